@@ -1,0 +1,20 @@
+// The program entry. Until the main window exists it reports its version and
+// build date, which is what packagers and bug reports ask for first.
+#include <cstdio>
+#include <cstring>
+
+#ifndef VORN_VERSION
+#define VORN_VERSION "0.1.0"
+#endif
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: vorndj [--version]\n");
+            return 0;
+        }
+    }
+    std::printf("Vorn DJ %s (built %s)\n", VORN_VERSION, __DATE__);
+    return 0;
+}

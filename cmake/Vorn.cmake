@@ -1,0 +1,137 @@
+# Build conventions shared by every folder.
+#
+# A source folder holds one static library made of all its *.cpp files; a
+# folder's CMakeLists.txt only names the library and the folders it links.
+# Extra link needs of one test, bench or tool go into a *.cmake file beside it.
+
+set(VORN_WARNINGS -Wall -Wextra)
+if(VORN_WERROR)
+  list(APPEND VORN_WARNINGS -Werror)
+endif()
+
+if(VORN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VORN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VORN_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Every subsystem and platform folder, lowest layer first. A folder that does
+# not exist yet is skipped, so the list can name the whole layout.
+set(VORN_SUBSYSTEMS
+  platform/loop
+  platform/desktop
+  core
+  platform/audio
+  platform/midi
+  platform/draw
+  platform/imageio
+  platform/cd
+  audio/graph
+  audio/formats
+  audio/codecs
+  audio/effects
+  dj/engine
+  image
+  image/processing
+  platform/gui
+  gui/window
+  gui/controls
+  gui/effecteditors
+  dj/ui
+  app/mainwindow
+  app/commands
+  app/library
+  media/input
+  media/output
+  services)
+
+macro(vorn_add_subsystems)
+  set(VORN_ALL_LIBS "")
+  foreach(dir ${VORN_SUBSYSTEMS})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+      string(REPLACE "/" "_" libname "vorn_${dir}")
+      list(APPEND VORN_ALL_LIBS ${libname})
+    endif()
+  endforeach()
+  add_library(vorn_all INTERFACE)
+  target_link_libraries(vorn_all INTERFACE ${VORN_ALL_LIBS})
+endmacro()
+
+function(vorn_apply_fragments)
+  file(GLOB frags CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  foreach(f ${frags})
+    include(${f})
+  endforeach()
+endfunction()
+
+# vorn_library(DEPS lib...): the library of the current folder, named after
+# its path (audio/graph -> vorn_audio_graph).
+function(vorn_library)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "vorn_${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${VORN_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
+  else() # a folder whose first sources have not landed yet
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads ${CMAKE_DL_LIBS})
+  endif()
+  set(VORN_TARGET ${name})
+  vorn_apply_fragments()
+endfunction()
+
+# One GoogleTest program per *_test.cpp of the current folder, linked with
+# LIBS; a test needing more links is handled by a *.cmake fragment beside it,
+# which sees VORN_TEST_TARGETS.
+function(vorn_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "test_${rel}")
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(VORN_TEST_TARGETS "")
+  foreach(t ${tests})
+    get_filename_component(stem ${t} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    set(target ${prefix}_${stem})
+    add_executable(${target} ${t} ${support})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_compile_options(${target} PRIVATE ${VORN_WARNINGS})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
+    target_compile_definitions(${target} PRIVATE
+      VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "VORN_TEST=1")
+    list(APPEND VORN_TEST_TARGETS ${target})
+  endforeach()
+  vorn_apply_fragments()
+endfunction()
+
+# One program per *.cpp of the current folder, linked with LIBS.
+function(vorn_programs)
+  cmake_parse_arguments(ARG "" "SUFFIX;PREFIX" "LIBS" ${ARGN})
+  file(GLOB progs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*${ARG_SUFFIX}.cpp)
+  set(VORN_PROGRAM_TARGETS "")
+  foreach(p ${progs})
+    get_filename_component(stem ${p} NAME_WE)
+    set(target ${ARG_PREFIX}${stem})
+    add_executable(${target} ${p})
+    target_compile_options(${target} PRIVATE ${VORN_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    list(APPEND VORN_PROGRAM_TARGETS ${target})
+  endforeach()
+  vorn_apply_fragments()
+endfunction()

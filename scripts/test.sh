@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Set up a Debian 12 machine, build every target with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build/test/, and run every test (unit tests,
+# GUI tests under Xvfb, and each fuzz target for a few seconds).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup-deps.sh"
+export CC=${CC:-clang} CXX=${CXX:-clang++}
+build="$root/build/test"
+jobs=$(nproc)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$build"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
