@@ -1,5 +1,6 @@
 #include "AudioDevice.h"
 
+#include "AudioInputUnit.h"
 #include "AudioOutputUnit.h"
 #include "NullAudioDevice.h"
 #include "PortAudioBackend.h"
@@ -28,7 +29,7 @@ AudioDeviceInfo NullInputInfo()
     AudioDeviceInfo d;
     d.id = AudioDevices::kNullInputId;
     d.name = NullAudioDevice::kInputName;
-    d.inputChannels = 2;
+    d.inputChannels = NullAudioDevice::kInputChannels;
     return d;
 }
 
@@ -82,6 +83,15 @@ std::unique_ptr<AudioOutputUnit> AudioOutputUnit::Open(uint32_t deviceId)
     if (!gHardwareEnabled.load())
         return nullptr;
     return PortAudioBackend::OpenOutput(deviceId);
+}
+
+std::unique_ptr<AudioInputUnit> AudioInputUnit::Open(uint32_t deviceId)
+{
+    if (deviceId == AudioDevices::kNullInputId)
+        return NullAudioDevice::OpenInput();
+    if (!gHardwareEnabled.load())
+        return nullptr;
+    return PortAudioBackend::OpenInput(deviceId);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // through their ALSA plugins.
 
 #include "AudioDevice.h"
+#include "AudioInputUnit.h"
 #include "AudioOutputUnit.h"
 
 #include <memory>
@@ -21,6 +22,7 @@ public:
     static bool DefaultOutput(uint32_t& id);
     static bool DefaultInput(uint32_t& id);
     static std::unique_ptr<AudioOutputUnit> OpenOutput(uint32_t id);
+    static std::unique_ptr<AudioInputUnit> OpenInput(uint32_t id);
 };
 
 } // namespace platform

@@ -189,3 +189,48 @@ TEST_F(NullDeviceTest, PacedDeviceRunsAtTheClockRate)
     EXPECT_LE(calls, 40);  // but never faster than the clock
     unit->Uninitialize();
 }
+
+namespace {
+
+struct Capture {
+    std::vector<int32_t> samples;
+    static void Take(void* context, const int32_t* buffer, uint32_t frames)
+    {
+        auto* self = static_cast<Capture*>(context);
+        self->samples.insert(self->samples.end(), buffer, buffer + frames * self->channels);
+    }
+    uint32_t channels = 2;
+};
+
+} // namespace
+
+TEST_F(NullDeviceTest, NullInputDeliversTheScriptThenSilence)
+{
+    NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
+    NullAudioDevice::SetPeriodFrames(16);
+    std::vector<int32_t> script;
+    for (int32_t f = 0; f < 20; ++f) {
+        script.push_back(100 + f); // left
+        script.push_back(-100 - f); // right
+    }
+    NullAudioDevice::SetInputScript(script);
+    auto unit = AudioInputUnit::Open(AudioDevices::kNullInputId);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FALSE(unit->SetFormat(48000, 1, 0)); // the device runs at its own rate
+    EXPECT_FALSE(unit->SetFormat(44100, 2, 1)); // only two channels
+    ASSERT_TRUE(unit->SetFormat(44100, 1, 1));  // the right channel alone
+    Capture capture;
+    capture.channels = 1;
+    unit->SetCaptureCallback(&Capture::Take, &capture);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+    ASSERT_EQ(capture.samples.size(), 32u);
+    for (size_t f = 0; f < 20; ++f)
+        EXPECT_EQ(capture.samples[f], -100 - int32_t(f));
+    for (size_t f = 20; f < 32; ++f)
+        EXPECT_EQ(capture.samples[f], 0);
+    NullAudioDevice::SetStalled(true);
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    EXPECT_EQ(capture.samples.size(), 32u); // a stalled device captures nothing
+}
