@@ -12,17 +12,21 @@ namespace {
 // Widths and precisions beyond this change nothing visible: one conversion
 // yields at most kFormatScratchBytes - 1 characters anyway.
 constexpr int kMaxWidthChars = 4096;
+// Conversions handed to the platform's formatter with a typed value.
+constexpr const char* kNumericConversions = "diuxXoeEfFgGaAcp";
 
 // What one '%' specification holds once read.
 struct Spec {
-    char flags[6] = {};  // each of "-+ #0" at most once, NUL-terminated
+    char flags[5] = {};  // each of "-+#0" at most once, NUL-terminated
     int width = 0;
     int precision = -1;  // -1: none given
 };
 
+// No blank flag: "100% done" keeps its text instead of becoming a "% d"
+// conversion.
 bool IsFlag(char c)
 {
-    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
+    return c == '-' || c == '+' || c == '#' || c == '0';
 }
 
 bool IsLengthModifier(char c)
@@ -135,9 +139,8 @@ bool IsNumber(const LFormatArg& arg)
 }
 
 // Step 2 for numeric conversions: the platform's formatter, with the value
-// passed as the type the format names, into the scratch buffer. Returns false
-// for a conversion character that is none of printf's.
-bool FormatNumber(char (&scratch)[kFormatScratchBytes], const Spec& spec, char conversion, const LFormatArg& arg)
+// passed as the type the format names, into the scratch buffer.
+void FormatNumber(char (&scratch)[kFormatScratchBytes], const Spec& spec, char conversion, const LFormatArg& arg)
 {
     char format[16];
     scratch[0] = 0;
@@ -146,7 +149,7 @@ bool FormatNumber(char (&scratch)[kFormatScratchBytes], const Spec& spec, char c
     case 'i':
         BuildFormat(format, spec, true, "ll", conversion);
         std::snprintf(scratch, sizeof scratch, format, spec.width, spec.precision, static_cast<long long>(AsSigned(arg)));
-        return true;
+        return;
     case 'u':
     case 'x':
     case 'X':
@@ -154,7 +157,7 @@ bool FormatNumber(char (&scratch)[kFormatScratchBytes], const Spec& spec, char c
         BuildFormat(format, spec, true, "ll", conversion);
         std::snprintf(scratch, sizeof scratch, format, spec.width, spec.precision,
                       static_cast<unsigned long long>(AsUnsigned(arg)));
-        return true;
+        return;
     case 'e':
     case 'E':
     case 'f':
@@ -165,20 +168,20 @@ bool FormatNumber(char (&scratch)[kFormatScratchBytes], const Spec& spec, char c
     case 'A':
         BuildFormat(format, spec, true, "", conversion);
         std::snprintf(scratch, sizeof scratch, format, spec.width, spec.precision, AsDouble(arg));
-        return true;
+        return;
     case 'c':
         if (!IsNumber(arg))
-            return true;
+            return;
         BuildFormat(format, spec, false, "", 'c');
         std::snprintf(scratch, sizeof scratch, format, spec.width, static_cast<int>(static_cast<unsigned char>(AsSigned(arg))));
-        return true;
+        return;
     case 'p':
         BuildFormat(format, spec, false, "", 'p');
         std::snprintf(scratch, sizeof scratch, format, spec.width,
                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(AsSigned(arg))));
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 
@@ -236,11 +239,11 @@ int tplprintf(Writer& writer, const char* format, LFormatArgs arguments)
         }
         const char* specStart = p;
         const Spec spec = ReadSpecification(p);
+        // Step 2: the conversion character.
         const char conversion = *p;
         if (!conversion)  // a lone '%' at the end puts nothing
             break;
         ++p;
-        // Step 3 (formatting goes on after the conversion character).
         if (conversion == '%') {
             writer.Put('%');
         } else if (conversion == 's') {
@@ -248,8 +251,7 @@ int tplprintf(Writer& writer, const char* format, LFormatArgs arguments)
         } else if (conversion == 'n') {
             takeArgument();  // never written through
         } else {
-            const bool known = std::strchr("diuxXoeEfFgGaAcp", conversion) != nullptr;
-            if (!known) {
+            if (!std::strchr(kNumericConversions, conversion)) {
                 // Not a conversion: shown as written, no argument taken.
                 writer.Put('%');
                 for (const char* q = specStart; q < p; ++q)

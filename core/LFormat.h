@@ -2,11 +2,13 @@
 //
 // Arguments are captured with their real type (LFormatArg) before the format
 // is read, so a `long`, a `size_t` or a pointer is never read with the wrong
-// width. The grammar is printf's: '%', flags ("-+ #0"), a width, a '.' and a
+// width. The grammar is printf's: '%', flags ("-+#0"), a width, a '.' and a
 // precision, length modifiers (accepted and ignored, the argument's own type
-// decides), then the conversion character. A conversion of one argument
-// yields at most kFormatScratchBytes - 1 characters; writers drop what passes
-// their own limit.
+// decides), then the conversion character. 's' ignores width and precision;
+// a character that is no conversion is put as written with its
+// specification, taking no argument; 'n' takes one and writes nothing. A
+// conversion of one argument yields at most kFormatScratchBytes - 1
+// characters; writers drop what passes their own limit.
 #pragma once
 
 #include <concepts>
