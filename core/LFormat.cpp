@@ -15,7 +15,7 @@ constexpr int kMaxWidthChars = 4096;
 // Conversions handed to the platform's formatter with a typed value.
 constexpr const char* kNumericConversions = "diuxXoeEfFgGaAcp";
 
-// What one '%' specification holds once read.
+// What one '%' directive holds once read.
 struct Spec {
     char flags[5] = {};  // each of "-+#0" at most once, NUL-terminated
     int width = 0;
@@ -56,7 +56,7 @@ int ReadNumber(const char*& p)
 }
 
 // Step 1: flags, width, precision and length modifiers after the '%'.
-Spec ReadSpecification(const char*& p)
+Spec ReadDirective(const char*& p)
 {
     Spec spec;
     for (; IsFlag(*p); ++p)
@@ -238,7 +238,7 @@ int tplprintf(Writer& writer, const char* format, LFormatArgs arguments)
             continue;
         }
         const char* specStart = p;
-        const Spec spec = ReadSpecification(p);
+        const Spec spec = ReadDirective(p);
         // Step 2: the conversion character.
         const char conversion = *p;
         if (!conversion)  // a lone '%' at the end puts nothing

@@ -6,7 +6,7 @@
 // precision, length modifiers (accepted and ignored, the argument's own type
 // decides), then the conversion character. 's' ignores width and precision;
 // a character that is no conversion is put as written with its
-// specification, taking no argument; 'n' takes one and writes nothing. A
+// directive, taking no argument; 'n' takes one and writes nothing. A
 // conversion of one argument yields at most kFormatScratchBytes - 1
 // characters; writers drop what passes their own limit.
 #pragma once
