@@ -59,12 +59,12 @@ LAtomicFileWriter::~LAtomicFileWriter()
     Abort();
 }
 
-bool LAtomicFileWriter::Begin(const char* path, mode_t mode, ModeRule rule)
+bool LAtomicFileWriter::Begin(const char* path, mode_t mode, ModeRule rule, LinkRule links)
 {
     Abort();
-    m_target = ResolveTarget(path);
+    m_target = links == FollowLink ? ResolveTarget(path) : std::string(path);
     struct stat st;
-    if (stat(m_target.c_str(), &st) == 0) {
+    if ((links == FollowLink ? stat(m_target.c_str(), &st) : lstat(m_target.c_str(), &st)) == 0) {
         if (S_ISDIR(st.st_mode)) {
             errno = EISDIR;
             return false;

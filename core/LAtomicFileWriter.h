@@ -17,15 +17,20 @@ public:
     // Whether Begin's mode is used as given or only for a new file (an existing
     // target keeps its own permission bits, never world-writable).
     enum ModeRule { ModeForNewFile, ModeGiven };
+    // Whether a link at the path is written through (the user's link to a
+    // settings file stays) or replaced by the new file itself (copies into a
+    // tree never write outside it).
+    enum LinkRule { FollowLink, ReplaceLink };
 
     LAtomicFileWriter() = default;
     LAtomicFileWriter(const LAtomicFileWriter&) = delete;
     LAtomicFileWriter& operator=(const LAtomicFileWriter&) = delete;
     ~LAtomicFileWriter(); // abandons an uncommitted write
 
-    // Opens the temporary file beside path. A link at path is written through:
-    // its target is replaced, the link stays.
-    bool Begin(const char* path, mode_t mode = kFileMode, ModeRule rule = ModeForNewFile);
+    // Opens the temporary file beside path (beside the link's target when a
+    // link at path is followed).
+    bool Begin(const char* path, mode_t mode = kFileMode, ModeRule rule = ModeForNewFile,
+               LinkRule links = FollowLink);
     // The temporary file's descriptor (-1 before Begin); writers that stream
     // through their own file objects write here.
     int Descriptor() const { return m_fd; }

@@ -60,11 +60,12 @@ std::string ResourcesInSourceTree()
 
 std::string ResourcesFolder(bool* bundled)
 {
-    *bundled = false;
     const char* override = getenv(kResourcesOverrideVariable);
+    std::string folder;
     if (override && override[0] == '/' && LFile::IsFolder(override))
-        return override;
-    std::string folder = ResourcesBesideExecutable();
+        folder = override;
+    if (folder.empty())
+        folder = ResourcesBesideExecutable();
     if (folder.empty())
         folder = ResourcesInSourceTree();
     *bundled = !folder.empty();

@@ -12,6 +12,6 @@ bool LGetInstalledApplicationResourcesFolder(char* out, size_t size);
 // The library's own resource files: the resources folder + "/resources"
 // (out: 260 bytes).
 void LGetInstalledApplicationDUDResourcesFolder(char* out);
-// True when the program runs from an installed (or staged) layout with a
-// resources folder beside it, false for a bare executable.
+// True when the program has a resources folder (installed, staged, or named
+// by VORN_RESOURCES_DIR), false for a bare executable.
 bool LIsApplicationBundled();

@@ -315,7 +315,7 @@ bool LFile::CopyFile(const char* source, const char* destination)
         return false;
     }
     LAtomicFileWriter writer;
-    bool ok = writer.Begin(destination, st.st_mode & 0755, LAtomicFileWriter::ModeGiven) &&
+    bool ok = writer.Begin(destination, st.st_mode & 0755, LAtomicFileWriter::ModeGiven, LAtomicFileWriter::ReplaceLink) &&
               CopyData(from, writer.Descriptor());
     if (ok) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -58,7 +58,8 @@ public:
     static bool TestFileShareWriteBlocked(const char* path);
     // Copies one file (a link as a link), replacing destination only once the
     // copy is complete, with the source's permission bits (never group- or
-    // world-writable) and modification time.
+    // world-writable) and modification time. A link at destination is
+    // replaced, never written through.
     static bool CopyFile(const char* source, const char* destination);
 
     // ---- folders ----

@@ -59,6 +59,5 @@ int LOpenFileForWriting(const char* path)
 
 int LOpenFileForUpdate(const char* path, unsigned timeoutMs)
 {
-    return LockOrClose(open(path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, kFileMode), LOCK_EX,
-                       timeoutMs == 0 ? 1 : timeoutMs);
+    return LockOrClose(open(path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, kFileMode), LOCK_EX, timeoutMs);
 }

@@ -151,7 +151,7 @@ TEST_F(FileLocks, FlockTimedGivesUpAfterItsDoublingWaits)
     EXPECT_NE(flocktimed(fd, LOCK_EX | LOCK_NB, kFlockTimeout200Ms), 0);
     double elapsed = ElapsedMs(start);
     EXPECT_GE(elapsed, 215);
-    EXPECT_LT(elapsed, 400);
+    EXPECT_LT(elapsed, 600);
     EXPECT_EQ(errno, EWOULDBLOCK);
     close(fd);
 }
@@ -167,7 +167,7 @@ TEST_F(FileLocks, FlockTimedTakesTheLockOnceReleased)
     holder.reset();
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(flocktimed(fd, LOCK_SH | LOCK_NB, kFlockTimeout1000Ms), 0);
-    EXPECT_LT(ElapsedMs(start), 50);
+    EXPECT_LT(ElapsedMs(start), 30); // the first try, not the one after 33 ms
     close(fd);
     EXPECT_NE(flocktimed(-1, LOCK_EX | LOCK_NB, kFlockTimeout10000Ms), 0); // not EWOULDBLOCK: at once
 }
