@@ -1,5 +1,5 @@
 #pragma once
-// A file specification record (volume, parent folder, name) for a path,
+// A file reference record (volume, parent folder, name) for a path,
 // including a file that does not exist yet in an existing folder. On Linux
 // the volume is the device number and the parent id the parent folder's
 // inode number, both folded to the record's widths.
