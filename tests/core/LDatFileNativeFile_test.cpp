@@ -165,8 +165,9 @@ TEST_F(LDatFileTest, MalformedLinesAreReportedAndKept)
             if (end == std::string::npos)
                 end = c.text.size();
             std::string line = c.text.substr(start, end - start);
-            if (line.find_first_not_of(" \t") != std::string::npos)
+            if (line.find_first_not_of(" \t") != std::string::npos) {
                 EXPECT_NE(out.find(line), std::string::npos) << c.error << ": lost \"" << line << "\"";
+            }
             start = end + 1;
         }
     }

@@ -28,10 +28,12 @@ int CheckSubtree(const Node* node, const Node* parent, const std::string* low, c
     if (!node)
         return 1;
     EXPECT_EQ(node->parent, parent);
-    if (low)
+    if (low) {
         EXPECT_LT(*low, node->key);
-    if (high)
+    }
+    if (high) {
         EXPECT_LT(node->key, *high);
+    }
     if (node->colour == Node::kRed) {
         EXPECT_FALSE(node->left && node->left->colour == Node::kRed) << "red node with a red child";
         EXPECT_FALSE(node->right && node->right->colour == Node::kRed) << "red node with a red child";
@@ -44,8 +46,9 @@ int CheckSubtree(const Node* node, const Node* parent, const std::string* low, c
 
 void ExpectRedBlackTree(const LHashTable& table)
 {
-    if (const Node* root = table.Root())
+    if (const Node* root = table.Root()) {
         EXPECT_EQ(root->colour, Node::kBlack);
+    }
     CheckSubtree(table.Root(), nullptr, nullptr, nullptr);
 }
 
