@@ -2,8 +2,8 @@
 
 #include "LImageBufferStore.h"
 #include "LImageFormat.h"
+#include "LImageJob.h"
 #include "LPixelColour.h"
-#include "LProcessInterface.h"
 
 #include <cstdint>
 #include <memory>

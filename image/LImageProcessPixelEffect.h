@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LImageBuffer.h"
+#include "LImageJob.h"
 #include "LPixelFormatTags.h"
-#include "LProcessInterface.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 
 #include "LImageBuffer.h"
 #include "LImageEncodeSettings.h"
+#include "LImageJob.h"
 #include "LOutputStreamByteArray.h"
-#include "LProcessInterface.h"
 
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(AllEight, ScanOrder,
                                          OrderCase{kScanColumnsLeftToRightTopDown, {0, 10, 1, 11, 2, 12}},
                                          OrderCase{kScanRowsBottomUp, {10, 11, 12, 0, 1, 2}},
                                          OrderCase{kScanColumnsRightToLeftBottomUp, {12, 2, 11, 1, 10, 0}},
-                                         OrderCase{kScanRowsTopDownRightToLeft, {2, 1, 0, 12, 11, 10}}));
+                                         OrderCase{kScanRowsTopDownRightToLeft, {2, 1, 0, 12, 11, 10}}),
+                         [](const testing::TestParamInfo<OrderCase>& info) {
+                             return "Order" + std::to_string(int(info.param.order));
+                         });
 
 TEST(ImageIterator, RectangleStartsAtItsTopLeftPixelOnScreen)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LProcessInterface.h"
+#include "LImageJob.h"
 
 #include <string>
 #include <utility>

@@ -1,13 +1,19 @@
 #pragma once
 
 // The job interface the image codecs run against: a stop test, status,
-// progress and error reports. This header stands in for the core job
-// interface until that lands; it keeps the same operations in the same
-// order, minus the signal waits, which the image library never calls.
+// progress and error reports. It is the core's LProcessInterface; until the
+// core provides it, a stand-in with the same names, operations and order
+// (minus the signal waits, which the image library never calls) fills in.
 // Jobs and test doubles derive from LProcessInterfaceVoid, so they build
-// unchanged against the core version.
+// unchanged against either.
 
-// The result of a job.
+#if __has_include(<LProcessInterfaceVoid.h>)
+
+#include <LProcessInterface.h>
+#include <LProcessInterfaceVoid.h>
+
+#else
+
 enum LProcessResult : int {
     kProcessDone = 0,
     kProcessStopped = 1, // the job interface asked the job to stop
@@ -32,3 +38,5 @@ class LProcessInterfaceVoid : public LProcessInterface {
 public:
     bool IsToStop() override { return false; }
 };
+
+#endif
