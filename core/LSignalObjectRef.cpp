@@ -7,6 +7,7 @@ void LSignalObjectRef::Set() const
 {
     if (m_writeDescriptor < 0)
         return;
+    LSignalWaitNoteSet(m_readDescriptor);
     const unsigned char one = 1;
     ssize_t written;
     do {

@@ -14,6 +14,11 @@ constexpr unsigned kWaitForeverMs = 0xFFFFFFFFu;
 // wait without limit only ends when a descriptor is ready.
 int LSignalWaitPoll(pollfd* descriptors, unsigned count, unsigned ms);
 
+// Setting a signal object publishes what its setter wrote before; a wait that
+// finds it set sees that. The kernel's pipe orders this for real, but
+// ThreadSanitizer does not see through poll(), so its builds are told here.
+void LSignalWaitNoteSet(int readDescriptor);
+
 // True when poll() reported a descriptor readable the way select() would:
 // data, end of stream or an error condition.
 inline bool LSignalWaitIsReadable(const pollfd& descriptor)

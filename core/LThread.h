@@ -29,9 +29,11 @@ public:
 
     LThread();
     explicit LThread(const char* name); // shown as the thread's name by debuggers
-    // Asks the thread to stop and waits for it to end. A subclass whose
-    // ThreadFunction uses its own members must stop the thread in its own
-    // destructor first (StopThreadAndWait).
+    // Asks the thread to stop and waits for it to end. By then the
+    // subclass is gone, so a subclass stops its thread in its own destructor
+    // first (StopThreadAndWait); only a thread already inside ThreadFunction
+    // that touches no member and calls no virtual function of its object
+    // may be left to this one.
     virtual ~LThread();
     LThread(const LThread&) = delete;
     LThread& operator=(const LThread&) = delete;

@@ -45,12 +45,17 @@ struct GatedRun {
 
 std::atomic<bool> gPlainThreadEnded { false };
 
-// Uses no members of its own, so the base destructor may stop it.
+// Has no members of its own and makes no virtual call on itself once it has
+// said it runs, so the base destructor may stop it.
 class PlainThread : public LThread {
+public:
+    LSignalObjectRef entered;
+
 protected:
     void ThreadFunction() override
     {
-        while (ProcessWait(kWaitForeverMs) != kWaitStopped) {
+        entered.Set();
+        while (LThread::ProcessWait(kWaitForeverMs) != kWaitStopped) {
         }
         gPlainThreadEnded = true;
     }
@@ -197,8 +202,11 @@ TEST(LThread, DestroyingANeverStartedThreadReturnsAtOnce)
 TEST(LThread, DestructorStopsAndWaitsForTheThread)
 {
     gPlainThreadEnded = false;
+    LSignalObject entered;
     auto thread = std::make_unique<PlainThread>();
+    thread->entered = entered;
     ASSERT_TRUE(thread->Start(LThread::kPriorityJob));
+    ASSERT_TRUE(entered.WaitSignal(kWaitForeverMs));
     thread.reset();
     EXPECT_TRUE(gPlainThreadEnded.load());
 }
