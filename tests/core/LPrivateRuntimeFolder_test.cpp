@@ -1,6 +1,6 @@
 #include "LPrivateRuntimeFolder.h"
 
-#include "TemporaryFolder.h"
+#include "ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "LUnixAppInit.h"
 
 #include "ProcessAsExeRecords.h"
-#include "TemporaryFolder.h"
+#include "ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "LSystemLockMutex.h"
 
-#include "TemporaryFolder.h"
+#include "ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "LThread.h"
 #include "LUnixAppInit.h"
 
-#include "TemporaryFolder.h"
+#include "ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-// A folder made for one test and removed with everything in it afterwards.
+// Test helpers of the process tests: a folder made for one test and removed
+// with everything in it afterwards, and a scoped environment variable.
 #pragma once
 
 #include <cstdlib>
