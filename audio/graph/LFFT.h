@@ -25,9 +25,7 @@ public:
 private:
     template <bool kInverse>
     void Transform(double* re, double* im) const;
-    template <bool kInverse>
-    void ButterflyStages(double* re, double* im) const;
-    void ReorderAndScale(double* re, double* im, double scale) const;
+    void Reorder(double* re, double* im) const;
 
     int bits;
     unsigned long n;
@@ -38,4 +36,6 @@ private:
     // bitReverse[2g], laid out in group order so the stages read them in sequence.
     LAlignedArray<double> groupCosine;
     LAlignedArray<double> groupSine;
+    // The pairs (i, bitReverse[i]) with i < bitReverse[i]: the swaps of the reordering.
+    LAlignedArray<unsigned> swapPairs;
 };

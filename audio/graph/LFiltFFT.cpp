@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -15,15 +16,84 @@ int TruncateToInt(double value)
     return static_cast<int>(std::clamp(value, kMin, kMax));
 }
 
+#define VORN_INLINE inline __attribute__((always_inline))
+
+// Four doubles; one AVX register, or two SSE registers where AVX is missing.
+typedef double Vec4 __attribute__((vector_size(32)));
+
+VORN_INLINE double DotProductBody(const double* a, const double* b, unsigned long n)
+{
+    Vec4 sum0 = {}, sum1 = {};
+    unsigned long i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Vec4 a0, a1, b0, b1;  // unaligned loads
+        std::memcpy(&a0, a + i, sizeof a0);
+        std::memcpy(&a1, a + i + 4, sizeof a1);
+        std::memcpy(&b0, b + i, sizeof b0);
+        std::memcpy(&b1, b + i + 4, sizeof b1);
+        sum0 += a0 * b0;
+        sum1 += a1 * b1;
+    }
+    const Vec4 sum = sum0 + sum1;
+    double total = (sum[0] + sum[2]) + (sum[1] + sum[3]);
+    for (; i < n; ++i)
+        total += a[i] * b[i];
+    return total;
+}
+
 // out += c x h over bins complex values; out is distinct from c and h.
-void AddProductArrays(double* __restrict outRe, double* __restrict outIm, const double* __restrict cr,
-                      const double* __restrict ci, const double* __restrict hr, const double* __restrict hi,
-                      unsigned long bins)
+VORN_INLINE void AddProductBody(double* __restrict outRe, double* __restrict outIm, const double* __restrict cr,
+                                const double* __restrict ci, const double* __restrict hr,
+                                const double* __restrict hi, unsigned long bins)
 {
     for (unsigned long k = 0; k < bins; ++k) {
         outRe[k] += cr[k] * hr[k] - ci[k] * hi[k];
         outIm[k] += cr[k] * hi[k] + ci[k] * hr[k];
     }
+}
+
+double DotProductGeneric(const double* a, const double* b, unsigned long n)
+{
+    return DotProductBody(a, b, n);
+}
+
+void AddProductGeneric(double* outRe, double* outIm, const double* cr, const double* ci, const double* hr,
+                       const double* hi, unsigned long bins)
+{
+    AddProductBody(outRe, outIm, cr, ci, hr, hi, bins);
+}
+
+// The same code for AVX2, without FMA so that results do not depend on the machine.
+__attribute__((target("avx2"))) double DotProductAvx2(const double* a, const double* b, unsigned long n)
+{
+    return DotProductBody(a, b, n);
+}
+
+__attribute__((target("avx2"))) void AddProductAvx2(double* outRe, double* outIm, const double* cr,
+                                                     const double* ci, const double* hr, const double* hi,
+                                                     unsigned long bins)
+{
+    AddProductBody(outRe, outIm, cr, ci, hr, hi, bins);
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+double DotProduct(const double* a, const double* b, unsigned long n)
+{
+    return HasAvx2() ? DotProductAvx2(a, b, n) : DotProductGeneric(a, b, n);
+}
+
+void AddProductArrays(double* outRe, double* outIm, const double* cr, const double* ci, const double* hr,
+                      const double* hi, unsigned long bins)
+{
+    if (HasAvx2())
+        AddProductAvx2(outRe, outIm, cr, ci, hr, hi, bins);
+    else
+        AddProductGeneric(outRe, outIm, cr, ci, hr, hi, bins);
 }
 
 int SmallestPowerOfTwoNotBelow(int count)
@@ -57,6 +127,7 @@ LFiltFFT& LFiltFFT::SetBlkSize(unsigned long requestedBlockSize)
 
     // 2. The 2B-point FFT.
     fft = std::make_unique<LFFT>(bits);
+    directTaps.Allocate(blockSize);
 
     // 3. Coefficient blocks, real and imaginary arrays one after the other, zeroed.
     const unsigned long blockValues = 2 * blockSize;
@@ -84,9 +155,12 @@ void LFiltFFT::SetCoeff(const double* taps, unsigned long last)
     std::fill_n(coefficientStore.Data(), coefficientStore.Size(), 0.0);
     const unsigned long tapCount = order < 0 ? 0 : std::min(last, static_cast<unsigned long>(order)) + 1;
 
-    // 1. Block 0 holds the first B taps as they are.
+    // 1. Block 0 holds the first B taps as they are; the direct part reads them
+    //    reversed.
     for (unsigned long t = 0; t < blockSize && t < tapCount; ++t)
         coefficients[0].re[t] = taps[t];
+    for (unsigned long t = 0; t < blockSize; ++t)
+        directTaps[blockSize - 1 - t] = coefficients[0].re[t];
 
     // 2. Each later block holds the unscaled spectrum of its taps: the factor 2B
     //    cancels the forward transform's 1/(2B).
@@ -123,16 +197,9 @@ void LFiltFFT::FilterSample(int* out, int x)
     next.re[position] = x;
     next.im[position] = 0.0;
 
-    // 2. Direct part: the first B taps over the newest B samples.
-    const double* taps = coefficients[0].re;
-    const double* samples = cur.re + newest;
-    double sum0 = 0.0;
-    double sum1 = 0.0;
-    for (unsigned long t = 0; t < blockSize; t += 2) {
-        sum0 += taps[t] * samples[-static_cast<long>(t)];
-        sum1 += taps[t + 1] * samples[-static_cast<long>(t) - 1];
-    }
-    double y = sum0 + sum1;
+    // 2. Direct part: the first B taps over the newest B samples, as the taps in
+    //    reverse order over the samples in time order.
+    double y = DotProduct(directTaps.Data(), cur.re + position + 1, blockSize);
 
     // 3. Plus the later blocks' part, prepared at the end of the previous block. A
     //    single-block filter has none: its only record is the current one.

@@ -43,6 +43,7 @@ private:
 
     std::unique_ptr<Block[]> coefficients;  // block 0: taps as they are; m >= 1: spectra
     LAlignedArray<double> coefficientStore;
+    LAlignedArray<double> directTaps;       // block 0's taps in reverse order
     std::unique_ptr<Block[]> history;       // [previous block | current block], or its spectrum
     LAlignedArray<double> historyStore;
     int current = 0;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -111,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SixteenBitWriter,
                                          SixteenCase{-9, -1}, SixteenCase{0x7FFF0, 0x7FFF},
                                          SixteenCase{0x7FFF8, 0x7FFF},  // would wrap to -32768
                                          SixteenCase{INT_MAX, 0x7FFF}, SixteenCase{-0x80000, -0x8000},
-                                         SixteenCase{-0x80009, -0x8000}, SixteenCase{INT_MIN, -0x8000}));
+                                         SixteenCase{-0x80009, -0x8000}, SixteenCase{INT_MIN, -0x8000}),
+                         [](const testing::TestParamInfo<SixteenCase>& info) {
+                             const long long x = info.param.sample;
+                             return "Sample" + std::string(x < 0 ? "Minus" : "") + std::to_string(x < 0 ? -x : x);
+                         });
 
 TEST(SixteenBit, Every16BitValueRoundTripsInBothByteOrders)
 {
@@ -338,6 +344,64 @@ TEST(G711, SegmentThresholdsAndExtremes)
     EXPECT_EQ(EncodeG711<LSFALAW>(4095) ^ 0xD5, 0x0F);
     EXPECT_EQ(EncodeG711<LSFALAW>(4096) ^ 0xD5, 0x10);
     EXPECT_EQ((EncodeG711<LSFALAW>(600000) ^ 0x55) & 0x0F, 15) << "mantissa held at 15";
+}
+
+// The encoders written out literally: the segment is the number of thresholds the
+// magnitude reaches, the mantissa the rest over the segment's step, held at 15.
+unsigned char ReferenceMuLawSet(int x)
+{
+    const long long thresholds[8] = {0, 1984, 6080, 14272, 30656, 63424, 128960, 260032};
+    const unsigned sign = x < 0 ? 0x80 : 0;
+    const long long magnitude = x < 0 ? -static_cast<long long>(x) : x;
+    int e = 0;
+    while (e < 7 && magnitude >= thresholds[e + 1])
+        ++e;
+    const long long mantissa = std::min((magnitude - thresholds[e]) >> (e + 7), 15ll);
+    return static_cast<unsigned char>(~(sign | e << 4 | static_cast<unsigned>(mantissa)));
+}
+
+unsigned char ReferenceALawSet(int x)
+{
+    const long long thresholds[8] = {0, 4096, 8192, 16384, 32768, 65536, 131072, 262144};
+    const unsigned sign = x >= 0 ? 0x80 : 0;
+    const long long magnitude = x < 0 ? -static_cast<long long>(x) : x;
+    int e = 0;
+    while (e < 7 && magnitude >= thresholds[e + 1])
+        ++e;
+    const long long mantissa = std::min((magnitude - thresholds[e]) / LSFALAW::D[e], 15ll);
+    return static_cast<unsigned char>((sign | e << 4 | static_cast<unsigned>(mantissa)) ^ 0x55);
+}
+
+TEST(G711, EncodersMatchTheThresholdCountEverywhere)
+{
+    for (int x = -600000; x <= 600000; ++x) {
+        ASSERT_EQ(EncodeG711<LSFULAW>(x), ReferenceMuLawSet(x)) << x;
+        ASSERT_EQ(EncodeG711<LSFALAW>(x), ReferenceALawSet(x)) << x;
+    }
+    for (int x : {INT_MIN, INT_MIN + 1, -1 << 30, 1 << 30, INT_MAX - 2112, INT_MAX}) {
+        EXPECT_EQ(EncodeG711<LSFULAW>(x), ReferenceMuLawSet(x)) << x;
+        EXPECT_EQ(EncodeG711<LSFALAW>(x), ReferenceALawSet(x)) << x;
+    }
+}
+
+TEST(G711, ArrayConvertersAgreeWithGetAndSet)
+{
+    std::vector<int> samples(2001);
+    for (int i = 0; i < 2001; ++i)
+        samples[i] = (i - 1000) * 547;
+    std::vector<LSFULAW> mu(samples.size());
+    std::vector<LSFALAW> a(samples.size());
+    ConvertSamplesOut(mu.data(), samples.data(), 2001);
+    ConvertSamplesOut(a.data(), samples.data(), 2001);
+    std::vector<int> muBack(samples.size()), aBack(samples.size());
+    ConvertSamplesIn(muBack.data(), mu.data(), 2001);
+    ConvertSamplesIn(aBack.data(), a.data(), 2001);
+    for (int i = 0; i < 2001; ++i) {
+        ASSERT_EQ(mu[i].code, EncodeG711<LSFULAW>(samples[i]));
+        ASSERT_EQ(a[i].code, EncodeG711<LSFALAW>(samples[i]));
+        ASSERT_EQ(muBack[i], DecodeG711<LSFULAW>(mu[i].code));
+        ASSERT_EQ(aBack[i], DecodeG711<LSFALAW>(a[i].code));
+    }
 }
 
 template <class T>

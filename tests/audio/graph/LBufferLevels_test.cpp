@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ TEST(BufferPeak, MostNegativeSampleIsHeldAtTheLargestValue)
 }
 
 struct PeakFrameCase {
+    const char* name;
     std::vector<int> values;
     unsigned char channels;
     int peak;
@@ -45,12 +47,13 @@ TEST_P(BufferPeakFrame, ReportsTheFrameOfTheFirstOccurrence)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BufferPeakFrame,
-    testing::Values(PeakFrameCase{{-5, 5}, 1, 5, 1},            // a tie goes to the largest value
-                    PeakFrameCase{{1, -9, 4, 9, 2, 3}, 2, 9, 1}, // the later +9 wins the tie
-                    PeakFrameCase{{1, -9, 4, 2}, 2, 9, 0},
-                    PeakFrameCase{{7, 1, 7, 1}, 1, 7, 0},        // first occurrence
-                    PeakFrameCase{{-3, -8, -8, 0}, 1, 8, 1},
-                    PeakFrameCase{{}, 1, 0, 0}));
+    testing::Values(PeakFrameCase{"TieGoesToTheLargestValue", {-5, 5}, 1, 5, 1},
+                    PeakFrameCase{"LaterLargestWinsATie", {1, -9, 4, 9, 2, 3}, 2, 9, 1},
+                    PeakFrameCase{"SmallestWins", {1, -9, 4, 2}, 2, 9, 0},
+                    PeakFrameCase{"FirstOccurrenceOfTheLargest", {7, 1, 7, 1}, 1, 7, 0},
+                    PeakFrameCase{"FirstOccurrenceOfTheSmallest", {-3, -8, -8, 0}, 1, 8, 1},
+                    PeakFrameCase{"Empty", {}, 1, 0, 0}),
+    [](const testing::TestParamInfo<PeakFrameCase>& info) { return std::string(info.param.name); });
 
 TEST(BufferPeak, OneChannelOfAnInterleavedBuffer)
 {
@@ -127,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DecibelTable,
                                          DbCase{-20, 0x19999A, 0x28F5C}, DbCase{-126, 8, 0},
                                          DbCase{42, 0x7DE47D94, 0x7FFFFFFF}, DbCase{43, 0x7FFFFFFF, 0x7FFFFFFF},
                                          DbCase{127, 0x7FFFFFFF, 0x7FFFFFFF}, DbCase{-127, 0, 0},
-                                         DbCase{-128, 0, 0}));
+                                         DbCase{-128, 0, 0}),
+                         [](const testing::TestParamInfo<DbCase>& info) {
+                             const int dB = info.param.dB;
+                             return (dB < 0 ? "Minus" : "") + std::to_string(dB < 0 ? -dB : dB) + "dB";
+                         });
 
 TEST(DecibelTable, GainIn512thsIsTheAmplitudeShiftedRightBy15)
 {

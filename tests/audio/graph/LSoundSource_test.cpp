@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SourceConstruction,
                                          ConstructionCase{-8000, 2, 44100, 2, kSoundStatusBadFormat},
                                          ConstructionCase{48000, 0, 48000, 1, kSoundStatusBadFormat},
                                          ConstructionCase{22050, 6, 22050, 6, kSoundStatusOk},
-                                         ConstructionCase{1, 1, 1, 1, kSoundStatusOk}));
+                                         ConstructionCase{1, 1, 1, 1, kSoundStatusOk}),
+                         [](const testing::TestParamInfo<ConstructionCase>& info) {
+                             const auto number = [](int v) { return (v < 0 ? "Minus" : "") + std::to_string(v < 0 ? -v : v); };
+                             return "Rate" + number(info.param.rate) + "Channels" + number(info.param.channels);
+                         });
 
 TEST(SoundSink, ZeroChannelsBecomeOneWithTheErrorBitAndRateIsKept)
 {

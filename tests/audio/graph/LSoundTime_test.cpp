@@ -40,6 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{3599949, "0:59:59", "0:59:59.9", "0:59:59.95"},
                     TimeCase{90000000, "25:00:00", "25:00:00.0", "25:00:00.00"},  // hours not wrapped
                     TimeCase{INT_MAX, "596:31:23", "596:31:23.6", "596:31:23.65"},
-                    TimeCase{INT_MIN, "-596:31:23", "-596:31:23.6", "-596:31:23.65"}));
+                    TimeCase{INT_MIN, "-596:31:23", "-596:31:23.6", "-596:31:23.65"}),
+    [](const testing::TestParamInfo<TimeCase>& info) {
+        const long long ms = info.param.milliseconds;
+        return (ms < 0 ? "Minus" : "") + std::to_string(ms < 0 ? -ms : ms) + "ms";
+    });
 
 } // namespace
