@@ -2,12 +2,14 @@
 
 // Runs the registered benchmarks and then prints, for every "<task>/<impl>/<size>",
 // our time beside each peer's and the ratio ours / peer (below 1 means we are faster).
-// Our implementation is named "Ours".
+// Our implementation is named "Ours". Run with --benchmark_repetitions=5 on a noisy
+// machine: the table then uses the medians.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,22 @@ struct Entry {
 
 class PairReporter : public benchmark::ConsoleReporter {
 public:
+    // With --benchmark_repetitions the median is kept, otherwise the single run.
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit)};
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            const std::string key =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+            if (median || !medians.count(key))
+                times[key] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit)};
+            if (median)
+                medians.insert(key);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -54,6 +67,7 @@ public:
 
 private:
     std::map<std::string, Entry> times;
+    std::set<std::string> medians;
 };
 
 inline int Main(int argc, char** argv)

@@ -257,16 +257,14 @@ __attribute__((target("avx2"))) void OutAvx2(T* out, const int* in, int count)
     OutLoop<Kernel>(out, in, count);
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+// Read once at start-up, so the audio threads never wait on a first-use guard. Code
+// that runs before this is set takes the baseline path, which gives the same results.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 template <class Kernel, class T>
 void RunIn(int* out, const T* in, int count)
 {
-    if (HasAvx2())
+    if (kHasAvx2)
         InAvx2<Kernel>(out, in, count);
     else
         InBaseline<Kernel>(out, in, count);
@@ -275,7 +273,7 @@ void RunIn(int* out, const T* in, int count)
 template <class Kernel, class T>
 void RunOut(T* out, const int* in, int count)
 {
-    if (HasAvx2())
+    if (kHasAvx2)
         OutAvx2<Kernel>(out, in, count);
     else
         OutBaseline<Kernel>(out, in, count);

@@ -133,11 +133,9 @@ __attribute__((target("avx2"))) void StagesAvx2(double* re, double* im, unsigned
     Stages<kInverse>(re, im, n, bits, wc, ws);
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+// Read once at start-up, so the audio threads never wait on a first-use guard. Code
+// that runs before this is set takes the baseline path, which gives the same results.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 } // namespace
 
 LFFT::LFFT(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << bitCount)
@@ -199,7 +197,7 @@ template <bool kInverse>
 void LFFT::Transform(double* re, double* im) const
 {
     // 1. Butterfly stages (3. with the forward scaling in the last pass).
-    if (HasAvx2())
+    if (kHasAvx2)
         StagesAvx2<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         StagesGeneric<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data());

@@ -14,6 +14,7 @@ public:
     static int GetBits(unsigned long length);
 
     // X[k] = (1/N) sum x[n] e^(-2 pi i n k / N). The arrays hold at least N values.
+    // The transforms run on audio threads: no allocation, no locks.
     void DoFFT(double* re, double* im) const;
     void DoFFTNoOpt(double* re, double* im) const;
     // x[n] = sum X[k] e^(+2 pi i n k / N), unscaled.

@@ -76,21 +76,19 @@ __attribute__((target("avx2"))) void AddProductAvx2(double* outRe, double* outIm
     AddProductBody(outRe, outIm, cr, ci, hr, hi, bins);
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+// Read once at start-up, so the audio threads never wait on a first-use guard. Code
+// that runs before this is set takes the baseline path, which gives the same results.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 double DotProduct(const double* a, const double* b, unsigned long n)
 {
-    return HasAvx2() ? DotProductAvx2(a, b, n) : DotProductGeneric(a, b, n);
+    return kHasAvx2 ? DotProductAvx2(a, b, n) : DotProductGeneric(a, b, n);
 }
 
 void AddProductArrays(double* outRe, double* outIm, const double* cr, const double* ci, const double* hr,
                       const double* hi, unsigned long bins)
 {
-    if (HasAvx2())
+    if (kHasAvx2)
         AddProductAvx2(outRe, outIm, cr, ci, hr, hi, bins);
     else
         AddProductGeneric(outRe, outIm, cr, ci, hr, hi, bins);
