@@ -149,7 +149,8 @@ void LFiltFFT::SetCoeff(const double* taps, unsigned long last)
 {
     if (!coefficients)
         return;
-    // Start clean: a later block's spectrum fills the arrays that its taps assume zero.
+    // Start clean: an earlier call left spectra in the upper halves and imaginary
+    // arrays, which the taps loaded below assume to be zero.
     std::fill_n(coefficientStore.Data(), coefficientStore.Size(), 0.0);
     const unsigned long tapCount = order < 0 ? 0 : std::min(last, static_cast<unsigned long>(order)) + 1;
 

@@ -8,7 +8,7 @@
 // A long FIR filter for one channel with no added latency: the first block of B taps
 // is convolved directly, the later blocks by partitioned FFT convolution
 // (overlap-save). Set the order, then SetBlkSize, then SetCoeff; ApplyFilter then
-// continues one stream across calls.
+// continues one stream across calls. A filter of at most B taps is all direct part.
 class LFiltFFT {
 public:
     LFiltFFT() = default;
