@@ -76,7 +76,7 @@ void LDebugCrashRecordWrite(int signalNumber)
 
 bool LDebugCrashRecordTake(LDebugCrashRecord& record)
 {
-    if (sPath[0] == 0 && !LDebugCrashRecordPreparePath())
+    if (!LDebugCrashRecordPreparePath())
         return false;
     const int descriptor = open(sPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
