@@ -1,6 +1,7 @@
 // The program entry. Until the main window exists it reports its version and
 // build date, which is what packagers and bug reports ask for first.
 #include "LDateTime.h"
+#include "LDebugSignalHandler.h"
 #include "LProcessAsExe.h"
 #include "LUnixAppInit.h"
 
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything else: crash and quit signals, and the thread registry
+    // that start-up names the main thread in.
+    LDebugInitDiagnostics();
     if (!LUnixAppInitCommon(argc, argv))
         return 1;
     // A child instance runs one job for its parent and ends.
