@@ -1,6 +1,6 @@
 #include "ZipArchive.h"
 
-#include "LTestFolder.h"
+#include "support/LTestFolder.h"
 
 #include <gtest/gtest.h>
 
