@@ -4,6 +4,7 @@
 #include "LFile.h"
 #include "LReadFile.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -23,3 +24,53 @@ void LApplication::GetRefFromBundleRefTxt(char* out)
     if (file.Open(path) && !file.ReadLine(out, kMaxPathBytes))
         out[0] = '\0';
 }
+
+namespace {
+
+std::atomic<bool> gLaunchedFromScheduler{false};
+std::atomic<bool> gEventLoopFinished{false};
+std::atomic<int> gMenuDisableCount{0};
+LApplication::WindowHooks gWindowHooks;
+
+} // namespace
+
+void LApplication::SetLaunchedFromScheduler() { gLaunchedFromScheduler = true; }
+
+bool LApplication::IsLaunchedFromScheduler() { return gLaunchedFromScheduler; }
+
+void LApplication::SetApplicationEventLoopFinished() { gEventLoopFinished = true; }
+
+bool LApplication::IsApplicationEventLoopFinished() { return gEventLoopFinished; }
+
+void LApplication::ShowApplication()
+{
+    if (gWindowHooks.showApplication)
+        gWindowHooks.showApplication();
+}
+
+bool LApplication::IsApplicationForeground()
+{
+    return gWindowHooks.isApplicationForeground && gWindowHooks.isApplicationForeground();
+}
+
+void LApplication::RemoveNotificationMark() {}
+
+void LApplication::DisableMenus()
+{
+    if (gWindowHooks.disableMenus)
+        gWindowHooks.disableMenus();
+    else
+        ++gMenuDisableCount;
+}
+
+void LApplication::EnableMenus()
+{
+    if (gWindowHooks.enableMenus)
+        gWindowHooks.enableMenus();
+    else
+        --gMenuDisableCount;
+}
+
+void LApplication::SetWindowHooks(const WindowHooks& hooks) { gWindowHooks = hooks; }
+
+int LApplication::GetMenuDisableCount() { return gMenuDisableCount; }

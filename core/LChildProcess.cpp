@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -170,4 +171,22 @@ pid_t LChildProcess::Release()
 int LChildProcess::ExitCode(int status)
 {
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void LChildProcess::Detach()
+{
+    CloseInput();
+    CloseOutput();
+    CollectInBackground(Release());
+}
+
+void LChildProcess::CollectInBackground(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }

@@ -55,6 +55,10 @@ public:
     bool Kill(int signal);
     // Forgets the child without waiting (whoever reaps it is the caller's).
     pid_t Release();
+    // Lets the child run on by itself; a background thread collects its end
+    // so that it never lingers as a zombie.
+    void Detach();
+    static void CollectInBackground(pid_t pid);
 
     // The exit code of a status, or -1 when the program did not exit normally.
     static int ExitCode(int status);

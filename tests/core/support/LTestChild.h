@@ -6,7 +6,8 @@
 //         the file VORN_TEST_ARGS_FILE (or standard output), then exits with
 //         VORN_TEST_EXIT (default 0)
 //   cat   copies standard input to standard output
-//   sleep sleeps until killed
+//   sleep writes its pid to VORN_TEST_ARGS_FILE (when set) and sleeps until
+//         killed
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,12 @@ inline int ChildMain()
         _exit(0);
     }
     if (strcmp(mode, "sleep") == 0) {
+        if (const char* file = getenv("VORN_TEST_ARGS_FILE")) {
+            std::string pid = std::to_string(getpid());
+            int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            WriteAll(fd, pid.data(), pid.size());
+            close(fd);
+        }
         for (;;)
             pause();
     }
