@@ -24,9 +24,17 @@ Formats& Offered()
     return formats;
 }
 
+std::string& SelectionName()
+{
+    static std::string name = "CLIPBOARD";
+    return name;
+}
+
 GtkClipboard* TheClipboard()
 {
-    return DesktopSessionAvailable() ? gtk_clipboard_get(GDK_SELECTION_CLIPBOARD) : nullptr;
+    if (!DesktopSessionAvailable())
+        return nullptr;
+    return gtk_clipboard_get(gdk_atom_intern(SelectionName().c_str(), FALSE));
 }
 
 void ServeFormat(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data)
@@ -67,6 +75,12 @@ bool Publish()
 } // namespace
 
 bool Clipboard::Available() { return DesktopSessionAvailable(); }
+
+void Clipboard::SetSelection(const char* name)
+{
+    SelectionName() = name && *name ? name : "CLIPBOARD";
+    Offered().clear();
+}
 
 bool Clipboard::Clear()
 {

@@ -14,6 +14,9 @@ class Clipboard {
 public:
     // False without a display.
     static bool Available();
+    // The selection worked on: "CLIPBOARD" unless changed. Tests that run side
+    // by side on one display each take a private selection name.
+    static void SetSelection(const char* name);
 
     // Takes the clipboard over with nothing on it.
     static bool Clear();

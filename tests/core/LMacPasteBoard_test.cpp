@@ -1,10 +1,13 @@
 #include "LMacPasteBoard.h"
 
+#include "Clipboard.h"
+
 #include "support/LGtkLeakSuppressions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 TEST(PasteBoardTypesTest, MoreSpecificTypesConform)
 {
@@ -36,6 +39,8 @@ protected:
     {
         if (!m_board.CreateClipboardPasteBoard())
             GTEST_SKIP() << "no display";
+        // Other test programs share the display: a selection of our own.
+        platform::Clipboard::SetSelection(("VORN_TEST_" + std::to_string(getpid())).c_str());
     }
     LMacPasteBoard m_board;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unistd.h>
 
 using platform::Clipboard;
 
@@ -17,6 +18,8 @@ protected:
     {
         if (!Clipboard::Available())
             GTEST_SKIP() << "no display";
+        // Other test programs share the display: a selection of our own.
+        Clipboard::SetSelection(("VORN_TEST_" + std::to_string(getpid())).c_str());
     }
 };
 
