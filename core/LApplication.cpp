@@ -3,6 +3,7 @@
 #include "LBundle.h"
 #include "LFile.h"
 #include "LReadFile.h"
+#include "LSignalObject.h"
 
 #include <atomic>
 #include <cstdio>
@@ -28,9 +29,15 @@ void LApplication::GetRefFromBundleRefTxt(char* out)
 namespace {
 
 std::atomic<bool> gLaunchedFromScheduler{false};
-std::atomic<bool> gEventLoopFinished{false};
 std::atomic<int> gMenuDisableCount{0};
 LApplication::WindowHooks gWindowHooks;
+
+// Made on first use (before the loop runs), closed at exit.
+LSignalObject& EventLoopFinishedSignal()
+{
+    static LSignalObject signal;
+    return signal;
+}
 
 } // namespace
 
@@ -38,9 +45,11 @@ void LApplication::SetLaunchedFromScheduler() { gLaunchedFromScheduler = true; }
 
 bool LApplication::IsLaunchedFromScheduler() { return gLaunchedFromScheduler; }
 
-void LApplication::SetApplicationEventLoopFinished() { gEventLoopFinished = true; }
+void LApplication::SetApplicationEventLoopFinished() { EventLoopFinishedSignal().Set(); }
 
-bool LApplication::IsApplicationEventLoopFinished() { return gEventLoopFinished; }
+bool LApplication::IsApplicationEventLoopFinished() { return EventLoopFinishedSignal().IsSignaled(); }
+
+LSignalObjectRef LApplication::GetApplicationEventLoopFinishedSignal() { return EventLoopFinishedSignal(); }
 
 void LApplication::ShowApplication()
 {

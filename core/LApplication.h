@@ -2,6 +2,8 @@
 // The application object's services: a little application-wide state, and
 // the window layer's answers about the program's place on the desktop.
 
+#include "LSignalObjectRef.h"
+
 class LApplication
 {
 public:
@@ -14,9 +16,10 @@ public:
     static bool IsLaunchedFromScheduler();
 
     // Set once, when the main window closes; after that nothing more is
-    // delivered across threads. Any thread may ask.
+    // delivered across threads. Any thread may ask, or wait on the signal.
     static void SetApplicationEventLoopFinished();
     static bool IsApplicationEventLoopFinished();
+    static LSignalObjectRef GetApplicationEventLoopFinishedSignal();
 
     // The program's windows shown and in front (the window layer's answer).
     static void ShowApplication();

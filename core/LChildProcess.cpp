@@ -87,6 +87,7 @@ bool LChildProcess::Start(const LChildArguments& arguments, Stream input, Stream
 
 bool LChildProcess::Start(const char* const* argv, Stream input, Stream output)
 {
+    m_collected = false;
     if (m_pid > 0 || !argv || !argv[0] || !argv[0][0]) {
         errno = EINVAL;
         return false;
@@ -137,6 +138,11 @@ void LChildProcess::CloseOutput() { CloseDescriptor(m_output); }
 bool LChildProcess::Wait(int& status)
 {
     status = -1;
+    if (m_collected) {
+        m_collected = false;
+        status = m_status;
+        return true;
+    }
     if (m_pid <= 0)
         return false;
     pid_t result;
@@ -156,7 +162,9 @@ bool LChildProcess::HasEnded(int& status)
     if (result == 0)
         return false;
     m_pid = -1;
-    return result > 0;
+    m_collected = result > 0;
+    m_status = status;
+    return m_collected;
 }
 
 bool LChildProcess::Kill(int signal) { return m_pid > 0 && kill(m_pid, signal) == 0; }

@@ -50,7 +50,8 @@ public:
     // Waits for the child to end (retrying after interruptions); status as
     // waitpid gives it. False when there is no child or the wait failed.
     bool Wait(int& status);
-    // True when the child has ended; status then holds how.
+    // True when the child has ended; status then holds how (Wait gives the
+    // same status afterwards).
     bool HasEnded(int& status);
     bool Kill(int signal);
     // Forgets the child without waiting (whoever reaps it is the caller's).
@@ -65,6 +66,8 @@ public:
 
 private:
     pid_t m_pid = -1;
+    bool m_collected = false; // ended and collected by HasEnded
+    int m_status = -1;
     int m_input = -1;
     int m_output = -1;
 };

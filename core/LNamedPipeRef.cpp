@@ -1,6 +1,7 @@
 #include "LNamedPipeRef.h"
 
 #include "LFile.h"
+#include "LPrivateRuntimeFolder.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -18,25 +19,12 @@ constexpr const char* kSocketPrefix = ".spipe.";
 constexpr const char* kOwnDaemonName = "vornd";
 constexpr const char* kOwnApplication = "vorn";
 constexpr const char* kDefaultTempBase = "/tmp";
-constexpr mode_t kOthersAccess = 077;
 
 void Store(char* out, const std::string& path)
 {
     size_t n = path.size() < kMaxPathChars ? path.size() : kMaxPathChars;
     memcpy(out, path.data(), n);
     out[n] = '\0';
-}
-
-// $XDG_RUNTIME_DIR when it is absolute, a real folder of ours and closed to
-// everyone else.
-const char* PrivateRuntimeBase()
-{
-    const char* base = getenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (!base || base[0] != '/' || lstat(base, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & kOthersAccess) != 0)
-        return nullptr;
-    return base;
 }
 
 std::string LowerCase(const char* text)
@@ -52,14 +40,14 @@ std::string LowerCase(const char* text)
 void LNamedPipeRef::GetRuntimeFolder(char* out, const char* application)
 {
     std::string name = LowerCase(application);
-    if (const char* base = PrivateRuntimeBase()) {
-        Store(out, std::string(base) + "/" + name);
+    if (name == kOwnApplication && LGetPrivateRuntimeFolder(out))
         return;
-    }
-    // Without a runtime folder: the temporary area, one folder per user.
-    const char* temp = getenv("TMPDIR");
-    std::string base = temp && temp[0] == '/' ? temp : kDefaultTempBase;
-    Store(out, base + "/" + name + "-" + std::to_string(getuid()));
+    // Another program's folder, laid out as ours is.
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        Store(out, std::string(runtime) + "/" + name);
+    else
+        Store(out, std::string(kDefaultTempBase) + "/" + name + "-" + std::to_string(getuid()));
 }
 
 void LNamedPipeRef::MakeFilePath(char* out, const char* name, const char* application)

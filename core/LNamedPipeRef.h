@@ -15,9 +15,9 @@ public:
     // out (260 bytes): the socket's path. "vornd" lives in this program's
     // runtime folder, any other name in the one of application.
     static void MakeFilePath(char* out, const char* name, const char* application);
-    // The runtime folder of an application (out: 260 bytes): the
-    // application's name in lower case below $XDG_RUNTIME_DIR when that is
-    // private to us, else "<name>-<uid>" below $TMPDIR (or /tmp).
+    // The runtime folder of an application (out: 260 bytes): ours is the
+    // program's private runtime folder; another's is its name in lower case
+    // below $XDG_RUNTIME_DIR, else "/tmp/<name>-<uid>".
     static void GetRuntimeFolder(char* out, const char* application);
 
     // Connects when the socket file exists and belongs to us and the peer is

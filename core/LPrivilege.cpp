@@ -22,9 +22,6 @@ constexpr int kLauncherDismissed = 126;
 constexpr const char* kAdministratorGroups[] = {"sudo", "wheel", "admin"};
 constexpr size_t kEchoChunkBytes = 260;
 constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
-constexpr LProcessResult kResultDone = 0;
-constexpr LProcessResult kResultCancelled = 1;
-constexpr LProcessResult kResultFailed = 2;
 
 std::string& PrivilegeLauncher()
 {
@@ -101,7 +98,7 @@ LProcessResult LRunCommandWithPrivilege(LProcessInterface&, const char* tool, co
     if (tool && tool[0] == '/')
         LUnixExecutableGetAbsolutePath(absolute, tool);
     if (!LIsTrustedPrivilegedTool(absolute))
-        return kResultFailed;
+        return kProcessFailed;
 
     // 2.-4. The launcher asks the user for an administrator's password and
     // runs the tool; its output comes back through a pipe.
@@ -112,7 +109,7 @@ LProcessResult LRunCommandWithPrivilege(LProcessInterface&, const char* tool, co
         argv.items.emplace_back(*arguments);
     LChildProcess child;
     if (!child.Start(argv, LChildProcess::kNull, LChildProcess::kPipe))
-        return kResultFailed;
+        return kProcessFailed;
 
     // 5. Echo (or drain) everything the tool writes.
     PassOutput(child.OutputDescriptor(), echo);
@@ -121,18 +118,18 @@ LProcessResult LRunCommandWithPrivilege(LProcessInterface&, const char* tool, co
     // 6. The outcome.
     int status;
     if (!child.Wait(status))
-        return kResultFailed;
+        return kProcessFailed;
     int code = LChildProcess::ExitCode(status);
     if (code == 0)
-        return kResultDone;
-    return code == kLauncherDismissed ? kResultCancelled : kResultFailed;
+        return kProcessDone;
+    return code == kLauncherDismissed ? kProcessStopped : kProcessFailed;
 }
 
 LProcessResult LRunCommandWithPrivilege(LProcessInterface& job, const char* commandLine, bool echo)
 {
     LChildArguments split = LChildArguments::FromCommandLine(commandLine);
     if (split.empty())
-        return kResultFailed;
+        return kProcessFailed;
     char tool[kMaxPathBytes];
     CopyCut(tool, split.items[0].c_str());
     std::vector<const char*> arguments;

@@ -5,12 +5,8 @@
 // root-owned file that nobody else can change; it is never looked up
 // through PATH.
 
+#include "LProcessInterface.h"
 #include "LStringLongTemplate.h"
-
-class LProcessInterface;
-
-// Results of a job run (0 done, 1 stopped or cancelled by the user, 2 failed).
-using LProcessResult = int;
 
 // Runs tool with arguments (a null-terminated array) as root. 1 when the user
 // dismissed the password prompt; 2 when the tool is not trusted, cannot be

@@ -1,7 +1,6 @@
 #include "LProcessList.h"
 
 #include "LChildProcess.h"
-#include "LStringLongTemplate.h"
 
 #include <cctype>
 #include <cerrno>
@@ -118,7 +117,7 @@ bool LIsApplicationRunning(const char* name)
     });
 }
 
-LMacApplicationObserver::LMacApplicationObserver(LExternalProgramJob& job, const char* path) : m_job(job)
+LMacApplicationObserver::LMacApplicationObserver(LProcessInterface& job, const char* path) : m_job(job)
 {
     LFile::_GetFileNameFromPath(m_name, path);
     pid_t pid = 0;
@@ -126,7 +125,7 @@ LMacApplicationObserver::LMacApplicationObserver(LExternalProgramJob& job, const
     Init(pid);
 }
 
-LMacApplicationObserver::LMacApplicationObserver(LExternalProgramJob& job, const char* path, pid_t pid) : m_job(job)
+LMacApplicationObserver::LMacApplicationObserver(LProcessInterface& job, const char* path, pid_t pid) : m_job(job)
 {
     LFile::_GetFileNameFromPath(m_name, path);
     Init(pid);
@@ -146,9 +145,7 @@ void LMacApplicationObserver::Init(pid_t pid)
 {
     std::string shortName;
     if (pid <= 0 || !ReadShortName(pid, shortName)) {
-        LStringLongTemplate<char> message;
-        message.sprintf("%s is not running.", m_name);
-        m_job.SetError(message);
+        m_job.SetErrorF("%s is not running.", m_name);
         m_notRunning = true;
         return;
     }
@@ -160,20 +157,16 @@ void LMacApplicationObserver::Init(pid_t pid)
 int LMacApplicationObserver::WaitForeverForApplicationToExit()
 {
     if (m_notRunning)
-        return 2;
-    if (m_exited >= 0)
-        return m_job.WaitForDescriptor(m_exited, kWaitForever) == 1 ? 1 : 0;
+        return kProcessFailed;
+    if (m_exited >= 0) {
+        LSignalObjectRef exited(m_exited, -1);
+        return m_job.ProcessWaitSignal(exited, kWaitForeverMs) == kWaitStopped ? kProcessStopped : kProcessDone;
+    }
     // Without process descriptors: look again every slice.
     for (;;) {
         if (kill(m_pid, 0) != 0 && errno == ESRCH)
-            return 0;
-        int never[2];
-        if (pipe2(never, O_CLOEXEC) != 0)
-            return 2;
-        int waited = m_job.WaitForDescriptor(never[0], kPollSliceMs);
-        close(never[0]);
-        close(never[1]);
-        if (waited == 1)
-            return 1;
+            return kProcessDone;
+        if (m_job.ProcessWait(kPollSliceMs) == kWaitStopped)
+            return kProcessStopped;
     }
 }

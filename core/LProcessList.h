@@ -2,8 +2,8 @@
 // Other running programs: found by the file they run from or by their short
 // name, started in the background, and watched until they end.
 
-#include "LExternalProgramJob.h"
 #include "LFile.h"
+#include "LProcessInterface.h"
 
 #include <sys/types.h>
 
@@ -20,8 +20,8 @@ bool LIsApplicationRunning(const char* name);
 // Watches one running process until it ends.
 class LMacApplicationObserver {
 public:
-    LMacApplicationObserver(LExternalProgramJob& job, const char* path);
-    LMacApplicationObserver(LExternalProgramJob& job, const char* path, pid_t pid);
+    LMacApplicationObserver(LProcessInterface& job, const char* path);
+    LMacApplicationObserver(LProcessInterface& job, const char* path, pid_t pid);
     LMacApplicationObserver(const LMacApplicationObserver&) = delete;
     LMacApplicationObserver& operator=(const LMacApplicationObserver&) = delete;
     ~LMacApplicationObserver();
@@ -36,9 +36,9 @@ public:
 private:
     void StopWatching();
 
-    LExternalProgramJob& m_job;
+    LProcessInterface& m_job;
     pid_t m_pid = 0;
-    int m_exited = -1; // a process descriptor that turns readable when it ends
+    int m_exited = -1; // a process descriptor: readable, like a set signal object, once the process has ended
     bool m_notRunning = false;
     char m_name[kMaxPathBytes] = {};
 };

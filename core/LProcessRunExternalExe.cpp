@@ -3,8 +3,7 @@
 #include "LChildProcess.h"
 #include "LFile.h"
 
-#include <csignal>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -19,7 +18,6 @@ constexpr const char* kBundleExtension = ".app";
 constexpr char kQuote = '"';
 constexpr char kBlank = ' ';
 
-enum Result { kDone = 0, kStopped = 1, kFailed = 2 };
 
 void CopyCut(char* out, const char* text, size_t length)
 {
@@ -28,82 +26,58 @@ void CopyCut(char* out, const char* text, size_t length)
     out[n] = '\0';
 }
 
-// An ended child not yet collected.
-bool IsZombie(pid_t pid)
-{
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    FILE* file = fopen(path, "re");
-    if (!file)
-        return true;
-    char state = 0;
-    int matched = fscanf(file, "%*d (%*[^)]) %c", &state);
-    fclose(file);
-    return matched == 1 && state == 'Z';
-}
-
 int OpenProcessDescriptor(pid_t pid)
 {
 #ifdef SYS_pidfd_open
     return int(syscall(SYS_pidfd_open, pid, 0));
 #else
     (void)pid;
+    errno = ENOSYS;
     return -1;
 #endif
 }
 
-// Waits through the job for the child to end: 0 ended, 1 stopped, 2 out of
-// time.
-int AwaitEnd(LExternalProgramJob& job, LChildProcess& child)
+// Waits through the job for the child to end: the child's process
+// descriptor reads like a signal object that is set once it has ended.
+int AwaitEnd(LProcessInterface& job, LChildProcess& child)
 {
     int exited = OpenProcessDescriptor(child.Pid());
     if (exited >= 0) {
-        int waited = job.WaitForDescriptor(exited, kLongestWaitMs);
+        int waited = job.ProcessWaitSignal(LSignalObjectRef(exited, -1), kLongestWaitMs);
         close(exited);
         return waited;
     }
     // Without process descriptors: look again every slice.
-    int never[2];
-    if (pipe2(never, O_CLOEXEC) != 0)
-        return 2;
-    int waited = 2;
+    int status;
     for (uint32_t elapsed = 0; elapsed < kLongestWaitMs; elapsed += kPollSliceMs) {
-        if (kill(child.Pid(), 0) != 0 || IsZombie(child.Pid())) {
-            waited = 0;
-            break;
-        }
-        if (job.WaitForDescriptor(never[0], kPollSliceMs) == 1) {
-            waited = 1;
-            break;
-        }
+        if (child.HasEnded(status))
+            return kWaitSignaled;
+        if (job.ProcessWait(kPollSliceMs) == kWaitStopped)
+            return kWaitStopped;
     }
-    close(never[0]);
-    close(never[1]);
-    return waited;
+    return kWaitTimedOut;
 }
 
 // Waits for the child through the job; its exit decides the result.
-int WaitForChild(LExternalProgramJob& job, LChildProcess& child, const char* exe)
+LProcessResult WaitForChild(LProcessInterface& job, LChildProcess& child, const char* exe)
 {
     int waited = AwaitEnd(job, child);
-    if (waited != 0) {
+    if (waited != kWaitSignaled) {
         // Stopped or out of time: the program runs on by itself.
         child.Detach();
-        return waited == 1 ? kStopped : kFailed;
+        return waited == kWaitStopped ? kProcessStopped : kProcessFailed;
     }
     int status = -1;
     if (!child.Wait(status))
-        return kFailed;
+        return kProcessFailed;
     int code = LChildProcess::ExitCode(status);
     if (code == 0)
-        return kDone;
-    LStringLongTemplate<char> message;
+        return kProcessDone;
     if (code > 0)
-        message.sprintf("%s exited with status %d.", exe, code);
+        job.SetErrorF("%s exited with status %d.", exe, code);
     else
-        message.sprintf("%s ended abnormally.", exe);
-    job.SetError(message);
-    return kFailed;
+        job.SetErrorF("%s ended abnormally.", exe);
+    return kProcessFailed;
 }
 
 } // namespace
@@ -139,20 +113,18 @@ bool LIsDotAppFile(const char* path)
     return strcmp(extension, kBundleExtension) == 0;
 }
 
-int Process(LExternalProgramJob& job, const LProcessRunExternalExeData& data)
+LProcessResult Process(LProcessInterface& job, const LProcessRunExternalExeData& data)
 {
     // 1.-2. The executable and the rest.
     char exe[kMaxPathBytes];
     LStringLongTemplate<char> rest;
     if (!LSplitExecutableAndArguments(exe, rest, data.commandLine))
-        return kFailed;
+        return kProcessFailed;
 
     // 3. It must exist; nothing is started otherwise.
     if (!exe[0] || !LFile::Exists(exe)) {
-        LStringLongTemplate<char> message;
-        message.sprintf("%s doesn't exist", exe);
-        job.SetError(message);
-        return kFailed;
+        job.SetErrorF("%s doesn't exist", exe);
+        return kProcessFailed;
     }
 
     // 4.-6. The argument vector: the executable as one argument, the rest
@@ -163,22 +135,19 @@ int Process(LExternalProgramJob& job, const LProcessRunExternalExeData& data)
     // 7.-8. Start it; when waiting, tell the user what we wait for.
     LChildProcess child;
     if (!child.Start(arguments, LChildProcess::kNull, LChildProcess::kInherit))
-        return kFailed;
+        return kProcessFailed;
     if (!data.wait) {
         child.Detach();
-        return kDone;
+        return kProcessDone;
     }
     char name[kMaxPathBytes];
     LFile::_GetFileNameFromPath(name, exe);
-    LStringLongTemplate<char> status;
-    status.sprintf("Waiting for %s", name);
-    job.SetStatus(status, 0);
-    status.sprintf("%s will resume when %s has exited.", kProductName, name);
-    job.SetStatus(status, 1);
+    job.SetStatusF(0, "Waiting for %s", name);
+    job.SetStatusF(1, "%s will resume when %s has exited.", kProductName, name);
     return WaitForChild(job, child, exe);
 }
 
-int ProcessRunExternalApplication(LExternalProgramJob& job, const char* commandLine)
+LProcessResult ProcessRunExternalApplication(LProcessInterface& job, const char* commandLine)
 {
     LProcessRunExternalExeData data;
     data.commandLine = commandLine;
@@ -186,7 +155,7 @@ int ProcessRunExternalApplication(LExternalProgramJob& job, const char* commandL
     return Process(job, data);
 }
 
-int ProcessRunExternalApplicationWaitToFinish(LExternalProgramJob& job, const char* commandLine)
+LProcessResult ProcessRunExternalApplicationWaitToFinish(LProcessInterface& job, const char* commandLine)
 {
     LProcessRunExternalExeData data;
     data.commandLine = commandLine;

@@ -4,7 +4,7 @@
 // an argument vector, never through a shell; waiting for it keeps the job's
 // duties going, and its exit status decides the result.
 
-#include "LExternalProgramJob.h"
+#include "LProcessInterface.h"
 #include "LStringLongTemplate.h"
 
 struct LProcessRunExternalExeData {
@@ -15,9 +15,9 @@ struct LProcessRunExternalExeData {
 // 0 started (or ran to a successful end when waiting), 1 stopped while
 // waiting (the program keeps running), 2 failed: not there, not startable,
 // ended with a failure, or still running after two hours.
-int Process(LExternalProgramJob& job, const LProcessRunExternalExeData& data);
-int ProcessRunExternalApplication(LExternalProgramJob& job, const char* commandLine);
-int ProcessRunExternalApplicationWaitToFinish(LExternalProgramJob& job, const char* commandLine);
+LProcessResult Process(LProcessInterface& job, const LProcessRunExternalExeData& data);
+LProcessResult ProcessRunExternalApplication(LProcessInterface& job, const char* commandLine);
+LProcessResult ProcessRunExternalApplicationWaitToFinish(LProcessInterface& job, const char* commandLine);
 
 // exe (260 bytes): the executable, up to the closing double quote when it
 // starts with one, else up to the first blank (cut to 259 characters); args:

@@ -1,4 +1,5 @@
 #include "LPrivilege.h"
+#include "LProcessInterfaceVoid.h"
 
 #include "support/LTestChild.h"
 #include "support/LTestFolder.h"
@@ -7,13 +8,15 @@
 
 #include <sys/stat.h>
 
-class LProcessInterface; // the privileged run never touches its job
-
 namespace {
 
 constexpr const char* kTrustedTool = "/bin/true";
 
-LProcessInterface& NoJob() { return *reinterpret_cast<LProcessInterface*>(alignof(void*)); }
+LProcessInterface& NoJob()
+{
+    static LProcessInterfaceVoid job;
+    return job;
+}
 
 // The launcher is this test program, recording what it was asked to run.
 class PrivilegeTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "LDesktopOpen.h"
 #include "LProcessList.h"
 #include "LProcessRunExternalExe.h"
+#include "LSignalObject.h"
 
 #include "support/LTestChild.h"
 #include "support/LTestFolder.h"
@@ -19,25 +20,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A job that records its reports and asks to stop once stopAfter has passed.
-class TestJob : public LExternalProgramJob {
+// A job that records its reports and asks to stop once stopAfterMs has
+// passed.
+class TestJob : public LProcessInterface {
 public:
-    explicit TestJob(int stopAfterMs = -1) : m_stopAt(stopAfterMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(stopAfterMs)) {}
-    bool IsToStop() override { return Clock::now() >= m_stopAt; }
-    int WaitForDescriptor(int fd, uint32_t timeoutMs) override
+    explicit TestJob(int stopAfterMs = -1)
+        : m_stopAt(stopAfterMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(stopAfterMs))
     {
-        const auto end = timeoutMs == kWaitForever ? Clock::time_point::max()
-                                                   : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    }
+    bool IsToStop() override { return Clock::now() >= m_stopAt; }
+    int ProcessWait(unsigned ms) override
+    {
+        LSignalObject never;
+        return ProcessWaitSignal(never, ms);
+    }
+    int ProcessWaitSignal(LSignalObjectRef ref, unsigned ms) override
+    {
+        const auto end = ms == kWaitForeverMs ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             if (IsToStop())
-                return 1;
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, 10) == 1)
-                return 0;
+                return kWaitStopped;
+            if (ref.WaitSignal(10))
+                return kWaitSignaled;
             if (Clock::now() >= end)
-                return 2;
+                return kWaitTimedOut;
         }
     }
+    int ProcessWaitSignalObjectGroup(LSignalObjectGroup&, unsigned) override { return kWaitTimedOut; }
     void SetError(const char* text) override { error = text; }
     void SetStatus(const char* text, int line) override { status[line & 1] = text; }
 
@@ -236,6 +245,7 @@ TEST(ApplicationStateTest, FlagsAndMenuCounts)
     EXPECT_FALSE(LApplication::IsApplicationEventLoopFinished());
     LApplication::SetApplicationEventLoopFinished();
     EXPECT_TRUE(LApplication::IsApplicationEventLoopFinished());
+    EXPECT_TRUE(LApplication::GetApplicationEventLoopFinishedSignal().WaitSignal(0));
     EXPECT_FALSE(LApplication::IsApplicationForeground());
     LApplication::DisableMenus();
     LApplication::DisableMenus();
