@@ -1,15 +1,14 @@
 // Frame conversions per second: our pixel converters against libswscale on
 // the conversions a video path runs per frame, at 1920 x 1080 and 640 x 360.
 // libswscale runs same-size with SWS_ACCURATE_RND (exact rounding, as ours).
-// After the runs a table prints both rates and their ratio.
+// After the runs a table prints both times and their ratio (ours / peer,
+// below 1 when ours is faster); each run's line shows its frames per second.
+#include "BenchPairs.h"
 #include "LConvertPixelFormat.h"
 #include "LImageBuffer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <string>
 
 extern "C" {
@@ -36,31 +35,6 @@ const Pair kPairs[] = {
 
 const std::pair<int, int> kSizes[] = {{1920, 1080}, {640, 360}};
 
-// Frames per second of each run, by "pair size" and then by side; printed
-// as a table when the program ends.
-struct Summary {
-    std::map<std::string, std::map<std::string, double>> rates;
-
-    ~Summary()
-    {
-        if (rates.empty())
-            return;
-        std::printf("\n%-28s %12s %12s %8s\n", "conversion", "ours fps", "swscale fps", "ratio");
-        for (const auto& [key, sides] : rates) {
-            const auto ours = sides.find("ours"), peer = sides.find("swscale");
-            if (ours == sides.end() || peer == sides.end())
-                continue;
-            std::printf("%-28s %12.0f %12.0f %7.2fx\n", key.c_str(), ours->second, peer->second,
-                        ours->second / peer->second);
-        }
-    }
-} gSummary;
-
-std::map<std::string, std::map<std::string, double>>& Rates()
-{
-    return gSummary.rates;
-}
-
 // A frame with smooth gradients and some detail, the same for both sides.
 void FillFrame(LImageBuffer& frame)
 {
@@ -71,21 +45,13 @@ void FillFrame(LImageBuffer& frame)
         data[i] = uint8_t((i * 7 + (i / f.stride) * 3 + (i >> 9)) & 0xFF);
 }
 
+// One frame per iteration; the "fps" column is frames per second.
 template <class Body>
-void Measure(benchmark::State& state, const std::string& key, const char* side, Body body)
+void Measure(benchmark::State& state, Body body)
 {
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         body();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double fps = seconds > 0 ? double(state.iterations()) / seconds : 0;
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    Rates()[key][side] = fps;
-}
-
-std::string Key(const Pair& pair, int width, int height)
-{
-    return std::string(pair.name) + " " + std::to_string(width) + "x" + std::to_string(height);
 }
 
 void BM_Ours(benchmark::State& state, const Pair& pair, int width, int height)
@@ -94,7 +60,7 @@ void BM_Ours(benchmark::State& state, const Pair& pair, int width, int height)
     src.Create(pair.from, width, height);
     dst.Create(pair.to, width, height);
     FillFrame(src);
-    Measure(state, Key(pair, width, height), "ours", [&] {
+    Measure(state, [&] {
         LConvertPixelFormat(dst, src);
         benchmark::DoNotOptimize(dst.GetPlaneData(0));
     });
@@ -135,7 +101,7 @@ void BM_swscale(benchmark::State& state, const Pair& pair, int width, int height
     int srcStrides[4], dstStrides[4];
     Planes(src, srcPlanes, srcStrides);
     Planes(dst, dstPlanes, dstStrides);
-    Measure(state, Key(pair, width, height), "swscale", [&] {
+    Measure(state, [&] {
         sws_scale(context, srcPlanes, srcStrides, 0, height, dstPlanes, dstStrides);
         benchmark::DoNotOptimize(dstPlanes[0]);
     });
@@ -147,10 +113,12 @@ int Register()
     av_log_set_level(AV_LOG_ERROR); // the full-range YUVJ format is "deprecated" to libswscale
     for (const Pair& pair : kPairs)
         for (const auto& [width, height] : kSizes) {
-            const std::string key = Key(pair, width, height);
-            benchmark::RegisterBenchmark(("ours/" + key).c_str(), BM_Ours, pair, width, height)
+            const std::string size = "/" + std::to_string(width) + "x" + std::to_string(height);
+            benchmark::RegisterBenchmark((pair.name + std::string("/Ours") + size).c_str(), BM_Ours, pair, width,
+                                         height)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("swscale/" + key).c_str(), BM_swscale, pair, width, height)
+            benchmark::RegisterBenchmark((pair.name + std::string("/swscale") + size).c_str(), BM_swscale, pair,
+                                         width, height)
                 ->Unit(benchmark::kMillisecond);
         }
     return 0;
@@ -159,3 +127,5 @@ int Register()
 const int gRegistered = Register();
 
 } // namespace
+
+BENCH_PAIRS_MAIN()
