@@ -1,0 +1,31 @@
+// The lock held over one read-modify-write of a settings file. The settings
+// file itself is replaced by a rename on every write, so the lock lives on a
+// companion file (".lck" beside it) that LLockFile manages; this waits for it
+// within a time limit instead of giving up at once.
+#pragma once
+
+#include "LLockFile.h"
+
+class LSettingsFileLock {
+public:
+    // How long a writer waits for another process's write to finish.
+    static constexpr unsigned kWaitMs = 3000;
+
+    LSettingsFileLock() = default;
+    LSettingsFileLock(const LSettingsFileLock&) = delete;
+    LSettingsFileLock& operator=(const LSettingsFileLock&) = delete;
+
+    // Locks path's companion within timeoutMs; false when another process
+    // held it all that time or no lock file could be made.
+    bool Lock(const char* path) { return Lock(path, s_waitMs); }
+    bool Lock(const char* path, unsigned timeoutMs);
+    void Release() { m_lock.Release(); }
+    bool IsHeld() const { return m_lock.IsHeld(); }
+
+    // Tests shorten the wait of every settings write.
+    static void SetWaitMs(unsigned waitMs) { s_waitMs = waitMs; }
+
+private:
+    static inline unsigned s_waitMs = kWaitMs;
+    LLockFile m_lock;
+};
