@@ -2,7 +2,7 @@
 
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
-#include "LSettingsFileLock.h"
+#include "LFileUpdateLock.h"
 #include "LString.h"
 
 #include <cstring>
@@ -126,7 +126,7 @@ bool LSettingsDomainFile::Update(const std::function<bool(Values&)>& change)
 {
     if (m_path.empty())
         return false;
-    LSettingsFileLock lock;
+    LFileUpdateLock lock;
     if (!lock.Lock(m_path.c_str()))
         return false;
     Values values = Read();

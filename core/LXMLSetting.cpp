@@ -2,7 +2,7 @@
 
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
-#include "LSettingsFileLock.h"
+#include "LFileUpdateLock.h"
 #include "LString.h"
 #include "LXMLDocument.h"
 
@@ -84,7 +84,7 @@ void LXMLSettingsLoad(const char* path, LXMLDocument& document)
 
 bool LXMLSettingsSave(const char* path, const LXMLDocument& document)
 {
-    LSettingsFileLock lock;
+    LFileUpdateLock lock;
     return lock.Lock(path) && WriteDocument(path, document);
 }
 
@@ -104,7 +104,7 @@ bool LXMLSettingSetString(const char* path, const char* section, const char* nam
 {
     // One lock over the whole cycle: a write of another process between our
     // load and our rename would otherwise be lost.
-    LSettingsFileLock lock;
+    LFileUpdateLock lock;
     if (!path || !lock.Lock(path))
         return false;
     LXMLDocument document;

@@ -1,6 +1,6 @@
 #include "LFile.h"
 #include "LSettingsDomainFile.h"
-#include "LSettingsFileLock.h"
+#include "LFileUpdateLock.h"
 #include "LUserSetting.h"
 #include "LXMLDocument.h"
 #include "LXMLSetting.h"
@@ -24,7 +24,7 @@ protected:
         setenv("HOME", m_home.Path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
-        LSettingsFileLock::SetWaitMs(LSettingsFileLock::kWaitMs);
+        LFileUpdateLock::SetWaitMs(LFileUpdateLock::kWaitMs);
     }
     void TearDown() override { LXMLDocument::SetFreeHeapQuery(nullptr); }
 
@@ -166,8 +166,8 @@ TEST_F(LSettingsTest, TwoProcessesWritingDifferentKeysBothKeepTheirChanges)
 TEST_F(LSettingsTest, WriteBlockedByAnotherWriterIsReported)
 {
     ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
-    LSettingsFileLock::SetWaitMs(50);
-    LSettingsFileLock held;
+    LFileUpdateLock::SetWaitMs(50);
+    LFileUpdateLock held;
     ASSERT_TRUE(held.Lock(UserFile().c_str()));
     EXPECT_FALSE(LUserSettingSetString("S", "k", "new"));
     EXPECT_TRUE(LSharedSettingSetString("S", "k", "new"));  // another file: not blocked
@@ -256,8 +256,8 @@ TEST_F(LSettingsTest, XMLSettingWriteThatCannotHappenIsReported)
 
     const std::string file = m_home / "s.xml";
     ASSERT_TRUE(LXMLSettingSetString(file.c_str(), "S", "v", "old"));
-    LSettingsFileLock::SetWaitMs(50);
-    LSettingsFileLock held;
+    LFileUpdateLock::SetWaitMs(50);
+    LFileUpdateLock held;
     ASSERT_TRUE(held.Lock(file.c_str()));
     EXPECT_FALSE(LXMLSettingSetString(file.c_str(), "S", "v", "new"));
     held.Release();

@@ -1,4 +1,4 @@
-#include "LSettingsFileLock.h"
+#include "LFileUpdateLock.h"
 
 #include <chrono>
 #include <thread>
@@ -9,7 +9,7 @@ constexpr auto kRetryInterval = std::chrono::milliseconds(2);
 
 }  // namespace
 
-bool LSettingsFileLock::Lock(const char* path, unsigned timeoutMs)
+bool LFileUpdateLock::Lock(const char* path, unsigned timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
