@@ -93,7 +93,7 @@ TEST(LRecordBody, ReadingAcceptsWhatOtherWritersProduce)
     } const cases[] = {
         {"A=a+b", "A:a b|"},
         {"A=%4a%4A", "A:JJ|"},
-        {"A=%zz1", "A:\x01|"},  // non-hex digits count as 0: %zz is a zero byte and dropped
+        {"A=%zz1", "A:1|"},  // non-hex digits count as 0: %zz is a zero byte and dropped
         {"A=x%4", "A:x|"},
         {"A&B=2", "A:|B:2|"},
         {"=1&B=2", "B:2|"},
