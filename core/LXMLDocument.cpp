@@ -2,13 +2,13 @@
 
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
+#include "LProcessFacts.h"
+#include "LProcessInterfaceVoid.h"
 #include "LString.h"
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/sysinfo.h>
 
 namespace {
 
@@ -18,26 +18,6 @@ constexpr const char* kUnreadableMessage = "Cannot open xml file: %s";
 constexpr std::uint64_t kMaxSizeBytes = 0xFFFFFFFFull;  // sizes beyond 32 bits count as 0
 
 std::atomic<std::uint64_t (*)()> gFreeHeapQuery{nullptr};
-
-// Available memory as the kernel estimates it (page cache that can be
-// dropped included), else free RAM.
-std::uint64_t SystemFreeHeapBytes()
-{
-    if (FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
-        char line[256];
-        unsigned long long kib = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, meminfo))
-            found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
-        std::fclose(meminfo);
-        if (found)
-            return std::uint64_t(kib) * 1024;
-    }
-    struct sysinfo info {};
-    if (sysinfo(&info) == 0)
-        return std::uint64_t(info.freeram) * info.mem_unit;
-    return 0;
-}
 
 void SetError(char* error, const char* format, const char* path)
 {
@@ -65,7 +45,7 @@ LXMLDocument::LXMLDocument(const char* path, char* error)
 std::uint64_t LXMLDocument::FreeHeapBytes()
 {
     auto query = gFreeHeapQuery.load();
-    return query ? query() : SystemFreeHeapBytes();
+    return query ? query() : LMemoryGetFreeHeapSize();
 }
 
 void LXMLDocument::SetFreeHeapQuery(std::uint64_t (*query)())
@@ -73,7 +53,7 @@ void LXMLDocument::SetFreeHeapQuery(std::uint64_t (*query)())
     gFreeHeapQuery.store(query);
 }
 
-bool LXMLDocument::Load(const char* path, char* error, LXMLLoader::StopTest stopTest)
+bool LXMLDocument::Load(const char* path, char* error, LProcessInterface* job)
 {
     Children().Clear();
     Attributes().Clear();
@@ -92,14 +72,15 @@ bool LXMLDocument::Load(const char* path, char* error, LXMLLoader::StopTest stop
         SetError(error, kUnreadableMessage, path);
         return false;
     }
-    LoadText(text.c_str(), error, std::move(stopTest));
+    LProcessInterfaceVoid never;
+    LoadText(text.c_str(), error, job ? job : &never);
     return true;
 }
 
-void LXMLDocument::LoadText(const char* text, char* error, LXMLLoader::StopTest stopTest)
+void LXMLDocument::LoadText(const char* text, char* error, LProcessInterface* job)
 {
     char scratch[LXMLLoader::kErrorBytes];
-    LXMLLoader loader(text, error ? error : scratch, std::move(stopTest));
+    LXMLLoader loader(text, error ? error : scratch, job);
     LoadData(loader);
 }
 

@@ -20,10 +20,11 @@ public:
     LXMLDocument(const char* path, char* error);
 
     // Replaces the tree by the file's; false when the file is missing, too
-    // large for the free memory or unreadable (error says which).
-    bool Load(const char* path, char* error, LXMLLoader::StopTest stopTest = nullptr);
+    // large for the free memory or unreadable (error says which). A job
+    // that asks to stop ends the load early, keeping what was read.
+    bool Load(const char* path, char* error, LProcessInterface* job = nullptr);
     // Replaces the tree by the parsed text (NUL-terminated).
-    void LoadText(const char* text, char* error, LXMLLoader::StopTest stopTest = nullptr);
+    void LoadText(const char* text, char* error, LProcessInterface* job = nullptr);
 
     // Every top-level node at depth 0, in order.
     void Save(LStringLongTemplate<char>& out) const;
@@ -31,8 +32,9 @@ public:
     // false (and the old file intact) when it could not be written.
     bool SaveToFile(const char* path) const;
 
-    // Free memory in bytes as the load guard sees it; tests may replace the
-    // query (null restores the system's).
+    // Free memory in bytes as the load guard sees it (the process's data
+    // limit, LMemoryGetFreeHeapSize); tests may replace the query (null
+    // restores the system's).
     static std::uint64_t FreeHeapBytes();
     static void SetFreeHeapQuery(std::uint64_t (*query)());
 };

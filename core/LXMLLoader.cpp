@@ -1,5 +1,7 @@
 #include "LXMLLoader.h"
 
+#include "LProcessInterface.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -85,8 +87,8 @@ unsigned long DecimalReference(const char* digits)
 
 }  // namespace
 
-LXMLLoader::LXMLLoader(const char* text, char* error, StopTest stopTest)
-    : m_text(text ? text : ""), m_error(error), m_stopTest(std::move(stopTest))
+LXMLLoader::LXMLLoader(const char* text, char* error, LProcessInterface* job)
+    : m_text(text ? text : ""), m_error(error), m_job(job)
 {
     if (m_error)
         m_error[0] = 0;
@@ -228,7 +230,7 @@ bool LXMLLoader::IsToStop(std::size_t& checkPoint)
         return true;
     if (m_position - checkPoint >= kStopCheckIntervalChars) {
         checkPoint = m_position;
-        if (m_stopTest && m_stopTest())
+        if (m_job && m_job->IsToStop())
             m_stopped = true;
     }
     return m_stopped;

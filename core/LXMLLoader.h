@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+
+class LProcessInterface;
 
 class LXMLLoader {
 public:
@@ -21,13 +22,11 @@ public:
     // The stop test runs after this many characters of one element's content.
     static constexpr std::size_t kStopCheckIntervalChars = 512;
 
-    // Asked every kStopCheckIntervalChars characters; true ends the load.
-    using StopTest = std::function<bool()>;
-
     // text must stay valid and NUL-terminated for the whole load (a NUL byte
     // inside it ends the text there). error is a kErrorBytes buffer; it is
-    // set to "" here.
-    LXMLLoader(const char* text, char* error, StopTest stopTest = nullptr);
+    // set to "" here. The job is asked IsToStop every
+    // kStopCheckIntervalChars characters (no job: never stops).
+    LXMLLoader(const char* text, char* error, LProcessInterface* job = nullptr);
 
     // The next character, line breaks folded to LF; NUL at the end, where
     // the position stays.
@@ -77,7 +76,7 @@ private:
     char* m_error;
     int m_line = 1;
     int m_column = 1;
-    StopTest m_stopTest;
+    LProcessInterface* m_job;
     bool m_stopped = false;
     int m_depth = 0;
 };

@@ -3,6 +3,7 @@
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LFileUpdateLock.h"
+#include "LProcessInterfaceVoid.h"
 #include "LString.h"
 #include "LXMLDocument.h"
 
@@ -79,7 +80,8 @@ void LXMLSettingsLoad(const char* path, LXMLDocument& document)
     if (!LLoadTextAutoChar(path, text))
         return;
     char error[LXMLLoader::kErrorBytes];
-    document.LoadText(text.c_str(), error);
+    LProcessInterfaceVoid never;
+    document.LoadText(text.c_str(), error, &never);
 }
 
 bool LXMLSettingsSave(const char* path, const LXMLDocument& document)

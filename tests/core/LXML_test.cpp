@@ -1,3 +1,4 @@
+#include "LProcessInterfaceVoid.h"
 #include "LXMLDocument.h"
 
 #include "support/LTestFolder.h"
@@ -238,11 +239,15 @@ TEST(LXMLLoader, StopRequestEndsTheLoadEarly)
     for (int i = 0; i < 2000; ++i)
         text += "<item/>";
     text += "</lib>";
-    int asked = 0;
+    // A job that asks to stop on its third question.
+    struct StopOnThird : LProcessInterfaceVoid {
+        int asked = 0;
+        bool IsToStop() override { return ++asked >= 3; }
+    } job;
     LXMLDocument document;
     char error[LXMLLoader::kErrorBytes];
-    document.LoadText(text.c_str(), error, [&] { return ++asked >= 3; });
-    EXPECT_EQ(asked, 3);
+    document.LoadText(text.c_str(), error, &job);
+    EXPECT_EQ(job.asked, 3);
     EXPECT_STREQ(error, "");
     const size_t items = document.GetElement("lib")->Children().GetCount();
     EXPECT_GT(items, 0u);
@@ -312,7 +317,7 @@ TEST(LXMLDocument, RefusesAFileLargerThanFreeMemoryAllows)
 {
     LTestFolder folder;
     const std::string path = folder / "big.xml";
-    ASSERT_TRUE(WriteTestFile(path, "<a>0123456789</a>"));  // 17 bytes need 340 free
+    ASSERT_TRUE(WriteTestFile(path, "<a>0123456789</a>"));  // 17 bytes need more than 340 free
     LXMLDocument::SetFreeHeapQuery([]() -> std::uint64_t { return 340; });
     char error[LXMLLoader::kErrorBytes];
     LXMLDocument refused(path.c_str(), error);

@@ -1,5 +1,6 @@
 // The XML loader on arbitrary bytes: it must not crash or overflow, however
 // deep or broken the text; what it writes must load again.
+#include "LProcessInterfaceVoid.h"
 #include "LXMLDocument.h"
 
 #include <cstddef>
@@ -11,8 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     LXMLDocument document;
     char error[LXMLLoader::kErrorBytes];
-    int asked = 0;
-    document.LoadText(text.c_str(), error, [&] { return ++asked > 64; });
+    struct StopLate : LProcessInterfaceVoid {
+        int asked = 0;
+        bool IsToStop() override { return ++asked > 64; }
+    } job;
+    document.LoadText(text.c_str(), error, &job);
     if (std::char_traits<char>::length(error) >= LXMLLoader::kErrorBytes)
         __builtin_trap();
 
