@@ -9,6 +9,8 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -235,7 +237,7 @@ TEST(LRecordFields, GettersFollowTheirRules)
     EXPECT_STREQ(out, "def");
 }
 
-TEST(LFloatText, ReadsAndWritesTheSameInEveryLocale)
+TEST(LFloatText, ReadsTheDocumentedForms)
 {
     struct {
         const char* text;
@@ -246,19 +248,36 @@ TEST(LFloatText, ReadsAndWritesTheSameInEveryLocale)
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ttofl(c.text), c.value) << c.text;
+}
 
-    // A locale with a decimal comma writes and reads the same text.
-    const char* before = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = before ? before : "C";
-    for (const char* locale : {"C", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
-        if (!std::setlocale(LC_NUMERIC, locale))
-            continue;
-        char text[kFloatTextBytes];
-        ftotl(128.25, text);
-        EXPECT_STREQ(text, "128.250000") << locale;
-        EXPECT_DOUBLE_EQ(ttofl(text), 128.25) << locale;
-    }
+// The numeric category of a German locale as glibc's localedef compiles it:
+// ',' for the decimal point, '.' for thousands.
+const unsigned char kDecimalCommaNumeric[] = {
+    0x14, 0x11, 0x03, 0x20, 0x06, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x22, 0x00, 0x00, 0x00, 0x24, 0x00,
+    0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x2e, 0x00,
+    0x03, 0x03, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x2e, 0x00, 0x00, 0x00, 0x55, 0x54, 0x46, 0x2d, 0x38, 0x00};
+
+TEST(LFloatText, DecimalCommaLocaleStillWritesAPoint)
+{
+    LTestFolder folder;
+    ASSERT_EQ(mkdir((folder / "xx_XX.UTF-8").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteTestFile(folder / "xx_XX.UTF-8/LC_NUMERIC",
+                              std::string(reinterpret_cast<const char*>(kDecimalCommaNumeric),
+                                          sizeof kDecimalCommaNumeric)));
+    setenv("LOCPATH", folder.Path().c_str(), 1);
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "xx_XX.UTF-8"))
+        GTEST_SKIP() << "the C library does not load the compiled numeric category";
+    char plain[32];
+    std::snprintf(plain, sizeof plain, "%.6f", 128.25);
+    char text[kFloatTextBytes];
+    ftotl(128.25, text);
+    const double back = ttofl(text);
     std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
+    EXPECT_STREQ(plain, "128,250000");  // the locale is really in effect
+    EXPECT_STREQ(text, "128.250000");
+    EXPECT_DOUBLE_EQ(back, 128.25);
 }
 
 }  // namespace
