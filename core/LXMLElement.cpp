@@ -136,18 +136,6 @@ LXMLElement* LXMLElement::NewText(const char* text)
     return node;
 }
 
-void LXMLElement::AdoptName(char* name)
-{
-    delete[] m_name;
-    m_name = name;
-}
-
-void LXMLElement::AdoptData(char* data)
-{
-    delete[] m_data;
-    m_data = data;
-}
-
 bool LXMLElement::NameEquals(const char* name) const
 {
     return std::strcmp(m_name ? m_name : "", name ? name : "") == 0;

@@ -90,11 +90,6 @@ public:
 
     bool NameEquals(const char* name) const;
 
-protected:
-    // Ownership of text given to the node (new[]-allocated, or null).
-    void AdoptName(char* name);
-    void AdoptData(char* data);
-
 private:
     void ReadHead(LXMLLoader& loader, char ending);
     void ReadAttribute(LXMLLoader& loader, char& current);

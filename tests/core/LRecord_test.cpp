@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +148,38 @@ TEST_F(LRecordStoreTest, SaveMergesWithAnotherWritersChanges)
     record.SetString("BPM", "125");
     ASSERT_TRUE(record.Invalidate());
     EXPECT_EQ(ReadTestFile(FileOf("track")), "BPM=125&OFFSET=512&USER_BPM=121");
+}
+
+TEST_F(LRecordStoreTest, TwoProcessesChangingOneRecordBothKeepTheirFields)
+{
+    constexpr int kSaves = 20;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kSaves; ++i) {
+                LRecord record;
+                if (!m_list.Open(record, "shared"))
+                    m_list.CreateNewRecord(record, "shared");
+                record.SetInt(("P" + std::to_string(process) + "_" + std::to_string(i)).c_str(), i);
+                ok = record.Invalidate() && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    LRecord record;
+    ASSERT_TRUE(m_list.Open(record, "shared"));
+    for (int process = 0; process < 2; ++process)
+        for (int i = 0; i < kSaves; ++i)
+            EXPECT_EQ(record.GetInt(("P" + std::to_string(process) + "_" + std::to_string(i)).c_str(), -1), i);
+    record.Invalidate();
 }
 
 TEST_F(LRecordStoreTest, MissingRecordOpensDetachedAndEmpty)
