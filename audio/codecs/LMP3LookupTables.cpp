@@ -10,9 +10,9 @@ constexpr int kGlobalGainUnity = 210;
 
 void LMP3LookupTables::InitTables()
 {
-    for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 32; ++j)
         for (int k = 0; k < 32; ++k)
-            mSynthMatrix[k][i] = static_cast<float>(std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0) * kSampleScale);
+            mSynthMatrix[k][j] = static_cast<float>(std::cos(j * (2 * k + 1) * M_PI / 64.0) * kSampleScale);
     for (int g = 0; g < kGlobalGainEntries; ++g)
         mGlobalGain[g] = static_cast<float>(std::pow(2.0, (g - kGlobalGainUnity) / 4.0));
     for (int n = 0; n < kScaleFactorEntries; ++n)

@@ -88,14 +88,22 @@ void LMP3PolyphaseSynth::Reset()
 
 void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* matrix, const float* subbands)
 {
-    float v[64] = {};
+    // x[j] = sum over k of cos(j(2k + 1)pi/64) s[k]; the 64 values are
+    // v[i] = x[16 + i] with x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
+    alignas(16) float x[32] = {};
     for (int k = 0; k < 32; ++k) {
         const float s = subbands[k];
-        const float* row = matrix + 64 * k;
-        for (int i = 0; i < 64; ++i)
-            v[i] += row[i] * s;
+        const float* row = matrix + 32 * k;
+        for (int j = 0; j < 32; ++j)
+            x[j] += row[j] * s;
     }
-    memcpy(history, v, sizeof v);
+    for (int i = 0; i < 16; ++i)
+        history[i] = x[16 + i];
+    history[16] = 0.0f;
+    for (int i = 17; i < 48; ++i)
+        history[i] = -x[48 - i];
+    for (int i = 48; i < 64; ++i)
+        history[i] = -x[i - 48];
 }
 
 void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int channels)

@@ -13,6 +13,38 @@ constexpr int kMaxMainDataBytes = 1439;
 constexpr int kMaxSideInfoBytes = 32;
 constexpr int kLines = 576;
 constexpr int kCount1Limit = 572;
+
+// First-level lookup over the Huffman trees: the first kBits bits of a code
+// give its leaf and length directly, or the tree node to go on from. Built
+// from the trees once per process.
+struct LMP3HuffmanLookup {
+    static constexpr int kBits = 8;
+    static constexpr int kLeaf = 1 << 16;
+    int mFirst[32][1 << kBits];
+
+    LMP3HuffmanLookup()
+    {
+        for (int t = 0; t < 32; ++t) {
+            const short* tree = LMP3Source::HuffmanCodeTableIndex[t];
+            for (int prefix = 0; prefix < (1 << kBits); ++prefix) {
+                int node = 0;
+                int depth = 0;
+                while (tree[node] < 0 && depth < kBits) {
+                    const bool one = (prefix >> (kBits - 1 - depth)) & 1;
+                    node += 1 + (one ? -tree[node] : 0);
+                    ++depth;
+                }
+                mFirst[t][prefix] = tree[node] >= 0 ? (kLeaf | (depth << 8) | tree[node]) : node;
+            }
+        }
+    }
+};
+
+const LMP3HuffmanLookup& GetHuffmanLookup()
+{
+    static const LMP3HuffmanLookup lookup;
+    return lookup;
+}
 }
 
 bool LMP3Source::ReadFrameAndDecode(LMP3SharedData* shared)
@@ -201,34 +233,60 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
 
     std::fill(lines, lines + kLines, 0.0f);
     const int bigValues = std::min(2 * si.big_values, kLines);
+    const LMP3HuffmanLookup& lookup = GetHuffmanLookup();
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int end = std::min(regionEnd[region], bigValues);
         const int table = si.table_select[region];
         const short* tree = HuffmanCodeTableIndex[table];
+        const int* fast = lookup.mFirst[table];
         const int linbits = linbits_table[table];
         while (i < end) {
-            uint32_t word = bits.Peek();
-            int node = 0;
-            int used = 0;
-            while (tree[node] < 0) {
-                node += 1 + ((word & 0x80000000u) ? -tree[node] : 0);
-                word <<= 1;
-                ++used;
+            uint32_t word = bits.Peek();  // 25 valid bits: the code (<= 19) and two signs
+            int used;
+            int leaf;
+            const int entry = fast[word >> (32 - LMP3HuffmanLookup::kBits)];
+            if (entry & LMP3HuffmanLookup::kLeaf) {
+                used = (entry >> 8) & 31;
+                leaf = entry & 255;
+                word <<= used;
+            } else {
+                int node = entry;
+                used = LMP3HuffmanLookup::kBits;
+                word <<= LMP3HuffmanLookup::kBits;
+                while (tree[node] < 0) {
+                    node += 1 + ((word & 0x80000000u) ? -tree[node] : 0);
+                    word <<= 1;
+                    ++used;
+                }
+                leaf = tree[node];
             }
-            bits.Advance(used);
-            int x = tree[node] >> 4;
-            int y = tree[node] & 15;
+            int x = leaf >> 4;
+            int y = leaf & 15;
             float fx = 0.0f;
             float fy = 0.0f;
-            if (x == 15 && linbits)
-                x += static_cast<int>(bits.Get(linbits));
-            if (x)
-                fx = bits.Get(1) ? -power[x] : power[x];
-            if (y == 15 && linbits)
-                y += static_cast<int>(bits.Get(linbits));
-            if (y)
-                fy = bits.Get(1) ? -power[y] : power[y];
+            if (linbits == 0) {
+                if (x) {
+                    fx = (word & 0x80000000u) ? -power[x] : power[x];
+                    word <<= 1;
+                    ++used;
+                }
+                if (y) {
+                    fy = (word & 0x80000000u) ? -power[y] : power[y];
+                    ++used;
+                }
+                bits.Advance(used);
+            } else {
+                bits.Advance(used);
+                if (x == 15)
+                    x += static_cast<int>(bits.Get(linbits));
+                if (x)
+                    fx = bits.Get(1) ? -power[x] : power[x];
+                if (y == 15)
+                    y += static_cast<int>(bits.Get(linbits));
+                if (y)
+                    fy = bits.Get(1) ? -power[y] : power[y];
+            }
             lines[order[i]] = fx;
             lines[order[i + 1]] = fy;
             i += 2;

@@ -11,35 +11,39 @@ constexpr int kLines = 576;
 constexpr int kNotIntensity = 7;
 constexpr float kInvSqrt2 = 0.70710678118654752f;
 
-// The 36-point IMDCT of the standard as a matrix with the block type's window
-// folded in ([type][input k][output i]), and the 12-point one with the short
-// window folded in. Exact to single-precision rounding.
+// The 36-point IMDCT of the standard. Its outputs x[0..35] follow from the 18
+// values x[9..26] (x[i] = -x[17 - i] for i < 9, x[i] = x[53 - i] for i > 26),
+// which one 18 x 18 matrix gives; the block type's window multiplies after.
+// The 12-point IMDCT of short blocks carries the short window in its matrix.
+// Exact to single-precision rounding.
 struct LMP3ImdctTables {
-    alignas(16) float longBlock[4][18][36];
+    alignas(16) float longBlock[18][18];  // [input k][output x[9 + m]]
+    alignas(16) float window[4][36];
     alignas(16) float shortBlock[6][12];
 
     LMP3ImdctTables()
     {
-        double window[4][36] = {};
+        double w[4][36] = {};
         for (int i = 0; i < 36; ++i)
-            window[0][i] = std::sin(M_PI / 36 * (i + 0.5));
+            w[0][i] = std::sin(M_PI / 36 * (i + 0.5));
         for (int i = 0; i < 18; ++i)
-            window[1][i] = window[0][i];
+            w[1][i] = w[0][i];
         for (int i = 18; i < 24; ++i)
-            window[1][i] = 1.0;
+            w[1][i] = 1.0;
         for (int i = 24; i < 30; ++i)
-            window[1][i] = std::sin(M_PI / 12 * (i - 18 + 0.5));
+            w[1][i] = std::sin(M_PI / 12 * (i - 18 + 0.5));
         for (int i = 6; i < 12; ++i)
-            window[3][i] = std::sin(M_PI / 12 * (i - 6 + 0.5));
+            w[3][i] = std::sin(M_PI / 12 * (i - 6 + 0.5));
         for (int i = 12; i < 18; ++i)
-            window[3][i] = 1.0;
+            w[3][i] = 1.0;
         for (int i = 18; i < 36; ++i)
-            window[3][i] = window[0][i];
+            w[3][i] = w[0][i];
         for (int t = 0; t < 4; ++t)
-            for (int k = 0; k < 18; ++k)
-                for (int i = 0; i < 36; ++i)
-                    longBlock[t][k][i] = static_cast<float>(
-                        std::cos(M_PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)) * (t == 2 ? 0.0 : window[t][i]));
+            for (int i = 0; i < 36; ++i)
+                window[t][i] = static_cast<float>(w[t][i]);
+        for (int k = 0; k < 18; ++k)
+            for (int m = 0; m < 18; ++m)
+                longBlock[k][m] = static_cast<float>(std::cos(M_PI / 72 * (2 * (m + 9) + 1 + 18) * (2 * k + 1)));
         for (int k = 0; k < 6; ++k)
             for (int i = 0; i < 12; ++i)
                 shortBlock[k][i] = static_cast<float>(std::cos(M_PI / 24 * (2 * i + 1 + 6) * (2 * k + 1))
@@ -202,14 +206,19 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
             const float* x = lines + 18 * sb;
             const int type = (sb < longSubbands) ? 0 : si.block_type;
             if (type != 2) {
-                const float (*m)[36] = t.longBlock[type];
-                for (int i = 0; i < 36; ++i)
-                    y[i] = 0.0f;
+                float u[18] = {};
                 for (int k = 0; k < 18; ++k) {
                     const float xk = x[k];
-                    for (int i = 0; i < 36; ++i)
-                        y[i] += xk * m[k][i];
+                    for (int m = 0; m < 18; ++m)
+                        u[m] += xk * t.longBlock[k][m];
                 }
+                const float* win = t.window[type];
+                for (int i = 0; i < 9; ++i)
+                    y[i] = -win[i] * u[8 - i];
+                for (int i = 9; i < 27; ++i)
+                    y[i] = win[i] * u[i - 9];
+                for (int i = 27; i < 36; ++i)
+                    y[i] = win[i] * u[44 - i];
             } else {
                 memset(y, 0, sizeof y);
                 for (int w = 0; w < 3; ++w) {
