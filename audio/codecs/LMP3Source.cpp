@@ -192,7 +192,9 @@ int LMP3Source::Read(int* buffer, int frames)
     }
     for (;;) {
         const int wanted = frames - done;
-        const long remaining = static_cast<long>(mFrameCount - mLeadFrames - mCurrentFrame) * spf - mOffset;
+        // Up to the gapless end: the encoder's padding is not delivered.
+        const long remaining = std::min(static_cast<long>(mFrameCount - mLeadFrames - mCurrentFrame) * spf - mOffset,
+                                        static_cast<long>(GetEndSample()) - GetPositionSample());
         if (wanted <= 0 || remaining <= 0)
             break;
         if (mOffset < mValid) {

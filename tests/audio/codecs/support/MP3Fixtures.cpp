@@ -114,3 +114,34 @@ Difference Compare(const std::vector<int>& ours, const std::vector<double>& refe
 }
 
 }  // namespace mp3test
+
+namespace mp3test {
+
+std::vector<unsigned char> SilentStream(int frames, const unsigned char header[4])
+{
+    LMP3Header h;
+    h.mVersion = LMP3Header::VersionTable[(header[1] >> 3) & 3];
+    h.mBitRate = LMP3Header::BitRateTable[h.mVersion == 0 ? 0 : 1][header[2] >> 4];
+    h.mSampleRateIndex = (header[2] >> 2) & 3;
+    h.mPadding = (header[2] >> 1) & 1;
+    const int length = h.FrameLength();
+    std::vector<unsigned char> out;
+    for (int f = 0; f < frames; ++f) {
+        out.insert(out.end(), header, header + 4);
+        out.resize(out.size() + static_cast<size_t>(length - 4), 0);
+    }
+    return out;
+}
+
+std::vector<unsigned char> Id3v2Tag(int bodyBytes)
+{
+    std::vector<unsigned char> tag = {'I', 'D', '3', 4, 0, 0,
+                                      static_cast<unsigned char>((bodyBytes >> 21) & 0x7F),
+                                      static_cast<unsigned char>((bodyBytes >> 14) & 0x7F),
+                                      static_cast<unsigned char>((bodyBytes >> 7) & 0x7F),
+                                      static_cast<unsigned char>(bodyBytes & 0x7F)};
+    tag.resize(tag.size() + static_cast<size_t>(bodyBytes), 0);
+    return tag;
+}
+
+}  // namespace mp3test

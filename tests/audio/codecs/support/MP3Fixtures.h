@@ -35,3 +35,13 @@ struct Difference {
 Difference Compare(const std::vector<int>& ours, const std::vector<double>& reference, long referenceOffset = 0);
 
 }  // namespace mp3test
+
+namespace mp3test {
+
+// A stream of `frames` Layer III frames with the given 4-byte header and all
+// side information and main data zero: it decodes to silence.
+std::vector<unsigned char> SilentStream(int frames, const unsigned char header[4]);
+// An ID3v2 tag of `bodyBytes` zero bytes.
+std::vector<unsigned char> Id3v2Tag(int bodyBytes);
+
+}  // namespace mp3test
