@@ -24,7 +24,7 @@ LMP3ReadFile::LMP3ReadFile(const char* path)
     ScanTags();
 }
 
-LMP3ReadFile::LMP3ReadFile(const unsigned char* image, int size)
+LMP3ReadFile::LMP3ReadFile(const unsigned char* image, int size) : mIsImage(true)
 {
     if (image != nullptr && size > 0) {
         mImage = image;
@@ -70,7 +70,7 @@ void LMP3ReadFile::ScanTags()
 
 bool LMP3ReadFile::Fill()
 {
-    if (mImage != nullptr || mDescriptor < 0)
+    if (mIsImage || mDescriptor < 0)
         return false;
     const int start = Tell();
     const int want = std::min(kBufferBytes, mDataEnd - start);
@@ -113,7 +113,7 @@ int LMP3ReadFile::Read(void* out, int bytes)
 void LMP3ReadFile::Seek(int offset)
 {
     offset = std::clamp(offset, 0, mFileSize);
-    if (mImage != nullptr) {
+    if (mIsImage) {
         mBufferPos = offset;
         return;
     }

@@ -25,7 +25,7 @@ public:
     void Seek(int offset);
     void Skip(int bytes) { Seek(Tell() + bytes); }
     int Tell() const { return mBufferStart + mBufferPos; }
-    bool IsOpen() const { return mDescriptor >= 0 || mImage != nullptr; }
+    bool IsOpen() const { return mDescriptor >= 0 || mIsImage; }
 
     int mDescriptor = -1;
     int mFileSize = 0;
@@ -42,6 +42,7 @@ private:
     bool ReadByteSlow(unsigned char& byte);
 
     const unsigned char* mImage = nullptr;
+    bool mIsImage = false;
     unsigned char* mOwnBuffer = nullptr;
     const unsigned char* mBuffer = nullptr;
     int mBufferStart = 0;  // file offset of mBuffer[0]
