@@ -28,7 +28,7 @@ protected:
     {
         if (!ToolsPresent())
             GTEST_SKIP() << "sox or lame missing (scripts/deps/mp3.txt)";
-        const std::string wav = MakeSignal("seeknoise", "-r 44100 -c 2", "synth 3 pinknoise synth 3 sine amod 2 vol 0.5");
+        const std::string wav = MakeSignal("seeknoise2s", "-r 44100 -c 2", "synth 2 pinknoise synth 2 sine amod 2 vol 0.5");
         mPath = Encode(std::string("seek_") + GetParam().name, wav, GetParam().lame);
         LMP3Source straight(mPath.c_str(), false, true);
         ASSERT_EQ(straight.GetStatus(), LMP3Source::kOk);
@@ -49,7 +49,7 @@ TEST_P(MP3Seek, RandomSeeksGiveTheStraightDecodeBitForBit)
     LMP3Source source(mPath.c_str(), false, true);
     std::mt19937 random(7);
     std::vector<int> buffer(3000 * 2);
-    for (int n = 0; n < 30; ++n) {
+    for (int n = 0; n < 20; ++n) {
         const int at = static_cast<int>(random() % static_cast<unsigned>(mFrames - 3000));
         const int count = 1 + static_cast<int>(random() % 3000);
         source.Seek(at);

@@ -15,15 +15,31 @@ namespace mp3test {
 
 const std::string& TempDir()
 {
+    // Shared by the test programs of one build tree: each fixture is made once
+    // and put in place by rename, so parallel tests never see half a file.
     static const std::string dir = [] {
-        std::string d = std::string(VORN_BINARY_DIR) + "/test-scratch/"
-            + std::filesystem::path(VORN_TEST_PROGRAM).filename().string() + "-" + std::to_string(getpid());
-        std::filesystem::remove_all(d);
+        const std::string d = std::string(VORN_BINARY_DIR) + "/test-scratch/mp3-fixtures";
         std::filesystem::create_directories(d);
         return d;
     }();
     return dir;
 }
+
+namespace {
+
+std::string Scratch(const std::string& path)
+{
+    return path + ".part" + std::to_string(getpid());
+}
+
+bool Publish(const std::string& scratch, const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::rename(scratch, path, error);
+    return !error;
+}
+
+}  // namespace
 
 bool Run(const std::string& command)
 {
@@ -39,15 +55,22 @@ bool ToolsPresent()
 std::string MakeSignal(const std::string& name, const std::string& format, const std::string& effects)
 {
     const std::string path = TempDir() + "/" + name + ".wav";
-    if (!std::filesystem::exists(path))
-        Run("sox -n " + format + " '" + path + "' " + effects);
+    if (!std::filesystem::exists(path)) {
+        const std::string scratch = Scratch(path) + ".wav";
+        if (Run("sox -n " + format + " '" + scratch + "' " + effects))
+            Publish(scratch, path);
+    }
     return path;
 }
 
 std::string Encode(const std::string& name, const std::string& wav, const std::string& lameOptions)
 {
     const std::string path = TempDir() + "/" + name + ".mp3";
-    Run("lame --quiet " + lameOptions + " '" + wav + "' '" + path + "'");
+    if (!std::filesystem::exists(path)) {
+        const std::string scratch = Scratch(path);
+        if (Run("lame --quiet " + lameOptions + " '" + wav + "' '" + scratch + "'"))
+            Publish(scratch, path);
+    }
     return path;
 }
 
@@ -66,7 +89,11 @@ void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
 std::vector<double> ReferenceDecode(const std::string& mp3)
 {
     const std::string raw = mp3 + ".ref.f32";
-    std::system(("mpg123 -q -e f32 -s '" + mp3 + "' > '" + raw + "' 2>/dev/null").c_str());
+    if (!std::filesystem::exists(raw)) {
+        const std::string scratch = Scratch(raw);
+        if (std::system(("mpg123 -q -e f32 -s '" + mp3 + "' > '" + scratch + "' 2>/dev/null").c_str()) == 0)
+            Publish(scratch, raw);
+    }
     const std::vector<unsigned char> bytes = ReadFileBytes(raw);
     std::vector<double> out(bytes.size() / 4);
     for (size_t i = 0; i < out.size(); ++i) {
