@@ -1,6 +1,7 @@
 #include "LMP3PolyphaseSynth.h"
 
 #include "LMP3LookupTables.h"
+#include "LMP3Vector.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,7 +87,9 @@ void LMP3PolyphaseSynth::Reset()
         std::fill(mHistory + ch * kHistoryPerChannel + kResetPosition, mHistory + (ch + 1) * kHistoryPerChannel, 0.0f);
 }
 
-void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* matrix, const float* subbands)
+namespace {
+
+VORN_MP3_INLINE void MatrixBody(float* history, const float* matrix, const float* subbands)
 {
     // x[j] = sum over k of cos(j(2k + 1)pi/64) s[k]; the 64 values are
     // v[i] = x[16 + i] with x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
@@ -106,10 +109,10 @@ void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* matrix, con
         history[i] = -x[i - 48];
 }
 
-void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int channels)
+VORN_MP3_INLINE void WindowBody(const float* D, const float* history, int* out, int channels)
 {
     for (int ch = 0; ch < channels; ++ch) {
-        const float* h = history + ch * kHistoryPerChannel;
+        const float* h = history + ch * LMP3PolyphaseSynth::kHistoryPerChannel;
         float sum[32] = {};
         for (int m = 0; m < 16; ++m) {
             const float* d = D + 32 * m;
@@ -123,6 +126,38 @@ void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int cha
             o[j * channels] = static_cast<int>(s);  // truncation toward zero
         }
     }
+}
+
+VORN_MP3_AVX2 void MatrixAvx2(float* history, const float* matrix, const float* subbands)
+{
+    MatrixBody(history, matrix, subbands);
+}
+
+void MatrixBase(float* history, const float* matrix, const float* subbands)
+{
+    MatrixBody(history, matrix, subbands);
+}
+
+VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, int* out, int channels)
+{
+    WindowBody(D, history, out, channels);
+}
+
+void WindowBase(const float* D, const float* history, int* out, int channels)
+{
+    WindowBody(D, history, out, channels);
+}
+
+}  // namespace
+
+void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* matrix, const float* subbands)
+{
+    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, matrix, subbands);
+}
+
+void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int channels)
+{
+    (Mp3UseAvx2() ? WindowAvx2 : WindowBase)(D, history, out, channels);
 }
 
 void LMP3PolyphaseSynth::Synthesize(const float* subbands, int* out, bool stereo)

@@ -1,5 +1,6 @@
 #pragma once
 
+
 // The polyphase synthesis filterbank of MPEG audio: 32 subband samples per
 // channel and time slot in, 32 output samples out, in the system's sample
 // scale (full scale 2^19, scale built into the matrix).

@@ -1,5 +1,6 @@
 // Stereo processing, alias reduction, the inverse MDCT and the frame driver.
 #include "LMP3LookupTables.h"
+#include "LMP3Vector.h"
 #include "LMP3Source.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ constexpr float kInvSqrt2 = 0.70710678118654752f;
 // The 12-point IMDCT of short blocks carries the short window in its matrix.
 // Exact to single-precision rounding.
 struct LMP3ImdctTables {
-    alignas(16) float longBlock[18][18];  // [input k][output x[9 + m]]
+    alignas(32) float longBlock[18][24];  // [input k][output x[9 + m]], rows padded to vector width
     alignas(16) float window[4][36];
     alignas(16) float shortBlock[6][12];
 
@@ -55,6 +56,30 @@ const LMP3ImdctTables& ImdctTables()
 {
     static const LMP3ImdctTables tables;
     return tables;
+}
+
+// u[m] = sum over k of x[k] * matrix[k][m], 18 inputs, 24 (padded) outputs.
+VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix, float* __restrict u)
+{
+    alignas(32) float acc[24] = {};
+    for (int k = 0; k < 18; ++k) {
+        const float xk = x[k];
+        const float* row = matrix + 24 * k;
+        for (int m = 0; m < 24; ++m)
+            acc[m] += xk * row[m];
+    }
+    for (int m = 0; m < 24; ++m)
+        u[m] = acc[m];
+}
+
+VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* u)
+{
+    LongImdctBody(x, matrix, u);
+}
+
+void LongImdctBase(const float* x, const float* matrix, float* u)
+{
+    LongImdctBody(x, matrix, u);
 }
 
 int LastNonZero(const float* lines)
@@ -206,12 +231,8 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
             const float* x = lines + 18 * sb;
             const int type = (sb < longSubbands) ? 0 : si.block_type;
             if (type != 2) {
-                float u[18] = {};
-                for (int k = 0; k < 18; ++k) {
-                    const float xk = x[k];
-                    for (int m = 0; m < 18; ++m)
-                        u[m] += xk * t.longBlock[k][m];
-                }
+                alignas(32) float u[24];
+                (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(x, &t.longBlock[0][0], u);
                 const float* win = t.window[type];
                 for (int i = 0; i < 9; ++i)
                     y[i] = -win[i] * u[8 - i];
