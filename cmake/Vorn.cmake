@@ -114,7 +114,7 @@ function(vorn_tests)
       VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VORN_TEST=1")
+      PROPERTIES ENVIRONMENT "VORN_TEST=1" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     list(APPEND VORN_TEST_TARGETS ${target})
   endforeach()
   vorn_apply_fragments()

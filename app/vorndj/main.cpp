@@ -1,5 +1,7 @@
 // The program entry. Until the main window exists it reports its version and
 // build date, which is what packagers and bug reports ask for first.
+#include "LDateTime.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +17,9 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    std::printf("Vorn DJ %s (built %s)\n", VORN_VERSION, __DATE__);
+    char date[LDateTime::kDateBytes];
+    char clock[LDateTime::kClockBytes];
+    LDateTime::GetDateTime(LDateTime::GetBuildDate(), date, clock);
+    std::printf("Vorn DJ %s (built %s)\n", VORN_VERSION, date);
     return 0;
 }

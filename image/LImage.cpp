@@ -1,0 +1,135 @@
+#include "LImage.h"
+
+#include "LImageCodec.h"
+#include "LProcessImageLoad.h"
+#include "LProcessImageSave.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <limits.h>
+#include <memory>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads a whole file into a new block; false when it cannot be read.
+// (File-local until the core file layer is in place.)
+bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>& block, uint64_t& size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        size = uint64_t(info.st_size);
+        block.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+        ok = block != nullptr;
+    }
+    for (uint64_t done = 0; ok && done < size;) {
+        const ssize_t n = ::read(fd, block.get() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += uint64_t(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The program's resources folder: share/vorn beside the folder of the
+// executable. (File-local until the core bundle folders are in place.)
+std::string ResourcesFolder()
+{
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return std::string();
+    std::string path(exe, size_t(n));
+    const size_t slash = path.rfind('/');
+    path.resize(slash == std::string::npos ? 0 : slash);
+    return path + "/../share/vorn";
+}
+
+} // namespace
+
+int32_t LImageGetCodecFromEncoding(int32_t encoding)
+{
+    switch (encoding) {
+    case LImage::kEncodingJPEG: return kImageCodecJPEG;
+    case LImage::kEncodingBMP: return kImageCodecBMP;
+    case LImage::kEncodingPCX: return kImageCodecPCX;
+    case LImage::kEncodingPNG: return kImageCodecPNG;
+    case LImage::kEncodingPNM: return kImageCodecPNM;
+    case LImage::kEncodingPSD: return kImageCodecPSD;
+    case LImage::kEncodingRAS: return kImageCodecRAS;
+    case LImage::kEncodingTGA: return kImageCodecTGA;
+    case LImage::kEncodingTIFF: return kImageCodecTIFF;
+    case LImage::kEncodingWBMP: return kImageCodecWBMP;
+    default: return -1;
+    }
+}
+
+int32_t LImage::Load(LImageBuffer& buffer, const void* data, uint64_t size, int32_t encoding)
+{
+    const int32_t codec = LImageGetCodecFromEncoding(encoding);
+    if (codec < 0)
+        return 0;
+    LProcessInterfaceVoid job;
+    LProcessImageLoad<LInputStreamBuffer> record{LInputStreamBuffer(data, size), codec, buffer};
+    return Process(job, record) == kProcessDone ? record.depth : 0;
+}
+
+void LImage::Save(const LImageBuffer& buffer, LSizedArray<unsigned char>& array, int32_t encoding,
+                  const LImageEncodeSettings& settings)
+{
+    const int32_t codec = LImageGetCodecFromEncoding(encoding);
+    if (codec < 0)
+        return;
+    array.Empty();
+    LOutputStreamByteArray stream(&array);
+    LProcessInterfaceVoid job;
+    LProcessImageSave<LOutputStreamByteArray> record{buffer, codec, settings, stream};
+    Process(job, record);
+}
+
+void LImage::Save(const LImageBuffer& buffer, LSizedArray<unsigned char>& array, int32_t encoding)
+{
+    Save(buffer, array, encoding, LImageEncodeSettings());
+}
+
+bool LImage::MakeResourcePath(char (&path)[kPathBytes], const char* resourcesFolder, int32_t id, int32_t encoding)
+{
+    const char* extension = nullptr;
+    switch (encoding) {
+    case kEncodingJPEG: extension = "jpg"; break;
+    case kEncodingBMP: extension = "bmp"; break;
+    case kEncodingPNG: extension = "png"; break;
+    default: return false;
+    }
+    const int n = std::snprintf(path, sizeof path, "%s/resources/%s/%d.%s", resourcesFolder, extension, id, extension);
+    return n > 0 && size_t(n) < sizeof path;
+}
+
+int32_t LImage::LoadResourceFromFolder(LImageBuffer& buffer, const char* resourcesFolder, int32_t id, int32_t encoding)
+{
+    char path[kPathBytes];
+    if (!MakeResourcePath(path, resourcesFolder, id, encoding))
+        return 0;
+    std::unique_ptr<uint8_t[]> block;
+    uint64_t size = 0;
+    if (!ReadWholeFile(path, block, size))
+        return 0;
+    return Load(buffer, block.get(), size, encoding);
+}
+
+int32_t LImage::LoadResource(LImageBuffer& buffer, int32_t id, int32_t encoding)
+{
+    return LoadResourceFromFolder(buffer, ResourcesFolder().c_str(), id, encoding);
+}

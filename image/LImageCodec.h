@@ -1,0 +1,39 @@
+#pragma once
+
+#include "LImageJob.h"
+
+#include <cstdint>
+
+// Helpers every image codec shares.
+
+// Codec numbers (LImageGetCodecFromEncoding maps encodings onto them).
+constexpr int32_t kImageCodecBMP = 0;
+constexpr int32_t kImageCodecRAW = 1;
+constexpr int32_t kImageCodecJPEG = 3;
+constexpr int32_t kImageCodecJPEG2000 = 4;
+constexpr int32_t kImageCodecPCX = 5;
+constexpr int32_t kImageCodecPNG = 6;
+constexpr int32_t kImageCodecPNM = 7;
+constexpr int32_t kImageCodecPSD = 8;
+constexpr int32_t kImageCodecRAS = 9;
+constexpr int32_t kImageCodecRAWFirst = 10; // 10 to 22: camera RAW variants
+constexpr int32_t kImageCodecRAWLast = 22;
+constexpr int32_t kImageCodecTGA = 23;
+constexpr int32_t kImageCodecTIFF = 24;
+constexpr int32_t kImageCodecWBMP = 25;
+
+// The format name a codec shows in its status line, or null for a number
+// without a codec.
+const char* LImageGetCodecName(int32_t codec);
+
+// The most pixels a loader allocates for: about 134 megapixels (16384 x
+// 8192), 512 MiB as B8G8R8A8. A header asking for more is refused before
+// anything is allocated, so a few bytes of a file never ask for gigabytes.
+constexpr uint64_t kImageMaxPixelCount = uint64_t(1) << 27;
+
+// Whether a loader may allocate an image of this size.
+bool LImageSizeWithinPixelCap(int32_t width, int32_t height);
+
+// Status line 0 of a codec: "Decoding %s image" and "Encoding %s image".
+void LImageSetDecodingStatus(LProcessInterface& job, const char* formatName);
+void LImageSetEncodingStatus(LProcessInterface& job, const char* formatName);

@@ -1,0 +1,97 @@
+#include "AudioDevice.h"
+
+#include "AudioInputUnit.h"
+#include "AudioOutputUnit.h"
+#include "NullAudioDevice.h"
+#include "PortAudioBackend.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> gHardwareEnabled{true};
+
+AudioDeviceInfo NullOutputInfo()
+{
+    AudioDeviceInfo d;
+    d.id = AudioDevices::kNullOutputId;
+    d.name = NullAudioDevice::kOutputName;
+    d.outputChannels = NullAudioDevice::OutputChannels();
+    if (d.outputChannels == 2)
+        d.outputLabels = {kAudioChannelLabelLeft, kAudioChannelLabelRight};
+    return d;
+}
+
+AudioDeviceInfo NullInputInfo()
+{
+    AudioDeviceInfo d;
+    d.id = AudioDevices::kNullInputId;
+    d.name = NullAudioDevice::kInputName;
+    d.inputChannels = NullAudioDevice::kInputChannels;
+    return d;
+}
+
+} // namespace
+
+std::vector<AudioDeviceInfo> AudioDevices::List()
+{
+    std::vector<AudioDeviceInfo> list{NullOutputInfo(), NullInputInfo()};
+    if (gHardwareEnabled.load())
+        for (AudioDeviceInfo& d : PortAudioBackend::Devices())
+            list.push_back(std::move(d));
+    return list;
+}
+
+bool AudioDevices::Find(uint32_t id, AudioDeviceInfo& out)
+{
+    for (AudioDeviceInfo& d : List()) {
+        if (d.id == id) {
+            out = std::move(d);
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t AudioDevices::DefaultOutput()
+{
+    uint32_t id;
+    if (gHardwareEnabled.load() && PortAudioBackend::DefaultOutput(id))
+        return id;
+    return kNullOutputId;
+}
+
+uint32_t AudioDevices::DefaultInput()
+{
+    uint32_t id;
+    if (gHardwareEnabled.load() && PortAudioBackend::DefaultInput(id))
+        return id;
+    return kNullInputId;
+}
+
+void AudioDevices::SetHardwareEnabled(bool enabled)
+{
+    gHardwareEnabled.store(enabled);
+}
+
+std::unique_ptr<AudioOutputUnit> AudioOutputUnit::Open(uint32_t deviceId)
+{
+    if (deviceId == AudioDevices::kNullOutputId)
+        return NullAudioDevice::OpenOutput();
+    if (!gHardwareEnabled.load())
+        return nullptr;
+    return PortAudioBackend::OpenOutput(deviceId);
+}
+
+std::unique_ptr<AudioInputUnit> AudioInputUnit::Open(uint32_t deviceId)
+{
+    if (deviceId == AudioDevices::kNullInputId)
+        return NullAudioDevice::OpenInput();
+    if (!gHardwareEnabled.load())
+        return nullptr;
+    return PortAudioBackend::OpenInput(deviceId);
+}
+
+} // namespace platform

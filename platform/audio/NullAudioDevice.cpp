@@ -1,0 +1,414 @@
+#include "NullAudioDevice.h"
+
+#include "AudioDevice.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kRecordCapSamples = 16u * 1024u * 1024u;
+
+struct NullControls {
+    std::mutex lock;
+    NullAudioDevice::Clock clock = NullAudioDevice::Clock::Paced;
+    int periodFrames = 512;
+    int channels = 2;
+    std::vector<int> refusedRates;
+    std::atomic<bool> stalled{false};
+    std::vector<int32_t> recorded;
+    uint64_t renderedFrames = 0;
+    std::vector<int32_t> script;
+    size_t scriptPos = 0;
+    std::vector<NullDeviceClock*> running; // the units Step drives
+};
+
+NullControls& Controls()
+{
+    static NullControls* controls = new NullControls;
+    return *controls;
+}
+
+} // namespace
+
+void NullAudioDevice::SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    Controls().clock = clock;
+}
+
+void NullAudioDevice::SetPeriodFrames(int frames)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    Controls().periodFrames = std::clamp(frames, 16, 8192);
+}
+
+void NullAudioDevice::SetOutputChannels(int channels)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    Controls().channels = std::clamp(channels, 1, 32);
+}
+
+int NullAudioDevice::OutputChannels()
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    return Controls().channels;
+}
+
+void NullAudioDevice::SetRefusedRates(const std::vector<int>& rates)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    Controls().refusedRates = rates;
+}
+
+bool NullAudioDevice::IsRateRefused(int rate)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    const auto& r = Controls().refusedRates;
+    return std::find(r.begin(), r.end(), rate) != r.end();
+}
+
+void NullAudioDevice::SetStalled(bool stalled)
+{
+    Controls().stalled.store(stalled);
+}
+
+bool NullAudioDevice::IsStalled()
+{
+    return Controls().stalled.load();
+}
+
+void NullAudioDevice::SetInputScript(std::vector<int32_t> interleaved)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    Controls().script = std::move(interleaved);
+    Controls().scriptPos = 0;
+}
+
+bool NullAudioDevice::Step(int periods)
+{
+    std::vector<NullDeviceClock*> units;
+    {
+        std::lock_guard<std::mutex> g(Controls().lock);
+        units = Controls().running;
+    }
+    bool any = false;
+    for (NullDeviceClock* unit : units)
+        any = unit->StepPeriods(periods) || any;
+    return any;
+}
+
+std::vector<int32_t> NullAudioDevice::TakeRecorded()
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    std::vector<int32_t> out;
+    out.swap(Controls().recorded);
+    return out;
+}
+
+uint64_t NullAudioDevice::RenderedFrames()
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    return Controls().renderedFrames;
+}
+
+void NullAudioDevice::Reset()
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    NullControls& c = Controls();
+    c.clock = Clock::Paced;
+    c.periodFrames = 512;
+    c.channels = 2;
+    c.refusedRates.clear();
+    c.stalled.store(false);
+    c.recorded.clear();
+    c.renderedFrames = 0;
+    c.script.clear();
+    c.scriptPos = 0;
+}
+
+std::unique_ptr<AudioOutputUnit> NullAudioDevice::OpenOutput()
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    return std::make_unique<NullOutputUnit>(Controls().channels, Controls().periodFrames, Controls().clock);
+}
+
+std::unique_ptr<AudioInputUnit> NullAudioDevice::OpenInput()
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    return std::make_unique<NullInputUnit>(Controls().periodFrames, Controls().clock);
+}
+
+// ---- the device thread ----
+
+NullDeviceClock::NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period)
+    : mClock(clock), mPeriod(std::move(period))
+{
+}
+
+NullDeviceClock::~NullDeviceClock()
+{
+    Shutdown();
+}
+
+void NullDeviceClock::Launch()
+{
+    if (mLaunched)
+        return;
+    mQuit = false;
+    mThread = std::thread([this] { ThreadMain(); });
+    mLaunched = true;
+}
+
+void NullDeviceClock::Shutdown()
+{
+    if (!mLaunched)
+        return;
+    Halt();
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        mQuit = true;
+    }
+    mWake.notify_all();
+    mThread.join();
+    mLaunched = false;
+}
+
+void NullDeviceClock::Run(int rate, int frames)
+{
+    {
+        std::lock_guard<std::mutex> g(mLock);
+        mRate = std::max(1, rate);
+        mFrames = frames;
+        mRunning = true;
+    }
+    {
+        std::lock_guard<std::mutex> g(Controls().lock);
+        Controls().running.push_back(this);
+    }
+    mWake.notify_all();
+}
+
+void NullDeviceClock::Halt()
+{
+    {
+        std::lock_guard<std::mutex> g(Controls().lock);
+        auto& r = Controls().running;
+        r.erase(std::remove(r.begin(), r.end(), this), r.end());
+    }
+    std::lock_guard<std::mutex> g(mLock);
+    mRunning = false;
+    mPendingPeriods = 0;
+    mStepped.notify_all();
+}
+
+bool NullDeviceClock::IsRunning() const
+{
+    std::lock_guard<std::mutex> g(mLock);
+    return mRunning;
+}
+
+bool NullDeviceClock::StepPeriods(int periods)
+{
+    std::unique_lock<std::mutex> g(mLock);
+    if (!mRunning || mClock != NullAudioDevice::Clock::Stepped)
+        return false;
+    mPendingPeriods += periods;
+    mWake.notify_all();
+    mStepped.wait(g, [&] { return mPendingPeriods == 0 || !mRunning; });
+    return mRunning;
+}
+
+void NullDeviceClock::ThreadMain()
+{
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    std::unique_lock<std::mutex> g(mLock);
+    for (;;) {
+        if (mQuit)
+            return;
+        if (!mRunning) {
+            mWake.wait(g);
+            next = clock::now();
+            continue;
+        }
+        if (mClock == NullAudioDevice::Clock::Stepped) {
+            if (mPendingPeriods == 0) {
+                mWake.wait(g);
+                continue;
+            }
+        } else {
+            next += std::chrono::nanoseconds(1000000000LL * mFrames / mRate);
+            if (mWake.wait_until(g, next, [&] { return mQuit || !mRunning; }))
+                continue;
+        }
+        g.unlock();
+        if (!NullAudioDevice::IsStalled())
+            mPeriod();
+        g.lock();
+        if (mPendingPeriods > 0 && --mPendingPeriods == 0)
+            mStepped.notify_all();
+    }
+}
+
+// ---- output ----
+
+NullOutputUnit::NullOutputUnit(int channels, int periodFrames, NullAudioDevice::Clock clock)
+    : AudioOutputUnitBase(AudioDevices::kNullOutputId, channels, periodFrames),
+      mClock(clock, [this] { RenderPeriod(); })
+{
+}
+
+NullOutputUnit::~NullOutputUnit()
+{
+    Uninitialize();
+}
+
+bool NullOutputUnit::SetFormat(int rate, int channels)
+{
+    if (rate < 1000 || rate > 768000 || channels < 1 || channels > 256 || NullAudioDevice::IsRateRefused(rate))
+        return false;
+    AcceptFormat(rate, channels);
+    return true;
+}
+
+bool NullOutputUnit::Initialize()
+{
+    if (mInitialized)
+        return true;
+    PrepareScratch();
+    mDevice.assign(static_cast<size_t>(mMaxFramesPerSlice) * static_cast<size_t>(DeviceChannels()), 0);
+    mClock.Launch();
+    mInitialized = true;
+    return true;
+}
+
+void NullOutputUnit::Uninitialize()
+{
+    if (!mInitialized)
+        return;
+    mClock.Shutdown();
+    mInitialized = false;
+}
+
+bool NullOutputUnit::Start()
+{
+    if (!mInitialized)
+        return false;
+    if (!mClock.IsRunning())
+        mClock.Run(Rate(), mMaxFramesPerSlice);
+    return true;
+}
+
+void NullOutputUnit::Stop()
+{
+    mClock.Halt();
+}
+
+void NullOutputUnit::RenderPeriod()
+{
+    const uint32_t frames = static_cast<uint32_t>(mMaxFramesPerSlice);
+    RenderDeviceFrames(mDevice.data(), frames);
+    // Recording is test instrumentation; the null device is not a real-time
+    // path of the product, so appending here is acceptable.
+    NullControls& c = Controls();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.renderedFrames += frames;
+    const size_t room = kRecordCapSamples - std::min(kRecordCapSamples, c.recorded.size());
+    const size_t n = std::min(room, mDevice.size());
+    c.recorded.insert(c.recorded.end(), mDevice.begin(), mDevice.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+// ---- input ----
+
+NullInputUnit::NullInputUnit(int periodFrames, NullAudioDevice::Clock clock)
+    : mFrames(periodFrames), mClock(clock, [this] { CapturePeriod(); })
+{
+}
+
+NullInputUnit::~NullInputUnit()
+{
+    Uninitialize();
+}
+
+uint32_t NullInputUnit::DeviceId() const
+{
+    return AudioDevices::kNullInputId;
+}
+
+bool NullInputUnit::SetFormat(int rate, int channels, int firstChannel)
+{
+    if (rate != NullAudioDevice::kInputRate || channels < 1 || firstChannel < 0 ||
+        firstChannel + channels > NullAudioDevice::kInputChannels)
+        return false;
+    mChannels = channels;
+    mFirst = firstChannel;
+    return true;
+}
+
+void NullInputUnit::SetFramesPerBuffer(int frames)
+{
+    if (!mInitialized)
+        mFrames = std::clamp(frames, 16, 8192);
+}
+
+void NullInputUnit::SetCaptureCallback(CaptureCallback callback, void* context)
+{
+    mCallback = callback;
+    mContext = context;
+}
+
+bool NullInputUnit::Initialize()
+{
+    if (mInitialized)
+        return true;
+    mBuffer.assign(static_cast<size_t>(mFrames) * static_cast<size_t>(mChannels), 0);
+    mClock.Launch();
+    mInitialized = true;
+    return true;
+}
+
+void NullInputUnit::Uninitialize()
+{
+    if (!mInitialized)
+        return;
+    mClock.Shutdown();
+    mInitialized = false;
+}
+
+bool NullInputUnit::Start()
+{
+    if (!mInitialized)
+        return false;
+    if (!mClock.IsRunning())
+        mClock.Run(NullAudioDevice::kInputRate, mFrames);
+    return true;
+}
+
+void NullInputUnit::Stop()
+{
+    mClock.Halt();
+}
+
+void NullInputUnit::CapturePeriod()
+{
+    {
+        NullControls& c = Controls();
+        std::lock_guard<std::mutex> g(c.lock);
+        const size_t width = NullAudioDevice::kInputChannels;
+        for (size_t f = 0; f < size_t(mFrames); ++f) {
+            const bool scripted = c.scriptPos + width <= c.script.size();
+            for (size_t ch = 0; ch < size_t(mChannels); ++ch)
+                mBuffer[f * size_t(mChannels) + ch] = scripted ? c.script[c.scriptPos + size_t(mFirst) + ch] : 0;
+            if (scripted)
+                c.scriptPos += width;
+        }
+    }
+    if (mCallback != nullptr)
+        mCallback(mContext, mBuffer.data(), static_cast<uint32_t>(mFrames));
+}
+
+} // namespace platform

@@ -1,0 +1,145 @@
+#pragma once
+// The null devices: always present, so the program plays (silently) anywhere
+// and tests drive the real player and recorder code without a sound card.
+// Each unit runs its callback on its own thread, paced by the clock or
+// stepped by a test in virtual time. The output records what it rendered; the
+// input plays a scripted signal and then silence.
+
+#include "AudioInputUnit.h"
+#include "AudioOutputUnitBase.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class NullAudioDevice {
+public:
+    static constexpr const char* kOutputName = "Null output";
+    static constexpr const char* kInputName = "Null input";
+    static constexpr int kInputChannels = 2;
+    static constexpr int kInputRate = 44100;
+
+    enum class Clock { Paced, Stepped };
+
+    // Test controls. The clock, period and channel count apply to units opened
+    // afterwards; stalls, refused rates and the input script apply at once.
+    static void SetClock(Clock clock);
+    static void SetPeriodFrames(int frames);
+    static void SetOutputChannels(int channels);
+    static int OutputChannels();
+    static void SetRefusedRates(const std::vector<int>& rates);
+    static bool IsRateRefused(int rate);
+    // While stalled the devices call no callback (a hung driver).
+    static void SetStalled(bool stalled);
+    static bool IsStalled();
+    // What the null input captures: interleaved frames of kInputChannels
+    // channels at kInputRate, then silence.
+    static void SetInputScript(std::vector<int32_t> interleaved);
+    // Stepped clock: has every running null unit handle `periods` periods on
+    // its own thread and waits until they are done. False when none runs.
+    static bool Step(int periods);
+    // Interleaved device frames the output rendered since the last call (kept
+    // up to a cap, so a long paced run cannot grow without bound).
+    static std::vector<int32_t> TakeRecorded();
+    static uint64_t RenderedFrames();
+    // Back to the defaults: paced, 512-frame periods, 2 channels, nothing
+    // refused, not stalled, no script, recording emptied.
+    static void Reset();
+
+    static std::unique_ptr<AudioOutputUnit> OpenOutput();
+    static std::unique_ptr<AudioInputUnit> OpenInput();
+};
+
+// The device thread of a null unit: calls `period` once per period of
+// `frames` frames at `rate`, by the clock or by Step.
+class NullDeviceClock {
+public:
+    NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period);
+    ~NullDeviceClock();
+    void Launch(); // start the thread (idle until Run)
+    void Shutdown();
+    void Run(int rate, int frames);
+    void Halt();
+    bool IsRunning() const;
+    bool StepPeriods(int periods);
+
+private:
+    void ThreadMain();
+
+    NullAudioDevice::Clock mClock;
+    std::function<void()> mPeriod;
+    mutable std::mutex mLock;
+    std::condition_variable mWake;
+    std::condition_variable mStepped;
+    bool mRunning = false;
+    bool mQuit = false;
+    bool mLaunched = false;
+    int mRate = 44100;
+    int mFrames = 512;
+    int mPendingPeriods = 0;
+    std::thread mThread;
+};
+
+class NullOutputUnit : public AudioOutputUnitBase {
+public:
+    NullOutputUnit(int channels, int periodFrames, NullAudioDevice::Clock clock);
+    ~NullOutputUnit() override;
+
+    bool SetFormat(int rate, int channels) override;
+    bool Initialize() override;
+    void Uninitialize() override;
+    bool Start() override;
+    void Stop() override;
+    void Reset() override {}
+    bool IsRunning() const override { return mClock.IsRunning(); }
+    bool StepPeriods(int periods) { return mClock.StepPeriods(periods); }
+
+private:
+    void RenderPeriod();
+
+    bool mInitialized = false;
+    std::vector<int32_t> mDevice;
+    NullDeviceClock mClock;
+};
+
+class NullInputUnit : public AudioInputUnit {
+public:
+    NullInputUnit(int periodFrames, NullAudioDevice::Clock clock);
+    ~NullInputUnit() override;
+
+    uint32_t DeviceId() const override;
+    int DeviceChannels() const override { return NullAudioDevice::kInputChannels; }
+    int NominalRate() const override { return NullAudioDevice::kInputRate; }
+    bool SetFormat(int rate, int channels, int firstChannel) override;
+    int Rate() const override { return NullAudioDevice::kInputRate; }
+    int Channels() const override { return mChannels; }
+    int FramesPerBuffer() const override { return mFrames; }
+    void SetFramesPerBuffer(int frames) override;
+    void SetCaptureCallback(CaptureCallback callback, void* context) override;
+    bool Initialize() override;
+    void Uninitialize() override;
+    bool Start() override;
+    void Stop() override;
+    bool IsRunning() const override { return mClock.IsRunning(); }
+    bool StepPeriods(int periods) { return mClock.StepPeriods(periods); }
+
+private:
+    void CapturePeriod();
+
+    int mChannels = 2;
+    int mFirst = 0;
+    int mFrames;
+    bool mInitialized = false;
+    CaptureCallback mCallback = nullptr;
+    void* mContext = nullptr;
+    std::vector<int32_t> mBuffer;
+    NullDeviceClock mClock;
+};
+
+} // namespace platform

@@ -1,0 +1,362 @@
+#include "EventLoop.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct HandlerEntry {
+    int id;
+    uint32_t eventClass;
+    uint32_t kind;
+    EventLoop::Handler handler;
+};
+
+gboolean RunOnceCallback(gpointer data)
+{
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean WatchCallback(gint, GIOCondition, gpointer data)
+{
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_CONTINUE;
+}
+
+void DeleteCallback(gpointer data)
+{
+    delete static_cast<std::function<void()>*>(data);
+}
+
+} // namespace
+
+struct EventLoop::State {
+    GMainContext* context = nullptr;
+    std::thread::id mainThread;
+
+    mutable std::mutex queueLock;
+    std::deque<LoopEvent> queue;
+    size_t highCount = 0; // high-priority events at the queue's front
+
+    std::vector<HandlerEntry> handlers; // main thread only
+    int nextHandlerId = 1;
+
+    int takingDepth = 0; // main thread only: TakeNext is taking events itself
+    int runDepth = 0;    // main thread only
+    std::atomic<bool> quitRequested{false};
+    int quitPipe[2] = {-1, -1};
+
+    bool PopFront(LoopEvent& out)
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        if (queue.empty())
+            return false;
+        out = queue.front();
+        queue.pop_front();
+        if (highCount > 0)
+            --highCount;
+        return true;
+    }
+};
+
+// The GSource that serves the queue whenever the context runs (the application
+// loop or a toolkit's nested loop). It stays quiet while the main thread takes
+// events itself, so no event is served twice.
+struct EventLoopAccess {
+    struct QueueSource {
+        GSource base;
+        EventLoop* loop;
+    };
+
+    static bool Ready(EventLoop* loop)
+    {
+        EventLoop::State* s = loop->mState;
+        if (s->takingDepth > 0)
+            return false;
+        std::lock_guard<std::mutex> guard(s->queueLock);
+        return !s->queue.empty();
+    }
+
+    static gboolean Prepare(GSource* source, gint* timeout)
+    {
+        *timeout = -1;
+        return Ready(reinterpret_cast<QueueSource*>(source)->loop);
+    }
+
+    static gboolean Check(GSource* source) { return Ready(reinterpret_cast<QueueSource*>(source)->loop); }
+
+    static gboolean DispatchOne(GSource* source, GSourceFunc, gpointer)
+    {
+        EventLoop* loop = reinterpret_cast<QueueSource*>(source)->loop;
+        LoopEvent event;
+        if (loop->mState->takingDepth == 0 && loop->mState->PopFront(event))
+            loop->Dispatch(event);
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean QuitPipeReadable(gint fd, GIOCondition, gpointer data)
+    {
+        char buffer[64];
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+        static_cast<EventLoop*>(data)->Quit();
+        return G_SOURCE_CONTINUE;
+    }
+
+    static void Attach(EventLoop* loop)
+    {
+        static GSourceFuncs funcs = {Prepare, Check, DispatchOne, nullptr, nullptr, nullptr};
+        GSource* source = g_source_new(&funcs, sizeof(QueueSource));
+        reinterpret_cast<QueueSource*>(source)->loop = loop;
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_attach(source, loop->mState->context);
+        g_source_unref(source);
+
+        int* fds = loop->mState->quitPipe;
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            GSource* watch = g_unix_fd_source_new(fds[0], G_IO_IN);
+            g_source_set_callback(watch, reinterpret_cast<GSourceFunc>(+QuitPipeReadable), loop, nullptr);
+            g_source_attach(watch, loop->mState->context);
+            g_source_unref(watch);
+        }
+    }
+};
+
+EventLoop::EventLoop() : mState(new State)
+{
+    mState->context = g_main_context_default();
+    mState->mainThread = std::this_thread::get_id();
+    EventLoopAccess::Attach(this);
+}
+
+EventLoop& EventLoop::Main()
+{
+    static EventLoop* loop = new EventLoop;
+    return *loop;
+}
+
+void EventLoop::BindToCurrentThread()
+{
+    mState->mainThread = std::this_thread::get_id();
+}
+
+bool EventLoop::IsMainThread() const
+{
+    return mState->mainThread == std::this_thread::get_id();
+}
+
+void EventLoop::Post(const LoopEvent& event, LoopPriority priority)
+{
+    {
+        std::lock_guard<std::mutex> guard(mState->queueLock);
+        if (priority == LoopPriority::High) {
+            mState->queue.insert(mState->queue.begin() + static_cast<std::ptrdiff_t>(mState->highCount), event);
+            ++mState->highCount;
+        } else {
+            mState->queue.push_back(event);
+        }
+    }
+    g_main_context_wakeup(mState->context);
+}
+
+size_t EventLoop::Count() const
+{
+    std::lock_guard<std::mutex> guard(mState->queueLock);
+    return mState->queue.size();
+}
+
+size_t EventLoop::CountMatching(const Match& match) const
+{
+    std::lock_guard<std::mutex> guard(mState->queueLock);
+    size_t n = 0;
+    for (const LoopEvent& e : mState->queue)
+        n += match(e) ? 1 : 0;
+    return n;
+}
+
+size_t EventLoop::RemoveMatching(const Match& match, const std::function<void(LoopEvent&)>& removed)
+{
+    std::vector<LoopEvent> taken;
+    {
+        std::lock_guard<std::mutex> guard(mState->queueLock);
+        std::deque<LoopEvent> kept;
+        size_t high = 0;
+        for (size_t i = 0; i < mState->queue.size(); ++i) {
+            LoopEvent& e = mState->queue[i];
+            if (match(e)) {
+                taken.push_back(e);
+            } else {
+                high += i < mState->highCount ? 1 : 0;
+                kept.push_back(e);
+            }
+        }
+        mState->queue.swap(kept);
+        mState->highCount = high;
+    }
+    if (removed)
+        for (LoopEvent& e : taken)
+            removed(e);
+    return taken.size();
+}
+
+bool EventLoop::TakeNext(LoopEvent& out, uint32_t timeoutMs)
+{
+    ++mState->takingDepth;
+    const gint64 deadline = g_get_monotonic_time() + gint64(timeoutMs) * 1000;
+    bool got = false;
+    for (;;) {
+        if (mState->PopFront(out)) {
+            got = true;
+            break;
+        }
+        const gint64 now = g_get_monotonic_time();
+        if (now >= deadline)
+            break;
+        // Block in the context until something happens or the time is up;
+        // a Post from another thread wakes it at once.
+        bool expired = false;
+        GSource* timer = g_timeout_source_new(static_cast<guint>((deadline - now + 999) / 1000));
+        g_source_set_callback(
+            timer, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; },
+            &expired, nullptr);
+        g_source_attach(timer, mState->context);
+        g_main_context_iteration(mState->context, TRUE);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+    }
+    --mState->takingDepth;
+    return got;
+}
+
+bool EventLoop::TakeMatching(const Match& match, LoopEvent& out)
+{
+    std::lock_guard<std::mutex> guard(mState->queueLock);
+    for (size_t i = 0; i < mState->queue.size(); ++i) {
+        if (match(mState->queue[i])) {
+            out = mState->queue[i];
+            mState->queue.erase(mState->queue.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < mState->highCount)
+                --mState->highCount;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EventLoop::Dispatch(const LoopEvent& event)
+{
+    // Copy the matching handlers first: a handler may add or remove handlers.
+    std::vector<Handler> matching;
+    for (auto it = mState->handlers.rbegin(); it != mState->handlers.rend(); ++it)
+        if (it->eventClass == event.eventClass && (it->kind == 0 || it->kind == event.kind))
+            matching.push_back(it->handler);
+    for (Handler& h : matching)
+        if (h(event))
+            return true;
+    return false;
+}
+
+int EventLoop::AddHandler(uint32_t eventClass, uint32_t kind, Handler handler)
+{
+    const int id = mState->nextHandlerId++;
+    mState->handlers.push_back({id, eventClass, kind, std::move(handler)});
+    return id;
+}
+
+void EventLoop::RemoveHandler(int handlerId)
+{
+    auto& hs = mState->handlers;
+    for (auto it = hs.begin(); it != hs.end(); ++it) {
+        if (it->id == handlerId) {
+            hs.erase(it);
+            return;
+        }
+    }
+}
+
+void EventLoop::Run()
+{
+    ++mState->runDepth;
+    while (!mState->quitRequested.load())
+        g_main_context_iteration(mState->context, TRUE);
+    // A quit ends the innermost run only (a modal loop inside the application
+    // loop), so it is consumed here.
+    mState->quitRequested.store(false);
+    --mState->runDepth;
+}
+
+bool EventLoop::IsRunning() const
+{
+    return mState->runDepth > 0;
+}
+
+void EventLoop::Quit()
+{
+    mState->quitRequested.store(true);
+    g_main_context_wakeup(mState->context);
+}
+
+void EventLoop::QuitFromSignal()
+{
+    // Only write(2) here: it is async-signal-safe; the watch on the read end
+    // turns it into Quit on the main thread.
+    if (mState->quitPipe[1] >= 0) {
+        const int saved = errno;
+        const char byte = 1;
+        ssize_t ignored = write(mState->quitPipe[1], &byte, 1);
+        (void)ignored;
+        errno = saved;
+    }
+}
+
+unsigned EventLoop::AddTimer(uint32_t delayMs, std::function<void()> callback)
+{
+    GSource* source = g_timeout_source_new(delayMs);
+    g_source_set_callback(source, RunOnceCallback, new std::function<void()>(std::move(callback)), DeleteCallback);
+    const unsigned id = g_source_attach(source, mState->context);
+    g_source_unref(source);
+    return id;
+}
+
+unsigned EventLoop::WatchReadable(int fd, std::function<void()> callback)
+{
+    GSource* source = g_unix_fd_source_new(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
+    g_source_set_callback(source, reinterpret_cast<GSourceFunc>(+WatchCallback),
+                          new std::function<void()>(std::move(callback)), DeleteCallback);
+    const unsigned id = g_source_attach(source, mState->context);
+    g_source_unref(source);
+    return id;
+}
+
+bool EventLoop::RemoveSource(unsigned sourceId)
+{
+    GSource* source = g_main_context_find_source_by_id(mState->context, sourceId);
+    if (source == nullptr)
+        return false;
+    g_source_destroy(source);
+    return true;
+}
+
+bool EventLoop::IterateOnce(bool mayBlock)
+{
+    return g_main_context_iteration(mState->context, mayBlock ? TRUE : FALSE);
+}
+
+void* EventLoop::NativeContext() const
+{
+    return mState->context;
+}
+
+} // namespace platform

@@ -1,0 +1,135 @@
+#include "LAtomicFileWriter.h"
+#include "LFile.h"
+#include "LWriteFile.h"
+#include "support/LTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace {
+
+class AtomicWrite : public ::testing::Test
+{
+protected:
+    LTestFolder folder;
+
+    // Entries of the test folder, to see that no temporary file is left.
+    size_t EntryCount()
+    {
+        size_t count = 0;
+        for (LFile::FolderIteratorAllFiles it(folder.Path().c_str()); it.Name()[0]; it.Next())
+            ++count;
+        return count - 2;
+    }
+};
+
+} // namespace
+
+TEST_F(AtomicWrite, WritesANewFile)
+{
+    std::string path = folder / "library.xml";
+    EXPECT_TRUE(LAtomicFileWriter::WriteWholeFile(path.c_str(), "<a/>", 4));
+    EXPECT_EQ(ReadTestFile(path), "<a/>");
+    EXPECT_EQ(TestFileMode(path), mode_t(0644));
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicWrite, ReplacesAndKeepsTheFilesOwnPermissions)
+{
+    std::string path = folder / "private.xml";
+    ASSERT_TRUE(WriteTestFile(path, "old", 0600));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_TRUE(LAtomicFileWriter::WriteWholeFile(path.c_str(), "new contents", 12));
+    EXPECT_EQ(ReadTestFile(path), "new contents");
+    EXPECT_EQ(TestFileMode(path), mode_t(0600));
+
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    EXPECT_TRUE(LAtomicFileWriter::WriteWholeFile(path.c_str(), "x", 1));
+    EXPECT_EQ(TestFileMode(path), mode_t(0644)); // never group- or world-writable
+}
+
+TEST_F(AtomicWrite, WritesThroughALink)
+{
+    std::string real = folder / "real.xml";
+    std::string link = folder / "link.xml";
+    ASSERT_TRUE(WriteTestFile(real, "old"));
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(LAtomicFileWriter::WriteWholeFile(link.c_str(), "new", 3));
+    EXPECT_EQ(ReadTestFile(real), "new");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(AtomicWrite, StreamingWriterAndAbort)
+{
+    std::string path = folder / "chain.sdf";
+    ASSERT_TRUE(WriteTestFile(path, "old"));
+    {
+        LAtomicFileWriter writer;
+        ASSERT_TRUE(writer.Begin(path.c_str()));
+        LWriteFileRef file(writer.Descriptor());
+        EXPECT_TRUE(file.WriteString("half"));
+        EXPECT_EQ(ReadTestFile(path), "old");
+        // Destroyed without Commit: abandoned.
+    }
+    EXPECT_EQ(ReadTestFile(path), "old");
+    EXPECT_EQ(EntryCount(), 1u);
+
+    LAtomicFileWriter writer;
+    ASSERT_TRUE(writer.Begin(path.c_str()));
+    EXPECT_TRUE(writer.Write("part1,", 6));
+    EXPECT_TRUE(writer.Write("part2", 5));
+    EXPECT_TRUE(writer.Commit());
+    EXPECT_EQ(ReadTestFile(path), "part1,part2");
+    EXPECT_FALSE(writer.Commit());
+}
+
+TEST_F(AtomicWrite, RefusesToReplaceAFolder)
+{
+    std::string path = folder / "folder";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_FALSE(LAtomicFileWriter::WriteWholeFile(path.c_str(), "x", 1));
+    EXPECT_TRUE(LFile::IsFolder(path.c_str()));
+    EXPECT_FALSE(LAtomicFileWriter::WriteWholeFile((folder / "missing/x").c_str(), "x", 1));
+}
+
+TEST_F(AtomicWrite, AFailedWriteLeavesTheOldFileIntact)
+{
+    // The child runs under a 64 KiB file size limit: the write fails as on a
+    // full disk.
+    std::string path = folder / "settings.xml";
+    std::string old = "<settings>keep me</settings>";
+    ASSERT_TRUE(WriteTestFile(path, old));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string big(200000, 'z');
+        bool written = LAtomicFileWriter::WriteWholeFile(path.c_str(), big.data(), big.size());
+        _exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was reported as done";
+    EXPECT_EQ(ReadTestFile(path), old);
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(AtomicWrite, ReplaceWithLink)
+{
+    std::string path = folder / "entry";
+    ASSERT_TRUE(WriteTestFile(path, "file"));
+    EXPECT_TRUE(LAtomicFileWriter::ReplaceWithLink(path.c_str(), "target"));
+    char target[32] = {};
+    ASSERT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "target");
+    EXPECT_EQ(EntryCount(), 1u);
+}

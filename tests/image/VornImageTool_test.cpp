@@ -1,0 +1,127 @@
+// The vorn-image converter as a reviewer runs it.
+
+#include "support/PeerProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::string_literals;
+
+class VornImageTool : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/vorn-image-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        sFolder = folder;
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : lCreated)
+            std::remove((sFolder + "/" + name).c_str());
+        ::rmdir(sFolder.c_str());
+    }
+
+    std::string Path(const std::string& name)
+    {
+        lCreated.push_back(name);
+        return sFolder + "/" + name;
+    }
+    void WriteFile(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(Path(name), std::ios::binary) << contents;
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    // Runs the tool; returns its exit status with its standard error.
+    int Run(const std::string& in, const std::string& out, std::string& errors)
+    {
+        const std::string tool = VORN_BINARY_DIR "/bin/vorn-image";
+        const std::string errorPath = Path("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(in.c_str()),
+                                   const_cast<char*>(out.c_str()), nullptr};
+        pid_t pid = 0;
+        const int spawned = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        errors = ReadFile(errorPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string sFolder;
+    std::vector<std::string> lCreated;
+};
+
+TEST_F(VornImageTool, ConvertsByExtension)
+{
+    WriteFile("in.ppm", "P3 2 1 255\n255 0 0 0 0 255\n");
+    std::string errors;
+    ASSERT_EQ(Run(Path("in.ppm"), Path("out.pgm"), errors), 0) << errors;
+    EXPECT_EQ(ReadFile(Path("out.pgm")), "P5\n2 1\n255\n\x4B\x18"s);
+    ASSERT_EQ(Run(Path("out.pgm"), Path("out.pbm"), errors), 0) << errors;
+    EXPECT_EQ(ReadFile(Path("out.pbm")), "P4\n2 1\n\x40"s); // grey 24 is below the threshold 32
+    ASSERT_EQ(Run(Path("in.ppm"), Path("OUT.PNM"), errors), 0) << errors;
+    EXPECT_EQ(ReadFile(Path("OUT.PNM")), "P6\n2 1\n255\n\xFF\x00\x00\x00\x00\xFF"s);
+    struct stat info {};
+    ASSERT_EQ(::stat(Path("OUT.PNM").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
+{
+    WriteFile("good.ppm", "P6 1 1 255\n\x01\x02\x03"s);
+    WriteFile("bad.ppm", "P6 1 1 0\n\x01\x02\x03"s);
+    struct Case {
+        std::string in, out, text;
+    };
+    const Case cases[] = {
+        {"bad.ppm", "a.ppm", "The image could not be loaded.\n"},
+        {"missing.ppm", "b.ppm", "Could not open " + sFolder + "/missing.ppm: No such file or directory\n"},
+        {"good.ppm", "c.bmp", "The image could not be saved\n"}, // no BMP writer in this build
+        {"good.ppm", "d.xyz", "Unknown image file type: " + sFolder + "/d.xyz\n"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_EQ(Run(Path(c.in), Path(c.out), errors), 1) << c.in << " -> " << c.out;
+        EXPECT_EQ(errors, c.text);
+        EXPECT_NE(::access(Path(c.out).c_str(), F_OK), 0) << c.out << " was written";
+    }
+}
+
+TEST_F(VornImageTool, NetpbmReadsItsOutput)
+{
+    if (!PeerProgramExists("pamfile"))
+        FAIL() << "pamfile is missing: install netpbm (scripts/setup-deps.sh)";
+    WriteFile("in.pgm", "P2 3 2 15\n0 5 10\n15 3 7\n");
+    std::string errors;
+    ASSERT_EQ(Run(Path("in.pgm"), Path("out.ppm"), errors), 0) << errors;
+    std::string description;
+    ASSERT_TRUE(RunPeerProgram({"pamfile", Path("out.ppm")}, "", description));
+    EXPECT_NE(description.find("PPM raw, 3 by 2  maxval 255"), std::string::npos) << description;
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "AudioDevice.h"
+#include "AudioOutputUnit.h"
+#include "NullAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace platform;
+
+namespace {
+
+// Renders a counting ramp: sample value = frame * 16 + channel + 1, and at most
+// `limit` frames per call (to show that short fills are padded).
+struct RampSource {
+    int channels = 2;
+    uint32_t limit = 1u << 30;
+    std::atomic<uint32_t> next{0};
+    std::atomic<int> calls{0};
+
+    static uint32_t Render(void* context, int32_t* buffer, uint32_t frames)
+    {
+        auto* self = static_cast<RampSource*>(context);
+        self->calls.fetch_add(1);
+        const uint32_t n = std::min(frames, self->limit);
+        for (uint32_t f = 0; f < n; ++f, self->next.fetch_add(1))
+            for (int c = 0; c < self->channels; ++c)
+                buffer[f * uint32_t(self->channels) + uint32_t(c)] = int32_t(self->next.load() * 16 + uint32_t(c) + 1);
+        return n;
+    }
+};
+
+class NullDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NullAudioDevice::Reset();
+        AudioDevices::SetHardwareEnabled(false);
+    }
+    void TearDown() override { NullAudioDevice::Reset(); }
+
+    std::unique_ptr<AudioOutputUnit> OpenStepped(int periodFrames, int deviceChannels)
+    {
+        NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
+        NullAudioDevice::SetPeriodFrames(periodFrames);
+        NullAudioDevice::SetOutputChannels(deviceChannels);
+        return AudioOutputUnit::Open(AudioDevices::kNullOutputId);
+    }
+};
+
+} // namespace
+
+TEST_F(NullDeviceTest, NullDevicesAreListedAndDefaultWithoutSoundCards)
+{
+    auto list = AudioDevices::List();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "Null output");
+    EXPECT_EQ(list[0].outputChannels, 2);
+    EXPECT_EQ(list[1].name, "Null input");
+    EXPECT_EQ(list[1].outputChannels, 0);
+    EXPECT_EQ(AudioDevices::DefaultOutput(), AudioDevices::kNullOutputId);
+    EXPECT_EQ(AudioDevices::DefaultInput(), AudioDevices::kNullInputId);
+    EXPECT_EQ(AudioOutputUnit::Open(12345), nullptr);
+}
+
+TEST_F(NullDeviceTest, SteppedDeviceRecordsExactlyWhatWasRendered)
+{
+    auto unit = OpenStepped(64, 2);
+    ASSERT_NE(unit, nullptr);
+    RampSource ramp;
+    ASSERT_TRUE(unit->SetFormat(44100, 2));
+    unit->SetRenderCallback(&RampSource::Render, &ramp);
+    ASSERT_TRUE(unit->Initialize());
+    EXPECT_FALSE(NullAudioDevice::Step(1)); // not started yet
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(NullAudioDevice::Step(3));
+    auto rec = NullAudioDevice::TakeRecorded();
+    ASSERT_EQ(rec.size(), 3u * 64u * 2u);
+    for (size_t f = 0; f < 192; ++f) {
+        ASSERT_EQ(rec[2 * f], int32_t(f * 16 + 1));
+        ASSERT_EQ(rec[2 * f + 1], int32_t(f * 16 + 2));
+    }
+    EXPECT_EQ(ramp.calls.load(), 3);
+    unit->Stop();
+    EXPECT_FALSE(NullAudioDevice::Step(1));
+}
+
+TEST_F(NullDeviceTest, ShortFillsArePaddedWithSilence)
+{
+    auto unit = OpenStepped(32, 2);
+    RampSource ramp;
+    ramp.limit = 10;
+    ASSERT_TRUE(unit->SetFormat(48000, 2));
+    unit->SetRenderCallback(&RampSource::Render, &ramp);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    auto rec = NullAudioDevice::TakeRecorded();
+    ASSERT_EQ(rec.size(), 64u);
+    EXPECT_EQ(rec[18], int32_t(9 * 16 + 1));
+    for (size_t i = 20; i < rec.size(); ++i)
+        EXPECT_EQ(rec[i], 0) << i;
+}
+
+struct MapCase {
+    int sourceChannels;
+    std::vector<int> map;
+    // expected device frame 0 (4 device channels); source frame 0 is
+    // channel c -> c + 1
+    std::vector<int32_t> deviceFrame;
+};
+
+TEST_F(NullDeviceTest, ChannelMapRoutesSourceChannelsToDeviceChannels)
+{
+    const MapCase cases[] = {
+        {2, {}, {1, 2, 0, 0}},             // default: in order
+        {2, {2, 3}, {0, 0, 1, 2}},         // second pair
+        {2, {1, 0}, {2, 1, 0, 0}},         // swapped
+        {1, {3}, {0, 0, 0, 1}},            // mono to one channel
+        {2, {-1, 1}, {0, 2, 0, 0}},        // first dropped
+        {4, {0, 1, 2, 3}, {1, 2, 3, 4}},   // four-channel mix
+    };
+    for (const MapCase& c : cases) {
+        auto unit = OpenStepped(16, 4);
+        RampSource ramp;
+        ramp.channels = c.sourceChannels;
+        ASSERT_TRUE(unit->SetFormat(44100, c.sourceChannels));
+        if (!c.map.empty())
+            ASSERT_TRUE(unit->SetChannelMap(c.map));
+        unit->SetRenderCallback(&RampSource::Render, &ramp);
+        ASSERT_TRUE(unit->Initialize());
+        ASSERT_TRUE(unit->Start());
+        ASSERT_TRUE(NullAudioDevice::Step(1));
+        auto rec = NullAudioDevice::TakeRecorded();
+        ASSERT_GE(rec.size(), 4u);
+        EXPECT_EQ(std::vector<int32_t>(rec.begin(), rec.begin() + 4), c.deviceFrame)
+            << "source channels " << c.sourceChannels;
+    }
+}
+
+TEST_F(NullDeviceTest, ChannelMapRejectsChannelsTheDeviceLacks)
+{
+    auto unit = OpenStepped(16, 2);
+    ASSERT_TRUE(unit->SetFormat(44100, 2));
+    EXPECT_FALSE(unit->SetChannelMap({0, 2}));
+    EXPECT_EQ(unit->ChannelMap(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(NullDeviceTest, RefusedRateIsReported)
+{
+    NullAudioDevice::SetRefusedRates({22050});
+    auto unit = OpenStepped(16, 2);
+    EXPECT_FALSE(unit->SetFormat(22050, 2));
+    EXPECT_EQ(unit->Rate(), 44100);
+    EXPECT_TRUE(unit->SetFormat(48000, 1));
+    EXPECT_EQ(unit->Channels(), 1);
+}
+
+TEST_F(NullDeviceTest, StalledDeviceRendersNothing)
+{
+    auto unit = OpenStepped(16, 2);
+    RampSource ramp;
+    unit->SetRenderCallback(&RampSource::Render, &ramp);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(unit->Start());
+    NullAudioDevice::SetStalled(true);
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+    EXPECT_EQ(ramp.calls.load(), 0);
+    EXPECT_TRUE(NullAudioDevice::TakeRecorded().empty());
+    NullAudioDevice::SetStalled(false);
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    EXPECT_EQ(ramp.calls.load(), 1);
+}
+
+TEST_F(NullDeviceTest, PacedDeviceRunsAtTheClockRate)
+{
+    NullAudioDevice::SetPeriodFrames(441);
+    auto unit = AudioOutputUnit::Open(AudioDevices::kNullOutputId);
+    RampSource ramp;
+    unit->SetRenderCallback(&RampSource::Render, &ramp);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(unit->Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // 30 periods of 10 ms
+    unit->Stop();
+    const int calls = ramp.calls.load();
+    EXPECT_GE(calls, 10);  // generous: the machine may be loaded
+    EXPECT_LE(calls, 40);  // but never faster than the clock
+    unit->Uninitialize();
+}
+
+namespace {
+
+struct Capture {
+    std::vector<int32_t> samples;
+    static void Take(void* context, const int32_t* buffer, uint32_t frames)
+    {
+        auto* self = static_cast<Capture*>(context);
+        self->samples.insert(self->samples.end(), buffer, buffer + frames * self->channels);
+    }
+    uint32_t channels = 2;
+};
+
+} // namespace
+
+TEST_F(NullDeviceTest, NullInputDeliversTheScriptThenSilence)
+{
+    NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
+    NullAudioDevice::SetPeriodFrames(16);
+    std::vector<int32_t> script;
+    for (int32_t f = 0; f < 20; ++f) {
+        script.push_back(100 + f); // left
+        script.push_back(-100 - f); // right
+    }
+    NullAudioDevice::SetInputScript(script);
+    auto unit = AudioInputUnit::Open(AudioDevices::kNullInputId);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FALSE(unit->SetFormat(48000, 1, 0)); // the device runs at its own rate
+    EXPECT_FALSE(unit->SetFormat(44100, 2, 1)); // only two channels
+    ASSERT_TRUE(unit->SetFormat(44100, 1, 1));  // the right channel alone
+    Capture capture;
+    capture.channels = 1;
+    unit->SetCaptureCallback(&Capture::Take, &capture);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+    ASSERT_EQ(capture.samples.size(), 32u);
+    for (size_t f = 0; f < 20; ++f)
+        EXPECT_EQ(capture.samples[f], -100 - int32_t(f));
+    for (size_t f = 20; f < 32; ++f)
+        EXPECT_EQ(capture.samples[f], 0);
+    NullAudioDevice::SetStalled(true);
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    EXPECT_EQ(capture.samples.size(), 32u); // a stalled device captures nothing
+}
