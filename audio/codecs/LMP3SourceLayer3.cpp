@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr int kMaxMainDataBegin = 512;
@@ -14,27 +15,56 @@ constexpr int kMaxSideInfoBytes = 32;
 constexpr int kLines = 576;
 constexpr int kCount1Limit = 572;
 
-// First-level lookup over the Huffman trees: the first kBits bits of a code
-// give its leaf and length directly, or the tree node to go on from. Built
-// from the trees once per process.
+// Two-level lookup over the Huffman trees, built from them once per process:
+// the first kBits bits of a code give its leaf and length, or a second-level
+// table indexed by the next bits (as many as the deepest code below needs).
+// Entries: value in bits 7..0, length in bits 12..8; first-level entries of a
+// second-level table hold its offset from bit 8 on, its index width in bits
+// 4..0 and kSub.
 struct LMP3HuffmanLookup {
     static constexpr int kBits = 8;
-    static constexpr int kLeaf = 1 << 16;
+    static constexpr int kSub = 1 << 30;
     int mFirst[32][1 << kBits];
+    std::vector<int> mSecond;
+
+    static int Depth(const short* tree, int node)
+    {
+        if (tree[node] >= 0)
+            return 0;
+        return 1 + std::max(Depth(tree, node + 1), Depth(tree, node + 1 - tree[node]));
+    }
+
+    // Walks `bits` (most significant of `width` first) from `node` to a leaf.
+    static int Walk(const short* tree, int node, int bits, int width, int& length)
+    {
+        length = 0;
+        while (tree[node] < 0 && length < width) {
+            const bool one = (bits >> (width - 1 - length)) & 1;
+            node += 1 + (one ? -tree[node] : 0);
+            ++length;
+        }
+        return node;
+    }
 
     LMP3HuffmanLookup()
     {
         for (int t = 0; t < 32; ++t) {
             const short* tree = LMP3Source::HuffmanCodeTableIndex[t];
             for (int prefix = 0; prefix < (1 << kBits); ++prefix) {
-                int node = 0;
-                int depth = 0;
-                while (tree[node] < 0 && depth < kBits) {
-                    const bool one = (prefix >> (kBits - 1 - depth)) & 1;
-                    node += 1 + (one ? -tree[node] : 0);
-                    ++depth;
+                int length = 0;
+                const int node = Walk(tree, 0, prefix, kBits, length);
+                if (tree[node] >= 0) {
+                    mFirst[t][prefix] = (length << 8) | tree[node];
+                    continue;
                 }
-                mFirst[t][prefix] = tree[node] >= 0 ? (kLeaf | (depth << 8) | tree[node]) : node;
+                const int width = Depth(tree, node);
+                const int offset = static_cast<int>(mSecond.size());
+                for (int next = 0; next < (1 << width); ++next) {
+                    int rest = 0;
+                    const int leaf = Walk(tree, node, next, width, rest);
+                    mSecond.push_back(((kBits + rest) << 8) | tree[leaf]);
+                }
+                mFirst[t][prefix] = kSub | (offset << 8) | width;
             }
         }
     }
@@ -45,7 +75,47 @@ const LMP3HuffmanLookup& GetHuffmanLookup()
     static const LMP3HuffmanLookup lookup;
     return lookup;
 }
-}
+
+// Bits of the reservoir from a bit position on, 57 or more at a time. The
+// reservoir holds 8 zero bytes behind its valid bytes, so reads past them
+// give zeros and stay inside the array.
+struct LMP3BitCache {
+    const unsigned char* data;
+    int limit;
+    int position;
+    uint64_t cache = 0;
+    int available = 0;
+
+    void Load()
+    {
+        const int byte = std::min(position >> 3, limit);
+        const unsigned char* p = data + byte;
+        uint64_t word = 0;
+        for (int i = 0; i < 8; ++i)
+            word = (word << 8) | p[i];
+        cache = word << (position & 7);
+        available = 64 - (position & 7);
+    }
+    void Ensure32()
+    {
+        if (available < 32)
+            Load();
+    }
+    void Consume(int bits)
+    {
+        cache <<= bits;
+        available -= bits;
+        position += bits;
+    }
+    uint32_t Take(int bits)  // 1..31 bits, after Ensure32
+    {
+        const auto v = static_cast<uint32_t>(cache >> (64 - bits));
+        Consume(bits);
+        return v;
+    }
+};
+
+}  // namespace
 
 bool LMP3Source::ReadFrameAndDecode(LMP3SharedData* shared)
 {
@@ -161,6 +231,7 @@ bool LMP3Source::DecodeSideInformation(LMP3SharedData* shared)
     memmove(shared->mReservoir, shared->mReservoir + have - keep, static_cast<size_t>(keep));
     const int got = mFile.Read(shared->mReservoir + keep, mainBytes);
     shared->mReservoirLength = static_cast<short>(keep + got);
+    memset(shared->mReservoir + keep + got, 0, LMP3SharedData::kReservoirGuardBytes);
     return keep >= mainDataBegin;
 }
 
@@ -218,7 +289,6 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
     const LMP3Header& h = shared->mHeader;
     const int v = std::min(h.mVersion, 2);
     const int r = h.mSampleRateIndex;
-    LMP3SIBitStream bits(shared->mReservoir, shared->mReservoirLength, shared->mBitPosition);
     const short* order = si.block_type == 2 ? mReorder[si.mixed_block_flag ? 2 : 1] : mReorder[0];
 
     int regionEnd[3];
@@ -234,68 +304,61 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
     std::fill(lines, lines + kLines, 0.0f);
     const int bigValues = std::min(2 * si.big_values, kLines);
     const LMP3HuffmanLookup& lookup = GetHuffmanLookup();
+    const int* second = lookup.mSecond.data();
+    LMP3BitCache bits{shared->mReservoir, shared->mReservoirLength, shared->mBitPosition};
+    bits.Load();
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int end = std::min(regionEnd[region], bigValues);
         const int table = si.table_select[region];
-        const short* tree = HuffmanCodeTableIndex[table];
-        const int* fast = lookup.mFirst[table];
+        const int* first = lookup.mFirst[table];
         const int linbits = linbits_table[table];
         while (i < end) {
-            uint32_t word = bits.Peek();  // 25 valid bits: the code (<= 19) and two signs
-            int used;
-            int leaf;
-            const int entry = fast[word >> (32 - LMP3HuffmanLookup::kBits)];
-            if (entry & LMP3HuffmanLookup::kLeaf) {
-                used = (entry >> 8) & 31;
-                leaf = entry & 255;
-                word <<= used;
-            } else {
-                int node = entry;
-                used = LMP3HuffmanLookup::kBits;
-                word <<= LMP3HuffmanLookup::kBits;
-                while (tree[node] < 0) {
-                    node += 1 + ((word & 0x80000000u) ? -tree[node] : 0);
-                    word <<= 1;
-                    ++used;
-                }
-                leaf = tree[node];
+            bits.Ensure32();  // the code (at most 19 bits) and both sign bits
+            int entry = first[bits.cache >> (64 - LMP3HuffmanLookup::kBits)];
+            if (entry & LMP3HuffmanLookup::kSub) {
+                const int width = entry & 31;
+                const uint64_t next = (bits.cache << LMP3HuffmanLookup::kBits) >> (64 - width);
+                entry = second[((entry & ~LMP3HuffmanLookup::kSub) >> 8) + static_cast<int>(next)];
             }
-            int x = leaf >> 4;
-            int y = leaf & 15;
+            bits.Consume((entry >> 8) & 31);
+            int x = (entry >> 4) & 15;
+            int y = entry & 15;
             float fx = 0.0f;
             float fy = 0.0f;
             if (linbits == 0) {
-                if (x) {
-                    fx = (word & 0x80000000u) ? -power[x] : power[x];
-                    word <<= 1;
-                    ++used;
-                }
-                if (y) {
-                    fy = (word & 0x80000000u) ? -power[y] : power[y];
-                    ++used;
-                }
-                bits.Advance(used);
-            } else {
-                bits.Advance(used);
-                if (x == 15)
-                    x += static_cast<int>(bits.Get(linbits));
                 if (x)
-                    fx = bits.Get(1) ? -power[x] : power[x];
-                if (y == 15)
-                    y += static_cast<int>(bits.Get(linbits));
+                    fx = bits.Take(1) ? -power[x] : power[x];
                 if (y)
-                    fy = bits.Get(1) ? -power[y] : power[y];
+                    fy = bits.Take(1) ? -power[y] : power[y];
+            } else {
+                if (x == 15) {
+                    bits.Ensure32();
+                    x += static_cast<int>(bits.Take(linbits));
+                }
+                if (x) {
+                    bits.Ensure32();
+                    fx = bits.Take(1) ? -power[x] : power[x];
+                }
+                bits.Ensure32();
+                if (y == 15)
+                    y += static_cast<int>(bits.Take(linbits));
+                if (y) {
+                    bits.Ensure32();
+                    fy = bits.Take(1) ? -power[y] : power[y];
+                }
             }
             lines[order[i]] = fx;
             lines[order[i + 1]] = fy;
             i += 2;
         }
     }
+    shared->mBitPosition = bits.position;
+    LMP3SIBitStream count1(shared->mReservoir, shared->mReservoirLength, shared->mBitPosition);
 
     const short* quadTree = si.count1table_select ? HuffmanCodeTableB : HuffmanCodeTableA;
-    while (bits.Position() < endBit && i <= kCount1Limit) {
-        uint32_t word = bits.Peek();
+    while (count1.Position() < endBit && i <= kCount1Limit) {
+        uint32_t word = count1.Peek();
         int node = 0;
         int used = 0;
         while (quadTree[node] < 0) {
@@ -303,23 +366,23 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
             word <<= 1;
             ++used;
         }
-        bits.Advance(used);
+        count1.Advance(used);
         const int quad = quadTree[node];
         for (int k = 0; k < 4; ++k) {
             float value = 0.0f;
             if (quad & (8 >> k))
-                value = bits.Get(1) ? -1.0f : 1.0f;
+                value = count1.Get(1) ? -1.0f : 1.0f;
             lines[order[i + k]] = value;
         }
         i += 4;
     }
-    if (bits.Position() > endBit && i > 4) {
+    if (count1.Position() > endBit && i > 4) {
         // The last quadruple ran past the granule's bits: take it back.
         i -= 4;
         for (int k = 0; k < 4; ++k)
             lines[order[i + k]] = 0.0f;
     }
-    shared->mBitPosition = bits.Position();
+    shared->mBitPosition = count1.Position();
 }
 
 void LMP3Source::RequantizeSpectrum(const LMP3SideInfo& si, float* lines, const int* scaleFactors,
