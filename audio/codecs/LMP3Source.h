@@ -88,7 +88,6 @@ public:
     static const float Ca[8];
     static const float Kl[3][32];
     static const float Kr[3][32];
-    static const float sec12[3];
     static const short HuffmanCodeTable0[1], HuffmanCodeTable1[7], HuffmanCodeTable2[17], HuffmanCodeTable3[17],
         HuffmanCodeTable5[31], HuffmanCodeTable6[31], HuffmanCodeTable7[71], HuffmanCodeTable8[71],
         HuffmanCodeTable9[71], HuffmanCodeTable10[127], HuffmanCodeTable11[127], HuffmanCodeTable12[127],

@@ -145,4 +145,3 @@ const float LMP3Source::Kr[3][32] = {
     },
 };
 
-const float LMP3Source::sec12[3] = {5.176380902e-01f, 7.071067812e-01f, 1.931851653e+00f};

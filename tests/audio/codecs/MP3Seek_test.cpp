@@ -124,4 +124,62 @@ TEST(MP3Positions, GaplessPositionsAndLengthFollowTheLameTag)
         ASSERT_EQ(gapless[i], all[i + 576]);
 }
 
+TEST(MP3Positions, FramesWithoutTheirReservoirAtTheStartBecomeLeadFrames)
+{
+    if (!ToolsPresent())
+        GTEST_SKIP() << "sox or lame missing";
+    const std::string wav = MakeSignal("leadnoise", "-r 44100 -c 2", "synth 1.5 pinknoise vol 0.4");
+    std::vector<unsigned char> bytes = ReadFileBytes(Encode("lead_cbr", wav, "-b 96"));
+    // Cut the first audio frames away behind the tag frame: the frames that
+    // follow refer to reservoir bytes that are gone.
+    LMP3Source whole(bytes.data(), static_cast<int>(bytes.size()), false, true);
+    const int start = whole.mFile.mDataStart;
+    const int frame = static_cast<int>(whole.mBytesPerFrame);
+    std::vector<unsigned char> cut(bytes.begin(), bytes.begin() + start);
+    size_t from = static_cast<size_t>(start + 5 * frame);
+    while (from + 1 < bytes.size() && !(bytes[from] == 0xFF && (bytes[from + 1] & 0xE0) == 0xE0))
+        ++from;
+    cut.insert(cut.end(), bytes.begin() + static_cast<long>(from), bytes.end());
+
+    LMP3Source source(cut.data(), static_cast<int>(cut.size()), false, true);
+    ASSERT_EQ(source.GetStatus(), LMP3Source::kOk);
+    EXPECT_GE(source.mLeadFrames, 1);
+    EXPECT_EQ(source.GetPositionSample(), 0);
+    EXPECT_EQ(source.GetEndSample(), (source.mFrameCount - source.mLeadFrames) * 1152 - source.mEncoderDelay
+                                         - source.mEncoderPadding);
+    const std::vector<int> samples = DecodeAll(source);
+    EXPECT_EQ(static_cast<int>(samples.size()) / 2, source.GetEndSample());
+}
+
+TEST(MP3FrameCache, KeepsHeaderOffsetsAndFindsTheNearestEarlierFrame)
+{
+    LMP3FrameCache cache;
+    cache.Init(100 * 1152, 1152);
+    EXPECT_EQ(cache.mCapacity, 100);
+    EXPECT_EQ(cache.mGranularity, 1);
+    int found = -1;
+    unsigned int offset = 0;
+    EXPECT_FALSE(cache.GetNearestPreviousFrame(10, found, offset));
+    EXPECT_TRUE(cache.Store(0, 1000));
+    EXPECT_TRUE(cache.Store(7, 8000));
+    EXPECT_FALSE(cache.Store(7, 9999));  // filled already
+    ASSERT_TRUE(cache.GetNearestPreviousFrame(50, found, offset));
+    EXPECT_EQ(found, 7);
+    EXPECT_EQ(offset, 8000u);
+    ASSERT_TRUE(cache.GetNearestPreviousFrame(6, found, offset));
+    EXPECT_EQ(found, 0);
+    EXPECT_TRUE(cache.Store(250, 250000));  // grows to twice the index
+    EXPECT_EQ(cache.mCapacity, 500);
+    ASSERT_TRUE(cache.GetNearestPreviousFrame(400, found, offset));
+    EXPECT_EQ(found, 250);
+
+    LMP3FrameCache huge;
+    huge.Init(0x7FFFFFFF, 1);  // more frames than entries: several frames per entry
+    EXPECT_EQ(huge.mCapacity, LMP3FrameCache::kMaxEntries);
+    EXPECT_EQ(huge.mGranularity, 0x7FFFFFFF / LMP3FrameCache::kMaxEntries + 1);
+    EXPECT_TRUE(huge.Store(0x7FFFFFF0, 77));
+    ASSERT_TRUE(huge.GetNearestPreviousFrame(0x7FFFFFFE, found, offset));
+    EXPECT_EQ(found, 0x7FFFFFF0);
+}
+
 }  // namespace
