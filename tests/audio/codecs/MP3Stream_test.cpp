@@ -97,6 +97,25 @@ TEST_F(MP3Stream, TagOrForeignFrameBetweenFramesIsPassedOver)
     EXPECT_EQ(DecodeBytes(InsertAt(mVbr, at, SilentStream(1, kMpeg2Header))), mVbrSamples);
 }
 
+TEST_F(MP3Stream, WaveFileWithMpegLayer3DataDecodesItsStream)
+{
+    auto le32 = [](std::vector<unsigned char>& v, uint32_t x) {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(static_cast<unsigned char>(x >> (8 * i)));
+    };
+    std::vector<unsigned char> wav = {'R', 'I', 'F', 'F'};
+    le32(wav, static_cast<uint32_t>(4 + 8 + 30 + 8 + mVbr.size()));
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    le32(wav, 30);
+    const unsigned char format[30] = {85, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0x4E, 0, 0, 1, 0, 0, 0,
+                                      12, 0, 1, 0, 2, 0, 0, 0, 0xA1, 1, 1, 0, 0x71, 5};
+    wav.insert(wav.end(), format, format + 30);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    le32(wav, static_cast<uint32_t>(mVbr.size()));
+    wav.insert(wav.end(), mVbr.begin(), mVbr.end());
+    EXPECT_EQ(DecodeBytes(wav), mVbrSamples);
+}
+
 TEST_F(MP3Stream, XingCountAndLameTagAreRead)
 {
     LMP3Source source(mVbr.data(), static_cast<int>(mVbr.size()), false, true);
