@@ -7,13 +7,14 @@
 #include <cmath>
 #include <cstring>
 
-LMP3Source::LMP3Source(const char* path, bool scan, bool gapless) : mGapless(gapless), mFile(path)
+LMP3Source::LMP3Source(const char* path, bool scan, bool gapless)
+    : LSoundSourceBase(kDefaultSampleRateHz, 1, kPeakCeiling), mGapless(gapless), mFile(path)
 {
     Open(scan);
 }
 
 LMP3Source::LMP3Source(const unsigned char* image, int size, bool scan, bool gapless)
-    : mGapless(gapless), mFile(image, size)
+    : LSoundSourceBase(kDefaultSampleRateHz, 1, kPeakCeiling), mGapless(gapless), mFile(image, size)
 {
     Open(scan);
 }
@@ -29,12 +30,12 @@ void LMP3Source::Open(bool scan)
     mFrameBuffer = new int[kMaxFrameSamples * 2]();
     GetMp3LookUpTable();
     if (!DecodeInitialHeader()) {
-        mStatus = mFile.IsOpen() ? kBadFormat : kNoFile;
+        status = mFile.IsOpen() ? kBadFormat : kNoFile;
         return;
     }
-    mSampleRate = mStreamHeader.SampleRate();
-    mChannels = static_cast<unsigned char>(mStreamHeader.Channels());
-    mStereo = mChannels == 2;
+    sampleRate = mStreamHeader.SampleRate();
+    channels = static_cast<unsigned char>(mStreamHeader.Channels());
+    mStereo = channels == 2;
     mSamplesPerFrame = mStreamHeader.SamplesPerFrame();
     mFrameCount = ClampFrameCount(mFrameCount);
 
@@ -52,7 +53,7 @@ void LMP3Source::Open(bool scan)
     }
     memset(mOverlap, 0, sizeof mOverlap);
     if (mStreamHeader.mVersion == 3 || mStreamHeader.mSampleRateIndex > 2) {
-        mStatus = kBadFormat;
+        status = kBadFormat;
         return;
     }
     BuildReorderTables();
@@ -119,7 +120,7 @@ int LMP3Source::GetPositionSample() const
 
 int LMP3Source::GetEndSample() const
 {
-    if (mStatus != kOk)
+    if (status != kOk)
         return 0;
     return (mFrameCount - mLeadFrames) * mSamplesPerFrame - (mGapless ? mEncoderDelay + mEncoderPadding : 0);
 }
@@ -161,14 +162,13 @@ bool LMP3Source::DecodeCounted(int* out)
     return true;
 }
 
-int LMP3Source::Read(int* buffer, int frames)
+void LMP3Source::Read(int* buffer, int frames)
 {
-    if (mStatus != kOk || frames <= 0) {
+    if (status != kOk || frames <= 0) {
         if (frames > 0)
-            memset(buffer, 0, sizeof(int) * static_cast<size_t>(frames) * mChannels);
-        return frames;
+            memset(buffer, 0, sizeof(int) * static_cast<size_t>(frames) * channels);
+        return;
     }
-    const int channels = mChannels;
     const int spf = mSamplesPerFrame;
     int done = 0;
     auto advance = [&](int samples) {
@@ -229,12 +229,11 @@ int LMP3Source::Read(int* buffer, int frames)
         memset(buffer + done * channels, 0, sizeof(int) * static_cast<size_t>(frames - done) * channels);
         advance(frames - done);
     }
-    return frames;
 }
 
 void LMP3Source::Seek(int sample)
 {
-    if (mStatus != kOk)
+    if (status != kOk)
         return;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (attempt == 0 && sample == GetPositionSample())

@@ -5,6 +5,7 @@
 #include "LMP3PolyphaseSynth.h"
 #include "LMP3ReadFile.h"
 #include "LMP3SharedData.h"
+#include "LSoundSourceBase.h"
 
 class LMP3SIBitStream;
 
@@ -24,10 +25,15 @@ struct LMP3EncoderSettings {
 // interleaved 32-bit samples (full scale 2^19) at the stream's rate and channel
 // count, gapless (decoder delay 529 and the LAME tag's encoder delay and
 // padding removed) and sample-accurately seekable.
-// One thread at a time; Read and Seek allocate nothing and take no locks.
-class LMP3Source {
+// One thread at a time; Read and Seek allocate nothing and take no locks (they
+// do read the file, through a 32 KB buffer).
+class LMP3Source : public LSoundSourceBase {
 public:
-    enum Status : unsigned char { kOk = 0, kBadFormat = 3, kNoFile = 4 };
+    enum Status : unsigned char {
+        kOk = kSoundStatusOk,
+        kBadFormat = kSoundStatusBadFormat,
+        kNoFile = kSoundStatusCannotOpen,
+    };
     static constexpr int kDecoderDelaySamples = 529;
     static constexpr int kPrimingFrames = 23;
     static constexpr int kOpenScanFrames = 22;
@@ -40,19 +46,13 @@ public:
     LMP3Source(const char* path, bool scan, bool gapless);
     // Decodes an MP3 image held in memory (not copied; it must outlive the source).
     LMP3Source(const unsigned char* image, int size, bool scan, bool gapless);
-    ~LMP3Source();
-    LMP3Source(const LMP3Source&) = delete;
-    LMP3Source& operator=(const LMP3Source&) = delete;
+    ~LMP3Source() override;
 
     // Fills exactly `frames` interleaved frames (zeros past the end).
-    int Read(int* buffer, int frames);
-    int GetPositionSample() const;
-    int GetEndSample() const;
-    void Seek(int sample);
-
-    int GetSampleRate() const { return mSampleRate; }
-    int GetChannels() const { return mChannels; }
-    unsigned char GetStatus() const { return mStatus; }
+    void Read(int* buffer, int frames) override;
+    int GetPositionSample() const override;
+    int GetEndSample() const override;
+    void Seek(int sample) override;
 
     // Stream reading and frame headers.
     bool DecodeHeader(LMP3SharedData* shared);
@@ -94,12 +94,6 @@ public:
         HuffmanCodeTable13[511], HuffmanCodeTable15[511], HuffmanCodeTable16[511], HuffmanCodeTable24[511],
         HuffmanCodeTableA[31], HuffmanCodeTableB[31];
     static const short* const HuffmanCodeTableIndex[32];
-
-    // Base fields of a sound source.
-    int mSampleRate = 44100;
-    unsigned char mChannels = 1;
-    int mPeakCeiling = kPeakCeiling;
-    unsigned char mStatus = kOk;
 
     int mFrameCount = 0;
     int mLeadFrames = 0;
