@@ -1,5 +1,7 @@
 #include "LCFURL.h"
 
+#include "LString.h"
+
 #include "LFile.h"
 
 #include <climits>
@@ -15,17 +17,6 @@ bool IsUnreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == '/';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -56,8 +47,8 @@ bool LCFURL::Decode(const std::string& text, std::string& path)
         }
         if (i + 2 >= text.size())
             return false;
-        int high = HexValue(text[i + 1]);
-        int low = HexValue(text[i + 2]);
+        int high = LHexDigitValue(text[i + 1]);
+        int low = LHexDigitValue(text[i + 2]);
         if (high < 0 || low < 0 || (high == 0 && low == 0))
             return false;
         path += char(high * 16 + low);

@@ -1,11 +1,14 @@
 #include "LFileStoreListBase.h"
 
+#include "LString.h"
+
 #include "LAtomicFileWriter.h"
 #include "LDataStoreRecordStore.h"
 #include "LFileStoreDataStore.h"
 #include "LFileUpdateLock.h"
 #include "LFlockTimed.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -33,17 +36,6 @@ bool PassesUnescaped(unsigned char c)
            c == '.' || c == '!' || c == '~';
 }
 
-int HexValueOrZero(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 // '+' is a blank, '%' and two characters one byte (anything but a hex digit
 // counting as 0); a '%' without two characters after it ends the text; a
 // decoded zero byte is dropped.
@@ -57,7 +49,7 @@ std::string Unescape(const char* begin, const char* end)
         } else if (c == '%') {
             if (end - p < 3)
                 break;
-            c = static_cast<char>(HexValueOrZero(p[1]) * 16 + HexValueOrZero(p[2]));
+            c = static_cast<char>(std::max(0, LHexDigitValue(p[1])) * 16 + std::max(0, LHexDigitValue(p[2])));
             p += 2;
             if (c == 0)
                 continue;

@@ -33,23 +33,12 @@ void AppendEscaped(std::string& out, const std::string& text)
     }
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string Unescape(const char* begin, const char* end)
 {
     std::string out;
     for (const char* p = begin; p < end; ++p) {
-        if (*p == kEscape && end - p >= 3 && HexValue(p[1]) >= 0 && HexValue(p[2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(p[1]) * 16 + HexValue(p[2])));
+        if (*p == kEscape && end - p >= 3 && LHexDigitValue(p[1]) >= 0 && LHexDigitValue(p[2]) >= 0) {
+            out.push_back(static_cast<char>(LHexDigitValue(p[1]) * 16 + LHexDigitValue(p[2])));
             p += 2;
         } else {
             out.push_back(*p);

@@ -202,3 +202,14 @@ void randomize()
     std::srand(static_cast<unsigned>(now.tv_sec * 1000 + now.tv_usec / 1000));
     std::srand(static_cast<unsigned>(std::time(nullptr)) ^ static_cast<unsigned>(std::rand()));
 }
+
+int LHexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}

@@ -25,6 +25,8 @@ bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& out);
 // Hexadecimal digits up to the first other character (no prefix), 32-bit
 // wrap-around.
 int atoh(const char* text);
+// The value of one hexadecimal digit, -1 for any other character.
+int LHexDigitValue(char c);
 char* strlwr(char* text);
 char* strupr(char* text);
 // The number of 16-bit units before the first zero unit.

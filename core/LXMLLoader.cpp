@@ -1,5 +1,7 @@
 #include "LXMLLoader.h"
 
+#include "LString.h"
+
 #include "LProcessInterface.h"
 
 #include <cerrno>
@@ -23,17 +25,6 @@ constexpr unsigned long kReplacementCharacter = 0xFFFD;
 bool IsNameEnd(char c)
 {
     return c == '\t' || c == '\n' || c == ' ' || c == '/' || c == '=' || c == '>';
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // A character reference as UTF-8: the text is UTF-8, so a reference names a
@@ -65,7 +56,7 @@ unsigned long HexReference(const char* digits)
 {
     unsigned long value = 0;
     for (; *digits; ++digits) {
-        const int d = HexDigitValue(*digits);
+        const int d = LHexDigitValue(*digits);
         if (d < 0)
             continue;
         value = value * 16 + static_cast<unsigned long>(d);
