@@ -1,7 +1,5 @@
 #include "LSRCConvertRate.h"
 
-#include "LRateDotProduct.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -47,14 +45,43 @@ LSRCConvertRate::LSRCConvertRate(const LSoundSource& source, int rate, bool narr
         peakCeiling *= 2;
 }
 
-int LSRCConvertRate::ConvertOne(int channel, const int* row)
+namespace {
+
+// One output frame of every channel: both partial sums of the row against each
+// channel's plane, halved, rounded and brought back to full scale. Compiled twice
+// below; the loops have fixed lengths so that the compiler vectorises them.
+inline __attribute__((always_inline)) void FilterFrameBody(const int* row, const int* planes, long planeStride,
+                                                           int channels, long long rounding, int outputShift,
+                                                           int* out)
 {
-    const int* v = Plane(channel) + readIndex;
-    const std::int64_t first = LRateDotProduct(row, v, kFirstSumTaps);
-    const std::int64_t second = LRateDotProduct(row + kFirstSumTaps, v + kFirstSumTaps, kTaps - kFirstSumTaps);
-    const std::int64_t sum = (first >> 1) + (second >> 1) + rounding;
-    return ClampToInt(outputShift >= 0 ? sum >> outputShift : sum * (std::int64_t{1} << -outputShift));
+    for (int c = 0; c < channels; ++c) {
+        const int* v = planes + c * planeStride;
+        std::int64_t first = 0;
+        for (int k = 0; k < LSRCConvertRate::kFirstSumTaps; ++k)
+            first += static_cast<std::int64_t>(row[k]) * v[k];
+        std::int64_t second = 0;
+        for (int k = LSRCConvertRate::kFirstSumTaps; k < LSRCConvertRate::kTaps; ++k)
+            second += static_cast<std::int64_t>(row[k]) * v[k];
+        const std::int64_t sum = (first >> 1) + (second >> 1) + rounding;
+        out[c] = ClampToInt(outputShift >= 0 ? sum >> outputShift : sum * (std::int64_t{1} << -outputShift));
+    }
 }
+
+void FilterFrameBaseline(const int* row, const int* planes, long planeStride, int channels, long long rounding,
+                         int outputShift, int* out)
+{
+    FilterFrameBody(row, planes, planeStride, channels, rounding, outputShift, out);
+}
+
+__attribute__((target("avx2"))) void FilterFrameAvx2(const int* row, const int* planes, long planeStride,
+                                                     int channels, long long rounding, int outputShift, int* out)
+{
+    FilterFrameBody(row, planes, planeStride, channels, rounding, outputShift, out);
+}
+
+const auto kFilterFrame = __builtin_cpu_supports("avx2") ? FilterFrameAvx2 : FilterFrameBaseline;
+
+} // namespace
 
 void LSRCConvertRate::Read(int* buffer, int frames)
 {
@@ -68,9 +95,9 @@ void LSRCConvertRate::Read(int* buffer, int frames)
         while (readIndex >= filled)
             Refill();
         // 3. Filter each channel with the row of the phase.
-        const int* row = design.GetRow(phase);
-        for (int c = 0; c < channels; ++c)
-            *buffer++ = ConvertOne(c, row);
+        kFilterFrame(design.GetRow(phase), Plane(0) + readIndex, kSpanFrames, channels, rounding, outputShift,
+                     buffer);
+        buffer += channels;
         // 4. On by M/L input frames.
         phase += M;
     }

@@ -42,7 +42,6 @@ private:
     void RestoreRetainedFrames();
     int ReadUpstreamInto(int firstFrame, int frames);
     void NormaliseFrames(int firstFrame, int count);
-    int ConvertOne(int channel, const int* row);
 
     LConvertRateBase design;
     int readIndex = kStartReadIndex;
