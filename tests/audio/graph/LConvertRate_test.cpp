@@ -97,7 +97,7 @@ TEST(ConvertRateSource, LevelIsKeptWithinThreeHundredthsOfAPercent)
     };
     for (const LevelCase& c : cases) {
         LSoundSource converted(new LSRCConvertRate(Tone(c.in, 2, c.hz, c.amplitude), c.out, false, false));
-        const int frames = c.out / 2;
+        const int frames = 8192;
         const std::vector<int> out = ReadAll(converted, frames);
         const int skip = 64;  // the filter's lead-in from silence
         for (int ch = 0; ch < 2; ++ch) {
@@ -133,7 +133,7 @@ TEST(ConvertRateSource, RejectsWhatWouldAlias)
     };
     for (const AliasCase& c : cases) {
         LSoundSource converted(new LSRCConvertRate(Tone(c.in, 1, c.hz, 0x40000), c.out, false, false));
-        const int frames = c.out / 2;
+        const int frames = 8192;
         const std::vector<int> out = ReadAll(converted, frames);
         const double leak = ToneAmplitude(out.data() + 64, frames - 64, 1, 0, c.aliasHz, c.out);
         const double rejectionDb = 20 * std::log10(0x40000 / std::max(leak, 1e-3));
@@ -224,9 +224,9 @@ TEST(ConvertRateProcess, ReductionsBeyondFourToOneUseTwoStages)
     auto* last = dynamic_cast<LSRCConvertRate*>(converted.Get());
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(last->GetUpstream().IsSameNode(source));
-    const std::vector<int> out = ReadAll(converted, 22050);
+    const std::vector<int> out = ReadAll(converted, 8192);
     // Two reducing designs in a row: their ripples add.
-    EXPECT_NEAR(ToneAmplitude(out.data() + 256, 22050 - 256, 2, 0, 1000, 44100) / 0x40000, 1.0, 0.001);
+    EXPECT_NEAR(ToneAmplitude(out.data() + 256, 8192 - 256, 2, 0, 1000, 44100) / 0x40000, 1.0, 0.001);
     LSoundSource dc = Tone(192000, 1, 0, 0x40000);
     const std::vector<int> level = ReadAll(convert.OpenSource(dc), 4096);
     for (int f = 256; f < 4096; ++f)

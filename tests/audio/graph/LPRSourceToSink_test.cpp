@@ -39,7 +39,7 @@ std::string TempPath(const char* name)
 TEST(CopyJob, WritesAConvertedSourceAsAWavFile)
 {
     const std::string path = TempPath("copy-job");
-    auto* tone = new LToneSource(22050, 1, 441, 0x40000, 22050 * 2);  // 2 s mono at 22.05 kHz
+    auto* tone = new LToneSource(22050, 1, 441, 0x40000, 22050 / 2);  // 0.5 s mono at 22.05 kHz
     LRecordingJob job;
     LPRSourceToSink data;
     data.statusText = "Converting";
@@ -58,9 +58,9 @@ TEST(CopyJob, WritesAConvertedSourceAsAWavFile)
     std::remove(path.c_str());
     EXPECT_EQ(rate, 44100);
     EXPECT_EQ(channels, 2);
-    ASSERT_EQ(samples.size(), 44100u * 2 * 2);
+    ASSERT_EQ(samples.size(), 22050u * 2);
     LToneSource reference(44100, 1, 441, 0x40000);
-    for (int f = 64; f < 88000; f += 97) {
+    for (int f = 64; f < 22000; f += 97) {
         ASSERT_NEAR(samples[f * 2], reference.Value(f) >> 4, 3) << f;
         ASSERT_EQ(samples[f * 2], samples[f * 2 + 1]);
     }

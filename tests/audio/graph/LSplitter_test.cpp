@@ -73,7 +73,7 @@ TEST(Splitter, DestinationTable)
         {{-1, 1, 1, -1}, {0, Value(0, 1)}, {0, Value(0, 2)}},
     };
     for (const DestCase& c : cases) {
-        Splitter s(c.dest);
+        Splitter s(c.dest, 4001);
         EXPECT_EQ(ReadFrames(s.primary, 1), c.primaryFrame0);
         EXPECT_EQ(ReadFrames(s.secondary, 1), c.secondaryFrame0);
         EXPECT_EQ(s.counting->reads, 1);
