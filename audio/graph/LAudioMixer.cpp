@@ -1,0 +1,129 @@
+#include "LAudioMixer.h"
+
+#include "LAudioMixerSourceBase.h"
+#include "LSPConvertSourceRateChannels.h"
+
+LAudioMixer::LAudioMixer(bool shortest) : endAtShortest(shortest) {}
+
+LAudioMixer::~LAudioMixer()
+{
+    while (inputs) {
+        LAudioMixerSource* next = inputs->next;
+        delete inputs;
+        inputs = next;
+    }
+}
+
+void LAudioMixer::SetOutputChannels(unsigned char count)
+{
+    LRecursiveMutexLocker lock(mutex);
+    outputChannels = count;
+}
+
+LAudioMixerSource* LAudioMixer::FindInput(int id) const
+{
+    for (LAudioMixerSource* input = inputs; input; input = input->next)
+        if (input->id == id)
+            return input;
+    return nullptr;
+}
+
+bool LAudioMixer::ValidChannels(int inputChannel, int outputChannel)
+{
+    return inputChannel >= 0 && inputChannel < LAudioMixerSource::kMaxChannels && outputChannel >= 0 &&
+           outputChannel < LAudioMixerSource::kMaxChannels;
+}
+
+void LAudioMixer::AddSource(LSoundSource& source, int id)
+{
+    LRecursiveMutexLocker lock(mutex);
+    bool found = false;
+    for (LAudioMixerSource* input = inputs; input; input = input->next) {
+        if (input->id == id) {
+            input->source = source;
+            found = true;
+        }
+    }
+    if (found)
+        return;
+    auto* input = new LAudioMixerSource(source, id);
+    input->next = inputs;
+    inputs = input;
+}
+
+void LAudioMixer::DeleteSource(int id)
+{
+    LRecursiveMutexLocker lock(mutex);
+    for (LAudioMixerSource** link = &inputs; *link; link = &(*link)->next) {
+        if ((*link)->id == id) {
+            LAudioMixerSource* gone = *link;
+            *link = gone->next;
+            delete gone;
+            return;
+        }
+    }
+}
+
+void LAudioMixer::ChangeSource(int id, LSoundSource& source)
+{
+    LRecursiveMutexLocker lock(mutex);
+    if (LAudioMixerSource* input = FindInput(id))
+        input->source = source;
+}
+
+void LAudioMixer::UpdateSource(int id, LSoundSource& source)
+{
+    LRecursiveMutexLocker lock(mutex);
+    if (LAudioMixerSource* input = FindInput(id)) {
+        source.Seek(input->source.GetPositionSample());
+        input->source = source;
+    }
+}
+
+void LAudioMixer::UpdateSourceID(int id, int newId)
+{
+    LRecursiveMutexLocker lock(mutex);
+    if (LAudioMixerSource* input = FindInput(id))
+        input->id = newId;
+}
+
+int LAudioMixer::GetPositionSample(int id)
+{
+    LRecursiveMutexLocker lock(mutex);
+    LAudioMixerSource* input = FindInput(id);
+    return input ? input->source.GetPositionSample() : 0;
+}
+
+void LAudioMixer::AddChannelDesignation(int id, int inputChannel, int outputChannel)
+{
+    LRecursiveMutexLocker lock(mutex);
+    LAudioMixerSource* input = FindInput(id);
+    if (input && ValidChannels(inputChannel, outputChannel))
+        input->AddRoute(inputChannel, outputChannel);
+}
+
+void LAudioMixer::RemoveChannelDesignation(int id, int inputChannel, int outputChannel)
+{
+    LRecursiveMutexLocker lock(mutex);
+    LAudioMixerSource* input = FindInput(id);
+    if (input && ValidChannels(inputChannel, outputChannel))
+        input->RemoveRoute(inputChannel, outputChannel);
+}
+
+void LAudioMixer::SetChannelDesignationVolume(int id, int inputChannel, int outputChannel, LdB<signed char> gain)
+{
+    // No mutex: the list only changes while the caller holds the reader off, and
+    // the gain itself is one atomic byte.
+    LAudioMixerSource* input = FindInput(id);
+    if (input && ValidChannels(inputChannel, outputChannel))
+        input->SetGain(inputChannel, outputChannel, gain);
+}
+
+LSoundSource LAudioMixer::OpenSource()
+{
+    LRecursiveMutexLocker lock(mutex);
+    for (LAudioMixerSource* input = inputs; input; input = input->next)
+        if (input->source.GetSampleRate() != kMixRateHz)
+            LSPConvertSourceRateChannels(kMixRateHz, input->source.GetChannels(), input->source);
+    return LSoundSource(new LAudioMixerSourceBase(*this, kMixRateHz, outputChannels));
+}

@@ -1,0 +1,59 @@
+#pragma once
+#include "LAudioMixerSource.h"
+#include "LRecursiveMutex.h"
+#include "LSoundSource.h"
+#include "LdB.h"
+
+// Sums sources registered under the caller's ids into one multichannel output.
+// Each input channel is routed to any number of output channels, each route with
+// its own gain. The audio comes out of the summing source made by OpenSource, which
+// reads the inputs live: the mixer must outlive it, and inputs are added, deleted
+// or replaced only while its reader is held off (the player's lock).
+class LAudioMixer {
+public:
+    static constexpr int kMixRateHz = 44100;
+    static constexpr unsigned char kDefaultOutputChannels = 2;
+
+    // endAtShortest: the mix ends with its shortest input, otherwise its longest.
+    explicit LAudioMixer(bool endAtShortest);
+    ~LAudioMixer();
+    LAudioMixer(const LAudioMixer&) = delete;
+    LAudioMixer& operator=(const LAudioMixer&) = delete;
+
+    // Takes effect at the next OpenSource.
+    void SetOutputChannels(unsigned char count);
+    int GetSampleRate() const { return kMixRateHz; }
+
+    // Inputs with this id take the source, keeping their routes and gains; else a new
+    // input without routes at 0 dB goes to the head of the list.
+    void AddSource(LSoundSource& source, int id);
+    void DeleteSource(int id);
+    // The input takes the source as it is.
+    void ChangeSource(int id, LSoundSource& source);
+    // The source is first sought to where the input's old source is.
+    void UpdateSource(int id, LSoundSource& source);
+    void UpdateSourceID(int id, int newId);
+    int GetPositionSample(int id);
+
+    void AddChannelDesignation(int id, int inputChannel, int outputChannel);
+    void RemoveChannelDesignation(int id, int inputChannel, int outputChannel);
+    // A single atomic byte store without the mutex: safe while the mix is read.
+    void SetChannelDesignationVolume(int id, int inputChannel, int outputChannel, LdB<signed char> gain);
+
+    // A new summing source over the inputs; inputs present now at another rate are
+    // converted to 44100 Hz first.
+    LSoundSource OpenSource();
+
+    // Read live by the summing sources.
+    LAudioMixerSource* GetFirstInput() const { return inputs; }
+    bool GetEndAtShortest() const { return endAtShortest; }
+
+private:
+    LAudioMixerSource* FindInput(int id) const;
+    static bool ValidChannels(int inputChannel, int outputChannel);
+
+    LAudioMixerSource* inputs = nullptr;  // newest first
+    LRecursiveMutex mutex;
+    bool endAtShortest;
+    unsigned char outputChannels = kDefaultOutputChannels;
+};

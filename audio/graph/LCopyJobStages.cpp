@@ -1,0 +1,15 @@
+#include "LCopyJobStages.h"
+
+namespace {
+LCopyJobStages gCopyJobStages;
+}
+
+void LSetCopyJobStages(const LCopyJobStages& stages)
+{
+    gCopyJobStages = stages;
+}
+
+const LCopyJobStages& LGetCopyJobStages()
+{
+    return gCopyJobStages;
+}

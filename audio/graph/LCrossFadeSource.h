@@ -1,0 +1,29 @@
+#pragma once
+#include "LSoundSource.h"
+
+#include <atomic>
+#include <memory>
+
+// Owned by an output player: the history of everything its chain delivered and the
+// request to fade the next block from that history into a rebuilt chain. The
+// history and its write index outlive the cross-fade nodes made over each chain.
+class LCrossFadeSource {
+public:
+    static constexpr int kHistoryValues = 0x200000;  // about 23.8 s of stereo at 44.1 kHz
+
+    LCrossFadeSource();
+    LCrossFadeSource(const LCrossFadeSource&) = delete;
+    LCrossFadeSource& operator=(const LCrossFadeSource&) = delete;
+
+    // A new cross-fade node over the source, bound to this history.
+    LSoundSource OpenSource(LSoundSource& source);
+
+    // When the player starts: silence and the write index at 0.
+    void ClearHistory();
+    // The next block fades from the history; set under the player's lock during a resync.
+    void RequestFade() { fadeRequest.store(true, std::memory_order_release); }
+
+    std::atomic<bool> fadeRequest{false};
+    std::unique_ptr<int[]> history;
+    int writeIndex = 0;
+};

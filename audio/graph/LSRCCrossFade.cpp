@@ -1,0 +1,93 @@
+#include "LSRCCrossFade.h"
+
+#include "LCrossFadeSource.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// (x x gain) >> 24 in the split form, with the product of the low parts dropped.
+std::int64_t ScaleQ24(int x, int gain)
+{
+    const std::int64_t gHigh = gain >> LSRCCrossFade::kGainSplitBits;
+    const std::int64_t gLow = gain & LSRCCrossFade::kGainSplitMask;
+    const std::int64_t xHigh = x >> LSRCCrossFade::kGainSplitBits;
+    const std::int64_t xLow = x & LSRCCrossFade::kGainSplitMask;
+    return gHigh * xHigh + ((gHigh * xLow) >> LSRCCrossFade::kGainSplitBits) +
+           ((gLow * xHigh) >> LSRCCrossFade::kGainSplitBits);
+}
+
+} // namespace
+
+LSRCCrossFade::LSRCCrossFade(const LSoundSource& source, LCrossFadeSource& fadeOwner)
+    : LSoundProcessBase(source), owner(fadeOwner), scratch(new int[kScratchValues])
+{
+}
+
+void LSRCCrossFade::FadeFromHistory(int* values, int firstFrame, int frames, int totalFrames)
+{
+    const int step = kGainUnityQ24 / totalFrames;
+    const int* history = owner.history.get();
+    for (int f = 0; f < frames; ++f) {
+        const int at = firstFrame + f;
+        const int newGain = step * at;
+        const int oldGain = kGainUnityQ24 - step * at;
+        for (int k = 0; k < channels; ++k) {
+            const long index = (static_cast<long>(owner.writeIndex) + static_cast<long>(f) * channels + k) %
+                               LCrossFadeSource::kHistoryValues;
+            int& v = values[f * channels + k];
+            v = static_cast<int>(ScaleQ24(v, newGain) + ScaleQ24(history[index], oldGain));
+        }
+    }
+}
+
+void LSRCCrossFade::Record(const int* values, int count)
+{
+    int* history = owner.history.get();
+    while (count > 0) {
+        const int piece = std::min(count, LCrossFadeSource::kHistoryValues - owner.writeIndex);
+        std::memcpy(history + owner.writeIndex, values, sizeof(int) * piece);
+        owner.writeIndex = (owner.writeIndex + piece) % LCrossFadeSource::kHistoryValues;
+        values += piece;
+        count -= piece;
+    }
+}
+
+void LSRCCrossFade::Read(int* buffer, int frames)
+{
+    // 1. Too many channels to record: pass straight through.
+    if (channels > kMaxFadeChannels) {
+        upstream.Read(buffer, frames);
+        owner.fadeRequest.store(false, std::memory_order_relaxed);
+        return;
+    }
+    const bool fade = owner.fadeRequest.exchange(false, std::memory_order_acq_rel) && frames > 0;
+    // The scratch holds 8192 frames of 32 channels; larger reads go in pieces and
+    // the fade spans the whole read.
+    const int pieceFrames = kScratchValues / channels;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(pieceFrames, frames - done);
+        // 2.
+        upstream.Read(scratch.get(), n);
+        // 3.
+        if (fade)
+            FadeFromHistory(scratch.get(), done, n, frames);
+        // 4. and 5.
+        Record(scratch.get(), n * channels);
+        std::memcpy(buffer + static_cast<long>(done) * channels, scratch.get(), sizeof(int) * n * channels);
+        done += n;
+    }
+}
+
+void LSRCCrossFade::Seek(int frame)
+{
+    const std::int64_t before = upstream.GetPositionSample();
+    upstream.Seek(frame);
+    const std::int64_t moved = (static_cast<std::int64_t>(frame) - before) * channels;
+    std::int64_t index = (owner.writeIndex + moved) % LCrossFadeSource::kHistoryValues;
+    if (index < 0)
+        index += LCrossFadeSource::kHistoryValues;
+    owner.writeIndex = static_cast<int>(index);
+}
