@@ -1,0 +1,71 @@
+#include "LComponentSignature.h"
+
+#include "LComponentServer.h"
+#include "LUserSetting.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sodium.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Archives larger than this are refused rather than read into memory.
+constexpr off_t kMaxArchiveBytes = off_t(1) << 30;
+
+// The whole file, when it is a regular file of at most maxBytes.
+bool ReadWholeFile(const char* path, off_t maxBytes, std::string& data)
+{
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status;
+    bool ok = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= maxBytes;
+    if (ok) {
+        data.resize(size_t(status.st_size));
+        size_t done = 0;
+        while (ok && done < data.size()) {
+            ssize_t n = read(descriptor, data.data() + done, data.size() - done);
+            ok = n > 0;
+            if (ok)
+                done += size_t(n);
+        }
+        // A file that grew while being read is not what was signed.
+        char extra;
+        ok = ok && read(descriptor, &extra, 1) == 0;
+    }
+    close(descriptor);
+    return ok;
+}
+
+} // namespace
+
+bool LComponentGetPublicKey(unsigned char (&key)[kComponentPublicKeyBytes])
+{
+    char hex[kSettingValueBytes];
+    _LUserSettingGetString(kComponentServerSection, kComponentPublicKeySetting, kComponentDefaultPublicKeyHex, hex);
+    size_t length = 0;
+    return sodium_hex2bin(key, sizeof key, hex, strlen(hex), nullptr, &length, nullptr) == 0 &&
+           length == kComponentPublicKeyBytes && hex[2 * kComponentPublicKeyBytes] == 0;
+}
+
+bool LComponentVerifyArchiveSignature(const char* archivePath, const char* signaturePath)
+{
+    if (sodium_init() < 0)
+        return false;
+    unsigned char key[kComponentPublicKeyBytes];
+    if (!LComponentGetPublicKey(key))
+        return false;
+    std::string signature;
+    if (!ReadWholeFile(signaturePath, kComponentSignatureBytes, signature) ||
+        signature.size() != kComponentSignatureBytes)
+        return false;
+    std::string archive;
+    if (!ReadWholeFile(archivePath, kMaxArchiveBytes, archive))
+        return false;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                       reinterpret_cast<const unsigned char*>(archive.data()), archive.size(),
+                                       key) == 0;
+}

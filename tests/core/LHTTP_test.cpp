@@ -1,0 +1,359 @@
+#include "LHTTP.h"
+#include "LIPSocketTCP.h"
+#include "LStringParserTemplate.h"
+
+#include "support/LTestFolder.h"
+#include "support/LTestHTTPServer.h"
+#include "support/LTestJob.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+// Names in a folder, to see that no temporary file is left behind.
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
+                names.push_back(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+// A port on 127.0.0.1 where nobody listens.
+uint16_t ClosedPort()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+class HTTPDownloadTest : public ::testing::Test {
+protected:
+    int Download(const std::string& path, bool follow = false)
+    {
+        return ProcessHTTPDownloadFile(job, (server.Base() + path).c_str(), target.c_str(), follow);
+    }
+
+    LTestHTTPServer server;
+    LTestFolder folder;
+    LTestJob job;
+    std::string target = folder / "file.bin";
+};
+
+TEST_F(HTTPDownloadTest, RepliesAreSavedOrRefusedAsTheirStatusAndLengthSay)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        int result;
+        std::string file; // "<missing>" when nothing may be left
+    } cases[] = {
+        {"not found", "HTTP/1.0 404 Not Found\r\nContent-Length: 3\r\n\r\nno!", kProcessFailed, "<missing>"},
+        {"no length: read to close", "HTTP/1.0 200 OK\r\nServer: t\r\n\r\nwhole body", kProcessDone, "whole body"},
+        {"short body", "HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nonly this", kProcessFailed, "<missing>"},
+        {"zero length", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", kProcessDone, ""},
+        {"exact length, extra bytes ignored", "HTTP/1.1 201 Created\r\nContent-Length: 4\r\n\r\nbodyEXTRA",
+         kProcessDone, "body"},
+        {"lower-case length is not the header", "http/1.0 200 OK\r\ncontent-length: 2\r\n\r\nabcdef", kProcessDone,
+         "abcdef"},
+        {"bare LF line ends", "HTTP/1.0 200 OK\nContent-Length: 3\n\nxyz", kProcessDone, "xyz"},
+        {"not HTTP", "SMTP/1.0 200 OK\r\n\r\nbody", kProcessFailed, "<missing>"},
+        {"status without digits", "HTTP/1.0 2x0 OK\r\n\r\nbody", kProcessFailed, "<missing>"},
+        {"malformed length", "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\nbody", kProcessFailed, "<missing>"},
+        {"empty length", "HTTP/1.0 200 OK\r\nContent-Length: \r\n\r\nbody", kProcessFailed, "<missing>"},
+        {"headers cut off", "HTTP/1.0 200 OK\r\nContent-Le", kProcessFailed, "<missing>"},
+        {"nothing at all", "", kProcessFailed, "<missing>"},
+        {"redirect not followed", "HTTP/1.0 301 Moved\r\nLocation: /x\r\n\r\n", kProcessFailed, "<missing>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(target.c_str());
+        server.Set("/f", LTestHTTPReply {c.reply});
+        EXPECT_EQ(Download("/f"), c.result);
+        EXPECT_EQ(ReadTestFile(target), c.file);
+        EXPECT_LE(Listing(folder.Path()).size(), 1u) << "temporary file left behind";
+    }
+}
+
+TEST_F(HTTPDownloadTest, AFailedDownloadKeepsTheFileThatWasThere)
+{
+    ASSERT_TRUE(WriteTestFile(target, "precious"));
+    for (const char* reply : {"HTTP/1.0 404 Not Found\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\ncut"}) {
+        SCOPED_TRACE(reply);
+        server.Set("/f", LTestHTTPReply {reply});
+        EXPECT_EQ(Download("/f"), kProcessFailed);
+        EXPECT_EQ(ReadTestFile(target), "precious");
+    }
+    EXPECT_EQ(Listing(folder.Path()), std::vector<std::string> {"file.bin"});
+
+    server.Set("/f", LTestHTTPServer::Ok("fresh"));
+    EXPECT_EQ(Download("/f"), kProcessDone);
+    EXPECT_EQ(ReadTestFile(target), "fresh");
+    EXPECT_EQ(TestFileMode(target) & 022, 0u);
+}
+
+TEST_F(HTTPDownloadTest, ProgressReachesTheWholeOfALongBody)
+{
+    server.Set("/big", LTestHTTPServer::Ok(std::string(100000, 'b')));
+    EXPECT_EQ(Download("/big"), kProcessDone);
+    EXPECT_EQ(ReadTestFile(target), std::string(100000, 'b'));
+    EXPECT_DOUBLE_EQ(job.lastProgress, 1.0);
+}
+
+TEST_F(HTTPDownloadTest, RedirectionsRelativeAndAbsoluteAreFollowed)
+{
+    const std::string here = server.Base();
+    struct Case {
+        const char* location;
+        const char* landsOn;
+    } cases[] = {
+        {"../x", "/a/x"},
+        {"/x", "/x"},
+        {"./y", "/a/b/y"},
+        {nullptr, "/abs"}, // full URL on the same server
+    };
+    for (const Case& c : cases) {
+        const std::string location = c.location ? c.location : here + "/abs";
+        SCOPED_TRACE(location);
+        unlink(target.c_str());
+        server.Set("/a/b", LTestHTTPReply {"HTTP/1.0 301 Moved\r\nServer: t\r\nlocation:  " + location + "\r\n\r\n"});
+        server.Set(c.landsOn, LTestHTTPServer::Ok(c.landsOn));
+        EXPECT_EQ(Download("/a/b", true), kProcessDone);
+        EXPECT_EQ(ReadTestFile(target), c.landsOn);
+    }
+}
+
+TEST_F(HTTPDownloadTest, RedirectionLoopsAndMissingLocationsFail)
+{
+    server.Set("/loop", LTestHTTPReply {"HTTP/1.0 302 Found\r\nLocation: /loop\r\n\r\n"});
+    EXPECT_EQ(Download("/loop", true), kProcessFailed);
+    EXPECT_EQ(server.Count("/loop"), kHTTPMaxRedirections + 1);
+
+    server.Set("/nowhere", LTestHTTPReply {"HTTP/1.0 302 Found\r\nServer: t\r\n\r\n"});
+    EXPECT_EQ(Download("/nowhere", true), kProcessFailed);
+    server.Set("/empty", LTestHTTPReply {"HTTP/1.0 302 Found\r\nLocation:\r\n\r\n"});
+    EXPECT_EQ(Download("/empty", true), kProcessFailed);
+    server.Set("/inject", LTestHTTPReply {"HTTP/1.0 302 Found\r\nLocation: /a\rHost: evil\r\n\r\n"});
+    EXPECT_EQ(Download("/inject", true), kProcessFailed);
+    EXPECT_EQ(ReadTestFile(target), "<missing>");
+}
+
+TEST_F(HTTPDownloadTest, AStopDuringASlowReplyEndsTheDownloadPromptly)
+{
+    LTestHTTPReply slow;
+    slow.data = "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nfirst bytes";
+    slow.holdOpenMs = 10000;
+    server.Set("/slow", slow);
+    ASSERT_TRUE(WriteTestFile(target, "old"));
+
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stoppedAt = std::chrono::steady_clock::now();
+        job.stop = true;
+    });
+    const int result = Download("/slow");
+    const auto returnedAt = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_EQ(result, kProcessStopped);
+    // One 200 ms slice, with room for a loaded machine.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returnedAt - stoppedAt).count(), 700);
+    EXPECT_EQ(ReadTestFile(target), "old");
+}
+
+TEST(HTTPGetTest, KeepsTheRawReplyCutToTheBuffer)
+{
+    LTestHTTPServer server;
+    LTestJob job;
+    const std::string body(3000, 'v');
+    server.Set("/versions/x.txt", LTestHTTPServer::Ok(body));
+    char buffer[2048];
+    ASSERT_EQ(ProcessHTTPGet(job, (server.Base() + "/versions/x.txt").c_str(), buffer, sizeof buffer, 2000),
+              kProcessDone);
+    const std::string reply = LTestHTTPServer::Ok(body).data;
+    EXPECT_EQ(std::string(buffer), reply.substr(0, 2047));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0], "GET /versions/x.txt HTTP/1.0\r\nHost: 127.0.0.1:" +
+                                        std::to_string(server.Port()) + "\r\n\r\n");
+}
+
+TEST(HTTPGetTest, AFailedConnectionLeavesTheBufferEmpty)
+{
+    LTestJob job;
+    char buffer[64];
+    strcpy(buffer, "stale");
+    const std::string url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/v";
+    EXPECT_EQ(ProcessHTTPGet(job, url.c_str(), buffer, sizeof buffer, 1000), kProcessFailed);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(ProcessHTTPGet(job, "http://no-such-host.invalid/v", buffer, sizeof buffer, 1000), kProcessFailed);
+}
+
+TEST(HTTPPostFormTest, SendsTheFormAsBuiltWithItsLength)
+{
+    LTestHTTPServer server;
+    LTestJob job;
+    const std::string url = "anything://127.0.0.1:" + std::to_string(server.Port()) + "/rate.php";
+    ASSERT_EQ(ProcessHTTPPostForm(job, url.c_str(), "stars=5&text=a%20b", 2000), kProcessDone);
+    for (int i = 0; i < 200 && server.Requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0], "POST /rate.php HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) +
+                                        "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                        "Content-Length: 18\r\n\r\nstars=5&text=a%20b");
+}
+
+TEST(HTTPRedirectionTest, LocationsResolveAgainstTheCurrentURL)
+{
+    struct Case {
+        const char* current;
+        const char* location;
+        const char* result; // nullptr: cannot be resolved
+    } cases[] = {
+        {"http://h/a/b", "../x", "http://h/a/x"},
+        {"http://h/a/b", "../../x", "http://h/x"},
+        {"http://h/a/b", "/x", "http://h/x"},
+        {"http://h", "/x", "http://h/x"},
+        {"http://h/a/b", "x", "http://h/a/b/x"},
+        {"http://h/a/b", "./x", "http://h/a/b/x"},
+        {"http://h/a/b/", "../x", "http://h/a/x"},
+        {"http://h/a", "https://other/y", "https://other/y"},
+        {"http://", "../x", nullptr},
+        {"http://", "/x", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " + " + c.location);
+        char out[kHTTPURLBytes];
+        if (c.result) {
+            ASSERT_TRUE(LHTTPResolveRedirection(out, c.current, c.location));
+            EXPECT_STREQ(out, c.result);
+        } else {
+            EXPECT_FALSE(LHTTPResolveRedirection(out, c.current, c.location));
+        }
+    }
+    char out[kHTTPURLBytes];
+    EXPECT_FALSE(LHTTPResolveRedirection(out, "http://h/", ("http://" + std::string(kHTTPURLBytes, 'a')).c_str()));
+}
+
+TEST(HTTPURLTest, SplitsHostAndPathDroppingAnyScheme)
+{
+    struct Case {
+        const char* url;
+        const char* host;
+        const char* path;
+    } cases[] = {
+        {"http://h:8080/a/b?c=d", "h:8080", "/a/b?c=d"},
+        {"ftp://h/x", "h", "/x"},
+        {"h/x", "h", "/x"},
+        {"http://h", "h", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        char host[kHTTPHostBytes], path[kHTTPPathBytes];
+        ASSERT_TRUE(LHTTPSplitURL(c.url, host, path, sizeof path));
+        EXPECT_STREQ(host, c.host);
+        EXPECT_STREQ(path, c.path);
+    }
+    char host[kHTTPHostBytes], path[kHTTPPathBytes];
+    EXPECT_FALSE(LHTTPSplitURL("http://h/a b", host, path, sizeof path));
+    EXPECT_FALSE(LHTTPSplitURL("http://h/a\r\nX: y", host, path, sizeof path));
+    ASSERT_TRUE(LHTTPSplitURL(("http://" + std::string(400, 'h') + "/p").c_str(), host, path, sizeof path));
+    EXPECT_EQ(strlen(host), kHTTPHostBytes - 1);
+    EXPECT_STREQ(path, "/p");
+}
+
+TEST(IPAddressTest, ResolvesNumbersNamesAndPorts)
+{
+    LIPAddressMultiHomedWithPort a;
+    a.Resolve("127.0.0.1:8080", 80);
+    ASSERT_EQ(a.count, 1u);
+    EXPECT_EQ(a.port, 8080);
+    EXPECT_EQ(a.addresses[0], htonl(INADDR_LOOPBACK));
+    a.Resolve("localhost", 80);
+    ASSERT_GE(a.count, 1u);
+    EXPECT_EQ(a.port, 80);
+    for (const char* bad : {"127.0.0.1:http", "127.0.0.1:0", "127.0.0.1:70000", "", "no-such-host.invalid"}) {
+        a.Resolve(bad, 80);
+        EXPECT_EQ(a.count, 0u) << bad;
+    }
+}
+
+TEST(SocketLineTest, LinesEndAtLFDroppingCRAndAClosedPeerEndsTheLast)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string longLine = std::string(47, 'x') + "\r" + std::string(60, 'y');
+    const std::string data = "abc\r\ndef\n\n" + longLine + "\nlast";
+    ASSERT_EQ(write(pair[1], data.data(), data.size()), ssize_t(data.size()));
+    close(pair[1]);
+    LTestJob job;
+    LIPSocketTCPRef socket(pair[0]);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10; ++i) {
+        LStringLongTemplate<char> line;
+        LStringLongTemplateWriter<char> writer(line);
+        if (ProcessRecvLineToWriter(job, socket, writer, 1000) != kProcessDone)
+            break;
+        lines.push_back(std::string(line.c_str(), line.GetLength()));
+    }
+    close(pair[0]);
+    // The CR that ends a 48-byte chunk is dropped as if it ended the line.
+    EXPECT_EQ(lines, (std::vector<std::string> {"abc", "def", "", std::string(47, 'x') + std::string(60, 'y'), "last"}));
+}
+
+TEST(SocketLineTest, AFixedWriterKeepsOnlyWhatFits)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string data = std::string(300, 'z') + "\r\nnext\r\n";
+    ASSERT_EQ(write(pair[1], data.data(), data.size()), ssize_t(data.size()));
+    LTestJob job;
+    char line[11];
+    LFixedLengthStringWriterTemplate<char> writer(line, 10);
+    EXPECT_EQ(ProcessRecvLineToWriter(job, LIPSocketTCPRef(pair[0]), writer, 1000), kProcessDone);
+    writer.Terminate();
+    EXPECT_STREQ(line, "zzzzzzzzzz");
+    char next[11];
+    LFixedLengthStringWriterTemplate<char> nextWriter(next, 10);
+    EXPECT_EQ(ProcessRecvLineToWriter(job, LIPSocketTCPRef(pair[0]), nextWriter, 1000), kProcessDone);
+    nextWriter.Terminate();
+    EXPECT_STREQ(next, "next");
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST(StringParserTest, FieldsAreTakenUpToEachSeparator)
+{
+    LStringParserTemplate<char> parser("one,,two,three");
+    char field[kStringParserFieldBytes];
+    std::vector<std::string> fields;
+    while (parser.GetToStringAndSkip(",", field))
+        fields.push_back(field);
+    EXPECT_EQ(fields, (std::vector<std::string> {"one", "", "two", "three"}));
+    EXPECT_TRUE(parser.AtEnd());
+
+    const std::string longField = std::string(300, 'q') + "::rest";
+    LStringParserTemplate<char> cut(longField.c_str());
+    ASSERT_TRUE(cut.GetToStringAndSkip("::", field));
+    EXPECT_EQ(std::string(field), std::string(259, 'q'));
+    ASSERT_TRUE(cut.GetToStringAndSkip("::", field));
+    EXPECT_STREQ(field, "rest");
+}
+
+} // namespace
