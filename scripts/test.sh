@@ -10,8 +10,11 @@ export CC=${CC:-clang} CXX=${CXX:-clang++}
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build="$root/build/test"
 jobs=$(nproc)
+# -O1 with line tables keeps sanitizer reports readable while building and
+# running far faster than -O0 -g; benchmarks build with run.sh, not here.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON >/dev/null
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
