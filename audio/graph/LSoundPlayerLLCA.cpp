@@ -58,9 +58,12 @@ bool LSoundPlayerLLCA::OpenAudioUnit()
     if (!unit)
         return false;
     ++unitOpens;
-    if (!source.Error() && !SetFormat()) {
-        unit.reset();
-        return false;
+    if (!source.Error()) {
+        formatAccepted = SetFormat();
+        if (!formatAccepted) {
+            unit.reset();
+            return false;
+        }
     }
     unit->SetRenderCallback(&LSoundPlayerLLCA::RenderData_, this);
     unit->Initialize();
@@ -112,7 +115,7 @@ bool LSoundPlayerLLCA::Init(LSoundSource& newSource, unsigned short /*startMode*
     audiblePosition.store(newSource.GetPositionSample());
     SetSoundSource(newSource);
     feeder = feederThread;
-    return unit != nullptr;
+    return unit != nullptr && formatAccepted;
 }
 
 void LSoundPlayerLLCA::Play()
@@ -174,7 +177,9 @@ void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
         return;
 
     unit->Uninitialize();
-    SetFormat();
+    formatAccepted = SetFormat();
+    if (!formatAccepted)
+        return; // the unit stays stopped: it cannot play this source
     MapChannels();
     if (unit->MaxFramesPerSlice() > 0)
         ring.latencyFrames = kLatencySlices * unit->MaxFramesPerSlice();

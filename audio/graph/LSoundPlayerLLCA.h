@@ -41,6 +41,8 @@ public:
     LSoundPlayerLLCA(const LSoundPlayerLLCA&) = delete;
     LSoundPlayerLLCA& operator=(const LSoundPlayerLLCA&) = delete;
 
+    // Opens the unit and installs the source; false when the device cannot
+    // be opened or refuses the source's format.
     bool Init(LSoundSource& source, unsigned short startMode, LThread* feeder);
     void Start() { Play(); }
     void Play();
@@ -118,4 +120,5 @@ private:
     bool resyncing = false;
     int resyncKeep = 0;
     int unitOpens = 0;
+    bool formatAccepted = false;
 };
