@@ -222,14 +222,12 @@ void LSoundPlayerLLCA::WriteBuffer(int frames)
 
 void LSoundPlayerLLCA::UpdateAudiblePosition()
 {
+    // Queued frames are not heard yet, also in the moment between the first
+    // blocks and the start of the unit; a stopped player has none queued.
     const int p = source.GetPositionSample();
-    if (state.load() != kStateStopped) {
-        ring.dataSignal.Reset();
-        const int q = static_cast<int>(ring.QueuedFrames());
-        audiblePosition.store(p + source.AdjustRelativeOffset(-q, p));
-    } else {
-        audiblePosition.store(p + source.AdjustRelativeOffset(0, p));
-    }
+    ring.dataSignal.Reset();
+    const int q = static_cast<int>(ring.QueuedFrames());
+    audiblePosition.store(p + source.AdjustRelativeOffset(-q, p));
 }
 
 bool LSoundPlayerLLCA::IsNextBufferReady()

@@ -194,6 +194,7 @@ TEST_F(OutputPlayerTest, PartialFillIsPaddedAndPublishesLevelsAtOnce)
 TEST_F(OutputPlayerTest, AudiblePositionTrailsTheSourceByTheQueuedFrames)
 {
     InitRamp(100000, 2);
+    EXPECT_EQ(player.GetAudiblePosition(), 0); // the first block is queued, not heard
     Play();
     player.WriteBuffer(8192); // 2 x 1470 frames read, all queued
     EXPECT_EQ(player.GetAudiblePosition(), 0);

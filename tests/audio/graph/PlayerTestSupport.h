@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-// Frame f of channel c holds (f + 1) * 16 + c: every frame is told apart, so
+// Frame f of channel c holds (f mod 32000 + 1) * 16 + c: frames are told apart, so
 // dropped or repeated frames show in the output.
 class LRampSource : public LSoundSourceBase {
 public:
@@ -18,7 +18,8 @@ public:
         : LSoundSourceBase(rate, channelCount, ceiling), end(frames)
     {
     }
-    static int ValueAt(int frame, int channel) { return (frame + 1) * 16 + channel; }
+    static int ValueAt(int frame, int channel) { return (frame % kCycleFrames + 1) * 16 + channel; }
+    static constexpr int kCycleFrames = 32000; // keeps values within 19 bits
     void Read(int* buffer, int frames) override
     {
         for (int f = 0; f < frames; ++f, ++position)
@@ -66,6 +67,8 @@ private:
 class NullDeviceFixture : public ::testing::Test {
 protected:
     static constexpr int kPeriodFrames = 128;
+
+    NullDeviceFixture() { platform::AudioDevices::SetHardwareEnabled(false); }
 
     void SetUp() override
     {
