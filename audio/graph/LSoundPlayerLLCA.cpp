@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/time.h>
+#include <time.h>
 #include <vector>
 
 int LGetTickCountMSAccurate()
@@ -302,9 +303,34 @@ void LSoundPlayerLLCA::GetLevels(LDBMultiChannel<LdB<signed char>>& out) const
         out[c] = publishedLevels[c].load(std::memory_order_relaxed);
 }
 
-uint32_t LSoundPlayerLLCA::RenderData_(void* player, int32_t* buffer, uint32_t frames)
+namespace {
+
+int64_t MonotonicNs()
 {
-    return static_cast<LSoundPlayerLLCA*>(player)->RenderData(buffer, frames);
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+void LSoundPlayerLLCA::ResetCallbackStatistics()
+{
+    worstCallbackNs.store(0);
+    underruns.store(0);
+}
+
+uint32_t LSoundPlayerLLCA::RenderData_(void* context, int32_t* buffer, uint32_t frames)
+{
+    auto* player = static_cast<LSoundPlayerLLCA*>(context);
+    const int64_t begin = MonotonicNs();
+    const uint32_t filled = player->RenderData(buffer, frames);
+    const int64_t took = MonotonicNs() - begin;
+    if (took > player->worstCallbackNs.load(std::memory_order_relaxed))
+        player->worstCallbackNs.store(took, std::memory_order_relaxed);
+    if (filled < frames)
+        player->underruns.fetch_add(1, std::memory_order_relaxed);
+    return filled;
 }
 
 uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)

@@ -80,6 +80,11 @@ public:
     // How many times a unit was opened anew (not just reset).
     int GetUnitOpenCount() const { return unitOpens; }
     platform::AudioOutputUnit* GetUnit() const { return unit.get(); }
+    // Callback statistics since the last reset: the longest call and the
+    // calls that found fewer frames queued than asked.
+    int64_t GetWorstCallbackNs() const { return worstCallbackNs.load(); }
+    uint64_t GetUnderrunCount() const { return underruns.load(); }
+    void ResetCallbackStatistics();
 
     bool OpenAudioUnit();
     bool SetFormat();
@@ -121,4 +126,6 @@ private:
     int resyncKeep = 0;
     int unitOpens = 0;
     bool formatAccepted = false;
+    std::atomic<int64_t> worstCallbackNs {0};
+    std::atomic<uint64_t> underruns {0};
 };
