@@ -3,7 +3,9 @@
 #include "LBundle.h"
 #include "LFile.h"
 #include "LReadFile.h"
+#include "LSignalObject.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -23,3 +25,61 @@ void LApplication::GetRefFromBundleRefTxt(char* out)
     if (file.Open(path) && !file.ReadLine(out, kMaxPathBytes))
         out[0] = '\0';
 }
+
+namespace {
+
+std::atomic<bool> gLaunchedFromScheduler{false};
+std::atomic<int> gMenuDisableCount{0};
+LApplication::WindowHooks gWindowHooks;
+
+// Made on first use (before the loop runs), closed at exit.
+LSignalObject& EventLoopFinishedSignal()
+{
+    static LSignalObject signal;
+    return signal;
+}
+
+} // namespace
+
+void LApplication::SetLaunchedFromScheduler() { gLaunchedFromScheduler = true; }
+
+bool LApplication::IsLaunchedFromScheduler() { return gLaunchedFromScheduler; }
+
+void LApplication::SetApplicationEventLoopFinished() { EventLoopFinishedSignal().Set(); }
+
+bool LApplication::IsApplicationEventLoopFinished() { return EventLoopFinishedSignal().IsSignaled(); }
+
+LSignalObjectRef LApplication::GetApplicationEventLoopFinishedSignal() { return EventLoopFinishedSignal(); }
+
+void LApplication::ShowApplication()
+{
+    if (gWindowHooks.showApplication)
+        gWindowHooks.showApplication();
+}
+
+bool LApplication::IsApplicationForeground()
+{
+    return gWindowHooks.isApplicationForeground && gWindowHooks.isApplicationForeground();
+}
+
+void LApplication::RemoveNotificationMark() {}
+
+void LApplication::DisableMenus()
+{
+    if (gWindowHooks.disableMenus)
+        gWindowHooks.disableMenus();
+    else
+        ++gMenuDisableCount;
+}
+
+void LApplication::EnableMenus()
+{
+    if (gWindowHooks.enableMenus)
+        gWindowHooks.enableMenus();
+    else
+        --gMenuDisableCount;
+}
+
+void LApplication::SetWindowHooks(const WindowHooks& hooks) { gWindowHooks = hooks; }
+
+int LApplication::GetMenuDisableCount() { return gMenuDisableCount; }

@@ -3,6 +3,7 @@
 // plays a sound file on the default device when asked to.
 #include "EventLoop.h"
 #include "LDateTime.h"
+#include "LDebugSignalHandler.h"
 #include "LProcessAsExe.h"
 #include "LSoundPlayerLLCA.h"
 #include "LSoundPlayerTemplate.h"
@@ -138,6 +139,9 @@ int PlayFile(const char* path, int seconds)
 
 int main(int argc, char** argv)
 {
+    // Before anything else: crash and quit signals, and the thread registry
+    // that start-up names the main thread in.
+    LDebugInitDiagnostics();
     if (!LUnixAppInitCommon(argc, argv))
         return 1;
     // A child instance runs one job for its parent and ends.
