@@ -6,6 +6,7 @@
 #include "AudioDevice.h"
 #include "LSoundPlayerLLCA.h"
 #include "LSoundPlayerTemplate.h"
+#include "LThreadRunOnMainThread.h"
 #include "NullAudioDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -105,6 +106,7 @@ void BM_WorstCallbackDuringPlay(benchmark::State& state)
 {
     const char* env = std::getenv("VORN_BENCH_PLAY_SECONDS");
     const int seconds = env ? std::max(1, std::atoi(env)) : kDefaultPlaySeconds;
+    LThreadRunOnMainThread::Init(); // reports are queued, and dropped at the end
     for (auto _ : state) {
         UseNullDevice(platform::NullAudioDevice::Clock::Paced);
         LSoundPlayerTemplate<LSoundPlayerLLCA> player;
@@ -121,6 +123,7 @@ void BM_WorstCallbackDuringPlay(benchmark::State& state)
         state.counters["underruns"] = static_cast<double>(player.GetPlayer().GetUnderrunCount());
         state.counters["played_s"] = seconds;
     }
+    LThreadRunOnMainThread::Destroy();
     platform::NullAudioDevice::Reset();
 }
 BENCHMARK(BM_WorstCallbackDuringPlay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

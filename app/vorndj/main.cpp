@@ -8,6 +8,7 @@
 #include "LSoundPlayerLLCA.h"
 #include "LSoundPlayerTemplate.h"
 #include "LSoundSourceBase.h"
+#include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
 
 #include <algorithm>
@@ -109,19 +110,25 @@ public:
 // (0: no limit). Returns the exit status.
 int PlaySource(LSoundSource& source, int seconds)
 {
-    QuitOnStop quit;
-    LSoundPlayerTemplate<LSoundPlayerLLCA> player;
-    player.notify = &quit;
-    if (!player.Start(source, 0)) {
-        std::fprintf(stderr, "vorndj: the sound device cannot play this file\n");
-        return 1;
+    LThreadRunOnMainThread::Init();
+    int status = 0;
+    {
+        QuitOnStop quit;
+        LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+        player.notify = &quit;
+        if (player.Start(source, 0)) {
+            platform::EventLoop& loop = platform::EventLoop::Main();
+            if (seconds > 0)
+                loop.AddTimer(static_cast<uint32_t>(seconds) * 1000, [&loop] { loop.Quit(); });
+            loop.Run();
+        } else {
+            std::fprintf(stderr, "vorndj: the sound device cannot play this file\n");
+            status = 1;
+        }
+        player.notify = &player; // the stop while tearing down reports to nobody
     }
-    platform::EventLoop& loop = platform::EventLoop::Main();
-    if (seconds > 0)
-        loop.AddTimer(static_cast<uint32_t>(seconds) * 1000, [&loop] { loop.Quit(); });
-    loop.Run();
-    player.notify = &player; // the stop while tearing down reports to nobody
-    return 0;
+    LThreadRunOnMainThread::Destroy();
+    return status;
 }
 
 int PlayFile(const char* path, int seconds)

@@ -5,9 +5,9 @@
 #include "LSignalObject.h"
 #include "LSoundPlayerDoneHandlerThread.h"
 #include "LSoundPlayerNotify.h"
-#include "LSoundPlayerQueuedNotify.h"
 #include "LSoundSource.h"
 #include "LThread.h"
+#include "LThreadQueuedNotify.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +25,7 @@ inline void LSoundPlayerSetLimiter(LSoundPlayerLimiterOpen open) { gSoundPlayerL
 // done-handler thread wakes it per level interval, and play, stop, time and
 // levels reach the owner's LSoundPlayerNotify on the main thread.
 template <class Player>
-class LSoundPlayerTemplate : public LThread, public LSoundPlayerQueuedNotify, public LSoundPlayerNotify {
+class LSoundPlayerTemplate : public LThread, public LThreadQueuedNotify, public LSoundPlayerNotify {
 public:
     static constexpr int kFeederBlockFrames = 8192; // most frames asked of the source at once
     static constexpr int kFeederSleepMs = 5;
@@ -95,6 +95,7 @@ public:
 
     void EvNotify() override
     {
+        reportQueued = false;
         if (ended.load()) {
             notify->spntfTime(LSoundTime(FramesToMs(source.GetEndSample())), notifyValue);
             if (ended.load()) {
@@ -128,7 +129,7 @@ public:
                 break;
             spaceSignal.Set();
             progressPending = true;
-            PostQueueNotify();
+            QueueReport();
             const int c = intervalsSinceFull.fetch_add(1);
             const int boostAfter = static_cast<int>(player.GetRing().GetCapacityFrames() / kFeederBlockFrames) / 2;
             if (c > boostAfter && !feederBoosted.load()) {
@@ -194,7 +195,7 @@ private:
             }
             if (player.PlayRemainingBuffer()) {
                 progressPending = true;
-                PostQueueNotify();
+                QueueReport();
                 mutex.Unlock();
                 ProcessWaitSignal(spaceSignal, kSpaceWaitMs);
                 spaceSignal.Reset();
@@ -241,7 +242,15 @@ private:
     {
         progressPending = false;
         ended = true;
-        PostQueueNotify();
+        QueueReport();
+    }
+
+    // One queued report at a time: EvNotify reads the flags when it runs, so
+    // later posts would only repeat it (and allocate on the feeder's side).
+    void QueueReport()
+    {
+        if (!reportQueued.exchange(true))
+            PostQueueNotify();
     }
 
     void ClearEndState()
@@ -281,6 +290,7 @@ private:
     std::atomic<int> intervalsSinceFull {0};
     std::atomic<bool> ended {false};
     std::atomic<bool> progressPending {false};
+    std::atomic<bool> reportQueued {false};
     bool heldByOwner = false;
     LRecursiveMutex mutex;
 };

@@ -7,6 +7,7 @@
 
 #include "EventLoop.h"
 #include "LSoundSource.h"
+#include "LThreadRunOnMainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ protected:
     void SetUp() override
     {
         NullDeviceFixture::SetUp();
+        LThreadRunOnMainThread::Init();
         player = std::make_unique<Player>();
         player->notify = &recorder;
         player->notifyValue = 6;
@@ -73,6 +75,7 @@ protected:
     {
         player.reset();
         LSoundPlayerSetLimiter(nullptr);
+        LThreadRunOnMainThread::Destroy();
         NullDeviceFixture::TearDown();
     }
 

@@ -7,6 +7,7 @@
 
 #include "AudioDevice.h"
 #include "EventLoop.h"
+#include "LThreadRunOnMainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,7 @@ TEST(PlayerJack, PlaysASineToTheEndThroughTheDummyDriver)
     ASSERT_GT(index, 0) << "JACK's system device is not listed";
 
     Reports reports;
+    LThreadRunOnMainThread::Init();
     {
         LSoundPlayerTemplate<LSoundPlayerLLCA> player;
         player.notify = &reports;
@@ -119,6 +121,7 @@ TEST(PlayerJack, PlaysASineToTheEndThroughTheDummyDriver)
                 loop.Dispatch(event);
         }
     }
+    LThreadRunOnMainThread::Destroy();
     EXPECT_TRUE(reports.played);
     EXPECT_TRUE(reports.stopped);
     EXPECT_EQ(reports.lastTime, 500);
