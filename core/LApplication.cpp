@@ -1,5 +1,7 @@
 #include "LApplication.h"
 
+#include "LApplicationLoopState.h"
+
 #include "LBundle.h"
 #include "LFile.h"
 #include "LReadFile.h"
@@ -45,9 +47,15 @@ void LApplication::SetLaunchedFromScheduler() { gLaunchedFromScheduler = true; }
 
 bool LApplication::IsLaunchedFromScheduler() { return gLaunchedFromScheduler; }
 
-void LApplication::SetApplicationEventLoopFinished() { EventLoopFinishedSignal().Set(); }
+// The flag is what deliveries to the main thread test on every post; the
+// signal is for threads that wait for the end of the loop.
+void LApplication::SetApplicationEventLoopFinished()
+{
+    LApplicationSetEventLoopFinished();
+    EventLoopFinishedSignal().Set();
+}
 
-bool LApplication::IsApplicationEventLoopFinished() { return EventLoopFinishedSignal().IsSignaled(); }
+bool LApplication::IsApplicationEventLoopFinished() { return LApplicationIsEventLoopFinished(); }
 
 LSignalObjectRef LApplication::GetApplicationEventLoopFinishedSignal() { return EventLoopFinishedSignal(); }
 
