@@ -1,0 +1,95 @@
+#include "LCARingBuffer.h"
+
+#include "LBufferLevels.h"
+#include "LSoundSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+LCARingBuffer::LCARingBuffer() : data(kRingSamples, 0)
+{
+    SetChannels(2);
+}
+
+void LCARingBuffer::SetChannels(unsigned char count)
+{
+    channels = count ? count : 1;
+    capacityFrames = sampleCapacity / channels;
+    readScratch.assign(static_cast<size_t>(kChunkFrames) * channels, 0);
+    writeScratch.assign(static_cast<size_t>(kChunkFrames) * channels, 0);
+}
+
+uint32_t LCARingBuffer::QueuedSamples() const
+{
+    const uint32_t w = writeIndex.load(std::memory_order_acquire);
+    const uint32_t r = readIndex.load(std::memory_order_acquire);
+    return (w + sampleCapacity - r) % sampleCapacity;
+}
+
+uint32_t LCARingBuffer::FreeSamples() const
+{
+    return sampleCapacity - 1 - QueuedSamples();
+}
+
+void LCARingBuffer::Write(LSoundSource& source, int frames)
+{
+    int n = std::min(frames, source.GetEndSample() - source.GetPositionSample());
+    while (n > 0) {
+        const int k = std::min(n, kChunkFrames);
+        source.Read(writeScratch.data(), k);
+        const uint32_t samples = static_cast<uint32_t>(k) * channels;
+        const uint32_t w = writeIndex.load(std::memory_order_relaxed);
+        const uint32_t first = std::min(samples, sampleCapacity - w);
+        std::memcpy(&data[w], writeScratch.data(), first * sizeof(int));
+        std::memcpy(&data[0], writeScratch.data() + first, (samples - first) * sizeof(int));
+        writeIndex.store((w + samples) % sampleCapacity, std::memory_order_release);
+        dataSignal.Set();
+        n -= k;
+    }
+}
+
+signed char LCARingBuffer::LevelOfMeanSquare(unsigned int ms)
+{
+    if (ms == 0)
+        return kLevelSilenceDb;
+    const long level = std::lround(10.0 * std::log10(static_cast<double>(ms) / kFullScaleMeanSquare));
+    if (level > kLevelMaxDb)
+        return kLevelMaxDb;
+    if (level <= kLevelSilenceDb - 1)
+        return kLevelSilenceDb;
+    return static_cast<signed char>(level);
+}
+
+void LCARingBuffer::Read(int32_t* out, unsigned long* bytes, int frames, int gain,
+                         LDBMultiChannel<LdB<signed char>>& levels)
+{
+    *bytes = 0;
+    while (frames > 0) {
+        const int k = std::min(frames, kChunkFrames);
+        const uint32_t samples = static_cast<uint32_t>(k) * channels;
+        const uint32_t r = readIndex.load(std::memory_order_relaxed);
+        const uint32_t first = std::min(samples, sampleCapacity - r);
+        std::memcpy(readScratch.data(), &data[r], first * sizeof(int));
+        std::memcpy(readScratch.data() + first, &data[0], (samples - first) * sizeof(int));
+        readIndex.store((r + samples) % sampleCapacity, std::memory_order_release);
+        spaceSignal.Set();
+
+        for (int c = 0; c < channels; ++c)
+            levels[c] = LevelOfMeanSquare(GetBufferMeanSquareChan(static_cast<unsigned char>(c), readScratch.data(), k, channels));
+        GainAudioBufferQuick(gain, readScratch.data(), static_cast<int>(samples));
+        // Out of the graph's scale into the device's full 32 bits, held within
+        // range so a gain above unity cannot wrap.
+        for (uint32_t i = 0; i < samples; ++i)
+            out[i] = std::clamp(readScratch[i], kGraphSampleLowest, kGraphSampleHighest) * (1 << kOutputShiftBits);
+        *bytes += samples * sizeof(int32_t);
+        out += samples;
+        frames -= k;
+    }
+}
+
+void LCARingBuffer::KeepFrames(int frames)
+{
+    const uint32_t r = readIndex.load(std::memory_order_acquire);
+    writeIndex.store((r + static_cast<uint32_t>(frames) * channels) % sampleCapacity, std::memory_order_release);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "LDBMultiChannel.h"
+#include "LSignalObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class LSoundSource;
+
+// The sample ring between a player's feeder thread and the device callback:
+// one producer (the feeder, which moves the write index) and one consumer (the
+// callback, which moves the read index); neither locks the indices. Samples
+// are in the graph's representation (16-bit full scale = 0x7FFF0).
+class LCARingBuffer {
+public:
+    static constexpr uint32_t kRingSamples = 0x40000;
+    static constexpr int kChunkFrames = 8192;
+    static constexpr unsigned int kFullScaleMeanSquare = 134214685; // a full-scale 16-bit sine
+    static constexpr int kLevelSilenceDb = -127;
+    static constexpr int kLevelMaxDb = 127;
+    static constexpr int kOutputShiftBits = 12; // graph sample -> 32-bit device sample
+    static constexpr int kGraphSampleHighest = (1 << 19) - 1;
+    static constexpr int kGraphSampleLowest = -(1 << 19);
+
+    LCARingBuffer();
+    LCARingBuffer(const LCARingBuffer&) = delete;
+    LCARingBuffer& operator=(const LCARingBuffer&) = delete;
+
+    // Main thread, while neither side moves data: sets the frame width and
+    // sizes the scratch arrays.
+    void SetChannels(unsigned char channels);
+    unsigned char GetChannels() const { return channels; }
+    uint32_t GetCapacityFrames() const { return capacityFrames; }
+    uint32_t GetSampleCapacity() const { return sampleCapacity; }
+
+    uint32_t QueuedSamples() const;
+    uint32_t FreeSamples() const;
+    uint32_t QueuedFrames() const { return QueuedSamples() / channels; }
+    uint32_t FreeFrames() const { return FreeSamples() / channels; }
+
+    // Feeder thread: stores min(frames, end - position) frames of the source.
+    // The caller checks the free space first. Allocates nothing.
+    void Write(LSoundSource& source, int frames);
+    // Device thread, real-time: takes `frames` queued frames, measures their
+    // levels (before the gain), applies the gain (1/512) and stores them in
+    // `out` as 32-bit samples; bytes receives the bytes written. Allocates
+    // nothing and never waits.
+    void Read(int32_t* out, unsigned long* bytes, int frames, int gain, LDBMultiChannel<LdB<signed char>>& levels);
+
+    // Drops everything queued (read index = write index).
+    void Empty() { readIndex.store(writeIndex.load(std::memory_order_acquire), std::memory_order_release); }
+    // Keeps `frames` queued frames after the read index and drops the rest.
+    void KeepFrames(int frames);
+
+    // The level of mean square `ms` of one chunk, in whole decibels.
+    static signed char LevelOfMeanSquare(unsigned int ms);
+
+    LSignalObject dataSignal;  // set by every block Write stores
+    LSignalObject spaceSignal; // set by every block Read takes
+    int latencyFrames = 0;     // 4 x the device's largest slice once the format is applied
+
+private:
+    std::vector<int> data;
+    std::atomic<uint32_t> readIndex {0};
+    std::atomic<uint32_t> writeIndex {0};
+    std::vector<int> readScratch;
+    std::vector<int> writeScratch;
+    unsigned char channels = 2;
+    uint32_t capacityFrames = kRingSamples / 2;
+    uint32_t sampleCapacity = kRingSamples;
+};

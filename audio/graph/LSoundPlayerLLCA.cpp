@@ -1,0 +1,388 @@
+#include "LSoundPlayerLLCA.h"
+
+#include "AudioDevice.h"
+#include "LThread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/time.h>
+#include <time.h>
+#include <vector>
+
+int LGetTickCountMSAccurate()
+{
+    timeval now {};
+    gettimeofday(&now, nullptr);
+    const long long ms = static_cast<long long>(now.tv_sec) * 1000 + (now.tv_usec + 500) / 1000;
+    return static_cast<int>(static_cast<uint32_t>(ms));
+}
+
+LSoundPlayerLLCA::LSoundPlayerLLCA(LSignalObjectRef start, LSignalObjectRef stop)
+    : startSignal(start), stopSignal(stop), source(kSoundStatusErrorSource)
+{
+    const int index = LSoundPlayDevice::GetDeviceIndexById(platform::AudioDevices::DefaultOutput());
+    device.listIndex = index > 0 ? index : 0;
+    rate = kDefaultSampleRateHz;
+    channels = source.GetChannels();
+}
+
+LSoundPlayerLLCA::~LSoundPlayerLLCA()
+{
+    Stop();
+    CloseUnit();
+}
+
+void LSoundPlayerLLCA::CloseUnit()
+{
+    if (unit) {
+        unit->Uninitialize();
+        unit.reset();
+    }
+}
+
+// ---- the unit ----
+
+bool LSoundPlayerLLCA::OpenAudioUnit()
+{
+    if (unit) {
+        unit->Reset();
+        return true;
+    }
+    const unsigned long id = LSoundPlayDevice::GetListDeviceIDAtIndex(device.listIndex);
+    if (id == LSoundPlayDevice::kNoDeviceId)
+        return false;
+    // A unit that could not be set up is closed at once, so a later open does
+    // not take a unit without a device or callback for a working one.
+    unit = platform::AudioOutputUnit::Open(static_cast<uint32_t>(id));
+    if (!unit)
+        return false;
+    ++unitOpens;
+    if (!source.Error()) {
+        formatAccepted = SetFormat();
+        if (!formatAccepted) {
+            unit.reset();
+            return false;
+        }
+    }
+    unit->SetRenderCallback(&LSoundPlayerLLCA::RenderData_, this);
+    unit->Initialize();
+    return true;
+}
+
+bool LSoundPlayerLLCA::SetFormat()
+{
+    // A device that refuses the source's rate needs the graph's rate
+    // converter in front of the ring (ConvertForDeviceRate, to come with it);
+    // until then such a device cannot play the source.
+    return unit && unit->SetFormat(source.GetSampleRate(), source.GetChannels());
+}
+
+bool LSoundPlayerLLCA::MapChannels()
+{
+    if (!unit)
+        return false;
+    const int entries = unit->Channels() % 256;
+    std::vector<int> map(entries);
+    for (int i = 0; i < entries; ++i)
+        map[i] = i < unit->DeviceChannels() ? i : -1;
+
+    if (source.GetChannels() > 1) {
+        if (device.secondChannel == device.firstChannel)
+            device.secondChannel = device.firstChannel ? device.firstChannel - 1 : 1;
+    } else {
+        device.secondChannel = device.firstChannel;
+    }
+    if (entries > 0)
+        map[0] = device.firstChannel;
+    if (entries > 1)
+        map[1] = device.secondChannel;
+    if (unit->SetChannelMap(map))
+        return true;
+    // Channels the device lacks (a choice made for another device): play on
+    // the device's first channels instead of not at all.
+    for (int i = 0; i < entries; ++i)
+        map[i] = i < unit->DeviceChannels() ? i : -1;
+    return unit->SetChannelMap(map);
+}
+
+// ---- life cycle ----
+
+bool LSoundPlayerLLCA::Init(LSoundSource& newSource, unsigned short /*startMode*/, LThread* feederThread)
+{
+    if (!OpenAudioUnit())
+        return false;
+    audiblePosition.store(newSource.GetPositionSample());
+    SetSoundSource(newSource);
+    feeder = feederThread;
+    return unit != nullptr && formatAccepted;
+}
+
+void LSoundPlayerLLCA::Play()
+{
+    if (!unit) {
+        state.store(kStatePlaying);
+        return;
+    }
+    if (!startSignal.WaitSignalDual(stopSignal, kStartWaitMs)) {
+        errno = EBADF;
+        return;
+    }
+    if (stopSignal.IsSignaled())
+        return;
+    unit->Reset();
+    unit->Start();
+    state.store(kStatePlaying);
+}
+
+bool LSoundPlayerLLCA::Pause()
+{
+    if (unit)
+        unit->Stop();
+    state.fetch_or(kStatePausedBit);
+    return true;
+}
+
+void LSoundPlayerLLCA::Stop()
+{
+    if (unit)
+        unit->Stop();
+    state.store(kStateStopped);
+    ring.Empty();
+    source.Close();
+}
+
+void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
+{
+    if (newSource.Error())
+        return;
+    // The ring is reshaped under the player mutex with the unit stopped, so
+    // the callback never reads a ring whose width or scratch is changing.
+    LRecursiveMutexLocker lock(mutex);
+    const int newRate = newSource.GetSampleRate();
+    const unsigned char newChannels = newSource.GetChannels();
+    const bool changed = newChannels != channels || newRate != rate ||
+                         (unit && (unit->Rate() != newRate || unit->Channels() != newChannels));
+    if (changed && unit)
+        unit->Stop();
+    if (changed) {
+        ring.SetChannels(newChannels);
+        renderLevels.SetCount(newChannels);
+        publishedCount.store(newChannels);
+    }
+    source = newSource;
+    rate = newRate;
+    channels = newChannels;
+    if (!changed || !unit)
+        return;
+
+    unit->Uninitialize();
+    formatAccepted = SetFormat();
+    if (!formatAccepted)
+        return; // the unit stays stopped: it cannot play this source
+    MapChannels();
+    if (unit->MaxFramesPerSlice() > 0)
+        ring.latencyFrames = kLatencySlices * unit->MaxFramesPerSlice();
+    unit->Initialize();
+    unit->Reset();
+    ring.spaceSignal.Reset();
+    if (ring.FreeFrames() >= static_cast<uint32_t>(kRefillFrames))
+        WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
+    if (state.load() == kStatePlaying)
+        unit->Start();
+}
+
+void LSoundPlayerLLCA::SetDevice(const LSoundPlayDevice& d)
+{
+    if (d == device)
+        return;
+    const bool sameDevice = d.listIndex == device.listIndex;
+    device = d;
+    if (sameDevice) {
+        if (!unit)
+            return;
+        unit->Uninitialize();
+        if (!source.Error())
+            MapChannels();
+        unit->Initialize();
+        return;
+    }
+    CloseUnit();
+    if (!source.Error() && OpenAudioUnit())
+        MapChannels();
+}
+
+// ---- feeding ----
+
+void LSoundPlayerLLCA::WriteBuffer(int frames)
+{
+    ring.Write(source, std::min(frames, rate / kLevelIntervalsPerSecond));
+    UpdateAudiblePosition();
+}
+
+void LSoundPlayerLLCA::UpdateAudiblePosition()
+{
+    // Queued frames are not heard yet, also in the moment between the first
+    // blocks and the start of the unit; a stopped player has none queued.
+    const int p = source.GetPositionSample();
+    ring.dataSignal.Reset();
+    const int q = static_cast<int>(ring.QueuedFrames());
+    audiblePosition.store(p + source.AdjustRelativeOffset(-q, p));
+}
+
+bool LSoundPlayerLLCA::IsNextBufferReady()
+{
+    ring.spaceSignal.Reset();
+    return ring.FreeFrames() > static_cast<uint32_t>(kRefillFrames - 1);
+}
+
+bool LSoundPlayerLLCA::PlayRemainingBuffer()
+{
+    UpdateAudiblePosition();
+    return ring.QueuedFrames() > 0;
+}
+
+bool LSoundPlayerLLCA::WaitForEmptyBuffer(LThread* waiter)
+{
+    if (!feeder)
+        return false;
+    // The wait also ends on the waiter's own stop request, so a feeder that
+    // has ended can stop its done-handler while the device is paused or stalled.
+    LThread* waiting = waiter ? waiter : feeder;
+    for (;;) {
+        if (feeder->IsToStop() || waiting->IsToStop())
+            return false;
+        if (waiting->ProcessWaitSignal(levelSignal, kLevelWaitMs) == kWaitSignaled)
+            break;
+    }
+    levelSignal.Reset();
+    return true;
+}
+
+// ---- lag and resync ----
+
+int LSoundPlayerLLCA::GetLagToWriteCursor()
+{
+    if (state.load() == kStateStopped)
+        return 0;
+    ring.dataSignal.Reset();
+    return std::max(0, static_cast<int>(ring.QueuedFrames()) - ring.latencyFrames);
+}
+
+void LSoundPlayerLLCA::ResyncStart()
+{
+    mutex.Lock();
+    resyncing = true;
+    ring.dataSignal.Reset();
+    resyncKeep = std::min(static_cast<int>(ring.QueuedFrames()), ring.latencyFrames);
+}
+
+void LSoundPlayerLLCA::ResyncBuffer(bool refill)
+{
+    audiblePosition.store(std::max(0, source.GetPositionSample()));
+    resyncing = false;
+    ring.KeepFrames(resyncKeep);
+    if (refill)
+        WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
+}
+
+void LSoundPlayerLLCA::ResyncFinish()
+{
+    UpdateAudiblePosition();
+    mutex.Unlock();
+}
+
+// ---- rendering ----
+
+void LSoundPlayerLLCA::GetLevels(LDBMultiChannel<LdB<signed char>>& out) const
+{
+    const int count = publishedCount.load(std::memory_order_acquire);
+    out.SetCount(count);
+    for (int c = 0; c < count; ++c)
+        out[c] = publishedLevels[c].load(std::memory_order_relaxed);
+}
+
+namespace {
+
+int64_t MonotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+void LSoundPlayerLLCA::ResetCallbackStatistics()
+{
+    worstCallbackNs.store(0);
+    underruns.store(0);
+}
+
+uint32_t LSoundPlayerLLCA::RenderData_(void* context, int32_t* buffer, uint32_t frames)
+{
+    auto* player = static_cast<LSoundPlayerLLCA*>(context);
+    const int64_t begin = MonotonicNs();
+    const uint32_t filled = player->RenderData(buffer, frames);
+    const int64_t took = MonotonicNs() - begin;
+    if (took > player->worstCallbackNs.load(std::memory_order_relaxed))
+        player->worstCallbackNs.store(took, std::memory_order_relaxed);
+    if (filled < frames)
+        player->underruns.fetch_add(1, std::memory_order_relaxed);
+    return filled;
+}
+
+uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)
+{
+    // The owner holds the mutex only for a resync or a source change: the
+    // device plays silence for that period instead of waiting for it.
+    if (!mutex.TryLock())
+        return 0;
+    ring.dataSignal.Reset();
+    const uint32_t n = std::min(frames, ring.QueuedFrames());
+    renderLevels.SetCount(channels);
+    bool filledWhole = true;
+    if (n > 0) {
+        unsigned long bytes = 0;
+        ring.Read(buffer, &bytes, static_cast<int>(n), gain.load(std::memory_order_relaxed), renderLevels);
+        if (resyncing)
+            resyncKeep = std::max(resyncKeep - static_cast<int>(n), 0);
+        filledWhole = n == frames;
+    } else {
+        std::memset(buffer, 0, static_cast<size_t>(frames) * channels * sizeof(int32_t));
+        for (int c = 0; c < channels; ++c)
+            renderLevels[c] = LCARingBuffer::kLevelSilenceDb;
+    }
+
+    intervalFrames += frames;
+    intervalCalls += 1;
+    for (int c = 0; c < channels; ++c)
+        amplitudeSums[c] += std::pow(10.0, renderLevels[c].Get() * 0.05);
+
+    if (intervalFrames < static_cast<uint32_t>(rate / kLevelIntervalsPerSecond) && filledWhole) {
+        mutex.Unlock();
+        return n;
+    }
+    PublishLevels();
+    mutex.Unlock();
+    return n;
+}
+
+void LSoundPlayerLLCA::PublishLevels()
+{
+    const double perCall = 1.0 / intervalCalls;
+    for (int c = 0; c < channels; ++c) {
+        const double mean = amplitudeSums[c] * perCall;
+        long level = LCARingBuffer::kLevelSilenceDb;
+        if (mean > 0)
+            level = std::clamp(std::lround(20.0 * std::log10(mean)), static_cast<long>(LCARingBuffer::kLevelSilenceDb),
+                               static_cast<long>(LCARingBuffer::kLevelMaxDb));
+        publishedLevels[c].store(static_cast<signed char>(level), std::memory_order_relaxed);
+        amplitudeSums[c] = 0;
+    }
+    publishedCount.store(channels, std::memory_order_release);
+    levelSignal.Set();
+    intervalFrames = 0;
+    intervalCalls = 0;
+}

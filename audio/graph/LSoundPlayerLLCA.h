@@ -1,0 +1,131 @@
+#pragma once
+
+#include "AudioOutputUnit.h"
+#include "LCARingBuffer.h"
+#include "LDBMultiChannel.h"
+#include "LRecursiveMutex.h"
+#include "LSignalObject.h"
+#include "LSoundPlayDevice.h"
+#include "LSoundSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class LThread;
+
+// The time of day in milliseconds (seconds x 1000 + rounded microseconds),
+// in 32 bits: it wraps.
+int LGetTickCountMSAccurate();
+
+// The last stage of every playback path: one output unit on the chosen
+// device, the ring its feeder fills and the render callback that drains it,
+// applies the gain and measures the levels. Keeps the audible position and
+// runs the resync that drops queued audio so that a change is heard at once.
+class LSoundPlayerLLCA {
+public:
+    static constexpr int kGainUnity = 512;
+    static constexpr int kLevelIntervalsPerSecond = 30; // published levels and feeder blocks
+    static constexpr int kRefillFrames = 8192;          // the ring is refilled only this free
+    static constexpr int kLatencySlices = 4;            // slices the device may already hold
+    static constexpr unsigned kStartWaitMs = 5000;
+    static constexpr unsigned kLevelWaitMs = 1000;
+    static constexpr uint16_t kStateStopped = 0;
+    static constexpr uint16_t kStatePlaying = 1;
+    static constexpr uint16_t kStatePausedBit = 2;
+
+    // start: set whenever the feeder has written a block; stop: set when the
+    // feeder has ended. Both belong to the player thread object.
+    LSoundPlayerLLCA(LSignalObjectRef start, LSignalObjectRef stop);
+    ~LSoundPlayerLLCA();
+    LSoundPlayerLLCA(const LSoundPlayerLLCA&) = delete;
+    LSoundPlayerLLCA& operator=(const LSoundPlayerLLCA&) = delete;
+
+    // Opens the unit and installs the source; false when the device cannot
+    // be opened or refuses the source's format.
+    bool Init(LSoundSource& source, unsigned short startMode, LThread* feeder);
+    void Start() { Play(); }
+    void Play();
+    bool Pause();
+    void Stop();
+    void SetSoundSource(LSoundSource& source);
+    LSoundSource* GetSoundSource() { return &source; }
+    void SetDevice(const LSoundPlayDevice& d);
+    const LSoundPlayDevice* GetDevice() const { return &device; }
+
+    // Feeder thread.
+    void WriteBuffer(int frames);
+    bool IsNextBufferReady();
+    bool PlayRemainingBuffer();
+    // Done-handler thread: true once the callback has published a level
+    // interval; false when the feeder or the waiting thread is asked to stop.
+    bool WaitForEmptyBuffer(LThread* waiter = nullptr);
+
+    // Main thread, lag and resync. The caller holds its feeder's lock first.
+    int GetLagToWriteCursor();
+    void ResyncStart();
+    void ResyncBuffer(bool refill);
+    void ResyncFinish();
+
+    uint16_t GetState() const { return state.load(); }
+    int GetAudiblePosition() const { return audiblePosition.load(); }
+    int GetRate() const { return rate; }
+    unsigned char GetChannels() const { return channels; }
+    int GetGain() const { return gain.load(); }
+    void SetGain(int gain512) { gain.store(gain512); }
+    // A snapshot of the last published levels.
+    void GetLevels(LDBMultiChannel<LdB<signed char>>& out) const;
+    LCARingBuffer& GetRing() { return ring; }
+    int GetLatencyFrames() const { return ring.latencyFrames; }
+    // How many times a unit was opened anew (not just reset).
+    int GetUnitOpenCount() const { return unitOpens; }
+    platform::AudioOutputUnit* GetUnit() const { return unit.get(); }
+    // Callback statistics since the last reset: the longest call and the
+    // calls that found fewer frames queued than asked.
+    int64_t GetWorstCallbackNs() const { return worstCallbackNs.load(); }
+    uint64_t GetUnderrunCount() const { return underruns.load(); }
+    void ResetCallbackStatistics();
+
+    bool OpenAudioUnit();
+    bool SetFormat();
+    bool MapChannels();
+
+    // Device thread, real-time: fills up to `frames` frames and returns how
+    // many; the unit pads the rest with silence. Never waits on the player
+    // mutex: while a resync holds it the device gets silence.
+    static uint32_t RenderData_(void* player, int32_t* buffer, uint32_t frames);
+
+private:
+    uint32_t RenderData(int32_t* buffer, uint32_t frames);
+    void PublishLevels();
+    void UpdateAudiblePosition();
+    void CloseUnit();
+
+    LRecursiveMutex mutex;
+    LSignalObjectRef startSignal;
+    LSignalObjectRef stopSignal;
+    std::unique_ptr<platform::AudioOutputUnit> unit;
+    LSoundSource source;
+    LSoundPlayDevice device;
+    LThread* feeder = nullptr;
+    std::atomic<uint16_t> state {kStateStopped};
+    std::atomic<int> audiblePosition {0};
+    int rate = 44100;
+    unsigned char channels = 1;
+    LCARingBuffer ring;
+    LSignalObject levelSignal;
+    std::atomic<int> publishedCount {0};
+    std::atomic<signed char> publishedLevels[LDBMultiChannel<LdB<signed char>>::kMaxChannels] {};
+    std::atomic<int> gain {kGainUnity};
+    // Level interval bookkeeping, device thread only.
+    uint32_t intervalFrames = 0;
+    uint32_t intervalCalls = 0;
+    double amplitudeSums[255] {};
+    LDBMultiChannel<LdB<signed char>> renderLevels;
+    bool resyncing = false;
+    int resyncKeep = 0;
+    int unitOpens = 0;
+    bool formatAccepted = false;
+    std::atomic<int64_t> worstCallbackNs {0};
+    std::atomic<uint64_t> underruns {0};
+};

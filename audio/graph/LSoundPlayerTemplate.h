@@ -1,0 +1,296 @@
+#pragma once
+
+#include "LDBMultiChannel.h"
+#include "LRecursiveMutex.h"
+#include "LSignalObject.h"
+#include "LSoundPlayerDoneHandlerThread.h"
+#include "LSoundPlayerNotify.h"
+#include "LSoundSource.h"
+#include "LThread.h"
+#include "LThreadQueuedNotify.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+
+// Wraps a source whose peak ceiling exceeds 16-bit full scale in a peak
+// limiter with that ceiling. The effects layer installs it at start-up; without
+// it the output conversion holds samples within range instead.
+using LSoundPlayerLimiterOpen = LSoundSource (*)(LSoundSource& source, int ceiling);
+inline std::atomic<LSoundPlayerLimiterOpen> gSoundPlayerLimiterOpen {nullptr};
+inline void LSoundPlayerSetLimiter(LSoundPlayerLimiterOpen open) { gSoundPlayerLimiterOpen.store(open); }
+
+// A self-running player: a feeder thread keeps the player's ring topped up, a
+// done-handler thread wakes it per level interval, and play, stop, time and
+// levels reach the owner's LSoundPlayerNotify on the main thread.
+template <class Player>
+class LSoundPlayerTemplate : public LThread, public LThreadQueuedNotify, public LSoundPlayerNotify {
+public:
+    static constexpr int kFeederBlockFrames = 8192; // most frames asked of the source at once
+    static constexpr int kFeederSleepMs = 5;
+    static constexpr unsigned kSpaceWaitMs = 1000;
+    static constexpr int kStreamingWaitMs = 150;
+
+    explicit LSoundPlayerTemplate(const char* name = "LSoundPlayer<T>")
+        : LThread(name), player(writeBlockSignal, feederEndedSignal), source(kSoundStatusErrorSource)
+    {
+    }
+
+    ~LSoundPlayerTemplate() override
+    {
+        ReleaseOwnerLock();
+        StopThreadAndWait();
+        ThreadQueuedNotifyDestroy();
+        source.Close();
+    }
+
+    LSoundPlayerNotify* notify = this;
+    long notifyValue = 0;
+
+    Player& GetPlayer() { return player; }
+    LSoundSource& GetSource() { return source; }
+    bool IsFeederBoosted() const { return feederBoosted.load(); }
+
+    // Owner lock: stops the feeder at its next block (resync, chain changes).
+    void LockOwner()
+    {
+        mutex.Lock();
+        heldByOwner = true;
+    }
+    void UnlockOwner()
+    {
+        heldByOwner = false;
+        mutex.Unlock();
+    }
+
+    bool Start(LSoundSource& newSource, unsigned short startMode)
+    {
+        const bool wasPlaying = player.GetState() != 0;
+        ReleaseOwnerLock();
+        StopThreadAndWait();
+        player.Stop();
+        source.Close();
+        ClearEndState();
+        if (wasPlaying)
+            notify->spntfStop(notifyValue);
+        if (newSource.Error())
+            return false;
+
+        LSoundSource chain = newSource;
+        const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
+        if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
+            chain = limiter(chain, kPeakCeiling16Bit);
+        source = chain;
+        if (!player.Init(source, startMode, this)) {
+            source.Close();
+            return false;
+        }
+        feederEndedSignal.Reset();
+        LThread::Start(kPriorityJob);
+        player.Start();
+        notify->spntfPlay(notifyValue);
+        return true;
+    }
+
+    void EvNotify() override
+    {
+        reportQueued = false;
+        if (ended.load()) {
+            notify->spntfTime(LSoundTime(FramesToMs(source.GetEndSample())), notifyValue);
+            if (ended.load()) {
+                const bool wasPlaying = player.GetState() != 0;
+                ReleaseOwnerLock();
+                StopThreadAndWait();
+                player.Stop();
+                source.Close();
+                ClearEndState();
+                if (wasPlaying)
+                    notify->spntfStop(notifyValue);
+            }
+            return;
+        }
+        if (progressPending.load()) {
+            notify->spntfTime(LSoundTime(FramesToMs(player.GetAudiblePosition())), notifyValue);
+            if (progressPending.load()) {
+                LDBMultiChannel<LdB<signed char>> levels;
+                player.GetLevels(levels);
+                notify->spntfLevel(levels, notifyValue);
+            }
+            progressPending = false;
+        }
+    }
+
+    // The done-handler thread's loop (see LSoundPlayerDoneHandlerThread).
+    void RunDoneHandler(LThread& self)
+    {
+        while (!self.IsToStop() && !IsToStop()) {
+            if (!player.WaitForEmptyBuffer(&self))
+                break;
+            spaceSignal.Set();
+            progressPending = true;
+            QueueReport();
+            const int c = intervalsSinceFull.fetch_add(1);
+            const int boostAfter = static_cast<int>(player.GetRing().GetCapacityFrames() / kFeederBlockFrames) / 2;
+            if (c > boostAfter && !feederBoosted.load()) {
+                SetPriority(kPriorityRealtime);
+                feederBoosted = true;
+                if (doneHandlerBoosted.load()) {
+                    self.SetPriority(kPriorityJob);
+                    doneHandlerBoosted = false;
+                }
+            }
+        }
+    }
+
+protected:
+    // The feeder. Holds the template mutex only while it computes and writes
+    // one block; never while it sleeps or waits. Allocates nothing per block.
+    void ThreadFunction() override
+    {
+        intervalsSinceFull = 0;
+        LSoundPlayerDoneHandlerThread<LSoundPlayerTemplate> doneHandler(this);
+        doneHandler.Start(kPriorityJob);
+        FeedUntilStopped(doneHandler);
+        feederEndedSignal.Set();
+        writeBlockSignal.Reset();
+        doneHandler.StopThreadAndWait();
+    }
+
+private:
+    void FeedUntilStopped(LThread& doneHandler)
+    {
+        while (!IsToStop()) {
+            mutex.Lock();
+            const int n = std::min(source.GetEndSample() - source.GetPositionSample(), kFeederBlockFrames);
+            if (n > 0) {
+                if (IsToStop()) {
+                    mutex.Unlock();
+                    SleepMs(kFeederSleepMs);
+                    continue;
+                }
+                if (!player.IsNextBufferReady()) {
+                    WaitForRingSpace(doneHandler);
+                    continue;
+                }
+                player.WriteBuffer(n);
+                writeBlockSignal.Set();
+                mutex.Unlock();
+                SleepMs(kFeederSleepMs);
+                continue;
+            }
+            if (source.IsStreaming()) {
+                mutex.Unlock();
+                if (IsToStop())
+                    break;
+                BoostFeeder(doneHandler);
+                source.WaitForStreamingData(kStreamingWaitMs);
+                SleepMs(kFeederSleepMs);
+                continue;
+            }
+            if (IsToStop()) {
+                EndOfSource();
+                mutex.Unlock();
+                break;
+            }
+            if (player.PlayRemainingBuffer()) {
+                progressPending = true;
+                QueueReport();
+                mutex.Unlock();
+                ProcessWaitSignal(spaceSignal, kSpaceWaitMs);
+                spaceSignal.Reset();
+                SleepMs(kFeederSleepMs);
+                continue;
+            }
+            EndOfSource();
+            mutex.Unlock();
+            break;
+        }
+    }
+
+    // The ring is full: the done-handler now matters most, so it gets the
+    // real-time priority while the feeder sleeps on the space signal.
+    void WaitForRingSpace(LThread& doneHandler)
+    {
+        intervalsSinceFull = 0;
+        if (!doneHandlerBoosted.load()) {
+            doneHandler.SetPriority(kPriorityRealtime);
+            doneHandlerBoosted = true;
+        }
+        if (feederBoosted.load()) {
+            SetPriority(kPriorityJob);
+            feederBoosted = false;
+        }
+        mutex.Unlock();
+        ProcessWaitSignal(spaceSignal, kSpaceWaitMs);
+        spaceSignal.Reset();
+    }
+
+    void BoostFeeder(LThread& doneHandler)
+    {
+        if (!feederBoosted.load()) {
+            SetPriority(kPriorityRealtime);
+            feederBoosted = true;
+        }
+        if (doneHandlerBoosted.load()) {
+            doneHandler.SetPriority(kPriorityJob);
+            doneHandlerBoosted = false;
+        }
+    }
+
+    void EndOfSource()
+    {
+        progressPending = false;
+        ended = true;
+        QueueReport();
+    }
+
+    // One queued report at a time: EvNotify reads the flags when it runs, so
+    // later posts would only repeat it (and allocate on the feeder's side).
+    void QueueReport()
+    {
+        if (!reportQueued.exchange(true))
+            PostQueueNotify();
+    }
+
+    void ClearEndState()
+    {
+        ended = false;
+        progressPending = false;
+    }
+
+    void ReleaseOwnerLock()
+    {
+        if (heldByOwner)
+            UnlockOwner();
+    }
+
+    int FramesToMs(int frames) const
+    {
+        const int rate = source.GetSampleRate();
+        if (rate <= 0)
+            return 0;
+        return frames / rate * 1000 + (frames % rate) * 1000 / rate;
+    }
+
+    static void SleepMs(int ms)
+    {
+        timespec left {0, ms * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    }
+
+    LSignalObject spaceSignal;
+    LSignalObject writeBlockSignal;
+    LSignalObject feederEndedSignal;
+    Player player;
+    LSoundSource source;
+    std::atomic<bool> feederBoosted {false};
+    std::atomic<bool> doneHandlerBoosted {false};
+    std::atomic<int> intervalsSinceFull {0};
+    std::atomic<bool> ended {false};
+    std::atomic<bool> progressPending {false};
+    std::atomic<bool> reportQueued {false};
+    bool heldByOwner = false;
+    LRecursiveMutex mutex;
+};

@@ -1,0 +1,362 @@
+// The output player and its ring on the null device, stepped in virtual time:
+// the test plays the feeder's part itself.
+#include "LSoundPlayerLLCA.h"
+#include "PlayerTestSupport.h"
+
+#include "LSoundSource.h"
+
+#include <gtest/gtest.h>
+
+using platform::NullAudioDevice;
+
+namespace {
+
+constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
+
+class OutputPlayerTest : public NullDeviceFixture {
+protected:
+    OutputPlayerTest() : player(startSignal, stopSignal) {}
+
+    // Installs the source and starts the unit as the player thread does once
+    // its feeder has written the first block.
+    LRampSource* InitRamp(int frames, unsigned char channels, int rate = 44100)
+    {
+        auto* ramp = new LRampSource(frames, channels, rate);
+        LSoundSource source(ramp);
+        EXPECT_TRUE(player.Init(source, 0, nullptr));
+        return ramp;
+    }
+    void Play()
+    {
+        startSignal.Set();
+        player.Play();
+    }
+    std::vector<int32_t> Rendered() { return NullAudioDevice::TakeRecorded(); }
+
+    LSignalObject startSignal;
+    LSignalObject stopSignal;
+    LSoundPlayerLLCA player;
+};
+
+} // namespace
+
+TEST_F(OutputPlayerTest, FeederBlocksAreAThirtiethOfASecond)
+{
+    struct Case {
+        int rate;
+        int block;
+    } cases[] = {{44100, 1470}, {48000, 1600}, {8000, 266}, {96000, 3200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        LRampSource* ramp = InitRamp(100000, 2, c.rate);
+        // Installing the source writes the first block.
+        EXPECT_EQ(player.GetRing().QueuedFrames(), static_cast<uint32_t>(c.block));
+        player.WriteBuffer(8192);
+        EXPECT_EQ(player.GetRing().QueuedFrames(), static_cast<uint32_t>(2 * c.block));
+        EXPECT_EQ(ramp->reads.back(), c.block);
+        player.Stop();
+        EXPECT_EQ(player.GetRing().QueuedFrames(), 0u);
+        EXPECT_TRUE(player.GetSoundSource()->Error());
+        EXPECT_EQ(player.GetState(), LSoundPlayerLLCA::kStateStopped);
+    }
+}
+
+TEST_F(OutputPlayerTest, RendersQueuedFramesInOrderScaledToThirtyTwoBits)
+{
+    InitRamp(1000, 2);
+    Play();
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+    const std::vector<int32_t> out = Rendered();
+    ASSERT_EQ(out.size(), 2u * kPeriodFrames * 2);
+    for (int f = 0; f < 2 * kPeriodFrames; ++f)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(out[f * 2 + c], LRampSource::ValueAt(f, c) << kOutShift) << f;
+}
+
+TEST_F(OutputPlayerTest, GainIsAppliedInFiveHundredTwelfths)
+{
+    struct Case {
+        int gain;
+        int in;
+        int out;
+    } cases[] = {
+        {512, 1000, 1000}, {512, -1001, -1001}, {256, 1000, 500}, {256, -1001, -501}, // arithmetic shift
+        {1024, 0x7FFF0, 0x7FFFF}, // held within the 32-bit output
+        {0, 1234, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gain);
+        std::vector<int32_t> out(8);
+        LDBMultiChannel<LdB<signed char>> levels;
+        levels.SetCount(1);
+        LCARingBuffer ring;
+        ring.SetChannels(1);
+        struct Constant : LSoundSourceBase {
+            int value;
+            int pos = 0;
+            explicit Constant(int v) : LSoundSourceBase(44100, 1, kPeakCeiling16Bit), value(v) {}
+            void Read(int* b, int frames) override
+            {
+                for (int i = 0; i < frames; ++i)
+                    b[i] = value;
+                pos += frames;
+            }
+            int GetPositionSample() const override { return pos; }
+            int GetEndSample() const override { return 100; }
+        };
+        LSoundSource constant(new Constant(c.in));
+        ring.Write(constant, 8);
+        unsigned long bytes = 0;
+        ring.Read(out.data(), &bytes, 8, c.gain, levels);
+        EXPECT_EQ(bytes, 8u * 4);
+        EXPECT_EQ(out[0], static_cast<int32_t>(static_cast<int64_t>(c.out) * (1 << kOutShift)));
+    }
+}
+
+TEST_F(OutputPlayerTest, LevelOfOneChunkInWholeDecibels)
+{
+    struct Case {
+        unsigned int meanSquare;
+        int dB;
+    } cases[] = {
+        {0, -127}, {1, -81}, {134214685, 0}, {134214684, 0}, {67107342, -3}, {0xFFFFFFFF, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meanSquare);
+        EXPECT_EQ(LCARingBuffer::LevelOfMeanSquare(c.meanSquare), c.dB);
+    }
+}
+
+TEST_F(OutputPlayerTest, SineLevelsArePublishedEveryThirtiethOfASecond)
+{
+    struct Case {
+        int amplitude;
+        int dB;
+    } cases[] = {{0x7FFF0, 0}, {0x3FFF8, -6}, {0x7FFF, -24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amplitude);
+        LSoundSource sine(new LSineSource(100000, 2, c.amplitude, 100));
+        ASSERT_TRUE(player.Init(sine, 0, nullptr));
+        player.WriteBuffer(8192);
+        Play();
+        LDBMultiChannel<LdB<signed char>> before;
+        player.GetLevels(before);
+        // 1470 frames make an interval: eleven 128-frame periods are not enough.
+        ASSERT_TRUE(NullAudioDevice::Step(11));
+        LDBMultiChannel<LdB<signed char>> levels;
+        player.GetLevels(levels);
+        EXPECT_EQ(levels[0].Get(), before[0].Get());
+        ASSERT_TRUE(NullAudioDevice::Step(1));
+        player.GetLevels(levels);
+        EXPECT_EQ(levels.GetCount(), 2);
+        EXPECT_EQ(levels[0].Get(), c.dB);
+        EXPECT_EQ(levels[1].Get(), c.dB);
+        player.Stop();
+        // Published levels stay until the next interval.
+        ASSERT_FALSE(NullAudioDevice::Step(1));
+        NullAudioDevice::TakeRecorded();
+    }
+}
+
+TEST_F(OutputPlayerTest, UnderrunPlaysSilenceAndPublishesMinus127)
+{
+    InitRamp(0, 2); // nothing to queue
+    Play();
+    ASSERT_TRUE(NullAudioDevice::Step(12)); // 1536 frames: one interval
+    const std::vector<int32_t> out = Rendered();
+    ASSERT_EQ(out.size(), 12u * kPeriodFrames * 2);
+    for (int32_t v : out)
+        ASSERT_EQ(v, 0);
+    LDBMultiChannel<LdB<signed char>> levels;
+    player.GetLevels(levels);
+    EXPECT_EQ(levels[0].Get(), -127);
+    EXPECT_EQ(levels[1].Get(), -127);
+}
+
+TEST_F(OutputPlayerTest, PartialFillIsPaddedAndPublishesLevelsAtOnce)
+{
+    NullAudioDevice::SetPeriodFrames(512);
+    InitRamp(100, 2);
+    ASSERT_EQ(player.GetRing().QueuedFrames(), 100u);
+    Play();
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    const std::vector<int32_t> out = Rendered();
+    ASSERT_EQ(out.size(), 512u * 2);
+    for (int f = 0; f < 512; ++f)
+        ASSERT_EQ(out[f * 2], f < 100 ? LRampSource::ValueAt(f, 0) << kOutShift : 0) << f;
+    player.SetGain(512);
+    LDBMultiChannel<LdB<signed char>> levels;
+    player.GetLevels(levels);
+    EXPECT_LT(levels[0].Get(), -40); // a faint ramp, measured after one call
+    EXPECT_GT(levels[0].Get(), -127);
+}
+
+TEST_F(OutputPlayerTest, AudiblePositionTrailsTheSourceByTheQueuedFrames)
+{
+    InitRamp(100000, 2);
+    EXPECT_EQ(player.GetAudiblePosition(), 0); // the first block is queued, not heard
+    Play();
+    player.WriteBuffer(8192); // 2 x 1470 frames read, all queued
+    EXPECT_EQ(player.GetAudiblePosition(), 0);
+    ASSERT_TRUE(NullAudioDevice::Step(4));
+    EXPECT_TRUE(player.PlayRemainingBuffer());
+    EXPECT_EQ(player.GetAudiblePosition(), 4 * kPeriodFrames);
+}
+
+TEST_F(OutputPlayerTest, PauseKeepsTheRingAndResumesWhereItStopped)
+{
+    InitRamp(100000, 2);
+    Play();
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+    ASSERT_TRUE(player.Pause());
+    EXPECT_EQ(player.GetState(), LSoundPlayerLLCA::kStatePlaying | LSoundPlayerLLCA::kStatePausedBit);
+    EXPECT_FALSE(NullAudioDevice::Step(1)); // the unit does not run
+    EXPECT_EQ(player.GetRing().QueuedFrames(), 1470u - 2 * kPeriodFrames);
+    player.Play(); // the start signal is still set: no wait
+    EXPECT_EQ(player.GetState(), LSoundPlayerLLCA::kStatePlaying);
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    const std::vector<int32_t> out = Rendered();
+    ASSERT_EQ(out.size(), 3u * kPeriodFrames * 2);
+    for (int f = 0; f < 3 * kPeriodFrames; ++f)
+        ASSERT_EQ(out[f * 2], LRampSource::ValueAt(f, 0) << kOutShift) << f;
+}
+
+TEST_F(OutputPlayerTest, PlayWithoutAFirstBlockGivesUpWhenTheFeederHasEnded)
+{
+    InitRamp(1000, 2);
+    stopSignal.Set();
+    player.Play();
+    EXPECT_EQ(player.GetState(), LSoundPlayerLLCA::kStateStopped);
+}
+
+TEST_F(OutputPlayerTest, LagIsZeroWhileStoppedOrWithinTheLatency)
+{
+    InitRamp(100000, 2);
+    EXPECT_EQ(player.GetLatencyFrames(), 4 * kPeriodFrames);
+    EXPECT_EQ(player.GetLagToWriteCursor(), 0); // stopped
+    Play();
+    ASSERT_TRUE(NullAudioDevice::Step(9)); // 1470 - 1152 = 318 queued, latency 512
+    EXPECT_EQ(player.GetLagToWriteCursor(), 0);
+    player.WriteBuffer(8192);
+    EXPECT_EQ(player.GetLagToWriteCursor(), 318 + 1470 - 512);
+}
+
+TEST_F(OutputPlayerTest, ResyncKeepsTheLatencyFramesAndContinuesRightAfterThem)
+{
+    LRampSource* ramp = InitRamp(100000, 2);
+    Play();
+    for (int i = 0; i < 4; ++i)
+        player.WriteBuffer(8192);
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+    const uint32_t queued = player.GetRing().QueuedFrames();
+    ASSERT_EQ(queued, 5u * 1470 - 2 * kPeriodFrames);
+
+    player.ResyncStart();
+    const int lag = player.GetLagToWriteCursor();
+    EXPECT_EQ(lag, static_cast<int>(queued) - player.GetLatencyFrames());
+    LSoundSource* source = player.GetSoundSource();
+    source->Seek(source->GetPositionSample() - lag);
+    player.ResyncBuffer(false);
+    EXPECT_EQ(player.GetRing().QueuedFrames(), static_cast<uint32_t>(player.GetLatencyFrames()));
+    player.ResyncBuffer(true); // the same keep again, then a block from the new position
+    player.ResyncFinish();
+    EXPECT_EQ(player.GetAudiblePosition(), 2 * kPeriodFrames);
+    EXPECT_EQ(ramp->GetPositionSample(), 2 * kPeriodFrames + player.GetLatencyFrames() + 1470);
+
+    // The device hears one unbroken ramp across the resync.
+    ASSERT_TRUE(NullAudioDevice::Step(10));
+    const std::vector<int32_t> out = Rendered();
+    ASSERT_EQ(out.size(), 12u * kPeriodFrames * 2);
+    for (int f = 0; f < 12 * kPeriodFrames; ++f)
+        ASSERT_EQ(out[f * 2 + 1], LRampSource::ValueAt(f, 1) << kOutShift) << f;
+}
+
+TEST_F(OutputPlayerTest, ChannelChoiceIsMappedOntoTheDevice)
+{
+    struct Case {
+        int first;
+        int second;
+        unsigned char sourceChannels;
+        int expectedSecond;
+    } cases[] = {
+        {2, 3, 2, 3},
+        {3, 0, 2, 0},
+        {2, 2, 2, 1}, // the same channel twice: the one below
+        {0, 0, 2, 1},
+        {1, 3, 1, 1}, // mono: both on the first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first * 10 + c.second);
+        NullAudioDevice::SetOutputChannels(4);
+        LSoundPlayerLLCA p(startSignal, stopSignal);
+        LSoundPlayDevice choice = *p.GetDevice();
+        choice.firstChannel = c.first;
+        choice.secondChannel = c.second;
+        p.SetDevice(choice);
+        LSoundSource source(new LRampSource(1000, c.sourceChannels));
+        ASSERT_TRUE(p.Init(source, 0, nullptr));
+        EXPECT_EQ(p.GetDevice()->secondChannel, c.expectedSecond);
+        startSignal.Set();
+        p.Play();
+        ASSERT_TRUE(NullAudioDevice::Step(1));
+        const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+        ASSERT_EQ(out.size(), static_cast<size_t>(kPeriodFrames) * 4);
+        EXPECT_EQ(out[c.first], LRampSource::ValueAt(0, 0) << kOutShift);
+        if (c.sourceChannels == 2)
+            EXPECT_EQ(out[c.expectedSecond], LRampSource::ValueAt(0, 1) << kOutShift);
+        p.Stop();
+    }
+}
+
+TEST_F(OutputPlayerTest, ChangingOnlyTheChannelsReinitialisesTheUnitWithoutReopening)
+{
+    NullAudioDevice::SetOutputChannels(4);
+    InitRamp(1000, 2);
+    ASSERT_EQ(player.GetUnitOpenCount(), 1);
+    LSoundPlayDevice same = *player.GetDevice();
+    player.SetDevice(same);
+    EXPECT_EQ(player.GetUnitOpenCount(), 1);
+
+    LSoundPlayDevice channels = same;
+    channels.secondChannel = 3;
+    player.SetDevice(channels);
+    EXPECT_EQ(player.GetUnitOpenCount(), 1);
+    EXPECT_EQ(player.GetUnit()->ChannelMap(), (std::vector<int> {0, 3}));
+
+    LSoundPlayDevice other = channels;
+    other.listIndex = 0; // the default entry: another choice, a new unit
+    player.SetDevice(other);
+    EXPECT_EQ(player.GetUnitOpenCount(), 2);
+}
+
+TEST_F(OutputPlayerTest, NewSourceWhilePausedIsReformattedButNotRestarted)
+{
+    InitRamp(100000, 2);
+    Play();
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    player.Pause();
+    player.Stop(); // as the owner does before changing the chain of another width
+    player.Pause();
+    LSoundSource mono(new LRampSource(100000, 1, 22050));
+    player.SetSoundSource(mono);
+    EXPECT_EQ(player.GetUnit()->Channels(), 1);
+    EXPECT_EQ(player.GetUnit()->Rate(), 22050);
+    EXPECT_EQ(player.GetRing().GetChannels(), 1);
+    EXPECT_EQ(player.GetRing().QueuedFrames(), 22050u / 30);
+    EXPECT_FALSE(player.GetUnit()->IsRunning());
+}
+
+TEST_F(OutputPlayerTest, SourceInErrorIsNeverInstalled)
+{
+    LRampSource* ramp = InitRamp(1000, 2);
+    LSoundSource broken(kSoundStatusBadFormat);
+    player.SetSoundSource(broken);
+    EXPECT_EQ(player.GetSoundSource()->Get(), ramp);
+}
+
+TEST_F(OutputPlayerTest, RefusedRateFailsInit)
+{
+    NullAudioDevice::SetRefusedRates({22050});
+    LSoundSource source(new LRampSource(1000, 2, 22050));
+    EXPECT_FALSE(player.Init(source, 0, nullptr));
+}

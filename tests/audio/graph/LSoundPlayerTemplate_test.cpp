@@ -1,0 +1,262 @@
+// The self-running player: feeder, done-handler and main-thread reports, on
+// the null device stepped by the test. The test steps the device only while
+// a period is queued, so virtual time never runs ahead of the feeder.
+#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerTemplate.h"
+#include "PlayerTestSupport.h"
+
+#include "EventLoop.h"
+#include "LSoundSource.h"
+#include "LThreadRunOnMainThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+using platform::NullAudioDevice;
+
+namespace {
+
+using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
+constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
+
+struct Report {
+    std::string what;
+    int value = 0;
+};
+
+class Recorder : public LSoundPlayerNotify {
+public:
+    void spntfPlay(long value) override { Add("play", static_cast<int>(value)); }
+    void spntfStop(long value) override { Add("stop", static_cast<int>(value)); }
+    void spntfTime(LSoundTime time, long) override { Add("time", time.GetMilliseconds()); }
+    void spntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, long) override
+    {
+        Add("level", levels[0].Get());
+        lastLevelCount = levels.GetCount();
+    }
+    std::vector<Report> reports;
+    int lastLevelCount = 0;
+
+    // The reports other than time and level, in order.
+    std::vector<std::string> Transport() const
+    {
+        std::vector<std::string> out;
+        for (const Report& r : reports)
+            if (r.what == "play" || r.what == "stop")
+                out.push_back(r.what);
+        return out;
+    }
+    bool Has(const std::string& what) const
+    {
+        for (const Report& r : reports)
+            if (r.what == what)
+                return true;
+        return false;
+    }
+
+private:
+    void Add(const char* what, int value) { reports.push_back({what, value}); }
+};
+
+class PlayerTemplateTest : public NullDeviceFixture {
+protected:
+    void SetUp() override
+    {
+        NullDeviceFixture::SetUp();
+        LThreadRunOnMainThread::Init();
+        player = std::make_unique<Player>();
+        player->notify = &recorder;
+        player->notifyValue = 6;
+    }
+    void TearDown() override
+    {
+        player.reset();
+        LSoundPlayerSetLimiter(nullptr);
+        LThreadRunOnMainThread::Destroy();
+        NullDeviceFixture::TearDown();
+    }
+
+    // Delivers reports and steps the device one period whenever a period is
+    // queued (or the source is used up), until done() or 20 s of real time.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        auto& loop = platform::EventLoop::Main();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            platform::LoopEvent event;
+            while (loop.TakeNext(event, 0))
+                loop.Dispatch(event);
+            if (done())
+                return true;
+            LSoundSource& source = player->GetSource();
+            const bool usedUp = source.GetPositionSample() >= source.GetEndSample();
+            if (player->GetPlayer().GetRing().QueuedFrames() >= static_cast<uint32_t>(kPeriodFrames) || usedUp) {
+                if (NullAudioDevice::Step(1))
+                    AppendRendered();
+            } else {
+                loop.TakeNext(event, 2) ? (void)loop.Dispatch(event) : (void)0;
+            }
+        }
+        return true;
+    }
+    void AppendRendered()
+    {
+        const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+        rendered.insert(rendered.end(), out.begin(), out.end());
+    }
+    bool Stopped() const { return recorder.Has("stop"); }
+
+    Recorder recorder;
+    std::unique_ptr<Player> player;
+    std::vector<int32_t> rendered;
+};
+
+} // namespace
+
+TEST_F(PlayerTemplateTest, OneSecondSourcePlaysInThirtiethsThenReportsItsEnd)
+{
+    auto* ramp = new LRampSource(44100, 2);
+    LSoundSource source(ramp);
+    ASSERT_TRUE(player->Start(source, 0));
+    ASSERT_TRUE(RunUntil([&] { return Stopped(); }));
+
+    EXPECT_EQ(recorder.Transport(), (std::vector<std::string> {"play", "stop"}));
+    ASSERT_GE(recorder.reports.size(), 3u);
+    const Report& last = recorder.reports[recorder.reports.size() - 2];
+    EXPECT_EQ(last.what, "time");
+    EXPECT_EQ(last.value, 1000);
+    EXPECT_TRUE(recorder.Has("level"));
+    EXPECT_EQ(recorder.lastLevelCount, 2);
+
+    // Every read of the source was one block of 1470 frames.
+    ASSERT_EQ(ramp->reads.size(), 30u);
+    for (int frames : ramp->reads)
+        EXPECT_EQ(frames, 1470);
+    // The device heard the whole ramp, in order, then silence.
+    ASSERT_GE(rendered.size(), 44100u * 2);
+    for (int f = 0; f < 44100; ++f)
+        ASSERT_EQ(rendered[f * 2], LRampSource::ValueAt(f, 0) << kOutShift) << f;
+    EXPECT_EQ(player->GetPlayer().GetState(), LSoundPlayerLLCA::kStateStopped);
+    EXPECT_TRUE(player->GetSource().Error());
+}
+
+TEST_F(PlayerTemplateTest, TimeReportsFollowTheAudiblePosition)
+{
+    LSoundSource source(new LRampSource(44100 * 5, 2));
+    ASSERT_TRUE(player->Start(source, 0));
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 44100u * 2; }));
+    ASSERT_TRUE(RunUntil([&] { return !recorder.reports.empty() && recorder.reports.back().what == "level"; }));
+    int lastTime = -1;
+    for (const Report& r : recorder.reports)
+        if (r.what == "time") {
+            EXPECT_GE(r.value, lastTime);
+            lastTime = r.value;
+        }
+    EXPECT_GE(lastTime, 900);
+    EXPECT_LE(lastTime, static_cast<int>(rendered.size() / 2 * 1000 / 44100));
+}
+
+TEST_F(PlayerTemplateTest, StartingAgainStopsThenPlaysAndASourceInErrorOnlyStops)
+{
+    LSoundSource first(new LRampSource(44100 * 5, 2));
+    ASSERT_TRUE(player->Start(first, 0));
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 4096u; }));
+    LSoundSource second(new LRampSource(44100 * 5, 2));
+    ASSERT_TRUE(player->Start(second, 0));
+    EXPECT_EQ(recorder.Transport(), (std::vector<std::string> {"play", "stop", "play"}));
+
+    LSoundSource broken(kSoundStatusCannotOpen);
+    EXPECT_FALSE(player->Start(broken, 0));
+    EXPECT_EQ(recorder.Transport(), (std::vector<std::string> {"play", "stop", "play", "stop"}));
+    EXPECT_FALSE(player->IsRunning());
+    EXPECT_TRUE(player->GetSource().Error());
+    for (const Report& r : recorder.reports)
+        if (r.what == "play" || r.what == "stop")
+            EXPECT_EQ(r.value, 6);
+}
+
+TEST_F(PlayerTemplateTest, RefusedRateFailsTheStartWithoutPlay)
+{
+    NullAudioDevice::SetRefusedRates({32000});
+    LSoundSource source(new LRampSource(44100, 2, 32000));
+    EXPECT_FALSE(player->Start(source, 0));
+    EXPECT_TRUE(recorder.reports.empty());
+    EXPECT_FALSE(player->IsRunning());
+}
+
+namespace {
+int gLimiterCalls = 0;
+int gLimiterCeiling = 0;
+LSoundSource CountingLimiter(LSoundSource& source, int ceiling)
+{
+    ++gLimiterCalls;
+    gLimiterCeiling = ceiling;
+    return source;
+}
+} // namespace
+
+TEST_F(PlayerTemplateTest, OnlySourcesAbove16BitFullScaleGetTheLimiter)
+{
+    LSoundPlayerSetLimiter(&CountingLimiter);
+    struct Case {
+        int ceiling;
+        int calls;
+    } cases[] = {{kPeakCeiling16Bit, 0}, {kPeakCeiling16Bit + 1, 1}, {kPeakCeilingFloatFile, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ceiling);
+        gLimiterCalls = 0;
+        LSoundSource source(new LRampSource(44100, 2, 44100, c.ceiling));
+        ASSERT_TRUE(player->Start(source, 0));
+        EXPECT_EQ(gLimiterCalls, c.calls);
+        if (c.calls)
+            EXPECT_EQ(gLimiterCeiling, kPeakCeiling16Bit);
+    }
+}
+
+TEST_F(PlayerTemplateTest, ResyncUnderTheOwnerLockKeepsTheOutputContinuous)
+{
+    LSoundSource source(new LRampSource(44100 * 10, 2));
+    ASSERT_TRUE(player->Start(source, 0));
+    for (int round = 1; round <= 5; ++round) {
+        ASSERT_TRUE(RunUntil([&] { return rendered.size() >= static_cast<size_t>(round) * 8192; }));
+        player->LockOwner();
+        LSoundPlayerLLCA& p = player->GetPlayer();
+        p.ResyncStart();
+        const int lag = p.GetLagToWriteCursor();
+        LSoundSource* s = p.GetSoundSource();
+        s->Seek(s->GetPositionSample() - lag);
+        p.ResyncBuffer(true);
+        p.ResyncFinish();
+        EXPECT_LE(p.GetRing().QueuedFrames(), static_cast<uint32_t>(p.GetLatencyFrames() + 1470));
+        player->UnlockOwner();
+    }
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 44100u * 2; }));
+    for (int f = 0; f < 44100; ++f)
+        ASSERT_EQ(rendered[f * 2 + 1], LRampSource::ValueAt(f, 1) << kOutShift) << f;
+}
+
+TEST_F(PlayerTemplateTest, PausedOrStalledPlayerStopsPromptly)
+{
+    for (bool stall : {false, true}) {
+        SCOPED_TRACE(stall);
+        LSoundSource source(new LRampSource(44100 * 5, 2));
+        ASSERT_TRUE(player->Start(source, 0));
+        ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 4096u; }));
+        if (stall)
+            NullAudioDevice::SetStalled(true);
+        else
+            player->GetPlayer().Pause();
+        const auto before = std::chrono::steady_clock::now();
+        player.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+        NullAudioDevice::SetStalled(false);
+        player = std::make_unique<Player>();
+        player->notify = &recorder;
+        rendered.clear();
+    }
+}

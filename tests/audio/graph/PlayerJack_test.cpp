@@ -1,0 +1,129 @@
+// The whole playback path through PortAudio into JACK's dummy driver: feeder,
+// ring, device callback and reports. Skipped when jackd cannot start here.
+#include "LSoundPlayDevice.h"
+#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerTemplate.h"
+#include "PlayerTestSupport.h"
+
+#include "AudioDevice.h"
+#include "EventLoop.h"
+#include "LThreadRunOnMainThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+pid_t Spawn(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+int WaitExit(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class JackServer {
+public:
+    JackServer()
+    {
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        // A server of our own name, so other tests' servers running at the
+        // same time do not meet this one.
+        const std::string name = "vorn_player_" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        mPid = Spawn({"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256"});
+        if (mPid > 0) {
+            pid_t waiter = Spawn({"jack_wait", "-s", name, "-w", "-t", "10"});
+            mReady = waiter > 0 && WaitExit(waiter) == 0;
+        }
+    }
+    ~JackServer()
+    {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            WaitExit(mPid);
+        }
+    }
+    bool Ready() const { return mReady; }
+
+private:
+    pid_t mPid = -1;
+    bool mReady = false;
+};
+
+class Reports : public LSoundPlayerNotify {
+public:
+    void spntfPlay(long) override { played = true; }
+    void spntfStop(long) override { stopped = true; }
+    void spntfTime(LSoundTime time, long) override { lastTime = time.GetMilliseconds(); }
+    void spntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, long) override
+    {
+        if (levels[0].Get() > loudest)
+            loudest = levels[0].Get();
+    }
+    bool played = false;
+    bool stopped = false;
+    int lastTime = -1;
+    int loudest = -128;
+};
+
+} // namespace
+
+TEST(PlayerJack, PlaysASineToTheEndThroughTheDummyDriver)
+{
+    JackServer jack;
+    if (!jack.Ready())
+        GTEST_SKIP() << "jackd with the dummy driver could not start here";
+    platform::AudioDevices::SetHardwareEnabled(true);
+    const int index = LSoundPlayDevice::GetListDeviceIndex("system");
+    ASSERT_GT(index, 0) << "JACK's system device is not listed";
+
+    Reports reports;
+    LThreadRunOnMainThread::Init();
+    {
+        LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+        player.notify = &reports;
+        LSoundPlayDevice device;
+        device.listIndex = index;
+        device.secondChannel = 1;
+        player.GetPlayer().SetDevice(device);
+        LSoundSource sine(new LSineSource(44100 / 2, 2, 0x3FFF8, 100));
+        ASSERT_TRUE(player.Start(sine, 0));
+        EXPECT_EQ(player.GetPlayer().GetState(), LSoundPlayerLLCA::kStatePlaying);
+        EXPECT_GT(player.GetPlayer().GetLatencyFrames(), 0);
+
+        auto& loop = platform::EventLoop::Main();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!reports.stopped && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 20))
+                loop.Dispatch(event);
+        }
+    }
+    LThreadRunOnMainThread::Destroy();
+    EXPECT_TRUE(reports.played);
+    EXPECT_TRUE(reports.stopped);
+    EXPECT_EQ(reports.lastTime, 500);
+    EXPECT_EQ(reports.loudest, -6);
+}
