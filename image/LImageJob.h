@@ -40,3 +40,32 @@ public:
 };
 
 #endif
+
+// A job interface over a parent that fits a nested job's reports into the
+// parent's: status one line lower, progress start + p * scale; stop tests
+// and errors pass straight through. It lives only as long as the nested call.
+#if __has_include(<LProcessInterfaceSubProcess.h>)
+
+#include <LProcessInterfaceSubProcess.h>
+
+#else
+
+class LProcessInterfaceSubProcess : public LProcessInterface {
+public:
+    LProcessInterfaceSubProcess(LProcessInterface& parent, double start, double scale)
+        : mParent(parent), fStart(start), fScale(scale)
+    {
+    }
+
+    bool IsToStop() override { return mParent.IsToStop(); }
+    void SetError(const char* text) override { mParent.SetError(text); }
+    void SetStatus(const char* text, int line) override { mParent.SetStatus(text, line + 1); }
+    void SetProgress(double fraction) override { mParent.SetProgress(fStart + fraction * fScale); }
+
+private:
+    LProcessInterface& mParent;
+    double fStart;
+    double fScale;
+};
+
+#endif
