@@ -28,7 +28,8 @@ LProcessResult Process(LProcessInterface& job, LProcessRASSave<LOutputStreamByte
     const int32_t width = source.GetWidth();
     const int32_t height = source.GetHeight();
     const uint64_t rowBytes64 = uint64_t(width) * 3 + (width & 1);
-    if (width <= 0 || height <= 0 || rowBytes64 > std::numeric_limits<uint32_t>::max())
+    const uint64_t dataBytes = rowBytes64 * uint64_t(height > 0 ? height : 0);
+    if (width <= 0 || height <= 0 || dataBytes > std::numeric_limits<uint32_t>::max())
         return kProcessFailed;
 
     LCODEC_RAS_Header h;
@@ -36,6 +37,8 @@ LProcessResult Process(LProcessInterface& job, LProcessRASSave<LOutputStreamByte
     h.width = uint32_t(width);
     h.height = uint32_t(height);
     h.depth = kDepth;
+    // The length of the image data: readers refuse a standard file without it.
+    h.length = uint32_t(dataBytes);
     h.type = LCODEC_RAS_Header::kTypeStandard;
     const LProcessResult headerResult = record.HeaderSave(h);
     if (headerResult != kProcessDone)

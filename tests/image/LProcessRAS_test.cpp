@@ -120,7 +120,8 @@ TEST(RASSave, TwoByTwoIsTheHeaderAndTwoRows)
     FillBuffer(image, kPixelFormatB8G8R8, 2, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C});
     const std::string file = SaveBytes(image, LImage::kEncodingRAS);
     ASSERT_EQ(file.size(), 44u);
-    EXPECT_EQ(file.substr(0, 32), Header(2, 2, 24).str());
+    Bytes header = Bytes().be32(0x59A66A95).be32(2).be32(2).be32(24).be32(12).be32(1).be32(0).be32(0);
+    EXPECT_EQ(file.substr(0, 32), header.str());
     EXPECT_EQ(file.substr(32), std::string("\x03\x02\x01\x06\x05\x04\x09\x08\x07\x0C\x0B\x0A", 12));
 }
 
