@@ -38,38 +38,74 @@ uint16_t LE16(const uint8_t* p)
 }
 
 // Decoded bytes of the image data, with repeats carried across lines,
-// planes and rows.
+// planes and rows. The encoded bytes are taken from the stream a block at a
+// time; Finish gives back what was read ahead.
 class Decoder {
 public:
+    static constexpr uint32_t kBlockBytes = 65536;
+
     Decoder(LInputStreamBuffer& stream, bool encoded)
-        : mStream(stream), bEncoded(encoded)
+        : mStream(stream), bEncoded(encoded), pBlock(new (std::nothrow) uint8_t[kBlockBytes])
     {
     }
 
-    bool Next(uint8_t& value)
+    bool IsUsable() const { return pBlock != nullptr; }
+
+    // Decodes the `count` bytes of one plane's line, handing each with its
+    // index to `emit`; false when the data ends first.
+    template <class Emit>
+    bool Line(uint32_t count, Emit&& emit)
     {
-        while (iRepeats == 0) {
-            uint8_t byte = 0;
-            if (!mStream.ReadByte(byte))
-                return false;
-            if (byte < kCountBase || !bEncoded) {
-                value = byte;
-                return true;
+        for (uint32_t i = 0; i < count;) {
+            if (iRepeats == 0) {
+                uint8_t byte = 0;
+                if (!Byte(byte))
+                    return false;
+                if (byte < kCountBase || !bEncoded) {
+                    emit(i++, byte);
+                    continue;
+                }
+                if (!Byte(iValue))
+                    return false;
+                iRepeats = byte & kCountMask; // a count of 0 goes on to the next count byte
+                continue;
             }
-            if (!mStream.ReadByte(iValue))
-                return false;
-            iRepeats = byte & kCountMask; // a count of 0 goes on to the next count byte
+            const uint32_t n = std::min(iRepeats, count - i);
+            for (uint32_t k = 0; k < n; ++k)
+                emit(i + k, iValue);
+            i += n;
+            iRepeats -= n;
         }
-        --iRepeats;
-        value = iValue;
         return true;
     }
 
     bool HasPending() const { return iRepeats > 0; }
 
+    // Leaves the stream right after the last byte decoded.
+    void Finish()
+    {
+        mStream.SetPosition(mStream.GetPosition() - (iHave - iAt));
+        iHave = iAt = 0;
+    }
+
 private:
+    bool Byte(uint8_t& byte)
+    {
+        if (iAt == iHave) {
+            iHave = uint32_t(mStream.Read(pBlock.get(), kBlockBytes));
+            iAt = 0;
+            if (iHave == 0)
+                return false;
+        }
+        byte = pBlock[iAt++];
+        return true;
+    }
+
     LInputStreamBuffer& mStream;
     bool bEncoded;
+    std::unique_ptr<uint8_t[]> pBlock;
+    uint32_t iHave = 0;
+    uint32_t iAt = 0;
     uint32_t iRepeats = 0;
     uint8_t iValue = 0;
 };
@@ -138,34 +174,40 @@ LProcessResult Process(LProcessInterface& job, LProcessPCXLoad<LInputStreamBuffe
         return kProcessStopped;
 
     Decoder decoder(record.stream, encoded);
+    if (!decoder.IsUsable())
+        return kProcessFailed;
     const bool indexed = !mono && header.planes == 1;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = buffer.GetScreenRow(y);
         for (uint32_t plane = 0; plane < header.planes; ++plane) {
-            // Planes 0, 1, 2 are red, green, blue: bytes 2, 1, 0 of a pixel.
-            uint8_t* out = row + (indexed ? 2 : 2 - plane);
-            for (uint32_t i = 0; i < header.bytesPerLine; ++i) {
-                uint8_t value = 0;
-                if (!decoder.Next(value))
-                    return kProcessFailed;
-                if (mono) {
+            bool ok = false;
+            if (mono) {
+                ok = decoder.Line(header.bytesPerLine, [&](uint32_t i, uint8_t value) {
                     for (int32_t bit = 0; bit < 8; ++bit) {
                         const int32_t x = int32_t(i) * 8 + bit;
                         if (x >= width)
                             break;
-                        const uint8_t level = (value & (0x80 >> bit)) ? 255 : 0;
-                        std::memset(row + 3 * size_t(x), level, 3);
+                        std::memset(row + 3 * size_t(x), (value & (0x80 >> bit)) ? 255 : 0, 3);
                     }
-                } else if (int32_t(i) < width) {
-                    out[3 * size_t(i)] = value;
-                }
+                });
+            } else {
+                // Planes 0, 1, 2 are red, green, blue: bytes 2, 1, 0 of a pixel;
+                // a palette index waits in the red byte.
+                uint8_t* out = row + (indexed ? 2 : 2 - plane);
+                ok = decoder.Line(header.bytesPerLine, [&](uint32_t i, uint8_t value) {
+                    if (int32_t(i) < width)
+                        out[3 * size_t(i)] = value;
+                });
             }
+            if (!ok)
+                return kProcessFailed;
         }
         if (y == height - 1 && decoder.HasPending())
             return kProcessFailed;
         if (!progress.Row())
             return kProcessStopped;
     }
+    decoder.Finish();
 
     if (indexed) {
         uint8_t marker = 0;

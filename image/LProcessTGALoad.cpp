@@ -3,6 +3,7 @@
 #include "LImageCodec.h"
 #include "LImageRowProgress.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -226,18 +227,36 @@ LProcessResult Process(LProcessInterface& job, LProcessTGALoad<LInputStreamBuffe
             if (stream.Read(row, uint64_t(width) * valueBytes) != uint64_t(width) * valueBytes)
                 return kProcessFailed;
         } else {
-            const uint8_t* in = line.get();
-            if (!runLength && stream.Read(line.get(), uint64_t(width) * valueBytes) != uint64_t(width) * valueBytes)
-                return kProcessFailed;
-            uint8_t* out = row + (rightToLeft ? size_t(width - 1) * outBytes : 0);
-            const ptrdiff_t step = rightToLeft ? -outBytes : outBytes;
-            for (int32_t x = 0; x < width; ++x, out += step) {
-                LPixelColour c;
-                if (!runLength) {
+            int32_t column = 0; // pixels of the row placed so far
+            auto put = [&](LPixelColour c) {
+                uint8_t* out = row + size_t(rightToLeft ? width - 1 - column : column) * size_t(outBytes);
+                out[0] = c.blue;
+                out[1] = c.green;
+                out[2] = c.red;
+                if (outBytes == 4)
+                    out[3] = c.alpha;
+                ++column;
+            };
+            // Decodes n stored values into the row.
+            auto putValues = [&](int32_t n) {
+                const uint64_t bytes = uint64_t(n) * valueBytes;
+                if (stream.Read(line.get(), bytes) != bytes)
+                    return false;
+                const uint8_t* in = line.get();
+                for (int32_t i = 0; i < n; ++i, in += valueBytes) {
+                    LPixelColour c;
                     if (!DecodeValue(variant.kind, in, map, entries, c))
-                        return kProcessFailed;
-                    in += valueBytes;
-                } else {
+                        return false;
+                    put(c);
+                }
+                return true;
+            };
+            if (!runLength) {
+                if (!putValues(width))
+                    return kProcessFailed;
+            } else {
+                // Packets run on across the end of a row.
+                for (int32_t x = 0; x < width;) {
                     if (packetLeft == 0) {
                         uint8_t packet = 0;
                         if (!stream.ReadByte(packet))
@@ -247,17 +266,16 @@ LProcessResult Process(LProcessInterface& job, LProcessTGALoad<LInputStreamBuffe
                         if (packetIsRun && record.ReadPixel(variant.kind, map, entries, runColour) != kProcessDone)
                             return kProcessFailed;
                     }
-                    --packetLeft;
-                    if (packetIsRun)
-                        c = runColour;
-                    else if (record.ReadPixel(variant.kind, map, entries, c) != kProcessDone)
+                    const int32_t n = int32_t(std::min<uint32_t>(packetLeft, uint32_t(width - x)));
+                    if (packetIsRun) {
+                        for (int32_t i = 0; i < n; ++i)
+                            put(runColour);
+                    } else if (!putValues(n)) {
                         return kProcessFailed;
+                    }
+                    packetLeft -= uint32_t(n);
+                    x += n;
                 }
-                out[0] = c.blue;
-                out[1] = c.green;
-                out[2] = c.red;
-                if (outBytes == 4)
-                    out[3] = c.alpha;
             }
         }
         if (!progress.Row())
