@@ -113,8 +113,10 @@ function(vorn_tests)
       VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}"
       VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VORN_TEST=1" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    # One CTest entry per program: starting a sanitized process per test case
+    # would cost more than the cases themselves.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "VORN_TEST=1" TIMEOUT 600)
     list(APPEND VORN_TEST_TARGETS ${target})
   endforeach()
   vorn_apply_fragments()

@@ -40,4 +40,11 @@ public:
     // (timeoutMs 0) or within timeoutMs.
     bool OpenShared(const char* path, unsigned timeoutMs = 0);
     void Close();
+    // Hands the descriptor to a new owner; the file is left without one.
+    int Detach()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 };

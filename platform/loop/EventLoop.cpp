@@ -54,7 +54,7 @@ struct EventLoop::State {
     int nextHandlerId = 1;
 
     int takingDepth = 0; // main thread only: TakeNext is taking events itself
-    int runDepth = 0;    // main thread only
+    std::atomic<int> runDepth{0}; // changed on the main thread only; read from signal handlers too
     std::atomic<bool> quitRequested{false};
     int quitPipe[2] = {-1, -1};
 
@@ -141,10 +141,21 @@ EventLoop::EventLoop() : mState(new State)
     EventLoopAccess::Attach(this);
 }
 
+static std::atomic<EventLoop*> sExistingLoop{nullptr};
+
 EventLoop& EventLoop::Main()
 {
-    static EventLoop* loop = new EventLoop;
+    static EventLoop* loop = [] {
+        EventLoop* made = new EventLoop;
+        sExistingLoop.store(made);
+        return made;
+    }();
     return *loop;
+}
+
+EventLoop* EventLoop::Existing()
+{
+    return sExistingLoop.load();
 }
 
 void EventLoop::BindToCurrentThread()
@@ -299,7 +310,12 @@ void EventLoop::Run()
 
 bool EventLoop::IsRunning() const
 {
-    return mState->runDepth > 0;
+    return mState->runDepth.load() > 0;
+}
+
+bool EventLoop::IsQuitRequested() const
+{
+    return mState->quitRequested.load();
 }
 
 void EventLoop::Quit()

@@ -36,6 +36,8 @@ public:
     // The process's loop. The thread that first asks for it (or that calls
     // BindToCurrentThread) is the main thread.
     static EventLoop& Main();
+    // The process's loop once Main has made it, else null. Async-signal-safe.
+    static EventLoop* Existing();
     void BindToCurrentThread();
     bool IsMainThread() const;
 
@@ -63,7 +65,10 @@ public:
     // served until Quit, which ends the innermost running loop (a Quit made
     // before Run ends the next Run at once).
     void Run();
-    bool IsRunning() const;
+    bool IsRunning() const; // async-signal-safe
+    // A Quit is pending that the innermost Run has not consumed yet, so
+    // waits running inside that loop can end early.
+    bool IsQuitRequested() const;
     void Quit(); // any thread
     // Async-signal-safe form of Quit, for SIGINT/SIGTERM handlers.
     void QuitFromSignal();

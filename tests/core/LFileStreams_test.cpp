@@ -1,6 +1,7 @@
 #include "LFileOpen.h"
 #include "LOutputStreamFile.h"
 #include "LProcessFile.h"
+#include "LProcessInterfaceVoid.h"
 #include "LReadFile.h"
 #include "LReadFileBuffered.h"
 #include "LWriteFile.h"
@@ -20,10 +21,10 @@ protected:
 };
 
 // A job that records its progress reports and can ask to stop after some.
-struct RecordingJob
+struct RecordingJob : LProcessInterfaceVoid
 {
-    bool IsToStop() { return stopAfter >= 0 && int(progress.size()) >= stopAfter; }
-    void SetProgress(double fraction) { progress.push_back(fraction); }
+    bool IsToStop() override { return stopAfter >= 0 && int(progress.size()) >= stopAfter; }
+    void SetProgress(double fraction) override { progress.push_back(fraction); }
     std::vector<double> progress;
     int stopAfter = -1;
 };
@@ -221,7 +222,7 @@ TEST_F(FileStreams, ProcessFileReadMovesBlocksAndReportsProgress)
     ASSERT_TRUE(file.Open(path.c_str()));
     RecordingJob job;
     std::string buffer(data.size(), '\0');
-    EXPECT_EQ(LProcessFileRead(job, file, buffer.data(), buffer.size()), kProcessFileDone);
+    EXPECT_EQ(LProcessFileRead(job, file, buffer.data(), buffer.size()), kProcessDone);
     EXPECT_EQ(buffer, data);
     ASSERT_EQ(job.progress.size(), 3u);
     EXPECT_DOUBLE_EQ(job.progress[0], 10240.0 / 25000);
@@ -237,11 +238,11 @@ TEST_F(FileStreams, ProcessFileReadFailsOnAShortFile)
     ASSERT_TRUE(file.Open(path.c_str()));
     RecordingJob job;
     std::string buffer(25000, '\0');
-    EXPECT_EQ(LProcessFileRead(job, file, buffer.data(), buffer.size()), kProcessFileFailed);
+    EXPECT_EQ(LProcessFileRead(job, file, buffer.data(), buffer.size()), kProcessFailed);
     EXPECT_EQ(job.progress.size(), 1u);
 
     LReadFileRef closed;
-    EXPECT_EQ(LProcessFileRead(job, closed, buffer.data(), buffer.size()), kProcessFileFailed);
+    EXPECT_EQ(LProcessFileRead(job, closed, buffer.data(), buffer.size()), kProcessFailed);
 }
 
 TEST_F(FileStreams, ProcessFileWriteStopsAtABlockBoundary)
@@ -252,7 +253,7 @@ TEST_F(FileStreams, ProcessFileWriteStopsAtABlockBoundary)
     ASSERT_TRUE(file.Open(path.c_str()));
     RecordingJob job;
     job.stopAfter = 2;
-    EXPECT_EQ(LProcessFileWrite(job, file, data.data(), data.size()), kProcessFileStopped);
+    EXPECT_EQ(LProcessFileWrite(job, file, data.data(), data.size()), kProcessStopped);
     file.Close();
     // What was written stays written.
     EXPECT_EQ(ReadTestFile(path), data.substr(0, 20480));
@@ -260,7 +261,7 @@ TEST_F(FileStreams, ProcessFileWriteStopsAtABlockBoundary)
     LWriteFile whole;
     ASSERT_TRUE(whole.Open(path.c_str()));
     RecordingJob second;
-    EXPECT_EQ(LProcessFileWrite(second, whole, data.data(), data.size()), kProcessFileDone);
+    EXPECT_EQ(LProcessFileWrite(second, whole, data.data(), data.size()), kProcessDone);
     EXPECT_EQ(second.progress.back(), 1.0);
     whole.Close();
     EXPECT_EQ(ReadTestFile(path), data);
@@ -272,6 +273,6 @@ TEST_F(FileStreams, ProcessFileWriteReportsAFullDisk)
     ASSERT_TRUE(full.Open("/dev/full"));
     RecordingJob job;
     std::string data = Pattern(100);
-    EXPECT_EQ(LProcessFileWrite(job, full, data.data(), data.size()), kProcessFileFailed);
+    EXPECT_EQ(LProcessFileWrite(job, full, data.data(), data.size()), kProcessFailed);
     EXPECT_TRUE(job.progress.empty());
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -42,11 +43,15 @@ class JackServer {
 public:
     JackServer()
     {
+        // A server of our own name, so test programs running at the same time
+        // never share (or stop) each other's server.
+        const std::string name = "vorn-test-" + std::to_string(getpid());
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
-        mPid = Spawn({"jackd", "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256"});
+        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        mPid = Spawn({"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256"});
         if (mPid > 0) {
-            pid_t waiter = Spawn({"jack_wait", "-w", "-t", "10"});
+            pid_t waiter = Spawn({"jack_wait", "-s", name, "-w", "-t", "10"});
             mReady = waiter > 0 && WaitExit(waiter) == 0;
         }
     }

@@ -210,3 +210,14 @@ TEST_F(EventLoopTest, SignalHandlerEndsTheLoopCleanly)
     sigaction(SIGTERM, &previous, nullptr);
     SUCCEED();
 }
+
+TEST_F(EventLoopTest, APendingQuitIsVisibleUntilARunConsumesIt)
+{
+    EXPECT_EQ(EventLoop::Existing(), &loop);
+    EXPECT_FALSE(loop.IsQuitRequested());
+    loop.Quit();
+    EXPECT_TRUE(loop.IsQuitRequested());
+    EXPECT_FALSE(loop.IsRunning());
+    loop.Run(); // ends at once
+    EXPECT_FALSE(loop.IsQuitRequested());
+}

@@ -1,0 +1,4 @@
+# The MP3 decoder is on the real-time path and its tests decode many files:
+# its sources are built optimised in every tree (sanitizers stay on).
+file(GLOB vorn_mp3_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LMP3*.cpp)
+set_source_files_properties(${vorn_mp3_sources} PROPERTIES COMPILE_OPTIONS -O2)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "LAlignedArray.h"
+
+// A radix-2 complex FFT of 2^bits points, in place on separate real and imaginary
+// arrays. The forward transform is scaled by 1/N; the inverse is not, so forward
+// then inverse returns the input. Results are in natural order.
+class LFFT {
+public:
+    explicit LFFT(unsigned long bits);
+
+    // The smallest b >= 3 with 2^b >= length - length / 4: the FFT size for a block
+    // of samples (4096 -> 12, 1000 -> 10, 5 -> 3).
+    static int GetBits(unsigned long length);
+
+    // X[k] = (1/N) sum x[n] e^(-2 pi i n k / N). The arrays hold at least N values.
+    // The transforms run on audio threads: no allocation, no locks.
+    void DoFFT(double* re, double* im) const;
+    void DoFFTNoOpt(double* re, double* im) const;
+    // x[n] = sum X[k] e^(+2 pi i n k / N), unscaled.
+    void DoInverseFFT(double* re, double* im) const;
+
+    int GetBitCount() const { return bits; }
+    unsigned long GetSize() const { return n; }
+
+private:
+    template <bool kInverse>
+    void Transform(double* re, double* im) const;
+    void Reorder(double* re, double* im) const;
+
+    int bits;
+    unsigned long n;
+    LAlignedArray<unsigned> bitReverse;  // i with its lowest bits-many bits reversed
+    LAlignedArray<double> cosine;        // cos(2 pi k / N)
+    LAlignedArray<double> sine;          // sin(2 pi k / N)
+    // The twiddle of butterfly group g, the same at every stage: the table entries at
+    // bitReverse[2g], laid out in group order so the stages read them in sequence.
+    LAlignedArray<double> groupCosine;
+    LAlignedArray<double> groupSine;
+    // The pairs (i, bitReverse[i]) with i < bitReverse[i]: the swaps of the reordering.
+    LAlignedArray<unsigned> swapPairs;
+};

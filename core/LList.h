@@ -1,0 +1,77 @@
+// An owning, singly linked list of heap items that carry their own `next`
+// link (XML child nodes, held chunks of a chunk stream, device lists). The
+// list keeps its tail, so appending is constant time; clearing deletes every
+// item.
+#pragma once
+
+#include <cstddef>
+
+template <class T>
+class LList {
+public:
+    LList() = default;
+    LList(const LList&) = delete;
+    LList& operator=(const LList&) = delete;
+    LList(LList&& other) noexcept : m_head(other.m_head), m_tail(other.m_tail)
+    {
+        other.m_head = other.m_tail = nullptr;
+    }
+    LList& operator=(LList&& other) noexcept
+    {
+        if (this != &other) {
+            Clear();
+            m_head = other.m_head;
+            m_tail = other.m_tail;
+            other.m_head = other.m_tail = nullptr;
+        }
+        return *this;
+    }
+    ~LList() { Clear(); }
+
+    T* GetFirst() const { return m_head; }
+    T* GetLast() const { return m_tail; }
+    bool IsEmpty() const { return m_head == nullptr; }
+    std::size_t GetCount() const
+    {
+        std::size_t n = 0;
+        for (const T* item = m_head; item; item = item->next)
+            ++n;
+        return n;
+    }
+
+    // Takes ownership of item and links it at the end.
+    void Append(T* item)
+    {
+        item->next = nullptr;
+        if (m_tail)
+            m_tail->next = item;
+        else
+            m_head = item;
+        m_tail = item;
+    }
+
+    // Unlinks the first item and hands it to the caller (null when empty).
+    T* RemoveFirst()
+    {
+        T* item = m_head;
+        if (item) {
+            m_head = item->next;
+            if (!m_head)
+                m_tail = nullptr;
+            item->next = nullptr;
+        }
+        return item;
+    }
+
+    // Deletes every item. Items are unlinked one at a time, so a long list
+    // never recurses.
+    void Clear()
+    {
+        while (T* item = RemoveFirst())
+            delete item;
+    }
+
+private:
+    T* m_head = nullptr;
+    T* m_tail = nullptr;
+};

@@ -1,0 +1,6 @@
+#include "LProcessEventsHandlerNeverStop.h"
+
+bool LProcessEventsHandlerNeverStop::IsProcessEventHandlerToStop() const
+{
+    return false;
+}

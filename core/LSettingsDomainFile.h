@@ -1,0 +1,41 @@
+// The preferences of one domain ("com.orvsoftware.vorn"): string values by
+// key ("section/name") in a file of the user's configuration folder,
+// "<domain>.settings". One line per key, "key=value", keys in byte order;
+// '%', '=', and control bytes are written as %XX so that any value survives.
+// Every change is one read-modify-write under the domain's lock, written to a
+// temporary file and renamed, so two processes changing different keys both
+// keep their change and a crash never leaves a half-written file.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+class LSettingsDomainFile {
+public:
+    using Values = std::map<std::string, std::string>;
+
+    explicit LSettingsDomainFile(const char* domain);
+
+    // Whether the domain can name a file: not empty, no '/', not "." or "..".
+    static bool IsValidDomain(const char* domain);
+    bool IsValid() const { return !m_path.empty(); }
+    const char* Path() const { return m_path.c_str(); }
+
+    // The values as last written (empty when there is no file).
+    Values Read() const;
+    // The value of key; false when absent.
+    bool Get(const char* key, std::string& value) const;
+
+    // Runs change on the current values under the lock; when it returns
+    // true the result is written. False when the lock could not be had or
+    // the file could not be written (the old file then stays as it was).
+    bool Update(const std::function<bool(Values&)>& change);
+
+    // The file's text form, exposed for tests and fuzzing.
+    static std::string Format(const Values& values);
+    static Values Parse(const char* text);
+
+private:
+    std::string m_path;
+};

@@ -1,0 +1,233 @@
+#include "LThread.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// SCHED_FIFO priority of real-time threads: above every ordinary thread, and
+// no higher than the usual sound servers' own device threads so the feeders
+// never delay the callback they feed.
+static constexpr int kRealtimeFifoPriority = 10;
+// The nice value a real-time thread asks for when SCHED_FIFO is refused; the
+// limits may grant less.
+static constexpr int kRealtimeFallbackNice = -20;
+static constexpr int kNiceLowest = 19;
+
+// The nice value of each ordinary priority, highest priority first; the
+// priorities below the last row take its nice value.
+struct LPriorityNice {
+    int minimumPriority;
+    int nice;
+};
+static constexpr LPriorityNice kPriorityNiceTable[] = {
+    { LThread::kPriorityRecorder, -5 },
+    { LThread::kPriorityJob, 0 },
+    { LThread::kPriorityBackground, 5 },
+    { LThread::kPriorityLowest, 10 },
+};
+
+int LThread::NiceValueForPriority(int priority)
+{
+    for (const LPriorityNice& row : kPriorityNiceTable)
+        if (priority >= row.minimumPriority)
+            return row.nice;
+    return kPriorityNiceTable[std::size(kPriorityNiceTable) - 1].nice;
+}
+
+static bool SetRealtimePolicy(pid_t threadId)
+{
+    sched_param parameters {};
+    parameters.sched_priority = kRealtimeFifoPriority;
+    if (sched_setscheduler(threadId, SCHED_FIFO, &parameters) == 0)
+        return true;
+    // Unprivileged: RLIMIT_RTPRIO says how high the process may go.
+    rlimit limit {};
+    if (getrlimit(RLIMIT_RTPRIO, &limit) != 0 || limit.rlim_cur == 0)
+        return false;
+    parameters.sched_priority = int(std::min<rlim_t>(limit.rlim_cur, kRealtimeFifoPriority));
+    return sched_setscheduler(threadId, SCHED_FIFO, &parameters) == 0;
+}
+
+static void LeaveRealtimePolicy(pid_t threadId)
+{
+    if (sched_getscheduler(threadId) == SCHED_OTHER)
+        return;
+    sched_param parameters {};
+    sched_setscheduler(threadId, SCHED_OTHER, &parameters);
+}
+
+// The lowest nice value RLIMIT_NICE lets an unprivileged process take.
+static int NiceFloorFromLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0)
+        return kNiceLowest;
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 40)
+        return -20;
+    return std::clamp(20 - int(limit.rlim_cur), -20, kNiceLowest);
+}
+
+// Raising a nice value is always allowed; lowering it only as far as the
+// process's rights and RLIMIT_NICE go, and a thread that may not go as low as
+// asked goes as low as it may.
+static bool ApplyNice(pid_t threadId, int wanted)
+{
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, id_t(threadId));
+    if (errno != 0)
+        return false;
+    if (setpriority(PRIO_PROCESS, id_t(threadId), wanted) == 0)
+        return true;
+    if (wanted >= current)
+        return false;
+    const int allowed = std::max(wanted, NiceFloorFromLimit());
+    if (allowed >= current)
+        return true; // it runs as high as it may already
+    return setpriority(PRIO_PROCESS, id_t(threadId), allowed) == 0;
+}
+
+LThread::LThread() = default;
+
+LThread::LThread(const char* name)
+{
+    if (name)
+        snprintf(m_name, sizeof m_name, "%s", name);
+}
+
+LThread::~LThread()
+{
+    m_stopSignal.Set();
+    if (m_startedSignal.IsSignaled())
+        m_finishedSignal.WaitSignal(kWaitForeverMs);
+    // Joining also covers a thread whose start was cut short by a stop
+    // request, and makes sure it no longer touches this object.
+    JoinEndedThread();
+}
+
+void LThread::JoinEndedThread()
+{
+    if (!m_hasHandle)
+        return;
+    pthread_join(m_handle, nullptr);
+    m_hasHandle = false;
+    m_threadId = -1;
+}
+
+bool LThread::Start(int priority)
+{
+    LRecursiveMutexLocker lock(m_startMutex);
+    // 1. A running thread keeps running; a finished one is joined. The
+    //    thread is never detached, so this join is always valid and waits
+    //    only for the few instructions after its running flag was cleared.
+    if (m_hasHandle) {
+        if (m_running)
+            return true;
+        JoinEndedThread();
+    }
+    // 2. Re-arm the signals.
+    m_stopSignal.Reset();
+    m_finishedSignal.Reset();
+    m_startedSignal.Reset();
+    // 3. Mark it running.
+    m_running = true;
+    m_priority = priority;
+    // 4. Create the thread.
+    if (pthread_create(&m_handle, nullptr, ThreadEntry, this) != 0) {
+        m_running = false;
+        return false;
+    }
+    m_hasHandle = true;
+    // 5. Wait until it runs, then give it its priority.
+    if (ProcessWaitSignal(m_startedSignal, kWaitForeverMs) == kWaitSignaled)
+        SetPriority(priority);
+    return true;
+}
+
+void* LThread::ThreadEntry(void* object)
+{
+    LThread* thread = static_cast<LThread*>(object);
+    // 1. Note who we are.
+    thread->m_threadId = gettid();
+    if (thread->m_name[0])
+        pthread_setname_np(pthread_self(), thread->m_name);
+    // 2. Tell Start we run.
+    thread->m_startedSignal.Set();
+    // 3. The work.
+    thread->ThreadFunction();
+    // 4. No longer running; the handle stays for the next Start or the
+    //    destructor to join.
+    thread->m_threadId = -1;
+    thread->m_running = false;
+    // 5. Last touch of the object: the owner may destroy it from now on.
+    thread->m_finishedSignal.Set();
+    return nullptr;
+}
+
+void LThread::StopThreadSoon()
+{
+    m_stopSignal.Set();
+}
+
+void LThread::StopThreadAndWait()
+{
+    m_stopSignal.Set();
+    if (m_startedSignal.IsSignaled())
+        m_finishedSignal.WaitSignal(kWaitForeverMs);
+}
+
+bool LThread::SetPriority(int priority)
+{
+    const pid_t threadId = m_threadId;
+    if (threadId <= 0)
+        return false;
+    if (priority == kPriorityRealtime) {
+        if (SetRealtimePolicy(threadId))
+            return true;
+        return ApplyNice(threadId, kRealtimeFallbackNice);
+    }
+    LeaveRealtimePolicy(threadId);
+    return ApplyNice(threadId, NiceValueForPriority(priority));
+}
+
+bool LThread::IsToStop()
+{
+    return m_stopSignal.IsSignaled();
+}
+
+int LThread::ProcessWait(unsigned ms)
+{
+    return m_stopSignal.WaitSignal(ms) ? kWaitStopped : kWaitSignaled;
+}
+
+int LThread::ProcessWaitSignal(LSignalObjectRef ref, unsigned ms)
+{
+    if (ref.GetReadDescriptor() < 0 || m_stopSignal.GetReadDescriptor() < 0)
+        return kWaitTimedOut;
+    pollfd descriptors[2] = {
+        { m_stopSignal.GetReadDescriptor(), POLLIN, 0 },
+        { ref.GetReadDescriptor(), POLLIN, 0 },
+    };
+    if (LSignalWaitPoll(descriptors, 2, ms) <= 0)
+        return kWaitTimedOut;
+    return LSignalWaitIsReadable(descriptors[0]) ? kWaitStopped : kWaitSignaled;
+}
+
+int LThread::ProcessWaitSignalObjectGroup(LSignalObjectGroup& group, unsigned ms)
+{
+    if (m_stopSignal.GetReadDescriptor() < 0)
+        return kWaitTimedOut;
+    pollfd descriptors[1 + LSignalObjectGroup::kMaxMembers];
+    descriptors[0] = { m_stopSignal.GetReadDescriptor(), POLLIN, 0 };
+    group.FillPollDescriptors(descriptors + 1);
+    if (LSignalWaitPoll(descriptors, unsigned(1 + group.GetCount()), ms) <= 0)
+        return kWaitTimedOut;
+    return LSignalWaitIsReadable(descriptors[0]) ? kWaitStopped : kWaitSignaled;
+}
+
+bool LIsMainThread()
+{
+    return gettid() == getpid();
+}

@@ -1,0 +1,110 @@
+#include "LThreadRunOnMainThread.h"
+
+#include "LApplicationLoopState.h"
+
+#include <atomic>
+
+using platform::EventLoop;
+using platform::LoopEvent;
+
+namespace {
+
+enum class DeliveryState { NotStarted, Running, Ended };
+
+std::atomic<DeliveryState> sDeliveryState { DeliveryState::NotStarted };
+int sHandlerId = 0; // main thread only
+
+bool IsChannelEvent(const LoopEvent& event)
+{
+    return event.eventClass == LThreadRunOnMainThread::kEventClass &&
+           event.kind == LThreadRunOnMainThread::kEventKind;
+}
+
+void DeleteRecord(LoopEvent& event)
+{
+    delete static_cast<LThreadRunOnMainThreadData*>(event.second);
+    event.second = nullptr;
+}
+
+} // namespace
+
+LThreadRunOnMainThread::~LThreadRunOnMainThread()
+{
+    FlushAndDisable();
+}
+
+void LThreadRunOnMainThread::Init()
+{
+    EventLoop& loop = EventLoop::Main();
+    if (sHandlerId == 0)
+        sHandlerId = loop.AddHandler(kEventClass, kEventKind, HandleEvent);
+    sDeliveryState.store(DeliveryState::Running);
+}
+
+void LThreadRunOnMainThread::Destroy()
+{
+    sDeliveryState.store(DeliveryState::Ended);
+    EventLoop* loop = EventLoop::Existing();
+    if (loop == nullptr)
+        return;
+    if (sHandlerId != 0) {
+        loop->RemoveHandler(sHandlerId);
+        sHandlerId = 0;
+    }
+    // Nothing runs these any more; they are only freed.
+    loop->RemoveMatching(IsChannelEvent, DeleteRecord);
+}
+
+void LThreadRunOnMainThread::RunOnMainThread(LThreadRunOnMainThreadData* data)
+{
+    if (data == nullptr)
+        return;
+    LRecursiveMutexLocker locker(m_mutex);
+    EventLoop* loop = EventLoop::Existing();
+    if (loop == nullptr || LApplicationIsEventLoopFinished() || sDeliveryState.load() == DeliveryState::Ended ||
+        !m_enabled) {
+        delete data;
+        return;
+    }
+    LoopEvent event;
+    event.eventClass = kEventClass;
+    event.kind = kEventKind;
+    event.first = this;
+    event.second = data;
+    loop->Post(event);
+}
+
+void LThreadRunOnMainThread::FlushAndDisable()
+{
+    LRecursiveMutexLocker locker(m_mutex);
+    if (!m_enabled)
+        return;
+    Flush();
+    m_enabled = false;
+}
+
+void LThreadRunOnMainThread::Flush()
+{
+    EventLoop* loop = EventLoop::Existing();
+    if (loop == nullptr)
+        return;
+    loop->RemoveMatching([this](const LoopEvent& event) { return IsChannelEvent(event) && event.first == this; },
+                         DeleteRecord);
+}
+
+bool LThreadRunOnMainThread::HandleEvent(const LoopEvent& event)
+{
+    auto* data = static_cast<LThreadRunOnMainThreadData*>(event.second);
+    auto* channel = static_cast<LThreadRunOnMainThread*>(event.first);
+    if (data == nullptr)
+        return true;
+    if (channel == nullptr) { // not ours to run, but still ours to free
+        delete data;
+        return true;
+    }
+    // Destroy calls run on the main thread too, so the flag needs no lock here.
+    if (channel->m_enabled)
+        data->MainThreadFunction();
+    delete data;
+    return true;
+}

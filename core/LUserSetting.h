@@ -1,0 +1,49 @@
+// The user's settings: string values addressed by section and name, read and
+// written through at once (there is no cache). They live in the preferences
+// domain "com.orvsoftware.vorn" of the current user, one key per setting,
+// "section/name". Numbers are decimal text and booleans "1" or "0"; a list is
+// a count entry "%s_Count" plus one entry per index (the callers' convention).
+#pragma once
+
+#include <cstddef>
+
+// Whose preferences a general function works on. Only the current user's
+// configuration folder is ours to write.
+enum class LSettingsUser { Current };
+
+// Value buffers hold this many bytes, terminator included.
+constexpr std::size_t kSettingValueBytes = 260;
+// A key ("section/name") is cut to this many bytes.
+constexpr std::size_t kSettingKeyChars = 519;
+
+// The domain of this program's own settings.
+extern const char* const kUserSettingsDomain;
+
+// The key of a setting: section and name joined by '/', no second '/' when
+// the section already ends in one; cut to kSettingKeyChars bytes.
+void LSettingMakeKey(char (&key)[kSettingKeyChars + 1], const char* section, const char* name);
+
+// True and the stored value (cut at a whole UTF-8 character to 259 bytes)
+// when the setting exists; otherwise false and the default (cut to 259
+// bytes). out is a kSettingValueBytes buffer.
+bool _LSettingGetString(LSettingsUser user, const char* section, const char* name, const char* def, char* out);
+// Stores the value and writes the domain at once; false when it could not
+// be written (the setting then keeps its former value).
+bool _LSettingSetString(LSettingsUser user, const char* section, const char* name, const char* value);
+// Removes the setting and its companion "__" + name; false when the change
+// could not be written.
+bool _LSettingDeleteItem(LSettingsUser user, const char* section, const char* name);
+// Removes every setting whose key begins with section + '/', compared
+// without regard to ASCII case.
+bool _LSettingDeleteSection(LSettingsUser user, const char* section);
+
+bool _LUserSettingGetString(const char* section, const char* name, const char* def, char* out);
+bool LUserSettingSetString(const char* section, const char* name, const char* value);
+bool LUserSettingDeleteItem(const char* section, const char* name);
+bool LUserSettingDeleteSection(const char* section);
+
+// Another program of the maker: written, never read, in the domain
+// "com.orvsoftware." + the application's key, lower-cased as a whole.
+bool _LSettingForApplicationSetString(LSettingsUser user, const char* application, const char* section,
+                                      const char* name, const char* value);
+bool LSettingForApplicationSetBool(const char* application, const char* section, const char* name, bool value);

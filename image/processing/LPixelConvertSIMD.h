@@ -1,0 +1,22 @@
+#pragma once
+
+// Which row kernels the pixel converters use. Every vector kernel writes the
+// same bytes as its scalar counterpart; the level exists so that tests (and
+// a user chasing a suspected kernel fault) can run the scalar code.
+enum class LPixelConvertLevel : int {
+    Scalar = 0,
+    SSE2 = 1,
+};
+
+class LPixelConvertSIMD {
+public:
+    // The best level this processor and build support.
+    static LPixelConvertLevel Supported();
+    // The level in use; starts at Supported().
+    static LPixelConvertLevel Current();
+    // Selects a level (capped at Supported()) for every thread and returns
+    // the previous one.
+    static LPixelConvertLevel Set(LPixelConvertLevel level);
+
+    static bool UseSSE2() { return Current() >= LPixelConvertLevel::SSE2; }
+};

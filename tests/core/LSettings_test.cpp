@@ -1,0 +1,302 @@
+#include "LFile.h"
+#include "LSettingsDomainFile.h"
+#include "LFileUpdateLock.h"
+#include "LUserSetting.h"
+#include "LXMLDocument.h"
+#include "LXMLSetting.h"
+
+#include "support/LTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Every test gets its own home and XDG folders.
+class LSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("HOME", m_home.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
+        LFileUpdateLock::SetWaitMs(LFileUpdateLock::kWaitMs);
+    }
+    void TearDown() override { LXMLDocument::SetFreeHeapQuery(nullptr); }
+
+    std::string UserFile() const { return m_home / "config/vorn/com.orvsoftware.vorn.settings"; }
+    std::string SharedFile() const { return m_home / "data/vorn/Shared/SharedSettings.xml"; }
+
+    static std::string Get(const char* section, const char* name, const char* def = "<default>")
+    {
+        char out[kSettingValueBytes];
+        _LUserSettingGetString(section, name, def, out);
+        return out;
+    }
+
+    // Runs body in count child processes at once and waits for them all.
+    template <class Body>
+    static void InProcesses(int count, Body body)
+    {
+        std::vector<pid_t> children;
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = fork();
+            if (pid == 0)
+                _exit(body(i) ? 0 : 1);
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+    }
+
+    LTestFolder m_home;
+};
+
+TEST_F(LSettingsTest, NeverWrittenSettingGivesFalseAndTheDefaultCut)
+{
+    const std::string longDefault(300, 'd');
+    char out[kSettingValueBytes];
+    EXPECT_FALSE(_LUserSettingGetString("Settings", "Missing", longDefault.c_str(), out));
+    EXPECT_EQ(std::string(out), std::string(259, 'd'));
+}
+
+TEST_F(LSettingsTest, ValuesRoundTripThroughTheDomainFile)
+{
+    const char* values[] = {"1", "", "/home/u/Music/a=b%20c.mp3", "two\nlines\r\n", "caf\xC3\xA9 \xE2\x82\xAC"};
+    for (const char* value : values) {
+        ASSERT_TRUE(LUserSettingSetString("Settings", "LibraryPath", value));
+        char out[kSettingValueBytes];
+        EXPECT_TRUE(_LUserSettingGetString("Settings", "LibraryPath", "", out));
+        EXPECT_STREQ(out, value);
+    }
+    EXPECT_EQ(TestFileMode(UserFile()), mode_t(0600));
+}
+
+TEST_F(LSettingsTest, KeysJoinSectionAndNameWithOneSlash)
+{
+    ASSERT_TRUE(LUserSettingSetString("Dialog/", "Width", "640"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "CrossFadeTime", "5"));
+    EXPECT_EQ(Get("Dialog", "Width"), "640");
+    const std::string text = ReadTestFile(UserFile());
+    EXPECT_EQ(text, "Dialog/Width=640\nSettings/CrossFadeTime=5\n");
+    char key[kSettingKeyChars + 1];
+    LSettingMakeKey(key, std::string(600, 's').c_str(), "n");
+    EXPECT_EQ(std::string(key), std::string(519, 's'));
+}
+
+TEST_F(LSettingsTest, LongValueIsCutAtAWholeCharacter)
+{
+    const std::string value = std::string(258, 'a') + "\xC3\xA9";
+    ASSERT_TRUE(LUserSettingSetString("S", "v", value.c_str()));
+    EXPECT_EQ(Get("S", "v"), std::string(258, 'a'));
+}
+
+TEST_F(LSettingsTest, DeleteItemAlsoRemovesItsCompanion)
+{
+    for (const char* name : {"X", "__X", "Y", "__Y"})
+        ASSERT_TRUE(LUserSettingSetString("S", name, "1"));
+    ASSERT_TRUE(LUserSettingDeleteItem("S", "X"));
+    EXPECT_EQ(Get("S", "X"), "<default>");
+    EXPECT_EQ(Get("S", "__X"), "<default>");
+    EXPECT_EQ(Get("S", "Y"), "1");
+    EXPECT_EQ(Get("S", "__Y"), "1");
+}
+
+TEST_F(LSettingsTest, DeleteSectionIgnoresCaseButNotLongerNames)
+{
+    struct {
+        const char* section;
+        bool removed;
+    } const cases[] = {{"Sect", true}, {"SECT", true}, {"sect", true}, {"Section", false}, {"Sec", false}};
+    for (const auto& c : cases)
+        ASSERT_TRUE(LUserSettingSetString(c.section, "k", "v"));
+    ASSERT_TRUE(LUserSettingDeleteSection("Sect"));
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(c.section, "k") == "<default>", c.removed) << c.section;
+}
+
+TEST_F(LSettingsTest, ListsUseTheCountForm)
+{
+    const char* files[] = {"/a.mp3", "/b.wav", "/c.ogg"};
+    ASSERT_TRUE(LUserSettingSetString("Recent", "Files_Count", "3"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(LUserSettingSetString("Recent", ("Files" + std::to_string(i)).c_str(), files[i]));
+    const int count = std::atoi(Get("Recent", "Files_Count", "0").c_str());
+    ASSERT_EQ(count, 3);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(Get("Recent", ("Files" + std::to_string(i)).c_str()), files[i]);
+}
+
+TEST_F(LSettingsTest, AnotherApplicationsDomainIsLowerCase)
+{
+    ASSERT_TRUE(LSettingForApplicationSetBool("Tovik", "Settings", "RelatedProgramsInstalled", true));
+    EXPECT_EQ(ReadTestFile(m_home / "config/vorn/com.orvsoftware.tovik.settings"),
+              "Settings/RelatedProgramsInstalled=1\n");
+    ASSERT_TRUE(LSettingForApplicationSetBool("Tovik", "Settings", "RelatedProgramsInstalled", false));
+    EXPECT_EQ(ReadTestFile(m_home / "config/vorn/com.orvsoftware.tovik.settings"),
+              "Settings/RelatedProgramsInstalled=0\n");
+    EXPECT_FALSE(LSettingForApplicationSetBool("../x", "S", "n", true));
+}
+
+TEST_F(LSettingsTest, TwoProcessesWritingDifferentKeysBothKeepTheirChanges)
+{
+    constexpr int kWrites = 40;
+    InProcesses(2, [](int process) {
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string name = "P" + std::to_string(process) + "_" + std::to_string(i);
+            if (!LUserSettingSetString("Race", name.c_str(), name.c_str()))
+                return false;
+        }
+        return true;
+    });
+    for (int process = 0; process < 2; ++process)
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string name = "P" + std::to_string(process) + "_" + std::to_string(i);
+            EXPECT_EQ(Get("Race", name.c_str()), name);
+        }
+}
+
+TEST_F(LSettingsTest, WriteBlockedByAnotherWriterIsReported)
+{
+    ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
+    LFileUpdateLock::SetWaitMs(50);
+    LFileUpdateLock held;
+    ASSERT_TRUE(held.Lock(UserFile().c_str()));
+    EXPECT_FALSE(LUserSettingSetString("S", "k", "new"));
+    EXPECT_TRUE(LSharedSettingSetString("S", "k", "new"));  // another file: not blocked
+    held.Release();
+    EXPECT_EQ(Get("S", "k"), "old");
+    EXPECT_TRUE(LUserSettingSetString("S", "k", "new"));
+    EXPECT_EQ(Get("S", "k"), "new");
+}
+
+TEST_F(LSettingsTest, DomainFileSurvivesHostileText)
+{
+    const auto values = LSettingsDomainFile::Parse("no separator\n=empty key\nk=%4\nj=%zz%41\n%3D=%0A\n");
+    EXPECT_EQ(values.at(""), "empty key");
+    EXPECT_EQ(values.at("k"), "%4");
+    EXPECT_EQ(values.at("j"), "%zzA");
+    EXPECT_EQ(values.at("="), "\n");
+    EXPECT_EQ(values.size(), 4u);
+    EXPECT_EQ(LSettingsDomainFile::Parse(LSettingsDomainFile::Format(values).c_str()), values);
+}
+
+// ---- XML settings files ----
+
+TEST_F(LSettingsTest, SharedSettingsAppendSectionsAndSettingsInOrder)
+{
+    ASSERT_TRUE(LSharedSettingSetString("ComponentVersions", "lame", "3.10"));
+    EXPECT_EQ(ReadTestFile(SharedFile()), "<ComponentVersions>\n\t<lame value=\"3.10\"/>\n</ComponentVersions>\n");
+    ASSERT_TRUE(LSharedSettingSetString("ComponentVersions", "faad", "2.00"));
+    ASSERT_TRUE(LSharedSettingSetString("Another", "x", "a&b"));
+    ASSERT_TRUE(LSharedSettingSetString("ComponentVersions", "lame", "3.20"));
+    EXPECT_EQ(ReadTestFile(SharedFile()),
+              "<ComponentVersions>\n\t<lame value=\"3.20\"/>\n\t<faad value=\"2.00\"/>\n</ComponentVersions>\n"
+              "<Another>\n\t<x value=\"a&amp;b\"/>\n</Another>\n");
+    char out[kSettingValueBytes];
+    EXPECT_TRUE(_LSharedSettingGetString("Another", "x", "", out));
+    EXPECT_STREQ(out, "a&b");
+    EXPECT_FALSE(_LSharedSettingGetString("Another", "y", "def", out));
+    EXPECT_STREQ(out, "def");
+    EXPECT_FALSE(_LSharedSettingGetString("another", "x", "def", out));  // names are case-sensitive
+}
+
+TEST_F(LSettingsTest, XMLSettingValueIsCutTo259Bytes)
+{
+    const std::string path = m_home / "s.xml";
+    ASSERT_TRUE(LXMLSettingSetString(path.c_str(), "S", "v", std::string(300, 'x').c_str()));
+    char out[kSettingValueBytes];
+    EXPECT_TRUE(LXMLSettingGetString(path.c_str(), "S", "v", "", out));
+    EXPECT_EQ(std::string(out), std::string(259, 'x'));
+}
+
+TEST_F(LSettingsTest, XMLSettingsKeepADeclarationAndReadUTF16)
+{
+    const std::string path = m_home / "s.xml";
+    std::string bytes = "\xFE\xFF";
+    for (char c : std::string("<?xml version=\"1.0\"?><S><v value=\"1\"/></S>")) {
+        bytes += '\0';
+        bytes += c;
+    }
+    ASSERT_TRUE(WriteTestFile(path, bytes));
+    char out[kSettingValueBytes];
+    EXPECT_TRUE(LXMLSettingGetString(path.c_str(), "S", "v", "", out));
+    EXPECT_STREQ(out, "1");
+    ASSERT_TRUE(LXMLSettingSetString(path.c_str(), "S", "w", "2"));
+    EXPECT_EQ(ReadTestFile(path), "<?xml version=\"1.0\"?>\n<S>\n\t<v value=\"1\"/>\n\t<w value=\"2\"/>\n</S>\n");
+}
+
+TEST_F(LSettingsTest, OversizedXMLSettingsFileReadsAsEmpty)
+{
+    ASSERT_TRUE(LSharedSettingSetString("Old", "a", "1"));
+    const std::uint64_t size = ReadTestFile(SharedFile()).size();
+    static std::uint64_t freeHeap;
+    freeHeap = size * 20;  // the file is exactly one twentieth: too large
+    LXMLDocument::SetFreeHeapQuery([] { return freeHeap; });
+    char out[kSettingValueBytes];
+    EXPECT_FALSE(_LSharedSettingGetString("Old", "a", "def", out));
+    EXPECT_STREQ(out, "def");
+    ASSERT_TRUE(LSharedSettingSetString("New", "b", "2"));
+    LXMLDocument::SetFreeHeapQuery(nullptr);
+    EXPECT_EQ(ReadTestFile(SharedFile()), "<New>\n\t<b value=\"2\"/>\n</New>\n");
+}
+
+TEST_F(LSettingsTest, XMLSettingWriteThatCannotHappenIsReported)
+{
+    const std::string path = m_home / "folder.xml";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_FALSE(LXMLSettingSetString(path.c_str(), "S", "v", "1"));
+
+    const std::string file = m_home / "s.xml";
+    ASSERT_TRUE(LXMLSettingSetString(file.c_str(), "S", "v", "old"));
+    LFileUpdateLock::SetWaitMs(50);
+    LFileUpdateLock held;
+    ASSERT_TRUE(held.Lock(file.c_str()));
+    EXPECT_FALSE(LXMLSettingSetString(file.c_str(), "S", "v", "new"));
+    held.Release();
+    char out[kSettingValueBytes];
+    LXMLSettingGetString(file.c_str(), "S", "v", "", out);
+    EXPECT_STREQ(out, "old");
+}
+
+TEST_F(LSettingsTest, TwoProcessesWritingOneXMLFileBothKeepTheirChanges)
+{
+    constexpr int kWrites = 25;
+    InProcesses(2, [](int process) {
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string name = "p" + std::to_string(process) + "_" + std::to_string(i);
+            if (!LUserHiddenSettingSetString(process ? "B" : "A", name.c_str(), "1"))
+                return false;
+        }
+        return true;
+    });
+    for (int process = 0; process < 2; ++process)
+        for (int i = 0; i < kWrites; ++i) {
+            const std::string name = "p" + std::to_string(process) + "_" + std::to_string(i);
+            char out[kSettingValueBytes];
+            EXPECT_TRUE(_LUserHiddenSettingGetString(process ? "B" : "A", name.c_str(), "", out)) << name;
+        }
+    EXPECT_TRUE(LFile::Exists((m_home / ".orvsoftware/vorn.xml").c_str()));
+}
+
+TEST_F(LSettingsTest, MigrationLeavesItsMarkerOnce)
+{
+    LFileMigrateSharedSettings();
+    const std::string marker = m_home / "data/vorn/Shared/.SharedFolderMigrated";
+    EXPECT_FALSE(LFile::Exists(marker.c_str()));  // no shared folder yet: checked again next start
+    char path[kMaxPathBytes];
+    LSharedSettingsGetPath(path);
+    LFileMigrateSharedSettings();
+    EXPECT_TRUE(LFile::Exists(marker.c_str()));
+    // The earlier shared folder is the data folder itself here: nothing is copied into "Shared".
+    EXPECT_FALSE(LFile::Exists((m_home / "data/vorn/Shared/Shared").c_str()));
+}
+
+}  // namespace

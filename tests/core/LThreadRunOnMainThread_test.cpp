@@ -1,0 +1,254 @@
+#include "LProcessEventQueue.h"
+#include "LProcessInterfaceVoid.h"
+#include "LProcessThreadInterface.h"
+#include "LQueuedNotifyDataHandler.h"
+#include "LThreadQueuedNotify.h"
+#include "LThreadRunOnMainThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::EventLoop;
+
+namespace {
+
+struct Received {
+    uint32_t id;
+    bool hadData;
+    std::vector<uint8_t> bytes;
+    const void* pointer;
+};
+
+class RecordingHandler : public LQueuedNotifyDataHandler {
+public:
+    ~RecordingHandler() override { QueuedNotifyDataHandlerDestroy(); }
+    void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        received.push_back({ id, data != nullptr, bytes ? std::vector<uint8_t>(bytes, bytes + size)
+                                                          : std::vector<uint8_t>(size, 0), data });
+    }
+    std::vector<Received> received;
+};
+
+class CountingNotify : public LThreadQueuedNotify {
+public:
+    ~CountingNotify() override { ThreadQueuedNotifyDestroy(); }
+    void EvNotify() override { ++count; }
+    int count = 0;
+};
+
+// Counts how many records are alive, to see that every one is freed.
+std::atomic<int> gLiveRecords { 0 };
+struct CountedRecord : LThreadRunOnMainThreadData {
+    explicit CountedRecord(int* ran) : m_ran(ran) { ++gLiveRecords; }
+    ~CountedRecord() override { --gLiveRecords; }
+    void MainThreadFunction() override { ++*m_ran; }
+    int* m_ran;
+};
+
+// Dispatches everything that is waiting.
+void DeliverWaiting()
+{
+    while (LProcessClearEventQueue(nullptr) == 0) {
+    }
+}
+
+class MainThreadDeliveryTest : public ::testing::Test {
+protected:
+    void SetUp() override { LThreadRunOnMainThread::Init(); }
+    void TearDown() override
+    {
+        LThreadRunOnMainThread::Destroy();
+        EventLoop::Main().RemoveMatching([](const platform::LoopEvent&) { return true; });
+    }
+};
+
+} // namespace
+
+TEST_F(MainThreadDeliveryTest, RecordsFromManyThreadsKeepEachSendersOrderAndBytes)
+{
+    constexpr int kThreads = 6;
+    constexpr int kPerThread = 300;
+    RecordingHandler handler;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t)
+        senders.emplace_back([&handler, t] {
+            int32_t buffer[2];
+            for (int i = 0; i < kPerThread; ++i) {
+                buffer[0] = t;
+                buffer[1] = i;
+                handler.PostNotifyFromSender(uint32_t(t), buffer, sizeof buffer);
+                buffer[0] = buffer[1] = -1; // the sender may reuse its buffer at once
+            }
+        });
+    for (auto& sender : senders)
+        sender.join();
+    DeliverWaiting();
+
+    ASSERT_EQ(handler.received.size(), size_t(kThreads * kPerThread));
+    std::vector<int> next(kThreads, 0);
+    for (const Received& r : handler.received) {
+        ASSERT_EQ(r.bytes.size(), 8u);
+        int32_t values[2];
+        memcpy(values, r.bytes.data(), sizeof values);
+        ASSERT_EQ(values[0], int32_t(r.id));
+        ASSERT_EQ(values[1], next[r.id]++) << "records of one sender arrive in the order sent";
+    }
+}
+
+TEST_F(MainThreadDeliveryTest, EachRecordArrivesInOrderWithItsOwnCopy)
+{
+    RecordingHandler handler;
+    const double first = 0.25;
+    const double second = 0.5;
+    const char status[] = "status";
+    handler.PostNotifyFromSender(2, &first, sizeof first);
+    handler.PostNotifyFromSender(2, &second, sizeof second);
+    handler.PostNotifyFromSender(1, status, sizeof status);
+    handler.PostNotifyFromSender(3, nullptr, 0);
+    handler.PostNotifyFromSender(4, nullptr, 7); // no data, size kept
+    EXPECT_TRUE(handler.received.empty()) << "nothing runs before the main thread dispatches";
+    DeliverWaiting();
+
+    ASSERT_EQ(handler.received.size(), 5u);
+    EXPECT_EQ(handler.received[0].id, 2u);
+    EXPECT_EQ(handler.received[1].id, 2u);
+    EXPECT_EQ(handler.received[2].id, 1u);
+    double value = 0;
+    memcpy(&value, handler.received[0].bytes.data(), sizeof value);
+    EXPECT_EQ(value, first);
+    memcpy(&value, handler.received[1].bytes.data(), sizeof value);
+    EXPECT_EQ(value, second);
+    EXPECT_NE(handler.received[0].pointer, static_cast<const void*>(&first));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(handler.received[2].bytes.data())), "status");
+    EXPECT_FALSE(handler.received[3].hadData);
+    EXPECT_EQ(handler.received[3].bytes.size(), 0u);
+    EXPECT_FALSE(handler.received[4].hadData);
+    EXPECT_EQ(handler.received[4].bytes.size(), 7u);
+}
+
+TEST_F(MainThreadDeliveryTest, EveryNotifyCallBecomesOneEvNotify)
+{
+    CountingNotify notify;
+    std::thread poster([&] {
+        for (int i = 0; i < 5; ++i)
+            notify.PostQueueNotify();
+    });
+    poster.join();
+    DeliverWaiting();
+    EXPECT_EQ(notify.count, 5);
+}
+
+TEST_F(MainThreadDeliveryTest, DestroyCallBeforeDispatchDeliversNothingAndFreesTheCopies)
+{
+    RecordingHandler handler;
+    CountingNotify notify;
+    RecordingHandler other;
+    const char bytes[] = "pending";
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            handler.PostNotifyFromSender(uint32_t(i), bytes, sizeof bytes);
+            notify.PostQueueNotify();
+            other.PostNotifyFromSender(9, bytes, sizeof bytes);
+        }
+    });
+    worker.join();
+    handler.QueuedNotifyDataHandlerDestroy();
+    notify.ThreadQueuedNotifyDestroy();
+    handler.PostNotifyFromSender(5, bytes, sizeof bytes); // after the destroy call: dropped
+    notify.PostQueueNotify();
+    DeliverWaiting();
+
+    EXPECT_TRUE(handler.received.empty());
+    EXPECT_EQ(notify.count, 0);
+    EXPECT_EQ(other.received.size(), 3u) << "other channels keep their records";
+    // LeakSanitizer reports any copy that was not freed.
+}
+
+TEST_F(MainThreadDeliveryTest, AnOwnerDestroyedWithRecordsPendingNeverReceivesThem)
+{
+    struct Owner : LQueuedNotifyDataHandler { // forgets its destroy call
+        void EvQueuedNotifyData(uint32_t, const void*, uint32_t) override { ADD_FAILURE() << "late delivery"; }
+    };
+    auto* owner = new Owner;
+    const int value = 1;
+    owner->PostNotifyFromSender(1, &value, sizeof value);
+    owner->PostNotifyFromSender(2, &value, sizeof value);
+    delete owner;
+    DeliverWaiting();
+}
+
+TEST_F(MainThreadDeliveryTest, RecordsRunOnceAndAreFreedWhetherRunFlushedOrDropped)
+{
+    int ran = 0;
+    {
+        LThreadRunOnMainThread channel;
+        channel.RunOnMainThread(new CountedRecord(&ran));
+        DeliverWaiting();
+        channel.RunOnMainThread(new CountedRecord(&ran));
+        channel.RunOnMainThread(new CountedRecord(&ran));
+        channel.FlushAndDisable();
+        channel.RunOnMainThread(new CountedRecord(&ran));
+        EXPECT_EQ(gLiveRecords.load(), 0);
+    }
+    LThreadRunOnMainThread channel;
+    channel.RunOnMainThread(new CountedRecord(&ran));
+    EXPECT_EQ(gLiveRecords.load(), 1);
+    LThreadRunOnMainThread::Destroy(); // after the loop: what is queued is freed unrun
+    channel.RunOnMainThread(new CountedRecord(&ran));
+    DeliverWaiting();
+    EXPECT_EQ(gLiveRecords.load(), 0);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(MainThreadDeliveryTest, WorkerJobReportsReachTheReceiverAsTheirRecords)
+{
+    RecordingHandler receiver;
+    LProcessInterfaceVoid thread;
+    LProcessThreadInterface job(thread, &receiver);
+    const std::string longStatus(300, 's');
+    std::thread worker([&] {
+        job.SetError("failed");
+        job.SetStatus(longStatus.c_str(), 1);
+        job.SetProgress(0.75);
+        job.SetProgressIndeterminateOn();
+        job.SetProgressIndeterminateOff();
+    });
+    worker.join();
+    DeliverWaiting();
+
+    struct Expected {
+        uint32_t id;
+        uint32_t size;
+    };
+    const Expected table[] = { { 0, 7 }, { 1, 264 }, { 2, 8 }, { 3, 0 }, { 4, 0 } };
+    ASSERT_EQ(receiver.received.size(), std::size(table));
+    for (size_t i = 0; i < std::size(table); ++i) {
+        EXPECT_EQ(receiver.received[i].id, table[i].id) << i;
+        EXPECT_EQ(receiver.received[i].bytes.size(), table[i].size) << i;
+    }
+    EXPECT_STREQ(reinterpret_cast<const char*>(receiver.received[0].bytes.data()), "failed");
+    LProcessThreadInterface::StatusRecord status {};
+    memcpy(&status, receiver.received[1].bytes.data(), sizeof status);
+    EXPECT_EQ(std::string(status.text), longStatus.substr(0, 259));
+    EXPECT_EQ(status.line, 1);
+    double progress = 0;
+    memcpy(&progress, receiver.received[2].bytes.data(), sizeof progress);
+    EXPECT_EQ(progress, 0.75);
+    EXPECT_FALSE(receiver.received[3].hadData);
+}
+
+TEST_F(MainThreadDeliveryTest, WorkerJobWithoutReceiverPostsNothing)
+{
+    LProcessInterfaceVoid thread;
+    LProcessThreadInterface job(thread, nullptr);
+    job.SetStatus("x", 0);
+    job.SetProgress(0.5);
+    EXPECT_EQ(EventLoop::Main().Count(), 0u);
+}

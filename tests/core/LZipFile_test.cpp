@@ -1,0 +1,199 @@
+#include "LZipFile.h"
+
+#include "support/LTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <set>
+
+namespace {
+
+// A stored (uncompressed) zip archive written byte by byte, so that hostile
+// names and links can be put in as they are.
+class TestZip {
+public:
+    void File(const std::string& name, const std::string& data, uint32_t mode = 0100644) { Add(name, data, mode); }
+    void Folder(const std::string& name) { Add(name, "", 040755); }
+    void Link(const std::string& name, const std::string& target) { Add(name, target, 0120777); }
+
+    bool Write(const std::string& path) const
+    {
+        std::string central;
+        std::string local;
+        for (const Entry& e : m_entries) {
+            uint32_t offset = uint32_t(local.size());
+            uint32_t crc = Crc32(e.data);
+            // local file header
+            Put32(local, 0x04034b50);
+            Put16(local, 20); Put16(local, 0); Put16(local, 0); Put16(local, 0); Put16(local, 0x21);
+            Put32(local, crc); Put32(local, uint32_t(e.data.size())); Put32(local, uint32_t(e.data.size()));
+            Put16(local, uint16_t(e.name.size())); Put16(local, 0);
+            local += e.name + e.data;
+            // central directory entry, made on Unix (3) so the mode counts
+            Put32(central, 0x02014b50);
+            Put16(central, (3 << 8) | 20); Put16(central, 20); Put16(central, 0); Put16(central, 0);
+            Put16(central, 0); Put16(central, 0x21);
+            Put32(central, crc); Put32(central, uint32_t(e.data.size())); Put32(central, uint32_t(e.data.size()));
+            Put16(central, uint16_t(e.name.size())); Put16(central, 0); Put16(central, 0); Put16(central, 0);
+            Put16(central, 0); Put32(central, e.mode << 16); Put32(central, offset);
+            central += e.name;
+        }
+        std::string end;
+        Put32(end, 0x06054b50);
+        Put16(end, 0); Put16(end, 0);
+        Put16(end, uint16_t(m_entries.size())); Put16(end, uint16_t(m_entries.size()));
+        Put32(end, uint32_t(central.size())); Put32(end, uint32_t(local.size())); Put16(end, 0);
+        return WriteTestFile(path, local + central + end);
+    }
+
+private:
+    struct Entry {
+        std::string name, data;
+        uint32_t mode;
+    };
+    void Add(const std::string& name, const std::string& data, uint32_t mode) { m_entries.push_back({name, data, mode}); }
+    static void Put16(std::string& s, uint16_t v) { s += char(v & 0xff); s += char(v >> 8); }
+    static void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v & 0xffff)); Put16(s, uint16_t(v >> 16)); }
+    static uint32_t Crc32(const std::string& data)
+    {
+        uint32_t crc = 0xffffffffu;
+        for (unsigned char c : data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+        }
+        return ~crc;
+    }
+    std::vector<Entry> m_entries;
+};
+
+// Every path below root (links not followed).
+std::set<std::string> Tree(const std::string& root, const std::string& prefix = "")
+{
+    std::set<std::string> names;
+    DIR* dir = opendir((root + prefix).c_str());
+    if (!dir)
+        return names;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string relative = prefix + "/" + name;
+        names.insert(relative);
+        struct stat st;
+        if (lstat((root + relative).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            for (const std::string& below : Tree(root, relative))
+                names.insert(below);
+    }
+    closedir(dir);
+    return names;
+}
+
+} // namespace
+
+TEST(ZipExtractTest, UnpacksFilesFoldersAndInsideLinksIntoAFolderWithBlanksAndQuotes)
+{
+    LTestFolder dir;
+    TestZip zip;
+    zip.Folder("Components/");
+    zip.File("Components/decoder", "#!/bin/sh\n", 0100755);
+    zip.File("Components/readme.txt", "text");
+    zip.File("./top.txt", "top");
+    zip.Link("Components/current", "decoder");
+    const std::string archive = dir / "c.zip";
+    ASSERT_TRUE(zip.Write(archive));
+    const std::string target = dir / "My \"Data\" $x";
+
+    ASSERT_TRUE(LZipFileExtractAllFiles(archive.c_str(), target.c_str()));
+    EXPECT_EQ(ReadTestFile(target + "/Components/readme.txt"), "text");
+    EXPECT_EQ(ReadTestFile(target + "/top.txt"), "top");
+    EXPECT_EQ(TestFileMode(target + "/Components/decoder"), mode_t(0755));
+    EXPECT_EQ(TestFileMode(target + "/Components/readme.txt"), mode_t(0644));
+    char link[64] = {};
+    ASSERT_GT(readlink((target + "/Components/current").c_str(), link, sizeof link - 1), 0);
+    EXPECT_STREQ(link, "decoder");
+}
+
+TEST(ZipExtractTest, ExistingFilesAreReplacedAndLinksOnDiskAreNeverWrittenThrough)
+{
+    LTestFolder dir;
+    const std::string target = dir / "out";
+    const std::string outside = dir / "outside";
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteTestFile(target + "/old.txt", "old"));
+    ASSERT_TRUE(WriteTestFile(outside + "/victim", "keep"));
+    ASSERT_EQ(symlink((outside + "/victim").c_str(), (target + "/victim").c_str()), 0);
+
+    TestZip zip;
+    zip.File("old.txt", "new");
+    zip.File("victim", "replaced");
+    const std::string archive = dir / "a.zip";
+    ASSERT_TRUE(zip.Write(archive));
+    ASSERT_TRUE(LZipFileExtractAllFiles(archive.c_str(), target.c_str()));
+    EXPECT_EQ(ReadTestFile(target + "/old.txt"), "new");
+    EXPECT_EQ(ReadTestFile(target + "/victim"), "replaced");
+    EXPECT_EQ(ReadTestFile(outside + "/victim"), "keep");
+
+    // A folder on disk that is a link out of the target is not entered.
+    ASSERT_EQ(symlink(outside.c_str(), (target + "/sub").c_str()), 0);
+    TestZip through;
+    through.File("sub/planted", "x");
+    ASSERT_TRUE(through.Write(archive));
+    EXPECT_FALSE(LZipFileExtractAllFiles(archive.c_str(), target.c_str()));
+    EXPECT_EQ(Tree(outside), (std::set<std::string>{"/victim"}));
+}
+
+TEST(ZipExtractTest, ArchivesThatReachOutsideTheFolderAreRefusedWhole)
+{
+    struct Case {
+        const char* what;
+        void (*build)(TestZip&);
+    };
+    const Case cases[] = {
+        {"parent step", [](TestZip& z) { z.File("../evil.txt", "x"); }},
+        {"parent step inside a path", [](TestZip& z) { z.File("a/../../evil.txt", "x"); }},
+        {"absolute name", [](TestZip& z) { z.File("/tmp/vorn-zip-absolute-evil.txt", "x"); }},
+        {"link to an absolute path", [](TestZip& z) { z.Link("etc", "/etc"); }},
+        {"link climbing out", [](TestZip& z) { z.Link("a/up", "../../outside"); }},
+        {"link climbing after a step", [](TestZip& z) {
+             z.Link("here", ".");
+             z.Link("up", "here/..");
+         }},
+        {"file written through an archive link", [](TestZip& z) {
+             z.Link("dir", "sub");
+             z.File("dir/x", "x");
+         }},
+    };
+    for (const Case& c : cases) {
+        LTestFolder dir;
+        const std::string target = dir / "out";
+        TestZip zip;
+        zip.File("good-first.txt", "written before the bad entry?");
+        c.build(zip);
+        const std::string archive = dir / "bad.zip";
+        ASSERT_TRUE(zip.Write(archive));
+        EXPECT_FALSE(LZipFileExtractAllFiles(archive.c_str(), target.c_str())) << c.what;
+        EXPECT_EQ(Tree(dir.Path()), (std::set<std::string>{"/bad.zip"})) << c.what << ": something was written";
+        EXPECT_NE(access("/tmp/vorn-zip-absolute-evil.txt", F_OK), 0);
+    }
+}
+
+TEST(ZipExtractTest, MissingOrDamagedArchivesFail)
+{
+    LTestFolder dir;
+    EXPECT_FALSE(LZipFileExtractAllFiles((dir / "none.zip").c_str(), (dir / "out").c_str()));
+    ASSERT_TRUE(WriteTestFile(dir / "bad.zip", "PK\x05\x06 broken"));
+    EXPECT_FALSE(LZipFileExtractAllFiles((dir / "bad.zip").c_str(), (dir / "out").c_str()));
+    EXPECT_EQ(access((dir / "out").c_str(), F_OK), -1);
+}
+
+TEST(ZipFileTest, KeepsThePathAndItsFolder)
+{
+    LZipFile zip("/data/Components/x.zip", 1);
+    EXPECT_STREQ(zip.GetPath(), "/data/Components/x.zip");
+    EXPECT_STREQ(zip.GetFolder(), "/data/Components");
+    zip.Clear();
+    EXPECT_STREQ(zip.GetPath(), "");
+}
