@@ -6,3 +6,4 @@
 
 #include "LProcessInterface.h"
 #include "LProcessInterfaceVoid.h"
+#include "LProcessInterfaceSubProcess.h"

@@ -1,7 +1,12 @@
 #include "LProcessImageLoad.h"
 
 #include "LImageCodec.h"
+#include "LProcessBMPLoad.h"
+#include "LProcessPCXLoad.h"
 #include "LProcessPNMLoad.h"
+#include "LProcessRASLoad.h"
+#include "LProcessTGALoad.h"
+#include "LProcessWBMPLoad.h"
 
 namespace {
 
@@ -18,16 +23,47 @@ LProcessResult RunLoadJob(LProcessInterface& job, LProcessImageLoad<LInputStream
         record.depth = pnm.sourceBitsPerPixel;
         return result;
     }
+    case kImageCodecBMP: {
+        LProcessBMPLoad<LInputStreamBuffer> bmp(record.stream, record.buffer);
+        const LProcessResult result = Process(job, bmp);
+        record.depth = bmp.bitsPerPixel;
+        return result;
+    }
+    case kImageCodecPCX: {
+        LProcessPCXLoad<LInputStreamBuffer> pcx(record.stream, record.buffer);
+        const LProcessResult result = Process(job, pcx);
+        record.depth = pcx.bitsPerPixel;
+        return result;
+    }
+    case kImageCodecTGA: {
+        LProcessTGALoad<LInputStreamBuffer> tga(record.stream, record.buffer);
+        const LProcessResult result = Process(job, tga);
+        record.depth = tga.pixelDepth;
+        return result;
+    }
+    case kImageCodecWBMP: {
+        LProcessWBMPLoad<LInputStreamBuffer> wbmp(record.stream, record.buffer);
+        const LProcessResult result = Process(job, wbmp);
+        record.depth = wbmp.depth;
+        return result;
+    }
+    case kImageCodecRAS: {
+        LProcessRASLoad<LInputStreamBuffer> ras(record.stream, record.buffer);
+        const LProcessResult result = Process(job, ras);
+        record.depth = ras.depth;
+        return result;
+    }
     default:
         // The platform codecs (JPEG, PNG, TIFF, JPEG 2000, camera RAW) and
-        // the BMP, PCX, PSD, Sun raster, TGA and WBMP codecs plug in here.
+        // the PSD codec plug in here.
         return kProcessFailed;
     }
 }
 
 bool HasLoadJob(int32_t codec)
 {
-    return codec == kImageCodecPNM;
+    return codec == kImageCodecPNM || codec == kImageCodecBMP || codec == kImageCodecPCX || codec == kImageCodecTGA ||
+           codec == kImageCodecWBMP || codec == kImageCodecRAS;
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST(ImageLoadDispatch, AStoppedLoadSetsNoText)
 
 TEST(ImageLoadDispatch, CodecsWithoutAJobAndMissingDataFailSilently)
 {
-    for (int32_t codec : {kImageCodecBMP, kImageCodecJPEG, 2, 26, -1}) {
+    for (int32_t codec : {kImageCodecPSD, kImageCodecJPEG, 2, 26, -1}) {
         LoadDispatch d(kSmallP6, codec);
         RecordingJob job;
         EXPECT_EQ(Process(job, d.record), kProcessFailed) << codec;
@@ -183,12 +183,12 @@ TEST(ImageSave, AnInvalidSourceOrACodecWithoutASaveJobLeavesTheArrayEmpty)
 {
     LSizedArray<unsigned char> array;
     Fill(array, "old");
-    LImage::Save(LImageBuffer(), array, LImage::kEncodingRAS);
+    LImage::Save(LImageBuffer(), array, LImage::kEncodingPSD);
     EXPECT_EQ(array.GetLength(), 0u);
     EXPECT_NE(array.GetData(), nullptr);
 
     Fill(array, "old");
-    LImage::Save(SmallImage(), array, LImage::kEncodingRAS); // no writer yet
+    LImage::Save(SmallImage(), array, LImage::kEncodingPSD); // no writer yet
     EXPECT_EQ(array.GetLength(), 0u);
 
     Fill(array, "old");

@@ -91,17 +91,36 @@ TEST_F(VornImageTool, ConvertsByExtension)
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
+TEST_F(VornImageTool, ConvertsThroughEveryOwnFileFormat)
+{
+    const std::string pixels = "P6\n3 2\n255\n"s + "\xFF\x00\x00\x00\x00\x00\xFF\xFF\xFF\x10\x20\x30\x00\xFF\x00\xC8\xC9\xCA"s;
+    const std::string blackAndWhite = "P6\n3 1\n255\n"s + "\xFF\xFF\xFF\x00\x00\x00\xFF\xFF\xFF"s;
+    WriteFile("in.ppm", pixels);
+    WriteFile("bw.ppm", blackAndWhite);
+    for (const char* extension : {".bmp", ".dib", ".tga", ".pcx", ".ras", ".wbmp"}) {
+        const bool twoLevels = std::string(extension) == ".wbmp";
+        const std::string in = twoLevels ? "bw.ppm" : "in.ppm";
+        const std::string middle = std::string("middle") + extension;
+        const std::string back = std::string("back") + extension + ".ppm";
+        std::string errors;
+        ASSERT_EQ(Run(Path(in), Path(middle), errors), 0) << extension << ": " << errors;
+        ASSERT_EQ(Run(Path(middle), Path(back), errors), 0) << extension << ": " << errors;
+        EXPECT_EQ(ReadFile(Path(back)), twoLevels ? blackAndWhite : pixels) << extension;
+    }
+}
+
 TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
 {
     WriteFile("good.ppm", "P6 1 1 255\n\x01\x02\x03"s);
     WriteFile("bad.ppm", "P6 1 1 0\n\x01\x02\x03"s);
+    WriteFile("wide.pgm", "P5 65536 1 255\n" + std::string(65536, '\x80')); // wider than TGA can describe
     struct Case {
         std::string in, out, text;
     };
     const Case cases[] = {
         {"bad.ppm", "a.ppm", "The image could not be loaded.\n"},
         {"missing.ppm", "b.ppm", "Could not open " + sFolder + "/missing.ppm: No such file or directory\n"},
-        {"good.ppm", "c.bmp", "The image could not be saved\n"}, // no BMP writer in this build
+        {"wide.pgm", "c.tga", "The image could not be saved\n"},
         {"good.ppm", "d.xyz", "Unknown image file type: " + sFolder + "/d.xyz\n"},
     };
     for (const Case& c : cases) {
