@@ -70,7 +70,7 @@ void LSRCPeakLimitNoBuffer::Limit(int* buffer, int frames, int peak)
     // 5. The hold gain.
     const int hold = HoldGain(peak);
     // 6. The attack ends where the first loud frame starts, so that frame already
-    // has the hold gain (a loud first frame gets no ramp at all).
+    // has the hold gain (a loud first frame gets no ramp at all, never unity).
     int frameGain;
     int b;
     int step = 0;
@@ -85,13 +85,14 @@ void LSRCPeakLimitNoBuffer::Limit(int* buffer, int frames, int peak)
         if (a > 0)
             step = static_cast<int>((std::int64_t(gain) - hold) / a);
     }
-    if (a == 0)
-        frameGain = hold;
     for (int f = b; f < a; ++f) {
         ApplyGain(buffer + static_cast<long>(f) * channels, frameGain);
         frameGain -= step;
     }
-    // 7. The hold.
+    // 7. The hold, at the hold gain itself: the truncated attack step can leave the
+    // ramp up to one unit per ramp frame above it, enough to pass the ceiling
+    // under a long ramp from a pending release.
+    frameGain = hold;
     for (int f = a; f < z; ++f)
         ApplyGain(buffer + static_cast<long>(f) * channels, frameGain);
     // 8. The release.
