@@ -50,6 +50,8 @@ int LSRCDistortion::Shape(int x) const
         else
             d = std::int64_t(LQ24Product(slope3, x)) - offset3;
     }
+    if (mix == kPercent)
+        return LSaturateToInt(d);
     // 64-bit so that a loud bent sample times the mix never wraps.
     return LSaturateToInt(LSaturateToInt(d) * std::int64_t(mix) / kPercent +
                           std::int64_t(x) * (kPercent - std::int64_t(mix)) / kPercent);
