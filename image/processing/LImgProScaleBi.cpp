@@ -25,9 +25,7 @@ struct PixelBlend {
     }
     static void BlendRow(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w, int32_t width)
     {
-        const size_t bytes = size_t(width) * P::kBytesPerPixel;
-        for (size_t i = 0; i < bytes; ++i)
-            out[i] = uint8_t(BlendChannel(a[i], b[i], w));
+        LScaleBiBlendBytes(out, a, b, w, size_t(width) * P::kBytesPerPixel);
     }
 };
 

@@ -184,13 +184,12 @@ void LImgProScaleBiYUV420P::DrawLineGrayscaleDownscaleDual(uint8_t* dstU, uint8_
 void LImgProScaleBiYUV420P::DrawLerpLineGrayscale(uint8_t* dst, const uint8_t* a, const uint8_t* b, uint8_t w,
                                                   int32_t count)
 {
-    if (w == kHalfWeight) {
-        for (int32_t i = 0; i < count; ++i)
-            dst[i] = uint8_t((a[i] + b[i]) >> 1);
+    if (count <= 0)
         return;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        dst[i] = Blend(a[i], b[i], w);
+    if (w == kHalfWeight)
+        LScaleBiAverageBytes(dst, a, b, size_t(count));
+    else
+        LScaleBiBlendBytes(dst, a, b, w, size_t(count));
 }
 
 void LImgProScaleBiYUV420P::ScaleBiGrayscale(uint8_t* dst, int32_t dstWidth, unsigned long dstStride,

@@ -5,6 +5,7 @@
 // source rows on destination rows and fills the rows between them.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 // Entry n is 255 div n (entry 0 is 0); entry n + 1 is the weight step when
@@ -28,6 +29,13 @@ inline uint32_t LScaleBiWeight(const uint8_t* table, int32_t k, int32_t run)
 {
     return std::min(uint32_t(k) * LScaleBiStep(table, run), kScaleBiMaxWeight);
 }
+
+// Row blend of bytes: out = (a * 256 + (b - a) * w) >> 8, the floor of
+// a + (b - a) * w / 256. The vector path gives the scalar bytes.
+void LScaleBiBlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w, size_t count);
+void LScaleBiBlendBytesScalar(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w, size_t count);
+// Row average of bytes, rounded down.
+void LScaleBiAverageBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t count);
 
 // The midpoint stepper over rows. `Rows` gives:
 //   uint8_t* Row(int32_t d)                     destination row d in image order
