@@ -164,3 +164,32 @@ TEST(LImgProScaleBiYUV420P, BottomUpPairsStayUpright)
     EXPECT_EQ(Luma(dst, 0, 0), 200);
     EXPECT_EQ(Luma(dst, 7, 7), 0);
 }
+
+TEST(LImgProScaleBiYUV420P, VectorRowBlendsGiveTheScalarBytes)
+{
+    const int sizes[][4] = {{64, 48, 37, 29}, {33, 17, 100, 61}, {48, 30, 48, 91}};
+    for (const auto& s : sizes) {
+        LImageBuffer src = MakeImage(kPixelFormatYUV420P, s[0], s[1], false, 5);
+        FillRandom(src, uint32_t(s[0] + s[3]));
+        LImageBuffer scalar = MakeImage(kPixelFormatYUV420P, s[2], s[3]);
+        LImageBuffer vector = MakeImage(kPixelFormatYUV420P, s[2], s[3]);
+        AtLevel(LPixelConvertLevel::Scalar, [&] { Scaler().ScaleBiYUVP(scalar, src); });
+        AtLevel(LPixelConvertSIMD::Supported(), [&] { Scaler().ScaleBiYUVP(vector, src); });
+        EXPECT_EQ(Bytes(vector), Bytes(scalar)) << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3];
+    }
+    // Every weight on every byte pair of interest.
+    std::vector<uint8_t> a(32), b(32), one(32), other(32);
+    for (int w = 0; w < 256; ++w)
+        for (int base = 0; base < 256; base += 32) {
+            for (int i = 0; i < 32; ++i) {
+                a[i] = uint8_t(base + i);
+                b[i] = uint8_t(255 - base - i * 7);
+            }
+            AtLevel(LPixelConvertLevel::Scalar,
+                    [&] { LImgProScaleBiYUV420P::DrawLerpLineGrayscale(one.data(), a.data(), b.data(), uint8_t(w), 32); });
+            AtLevel(LPixelConvertSIMD::Supported(), [&] {
+                LImgProScaleBiYUV420P::DrawLerpLineGrayscale(other.data(), a.data(), b.data(), uint8_t(w), 32);
+            });
+            ASSERT_EQ(one, other) << w;
+        }
+}
