@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
@@ -25,23 +27,38 @@ namespace {
 // How our samples follow from the peer's decoding of the same file.
 enum class Rule { kShift12, kRound12, kFloat, kDouble, kSoxShift12 };
 
-std::vector<int> Expected(const ScratchFolder& scratch, const std::string& path, Rule rule)
+const char* RawFormat(Rule rule)
+{
+    return rule == Rule::kFloat ? "f32le" : rule == Rule::kDouble ? "f64le" : "s32le";
+}
+
+template <class T>
+std::vector<T> Samples(const Bytes& bytes)
+{
+    std::vector<T> samples(bytes.size() / sizeof(T));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(T));
+    return samples;
+}
+
+std::vector<int> Expected(const Bytes& peer, Rule rule)
 {
     std::vector<int> out;
     if (rule == Rule::kFloat) {
-        for (float f : PeerDecodeF32(scratch, path))
+        for (float f : Samples<float>(peer))
             out.push_back(static_cast<int>(f * 524288.0f));
     } else if (rule == Rule::kDouble) {
-        for (double d : PeerDecodeF64(scratch, path))
+        for (double d : Samples<double>(peer))
             out.push_back(static_cast<int>(d * 524272.0));
-    } else if (rule == Rule::kSoxShift12) {
-        for (std::int32_t s : SoxDecodeS32(scratch, path))
-            out.push_back(s >> 12);
     } else {
-        for (std::int32_t s : PeerDecodeS32(scratch, path))
-            out.push_back(rule == Rule::kShift12 ? s >> 12 : (s >> 12) + ((s >> 11) & 1));
+        for (std::int32_t s : Samples<std::int32_t>(peer))
+            out.push_back(rule == Rule::kRound12 ? (s >> 12) + ((s >> 11) & 1) : s >> 12);
     }
     return out;
+}
+
+std::vector<int> Expected(const ScratchFolder& scratch, const std::string& path, Rule rule)
+{
+    return Expected(PeerDecodeMany(scratch, {path}, RawFormat(rule))[0], rule);
 }
 
 struct PeerCase {
@@ -52,20 +69,89 @@ struct PeerCase {
     bool extensible;
 };
 
-class WavePeerFiles : public ::testing::TestWithParam<PeerCase> {};
+const PeerCase kPeerCases[] = {
+    {"sox_u8", {"sox", "-D", "SRC", "-e", "unsigned", "-b", "8", "OUT"}, Rule::kShift12, 2, false},
+    {"sox_s16", {"sox", "-D", "SRC", "-b", "16", "OUT"}, Rule::kShift12, 2, false},
+    {"sox_s24", {"sox", "-D", "SRC", "-b", "24", "OUT"}, Rule::kShift12, 2, true},
+    {"sox_s32", {"sox", "SRC", "-b", "32", "OUT"}, Rule::kRound12, 2, true},
+    {"sox_f32", {"sox", "SRC", "-e", "floating-point", "-b", "32", "OUT"}, Rule::kFloat, 2, false},
+    {"sox_f64", {"sox", "SRC", "-e", "floating-point", "-b", "64", "OUT"}, Rule::kDouble, 2, false},
+    {"sox_alaw", {"sox", "SRC", "-e", "a-law", "OUT"}, Rule::kShift12, 2, false},
+    {"sox_ulaw", {"sox", "SRC", "-e", "mu-law", "OUT"}, Rule::kShift12, 2, false},
+    {"sox_s16_4ch_ext", {"sox", "-D", "SRC", "-b", "16", "OUT", "remix", "1", "2", "1", "2"}, Rule::kShift12, 4, true},
+    {"sox_f32_3ch", {"sox", "SRC", "-e", "floating-point", "-b", "32", "OUT", "remix", "1", "2", "1"}, Rule::kFloat, 3,
+     false},
+    {"sox_ima_mono", {"sox", "SRC", "-c", "1", "-e", "ima-adpcm", "OUT"}, Rule::kSoxShift12, 1, false},
+    {"ffmpeg_u8", {"ffmpeg", "SRC", "-c:a", "pcm_u8", "OUT"}, Rule::kShift12, 2, false},
+    {"ffmpeg_s16", {"ffmpeg", "SRC", "-c:a", "pcm_s16le", "OUT"}, Rule::kShift12, 2, false},
+    {"ffmpeg_s24", {"ffmpeg", "SRC", "-c:a", "pcm_s24le", "OUT"}, Rule::kShift12, 2, true},
+    {"ffmpeg_s32", {"ffmpeg", "SRC", "-c:a", "pcm_s32le", "OUT"}, Rule::kRound12, 2, true},
+    {"ffmpeg_f32", {"ffmpeg", "SRC", "-c:a", "pcm_f32le", "OUT"}, Rule::kFloat, 2, true},
+    {"ffmpeg_f64", {"ffmpeg", "SRC", "-c:a", "pcm_f64le", "OUT"}, Rule::kDouble, 2, true},
+    {"ffmpeg_alaw", {"ffmpeg", "SRC", "-c:a", "pcm_alaw", "OUT"}, Rule::kShift12, 2, false},
+    {"ffmpeg_mulaw", {"ffmpeg", "SRC", "-c:a", "pcm_mulaw", "OUT"}, Rule::kShift12, 2, false},
+    {"ffmpeg_s16_6ch_ext", {"ffmpeg", "SRC", "-ac", "6", "-c:a", "pcm_s16le", "OUT"}, Rule::kShift12, 6, true},
+    // ffmpeg's own IMA decoder rounds its steps differently from the standard
+    // algorithm; sox decodes by the standard.
+    {"ffmpeg_ima_mono", {"ffmpeg", "SRC", "-ac", "1", "-c:a", "adpcm_ima_wav", "OUT"}, Rule::kSoxShift12, 1, false},
+};
+
+// Every fixture is made, and decoded by the peer, once for the whole suite: one
+// ffmpeg run writes all of ffmpeg's files and one run per raw format decodes.
+class WavePeerFiles : public ::testing::TestWithParam<PeerCase> {
+public:
+    static void SetUpTestSuite()
+    {
+        scratch = new ScratchFolder;
+        const std::string src = scratch->Path("src.wav");
+        made = RunProgram({"sox", "-D", "-n", "-r", "11025", "-c", "2", "-b", "32", "-e", "signed", src, "synth",
+                           "0.2", "sine", "440", "whitenoise", "gain", "-3"});
+        std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", src};
+        for (const PeerCase& c : kPeerCases) {
+            std::vector<std::string> args;
+            for (const std::string& a : c.args)
+                args.push_back(a == "SRC" ? src : a == "OUT" ? Out(c) : a);
+            if (args[0] == "sox")
+                made = RunProgram(args) && made;
+            else
+                ffmpeg.insert(ffmpeg.end(), args.begin() + 2, args.end());
+        }
+        made = RunProgram(ffmpeg) && made;
+        for (Rule rule : {Rule::kShift12, Rule::kFloat, Rule::kDouble}) {
+            std::vector<std::string> paths;
+            std::vector<const PeerCase*> cases;
+            for (const PeerCase& c : kPeerCases)
+                if (c.rule == rule || (rule == Rule::kShift12 && c.rule == Rule::kRound12)) {
+                    paths.push_back(Out(c));
+                    cases.push_back(&c);
+                }
+            const std::vector<Bytes> decoded = PeerDecodeMany(*scratch, paths, RawFormat(rule));
+            for (size_t i = 0; i < cases.size(); ++i)
+                expected[cases[i]->name] = Expected(decoded[i], cases[i]->rule);
+        }
+        for (const PeerCase& c : kPeerCases)
+            if (c.rule == Rule::kSoxShift12)
+                for (std::int32_t s : SoxDecodeS32(*scratch, Out(c)))
+                    expected[c.name].push_back(s >> 12);
+    }
+    static void TearDownTestSuite()
+    {
+        delete scratch;
+        scratch = nullptr;
+        expected.clear();
+    }
+    static std::string Out(const PeerCase& c) { return scratch->Path(std::string(c.name) + ".wav"); }
+
+    static inline ScratchFolder* scratch = nullptr;
+    static inline bool made = false;
+    static inline std::map<std::string, std::vector<int>> expected;
+};
 
 TEST_P(WavePeerFiles, DecodeExactlyAsThePeerDoes)
 {
     const PeerCase& c = GetParam();
-    ScratchFolder scratch;
-    const std::string src = scratch.Path("src.wav");
-    const std::string out = scratch.Path("out.wav");
-    ASSERT_TRUE(RunProgram({"sox", "-D", "-n", "-r", "11025", "-c", "2", "-b", "32", "-e", "signed", src, "synth",
-                            "0.2", "sine", "440", "whitenoise", "gain", "-3"}));
-    std::vector<std::string> args = c.args;
-    for (auto& a : args)
-        a = a == "SRC" ? src : a == "OUT" ? out : a;
-    ASSERT_TRUE(RunProgram(args)) << c.name;
+    ASSERT_TRUE(made);
+    const std::string out = Out(c);
     const Bytes bytes = ReadBytes(out);
     ASSERT_GT(bytes.size(), 44u);
     EXPECT_EQ(c.extensible, bytes[20] == 0xFE && bytes[21] == 0xFF) << c.name;
@@ -74,54 +160,18 @@ TEST_P(WavePeerFiles, DecodeExactlyAsThePeerDoes)
     ASSERT_EQ(kSoundStatusOk, source.GetStatus()) << c.name;
     EXPECT_EQ(11025, source.GetSampleRate());
     EXPECT_EQ(c.channels, source.GetChannels());
-    const std::vector<int> expected = Expected(scratch, out, c.rule);
-    ASSERT_FALSE(expected.empty());
+    const std::vector<int>& want = expected[c.name];
+    ASSERT_GE(want.size(), 2205u * unsigned(c.channels)) << c.name;  // IMA fills its last block
     const std::vector<int> ours = ReadAll(source, 777);
-    ASSERT_EQ(expected.size(), ours.size()) << c.name;
-    const auto differ = std::mismatch(expected.begin(), expected.end(), ours.begin());
-    EXPECT_TRUE(differ.first == expected.end())
-        << c.name << ": sample " << (differ.first - expected.begin()) << " is " << *differ.second << ", peer "
+    ASSERT_EQ(want.size(), ours.size()) << c.name;
+    const auto differ = std::mismatch(want.begin(), want.end(), ours.begin());
+    EXPECT_TRUE(differ.first == want.end())
+        << c.name << ": sample " << (differ.first - want.begin()) << " is " << *differ.second << ", peer "
         << *differ.first;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, WavePeerFiles,
-    ::testing::Values(
-        PeerCase{"sox_u8", {"sox", "-D", "SRC", "-e", "unsigned", "-b", "8", "OUT"}, Rule::kShift12, 2, false},
-        PeerCase{"sox_s16", {"sox", "-D", "SRC", "-b", "16", "OUT"}, Rule::kShift12, 2, false},
-        PeerCase{"sox_s24", {"sox", "-D", "SRC", "-b", "24", "OUT"}, Rule::kShift12, 2, true},
-        PeerCase{"sox_s32", {"sox", "SRC", "-b", "32", "OUT"}, Rule::kRound12, 2, true},
-        PeerCase{"sox_f32", {"sox", "SRC", "-e", "floating-point", "-b", "32", "OUT"}, Rule::kFloat, 2, false},
-        PeerCase{"sox_f64", {"sox", "SRC", "-e", "floating-point", "-b", "64", "OUT"}, Rule::kDouble, 2, false},
-        PeerCase{"sox_alaw", {"sox", "SRC", "-e", "a-law", "OUT"}, Rule::kShift12, 2, false},
-        PeerCase{"sox_ulaw", {"sox", "SRC", "-e", "mu-law", "OUT"}, Rule::kShift12, 2, false},
-        PeerCase{"sox_s16_4ch_ext", {"sox", "-D", "SRC", "-b", "16", "OUT", "remix", "1", "2", "1", "2"},
-                 Rule::kShift12, 4, true},
-        PeerCase{"sox_f32_3ch", {"sox", "SRC", "-e", "floating-point", "-b", "32", "OUT", "remix", "1", "2", "1"},
-                 Rule::kFloat, 3, false},
-        PeerCase{"ffmpeg_u8", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_u8", "OUT"}, Rule::kShift12, 2, false},
-        PeerCase{"ffmpeg_s16", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_s16le", "OUT"}, Rule::kShift12, 2,
-                 false},
-        PeerCase{"ffmpeg_s24", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_s24le", "OUT"}, Rule::kShift12, 2,
-                 true},
-        PeerCase{"ffmpeg_s32", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_s32le", "OUT"}, Rule::kRound12, 2,
-                 true},
-        PeerCase{"ffmpeg_f32", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_f32le", "OUT"}, Rule::kFloat, 2,
-                 true},
-        PeerCase{"ffmpeg_f64", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_f64le", "OUT"}, Rule::kDouble, 2,
-                 true},
-        PeerCase{"ffmpeg_alaw", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_alaw", "OUT"}, Rule::kShift12, 2,
-                 false},
-        PeerCase{"ffmpeg_mulaw", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_mulaw", "OUT"}, Rule::kShift12,
-                 2, false},
-        PeerCase{"ffmpeg_s16_6ch_ext",
-                 {"ffmpeg", "-v", "error", "-i", "SRC", "-ac", "6", "-c:a", "pcm_s16le", "OUT"}, Rule::kShift12, 6,
-                 true},
-        PeerCase{"sox_ima_mono", {"sox", "SRC", "-c", "1", "-e", "ima-adpcm", "OUT"}, Rule::kSoxShift12, 1, false},
-        PeerCase{"ffmpeg_ima_mono",
-                 {"ffmpeg", "-v", "error", "-i", "SRC", "-ac", "1", "-c:a", "adpcm_ima_wav", "OUT"}, Rule::kSoxShift12,
-                 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, WavePeerFiles, ::testing::ValuesIn(kPeerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- structure rules on hand-made files ----
 

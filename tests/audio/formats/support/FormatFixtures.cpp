@@ -143,6 +143,27 @@ std::vector<std::int32_t> PeerDecodeS32(const ScratchFolder& scratch, const std:
 {
     return PeerDecode<std::int32_t>(scratch, path, "s32le");
 }
+std::vector<Bytes> PeerDecodeMany(const ScratchFolder& scratch, const std::vector<std::string>& paths,
+                                  const char* format)
+{
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    for (const std::string& path : paths) {
+        args.push_back("-i");
+        args.push_back(path);
+    }
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        outputs.push_back(scratch.Path("peer" + std::to_string(i) + "." + format));
+        args.insert(args.end(), {"-map", std::to_string(i) + ":a", "-f", format, outputs.back()});
+    }
+    std::vector<Bytes> decoded(paths.size());
+    if (paths.empty() || !RunProgram(args))
+        return decoded;
+    for (size_t i = 0; i < paths.size(); ++i)
+        decoded[i] = ReadBytes(outputs[i]);
+    return decoded;
+}
+
 std::vector<std::int32_t> SoxDecodeS32(const ScratchFolder& scratch, const std::string& path)
 {
     const std::string out = scratch.Path("sox.raw");

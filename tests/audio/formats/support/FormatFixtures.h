@@ -48,6 +48,10 @@ std::vector<int> ReadAll(const LSoundSource& source, int block = 1000);
 // The peer's decoding of a file as interleaved signed 32-bit samples (ffmpeg
 // -f s32le); empty on failure.
 std::vector<std::int32_t> PeerDecodeS32(const ScratchFolder& scratch, const std::string& path);
+// The peer's decoding of several files in one run (its start-up is slow), in the
+// order of paths; format is an ffmpeg raw format ("s32le", "f32le", "f64le").
+std::vector<Bytes> PeerDecodeMany(const ScratchFolder& scratch, const std::vector<std::string>& paths,
+                                  const char* format);
 // sox's decoding (IMA ADPCM: ffmpeg's IMA decoder rounds its steps differently
 // from the standard algorithm that sox and we follow).
 std::vector<std::int32_t> SoxDecodeS32(const ScratchFolder& scratch, const std::string& path);
