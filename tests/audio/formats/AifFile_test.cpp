@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 using namespace fixtures;
 
@@ -362,58 +363,100 @@ TEST(AifFile, UnsupportedWriterChoicesGiveTheErrorSink)
 
 struct PeerCase {
     const char* name;
-    std::vector<std::string> args;
+    std::vector<std::string> args;  // "SRC" and "OUT" stand for the paths
+    const char* extension;
     bool fl32;
+    bool is32;
 };
 
-class AifPeerFiles : public ::testing::TestWithParam<PeerCase> {};
+const PeerCase kPeerCases[] = {
+    {"sox_aiff8", {"sox", "-D", "SRC", "-b", "8", "OUT"}, ".aiff", false, false},
+    {"sox_aiff16", {"sox", "-D", "SRC", "-b", "16", "OUT"}, ".aiff", false, false},
+    {"sox_aiff24", {"sox", "-D", "SRC", "-b", "24", "OUT"}, ".aiff", false, false},
+    {"sox_aiff32", {"sox", "SRC", "-b", "32", "OUT"}, ".aiff", false, true},
+    {"sox_aifc16", {"sox", "-D", "SRC", "-b", "16", "OUT"}, ".aifc", false, false},
+    {"ffmpeg_aiff16", {"ffmpeg", "SRC", "-c:a", "pcm_s16be", "OUT"}, ".aiff", false, false},
+    {"ffmpeg_aiff24", {"ffmpeg", "SRC", "-c:a", "pcm_s24be", "OUT"}, ".aiff", false, false},
+    {"ffmpeg_sowt", {"ffmpeg", "SRC", "-c:a", "pcm_s16le", "OUT"}, ".aifc", false, false},
+    {"ffmpeg_fl32", {"ffmpeg", "SRC", "-c:a", "pcm_f32be", "OUT"}, ".aifc", true, false},
+    {"ffmpeg_alaw", {"ffmpeg", "SRC", "-c:a", "pcm_alaw", "OUT"}, ".aifc", false, false},
+    {"ffmpeg_ulaw", {"ffmpeg", "SRC", "-c:a", "pcm_mulaw", "OUT"}, ".aifc", false, false},
+};
+
+// Every fixture is made, and decoded by the peer, once for the whole suite (the
+// peer starts slowly): one ffmpeg run writes ffmpeg's files, one run per raw
+// format decodes them all.
+class AifPeerFiles : public ::testing::TestWithParam<PeerCase> {
+public:
+    static void SetUpTestSuite()
+    {
+        scratch = new ScratchFolder;
+        const std::string src = scratch->Path("src.wav");
+        made = RunProgram({"sox", "-D", "-n", "-r", "22050", "-c", "2", "-b", "32", "-e", "signed", src, "synth",
+                           "0.2", "sine", "500", "whitenoise", "gain", "-3"});
+        std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", src};
+        for (const PeerCase& c : kPeerCases) {
+            std::vector<std::string> args;
+            for (const std::string& a : c.args)
+                args.push_back(a == "SRC" ? src : a == "OUT" ? Out(c) : a);
+            if (args[0] == "sox")
+                made = RunProgram(args) && made;
+            else
+                ffmpeg.insert(ffmpeg.end(), args.begin() + 2, args.end());
+        }
+        made = RunProgram(ffmpeg) && made;
+        for (bool fl32 : {false, true}) {
+            std::vector<std::string> paths;
+            std::vector<const PeerCase*> cases;
+            for (const PeerCase& c : kPeerCases)
+                if (c.fl32 == fl32) {
+                    paths.push_back(Out(c));
+                    cases.push_back(&c);
+                }
+            const std::vector<Bytes> decoded = PeerDecodeMany(*scratch, paths, fl32 ? "f32le" : "s32le");
+            for (size_t i = 0; i < cases.size(); ++i) {
+                std::vector<int>& want = expected[cases[i]->name];
+                const Bytes& bytes = decoded[i];
+                for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+                    if (fl32) {
+                        float f;
+                        std::memcpy(&f, &bytes[at], 4);
+                        want.push_back(static_cast<int>(f * 524272.0f));
+                    } else {
+                        std::int32_t v;
+                        std::memcpy(&v, &bytes[at], 4);
+                        want.push_back(cases[i]->is32 ? (v >> 12) + ((v >> 11) & 1) : v >> 12);
+                    }
+                }
+            }
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete scratch;
+        scratch = nullptr;
+        expected.clear();
+    }
+    static std::string Out(const PeerCase& c) { return scratch->Path(std::string(c.name) + c.extension); }
+
+    static inline ScratchFolder* scratch = nullptr;
+    static inline bool made = false;
+    static inline std::map<std::string, std::vector<int>> expected;
+};
 
 TEST_P(AifPeerFiles, DecodeExactlyAsThePeerDoes)
 {
     const PeerCase& c = GetParam();
-    ScratchFolder scratch;
-    const std::string src = scratch.Path("src.wav");
-    ASSERT_TRUE(RunProgram({"sox", "-D", "-n", "-r", "22050", "-c", "2", "-b", "32", "-e", "signed", src, "synth",
-                            "0.2", "sine", "500", "whitenoise", "gain", "-3"}));
-    std::vector<std::string> args = c.args;
-    std::string out;
-    for (auto& a : args) {
-        if (a == "SRC")
-            a = src;
-        else if (a.rfind("OUT", 0) == 0)
-            out = a = scratch.Path("out" + a.substr(3));
-    }
-    ASSERT_TRUE(RunProgram(args)) << c.name;
-    LSoundSource source = LAifFile::OpenSource(out.c_str());
+    ASSERT_TRUE(made);
+    LSoundSource source = LAifFile::OpenSource(Out(c).c_str());
     ASSERT_EQ(kSoundStatusOk, source.GetStatus()) << c.name;
     EXPECT_EQ(22050, source.GetSampleRate());
-    std::vector<int> expected;
-    if (c.fl32) {
-        for (float f : PeerDecodeF32(scratch, out))
-            expected.push_back(static_cast<int>(f * 524272.0f));
-    } else {
-        const bool is32 = c.args.size() > 3 && std::find(c.args.begin(), c.args.end(), "32") != c.args.end();
-        for (std::int32_t s : PeerDecodeS32(scratch, out))
-            expected.push_back(is32 ? (s >> 12) + ((s >> 11) & 1) : s >> 12);
-    }
-    ASSERT_EQ(4410u * 2, expected.size()) << c.name;
-    EXPECT_TRUE(ReadAll(source, 1111) == expected) << c.name;
+    const std::vector<int>& want = expected[c.name];
+    ASSERT_EQ(4410u * 2, want.size()) << c.name;
+    EXPECT_TRUE(ReadAll(source, 1111) == want) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, AifPeerFiles,
-    ::testing::Values(
-        PeerCase{"sox_aiff8", {"sox", "-D", "SRC", "-b", "8", "OUT.aiff"}, false},
-        PeerCase{"sox_aiff16", {"sox", "-D", "SRC", "-b", "16", "OUT.aiff"}, false},
-        PeerCase{"sox_aiff24", {"sox", "-D", "SRC", "-b", "24", "OUT.aiff"}, false},
-        PeerCase{"sox_aiff32", {"sox", "SRC", "-b", "32", "OUT.aiff"}, false},
-        PeerCase{"sox_aifc16", {"sox", "-D", "SRC", "-b", "16", "OUT.aifc"}, false},
-        PeerCase{"ffmpeg_aiff16", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_s16be", "OUT.aiff"}, false},
-        PeerCase{"ffmpeg_aiff24", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_s24be", "OUT.aiff"}, false},
-        PeerCase{"ffmpeg_sowt", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_s16le", "OUT.aifc"}, false},
-        PeerCase{"ffmpeg_fl32", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_f32be", "OUT.aifc"}, true},
-        PeerCase{"ffmpeg_alaw", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_alaw", "OUT.aifc"}, false},
-        PeerCase{"ffmpeg_ulaw", {"ffmpeg", "-v", "error", "-i", "SRC", "-c:a", "pcm_mulaw", "OUT.aifc"}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Variants, AifPeerFiles, ::testing::ValuesIn(kPeerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }
