@@ -1,0 +1,47 @@
+#include "LRawFileDataSoundSourceBase.h"
+
+#include "LFormatFileIO.h"
+#include "LPCMFileLimits.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+LRawFileDataSoundSourceBase::LRawFileDataSoundSourceBase(LReadFile& file, int rate, unsigned char channelCount,
+                                                         int ceiling, unsigned long bytesPerSample,
+                                                         unsigned long dataBytes)
+    : LSoundSourceBase(rate, channelCount, ceiling)
+{
+    fd = file.Detach();
+    if (fd < 0)
+        status = kSoundStatusCannotOpen;
+    dataOffset = LFormatFilePosition32(fd);
+    frameBytes = static_cast<std::uint32_t>(bytesPerSample * channelCount);
+    if (frameBytes == 0) {
+        status = kSoundStatusBadFormat;
+        frameBytes = 2;
+    }
+    if (dataBytes < kFirstUnknownDataBytes)
+        end = static_cast<int>(std::min<std::int64_t>(dataBytes / frameBytes, kLargestEndFrame));
+}
+
+LRawFileDataSoundSourceBase::~LRawFileDataSoundSourceBase()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+int LRawFileDataSoundSourceBase::GetEndSample() const
+{
+    if (end >= 0)
+        return end;
+    const std::uint32_t size = LFormatFileSize32(fd);
+    return size > dataOffset ? static_cast<int>(std::min<std::int64_t>((size - dataOffset) / frameBytes, kLargestEndFrame))
+                             : 0;
+}
+
+void LRawFileDataSoundSourceBase::Seek(int frame)
+{
+    position = frame;
+    const std::int64_t within = frame > 0 ? std::min(frame, GetEndSample()) : 0;
+    LFormatSeekTo(fd, off_t(dataOffset) + off_t(within) * frameBytes);
+}

@@ -1,0 +1,83 @@
+// vorn-decode: a file opened through the readers comes out as a 16-bit or float
+// WAV file holding the same audio; a file that does not open gives the failure
+// text on stderr and exit status 1.
+#include "support/FormatFixtures.h"
+#include "LAifFile.h"
+#include "LWaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace fixtures;
+
+namespace {
+
+const std::string kTool = std::string(VORN_BINARY_DIR) + "/bin/vorn-decode";
+
+// Exit status of the tool; its standard error goes to errPath.
+int RunTool(std::vector<std::string> args, const std::string& errPath)
+{
+    args.insert(args.begin(), kTool);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(VornDecode, WritesTheAudioAs16BitOrFloatWave)
+{
+    ScratchFolder scratch;
+    const std::string in = scratch.Path("in.aiff");
+    std::vector<int> signal(3000 * 2);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = (int(i % 2001) - 1000) * 160;
+    {
+        LSoundSink sink = OpenAIFFSink(in.c_str(), 22050, 2, 24, kAIFFPCM);
+        sink.Write(signal.data(), 3000);
+    }
+    ASSERT_EQ(0, RunTool({in, scratch.Path("out16.wav")}, scratch.Path("err")));
+    LSoundSource pcm = LWaveFile::OpenSource(scratch.Path("out16.wav").c_str());
+    ASSERT_FALSE(pcm.Error());
+    EXPECT_EQ(22050, pcm.GetSampleRate());
+    EXPECT_EQ(2, pcm.GetChannels());
+    EXPECT_TRUE(ReadAll(pcm) == signal);
+
+    ASSERT_EQ(0, RunTool({in, scratch.Path("outf.wav"), "--float"}, scratch.Path("err")));
+    const Bytes header = ReadBytes(scratch.Path("outf.wav"));
+    ASSERT_GT(header.size(), 46u);
+    EXPECT_EQ(3, header[20]);  // IEEE float
+    std::vector<float> floats = PeerDecodeF32(scratch, scratch.Path("outf.wav"));
+    ASSERT_EQ(signal.size(), floats.size());
+    for (size_t i = 0; i < signal.size(); ++i)
+        ASSERT_EQ(float(signal[i]) / 524288.0f, floats[i]) << i;
+}
+
+TEST(VornDecode, FailureTextGoesToStderrWithStatus1)
+{
+    ScratchFolder scratch;
+    const std::string bad = scratch.Path("bad.wav");
+    WriteBytes(bad, Bytes(50, 'x'));
+    EXPECT_EQ(1, RunTool({bad, scratch.Path("o.wav")}, scratch.Path("err")));
+    const Bytes err = ReadBytes(scratch.Path("err"));
+    EXPECT_EQ("Cannot open the file \"" + bad + "\" because it is corrupt.\n", std::string(err.begin(), err.end()));
+    EXPECT_EQ(1, RunTool({scratch.Path("missing.au"), scratch.Path("o.wav")}, scratch.Path("err")));
+    EXPECT_EQ(1, RunTool({bad}, scratch.Path("err")));
+}
+
+}
