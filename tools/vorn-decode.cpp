@@ -1,12 +1,9 @@
 // vorn-decode IN OUT.wav [--float]: opens a sound file through the format readers
-// (WAV, AIFF/AIFC and AU, chosen by extension) and writes all of its audio as a
+// (WAV, AIFF/AIFC, AU, MP3 and GSM, chosen by extension) and writes all of its audio as a
 // 16-bit PCM WAV file, or with --float as a 32-bit float WAV file (sample x 2^-19).
 // On failure it prints the failure text on stderr and exits 1.
 
-#include "LAifFile.h"
-#include "LAuFile.h"
-#include "LWaveCodecNames.h"
-#include "LWaveCodecs.h"
+#include "LOpenKnownSoundFile.h"
 #include "LWaveFile.h"
 
 #include <cstdio>
@@ -23,49 +20,6 @@ constexpr unsigned short kOutputBits = 16;
 constexpr unsigned short kFloatTag = 3;
 constexpr unsigned short kFloatBits = 32;
 
-const char* Extension(const char* path)
-{
-    const char* dot = std::strrchr(path, '.');
-    const char* slash = std::strrchr(path, '/');
-    return dot && (!slash || dot > slash) ? dot : "";
-}
-
-LSoundSource OpenByExtension(const char* path, bool& known)
-{
-    const char* ext = Extension(path);
-    known = true;
-    if (strcasecmp(ext, ".wav") == 0)
-        return LWaveFile::OpenSource(path);
-    if (strcasecmp(ext, ".aif") == 0 || strcasecmp(ext, ".aiff") == 0 || strcasecmp(ext, ".aifc") == 0)
-        return LAifFile::OpenSource(path);
-    if (strcasecmp(ext, ".au") == 0 || strcasecmp(ext, ".snd") == 0)
-        return LAuFile::OpenSource(path);
-    known = false;
-    return LSoundSource(kSoundStatusNeedsCodec);
-}
-
-std::string FailureText(const char* path, const LSoundSource& source)
-{
-    char text[1024];
-    const unsigned char status = source.GetStatus();
-    if (status == kSoundStatusBadFormat) {
-        std::snprintf(text, sizeof text, "Cannot open the file \"%s\" because it is corrupt.", path);
-    } else if (status == kSoundStatusCannotOpen) {
-        std::snprintf(text, sizeof text, "Cannot open the file \"%s\". Check it exists and you have read access.",
-                      path);
-    } else if (status == kSoundStatusNeedsCodec && strcasecmp(Extension(path), ".wav") == 0) {
-        char codec[kWaveCodecNameBytes];
-        LGetWaveFileCodecName(codec, path);
-        std::snprintf(text, sizeof text, "Cannot open the file \"%s\" because the required codec (\"%s\") is not installed.",
-                      path, codec);
-    } else {
-        std::snprintf(text, sizeof text,
-                      "Cannot open the file \"%s\". It is possible the file format is not supported by this program.",
-                      path);
-    }
-    return text;
-}
-
 }
 
 int main(int argc, char** argv)
@@ -75,13 +29,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vorn-decode IN OUT.wav [--float]\n");
         return 1;
     }
-    LWaveCodecsRegister();
     const char* in = argv[1];
     const char* out = argv[2];
-    bool known = false;
-    LSoundSource source = OpenByExtension(in, known);
+    LSoundSource source = LOpenKnownSoundFile(in);
     if (source.Error()) {
-        std::fprintf(stderr, "%s\n", FailureText(in, source).c_str());
+        std::fprintf(stderr, "%s\n", LSoundFileFailureText(in, source).c_str());
         return 1;
     }
     LWaveFileFormat format;

@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
+#include "LOpenKnownSoundFile.h"
 #include "LProcessAsExe.h"
 #include "LSoundPlayerLLCA.h"
 #include "LSoundPlayerTemplate.h"
@@ -24,81 +25,6 @@
 
 namespace {
 
-// STOP-GAP until the audio file readers land: canonical 16-bit PCM WAV only,
-// read whole into memory. Replace with the open-any-sound-file path.
-class StopGapWavSource : public LSoundSourceBase {
-public:
-    static constexpr int kMaxChannels = 8;
-
-    StopGapWavSource() : LSoundSourceBase(44100, 2, kPeakCeiling16Bit) {}
-
-    bool Load(const char* path)
-    {
-        FILE* file = std::fopen(path, "rb");
-        if (!file)
-            return false;
-        unsigned char riff[12];
-        bool formatSeen = false;
-        bool ok = std::fread(riff, 1, 12, file) == 12 && std::memcmp(riff, "RIFF", 4) == 0 &&
-                  std::memcmp(riff + 8, "WAVE", 4) == 0;
-        while (ok) {
-            unsigned char head[8];
-            if (std::fread(head, 1, 8, file) != 8) {
-                ok = false;
-                break;
-            }
-            const uint32_t size = Le32(head + 4);
-            if (std::memcmp(head, "fmt ", 4) == 0 && size >= 16 && size < 4096) {
-                std::vector<unsigned char> fmt(size);
-                ok = std::fread(fmt.data(), 1, size, file) == size && Le16(&fmt[0]) == 1 && Le16(&fmt[14]) == 16;
-                const int count = ok ? Le16(&fmt[2]) : 0;
-                const uint32_t rate = ok ? Le32(&fmt[4]) : 0;
-                ok = ok && count >= 1 && count <= kMaxChannels && rate >= 1 && rate <= 384000;
-                if (ok) {
-                    channels = static_cast<unsigned char>(count);
-                    sampleRate = static_cast<int>(rate);
-                    formatSeen = true;
-                }
-                if (size & 1)
-                    std::fseek(file, 1, SEEK_CUR);
-            } else if (std::memcmp(head, "data", 4) == 0 && formatSeen) {
-                std::vector<int16_t> raw(size / 2);
-                const size_t got = std::fread(raw.data(), 2, raw.size(), file);
-                raw.resize(got - got % channels);
-                samples.reserve(raw.size());
-                for (int16_t v : raw) // little-endian hosts only, like the rest of this stop-gap
-                    samples.push_back(static_cast<int>(v) * 16);
-                break;
-            } else {
-                ok = std::fseek(file, static_cast<long>(size) + (size & 1), SEEK_CUR) == 0;
-            }
-        }
-        std::fclose(file);
-        if (!ok || !formatSeen)
-            status = kSoundStatusBadFormat;
-        return ok && formatSeen;
-    }
-
-    // Feeder thread: memory only.
-    void Read(int* buffer, int frames) override
-    {
-        const long total = static_cast<long>(samples.size()) / channels;
-        for (int f = 0; f < frames; ++f, ++position)
-            for (int c = 0; c < channels; ++c)
-                buffer[f * channels + c] =
-                    (position >= 0 && position < total) ? samples[static_cast<size_t>(position) * channels + c] : 0;
-    }
-    int GetPositionSample() const override { return position; }
-    int GetEndSample() const override { return static_cast<int>(samples.size() / channels); }
-    void Seek(int frame) override { position = frame; }
-
-private:
-    static uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-    static uint32_t Le32(const unsigned char* p) { return Le16(p) | (Le16(p + 2) << 16); }
-
-    std::vector<int> samples;
-    int position = 0;
-};
 
 // Ends the event loop when the player reports that it stopped.
 class QuitOnStop : public LSoundPlayerNotify {
@@ -133,10 +59,9 @@ int PlaySource(LSoundSource& source, int seconds)
 
 int PlayFile(const char* path, int seconds)
 {
-    auto* wav = new StopGapWavSource;
-    LSoundSource source(wav);
-    if (!wav->Load(path)) {
-        std::fprintf(stderr, "vorndj: cannot open %s (only 16-bit PCM WAV files play for now)\n", path);
+    LSoundSource source = LOpenKnownSoundFile(path);
+    if (source.Error()) {
+        std::fprintf(stderr, "vorndj: %s\n", LSoundFileFailureText(path, source).c_str());
         return 1;
     }
     return PlaySource(source, seconds);
