@@ -2,6 +2,8 @@
 
 #include "AudioOutputUnitBase.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <algorithm>
@@ -13,13 +15,24 @@ namespace {
 
 constexpr int kMaxDeviceChannels = 32;
 
+void SilenceAlsa(const char*, int, const char*, int, const char*, ...) {}
+void SilenceJack(const char*) {}
+
 bool Initialise()
 {
     // PortAudio is started once and kept: rescanning would invalidate the
     // streams that are open.
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = Pa_Initialize() == paNoError; });
+    std::call_once(once, [] {
+        // Probing every ALSA card and the JACK server prints pages of
+        // diagnostics for devices that simply are not there; a missing device
+        // is an ordinary answer here, so keep the libraries quiet.
+        snd_lib_error_set_handler(&SilenceAlsa);
+        jack_set_error_function(&SilenceJack);
+        jack_set_info_function(&SilenceJack);
+        ok = Pa_Initialize() == paNoError;
+    });
     return ok;
 }
 
