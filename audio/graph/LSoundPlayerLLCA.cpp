@@ -1,6 +1,7 @@
 #include "LSoundPlayerLLCA.h"
 
 #include "AudioDevice.h"
+#include "LSPConvertSourceRateChannels.h"
 #include "LThread.h"
 
 #include <algorithm>
@@ -20,11 +21,12 @@ int LGetTickCountMSAccurate()
 }
 
 LSoundPlayerLLCA::LSoundPlayerLLCA(LSignalObjectRef start, LSignalObjectRef stop)
-    : startSignal(start), stopSignal(stop), source(kSoundStatusErrorSource)
+    : startSignal(start), stopSignal(stop), source(kSoundStatusErrorSource), installed(kSoundStatusErrorSource)
 {
     const int index = LSoundPlayDevice::GetDeviceIndexById(platform::AudioDevices::DefaultOutput());
     device.listIndex = index > 0 ? index : 0;
     rate = kDefaultSampleRateHz;
+    sourceRate = rate;
     channels = source.GetChannels();
 }
 
@@ -73,10 +75,48 @@ bool LSoundPlayerLLCA::OpenAudioUnit()
 
 bool LSoundPlayerLLCA::SetFormat()
 {
-    // A device that refuses the source's rate needs the graph's rate
-    // converter in front of the ring (ConvertForDeviceRate, to come with it);
-    // until then such a device cannot play the source.
-    return unit && unit->SetFormat(source.GetSampleRate(), source.GetChannels());
+    if (!unit)
+        return false;
+    const int wanted = source.GetSampleRate();
+    const int sourceChannels = source.GetChannels();
+    if (unit->SetFormat(wanted, sourceChannels))
+        return true;
+    // The device refuses the source's rate: play it through our own
+    // converter at the first common rate the device takes.
+    for (int r : kFallbackRates) {
+        if (r == wanted || !unit->SetFormat(r, sourceChannels))
+            continue;
+        ConvertForDeviceRate(r);
+        return true;
+    }
+    return false;
+}
+
+void LSoundPlayerLLCA::ConvertForDeviceRate(int deviceRate)
+{
+    LRecursiveMutexLocker lock(mutex);
+    LSoundSource converted = source;
+    LSPConvertSourceRateChannels(deviceRate, source.GetChannels(), converted);
+    if (converted.Error())
+        return;
+    source = converted;
+    rate = deviceRate;
+}
+
+int LSoundPlayerLLCA::ToSourceFrame(int position, int offset) const
+{
+    if (rate == sourceRate || rate <= 0)
+        return position + source.AdjustRelativeOffset(offset, position);
+    // The converter's position counts device frames and it reads ahead of
+    // what it has delivered: map the device frame to a source frame, then let
+    // the installed chain (loops and all) place that relative to where it stands.
+    const int64_t frame = static_cast<int64_t>(position) + offset;
+    int64_t target = frame * sourceRate / rate;
+    if (frame * sourceRate % rate < 0)
+        --target;
+    const int upstream = installed.GetPositionSample();
+    const int64_t relative = std::clamp<int64_t>(target - upstream, INT32_MIN, INT32_MAX);
+    return upstream + installed.AdjustRelativeOffset(static_cast<int>(relative), upstream);
 }
 
 bool LSoundPlayerLLCA::MapChannels()
@@ -151,6 +191,8 @@ void LSoundPlayerLLCA::Stop()
     state.store(kStateStopped);
     ring.Empty();
     source.Close();
+    installed.Close();
+    sourceRate = rate;
 }
 
 void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
@@ -162,7 +204,7 @@ void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
     LRecursiveMutexLocker lock(mutex);
     const int newRate = newSource.GetSampleRate();
     const unsigned char newChannels = newSource.GetChannels();
-    const bool changed = newChannels != channels || newRate != rate ||
+    const bool changed = newChannels != channels || newRate != rate || rate != sourceRate ||
                          (unit && (unit->Rate() != newRate || unit->Channels() != newChannels));
     if (changed && unit)
         unit->Stop();
@@ -172,7 +214,9 @@ void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
         publishedCount.store(newChannels);
     }
     source = newSource;
+    installed = newSource;
     rate = newRate;
+    sourceRate = newRate;
     channels = newChannels;
     if (!changed || !unit)
         return;
@@ -228,7 +272,7 @@ void LSoundPlayerLLCA::UpdateAudiblePosition()
     const int p = source.GetPositionSample();
     ring.dataSignal.Reset();
     const int q = static_cast<int>(ring.QueuedFrames());
-    audiblePosition.store(p + source.AdjustRelativeOffset(-q, p));
+    audiblePosition.store(ToSourceFrame(p, -q));
 }
 
 bool LSoundPlayerLLCA::IsNextBufferReady()
@@ -280,7 +324,7 @@ void LSoundPlayerLLCA::ResyncStart()
 
 void LSoundPlayerLLCA::ResyncBuffer(bool refill)
 {
-    audiblePosition.store(std::max(0, source.GetPositionSample()));
+    audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     resyncing = false;
     ring.KeepFrames(resyncKeep);
     if (refill)

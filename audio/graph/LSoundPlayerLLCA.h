@@ -69,7 +69,11 @@ public:
 
     uint16_t GetState() const { return state.load(); }
     int GetAudiblePosition() const { return audiblePosition.load(); }
+    // The rate the ring and the device run at; differs from the source's
+    // rate when the device refused that and a converter was put in front.
     int GetRate() const { return rate; }
+    int GetSourceRate() const { return sourceRate; }
+    bool IsConvertingRate() const { return rate != sourceRate; }
     unsigned char GetChannels() const { return channels; }
     int GetGain() const { return gain.load(); }
     void SetGain(int gain512) { gain.store(gain512); }
@@ -89,6 +93,8 @@ public:
     bool OpenAudioUnit();
     bool SetFormat();
     bool MapChannels();
+    // Rates tried, after the source's own, when the device refuses that.
+    static constexpr int kFallbackRates[] = {48000, 44100, 96000, 88200, 32000, 22050};
 
     // Device thread, real-time: fills up to `frames` frames and returns how
     // many; the unit pads the rest with silence. Never waits on the player
@@ -100,17 +106,25 @@ private:
     void PublishLevels();
     void UpdateAudiblePosition();
     void CloseUnit();
+    void ConvertForDeviceRate(int deviceRate);
+    // A frame of the played chain, moved by `offset` of its frames, as a
+    // frame of the source that was installed.
+    int ToSourceFrame(int position, int offset) const;
 
     LRecursiveMutex mutex;
     LSignalObjectRef startSignal;
     LSignalObjectRef stopSignal;
     std::unique_ptr<platform::AudioOutputUnit> unit;
+    // What the ring is filled from: the installed source, or a rate
+    // converter over it (`installed`) when the device refused its rate.
     LSoundSource source;
+    LSoundSource installed;
     LSoundPlayDevice device;
     LThread* feeder = nullptr;
     std::atomic<uint16_t> state {kStateStopped};
     std::atomic<int> audiblePosition {0};
     int rate = 44100;
+    int sourceRate = 44100;
     unsigned char channels = 1;
     LCARingBuffer ring;
     LSignalObject levelSignal;

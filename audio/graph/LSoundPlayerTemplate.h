@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LCrossFadeSource.h"
 #include "LDBMultiChannel.h"
 #include "LRecursiveMutex.h"
 #include "LSignalObject.h"
@@ -49,6 +50,7 @@ public:
     long notifyValue = 0;
 
     Player& GetPlayer() { return player; }
+    LCrossFadeSource& GetCrossFade() { return crossFade; }
     LSoundSource& GetSource() { return source; }
     bool IsFeederBoosted() const { return feederBoosted.load(); }
 
@@ -64,6 +66,22 @@ public:
         mutex.Unlock();
     }
 
+    // Drops the queued audio beyond what the device may already hold, so that
+    // a change to the chain is heard at once; the new audio fades in from the
+    // dropped audio. Takes the owner lock (recursive) for the whole of it.
+    void Resync()
+    {
+        mutex.Lock();
+        player.ResyncStart();
+        const int lag = player.GetLagToWriteCursor();
+        LSoundSource* played = player.GetSoundSource();
+        played->Seek(played->GetPositionSample() - lag);
+        player.ResyncBuffer(false);
+        crossFade.RequestFade();
+        player.ResyncFinish();
+        mutex.Unlock();
+    }
+
     bool Start(LSoundSource& newSource, unsigned short startMode)
     {
         const bool wasPlaying = player.GetState() != 0;
@@ -71,6 +89,9 @@ public:
         StopThreadAndWait();
         player.Stop();
         source.Close();
+        // A new chain starts clean: no history and no fade left over.
+        crossFade.ClearHistory();
+        crossFade.fadeRequest.store(false);
         ClearEndState();
         if (wasPlaying)
             notify->spntfStop(notifyValue);
@@ -81,7 +102,9 @@ public:
         const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
         if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
             chain = limiter(chain, kPeakCeiling16Bit);
-        source = chain;
+        // Every chain is played through the cross-fade, so that a resync can
+        // fade from the audio it dropped into the new audio.
+        source = crossFade.OpenSource(chain);
         if (!player.Init(source, startMode, this)) {
             source.Close();
             return false;
@@ -104,6 +127,7 @@ public:
                 StopThreadAndWait();
                 player.Stop();
                 source.Close();
+                crossFade.ClearHistory();
                 ClearEndState();
                 if (wasPlaying)
                     notify->spntfStop(notifyValue);
@@ -162,7 +186,10 @@ private:
     {
         while (!IsToStop()) {
             mutex.Lock();
-            const int n = std::min(source.GetEndSample() - source.GetPositionSample(), kFeederBlockFrames);
+            // The player's chain may read ahead of the source (a rate
+            // converter for the device): its end is the end of what is heard.
+            const LSoundSource& played = *player.GetSoundSource();
+            const int n = std::min(played.GetEndSample() - played.GetPositionSample(), kFeederBlockFrames);
             if (n > 0) {
                 if (IsToStop()) {
                     mutex.Unlock();
@@ -293,4 +320,5 @@ private:
     std::atomic<bool> reportQueued {false};
     bool heldByOwner = false;
     LRecursiveMutex mutex;
+    LCrossFadeSource crossFade;
 };

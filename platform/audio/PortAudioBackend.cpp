@@ -7,6 +7,11 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <map>
 #include <mutex>
 
 namespace platform {
@@ -44,6 +49,130 @@ bool IndexOf(uint32_t id, PaDeviceIndex& index)
     return index < Pa_GetDeviceCount();
 }
 
+class PortAudioOutputUnit;
+
+// One PortAudio stream per output device, opened with all of the device's
+// channels. Every unit on the device renders into its own mapped channels and
+// the hub adds them up; a stopped unit adds nothing. The stream runs while any
+// unit runs and closes when the last unit is uninitialised.
+class OutputStreamHub {
+public:
+    // Lifecycle calls (open, close, start, stop, attach, detach) hold this.
+    static std::mutex& Registry()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::map<PaDeviceIndex, std::unique_ptr<OutputStreamHub>>& Hubs()
+    {
+        static std::map<PaDeviceIndex, std::unique_ptr<OutputStreamHub>> hubs;
+        return hubs;
+    }
+    static OutputStreamHub* Find(PaDeviceIndex index)
+    {
+        auto it = Hubs().find(index);
+        return it == Hubs().end() ? nullptr : it->second.get();
+    }
+
+    // Registry held. Null when the stream cannot be opened.
+    static OutputStreamHub* Open(PaDeviceIndex index, int deviceChannels, int rate, double latency)
+    {
+        auto hub = std::unique_ptr<OutputStreamHub>(new OutputStreamHub(deviceChannels, rate));
+        PaStreamParameters out = {};
+        out.device = index;
+        out.channelCount = deviceChannels;
+        out.sampleFormat = paInt32;
+        out.suggestedLatency = latency;
+        if (Pa_OpenStream(&hub->mStream, nullptr, &out, rate, PortAudioBackend::kFramesPerBuffer, paClipOff,
+                          &OutputStreamHub::Callback, hub.get()) != paNoError)
+            return nullptr;
+        OutputStreamHub* raw = hub.get();
+        Hubs()[index] = std::move(hub);
+        return raw;
+    }
+
+    ~OutputStreamHub()
+    {
+        if (mStream != nullptr) {
+            if (Pa_IsStreamStopped(mStream) == 0)
+                Pa_StopStream(mStream);
+            Pa_CloseStream(mStream);
+        }
+    }
+
+    int Rate() const { return mRate; }
+    int Units() const { return mUnitCount; }
+
+    // Registry held.
+    bool Attach(PortAudioOutputUnit* unit)
+    {
+        std::lock_guard<std::mutex> render(mRenderLock);
+        for (auto& slot : mSlots)
+            if (slot == nullptr) {
+                slot = unit;
+                ++mUnitCount;
+                return true;
+            }
+        return false;
+    }
+    // Registry held. When it returns, the callback no longer renders the unit.
+    void Detach(PortAudioOutputUnit* unit)
+    {
+        std::lock_guard<std::mutex> render(mRenderLock);
+        for (auto& slot : mSlots)
+            if (slot == unit) {
+                slot = nullptr;
+                --mUnitCount;
+            }
+    }
+    // Waits for a render in progress to end.
+    void Barrier() { std::lock_guard<std::mutex> render(mRenderLock); }
+
+    bool IsActive() const { return Pa_IsStreamActive(mStream) == 1; }
+    bool StartStream() { return IsActive() || Pa_StartStream(mStream) == paNoError; }
+    void StopStream()
+    {
+        if (Pa_IsStreamStopped(mStream) == 0)
+            Pa_StopStream(mStream);
+    }
+    void RestartStream()
+    {
+        if (IsActive()) {
+            Pa_AbortStream(mStream);
+            Pa_StartStream(mStream);
+        }
+    }
+    bool AnyRunning() const;
+
+private:
+    OutputStreamHub(int deviceChannels, int rate)
+        : mDeviceChannels(deviceChannels), mRate(rate),
+          mUnitFrames(static_cast<size_t>(PortAudioBackend::kFramesPerBuffer) * static_cast<size_t>(deviceChannels)),
+          mSums(mUnitFrames.size())
+    {
+        mSlots.fill(nullptr);
+    }
+
+    // Device thread: real-time. Never waits: while a unit is being attached
+    // or detached this buffer is silence.
+    static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                        PaStreamCallbackFlags, void* self)
+    {
+        static_cast<OutputStreamHub*>(self)->Render(static_cast<int32_t*>(output), frames);
+        return paContinue;
+    }
+    void Render(int32_t* out, unsigned long frames);
+
+    PaStream* mStream = nullptr;
+    int mDeviceChannels;
+    int mRate;
+    int mUnitCount = 0;
+    std::mutex mRenderLock;
+    std::array<PortAudioOutputUnit*, PortAudioBackend::kMaxUnitsPerStream> mSlots;
+    std::vector<int32_t> mUnitFrames;
+    std::vector<int64_t> mSums;
+};
+
 class PortAudioOutputUnit : public AudioOutputUnitBase {
 public:
     PortAudioOutputUnit(uint32_t id, PaDeviceIndex index, int deviceChannels, double latency)
@@ -56,63 +185,105 @@ public:
     {
         if (channels < 1 || channels > 256)
             return false;
+        {
+            // The device's stream runs at one rate: a unit joining it takes
+            // that rate (the player converts to it).
+            std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+            OutputStreamHub* hub = OutputStreamHub::Find(mIndex);
+            if (hub != nullptr && hub != mHub && hub->Rate() != rate)
+                return false;
+        }
         PaStreamParameters out = Parameters();
-        if (Pa_IsFormatSupported(nullptr, &out, rate) != paFormatIsSupported)
-            return false;
+        if (Pa_IsFormatSupported(nullptr, &out, rate) != paFormatIsSupported) {
+            // Supported formats are asked of a device that is not open; one
+            // whose stream is open already runs at this rate.
+            std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+            OutputStreamHub* hub = OutputStreamHub::Find(mIndex);
+            if (hub == nullptr || hub->Rate() != rate)
+                return false;
+        }
         AcceptFormat(rate, channels);
         return true;
     }
 
     bool Initialize() override
     {
-        if (mStream != nullptr)
+        std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+        if (mHub != nullptr)
             return true;
         PrepareScratch();
-        PaStreamParameters out = Parameters();
-        PaError err = Pa_OpenStream(&mStream, nullptr, &out, Rate(), PortAudioBackend::kFramesPerBuffer, paClipOff,
-                                    &PortAudioOutputUnit::Callback, this);
-        if (err != paNoError) {
-            mStream = nullptr;
+        OutputStreamHub* hub = OutputStreamHub::Find(mIndex);
+        if (hub == nullptr)
+            hub = OutputStreamHub::Open(mIndex, DeviceChannels(), Rate(), mLatency);
+        if (hub == nullptr || hub->Rate() != Rate() || !hub->Attach(this)) {
+            if (hub != nullptr && hub->Units() == 0)
+                OutputStreamHub::Hubs().erase(mIndex);
             return false;
         }
+        mHub = hub;
         return true;
     }
 
     void Uninitialize() override
     {
-        if (mStream == nullptr)
+        std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+        if (mHub == nullptr)
             return;
-        Stop();
-        Pa_CloseStream(mStream);
-        mStream = nullptr;
+        StopLocked();
+        mHub->Detach(this);
+        if (mHub->Units() == 0)
+            OutputStreamHub::Hubs().erase(mIndex); // closes the stream
+        mHub = nullptr;
     }
 
     bool Start() override
     {
-        if (mStream == nullptr)
+        std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+        if (mHub == nullptr)
             return false;
-        if (Pa_IsStreamActive(mStream) == 1)
+        mRunning.store(true);
+        if (mHub->StartStream())
             return true;
-        return Pa_StartStream(mStream) == paNoError;
+        mRunning.store(false);
+        return false;
     }
 
     void Stop() override
     {
-        if (mStream != nullptr && Pa_IsStreamStopped(mStream) == 0)
-            Pa_StopStream(mStream);
+        std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+        StopLocked();
     }
 
     void Reset() override
     {
-        if (mStream != nullptr && Pa_IsStreamActive(mStream) == 1) {
-            Pa_AbortStream(mStream);
-            Pa_StartStream(mStream);
-        }
+        // Dropping what the device holds would cut the other units on the
+        // stream short: only a unit alone on it restarts the stream.
+        std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+        if (mHub != nullptr && mHub->Units() == 1 && mRunning.load())
+            mHub->RestartStream();
     }
 
-    bool IsRunning() const override { return mStream != nullptr && Pa_IsStreamActive(mStream) == 1; }
+    bool IsRunning() const override
+    {
+        std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+        return mHub != nullptr && mRunning.load() && mHub->IsActive();
+    }
+
+    bool Running() const { return mRunning.load(std::memory_order_acquire); }
+    // Device thread: real-time.
+    void RenderInto(int32_t* device, uint32_t frames) { RenderDeviceFrames(device, frames); }
 
 private:
+    void StopLocked()
+    {
+        if (mHub == nullptr || !mRunning.exchange(false))
+            return;
+        // Once this returns the callback no longer renders this unit.
+        mHub->Barrier();
+        if (!mHub->AnyRunning())
+            mHub->StopStream();
+    }
+
     PaStreamParameters Parameters() const
     {
         PaStreamParameters p = {};
@@ -123,19 +294,44 @@ private:
         return p;
     }
 
-    // Device thread: real-time.
-    static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* self)
-    {
-        auto* unit = static_cast<PortAudioOutputUnit*>(self);
-        unit->RenderDeviceFrames(static_cast<int32_t*>(output), static_cast<uint32_t>(frames));
-        return paContinue;
-    }
-
     PaDeviceIndex mIndex;
     double mLatency;
-    PaStream* mStream = nullptr;
+    OutputStreamHub* mHub = nullptr;
+    std::atomic<bool> mRunning{false};
 };
+
+bool OutputStreamHub::AnyRunning() const
+{
+    for (PortAudioOutputUnit* unit : mSlots)
+        if (unit != nullptr && unit->Running())
+            return true;
+    return false;
+}
+
+void OutputStreamHub::Render(int32_t* out, unsigned long frames)
+{
+    const size_t width = static_cast<size_t>(mDeviceChannels);
+    if (!mRenderLock.try_lock()) {
+        std::memset(out, 0, frames * width * sizeof(int32_t));
+        return;
+    }
+    const unsigned long slice = static_cast<unsigned long>(PortAudioBackend::kFramesPerBuffer);
+    for (unsigned long done = 0; done < frames;) {
+        const unsigned long n = std::min(slice, frames - done);
+        const size_t count = n * width;
+        std::fill_n(mSums.begin(), count, 0);
+        for (PortAudioOutputUnit* unit : mSlots) {
+            if (unit == nullptr || !unit->Running())
+                continue;
+            unit->RenderInto(mUnitFrames.data(), static_cast<uint32_t>(n));
+            for (size_t i = 0; i < count; ++i)
+                mSums[i] += mUnitFrames[i];
+        }
+        PortAudioBackend::StoreClamped(mSums.data(), out + done * width, count);
+        done += n;
+    }
+    mRenderLock.unlock();
+}
 
 class PortAudioInputUnit : public AudioInputUnit {
 public:
@@ -245,6 +441,20 @@ private:
 };
 
 } // namespace
+
+int PortAudioBackend::OpenOutputStreams()
+{
+    std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+    return static_cast<int>(OutputStreamHub::Hubs().size());
+}
+
+void PortAudioBackend::StoreClamped(const int64_t* sums, int32_t* out, size_t count)
+{
+    constexpr int64_t low = std::numeric_limits<int32_t>::min();
+    constexpr int64_t high = std::numeric_limits<int32_t>::max();
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<int32_t>(std::clamp(sums[i], low, high));
+}
 
 bool PortAudioBackend::Available()
 {

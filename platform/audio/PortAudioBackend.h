@@ -6,6 +6,8 @@
 #include "AudioInputUnit.h"
 #include "AudioOutputUnit.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -15,6 +17,8 @@ class PortAudioBackend {
 public:
     static constexpr uint32_t kFirstDeviceId = 100; // id = this + PortAudio's index
     static constexpr int kFramesPerBuffer = 256;
+    // Output units open on one device at a time; they share one stream.
+    static constexpr int kMaxUnitsPerStream = 8;
 
     // False when PortAudio cannot start; the list is then empty.
     static bool Available();
@@ -23,6 +27,13 @@ public:
     static bool DefaultInput(uint32_t& id);
     static std::unique_ptr<AudioOutputUnit> OpenOutput(uint32_t id);
     static std::unique_ptr<AudioInputUnit> OpenInput(uint32_t id);
+
+    // How many output streams are open: one per device however many units
+    // play on it.
+    static int OpenOutputStreams();
+    // out[i] = sums[i] limited to the 32-bit range: where several units play
+    // on one device channel their samples add up.
+    static void StoreClamped(const int64_t* sums, int32_t* out, size_t count);
 };
 
 } // namespace platform

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 using platform::NullAudioDevice;
 
 namespace {
@@ -354,9 +357,119 @@ TEST_F(OutputPlayerTest, SourceInErrorIsNeverInstalled)
     EXPECT_EQ(player.GetSoundSource()->Get(), ramp);
 }
 
-TEST_F(OutputPlayerTest, RefusedRateFailsInit)
+TEST_F(OutputPlayerTest, DeviceRefusingEveryRateFailsInit)
 {
-    NullAudioDevice::SetRefusedRates({22050});
+    NullAudioDevice::SetRefusedRates({22050, 48000, 44100, 96000, 88200, 32000});
     LSoundSource source(new LRampSource(1000, 2, 22050));
     EXPECT_FALSE(player.Init(source, 0, nullptr));
+}
+
+TEST_F(OutputPlayerTest, RefusedRateIsPlayedThroughAConverterAtTheFirstAcceptedRate)
+{
+    struct Case {
+        std::vector<int> refused;
+        int deviceRate;
+    } cases[] = {{{22050}, 48000}, {{22050, 48000}, 44100}, {{22050, 48000, 44100, 96000, 88200}, 32000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceRate);
+        NullAudioDevice::SetRefusedRates(c.refused);
+        LSoundSource source(new LSineSource(22050, 2, 0x40000, 100, 22050));
+        ASSERT_TRUE(player.Init(source, 0, nullptr));
+        EXPECT_TRUE(player.IsConvertingRate());
+        EXPECT_EQ(player.GetRate(), c.deviceRate);
+        EXPECT_EQ(player.GetSourceRate(), 22050);
+        EXPECT_EQ(player.GetUnit()->Rate(), c.deviceRate);
+        // The feeder's blocks are a thirtieth of a second at the device's rate.
+        EXPECT_EQ(player.GetRing().QueuedFrames(), static_cast<uint32_t>(c.deviceRate / 30));
+        player.Stop();
+    }
+}
+
+TEST_F(OutputPlayerTest, ConvertedSourcePlaysAtTheDeviceRateWithItsFullLength)
+{
+    NullAudioDevice::SetRefusedRates({22050});
+    LSoundSource source(new LSineSource(22050, 2, 0x40000, 100, 22050)); // 1 s of 220.5 Hz
+    ASSERT_TRUE(player.Init(source, 0, nullptr));
+    Play();
+    std::vector<int32_t> out;
+    LSoundSource* chain = player.GetSoundSource();
+    // Feed and play until the converter has delivered everything.
+    for (int guard = 0; guard < 2000; ++guard) {
+        if (chain->GetPositionSample() < chain->GetEndSample() && player.IsNextBufferReady())
+            player.WriteBuffer(8192);
+        if (!player.PlayRemainingBuffer() && chain->GetPositionSample() >= chain->GetEndSample())
+            break;
+        ASSERT_TRUE(NullAudioDevice::Step(1));
+        const std::vector<int32_t> block = Rendered();
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(chain->GetEndSample(), 48000);
+    // Non-silent output spans one second at 48 kHz, give or take the filter delay.
+    int first = -1;
+    int last = -1;
+    for (int f = 0; f < static_cast<int>(out.size() / 2); ++f)
+        if (std::abs(out[f * 2]) > (0x4000 << kOutShift)) {
+            if (first < 0)
+                first = f;
+            last = f;
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first, 64);
+    EXPECT_NEAR(last - first, 48000, 128);
+    for (int f = first, run = 0; f < last; ++f) {
+        run = out[f * 2] == 0 ? run + 1 : 0;
+        ASSERT_LT(run, 4) << f; // no dropped stretch
+    }
+    // 220.5 Hz at 48 kHz: one period is about 217.7 output frames. Count the
+    // rising zero crossings over the middle of the output.
+    int crossings = 0;
+    for (int f = 1000; f < 45000; ++f)
+        if (out[(f - 1) * 2] < 0 && out[f * 2] >= 0)
+            ++crossings;
+    EXPECT_NEAR(crossings, 44000 / (48000.0 / 220.5), 2);
+}
+
+TEST_F(OutputPlayerTest, AudiblePositionOfAConvertedSourceCountsSourceFrames)
+{
+    NullAudioDevice::SetRefusedRates({22050});
+    auto* ramp = new LRampSource(100000, 2, 22050);
+    LSoundSource source(ramp);
+    ASSERT_TRUE(player.Init(source, 0, nullptr));
+    EXPECT_EQ(player.GetAudiblePosition(), 0); // the first block is queued, not heard
+    Play();
+    player.WriteBuffer(8192);
+    EXPECT_EQ(player.GetAudiblePosition(), 0);
+    // The converter has read ahead of what it delivered.
+    EXPECT_GT(ramp->GetPositionSample(), 2 * 1600 * 22050 / 48000);
+    // 15 periods of 128 frames at 48 kHz are 882 frames at 22.05 kHz.
+    ASSERT_TRUE(NullAudioDevice::Step(15));
+    EXPECT_TRUE(player.PlayRemainingBuffer());
+    EXPECT_NEAR(player.GetAudiblePosition(), 15 * kPeriodFrames * 22050 / 48000, 1);
+    ASSERT_TRUE(NullAudioDevice::Step(8)); // 2944 of the 3200 queued frames
+    EXPECT_TRUE(player.PlayRemainingBuffer());
+    EXPECT_NEAR(player.GetAudiblePosition(), 23 * kPeriodFrames * 22050 / 48000, 1);
+}
+
+TEST_F(OutputPlayerTest, ResyncOfAConvertedSourceKeepsTheAudiblePositionInSourceFrames)
+{
+    NullAudioDevice::SetRefusedRates({22050});
+    LSoundSource source(new LRampSource(100000, 2, 22050));
+    ASSERT_TRUE(player.Init(source, 0, nullptr));
+    Play();
+    for (int i = 0; i < 4; ++i)
+        player.WriteBuffer(8192);
+    ASSERT_TRUE(NullAudioDevice::Step(20));
+    player.PlayRemainingBuffer();
+    const int before = player.GetAudiblePosition();
+
+    player.ResyncStart();
+    const int lag = player.GetLagToWriteCursor();
+    EXPECT_GT(lag, 0);
+    LSoundSource* chain = player.GetSoundSource();
+    chain->Seek(chain->GetPositionSample() - lag);
+    player.ResyncBuffer(true);
+    player.ResyncFinish();
+    EXPECT_EQ(player.GetRing().QueuedFrames(), static_cast<uint32_t>(player.GetLatencyFrames() + 1600));
+    EXPECT_NEAR(player.GetAudiblePosition(), before, 1);
+    EXPECT_NEAR(player.GetAudiblePosition(), 20 * kPeriodFrames * 22050 / 48000, 1);
 }

@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 using platform::NullAudioDevice;
 
@@ -93,8 +96,12 @@ protected:
                 loop.Dispatch(event);
             if (done())
                 return true;
-            LSoundSource& source = player->GetSource();
+            // The player's chain (a rate converter for the device reads ahead
+            // of the source), read under the owner lock while the feeder is out of it.
+            player->LockOwner();
+            LSoundSource& source = *player->GetPlayer().GetSoundSource();
             const bool usedUp = source.GetPositionSample() >= source.GetEndSample();
+            player->UnlockOwner();
             if (player->GetPlayer().GetRing().QueuedFrames() >= static_cast<uint32_t>(kPeriodFrames) || usedUp) {
                 if (NullAudioDevice::Step(1))
                     AppendRendered();
@@ -110,6 +117,18 @@ protected:
         rendered.insert(rendered.end(), out.begin(), out.end());
     }
     bool Stopped() const { return recorder.Has("stop"); }
+    // Lets the feeder fill the ring without stepping the device, so that a
+    // resync has more than a block of queued audio to drop.
+    bool WaitUntilQueued(uint32_t frames)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (player->GetPlayer().GetRing().QueuedFrames() < frames) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
 
     Recorder recorder;
     std::unique_ptr<Player> player;
@@ -180,9 +199,9 @@ TEST_F(PlayerTemplateTest, StartingAgainStopsThenPlaysAndASourceInErrorOnlyStops
             EXPECT_EQ(r.value, 6);
 }
 
-TEST_F(PlayerTemplateTest, RefusedRateFailsTheStartWithoutPlay)
+TEST_F(PlayerTemplateTest, DeviceRefusingEveryRateFailsTheStartWithoutPlay)
 {
-    NullAudioDevice::SetRefusedRates({32000});
+    NullAudioDevice::SetRefusedRates({32000, 48000, 44100, 96000, 88200, 22050});
     LSoundSource source(new LRampSource(44100, 2, 32000));
     EXPECT_FALSE(player->Start(source, 0));
     EXPECT_TRUE(recorder.reports.empty());
@@ -259,4 +278,123 @@ TEST_F(PlayerTemplateTest, PausedOrStalledPlayerStopsPromptly)
         player->notify = &recorder;
         rendered.clear();
     }
+}
+
+TEST_F(PlayerTemplateTest, RefusedRatePlaysConvertedToTheEndAndReportsSourceTime)
+{
+    NullAudioDevice::SetRefusedRates({22050});
+    LSoundSource source(new LSineSource(22050, 2, 0x40000, 100, 22050));
+    ASSERT_TRUE(player->Start(source, 0));
+    EXPECT_EQ(player->GetPlayer().GetRate(), 48000);
+    ASSERT_TRUE(RunUntil([&] { return Stopped(); }));
+    EXPECT_EQ(recorder.Transport(), (std::vector<std::string> {"play", "stop"}));
+    const Report& last = recorder.reports[recorder.reports.size() - 2];
+    EXPECT_EQ(last.what, "time");
+    EXPECT_EQ(last.value, 1000);
+    // Time reports during playback count milliseconds of the source and only grow.
+    int previous = -1;
+    for (const Report& r : recorder.reports)
+        if (r.what == "time") {
+            EXPECT_GE(r.value, previous);
+            EXPECT_LE(r.value, 1000);
+            previous = r.value;
+        }
+    // The device got the whole second at 48 kHz, the converter's tail included.
+    int last_loud = -1;
+    for (int f = 0; f < static_cast<int>(rendered.size() / 2); ++f)
+        if (std::abs(rendered[f * 2]) > (0x4000 << kOutShift))
+            last_loud = f;
+    EXPECT_NEAR(last_loud, 48000, 128);
+    for (int f = 0, run = 0; f < static_cast<int>(rendered.size() / 2); ++f) {
+        run = rendered[f * 2] == 0 ? run + 1 : 0;
+        ASSERT_TRUE(run < 4 || f > last_loud) << f; // no dropped stretch
+    }
+}
+
+namespace {
+// Every frame holds the current level on every channel; the level may change
+// while the feeder reads.
+class LLevelSource : public LSoundSourceBase {
+public:
+    explicit LLevelSource(int frames) : LSoundSourceBase(44100, 2, kPeakCeiling16Bit), end(frames) {}
+    void Read(int* buffer, int frames) override
+    {
+        const int v = level.load();
+        for (int i = 0; i < frames * channels; ++i)
+            buffer[i] = v;
+        position += frames;
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return end; }
+    void Seek(int frame) override { position = frame; }
+    std::atomic<int> level {0x10000};
+
+private:
+    int end;
+    int position = 0;
+};
+} // namespace
+
+TEST_F(PlayerTemplateTest, ResyncFadesFromTheDroppedAudioIntoTheNewAudio)
+{
+    constexpr int kOld = 0x10000;
+    constexpr int kNew = 0x30000;
+    auto* levelSource = new LLevelSource(44100 * 10);
+    LSoundSource source(levelSource);
+    ASSERT_TRUE(player->Start(source, 0));
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 8192u * 2; }));
+    ASSERT_TRUE(WaitUntilQueued(8192));
+
+    player->LockOwner();
+    levelSource->level = kNew;
+    const size_t heard = rendered.size() / 2 + player->GetPlayer().GetLatencyFrames();
+    player->Resync();
+    player->UnlockOwner();
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() / 2 >= heard + 3 * 1470; }));
+
+    // The kept frames still hold the old audio, the next block fades linearly
+    // into the new one, and after it only the new audio is heard.
+    for (size_t f = 0; f < heard; ++f)
+        ASSERT_EQ(rendered[f * 2], kOld << kOutShift) << f;
+    int previous = kOld - 2; // the fade's fixed point may round down a little
+    for (size_t f = heard; f < heard + 1470; ++f) {
+        const int v = rendered[f * 2] >> kOutShift;
+        ASSERT_GE(v, previous) << f;
+        ASSERT_LE(v - previous, 2 * (kNew - kOld) / 1470 + 2) << f;
+        previous = v;
+    }
+    EXPECT_LT(rendered[heard * 2] >> kOutShift, kOld + 64);
+    EXPECT_GT(previous, kNew - 2 * (kNew - kOld) / 1470 - 2);
+    for (size_t f = heard + 1470; f < heard + 3 * 1470; ++f)
+        ASSERT_EQ(rendered[f * 2], kNew << kOutShift) << f;
+}
+
+TEST_F(PlayerTemplateTest, ResyncOfAnUnchangedChainIsNotHeard)
+{
+    LSoundSource source(new LRampSource(44100 * 10, 2));
+    ASSERT_TRUE(player->Start(source, 0));
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 8192u * 2; }));
+    ASSERT_TRUE(WaitUntilQueued(8192));
+    player->Resync();
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 44100u * 2; }));
+    for (int f = 0; f < 44100; ++f)
+        ASSERT_NEAR(rendered[f * 2 + 1] >> kOutShift, LRampSource::ValueAt(f, 1), 4) << f;
+}
+
+TEST_F(PlayerTemplateTest, NewStartDoesNotFadeFromThePreviousChain)
+{
+    LSoundSource first(new LLevelSource(44100 * 10));
+    ASSERT_TRUE(player->Start(first, 0));
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 8192u * 2; }));
+    player->Resync(); // a fade is requested and taken by the running chain
+    auto* second = new LRampSource(44100, 2);
+    LSoundSource secondSource(second);
+    player->GetCrossFade().RequestFade(); // a stale request must not survive a new start either
+    ASSERT_TRUE(player->Start(secondSource, 0));
+    rendered.clear();
+    recorder.reports.clear();
+    ASSERT_TRUE(RunUntil([&] { return Stopped(); }));
+    ASSERT_GE(rendered.size(), 44100u * 2);
+    for (int f = 0; f < 44100; ++f)
+        ASSERT_EQ(rendered[f * 2], LRampSource::ValueAt(f, 0) << kOutShift) << f;
 }
