@@ -47,7 +47,7 @@ private:
         if (end >= 0)
             wanted = std::max(0, std::min(wanted, end - from));
         const size_t bytes = LFormatReadFully(fd, buffer.get(), size_t(wanted) * frameBytes);
-        const size_t samples = bytes / sizeof(T);
+        const size_t samples = std::min(bytes / sizeof(T), size_t(wanted) * channels);
         std::fill_n(out, size_t(lead) * channels, 0);
         ConvertSamplesIn(out + size_t(lead) * channels, buffer.get(), static_cast<int>(samples));
         const size_t filled = size_t(lead) * channels + samples;

@@ -15,7 +15,11 @@ LRawFileDataSoundSourceBase::LRawFileDataSoundSourceBase(LReadFile& file, int ra
     if (fd < 0)
         status = kSoundStatusCannotOpen;
     dataOffset = LFormatFilePosition32(fd);
-    frameBytes = static_cast<std::uint32_t>(bytesPerSample * channelCount);
+    // A frame holds as many samples as the source hands out per frame: a
+    // channel count of 0 was corrected to 1 by the base (and marked bad).
+    frameBytes = static_cast<std::uint32_t>(bytesPerSample * channels);
+    if (channelCount == 0)
+        status = kSoundStatusBadFormat;
     if (frameBytes == 0) {
         status = kSoundStatusBadFormat;
         frameBytes = 2;
