@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
+#include "LEffectStagesInstall.h"
 #include "LOpenKnownSoundFile.h"
 #include "LProcessAsExe.h"
 #include "LSoundPlayerLLCA.h"
@@ -93,8 +94,10 @@ int main(int argc, char** argv)
         else if (std::strcmp(gargv[i], "--seconds") == 0 && i + 1 < gargc)
             seconds = std::max(0, std::atoi(gargv[++i]));
     }
-    if (playPath)
+    if (playPath) {
+        LEffectsInstallGraphStages();
         return PlayFile(playPath, seconds);
+    }
 
     char date[LDateTime::kDateBytes];
     char clock[LDateTime::kClockBytes];

@@ -1,0 +1,6 @@
+#pragma once
+// The graph's players and copy jobs put limiters in front of their devices and
+// sinks, but the limiters live here, a layer above the graph. The program
+// installs them once at start-up with this call.
+
+void LEffectsInstallGraphStages();
