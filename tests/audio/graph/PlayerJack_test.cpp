@@ -9,6 +9,8 @@
 #include "EventLoop.h"
 #include "LThreadRunOnMainThread.h"
 
+#include "JackTestServer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,59 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
-pid_t Spawn(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-int WaitExit(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class JackServer {
-public:
-    JackServer()
-    {
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        // A server of our own name, so other tests' servers running at the
-        // same time do not meet this one.
-        const std::string name = "vorn_player_" + std::to_string(getpid());
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        mPid = Spawn({"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256"});
-        if (mPid > 0) {
-            pid_t waiter = Spawn({"jack_wait", "-s", name, "-w", "-t", "10"});
-            mReady = waiter > 0 && WaitExit(waiter) == 0;
-        }
-    }
-    ~JackServer()
-    {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            WaitExit(mPid);
-        }
-    }
-    bool Ready() const { return mReady; }
-
-private:
-    pid_t mPid = -1;
-    bool mReady = false;
-};
 
 class Reports : public LSoundPlayerNotify {
 public:
@@ -92,7 +44,7 @@ public:
 
 TEST(PlayerJack, PlaysASineToTheEndThroughTheDummyDriver)
 {
-    JackServer jack;
+    JackTestServer jack;
     if (!jack.Ready())
         GTEST_SKIP() << "jackd with the dummy driver could not start here";
     platform::AudioDevices::SetHardwareEnabled(true);

@@ -4,6 +4,8 @@
 #include "AudioOutputUnit.h"
 #include "PortAudioBackend.h"
 
+#include "JackTestServer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,67 +18,17 @@
 #include <string>
 #include <thread>
 
-extern char** environ;
 
 using namespace platform;
 
 namespace {
 
-pid_t Spawn(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-int WaitExit(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class JackServer {
-public:
-    JackServer()
-    {
-        // A server of our own name, so test programs running at the same time
-        // never share (or stop) each other's server.
-        const std::string name = "vorn-test-" + std::to_string(getpid());
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        mPid = Spawn({"jackd", "-n", name, "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "256"});
-        if (mPid > 0) {
-            pid_t waiter = Spawn({"jack_wait", "-s", name, "-w", "-t", "10"});
-            mReady = waiter > 0 && WaitExit(waiter) == 0;
-        }
-    }
-    ~JackServer()
-    {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            WaitExit(mPid);
-        }
-    }
-    bool Ready() const { return mReady; }
-
-private:
-    pid_t mPid = -1;
-    bool mReady = false;
-};
 
 // PortAudio is started once per process and binds to the server it finds
 // then, so every test of this program plays through one server.
-JackServer& SharedJack()
+JackTestServer& SharedJack()
 {
-    static JackServer server;
+    static JackTestServer server;
     return server;
 }
 
@@ -93,7 +45,7 @@ uint32_t CountingRender(void* context, int32_t* buffer, uint32_t frames)
 
 TEST(PortAudioJack, PlaysThroughTheDummyDriver)
 {
-    JackServer& jack = SharedJack();
+    JackTestServer& jack = SharedJack();
     if (!jack.Ready())
         GTEST_SKIP() << "jackd with the dummy driver could not start here";
 
@@ -168,7 +120,7 @@ std::unique_ptr<AudioOutputUnit> OpenMono(uint32_t id, int deviceChannel, Counte
 
 TEST(PortAudioJack, UnitsOnOneDeviceShareOneStreamAndStopIndependently)
 {
-    JackServer& jack = SharedJack();
+    JackTestServer& jack = SharedJack();
     if (!jack.Ready())
         GTEST_SKIP() << "jackd with the dummy driver could not start here";
     const uint32_t id = JackSystemDevice();
@@ -211,7 +163,7 @@ TEST(PortAudioJack, UnitsOnOneDeviceShareOneStreamAndStopIndependently)
 
 TEST(PortAudioJack, UnitJoiningAnOpenStreamTakesItsRate)
 {
-    JackServer& jack = SharedJack();
+    JackTestServer& jack = SharedJack();
     if (!jack.Ready())
         GTEST_SKIP() << "jackd with the dummy driver could not start here";
     const uint32_t id = JackSystemDevice();
