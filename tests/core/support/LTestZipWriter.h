@@ -1,5 +1,6 @@
 #pragma once
-// A stored (uncompressed) zip archive written byte by byte, with Unix modes.
+// A stored (uncompressed) zip archive written byte by byte, with Unix modes,
+// so that hostile names and links can be put in as they are.
 
 #include "LTestFolder.h"
 
@@ -11,6 +12,7 @@ class LTestZipWriter {
 public:
     void File(const std::string& name, const std::string& data, uint32_t mode = 0100644) { Add(name, data, mode); }
     void Folder(const std::string& name) { Add(name, "", 040755); }
+    void Link(const std::string& name, const std::string& target) { Add(name, target, 0120777); }
 
     std::string Bytes() const
     {
