@@ -201,20 +201,22 @@ bool LProcessPNMLoad<LInputStreamBuffer>::DataCanHoldPixels(const Header& header
     return stream.GetRemaining() >= needed;
 }
 
-LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPBMASCII(LProcessInterface& job, LImageBuffer& destination)
+template <class ReadPixel>
+LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelLoop(LProcessInterface& job, LImageBuffer& destination,
+                                                                  bool separated, ReadPixel read)
 {
     if (!StartReading(job))
         return kProcessStopped;
     PixelProgress progress(job, destination.GetWidth(), destination.GetHeight());
     for (LImageIterator it(destination, kScanRowsTopDown); it.IsOnPixel();) {
-        uint8_t byte = 0;
-        if (!stream.ReadByte(byte) || (byte != '0' && byte != '1'))
+        LPixelColour colour;
+        if (!read(colour))
             return kProcessFailed;
-        it.Write(byte == '1' ? kBlack : kWhite);
+        it.Write(colour);
         ++it;
         if (!progress.Pixel())
             return kProcessStopped;
-        if (!SkipWhitespaceOrComment()) {
+        if (separated && !SkipWhitespaceOrComment()) {
             if (it.IsOnPixel())
                 return kProcessFailed;
             break;
@@ -222,58 +224,42 @@ LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPBMASCII(LProcessI
     }
     progress.Finish();
     return kProcessDone;
+}
+
+LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPBMASCII(LProcessInterface& job, LImageBuffer& destination)
+{
+    return ReadPixelLoop(job, destination, true, [&](LPixelColour& colour) {
+        uint8_t byte = 0;
+        if (!stream.ReadByte(byte) || (byte != '0' && byte != '1'))
+            return false;
+        colour = byte == '1' ? kBlack : kWhite;
+        return true;
+    });
 }
 
 LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPGMASCII(LProcessInterface& job, LImageBuffer& destination,
                                                                        int32_t maxval)
 {
-    if (!StartReading(job))
-        return kProcessStopped;
-    PixelProgress progress(job, destination.GetWidth(), destination.GetHeight());
-    for (LImageIterator it(destination, kScanRowsTopDown); it.IsOnPixel();) {
+    return ReadPixelLoop(job, destination, true, [&](LPixelColour& colour) {
         uint32_t sample = 0;
         if (!ReadSample(maxval, sample))
-            return kProcessFailed;
-        it.Write(Grey(ScaleSample(sample, maxval)));
-        ++it;
-        if (!progress.Pixel())
-            return kProcessStopped;
-        if (!SkipWhitespaceOrComment()) {
-            if (it.IsOnPixel())
-                return kProcessFailed;
-            break;
-        }
-    }
-    progress.Finish();
-    return kProcessDone;
+            return false;
+        colour = Grey(ScaleSample(sample, maxval));
+        return true;
+    });
 }
 
 LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPPMASCII(LProcessInterface& job, LImageBuffer& destination,
                                                                        int32_t maxval)
 {
-    if (!StartReading(job))
-        return kProcessStopped;
-    PixelProgress progress(job, destination.GetWidth(), destination.GetHeight());
-    for (LImageIterator it(destination, kScanRowsTopDown); it.IsOnPixel();) {
+    return ReadPixelLoop(job, destination, true, [&](LPixelColour& colour) {
         uint32_t red = 0, green = 0, blue = 0;
-        if (!ReadSample(maxval, red) || !SkipWhitespaceOrComment())
-            return kProcessFailed;
-        if (!ReadSample(maxval, green) || !SkipWhitespaceOrComment())
-            return kProcessFailed;
-        if (!ReadSample(maxval, blue))
-            return kProcessFailed;
-        it.Write(LPixelColour::FromRGB(ScaleSample(red, maxval), ScaleSample(green, maxval), ScaleSample(blue, maxval)));
-        ++it;
-        if (!progress.Pixel())
-            return kProcessStopped;
-        if (!SkipWhitespaceOrComment()) {
-            if (it.IsOnPixel())
-                return kProcessFailed;
-            break;
-        }
-    }
-    progress.Finish();
-    return kProcessDone;
+        if (!ReadSample(maxval, red) || !SkipWhitespaceOrComment() || !ReadSample(maxval, green) ||
+            !SkipWhitespaceOrComment() || !ReadSample(maxval, blue))
+            return false;
+        colour = LPixelColour::FromRGB(ScaleSample(red, maxval), ScaleSample(green, maxval), ScaleSample(blue, maxval));
+        return true;
+    });
 }
 
 LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPBMRaw(LProcessInterface& job, LImageBuffer& destination)
@@ -308,81 +294,53 @@ LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPBMRaw(LProcessInt
 LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPGMRaw8bpp(LProcessInterface& job, LImageBuffer& destination,
                                                                          int32_t maxval)
 {
-    if (!StartReading(job))
-        return kProcessStopped;
     const std::array<uint8_t, 256> scale = MakeByteScale(maxval);
-    PixelProgress progress(job, destination.GetWidth(), destination.GetHeight());
-    for (LImageIterator it(destination, kScanRowsTopDown); it.IsOnPixel();) {
+    return ReadPixelLoop(job, destination, false, [&](LPixelColour& colour) {
         uint8_t sample = 0;
         if (!stream.ReadByte(sample))
-            return kProcessFailed;
-        it.Write(Grey(scale[sample]));
-        ++it;
-        if (!progress.Pixel())
-            return kProcessStopped;
-    }
-    progress.Finish();
-    return kProcessDone;
+            return false;
+        colour = Grey(scale[sample]);
+        return true;
+    });
 }
 
 LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPGMRaw16bpp(LProcessInterface& job, LImageBuffer& destination,
                                                                           int32_t maxval)
 {
-    if (!StartReading(job))
-        return kProcessStopped;
-    PixelProgress progress(job, destination.GetWidth(), destination.GetHeight());
-    for (LImageIterator it(destination, kScanRowsTopDown); it.IsOnPixel();) {
+    return ReadPixelLoop(job, destination, false, [&](LPixelColour& colour) {
         uint8_t high = 0, low = 0;
         if (!stream.ReadByte(high) || !stream.ReadByte(low))
-            return kProcessFailed;
-        it.Write(Grey(ScaleSample(uint32_t(high) << 8 | low, maxval)));
-        ++it;
-        if (!progress.Pixel())
-            return kProcessStopped;
-    }
-    progress.Finish();
-    return kProcessDone;
+            return false;
+        colour = Grey(ScaleSample(uint32_t(high) << 8 | low, maxval));
+        return true;
+    });
 }
 
 LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPPMRaw24bpp(LProcessInterface& job, LImageBuffer& destination,
                                                                           int32_t maxval)
 {
-    if (!StartReading(job))
-        return kProcessStopped;
     const std::array<uint8_t, 256> scale = MakeByteScale(maxval);
-    PixelProgress progress(job, destination.GetWidth(), destination.GetHeight());
-    for (LImageIterator it(destination, kScanRowsTopDown); it.IsOnPixel();) {
+    return ReadPixelLoop(job, destination, false, [&](LPixelColour& colour) {
         uint8_t rgb[3];
         if (stream.Read(rgb, 3) != 3)
-            return kProcessFailed;
-        it.Write(LPixelColour::FromRGB(scale[rgb[0]], scale[rgb[1]], scale[rgb[2]]));
-        ++it;
-        if (!progress.Pixel())
-            return kProcessStopped;
-    }
-    progress.Finish();
-    return kProcessDone;
+            return false;
+        colour = LPixelColour::FromRGB(scale[rgb[0]], scale[rgb[1]], scale[rgb[2]]);
+        return true;
+    });
 }
 
 LProcessResult LProcessPNMLoad<LInputStreamBuffer>::ReadPixelsPPMRaw48bpp(LProcessInterface& job, LImageBuffer& destination,
                                                                           int32_t maxval)
 {
-    if (!StartReading(job))
-        return kProcessStopped;
-    PixelProgress progress(job, destination.GetWidth(), destination.GetHeight());
-    for (LImageIterator it(destination, kScanRowsTopDown); it.IsOnPixel();) {
+    return ReadPixelLoop(job, destination, false, [&](LPixelColour& colour) {
         uint8_t rgb[6];
         if (stream.Read(rgb, 6) != 6)
-            return kProcessFailed;
-        it.Write(LPixelColour::FromRGB(ScaleSample(uint32_t(rgb[0]) << 8 | rgb[1], maxval),
+            return false;
+        colour = LPixelColour::FromRGB(ScaleSample(uint32_t(rgb[0]) << 8 | rgb[1], maxval),
                                        ScaleSample(uint32_t(rgb[2]) << 8 | rgb[3], maxval),
-                                       ScaleSample(uint32_t(rgb[4]) << 8 | rgb[5], maxval)));
-        ++it;
-        if (!progress.Pixel())
-            return kProcessStopped;
-    }
-    progress.Finish();
-    return kProcessDone;
+                                       ScaleSample(uint32_t(rgb[4]) << 8 | rgb[5], maxval));
+        return true;
+    });
 }
 
 LProcessResult Process(LProcessInterface& job, LProcessPNMLoad<LInputStreamBuffer>& record)

@@ -55,6 +55,11 @@ private:
     bool ReadSample(int32_t maxval, uint32_t& sample);
     // Whether the data left can hold the pixels the header promises.
     bool DataCanHoldPixels(const Header& header) const;
+    // The loop every reader but the raw bitmap shares: `read` gives one pixel
+    // or false on bad or missing data; ASCII pixels are separated by blanks or
+    // comments, which may end the data only after the last pixel.
+    template <class ReadPixel>
+    LProcessResult ReadPixelLoop(LProcessInterface& job, LImageBuffer& destination, bool separated, ReadPixel read);
 };
 
 LProcessResult Process(LProcessInterface& job, LProcessPNMLoad<LInputStreamBuffer>& record);
