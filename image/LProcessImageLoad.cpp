@@ -12,47 +12,33 @@ namespace {
 
 constexpr const char* kLoadFailedText = "The image could not be loaded.";
 
+// Runs one codec's load job and takes over the source depth it reports.
+template <template <class> class Load, class Depth>
+LProcessResult RunCodec(LProcessInterface& job, LProcessImageLoad<LInputStreamBuffer>& record, Depth depth)
+{
+    Load<LInputStreamBuffer> load(record.stream, record.buffer);
+    const LProcessResult result = Process(job, load);
+    record.depth = load.*depth;
+    return result;
+}
+
 // Runs the codec's load job, reporting the source depth; 2 for a codec
 // number without a load job.
 LProcessResult RunLoadJob(LProcessInterface& job, LProcessImageLoad<LInputStreamBuffer>& record)
 {
     switch (record.codec) {
-    case kImageCodecPNM: {
-        LProcessPNMLoad<LInputStreamBuffer> pnm(record.stream, record.buffer);
-        const LProcessResult result = Process(job, pnm);
-        record.depth = pnm.sourceBitsPerPixel;
-        return result;
-    }
-    case kImageCodecBMP: {
-        LProcessBMPLoad<LInputStreamBuffer> bmp(record.stream, record.buffer);
-        const LProcessResult result = Process(job, bmp);
-        record.depth = bmp.bitsPerPixel;
-        return result;
-    }
-    case kImageCodecPCX: {
-        LProcessPCXLoad<LInputStreamBuffer> pcx(record.stream, record.buffer);
-        const LProcessResult result = Process(job, pcx);
-        record.depth = pcx.bitsPerPixel;
-        return result;
-    }
-    case kImageCodecTGA: {
-        LProcessTGALoad<LInputStreamBuffer> tga(record.stream, record.buffer);
-        const LProcessResult result = Process(job, tga);
-        record.depth = tga.pixelDepth;
-        return result;
-    }
-    case kImageCodecWBMP: {
-        LProcessWBMPLoad<LInputStreamBuffer> wbmp(record.stream, record.buffer);
-        const LProcessResult result = Process(job, wbmp);
-        record.depth = wbmp.depth;
-        return result;
-    }
-    case kImageCodecRAS: {
-        LProcessRASLoad<LInputStreamBuffer> ras(record.stream, record.buffer);
-        const LProcessResult result = Process(job, ras);
-        record.depth = ras.depth;
-        return result;
-    }
+    case kImageCodecPNM:
+        return RunCodec<LProcessPNMLoad>(job, record, &LProcessPNMLoad<LInputStreamBuffer>::sourceBitsPerPixel);
+    case kImageCodecBMP:
+        return RunCodec<LProcessBMPLoad>(job, record, &LProcessBMPLoad<LInputStreamBuffer>::bitsPerPixel);
+    case kImageCodecPCX:
+        return RunCodec<LProcessPCXLoad>(job, record, &LProcessPCXLoad<LInputStreamBuffer>::bitsPerPixel);
+    case kImageCodecTGA:
+        return RunCodec<LProcessTGALoad>(job, record, &LProcessTGALoad<LInputStreamBuffer>::pixelDepth);
+    case kImageCodecWBMP:
+        return RunCodec<LProcessWBMPLoad>(job, record, &LProcessWBMPLoad<LInputStreamBuffer>::depth);
+    case kImageCodecRAS:
+        return RunCodec<LProcessRASLoad>(job, record, &LProcessRASLoad<LInputStreamBuffer>::depth);
     default:
         // The platform codecs (JPEG, PNG, TIFF, JPEG 2000, camera RAW) and
         // the PSD codec plug in here.
