@@ -9,7 +9,8 @@ export CC=${CC:-clang} CXX=${CXX:-clang++}
 # Let compiler caches hit across clones of the repository.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build="$root/build/test"
-jobs=$(nproc)
+# VORN_JOBS caps the parallel jobs when several trees build on one machine.
+jobs=${VORN_JOBS:-$(nproc)}
 # -O1 with line tables keeps sanitizer reports readable while building and
 # running far faster than -O0 -g; benchmarks build with run.sh, not here.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
