@@ -16,6 +16,7 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -145,7 +146,7 @@ void FftEqFftw(benchmark::State& state)
     for (int n = 0; n < kTaps; ++n)
         time[n] = kernel[n] / kPoints;  // the inverse is unscaled
     fftw_execute(forward);
-    std::copy(spectrum, spectrum + kBins, response);
+    std::memcpy(response, spectrum, sizeof(fftw_complex) * kBins);
 
     std::vector<int> input(static_cast<std::size_t>(kHop) * kChannels);
     std::vector<int> output(static_cast<std::size_t>(kHop) * kChannels);

@@ -86,6 +86,26 @@ TEST(LSRCEq, ImpulseComesOutWhereItWentIn)
     }
 }
 
+TEST(LSRCEq, AfterASeekTheOutputIsWhatAnUninterruptedReadGives)
+{
+    const std::vector<int> in = Noise(2 * 40000, 17);
+    LSPEq eq;
+    Shape(eq);
+    LSoundSource straight = Open(eq, in, 2);
+    const std::vector<int> reference = ReadAll(straight, 40000, 8192);
+    LSoundSource stage = Open(eq, in, 2);
+    ReadAll(stage, 777);
+    for (int at : {30000, 5000, 1000, 17, 20000}) {
+        stage.Seek(at);
+        EXPECT_EQ(stage.GetPositionSample(), at);
+        const std::vector<int> out = ReadAll(stage, 9000, 4000);
+        int worst = 0;
+        for (int i = 0; i < 2 * 9000 && 2 * at + i < 2 * 40000; ++i)
+            worst = std::max(worst, std::abs(out[i] - reference[2 * at + i]));
+        EXPECT_LE(worst, 1) << at;  // only the transforms' rounding differs
+    }
+}
+
 TEST(LSRCEq, ResponseFollowsTheRequestedCurve)
 {
     constexpr int kAt = 10000;
