@@ -16,6 +16,19 @@ bool IsUsableBand(int frequencyHz, double q, int rateHz)
 }
 } // namespace
 
+inline void LSRCParametricEq::FilterSample(const Coefficients& k, History& h, int& sample)
+{
+    const int x0 = sample;
+    // b1 equals a1: b1 x1 - a1 y1 is one product. The x2 and y2 terms are summed
+    // first: at 0 dB they cancel exactly, so the band is bit-exact.
+    const double y = k.b0 * x0 + k.b1 * (h.x1 - h.y1) + (k.b2 * h.x2 - k.a2 * h.y2);
+    sample = LTruncToInt(y);
+    h.x2 = h.x1;
+    h.x1 = x0;
+    h.y2 = h.y1;
+    h.y1 = y;
+}
+
 LSRCParametricEq::LSRCParametricEq(LSoundSource& source, signed char gain, int frequency, double bandQ)
     : LSoundProcessBase(source), gainDb(gain), frequencyHz(frequency), q(bandQ),
       history(std::make_unique<History[]>(channels))
@@ -49,20 +62,23 @@ void LSRCParametricEq::Read(int* buffer, int frames)
 {
     upstream.Read(buffer, frames);
     const Coefficients k = coefficients;
+    if (channels == 2) {
+        // Both channels in one pass: their two recursions run side by side.
+        History left = history[0];
+        History right = history[1];
+        for (int f = 0; f < frames; ++f, buffer += 2) {
+            FilterSample(k, left, buffer[0]);
+            FilterSample(k, right, buffer[1]);
+        }
+        history[0] = left;
+        history[1] = right;
+        return;
+    }
     for (int c = 0; c < channels; ++c) {
         History h = history[c];
         int* sample = buffer + c;
-        for (int f = 0; f < frames; ++f, sample += channels) {
-            const int x0 = *sample;
-            // b1 equals a1: b1 x1 - a1 y1 is one product. The x2 and y2 terms are
-            // summed first: at 0 dB they cancel exactly, so the band is bit-exact.
-            const double y = k.b0 * x0 + k.b1 * (h.x1 - h.y1) + (k.b2 * h.x2 - k.a2 * h.y2);
-            *sample = LTruncToInt(y);
-            h.x2 = h.x1;
-            h.x1 = x0;
-            h.y2 = h.y1;
-            h.y1 = y;
-        }
+        for (int f = 0; f < frames; ++f, sample += channels)
+            FilterSample(k, h, *sample);
         history[c] = h;
     }
 }

@@ -31,6 +31,9 @@ private:
         double y1 = 0, y2 = 0;
     };
 
+    // One sample through one channel's history.
+    static void FilterSample(const Coefficients& k, History& h, int& sample);
+
     signed char gainDb;
     int frequencyHz;
     double q;

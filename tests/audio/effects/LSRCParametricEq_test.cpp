@@ -152,6 +152,26 @@ TEST(LSRCParametricEq, ReadSizesDoNotChangeTheOutputAndHistoryCarriesAcrossReads
     EXPECT_EQ(Filter(in, 2, -9, 300, 1.4, 8193), whole);
 }
 
+TEST(LSRCParametricEq, EveryChannelIsFilteredAsIfItWereAloneWhateverTheCount)
+{
+    constexpr int kFrames = 5000;
+    for (int channels : {1, 2, 3, 6}) {
+        std::vector<std::vector<int>> alone(channels);
+        std::vector<int> interleaved(static_cast<std::size_t>(kFrames) * channels);
+        for (int c = 0; c < channels; ++c) {
+            std::vector<int> mono(kFrames);
+            for (int n = 0; n < kFrames; ++n)
+                mono[n] = interleaved[static_cast<std::size_t>(n) * channels + c] =
+                    static_cast<int>(40000 * std::sin(kTwoPiTest * (200 + 700 * c) * n / kRate)) + 1000 * c;
+            alone[c] = Filter(mono, 1, 9, 900, 1.4);
+        }
+        const std::vector<int> out = Filter(interleaved, channels, 9, 900, 1.4, 3000);
+        for (int c = 0; c < channels; ++c)
+            for (int n = 0; n < kFrames; n += 97)
+                ASSERT_EQ(out[static_cast<std::size_t>(n) * channels + c], alone[c][n]) << channels << " " << c;
+    }
+}
+
 TEST(LSRCParametricEq, StageTakesTheUpstreamFormatAndErrorStatus)
 {
     LSoundSource upstream(new LValuesSource({0, 0, 0}, 3, 0x7FFF0, 22050));
