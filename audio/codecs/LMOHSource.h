@@ -1,0 +1,16 @@
+#pragma once
+// ".moh" files: speech in segments, each compressed with an adaptive
+// predictive code. Opening decodes every segment into its own temporary file
+// and returns one source that plays them one after another (11025 Hz, mono).
+
+#include "LSoundSource.h"
+
+class LMOHSource {
+public:
+    static constexpr int kSampleRateHz = 11025;
+
+    // Never fails: a file that yields no segment gives an empty source. The
+    // segment files live in a private folder of this open and are removed as
+    // soon as they are open for playing, so nothing stays behind.
+    static LSoundSource OpenSource(const char* path);
+};

@@ -1,0 +1,73 @@
+// Any bytes as a MOH file, a DCT dictation (plain, and with a key) and a DS2
+// file: every reader must end cleanly, never read or write out of bounds,
+// and leave nothing in the temporary folder.
+#include "LDCTSoundSource.h"
+#include "LDS2DataBlock.h"
+#include "LMOHSource.h"
+#include "LProcessDCTRead.h"
+#include "LProcessInterfaceVoid.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Folder()
+{
+    static std::string folder = [] {
+        char pattern[] = "/tmp/vorn-dictation-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made)
+            std::abort();
+        setenv("TMPDIR", made, 1);
+        return std::string(made);
+    }();
+    return folder;
+}
+
+std::string WriteInput(const uint8_t* data, size_t size, const char* name)
+{
+    const std::string path = Folder() + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return path;
+}
+
+void ReadAll(const LSoundSource& source)
+{
+    std::vector<int> buffer(size_t(1000) * source.GetChannels());
+    for (int i = 0; i < 4 && source.GetPositionSample() < source.GetEndSample(); ++i)
+        source.Read(buffer.data(), 1000);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string moh = WriteInput(data, size, "in.moh");
+    ReadAll(LMOHSource::OpenSource(moh.c_str()));
+
+    const std::string dct = WriteInput(data, size, "in.dct");
+    LProcessInterfaceVoid job;
+    ReadAll(LDCTSoundSource::Open(job, dct.c_str()));
+    LDCTMetaDataRead record;
+    LList<LDCTAudioData> audio;
+    LProcessDCTRead keyed(dct.c_str(), "key", &record, &audio);
+    Process(job, keyed);
+
+    const std::string ds2 = WriteInput(data, size, "in.ds2");
+    const std::string raw = Folder() + "/out.raw";
+    LDS2DataBlock block;
+    block.Convert(job, ds2.c_str(), raw.c_str());
+    unlink(raw.c_str());
+    return 0;
+}
