@@ -118,6 +118,11 @@ void LVocSource::Read(int* buffer, int frames)
     int done = 0;
     while (done < left && currentRecord < numRecords) {
         const LVocBlockRecord& record = records[size_t(currentRecord)];
+        if (record.frames == 0) {  // nothing to play, however often repeated
+            ++currentRecord;
+            repetition = 0;
+            continue;
+        }
         const int part = static_cast<int>(std::min<std::int64_t>(left - done, std::int64_t(record.frames) - frameInRecord));
         if (part > 0) {
             Decode(buffer + size_t(done) * channels, part, record.silence != 0);
