@@ -17,7 +17,8 @@ constexpr int kDefaultChannelEntry = 0;  // "Mono"
 
 LRawSettingsDialogModel::LRawSettingsDialogModel(const LRawSettings& settings)
 {
-    SetCodecSelection(static_cast<int>(std::min<std::uint32_t>(settings.codec, kRawCodecCount - 1)));
+    // A codec the list does not hold shows the default one.
+    SetCodecSelection(static_cast<int>(settings.codec < kRawCodecCount ? settings.codec : kRawCodecPCM16LE));
     std::snprintf(rateText, sizeof rateText, "%d", settings.sampleRate);
     SetChannelSelection(settings.channels - 1);
 }

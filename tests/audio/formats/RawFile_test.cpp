@@ -120,11 +120,12 @@ TEST_F(RawSettingsTest, RatesOutside6000To196000AreRefusedAndNothingIsStored)
     EXPECT_STREQ("Please select a sample rate between 6000 and 196000.", LRawSettingsDialogModel::kRateRefused);
 }
 
-TEST_F(RawSettingsTest, ARateOutsideTheListIsShownAsItIs)
+TEST_F(RawSettingsTest, ARateOutsideTheListIsShownAsItIsAndAnUnknownCodecAsTheDefault)
 {
-    LRawSettingsDialogModel dialog(LRawSettings{12345, 1, 3});
+    LRawSettingsDialogModel dialog(LRawSettings{12345, 1, 12});
     EXPECT_EQ(-1, dialog.GetRateSelection());
     EXPECT_STREQ("12345", dialog.GetRateText());
+    EXPECT_EQ(3, dialog.GetCodecSelection());
 }
 
 // Each codec of the reader on one file of known bytes: the first two samples,
