@@ -76,7 +76,14 @@ void LVocFile::AddRecord(const LReadFile& file, std::uint32_t fileBytes, std::ui
     record.length = std::min(sampleBytes, fileBytes > record.offset ? fileBytes - record.offset : 0u);
     const std::int64_t samples = std::max<std::int64_t>(SamplesOfCodec(uCompression, record.length), 0);
     record.frames = static_cast<std::uint32_t>(samples / std::max(ch, 1));
+    AppendRecord(record);
+}
+
+void LVocFile::AppendRecord(LVocBlockRecord record)
+{
+    const auto index = static_cast<std::uint32_t>(lBlockData.size());
     record.repeatCount = static_cast<std::uint32_t>(iRepeatCount);
+    record.loopFirst = iRepeatCount > 0 ? static_cast<std::uint32_t>(iLoopFirst) : index;
     lBlockData.push_back(record);
     iNumBlocks = static_cast<int>(lBlockData.size());
 }
@@ -100,10 +107,8 @@ void LVocFile::AddSoundDataBlock(const VocDataBlock& block, const LReadFile& fil
         LVocBlockRecord record;
         record.offset = LFormatFilePosition32(file.Descriptor());
         record.frames = std::uint32_t(LFormatGetLE16(f)) + 1;
-        record.repeatCount = static_cast<std::uint32_t>(iRepeatCount);
         record.silence = 1;
-        lBlockData.push_back(record);
-        iNumBlocks = static_cast<int>(lBlockData.size());
+        AppendRecord(record);
         break;
     }
     case kBlockExtended:
@@ -166,6 +171,7 @@ bool LVocFile::WalkBlock(LReadFile& file, std::uint32_t fileBytes)
     switch (block.type) {
     case kBlockRepeatStart:
         iRepeatCount = LFormatGetLE16(block.fields);
+        iLoopFirst = static_cast<int>(lBlockData.size());
         break;
     case kBlockRepeatEnd:
         iRepeatCount = 0;

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-// One sound or silence block of the file. Repeats count the extra passes.
+// One sound or silence block of the file. The blocks between a repeat start
+// and its end repeat together: each carries the loop's extra passes and the
+// index of the loop's first record.
 struct LVocBlockRecord {
     std::uint32_t offset = 0;  // of the block's first sample byte
     std::uint32_t length = 0;  // sample bytes, cut to what the file holds
@@ -16,6 +18,7 @@ struct LVocBlockRecord {
     std::uint32_t reserved = 0;
     std::uint32_t repeatCount = 0;
     std::uint8_t silence = 0;
+    std::uint32_t loopFirst = 0;  // the record itself outside a loop
 };
 
 // What the block walk hands over for one block: its type, the payload bytes
@@ -64,9 +67,11 @@ public:
     std::uint32_t uCompression = kVocCodecNotSet;
     std::uint8_t uFormat = 8;
     int iRepeatCount = 0;
+    int iLoopFirst = 0;  // the first record after the last repeat start
     int iPeak = 0x7FFF0;
 
 private:
+    void AppendRecord(LVocBlockRecord record);
     void AddRecord(const LReadFile& file, std::uint32_t fileBytes, std::uint32_t sampleBytes);
     void SetRateOnce(std::int64_t rate);
     // False when the chain ends here.

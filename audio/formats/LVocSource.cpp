@@ -69,9 +69,25 @@ LVocSource::LVocSource(LReadFile& file, int rate, unsigned char channelCount, in
     if (fd < 0)
         status = kSoundStatusCannotOpen;
     numRecords = static_cast<int>(records.size());
+    loopLast.resize(records.size());
+    loopFrames.resize(records.size());
     std::int64_t frames = 0;
-    for (const LVocBlockRecord& r : records)
-        frames += (std::int64_t(r.repeatCount) + 1) * r.frames;
+    for (int first = 0; first < numRecords;) {
+        int last = first;
+        std::int64_t pass = records[size_t(first)].frames;
+        while (last + 1 < numRecords && records[size_t(first)].repeatCount > 0 &&
+               records[size_t(last + 1)].loopFirst == records[size_t(first)].loopFirst) {
+            ++last;
+            pass += records[size_t(last)].frames;
+        }
+        for (int i = first; i <= last; ++i) {
+            records[size_t(i)].loopFirst = static_cast<std::uint32_t>(first);
+            loopLast[size_t(i)] = last;
+            loopFrames[size_t(i)] = pass;
+        }
+        frames += (std::int64_t(records[size_t(first)].repeatCount) + 1) * pass;
+        first = last + 1;
+    }
     end = static_cast<int>(std::min(frames, kLargestEndFrame));
     while (firstSoundRecord < numRecords && records[size_t(firstSoundRecord)].silence)
         ++firstSoundRecord;
@@ -118,28 +134,31 @@ void LVocSource::Read(int* buffer, int frames)
     int done = 0;
     while (done < left && currentRecord < numRecords) {
         const LVocBlockRecord& record = records[size_t(currentRecord)];
-        if (record.frames == 0) {  // nothing to play, however often repeated
-            ++currentRecord;
-            repetition = 0;
-            continue;
-        }
         const int part = static_cast<int>(std::min<std::int64_t>(left - done, std::int64_t(record.frames) - frameInRecord));
         if (part > 0) {
             Decode(buffer + size_t(done) * channels, part, record.silence != 0);
             frameInRecord += part;
             done += part;
         }
-        if (frameInRecord >= static_cast<int>(record.frames)) {
-            frameInRecord = 0;
-            if (repetition < record.repeatCount) {
-                ++repetition;
-            } else {
-                ++currentRecord;
-                repetition = 0;
-            }
-        }
+        if (frameInRecord >= static_cast<int>(record.frames))
+            FinishRecord();
     }
     std::fill(buffer + size_t(done) * channels, buffer + size_t(frames) * channels, 0);
+}
+
+void LVocSource::FinishRecord()
+{
+    const LVocBlockRecord& record = records[size_t(currentRecord)];
+    const bool lastOfLoop = loopLast[size_t(currentRecord)] == currentRecord;
+    frameInRecord = 0;
+    if (lastOfLoop && repetition < record.repeatCount && loopFrames[size_t(currentRecord)] > 0) {
+        ++repetition;
+        currentRecord = static_cast<int>(record.loopFirst);
+        return;
+    }
+    ++currentRecord;
+    if (lastOfLoop)
+        repetition = 0;
 }
 
 void LVocSource::Seek(int frame)
@@ -149,14 +168,18 @@ void LVocSource::Seek(int frame)
     frameInRecord = 0;
     repetition = 0;
     std::int64_t spanStart = 0;
-    for (int i = 0; i < numRecords; ++i) {
-        const LVocBlockRecord& r = records[size_t(i)];
-        const std::int64_t span = (std::int64_t(r.repeatCount) + 1) * r.frames;
+    for (int first = 0; first < numRecords; first = loopLast[size_t(first)] + 1) {
+        const std::int64_t pass = loopFrames[size_t(first)];
+        const std::int64_t span = (std::int64_t(records[size_t(first)].repeatCount) + 1) * pass;
         if (spanStart + span > position) {
-            const std::int64_t into = position - spanStart;
+            std::int64_t into = position - spanStart;
+            repetition = static_cast<std::uint32_t>(into / pass);
+            into %= pass;
+            int i = first;
+            while (into >= records[size_t(i)].frames)
+                into -= records[size_t(i++)].frames;
             currentRecord = i;
-            repetition = static_cast<std::uint32_t>(into / r.frames);
-            frameInRecord = static_cast<int>(into % r.frames);
+            frameInRecord = static_cast<int>(into);
             break;
         }
         spanStart += span;

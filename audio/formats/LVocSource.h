@@ -20,7 +20,7 @@ public:
     void Read(int* buffer, int frames) override;
     int GetPositionSample() const override { return position; }
     int GetEndSample() const override { return end; }
-    // A frame inside a repeated record lands in the pass that holds it; frame 0
+    // A frame inside a repeat loop lands in the pass that holds it; frame 0
     // starts the ADPCM decoder afresh.
     void Seek(int frame) override;
 
@@ -43,6 +43,9 @@ private:
         int codesLeft = 0;
     };
 
+    // After the last frame of the current record: the next record, or the
+    // loop's first one for another pass.
+    void FinishRecord();
     void DecodePCM(int* buffer, int frames);
     void DecodeADPCM(int* buffer, int frames);
     void PlaceADPCM();
@@ -62,8 +65,10 @@ private:
     std::uint32_t codec = 0;
     int currentRecord = 0;
     int frameInRecord = 0;
-    std::uint32_t repetition = 0;
+    std::uint32_t repetition = 0;  // passes of the current loop done
     std::vector<LVocBlockRecord> records;
+    std::vector<int> loopLast;                // per record: the last record of its loop
+    std::vector<std::int64_t> loopFrames;     // per record: the frames of one pass of its loop
     std::vector<ChannelState> adpcm;
     bool referenceTaken = false;
     int firstSoundRecord = 0;

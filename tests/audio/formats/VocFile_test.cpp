@@ -196,6 +196,33 @@ TEST(VocFile, RepeatsSilenceAndLaterBlocksPlayInOrder)
     EXPECT_EQ((std::vector<int>{a, b, a, b, 0, 0, 0, -0x10 * 4096, 0}), Read(source, 9));
 }
 
+// The blocks of a loop repeat together, in their order.
+TEST(VocFile, LoopsOfSeveralBlocksRepeatAsAWhole)
+{
+    ScratchFolder scratch;
+    Bytes f = VocHeader();
+    Block(f, 1, SoundPayload(131, 0, {0x80}));
+    Block(f, 6, {2, 0});
+    Block(f, 2, {0x81, 0x82});
+    Block(f, 3, {0x00, 0x00, 131});
+    Block(f, 2, {0x83});
+    Block(f, 7, {});
+    Block(f, 2, {0x7F});
+    LSoundSource source = Open(scratch, f);
+    ASSERT_EQ(1 + 3 * 4 + 1, source.GetEndSample());
+    const int k = 4096;
+    const std::vector<int> pass = {1 * k, 2 * k, 0, 3 * k};
+    std::vector<int> expected = {0};
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), pass.begin(), pass.end());
+    expected.push_back(-k);
+    EXPECT_EQ(expected, Read(source, 14));
+    for (int frame : {0, 2, 5, 8, 11, 12, 13}) {
+        source.Seek(frame);
+        EXPECT_EQ(std::vector<int>(expected.begin() + frame, expected.end()), Read(source, 14 - frame)) << frame;
+    }
+}
+
 TEST(VocFile, BrokenFilesGiveTheirStatus)
 {
     ScratchFolder scratch;
