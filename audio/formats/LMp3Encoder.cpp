@@ -22,6 +22,9 @@ std::string Number(unsigned value)
 LMp3Encoder::LMp3Encoder(const char* path, const LMp3EncodeSettings& encodeSettings)
     : outputPath(path ? path : ""), settings(encodeSettings)
 {
+    // A relative name that begins with '-' would be read as an option.
+    if (!outputPath.empty() && outputPath[0] == '-')
+        outputPath.insert(0, "./");
 }
 
 bool LMp3Encoder::CreateCommand(LChildArguments& command, int rate, unsigned char channels) const

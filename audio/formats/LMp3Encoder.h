@@ -12,6 +12,8 @@ public:
     static constexpr const char* kComponentName = "mp3el2";
     static constexpr const char* kStandardInput = "-";
 
+    // An output path beginning with '-' is passed as "./" + path, so that the
+    // encoder never takes it for an option.
     LMp3Encoder(const char* outputPath, const LMp3EncodeSettings& settings);
 
     // The encoder's arguments for 16-bit little-endian PCM at rate and channels on
@@ -22,5 +24,5 @@ public:
 private:
     std::string outputPath;
     std::string inputName = kStandardInput;
-    const LMp3EncodeSettings& settings;
+    LMp3EncodeSettings settings;  // a copy: the caller's may go once the sink is open
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -213,6 +214,13 @@ TEST_F(Mp3SinkTest, EncoderArgumentsFollowTheSettings)
         ASSERT_TRUE(encoder.CreateCommand(args, c.rate, c.channels));
         EXPECT_EQ(c.args, args.items);
     }
+
+    // A relative output name that looks like an option stays a file name.
+    LMp3Encoder dashed("-x.mp3", LMp3EncodeSettings());
+    LChildArguments dashedArgs;
+    ASSERT_TRUE(dashed.CreateCommand(dashedArgs, 44100, 2));
+    EXPECT_EQ("./-x.mp3", dashedArgs.items.back());
+    EXPECT_EQ(dashedArgs.items.end(), std::find(dashedArgs.items.begin(), dashedArgs.items.end(), "-x"));
 
     // No encoder installed: no command, and the sink is in error with no pipe.
     setenv("VORN_SYSTEM_ROOT", scratch.Path("empty").c_str(), 1);
