@@ -21,9 +21,7 @@ class Mp3SinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("HOME", scratch.Path("").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", scratch.Path("data").c_str(), 1);
+        UseScratchHome(scratch);
         unsetenv("VORN_SYSTEM_ROOT");
     }
     void TearDown() override { unsetenv("VORN_SYSTEM_ROOT"); }

@@ -19,9 +19,7 @@ class RawSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("HOME", scratch.Path("").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", scratch.Path("data").c_str(), 1);
+        UseScratchHome(scratch);
     }
     static std::string Get(const char* section, const char* name)
     {
