@@ -3,6 +3,7 @@
 #include "LGSMWaveSink.h"
 #include "LGSMWaveSource.h"
 #include "LMP3File.h"
+#include "LMP3FileEncoding.h"
 #include "LWaveCodecRegistry.h"
 
 namespace {
@@ -29,4 +30,5 @@ void LWaveCodecsRegister()
     LWaveCodecRegistry::RegisterSourceOpener(kTagGSM610, OpenGSM);
     LWaveCodecRegistry::RegisterSinkOpener(kTagGSM610, LGSMWaveOpenSink);
     LWaveCodecRegistry::RegisterSourceOpener(kTagMPEGLayer3, OpenMP3);
+    LMp3SetFileEncodingReader(LMP3ReadFileEncoding);
 }

@@ -27,6 +27,13 @@ ScratchFolder::~ScratchFolder()
         RunProgram({"rm", "-rf", folder});
 }
 
+void UseScratchHome(const ScratchFolder& scratch)
+{
+    setenv("HOME", scratch.Path("").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", scratch.Path("config").c_str(), 1);
+    setenv("XDG_DATA_HOME", scratch.Path("data").c_str(), 1);
+}
+
 bool RunProgram(std::vector<std::string> args, const std::string& stdoutPath)
 {
     std::vector<char*> argv;

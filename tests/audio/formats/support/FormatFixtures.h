@@ -23,6 +23,10 @@ private:
     std::string folder;
 };
 
+// Points HOME and the XDG data and configuration folders into the scratch
+// folder, so that settings written by a test stay there.
+void UseScratchHome(const ScratchFolder& scratch);
+
 // Runs a program without a shell; true when it exits with 0. Its standard output
 // goes to stdoutPath, its standard error is dropped.
 bool RunProgram(std::vector<std::string> args, const std::string& stdoutPath = "/dev/null");
