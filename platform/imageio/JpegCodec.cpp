@@ -6,6 +6,7 @@
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr int kCMYKComponents = 4;
 struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
+    bool dataEndedEarly;
 };
 
 [[noreturn]] void OnError(j_common_ptr info)
@@ -23,7 +25,15 @@ struct ErrorManager {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}
+// Warnings are quiet, but data that ends early (which libjpeg fills with
+// grey) makes the file a damaged one, not a picture.
+void OnMessage(j_common_ptr info, int level)
+{
+    constexpr int kWarning = -1;
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level == kWarning && errors->base.msg_code == JWRN_JPEG_EOF)
+        errors->dataEndedEarly = true;
+}
 
 void SetUpErrors(ErrorManager& errors)
 {
@@ -78,10 +88,14 @@ ImageDecodeResult DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors,
             return ImageDecodeResult::kFailed;
         if (cmyk)
             CMYKRowToBGRA(cmykRow, row, info.output_width);
+        if (errors.dataEndedEarly)
+            return ImageDecodeResult::kFailed;
         if (!target.RowDone())
             return ImageDecodeResult::kStopped;
     }
     jpeg_finish_decompress(&info);
+    if (errors.dataEndedEarly)
+        return ImageDecodeResult::kFailed;
     bitsPerPixel = fileBits;
     return ImageDecodeResult::kDone;
 }

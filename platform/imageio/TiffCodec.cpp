@@ -62,7 +62,16 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
 
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// A file being read is in memory already: libtiff may use it in place.
+int MapProc(thandle_t handle, void** base, toff_t* size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (file->written)
+        return 0;
+    *base = const_cast<uint8_t*>(file->data);
+    *size = file->size;
+    return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
@@ -222,7 +231,7 @@ ImageDecodeResult TiffCodec::Decode(const uint8_t* data, size_t size, uint64_t m
     MemoryFile file;
     file.data = data;
     file.size = size;
-    TIFF* tiff = Open(file, "rm");
+    TIFF* tiff = Open(file, "r");
     if (!tiff)
         return ImageDecodeResult::kFailed;
     const ImageDecodeResult result = DecodeOpen(tiff, maxPixels, target, bitsPerPixel);
