@@ -9,41 +9,23 @@ namespace {
 
 constexpr int kBytesPerPixel = 4;
 
-uint8_t Widen5(uint32_t v) { return uint8_t(v << 3 | v >> 2); }
-
-void FillRow(const uint8_t* in, uint8_t* out, int32_t width, ImageSurface::RowLayout layout, bool opaque)
+void FillRow(const uint8_t* in, uint8_t* out, int32_t width, bool opaque)
 {
-    switch (layout) {
-    case ImageSurface::RowLayout::kStraightBGRA:
-        std::memcpy(out, in, size_t(width) * kBytesPerPixel);
-        if (opaque) {
-            for (int32_t x = 0; x < width; ++x)
-                out[kBytesPerPixel * x + 3] = 255;
-        } else {
-            PremultipliedAlpha::PremultiplyRow(out, size_t(width));
-        }
-        return;
-    case ImageSurface::RowLayout::kBGR:
-        for (int32_t x = 0; x < width; ++x, in += 3, out += kBytesPerPixel)
-            out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
-        return;
-    case ImageSurface::RowLayout::kX1R5G5B5:
-        for (int32_t x = 0; x < width; ++x, in += 2, out += kBytesPerPixel) {
-            const uint32_t v = uint32_t(in[0]) | uint32_t(in[1]) << 8;
-            out[0] = Widen5(v & 0x1F), out[1] = Widen5(v >> 5 & 0x1F), out[2] = Widen5(v >> 10 & 0x1F), out[3] = 255;
-        }
-        return;
+    std::memcpy(out, in, size_t(width) * kBytesPerPixel);
+    if (opaque) {
+        for (int32_t x = 0; x < width; ++x)
+            out[kBytesPerPixel * x + 3] = 255;
+    } else {
+        PremultipliedAlpha::PremultiplyRow(out, size_t(width));
     }
 }
 
 } // namespace
 
-cairo_surface_t* ImageSurface::Create(const uint8_t* top, int32_t width, int32_t height, size_t stride,
-                                      RowLayout layout, bool skipAlpha)
+cairo_surface_t* ImageSurface::Create(const uint8_t* top, int32_t width, int32_t height, size_t stride, bool opaque)
 {
     if (!top || width < 1 || height < 1)
         return nullptr;
-    const bool opaque = skipAlpha || layout != RowLayout::kStraightBGRA;
     cairo_surface_t* surface = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -53,7 +35,7 @@ cairo_surface_t* ImageSurface::Create(const uint8_t* top, int32_t width, int32_t
     uint8_t* out = cairo_image_surface_get_data(surface);
     const size_t outStride = size_t(cairo_image_surface_get_stride(surface));
     for (int32_t y = 0; y < height; ++y)
-        FillRow(top + size_t(y) * stride, out + size_t(y) * outStride, width, layout, opaque);
+        FillRow(top + size_t(y) * stride, out + size_t(y) * outStride, width, opaque);
     cairo_surface_mark_dirty(surface);
     return surface;
 }

@@ -12,17 +12,9 @@ typedef struct _cairo_surface cairo_surface_t;
 // plain memory rows with straight alpha.
 class ImageSurface {
 public:
-    // How the memory rows hold their pixels.
-    enum class RowLayout {
-        kStraightBGRA, // bytes blue, green, red, alpha; alpha not premultiplied
-        kBGR,          // bytes blue, green, red
-        kX1R5G5B5,     // little-endian words: blue 0-4, green 5-9, red 10-14
-    };
-
-    // A new surface with the rows' pixels, or null. skipAlpha (or a layout
-    // without alpha) makes an opaque RGB24 surface.
-    static cairo_surface_t* Create(const uint8_t* top, int32_t width, int32_t height, size_t stride, RowLayout layout,
-                                   bool skipAlpha);
+    // A new surface with the pixels of rows of blue, green, red, alpha bytes
+    // with straight alpha, or null. opaque makes an RGB24 surface.
+    static cairo_surface_t* Create(const uint8_t* top, int32_t width, int32_t height, size_t stride, bool opaque);
 
     // The size of an image surface; false for any other surface.
     static bool GetSize(cairo_surface_t* surface, int32_t& width, int32_t& height);

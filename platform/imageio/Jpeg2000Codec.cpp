@@ -1,5 +1,7 @@
 #include "Jpeg2000Codec.h"
 
+#include "MemoryFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <openjpeg.h>
@@ -16,64 +18,38 @@ constexpr float kRatioPerQualityStep = 0.4f; // quality 90 -> 5:1, 50 -> 21:1
 constexpr int kMostComponents = 4;
 constexpr uint32_t kLargestPrecision = 16;
 
-struct MemoryStream {
-    const uint8_t* data = nullptr;
-    std::vector<uint8_t>* written = nullptr;
-    uint64_t size = 0;
-    uint64_t position = 0;
-};
-
 OPJ_SIZE_T ReadProc(void* out, OPJ_SIZE_T count, void* user)
 {
-    auto* s = static_cast<MemoryStream*>(user);
-    if (s->position >= s->size)
-        return OPJ_SIZE_T(-1); // the end of the data
-    const uint64_t n = std::min<uint64_t>(count, s->size - s->position);
-    std::memcpy(out, s->data + s->position, n);
-    s->position += n;
-    return OPJ_SIZE_T(n);
+    const size_t n = static_cast<MemoryFile*>(user)->Read(out, count);
+    return n == 0 ? OPJ_SIZE_T(-1) : n; // -1: the end of the data
 }
 
 OPJ_SIZE_T WriteProc(void* in, OPJ_SIZE_T count, void* user)
 {
-    auto* s = static_cast<MemoryStream*>(user);
-    const uint64_t end = s->position + count;
-    if (end > s->written->size())
-        s->written->resize(end);
-    std::memcpy(s->written->data() + s->position, in, count);
-    s->position = end;
-    s->size = std::max(s->size, end);
-    return count;
+    return static_cast<MemoryFile*>(user)->Write(in, count) ? count : OPJ_SIZE_T(-1);
 }
 
 OPJ_OFF_T SkipProc(OPJ_OFF_T count, void* user)
 {
-    auto* s = static_cast<MemoryStream*>(user);
-    const int64_t target = std::clamp<int64_t>(int64_t(s->position) + count, 0, s->written ? INT64_MAX : int64_t(s->size));
-    const OPJ_OFF_T moved = OPJ_OFF_T(target - int64_t(s->position));
-    s->position = uint64_t(target);
-    return moved;
+    return static_cast<MemoryFile*>(user)->Skip(count);
 }
 
 OPJ_BOOL SeekProc(OPJ_OFF_T offset, void* user)
 {
-    auto* s = static_cast<MemoryStream*>(user);
-    if (offset < 0 || (!s->written && uint64_t(offset) > s->size))
-        return OPJ_FALSE;
-    s->position = uint64_t(offset);
-    return OPJ_TRUE;
+    return offset >= 0 && static_cast<MemoryFile*>(user)->Seek(uint64_t(offset)) ? OPJ_TRUE : OPJ_FALSE;
 }
 
 void Quiet(const char*, void*) {}
 
-opj_stream_t* MakeStream(MemoryStream& memory, bool input)
+opj_stream_t* MakeStream(MemoryFile& memory)
 {
+    const bool input = !memory.IsForWriting();
     opj_stream_t* stream = opj_stream_create(kStreamChunkBytes, input ? OPJ_TRUE : OPJ_FALSE);
     if (!stream)
         return nullptr;
     opj_stream_set_user_data(stream, &memory, nullptr);
     if (input) {
-        opj_stream_set_user_data_length(stream, memory.size);
+        opj_stream_set_user_data_length(stream, memory.GetSize());
         opj_stream_set_read_function(stream, ReadProc);
     } else {
         opj_stream_set_write_function(stream, WriteProc);
@@ -163,10 +139,8 @@ ImageDecodeResult Jpeg2000Codec::Decode(const uint8_t* data, size_t size, uint64
     else
         return ImageDecodeResult::kFailed;
 
-    MemoryStream memory;
-    memory.data = data;
-    memory.size = size;
-    opj_stream_t* stream = MakeStream(memory, true);
+    MemoryFile memory(data, size);
+    opj_stream_t* stream = MakeStream(memory);
     opj_codec_t* codec = opj_create_decompress(format);
     opj_image_t* image = nullptr;
     ImageDecodeResult result = ImageDecodeResult::kFailed;
@@ -237,9 +211,8 @@ bool Jpeg2000Codec::Encode(const ImagePixels& pixels, int32_t quality, ImageByte
     parameters.tcp_rates[0] = lossless ? 0.0f : 1.0f + float(kLosslessQuality - std::max(quality, 0)) * kRatioPerQualityStep;
 
     std::vector<uint8_t> written;
-    MemoryStream memory;
-    memory.written = &written;
-    opj_stream_t* stream = MakeStream(memory, false);
+    MemoryFile memory(written);
+    opj_stream_t* stream = MakeStream(memory);
     opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
     bool ok = stream && codec;
     if (ok) {

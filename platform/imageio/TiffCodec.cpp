@@ -1,8 +1,10 @@
 #include "TiffCodec.h"
 
 #include "ImageCodecs.h"
+#include "MemoryFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,63 +15,35 @@ namespace {
 
 constexpr uint32_t kRowsPerStrip = 64;
 
-// A file in memory as libtiff's client I/O sees it: read-only for decoding,
-// a growing block for encoding.
-struct MemoryFile {
-    const uint8_t* data = nullptr;
-    std::vector<uint8_t>* written = nullptr;
-    uint64_t size = 0;
-    uint64_t position = 0;
-};
-
 tmsize_t ReadProc(thandle_t handle, void* out, tmsize_t count)
 {
-    auto* file = static_cast<MemoryFile*>(handle);
-    if (count < 0 || file->position >= file->size)
-        return 0;
-    const uint64_t n = std::min<uint64_t>(uint64_t(count), file->size - file->position);
-    const uint8_t* from = file->written ? file->written->data() : file->data;
-    std::memcpy(out, from + file->position, n);
-    file->position += n;
-    return tmsize_t(n);
+    return count < 0 ? 0 : tmsize_t(static_cast<MemoryFile*>(handle)->Read(out, size_t(count)));
 }
 
 tmsize_t WriteProc(thandle_t handle, void* in, tmsize_t count)
 {
-    auto* file = static_cast<MemoryFile*>(handle);
-    if (!file->written || count < 0)
-        return -1;
-    const uint64_t end = file->position + uint64_t(count);
-    if (end > file->written->size())
-        file->written->resize(end);
-    std::memcpy(file->written->data() + file->position, in, size_t(count));
-    file->position = end;
-    file->size = std::max(file->size, end);
-    return count;
+    return count >= 0 && static_cast<MemoryFile*>(handle)->Write(in, size_t(count)) ? count : -1;
 }
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
 {
     auto* file = static_cast<MemoryFile*>(handle);
-    uint64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = file->position;
-    else if (whence == SEEK_END)
-        base = file->size;
-    file->position = base + offset;
-    return file->position;
+    const uint64_t base = whence == SEEK_CUR ? file->GetPosition() : whence == SEEK_END ? file->GetSize() : 0;
+    if (!file->Seek(base + offset))
+        return toff_t(-1);
+    return file->GetPosition();
 }
 
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
+toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->GetSize(); }
 // A file being read is in memory already: libtiff may use it in place.
 int MapProc(thandle_t handle, void** base, toff_t* size)
 {
     auto* file = static_cast<MemoryFile*>(handle);
-    if (file->written)
+    if (file->IsForWriting())
         return 0;
-    *base = const_cast<uint8_t*>(file->data);
-    *size = file->size;
+    *base = const_cast<uint8_t*>(file->GetData());
+    *size = file->GetSize();
     return 1;
 }
 void UnmapProc(thandle_t, void*, toff_t) {}
@@ -228,9 +202,7 @@ bool EncodeOpen(TIFF* tiff, const ImagePixels& image)
 ImageDecodeResult TiffCodec::Decode(const uint8_t* data, size_t size, uint64_t maxPixels, ImagePixelTarget& target,
                                     int32_t& bitsPerPixel)
 {
-    MemoryFile file;
-    file.data = data;
-    file.size = size;
+    MemoryFile file(data, size);
     TIFF* tiff = Open(file, "r");
     if (!tiff)
         return ImageDecodeResult::kFailed;
@@ -242,8 +214,7 @@ ImageDecodeResult TiffCodec::Decode(const uint8_t* data, size_t size, uint64_t m
 bool TiffCodec::Encode(const ImagePixels& image, ImageByteSink& sink)
 {
     std::vector<uint8_t> written;
-    MemoryFile file;
-    file.written = &written;
+    MemoryFile file(written);
     TIFF* tiff = Open(file, "wm");
     if (!tiff)
         return false;

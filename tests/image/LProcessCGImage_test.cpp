@@ -348,13 +348,7 @@ TEST_F(LibraryCodecPeers, ImageMagickReadsOurFiles)
     for (const auto& [codec, format] : std::vector<std::pair<int32_t, std::string>>{
              {kImageCodecPNG, "png"}, {kImageCodecTIFF, "tiff"}, {kImageCodecJPEG2000, "jp2"}}) {
         const std::string rgba = Convert({format + ":-", "-depth", "8", "rgba:-"}, Save(image, codec, settings));
-        ASSERT_EQ(rgba.size(), size_t(kWidth) * kHeight * 4) << format;
-        const ARGBPixels expected = PixelsOf(image);
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const uint32_t got = uint32_t(uint8_t(rgba[4 * i + 3])) << 24 | uint32_t(uint8_t(rgba[4 * i])) << 16 |
-                                 uint32_t(uint8_t(rgba[4 * i + 1])) << 8 | uint8_t(rgba[4 * i + 2]);
-            ASSERT_EQ(got, expected[i]) << format << " pixel " << i;
-        }
+        EXPECT_EQ(ARGBFromRGBABytes(rgba), PixelsOf(image)) << format;
     }
     settings.jpeg.SetQuality(90);
     const std::string ppm = Convert({"jpeg:-", "ppm:-"}, Save(image, kImageCodecJPEG, settings));

@@ -493,13 +493,7 @@ TEST_F(PSDImageMagick, ReadsOurFiles)
         }
         if (!c.alpha)
             continue;
-        const std::string layer = Convert({"psd:-[1]", "-depth", "8", "rgba:-"}, file);
-        ASSERT_EQ(layer.size(), 37u * 23 * 4) << what;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const uint32_t got = uint32_t(uint8_t(layer[4 * i + 3])) << 24 | uint32_t(uint8_t(layer[4 * i])) << 16 |
-                                 uint32_t(uint8_t(layer[4 * i + 1])) << 8 | uint8_t(layer[4 * i + 2]);
-            ASSERT_EQ(got, expected[i]) << "layer pixel " << i << ", " << what;
-        }
+        EXPECT_EQ(ARGBFromRGBABytes(Convert({"psd:-[1]", "-depth", "8", "rgba:-"}, file)), expected) << what;
     }
 }
 

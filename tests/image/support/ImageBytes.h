@@ -64,6 +64,17 @@ inline ARGBPixels RGBOf(const LImageBuffer& buffer)
     return pixels;
 }
 
+// Pixels from raw red, green, blue, alpha bytes (as ImageMagick's "rgba:"
+// writes them), as 0xAARRGGBB.
+inline ARGBPixels ARGBFromRGBABytes(const std::string& rgba)
+{
+    ARGBPixels pixels;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        pixels.push_back(uint32_t(uint8_t(rgba[i + 3])) << 24 | uint32_t(uint8_t(rgba[i])) << 16 |
+                         uint32_t(uint8_t(rgba[i + 1])) << 8 | uint8_t(rgba[i + 2]));
+    return pixels;
+}
+
 // A buffer of the given code filled from 0xAARRGGBB pixels, top row first.
 inline void FillBuffer(LImageBuffer& buffer, pixelformat_t code, int32_t width, int32_t height, const ARGBPixels& pixels)
 {
