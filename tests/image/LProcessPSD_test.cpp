@@ -437,6 +437,20 @@ TEST(PSDWriter, RoundTripsWithAndWithoutAlpha)
     }
 }
 
+TEST(PSDWriter, BottomUpBuffersAreWrittenUpright)
+{
+    LImageBuffer image;
+    FillBuffer(image, kPixelFormatB8G8R8, 6, 3, PatternPixels(6, 3));
+    LImageBuffer flipped;
+    flipped.Create(kPixelFormatB8G8R8, 6, 3);
+    flipped.SetBottomUp(true);
+    for (int32_t y = 0; y < 3; ++y)
+        std::copy_n(image.GetScreenRow(y), 18, flipped.GetScreenRow(y));
+    LImageBuffer back;
+    ASSERT_GT(LoadBytes(back, SaveBytes(flipped, LImage::kEncodingPSD), LImage::kEncodingPSD), 0);
+    EXPECT_EQ(PixelsOf(back), PixelsOf(image));
+}
+
 class PSDImageMagick : public testing::Test {
 protected:
     void SetUp() override
