@@ -1,5 +1,6 @@
 #include "Jpeg2000Codec.h"
 
+#include "ImageCodecs.h"
 #include "MemoryFile.h"
 
 #include <algorithm>
@@ -118,6 +119,25 @@ ImageDecodeResult CopyPixels(const opj_image_t& image, ImagePixelTarget& target)
     return ImageDecodeResult::kDone;
 }
 
+// The size the header declares, and the memory its decoded components take
+// (32 bits a sample), within the limits.
+bool HeaderWithinLimits(const opj_image_t& image, uint64_t maxPixels)
+{
+    constexpr uint64_t kBytesPerSample = 4;
+    if (image.x1 <= image.x0 || image.y1 <= image.y0 || image.numcomps < 1)
+        return false;
+    const uint64_t pixels = uint64_t(image.x1 - image.x0) * (image.y1 - image.y0);
+    const uint64_t components = std::min<uint64_t>(image.numcomps, kMostComponents);
+    return pixels <= maxPixels && pixels * components * kBytesPerSample <= ImageCodecs::kMaxLibraryMemoryBytes;
+}
+
+// Components past the fourth are never shown: they are not decoded either.
+bool DecodeFirstComponentsOnly(opj_codec_t* codec, const opj_image_t& image)
+{
+    static constexpr OPJ_UINT32 kFirst[kMostComponents] = {0, 1, 2, 3};
+    return image.numcomps <= kMostComponents || opj_set_decoded_components(codec, kMostComponents, kFirst, OPJ_FALSE);
+}
+
 int ResolutionsFor(int32_t width, int32_t height)
 {
     int levels = 1;
@@ -151,8 +171,7 @@ ImageDecodeResult Jpeg2000Codec::Decode(const uint8_t* data, size_t size, uint64
         // The header's size is checked before the image data is decoded and
         // its memory taken.
         if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image &&
-            image->x1 > image->x0 && image->y1 > image->y0 &&
-            uint64_t(image->x1 - image->x0) * (image->y1 - image->y0) <= maxPixels && image->numcomps >= 1) {
+            HeaderWithinLimits(*image, maxPixels) && DecodeFirstComponentsOnly(codec, *image)) {
             if (target.ShouldStop())
                 result = ImageDecodeResult::kStopped;
             else if (opj_decode(codec, stream, image) && opj_end_decompress(codec, stream) && ComponentsUsable(*image))
