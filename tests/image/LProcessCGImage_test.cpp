@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,19 +64,6 @@ ARGBPixels SmoothPixels(int32_t width, int32_t height)
         }
     }
     return pixels;
-}
-
-double PSNR(const ARGBPixels& a, const ARGBPixels& b)
-{
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        for (int shift : {0, 8, 16}) {
-            const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
-            sum += d * d;
-        }
-    }
-    const double mse = sum / double(a.size() * 3);
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 TEST(LibraryCodecs, LosslessFormatsRoundTripExactlyWithAlpha)
@@ -309,6 +295,7 @@ TEST_F(LibraryCodecPeers, WeReadImageMagicksFiles)
         {kImageCodecTIFF, {"-define", "tiff:tile-geometry=16x16"}, "tiff", true},
         {kImageCodecJPEG, {"-quality", "95"}, "jpeg", false},
         {kImageCodecJPEG, {"-quality", "95", "-interlace", "JPEG"}, "jpeg", false},
+        {kImageCodecJPEG, {"-quality", "95", "-colorspace", "CMYK"}, "jpeg", false},
         {kImageCodecJPEG2000, {"-quality", "0"}, "jp2", true}, // quality 0 is lossless
         {kImageCodecJPEG2000, {"-quality", "0"}, "j2k", true},
     };

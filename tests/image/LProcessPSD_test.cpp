@@ -519,12 +519,14 @@ TEST_F(PSDImageMagick, WeReadItsFiles)
     struct Case {
         std::vector<std::string> options;
         bool alpha;
+        bool exact;
     };
     const Case cases[] = {
-        {{"-compress", "RLE"}, false},
-        {{"-compress", "None"}, false},
-        {{"-depth", "16"}, false},
-        {{"-alpha", "set", "-channel", "A", "-evaluate", "set", "60%", "+channel"}, true},
+        {{"-compress", "RLE"}, false, true},
+        {{"-compress", "None"}, false, true},
+        {{"-depth", "16"}, false, true},
+        {{"-alpha", "set", "-channel", "A", "-evaluate", "set", "60%", "+channel"}, true, true},
+        {{"-colorspace", "CMYK"}, false, false}, // colours round through CMYK
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"ppm:-"};
@@ -533,12 +535,21 @@ TEST_F(PSDImageMagick, WeReadItsFiles)
         const std::string psd = Convert(arguments, ppm);
         LImageBuffer image;
         ASSERT_GT(LoadBytes(image, psd, LImage::kEncodingPSD), 0) << c.options.front();
-        EXPECT_EQ(RGBOf(image), RGBOf(reference)) << c.options.front();
+        if (c.exact)
+            EXPECT_EQ(RGBOf(image), RGBOf(reference)) << c.options.front();
+        else
+            EXPECT_GE(PSNR(PixelsOf(image), PixelsOf(reference)), 40.0) << c.options[1];
         if (c.alpha) {
             ASSERT_EQ(image.GetCode(), kPixelFormatB8G8R8A8);
             EXPECT_EQ(PixelsOf(image)[0] >> 24, 153u); // 60 % of 255
         }
     }
+    // Grey files load as the grey levels ImageMagick itself gives.
+    const std::string greyPPM = Convert({"ppm:-", "-colorspace", "Gray", "-depth", "8", "ppm:-"}, ppm);
+    LImageBuffer grey, expected;
+    ASSERT_GT(LoadBytes(expected, greyPPM, LImage::kEncodingPNM), 0);
+    ASSERT_EQ(LoadBytes(grey, Convert({"ppm:-", "-colorspace", "Gray", "psd:-"}, greyPPM), LImage::kEncodingPSD), 8);
+    EXPECT_EQ(RGBOf(grey), RGBOf(expected));
 }
 
 } // namespace
