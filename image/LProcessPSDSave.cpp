@@ -242,7 +242,9 @@ LProcessResult Process(LProcessInterface& job, Save& record)
     const int planeCount = alpha ? kAlphaPlanes : kColourPlanes;
     const uint64_t n = uint64_t(width) * uint64_t(height);
     const uint64_t rawBytes = n * uint64_t(planeCount);
-    if (2 * rawBytes + kFileOverheadBytes > kLargestFileBytes)
+    // With alpha the pixels are stored twice: in the layer and in the composite.
+    const uint64_t copies = alpha ? 2 : 1;
+    if (copies * rawBytes + kFileOverheadBytes > kLargestFileBytes)
         return kProcessFailed;
 
     std::unique_ptr<uint8_t[]> planes(new (std::nothrow) uint8_t[rawBytes]);
