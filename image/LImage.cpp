@@ -3,6 +3,7 @@
 #include "LImageCodec.h"
 #include "LProcessImageLoad.h"
 #include "LProcessImageSave.h"
+#include "LReadWholeFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,33 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Reads a whole file into a new block; false when it cannot be read.
-// (File-local until the core file layer is in place.)
-bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>& block, uint64_t& size)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok) {
-        size = uint64_t(info.st_size);
-        block.reset(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-        ok = block != nullptr;
-    }
-    for (uint64_t done = 0; ok && done < size;) {
-        const ssize_t n = ::read(fd, block.get() + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += uint64_t(n);
-    }
-    ::close(fd);
-    return ok;
-}
 
 // The program's resources folder: share/vorn beside the folder of the
 // executable. (File-local until the core bundle folders are in place.)
@@ -124,7 +98,7 @@ int32_t LImage::LoadResourceFromFolder(LImageBuffer& buffer, const char* resourc
         return 0;
     std::unique_ptr<uint8_t[]> block;
     uint64_t size = 0;
-    if (!ReadWholeFile(path, block, size))
+    if (!LReadWholeFile(path, block, size))
         return 0;
     return Load(buffer, block.get(), size, encoding);
 }

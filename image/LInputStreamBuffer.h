@@ -40,6 +40,8 @@ public:
         byte = *pCurrent;
         return true;
     }
+    // The bytes from the position on, for readers that take a whole block.
+    const uint8_t* Peek() const { return pCurrent; }
     void Skip(uint64_t n) { Advance(std::min(n, iRemaining)); }
 
     uint64_t GetPosition() const { return uint64_t(pCurrent - pStart); }

@@ -39,6 +39,15 @@ inline bool LReadInt32LE(LInputStreamBuffer& stream, int32_t& value)
     return true;
 }
 
+inline bool LReadUInt16BE(LInputStreamBuffer& stream, uint16_t& value)
+{
+    uint8_t b[2];
+    if (stream.Read(b, 2) != 2)
+        return false;
+    value = uint16_t(b[0] << 8 | b[1]);
+    return true;
+}
+
 inline bool LReadUInt32BE(LInputStreamBuffer& stream, uint32_t& value)
 {
     uint8_t b[4];

@@ -2,8 +2,10 @@
 
 #include "LImageCodec.h"
 #include "LProcessBMPLoad.h"
+#include "LProcessCGImageFormatLoad.h"
 #include "LProcessPCXLoad.h"
 #include "LProcessPNMLoad.h"
+#include "LProcessPSDLoad.h"
 #include "LProcessRASLoad.h"
 #include "LProcessTGALoad.h"
 #include "LProcessWBMPLoad.h"
@@ -11,6 +13,8 @@
 namespace {
 
 constexpr const char* kLoadFailedText = "The image could not be loaded.";
+
+bool IsCameraRawCodec(int32_t codec);
 
 // Runs one codec's load job and takes over the source depth it reports.
 template <template <class> class Load, class Depth>
@@ -39,17 +43,37 @@ LProcessResult RunLoadJob(LProcessInterface& job, LProcessImageLoad<LInputStream
         return RunCodec<LProcessWBMPLoad>(job, record, &LProcessWBMPLoad<LInputStreamBuffer>::depth);
     case kImageCodecRAS:
         return RunCodec<LProcessRASLoad>(job, record, &LProcessRASLoad<LInputStreamBuffer>::depth);
-    default:
-        // The platform codecs (JPEG, PNG, TIFF, JPEG 2000, camera RAW) and
-        // the PSD codec plug in here.
-        return kProcessFailed;
+    case kImageCodecPSD:
+        return RunCodec<LProcessPSDLoad>(job, record, &LProcessPSDLoad<LInputStreamBuffer>::sourceBitsPerPixel);
+    case kImageCodecJPEG:
+        return RunCodec<LProcessJPEGLoad>(job, record, &LProcessJPEGLoad<LInputStreamBuffer>::depth);
+    case kImageCodecPNG:
+        return RunCodec<LProcessPNGLoad>(job, record, &LProcessPNGLoad<LInputStreamBuffer>::depth);
+    case kImageCodecTIFF:
+        return RunCodec<LProcessTIFFLoad>(job, record, &LProcessTIFFLoad<LInputStreamBuffer>::depth);
+    case kImageCodecJPEG2000:
+        return RunCodec<LProcessJPEG2000Load>(job, record, &LProcessJPEG2000Load<LInputStreamBuffer>::depth);
+    default: {
+        if (!IsCameraRawCodec(record.codec))
+            return kProcessFailed;
+        LProcessCamRAWLoad<LInputStreamBuffer> raw(record.stream, record.buffer, record.codec);
+        const LProcessResult result = Process(job, raw);
+        record.depth = raw.depth;
+        return result;
     }
+    }
+}
+
+bool IsCameraRawCodec(int32_t codec)
+{
+    return codec == kImageCodecRAW || (codec >= kImageCodecRAWFirst && codec <= kImageCodecRAWLast);
 }
 
 bool HasLoadJob(int32_t codec)
 {
-    return codec == kImageCodecPNM || codec == kImageCodecBMP || codec == kImageCodecPCX || codec == kImageCodecTGA ||
-           codec == kImageCodecWBMP || codec == kImageCodecRAS;
+    return IsCameraRawCodec(codec) || codec == kImageCodecJPEG || codec == kImageCodecPNG || codec == kImageCodecTIFF ||
+           codec == kImageCodecJPEG2000 || codec == kImageCodecPNM || codec == kImageCodecBMP || codec == kImageCodecPCX || codec == kImageCodecTGA ||
+           codec == kImageCodecWBMP || codec == kImageCodecRAS || codec == kImageCodecPSD;
 }
 
 } // namespace

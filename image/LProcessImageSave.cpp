@@ -2,8 +2,10 @@
 
 #include "LImageCodec.h"
 #include "LProcessBMPSave.h"
+#include "LProcessCGImageSave.h"
 #include "LProcessPCXSave.h"
 #include "LProcessPNMSave.h"
+#include "LProcessPSDSave.h"
 #include "LProcessRASSave.h"
 #include "LProcessTGASave.h"
 #include "LProcessWBMPSave.h"
@@ -14,8 +16,9 @@ constexpr const char* kSaveFailedText = "The image could not be saved";
 
 bool HasSaveJob(int32_t codec)
 {
-    return codec == kImageCodecPNM || codec == kImageCodecBMP || codec == kImageCodecPCX || codec == kImageCodecTGA ||
-           codec == kImageCodecWBMP || codec == kImageCodecRAS;
+    return codec == kImageCodecJPEG || codec == kImageCodecJPEG2000 || codec == kImageCodecPNG ||
+           codec == kImageCodecTIFF || codec == kImageCodecPNM || codec == kImageCodecBMP || codec == kImageCodecPCX || codec == kImageCodecTGA ||
+           codec == kImageCodecWBMP || codec == kImageCodecRAS || codec == kImageCodecPSD;
 }
 
 LProcessResult RunSaveJob(LProcessInterface& job, LProcessImageSave<LOutputStreamByteArray>& record)
@@ -46,9 +49,27 @@ LProcessResult RunSaveJob(LProcessInterface& job, LProcessImageSave<LOutputStrea
         LProcessRASSave<LOutputStreamByteArray> ras(record.source, record.stream);
         return Process(job, ras);
     }
+    case kImageCodecPSD: {
+        LProcessPSDSave<LOutputStreamByteArray> psd(record.source, record.stream);
+        return Process(job, psd);
+    }
+    case kImageCodecJPEG: {
+        LProcessJPEGSave<LOutputStreamByteArray> jpeg{record.source, record.settings.jpeg, record.stream};
+        return Process(job, jpeg);
+    }
+    case kImageCodecJPEG2000: {
+        LProcessJPEG2000Save<LOutputStreamByteArray> jp2{record.source, record.settings.jpeg2000, record.stream};
+        return Process(job, jp2);
+    }
+    case kImageCodecPNG: {
+        LProcessPNGSave<LOutputStreamByteArray> png{record.source, record.stream};
+        return Process(job, png);
+    }
+    case kImageCodecTIFF: {
+        LProcessTIFFSave<LOutputStreamByteArray> tiff{record.source, record.stream};
+        return Process(job, tiff);
+    }
     default:
-        // The platform codecs and the PSD writer plug in here, each with the
-        // settings it takes.
         return kProcessFailed;
     }
 }

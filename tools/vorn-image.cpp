@@ -24,19 +24,25 @@ constexpr mode_t kFileMode = 0644;
 
 struct FileType {
     const char* extension;
-    int32_t encoding;
+    int32_t codec;
     int32_t pnmKind; // the PNM type written for this extension
 };
 
+// Camera RAW files are read only.
 constexpr FileType kFileTypes[] = {
-    {".pbm", LImage::kEncodingPNM, kPNMKindRawBitmap}, {".pgm", LImage::kEncodingPNM, kPNMKindRawGreyMap},
-    {".ppm", LImage::kEncodingPNM, kPNMKindRawPixMap}, {".pnm", LImage::kEncodingPNM, kPNMKindRawPixMap},
-    {".jpg", LImage::kEncodingJPEG, 0},                {".jpeg", LImage::kEncodingJPEG, 0},
-    {".bmp", LImage::kEncodingBMP, 0},                 {".dib", LImage::kEncodingBMP, 0},
-    {".pcx", LImage::kEncodingPCX, 0},                 {".png", LImage::kEncodingPNG, 0},
-    {".psd", LImage::kEncodingPSD, 0},                 {".ras", LImage::kEncodingRAS, 0},
-    {".tga", LImage::kEncodingTGA, 0},                 {".tif", LImage::kEncodingTIFF, 0},
-    {".tiff", LImage::kEncodingTIFF, 0},               {".wbmp", LImage::kEncodingWBMP, 0},
+    {".pbm", kImageCodecPNM, kPNMKindRawBitmap},  {".pgm", kImageCodecPNM, kPNMKindRawGreyMap},
+    {".ppm", kImageCodecPNM, kPNMKindRawPixMap},  {".pnm", kImageCodecPNM, kPNMKindRawPixMap},
+    {".jpg", kImageCodecJPEG, 0},                 {".jpeg", kImageCodecJPEG, 0},
+    {".bmp", kImageCodecBMP, 0},                  {".dib", kImageCodecBMP, 0},
+    {".pcx", kImageCodecPCX, 0},                  {".png", kImageCodecPNG, 0},
+    {".psd", kImageCodecPSD, 0},                  {".ras", kImageCodecRAS, 0},
+    {".tga", kImageCodecTGA, 0},                  {".tif", kImageCodecTIFF, 0},
+    {".tiff", kImageCodecTIFF, 0},                {".wbmp", kImageCodecWBMP, 0},
+    {".jp2", kImageCodecJPEG2000, 0},             {".j2k", kImageCodecJPEG2000, 0},
+    {".dng", kImageCodecRAW, 0},                  {".cr2", kImageCodecRAW, 0},
+    {".nef", kImageCodecRAW, 0},                  {".arw", kImageCodecRAW, 0},
+    {".orf", kImageCodecRAW, 0},                  {".raf", kImageCodecRAW, 0},
+    {".rw2", kImageCodecRAW, 0},                  {".pef", kImageCodecRAW, 0},
 };
 
 const FileType* TypeOfPath(const std::string& path)
@@ -147,7 +153,7 @@ int main(int argc, char** argv)
     {
         ToolJob job;
         LProcessImageLoad<LInputStreamBuffer> load{LInputStreamBuffer(contents.data(), contents.size()),
-                                                   LImageGetCodecFromEncoding(inType->encoding), image};
+                                                   inType->codec, image};
         if (Process(job, load) != kProcessDone)
             return Fail(job.sError.empty() ? "The image could not be loaded." : job.sError);
     }
@@ -159,7 +165,7 @@ int main(int argc, char** argv)
         LOutputStreamByteArray stream(&file);
         LImageEncodeSettings settings;
         settings.pnmKind = outType->pnmKind;
-        LProcessImageSave<LOutputStreamByteArray> save{image, LImageGetCodecFromEncoding(outType->encoding), settings,
+        LProcessImageSave<LOutputStreamByteArray> save{image, outType->codec, settings,
                                                        stream};
         if (Process(job, save) != kProcessDone || file.GetLength() == 0)
             return Fail(job.sError.empty() ? "The image could not be saved" : job.sError);

@@ -129,7 +129,7 @@ TEST(ImageLoadDispatch, AStoppedLoadSetsNoText)
 
 TEST(ImageLoadDispatch, CodecsWithoutAJobAndMissingDataFailSilently)
 {
-    for (int32_t codec : {kImageCodecPSD, kImageCodecJPEG, 2, 26, -1}) {
+    for (int32_t codec : {2, 26, -1}) {
         LoadDispatch d(kSmallP6, codec);
         RecordingJob job;
         EXPECT_EQ(Process(job, d.record), kProcessFailed) << codec;
@@ -187,9 +187,18 @@ TEST(ImageSave, AnInvalidSourceOrACodecWithoutASaveJobLeavesTheArrayEmpty)
     EXPECT_EQ(array.GetLength(), 0u);
     EXPECT_NE(array.GetData(), nullptr);
 
-    Fill(array, "old");
-    LImage::Save(SmallImage(), array, LImage::kEncodingPSD); // no writer yet
-    EXPECT_EQ(array.GetLength(), 0u);
+    for (int32_t codec : {kImageCodecRAW, kImageCodecRAWFirst, 2, 26}) { // camera RAW is read only
+        Fill(array, "old");
+        array.Empty();
+        LOutputStreamByteArray stream(&array);
+        const LImageBuffer source = SmallImage();
+        const LImageEncodeSettings settings;
+        LProcessImageSave<LOutputStreamByteArray> record{source, codec, settings, stream};
+        RecordingJob job;
+        EXPECT_EQ(Process(job, record), kProcessFailed) << codec;
+        EXPECT_EQ(array.GetLength(), 0u) << codec;
+        EXPECT_TRUE(job.lErrors.empty()) << codec;
+    }
 
     Fill(array, "old");
     LImage::Save(LImageBuffer(), array, LImage::kEncodingPNM);
@@ -228,7 +237,7 @@ TEST(ImageSaveDispatch, StopsAndRefusalsSetNoText)
         {source, kImageCodecPNM, stream, 1, kProcessStopped},
         {invalid, kImageCodecPNM, stream, 0, kProcessFailed},
         {source, kImageCodecPNM, detached, 0, kProcessFailed},
-        {source, kImageCodecTIFF, stream, 0, kProcessFailed},
+        {source, kImageCodecRAW, stream, 0, kProcessFailed},
         {source, 2, stream, 0, kProcessFailed},
     };
     for (const Case& c : cases) {

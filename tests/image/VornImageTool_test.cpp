@@ -97,7 +97,7 @@ TEST_F(VornImageTool, ConvertsThroughEveryOwnFileFormat)
     const std::string blackAndWhite = "P6\n3 1\n255\n"s + "\xFF\xFF\xFF\x00\x00\x00\xFF\xFF\xFF"s;
     WriteFile("in.ppm", pixels);
     WriteFile("bw.ppm", blackAndWhite);
-    for (const char* extension : {".bmp", ".dib", ".tga", ".pcx", ".ras", ".wbmp"}) {
+    for (const char* extension : {".bmp", ".dib", ".tga", ".pcx", ".ras", ".wbmp", ".psd", ".png", ".tif", ".tiff"}) {
         const bool twoLevels = std::string(extension) == ".wbmp";
         const std::string in = twoLevels ? "bw.ppm" : "in.ppm";
         const std::string middle = std::string("middle") + extension;
@@ -113,6 +113,10 @@ TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
 {
     WriteFile("good.ppm", "P6 1 1 255\n\x01\x02\x03"s);
     WriteFile("bad.ppm", "P6 1 1 0\n\x01\x02\x03"s);
+    WriteFile("garbage.png", "\x89PNG\r\n\x1a\n not really a picture");
+    // A PSD whose pixels end after the first of three channels.
+    WriteFile("short.psd", "8BPS\x00\x01"s + std::string(6, '\0') + "\x00\x03\x00\x00\x00\x01\x00\x00\x00\x01"s +
+                               "\x00\x08\x00\x03"s + std::string(12, '\0') + "\x00\x00\x7F"s);
     WriteFile("wide.pgm", "P5 65536 1 255\n" + std::string(65536, '\x80')); // wider than TGA can describe
     struct Case {
         std::string in, out, text;
@@ -122,6 +126,9 @@ TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
         {"missing.ppm", "b.ppm", "Could not open " + sFolder + "/missing.ppm: No such file or directory\n"},
         {"wide.pgm", "c.tga", "The image could not be saved\n"},
         {"good.ppm", "d.xyz", "Unknown image file type: " + sFolder + "/d.xyz\n"},
+        {"good.ppm", "e.dng", "The image could not be saved\n"}, // camera RAW is read only
+        {"garbage.png", "f.ppm", "The image could not be loaded.\n"},
+        {"short.psd", "g.ppm", "The image could not be loaded.\n"},
     };
     for (const Case& c : cases) {
         std::string errors;

@@ -7,6 +7,7 @@
 #include "LImageConstIterator.h"
 #include "LImageIterator.h"
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -62,6 +63,32 @@ inline ARGBPixels RGBOf(const LImageBuffer& buffer)
     for (uint32_t& p : pixels)
         p &= 0xFFFFFF;
     return pixels;
+}
+
+// Pixels from raw red, green, blue, alpha bytes (as ImageMagick's "rgba:"
+// writes them), as 0xAARRGGBB.
+inline ARGBPixels ARGBFromRGBABytes(const std::string& rgba)
+{
+    ARGBPixels pixels;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        pixels.push_back(uint32_t(uint8_t(rgba[i + 3])) << 24 | uint32_t(uint8_t(rgba[i])) << 16 |
+                         uint32_t(uint8_t(rgba[i + 1])) << 8 | uint8_t(rgba[i + 2]));
+    return pixels;
+}
+
+// The peak signal-to-noise ratio of b against a over red, green and blue, in
+// dB (99 for equal pictures).
+inline double PSNR(const ARGBPixels& a, const ARGBPixels& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
+            sum += d * d;
+        }
+    }
+    const double mse = sum / double(a.size() * 3);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 // A buffer of the given code filled from 0xAARRGGBB pixels, top row first.

@@ -1,0 +1,7 @@
+// The JPEG decoder (libjpeg-turbo behind the image library) on arbitrary bytes.
+#include "ImageFuzzLoad.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzImageLoad<kImageCodecJPEG>(data, size);
+}

@@ -1,0 +1,7 @@
+// The PSD reader on arbitrary bytes, written back and read again.
+#include "ImageFuzzRoundTrip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return FuzzImageRoundTrip<LImage::kEncodingPSD>(data, size);
+}
