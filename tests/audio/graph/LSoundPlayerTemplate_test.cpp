@@ -169,7 +169,16 @@ TEST_F(PlayerTemplateTest, TimeReportsFollowTheAudiblePosition)
     LSoundSource source(new LRampSource(44100 * 5, 2));
     ASSERT_TRUE(player->Start(source, 0));
     ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 44100u * 2; }));
-    ASSERT_TRUE(RunUntil([&] { return !recorder.reports.empty() && recorder.reports.back().what == "level"; }));
+    // Reports arrive through the main loop and may trail the device on a busy
+    // machine: wait for one from the second half of what was rendered.
+    const auto latestTime = [&] {
+        int latest = -1;
+        for (const Report& r : recorder.reports)
+            if (r.what == "time")
+                latest = r.value;
+        return latest;
+    };
+    ASSERT_TRUE(RunUntil([&] { return latestTime() >= 900; }));
     int lastTime = -1;
     for (const Report& r : recorder.reports)
         if (r.what == "time") {
