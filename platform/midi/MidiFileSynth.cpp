@@ -20,9 +20,8 @@ constexpr const char* kSoundFontPaths[] = {
     "/usr/share/sounds/sf3/default-GM.sf3",
 };
 
-// The synthesiser renders in blocks of this many frames; rendering whole
-// blocks only keeps a rewind on a block boundary, where nothing of the old
-// sequence is left in its buffers.
+// The synthesiser renders in blocks of this many frames; handing them out
+// from our own buffer keeps its timing the same whatever the read sizes.
 constexpr int kBlockFrames = 64;
 
 bool Readable(const char* path)
@@ -49,7 +48,6 @@ struct MidiFileSynth::State {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
-    std::vector<uint8_t> file;
     float left[kBlockFrames] {};
     float right[kBlockFrames] {};
     int blockUsed = kBlockFrames; // frames of the current block already handed out
@@ -86,14 +84,29 @@ std::unique_ptr<MidiFileSynth> MidiFileSynth::Open(std::vector<uint8_t> file, in
         error = "No General MIDI SoundFont is installed.";
         return nullptr;
     }
+    std::unique_ptr<MidiFileSynth> synth(new MidiFileSynth(std::move(file), soundFont, rate));
+    synth->mState = synth->NewState(error);
+    if (!synth->mState)
+        return nullptr;
+    return synth;
+}
+
+MidiFileSynth::MidiFileSynth(std::vector<uint8_t> file, std::string soundFont, int rate)
+    : mFile(std::move(file)), mSoundFont(std::move(soundFont)), mRate(rate)
+{
+}
+
+MidiFileSynth::~MidiFileSynth() = default;
+
+std::unique_ptr<MidiFileSynth::State> MidiFileSynth::NewState(std::string& error) const
+{
     auto state = std::make_unique<State>();
-    state->file = std::move(file);
     state->settings = new_fluid_settings();
     if (state->settings == nullptr) {
         error = "The MIDI synthesiser could not be set up.";
         return nullptr;
     }
-    fluid_settings_setnum(state->settings, "synth.sample-rate", rate);
+    fluid_settings_setnum(state->settings, "synth.sample-rate", mRate);
     fluid_settings_setint(state->settings, "synth.reverb.active", 0);
     fluid_settings_setint(state->settings, "synth.chorus.active", 0);
     fluid_settings_setint(state->settings, "synth.cpu-cores", 1);
@@ -104,45 +117,30 @@ std::unique_ptr<MidiFileSynth> MidiFileSynth::Open(std::vector<uint8_t> file, in
         error = "The MIDI synthesiser could not be set up.";
         return nullptr;
     }
-    if (fluid_synth_sfload(state->synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        error = "The SoundFont " + soundFont + " could not be loaded.";
+    if (fluid_synth_sfload(state->synth, mSoundFont.c_str(), 1) == FLUID_FAILED) {
+        error = "The SoundFont " + mSoundFont + " could not be loaded.";
         return nullptr;
     }
-    std::unique_ptr<MidiFileSynth> synth(new MidiFileSynth(std::move(state)));
-    if (!synth->StartPlayer()) {
+    state->player = new_fluid_player(state->synth);
+    if (state->player == nullptr || fluid_player_add_mem(state->player, mFile.data(), mFile.size()) != FLUID_OK ||
+        fluid_player_play(state->player) != FLUID_OK) {
         error = "The MIDI synthesiser refused the file.";
         return nullptr;
     }
-    return synth;
-}
-
-MidiFileSynth::MidiFileSynth(std::unique_ptr<State> state) : mState(std::move(state)) {}
-
-MidiFileSynth::~MidiFileSynth() = default;
-
-bool MidiFileSynth::StartPlayer()
-{
-    State& s = *mState;
-    s.player = new_fluid_player(s.synth);
-    if (s.player == nullptr)
-        return false;
-    if (fluid_player_add_mem(s.player, s.file.data(), s.file.size()) != FLUID_OK ||
-        fluid_player_play(s.player) != FLUID_OK)
-        return false;
-    s.blockUsed = kBlockFrames;
-    return true;
+    return state;
 }
 
 bool MidiFileSynth::Rewind()
 {
-    State& s = *mState;
-    if (s.player != nullptr) {
-        fluid_player_stop(s.player);
-        delete_fluid_player(s.player);
-        s.player = nullptr;
-    }
-    fluid_synth_system_reset(s.synth);
-    return StartPlayer();
+    // A new synthesiser: nothing of the old one's voices, queues or timing
+    // can reach the new start. Made while the old one still holds the
+    // SoundFont, so the library shares its samples instead of loading them.
+    std::string error;
+    std::unique_ptr<State> fresh = NewState(error);
+    if (!fresh)
+        return false;
+    mState = std::move(fresh);
+    return true;
 }
 
 void MidiFileSynth::RenderBlock()

@@ -33,16 +33,20 @@ public:
     // Renders `frames` interleaved stereo frames, full scale 1.0, and advances
     // the sequence by them. Allocates nothing.
     void Render(float* interleaved, int frames);
-    // Back to the start of the sequence with every voice and controller
-    // reset: what follows equals a render from a new synthesiser.
+    // Back to the start of the sequence: what follows equals a render from a
+    // new synthesiser. Sets up a new synthesiser, so it allocates. False (and
+    // the old one kept) when that fails.
     bool Rewind();
 
 private:
     struct State;
-    explicit MidiFileSynth(std::unique_ptr<State> state);
-    bool StartPlayer();
+    MidiFileSynth(std::vector<uint8_t> file, std::string soundFont, int rate);
+    std::unique_ptr<State> NewState(std::string& error) const;
     void RenderBlock();
 
+    std::vector<uint8_t> mFile;
+    std::string mSoundFont;
+    int mRate;
     std::unique_ptr<State> mState;
 };
 
