@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -162,6 +164,24 @@ protected:
         return true;
     }
 
+    // The null input's script from parts of (frames, amplitude); returns it.
+    static std::vector<int> PlayScript(std::initializer_list<std::pair<int, int>> parts)
+    {
+        std::vector<int> script;
+        for (const auto& [frames, amplitude] : parts)
+            AppendSignal(script, frames, amplitude);
+        NullAudioDevice::SetInputScript(ToDevice(script));
+        return script;
+    }
+
+    bool StartRecording(LSoundSink& sink, int maximumMs = 0, int triggerDb = -127,
+                        unsigned short flags = Recorder::kFlagRecordAtOnce)
+    {
+        return recorder->Start(sink, LSoundTime(maximumMs), LdB<signed char>(static_cast<signed char>(triggerDb)),
+                               LSoundTime(kNoSilenceLimitMs), flags);
+    }
+
+    static constexpr int kNoSilenceLimitMs = 216000000;
     std::filesystem::path home;
     Reports reports;
     std::unique_ptr<Recorder> recorder;
@@ -169,12 +189,10 @@ protected:
 
 TEST_F(RecorderTest, RecordingAtOnceWritesExactlyTheScriptedInput)
 {
-    std::vector<int> script;
-    AppendSignal(script, 6 * kBufferFrames, 20000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{6 * kBufferFrames, 20000}});
     auto* memory = new LMemorySink(kRate, 2);
     LSoundSink sink(memory);
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink));
     EXPECT_EQ(reports.events, std::vector<std::string>{"record"});
     StepBuffers(6);
     ASSERT_TRUE(WaitForFrames(sink, 6 * kBufferFrames));
@@ -189,14 +207,12 @@ TEST_F(RecorderTest, RecordingAtOnceWritesExactlyTheScriptedInput)
 
 TEST_F(RecorderTest, RecordedWavHoldsTheScriptedSamples)
 {
-    std::vector<int> script;
-    AppendSignal(script, 3 * kBufferFrames, 30000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{3 * kBufferFrames, 30000}});
     const std::string path = (home / "take.wav").string();
     {
         LSoundSink wav = LWaveFile::OpenSinkPCM(path.c_str(), kRate, 2, 16, 0);
         ASSERT_FALSE(wav.Error());
-        ASSERT_TRUE(recorder->Start(wav, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+        ASSERT_TRUE(StartRecording(wav));
         StepBuffers(3);
         ASSERT_TRUE(WaitForFrames(wav, 3 * kBufferFrames));
         recorder->Stop(); // closes the file
@@ -211,14 +227,12 @@ TEST_F(RecorderTest, RecordedWavHoldsTheScriptedSamples)
 
 TEST_F(RecorderTest, MonoSinkTakesTheChosenChannel)
 {
-    std::vector<int> script;
-    AppendSignal(script, kBufferFrames, 20000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{kBufferFrames, 20000}});
     recorder->GetInput().device = LSoundRecordDevice(NullAudioDevice::kInputName, 1);
     ASSERT_EQ(recorder->GetInput().device.stereo, 0);
     auto* memory = new LMemorySink(kRate, 1);
     LSoundSink sink(memory);
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink));
     StepBuffers(1);
     ASSERT_TRUE(WaitForFrames(sink, kBufferFrames));
     recorder->Stop();
@@ -229,13 +243,11 @@ TEST_F(RecorderTest, MonoSinkTakesTheChosenChannel)
 
 TEST_F(RecorderTest, InputGainAppliesToWhatIsWritten)
 {
-    std::vector<int> script;
-    AppendSignal(script, kBufferFrames, 20000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{kBufferFrames, 20000}});
     LSoundRecordDevice::_SetVolume(recorder->GetInput().device, LdB<signed char>(-6));
     auto* memory = new LMemorySink(kRate, 2);
     LSoundSink sink(memory);
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink));
     StepBuffers(1);
     ASSERT_TRUE(WaitForFrames(sink, kBufferFrames));
     recorder->Stop();
@@ -261,16 +273,15 @@ TEST_P(VoiceStartTest, WritesThePreRollHalfThenTheSound)
     const VoiceStartCase& c = GetParam();
     constexpr int kSkipped = 5;
     constexpr int kQuietBuffers = 3;
-    std::vector<int> script;
-    AppendSignal(script, kSkipped * kBufferFrames, 30000); // loud, but dropped while the input settles
-    AppendSignal(script, kQuietBuffers * kBufferFrames + c.onsetInBuffer, 0);
-    const size_t onset = script.size() / 2;
-    AppendSignal(script, 3 * kBufferFrames, 30000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const int quietFrames = kQuietBuffers * kBufferFrames + c.onsetInBuffer;
+    // Loud at first, but dropped while the input settles.
+    const std::vector<int> script =
+        PlayScript({{kSkipped * kBufferFrames, 30000}, {quietFrames, 0}, {3 * kBufferFrames, 30000}});
+    const size_t onset = static_cast<size_t>(kSkipped * kBufferFrames + quietFrames);
 
     auto* memory = new LMemorySink(kRate, 2);
     LSoundSink sink(memory);
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-50), LSoundTime(216000000), 0));
+    ASSERT_TRUE(StartRecording(sink, 0, -50, 0));
     EXPECT_EQ(reports.events, std::vector<std::string>{"wait"});
     StepBuffers(kSkipped + kQuietBuffers);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -318,8 +329,7 @@ TEST_F(RecorderTest, ReleaseLevelIsFourBelowTheTriggerButNotBelowSilence)
     const ReleaseCase cases[] = {{-50, -54}, {-125, -127}, {-127, -127}, {0, -4}};
     for (const ReleaseCase& c : cases) {
         LSoundSink sink(new LMemorySink(kRate, 2));
-        ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(static_cast<signed char>(c.trigger)),
-                                    LSoundTime(216000000), 0));
+        ASSERT_TRUE(StartRecording(sink, 0, c.trigger, 0));
         EXPECT_EQ(recorder->GetReleaseLevel(), c.release) << "trigger " << c.trigger;
         recorder->Stop();
     }
@@ -327,12 +337,10 @@ TEST_F(RecorderTest, ReleaseLevelIsFourBelowTheTriggerButNotBelowSilence)
 
 TEST_F(RecorderTest, MaximumLengthStopsShortlyAfterIt)
 {
-    std::vector<int> script;
-    AppendSignal(script, 20 * kBufferFrames, 20000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{20 * kBufferFrames, 20000}});
     auto* memory = new LMemorySink(kRate, 2);
     LSoundSink sink(memory);
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(1000), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink, 1000));
     StepBuffers(20, [&] { return reports.Has("stop"); });
     ASSERT_TRUE(PumpUntil([&] { return reports.Has("stop"); }, 10));
     EXPECT_EQ(recorder->GetState(), Recorder::kStateStopped);
@@ -344,13 +352,10 @@ TEST_F(RecorderTest, MaximumLengthStopsShortlyAfterIt)
 TEST_F(RecorderTest, AutotrimCutsTheSilentTailAfterTheLastLoudBuffer)
 {
     ASSERT_TRUE(LUserSettingSetString("Recorder", "Autotrim", "1"));
-    std::vector<int> script;
-    AppendSignal(script, 10 * kBufferFrames, 20000);
-    AppendSignal(script, 10 * kBufferFrames, 0);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{10 * kBufferFrames, 20000}, {10 * kBufferFrames, 0}});
     auto* memory = new LMemorySink(kRate, 2);
     LSoundSink sink(memory);
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-50), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink, 0, -50));
     StepBuffers(20);
     ASSERT_TRUE(WaitForFrames(sink, 20 * kBufferFrames));
     recorder->Stop();
@@ -361,12 +366,9 @@ TEST_F(RecorderTest, AutotrimCutsTheSilentTailAfterTheLastLoudBuffer)
 
 TEST_F(RecorderTest, WithoutAutotrimTheTailStays)
 {
-    std::vector<int> script;
-    AppendSignal(script, 2 * kBufferFrames, 20000);
-    AppendSignal(script, 4 * kBufferFrames, 0);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{2 * kBufferFrames, 20000}, {4 * kBufferFrames, 0}});
     LSoundSink sink(new LMemorySink(kRate, 2));
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-50), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink, 0, -50));
     StepBuffers(6);
     ASSERT_TRUE(WaitForFrames(sink, 6 * kBufferFrames));
     EXPECT_TRUE(PumpUntil([&] { return reports.lastTime == 600; }, 5));
@@ -376,11 +378,9 @@ TEST_F(RecorderTest, WithoutAutotrimTheTailStays)
 
 TEST_F(RecorderTest, StalledDeviceEndsTheRecordingWithAReportAndClosesTheSink)
 {
-    std::vector<int> script;
-    AppendSignal(script, 2 * kBufferFrames, 20000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{2 * kBufferFrames, 20000}});
     LSoundSink sink(new LMemorySink(kRate, 2));
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink));
     StepBuffers(2);
     ASSERT_TRUE(WaitForFrames(sink, 2 * kBufferFrames));
     NullAudioDevice::SetStalled(true);
@@ -396,11 +396,9 @@ TEST_F(RecorderTest, StalledDeviceEndsTheRecordingWithAReportAndClosesTheSink)
 
 TEST_F(RecorderTest, SinkAtAnotherRateRecordsThroughARateConverter)
 {
-    std::vector<int> script;
-    AppendSignal(script, 10 * kBufferFrames, 20000);
-    NullAudioDevice::SetInputScript(ToDevice(script));
+    const std::vector<int> script = PlayScript({{10 * kBufferFrames, 20000}});
     LSoundSink sink(new LMemorySink(48000, 2));
-    ASSERT_TRUE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    ASSERT_TRUE(StartRecording(sink));
     StepBuffers(10);
     ASSERT_TRUE(WaitForFrames(sink, 40000));
     recorder->Stop();
@@ -410,7 +408,7 @@ TEST_F(RecorderTest, SinkAtAnotherRateRecordsThroughARateConverter)
 TEST_F(RecorderTest, SinkInErrorIsRefusedAtOnce)
 {
     LSoundSink errorSink;
-    EXPECT_FALSE(recorder->Start(errorSink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    EXPECT_FALSE(StartRecording(errorSink));
     EXPECT_TRUE(reports.events.empty());
     recorder->Stop();
     EXPECT_TRUE(reports.events.empty()) << "stopping a stopped recorder reports nothing";
@@ -420,7 +418,7 @@ TEST_F(RecorderTest, MissingDeviceFailsAndClosesTheSink)
 {
     recorder->GetInput().device = LSoundRecordDevice("No such microphone", 0);
     LSoundSink sink(new LMemorySink(kRate, 2));
-    EXPECT_FALSE(recorder->Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    EXPECT_FALSE(StartRecording(sink));
     EXPECT_EQ(recorder->GetState(), Recorder::kStateStopped);
     EXPECT_EQ(sink.GetReferenceCount(), 1);
     EXPECT_TRUE(reports.events.empty());
@@ -442,7 +440,7 @@ TEST_F(RecorderTest, StartTimeOutJoinsTheThreadBeforeFailing)
     slow.GetInput().device = recorder->GetInput().device;
     LSoundSink sink(new LMemorySink(kRate, 2));
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_FALSE(slow.Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(216000000), 2));
+    EXPECT_FALSE(slow.Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(kNoSilenceLimitMs), 2));
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(1500));
     EXPECT_FALSE(slow.IsRunning()) << "no thread is left recording";
     EXPECT_EQ(slow.GetState(), Recorder::kStateStopped);
