@@ -143,6 +143,14 @@ void LSoundRecLLCA::ReleaseReadRecord()
     readPosition = (readPosition + 1) % static_cast<uint32_t>(records.size());
 }
 
+int LSoundRecLLCA::GetQueuedFrames() const
+{
+    int frames = 0;
+    for (const auto& record : records)
+        frames += record->filledFrames.load(std::memory_order_acquire);
+    return frames;
+}
+
 void LSoundRecLLCA::AudioUnitInputCallback(void* capture, const int32_t* buffer, uint32_t frames)
 {
     static_cast<LSoundRecLLCA*>(capture)->Capture(buffer, frames);

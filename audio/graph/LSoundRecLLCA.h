@@ -70,6 +70,8 @@ public:
     int GetRateMismatch() const { return rateMismatch; }
     // The name of the device opened last (for its recording gain).
     const char* GetDeviceName() const { return deviceName; }
+    // Captured frames waiting in the ring for the recorder (any thread).
+    int GetQueuedFrames() const;
     // Captured frames dropped because the recorder had not emptied the next
     // record in time.
     uint64_t GetOverrunFrames() const { return overrunFrames.load(); }

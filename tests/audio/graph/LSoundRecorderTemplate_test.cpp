@@ -132,8 +132,11 @@ protected:
     {
         for (int i = 0; i < buffers && !done(); ++i) {
             NullAudioDevice::Step(1);
-            // Lets the recorder take the buffer before the next one comes.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // The recorder takes each buffer before the next one comes, so a
+            // slow machine sees the same sequence as a fast one.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (recorder->GetInput().GetQueuedFrames() > 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             Pump();
         }
     }
