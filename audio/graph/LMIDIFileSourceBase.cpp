@@ -28,6 +28,8 @@ LMIDIFileSourceBase::LMIDIFileSourceBase(const char* path) : LSoundSourceBase(kR
         return;
     }
     scratch.assign(static_cast<size_t>(kMaxReadFrames) * kChannels, 0.0f);
+    skipped.assign(static_cast<size_t>(kMaxReadFrames) * kChannels, 0);
+    history.assign(static_cast<size_t>(kHistoryFrames) * kChannels, 0);
     end = LengthFrames(sequence);
 }
 
@@ -83,21 +85,27 @@ void LMIDIFileSourceBase::Read(int* buffer, int frames)
         ++position;
     }
     while (done < frames) {
-        const int n = std::min(frames - done, kMaxReadFrames);
-        Render(buffer + done * kChannels, n);
+        int n = 0;
+        if (position < synthFrame && !history.empty()) {
+            n = std::min(frames - done, synthFrame - position);
+            ReplayHistory(buffer + done * kChannels, n);
+        } else {
+            n = std::min(frames - done, kMaxReadFrames);
+            RenderLive(buffer + done * kChannels, n);
+        }
         done += n;
         position += n;
     }
 }
 
-void LMIDIFileSourceBase::Render(int* buffer, int frames)
+void LMIDIFileSourceBase::RenderLive(int* buffer, int frames)
 {
     if (!synth) {
         std::fill(buffer, buffer + frames * kChannels, 0);
+        synthFrame += frames;
         return;
     }
     synth->Render(scratch.data(), frames);
-    synthFrame += frames;
     const float ceiling = static_cast<float>(kCeiling);
     for (int i = 0; i < frames * kChannels; ++i) {
         // Held within the source's ceiling: the synthesiser's sum of many
@@ -105,30 +113,53 @@ void LMIDIFileSourceBase::Render(int* buffer, int frames)
         const float v = std::clamp(scratch[static_cast<size_t>(i)] * static_cast<float>(kGraphFullScale), -ceiling, ceiling);
         buffer[i] = static_cast<int>(std::lrint(v));
     }
+    for (int f = 0; f < frames; ++f) {
+        const size_t at = static_cast<size_t>((synthFrame + f) % kHistoryFrames) * kChannels;
+        history[at] = buffer[f * kChannels];
+        history[at + 1] = buffer[f * kChannels + 1];
+    }
+    synthFrame += frames;
+    historyFrames = std::min(historyFrames + frames, kHistoryFrames);
+}
+
+void LMIDIFileSourceBase::ReplayHistory(int* buffer, int frames)
+{
+    for (int f = 0; f < frames; ++f) {
+        const size_t at = static_cast<size_t>((position + f) % kHistoryFrames) * kChannels;
+        buffer[f * kChannels] = history[at];
+        buffer[f * kChannels + 1] = history[at + 1];
+    }
 }
 
 void LMIDIFileSourceBase::Seek(int frame)
 {
     position = frame;
-    if (!synth)
-        return;
     const int target = std::max(frame, 0);
-    if (target < synthFrame) {
-        if (!synth->Rewind()) {
-            synth.reset();
-            return;
-        }
-        synthFrame = 0;
+    if (!synth) {
+        synthFrame = target;
+        return;
     }
-    SkipFrames(target - synthFrame);
+    if (target >= synthFrame) {
+        SkipFrames(target - synthFrame);
+        return;
+    }
+    if (target >= synthFrame - historyFrames)
+        return; // replayed from the history
+    if (!synth->Rewind()) {
+        synth.reset();
+        synthFrame = target;
+        return;
+    }
+    synthFrame = 0;
+    historyFrames = 0;
+    SkipFrames(target);
 }
 
 void LMIDIFileSourceBase::SkipFrames(int frames)
 {
     while (frames > 0) {
         const int n = std::min(frames, kMaxReadFrames);
-        synth->Render(scratch.data(), n);
-        synthFrame += n;
+        RenderLive(skipped.data(), n);
         frames -= n;
     }
 }

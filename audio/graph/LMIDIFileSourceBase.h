@@ -24,6 +24,9 @@ public:
     static constexpr int kCeiling = 0x200000;
     static constexpr double kTailBeats = 8.0;
     static constexpr double kGraphFullScale = 524288.0; // 2^19: synthesiser full scale
+    // The last frames rendered are kept, so that a seek back by up to this
+    // much (a player's resync) replays them instead of rendering anew.
+    static constexpr int kHistoryFrames = 2 * kRateHz;
 
     // A file that cannot be read gets status 4, one that is not a well-formed
     // MIDI file status 3, and no synthesiser or SoundFont status 5; such a
@@ -35,8 +38,9 @@ public:
     void Read(int* buffer, int frames) override;
     int GetPositionSample() const override { return position; }
     int GetEndSample() const override { return end; }
-    // Renders from the current point (or from the start, when seeking back)
-    // up to the frame: its cost grows with the distance.
+    // Forward: renders up to the frame, so the cost grows with the distance.
+    // Back within the kept history: free. Further back: renders again from
+    // the start.
     void Seek(int frame) override;
 
     const char* GetErrorText() const { return errorText.c_str(); }
@@ -45,13 +49,18 @@ public:
 
 private:
     bool Load(const char* path, std::vector<uint8_t>& file);
-    void Render(int* buffer, int frames);
+    // Renders frames at synthFrame into buffer and keeps them in the history.
+    void RenderLive(int* buffer, int frames);
+    void ReplayHistory(int* buffer, int frames);
     void SkipFrames(int frames);
 
     std::unique_ptr<platform::MidiFileSynth> synth;
-    std::vector<float> scratch; // one Read's worth of rendered frames
-    int position = 0;
+    std::vector<float> scratch;   // one Read's worth of rendered frames
+    std::vector<int> skipped;     // where frames rendered by a seek go
+    std::vector<int> history;     // ring of the last kHistoryFrames frames, by frame number
+    int historyFrames = 0;        // kept frames, ending at synthFrame
+    int position = 0;             // never beyond synthFrame
     int end = 0;
-    int synthFrame = 0; // the frame the synthesiser renders next
+    int synthFrame = 0;           // the frame the synthesiser renders next
     std::string errorText;
 };

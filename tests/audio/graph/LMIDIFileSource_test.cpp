@@ -281,7 +281,8 @@ TEST_F(MidiFileTest, SeekThenReadEqualsAStraightReadFromThatPoint)
     const Case cases[] = {
         {"forward from the start", 0, 50000},
         {"forward after reading", 20000, 70001},
-        {"back after reading", 120000, 30000},
+        {"back within the last two seconds", 60000, 40000},
+        {"back further than two seconds", 120000, 30000},
         {"back to the start", 9000, 0},
         {"to where it is", 44100, 44100},
     };
@@ -291,6 +292,9 @@ TEST_F(MidiFileTest, SeekThenReadEqualsAStraightReadFromThatPoint)
         source.Seek(c.seekTo);
         EXPECT_EQ(source.GetPositionSample(), c.seekTo) << c.name;
         EXPECT_EQ(ReadFrames(source, 40000, 4096), slice(c.seekTo, 40000)) << c.name;
+        // A player's resync: a little back, then on.
+        source.Seek(c.seekTo + 40000 - 3000);
+        EXPECT_EQ(ReadFrames(source, 10000, 999), slice(c.seekTo + 37000, 10000)) << c.name << ", resync";
     }
 }
 
