@@ -3,60 +3,40 @@
 // both), and what a seek back costs our source. Prints seconds of audio per
 // second of work. The program comes from Debian's fluidsynth package.
 #include "BenchPairs.h"
+#include "LChildProcess.h"
 #include "LMIDIFileSourceBase.h"
+#include "LTestMIDIFile.h"
 #include "MidiFileSynth.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kTicksPerBeat = 480;
 
-void PutVarLen(std::vector<uint8_t>& out, uint32_t value)
-{
-    uint8_t groups[4];
-    int n = 0;
-    do {
-        groups[n++] = value & 0x7F;
-        value >>= 7;
-    } while (value != 0);
-    while (n > 1)
-        out.push_back(static_cast<uint8_t>(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
+using LTestMIDIFile::kTicksPerBeat;
+using LTestMIDIFile::Track;
 
-// One track of `beats` beats: on every beat `notes` notes of `program` on
-// `channel` sound for `length` ticks.
-std::vector<uint8_t> Track(int beats, uint8_t channel, uint8_t program, std::vector<uint8_t> notes, uint32_t length)
+// `beats` beats on which `notes` notes of `program` on `channel` sound for
+// `length` ticks each.
+Track Pattern(int beats, uint8_t channel, uint8_t program, std::vector<uint8_t> notes, uint32_t length)
 {
-    std::vector<uint8_t> t;
-    PutVarLen(t, 0);
-    t.insert(t.end(), {static_cast<uint8_t>(0xC0 | channel), program});
+    Track t;
+    t.Event(0, {static_cast<uint8_t>(0xC0 | channel), program});
     uint32_t gap = 0;
     for (int beat = 0; beat < beats; ++beat) {
-        for (size_t i = 0; i < notes.size(); ++i) {
-            PutVarLen(t, i == 0 ? gap : 0);
-            t.insert(t.end(), {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(notes[i] + beat % 5), 90});
-        }
-        for (size_t i = 0; i < notes.size(); ++i) {
-            PutVarLen(t, i == 0 ? length : 0);
-            t.insert(t.end(), {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(notes[i] + beat % 5), 0});
-        }
+        for (size_t i = 0; i < notes.size(); ++i)
+            t.Event(i == 0 ? gap : 0, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(notes[i] + beat % 5), 90});
+        for (size_t i = 0; i < notes.size(); ++i)
+            t.Event(i == 0 ? length : 0, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(notes[i] + beat % 5), 0});
         gap = kTicksPerBeat - length;
     }
-    PutVarLen(t, gap);
-    t.insert(t.end(), {0xFF, 0x2F, 0x00});
+    t.End(gap);
     return t;
 }
 
@@ -65,20 +45,12 @@ const std::string& BenchFile()
 {
     static const std::string path = [] {
         constexpr int kBeats = 120;
-        const std::vector<std::vector<uint8_t>> tracks = {
-            Track(kBeats, 0, 0, {60, 64, 67}, 400),
-            Track(kBeats, 1, 33, {36}, 240),
-            Track(kBeats, 2, 48, {72, 76}, 470),
-            Track(kBeats, 9, 0, {36, 42}, 60),
-        };
-        std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<uint8_t>(tracks.size()),
-                                     kTicksPerBeat >> 8, kTicksPerBeat & 0xFF};
-        for (const auto& t : tracks) {
-            file.insert(file.end(), {'M', 'T', 'r', 'k'});
-            for (int shift = 24; shift >= 0; shift -= 8)
-                file.push_back(static_cast<uint8_t>(t.size() >> shift));
-            file.insert(file.end(), t.begin(), t.end());
-        }
+        const std::vector<uint8_t> file = LTestMIDIFile::MakeFile({
+            Pattern(kBeats, 0, 0, {60, 64, 67}, 400),
+            Pattern(kBeats, 1, 33, {36}, 240),
+            Pattern(kBeats, 2, 48, {72, 76}, 470),
+            Pattern(kBeats, 9, 0, {36, 42}, 60),
+        });
         const char* folder = std::getenv("TMPDIR");
         const std::string p =
             std::string(folder && *folder ? folder : "/tmp") + "/vorn-bench-" + std::to_string(::getpid()) + ".mid";
@@ -96,21 +68,16 @@ std::string OutputFile()
     return BenchFile() + ".wav";
 }
 
-bool Spawn(const std::vector<std::string>& arguments)
+// Runs a program with an argument vector (no shell), output discarded; true
+// when it exits 0.
+bool RunProgram(const std::vector<std::string>& arguments)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    LChildArguments args;
+    args.items = arguments;
+    LChildProcess child;
     int status = 0;
-    return spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child.Start(args, LChildProcess::kNull, LChildProcess::kNull) && child.Wait(status) &&
+           LChildProcess::ExitCode(status) == 0;
 }
 
 void SetAudioRate(benchmark::State& state, double audioSecondsPerIteration)
@@ -150,7 +117,7 @@ void RenderProgram(benchmark::State& state)
     }
     for (auto _ : state) {
         if (soundFont.empty() ||
-            !Spawn({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "44100", "-T", "wav", "-F",
+            !RunProgram({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "44100", "-T", "wav", "-F",
                     OutputFile(), soundFont, BenchFile()})) {
             state.SkipWithError("the fluidsynth program is missing or failed");
             break;
