@@ -1,0 +1,165 @@
+#include "MidiFileSynth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Debian's General MIDI sets, the fuller one first.
+constexpr const char* kSoundFontPaths[] = {
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf3/default-GM.sf3",
+};
+
+// The synthesiser renders in blocks of this many frames; handing them out
+// from our own buffer keeps its timing the same whatever the read sizes.
+constexpr int kBlockFrames = 64;
+
+bool Readable(const char* path)
+{
+    return path != nullptr && path[0] != '\0' && access(path, R_OK) == 0;
+}
+
+void IgnoreLog(int, const char*, void*) {}
+
+// FluidSynth reports on stderr by default; a player keeps the terminal quiet
+// and reports failures through its own results instead.
+void QuietLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, IgnoreLog, nullptr);
+    });
+}
+
+} // namespace
+
+struct MidiFileSynth::State {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+    float left[kBlockFrames] {};
+    float right[kBlockFrames] {};
+    int blockUsed = kBlockFrames; // frames of the current block already handed out
+
+    ~State()
+    {
+        if (player != nullptr) {
+            fluid_player_stop(player);
+            delete_fluid_player(player);
+        }
+        if (synth != nullptr)
+            delete_fluid_synth(synth);
+        if (settings != nullptr)
+            delete_fluid_settings(settings);
+    }
+};
+
+std::string MidiFileSynth::FindSoundFont()
+{
+    const char* chosen = std::getenv(kSoundFontVariable);
+    if (Readable(chosen))
+        return chosen;
+    for (const char* path : kSoundFontPaths)
+        if (Readable(path))
+            return path;
+    return {};
+}
+
+std::unique_ptr<MidiFileSynth> MidiFileSynth::Open(std::vector<uint8_t> file, int rate, std::string& error)
+{
+    QuietLibraryLog();
+    const std::string soundFont = FindSoundFont();
+    if (soundFont.empty()) {
+        error = "No General MIDI SoundFont is installed.";
+        return nullptr;
+    }
+    std::unique_ptr<MidiFileSynth> synth(new MidiFileSynth(std::move(file), soundFont, rate));
+    synth->mState = synth->NewState(error);
+    if (!synth->mState)
+        return nullptr;
+    return synth;
+}
+
+MidiFileSynth::MidiFileSynth(std::vector<uint8_t> file, std::string soundFont, int rate)
+    : mFile(std::move(file)), mSoundFont(std::move(soundFont)), mRate(rate)
+{
+}
+
+MidiFileSynth::~MidiFileSynth() = default;
+
+std::unique_ptr<MidiFileSynth::State> MidiFileSynth::NewState(std::string& error) const
+{
+    auto state = std::make_unique<State>();
+    state->settings = new_fluid_settings();
+    if (state->settings == nullptr) {
+        error = "The MIDI synthesiser could not be set up.";
+        return nullptr;
+    }
+    fluid_settings_setnum(state->settings, "synth.sample-rate", mRate);
+    fluid_settings_setint(state->settings, "synth.reverb.active", 0);
+    fluid_settings_setint(state->settings, "synth.chorus.active", 0);
+    fluid_settings_setint(state->settings, "synth.cpu-cores", 1);
+    // The sequence is timed by the samples rendered, not by the clock.
+    fluid_settings_setstr(state->settings, "player.timing-source", "sample");
+    state->synth = new_fluid_synth(state->settings);
+    if (state->synth == nullptr) {
+        error = "The MIDI synthesiser could not be set up.";
+        return nullptr;
+    }
+    if (fluid_synth_sfload(state->synth, mSoundFont.c_str(), 1) == FLUID_FAILED) {
+        error = "The SoundFont " + mSoundFont + " could not be loaded.";
+        return nullptr;
+    }
+    state->player = new_fluid_player(state->synth);
+    if (state->player == nullptr || fluid_player_add_mem(state->player, mFile.data(), mFile.size()) != FLUID_OK ||
+        fluid_player_play(state->player) != FLUID_OK) {
+        error = "The MIDI synthesiser refused the file.";
+        return nullptr;
+    }
+    return state;
+}
+
+bool MidiFileSynth::Rewind()
+{
+    // A new synthesiser: nothing of the old one's voices, queues or timing
+    // can reach the new start. Made while the old one still holds the
+    // SoundFont, so the library shares its samples instead of loading them.
+    std::string error;
+    std::unique_ptr<State> fresh = NewState(error);
+    if (!fresh)
+        return false;
+    mState = std::move(fresh);
+    return true;
+}
+
+void MidiFileSynth::RenderBlock()
+{
+    State& s = *mState;
+    fluid_synth_write_float(s.synth, kBlockFrames, s.left, 0, 1, s.right, 0, 1);
+    s.blockUsed = 0;
+}
+
+void MidiFileSynth::Render(float* interleaved, int frames)
+{
+    State& s = *mState;
+    for (int f = 0; f < frames; ++f) {
+        if (s.blockUsed == kBlockFrames)
+            RenderBlock();
+        interleaved[2 * f] = s.left[s.blockUsed];
+        interleaved[2 * f + 1] = s.right[s.blockUsed];
+        ++s.blockUsed;
+    }
+}
+
+} // namespace platform
