@@ -9,8 +9,7 @@
 
 namespace {
 constexpr int kMsPerSecond = 1000;
-constexpr int kFeedbackShift = 9;  // feedback in 1/512
-constexpr int kFeedbackUnity = 1 << kFeedbackShift;
+constexpr int kFeedbackUnity = 512;  // feedback in 1/512
 constexpr int kPercent = 100;
 // The line never holds more than this many samples, whatever the rate.
 constexpr std::int64_t kMaxDelaySamples = 1 << 26;
@@ -44,8 +43,10 @@ void LSRCEcho::Read(int* buffer, int frames)
     int* line = delay.get();
     int i = writeIndex;
     for (long n = 0; n < count; ++n) {
-        // 64-bit: loud repeats times the feedback leave the int range.
-        const int y = LSaturateToInt(buffer[n] + ((static_cast<std::int64_t>(feedback) * line[i]) >> kFeedbackShift));
+        // 64-bit: loud repeats times the feedback leave the int range. Divided, not
+        // shifted: a shift rounds negative repeats away from zero, and they would
+        // stay at a level of up to -85 for ever instead of dying out.
+        const int y = LSaturateToInt(buffer[n] + (static_cast<std::int64_t>(feedback) * line[i]) / kFeedbackUnity);
         buffer[n] = y;
         line[i] = y;
         if (++i == delayLength)

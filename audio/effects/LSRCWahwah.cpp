@@ -11,7 +11,7 @@ constexpr double kPercentToFactor = 0.01;
 constexpr double kPi = 3.141592653589793;
 // Far above any ringing of a sound input: beyond it the filter has gone unstable
 // (a centre too high for the rate) and starts again from silence.
-constexpr double kRunawayLevel = 1e12;
+constexpr double kRunawayLevel = 1073741824.0;  // 2^30
 } // namespace
 
 LSRCWahwah::LSRCWahwah(LSoundSource& source, unsigned short resonance, unsigned short depth, unsigned short centerHz,

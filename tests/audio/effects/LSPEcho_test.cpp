@@ -51,6 +51,16 @@ TEST(LSRCEcho, DelayLengthAndFeedbackFollowRateChannelsTimeAndGain)
     }
 }
 
+TEST(LSRCEcho, NegativeRepeatsDieOutToSilence)
+{
+    LSPEcho echo(50, 1);  // 8 frames at 8 kHz, raised to the 20-sample minimum
+    LSoundSource stage = OpenOver(echo, Impulse(400, 1, 0, 0, -1000), 1, 8000);
+    const std::vector<int> out = ReadAll(stage, 400);
+    const int expected[] = {-1000, -500, -250, -125, -62, -31, -15, -7, -3, -1, 0, 0};
+    for (int r = 0; r < 12; ++r)
+        EXPECT_EQ(out[20 * r], expected[r]) << r;
+}
+
 TEST(LSRCEcho, SeekSilencesPendingRepeats)
 {
     LSPEcho echo(50, 100);
