@@ -72,12 +72,17 @@ inline T LClampSetting(T value, T low, T high)
     return value > high ? high : value;
 }
 
-// A delay line of count cleared values, or null when count is not positive or memory
-// is short. Stages build their lines with it when they are made, never in Read.
+// The most values one delay line may hold (a rate read from a damaged file must
+// not ask for gigabytes).
+constexpr long kMaxLineValues = 1L << 27;
+
+// A delay line of count cleared values, or null when count is not positive, is
+// beyond kMaxLineValues or memory is short. Stages build their lines with it when
+// they are made, never in Read.
 template <class T>
 inline std::unique_ptr<T[]> LNewClearedLine(long count)
 {
-    if (count <= 0)
+    if (count <= 0 || count > kMaxLineValues)
         return nullptr;
     std::unique_ptr<T[]> line(new (std::nothrow) T[static_cast<std::size_t>(count)]);
     if (line)

@@ -20,7 +20,8 @@ LModulatedDelayLine::LModulatedDelayLine(int rate, int channels, int delayMs, in
     const std::int64_t e = c * depth / kPercent;
     delayFrames = static_cast<int>(c);
     swingFrames = static_cast<double>(e);
-    length = static_cast<int>(static_cast<std::int64_t>(channels) * (c + e + kGuardFrames));
+    const std::int64_t samples = static_cast<std::int64_t>(channels) * (c + e + kGuardFrames);
+    length = samples <= kMaxLineValues ? static_cast<int>(samples) : 0;
     ring = LNewClearedLine<int>(length);
 }
 

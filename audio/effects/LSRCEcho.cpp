@@ -11,8 +11,6 @@ namespace {
 constexpr int kMsPerSecond = 1000;
 constexpr int kFeedbackUnity = 512;  // feedback in 1/512
 constexpr int kPercent = 100;
-// The line never holds more than this many samples, whatever the rate.
-constexpr std::int64_t kMaxDelaySamples = 1 << 26;
 } // namespace
 
 LSRCEcho::LSRCEcho(LSoundSource& source, int gainPercent, int timeMs)
@@ -25,7 +23,7 @@ LSRCEcho::LSRCEcho(LSoundSource& source, int gainPercent, int timeMs)
     const std::int64_t rate = sampleRate;
     const std::int64_t frames = rate * (time / kMsPerSecond) + (rate * (time % kMsPerSecond)) / kMsPerSecond;
     const std::int64_t samples = frames * channels;
-    delayLength = static_cast<int>(std::clamp<std::int64_t>(samples, kMinDelaySamples, kMaxDelaySamples));
+    delayLength = static_cast<int>(std::clamp<std::int64_t>(samples, kMinDelaySamples, kMaxLineValues));
     delay = LNewClearedLine<int>(delayLength);
     if (!delay) {  // short of memory: play on with the shortest line
         delayLength = kMinDelaySamples;

@@ -4,6 +4,7 @@
 #include "LEffectOscillator.h"
 #include "LSPVibrato.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,8 +17,9 @@ LSRCVibrato::LSRCVibrato(LSoundSource& source, double frequencyHz, double depthS
 {
     const double frequency = LClampSetting(frequencyHz, LSPVibrato::kMinFrequencyHz, LSPVibrato::kMaxFrequencyHz);
     const double depth = LClampSetting(depthSemitones, LSPVibrato::kMinDepthSemitones, LSPVibrato::kMaxDepthSemitones);
-    swing = static_cast<int>(
-        std::ceil(sampleRate / (kQuarterCycles * frequency) * (std::pow(2.0, depth * kSemitoneExponent) - 1.0)));
+    const double frames =
+        std::ceil(sampleRate / (kQuarterCycles * frequency) * (std::pow(2.0, depth * kSemitoneExponent) - 1.0));
+    swing = static_cast<int>(std::min(frames, static_cast<double>(kMaxLineValues)));
     lineFrames = 2 * swing + 2;
     step = frequency / sampleRate;
     line = LNewClearedLine<int>(static_cast<long>(lineFrames) * channels);
