@@ -115,7 +115,7 @@ void Ours(benchmark::State& state, const std::function<LSoundProcess*()>& make)
 
 void Sox(benchmark::State& state, const std::vector<std::string>& effect)
 {
-    std::vector<std::string> arguments = {"sox", "-q", "-D", MusicFile(), "-n"};
+    std::vector<std::string> arguments = {"sox", "-q", "-V1", "-D", MusicFile(), "-n"};
     arguments.insert(arguments.end(), effect.begin(), effect.end());
     for (auto _ : state)
         if (!RunProgram(arguments)) {
