@@ -1,31 +1,29 @@
 #pragma once
 
 #include "LEffectOscillator.h"
-
-#include <memory>
+#include "LFloatDelayLine.h"
 
 // One all-pass delay line of the reverb.
-class APFilter {
+class APFilter : public LFloatDelayLine {
 public:
-    bool Init(int size, float feedbackValue);
-    void ClearBuffer();
+    bool Init(int size, float feedbackValue)
+    {
+        feedback = feedbackValue;
+        return LFloatDelayLine::Init(size);
+    }
 
+    // Feeder thread. An empty line passes the input inverted.
     float Step(float input)
     {
-        if (bufferSize <= 0)
+        if (IsEmpty())
             return -input;
-        const float b = LFlushDenormal(buffer[index]);
-        buffer[index] = input + b * feedback;
-        if (++index >= bufferSize)
-            index = 0;
+        float& slot = Slot();
+        const float b = LFlushDenormal(slot);
+        slot = input + b * feedback;
+        Advance();
         return b - input;
     }
 
-    int GetSize() const { return bufferSize; }
-
 private:
     float feedback = 0.5f;
-    std::unique_ptr<float[]> buffer;
-    int bufferSize = 0;
-    int index = 0;
 };

@@ -1,16 +1,12 @@
 #pragma once
 
 #include "LEffectOscillator.h"
-
-#include <memory>
+#include "LFloatDelayLine.h"
 
 // One delay line of the reverb with a one-pole low-pass in its feedback path.
-// Init allocates; Step runs on the feeder thread and allocates nothing.
-class CombFilter {
+// ClearBuffer leaves the low-pass memory as it is.
+class CombFilter : public LFloatDelayLine {
 public:
-    // False when the line cannot be allocated (it is then empty and Step gives 0).
-    bool Init(int size);
-    void ClearBuffer();
     void SetDamp(float d)
     {
         damp1 = d;
@@ -18,19 +14,19 @@ public:
     }
     void SetFeedback(float f) { feedback = f; }
 
+    // Feeder thread. An empty line gives 0.
     float Step(float input)
     {
-        if (bufferSize <= 0)
+        if (IsEmpty())
             return 0.0f;
-        const float y = LFlushDenormal(buffer[index]);
+        float& slot = Slot();
+        const float y = LFlushDenormal(slot);
         memory = LFlushDenormal(y * damp2 + memory * damp1);
-        buffer[index] = input + memory * feedback;
-        if (++index >= bufferSize)
-            index = 0;
+        slot = input + memory * feedback;
+        Advance();
         return y;
     }
 
-    int GetSize() const { return bufferSize; }
     float GetFeedback() const { return feedback; }
     float GetDamp() const { return damp1; }
 
@@ -39,7 +35,4 @@ private:
     float memory = 0;
     float damp1 = 0;
     float damp2 = 0;
-    int bufferSize = 0;
-    int index = 0;
-    std::unique_ptr<float[]> buffer;
 };

@@ -1,17 +1,16 @@
-#include "APFilter.h"
+#include "LFloatDelayLine.h"
 
 #include "LEffectOscillator.h"
 
-bool APFilter::Init(int size, float feedbackValue)
+bool LFloatDelayLine::Init(int size)
 {
-    feedback = feedbackValue;
     buffer = LNewClearedLine<float>(size);
     bufferSize = buffer ? size : 0;
     index = 0;
     return buffer != nullptr;
 }
 
-void APFilter::ClearBuffer()
+void LFloatDelayLine::ClearBuffer()
 {
     if (buffer)
         std::fill_n(buffer.get(), bufferSize, 0.0f);
