@@ -1,5 +1,6 @@
 #include "LSPChorus.h"
 
+#include "LEffectChunks.h"
 #include "LSRCChorus.h"
 
 #include <cstring>
@@ -91,8 +92,7 @@ LSPDelayModulation::Row LSPChorus::PresetRow(int index)
 
 void LSPChorus::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szChorusPreset[index]);
+    LCopyPresetName(szChorusPreset, kPresetCount, index, text);
 }
 
 void LSPChorus::SetPreset(int index)

@@ -1,5 +1,7 @@
 #include "LSPDelayModulation.h"
 
+#include "LEffectChunks.h"
+
 #include <cmath>
 
 void LSPDelayModulation::SaveToSDF(LSoundProcessWriter& writer) const
@@ -13,30 +15,25 @@ void LSPDelayModulation::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPDelayModulation::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
-        switch (chunks->GetChunkID()) {
-        case kDelayChunkId:
-            LSoundProcessReadInt(*chunks, delay);
-            break;
-        case kFrequencyChunkId: {
-            float value = 0;
-            LSoundProcessReadFloat(*chunks, value);
-            frequency = value;
-            break;
-        }
-        case kDepthChunkId:
-            LSoundProcessReadInt(*chunks, depth);
-            break;
-        case kGainChunkId:
-            LSoundProcessReadInt(*chunks, gain);
-            break;
-        case kSoundProcessBaseContainerId:
-            LoadBaseContainer(reader, *chunks);
-            break;
-        default:
-            chunks->Skip();
-        }
-    }
+    LWalkEffectChunks(reader, chunks, [&](LSoundProcessChunk& base) { LoadBaseContainer(reader, base); },
+                      [&](LSoundProcessChunk& chunk) {
+                          switch (chunk.GetChunkID()) {
+                          case kDelayChunkId:
+                              delay = LChunkIntOr(chunk, delay);
+                              return true;
+                          case kFrequencyChunkId:
+                              frequency = LChunkFloatOr(chunk, 0.0);
+                              return true;
+                          case kDepthChunkId:
+                              depth = LChunkIntOr(chunk, depth);
+                              return true;
+                          case kGainChunkId:
+                              gain = LChunkIntOr(chunk, gain);
+                              return true;
+                          default:
+                              return false;
+                          }
+                      });
 }
 
 void LSPDelayModulation::ApplyRow(const Row& row)

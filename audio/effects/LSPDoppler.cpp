@@ -1,5 +1,6 @@
 #include "LSPDoppler.h"
 
+#include "LEffectChunks.h"
 #include "LSRCDoppler.h"
 
 #include <cmath>
@@ -81,32 +82,25 @@ void LSPDoppler::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPDoppler::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
-        int value = 0;
-        float real = 0;
-        switch (chunks->GetChunkID()) {
-        case kVelocityChunkId:
-            LSoundProcessReadFloat(*chunks, real);
-            velocity = real;
-            break;
-        case kHorizontalChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            horizontal = static_cast<unsigned short>(value);
-            break;
-        case kVerticalChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            vertical = static_cast<unsigned short>(value);
-            break;
-        case kEnvelopeChunkId:
-            LSoundProcessReadBool(*chunks, envelope);
-            break;
-        case kSoundProcessBaseContainerId:
-            LoadBaseContainer(reader, *chunks);
-            break;
-        default:
-            chunks->Skip();
-        }
-    }
+    LWalkEffectChunks(reader, chunks, [&](LSoundProcessChunk& base) { LoadBaseContainer(reader, base); },
+                      [&](LSoundProcessChunk& chunk) {
+                          switch (chunk.GetChunkID()) {
+                          case kVelocityChunkId:
+                              velocity = LChunkFloatOr(chunk, 0.0);
+                              return true;
+                          case kHorizontalChunkId:
+                              horizontal = static_cast<unsigned short>(LChunkIntOr(chunk, 0));
+                              return true;
+                          case kVerticalChunkId:
+                              vertical = static_cast<unsigned short>(LChunkIntOr(chunk, 0));
+                              return true;
+                          case kEnvelopeChunkId:
+                              LSoundProcessReadBool(chunk, envelope);
+                              return true;
+                          default:
+                              return false;
+                          }
+                      });
 }
 
 void LSPDoppler::LoadFromSDF(LSoundProcessChunks& chunks)
@@ -130,8 +124,7 @@ void LSPDoppler::LoadFromSDF(LSoundProcessChunks& chunks)
 
 void LSPDoppler::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szPreset[index]);
+    LCopyPresetName(szPreset, kPresetCount, index, text);
 }
 
 void LSPDoppler::SetPreset(int index)

@@ -1,5 +1,6 @@
 #include "LSPEcho.h"
 
+#include "LEffectChunks.h"
 #include "LEffectOscillator.h"
 #include "LSRCEcho.h"
 
@@ -65,27 +66,19 @@ void LSPEcho::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPEcho::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
-        switch (chunks->GetChunkID()) {
-        case kGainChunkId: {
-            int value = gain;
-            LSoundProcessReadInt(*chunks, value);
-            gain = ClampGain(value);
-            break;
-        }
-        case kTimeChunkId: {
-            int value = 0;
-            LSoundProcessReadInt(*chunks, value);
-            time = value;
-            break;
-        }
-        case kSoundProcessBaseContainerId:
-            LoadBaseContainer(reader, *chunks);
-            break;
-        default:
-            chunks->Skip();
-        }
-    }
+    LWalkEffectChunks(reader, chunks, [&](LSoundProcessChunk& base) { LoadBaseContainer(reader, base); },
+                      [&](LSoundProcessChunk& chunk) {
+                          switch (chunk.GetChunkID()) {
+                          case kGainChunkId:
+                              gain = ClampGain(LChunkIntOr(chunk, gain));
+                              return true;
+                          case kTimeChunkId:
+                              time = LChunkIntOr(chunk, 0);
+                              return true;
+                          default:
+                              return false;
+                          }
+                      });
 }
 
 void LSPEcho::LoadFromSDF(LSoundProcessChunks& chunks)
@@ -103,8 +96,7 @@ void LSPEcho::LoadFromSDF(LSoundProcessChunks& chunks)
 
 void LSPEcho::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szAdvancedEcho[index]);
+    LCopyPresetName(szAdvancedEcho, kPresetCount, index, text);
 }
 
 void LSPEcho::SetPreset(int index)

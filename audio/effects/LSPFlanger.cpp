@@ -1,5 +1,6 @@
 #include "LSPFlanger.h"
 
+#include "LEffectChunks.h"
 #include "LSRCFlanger.h"
 
 #include <cstring>
@@ -95,8 +96,7 @@ LSPDelayModulation::Row LSPFlanger::PresetRow(int index)
 
 void LSPFlanger::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szFlangerPreset[index]);
+    LCopyPresetName(szFlangerPreset, kPresetCount, index, text);
 }
 
 void LSPFlanger::SetPreset(int index)

@@ -1,5 +1,6 @@
 #include "LSPReverb3.h"
 
+#include "LEffectChunks.h"
 #include "LEffectMath.h"
 #include "LSRCReverb3.h"
 
@@ -82,32 +83,25 @@ void LSPReverb3::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPReverb3::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
-        int value = 0;
-        switch (chunks->GetChunkID()) {
-        case kDecayChunkId:
-            if (LSoundProcessReadInt(*chunks, value))
-                decay = value;
-            break;
-        case kDiffusionChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            diffusion = static_cast<unsigned char>(value);
-            break;
-        case kWetChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            wet = LevelFromStored(value);
-            break;
-        case kDryChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            dry = LevelFromStored(value);
-            break;
-        case kSoundProcessBaseContainerId:
-            LoadBaseContainer(reader, *chunks);
-            break;
-        default:
-            chunks->Skip();
-        }
-    }
+    LWalkEffectChunks(reader, chunks, [&](LSoundProcessChunk& base) { LoadBaseContainer(reader, base); },
+                      [&](LSoundProcessChunk& chunk) {
+                          switch (chunk.GetChunkID()) {
+                          case kDecayChunkId:
+                              decay = LChunkIntOr(chunk, decay);
+                              return true;
+                          case kDiffusionChunkId:
+                              diffusion = static_cast<unsigned char>(LChunkIntOr(chunk, 0));
+                              return true;
+                          case kWetChunkId:
+                              wet = LevelFromStored(LChunkIntOr(chunk, 0));
+                              return true;
+                          case kDryChunkId:
+                              dry = LevelFromStored(LChunkIntOr(chunk, 0));
+                              return true;
+                          default:
+                              return false;
+                          }
+                      });
 }
 
 void LSPReverb3::LoadFromSDF(LSoundProcessChunks& chunks)
@@ -129,8 +123,7 @@ void LSPReverb3::LoadFromSDF(LSoundProcessChunks& chunks)
 
 void LSPReverb3::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szAdvancedReverb3[index]);
+    LCopyPresetName(szAdvancedReverb3, kPresetCount, index, text);
 }
 
 void LSPReverb3::SetPreset(int index)

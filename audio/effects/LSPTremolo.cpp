@@ -1,5 +1,6 @@
 #include "LSPTremolo.h"
 
+#include "LEffectChunks.h"
 #include "LSRCTremolo.h"
 
 #include <cmath>
@@ -44,27 +45,19 @@ void LSPTremolo::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPTremolo::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
-        switch (chunks->GetChunkID()) {
-        case kFrequencyChunkId: {
-            float value = 0;
-            LSoundProcessReadFloat(*chunks, value);
-            frequency = value;
-            break;
-        }
-        case kDepthChunkId: {
-            int value = 0;
-            LSoundProcessReadInt(*chunks, value);
-            depth = static_cast<unsigned short>(value);
-            break;
-        }
-        case kSoundProcessBaseContainerId:
-            LoadBaseContainer(reader, *chunks);
-            break;
-        default:
-            chunks->Skip();
-        }
-    }
+    LWalkEffectChunks(reader, chunks, [&](LSoundProcessChunk& base) { LoadBaseContainer(reader, base); },
+                      [&](LSoundProcessChunk& chunk) {
+                          switch (chunk.GetChunkID()) {
+                          case kFrequencyChunkId:
+                              frequency = LChunkFloatOr(chunk, 0.0);
+                              return true;
+                          case kDepthChunkId:
+                              depth = static_cast<unsigned short>(LChunkIntOr(chunk, 0));
+                              return true;
+                          default:
+                              return false;
+                          }
+                      });
 }
 
 void LSPTremolo::LoadFromSDF(LSoundProcessChunks& chunks)
@@ -81,8 +74,7 @@ void LSPTremolo::LoadFromSDF(LSoundProcessChunks& chunks)
 
 void LSPTremolo::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szPreset[index]);
+    LCopyPresetName(szPreset, kPresetCount, index, text);
 }
 
 void LSPTremolo::SetPreset(int index)

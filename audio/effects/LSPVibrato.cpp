@@ -1,5 +1,6 @@
 #include "LSPVibrato.h"
 
+#include "LEffectChunks.h"
 #include "LSRCVibrato.h"
 
 #include <cmath>
@@ -45,24 +46,19 @@ void LSPVibrato::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPVibrato::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
-        float value = 0;
-        switch (chunks->GetChunkID()) {
-        case kFrequencyChunkId:
-            LSoundProcessReadFloat(*chunks, value);
-            frequency = value;
-            break;
-        case kDepthChunkId:
-            LSoundProcessReadFloat(*chunks, value);
-            depth = value;
-            break;
-        case kSoundProcessBaseContainerId:
-            LoadBaseContainer(reader, *chunks);
-            break;
-        default:
-            chunks->Skip();
-        }
-    }
+    LWalkEffectChunks(reader, chunks, [&](LSoundProcessChunk& base) { LoadBaseContainer(reader, base); },
+                      [&](LSoundProcessChunk& chunk) {
+                          switch (chunk.GetChunkID()) {
+                          case kFrequencyChunkId:
+                              frequency = LChunkFloatOr(chunk, 0.0);
+                              return true;
+                          case kDepthChunkId:
+                              depth = LChunkFloatOr(chunk, 0.0);
+                              return true;
+                          default:
+                              return false;
+                          }
+                      });
 }
 
 void LSPVibrato::LoadFromSDF(LSoundProcessChunks& chunks)
@@ -79,8 +75,7 @@ void LSPVibrato::LoadFromSDF(LSoundProcessChunks& chunks)
 
 void LSPVibrato::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szPreset[index]);
+    LCopyPresetName(szPreset, kPresetCount, index, text);
 }
 
 void LSPVibrato::SetPreset(int index)

@@ -1,5 +1,6 @@
 #include "LSPWahwah.h"
 
+#include "LEffectChunks.h"
 #include "LSRCWahwah.h"
 
 #include <cmath>
@@ -73,33 +74,25 @@ void LSPWahwah::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPWahwah::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
-        int value = 0;
-        float real = 0;
-        switch (chunks->GetChunkID()) {
-        case kResonanceChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            resonance = static_cast<unsigned short>(value);
-            break;
-        case kDepthChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            depth = static_cast<unsigned short>(value);
-            break;
-        case kCenterChunkId:
-            LSoundProcessReadInt(*chunks, value);
-            centerFrequency = static_cast<unsigned short>(value);
-            break;
-        case kWahFrequencyChunkId:
-            LSoundProcessReadFloat(*chunks, real);
-            wahFrequency = real;
-            break;
-        case kSoundProcessBaseContainerId:
-            LoadBaseContainer(reader, *chunks);
-            break;
-        default:
-            chunks->Skip();
-        }
-    }
+    LWalkEffectChunks(reader, chunks, [&](LSoundProcessChunk& base) { LoadBaseContainer(reader, base); },
+                      [&](LSoundProcessChunk& chunk) {
+                          switch (chunk.GetChunkID()) {
+                          case kResonanceChunkId:
+                              resonance = static_cast<unsigned short>(LChunkIntOr(chunk, 0));
+                              return true;
+                          case kDepthChunkId:
+                              depth = static_cast<unsigned short>(LChunkIntOr(chunk, 0));
+                              return true;
+                          case kCenterChunkId:
+                              centerFrequency = static_cast<unsigned short>(LChunkIntOr(chunk, 0));
+                              return true;
+                          case kWahFrequencyChunkId:
+                              wahFrequency = LChunkFloatOr(chunk, 0.0);
+                              return true;
+                          default:
+                              return false;
+                          }
+                      });
 }
 
 void LSPWahwah::LoadFromSDF(LSoundProcessChunks& chunks)
@@ -122,8 +115,7 @@ void LSPWahwah::LoadFromSDF(LSoundProcessChunks& chunks)
 
 void LSPWahwah::GetPresetsName(int index, char* text) const
 {
-    if (index >= 0 && index < kPresetCount)
-        std::strcpy(text, szPreset[index]);
+    LCopyPresetName(szPreset, kPresetCount, index, text);
 }
 
 void LSPWahwah::SetPreset(int index)
