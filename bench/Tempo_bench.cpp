@@ -1,8 +1,9 @@
 // Pitch-locked tempo change of 60 s of 44.1 kHz stereo music-like sound (chords of
 // harmonics over a beat of noise bursts) at speeds 0.9, 1.1 and 1.5: our phase
 // vocoder beside Rubber Band (real-time mode, its faster engine) and SoundTouch.
-// Each row prints the CPU seconds spent per second of audio ("cpu_s_per_s") and the
-// error of a 1 kHz sine's frequency after the stretch ("sine_err_pct").
+// Each row prints the CPU seconds spent per second of audio played, that is of output
+// ("cpu_s_per_s": a deck at that speed costs this share of one core), and the error of
+// a 1 kHz sine's frequency after the stretch ("sine_err_pct").
 // The argument is the speed in thousandths.
 #include "BenchPairs.h"
 #include "LSPPhaseVoc.h"
@@ -212,7 +213,8 @@ void RunStretch(benchmark::State& state, const Stretch& stretch)
         benchmark::DoNotOptimize(out.data());
     }
     const double frequency = FrequencyOf(stretch(Sine(kSineSeconds * kRate), speed));
-    state.counters["cpu_s_per_s"] = cpu / (kSeconds * static_cast<double>(state.iterations()));
+    const double playedSeconds = kSeconds / speed;
+    state.counters["cpu_s_per_s"] = cpu / (playedSeconds * static_cast<double>(state.iterations()));
     state.counters["sine_err_pct"] = 100 * std::fabs(frequency - kSineHz) / kSineHz;
 }
 

@@ -137,18 +137,9 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
         weightedRe[k] = 0.5 * (im[k] + im[mirror]);
         weightedIm[k] = 0.5 * (re[mirror] - re[k]);
     }
-    for (int k = 0; k < bins; ++k) {
-        magnitude[k] = std::sqrt(spectrumRe[k] * spectrumRe[k] + spectrumIm[k] * spectrumIm[k]);
-        phase[k] = std::atan2(spectrumIm[k], spectrumRe[k]);
-    }
+    RectangularToPolar(spectrumRe.data(), spectrumIm.data(), magnitude.data(), phase.data(), bins);
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
-
-    const double binFrequency = 2 * M_PI / n;
-    for (int k = 0; k < bins; ++k) {
-        const double omega = binFrequency * k;
-        frequency[k] =
-            omega + PrincipalArgument(phase[k] - channel.analysisPhase[k] - hopAnalysis * omega) / hopAnalysis;
-    }
+    InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
     // Bins 0 and N/2 keep what was analysed.
     channel.synthRe[0] = spectrumRe[0];
     channel.synthIm[0] = spectrumIm[0];
@@ -190,13 +181,11 @@ void LSRCPhaseVoc::FindRegions(const Channel&)
 
 void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
 {
-    for (int k = 1; k < bins; ++k) {
-        const double theta = frequency[k] * hopSynthesis + channel.synthesisPhase[k];
-        channel.synthRe[k] = magnitude[k] * std::cos(theta);
-        channel.synthIm[k] = magnitude[k] * std::sin(theta);
-        channel.synthesisPhase[k] = theta;
-        channel.analysisPhase[k] = phase[k];
-    }
+    for (int k = 1; k < bins; ++k)
+        channel.synthesisPhase[k] += frequency[k] * hopSynthesis;
+    PolarToRectangular(magnitude.data() + 1, channel.synthesisPhase.data() + 1, channel.synthRe.data() + 1,
+                       channel.synthIm.data() + 1, bins - 1);
+    std::copy(phase.begin() + 1, phase.end(), channel.analysisPhase.begin() + 1);
 }
 
 void LSRCPhaseVoc::ComputeCentresOfGravity()
@@ -241,23 +230,22 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
             channel.transient[k] = 1;
         const int start = regionStart[q];
         const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
-        for (int j = start; j < end; ++j) {
-            double theta;
-            double level;
-            if (!isTransient) {
-                theta = (unwrapped[j] - unwrapped[k]) * beta + peakTheta;
-                level = magnitude[j];
-            } else {
-                theta = hopSynthesis * channel.storedFrequency[j] + lastSynthesisPhase[j];
-                level = channel.lastMagnitude[j];
-            }
-            channel.synthRe[j] = level * std::cos(theta);
-            channel.synthIm[j] = level * std::sin(theta);
-            channel.synthesisPhase[j] = theta;
-            channel.analysisPhase[j] = phase[j];
-            channel.storedFrequency[j] = f;
-            channel.lastMagnitude[j] = magnitude[j];
+        // The region's new phases, then its bins from them.
+        const int count = end - start;
+        if (!isTransient) {
+            for (int j = start; j < end; ++j)
+                channel.synthesisPhase[j] = (unwrapped[j] - unwrapped[k]) * beta + peakTheta;
+            PolarToRectangular(magnitude.data() + start, channel.synthesisPhase.data() + start,
+                               channel.synthRe.data() + start, channel.synthIm.data() + start, count);
+        } else {
+            for (int j = start; j < end; ++j)
+                channel.synthesisPhase[j] = hopSynthesis * channel.storedFrequency[j] + lastSynthesisPhase[j];
+            PolarToRectangular(channel.lastMagnitude.data() + start, channel.synthesisPhase.data() + start,
+                               channel.synthRe.data() + start, channel.synthIm.data() + start, count);
         }
+        std::copy(phase.begin() + start, phase.begin() + end, channel.analysisPhase.begin() + start);
+        std::fill(channel.storedFrequency.begin() + start, channel.storedFrequency.begin() + end, f);
+        std::copy(magnitude.begin() + start, magnitude.begin() + end, channel.lastMagnitude.begin() + start);
         if (!isTransient && channel.transient[previous]) {
             // After a transient the region starts again from phase 0.
             std::fill(channel.synthesisPhase.begin() + start, channel.synthesisPhase.begin() + end, 0.0);

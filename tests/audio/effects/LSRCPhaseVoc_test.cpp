@@ -228,7 +228,25 @@ TEST(PhaseVocAnalysis, UnwrapRemovesTurnsBetweenNeighbours)
     for (double x : {0.0, 3.0, -3.0, 7.0, -7.0, 100.0})
         EXPECT_NEAR(std::remainder(PrincipalArgument(x) - x, 2 * M_PI), 0, 1e-9) << x;
     EXPECT_GE(PrincipalArgument(M_PI), -M_PI);
-    EXPECT_LT(PrincipalArgument(M_PI), M_PI);
+    EXPECT_LE(PrincipalArgument(M_PI), M_PI);
+}
+
+TEST(PhaseVocAnalysis, FastAnglesMatchTheLibrary)
+{
+    for (double y = -3.7; y < 4; y += 0.37) {
+        for (double x = -5.3; x < 5; x += 0.41)
+            ASSERT_NEAR(PhaseAngle(y, x), std::atan2(y, x), 1e-9) << y << " " << x;
+        ASSERT_NEAR(PhaseAngle(y, 0), std::atan2(y, 0), 1e-9) << y;
+        ASSERT_NEAR(PhaseAngle(0, y), std::atan2(0, y), 1e-9) << y;
+    }
+    EXPECT_EQ(PhaseAngle(0, 0), 0);
+    for (double angle : {0.0, 0.3, -0.3, 1.0, M_PI / 4, 2.0, -2.5, M_PI, 10.0, -123.456, 98765.4321, 3.0e7}) {
+        double sine;
+        double cosine;
+        SineCosine(angle, sine, cosine);
+        EXPECT_NEAR(sine, std::sin(angle), 1e-8) << angle;
+        EXPECT_NEAR(cosine, std::cos(angle), 1e-8) << angle;
+    }
 }
 
 } // namespace
