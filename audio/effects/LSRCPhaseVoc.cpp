@@ -329,11 +329,17 @@ void LSRCPhaseVoc::Seek(int position)
 
 int LSRCPhaseVoc::GetPositionSample() const
 {
+    // The frames of the current pair not yet handed out count output frames; the
+    // latency counts upstream frames. Each is scaled into the unit of the positions,
+    // so that the position moves on by one with every frame read.
     int p = upstream.GetPositionSample();
-    int d = outputPosition - bins - latency;
+    const int pending = outputPosition - bins;
+    int d;
     if (positionsInOutput) {
-        d = LTruncToInt(d / ratio);
+        d = LTruncToInt(pending - latency / ratio);
         p = LTruncToInt(p / ratio);
+    } else {
+        d = LTruncToInt(pending * ratio - latency);
     }
     return std::max(0, LSaturateToInt(static_cast<long long>(p) + upstream.AdjustRelativeOffset(d, p)));
 }

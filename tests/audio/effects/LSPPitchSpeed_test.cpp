@@ -55,6 +55,27 @@ TEST(LSPPitchSpeed, EdgeRatios)
     EXPECT_EQ(LSPPitchSpeed(1.2).OpenSource(broken).GetStatus(), kSoundStatusUpstreamError);
 }
 
+TEST(LSPPitchSpeed, PositionsCountResampledFrames)
+{
+    struct Case {
+        double ratio;
+        int seekTo;
+        int upstreamSeek;
+    };
+    const Case cases[] = {{2.0, 1000, 2000}, {0.5, 1000, 500}, {1.25, 8000, 10000}};
+    for (const Case& c : cases) {
+        auto* node = new SeekLogSource(std::vector<int>(441000), 1);
+        LSoundSource upstream(node);
+        LSPPitchSpeed varispeed(c.ratio);
+        LSoundSource stage = varispeed.OpenSource(upstream);
+        node->seeks.clear();
+        stage.Seek(c.seekTo);
+        ASSERT_FALSE(node->seeks.empty());
+        EXPECT_NEAR(node->seeks.front(), c.upstreamSeek, 40) << c.ratio;  // less the filter's history
+        EXPECT_EQ(stage.GetPositionSample(), c.seekTo) << c.ratio;
+    }
+}
+
 TEST(LSPPitch, PitchChangesAndLengthStays)
 {
     for (double ratio : {0.8, 1.25, 1.5}) {

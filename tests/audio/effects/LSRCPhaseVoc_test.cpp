@@ -111,6 +111,21 @@ TEST(LSRCPhaseVoc, SeekMapsOutputFramesToUpstreamFrames)
         stage.Seek(c.position);
         ASSERT_FALSE(node->seeks.empty());
         EXPECT_EQ(node->seeks.front(), c.upstreamSeek) << c.ratio;
+        // Positions count output frames from the place sought (upstream frames without
+        // the flag), and every frame read moves them on by one (by the ratio). The
+        // analysis hop is a whole number of frames, so 1.1 runs at 282 / 256 = 1.1016.
+        const double step = c.flag ? 1.0 : c.ratio;
+        EXPECT_EQ(stage.GetPositionSample(), c.position) << c.ratio;
+        int previous = stage.GetPositionSample();
+        std::vector<int> frame(1);
+        for (int f = 0; f < 5000; ++f) {
+            stage.Read(frame.data(), 1);
+            const int now = stage.GetPositionSample();
+            ASSERT_GE(now - previous, 0) << c.ratio << " " << f;
+            ASSERT_LE(now - previous, step + 1) << c.ratio << " " << f;
+            previous = now;
+        }
+        EXPECT_NEAR(previous, c.position + 5000 * step, 10) << c.ratio;
     }
 }
 
