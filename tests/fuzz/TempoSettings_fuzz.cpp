@@ -2,6 +2,7 @@
 // or read past a body; what was loaded must save and load back the same; and the
 // tempo stage opened at whatever ratio was read (NaN, zero, huge, negative) must read
 // without faults.
+#include "EffectFuzzChunks.h"
 #include "LSPPitch.h"
 #include "LSPPitchSpeed.h"
 
@@ -39,29 +40,6 @@ std::unique_ptr<LSPPitchSpeed> Make(int kind)
     return std::make_unique<LSPPitch>();
 }
 
-bool Load(LSoundProcess& effect, const std::string& bytes)
-{
-    LSDFMemoryStream stream(bytes);
-    LSoundProcessReader reader;
-    if (!reader.Open(stream, kSDFFileTypeDeckEffectChain))
-        return false;
-    LSoundProcessChunks chunks(reader);
-    effect.LoadFromSDF(reader, chunks);
-    return true;
-}
-
-std::string Save(const LSoundProcess& effect)
-{
-    LSDFMemoryStream stream;
-    LSoundProcessWriter writer;
-    const LList<LSDFUnknownChunk> none;
-    writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none);
-    effect.SaveToSDF(writer);
-    if (!writer.Close())
-        __builtin_trap();
-    return stream.Bytes();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (int kind = 0; kind < 2; ++kind) {
         std::unique_ptr<LSPPitchSpeed> effect = Make(kind);
-        if (!Load(*effect, bytes))
+        if (!LoadEffectChunks(*effect, bytes))
             return 0;
-        const std::string saved = Save(*effect);
+        const std::string saved = SaveEffectChunks(*effect);
         std::unique_ptr<LSPPitchSpeed> again = Make(kind);
-        if (!Load(*again, saved) || Save(*again) != saved)
+        if (!LoadEffectChunks(*again, saved) || SaveEffectChunks(*again) != saved)
             __builtin_trap();
         LSoundSource upstream(new ToneSource);
         LSoundSource stage = effect->OpenSource(upstream);

@@ -1,44 +1,19 @@
 // vorn-stretch: a WAV file made by sox comes out shorter or longer by the ratio, at the
 // same pitch with --lock and at a pitch changed by the ratio without it; bad
 // arguments and bad files give a failure text and exit status 1, and leave no output.
+#include "ChildProgram.h"
 #include "LWaveFile.h"
 #include "TempoTestSignals.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 const std::string kTool = std::string(VORN_BINARY_DIR) + "/bin/vorn-stretch";
-
-// Exit status of the program; its standard error goes to errPath when given.
-int RunProgram(std::vector<std::string> args, const std::string& errPath = "/dev/null")
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string Text(const std::string& path)
 {
@@ -55,7 +30,7 @@ protected:
         folder = pattern;
         input = folder + "/tone.wav";
         // Three seconds of a 1 kHz tone, stereo, 16-bit, made by sox.
-        ASSERT_EQ(0, RunProgram({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", input, "synth", "3", "sine",
+        ASSERT_EQ(0, RunChildProgram({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", input, "synth", "3", "sine",
                           "1000", "vol", "0.5"}));
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
@@ -80,7 +55,7 @@ TEST_F(VornStretch, ChangesLengthByTheRatioWithAndWithoutPitchLock)
         std::vector<std::string> args = {kTool, input, out, c.ratio};
         if (c.lock)
             args.push_back("--lock");
-        ASSERT_EQ(0, RunProgram(args)) << c.ratio;
+        ASSERT_EQ(0, RunChildProgram(args)) << c.ratio;
         LSoundSource result = LWaveFile::OpenSource(out.c_str());
         ASSERT_FALSE(result.Error()) << c.ratio;
         EXPECT_EQ(result.GetSampleRate(), 44100);
@@ -113,11 +88,11 @@ TEST_F(VornStretch, FailuresPrintWhyAndExitWith1)
         {{kTool, bad, out, "1.1"}, "Cannot open the file \"" + bad + "\" because it is corrupt.\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(1, RunProgram(c.args, err)) << c.message;
+        EXPECT_EQ(1, RunChildProgram(c.args, err)) << c.message;
         EXPECT_EQ(Text(err), c.message);
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
     }
-    EXPECT_EQ(1, RunProgram({kTool, folder + "/missing.wav", out, "1.1"}, err));
+    EXPECT_EQ(1, RunChildProgram({kTool, folder + "/missing.wav", out, "1.1"}, err));
     EXPECT_FALSE(Text(err).empty());
     // The input is left as it was.
     LSoundSource source = LWaveFile::OpenSource(input.c_str());
