@@ -1,10 +1,10 @@
 // Effect settings read from arbitrary chunk bytes: loading must not crash, wrap or
 // read past a body, whatever the lengths claim; what was loaded must save and load
 // back to the same parameters, and the stage it opens must read without faults.
+#include "EffectFuzzChunks.h"
 #include "LSPDRCSimple.h"
 #include "LSPDistortion.h"
 #include "LSPGain.h"
-#include "LSoundProcess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,29 +39,6 @@ std::unique_ptr<LSoundProcess> Make(int kind)
     }
 }
 
-bool Load(LSoundProcess& effect, const std::string& bytes)
-{
-    LSDFMemoryStream stream(bytes);
-    LSoundProcessReader reader;
-    if (!reader.Open(stream, kSDFFileTypeDeckEffectChain))
-        return false;
-    LSoundProcessChunks chunks(reader);
-    effect.LoadFromSDF(reader, chunks);
-    return true;
-}
-
-std::string Save(const LSoundProcess& effect)
-{
-    LSDFMemoryStream stream;
-    LSoundProcessWriter writer;
-    const LList<LSDFUnknownChunk> none;
-    writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none);
-    effect.SaveToSDF(writer);
-    if (!writer.Close())
-        __builtin_trap();
-    return stream.Bytes();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -69,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (int kind = 0; kind < 3; ++kind) {
         std::unique_ptr<LSoundProcess> effect = Make(kind);
-        if (!Load(*effect, bytes))
+        if (!LoadEffectChunks(*effect, bytes))
             return 0;
         // Saved and loaded again, the settings come back the same.
-        const std::string saved = Save(*effect);
+        const std::string saved = SaveEffectChunks(*effect);
         std::unique_ptr<LSoundProcess> again = Make(kind);
-        if (!Load(*again, saved) || Save(*again) != saved)
+        if (!LoadEffectChunks(*again, saved) || SaveEffectChunks(*again) != saved)
             __builtin_trap();
         LSoundSource upstream(new SilentSource);
         LSoundSource stage = effect->OpenSource(upstream);

@@ -2,6 +2,7 @@
 // library has installed them; then GSM WAV files round-trip through the WAV
 // writer and reader, and an MP3 stream inside a WAV file plays like the MP3
 // reader plays it.
+#include "ChildProgram.h"
 #include "LGSMWaveSource.h"
 #include "LMP3File.h"
 #include "LWaveCodecs.h"
@@ -9,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -21,28 +19,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 bool RunTool(std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunChildProgram(std::move(args)) == 0;
 }
 
 std::vector<int> ReadAll(const LSoundSource& source)

@@ -1,17 +1,12 @@
 // vorn-decode: a file opened through the readers comes out as a 16-bit or float
 // WAV file holding the same audio; a file that does not open gives the failure
 // text on stderr and exit status 1.
+#include "ChildProgram.h"
 #include "support/FormatFixtures.h"
 #include "LAifFile.h"
 #include "LWaveFile.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace fixtures;
 
@@ -23,21 +18,7 @@ const std::string kTool = std::string(VORN_BINARY_DIR) + "/bin/vorn-decode";
 int RunTool(std::vector<std::string> args, const std::string& errPath)
 {
     args.insert(args.begin(), kTool);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunChildProgram(args, errPath);
 }
 
 TEST(VornDecode, WritesTheAudioAs16BitOrFloatWave)

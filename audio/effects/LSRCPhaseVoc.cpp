@@ -1,0 +1,369 @@
+#include "LSRCPhaseVoc.h"
+
+#include "LEffectMath.h"
+#include "LPhaseVocAnalysis.h"
+#include "LSampleBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr int kLargeCeilingAbove = 1048575;
+constexpr int kLargeCeiling = 0x200000;
+constexpr int kMinHopShift = 1;  // two synthesis hops fit in half a frame
+
+int FFTBitsForRate(int rate)
+{
+    const int served = rate < LSRCPhaseVoc::kHighestRateHz ? rate : LSRCPhaseVoc::kHighestRateHz;
+    return LFFT::GetBits(static_cast<unsigned long>(served >> LSRCPhaseVoc::kFrameRateShift));
+}
+
+int RoundHalfAway(double x)
+{
+    return LTruncToInt(x >= 0 ? x + 0.5 : x - 0.5);
+}
+
+} // namespace
+
+LSRCPhaseVoc::Channel::Channel(int binCount, int hop)
+    : newer(2 * hop), older(2 * hop), synthRe(binCount + 1), synthIm(binCount + 1), analysisPhase(binCount),
+      synthesisPhase(binCount), storedFrequency(binCount), lastMagnitude(binCount), lastPeaks(binCount),
+      lastRegionOf(binCount), transient(binCount)
+{
+}
+
+LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int hopShift)
+    : LSoundProcessBase(source), ratio(std::fabs(speed)), positionsInOutput(flag),
+      n(1 << FFTBitsForRate(sampleRate)), bins(n / 2),
+      hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
+      hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
+      synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
+      window(n), timeWeightedWindow(n), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
+      spectrumRe(bins + 1), spectrumIm(bins + 1), weightedRe(bins + 1), weightedIm(bins + 1), peaks(bins),
+      regionStart(bins), regionOf(bins), centreOfGravity(bins), lastAnalysisPhase(bins), lastSynthesisPhase(bins),
+      workRe(n), workIm(n)
+{
+    peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
+    for (int i = 0; i < n; ++i)
+        timeWeightedWindow[i] = window[i] * i;
+    if (sampleRate > kHighestRateHz) {
+        status = kSoundStatusUnsupported;
+        return;
+    }
+    // A window of N frames plus one hop must fit, whatever the rate.
+    inputFrames = std::max(kInputSeconds * sampleRate, n + 2 * hopAnalysis);
+    input = LTryAllocateSamples(static_cast<std::size_t>(inputFrames) * channels);
+    if (!input) {
+        status = kSoundStatusErrorSource;
+        return;
+    }
+    state.reserve(channels);
+    for (int c = 0; c < channels; ++c)
+        state.emplace_back(bins, hopSynthesis);
+}
+
+void LSRCPhaseVoc::ReadUpstream(int frame, int frames)
+{
+    for (int done = 0; done < frames;) {
+        const int count = std::min(frames - done, kMaxReadFrames);
+        upstream.Read(Frame(frame + done), count);
+        done += count;
+    }
+}
+
+void LSRCPhaseVoc::Restart()
+{
+    inputPosition = 0;
+    outputPosition = bins;
+    std::fill(Frame(hopAnalysis), Frame(hopAnalysis + bins), 0);
+    const int pre = n - (bins + hopAnalysis);
+    if (pre > 0) {
+        // History before the upstream's position fills the window's first part.
+        const int want = n - pre;
+        const int p = upstream.GetPositionSample();
+        if (p >= want) {
+            upstream.Seek(p - want);
+            ReadUpstream(0, want);
+        } else if (p > 0) {
+            upstream.Seek(0);
+            ReadUpstream(want - p, p);
+        }
+        ReadUpstream(hopAnalysis + bins, pre);
+    }
+    NextBuffer();
+    restartPending = false;
+    latency = pre + hopAnalysis;
+}
+
+void LSRCPhaseVoc::NextBuffer()
+{
+    inputPosition += hopAnalysis;
+    if (inputPosition + n > inputFrames) {
+        std::memmove(Frame(0), Frame(inputPosition), sizeof(int) * static_cast<std::size_t>(n - hopAnalysis) * channels);
+        inputPosition = 0;
+    }
+    ReadUpstream(inputPosition + n - hopAnalysis, hopAnalysis);
+    for (int c = 0; c < channels; ++c)
+        Analyse(state[c], c);
+    // Two channels share one inverse transform: one in the real part, one in the
+    // imaginary part.
+    for (int c = 0; c < channels; c += 2)
+        Resynthesise(&state[c], c + 1 < channels ? &state[c + 1] : nullptr);
+}
+
+void LSRCPhaseVoc::Analyse(Channel& channel, int c)
+{
+    // The windowed frame, rotated by N/2, in the real part and the same frame under
+    // the time-weighted window in the imaginary part: one transform gives both spectra.
+    double* re = workRe.Data();
+    double* im = workIm.Data();
+    const int* samples = Frame(inputPosition) + c;
+    const double* w = window.GetValues();
+    for (int i = 0; i < n; ++i) {
+        const double x = samples[static_cast<long>(i) * channels];
+        const int at = (i + bins) & (n - 1);
+        re[at] = x * w[i];
+        im[at] = x * timeWeightedWindow[i];
+    }
+    fft.DoFFT(re, im);
+    for (int k = 0; k <= bins; ++k) {
+        const int mirror = (n - k) & (n - 1);
+        spectrumRe[k] = 0.5 * (re[k] + re[mirror]);
+        spectrumIm[k] = 0.5 * (im[k] - im[mirror]);
+        weightedRe[k] = 0.5 * (im[k] + im[mirror]);
+        weightedIm[k] = 0.5 * (re[mirror] - re[k]);
+    }
+    RectangularToPolar(spectrumRe.data(), spectrumIm.data(), magnitude.data(), phase.data(), bins);
+    FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
+    InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
+    // Bins 0 and N/2 keep what was analysed.
+    channel.synthRe[0] = spectrumRe[0];
+    channel.synthIm[0] = spectrumIm[0];
+    channel.synthRe[bins] = spectrumRe[bins];
+    channel.synthIm[bins] = spectrumIm[bins];
+    if (peakCount == 0) {
+        PropagateHorizontally(channel);
+        channel.untrackedPeaks = true;
+    } else {
+        FindRegions(channel);
+        LockPhasesVertically(channel);
+    }
+}
+
+void LSRCPhaseVoc::FindRegions(const Channel&)
+{
+    regionStart[0] = 1;
+    for (int q = 1; q < peakCount; ++q) {
+        const int p = peaks[q - 1];
+        const int at = peaks[q];
+        const double fp = frequency[p];
+        const double fq = frequency[at];
+        int start = at;
+        for (int j = p + 1; j < at; ++j) {
+            if (std::fabs(frequency[j] - fp) >= std::fabs(frequency[j] - fq)) {
+                start = j;
+                break;
+            }
+        }
+        regionStart[q] = start;
+    }
+    for (int q = 0; q < peakCount; ++q) {
+        const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
+        for (int j = regionStart[q]; j < end; ++j)
+            regionOf[j] = q;
+    }
+    regionOf[0] = 0;
+}
+
+void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
+{
+    for (int k = 1; k < bins; ++k)
+        channel.synthesisPhase[k] += frequency[k] * hopSynthesis;
+    PolarToRectangular(magnitude.data() + 1, channel.synthesisPhase.data() + 1, channel.synthRe.data() + 1,
+                       channel.synthIm.data() + 1, bins - 1);
+    std::copy(phase.begin() + 1, phase.end(), channel.analysisPhase.begin() + 1);
+}
+
+void LSRCPhaseVoc::ComputeCentresOfGravity()
+{
+    for (int q = 0; q < peakCount; ++q) {
+        const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
+        double cross = 0;
+        double energy = 0;
+        for (int j = regionStart[q]; j < end; ++j) {
+            cross += spectrumRe[j] * weightedRe[j] + spectrumIm[j] * weightedIm[j];
+            energy += spectrumRe[j] * spectrumRe[j] + spectrumIm[j] * spectrumIm[j];
+        }
+        centreOfGravity[q] = energy > 0 ? cross / (n * energy) : 0;
+    }
+}
+
+void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
+{
+    ComputeCentresOfGravity();
+    if (channel.untrackedPeaks) {
+        std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
+        channel.lastPeakCount = peakCount;
+        channel.lastRegionOf = regionOf;
+        channel.untrackedPeaks = false;
+    }
+    UnwrapPhase(phase.data(), unwrapped.data(), bins);
+    const double beta = (static_cast<double>(hopSynthesis) / hopAnalysis) / 3 + 2.0 / 3;
+    // A peak is followed from the previous frame's phases, also when its previous bin
+    // lies in a region of this frame that was already written.
+    lastAnalysisPhase = channel.analysisPhase;
+    lastSynthesisPhase = channel.synthesisPhase;
+    const double binFrequency = 2 * M_PI / n;
+    for (int q = 0; q < peakCount; ++q) {
+        const int k = peaks[q];
+        const int previous = channel.lastPeaks[channel.lastRegionOf[k]];
+        const double omega = binFrequency * k;
+        const double f =
+            omega + PrincipalArgument(phase[k] - lastAnalysisPhase[previous] - hopAnalysis * omega) / hopAnalysis;
+        const double peakTheta = f * hopSynthesis + lastSynthesisPhase[previous];
+        const bool isTransient = centreOfGravity[q] > kTransientCentreOfGravity;
+        if (isTransient)
+            channel.transient[k] = 1;
+        const int start = regionStart[q];
+        const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
+        // The region's new phases, then its bins from them.
+        const int count = end - start;
+        if (!isTransient) {
+            for (int j = start; j < end; ++j)
+                channel.synthesisPhase[j] = (unwrapped[j] - unwrapped[k]) * beta + peakTheta;
+            PolarToRectangular(magnitude.data() + start, channel.synthesisPhase.data() + start,
+                               channel.synthRe.data() + start, channel.synthIm.data() + start, count);
+        } else {
+            for (int j = start; j < end; ++j)
+                channel.synthesisPhase[j] = hopSynthesis * channel.storedFrequency[j] + lastSynthesisPhase[j];
+            PolarToRectangular(channel.lastMagnitude.data() + start, channel.synthesisPhase.data() + start,
+                               channel.synthRe.data() + start, channel.synthIm.data() + start, count);
+        }
+        std::copy(phase.begin() + start, phase.begin() + end, channel.analysisPhase.begin() + start);
+        std::fill(channel.storedFrequency.begin() + start, channel.storedFrequency.begin() + end, f);
+        std::copy(magnitude.begin() + start, magnitude.begin() + end, channel.lastMagnitude.begin() + start);
+        if (!isTransient && channel.transient[previous]) {
+            // After a transient the region starts again from phase 0.
+            std::fill(channel.synthesisPhase.begin() + start, channel.synthesisPhase.begin() + end, 0.0);
+            std::fill(channel.analysisPhase.begin() + start, channel.analysisPhase.begin() + end, 0.0);
+            channel.transient[previous] = 0;
+        }
+    }
+    std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
+    channel.lastPeakCount = peakCount;
+    channel.lastRegionOf = regionOf;
+}
+
+void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
+{
+    // With real time signals a and b, the spectrum A + iB transforms back to a + ib.
+    double* re = workRe.Data();
+    double* im = workIm.Data();
+    const double* ar = first->synthRe.data();
+    const double* ai = first->synthIm.data();
+    for (int k = 0; k <= bins; ++k) {
+        const double br = second ? second->synthRe[k] : 0.0;
+        const double bi = second ? second->synthIm[k] : 0.0;
+        re[k] = ar[k] - bi;
+        im[k] = ai[k] + br;
+    }
+    for (int k = bins + 1; k < n; ++k) {
+        const int m = n - k;  // the conjugate of bin m
+        const double br = second ? second->synthRe[m] : 0.0;
+        const double bi = second ? second->synthIm[m] : 0.0;
+        re[k] = ar[m] + bi;
+        im[k] = -ai[m] + br;
+    }
+    fft.DoInverseFFT(re, im);
+    // Only the 2 Hs samples from the frame's centre on are ever played; after the
+    // rotation by N/2 they are the transform's first 2 Hs values.
+    std::swap(first->newer, first->older);
+    if (second)
+        std::swap(second->newer, second->older);
+    const double* w = window.GetValues() + bins;
+    for (int i = 0; i < 2 * hopSynthesis; ++i) {
+        const double gain = synthesisGain * w[i];
+        first->newer[i] = re[i] * gain;
+        if (second)
+            second->newer[i] = im[i] * gain;
+    }
+}
+
+void LSRCPhaseVoc::Read(int* buffer, int frames)
+{
+    if (!input || frames <= 0) {
+        std::fill_n(buffer, std::max(0L, static_cast<long>(frames) * channels), 0);
+        return;
+    }
+    if (restartPending)
+        Restart();
+    const int firstOfPair = bins - hopSynthesis;
+    for (int done = 0; done < frames;) {
+        while (bins - outputPosition < 1) {
+            NextBuffer();
+            outputPosition -= hopSynthesis;
+        }
+        const int run = std::min(bins - outputPosition, frames - done);
+        for (int a = outputPosition; a < outputPosition + run; ++a) {
+            const double h = static_cast<double>(bins - a) / hopSynthesis;
+            const int i = a - firstOfPair;  // 0 .. Hs - 1
+            int* out = buffer + static_cast<long>(done + a - outputPosition) * channels;
+            for (int c = 0; c < channels; ++c)
+                out[c] = LTruncToInt(h * state[c].older[hopSynthesis + i] + (1 - h) * state[c].newer[i]);
+        }
+        outputPosition += run;
+        done += run;
+    }
+}
+
+void LSRCPhaseVoc::Seek(int position)
+{
+    upstream.Seek(positionsInOutput ? LTruncToInt(position * ratio) : position);
+    if (input)
+        Restart();
+}
+
+int LSRCPhaseVoc::GetPositionSample() const
+{
+    // The frames of the current pair not yet handed out count output frames; the
+    // latency counts upstream frames. Each is scaled into the unit of the positions,
+    // so that the position moves on by one with every frame read.
+    int p = upstream.GetPositionSample();
+    const int pending = outputPosition - bins;
+    int d;
+    if (positionsInOutput) {
+        d = LTruncToInt(pending - latency / ratio);
+        p = LTruncToInt(p / ratio);
+    } else {
+        d = LTruncToInt(pending * ratio - latency);
+    }
+    return std::max(0, LSaturateToInt(static_cast<long long>(p) + upstream.AdjustRelativeOffset(d, p)));
+}
+
+int LSRCPhaseVoc::GetEndSample() const
+{
+    const int end = upstream.GetEndSample();
+    if (upstream.IsStreaming())
+        return end - n;
+    return positionsInOutput ? LTruncToInt(end / ratio) : end;
+}
+
+int LSRCPhaseVoc::AdjustRelativeOffset(int offset, int position)
+{
+    if (!positionsInOutput)
+        offset = LTruncToInt(offset * ratio);
+    return upstream.AdjustRelativeOffset(offset, position);
+}
+
+bool LSRCPhaseVoc::ControlMessage(int code, long* value)
+{
+    if (code != kControlTranslateOffset || positionsInOutput)
+        return false;
+    *value = LTruncToInt(*value * ratio);
+    upstream.ControlMessage(code, value);
+    return true;
+}

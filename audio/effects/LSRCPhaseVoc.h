@@ -1,0 +1,102 @@
+#pragma once
+
+#include "LFFT.h"
+#include "LFFTWindow.h"
+#include "LSoundProcessBase.h"
+
+#include <memory>
+#include <vector>
+
+// Phase-vocoder time stretch: changes the speed of its upstream by a ratio without
+// changing its pitch. Frames of N points are analysed every Ha upstream frames; every
+// spectral peak's phase is advanced for the synthesis hop Hs and the bins around it
+// follow it (scaled phase locking), bins whose energy sits late in the frame are
+// treated as transients, and consecutive frames are cross-faded into Hs output frames.
+class LSRCPhaseVoc : public LSoundProcessBase {
+public:
+    static constexpr int kInputSeconds = 5;          // the input buffer holds 5 x rate frames
+    static constexpr int kHighestRateHz = 768000;    // above: status 7, nothing allocated
+    static constexpr int kFrameRateShift = 5;        // N is about rate / 32
+    static constexpr int kPeakThresholdDecibels = -40;
+    static constexpr double kTransientCentreOfGravity = 0.7;
+    static constexpr double kSynthesisGainOffset = 1.2;
+
+    // flag: positions and lengths in output frames (true) or upstream frames (false).
+    // Hs = N >> hopShift. Status 1 when the input buffer cannot be allocated; the
+    // stage then reads silence. Rates above kHighestRateHz give status 7.
+    LSRCPhaseVoc(LSoundSource& upstream, double ratio, bool flag, int hopShift);
+
+    // Feeder thread: no allocation.
+    void Read(int* buffer, int frames) override;
+    void Seek(int position) override;
+    int GetPositionSample() const override;
+    int GetEndSample() const override;
+    int AdjustRelativeOffset(int offset, int position) override;
+    bool ControlMessage(int code, long* value) override;
+
+    // Produces the next synthesis frame of every channel.
+    virtual void NextBuffer();
+
+    int GetFFTSize() const { return n; }
+    int GetSynthesisHop() const { return hopSynthesis; }
+    int GetAnalysisHop() const { return hopAnalysis; }
+    int GetLatency() const { return latency; }
+    double GetRatio() const { return ratio; }
+
+private:
+    // Phase state and the last two synthesis frames of one channel.
+    struct Channel {
+        explicit Channel(int bins, int hop);
+        std::vector<double> newer, older;        // 2 Hs output-ready samples from the frame centre on
+        std::vector<double> synthRe, synthIm;    // the spectrum to resynthesise, bins 0 .. N/2
+        std::vector<double> analysisPhase;       // previous analysis phase per bin
+        std::vector<double> synthesisPhase;
+        std::vector<double> storedFrequency;
+        std::vector<double> lastMagnitude;
+        std::vector<int> lastPeaks, lastRegionOf;
+        std::vector<unsigned char> transient;
+        int lastPeakCount = 0;
+        bool untrackedPeaks = true;
+    };
+
+    void Restart();
+    void ReadUpstream(int frame, int frames);
+    void Analyse(Channel& channel, int c);
+    void FindRegions(const Channel& channel);
+    void PropagateHorizontally(Channel& channel);
+    void LockPhasesVertically(Channel& channel);
+    void ComputeCentresOfGravity();
+    void Resynthesise(Channel* first, Channel* second);
+    int* Frame(int frame) { return input.get() + static_cast<long>(frame) * channels; }
+
+    double ratio;
+    bool positionsInOutput;
+    int n;     // N
+    int bins;  // N / 2
+    int hopSynthesis;
+    int hopAnalysis;
+    double synthesisGain;
+    LFFT fft;
+    LHanningWindow window;
+    std::vector<double> timeWeightedWindow;
+    std::unique_ptr<int[]> input;
+    int inputFrames = 0;  // capacity
+    int inputPosition = 0;
+    int outputPosition = 0;
+    int latency = 0;
+    bool restartPending = true;
+
+    // Of the frame being analysed.
+    std::vector<double> magnitude, phase, unwrapped, frequency;
+    std::vector<double> spectrumRe, spectrumIm;              // X, bins 0 .. N/2
+    std::vector<double> weightedRe, weightedIm;              // T, bins 0 .. N/2
+    std::vector<int> peaks, regionStart, regionOf;
+    std::vector<double> centreOfGravity;
+    int peakCount = 0;
+    // The previous frame's phases, read while this frame's are written.
+    std::vector<double> lastAnalysisPhase, lastSynthesisPhase;
+    // Work arrays of the transforms.
+    LAlignedArray<double> workRe, workIm;
+
+    std::vector<Channel> state;
+};

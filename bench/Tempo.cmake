@@ -1,0 +1,10 @@
+# Rubber Band and SoundTouch are the peers of the tempo benchmark only.
+if(TARGET Tempo_bench)
+  if(NOT TARGET PkgConfig::RUBBERBAND)
+    pkg_check_modules(RUBBERBAND REQUIRED IMPORTED_TARGET rubberband)
+  endif()
+  if(NOT TARGET PkgConfig::SOUNDTOUCH)
+    pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+  endif()
+  target_link_libraries(Tempo_bench PRIVATE PkgConfig::RUBBERBAND PkgConfig::SOUNDTOUCH)
+endif()

@@ -1,0 +1,267 @@
+#include "LPhaseVocAnalysis.h"
+#include "LSPPhaseVoc.h"
+#include "LSRCPhaseVoc.h"
+#include "LSRCReverse.h"
+#include "LSRCSpeed.h"
+#include "TempoTestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LSRCPhaseVoc* Vocoder(LSoundSource& source)
+{
+    return dynamic_cast<LSRCPhaseVoc*>(source.Get());
+}
+
+TEST(LSRCPhaseVoc, FrameAndHopsFollowRateAndRatio)
+{
+    struct Case {
+        int rate;
+        double ratio;
+        int fftSize;
+        int synthesisHop;
+        int analysisHop;
+        int latency;
+    };
+    const Case cases[] = {
+        {44100, 1.0, 2048, 256, 256, 1024},
+        {48000, 1.0, 2048, 256, 256, 1024},
+        {44100, 2.0, 2048, 256, 512, 1024},
+        {44100, 1.1, 2048, 256, 282, 1024},
+        {44100, 0.5, 2048, 256, 128, 1024},
+        {22050, 1.0, 1024, 128, 128, 512},
+        {8000, 1.0, 256, 32, 32, 128},
+    };
+    for (const Case& c : cases) {
+        LSoundSource upstream(new LValuesSource(SineValues(440, c.rate, 1, c.rate), 1, 0x7FFF0, c.rate));
+        LSoundSource stage = LSPPhaseVoc(c.ratio, true).OpenSource(upstream);
+        LSRCPhaseVoc* vocoder = Vocoder(stage);
+        ASSERT_NE(vocoder, nullptr);
+        EXPECT_EQ(vocoder->GetFFTSize(), c.fftSize) << c.rate << " " << c.ratio;
+        EXPECT_EQ(vocoder->GetSynthesisHop(), c.synthesisHop) << c.rate << " " << c.ratio;
+        EXPECT_EQ(vocoder->GetAnalysisHop(), c.analysisHop) << c.rate << " " << c.ratio;
+        std::vector<int> out(1);
+        stage.Read(out.data(), 1);  // the first read starts the stage
+        EXPECT_EQ(vocoder->GetLatency(), c.latency) << c.rate << " " << c.ratio;
+        EXPECT_EQ(stage.GetPeakCeiling(), 2 * 0x7FFF0);
+    }
+}
+
+TEST(LSRCPhaseVoc, OutputLengthIsTheInputsOverTheRatio)
+{
+    for (double ratio : {0.5, 0.75, 0.9, 1.0, 1.1, 1.25, 1.5, 2.0}) {
+        LSoundSource upstream(new LValuesSource(SineValues(440, 88200, 2), 2));
+        LSoundSource stage = LSPPhaseVoc(ratio, true).OpenSource(upstream);
+        EXPECT_EQ(stage.GetEndSample(), static_cast<int>(88200 / ratio)) << ratio;
+        // Reading the whole length consumes the input up to about its end.
+        ReadAll(stage, stage.GetEndSample());
+        EXPECT_NEAR(upstream.GetPositionSample(), 88200, 2048 + 2 * 512) << ratio;
+
+        LSoundSource upstream2(new LValuesSource(SineValues(440, 88200, 2), 2));
+        EXPECT_EQ(LSPPhaseVoc(ratio, false).OpenSource(upstream2).GetEndSample(), 88200) << ratio;
+    }
+}
+
+TEST(LSRCPhaseVoc, SineKeepsItsFrequencyAtEveryRatio)
+{
+    for (double hz : {220.0, 1000.0, 3000.0}) {
+        for (double ratio : {0.5, 0.8, 0.9, 1.1, 1.25, 1.5, 2.0}) {
+            LSoundSource upstream(new LValuesSource(SineValues(hz, 44100 * 2, 2), 2));
+            LSoundSource stage = LSPPhaseVoc(ratio, true).OpenSource(upstream);
+            const int frames = stage.GetEndSample();
+            const std::vector<int> out = ReadAll(stage, frames, 1000);
+            for (int c = 0; c < 2; ++c) {
+                const double measured = MeasuredFrequency(out, 2, c, 4096, frames - 4096);
+                EXPECT_NEAR(measured, hz, hz * 0.005) << hz << " Hz at " << ratio;
+            }
+            // The level stays near the input's (within 1.5 dB).
+            const double level = RootMeanSquare(out, 2, 0, 4096, frames - 4096);
+            EXPECT_NEAR(20 * std::log10(level / (kTestAmplitude / std::sqrt(2.0))), 0, 1.5) << hz << " " << ratio;
+        }
+    }
+}
+
+TEST(LSRCPhaseVoc, ReadSizesDoNotChangeTheOutput)
+{
+    const std::vector<int> input = SineValues(700, 44100, 2);
+    LSoundSource a(new LValuesSource(input, 2));
+    LSoundSource b(new LValuesSource(input, 2));
+    LSoundSource stageA = LSPPhaseVoc(1.3, true).OpenSource(a);
+    LSoundSource stageB = LSPPhaseVoc(1.3, true).OpenSource(b);
+    EXPECT_EQ(ReadAll(stageA, 30000, 8192), ReadAll(stageB, 30000, 77));
+}
+
+TEST(LSRCPhaseVoc, SeekMapsOutputFramesToUpstreamFrames)
+{
+    struct Case {
+        double ratio;
+        bool flag;
+        int position;
+        int upstreamSeek;
+    };
+    const Case cases[] = {
+        {2.0, true, 1000, 2000}, {0.5, true, 1000, 500}, {2.0, false, 1000, 1000}, {1.1, true, 10000, 11000},
+    };
+    for (const Case& c : cases) {
+        auto* node = new SeekLogSource(SineValues(440, 88200, 1), 1);
+        LSoundSource upstream(node);
+        LSoundSource stage = LSPPhaseVoc(c.ratio, c.flag).OpenSource(upstream);
+        node->seeks.clear();
+        stage.Seek(c.position);
+        ASSERT_FALSE(node->seeks.empty());
+        EXPECT_EQ(node->seeks.front(), c.upstreamSeek) << c.ratio;
+        // Positions count output frames from the place sought (upstream frames without
+        // the flag), and every frame read moves them on by one (by the ratio). The
+        // analysis hop is a whole number of frames, so 1.1 runs at 282 / 256 = 1.1016.
+        const double step = c.flag ? 1.0 : c.ratio;
+        EXPECT_EQ(stage.GetPositionSample(), c.position) << c.ratio;
+        int previous = stage.GetPositionSample();
+        std::vector<int> frame(1);
+        for (int f = 0; f < 5000; ++f) {
+            stage.Read(frame.data(), 1);
+            const int now = stage.GetPositionSample();
+            ASSERT_GE(now - previous, 0) << c.ratio << " " << f;
+            ASSERT_LE(now - previous, step + 1) << c.ratio << " " << f;
+            previous = now;
+        }
+        EXPECT_NEAR(previous, c.position + 5000 * step, 10) << c.ratio;
+    }
+}
+
+TEST(LSRCPhaseVoc, SeekThenReadPlaysFromThatPlace)
+{
+    // A tone that changes from 500 Hz to 1500 Hz at frame 44100: seeking to the output
+    // frame of the change at ratio 2 gives the second tone at once.
+    std::vector<int> input = SineValues(500, 88200, 1);
+    const std::vector<int> high = SineValues(1500, 88200, 1);
+    std::copy(high.begin() + 44100, high.end(), input.begin() + 44100);
+    LSoundSource upstream(new LValuesSource(input, 1));
+    LSoundSource stage = LSPPhaseVoc(2.0, true).OpenSource(upstream);
+    stage.Seek(22050 + 2048);
+    const std::vector<int> out = ReadAll(stage, 8192);
+    EXPECT_NEAR(MeasuredFrequency(out, 1, 0, 2048, 8192), 1500, 8);
+}
+
+TEST(LSRCPhaseVoc, FarAndNegativeRatiosPickTheirStages)
+{
+    LSoundSource upstream(new LValuesSource(SineValues(440, 44100, 1), 1));
+    LSoundSource far = LSPPhaseVoc(9.0, true).OpenSource(upstream);
+    EXPECT_NE(dynamic_cast<LSRCSpeed*>(far.Get()), nullptr);
+    LSoundSource farBack = LSPPhaseVoc(-9.0, true).OpenSource(upstream);
+    EXPECT_NE(dynamic_cast<LSRCSpeed*>(farBack.Get()), nullptr);
+
+    LSoundSource back = LSPPhaseVoc(-0.5, true).OpenSource(upstream);
+    LSRCPhaseVoc* vocoder = Vocoder(back);
+    ASSERT_NE(vocoder, nullptr);
+    EXPECT_EQ(vocoder->GetRatio(), 0.5);
+    EXPECT_NE(dynamic_cast<const LSRCReverse*>(vocoder->GetUpstream().Get()), nullptr);
+}
+
+TEST(LSRCPhaseVoc, BackwardsPlaysTheSoundInReverse)
+{
+    // A rising tone played backwards falls.
+    std::vector<int> input = SineValues(500, 88200, 1);
+    const std::vector<int> high = SineValues(1500, 88200, 1);
+    std::copy(high.begin() + 44100, high.end(), input.begin() + 44100);
+    LSoundSource upstream(new LValuesSource(input, 1));
+    upstream.Seek(88200);
+    LSoundSource stage = LSPPhaseVoc(-1.0, true).OpenSource(upstream);
+    const std::vector<int> out = ReadAll(stage, 80000);
+    EXPECT_NEAR(MeasuredFrequency(out, 1, 0, 5000, 35000), 1500, 8);
+    EXPECT_NEAR(MeasuredFrequency(out, 1, 0, 50000, 75000), 500, 3);
+}
+
+TEST(LSRCPhaseVoc, SilenceAndSoundAfterItPassThrough)
+{
+    std::vector<int> input(44100, 0);
+    const std::vector<int> tone = SineValues(1000, 44100, 1);
+    input.insert(input.end(), tone.begin(), tone.end());
+    LSoundSource upstream(new LValuesSource(input, 1));
+    LSoundSource stage = LSPPhaseVoc(1.25, true).OpenSource(upstream);
+    const std::vector<int> out = ReadAll(stage, stage.GetEndSample());
+    for (int f = 0; f < 30000; ++f)
+        ASSERT_EQ(out[f], 0) << f;
+    EXPECT_NEAR(MeasuredFrequency(out, 1, 0, 40000, 65000), 1000, 5);
+}
+
+TEST(LSRCPhaseVoc, UnservableRatesAndFailedBuffersGiveAnErrorStatus)
+{
+    // 5 seconds of 255 channels at 768 kHz is more than a stage may hold.
+    LSoundSource huge(new LValuesSource(std::vector<int>(255), 255, 0x7FFF0, 768000));
+    LSoundSource refused = LSPPhaseVoc(1.1, true).OpenSource(huge);
+    EXPECT_EQ(refused.GetStatus(), kSoundStatusErrorSource);
+
+    LSoundSource tooFast(new LValuesSource(std::vector<int>(4), 1, 0x7FFF0, 2000000));
+    LSoundSource unsupported = LSPPhaseVoc(1.1, true).OpenSource(tooFast);
+    EXPECT_EQ(unsupported.GetStatus(), kSoundStatusUnsupported);
+    for (LSoundSource* stage : {&refused, &unsupported}) {
+        std::vector<int> out(static_cast<std::size_t>(100) * stage->GetChannels(), 9);
+        stage->Read(out.data(), 100);
+        stage->Seek(10);
+        for (int v : out)
+            ASSERT_EQ(v, 0);
+    }
+
+    LSoundSource broken;
+    EXPECT_EQ(LSPPhaseVoc(1.1, true).OpenSource(broken).GetStatus(), kSoundStatusUpstreamError);
+}
+
+TEST(PhaseVocAnalysis, PeaksAreLocalMaximaAboveTheThreshold)
+{
+    struct Case {
+        std::vector<double> magnitudes;
+        std::vector<int> peaks;
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 2, 0}, {1, 3}},
+        {{0, 1, 1, 0}, {2}},              // a flat top counts at its right end
+        {{0, 100, 0, 0.5, 0}, {1}},       // -46 dB is below -40 dB
+        {{0, 100, 0, 1.07, 0}, {1, 3}},   // -39.4 dB rounds to -39
+        {{0, 100, 0, 1.05, 0}, {1}},      // -39.6 dB rounds to -40
+        {{5, 4, 3, 2, 1}, {}},            // the ends never count
+        {{0, 0, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> peaks(c.magnitudes.size());
+        int count = -1;
+        FindPeaks(c.magnitudes.data(), static_cast<int>(c.magnitudes.size()), peaks.data(), count,
+                  LdB<signed char>(-40));
+        peaks.resize(count);
+        EXPECT_EQ(peaks, c.peaks);
+    }
+}
+
+TEST(PhaseVocAnalysis, UnwrapRemovesTurnsBetweenNeighbours)
+{
+    const std::vector<double> phases = {3.0, -3.0, 2.9, -2.0, 0.5};
+    std::vector<double> unwrapped(phases.size());
+    UnwrapPhase(phases.data(), unwrapped.data(), 5);
+    const std::vector<double> expected = {3.0, -3.0 + 2 * M_PI, 2.9, -2.0 + 2 * M_PI, 0.5 + 2 * M_PI};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(unwrapped[i], expected[i], 1e-12) << i;
+    for (double x : {0.0, 3.0, -3.0, 7.0, -7.0, 100.0})
+        EXPECT_NEAR(std::remainder(PrincipalArgument(x) - x, 2 * M_PI), 0, 1e-9) << x;
+    EXPECT_GE(PrincipalArgument(M_PI), -M_PI);
+    EXPECT_LE(PrincipalArgument(M_PI), M_PI);
+}
+
+TEST(PhaseVocAnalysis, FastAnglesMatchTheLibrary)
+{
+    for (double y = -3.7; y < 4; y += 0.37) {
+        for (double x = -5.3; x < 5; x += 0.41)
+            ASSERT_NEAR(PhaseAngle(y, x), std::atan2(y, x), 1e-9) << y << " " << x;
+        ASSERT_NEAR(PhaseAngle(y, 0), std::atan2(y, 0), 1e-9) << y;
+        ASSERT_NEAR(PhaseAngle(0, y), std::atan2(0, y), 1e-9) << y;
+    }
+    EXPECT_EQ(PhaseAngle(0, 0), 0);
+    for (double angle : {0.0, 0.3, -0.3, 1.0, M_PI / 4, 2.0, -2.5, M_PI, 10.0, -123.456, 98765.4321, 3.0e7}) {
+        double sine;
+        double cosine;
+        SineCosine(angle, sine, cosine);
+        EXPECT_NEAR(sine, std::sin(angle), 1e-8) << angle;
+        EXPECT_NEAR(cosine, std::cos(angle), 1e-8) << angle;
+    }
+}
+
+} // namespace
