@@ -1,0 +1,10 @@
+#pragma once
+// A deck of the console: also its mixer input number and its index in every
+// per-deck array.
+
+enum DJDeckPosition : int {
+    kDeckA = 0,
+    kDeckB = 1,
+};
+
+constexpr int kDeckCount = 2;
