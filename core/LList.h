@@ -63,6 +63,35 @@ public:
         return item;
     }
 
+    // Orders the items by less, keeping the order of equal ones (a merge sort
+    // on the links: no allocation, no recursion).
+    template <class Less>
+    void Sort(Less less)
+    {
+        std::size_t count = GetCount();
+        for (std::size_t width = 1; width < count; width *= 2) {
+            T* rest = m_head;
+            T* head = nullptr;
+            T** tail = &head;
+            while (rest) {
+                T* left = rest;
+                T* right = Cut(left, width);
+                rest = Cut(right, width);
+                while (left || right) {
+                    T*& from = (!right || (left && !less(*right, *left))) ? left : right;
+                    *tail = from;
+                    tail = &from->next;
+                    from = from->next;
+                }
+            }
+            *tail = nullptr;
+            m_head = head;
+        }
+        m_tail = m_head;
+        while (m_tail && m_tail->next)
+            m_tail = m_tail->next;
+    }
+
     // Deletes every item. Items are unlinked one at a time, so a long list
     // never recurses.
     void Clear()
@@ -72,6 +101,18 @@ public:
     }
 
 private:
+    // Ends the run of count items that starts at first; returns what follows.
+    static T* Cut(T* first, std::size_t count)
+    {
+        for (std::size_t i = 1; first && i < count; ++i)
+            first = first->next;
+        if (!first)
+            return nullptr;
+        T* after = first->next;
+        first->next = nullptr;
+        return after;
+    }
+
     T* m_head = nullptr;
     T* m_tail = nullptr;
 };

@@ -1,0 +1,73 @@
+#pragma once
+// Finds the tempo and first beat of a track: ten filtered bands plus the mono
+// signal each give onsets (sudden rises of short-term energy); the spectrum of
+// the merged onset signal gives tempo candidates between 70 and 180 BPM, each
+// refined in 0.05 BPM steps together with the beat phase against all onsets.
+
+#include "LProcessBPMDetectionData.h"
+#include "LProcessInterface.h"
+
+#include <vector>
+
+// The analysed signals: ten bands from below 80 Hz to above 8000 Hz, then the
+// mono signal itself.
+enum subband_t : int {
+    kBandBelow80 = 0,
+    kBand80to160,
+    kBand160to320,
+    kBand320to640,
+    kBand640to1280,
+    kBand1280to2560,
+    kBand2560to4000,
+    kBand4000to6000,
+    kBand6000to8000,
+    kBandAbove8000,
+    kBandMono,
+    kBandCount,
+};
+
+class LBeatDetection {
+public:
+    static constexpr int kAnalysedSamples = 13230000; // 300 s at 44.1 kHz
+    static constexpr int kBlockSamples = 8192;
+    static constexpr double kLowestBPM = 70;
+    static constexpr double kHighestBPM = 180;
+
+    // mono: the track mixed to one channel; results go into record.
+    LBeatDetection(LProcessSoundSourceBPMDetectionData& record, const LSoundSource& mono);
+
+    // Samples between envelope frames and samples per envelope frame.
+    int GetHop() const { return hop; }
+    int GetWindow() const { return window; }
+    int GetFrames() const { return frames; }
+
+    // Appends one band's onsets; false when a stop ended it (nothing added).
+    bool ProcessBand(LProcessInterface& job, subband_t band);
+    // Turns the onsets into bpm and offset; false when a stop ended it.
+    bool CombineBeats(LProcessInterface& job);
+
+    // The tempo of a spectrum bin of an N-point transform.
+    double BinTempo(int bin, int points) const;
+
+private:
+    LSoundSource BandSignal(subband_t band) const;
+    bool Envelope(LProcessInterface& job, const LSoundSource& signal, int length, int band,
+                  std::vector<double>& env) const;
+    void PickOnsets(const std::vector<double>& env, int rise, int band);
+    std::vector<double> OnsetSignal() const;
+    void Refine(LProcessInterface& job, const std::vector<double>& candidates, bool& stopped);
+    void SetProgress(double value) const;
+
+    LProcessSoundSourceBPMDetectionData& record;
+    LSoundSource mono;
+    int rate;
+    int hop;
+    int window;
+    int frames = 0;
+    double refineHalfRange = 2;
+};
+
+// 0 done, 1 stopped, 2 failed (no usable source, or a track of 2 s or more
+// without any onset).
+LProcessResult Process(LProcessInterface& job, LProcessSoundSourceBPMDetectionData& record);
+LProcessResult Process(LProcessInterface& job, LProcessBPMDetectionData& record);

@@ -1,0 +1,233 @@
+// Beat detection on generated tracks: kick patterns with hi-hats and bass at
+// tempos from 70 to 180 BPM (fractional ones too), with swing and intros of
+// silence, must come out within 0.05 BPM with the first beat within one phase
+// step; the short-track rule, refused sources, stops, the band filters'
+// responses and the transform arithmetic.
+#include "LBPMBandFilters.h"
+#include "LBeatDetection.h"
+#include "LProcessInterfaceVoid.h"
+#include "LSPFilterIIRBiquad.h"
+#include "LSoundSourceBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A source over samples held in memory (interleaved, graph scale).
+class MemorySource : public LSoundSourceBase {
+public:
+    MemorySource(std::vector<int> data, int rate, unsigned char channelCount)
+        : LSoundSourceBase(rate, channelCount, kPeakCeiling16Bit), samples(std::move(data))
+    {
+    }
+    void Read(int* out, int frames) override
+    {
+        for (int f = 0; f < frames; ++f, ++position)
+            for (int c = 0; c < channels; ++c) {
+                const long at = long(position) * channels + c;
+                *out++ = position >= 0 && at < long(samples.size()) ? samples[size_t(at)] : 0;
+            }
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return int(samples.size() / channels); }
+    void Seek(int frame) override { position = frame; }
+
+private:
+    std::vector<int> samples;
+    int position = 0;
+};
+
+struct Track {
+    double bpm;
+    double seconds;
+    double intro;   // silence before the first beat
+    double swing;   // delay of off-beat hats, as a share of half a beat
+    // The hats between the beats can make the double tempo score best; such a
+    // track counts as right at either tempo.
+    bool octave = false;
+    int rate = 44100;
+};
+
+// Kick on every beat, a hat between beats, a bass note on beats 1 and 3.
+LSoundSource MakeTrack(const Track& t)
+{
+    const size_t frames = size_t(t.seconds * t.rate);
+    std::vector<double> mix(frames, 0.0);
+    std::mt19937 noise(7);
+    std::uniform_real_distribution<double> white(-1, 1);
+    const double beat = 60.0 / t.bpm;
+    for (int n = 0;; ++n) {
+        const double at = t.intro + n * beat;
+        if (at >= t.seconds)
+            break;
+        const size_t start = size_t(at * t.rate);
+        for (size_t i = 0; i < size_t(0.25 * t.rate) && start + i < frames; ++i) {
+            const double s = double(i) / t.rate;
+            const double freq = 50 + 90 * std::exp(-s * 30);
+            mix[start + i] += 0.8 * std::exp(-s * 14) * std::sin(2 * M_PI * freq * s);
+        }
+        const size_t hat = size_t((at + beat / 2 * (1 + t.swing)) * t.rate);
+        double last = 0;
+        for (size_t i = 0; i < size_t(0.04 * t.rate) && hat + i < frames; ++i) {
+            const double v = white(noise);
+            mix[hat + i] += 0.25 * std::exp(-double(i) / t.rate * 90) * (v - last);
+            last = v;
+        }
+        if (n % 2 == 0)
+            for (size_t i = 0; i < size_t(beat * 0.9 * t.rate) && start + i < frames; ++i)
+                mix[start + i] += 0.2 * std::sin(2 * M_PI * 55 * double(i) / t.rate) * std::exp(-double(i) / t.rate * 3);
+    }
+    std::vector<int> samples(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+        samples[2 * i] = samples[2 * i + 1] = int(std::lround(std::clamp(mix[i], -1.0, 1.0) * 32767)) * 16;
+    return LSoundSource(new MemorySource(std::move(samples), t.rate, 2));
+}
+
+LProcessResult Detect(const LSoundSource& source, LProcessSoundSourceBPMDetectionData& record)
+{
+    record.source = source;
+    LProcessInterfaceVoid job;
+    return Process(job, record);
+}
+
+TEST(LBeatDetection, GeneratedTracksWithinAFiftiethOfABeatPerMinute)
+{
+    const Track tracks[] = {
+        {70, 30, 0, 0},      {85.5, 30, 0, 0.2, true}, {95, 30, 1.5, 0},    {100.25, 30, 3, 0.2},
+        {120, 30, 0, 0},     {128.5, 30, 2.25, 0}, {140, 30, 0.5, 0.3}, {160, 30, 0.3, 0},
+        {174.8, 30, 0, 0},   {178, 30, 0, 0},      {179.9, 30, 0.1, 0},
+    };
+    for (const Track& t : tracks) {
+        SCOPED_TRACE(testing::Message() << t.bpm << " BPM, intro " << t.intro << " s");
+        LProcessSoundSourceBPMDetectionData record;
+        ASSERT_EQ(kProcessDone, Detect(MakeTrack(t), record));
+        const double tempo = t.octave && record.bpm > 1.5 * t.bpm ? 2 * t.bpm : t.bpm;
+        EXPECT_NEAR(record.bpm, tempo, 0.05);
+        EXPECT_EQ(record.sampleRate, t.rate);
+        const int period = int(1.0 / record.bpm * 60 * t.rate);
+        const int step = period / 100;
+        const long first = std::lround(t.intro * t.rate) % period;
+        long distance = std::labs(first - record.offset);
+        distance = std::min(distance, period - distance);
+        // The kick's energy rises over the envelope window after its onset.
+        EXPECT_LE(distance, step + int(0.1 * t.rate)) << "offset " << record.offset << " expected " << first;
+        EXPECT_GE(record.offset, 0);
+        EXPECT_LT(record.offset, period);
+        EXPECT_DOUBLE_EQ(record.progress.load(), 1.0);
+    }
+}
+
+TEST(LBeatDetection, SilenceAndShortTracks)
+{
+    LProcessSoundSourceBPMDetectionData record;
+    EXPECT_EQ(kProcessFailed, Detect(LSoundSource(new MemorySource(std::vector<int>(3 * 44100), 44100, 1)), record));
+    EXPECT_EQ(record.bpm, 1.0);
+    EXPECT_EQ(kProcessDone, Detect(LSoundSource(new MemorySource(std::vector<int>(44100), 44100, 1)), record));
+    EXPECT_DOUBLE_EQ(record.bpm, 60.0);
+    // Nothing to analyse: an empty track, a rate too low for a hop, a source in error.
+    EXPECT_EQ(kProcessFailed, Detect(LSoundSource(new MemorySource({}, 44100, 1)), record));
+    EXPECT_EQ(record.bpm, 1.0);
+    EXPECT_EQ(kProcessFailed, Detect(LSoundSource(new MemorySource(std::vector<int>(4000), 2000, 1)), record));
+    EXPECT_EQ(kProcessFailed, Detect(LSoundSource(kSoundStatusCannotOpen), record));
+}
+
+TEST(LBeatDetection, HopWindowAndBinTempos)
+{
+    LProcessSoundSourceBPMDetectionData record;
+    struct Case {
+        int rate, hop, window;
+    } cases[] = {{44100, 17, 4410}, {48000, 19, 4800}, {22050, 8, 2205}};
+    for (const Case& c : cases) {
+        LBeatDetection d(record, LSoundSource(new MemorySource({}, c.rate, 1)));
+        EXPECT_EQ(d.GetHop(), c.hop);
+        EXPECT_EQ(d.GetWindow(), c.window);
+    }
+    LBeatDetection d(record, LSoundSource(new MemorySource({}, 44100, 1)));
+    EXPECT_DOUBLE_EQ(d.BinTempo(25, 32768), 118.74928193933823);
+    EXPECT_NEAR(d.BinTempo(20, 32768), 95.0, 0.001);
+    EXPECT_GT(d.BinTempo(50, 32768), 180);
+}
+
+TEST(LBeatDetection, StopDuringBand7KeepsBands0To6)
+{
+    struct StopAtBand : LProcessInterfaceVoid {
+        LProcessSoundSourceBPMDetectionData* record;
+        bool IsToStop() override { return record->progress.load() >= 0.35; }
+    } job;
+    LProcessSoundSourceBPMDetectionData record;
+    job.record = &record;
+    record.source = MakeTrack({120, 20, 0, 0});
+    EXPECT_EQ(kProcessStopped, Process(job, record));
+    ASSERT_FALSE(record.beats.IsEmpty());
+    for (const LBeat* b = record.beats.GetFirst(); b; b = b->next)
+        EXPECT_LE(b->band, 6);
+}
+
+// The gain of a band filter for a sine, measured after it settles.
+double FilterGain(int band, double freq)
+{
+    const double (*tables[])[5] = {iir_biquads_80, iir_biquads_80to160, iir_biquads_320to640, iir_biquads_8000};
+    const int sections[] = {2, 4, 4, 2};
+    const double gains[] = {kBPMBandGain80, iir_biquads_g_80to160, iir_biquads_g_320to640, iir_biquads_g_8000};
+    const int n = 44100;
+    std::vector<int> sine(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        sine[size_t(i)] = int(std::lround(std::sin(2 * M_PI * freq * i / 44100) * 0x7FFF0));
+    LSoundSource source(new MemorySource(sine, 44100, 1));
+    LSPFilterIIRBiquad filter(sections[band], tables[band], gains[band]);
+    const LSoundSource out = filter.OpenSource(source);
+    std::vector<int> y(static_cast<size_t>(n));
+    out.Read(y.data(), n);
+    double peak = 0;
+    for (int i = n / 2; i < n; ++i)
+        peak = std::max(peak, std::fabs(double(y[size_t(i)])));
+    return peak / 0x7FFF0;
+}
+
+TEST(LBeatDetection, BandFiltersPassTheirBand)
+{
+    struct Case {
+        int filter;
+        double freq, low, high;
+    } cases[] = {
+        {0, 40, 0.95, 1.01},  {0, 400, 0, 0.01},     // low-pass 80 Hz
+        {1, 113, 2.4, 2.7},   {1, 1000, 0, 0.01},    // 80-160 Hz, pass-band gain about 2.57
+        {2, 450, 0.95, 1.01}, {2, 3000, 0, 0.01},    // 320-640 Hz
+        {3, 12000, 0.95, 1.01}, {3, 1000, 0, 0.01},  // high-pass 8000 Hz
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "filter " << c.filter << " at " << c.freq << " Hz");
+        const double g = FilterGain(c.filter, c.freq);
+        EXPECT_GE(g, c.low);
+        EXPECT_LE(g, c.high);
+    }
+}
+
+TEST(LList, SortKeepsEqualItemsInOrder)
+{
+    LList<LBeat> list;
+    const int positions[] = {5, 1, 5, 3, 1, 9, 0, 5};
+    for (int i = 0; i < 8; ++i) {
+        auto* b = new LBeat;
+        b->position = positions[i];
+        b->band = i;
+        list.Append(b);
+    }
+    list.Sort([](const LBeat& a, const LBeat& b) { return a.position < b.position; });
+    const int expected[][2] = {{0, 6}, {1, 1}, {1, 4}, {3, 3}, {5, 0}, {5, 2}, {5, 7}, {9, 5}};
+    const LBeat* b = list.GetFirst();
+    for (const auto& e : expected) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->position, e[0]);
+        EXPECT_EQ(b->band, e[1]);
+        b = b->next;
+    }
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(list.GetLast()->position, 9);
+}
+
+} // namespace
