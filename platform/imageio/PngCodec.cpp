@@ -42,6 +42,24 @@ void WriteToSink(png_structp png, png_bytep data, png_size_t count)
 
 void FlushNothing(png_structp) {}
 
+// True when every chunk up to IEND lies inside the data. libpng allocates
+// and clears a chunk's buffer before reading it, so a text chunk claiming
+// hundreds of megabytes in a small file would cost seconds and the memory.
+bool ChunksFitTheData(const uint8_t* data, size_t size)
+{
+    constexpr size_t kChunkFrameBytes = 12; // length, type, CRC
+    for (size_t at = kSignatureBytes; at + kChunkFrameBytes <= size;) {
+        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 |
+                              data[at + 3];
+        if (length > size - at - kChunkFrameBytes)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += kChunkFrameBytes + length;
+    }
+    return true; // libpng reports the missing end itself
+}
+
 // The decoding proper, apart from the caller's objects with destructors:
 // libpng leaves through longjmp on any error.
 ImageDecodeResult DecodeRows(png_structp png, png_infop info, MemoryReader& reader, uint64_t maxPixels,
@@ -108,7 +126,7 @@ bool EncodeRows(png_structp png, png_infop info, const ImagePixels& image, Image
 ImageDecodeResult PngCodec::Decode(const uint8_t* data, size_t size, uint64_t maxPixels, ImagePixelTarget& target,
                                    int32_t& bitsPerPixel)
 {
-    if (size < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0)
+    if (size < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0 || !ChunksFitTheData(data, size))
         return ImageDecodeResult::kFailed;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!png)
