@@ -52,9 +52,10 @@ int main(int argc, char** argv)
     std::vector<int> buffer(size_t(kBlockFrames) * source.GetChannels());
     while (source.GetPositionSample() < source.GetEndSample()) {
         const int start = source.GetPositionSample();
-        source.Read(buffer.data(), std::min(kBlockFrames, source.GetEndSample() - start));
+        const int requested = std::min(kBlockFrames, source.GetEndSample() - start);
+        source.Read(buffer.data(), requested);
         // A decoder may find its true end during the read: only frames before it count.
-        const int frames = std::max(0, std::min(kBlockFrames, source.GetEndSample() - start));
+        const int frames = std::max(0, std::min(requested, source.GetEndSample() - start));
         if (sink.Write(buffer.data(), frames) != frames) {
             std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
             return 1;

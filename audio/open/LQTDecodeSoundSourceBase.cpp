@@ -61,6 +61,40 @@ int LQTDecodeSoundSourceBase::InterruptCallback(void* source)
 
 bool LQTDecodeSoundSourceBase::OpenSource()
 {
+    if (!OpenDemuxer())
+        return false;
+    if (!m_resampler) // an unusable channel count: the source stays silent with status 3
+        return true;
+    const AVStream* stream = m_format->streams[m_stream];
+    const AVRational perFrame {1, GetSampleRate()};
+    int64_t end = -1;
+    if (stream->duration != AV_NOPTS_VALUE)
+        end = m_ffmpeg.av_rescale_q(stream->duration, stream->time_base, perFrame);
+    else if (m_format->duration != AV_NOPTS_VALUE)
+        end = m_ffmpeg.av_rescale_q(m_format->duration, AVRational {1, AV_TIME_BASE}, perFrame);
+    if (end > 0 && end < kEndlessFrame) {
+        m_end = int(end);
+        return true;
+    }
+    // No usable duration in the container: the length is counted by decoding
+    // the stream once (here, on the opening thread), then the file is opened
+    // afresh (some demultiplexers cannot seek back to their start).
+    m_end = kEndlessFrame;
+    while (ReadFrame()) {
+    }
+    const int counted = m_end;
+    CloseSource();
+    if ((m_stopper && m_stopper->IsToStop()) || !OpenDemuxer())
+        return false;
+    m_end = counted;
+    return true;
+}
+
+bool LQTDecodeSoundSourceBase::OpenDemuxer()
+{
+    m_endFlag = m_draining = false;
+    m_decodedFrames = m_skipFrames = 0;
+    m_stream = -1;
     // Only regular files: a FIFO or a device could block the open for good.
     struct stat file;
     if (stat(m_path, &file) != 0 || !S_ISREG(file.st_mode))
@@ -84,18 +118,7 @@ bool LQTDecodeSoundSourceBase::OpenSource()
             m_stream = int(i);
             break;
         }
-    if (m_stream < 0 || !OpenDecoder())
-        return false;
-
-    const AVStream* stream = m_format->streams[m_stream];
-    const AVRational perFrame {1, GetSampleRate()};
-    int64_t end = -1;
-    if (stream->duration != AV_NOPTS_VALUE)
-        end = m_ffmpeg.av_rescale_q(stream->duration, stream->time_base, perFrame);
-    else if (m_format->duration != AV_NOPTS_VALUE)
-        end = m_ffmpeg.av_rescale_q(m_format->duration, AVRational {1, AV_TIME_BASE}, perFrame);
-    m_end = end < 0 || end >= kEndlessFrame ? kEndlessFrame : int(end);
-    return true;
+    return m_stream >= 0 && OpenDecoder();
 }
 
 bool LQTDecodeSoundSourceBase::OpenDecoder()
@@ -214,6 +237,11 @@ void LQTDecodeSoundSourceBase::Read(int* buffer, int frames)
         buffer += count;
         wanted -= count;
     }
+    // The container's duration is an estimate: at it, a look ahead tells
+    // whether the stream goes on (the end then moves) or ends here.
+    if (!m_endFlag && m_position >= m_end && m_used >= m_available && ReadFrame())
+        m_end = std::max(m_end, int(std::min<int64_t>(m_position + (m_available - m_used) / channels,
+                                                      kEndlessFrame - 1)));
 }
 
 bool LQTDecodeSoundSourceBase::RestartDecoder(int start)

@@ -39,6 +39,8 @@ private:
     static constexpr int kOutputSamples = 65536; // 131072 bytes of 16-bit samples
 
     bool OpenSource();
+    // The demultiplexer, the first sound stream and its decoder.
+    bool OpenDemuxer();
     bool OpenDecoder();
     // Decodes the next block into the output buffer; false at the end.
     bool ReadFrame();
