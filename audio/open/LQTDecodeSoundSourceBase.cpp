@@ -213,45 +213,70 @@ bool LQTDecodeSoundSourceBase::ReadFrame()
     return false;
 }
 
+bool LQTDecodeSoundSourceBase::StreamGoesOnAtEnd(int64_t frame)
+{
+    // The container's duration is an estimate. One that ends exactly where a
+    // decoded block ends may be short (durations summed from packet times):
+    // a look ahead tells whether the stream goes on, and the end then moves.
+    // One that ends inside a block marks trimmed encoder padding: it holds.
+    if (m_endFlag || m_used < m_available || !ReadFrame())
+        return false;
+    m_end = int(std::min<int64_t>(std::max<int64_t>(m_end, frame + (m_available - m_used) / channels),
+                                  kEndlessFrame - 1));
+    return true;
+}
+
 void LQTDecodeSoundSourceBase::Read(int* buffer, int frames)
 {
     if (frames <= 0)
         return;
+    int64_t frame = m_position; // the frame delivered next
     m_position += frames;
     int wanted = frames * channels;
     const int silence = std::min(frames, m_silenceFrames) * channels;
     if (silence > 0) {
         std::fill(buffer, buffer + silence, 0);
         m_silenceFrames -= silence / channels;
+        frame += silence / channels;
         buffer += silence;
         wanted -= silence;
     }
     while (wanted > 0) {
-        if (m_used >= m_available && (m_endFlag || !ReadFrame())) {
+        const bool atEnd = frame >= m_end && !StreamGoesOnAtEnd(frame);
+        if (atEnd || (m_used >= m_available && (m_endFlag || !ReadFrame()))) {
             std::fill(buffer, buffer + wanted, 0);
             return;
         }
-        const int count = std::min(wanted, m_available - m_used);
+        const int64_t beforeEnd = (int64_t(m_end) - frame) * channels;
+        const int count = int(std::min<int64_t>({wanted, m_available - m_used, beforeEnd}));
         ConvertSamplesIn(buffer, reinterpret_cast<const LSF16*>(m_output.data() + m_used), count);
         m_used += count;
+        frame += count / channels;
         buffer += count;
         wanted -= count;
     }
-    // The container's duration is an estimate: at it, a look ahead tells
-    // whether the stream goes on (the end then moves) or ends here.
-    if (!m_endFlag && m_position >= m_end && m_used >= m_available && ReadFrame())
-        m_end = std::max(m_end, int(std::min<int64_t>(m_position + (m_available - m_used) / channels,
-                                                      kEndlessFrame - 1)));
+    if (frame >= m_end)
+        StreamGoesOnAtEnd(frame); // readers that stop at the end learn whether it moved
 }
 
 bool LQTDecodeSoundSourceBase::RestartDecoder(int start)
 {
+    if (start == 0) {
+        // From the start the file is opened afresh: a demultiplexer's seek
+        // to its first packet need not bring back the encoder-delay trimming
+        // of the first open.
+        const int end = m_end;
+        CloseSource();
+        if (!OpenDemuxer())
+            return false;
+        m_end = end;
+        return true;
+    }
     const AVStream* stream = m_format->streams[m_stream];
     const int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const int64_t timestamp =
         origin + m_ffmpeg.av_rescale_q(start, AVRational {1, GetSampleRate()}, stream->time_base);
-    if (m_ffmpeg.av_seek_frame(m_format, m_stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-        (start != 0 || m_ffmpeg.av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE) < 0))
+    if (m_ffmpeg.av_seek_frame(m_format, m_stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
         return false;
     m_ffmpeg.avcodec_flush_buffers(m_codec);
     // Drops what the converter still holds.
@@ -264,21 +289,21 @@ bool LQTDecodeSoundSourceBase::RestartDecoder(int start)
     return true;
 }
 
-int64_t LQTDecodeSoundSourceBase::DecodeFirstFrame()
+bool LQTDecodeSoundSourceBase::DecodeFirstFrame(int64_t& first)
 {
     const AVStream* stream = m_format->streams[m_stream];
     const int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    first = kNoTime;
     for (;;) {
         const int received = m_ffmpeg.avcodec_receive_frame(m_codec, m_frame);
         if (received == 0) {
             const int64_t pts = m_frame->best_effort_timestamp;
-            if (pts == AV_NOPTS_VALUE)
-                return -1;
-            return std::max<int64_t>(
-                0, m_ffmpeg.av_rescale_q(pts - origin, stream->time_base, AVRational {1, GetSampleRate()}));
+            if (pts != AV_NOPTS_VALUE)
+                first = m_ffmpeg.av_rescale_q(pts - origin, stream->time_base, AVRational {1, GetSampleRate()});
+            return true;
         }
         if (received != AVERROR(EAGAIN) || m_draining)
-            return -1;
+            return false;
         if (m_ffmpeg.av_read_frame(m_format, m_packet) < 0) {
             m_draining = true;
             m_ffmpeg.avcodec_send_packet(m_codec, nullptr);
@@ -292,27 +317,32 @@ int64_t LQTDecodeSoundSourceBase::DecodeFirstFrame()
 
 bool LQTDecodeSoundSourceBase::SeekDecoder(int frame)
 {
+    // Times finer than a frame tell where decoding resumed; coarser ones
+    // (milliseconds in Matroska, FLV, RealMedia) could be off by a few
+    // frames, so there decoding restarts from the beginning and counts.
+    const AVStream* stream = m_format->streams[m_stream];
+    const bool exactTimes = stream->time_base.num > 0 &&
+                            int64_t(stream->time_base.den) >= int64_t(stream->time_base.num) * GetSampleRate();
     const int preroll = int(int64_t(GetSampleRate()) * kSeekPrerollMs / kMillisecondsPerSecond);
-    int start = std::max(0, frame - preroll);
+    int start = exactTimes ? std::max(0, frame - preroll) : 0;
     for (;;) {
         if (!RestartDecoder(start))
             return false;
-        const int64_t first = DecodeFirstFrame();
+        int64_t first = kNoTime;
+        if (!DecodeFirstFrame(first)) { // nothing left to decode
+            m_endFlag = true;
+            return true;
+        }
         // A frame without a time, or a landing past the target: count from
         // the start of the stream instead.
-        if (start != 0 && (first < 0 || first > frame)) {
+        if (start != 0 && (first == kNoTime || first > frame)) {
             m_ffmpeg.av_frame_unref(m_frame);
             start = 0;
             continue;
         }
-        if (first < 0 && !m_draining) { // no time even from the start: the first frame is frame 0
-            m_decodedFrames = 0;
-        } else if (first < 0) {          // nothing left to decode
-            m_endFlag = true;
-            return true;
-        } else {
-            m_decodedFrames = first;
-        }
+        // From the start, frames are counted from the first one (its time
+        // may be negative: encoder priming that the decoder does not drop).
+        m_decodedFrames = start == 0 && (!exactTimes || first == kNoTime) ? 0 : first;
         m_skipFrames = std::max<int64_t>(0, frame - m_decodedFrames);
         ConvertFrame(*m_frame);
         m_ffmpeg.av_frame_unref(m_frame);

@@ -13,6 +13,7 @@
 #include "LProcessInterface.h"
 #include "LSoundSourceBase.h"
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
     void Read(int* buffer, int frames) override;
     int GetPositionSample() const override { return m_position; }
     // The stream's duration until the end has been decoded, then the frames
-    // that were decoded.
+    // that were decoded; reads past it give zeros.
     int GetEndSample() const override { return m_end; }
     void Seek(int frame) override;
 
@@ -49,10 +50,14 @@ private:
     // Seeks the demultiplexer to a frame at or before start and empties the
     // decoder and converter.
     bool RestartDecoder(int start);
-    // Decodes up to the first frame after a restart (left in m_frame); its
-    // frame index, or -1 when it has no time or nothing was decoded.
-    int64_t DecodeFirstFrame();
+    // Decodes up to the first frame after a restart (left in m_frame) and
+    // gives its frame index (kNoTime when it has none); false when nothing
+    // was decoded.
+    static constexpr int64_t kNoTime = INT64_MIN;
+    bool DecodeFirstFrame(int64_t& first);
     bool SeekDecoder(int frame);
+    // At the end: whether the stream goes on past it (the end then moves).
+    bool StreamGoesOnAtEnd(int64_t frame);
     static int InterruptCallback(void* source);
 
     const platform::FFmpegLibrary& m_ffmpeg;
