@@ -134,7 +134,8 @@ public:
         // From here on the open holds its temporary name, released (and its
         // lock file deleted) when this run ends.
         LGenSourceTempName::Reserve(m_workPath, m_lock, m_tempPath);
-        if (DecodeToTempFile(result) || OpenInProcess(result) || CopyThroughMediaInput(result))
+        if (DecodeToTempFile(result) || OpenInProcess(result) || StopRequested(result) ||
+            CopyThroughMediaInput(result))
             return result;
         return Fail();
     }
@@ -143,6 +144,13 @@ private:
     enum class Step { Next, Ended };
 
     bool Opened() const { return !m_source.Error(); }
+
+    // A stop that came while a step failed ends the open before the next.
+    bool StopRequested(LProcessResult& result)
+    {
+        result = kProcessStopped;
+        return m_job.IsToStop();
+    }
 
     // Ends the run with result when the step ended the open.
     bool Ends(Step step) const { return step == Step::Ended; }
@@ -156,7 +164,10 @@ private:
         if (Is(ext, {".wav"})) {
             m_source = LWaveFile::OpenSource(m_path);
             NoteReaderStatus();
-            if (!Opened() && m_source.GetStatus() != kSoundStatusUnsupported)
+            // An MP3 stream under a ".wav" name is no RIFF file; a WAV file whose
+            // codec we lack is left to the later steps (a search for MPEG frames
+            // in its data could "find" one in noise).
+            if (!Opened() && m_readerStatus != kSoundStatusUnsupported && m_readerStatus != kSoundStatusNeedsCodec)
                 m_source = LMP3File::OpenSource(m_path, false);
         } else if (Is(ext, {".mp3"})) {
             m_source = LMP3File::OpenSource(m_path, false);

@@ -181,8 +181,12 @@ TEST(DecoderPrograms, AStoppedDecoderIsKilledAndReaped)
     const std::string in = scratch.Path("in.ogg");
     WriteBytes(in, Bytes(16, 'x'));
     const std::string out = scratch.Path("out.wav");
-    RecordingJob job;
-    job.stopAfterWaits = 10; // 200 ms into the run
+    // Stops once the program runs (it has written its process id).
+    struct StopWhenRunning : RecordingJob {
+        std::string pidPath;
+        bool IsToStop() override { return LFile::Exists(pidPath.c_str()); }
+    } job;
+    job.pidPath = root.PidPath();
     EXPECT_EQ(kProcessStopped, Process(job, LCmdLineConvertToWav {in.c_str(), out.c_str()}));
     const Bytes pidText = ReadBytes(root.PidPath());
     ASSERT_FALSE(pidText.empty());

@@ -34,7 +34,7 @@ class QTDecode : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "1", "sine",
+        ASSERT_TRUE(RunProgram({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "1", "sine",
                                 "200-2000", "sine", "300-3000", "vol", "0.5"}));
     }
     std::string Make(const std::string& name, std::vector<std::string> codec)

@@ -108,9 +108,9 @@ protected:
     {
         if (!Have("ffmpeg") || !Have("sox"))
             GTEST_SKIP() << "sox and ffmpeg make the fixtures";
-        ASSERT_TRUE(RunProgram({"sox", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16", stereo, "synth",
+        ASSERT_TRUE(RunProgram({"sox", "-D", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16", stereo, "synth",
                                 "0.5", "sine", "200-2000", "sine", "300-3000", "vol", "0.5"}));
-        ASSERT_TRUE(RunProgram({"sox", stereo, "-r", "8000", "-c", "1", mono8k}));
+        ASSERT_TRUE(RunProgram({"sox", "-D", stereo, "-r", "8000", "-c", "1", mono8k}));
     }
 
     LProcessResult Open(const std::string& path, LSoundSource& source, RecordingJob& job, bool quiet = true)
@@ -175,7 +175,7 @@ TEST_F(OpenAnyFile, EveryClaimedExtensionOpensLikeTheFFmpegProgramDecodesIt)
         {"a.mpc", {"mpcenc", "--silent", "--overwrite", "IN", "OUT"}, kRate, 2, kFrames, 2000, Match::Close, 25},
     };
     const std::string mono16k = scratch.Path("mono16k.wav");
-    ASSERT_TRUE(RunProgram({"sox", stereo, "-r", "16000", "-c", "1", mono16k}));
+    ASSERT_TRUE(RunProgram({"sox", "-D", stereo, "-r", "16000", "-c", "1", mono16k}));
     for (const FixtureRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(LGenSourceIsSupported(std::strrchr(row.name, '.')) || std::strcmp(row.name, "a.snd") == 0 ||
