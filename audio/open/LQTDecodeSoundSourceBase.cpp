@@ -194,15 +194,7 @@ bool LQTDecodeSoundSourceBase::ReadFrame()
             continue;
         }
         if (received == AVERROR(EAGAIN) && !m_draining) {
-            // A read error ends the stream like its end: the decoder is drained.
-            if (m_ffmpeg.av_read_frame(m_format, m_packet) < 0) {
-                m_draining = true;
-                m_ffmpeg.avcodec_send_packet(m_codec, nullptr);
-                continue;
-            }
-            if (m_packet->stream_index == m_stream)
-                m_ffmpeg.avcodec_send_packet(m_codec, m_packet);
-            m_ffmpeg.av_packet_unref(m_packet);
+            FeedDecoder();
             continue;
         }
         // The decoder has given everything (or failed): from here on zeros.
@@ -304,15 +296,21 @@ bool LQTDecodeSoundSourceBase::DecodeFirstFrame(int64_t& first)
         }
         if (received != AVERROR(EAGAIN) || m_draining)
             return false;
-        if (m_ffmpeg.av_read_frame(m_format, m_packet) < 0) {
-            m_draining = true;
-            m_ffmpeg.avcodec_send_packet(m_codec, nullptr);
-            continue;
-        }
-        if (m_packet->stream_index == m_stream)
-            m_ffmpeg.avcodec_send_packet(m_codec, m_packet);
-        m_ffmpeg.av_packet_unref(m_packet);
+        FeedDecoder();
     }
+}
+
+void LQTDecodeSoundSourceBase::FeedDecoder()
+{
+    // A read error ends the stream like its end: the decoder is drained.
+    if (m_ffmpeg.av_read_frame(m_format, m_packet) < 0) {
+        m_draining = true;
+        m_ffmpeg.avcodec_send_packet(m_codec, nullptr);
+        return;
+    }
+    if (m_packet->stream_index == m_stream)
+        m_ffmpeg.avcodec_send_packet(m_codec, m_packet);
+    m_ffmpeg.av_packet_unref(m_packet);
 }
 
 bool LQTDecodeSoundSourceBase::SeekDecoder(int frame)

@@ -43,6 +43,8 @@ private:
     // The demultiplexer, the first sound stream and its decoder.
     bool OpenDemuxer();
     bool OpenDecoder();
+    // Hands the decoder the next packet of the stream, or its end.
+    void FeedDecoder();
     // Decodes the next block into the output buffer; false at the end.
     bool ReadFrame();
     // Converts one decoded frame; the frames before m_skipFrames are dropped.

@@ -2,7 +2,8 @@
 // opened the way a deck opens a track and compared with the ffmpeg program's
 // decoding: rate, channels, length and the samples themselves (identical
 // where both run the same decoder, a high signal-to-noise ratio where another
-// decoder program decodes the same stream).
+// decoder program decodes the same stream). vorn-decode's own tests are in
+// tests/audio/formats/VornDecode_test.cpp.
 #include "LGenSourceSupport.h"
 #include "LWaveFile.h"
 #include "ProcessGenSourceOpenSource.h"
@@ -12,11 +13,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace fixtures;
 using namespace opentest;
@@ -295,44 +291,6 @@ TEST_F(OpenAnyFile, AFileNothingOpensGetsTheFailureTextAndStaysIntact)
         EXPECT_EQ(row.content, ReadBytes(path)); // the file is left as it was
         EXPECT_TRUE(temp.List().empty());
     }
-}
-
-// vorn-decode writes what the dispatcher opens; failures go to stderr with status 1.
-int RunTool(const std::vector<std::string>& args, const std::string& errPath)
-{
-    std::vector<std::string> items = {std::string(VORN_BINARY_DIR) + "/bin/vorn-decode"};
-    items.insert(items.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& item : items)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST_F(OpenAnyFile, VornDecodeWritesAnyFileAsWave)
-{
-    const std::string ogg = scratch.Path("a.ogg");
-    ASSERT_TRUE(RunProgram({"oggenc", "-Q", "-o", ogg, stereo}));
-    const std::string out = scratch.Path("out.wav");
-    ASSERT_EQ(0, RunTool({ogg, out}, scratch.Path("err")));
-    LSoundSource written = LWaveFile::OpenSource(out.c_str());
-    EXPECT_EQ(kFrames, written.GetEndSample());
-    EXPECT_TRUE(ReadBytes(scratch.Path("err")).empty());
-
-    const std::string junk = scratch.Path("junk.ogg");
-    WriteBytes(junk, Bytes(100, 'j'));
-    EXPECT_EQ(1, RunTool({junk, out}, scratch.Path("err")));
-    const Bytes err = ReadBytes(scratch.Path("err"));
-    EXPECT_NE(std::string::npos, std::string(err.begin(), err.end()).find("The decoder process failed"));
 }
 
 } // namespace

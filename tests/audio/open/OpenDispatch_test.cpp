@@ -429,24 +429,26 @@ TEST_F(OpenDispatch, ExtensionAndComponentTables)
     for (const char* extension : {".snd", ".opus", ".xyz", "", "wav"})
         EXPECT_FALSE(LGenSourceIsSupported(extension)) << extension;
 
-    const std::pair<const char*, const char*> decoders[] = {
-        {".ogg", "oggdec2"}, {".OGA", "oggdec2"}, {".flac", "flaccodec"}, {".mp4", "aacdec2"},
-        {".amr", "amrdec2"}, {".spx", "speexdec"}, {".wma", "wmadec"},    {".mpc", "mpcdec"},
-        {".caf", ""},        {".sd2", ""},         {".opus", ""},         {".wav", ""},
+    struct ComponentRow {
+        void (*lookup)(char*, const char*);
+        const char* extension;
+        const char* component;
     };
-    for (auto [extension, component] : decoders) {
-        char name[kComponentNameBytes] = "junk";
-        LGenSourceGetComponentName(name, extension);
-        EXPECT_STREQ(component, name) << extension;
-    }
-    const std::pair<const char*, const char*> encoders[] = {
-        {".mp3", "mp3el2"}, {".ogg", "oggenc2"}, {".flac", "flaccodec"}, {".mpp", "mpcenc2"},
-        {".amr", "amrenc2"}, {".aac", "aacenc4"}, {".spx", "speexenc2"}, {".wav", ""},
+    const auto decoder = LGenSourceGetComponentName;
+    const auto encoder = LGenSinkGetComponentName;
+    const ComponentRow components[] = {
+        {decoder, ".ogg", "oggdec2"}, {decoder, ".OGA", "oggdec2"}, {decoder, ".flac", "flaccodec"},
+        {decoder, ".mp4", "aacdec2"}, {decoder, ".amr", "amrdec2"}, {decoder, ".spx", "speexdec"},
+        {decoder, ".wma", "wmadec"},  {decoder, ".mpc", "mpcdec"},  {decoder, ".caf", ""},
+        {decoder, ".sd2", ""},        {decoder, ".opus", ""},       {decoder, ".wav", ""},
+        {encoder, ".mp3", "mp3el2"},  {encoder, ".ogg", "oggenc2"}, {encoder, ".flac", "flaccodec"},
+        {encoder, ".mpp", "mpcenc2"}, {encoder, ".amr", "amrenc2"}, {encoder, ".aac", "aacenc4"},
+        {encoder, ".spx", "speexenc2"}, {encoder, ".wav", ""},
     };
-    for (auto [extension, component] : encoders) {
+    for (const ComponentRow& row : components) {
         char name[kComponentNameBytes] = "junk";
-        LGenSinkGetComponentName(name, extension);
-        EXPECT_STREQ(component, name) << extension;
+        row.lookup(name, row.extension);
+        EXPECT_STREQ(row.component, name) << row.extension;
     }
 
     // Writable: the list, except the formats that need their encoder program.
