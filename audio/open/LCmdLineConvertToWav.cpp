@@ -3,6 +3,7 @@
 #include "LCommandLineDecodeList.h"
 #include "LDecoderProgram.h"
 #include "LFile.h"
+#include "LGenSourceExtension.h"
 #include "LGenSourcePages.h"
 #include "LGenSourceSupport.h"
 
@@ -17,10 +18,7 @@ constexpr size_t kErrorTextChars = 259;
 
 bool IsMPEG4Family(const char* extension)
 {
-    for (const char* candidate : {".aac", ".m4a", ".m4r", ".mp4"})
-        if (strcasecmp(candidate, extension) == 0)
-            return true;
-    return false;
+    return LGenSourceExtensionIsOneOf(extension, {".aac", ".m4a", ".m4r", ".mp4"});
 }
 
 void ReportNoPlugin(LProcessInterface& job, const char* extension, bool componentFound)

@@ -1,6 +1,7 @@
 #include "ProcessGenSourceGetError.h"
 
 #include "LFile.h"
+#include "LGenSourceExtension.h"
 #include "LGenSourcePages.h"
 #include "LWaveCodecNames.h"
 
@@ -15,14 +16,6 @@ namespace {
 constexpr size_t kFailureTextBytes = 1600;
 constexpr size_t kEncryptedTextChars = 259;
 constexpr const char* kUnknownCodec = "Microsoft Unknown Wave Format";
-
-bool IsOneOf(const char* extension, std::initializer_list<const char*> candidates)
-{
-    for (const char* candidate : candidates)
-        if (strcasecmp(candidate, extension) == 0)
-            return true;
-    return false;
-}
 
 std::string Format(size_t limit, const char* format, ...) __attribute__((format(printf, 2, 3)));
 std::string Format(size_t limit, const char* format, ...)
@@ -75,7 +68,7 @@ std::string LGenSourceFailureText(const LSoundSource& source, const char* path, 
     LFile::_GetFileExtensionFromPath(extension, path);
     const char* ext = extension;
 
-    if (IsOneOf(ext, {".wav"}) && status == kSoundStatusNeedsCodec) {
+    if (LGenSourceExtensionIsOneOf(ext, {".wav"}) && status == kSoundStatusNeedsCodec) {
         char codec[kWaveCodecNameBytes];
         LGetWaveFileCodecName(codec, path);
         if (std::strcmp(codec, kUnknownCodec) == 0)
@@ -88,20 +81,20 @@ std::string LGenSourceFailureText(const LSoundSource& source, const char* path, 
                       "see \"%s\" to find out if this codec is supported in this product on Linux.",
                       path, codec, Page(LGenSourcePage::Codecs).c_str());
     }
-    if (IsOneOf(ext, {".mp3"}))
+    if (LGenSourceExtensionIsOneOf(ext, {".mp3"}))
         return Format(kFailureTextBytes,
                       "Cannot open the file \"%s\". It is possibly either corrupt or not a true layer-3 MPEG file.",
                       path);
-    if (IsOneOf(ext, {".mid", ".smf"}))
+    if (LGenSourceExtensionIsOneOf(ext, {".mid", ".smf"}))
         return "MIDI decoding is not currently supported in our products on Linux.";
-    if (IsOneOf(ext, {".dct"}) && status == kSoundStatusNeedsCodec)
+    if (LGenSourceExtensionIsOneOf(ext, {".dct"}) && status == kSoundStatusNeedsCodec)
         return CodecText(path, tempPath);
-    if (IsOneOf(ext, {".dct"}) && status == kSoundStatusEncrypted)
+    if (LGenSourceExtensionIsOneOf(ext, {".dct"}) && status == kSoundStatusEncrypted)
         return Format(kEncryptedTextChars,
                       "Cannot open the file \"%s\" because it is encrypted.\r\n\r\nDownload Sorrel from %s to open "
                       "encrypted files.",
                       path, Page(LGenSourcePage::EncryptedFiles).c_str());
-    if (IsOneOf(ext, {".oga", ".ogg", ".flac", ".wma", ".act", ".rec", ".rcd", ".shn", ".mpc"})) {
+    if (LGenSourceExtensionIsOneOf(ext, {".oga", ".ogg", ".flac", ".wma", ".act", ".rec", ".rcd", ".shn", ".mpc"})) {
         if (status == kSoundStatusNeedsCodec)
             return CodecText(path, tempPath);
         if (status == kSoundStatusCannotOpen) // no decoder ran: the file is not there to read
@@ -113,12 +106,12 @@ std::string LGenSourceFailureText(const LSoundSource& source, const char* path, 
                       "your logon account does not have write access to the folder \"%s\"",
                       path, folder);
     }
-    if (IsOneOf(ext, {".aac", ".m4a", ".mp4", ".amr"}))
+    if (LGenSourceExtensionIsOneOf(ext, {".aac", ".m4a", ".mp4", ".amr"}))
         return Format(kFailureTextBytes,
                       "FFmpeg was unable to decode the file \"%s\". Please play the file in another media player "
                       "and verify it plays correctly.",
                       path);
-    if (IsOneOf(ext, {".dss", ".msv", ".dvf"}))
+    if (LGenSourceExtensionIsOneOf(ext, {".dss", ".msv", ".dvf"}))
         return Format(kFailureTextBytes, "Cannot open the file \"%s\" because this format is not supported on Linux.",
                       path);
     return BaseText(status, path);

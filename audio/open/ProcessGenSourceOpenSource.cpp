@@ -5,6 +5,7 @@
 #include "LAuFile.h"
 #include "LCmdLineConvertToWav.h"
 #include "LGSMFile.h"
+#include "LGenSourceExtension.h"
 #include "LGenSourceOpeners.h"
 #include "LGenSourceTempName.h"
 #include "LMP3File.h"
@@ -37,14 +38,6 @@ constexpr const char* kDartCaption = "Loading PC Dart file";
 constexpr const char* kCommandLineCaption = "Loading file";
 constexpr const char* kAMRCaption = "Loading AMR file";
 constexpr const char* kDS2Caption = "Loading DS2 file";
-
-bool Is(const char* extension, std::initializer_list<const char*> candidates)
-{
-    for (const char* candidate : candidates)
-        if (strcasecmp(candidate, extension) == 0)
-            return true;
-    return false;
-}
 
 // What the two variants do differently.
 class OpenVariant {
@@ -161,7 +154,7 @@ private:
     {
         result = kProcessDone;
         const char* ext = m_extension;
-        if (Is(ext, {".wav"})) {
+        if (LGenSourceExtensionIsOneOf(ext, {".wav"})) {
             m_source = LWaveFile::OpenSource(m_path);
             NoteReaderStatus();
             // An MP3 stream under a ".wav" name is no RIFF file; a WAV file whose
@@ -169,32 +162,32 @@ private:
             // in its data could "find" one in noise).
             if (!Opened() && m_readerStatus != kSoundStatusUnsupported && m_readerStatus != kSoundStatusNeedsCodec)
                 m_source = LMP3File::OpenSource(m_path, false);
-        } else if (Is(ext, {".mp3"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".mp3"})) {
             m_source = LMP3File::OpenSource(m_path, false);
             NoteReaderStatus();
-        } else if (Is(ext, {".aif", ".aiff", ".aifc"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".aif", ".aiff", ".aifc"})) {
             m_source = LAifFile::OpenSource(m_path);
             NoteReaderStatus();
-        } else if (Is(ext, {".au"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".au"})) {
             m_source = LAuFile::OpenSource(m_path);
             NoteReaderStatus();
-        } else if (Is(ext, {".gsm"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".gsm"})) {
             m_source = LGSMFile::OpenSource(m_path);
             NoteReaderStatus();
         } else if (const char* section = LGenSourceRawFormat::SectionOfExtension(ext)) {
-            if (Is(ext, {".snd"}) && HasAuHeader()) {
+            if (LGenSourceExtensionIsOneOf(ext, {".snd"}) && HasAuHeader()) {
                 m_source = LAuFile::OpenSource(m_path);
                 NoteReaderStatus();
             } else if (!OpenRaw(section)) {
                 result = kProcessStopped;
                 return true;
             }
-        } else if (Is(ext, {".qcp"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".qcp"})) {
             LQCPDecodeData data;
             data.sourcePath = m_path;
             if (Ends(RunAndOpenWave(kQCPCaption, data, data.outputPath, result)))
                 return true;
-        } else if (Is(ext, {".voc"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".voc"})) {
             m_source = m_openers.openVoc(m_path);
             if (m_source.GetStatus() == kSoundStatusNeedsCodec) {
                 LRCAVOCDecodeData data;
@@ -202,9 +195,9 @@ private:
                 if (Ends(RunAndOpenWave(kVOCCaption, data, data.outputPath, result)))
                     return true;
             }
-        } else if (Is(ext, {".moh"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".moh"})) {
             m_source = m_openers.openMOH(m_path);
-        } else if (Is(ext, {".mid", ".smf"})) {
+        } else if (LGenSourceExtensionIsOneOf(ext, {".mid", ".smf"})) {
             m_source = m_openers.openMIDI(m_path, m_job);
         } else {
             return false;
@@ -263,12 +256,12 @@ private:
         if (!m_tempPath[0])
             return false;
         const char* ext = m_extension;
-        if (Is(ext, {".dct"})) {
+        if (LGenSourceExtensionIsOneOf(ext, {".dct"})) {
             m_source = m_openers.openDCT(m_job, m_path);
             result = kProcessDone;
             return Opened();
         }
-        if (Is(ext, {".dart"})) {
+        if (LGenSourceExtensionIsOneOf(ext, {".dart"})) {
             LPCDartDecode data;
             data.inputPath = m_path;
             data.outputPath = m_tempPath;
@@ -284,13 +277,13 @@ private:
             result = kProcessDone;
             return Opened();
         }
-        if (Is(ext, {".oga", ".ogg", ".flac", ".wma", ".aac", ".rec", ".rcd", ".mpc", ".sd2", ".spx"})) {
+        if (LGenSourceExtensionIsOneOf(ext, {".oga", ".ogg", ".flac", ".wma", ".aac", ".rec", ".rcd", ".mpc", ".sd2", ".spx"})) {
             LCmdLineConvertToWav data;
             data.sourcePath = m_path;
             data.outputPath = m_tempPath;
             return Ends(RunAndOpenWave(kCommandLineCaption, data, m_tempPath, result));
         }
-        if (Is(ext, {".amr"})) {
+        if (LGenSourceExtensionIsOneOf(ext, {".amr"})) {
             LAMRDecode data;
             data.sourcePath = m_path;
             data.outputPath = m_tempPath;
@@ -302,7 +295,7 @@ private:
             result = kProcessDone;
             return Opened();
         }
-        if (Is(ext, {".ds2"})) {
+        if (LGenSourceExtensionIsOneOf(ext, {".ds2"})) {
             LDS2DecodeData data;
             data.inputPath = m_path;
             std::strcpy(data.outputPath, m_tempPath);
@@ -338,7 +331,7 @@ private:
 
     bool OpenInProcess(LProcessResult& result)
     {
-        if (Is(m_extension, {".avi", ".dv"}))
+        if (LGenSourceExtensionIsOneOf(m_extension, {".avi", ".dv"}))
             return false;
         LQTDecode::OpenSourceThread thread(m_path);
         m_job.SetStatus(kDecodingAudioFileText, 0);
@@ -373,7 +366,7 @@ private:
 
     bool CopyThroughMediaInput(LProcessResult& result)
     {
-        if (Is(m_extension, {".mpdp"}) || !m_tempPath[0])
+        if (LGenSourceExtensionIsOneOf(m_extension, {".mpdp"}) || !m_tempPath[0])
             return false;
         LProcessResult copied;
         {
