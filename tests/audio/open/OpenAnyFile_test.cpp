@@ -227,6 +227,21 @@ TEST_F(OpenAnyFile, AnMP3StreamInAFileNamedWAVOpensThroughTheMP3Reader)
     EXPECT_TRUE(job.statuses.empty()); // no decoder beyond the readers ran
 }
 
+TEST_F(OpenAnyFile, AWaveWhoseCodecWeLackIsNeverReadAsMP3)
+{
+    // A WAV header that names MS ADPCM over bytes that happen to be MPEG
+    // frames: the file is a WAV, whatever its data looks like.
+    const std::string mp3 = scratch.Path("a.mp3");
+    ASSERT_TRUE(RunProgram({"lame", "--quiet", stereo, mp3}));
+    const std::string wav = scratch.Path("adpcm.wav");
+    WriteBytes(wav, MakeWave(2, 1, 8000, 4, ReadBytes(mp3), 256));
+    RecordingJob job;
+    LSoundSource source;
+    if (Open(wav, source, job) == kProcessDone)
+        EXPECT_EQ(8000, source.GetSampleRate());
+    EXPECT_NE(kRate, source.GetSampleRate());
+}
+
 TEST_F(OpenAnyFile, AWaveOfACompressionOurReaderLacksOpensThroughFFmpeg)
 {
     const std::string adpcm = scratch.Path("adpcm.wav");
