@@ -31,9 +31,11 @@ set(VORN_SUBSYSTEMS
   platform/draw
   platform/imageio
   platform/cd
+  platform/ffmpeg
   audio/graph
   audio/formats
   audio/codecs
+  audio/open
   audio/effects
   dj/engine
   image

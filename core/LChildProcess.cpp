@@ -79,16 +79,16 @@ LChildProcess::~LChildProcess()
     CloseOutput();
 }
 
-bool LChildProcess::Start(const LChildArguments& arguments, Stream input, Stream output)
+bool LChildProcess::Start(const LChildArguments& arguments, Stream input, Stream output, Stream error)
 {
     std::vector<char*> argv = arguments.Pointers();
-    return Start(argv.data(), input, output);
+    return Start(argv.data(), input, output, error);
 }
 
-bool LChildProcess::Start(const char* const* argv, Stream input, Stream output)
+bool LChildProcess::Start(const char* const* argv, Stream input, Stream output, Stream error)
 {
     m_collected = false;
-    if (m_pid > 0 || !argv || !argv[0] || !argv[0][0]) {
+    if (m_pid > 0 || !argv || !argv[0] || !argv[0][0] || error == kPipe) {
         errno = EINVAL;
         return false;
     }
@@ -98,20 +98,22 @@ bool LChildProcess::Start(const char* const* argv, Stream input, Stream output)
     int childInput = -1, childOutput = -1;
     bool prepared = PrepareStream(actions, input, STDIN_FILENO, true, m_input, childInput) &&
                     PrepareStream(actions, output, STDOUT_FILENO, false, m_output, childOutput);
-    int error = EINVAL;
+    int unusedEnd = -1, unusedChildEnd = -1;
+    prepared = prepared && PrepareStream(actions, error, STDERR_FILENO, false, unusedEnd, unusedChildEnd);
+    int spawnError = EINVAL;
     if (prepared) {
         char* const* args = const_cast<char* const*>(argv);
-        error = strchr(argv[0], '/') ? posix_spawn(&m_pid, argv[0], &actions, nullptr, args, environ)
+        spawnError = strchr(argv[0], '/') ? posix_spawn(&m_pid, argv[0], &actions, nullptr, args, environ)
                                      : posix_spawnp(&m_pid, argv[0], &actions, nullptr, args, environ);
     }
     posix_spawn_file_actions_destroy(&actions);
     CloseDescriptor(childInput);
     CloseDescriptor(childOutput);
-    if (error != 0) {
+    if (spawnError != 0) {
         m_pid = -1;
         CloseInput();
         CloseOutput();
-        errno = error;
+        errno = spawnError;
         return false;
     }
     return true;

@@ -35,8 +35,11 @@ public:
 
     // argv[0] with a '/' runs that file; a bare name is looked up in PATH.
     // False (and errno set) when the program cannot be started, e.g. missing.
-    bool Start(const char* const* argv, Stream input = kInherit, Stream output = kInherit);
-    bool Start(const LChildArguments& arguments, Stream input = kInherit, Stream output = kInherit);
+    // Standard error is inherited or /dev/null (a pipe is refused).
+    bool Start(const char* const* argv, Stream input = kInherit, Stream output = kInherit,
+               Stream error = kInherit);
+    bool Start(const LChildArguments& arguments, Stream input = kInherit, Stream output = kInherit,
+               Stream error = kInherit);
 
     pid_t Pid() const { return m_pid; }
     int InputDescriptor() const { return m_input; }   // write end of the child's standard input

@@ -1,10 +1,11 @@
-// vorn-decode IN OUT.wav [--float]: opens a sound file through the format readers
-// (WAV, AIFF/AIFC, AU, MP3 and GSM, chosen by extension) and writes all of its audio as a
-// 16-bit PCM WAV file, or with --float as a 32-bit float WAV file (sample x 2^-19).
-// On failure it prints the failure text on stderr and exits 1.
+// vorn-decode IN OUT.wav [--float]: opens a sound file the way a deck does (its own
+// readers, decoder programs, FFmpeg) and writes all of its audio as a 16-bit PCM WAV
+// file, or with --float as a 32-bit float WAV file (sample x 2^-19). On failure it
+// prints the failure text on stderr and exits 1.
 
-#include "LOpenKnownSoundFile.h"
+#include "LProcessInterfaceVoid.h"
 #include "LWaveFile.h"
+#include "ProcessGenSourceOpenSource.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -31,11 +32,13 @@ int main(int argc, char** argv)
     }
     const char* in = argv[1];
     const char* out = argv[2];
-    LSoundSource source = LOpenKnownSoundFile(in);
-    if (source.Error()) {
-        std::fprintf(stderr, "%s\n", LSoundFileFailureText(in, source).c_str());
+    struct StandardErrorJob : LProcessInterfaceVoid {
+        void SetError(const char* text) override { std::fprintf(stderr, "%s\n", text); }
+    } job;
+    LGenSourceOpenInterfaceProcess openInterface(job);
+    LSoundSource source;
+    if (ProcessGenSourceOpenSource(source, in, openInterface, false, "") != kProcessDone)
         return 1;
-    }
     LWaveFileFormat format;
     format.formatTag = asFloat ? kFloatTag : 1;
     format.channels = source.GetChannels();
@@ -48,8 +51,11 @@ int main(int argc, char** argv)
     }
     std::vector<int> buffer(size_t(kBlockFrames) * source.GetChannels());
     while (source.GetPositionSample() < source.GetEndSample()) {
-        const int frames = std::min(kBlockFrames, source.GetEndSample() - source.GetPositionSample());
-        source.Read(buffer.data(), frames);
+        const int start = source.GetPositionSample();
+        const int requested = std::min(kBlockFrames, source.GetEndSample() - start);
+        source.Read(buffer.data(), requested);
+        // A decoder may find its true end during the read: only frames before it count.
+        const int frames = std::max(0, std::min(requested, source.GetEndSample() - start));
         if (sink.Write(buffer.data(), frames) != frames) {
             std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
             return 1;

@@ -5,7 +5,8 @@
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
 #include "LEffectStagesInstall.h"
-#include "LOpenKnownSoundFile.h"
+#include "LProcessInterfaceVoid.h"
+#include "ProcessGenSourceOpenSource.h"
 #include "LProcessAsExe.h"
 #include "LSoundPlayerLLCA.h"
 #include "LSoundPlayerTemplate.h"
@@ -60,11 +61,14 @@ int PlaySource(LSoundSource& source, int seconds)
 
 int PlayFile(const char* path, int seconds)
 {
-    LSoundSource source = LOpenKnownSoundFile(path);
-    if (source.Error()) {
-        std::fprintf(stderr, "vorndj: %s\n", LSoundFileFailureText(path, source).c_str());
+    // The failure text of the open goes to standard error.
+    struct StandardErrorJob : LProcessInterfaceVoid {
+        void SetError(const char* text) override { std::fprintf(stderr, "vorndj: %s\n", text); }
+    } job;
+    LGenSourceOpenInterfaceProcess openInterface(job);
+    LSoundSource source;
+    if (ProcessGenSourceOpenSource(source, path, openInterface, false, "") != kProcessDone)
         return 1;
-    }
     return PlaySource(source, seconds);
 }
 

@@ -108,7 +108,7 @@ int LDS2DataBlock::Convert(LProcessInterface& job, const char* source, const cha
 LProcessResult Process(LProcessInterface& job, LDS2DecodeData& data)
 {
     char name[kMaxPathBytes];
-    LFile::_GetFileFromPath(name, data.sourcePath);
+    LFile::_GetFileFromPath(name, data.inputPath);
     job.SetStatus("Decoding DSS File", 0);
     job.SetStatus(name, 1);
     data.outputPath[0] = '\0';
@@ -121,12 +121,12 @@ LProcessResult Process(LProcessInterface& job, LDS2DecodeData& data)
         return kProcessFailed;
     int blocks = 0;
     LDS2DataBlock converter;
-    if (LFile::CopyFile(data.sourcePath, copy)) {
+    if (LFile::CopyFile(data.inputPath, copy)) {
         LFile::_ApplyNewFileExtension(data.outputPath, copy, ".raw");
         blocks = converter.Convert(job, copy, data.outputPath);
     }
     unlink(copy);
-    data.rate = converter.GetLastMode() != LDS2DataStep::kMode12kHz ? 16000 : 12000;
+    data.sampleRate = converter.GetLastMode() != LDS2DataStep::kMode12kHz ? 16000 : 12000;
     if (blocks == 0) {
         if (data.outputPath[0])
             unlink(data.outputPath);

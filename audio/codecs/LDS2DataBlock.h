@@ -5,6 +5,7 @@
 // headerless 16-bit mono file at 12000 or 16000 Hz.
 
 #include "LDS2DataStep.h"
+#include "LDS2DecodeData.h"
 #include "LFile.h"
 #include "LProcessInterface.h"
 #include "LReadFile.h"
@@ -48,12 +49,6 @@ private:
     LDS2DataStep step;
     unsigned char payload[kPayloadBytes] = {};
     int lastMode = 255;
-};
-
-struct LDS2DecodeData {
-    const char* sourcePath = nullptr;
-    char* outputPath = nullptr; // the caller's 260-byte buffer
-    int rate = 0;
 };
 
 // 0 when at least one block was converted (outputPath names the raw file,

@@ -56,17 +56,17 @@ std::uint32_t SourceSize(int fd)
 LProcessResult Process(LProcessInterface& job, LPCDartDecode& data)
 {
     job.SetStatus("Loading Dart File", 0);
-    job.SetStatus(data.sourcePath, 1);
+    job.SetStatus(data.inputPath, 1);
     job.SetProgress(0);
     LReadFile source;
-    if (!source.Open(data.sourcePath))
+    if (!source.Open(data.inputPath))
         return kProcessFailed;
     flocktimed(source.Descriptor(), LOCK_SH | LOCK_NB, kFlockTimeout1000Ms);
     job.SetProgress(0.01);
 
     LWriteFile destination;
-    if (!destination.Open(data.destinationPath)) {
-        job.SetErrorF("%s could not be written.", data.destinationPath);
+    if (!destination.Open(data.outputPath)) {
+        job.SetErrorF("%s could not be written.", data.outputPath);
         return kProcessFailed;
     }
     const std::uint32_t size = SourceSize(source.Descriptor());
@@ -91,7 +91,7 @@ LProcessResult Process(LProcessInterface& job, LPCDartDecode& data)
         remaining -= std::uint32_t(kChunkBytes);
     }
     if (!written) {
-        job.SetErrorF("%s could not be written.", data.destinationPath);
+        job.SetErrorF("%s could not be written.", data.outputPath);
         return kProcessFailed;
     }
     return kProcessDone;

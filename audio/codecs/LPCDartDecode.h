@@ -6,8 +6,8 @@
 #include "LProcessInterface.h"
 
 struct LPCDartDecode {
-    const char* sourcePath = nullptr;
-    const char* destinationPath = nullptr;
+    const char* inputPath = "";  // the Dart file
+    const char* outputPath = ""; // the WAV file to write
 };
 
 // 0 when the speech was copied to its end, 1 when told to stop (the WAV holds

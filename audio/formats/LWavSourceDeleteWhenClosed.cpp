@@ -1,6 +1,8 @@
 #include "LWavSourceDeleteWhenClosed.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 LWavSourceDeleteWhenClosed::LWavSourceDeleteWhenClosed(const LSoundSource& inner, const char* filePath)
@@ -11,6 +13,11 @@ LWavSourceDeleteWhenClosed::LWavSourceDeleteWhenClosed(const LSoundSource& inner
     path[0] = 0;
     if (std::strlen(filePath) < sizeof path)
         std::strcpy(path, filePath);
+    lockDescriptor = open(filePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (lockDescriptor >= 0 && flock(lockDescriptor, LOCK_SH | LOCK_NB) != 0) {
+        close(lockDescriptor);
+        lockDescriptor = -1;
+    }
 }
 
 LWavSourceDeleteWhenClosed::~LWavSourceDeleteWhenClosed()
@@ -18,4 +25,6 @@ LWavSourceDeleteWhenClosed::~LWavSourceDeleteWhenClosed()
     source.Close();
     if (path[0])
         unlink(path);
+    if (lockDescriptor >= 0)
+        close(lockDescriptor);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Wraps a WAV source and deletes its file once the last handle goes (temporary
-// decoder output).
+// decoder output). While it lives it holds a shared lock on the file, so a
+// search for a free temporary name (LFile::TestFileShareWriteBlocked) never
+// takes the name of a file that is still being read.
 
 #include "LFile.h"
 #include "LSoundSource.h"
@@ -24,4 +26,5 @@ public:
 private:
     char path[kMaxPathBytes];
     LSoundSource source;
+    int lockDescriptor = -1;
 };

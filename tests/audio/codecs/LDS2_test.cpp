@@ -282,10 +282,11 @@ TEST_F(DS2Convert, JobRefusesWhileTheCodebooksAreIncomplete)
         void SetError(const char* text) override { error = text; }
         std::string error;
     } job;
-    char output[260] = "x";
-    LDS2DecodeData data{in.c_str(), output, 0};
+    LDS2DecodeData data;
+    data.inputPath = in.c_str();
+    data.outputPath[0] = 'x';
     EXPECT_EQ(kProcessFailed, Process(job, data));
-    EXPECT_EQ(output[0], '\0');
+    EXPECT_EQ(data.outputPath[0], '\0');
     EXPECT_NE(job.error.find("DS2"), std::string::npos);
 }
 

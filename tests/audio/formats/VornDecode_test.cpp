@@ -61,4 +61,25 @@ TEST(VornDecode, FailureTextGoesToStderrWithStatus1)
     EXPECT_EQ(1, RunTool({bad}, scratch.Path("err")));
 }
 
+TEST(VornDecode, OpensAnyFileTheDispatcherOpens)
+{
+    ScratchFolder scratch;
+    const std::string wav = scratch.Path("in.wav");
+    ASSERT_TRUE(RunProgram({"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5", "sine", "440"}));
+    const std::string ogg = scratch.Path("in.ogg");
+    if (!RunProgram({"oggenc", "-Q", "-o", ogg, wav}))
+        GTEST_SKIP() << "oggenc makes the fixture";
+    const std::string out = scratch.Path("out.wav");
+    ASSERT_EQ(0, RunTool({ogg, out}, scratch.Path("err")));
+    LSoundSource written = LWaveFile::OpenSource(out.c_str());
+    EXPECT_EQ(22050, written.GetEndSample());
+    EXPECT_TRUE(ReadBytes(scratch.Path("err")).empty());
+
+    const std::string junk = scratch.Path("junk.ogg");
+    WriteBytes(junk, Bytes(100, 'j'));
+    EXPECT_EQ(1, RunTool({junk, out}, scratch.Path("err")));
+    const Bytes err = ReadBytes(scratch.Path("err"));
+    EXPECT_NE(std::string::npos, std::string(err.begin(), err.end()).find("The decoder process failed"));
+}
+
 }

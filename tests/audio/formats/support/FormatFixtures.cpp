@@ -125,8 +125,11 @@ std::vector<int> ReadAll(const LSoundSource& source, int block)
     const int channels = source.GetChannels();
     std::vector<int> buffer(size_t(block) * channels);
     while (source.GetPositionSample() < source.GetEndSample()) {
-        const int frames = std::min(block, source.GetEndSample() - source.GetPositionSample());
-        source.Read(buffer.data(), frames);
+        const int start = source.GetPositionSample();
+        const int requested = std::min(block, source.GetEndSample() - start);
+        source.Read(buffer.data(), requested);
+        // A decoder may find its true end during the read: only frames before it count.
+        const int frames = std::max(0, std::min(requested, source.GetEndSample() - start));
         all.insert(all.end(), buffer.begin(), buffer.begin() + size_t(frames) * channels);
     }
     return all;

@@ -46,7 +46,8 @@ std::uint32_t GetBE32(const Bytes& b, size_t at);
 Bytes MakeWave(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
                const Bytes& data, std::uint16_t blockAlign = 0);
 
-// Reads the source from its position to its end in calls of `block` frames.
+// Reads the source from its position to its end in calls of `block` frames (an end
+// that moves while reading is followed).
 std::vector<int> ReadAll(const LSoundSource& source, int block = 1000);
 
 // The peer's decoding of a file as interleaved signed 32-bit samples (ffmpeg
