@@ -3,7 +3,7 @@
 // file, or with --float as a 32-bit float WAV file (sample x 2^-19). On failure it
 // prints the failure text on stderr and exits 1.
 
-#include "LProcessInterfaceVoid.h"
+#include "LProcessInterfaceStandardError.h"
 #include "LWaveFile.h"
 #include "ProcessGenSourceOpenSource.h"
 
@@ -32,9 +32,7 @@ int main(int argc, char** argv)
     }
     const char* in = argv[1];
     const char* out = argv[2];
-    struct StandardErrorJob : LProcessInterfaceVoid {
-        void SetError(const char* text) override { std::fprintf(stderr, "%s\n", text); }
-    } job;
+    LProcessInterfaceStandardError job;
     LGenSourceOpenInterfaceProcess openInterface(job);
     LSoundSource source;
     if (ProcessGenSourceOpenSource(source, in, openInterface, false, "") != kProcessDone)

@@ -3,11 +3,12 @@
 // With --lock the phase vocoder keeps the key; without it the resampler changes speed
 // and pitch together. On failure it prints the failure text on stderr and exits 1.
 
-#include "LOpenKnownSoundFile.h"
+#include "LProcessInterfaceStandardError.h"
 #include "LSPPeakLimit.h"
 #include "LSPPhaseVoc.h"
 #include "LSPPitchSpeed.h"
 #include "LWaveFile.h"
+#include "ProcessGenSourceOpenSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +48,11 @@ int main(int argc, char** argv)
                      kHighestRatio);
         return 1;
     }
-    LSoundSource source = LWaveFile::OpenSource(in);
-    if (source.Error()) {
-        std::fprintf(stderr, "%s\n", LSoundFileFailureText(in, source).c_str());
+    LProcessInterfaceStandardError job;
+    LGenSourceOpenInterfaceProcess openInterface(job);
+    LSoundSource source;
+    if (ProcessGenSourceOpenSource(source, in, openInterface, false, "") != kProcessDone)
         return 1;
-    }
     LSoundSource stage;
     if (lock) {
         stage = LSPPhaseVoc(ratio, true).OpenSource(source);

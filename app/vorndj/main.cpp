@@ -5,7 +5,7 @@
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
 #include "LEffectStagesInstall.h"
-#include "LProcessInterfaceVoid.h"
+#include "LProcessInterfaceStandardError.h"
 #include "ProcessGenSourceOpenSource.h"
 #include "LProcessAsExe.h"
 #include "LSoundPlayerLLCA.h"
@@ -62,9 +62,7 @@ int PlaySource(LSoundSource& source, int seconds)
 int PlayFile(const char* path, int seconds)
 {
     // The failure text of the open goes to standard error.
-    struct StandardErrorJob : LProcessInterfaceVoid {
-        void SetError(const char* text) override { std::fprintf(stderr, "vorndj: %s\n", text); }
-    } job;
+    LProcessInterfaceStandardError job("vorndj: ");
     LGenSourceOpenInterfaceProcess openInterface(job);
     LSoundSource source;
     if (ProcessGenSourceOpenSource(source, path, openInterface, false, "") != kProcessDone)

@@ -2,6 +2,8 @@
 
 #include "LUserSetting.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +29,21 @@ constexpr int kVoxDefaultRateHz = 8000;
 constexpr int kRawDefaultRateHz = 44100;
 
 // The stored decimal value, or def when the setting is empty or missing.
+// The setting as a decimal number; the default when it is empty, is not a
+// whole decimal number or does not fit 32 bits (a hand-edited or damaged
+// settings file then reads as if the value were missing).
 long ReadNumber(const char* section, const char* name, long def)
 {
     char value[kSettingValueBytes];
     _LUserSettingGetString(section, name, "", value);
-    return value[0] ? std::strtol(value, nullptr, 10) : def;
+    if (!value[0])
+        return def;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value, &end, 10);
+    if (end == value || *end || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+        return def;
+    return number;
 }
 
 bool WriteNumber(const char* section, const char* name, long number)
@@ -61,6 +73,8 @@ LRawSettings LRawSettings::Load(const char* section)
     const LRawSettings def = Defaults(section);
     LRawSettings settings;
     settings.sampleRate = static_cast<int>(ReadNumber(section, kKeySampleRate, def.sampleRate));
+    if (settings.sampleRate <= 0)
+        settings.sampleRate = def.sampleRate;
     settings.channels = static_cast<unsigned char>(ReadNumber(section, kKeyChannels, def.channels));
     if (settings.channels == 0)
         settings.channels = 1;

@@ -212,7 +212,9 @@ TEST_F(EventPumpTest, AWaitRunsOutAfterItsTimeAndDispatchesMeanwhile)
     loop.Post(MakeEvent(kTestClass, 7));
     const auto start = Clock::now();
     EXPECT_EQ(handler.ProcessWaitSignalAndProcessEvents(signal, 80), kWaitTimedOut);
-    EXPECT_GE(MsSince(start), 80);
+    // The main loop's timeouts are whole milliseconds, so the wait may end up
+    // to one millisecond before its time.
+    EXPECT_GE(MsSince(start), 79);
     EXPECT_TRUE(timerRan);
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].kind, 7u);

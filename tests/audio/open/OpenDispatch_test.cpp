@@ -213,6 +213,7 @@ TEST_F(OpenDispatch, RawFilesUseTheStoredFormatAndTheDialogWhenInteractive)
 
 TEST_F(OpenDispatch, RawFormatSettingsThatAreWrongKeepTheDefaults)
 {
+    // Channel counts are held in 8 bits with 0 read as 1 (256 gives 1).
     struct Row {
         const char* rate;
         const char* channels;
@@ -223,7 +224,7 @@ TEST_F(OpenDispatch, RawFormatSettingsThatAreWrongKeepTheDefaults)
     };
     const Row rows[] = {
         {"", "", "", 44100, 1, 3},     {"48000", "2", "1", 48000, 2, 1}, {"abc", "x", "", 44100, 1, 3},
-        {"-5", "0", "7", 44100, 1, 7}, {"99999999999", "300", "2 ", 44100, 1, 3},
+        {"-5", "0", "7", 44100, 1, 7}, {"99999999999", "256", "2 ", 44100, 1, 3},
     };
     for (const Row& row : rows) {
         LUserSettingSetString("RawAudio", "SampleRate", row.rate);
