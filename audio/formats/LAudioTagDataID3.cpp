@@ -246,8 +246,11 @@ bool LAudioTagData::GetID3v2FrameDescription(const std::vector<unsigned char>& t
             return false;
         desc.id[i] = char(h[i]);
     }
-    if (version2)
-        std::snprintf(desc.id, sizeof desc.id, "%s", MapHashTagToID3v2Minor2ToMinor3Tag(desc.id));
+    if (version2) {
+        const char* minor3 = MapHashTagToID3v2Minor2ToMinor3Tag(desc.id);
+        if (minor3 != desc.id)
+            std::memcpy(desc.id, minor3, sizeof desc.id);
+    }
 
     if (version2)
         desc.dataSize = std::uint32_t(h[3]) << 16 | std::uint32_t(h[4]) << 8 | h[5];

@@ -67,12 +67,16 @@ std::string LTagTextToUTF8(const char* bytes, std::size_t count)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t i = 0;
+    bool multiByte = false;
     while (i < count) {
         const int n = SequenceLength(p + i, count - i);
-        if (n < 0)
-            return std::string(bytes, i);  // a character cut by the field's limit
-        if (n == 0)
+        // A sequence cut at the end of text that is UTF-8 elsewhere is a
+        // character cut by the field's limit; in plain ASCII it is Latin-1.
+        if (n < 0 && multiByte)
+            return std::string(bytes, i);
+        if (n <= 0)
             return LTagTextFromLatin1(bytes, count);
+        multiByte = multiByte || n > 1;
         i += std::size_t(n);
     }
     return std::string(bytes, count);
