@@ -43,6 +43,8 @@ int SequenceLength(const unsigned char* p, std::size_t left)
 
 std::size_t LTagTextLength(const char* bytes, std::size_t count)
 {
+    if (count == 0)
+        return 0;
     const void* nul = std::memchr(bytes, 0, count);
     return nul ? std::size_t(static_cast<const char*>(nul) - bytes) : count;
 }
