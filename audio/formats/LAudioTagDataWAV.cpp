@@ -48,9 +48,12 @@ class ChunkWalk {
 public:
     explicit ChunkWalk(LTagFile& file) : file(file) {}
 
-    // Finds the "RIFF" ... "WAVE" header, after any leading chunks.
-    bool Start()
+    // Opens the file and finds the "RIFF" ... "WAVE" header, after any
+    // leading chunks.
+    bool Open(const char* path)
     {
+        if (!file.Open(path))
+            return false;
         LWaveChunkWalker walker(file.DescriptorAtPosition());
         return walker.FindForm() == 0 && file.TakeDescriptorPosition();
     }
@@ -99,10 +102,8 @@ template <class Record>
 bool ReadRecordChunk(const char* path, const char* chunkId, Record& record, LHashTable& table)
 {
     LTagFile file;
-    if (!file.Open(path))
-        return false;
     ChunkWalk walk(file);
-    if (!walk.Start())
+    if (!walk.Open(path))
         return false;
     char id[4];
     std::uint32_t size = 0;
@@ -125,10 +126,8 @@ bool ReadRecordChunk(const char* path, const char* chunkId, Record& record, LHas
 bool LAudioTagData::ReadTagsWAV(const char* path)
 {
     LTagFile file;
-    if (!file.Open(path))
-        return false;
     ChunkWalk walk(file);
-    if (!walk.Start())
+    if (!walk.Open(path))
         return false;
     bool infoSeen = false, dispSeen = false;
     char id[4];

@@ -1,6 +1,8 @@
 #pragma once
-// The fuzz input as a file the tag readers can open: a memory file reached
+// Runs a tag reader on the fuzz input as a file: a memory file reached
 // through /proc, rewritten for every input.
+
+#include "LAudioTagData.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,14 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
-inline std::string TagFuzzFile(const std::uint8_t* data, size_t size)
+template <class Read>
+int TagFuzzRead(const std::uint8_t* data, size_t size, Read read)
 {
     static const int fd = memfd_create("tag-fuzz", 0);
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
-        return std::string();
+        return 0;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    return path;
+    LAudioTagData tags;
+    read(tags, path);
+    return 0;
 }

@@ -1,16 +1,12 @@
 // Reads arbitrary bytes as RIFF INFO, DISP, bext and cart chunks: no crash, no hang, no memory error and no
 // allocation beyond what the file holds, whatever the sizes inside say.
-#include "LAudioTagData.h"
 #include "TagFuzzFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    const std::string path = TagFuzzFile(data, size);
-    if (path.empty())
-        return 0;
-    LAudioTagData tags;
-    tags.ReadTagsCART(path.c_str());
-    tags.ReadTagsBWF(path.c_str());
-    tags.ReadTagsWAV(path.c_str());
-    return 0;
+    return TagFuzzRead(data, size, [](LAudioTagData& tags, const char* path) {
+        tags.ReadTagsCART(path);
+        tags.ReadTagsBWF(path);
+        tags.ReadTagsWAV(path);
+    });
 }
