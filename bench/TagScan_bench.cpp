@@ -122,8 +122,8 @@ void TagScan_Ffprobe(benchmark::State& state)
     state.counters["files/s"] = benchmark::Counter(double(files.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(TagScan_Ours)->Name("TagScan/Ours/1000")->Unit(benchmark::kMillisecond);
-BENCHMARK(TagScan_Ffprobe)->Name("TagScan/ffprobe/1000")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(TagScan_Ours)->Name("TagScan/Ours/1000")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TagScan_Ffprobe)->Name("TagScan/ffprobe/1000")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }
 
