@@ -2,16 +2,16 @@
 // does, then analyses the open source.
 #include "LBeatDetection.h"
 
-#include "LOpenKnownSoundFile.h"
+#include "DJOpenTrack.h"
 
 LProcessResult Process(LProcessInterface& job, LProcessBPMDetectionData& record)
 {
-    record.source = LOpenKnownSoundFile(record.path);
-    if (record.source.Error()) {
+    const LProcessResult opened = DJOpenTrack(record.source, record.path, job);
+    if (opened != kProcessDone) {
         record.bpm = LProcessSoundSourceBPMDetectionData::kNoBPM;
         record.offset = 0;
         record.beats.Clear();
-        return kProcessFailed;
+        return opened;
     }
     return Process(job, static_cast<LProcessSoundSourceBPMDetectionData&>(record));
 }
