@@ -192,6 +192,9 @@ void DJDeck::SetBeatLoopWithStart(double beats, int start)
         NotifyAll([this](DJDeckNotify& l) { l.djDeckNtfBeatLoop(*this); });
         return;
     }
+    // Taken while the loop still wraps it: the output may already have jumped
+    // back to the loop's start while its end is still being heard.
+    const int heard = beats == 0 && HasGrid() ? GetRealPosition(console.GetLag(true)) : 0;
     loopBeats = beats;
     loopActive = beats != 0;
     if (!HasGrid())
@@ -203,7 +206,7 @@ void DJDeck::SetBeatLoopWithStart(double beats, int start)
         StoreLoopFractions();
     } else {
         // Play resumes where the loop was heard.
-        startPosition = std::max(0, GetRealPosition(console.GetLag(true)));
+        startPosition = std::max(0, heard);
     }
     NotifyAll([this](DJDeckNotify& l) { l.djDeckNtfBeatLoop(*this); });
 }

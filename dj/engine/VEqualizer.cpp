@@ -2,11 +2,14 @@
 
 #include "LSPParametricEq.h"
 
+#include <algorithm>
+
 LSoundSource VEqualizer::OpenSource(LSoundSource& upstream)
 {
     LSoundSource source = upstream;
     for (int band = 0; band < kBandCount; ++band) {
-        LSPParametricEq settings(gains[band], kBandFrequencyHz[band], kBandQ);
+        const LdB<signed char> gain(std::max(gains[band].Get(), kDeepestCutDb));
+        LSPParametricEq settings(gain, kBandFrequencyHz[band], kBandQ);
         source = settings.OpenSource(source);
     }
     return source;
