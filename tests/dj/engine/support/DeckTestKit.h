@@ -5,7 +5,7 @@
 
 #include "ChildProgram.h"
 #include "DJDeck.h"
-#include "LSoundSourceBase.h"
+#include "support/MemorySource.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +15,9 @@
 #include <string>
 #include <vector>
 
-// Interleaved samples held in memory, graph scale.
-class MemorySource : public LSoundSourceBase {
-public:
-    MemorySource(std::vector<int> data, unsigned char channelCount, int rate = 44100)
-        : LSoundSourceBase(rate, channelCount, kPeakCeiling16Bit), samples(std::move(data))
-    {
-    }
-    void Read(int* out, int frames) override
-    {
-        for (int f = 0; f < frames; ++f, ++position)
-            for (int c = 0; c < channels; ++c) {
-                const long long at = (long long)position * channels + c;
-                *out++ = position >= 0 && at < (long long)samples.size() ? samples[size_t(at)] : 0;
-            }
-    }
-    int GetPositionSample() const override { return position; }
-    int GetEndSample() const override { return int(samples.size() / channels); }
-    void Seek(int frame) override { position = frame; }
-
-private:
-    std::vector<int> samples;
-    int position = 0;
-};
-
 inline LSoundSource MakeMemorySource(std::vector<int> data, unsigned char channels = 2)
 {
-    return LSoundSource(new MemorySource(std::move(data), channels));
+    return LSoundSource(new MemorySource(std::move(data), 44100, channels));
 }
 
 // Stereo frames whose left sample is the frame number and right its negative:
