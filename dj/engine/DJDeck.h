@@ -162,6 +162,9 @@ public:
 
     // --- Chain ---
     // Builds the chain over the track, keeps it as the output source and returns it.
+    // Building seeks the track source, which a playing chain shares, and a scratch
+    // stage reads four seconds through it: for a playing deck the caller holds the
+    // player lock (or builds over a copy of the track from OpenSource(input)).
     LSoundSource OpenSource();
     // The chain over input: equaliser, effects, pan, tempo, loop, scratch, metering.
     LSoundSource OpenSource(LSoundSource input);
