@@ -1,18 +1,17 @@
 // The detection job for a track named by its path: opens it the way a deck
-// does (the open-any-sound-file path, without dialogs), then analyses it.
+// does, then analyses the open source.
 #include "LBeatDetection.h"
 
-#include "ProcessGenSourceOpenSource.h"
+#include "DJOpenTrack.h"
 
 LProcessResult Process(LProcessInterface& job, LProcessBPMDetectionData& record)
 {
-    LGenSourceOpenInterfaceProcess opening(job);
-    const LProcessResult opened = ProcessGenSourceOpenSource(record.source, record.path, opening, true, "");
+    const LProcessResult opened = DJOpenTrack(record.source, record.path, job);
     if (opened != kProcessDone) {
         record.bpm = LProcessSoundSourceBPMDetectionData::kNoBPM;
         record.offset = 0;
         record.beats.Clear();
-        return opened == kProcessStopped ? kProcessStopped : kProcessFailed;
+        return opened;
     }
     return Process(job, static_cast<LProcessSoundSourceBPMDetectionData&>(record));
 }

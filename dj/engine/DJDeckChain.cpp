@@ -1,0 +1,78 @@
+// The chain a deck plays: built from the track outward on the main thread,
+// read by the output player's feeder thread.
+#include "DJDeck.h"
+
+#include "DJDeckSourceBase.h"
+#include "DJOpenTrack.h"
+#include "LLoopSaveSource.h"
+#include "LLoopSource.h"
+#include "LSPPan.h"
+#include "LSPPhaseVoc.h"
+#include "LSPPitchSpeed.h"
+#include "VScratch.h"
+#include "VSoundProcessChain.h"
+
+#include <cmath>
+
+LSoundSource DJDeck::OpenSource()
+{
+    outputSource = trackSource;
+    outputSource = OpenSource(outputSource);
+    return outputSource;
+}
+
+LSoundSource DJDeck::OpenSource(LSoundSource input)
+{
+    if (input.Error())
+        return input;
+    input.Seek(startPosition);
+    LSoundSource source = equalizer.OpenSource(input);
+    if (effectChain)
+        source = effectChain->OpenSource(position, source);
+    if (panOn) {
+        LSPPan pan(panPoints);
+        source = pan.OpenSource(source);
+    }
+    if (std::fabs(rate - 1.0) > kRateEpsilon) {
+        // Scratching needs the resampler: the vocoder cannot follow the hand.
+        if (!pitchLock || scratching) {
+            LSPPitchSpeed varispeed(rate, false);
+            source = varispeed.OpenSource(source);
+        } else {
+            const LSPPhaseVoc stretch(rate, true);
+            source = stretch.OpenSource(source);
+        }
+        // The start is in output samples: the tempo stage maps it to the track.
+        source.Seek(startPosition);
+    }
+    if (loopActive && loopLength > 0) {
+        LLoopSource loop;
+        source = loop.OpenSource(source, loopStart, loopStart + loopLength);
+    }
+    if (scratching) {
+        VScratch scratch(&scratchMoves, scratchStartPosition);
+        source = scratch.OpenSource(source);
+    }
+    return LSoundSource(new DJDeckSourceBase(source, &levelRing));
+}
+
+LSoundSource DJDeck::OpenStereoPanSource()
+{
+    LSoundSource copy;
+    VSourceOpenWithConvert(copy, trackPath);
+    return OpenSource(copy);
+}
+
+LSoundSource DJDeck::OpenSaveLoopSource()
+{
+    if (!loopActive || loopLength <= 0)
+        return LSoundSource();
+    LSoundSource copy;
+    if (!VSourceOpenWithConvert(copy, trackPath))
+        return copy;
+    // The copy plays at rate 1.0: the loop heard at this rate lies at its
+    // output positions times the rate in the track.
+    const int start = int(std::lround(loopStart * rate));
+    const int end = int(std::lround((double(loopStart) + loopLength) * rate));
+    return LLoopSaveSource::OpenSource(copy, start, end);
+}

@@ -1,0 +1,65 @@
+#include "DJDeckSourceBase.h"
+
+#include "LBufferLevels.h"
+
+#include <cmath>
+
+namespace {
+constexpr int kMillisecondsPerSecond = 1000;
+}
+
+DJDeckSourceBase::DJDeckSourceBase(const LSoundSource& source, DJDeckSourceBaseInfo* levelRing)
+    : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), kDefaultPeakCeiling),
+      upstream(source),
+      ring(levelRing)
+{
+    if (upstream.Error())
+        status = kSoundStatusUpstreamError;
+}
+
+signed char DJDeckSourceBase::MeanSquareToDb(unsigned meanSquare)
+{
+    if (meanSquare == 0)
+        return DJDeckSourceBaseInfo::kSilenceDb;
+    double dB = 10.0 * std::log10(meanSquare * kMeanSquareToPower);
+    dB += meanSquare > kZeroDbMeanSquare ? 0.5 : -0.5;
+    if (dB >= 128.0)
+        return DJDeckSourceBaseInfo::kLoudestDb;
+    if (dB <= -128.0)
+        return DJDeckSourceBaseInfo::kSilenceDb;
+    return static_cast<signed char>(static_cast<int>(dB));
+}
+
+LSoundTime DJDeckSourceBase::UpstreamTime() const
+{
+    const int rate = upstream.GetSampleRate();
+    if (rate <= 0)
+        return LSoundTime(0);
+    const int p = upstream.GetPositionSample();
+    return LSoundTime((p / rate) * kMillisecondsPerSecond + ((p % rate) * kMillisecondsPerSecond) / rate);
+}
+
+void DJDeckSourceBase::Read(int* buffer, int frames)
+{
+    const LSoundTime start = UpstreamTime();
+    upstream.Read(buffer, frames);
+    if (!ring)
+        return;
+    const unsigned char upstreamChannels = upstream.GetChannels();
+    DJLevels levels;
+    levels.SetCount(2);
+    for (int channel = 0; channel < 2; ++channel) {
+        // A mono upstream measures its one channel for both.
+        const unsigned char measured = channel < upstreamChannels ? channel : 0;
+        const unsigned meanSquare = GetBufferMeanSquareChan(measured, buffer, frames, upstreamChannels);
+        levels[channel] = LdB<signed char>(MeanSquareToDb(meanSquare));
+    }
+    ring->AddLevels(start, UpstreamTime(), levels);
+}
+
+void DJDeckSourceBase::Seek(int frame)
+{
+    if (ring && !ring->scratching)
+        ring->Empty();
+    upstream.Seek(frame);
+}

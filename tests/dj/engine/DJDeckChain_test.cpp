@@ -1,0 +1,267 @@
+// The chain a deck plays, judged by what comes out of it: which tempo stage a
+// rate, pitch lock and scratching give, the loop, the level ring fed by the
+// metering node, and the loop saved from a fresh copy of the track.
+#include "DJDeckSourceBase.h"
+#include "DJOpenTrack.h"
+#include "LLoopSaveSource.h"
+#include "support/DeckTestKit.h"
+
+namespace {
+
+constexpr int kToneHz = 1000;
+
+class DeckChain : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tone = files.Sox("tone.wav", {"-r", "44100", "-c", "2", "-b", "16"},
+                         {"synth", "10", "sine", std::to_string(kToneHz), "vol", "0.5"});
+        ASSERT_FALSE(tone.empty());
+        ASSERT_TRUE(deck.Load(tone.c_str(), 22050, 0));
+        deck.SetBPM(120, 0);
+    }
+
+    DeckFixtureFolder files;
+    std::string tone;
+    FakeConsole console;
+    DJDeck deck{kDeckA, console};
+};
+
+TEST_F(DeckChain, RatePitchLockScratchAndLoopGiveTheRightStages)
+{
+    struct Case {
+        double rate;
+        bool pitchLock;
+        bool scratch;      // with one move at normal speed over the block read
+        double loopBeats;  // 0: no loop
+        double expectedHz;
+    };
+    const Case cases[] = {
+        {1.0, false, false, 0, 1000},
+        {1.0, true, false, 0, 1000},    // no tempo stage at rate 1
+        {1.25, false, false, 0, 1250},  // resampler: pitch follows speed
+        {1.25, true, false, 0, 1000},   // vocoder: the key stays
+        {1.25, true, true, 0, 1250},    // scratching always resamples
+        {1.25, false, true, 0, 1250},
+        {1.0, false, true, 0, 1000},
+        {1.25, true, false, 1, 1000},
+        {1.25, false, false, 1, 1250},
+        {1.0, false, true, 1, 1000},
+    };
+    constexpr int kStart = 100000;
+    constexpr int kBlock = 4410;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " lock " << c.pitchLock << " scratch " << c.scratch
+                                        << " loop " << c.loopBeats);
+        deck.SetPitch(c.rate);
+        deck.pitchLock = c.pitchLock;
+        deck.Seek(kStart);
+        if (c.loopBeats > 0)
+            deck.CmApplyBeatLoop(kStart, c.loopBeats);
+        else
+            deck.CmRemoveBeatLoop();
+        if (c.scratch)
+            deck.ScratchStartAt(kStart, 1000);
+        const LSoundSource chain = deck.OpenSource();
+        ASSERT_FALSE(chain.Error());
+        EXPECT_TRUE(chain.IsSameNode(deck.GetOutputSource()));
+        if (c.scratch) {
+            EXPECT_EQ(std::vector<int>(2 * 1000, 0), ReadFrames(chain, 1000));  // the hand stands still
+            deck.ScratchToPositionAt(kStart + kBlock, 1100);                     // 100 ms for 4,410 frames
+        } else {
+            ReadFrames(chain, 2048);  // let the tempo stage settle
+        }
+        const std::vector<int> out = ReadFrames(chain, kBlock);
+        EXPECT_NEAR(c.expectedHz, MeasureHz(out), 25);
+        if (c.loopBeats > 0 && !c.scratch) {
+            // Past the loop's end the chain plays the loop's start again. The
+            // vocoder's position runs a few frames off its seek target, so the
+            // repeat is looked for near the loop's length.
+            const int length = deck.GetLoopLength();
+            const LSoundSource again = deck.OpenSource();
+            constexpr int kCompared = 512;
+            constexpr int kSlack = 1024;
+            const std::vector<int> played = ReadFrames(again, length + kSlack + kCompared);
+            double worst = 1e18;
+            for (int offset = length - kSlack; offset <= length + kSlack; ++offset) {
+                double error = 0;
+                for (int i = 0; i < kCompared * 2; ++i)
+                    error = std::max(error, std::fabs(double(played[size_t(i)]) - played[size_t(offset) * 2 + size_t(i)]));
+                worst = std::min(worst, error);
+            }
+            EXPECT_LT(worst, 0.05 * (1 << 18)) << "loop length " << length;
+        }
+        if (c.scratch)
+            deck.ScratchEnd();
+    }
+}
+
+TEST_F(DeckChain, AtRateOneWithFlatEqualiserTheTrackPassesUnchanged)
+{
+    deck.Seek(12345);
+    const LSoundSource chain = deck.OpenSource();
+    LSoundSource copy;
+    ASSERT_TRUE(VSourceOpenWithConvert(copy, tone.c_str()));
+    copy.Seek(12345);
+    const std::vector<int> expected = ReadFrames(copy, 8192);
+    const std::vector<int> out = ReadFrames(chain, 8192);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(expected[i], out[i], 2 << 4) << i;
+}
+
+TEST_F(DeckChain, SetPitchKeepsTheAudiblePlaceInTheTrack)
+{
+    // Half a second of 500 Hz from 4.5 s on is followed by 1 kHz from 5 s: at
+    // twice the speed the chain must go from 1 kHz to 2 kHz (resampler) or from
+    // 500 Hz to 1 kHz (vocoder) a quarter of a second after the rebuild.
+    const std::string low = files.Sox("low.wav", {"-r", "44100", "-c", "2", "-b", "16"}, {"synth", "5", "sine", "500"});
+    const std::string high = files.Sox("high.wav", {"-r", "44100", "-c", "2", "-b", "16"}, {"synth", "5", "sine", "1000"});
+    const std::string joined = (files.folder / "joined.wav").string();
+    ASSERT_EQ(0, RunChildProgram({"sox", "-q", low, high, joined}));
+    for (const bool lock : {false, true}) {
+        SCOPED_TRACE(lock ? "pitch lock" : "varispeed");
+        ASSERT_TRUE(deck.Load(joined.c_str(), 0, 0));
+        deck.pitchLock = lock;
+        deck.Seek(198450);  // 4.5 s
+        deck.SetPitch(2.0);
+        EXPECT_EQ(99225, deck.GetStartPosition());
+        const LSoundSource chain = deck.OpenSource();
+        const std::vector<int> before = ReadFrames(chain, 9000);
+        ReadFrames(chain, 3000);
+        const std::vector<int> after = ReadFrames(chain, 9000);
+        EXPECT_NEAR(lock ? 500 : 1000, MeasureHz(before), 30);
+        EXPECT_NEAR(lock ? 1000 : 2000, MeasureHz(after), 30);
+    }
+}
+
+TEST_F(DeckChain, AFailedTrackGivesTheErrorSourceAsItsChain)
+{
+    DJDeck empty(kDeckB, console);
+    const LSoundSource chain = empty.OpenSource();
+    EXPECT_TRUE(chain.Error());
+    EXPECT_TRUE(empty.OpenSaveLoopSource().Error());
+    EXPECT_TRUE(empty.OpenStereoPanSource().Error());
+}
+
+TEST(DeckChainMeter, AFullScaleSineMeasuresZeroDecibelsAndTheFaderAdds)
+{
+    FakeConsole console;
+    DJDeck deck(kDeckA, console);
+    LSoundSource input = MakeMemorySource(MakeSine(44100, 1000, 1 << 19));
+    const LSoundSource chain = deck.OpenSource(input);
+    ReadFrames(chain, 4410);  // 0..100 ms
+    DJDeckSourceBaseInfo& ring = deck.GetLevelRing();
+    DJLevels levels = ring.GetLevelsFromSoundTime(LSoundTime(50));
+    EXPECT_EQ(0, levels[0].Get());
+    EXPECT_EQ(0, levels[1].Get());
+
+    deck.SetVolume(LdB<signed char>(-10));
+    LSoundSource quieter = MakeMemorySource(MakeSine(44100, 1000, (1 << 19) * 0.70795));  // -3 dB
+    const LSoundSource chain2 = deck.OpenSource(quieter);
+    ReadFrames(chain2, 4410);
+    levels = ring.GetLevelsFromSoundTime(LSoundTime(50));
+    EXPECT_EQ(-13, levels[0].Get());
+    EXPECT_EQ(-13, levels[1].Get());
+
+    LSoundSource silence = MakeMemorySource(std::vector<int>(44100 * 2, 0));
+    deck.SetVolume(LdB<signed char>(0));
+    const LSoundSource chain3 = deck.OpenSource(silence);
+    chain3.Seek(0);
+    ReadFrames(chain3, 4410);
+    EXPECT_EQ(-48, ring.GetLevelsFromSoundTime(LSoundTime(50))[0].Get());  // -127 shows as the floor
+    EXPECT_EQ(-127, ring.GetScratchLevel()[0].Get());
+}
+
+TEST(DeckLevelRing, RecordsAndLookups)
+{
+    DJDeckSourceBaseInfo ring;
+    auto stereo = [](signed char l, signed char r) {
+        DJLevels levels;
+        levels.SetCount(2);
+        levels[0] = l;
+        levels[1] = r;
+        return levels;
+    };
+    EXPECT_EQ(-127, ring.GetLevelsFromSoundTime(LSoundTime(0))[0].Get());  // empty
+    ring.volume = LdB<signed char>(-10);
+    ring.AddLevels(LSoundTime(100), LSoundTime(200), stereo(-3, -50));
+    ring.AddLevels(LSoundTime(300), LSoundTime(400), stereo(5, 126));
+    struct Case {
+        int ms;
+        signed char left, right;
+    };
+    for (const Case& c : {Case{150, -13, -48}, Case{250, 0, 0}, Case{50, 0, 0}, Case{350, -5, 0}, Case{100, -13, -48}}) {
+        const DJLevels levels = ring.GetLevelsFromSoundTime(LSoundTime(c.ms));
+        EXPECT_EQ(c.left, levels[0].Get()) << c.ms;
+        EXPECT_EQ(c.right, levels[1].Get()) << c.ms;
+    }
+    const DJLevels newest = ring.GetScratchLevel();  // unclamped, and the ring emptied
+    EXPECT_EQ(-5, newest[0].Get());
+    EXPECT_EQ(116, newest[1].Get());
+    EXPECT_TRUE(ring.IsEmpty());
+
+    ring.scratching = true;
+    ring.AddLevels(LSoundTime(500), LSoundTime(600), stereo(-1, -1));
+    ring.AddLevels(LSoundTime(500), LSoundTime(600), stereo(-2, -2));  // same start while scratching: dropped
+    EXPECT_EQ(-11, ring.GetScratchLevel()[0].Get());
+
+    for (int i = 0; i < 300; ++i)  // the oldest records give way
+        ring.AddLevels(LSoundTime(i * 10), LSoundTime(i * 10 + 9), stereo(-20, -20));
+    EXPECT_EQ(0, ring.GetLevelsFromSoundTime(LSoundTime(5))[0].Get());
+    EXPECT_EQ(-30, ring.GetLevelsFromSoundTime(LSoundTime(2995))[0].Get());
+}
+
+TEST(DeckLevelRing, SeekingTheMeterEmptiesTheRingExceptWhileScratching)
+{
+    DJDeckSourceBaseInfo ring;
+    LSoundSource meter(new DJDeckSourceBase(MakeMemorySource(MakeSine(44100, 440, 100000)), &ring));
+    ReadFrames(meter, 1000);
+    ring.scratching = true;
+    meter.Seek(0);
+    EXPECT_FALSE(ring.IsEmpty());
+    ring.scratching = false;
+    meter.Seek(0);
+    EXPECT_TRUE(ring.IsEmpty());
+    // Without a ring the node only passes the sound on.
+    LSoundSource bare(new DJDeckSourceBase(MakeIndexSource(100), nullptr));
+    EXPECT_EQ(7, ReadFrames(bare, 8)[14]);
+}
+
+TEST_F(DeckChain, SavedLoopIsTheRegionHeardAtTheDecksRate)
+{
+    const std::string ramp = files.Sox("ramp.wav", {"-r", "44100", "-c", "2", "-b", "16"}, {"synth", "10", "sine", "20-8000"});
+    ASSERT_FALSE(ramp.empty());
+    ASSERT_TRUE(deck.Load(ramp.c_str(), 22050, 0));
+    deck.SetBPM(120, 0);
+    deck.SetPitch(2.0);
+    deck.CmApplyBeatLoop(50000, 2.0);  // output samples 50,000 .. 72,050
+    const LSoundSource saved = deck.OpenSaveLoopSource();
+    ASSERT_FALSE(saved.Error());
+    EXPECT_EQ(100000, saved.GetPositionSample());
+    EXPECT_EQ(144100, saved.GetEndSample());
+    LSoundSource copy;
+    ASSERT_TRUE(VSourceOpenWithConvert(copy, ramp.c_str()));
+    copy.Seek(100000);
+    EXPECT_EQ(ReadFrames(copy, 44100), ReadFrames(saved, 44100));
+    // Past its end the saved loop is silent.
+    EXPECT_EQ(std::vector<int>(2 * 100, 0), ReadFrames(saved, 100));
+}
+
+TEST(LoopSave, BadRangesAreRefusedOrClamped)
+{
+    LSoundSource source = MakeIndexSource(1000);
+    EXPECT_EQ(kSoundStatusInvalidLoop, LLoopSaveSource::OpenSource(source, 0, -1).GetStatus());
+    EXPECT_EQ(kSoundStatusInvalidLoop, LLoopSaveSource::OpenSource(source, 1000, 1200).GetStatus());
+    LSoundSource clamped = LLoopSaveSource::OpenSource(source, -50, 5000);
+    ASSERT_FALSE(clamped.Error());
+    EXPECT_EQ(1000, clamped.GetEndSample());
+    EXPECT_EQ(0, clamped.GetPositionSample());
+    clamped.Seek(990);
+    const std::vector<int> tail = ReadFrames(clamped, 20);
+    EXPECT_EQ(999, tail[18]);
+    EXPECT_EQ(0, tail[20]);  // zero-filled after the end
+    clamped.Seek(-100);
+    EXPECT_EQ(0, clamped.GetPositionSample());
+}
+
+}  // namespace
