@@ -29,7 +29,8 @@ bool VBPMManager::IsBPMUserEdited(const char* path) const
     LRecursiveMutexLocker lock(mtxBPMFileData);
     LFileStoreListBase library = BPMDatabaseOpen();
     LRecord record;
-    return library.Open(record, path) && record.GetBool(kBPMFieldUserModified, false);
+    return library.Open(record, path) && BPMRecordHasPath(record, path) &&
+           record.GetBool(kBPMFieldUserModified, false);
 }
 
 void VBPMManager::SetUserBPMFlag(const char* path, bool edited) const
@@ -37,7 +38,7 @@ void VBPMManager::SetUserBPMFlag(const char* path, bool edited) const
     LRecursiveMutexLocker lock(mtxBPMFileData);
     LFileStoreListBase library = BPMDatabaseOpen();
     LRecord record;
-    if (!library.Open(record, path))
+    if (!library.Open(record, path) || !BPMRecordHasPath(record, path))
         return;
     record.SetInt(kBPMFieldUserModified, edited ? 1 : 0);
     record.Invalidate();
@@ -48,7 +49,7 @@ bool VBPMManager::GetCalculatedBPM(const char* path, double& bpm, int& offset) c
     LRecursiveMutexLocker lock(mtxBPMFileData);
     LFileStoreListBase library = BPMDatabaseOpen();
     LRecord record;
-    if (!library.Open(record, path)) {
+    if (!library.Open(record, path) || !BPMRecordHasPath(record, path)) {
         bpm = 0.0;
         offset = 0;
         return false;
