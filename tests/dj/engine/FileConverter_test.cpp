@@ -96,7 +96,7 @@ protected:
     std::vector<std::string> CacheFiles() const
     {
         std::vector<std::string> out;
-        for (LFile::FolderIteratorAllFiles it(cache.c_str()); it.Next();)
+        for (LFile::FolderIteratorAllFiles it(cache.c_str()); it.Name()[0]; it.Next())
             if (std::strcmp(it.Name(), ".") != 0 && std::strcmp(it.Name(), "..") != 0)
                 out.push_back(it.Name());
         return out;

@@ -385,8 +385,8 @@ TEST_F(BPMQueueTest, DatabaseRecordsHaveTheirExactForm)
     EXPECT_FALSE(AddBPMDataToLibraryFromSpecifiedRecord("/Music/none.mp3", "/Music/other.mp3"));
     // No temporary files are left next to the records.
     int files = 0;
-    for (LFile::FolderIteratorAllFiles it(BPMDatabaseOpen().GetFolder()); it.Next();)
-        files += it.Name()[0] != '.';
+    for (LFile::FolderIteratorAllFiles it(BPMDatabaseOpen().GetFolder()); it.Name()[0]; it.Next())
+        files += std::strcmp(it.Name(), ".") != 0 && std::strcmp(it.Name(), "..") != 0;
     EXPECT_EQ(files, 3);
 }
 
