@@ -15,12 +15,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using enginetest::NotifyRecorder;
@@ -36,6 +38,7 @@ struct FakeDetector {
     std::set<std::string> released;
     std::set<std::string> failing;
     std::map<std::string, double> progress;
+    std::set<std::string> deaf; // do not look at stop requests
     int stops = 0;
 
     void Reset()
@@ -45,6 +48,7 @@ struct FakeDetector {
         released.clear();
         failing.clear();
         progress.clear();
+        deaf.clear();
         stops = 0;
     }
     std::vector<std::string> Started()
@@ -77,10 +81,16 @@ LProcessResult FakeDetect(LProcessInterface& job, LProcessBPMDetectionData& reco
         record.progress = gFake.progress.count(path) ? gFake.progress[path] : 0.0;
     }
     while (true) {
+        bool deaf = false;
         {
             std::lock_guard<std::mutex> lock(gFake.mutex);
             if (gFake.released.count(path))
                 break;
+            deaf = gFake.deaf.count(path) > 0;
+        }
+        if (deaf) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
         if (job.ProcessWait(1) == kWaitStopped || job.IsToStop()) {
             std::lock_guard<std::mutex> lock(gFake.mutex);
@@ -141,6 +151,16 @@ protected:
         return out;
     }
     static bool StartedCount(size_t count) { return gFake.Started().size() >= count; }
+    // Waits for the detections to have started, running the scheduler as the
+    // main window's timer does (a scan that took long to give way is taken
+    // over there).
+    static bool Scheduled(VBPMManager& manager, size_t count)
+    {
+        return WaitUntil([&] {
+            manager.AllocateThreads();
+            return StartedCount(count);
+        });
+    }
     // Runs the scheduler until the track has left the queue.
     static bool Drained(VBPMManager& manager, const std::string& path)
     {
@@ -203,8 +223,8 @@ TEST_F(BPMQueueTest, DeckTrackPreemptsTheBackgroundScanWhichRunsAgainLater)
     EXPECT_TRUE(manager.IsTrackActive(library.c_str()));
 
     Queue(manager, deck, kBPMPriorityDeck);
+    ASSERT_TRUE(Scheduled(manager, 2));
     EXPECT_EQ(gFake.Stops(), 1);
-    ASSERT_TRUE(WaitUntil([] { return StartedCount(2); }));
     EXPECT_EQ(gFake.Started()[1], deck);
     EXPECT_TRUE(manager.IsTrackWaiting(library.c_str())) << "a pre-empted scan stays queued";
     EXPECT_TRUE(manager.IsTrackActive(deck.c_str()));
@@ -220,6 +240,30 @@ TEST_F(BPMQueueTest, DeckTrackPreemptsTheBackgroundScanWhichRunsAgainLater)
     EXPECT_EQ(handler.Count(kNotifyBPMResult), 2u) << "the stopped scan posted nothing";
 }
 
+TEST_F(BPMQueueTest, PreemptionDoesNotHangOnAScanThatIgnoresTheStop)
+{
+    VBPMManager manager(2);
+    const std::string library = Track("library"), deck = Track("deck");
+    gFake.deaf.insert(library);
+    Queue(manager, library, kBPMPriorityBackground);
+    ASSERT_TRUE(WaitUntil([] { return StartedCount(1); }));
+
+    const auto before = std::chrono::steady_clock::now();
+    Queue(manager, deck, kBPMPriorityDeck);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2)) << "the main thread waits briefly";
+    EXPECT_FALSE(manager.IsTrackActive(deck.c_str()));
+    EXPECT_TRUE(manager.IsTrackWaiting(deck.c_str()));
+
+    // Once the scan has ended, the next scheduler run gives the worker away.
+    gFake.Release(library);
+    ASSERT_TRUE(Scheduled(manager, 2));
+    EXPECT_EQ(gFake.Started()[1], deck);
+    gFake.Release(deck);
+    ASSERT_TRUE(Drained(manager, deck));
+    EXPECT_FALSE(manager.IsTrackWaiting(library.c_str())) << "the scan finished and was stored";
+    EXPECT_TRUE(manager.DoesDataRecordExist(library.c_str()));
+}
+
 TEST_F(BPMQueueTest, TheLeastProgressedScanGivesWayAndBusyUrgentWorkersAreLeftAlone)
 {
     VBPMManager manager(4); // three workers
@@ -232,7 +276,7 @@ TEST_F(BPMQueueTest, TheLeastProgressedScanGivesWayAndBusyUrgentWorkersAreLeftAl
 
     const std::string clip = Track("clip");
     Queue(manager, clip, kBPMPrioritySoundClip);
-    ASSERT_TRUE(WaitUntil([] { return StartedCount(4); }));
+    ASSERT_TRUE(Scheduled(manager, 4));
     EXPECT_TRUE(manager.IsTrackActive(slow.c_str()));
     EXPECT_FALSE(manager.IsTrackActive(mid.c_str()));
     EXPECT_TRUE(manager.IsTrackActive(fast.c_str()));
@@ -242,7 +286,7 @@ TEST_F(BPMQueueTest, TheLeastProgressedScanGivesWayAndBusyUrgentWorkersAreLeftAl
     const std::string u1 = Track("u1"), u2 = Track("u2"), u3 = Track("u3");
     Queue(manager, u1, 3);
     Queue(manager, u2, 3);
-    ASSERT_TRUE(WaitUntil([] { return StartedCount(6); }));
+    ASSERT_TRUE(Scheduled(manager, 6));
     Queue(manager, u3, 4);
     EXPECT_FALSE(manager.IsTrackActive(u3.c_str()));
     EXPECT_TRUE(manager.IsTrackWaiting(u3.c_str()));
