@@ -7,6 +7,7 @@
 #include "LFileStoreDataStore.h"
 #include "LFileUpdateLock.h"
 #include "LFlockTimed.h"
+#include "LTextHash.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,16 +60,6 @@ std::string Unescape(const char* begin, const char* end)
     return out;
 }
 
-std::uint64_t HashKey(const char* key)
-{
-    std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(key); *p; ++p) {
-        hash ^= *p;
-        hash *= 0x100000001B3ull;
-    }
-    return hash;
-}
-
 }  // namespace
 
 LFileStoreListBase::LFileStoreListBase(const LFileStoreDataStore& dataStore, const char* listName, const char*)
@@ -114,7 +105,7 @@ bool LFileStoreListBase::MakeRecordPath(const char* key, char* out) const
             keep -= 2;
         char suffix[kHashSuffixChars + 1];
         std::snprintf(suffix, sizeof suffix, "%s%016llx", kHashMark,
-                      static_cast<unsigned long long>(HashKey(key)));
+                      static_cast<unsigned long long>(LHashText64(key)));
         name = name.substr(0, keep) + suffix;
     }
     LFile::_MakeFilePath(out, m_folder, name.c_str(), kRecordExtension);

@@ -5,6 +5,7 @@
 enum DJDeckPosition : int {
     kDeckA = 0,
     kDeckB = 1,
+    kDeckNone = 9, // work for no deck (a library track cached in the background)
 };
 
 constexpr int kDeckCount = 2;

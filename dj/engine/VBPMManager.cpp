@@ -1,0 +1,342 @@
+#include "VBPMManager.h"
+
+#include "LFile.h"
+#include "VBPMDatabase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+bool SamePath(const char* a, const char* b)
+{
+    return std::strncmp(a, b, kMaxPathBytes) == 0;
+}
+
+} // namespace
+
+int VBPMManager::WorkerCountFor(int processors)
+{
+    constexpr int kSmallMachine = 2;
+    if (processors <= kSmallMachine)
+        return 1;
+    return std::min(processors - 1, kMaxWorkers);
+}
+
+VBPMManager::VBPMManager() : VBPMManager(static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))) {}
+
+VBPMManager::VBPMManager(int processors)
+    : workers(new VBPMProcessor[static_cast<size_t>(WorkerCountFor(processors))]),
+      busy(new unsigned char[static_cast<size_t>(WorkerCountFor(processors))]()),
+      n(static_cast<unsigned>(WorkerCountFor(processors)))
+{
+}
+
+VBPMManager::~VBPMManager()
+{
+    StopThreads();
+    FreeActiveList();
+    while (queue) {
+        VBPMQueueItem* next = queue->next;
+        delete queue;
+        queue = next;
+    }
+    for (unsigned i = 0; i < n; ++i)
+        ReleaseWorker(static_cast<int>(i));
+}
+
+VBPMQueueItem* VBPMManager::FindJob(const char* path) const
+{
+    for (VBPMQueueItem* item = queue; item; item = item->next)
+        if (SamePath(item->path, path))
+            return item;
+    return nullptr;
+}
+
+int VBPMManager::FindWorker(const char* path) const
+{
+    for (unsigned i = 0; i < n; ++i)
+        if (busy[i] && workers[i].job && SamePath(workers[i].job->path, path))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void VBPMManager::StartWorker(int index, VBPMQueueItem* job)
+{
+    VBPMProcessor& worker = workers[index];
+    worker.job = job;
+    job->finished.store(false);
+    const bool started = worker.Start(kWorkerThreadPriority);
+    if (!started)
+        worker.job = nullptr;
+    busy[index] = started ? 1 : 0;
+}
+
+bool VBPMManager::StopWorker(int index, unsigned waitMs)
+{
+    VBPMProcessor& worker = workers[index];
+    if (waitMs == kWaitForeverMs) {
+        worker.StopThreadAndWait();
+        return true;
+    }
+    worker.StopThreadSoon();
+    worker.GetFinishedSignal().WaitSignal(waitMs);
+    return !worker.IsRunning();
+}
+
+void VBPMManager::ReleaseWorker(int index)
+{
+    busy[index] = 0;
+    workers[index].job = nullptr;
+}
+
+void VBPMManager::Unlink(VBPMQueueItem* job)
+{
+    for (VBPMQueueItem** link = &queue; *link; link = &(*link)->next)
+        if (*link == job) {
+            *link = job->next;
+            job->next = nullptr;
+            return;
+        }
+}
+
+int VBPMManager::AddToBPMQueue(const char* path, LProcessBPMDetectionData& record, LQueuedNotifyDataHandler* handler,
+                               int priority, bool useUserValues, bool force)
+{
+    record.SetFile(path);
+    if (!force && RetrieveBPMDataFromLibrary(record, path, useUserValues))
+        return 1;
+    if (!LFile::Exists(path))
+        return 0;
+    if (VBPMQueueItem* queued = FindJob(path)) {
+        queued->priority = priority;
+        AllocateThreads();
+        return 0;
+    }
+    auto* job = new VBPMQueueItem;
+    job->priority = priority;
+    job->handler = handler;
+    job->record.SetFile(path);
+    std::strncpy(job->path, path, sizeof job->path - 1);
+    // Urgent jobs go before the first job of a strictly lower priority, so
+    // equal priorities keep their arrival order; background jobs go last.
+    VBPMQueueItem** link = &queue;
+    while (*link && (priority < kBPMPriorityDeck || (*link)->priority >= priority))
+        link = &(*link)->next;
+    job->next = *link;
+    *link = job;
+    AllocateThreads();
+    return 0;
+}
+
+void VBPMManager::SetPriority(const char* path, int priority)
+{
+    VBPMQueueItem* job = FindJob(path);
+    if (!job || job->priority == priority)
+        return;
+    job->priority = priority;
+    AllocateThreads();
+}
+
+int VBPMManager::GetPriority(const char* path) const
+{
+    const VBPMQueueItem* job = FindJob(path);
+    return job ? job->priority : kBPMPriorityBackground;
+}
+
+bool VBPMManager::IsTrackWaiting(const char* path) const
+{
+    return FindJob(path) != nullptr;
+}
+
+void VBPMManager::FreeActiveList()
+{
+    while (active) {
+        VBPMActiveTrack* next = active->next;
+        delete active;
+        active = next;
+    }
+}
+
+VBPMActiveTrack** VBPMManager::GetActiveList()
+{
+    FreeActiveList();
+    if (!queue)
+        return &active;
+    for (unsigned i = 0; i < n; ++i) {
+        const VBPMQueueItem* job = workers[i].job;
+        if (!busy[i] || !job || !workers[i].IsRunning())
+            continue;
+        auto* entry = new VBPMActiveTrack;
+        std::strncpy(entry->path, job->path, sizeof entry->path - 1);
+        entry->progress = job->record.progress.load();
+        entry->next = active;
+        active = entry;
+    }
+    return &active;
+}
+
+bool VBPMManager::IsTrackActive(const char* path)
+{
+    for (const VBPMActiveTrack* entry = *GetActiveList(); entry; entry = entry->next)
+        if (SamePath(entry->path, path))
+            return true;
+    return false;
+}
+
+bool VBPMManager::IsProcessingActive() const
+{
+    return std::any_of(busy.get(), busy.get() + n, [](unsigned char b) { return b != 0; });
+}
+
+bool VBPMManager::IsProcessingThreadAvailable() const
+{
+    return std::any_of(busy.get(), busy.get() + n, [](unsigned char b) { return b == 0; });
+}
+
+void VBPMManager::AllocateThreads()
+{
+    if (!queue)
+        return;
+    const auto idleWorker = [this]() -> int {
+        for (unsigned i = 0; i < n; ++i)
+            if (!busy[i])
+                return static_cast<int>(i);
+        return -1;
+    };
+
+    // Reap: a worker whose thread ended gives back its job. A finished job is
+    // freed; a stopped one goes back to waiting with all its data.
+    unsigned running = 0;
+    int background = 0;
+    std::unique_ptr<bool[]> preemptible(new bool[n]());
+    for (unsigned i = 0; i < n; ++i) {
+        if (!busy[i])
+            continue;
+        VBPMQueueItem* job = workers[i].job;
+        if (workers[i].IsRunning()) {
+            ++running;
+            // A worker already asked to stop is on its way out: not taken twice.
+            if (job->priority < kBPMPriorityDeck && !workers[i].IsToStop()) {
+                preemptible[i] = true;
+                ++background;
+            }
+            continue;
+        }
+        ReleaseWorker(static_cast<int>(i));
+        if (job->finished.load()) {
+            Unlink(job);
+            delete job;
+        }
+    }
+
+    // Urgent jobs take an idle worker, or one from the least progressed
+    // background scan.
+    for (VBPMQueueItem* job = queue; job; job = job->next) {
+        if (job->priority < kBPMPriorityDeck || FindWorker(job->path) >= 0)
+            continue;
+        if (running < n) {
+            StartWorker(idleWorker(), job);
+            if (FindWorker(job->path) >= 0)
+                ++running;
+            continue;
+        }
+        if (background == 0)
+            continue;
+        int victim = -1;
+        for (unsigned i = 0; i < n; ++i)
+            if (preemptible[i] && (victim < 0 || workers[i].job->record.progress.load() <
+                                                     workers[victim].job->record.progress.load()))
+                victim = static_cast<int>(i);
+        preemptible[victim] = false;
+        --background;
+        if (!StopWorker(victim, kPreemptWaitMs))
+            continue; // taken over at the next scheduler run, once it has ended
+        ReleaseWorker(victim);
+        StartWorker(victim, job);
+        if (!busy[victim])
+            --running;
+    }
+
+    // Fill the idle workers in queue order.
+    for (VBPMQueueItem* job = queue; job && running < n; job = job->next) {
+        if (FindWorker(job->path) >= 0)
+            continue;
+        const int worker = idleWorker();
+        if (worker < 0)
+            break;
+        StartWorker(worker, job);
+        if (busy[worker])
+            ++running;
+    }
+}
+
+void VBPMManager::DeleteFromBPMQueue(const char* path)
+{
+    VBPMQueueItem* job = FindJob(path);
+    if (!job)
+        return;
+    for (unsigned i = 0; i < n; ++i)
+        if (workers[i].job == job) {
+            StopWorker(static_cast<int>(i), kWaitForeverMs);
+            ReleaseWorker(static_cast<int>(i));
+        }
+    Unlink(job);
+    delete job;
+}
+
+void VBPMManager::ValidateQueue()
+{
+    VBPMQueueItem* gone = nullptr;
+    for (VBPMQueueItem* job = queue; job;) {
+        VBPMQueueItem* next = job->next;
+        if (!LFile::Exists(job->path)) {
+            for (unsigned i = 0; i < n; ++i)
+                if (workers[i].job == job) {
+                    StopWorker(static_cast<int>(i), kWaitForeverMs);
+                    ReleaseWorker(static_cast<int>(i));
+                }
+            Unlink(job);
+            job->next = gone;
+            gone = job;
+        }
+        job = next;
+    }
+    while (gone) {
+        VBPMQueueItem* next = gone->next;
+        delete gone;
+        gone = next;
+    }
+}
+
+void VBPMManager::Clear(int priority)
+{
+    StopThreads();
+    for (VBPMQueueItem* job = queue; job;) {
+        VBPMQueueItem* next = job->next;
+        if (job->priority == priority) {
+            for (unsigned i = 0; i < n; ++i)
+                if (workers[i].job == job)
+                    ReleaseWorker(static_cast<int>(i));
+            Unlink(job);
+            delete job;
+        }
+        job = next;
+    }
+    // The stopped workers scan their jobs again from the start; a job that had
+    // finished before the stop is freed by the scheduler instead.
+    for (unsigned i = 0; i < n; ++i)
+        if (busy[i] && workers[i].job && !workers[i].job->finished.load())
+            StartWorker(static_cast<int>(i), workers[i].job);
+    AllocateThreads();
+}
+
+void VBPMManager::StopThreads()
+{
+    for (unsigned i = 0; i < n; ++i)
+        if (workers[i].IsRunning())
+            workers[i].StopThreadSoon();
+    for (unsigned i = 0; i < n; ++i)
+        workers[i].StopThreadAndWait();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The BPM queue: tracks whose tempo is still to be found, in order of
+// priority, run by one to four workers; results go to the BPM database and
+// to each job's handler as notification 1001 (a VBPMResult). Every member is
+// called on the main thread.
+
+#include "VBPMProcessor.h"
+#include "VBPMQueueItem.h"
+#include "VBPMResult.h"
+
+#include <memory>
+
+class LQueuedNotifyDataHandler;
+
+class VBPMManager {
+public:
+    static constexpr int kMaxWorkers = 4;
+    static constexpr int kWorkerThreadPriority = LThread::kPriorityLowest;
+    // How long pre-emption waits on the main thread for a background scan to
+    // give up its worker; a scan that takes longer is taken over at the next
+    // scheduler run instead.
+    static constexpr unsigned kPreemptWaitMs = 250;
+
+    // Workers for the machine's processor count.
+    VBPMManager();
+    // Workers for the given processor count (0 or less: unknown).
+    explicit VBPMManager(int processors);
+    ~VBPMManager();
+    VBPMManager(const VBPMManager&) = delete;
+    VBPMManager& operator=(const VBPMManager&) = delete;
+
+    // 1 for 2 processors or fewer (or an unknown count), else one less than
+    // the count, at most four.
+    static int WorkerCountFor(int processors);
+    unsigned GetWorkerCount() const { return n; }
+
+    // 1 when record was filled from the database at once; 0 when the track
+    // was queued or re-prioritised, or its file does not exist.
+    int AddToBPMQueue(const char* path, LProcessBPMDetectionData& record, LQueuedNotifyDataHandler* handler,
+                      int priority, bool useUserValues, bool force);
+    void SetPriority(const char* path, int priority);
+    int GetPriority(const char* path) const;
+    bool IsTrackWaiting(const char* path) const;
+    bool IsTrackActive(const char* path);
+    VBPMActiveTrack** GetActiveList();
+    bool IsProcessingActive() const;
+    bool IsProcessingThreadAvailable() const;
+    // The scheduler: frees finished jobs, gives urgent jobs a worker (taking
+    // one from a background scan when all are busy) and fills idle workers.
+    void AllocateThreads();
+    void DeleteFromBPMQueue(const char* path);
+    void Clear(int priority);
+    void ValidateQueue();
+    void StopThreads();
+
+    // The first queued job, in execution order.
+    const VBPMQueueItem* GetQueue() const { return queue; }
+
+    // The database as the main window uses it.
+    bool EditBPM(const char* path, double bpm, int offset) const;
+    bool IsBPMUserEdited(const char* path) const;
+    void SetUserBPMFlag(const char* path, bool edited) const;
+    bool GetCalculatedBPM(const char* path, double& bpm, int& offset) const;
+    bool DoesDataRecordExist(const char* path) const;
+
+private:
+    VBPMQueueItem* FindJob(const char* path) const;
+    int FindWorker(const char* path) const; // a busy worker holding path, or -1
+    void StartWorker(int index, VBPMQueueItem* job);
+    // Stops the worker and waits for its end; false when it did not end in time.
+    bool StopWorker(int index, unsigned waitMs);
+    void ReleaseWorker(int index);
+    void Unlink(VBPMQueueItem* job);
+    void FreeActiveList();
+
+    std::unique_ptr<VBPMProcessor[]> workers;
+    std::unique_ptr<unsigned char[]> busy;
+    VBPMQueueItem* queue = nullptr;
+    VBPMActiveTrack* active = nullptr;
+    unsigned n = 0;
+};

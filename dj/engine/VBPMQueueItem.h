@@ -1,0 +1,35 @@
+#pragma once
+// One track waiting for, or going through, tempo detection: a node of the
+// BPM queue.
+
+#include "LFile.h"
+#include "LProcessBPMDetectionData.h"
+
+#include <atomic>
+
+class LQueuedNotifyDataHandler;
+
+// Priorities of a job; a higher value runs first.
+constexpr int kBPMPriorityBackground = 1; // library, playlists, cached files
+constexpr int kBPMPriorityDeck = 2;       // a track being loaded into a deck
+constexpr int kBPMPriorityUser = 3;       // scans the user asked for
+constexpr int kBPMPrioritySoundClip = 4;  // sampler pads
+
+struct VBPMQueueItem {
+    VBPMQueueItem* next = nullptr;
+    int priority = kBPMPriorityBackground;
+    LQueuedNotifyDataHandler* handler = nullptr; // receives the result; may be null
+    LProcessBPMDetectionData record;
+    unsigned char started = 0; // set by the worker when it begins the job
+    // Set by the worker when it ran the job to its end (not stopped), read by
+    // the main thread when it reaps the worker.
+    std::atomic<bool> finished{false};
+    char path[kMaxPathBytes] = {};
+};
+
+// One track being scanned, for the list the library shows.
+struct VBPMActiveTrack {
+    VBPMActiveTrack* next = nullptr;
+    char path[kMaxPathBytes] = {};
+    double progress = 0; // 0..1
+};
