@@ -171,39 +171,52 @@ std::vector<float> ReadFloats(const std::string& path)
     return values;
 }
 
-TEST(LPRSurroundSoundMix, FiveOneToStereoMatchesFFmpegWithinOneLSB)
+TEST(LPRSurroundSoundMix, FoldsToStereoLikeFFmpegWithinOneLSB)
 {
+    struct Case {
+        int channels;
+        LSpeakerLayout layout;  // the one sox's channel mask names
+    } cases[] = {{6, kSpeakerLayout5Point1Back}, {8, kSpeakerLayout7Point1}, {1, kSpeakerLayoutMono}};
     char folder[] = "/tmp/vorn-surround-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string wav = std::string(folder) + "/surround.wav";
     const std::string raw = std::string(folder) + "/stereo.f32";
-    // Six different tones near full scale, so every fold shows and the sums exceed it.
-    ASSERT_EQ(RunChildProgram({"sox", "-n", "-r", "44100", "-b", "16", "-c", "6", wav, "synth", "1", "sine", "300",
-                               "sine", "500", "sine", "700", "sine", "900", "sine", "1100", "sine", "1300", "gain",
-                               "-1"}),
-              0);
-    ASSERT_EQ(RunChildProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-ac", "2", "-f", "f32le", raw}),
-              0);
-    const std::vector<float> reference = ReadFloats(raw);
-    ASSERT_EQ(reference.size(), 2u * 44100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        // Different tones near full scale, so every fold shows and the sums exceed it.
+        std::vector<std::string> sox = {"sox", "-n", "-r", "44100", "-b", "16", "-c", std::to_string(c.channels),
+                                        wav, "synth", "1"};
+        for (int ch = 0; ch < c.channels; ++ch) {
+            sox.push_back("sine");
+            sox.push_back(std::to_string(300 + 200 * ch));
+        }
+        sox.push_back("gain");
+        sox.push_back("-1");
+        ASSERT_EQ(RunChildProgram(sox), 0);
+        ASSERT_EQ(
+            RunChildProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-ac", "2", "-f", "f32le", raw}), 0);
+        const std::vector<float> reference = ReadFloats(raw);
+        ASSERT_EQ(reference.size(), 2u * 44100);
 
-    LSoundSource file = LWaveFile::OpenSource(wav.c_str());
-    ASSERT_FALSE(file.Error());
-    ASSERT_EQ(file.GetChannels(), 6);
-    LPRSurroundSoundMix fold(kSpeakerLayout5Point1Back, kSpeakerLayoutStereo);
-    LSoundSource stereo = fold.OpenSource(file);
-    ASSERT_EQ(stereo.GetChannels(), 2);
-    const std::vector<int> ours = ReadAll(stereo, 44100, 4096);
-    constexpr double kOneLSB = 16;  // one step of 16-bit audio in the graph's scale
-    double worst = 0;
-    double loudest = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        const double expected = reference[i] * 524288.0;
-        worst = std::max(worst, std::fabs(ours[i] - expected));
-        loudest = std::max(loudest, std::fabs(expected));
+        LSoundSource file = LWaveFile::OpenSource(wav.c_str());
+        ASSERT_FALSE(file.Error());
+        ASSERT_EQ(file.GetChannels(), c.channels);
+        LPRSurroundSoundMix fold(c.layout, kSpeakerLayoutStereo);
+        LSoundSource stereo = fold.OpenSource(file);
+        ASSERT_EQ(stereo.GetChannels(), 2);
+        const std::vector<int> ours = ReadAll(stereo, 44100, 4096);
+        constexpr double kOneLSB = 16;  // one step of 16-bit audio in the graph's scale
+        double worst = 0;
+        double loudest = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const double expected = reference[i] * 524288.0;
+            worst = std::max(worst, std::fabs(ours[i] - expected));
+            loudest = std::max(loudest, std::fabs(expected));
+        }
+        EXPECT_LE(worst, kOneLSB);
+        if (c.channels > 2)
+            EXPECT_GT(loudest, 524288.0);  // the fold is not scaled down
     }
-    EXPECT_LE(worst, kOneLSB);
-    EXPECT_GT(loudest, 524288.0);  // the fold is not scaled down
     std::remove(wav.c_str());
     std::remove(raw.c_str());
     rmdir(folder);

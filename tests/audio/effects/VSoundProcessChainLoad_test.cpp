@@ -110,6 +110,18 @@ void FillWithEveryEffect(VSoundProcessChain& chain)
     }
 }
 
+// The whole chain file in memory; empty when it cannot be written.
+std::string ChainFileBytes(const VSoundProcessChain& chain)
+{
+    LSDFMemoryStream stream;
+    LSoundProcessWriter writer;
+    const LList<LSDFUnknownChunk> none;
+    if (!writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none))
+        return {};
+    chain.SaveToSDF(writer);
+    return writer.Close() ? stream.Bytes() : std::string();
+}
+
 int Count(VSoundProcessChain& chain, DJDeckPosition deck)
 {
     int n = 0;
@@ -315,16 +327,10 @@ TEST(VSoundProcessChainLoad, AStopIsHonouredWhereAnEntryStarts)
 {
     VSoundProcessChain chain;
     FillWithEveryEffect(chain);
-    LSDFMemoryStream stream;
-    LSoundProcessWriter writer;
-    const LList<LSDFUnknownChunk> none;
-    ASSERT_TRUE(writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none));
-    chain.SaveToSDF(writer);
-    ASSERT_TRUE(writer.Close());
     VSoundProcessChain loaded;
     RecordingJob job;
     job.stop = true;
-    EXPECT_EQ(Load(loaded, stream.Bytes(), job), kProcessStopped);
+    EXPECT_EQ(Load(loaded, ChainFileBytes(chain), job), kProcessStopped);
     EXPECT_EQ(Count(loaded, kDeckA), 0);
 }
 
@@ -332,13 +338,8 @@ TEST(VSoundProcessChainLoad, AFileCutShortLoadsOnlyWholeEntriesAndSaysSo)
 {
     VSoundProcessChain chain;
     FillWithEveryEffect(chain);
-    LSDFMemoryStream stream;
-    LSoundProcessWriter writer;
-    const LList<LSDFUnknownChunk> none;
-    ASSERT_TRUE(writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none));
-    chain.SaveToSDF(writer);
-    ASSERT_TRUE(writer.Close());
-    const std::string& whole = stream.Bytes();
+    const std::string whole = ChainFileBytes(chain);
+    ASSERT_FALSE(whole.empty());
     std::vector<std::string> originals;
     for (VSoundProcess* entry = *chain.GetProcessList(kDeckA); entry; entry = entry->next)
         originals.push_back(EffectBytes(*entry->effect));
