@@ -1,6 +1,7 @@
 #include "LEffectStagesInstall.h"
 
 #include "LCopyJobStages.h"
+#include "LSPCrossMix.h"
 #include "LSPPeakLimit.h"
 #include "LSPPeakLimitNoBuffer.h"
 #include "LSoundPlayerTemplate.h"
@@ -21,6 +22,13 @@ LSoundSource CopyLimiter(LSoundSource& source, int level)
     return limiter.OpenSource(source);
 }
 
+// Copies that a sink wants blended with its second source.
+LSoundSource CopyCrossMix(LSoundSource& source, LSoundSource& partner, int fadeFrames)
+{
+    LSPCrossMix mix(fadeFrames, partner);
+    return mix.OpenSource(source);
+}
+
 } // namespace
 
 void LEffectsInstallGraphStages()
@@ -28,5 +36,6 @@ void LEffectsInstallGraphStages()
     LSoundPlayerSetLimiter(&PlayerLimiter);
     LCopyJobStages stages = LGetCopyJobStages();
     stages.peakLimit = &CopyLimiter;
+    stages.crossMix = &CopyCrossMix;
     LSetCopyJobStages(stages);
 }

@@ -4,10 +4,9 @@
 
 // "Doppler": the track as a source passing the listener at constant speed along a
 // straight line: the pitch is raised while it approaches and lowered once it has
-// passed, and with the envelope on the level follows the distance. The stage gives
-// the rate of every frame (LSRCDoppler::GetRatiosCallback) for the variable-rate
-// stage that plays it; until that stage is in the library, OpenSource gives the
-// level envelope alone.
+// passed, and with the envelope on the level follows the distance. The stage plays
+// the track through a variable-rate stage (LSRCVarPitchShift) whose rate of every
+// frame it gives (LSRCDoppler::GetRatiosCallback).
 class LSPDoppler : public LSoundProcess {
 public:
     static constexpr int kPresetCount = 3;

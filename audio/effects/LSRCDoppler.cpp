@@ -3,6 +3,7 @@
 #include "LEffectMath.h"
 #include "LEffectOscillator.h"
 #include "LSPDoppler.h"
+#include "LSRCVarPitchShift.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,13 @@ LSRCDoppler::LSRCDoppler(LSoundSource& source, double velocityValue, unsigned sh
       envelope(envelopeOn),
       distance(distanceMetres < LSPDoppler::kMinVerticalMetres ? LSPDoppler::kMinVerticalMetres : distanceMetres)
 {
+    // The pitch: the track is played through a variable-rate stage that asks this
+    // stage for the rate of every frame. That stage keeps a plain pointer to this
+    // one, and this one holds the only reference to it, so the pointer never
+    // outlives its target.
+    upstream = LSoundSource(new LSRCVarPitchShift(source, &GetRatiosCallback, this, {}));
+    if (upstream.Error() && !Error())
+        status = kSoundStatusUpstreamError;
 }
 
 double LSRCDoppler::MetresAt(std::int64_t frame) const

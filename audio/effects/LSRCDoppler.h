@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// The pass of a source by the listener: GetRatiosCallback gives the playback
-// rate of each output frame for a variable-rate stage, and Read scales each frame
-// by the distance when the envelope is on.
+// The pass of a source by the listener: the upstream is played through a
+// variable-rate stage driven by GetRatiosCallback (the pitch), and Read scales
+// each frame by the distance when the envelope is on. Positions, the end and
+// seeks are those of the variable-rate stage, in output frames.
 class LSRCDoppler : public LSoundProcessBase {
 public:
     static constexpr double kSecondsPerMetreOfSound = 0.0029127981066812306;  // 1 / 343.3125

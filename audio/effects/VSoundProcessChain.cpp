@@ -84,3 +84,14 @@ void VSoundProcessChain::SaveToSDF(LSoundProcessWriter& writer) const
         writer.EndContainer(kEffectSettingsChunkId);
     }
 }
+
+bool VSoundProcessChain::SaveToFile(const char* path) const
+{
+    LSDFMemoryStream stream;
+    LSoundProcessWriter writer;
+    const LList<LSDFUnknownChunk> none;
+    if (!writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none))
+        return false;
+    SaveToSDF(writer);
+    return writer.Close() && stream.SaveToFile(path);
+}

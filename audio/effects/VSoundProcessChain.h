@@ -5,6 +5,7 @@
 // its applied effects whenever it rebuilds its source chain.
 
 #include "DJDeckPosition.h"
+#include "LProcessInterface.h"
 #include "LSoundProcess.h"
 
 #include <memory>
@@ -55,6 +56,16 @@ public:
     // Writes one entry per position of deck A's list into the writer's
     // current container; a failure leaves the writer failed.
     void SaveToSDF(LSoundProcessWriter& writer) const;
+    // Writes the whole chain file (file type kSDFFileTypeDeckEffectChain) to
+    // path through a temporary file and a rename; false, with the old file
+    // left as it was, when it cannot be written.
+    bool SaveToFile(const char* path) const;
+    // Appends the entries read from the chunks of the root container to both
+    // lists: 0 done, 1 stopped (at an entry's start), 2 when the file ends
+    // inside an entry. An entry whose effect is not known is skipped with an
+    // error report and the rest still loads. The data version is not used.
+    LProcessResult LoadFromSDF(LProcessInterface& job, LSoundProcessReader& reader, LSoundProcessChunks& chunks,
+                               unsigned dataVersion);
 
 private:
     static void DeleteList(VSoundProcess*& head);

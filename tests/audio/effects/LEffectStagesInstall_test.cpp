@@ -51,4 +51,15 @@ TEST(EffectStagesInstall, PlayersAndCopiesGetLimitersThatHoldFullScale)
     LSoundSource copied = LGetCopyJobStages().peakLimit(loudCopy, kFullScale16);
     ASSERT_FALSE(copied.Error());
     EXPECT_LE(PeakOf(copied, 20000), kFullScale16);
+
+    // Copies that ask for it blend the partner into both ends.
+    ASSERT_NE(LGetCopyJobStages().crossMix, nullptr);
+    LSoundSource body(new LValuesSource(std::vector<int>(100, 1000), 1));
+    LSoundSource partner(new LValuesSource(std::vector<int>(100, -1000), 1));
+    LSoundSource mixed = LGetCopyJobStages().crossMix(body, partner, 10);
+    std::vector<int> frames(100);
+    mixed.Read(frames.data(), 100);
+    EXPECT_EQ(frames[0], -1000);
+    EXPECT_EQ(frames[50], 1000);
+    EXPECT_EQ(frames[95], 0);
 }

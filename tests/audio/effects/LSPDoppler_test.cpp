@@ -61,20 +61,68 @@ TEST(LSRCDoppler, EdgePositionsGiveOnlyApproachOrOnlyRetreat)
 TEST(LSRCDoppler, EnvelopeFollowsTheDistance)
 {
     const double velocity = 10.0;  // m/s
-    LSPDoppler doppler(velocity, 50, 1, true);
-    LSoundSource stage = OpenOver(doppler, std::vector<int>(44100 * 2, 400000), 2);
+    // Two seconds of a constant level, the pass a quarter of the way in, so the
+    // frames read stay clear of the end (a constant keeps its value through the
+    // pitch change).
+    LSPDoppler doppler(velocity, 25, 1, true);
+    LSoundSource stage = OpenOver(doppler, std::vector<int>(88200 * 2, 400000), 2);
+    ASSERT_EQ(Stage(stage)->GetClosestFrame(), 22050);
     const std::vector<int> out = ReadAll(stage, 44100, 4096);
-    EXPECT_EQ(out[2 * 22050], 400000);  // the level is 1 at the closest frame
+    EXPECT_NEAR(out[2 * 22050], 400000, 1);  // the level is 1 at the closest frame
     for (int k : {0, 11025, 30000, 44099}) {
         const double e = std::abs(k - 22050) / 44100.0 * velocity;
-        EXPECT_NEAR(out[2 * k], 400000 / std::sqrt(1 + e * e), 1) << k;
+        EXPECT_NEAR(out[2 * k], 400000 / std::sqrt(1 + e * e), 2) << k;
         EXPECT_EQ(out[2 * k], out[2 * k + 1]);
     }
 
     LSPDoppler flat(velocity, 50, 1, false);
     LSoundSource plain = OpenOver(flat, std::vector<int>(1000, 400000), 1);
-    for (int v : ReadAll(plain, 1000))
-        ASSERT_EQ(v, 400000);
+    for (int v : ReadAll(plain, 900))
+        ASSERT_NEAR(v, 400000, 1);  // the interpolation may truncate a step down
+}
+
+// Zero crossings per second of a stretch of mono samples.
+double CrossingRate(const std::vector<int>& samples, int from, int count)
+{
+    int crossings = 0;
+    for (int i = from + 1; i < from + count; ++i)
+        if ((samples[static_cast<std::size_t>(i - 1)] < 0) != (samples[static_cast<std::size_t>(i)] < 0))
+            ++crossings;
+    return crossings / 2.0 * 44100.0 / count;
+}
+
+TEST(LSRCDoppler, PitchRisesBeforeThePassAndFallsAfterIt)
+{
+    // Four seconds of 1 kHz; 1000 km/h passing 100 m away half-way through.
+    std::vector<int> sine(4 * 44100);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = static_cast<int>(200000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 44100.0));
+    LSPDoppler doppler(1000.0 * LSPDoppler::kMetresPerSecondPerKmh, 50, 100, false);
+    LSoundSource stage = OpenOver(doppler, sine, 1);
+    const LSRCDoppler* pass = Stage(stage);
+    const int end = stage.GetEndSample();
+    const std::vector<int> out = ReadAll(stage, end, 4096);
+    struct Stretch {
+        int from;
+        int count;
+    } stretches[] = {{0, 8820}, {44100, 8820}, {static_cast<int>(pass->GetClosestFrame()) + 22050, 8820},
+                     {end - 13230, 8820}};
+    for (const Stretch& s : stretches) {
+        SCOPED_TRACE(s.from);
+        const double ratio = pass->RatioAt(s.from + s.count / 2);
+        EXPECT_NEAR(CrossingRate(out, s.from, s.count), 1000.0 * ratio, 1000.0 * ratio * 0.03);
+    }
+    EXPECT_GT(CrossingRate(out, 0, 8820), 1500.0);
+    EXPECT_LT(CrossingRate(out, end - 13230, 8820), 500.0);
+
+    // Approaching the whole way, the track ends sooner than without the effect.
+    LSPDoppler approaching(100.0, 100, 10, false);
+    LSoundSource sooner = OpenOver(approaching, sine, 1);
+    EXPECT_LT(sooner.GetEndSample(), 4 * 44100);
+    EXPECT_GT(sooner.GetEndSample(), 4 * 44100 / 2);
+    // A seek lands where the ratio sequence puts it.
+    sooner.Seek(1000);
+    EXPECT_EQ(sooner.GetPositionSample(), 1000);
 }
 
 TEST(LSRCDoppler, HostileValuesKeepTheRatioPositiveAndDefined)

@@ -1,0 +1,10 @@
+#include "LPRSurroundSoundMix.h"
+
+#include "LPRSurroundSoundMixBase.h"
+
+LSoundSource LPRSurroundSoundMix::OpenSource(LSoundSource& upstream)
+{
+    if (upstream.Error())
+        return upstream;
+    return LSoundSource(new LPRSurroundSoundMixBase(upstream, source, target));
+}
