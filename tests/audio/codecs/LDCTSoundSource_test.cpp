@@ -6,6 +6,8 @@
 #include "LProcessDCTRead.h"
 #include "LProcessInterfaceVoid.h"
 
+#include "support/PrivateTempFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -139,41 +141,9 @@ struct ErrorJob : LProcessInterfaceVoid {
     std::string error;
 };
 
-class DCTFiles : public ::testing::Test {
+class DCTFiles : public PrivateTempFixture {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vorn-dct-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        oldTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-        setenv("TMPDIR", dir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (oldTmp.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", oldTmp.c_str(), 1);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-    std::string Write(const Bytes& bytes)
-    {
-        const std::string path = dir + "/in.dct";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-        return path;
-    }
-    int TempEntries() const
-    {
-        int n = 0;
-        const std::string tmp = dir + "/vorn-" + std::to_string(getuid());
-        if (DIR* d = opendir(tmp.c_str())) {
-            while (dirent* e = readdir(d))
-                n += e->d_name[0] != '.';
-            closedir(d);
-        }
-        return n;
-    }
+    std::string Write(const Bytes& bytes) { return PrivateTempFixture::Write(bytes, "in.dct"); }
     LProcessResult Read(const Bytes& file, const char* key, LDCTMetaDataRead& record, LList<LDCTAudioData>& audio,
                         std::string& error)
     {
@@ -184,8 +154,6 @@ protected:
         error = job.error;
         return result;
     }
-
-    std::string dir, oldTmp;
 };
 
 const std::vector<std::int16_t> kLeft = {100, 200, 300, 400, -5};

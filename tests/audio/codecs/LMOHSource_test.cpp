@@ -5,6 +5,8 @@
 #include "LMOHDecompressor.h"
 #include "LMOHSource.h"
 
+#include "support/PrivateTempFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,31 +140,9 @@ std::vector<int> Sine(int n, double amplitude, double period)
     return v;
 }
 
-class MOHSource : public ::testing::Test {
+class MOHSource : public PrivateTempFixture {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/vorn-moh-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        oldTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-        setenv("TMPDIR", dir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (oldTmp.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", oldTmp.c_str(), 1);
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    std::string Write(const Bytes& bytes)
-    {
-        const std::string path = dir + "/in.moh";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-        return path;
-    }
+    std::string Write(const Bytes& bytes) { return PrivateTempFixture::Write(bytes, "in.moh"); }
     // Every sample of the source as 16-bit values.
     static std::vector<int> Decode(const LSoundSource& source)
     {
@@ -173,20 +153,6 @@ protected:
             v >>= 4;
         return out;
     }
-    // Entries left in the private temporary folder.
-    int TempEntries() const
-    {
-        int n = 0;
-        std::string tmp = dir + "/vorn-" + std::to_string(getuid());
-        if (DIR* d = opendir(tmp.c_str())) {
-            while (dirent* e = readdir(d))
-                n += e->d_name[0] != '.';
-            closedir(d);
-        }
-        return n;
-    }
-
-    std::string dir, oldTmp;
 };
 
 std::vector<int> Scaled(const std::vector<int>& x, int factor)
