@@ -1,5 +1,6 @@
 #include "DJOutputRoutes.h"
 
+#include "LSoundPlayDevice.h"
 #include "LUserSetting.h"
 
 #include <algorithm>
@@ -18,6 +19,17 @@ int ChannelSetting(const char* name, int fallback)
     _LUserSettingGetString("Settings", name, "", value);
     return value[0] ? static_cast<int>(std::strtol(value, nullptr, 10)) : fallback;
 }
+}
+
+int DJOutputRoutes::ReadDeviceIndex(const char* settingName)
+{
+    char value[kSettingBytes] = {};
+    _LUserSettingGetString("Settings", settingName, "", value);
+    if (!value[0])
+        return 0;
+    if (std::string(value) == "[Default Sound Out]")
+        return LSoundPlayDevice::GetListDeviceIndex("Default Playback Device");
+    return LSoundPlayDevice::GetListDeviceIndex(value);
 }
 
 bool DJOutputRoutes::ReadSecondDeviceSetting()
@@ -76,6 +88,14 @@ void DJOutputRoutes::RemoveHeadphoneRoutes(LAudioMixer& mixer, int id) const
         mixer.RemoveChannelDesignation(id, 0, MixHeadphoneLeft());
     if (MixHeadphoneRight() != kNoChannel)
         mixer.RemoveChannelDesignation(id, 1, MixHeadphoneRight());
+}
+
+void DJOutputRoutes::SetCue(LAudioMixer& mixer, int id, bool on) const
+{
+    if (on)
+        AddRoutes(mixer, id, true);
+    else
+        RemoveHeadphoneRoutes(mixer, id);
 }
 
 void DJOutputRoutes::SetGains(LAudioMixer& mixer, int id, LdB<signed char> mainGain, LdB<signed char> headphoneGain) const

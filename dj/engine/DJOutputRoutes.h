@@ -21,6 +21,10 @@ struct DJOutputRoutes {
     // The six channel settings ("MainOutputLeft" ... "HeadphoneOutput2Right") for
     // the present second-device flag.
     void ReadChannelSettings();
+    // The list index of the device named by a setting ("SoundOutDevice",
+    // "SoundOutDeviceHeadphone"): 0, the system's default, for an empty or unknown
+    // name; "[Default Sound Out]" is read as "Default Playback Device".
+    static int ReadDeviceIndex(const char* settingName);
     // "UseSecondDevice": true unless empty or "0".
     static bool ReadSecondDeviceSetting();
 
@@ -38,6 +42,8 @@ struct DJOutputRoutes {
     // The two master routes of an input, and its headphone routes when asked.
     void AddRoutes(LAudioMixer& mixer, int id, bool headphones) const;
     void RemoveHeadphoneRoutes(LAudioMixer& mixer, int id) const;
+    // A deck's cue switched: its headphone routes added or removed.
+    void SetCue(LAudioMixer& mixer, int id, bool on) const;
     void SetGains(LAudioMixer& mixer, int id, LdB<signed char> mainGain, LdB<signed char> headphoneGain) const;
     // A sum of whole-decibel levels held within -127..127.
     static signed char LimitDecibels(int dB);
