@@ -4,6 +4,7 @@
 #include "LSinkToSourceSource.h"
 #include "LUserSetting.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
