@@ -1,0 +1,218 @@
+#include "VRecorder.h"
+
+#include "LEffectMath.h"
+#include "LMp3EncodeSinkPipe.h"
+#include "LSPPeakLimit.h"
+#include "VRecorderSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kUnityQ24 = 1 << 24;
+constexpr int kRingChannels = 2;
+}
+
+VRecorder::VRecorder(int ringSamples, int backlogSamples)
+    : ringSize(ringSamples + 1), ring(static_cast<size_t>(ringSamples) + 1, 0), blockBuffer(kWorkSamples, 0),
+      stereoBuffer(kWorkSamples, 0), fadeBuffer(kWorkSamples, 0), savedTail(kWorkSamples, 0),
+      sinkBuffer(kWorkSamples * 2, 0), backlog(backlogSamples)
+{
+}
+
+VRecorder::~VRecorder()
+{
+    enabled = false;
+    StopThreadAndWait();
+}
+
+bool VRecorder::SetRecordingSink(const LSoundSink& newSink)
+{
+    if (IsRunning())
+        return false;
+    LRecursiveMutexLocker lock(mutex);
+    sink = newSink;
+    framesToFile = 0;
+    return true;
+}
+
+void VRecorder::SetRecordChannels(int left, int right)
+{
+    recordLeft = left;
+    recordRight = right;
+}
+
+void VRecorder::Enable(bool on)
+{
+    if (on) {
+        // A seam of an earlier recording must not fade into this one.
+        fadePending = false;
+        enabled = true;
+        Start(kRecorderPriority);
+        return;
+    }
+    enabled = false;
+    StopThreadAndWait();
+}
+
+int VRecorder::RingUsed() const
+{
+    const int used = writeIndex.load() - readIndex.load();
+    return used < 0 ? used + ringSize : used;
+}
+
+void VRecorder::Write(const int* samples, int frames, unsigned char channels)
+{
+    if (!enabled.load() || frames <= 0)
+        return;
+    frames = std::min(frames, kWorkSamples / kRingChannels);
+    if (channels != kRingChannels) {
+        // A wider mix (headphones on the same device): pick the master's two channels.
+        const int left = (recordLeft >= 0 && recordLeft < channels) ? recordLeft : 0;
+        const int right = (recordRight >= 0 && recordRight < channels) ? recordRight : (channels > 1 ? 1 : 0);
+        for (int f = 0; f < frames; ++f) {
+            stereoBuffer[f * 2] = samples[f * channels + left];
+            stereoBuffer[f * 2 + 1] = samples[f * channels + right];
+        }
+        samples = stereoBuffer.data();
+    }
+    if (fadePending) {
+        // Fade all the way from the taken-back audio into the new audio, so the seam
+        // neither clicks nor leaves the old audio at half level.
+        const int fadeFrames = std::min(frames, kTailSamples / kRingChannels);
+        const int step = kUnityQ24 / fadeFrames;
+        for (int f = 0; f < frames; ++f) {
+            for (int c = 0; c < kRingChannels; ++c) {
+                const int i = f * kRingChannels + c;
+                fadeBuffer[i] = f < fadeFrames
+                    ? LQ24Product(newGain, samples[i]) + LQ24Product(oldGain, savedTail[tailIndex++])
+                    : samples[i];
+            }
+            newGain = std::min(kUnityQ24, newGain + step);
+            oldGain = kUnityQ24 - newGain;
+        }
+        samples = fadeBuffer.data();
+        fadePending = false;
+    }
+    dataRead.Reset();
+    const int total = frames * kRingChannels;
+    int free = readIndex.load() - writeIndex.load() - 1;
+    if (free < 0)
+        free += ringSize;
+    if (total >= free) {
+        droppedBlocks.fetch_add(1);
+        return;
+    }
+    int w = writeIndex.load();
+    const int first = std::min(total, ringSize - w);
+    std::memcpy(ring.data() + w, samples, sizeof(int) * first);
+    std::memcpy(ring.data(), samples + first, sizeof(int) * (total - first));
+    w += total;
+    if (w >= ringSize)
+        w -= ringSize;
+    writeIndex.store(w);
+    dataWritten.Set();
+}
+
+void VRecorder::Resync(int frames)
+{
+    LRecursiveMutexLocker lock(mutex);
+    // Never take back more than the file has not yet received.
+    const int n = std::min(std::max(frames, 0) * kRingChannels, RingUsed());
+    int w = writeIndex.load() - n;
+    if (w < 0)
+        w += ringSize;
+    writeIndex.store(w);
+    if (!enabled.load() || n == 0)
+        return;
+    fadePending = true;
+    oldGain = kUnityQ24;
+    newGain = 0;
+    tailIndex = 0;
+    for (int i = 0; i < kTailSamples; ++i)
+        savedTail[i] = i < n ? ring[(w + i) % ringSize] : 0;
+}
+
+void VRecorder::ReadRing(int* buffer, int frames)
+{
+    const int wanted = frames * kRingChannels;
+    dataWritten.Reset();
+    const int take = std::min(wanted, RingUsed());
+    int r = readIndex.load();
+    const int first = std::min(take, ringSize - r);
+    std::memcpy(buffer, ring.data() + r, sizeof(int) * first);
+    std::memcpy(buffer + first, ring.data(), sizeof(int) * (take - first));
+    // An empty ring gives silence, never the buffer's stale contents.
+    std::fill(buffer + take, buffer + wanted, 0);
+    r += take;
+    if (r >= ringSize)
+        r -= ringSize;
+    readIndex.store(r);
+    dataRead.Set();
+}
+
+void VRecorder::MakeThreadSource()
+{
+    LSoundSource ringSource(new VRingBufferSource(this));
+    source = LSPPeakLimit(kPeakCeiling16Bit).OpenSource(ringSource);
+}
+
+void VRecorder::WriteToSink(int frames)
+{
+    source.Read(blockBuffer.data(), frames);
+    const int sinkChannels = sink.GetChannels();
+    const int* out = blockBuffer.data();
+    if (sinkChannels != kRingChannels) {
+        // A sink set up for another channel count gets the mix in its own layout.
+        for (int f = 0; f < frames; ++f)
+            for (int c = 0; c < sinkChannels; ++c)
+                sinkBuffer[f * sinkChannels + c] = sinkChannels == 1
+                    ? static_cast<int>((static_cast<long>(blockBuffer[f * 2]) + blockBuffer[f * 2 + 1]) / 2)
+                    : (c < kRingChannels ? blockBuffer[f * 2 + c] : 0);
+        out = sinkBuffer.data();
+    }
+    sink.Write(out, frames);
+    framesToFile += frames;
+}
+
+void VRecorder::ThreadFunction()
+{
+    {
+        LRecursiveMutexLocker lock(mutex);
+        MakeThreadSource();
+    }
+    while (!IsToStop()) {
+        {
+            LRecursiveMutexLocker lock(mutex);
+            dataWritten.Reset();
+            while (RingUsed() > backlog + kWorkSamples && !IsToStop())
+                WriteToSink(kFileBlockFrames);
+        }
+        ProcessWaitSignal(dataWritten, kIdleWaitMs);
+    }
+}
+
+bool VRecorder::Stop()
+{
+    if (enabled.load())
+        Enable(false);
+    LRecursiveMutexLocker lock(mutex);
+    if (source.Error() || source.GetChannels() != kRingChannels)
+        MakeThreadSource();
+    dataWritten.Reset();
+    // What the ring holds, then what the limiter has read ahead of its output.
+    long held = 0;
+    source.ControlMessage(kControlFramesBuffered, &held);
+    long remaining = RingUsed() / kRingChannels + std::max(0L, held);
+    while (remaining > 0) {
+        const int b = static_cast<int>(std::min<long>(remaining, kFileBlockFrames));
+        WriteToSink(b);
+        remaining -= b;
+    }
+    // An MP3 sink learns only here, from the encoder, whether its file was written.
+    const bool written = LMp3FinishSink(sink);
+    sink.Close();
+    readIndex.store(writeIndex.load());
+    source.Close();
+    return written;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The recorder of the master mix. The output player pulls audio ahead of the
+// device and throws queued audio away at every resync, so the recorder keeps the
+// newest audio in a ring where a resync can still take it back, and writes only
+// the older part to the file on a thread of its own, through a peak limiter.
+
+#include "LRecursiveMutex.h"
+#include "LSignalObject.h"
+#include "LSoundSink.h"
+#include "LSoundSource.h"
+#include "LThread.h"
+
+#include <atomic>
+#include <vector>
+
+class VRecorder : public LThread {
+public:
+    static constexpr int kRingSamples = 524288;
+    static constexpr int kBacklogSamples = 262144; // about 3 s of stereo at 44,100 Hz
+    static constexpr int kWorkSamples = 16384;
+    static constexpr int kFileBlockFrames = 8192;
+    static constexpr int kTailSamples = 8192;      // the taken-back audio faded out at a seam
+    static constexpr int kRecorderPriority = LThread::kPriorityJob;
+    static constexpr unsigned kIdleWaitMs = 100;
+
+    VRecorder(int ringSamples = kRingSamples, int backlogSamples = kBacklogSamples);
+    ~VRecorder() override;
+
+    // Takes the sink, unless the thread runs (then false and the sink is not taken).
+    bool SetRecordingSink(const LSoundSink& sink);
+    // true: enabled and the writer thread started; false: disabled, the thread
+    // asked to stop and waited for.
+    void Enable(bool on);
+    bool IsEnabled() const { return enabled.load(); }
+    // The two mix channels recorded when the tap delivers more than two (-1 = none).
+    void SetRecordChannels(int left, int right);
+
+    // Feeder thread (through the tap): copies the block into the ring or, when it
+    // does not fit, drops it and counts it. No lock, no allocation, no file access.
+    void Write(const int* samples, int frames, unsigned char channels);
+    // Takes back the newest frames (at most what the file has not yet received);
+    // while enabled the next block fades from the taken-back audio into the new.
+    void Resync(int frames);
+    // Drains the ring (and the limiter's look-ahead) to the sink and closes it.
+    // False when the file could not be written completely (the encoder failed,
+    // the disk filled, or no file was open).
+    bool Stop();
+
+    // Blocks dropped because the ring was full, since construction.
+    int GetDroppedBlocks() const { return droppedBlocks.load(); }
+    // Frames the writer has handed to the sink for the present recording.
+    long GetFramesWrittenToFile() const { return framesToFile.load(); }
+
+protected:
+    void ThreadFunction() override;
+
+private:
+    friend class VRingBufferSource;
+    int RingUsed() const;
+    // Ring reader: copies up to frames x 2 samples from the read index; what the
+    // ring lacks is silence.
+    void ReadRing(int* buffer, int frames);
+    // Reads frames from the limited ring and hands them to the sink in its layout.
+    void WriteToSink(int frames);
+    void MakeThreadSource();
+
+    const int ringSize; // samples, one more than asked so full and empty differ
+    std::vector<int> ring;
+    std::atomic<int> readIndex{0};
+    std::atomic<int> writeIndex{0};
+    LSignalObject dataWritten;
+    LSignalObject dataRead;
+    std::vector<int> blockBuffer;
+    std::vector<int> stereoBuffer;
+    std::vector<int> fadeBuffer;
+    std::vector<int> savedTail;
+    std::vector<int> sinkBuffer;
+    LRecursiveMutex mutex;
+    LSoundSource source;
+    LSoundSink sink{};
+    const int backlog;
+    bool fadePending = false;
+    int oldGain = 1 << 24;
+    int newGain = 0;
+    int tailIndex = 0;
+    int recordLeft = -1;
+    int recordRight = -1;
+    std::atomic<bool> enabled{false};
+    std::atomic<int> droppedBlocks{0};
+    std::atomic<long> framesToFile{0};
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The tap at the end of the master chain: passes the chain's audio on unchanged
+// and hands a copy of every block to the mix recorder.
+
+#include "LSoundSource.h"
+#include "LSoundSourceBase.h"
+
+class VRecorder;
+
+class VRecorderSource : public LSoundSourceBase {
+public:
+    VRecorderSource(const LSoundSource& wrapped, VRecorder* recorder);
+    // Feeder thread: no lock, no allocation (VRecorder::Write only copies).
+    void Read(int* buffer, int frames) override;
+    int GetPositionSample() const override { return source.GetPositionSample(); }
+    int GetEndSample() const override { return source.GetEndSample(); }
+    void Seek(int frame) override { source.Seek(frame); }
+    bool ControlMessage(int code, long* value) override { return source.ControlMessage(code, value); }
+    int AdjustRelativeOffset(int offset, int position) override { return source.AdjustRelativeOffset(offset, position); }
+    bool IsStreaming() const override { return source.IsStreaming(); }
+    void WaitForStreamingData(int milliseconds) override { source.WaitForStreamingData(milliseconds); }
+
+private:
+    LSoundSource source;
+    VRecorder* recorder;
+};
+
+// The writer thread's view of the recorder's ring: 44,100 Hz stereo.
+class VRingBufferSource : public LSoundSourceBase {
+public:
+    explicit VRingBufferSource(VRecorder* recorder);
+    // Called under the recorder's mutex.
+    void Read(int* buffer, int frames) override;
+    int GetPositionSample() const override { return 0; }
+    int GetEndSample() const override { return kEndlessFrame; }
+
+private:
+    VRecorder* recorder;
+};

@@ -1,0 +1,248 @@
+// The mix recorder: what it writes equals what the output device heard, across
+// resyncs, in every format; the file's name, temporary name and errors; a full
+// ring is counted; a wider mix gives the master's two channels.
+#include "LFile.h"
+#include "LUserSetting.h"
+#include "VRecorder.h"
+#include "VRecorderSource.h"
+#include "VRecordingFile.h"
+#include "support/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <random>
+#include <sys/stat.h>
+
+namespace {
+
+// Frame f of channel c: ((f mod 30000) + 1) x 16 + c x 32, on the 16-bit grid and
+// below the limiter's ceiling, so the file must hold it exactly.
+class GridRamp : public LSoundSourceBase {
+public:
+    explicit GridRamp(unsigned char channelCount) : LSoundSourceBase(44100, channelCount, kPeakCeiling16Bit) {}
+    static int ValueAt(long f, int c) { return static_cast<int>((f % 30000 + 1) * 16 + c * 32); }
+    void Read(int* buffer, int frames) override
+    {
+        for (int f = 0; f < frames; ++f, ++position)
+            for (int c = 0; c < channels; ++c)
+                buffer[f * channels + c] = ValueAt(position, c);
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return kEndlessFrame; }
+    void Seek(int frame) override { position = frame; }
+
+private:
+    int position = 0;
+};
+
+// The output player in miniature: the feeder pulls blocks through the tap ahead of
+// the device; a resync throws the queued frames away, seeks the chain back by them
+// and rewinds the recorder by the same count.
+class MiniPlayer {
+public:
+    MiniPlayer(VRecorder& recorder, unsigned char channels)
+        : recorder(recorder), chain(new VRecorderSource(LSoundSource(new GridRamp(channels)), &recorder)),
+          channels(channels)
+    {
+    }
+    void Feed(int frames)
+    {
+        std::vector<int> block(static_cast<size_t>(frames) * channels);
+        chain.Read(block.data(), frames);
+        queue.insert(queue.end(), block.begin(), block.end());
+    }
+    void Play(int frames)
+    {
+        for (int i = 0; i < frames * channels && !queue.empty(); ++i) {
+            heard.push_back(queue.front());
+            queue.pop_front();
+        }
+    }
+    int Lag() const { return static_cast<int>(queue.size() / channels); }
+    void Resync()
+    {
+        recorder.Resync(Lag());
+        chain.Seek(chain.GetPositionSample() - Lag());
+        queue.clear();
+    }
+    std::vector<int> heard;
+
+private:
+    VRecorder& recorder;
+    LSoundSource chain;
+    unsigned char channels;
+    std::deque<int> queue;
+};
+
+std::vector<short> DecodeToPcm(const std::string& file, const std::string& raw)
+{
+    std::vector<short> pcm;
+    if (!fixtures::RunProgram({"sox", file, "-t", "raw", "-e", "signed", "-b", "16", "-c", "2", raw}))
+        return pcm;
+    std::ifstream in(raw, std::ios::binary);
+    short v;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v))
+        pcm.push_back(v);
+    return pcm;
+}
+
+class Recorder : public ::testing::Test {
+protected:
+    // Plays and records frames with a resync at random moments, then stops as the
+    // console does: rewinds by what was never heard, drains and closes.
+    bool RecordWithResyncs(VRecordingFile& file, const std::string& path, MiniPlayer*& used, int seed)
+    {
+        if (file.Open(path) != VRecordingFile::kOpened)
+            return false;
+        recorder.SetRecordingSink(file.GetSink());
+        recorder.Enable(true);
+        player = std::make_unique<MiniPlayer>(recorder, 2);
+        std::mt19937 random(static_cast<unsigned>(seed));
+        for (int step = 0; step < 1200; ++step) {
+            while (player->Lag() < 4096)
+                player->Feed(1024);
+            player->Play(256 + static_cast<int>(random() % 512));
+            if (random() % 23 == 0)
+                player->Resync();
+        }
+        recorder.Enable(false);
+        recorder.Resync(player->Lag());
+        const bool stopped = recorder.Stop();
+        used = player.get();
+        return file.Finish(stopped);
+    }
+
+    enginetest::TempHome home;
+    VRecorder recorder;
+    std::unique_ptr<MiniPlayer> player;
+};
+
+struct FormatCase {
+    const char* extension;
+    bool exact;
+};
+
+TEST_F(Recorder, FileHoldsWhatWasHeardAcrossResyncs)
+{
+    for (const FormatCase& c : {FormatCase{".wav", true}, FormatCase{".aiff", true}, FormatCase{".mp3", false}}) {
+        SCOPED_TRACE(c.extension);
+        VRecordingFile file;
+        MiniPlayer* played = nullptr;
+        const std::string path = home.Path(std::string("mix") + c.extension);
+        ASSERT_TRUE(RecordWithResyncs(file, path, played, 7));
+        EXPECT_FALSE(VRecordingFile().Open(home.Path("x.ogg")) == VRecordingFile::kOpened);
+        struct stat st {};
+        EXPECT_NE(0, ::stat((path + VRecordingFile::kPartialSuffix).c_str(), &st)) << "temporary name left";
+        const std::vector<short> pcm = DecodeToPcm(path, home.Path("decoded.raw"));
+        const std::vector<int>& heard = played->heard;
+        ASSERT_FALSE(heard.empty());
+        if (c.exact) {
+            ASSERT_EQ(heard.size(), pcm.size());
+            int worst = 0;
+            for (size_t i = 0; i < heard.size(); ++i)
+                worst = std::max(worst, std::abs(heard[i] / 16 - pcm[i]));
+            // The seams fade between equal audio; rounding may cost one step.
+            EXPECT_LE(worst, 1);
+        } else {
+            // MP3: the encoder adds its delay and padding and cuts the highest
+            // partials of the ramp's edges; the level must still match.
+            const double frames = static_cast<double>(pcm.size()) / 2;
+            EXPECT_NEAR(static_cast<double>(heard.size()) / 2, frames, 4000.0);
+            double heardSum = 0, fileSum = 0;
+            for (int v : heard)
+                heardSum += std::pow(v / 16.0, 2);
+            for (short v : pcm)
+                fileSum += std::pow(v, 2);
+            EXPECT_NEAR(std::sqrt(heardSum / heard.size()), std::sqrt(fileSum / pcm.size()),
+                        0.1 * std::sqrt(heardSum / heard.size()));
+        }
+    }
+}
+
+TEST_F(Recorder, AFullRingIsCountedNotSilentlyLost)
+{
+    VRecorder small(4096, 1024);
+    VRecordingFile file;
+    ASSERT_EQ(VRecordingFile::kOpened, file.Open(home.Path("full.wav")));
+    small.SetRecordingSink(file.GetSink());
+    small.Enable(true);
+    std::vector<int> block(2048, 16);
+    for (int i = 0; i < 4; ++i)
+        small.Write(block.data(), 1024, 2);
+    EXPECT_GE(small.GetDroppedBlocks(), 1);
+    EXPECT_TRUE(file.Finish(small.Stop()));
+}
+
+TEST_F(Recorder, WiderMixRecordsTheMasterChannels)
+{
+    recorder.SetRecordChannels(2, 3);
+    VRecordingFile file;
+    const std::string path = home.Path("wide.wav");
+    ASSERT_EQ(VRecordingFile::kOpened, file.Open(path));
+    recorder.SetRecordingSink(file.GetSink());
+    recorder.Enable(true);
+    MiniPlayer wide(recorder, 4);
+    wide.Feed(4000);
+    ASSERT_TRUE(file.Finish(recorder.Stop()));
+    const std::vector<short> pcm = DecodeToPcm(path, home.Path("wide.raw"));
+    ASSERT_EQ(8000u, pcm.size());
+    for (int f = 0; f < 4000; f += 997) {
+        EXPECT_EQ(GridRamp::ValueAt(f, 2) / 16, pcm[f * 2]);
+        EXPECT_EQ(GridRamp::ValueAt(f, 3) / 16, pcm[f * 2 + 1]);
+    }
+}
+
+TEST_F(Recorder, SinkIsTakenOnlyWhileTheThreadIsStopped)
+{
+    recorder.Enable(true);
+    EXPECT_FALSE(recorder.SetRecordingSink(LSoundSink()));
+    recorder.Enable(false);
+    EXPECT_TRUE(recorder.SetRecordingSink(LSoundSink()));
+    EXPECT_FALSE(recorder.Stop()) << "no file was open";
+}
+
+TEST(RecordingFile, NamesAndFormats)
+{
+    enginetest::TempHome home;
+    const std::string folder = home.Path("");
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "set"));
+    for (const char* taken : {"set.wav", "set-1.wav"})
+        std::ofstream(home.Path(taken)) << "x";
+    EXPECT_EQ(folder + "/set-2.wav", VRecordingFile::BuildPath(0));
+
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "../escape"));
+    EXPECT_EQ(folder + "/..escape.wav", VRecordingFile::BuildPath(0));
+
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ""));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", ""));
+    const std::string automatic = VRecordingFile::BuildPath(0);
+    EXPECT_EQ(".aiff", automatic.substr(automatic.size() - 5));
+    EXPECT_EQ(folder + "/" + VRecordingFile::DateTimeName(0) + ".aiff", automatic);
+    EXPECT_EQ(19u, VRecordingFile::DateTimeName(0).size());
+
+    struct { const char* name; VRecordingFile::Result result; } cases[] = {
+        {"a.aif", VRecordingFile::kUnsupportedExtension},
+        {"a.WAV", VRecordingFile::kUnsupportedExtension},
+        {"a", VRecordingFile::kUnsupportedExtension},
+        {"missing-folder/a.wav", VRecordingFile::kCannotOpen},
+        {"a.wav", VRecordingFile::kOpened},
+        {"a.aiff", VRecordingFile::kOpened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VRecordingFile file;
+        EXPECT_EQ(c.result, file.Open(home.Path(c.name)));
+        if (c.result != VRecordingFile::kOpened)
+            EXPECT_FALSE(LFile::Exists((home.Path(std::string(c.name) + VRecordingFile::kPartialSuffix)).c_str()));
+        EXPECT_EQ(c.result == VRecordingFile::kOpened, file.Finish(c.result == VRecordingFile::kOpened));
+    }
+}
+
+} // namespace
