@@ -7,7 +7,7 @@
 // There is no peer for a whole DJ mix; the per-stage peers are in the
 // tempo, delay-effect and MP3 benchmarks.
 #include "DJConsole.h"
-#include "LChildProcess.h"
+#include "BenchProgram.h"
 #include "LSPChorus.h"
 #include "LSPEcho.h"
 #include "LSPFlanger.h"
@@ -32,15 +32,7 @@ constexpr double kLoopBeats = 2.0;
 constexpr double kBPM = 120.0;
 constexpr int kPeakCeiling = 0x7FFF0;
 
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    LChildArguments argv;
-    argv.items = arguments;
-    LChildProcess child;
-    int status = 0;
-    return child.Start(argv, LChildProcess::kNull, LChildProcess::kNull) && child.Wait(status) &&
-           LChildProcess::ExitCode(status) == 0;
-}
+using benchprogram::RunProgram;
 
 const std::string& TrackFile()
 {

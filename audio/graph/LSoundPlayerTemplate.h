@@ -108,17 +108,8 @@ public:
 
     bool Start(LSoundSource& newSource, unsigned short startMode)
     {
-        const bool wasPlaying = player.GetState() != 0;
-        ReleaseOwnerLock();
-        StopThreadAndWait();
-        player.Stop();
-        source.Close();
         // A new chain starts clean: no history and no fade left over.
-        crossFade.ClearHistory();
-        crossFade.fadeRequest.store(false);
-        ClearEndState();
-        if (wasPlaying)
-            notify->spntfStop(notifyValue);
+        Stop();
         if (newSource.Error())
             return false;
 
