@@ -136,6 +136,15 @@ void DJConsole::ResyncLocked(bool refill)
         mainPlayer.Resync(refill);
 }
 
+void DJConsole::ResyncIfRunning()
+{
+    if (!mainPlayer.IsRunning())
+        return;
+    Lock();
+    ResyncAll(true);
+    Unlock();
+}
+
 void DJConsole::ResyncPlayerNoRecorder()
 {
     if (!mainPlayer.IsRunning())

@@ -207,6 +207,8 @@ private:
     void SwapDeckChain(DJDeck& deck);
     int CueTarget(const DJDeck& deck, unsigned long i) const;
     void ResyncLocked(bool refill);
+    // Lock, ResyncAll(true), unlock; nothing while output is stopped.
+    void ResyncIfRunning();
     void ArmTimer(int ms);
     void RemoveTimer();
     DJDeck* SlaveMasterPlaying(DJDeck& deck) const;

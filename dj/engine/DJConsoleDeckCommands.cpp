@@ -166,7 +166,7 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
         p = GetEquivalentBarPosition(*master, *deck, 0);
     SwapDeckChain(*deck);
     deck->Seek(p);
-    // The feeder refills from the new chain.
+    // Refilled at once, so the device does not wait for the feeder's next block.
     ResyncAll(true);
     Unlock();
 }
@@ -321,11 +321,7 @@ void DJConsole::CmDeckReset(DJDeckPosition position)
     deck->pitchLock = false;
     CtlDeckFreeSlave(*deck);
     ApplyCrossFade();
-    if (mainPlayer.IsRunning()) {
-        Lock();
-        ResyncAll(true);
-        Unlock();
-    }
+    ResyncIfRunning();
     if (deck->IsLoopActive())
         deck->SetBeatLoop(0.0);
     deck->SetPan(false);

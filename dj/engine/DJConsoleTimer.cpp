@@ -57,7 +57,7 @@ void DJConsole::tmntfTimer()
                 }
                 if (deckVolume[i]) {
                     ApplyCrossFade();
-                    ResyncPlayerNoRecorder();
+                    ResyncIfRunning();
                     deckVolume[i] = false;
                 }
                 if (pitchUpdate.deck[i]) {
@@ -82,21 +82,13 @@ void DJConsole::tmntfTimer()
     }
     if (crossFadeChanged) {
         ApplyCrossFade();
-        if (mainPlayer.IsRunning()) {
-            Lock();
-            ResyncAll(true);
-            Unlock();
-        }
+        ResyncIfRunning();
         crossFadeChanged = false;
     }
     if (outputVolumeChanged) {
         ApplyCrossFade();
         UpdateSoundClipVolume();
-        if (mainPlayer.IsRunning()) {
-            Lock();
-            ResyncAll(true);
-            Unlock();
-        }
+        ResyncIfRunning();
         outputVolumeChanged = false;
     }
     ArmTimer(kTimerPeriodMs);
