@@ -4,7 +4,7 @@
 // sox process, so the two factors stand side by side; sox's time includes reading
 // the file. The file is pink noise made by sox and read through our WAV reader.
 #include "BenchPairs.h"
-#include "LChildProcess.h"
+#include "BenchProgram.h"
 #include "LSPChorus.h"
 #include "LSPDoppler.h"
 #include "LSPEcho.h"
@@ -32,15 +32,7 @@ constexpr int kChannels = 2;
 constexpr int kFrames = kSeconds * kRate;
 constexpr int kBlockFrames = 8192;
 
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    LChildArguments argv;
-    argv.items = arguments;
-    LChildProcess child;
-    int status = 0;
-    return child.Start(argv, LChildProcess::kNull, LChildProcess::kNull) && child.Wait(status) &&
-           LChildProcess::ExitCode(status) == 0;
-}
+using benchprogram::RunProgram;
 
 const std::string& MusicFile()
 {

@@ -1,16 +1,12 @@
 // The program entry. Until the main window exists it reports its version and
 // build date, which is what packagers and bug reports ask for first, and
-// plays a sound file on the default device when asked to.
+// plays a sound file on deck A of the mixing console when asked to.
+#include "DJConsole.h"
 #include "EventLoop.h"
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
 #include "LEffectStagesInstall.h"
-#include "LProcessInterfaceStandardError.h"
-#include "ProcessGenSourceOpenSource.h"
 #include "LProcessAsExe.h"
-#include "LSoundPlayerLLCA.h"
-#include "LSoundPlayerTemplate.h"
-#include "LSoundSourceBase.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
 
@@ -28,46 +24,54 @@
 namespace {
 
 
-// Ends the event loop when the player reports that it stopped.
-class QuitOnStop : public LSoundPlayerNotify {
+// Ends the event loop when the console's output has stopped (the deck reached
+// its end, or the player ran out of audio).
+class QuitOnStop : public DJConsoleNotify {
 public:
-    void spntfStop(long) override { platform::EventLoop::Main().Quit(); }
+    explicit QuitOnStop(DJConsole& console) : console(console) {}
+    void djcntfStop() override
+    {
+        if (!console.IsOutputRunning())
+            platform::EventLoop::Main().Quit();
+    }
+
+private:
+    DJConsole& console;
 };
 
-// Plays the source on the default device until it ends or `seconds` passed
-// (0: no limit). Returns the exit status.
-int PlaySource(LSoundSource& source, int seconds)
+// Loads the file on deck A of a console and plays it on the default device
+// until it ends or `seconds` passed (0: no limit). Returns the exit status.
+int PlayFile(const char* path, int seconds)
 {
     LThreadRunOnMainThread::Init();
     int status = 0;
     {
-        QuitOnStop quit;
-        LSoundPlayerTemplate<LSoundPlayerLLCA> player;
-        player.notify = &quit;
-        if (player.Start(source, 0)) {
-            platform::EventLoop& loop = platform::EventLoop::Main();
-            if (seconds > 0)
-                loop.AddTimer(static_cast<uint32_t>(seconds) * 1000, [&loop] { loop.Quit(); });
-            loop.Run();
-        } else {
-            std::fprintf(stderr, "vorndj: the sound device cannot play this file\n");
+        DJConsole console;
+        QuitOnStop quit(console);
+        console.SetNotify(&quit);
+        console.AddDeck(kDeckA);
+        console.AddDeck(kDeckB);
+        DJDeck& deck = *console.GetDeck(kDeckA);
+        if (!deck.Load(path, 0, 0)) {
+            std::fprintf(stderr, "vorndj: cannot play %s\n", path);
             status = 1;
+        } else {
+            deck.Play();
+            if (console.IsOutputRunning()) {
+                platform::EventLoop& loop = platform::EventLoop::Main();
+                if (seconds > 0)
+                    loop.AddTimer(static_cast<uint32_t>(seconds) * 1000, [&loop] { loop.Quit(); });
+                loop.Run();
+            } else {
+                std::fprintf(stderr, "vorndj: the sound device cannot play this file\n");
+                status = 1;
+            }
         }
-        player.notify = &player; // the stop while tearing down reports to nobody
+        console.SetNotify(nullptr); // the stop while tearing down reports to nobody
+        console.Shutdown();
     }
     LThreadRunOnMainThread::Destroy();
     return status;
-}
-
-int PlayFile(const char* path, int seconds)
-{
-    // The failure text of the open goes to standard error.
-    LProcessInterfaceStandardError job("vorndj: ");
-    LGenSourceOpenInterfaceProcess openInterface(job);
-    LSoundSource source;
-    if (ProcessGenSourceOpenSource(source, path, openInterface, false, "") != kProcessDone)
-        return 1;
-    return PlaySource(source, seconds);
 }
 
 } // namespace

@@ -126,7 +126,10 @@ void LDCTSoundSource::Read(int* buffer, int frames)
         std::fill_n(buffer, size_t(std::max(frames, 0)) * channels, 0);
         return;
     }
-    if (partCount == 1) {
+    // A lone part with more channels than the file declares goes through the
+    // interleaving below, which takes its first channel: the caller's buffer
+    // holds only the declared channels.
+    if (partCount == 1 && parts[0].source.GetChannels() == channels) {
         parts[0].source.Read(buffer, frames);
         return;
     }

@@ -69,32 +69,47 @@ public:
     // Drops the queued audio beyond what the device may already hold, so that
     // a change to the chain is heard at once; the new audio fades in from the
     // dropped audio. Takes the owner lock (recursive) for the whole of it.
-    void Resync()
+    // With refill, up to one feeder block of new audio is written at once
+    // (after the fade was asked for, so that block already fades in).
+    void Resync(bool refill = false)
     {
         mutex.Lock();
         player.ResyncStart();
         const int lag = player.GetLagToWriteCursor();
         LSoundSource* played = player.GetSoundSource();
         played->Seek(played->GetPositionSample() - lag);
-        player.ResyncBuffer(false);
-        crossFade.RequestFade();
+        if (refill)
+            crossFade.RequestFade();
+        player.ResyncBuffer(refill);
+        if (!refill)
+            crossFade.RequestFade();
         player.ResyncFinish();
         mutex.Unlock();
     }
 
-    bool Start(LSoundSource& newSource, unsigned short startMode)
+    bool IsRunning() const { return player.GetState() != 0; }
+    bool IsHeldByOwner() const { return heldByOwner; }
+
+    // Stops the feeder (dropping the owner lock first, since the feeder may
+    // wait for it), the device and the chain; a running player reports the stop.
+    void Stop()
     {
         const bool wasPlaying = player.GetState() != 0;
         ReleaseOwnerLock();
         StopThreadAndWait();
         player.Stop();
         source.Close();
-        // A new chain starts clean: no history and no fade left over.
         crossFade.ClearHistory();
         crossFade.fadeRequest.store(false);
         ClearEndState();
         if (wasPlaying)
             notify->spntfStop(notifyValue);
+    }
+
+    bool Start(LSoundSource& newSource, unsigned short startMode)
+    {
+        // A new chain starts clean: no history and no fade left over.
+        Stop();
         if (newSource.Error())
             return false;
 

@@ -1,0 +1,238 @@
+#pragma once
+// The mixing engine behind the two decks: the decks, the mixer every playing
+// deck is summed into, the master effects and the main output player. It
+// decides when output starts and stops and makes every live change audible at
+// once: take the player lock, drop the player's queued audio and seek the
+// chain back by its lag, change the chain, refill, release the lock.
+//
+// Fast-changing controls (pitch, volumes, crossfader, effects, deck clocks)
+// only raise flags; a 30 ms timer on the main loop applies the newest values.
+// Everything runs on the main thread; the player's feeder thread reads the
+// chain only under the player lock.
+
+#include "DJConsoleNotify.h"
+#include "DJDeck.h"
+#include "DJDeckConsole.h"
+#include "DJDeckNotify.h"
+#include "DJDeckPosition.h"
+#include "LAudioMixer.h"
+#include "LList.h"
+#include "LRecursiveMutex.h"
+#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerNotify.h"
+#include "LSoundPlayerTemplate.h"
+#include "LSoundProcess.h"
+#include "LdB.h"
+
+#include <memory>
+#include <vector>
+
+// The pending rate requests: only the last one before a timer run is applied.
+struct VDeckPitchUpdate {
+    bool any = false;
+    bool deck[2] = {false, false};
+    double rate[2] = {1.0, 1.0};
+};
+
+class DJConsole : public DJDeckConsole, public DJDeckNotify, public LSoundPlayerNotify {
+public:
+    // Ids of the players' reports, and the first mixer input of sound clips.
+    static constexpr long kMainPlayerId = 6;
+    static constexpr long kMicrophonePlayerId = 9;
+    static constexpr int kSoundClipInputBase = 10;
+    static constexpr int kTimerPeriodMs = 30;
+    static constexpr int kTimerShortestMs = 2;
+    static constexpr int kCrossFadeCentre = 50;
+    static constexpr int kCrossFadeMax = 100;
+    static constexpr signed char kLowestLevel = -127;
+    static constexpr signed char kHighestLevel = 127;
+    static constexpr double kLowestRate = 0.5;
+    static constexpr double kHighestRate = 1.5;
+    static constexpr int kNoChannel = -1;
+
+    // Sync result codes.
+    enum SyncResult : int {
+        kSyncNotLoaded = 0,
+        kSyncNoOtherDeck = 1,
+        kSyncMasterNoBPM = 3,
+        kSyncNoBPM = 4,
+        kSyncRatioOutOfRange = 5,
+        kSyncAlreadyMaster = 6,
+        kSyncOtherStopped = 7,
+        kSyncMasterMissing = 8,
+        kSyncDone = 9,
+    };
+
+    // Arms the console timer on the main loop.
+    DJConsole();
+    ~DJConsole();
+    DJConsole(const DJConsole&) = delete;
+    DJConsole& operator=(const DJConsole&) = delete;
+
+    // Stops every deck and the output. The owner calls it before teardown.
+    void Shutdown();
+    void SetNotify(DJConsoleNotify* listener) { notify = listener; }
+
+    // --- Decks ---
+    DJDeck* AddDeck(DJDeckPosition position);
+    DJDeck* GetDeck(DJDeckPosition position) const;
+    DJDeck* GetDeck(unsigned long position) const { return GetDeck(DJDeckPosition(position)); }
+    DJDeck* GetOtherDeck(const DJDeck& deck) const;
+    bool IsDeckLoaded(int position) const;
+    bool IsDeckPlaying(int position) const;
+    bool IsAnyDeckPlaying() const;
+    bool IsDeckScratching(DJDeckPosition position) const;
+    double GetDeckBeatFrequency(DJDeckPosition position) const;
+    int GetDeckBeatOffset(DJDeckPosition position) const;
+    int GetDeckEndSample(DJDeckPosition position) const;
+
+    // --- DJDeckConsole ---
+    int GetLag(bool withHeadphoneSplit) override;
+    bool CheckHeadphones() override { return false; }
+
+    // --- Output ---
+    // Starts the main player on the mix unless it already plays. True.
+    bool StartPlaying();
+    bool IsOutputRunning() const { return mainPlayer.IsRunning(); }
+    // The player lock: holding it freezes the playing chain between two reads.
+    void Lock();
+    void Unlock();
+    // Drops the queued audio and seeks the chain back by the lag; with refill,
+    // new audio is written at once. Needs the lock for any effect.
+    void ResyncAll(bool refill);
+    void ResyncPlayerNoRecorder();
+    LAudioMixer& GetMixer() { return mixer; }
+    LSoundPlayerTemplate<LSoundPlayerLLCA>& GetMainPlayer() { return mainPlayer; }
+    // The master effects, applied in order to the mix (bypassed ones left out).
+    LList<LSoundProcess>& GetMasterEffects() { return masterEffects; }
+    LSoundSource OpenGlobalFxChain(LSoundSource& source);
+
+    // --- Deck notifications ---
+    bool djDeckNtfPlay(DJDeck& deck) override;
+    void djDeckNtfStop(DJDeck& deck) override;
+    void djDeckNtfVolume(DJDeck& deck) override;
+    void djDeckNtfFX(DJDeck& deck) override;
+    void djDeckNtfBeatLoop(DJDeck& deck) override { UpdateDeckLoop(deck); }
+
+    // --- Player notifications ---
+    void spntfStop(long id) override;
+    void spntfTime(LSoundTime time, long id) override;
+    void spntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, long id) override;
+
+    // --- Deferred changes and the timer ---
+    void SetCrossFadePosition(int position);
+    int GetCrossFadePosition() const { return crossFadePosition; }
+    void SetVolume(LdB<signed char> master, LdB<signed char> headphone);
+    void djntfProcessChainUpdate() { effectChainChanged = true; }
+    void djntfProcessMasterFxChainUpdate() { masterEffectsChanged = true; }
+    void djntfProcessChainUpdateNow() { EvUpdateEffectChain(); }
+    void djntfProcessMasterFxChainUpdateNow() { CmUpdateMasterEffects(); }
+    bool CmDeckSetPitch(DJDeckPosition position, int value);
+    bool CmDeckNudgePitch(DJDeckPosition position, int value);
+    void tmntfTimer();
+    void TmUpdateDeckPitch(DJDeck& deck, double rate);
+    void CtlDeckPitch(DJDeck& deck, double rate);
+    void TmUpdateDeckTime(DJDeck& deck);
+    void ResyncPlayerRebuild(DJDeck& deck);
+    void EvUpdateEffectChain();
+    void CmUpdateMasterEffects();
+    void EvTimeAllDecks();
+    void EvCheckDecksStop();
+    // Times the timer ran (for tests and diagnostics).
+    unsigned GetTimerRuns() const { return timerRuns; }
+
+    // --- Crossfader, volumes and sync ---
+    void ApplyCrossFade();
+    void UpdateDeckVolume(DJDeck* deck, int amount);
+    static int CrossFadeAmount(DJDeckPosition position, int crossFade);
+    static LdB<signed char> CrossFadeLevel(int amount);
+    int CmDeckSync(DJDeckPosition position);
+    int CtlDeckSync(DJDeck& deck);
+    int CmSyncSlaveToMaster(DJDeck& master, DJDeck& slave);
+    void CmDeckUnsync(DJDeckPosition position);
+    void CtlDeckFreeSlave(DJDeck& deck);
+    void CtlDeckSlavePitch(const DJDeck& master);
+    int GetEquivalentBarPosition(const DJDeck& master, const DJDeck& slave, int lag) const;
+    void CtlDeckSeek(DJDeck& deck, int position);
+
+    // --- Deck commands ---
+    void CmDeckSetCueBeatLock(DJDeckPosition position, bool on);
+    void CmDeckSetCueBeatLoopIndex(DJDeckPosition position, unsigned long i, int index);
+    void CmDeckClearCueBeatLoop(DJDeckPosition position, unsigned long i);
+    void CmDeckClearCuePoint(DJDeckPosition position, unsigned long i);
+    void CmDeckSetStereoPan(DJDeckPosition position, bool on);
+    void CmDeckUpdateEQ(DJDeckPosition position, LdB<signed char> b0, LdB<signed char> b1, LdB<signed char> b2,
+                        LdB<signed char> b3, LdB<signed char> b4);
+    void CmDeckPitchLock(DJDeckPosition position, bool on);
+    void CmSeek(int sample, DJDeck* deck);
+    void CmDeckSetCuePoint(DJDeckPosition position, unsigned long i);
+    void CmDeckCuePause(DJDeckPosition position, unsigned long i);
+    void CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i);
+    void CmDeckLoopTrack(DJDeckPosition position);
+    void CmDeckRemoveCueBeatLoop(DJDeckPosition position);
+    void UpdateDeckLoop(DJDeck& deck);
+    void CmScratchStart(DJDeckPosition position, int sample);
+    void CmStartMidiScratch(DJDeckPosition position);
+    void CmScratchToPosition(DJDeckPosition position, int sample);
+    void CmMidiScratchToPosition(DJDeckPosition position, int delta);
+    void CmScratchEnd(DJDeckPosition position);
+    void StartDeckScratch(DJDeck& deck, int sample);
+    void ResyncPlayerScratch(DJDeck& deck);
+    void CmDeckReset(DJDeckPosition position);
+    void CmDeckClear(DJDeckPosition position);
+    int GetMidiScratchTarget(DJDeckPosition position) const { return midiScratchTargets[Index(position)]; }
+
+    // The loop lengths in beats a cue's loop length names (index 0..11).
+    static constexpr int kLoopLengthCount = 12;
+    static double LoopLengthBeats(int index);
+
+    // Routing of the deck inputs to output channels: main left and right, and
+    // the headphone pair (kNoChannel: none).
+    int channelMap[4] = {0, 1, kNoChannel, kNoChannel};
+    bool microphoneMode = false;
+
+private:
+    static int Index(DJDeckPosition p) { return p == kDeckB ? 1 : 0; }
+    void AddDeckSourceToMixer(DJDeck& deck);
+    // Routes the deck's two channels to the main outputs.
+    void ConfigureDeckMixerChannels(DJDeck& deck);
+    // The mixer through the master effects: what the main player plays.
+    LSoundSource OpenOutputChain();
+    void StopOutput();
+    // Hooks for what the clip player and the mix recorder add.
+    bool IsAnySoundClipPlaying() const { return microphoneMode; }
+    void ResyncRecorder() {}
+    void UpdateSoundClipVolume() {}
+    // Opens the deck's chain anew and swaps it into its input.
+    void SwapDeckChain(DJDeck& deck);
+    int CueTarget(const DJDeck& deck, unsigned long i) const;
+    void ResyncLocked(bool refill);
+    // Lock, ResyncAll(true), unlock; nothing while output is stopped.
+    void ResyncIfRunning();
+    void ArmTimer(int ms);
+    void RemoveTimer();
+    DJDeck* SlaveMasterPlaying(DJDeck& deck) const;
+
+    LList<LSoundProcess> masterEffects;
+    LSoundPlayerTemplate<LSoundPlayerLLCA> mainPlayer;
+    DJConsoleNotify* notify = nullptr;
+    LAudioMixer mixer {false};
+    std::vector<std::unique_ptr<DJDeck>> decks;
+    LdB<signed char> masterVolume;
+    LdB<signed char> headphoneVolume;
+    int crossFadePosition = kCrossFadeCentre;
+    bool secondDevice = false;
+
+    LRecursiveMutex timerMutex;
+    unsigned timerId = 0;
+    unsigned timerRuns = 0;
+    VDeckPitchUpdate pitchUpdate;
+    bool deckTimeAny = false, deckTime[2] = {false, false};
+    bool deckFXAny = false, deckFX[2] = {false, false};
+    bool deckVolumeAny = false, deckVolume[2] = {false, false};
+    bool masterEffectsChanged = false;
+    bool effectChainChanged = false;
+    bool crossFadeChanged = false;
+    bool outputVolumeChanged = false;
+    int midiScratchTargets[2] = {0, 0};
+};

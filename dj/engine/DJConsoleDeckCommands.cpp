@@ -1,0 +1,354 @@
+// The deck commands that can change what a playing deck sounds like: seeking,
+// cue points, loops, scratching, pitch lock, reset and clear. A deck that does
+// not play only takes the change; a playing deck takes it under the player
+// lock with a resync, so it is heard at once from the same audible place.
+#include "DJConsole.h"
+
+#include "LUserSetting.h"
+
+#include <algorithm>
+
+namespace {
+constexpr double kLoopLengths[DJConsole::kLoopLengthCount] = {0.125, 0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 16, 32};
+constexpr double kWholeTrackLoop = -1.0;
+}  // namespace
+
+double DJConsole::LoopLengthBeats(int index)
+{
+    return index >= 0 && index < kLoopLengthCount ? kLoopLengths[index] : 0.0;
+}
+
+int DJConsole::CueTarget(const DJDeck& deck, unsigned long i) const
+{
+    const VCuePoint* cue = deck.GetCuePoint(i);
+    if (!cue || cue->position == VCuePoint::kNotSet)
+        return -1;
+    return int(int(deck.GetTrackSource().GetEndSample() / deck.GetRate()) * cue->fraction);
+}
+
+void DJConsole::SwapDeckChain(DJDeck& deck)
+{
+    LSoundSource chain = deck.OpenSource();
+    mixer.UpdateSource(deck.GetPosition(), chain);
+}
+
+// --- Settings and flags ---
+
+void DJConsole::CmDeckSetCueBeatLock(DJDeckPosition position, bool on)
+{
+    if (DJDeck* deck = GetDeck(position))
+        deck->cueBeatLock = on;
+}
+
+void DJConsole::CmDeckSetCueBeatLoopIndex(DJDeckPosition position, unsigned long i, int index)
+{
+    if (DJDeck* deck = GetDeck(position))
+        deck->SetCueLoopLength(i, index);
+}
+
+void DJConsole::CmDeckClearCueBeatLoop(DJDeckPosition position, unsigned long i)
+{
+    if (DJDeck* deck = GetDeck(position))
+        deck->SetCueLoopLength(i, DJDeck::kNoCueLoop);
+}
+
+void DJConsole::CmDeckClearCuePoint(DJDeckPosition position, unsigned long i)
+{
+    if (DJDeck* deck = GetDeck(position))
+        deck->CuePointClear(i);
+}
+
+void DJConsole::CmDeckSetStereoPan(DJDeckPosition position, bool on)
+{
+    if (DJDeck* deck = GetDeck(position))
+        deck->SetPan(on);
+}
+
+void DJConsole::CmDeckUpdateEQ(DJDeckPosition position, LdB<signed char> b0, LdB<signed char> b1,
+                               LdB<signed char> b2, LdB<signed char> b3, LdB<signed char> b4)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    const LdB<signed char> gains[] = {b0, b1, b2, b3, b4};
+    for (int band = 0; band < VEqualizer::kBandCount; ++band)
+        deck->equalizer.gains[band] = gains[band];
+    djDeckNtfFX(*deck);
+}
+
+void DJConsole::CmDeckPitchLock(DJDeckPosition position, bool on)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    deck->pitchLock = on;
+    ResyncPlayerRebuild(*deck);
+}
+
+// --- Positions and cue points ---
+
+void DJConsole::CmSeek(int sample, DJDeck* deck)
+{
+    if (!deck)
+        return;
+    if (deck->GetState() != DJDeck::kPlaying) {
+        deck->Seek(sample);
+        return;
+    }
+    Lock();
+    ResyncAll(false);
+    CtlDeckSeek(*deck, sample);
+    ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::CmDeckSetCuePoint(DJDeckPosition position, unsigned long i)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    const bool playing = deck->GetState() == DJDeck::kPlaying;
+    if (playing)
+        Lock();
+    deck->SetCuePointAtIndex(i, -1);
+    if (playing)
+        Unlock();
+}
+
+void DJConsole::CmDeckCuePause(DJDeckPosition position, unsigned long i)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    const int t = CueTarget(*deck, i);
+    if (t == -1)
+        return;
+    if (deck->IsLoopActive())
+        deck->SetBeatLoopStart(t);
+    if (deck->GetState() != DJDeck::kStopped) {
+        deck->ChangeState(DJDeck::kStopping);
+        djDeckNtfStop(*deck);
+        deck->ChangeState(DJDeck::kStopped);
+    }
+    deck->Seek(t);
+}
+
+// --- Loops ---
+
+void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    const double length = LoopLengthBeats(deck->GetCueLoopLength(i));
+    int t = CueTarget(*deck, i);
+    const bool onBeats = deck->strictBeatMode && deck->GetBPM() > DJDeck::kLowestBPM;
+    if (deck->GetState() != DJDeck::kPlaying) {
+        if (t < 0)
+            t = onBeats ? deck->GetClosestBeatPos(deck->GetCurrentPosition()) : deck->GetCurrentPosition();
+        deck->Seek(t);
+        deck->CmApplyBeatLoop(t, length);
+        return;
+    }
+    Lock();
+    ResyncAll(false);
+    if (t < 0) {
+        t = deck->GetRealPosition(0);
+        if (onBeats)
+            t = deck->GetPreviousBeatPos(t);
+    }
+    deck->CmApplyBeatLoop(t, length);
+    int p = mixer.GetPositionSample(deck->GetPosition());
+    if (p < t || (deck->IsLoopActive() && p >= deck->GetLoopStart() + deck->GetLoopLength()) ||
+        (!deck->IsLoopActive() && p >= 0))
+        p = t;
+    if (DJDeck* master = SlaveMasterPlaying(*deck))
+        p = GetEquivalentBarPosition(*master, *deck, 0);
+    SwapDeckChain(*deck);
+    deck->Seek(p);
+    // Refilled at once, so the device does not wait for the feeder's next block.
+    ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    if (deck->GetState() != DJDeck::kPlaying) {
+        deck->CmApplyBeatLoop(0, kWholeTrackLoop);
+        return;
+    }
+    Lock();
+    ResyncAll(false);
+    deck->CmApplyBeatLoop(0, kWholeTrackLoop);
+    deck->Seek(std::max(mixer.GetPositionSample(deck->GetPosition()), 0));
+    SwapDeckChain(*deck);
+    ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck || !deck->IsLoopActive())
+        return;
+    if (deck->GetState() != DJDeck::kPlaying) {
+        deck->CmRemoveBeatLoop();
+        return;
+    }
+    Lock();
+    ResyncAll(false);
+    deck->CmRemoveBeatLoop();
+    deck->Seek(std::max(mixer.GetPositionSample(deck->GetPosition()), 0));
+    SwapDeckChain(*deck);
+    ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::UpdateDeckLoop(DJDeck& deck)
+{
+    if (deck.GetState() != DJDeck::kPlaying)
+        return;
+    Lock();
+    ResyncAll(false);
+    int p = mixer.GetPositionSample(deck.GetPosition());
+    if (deck.IsLoopActive() && (p < deck.GetLoopStart() || p >= deck.GetLoopStart() + deck.GetLoopLength()))
+        p = deck.GetLoopStart();
+    if (DJDeck* master = SlaveMasterPlaying(deck))
+        p = GetEquivalentBarPosition(*master, deck, 0);
+    SwapDeckChain(deck);
+    deck.Seek(p);
+    ResyncAll(true);
+    Unlock();
+}
+
+// --- Scratching ---
+
+void DJConsole::StartDeckScratch(DJDeck& deck, int sample)
+{
+    deck.ScratchStart(sample);
+    deck.ChangeState(DJDeck::kStarting);
+    Lock();
+    AddDeckSourceToMixer(deck);
+    ResyncAll(true);
+    Unlock();
+    const bool started = StartPlaying() && mainPlayer.IsRunning();
+    deck.ChangeState(started ? DJDeck::kPlaying : DJDeck::kStopped);
+}
+
+void DJConsole::CmScratchStart(DJDeckPosition position, int sample)
+{
+    if (DJDeck* deck = GetDeck(position))
+        StartDeckScratch(*deck, sample);
+}
+
+void DJConsole::CmStartMidiScratch(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    Lock();
+    midiScratchTargets[Index(position)] = deck->GetCurrentPosition();
+    Unlock();
+    StartDeckScratch(*deck, midiScratchTargets[Index(position)]);
+}
+
+void DJConsole::CmScratchToPosition(DJDeckPosition position, int sample)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    Lock();
+    deck->ScratchToPosition(sample);
+    ResyncAll(false);
+    Unlock();
+}
+
+void DJConsole::CmMidiScratchToPosition(DJDeckPosition position, int delta)
+{
+    DJDeck* deck = GetDeck(position);
+    int& target = midiScratchTargets[Index(position)];
+    target = std::clamp(target + delta, 0, GetDeckEndSample(position));
+    if (!deck)
+        return;
+    Lock();
+    deck->ScratchToPosition(target);
+    ResyncAll(false);
+    Unlock();
+}
+
+void DJConsole::CmScratchEnd(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck || !deck->IsScratching())
+        return;
+    Lock();
+    const int c = deck->GetCurrentPosition();
+    deck->ScratchEnd();
+    SwapDeckChain(*deck);
+    deck->Seek(deck->GetCurrentPosition() + GetLag(false));
+    deck->EvTimeChanged(c);
+    ResyncAll(true);
+    Unlock();
+    if (!deck->WasPlayingWhenScratchBegan())
+        deck->Stop();
+}
+
+void DJConsole::ResyncPlayerScratch(DJDeck& deck)
+{
+    Lock();
+    midiScratchTargets[Index(deck.GetPosition())] = deck.GetCurrentPosition();
+    deck.ScratchRestart(deck.GetCurrentPosition());
+    LSoundSource chain = deck.OpenSource();
+    mixer.ChangeSource(deck.GetPosition(), chain);
+    ResyncAll(false);
+    Unlock();
+}
+
+// --- Reset and clear ---
+
+void DJConsole::CmDeckReset(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    deck->ResetEffects();
+    TmUpdateDeckPitch(*deck, 1.0);
+    if (!notify)
+        CtlDeckPitch(*deck, 1.0);
+    deck->pitchLock = false;
+    CtlDeckFreeSlave(*deck);
+    ApplyCrossFade();
+    ResyncIfRunning();
+    if (deck->IsLoopActive())
+        deck->SetBeatLoop(0.0);
+    deck->SetPan(false);
+    deck->cueBeatLock = false;
+}
+
+void DJConsole::CmDeckClear(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return;
+    if (deck->GetState() == DJDeck::kPlaying) {
+        deck->ChangeState(DJDeck::kStopping);
+        djDeckNtfStop(*deck);
+        deck->ChangeState(DJDeck::kStopped);
+    }
+    if (deck->syncRole == DJDeck::kSyncMaster) {
+        for (auto& other : decks)
+            if (other.get() != deck && other->syncRole == DJDeck::kSyncSlave && other->syncMaster == deck->GetPosition())
+                other->syncRole = DJDeck::kSyncNone;
+        deck->syncRole = DJDeck::kSyncNone;
+    } else {
+        CtlDeckFreeSlave(*deck);
+    }
+    deck->Unload();
+    char value[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "ResetDeckWhenLoaded", "", value);
+    if (value[0] != '\0' && value[0] != '0')
+        deck->ResetDeckToDefaults();
+}

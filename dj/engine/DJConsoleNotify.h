@@ -1,0 +1,28 @@
+#pragma once
+// What the console tells its one listener (the main window). Every operation
+// has a default that does nothing.
+
+#include "LDBMultiChannel.h"
+#include "LdB.h"
+#include "DJDeckPosition.h"
+
+class DJDeck;
+
+class DJConsoleNotify {
+public:
+    // A player's levels: position 6 for the master output, 9 for the microphone.
+    virtual void djcntfLevel(const LDBMultiChannel<LdB<signed char>>&, DJDeckPosition) {}
+    // A deck stopped, or the main player stopped.
+    virtual void djcntfStop() {}
+    // The main player reported a new time.
+    virtual void djcntfTime() {}
+    // The console changed a deck's rate (also a slave following its master).
+    virtual void djcntfDeckPitchUpdate(DJDeck&) {}
+    // A deck stopped being a sync slave as a side effect of a pitch change.
+    virtual void djcntfFreeSlave(DJDeck&) {}
+    // A sound clip reached its end by itself.
+    virtual void djcntfSoundClipStop(unsigned long) {}
+
+protected:
+    ~DJConsoleNotify() = default;
+};

@@ -1,0 +1,187 @@
+// The crossfader law, the route gains of the decks, and beat sync.
+#include "DJConsole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double kHalfPiPerHundred = 0.015707963267948967;  // pi / 200
+constexpr double kQ24One = 16777216.0;
+constexpr int kQ24Max = 0xFFFFFF;
+constexpr double kQ24ToLinear = 5.960464477539063e-08;  // 2^-24
+constexpr double kDecibelsPerLog = 20.0;
+
+// A sum of levels in double precision, limited to -127..127 and truncated.
+signed char LimitLevel(double v)
+{
+    if (v <= DJConsole::kLowestLevel)
+        return DJConsole::kLowestLevel;
+    if (v >= DJConsole::kHighestLevel)
+        return DJConsole::kHighestLevel;
+    return static_cast<signed char>(v);
+}
+}  // namespace
+
+int DJConsole::CrossFadeAmount(DJDeckPosition position, int p)
+{
+    if (position == kDeckA)
+        return p <= kCrossFadeCentre ? kCrossFadeMax : 2 * kCrossFadeMax - 2 * p;
+    return p < kCrossFadeCentre ? 2 * p : kCrossFadeMax;
+}
+
+LdB<signed char> DJConsole::CrossFadeLevel(int amount)
+{
+    const int g = int(std::sin(amount * kHalfPiPerHundred) * kQ24One);
+    if (g == 0)
+        return LdB<signed char>(kLowestLevel);
+    const double c = g > kQ24Max ? 0.5 : -0.5;
+    return LdB<signed char>(LimitLevel(kDecibelsPerLog * std::log10(g * kQ24ToLinear) + c));
+}
+
+void DJConsole::ApplyCrossFade()
+{
+    UpdateDeckVolume(GetDeck(kDeckA), CrossFadeAmount(kDeckA, crossFadePosition));
+    UpdateDeckVolume(GetDeck(kDeckB), CrossFadeAmount(kDeckB, crossFadePosition));
+}
+
+void DJConsole::UpdateDeckVolume(DJDeck* deck, int amount)
+{
+    if (!deck)
+        return;
+    deck->crossfadeLevel = CrossFadeLevel(amount);
+    const double total = LimitLevel(double(deck->GetVolume().Get()) + deck->crossfadeLevel.Get());
+    const LdB<signed char> main(LimitLevel(total + masterVolume.Get()));
+    const LdB<signed char> headphone(LimitLevel(double(deck->GetVolume().Get()) + headphoneVolume.Get()));
+    const int id = deck->GetPosition();
+    const int out[4] = {secondDevice ? 0 : channelMap[0], secondDevice ? 1 : channelMap[1],
+                        secondDevice ? 2 : channelMap[2], secondDevice ? 3 : channelMap[3]};
+    mixer.SetChannelDesignationVolume(id, 0, out[0], main);
+    mixer.SetChannelDesignationVolume(id, 1, out[1], main);
+    if (channelMap[2] != kNoChannel)
+        mixer.SetChannelDesignationVolume(id, 0, out[2], headphone);
+    if (channelMap[3] != kNoChannel)
+        mixer.SetChannelDesignationVolume(id, 1, out[3], headphone);
+}
+
+// --- Sync ---
+
+int DJConsole::CmDeckSync(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    return deck ? CtlDeckSync(*deck) : kSyncNotLoaded;
+}
+
+int DJConsole::CtlDeckSync(DJDeck& deck)
+{
+    if (!deck.IsLoaded())
+        return kSyncNotLoaded;
+    if (deck.syncRole == DJDeck::kSyncMaster)
+        return kSyncAlreadyMaster;
+    DJDeck* other = GetOtherDeck(deck);
+    if (!other || !other->IsLoaded())
+        return kSyncNoOtherDeck;
+    if (deck.GetState() == DJDeck::kPlaying && other->GetState() != DJDeck::kPlaying)
+        return kSyncOtherStopped;
+    DJDeck* master = other;
+    if (other->syncRole == DJDeck::kSyncSlave && deck.syncRole != DJDeck::kSyncMaster) {
+        master = GetDeck(DJDeckPosition(other->syncMaster));
+        if (!master || master == &deck)
+            return kSyncMasterMissing;
+    }
+    deck.syncMaster = master->GetPosition();
+    return CmSyncSlaveToMaster(*master, deck);
+}
+
+int DJConsole::CmSyncSlaveToMaster(DJDeck& master, DJDeck& slave)
+{
+    const int a = slave.GetSamplesPerBeat();
+    if (a == 0)
+        return kSyncNoBPM;
+    const int b = int(master.GetSamplesPerBeat() / master.GetRate());
+    if (b == 0)
+        return kSyncMasterNoBPM;
+    const double ratio = double(a) / b;
+    if (ratio < kLowestRate || ratio > kHighestRate)
+        return kSyncRatioOutOfRange;
+    TmUpdateDeckPitch(slave, ratio);
+    // Without a listener the rate still has to follow.
+    if (!notify)
+        CtlDeckPitch(slave, ratio);
+    ApplyCrossFade();
+    Lock();
+    ResyncAll(false);
+    slave.syncRole = DJDeck::kSyncSlave;
+    slave.syncMaster = master.GetPosition();
+    master.syncRole = DJDeck::kSyncMaster;
+    if (slave.GetState() == DJDeck::kPlaying && master.GetState() == DJDeck::kPlaying)
+        slave.Seek(GetEquivalentBarPosition(master, slave, 0));
+    ResyncAll(true);
+    Unlock();
+    return kSyncDone;
+}
+
+int DJConsole::GetEquivalentBarPosition(const DJDeck& master, const DJDeck& slave, int lag) const
+{
+    int s = slave.GetRealPosition(lag);
+    const int firstBeat = int(slave.GetFirstBeat() / slave.GetRate());
+    if (s < firstBeat)
+        s = firstBeat;
+    const double fm = master.GetRelativeBarPosition(master.GetRealPosition(lag));
+    const double fs = slave.GetRelativeBarPosition(s);
+    return s + int(slave.GetSamplesPerBeat() / slave.GetRate() * DJDeck::kBeatsPerBar * (fm - fs));
+}
+
+void DJConsole::CtlDeckSlavePitch(const DJDeck& master)
+{
+    for (DJDeckPosition p : {kDeckA, kDeckB}) {
+        DJDeck* slave = GetDeck(p);
+        if (!slave || slave == &master)
+            continue;
+        if (slave->syncRole != DJDeck::kSyncSlave || slave->syncMaster != master.GetPosition() ||
+            !slave->strictBeatMode || slave->GetBPM() <= DJDeck::kLowestBPM)
+            continue;
+        const double c = master.GetBPM() > 0 ? master.GetBPM() * master.GetRate() : 0.0;
+        const double ratio = c / slave->GetBPM();
+        if (ratio >= kLowestRate && ratio <= kHighestRate) {
+            CtlDeckPitch(*slave, ratio);
+        } else {
+            CtlDeckFreeSlave(*slave);
+            CtlDeckPitch(*slave, 1.0);
+        }
+    }
+}
+
+void DJConsole::CtlDeckFreeSlave(DJDeck& deck)
+{
+    if (deck.syncRole != DJDeck::kSyncSlave)
+        return;
+    const int m = deck.syncMaster;
+    DJDeck* master = GetDeck(DJDeckPosition(m));
+    bool otherSlave = false;
+    for (DJDeckPosition p : {kDeckA, kDeckB}) {
+        const DJDeck* d = GetDeck(p);
+        if (d && d != &deck && d != master && d->syncRole == DJDeck::kSyncSlave && d->syncMaster == m)
+            otherSlave = true;
+    }
+    if (master && master != &deck && !otherSlave)
+        master->syncRole = DJDeck::kSyncNone;
+    deck.syncRole = DJDeck::kSyncNone;
+}
+
+void DJConsole::CmDeckUnsync(DJDeckPosition position)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck || deck->syncRole != DJDeck::kSyncSlave)
+        return;
+    CtlDeckFreeSlave(*deck);
+    CtlDeckPitch(*deck, 1.0);
+}
+
+void DJConsole::CtlDeckSeek(DJDeck& deck, int position)
+{
+    if (DJDeck* master = SlaveMasterPlaying(deck)) {
+        deck.Seek(position);
+        position = GetEquivalentBarPosition(*master, deck, 0);
+    }
+    deck.Seek(std::max(position, 0));
+}

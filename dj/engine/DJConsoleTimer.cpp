@@ -1,0 +1,285 @@
+// The console timer and the changes it applies: rates, deck volumes and
+// effects, deck clocks, the deck effect chain, master effects, crossfader and
+// output volumes.
+#include "DJConsole.h"
+
+#include "EventLoop.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+constexpr double kRateEpsilon = 2.220446049250313e-16;
+constexpr double kSliderToPercent = 0.1;  // slider 0..1000 -> 0..100
+constexpr double kSliderCentre = 50.0;
+constexpr double kPercent = 0.01;
+}  // namespace
+
+// --- The timer ---
+
+void DJConsole::ArmTimer(int ms)
+{
+    timerMutex.Lock();
+    if (timerId != 0)
+        platform::EventLoop::Main().RemoveSource(timerId);
+    const uint32_t delay = uint32_t(std::max(ms, kTimerShortestMs));
+    timerId = platform::EventLoop::Main().AddTimer(delay, [this] {
+        timerMutex.Lock();
+        timerId = 0;  // a one-shot timer is gone once it fired
+        timerMutex.Unlock();
+        tmntfTimer();
+    });
+    timerMutex.Unlock();
+}
+
+void DJConsole::RemoveTimer()
+{
+    timerMutex.Lock();
+    if (timerId != 0)
+        platform::EventLoop::Main().RemoveSource(timerId);
+    timerId = 0;
+    timerMutex.Unlock();
+}
+
+void DJConsole::tmntfTimer()
+{
+    ++timerRuns;
+    if (deckFXAny || deckVolumeAny || deckTimeAny || pitchUpdate.any) {
+        if (GetDeck(kDeckA)) {
+            for (DJDeckPosition p : {kDeckA, kDeckB}) {
+                DJDeck* deck = GetDeck(p);
+                if (!deck)
+                    break;
+                const int i = Index(p);
+                if (deckFX[i]) {
+                    ResyncPlayerRebuild(*deck);
+                    deckFX[i] = false;
+                }
+                if (deckVolume[i]) {
+                    ApplyCrossFade();
+                    ResyncIfRunning();
+                    deckVolume[i] = false;
+                }
+                if (pitchUpdate.deck[i]) {
+                    TmUpdateDeckPitch(*deck, pitchUpdate.rate[i]);
+                    pitchUpdate.deck[i] = false;
+                }
+                if (deckTime[i]) {
+                    TmUpdateDeckTime(*deck);
+                    deckTime[i] = false;
+                }
+            }
+        }
+        deckVolumeAny = deckFXAny = deckTimeAny = pitchUpdate.any = false;
+    }
+    if (masterEffectsChanged) {
+        CmUpdateMasterEffects();
+        masterEffectsChanged = false;
+    }
+    if (effectChainChanged) {
+        EvUpdateEffectChain();
+        effectChainChanged = false;
+    }
+    if (crossFadeChanged) {
+        ApplyCrossFade();
+        ResyncIfRunning();
+        crossFadeChanged = false;
+    }
+    if (outputVolumeChanged) {
+        ApplyCrossFade();
+        UpdateSoundClipVolume();
+        ResyncIfRunning();
+        outputVolumeChanged = false;
+    }
+    ArmTimer(kTimerPeriodMs);
+}
+
+// --- Setters ---
+
+void DJConsole::SetCrossFadePosition(int position)
+{
+    crossFadePosition = std::clamp(position, 0, kCrossFadeMax);
+    crossFadeChanged = true;
+}
+
+void DJConsole::SetVolume(LdB<signed char> master, LdB<signed char> headphone)
+{
+    masterVolume = master;
+    headphoneVolume = headphone;
+    outputVolumeChanged = true;
+}
+
+void DJConsole::djDeckNtfVolume(DJDeck& deck)
+{
+    deckVolume[Index(deck.GetPosition())] = true;
+    deckVolumeAny = true;
+}
+
+void DJConsole::djDeckNtfFX(DJDeck& deck)
+{
+    deckFX[Index(deck.GetPosition())] = true;
+    deckFXAny = true;
+}
+
+namespace {
+double SliderToRate(int value)
+{
+    const double b = value * kSliderToPercent;
+    return b >= kSliderCentre ? 1 + (b - kSliderCentre) * kPercent : 1 - (kSliderCentre - b) * kPercent;
+}
+}  // namespace
+
+bool DJConsole::CmDeckSetPitch(DJDeckPosition position, int value)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return false;
+    if (deck->strictBeatMode && deck->GetBPM() > DJDeck::kLowestBPM && deck->syncRole == DJDeck::kSyncSlave)
+        return false;
+    const double rate = SliderToRate(value);
+    if (std::fabs(rate - deck->GetRate()) <= kRateEpsilon || rate < kLowestRate || rate > kHighestRate)
+        return false;
+    pitchUpdate.any = pitchUpdate.deck[Index(position)] = true;
+    pitchUpdate.rate[Index(position)] = rate;
+    return true;
+}
+
+bool DJConsole::CmDeckNudgePitch(DJDeckPosition position, int value)
+{
+    DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return false;
+    deck->nudge = !deck->nudge;
+    const double rate = deck->nudge ? SliderToRate(value) : deck->GetPreviousRate();
+    if (rate < kLowestRate || rate > kHighestRate)
+        return false;
+    pitchUpdate.any = pitchUpdate.deck[Index(position)] = true;
+    pitchUpdate.rate[Index(position)] = rate;
+    return true;
+}
+
+// --- Rates ---
+
+void DJConsole::TmUpdateDeckPitch(DJDeck& deck, double rate)
+{
+    if (!notify)
+        return;
+    bool wasSlave[kDeckCount] = {};
+    for (const auto& d : decks)
+        wasSlave[Index(d->GetPosition())] = d->syncRole == DJDeck::kSyncSlave;
+    CtlDeckPitch(deck, rate);
+    notify->djcntfDeckPitchUpdate(deck);
+    if (deck.syncRole != DJDeck::kSyncMaster)
+        return;
+    CtlDeckSlavePitch(deck);
+    for (const auto& d : decks)
+        if (d.get() != &deck && d->syncRole == DJDeck::kSyncSlave && d->syncMaster == deck.GetPosition())
+            notify->djcntfDeckPitchUpdate(*d);
+    for (const auto& d : decks)
+        if (d.get() != &deck && wasSlave[Index(d->GetPosition())] != (d->syncRole == DJDeck::kSyncSlave))
+            notify->djcntfFreeSlave(*d);
+}
+
+void DJConsole::CtlDeckPitch(DJDeck& deck, double rate)
+{
+    if (deck.GetState() != DJDeck::kPlaying) {
+        deck.SetPitch(rate);
+        return;
+    }
+    if (deck.IsScratching()) {
+        ResyncPlayerScratch(deck);
+        return;
+    }
+    Lock();
+    ResyncAll(false);
+    deck.SetPitch(rate);
+    const int end = deck.GetTrackSource().GetEndSample();
+    const int oldLength = int(end / deck.GetPreviousRate());
+    const int64_t pos = mixer.GetPositionSample(deck.GetPosition());
+    LSoundSource chain = deck.OpenSource();
+    const int newLength = int(end * (1.0 / deck.GetRate()));
+    int newPos = 0;
+    if (oldLength > 0) {
+        const int64_t product = pos * newLength;
+        newPos = int((product + (product < 0 ? -oldLength / 2 : oldLength / 2)) / oldLength);
+    }
+    mixer.ChangeSource(deck.GetPosition(), chain);
+    deck.Seek(newPos);
+    ResyncAll(true);
+    Unlock();
+}
+
+// --- Clocks ---
+
+void DJConsole::EvTimeAllDecks()
+{
+    for (auto& deck : decks) {
+        if (deck->GetState() == DJDeck::kPlaying) {
+            deckTime[Index(deck->GetPosition())] = true;
+            deckTimeAny = true;
+        }
+    }
+}
+
+void DJConsole::TmUpdateDeckTime(DJDeck& deck)
+{
+    Lock();
+    const int lag = GetLag(true);
+    deck.EvTimeChanged(deck.GetRealPosition(lag));
+    Unlock();
+    EvCheckDecksStop();
+}
+
+// --- Rebuilding chains ---
+
+void DJConsole::ResyncPlayerRebuild(DJDeck& deck)
+{
+    if (deck.GetState() != DJDeck::kPlaying)
+        return;
+    // Building seeks the track source the playing chain shares: under the lock.
+    Lock();
+    const int pos = mixer.GetPositionSample(deck.GetPosition());
+    LSoundSource chain = deck.OpenSource();
+    mixer.UpdateSource(deck.GetPosition(), chain);
+    deck.Seek(pos);
+    ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::EvUpdateEffectChain()
+{
+    if (!IsAnyDeckPlaying())
+        return;
+    Lock();
+    for (auto& deck : decks) {
+        if (deck->GetState() != DJDeck::kPlaying)
+            continue;
+        const int pos = mixer.GetPositionSample(deck->GetPosition());
+        LSoundSource chain = deck->OpenSource();
+        mixer.UpdateSource(deck->GetPosition(), chain);
+        deck->Seek(pos);
+    }
+    ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::CmUpdateMasterEffects()
+{
+    if (!mainPlayer.IsRunning())
+        return;
+    // The new output chain replaces the player's chain at its position; the
+    // player's cross-fade moves from the old audio into the new.
+    Lock();
+    LSoundSource chain = OpenOutputChain();
+    LSoundSource* played = mainPlayer.GetPlayer().GetSoundSource();
+    const int at = played->GetPositionSample();
+    const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
+    if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
+        chain = limiter(chain, kPeakCeiling16Bit);
+    chain.Seek(at);
+    LSoundSource faded = mainPlayer.GetCrossFade().OpenSource(chain);
+    mainPlayer.GetPlayer().SetSoundSource(faded);
+    ResyncRecorder();
+    ResyncLocked(true);
+    Unlock();
+}

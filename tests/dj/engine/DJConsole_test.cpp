@@ -1,0 +1,440 @@
+// The mixing console without a user interface: the crossfader law, rate
+// requests and the timer, sync codes, commands on missing decks, and the main
+// road on the null device: two generated tracks (a WAV and an MP3 made by sox
+// and lame) mixed, synced, crossfaded, looped, cued and pitched, judged by
+// what the device played.
+#include "DJConsole.h"
+
+#include "ChildProgram.h"
+#include "DJOpenTrack.h"
+#include "EventLoop.h"
+#include "LThreadRunOnMainThread.h"
+#include "NullAudioDevice.h"
+#include "AudioDevice.h"
+#include "support/DeckTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+using platform::NullAudioDevice;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kPeriodFrames = 512;
+constexpr int kBeatA = 22050;  // 120 BPM
+constexpr int kBeatB = 26460;  // 100 BPM
+constexpr double kClickHzA = 2500;
+constexpr double kClickHzB = 5000;
+constexpr double kToneHzA = 300;
+constexpr int kFirstBeatA = 2205;
+constexpr int kFirstBeatB = 4410;
+
+class Listener : public DJConsoleNotify {
+public:
+    void djcntfStop() override { ++stops; }
+    void djcntfDeckPitchUpdate(DJDeck&) override { ++pitchUpdates; }
+    void djcntfFreeSlave(DJDeck&) override { ++freed; }
+    int stops = 0, pitchUpdates = 0, freed = 0;
+};
+
+// Power of one frequency over frames [from, from + n) of a mono signal.
+double Goertzel(const std::vector<double>& x, size_t from, size_t n, double hz)
+{
+    const double w = 2 * M_PI * hz / kRate;
+    const double c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < from + n && i < x.size(); ++i) {
+        const double s = x[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// Frames where clicks of one frequency begin: the power over a 128-frame
+// window rises above a quarter of its highest value.
+std::vector<int> Onsets(const std::vector<double>& x, double hz)
+{
+    constexpr size_t kWindow = 128, kHop = 16;
+    std::vector<double> power;
+    for (size_t at = 0; at + kWindow <= x.size(); at += kHop)
+        power.push_back(Goertzel(x, at, kWindow, hz));
+    double top = 0;
+    for (double p : power)
+        top = std::max(top, p);
+    std::vector<int> out;
+    bool above = false;
+    for (size_t i = 0; i < power.size(); ++i) {
+        const bool now = power[i] > top / 4;
+        if (now && !above)
+            out.push_back(int(i * kHop));
+        above = now;
+    }
+    return out;
+}
+
+double Peak(const std::vector<double>& x, size_t from, size_t n)
+{
+    double top = 0;
+    for (size_t i = from; i < from + n && i < x.size(); ++i)
+        top = std::max(top, std::fabs(x[i]));
+    return top;
+}
+
+// The frequency between lo and hi (1 Hz steps) with the most power.
+double StrongestHz(const std::vector<double>& x, size_t from, size_t n, double lo, double hi)
+{
+    double best = lo, bestPower = -1;
+    for (double hz = lo; hz <= hi; hz += 1) {
+        const double p = Goertzel(x, from, n, hz);
+        if (p > bestPower)
+            bestPower = p, best = hz;
+    }
+    return best;
+}
+
+// 16-bit stereo samples: clicks of `clickHz` every `beat` frames from
+// `firstBeat`, optionally over a quiet continuous tone.
+std::vector<int16_t> ClickTrack(int frames, int beat, int firstBeat, double clickHz, double toneHz)
+{
+    constexpr int kClickFrames = 660;  // 15 ms
+    std::vector<int16_t> out(size_t(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        double v = toneHz > 0 ? 0.1 * std::sin(2 * M_PI * toneHz * f / kRate) : 0.0;
+        const int into = f - firstBeat;
+        if (into >= 0 && into % beat < kClickFrames)
+            v += 0.5 * std::sin(2 * M_PI * clickHz * (into % beat) / kRate);
+        out[size_t(f) * 2] = out[size_t(f) * 2 + 1] = int16_t(std::lround(v * 32767));
+    }
+    return out;
+}
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::AudioDevices::SetHardwareEnabled(false);
+        NullAudioDevice::Reset();
+        NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
+        NullAudioDevice::SetPeriodFrames(kPeriodFrames);
+        LThreadRunOnMainThread::Init();
+        console = std::make_unique<DJConsole>();
+        console->SetNotify(&listener);
+        console->AddDeck(kDeckA);
+        console->AddDeck(kDeckB);
+    }
+    void TearDown() override
+    {
+        console.reset();
+        LThreadRunOnMainThread::Destroy();
+        NullAudioDevice::Reset();
+    }
+
+    DJDeck& A() { return *console->GetDeck(kDeckA); }
+    DJDeck& B() { return *console->GetDeck(kDeckB); }
+
+    // A WAV made by sox from raw samples; with mp3, that WAV encoded by lame.
+    std::string MakeTrack(const std::string& name, const std::vector<int16_t>& samples, bool mp3)
+    {
+        const std::string raw = (folder.folder / (name + ".raw")).string();
+        std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(samples.data()),
+                                                   std::streamsize(samples.size() * 2));
+        const std::string wav = (folder.folder / (name + ".wav")).string();
+        if (RunChildProgram({"sox", "-q", "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "2", raw,
+                             wav}) != 0)
+            return "";
+        if (!mp3)
+            return wav;
+        const std::string path = (folder.folder / (name + ".mp3")).string();
+        return RunChildProgram({"lame", "--quiet", "-b", "320", wav, path}) == 0 ? path : "";
+    }
+
+    // Delivers the players' reports and runs the device one period at a time
+    // while a period is queued, until `frames` frames were heard.
+    void Hear(int frames)
+    {
+        auto& loop = platform::EventLoop::Main();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        int heard = 0;
+        while (heard < frames && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            while (loop.TakeNext(event, 0))
+                loop.Dispatch(event);
+            if (!console->IsOutputRunning())
+                return;
+            if (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames)) {
+                if (NullAudioDevice::Step(1)) {
+                    const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+                    for (size_t i = 0; i + 1 < out.size(); i += 2)
+                        left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
+                    heard += int(out.size() / 2);
+                }
+            } else if (loop.TakeNext(event, 2)) {
+                loop.Dispatch(event);
+            }
+        }
+        console->tmntfTimer();
+    }
+    size_t Now() const { return left.size(); }
+
+    DeckFixtureFolder folder;
+    Listener listener;
+    std::unique_ptr<DJConsole> console;
+    std::vector<double> left;  // the left channel heard, full scale 1.0
+};
+
+// --- The crossfader law ---
+
+TEST(ConsoleCrossFade, LevelsFollowTheSineLawAndOnlyTheFarDeckIsAttenuated)
+{
+    struct Case {
+        int position;
+        int levelA, levelB;
+    };
+    const Case cases[] = {{0, 0, -127},   {1, 0, -30},  {10, 0, -10}, {25, 0, -3},   {40, 0, 0},
+                          {50, 0, 0},     {75, -3, 0},  {90, -10, 0}, {99, -30, 0},  {100, -127, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(DJConsole::CrossFadeLevel(DJConsole::CrossFadeAmount(kDeckA, c.position)).Get(), c.levelA);
+        EXPECT_EQ(DJConsole::CrossFadeLevel(DJConsole::CrossFadeAmount(kDeckB, c.position)).Get(), c.levelB);
+    }
+}
+
+// --- Rates, the timer and sync on decks that do not play ---
+
+TEST_F(ConsoleTest, PitchRequestsMapTheSliderAndOnlyTheLastBeforeATimerRunCounts)
+{
+    EXPECT_FALSE(console->CmDeckSetPitch(kDeckA, 500)) << "500 is the present rate 1.0";
+    EXPECT_FALSE(console->CmDeckSetPitch(DJDeckPosition(5), 600)) << "no such deck";
+    EXPECT_TRUE(console->CmDeckSetPitch(kDeckA, 600));
+    EXPECT_TRUE(console->CmDeckSetPitch(kDeckA, 450));
+    console->tmntfTimer();
+    EXPECT_DOUBLE_EQ(A().GetRate(), 0.95);
+    EXPECT_EQ(listener.pitchUpdates, 1);
+
+    // A nudge bends the rate and its release restores the rate before it.
+    EXPECT_TRUE(console->CmDeckNudgePitch(kDeckA, 700));
+    console->tmntfTimer();
+    EXPECT_DOUBLE_EQ(A().GetRate(), 1.2);
+    EXPECT_TRUE(console->CmDeckNudgePitch(kDeckA, 700));
+    console->tmntfTimer();
+    EXPECT_DOUBLE_EQ(A().GetRate(), 0.95);
+}
+
+TEST_F(ConsoleTest, TheTimerRunsOnTheMainLoopWithNoFlagSet)
+{
+    auto& loop = platform::EventLoop::Main();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < until)
+        loop.IterateOnce(false);
+    EXPECT_GE(console->GetTimerRuns(), 3u);
+}
+
+TEST_F(ConsoleTest, SyncCodesAndTheSlaveRate)
+{
+    EXPECT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncNotLoaded);
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 4, kBeatA, 0, kClickHzA, 0), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(B().Load(a.c_str(), kBeatA, 0));
+    EXPECT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncNoOtherDeck);
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatB, 0));  // master at 100 BPM, slave at 120
+    A().SetBPM(100, 0);
+    B().SetBPM(120, 0);
+
+    EXPECT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncDone);
+    EXPECT_NEAR(B().GetRate(), 22050.0 / 26460.0, 1e-12);
+    EXPECT_EQ(B().syncRole, DJDeck::kSyncSlave);
+    EXPECT_EQ(A().syncRole, DJDeck::kSyncMaster);
+    EXPECT_EQ(console->CmDeckSync(kDeckA), DJConsole::kSyncAlreadyMaster);
+
+    // The master's pitch 1.0 -> 1.2 brings the slave to 1.0.
+    ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, 700));
+    console->tmntfTimer();
+    EXPECT_NEAR(B().GetRate(), 1.0, 1e-9);
+    EXPECT_EQ(listener.freed, 0);
+    EXPECT_FALSE(console->CmDeckSetPitch(kDeckB, 600)) << "a slave's rate follows its master";
+
+    // Releasing the only slave clears the master's role too.
+    console->CmDeckUnsync(kDeckB);
+    EXPECT_EQ(B().syncRole, DJDeck::kSyncNone);
+    EXPECT_EQ(A().syncRole, DJDeck::kSyncNone);
+
+    // A master at 50 BPM is too far away.
+    A().SetPitch(1.0);
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatB * 2, 0));
+    EXPECT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncRatioOutOfRange);
+}
+
+TEST_F(ConsoleTest, CommandsForADeckThatDoesNotExistChangeNothing)
+{
+    const DJDeckPosition none = DJDeckPosition(7);
+    EXPECT_EQ(console->GetDeck(none), nullptr);
+    EXPECT_FALSE(console->IsDeckLoaded(7));
+    EXPECT_EQ(console->GetDeckEndSample(none), 0);
+    console->CmSeek(100, nullptr);
+    console->CmDeckCuePause(none, 0);
+    console->CmDeckApplyCueBeatLoop(none, 0);
+    console->CmDeckLoopTrack(none);
+    console->CmScratchStart(none, 0);
+    console->CmMidiScratchToPosition(none, 1000);
+    console->CmScratchEnd(none);
+    console->CmDeckReset(none);
+    console->CmDeckClear(none);
+    console->CmDeckUpdateEQ(none, 0, 0, 0, 0, 0);
+    EXPECT_EQ(console->CmDeckSync(none), DJConsole::kSyncNotLoaded);
+    console->UpdateDeckVolume(nullptr, 50);
+    console->tmntfTimer();
+    EXPECT_FALSE(console->IsOutputRunning());
+}
+
+// --- The main road on the null device ---
+
+TEST_F(ConsoleTest, TwoDecksMixSyncCrossfadeLoopCueAndPitchAsHeard)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 40, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), false);
+    const std::string b = MakeTrack("b", ClickTrack(kRate * 40, kBeatB, kFirstBeatB, kClickHzB, 0), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    // The MP3's first click as decoded (the encoder may add a delay): B's grid.
+    int firstB = 0;
+    {
+        LSoundSource track;
+        ASSERT_TRUE(VSourceOpenWithConvert(track, b.c_str()));
+        const std::vector<int> frames = ReadFrames(track, kRate);
+        std::vector<double> mono(frames.size() / 2);
+        for (size_t i = 0; i < mono.size(); ++i)
+            mono[i] = frames[i * 2];
+        const std::vector<int> on = Onsets(mono, kClickHzB);
+        ASSERT_FALSE(on.empty());
+        firstB = on[0];
+    }
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    ASSERT_TRUE(B().Load(b.c_str(), kBeatB, firstB));
+    A().SetBPM(120, kFirstBeatA);
+    B().SetBPM(100, firstB);
+
+    // Deck A alone.
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate);
+    ASSERT_GT(Peak(left, 0, Now()), 0.3) << "deck A is heard";
+
+    // B synced to the playing A, then started: its clicks fall on A's.
+    EXPECT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncDone);
+    EXPECT_NEAR(B().GetRate(), double(kBeatB) / kBeatA, 1e-12);
+    B().Play();
+    EXPECT_EQ(B().GetState(), DJDeck::kPlaying);
+    const size_t bStart = Now();
+    Hear(kRate * 3);
+    {
+        const std::vector<double> heard(left.begin() + long(bStart) + kRate / 2, left.end());
+        const std::vector<int> onA = Onsets(heard, kClickHzA);
+        const std::vector<int> onB = Onsets(heard, kClickHzB * kBeatB / kBeatA);
+        ASSERT_GE(onB.size(), 4u);
+        for (int tb : onB) {
+            int nearest = 1 << 30;
+            for (int ta : onA)
+                nearest = std::min(nearest, std::abs(ta - tb));
+            EXPECT_LE(nearest, kRate * 3 / 1000) << "B's beat at " << tb << " is off A's by " << nearest;
+        }
+    }
+
+    // The crossfader: at 25 deck B is 3 dB down, at 0 it is gone, at 100 A is gone.
+    auto clickPeakB = [&](size_t from) {
+        return std::sqrt(Goertzel(left, from, kRate, kClickHzB * kBeatB / kBeatA));
+    };
+    const double centre = clickPeakB(Now() - kRate);
+    console->SetCrossFadePosition(25);
+    console->tmntfTimer();
+    Hear(kRate + kRate / 2);
+    EXPECT_NEAR(clickPeakB(Now() - kRate) / centre, std::pow(10.0, -3 / 20.0), 0.05);
+    console->SetCrossFadePosition(0);
+    console->tmntfTimer();
+    Hear(kRate + kRate / 2);
+    EXPECT_LT(clickPeakB(Now() - kRate) / centre, 0.01);
+    console->SetCrossFadePosition(100);
+    console->tmntfTimer();
+    Hear(kRate + kRate / 2);
+    EXPECT_LT(Peak(left, Now() - kRate, kRate) > 0 ? std::sqrt(Goertzel(left, Now() - kRate, kRate, kToneHzA)) : 0,
+              clickPeakB(Now() - kRate) * 0.01)
+        << "deck A's tone is gone at 100";
+
+    // Deck B stops; A alone again at the centre.
+    B().Stop();
+    EXPECT_TRUE(console->IsOutputRunning());
+    EXPECT_EQ(B().syncRole, DJDeck::kSyncSlave) << "stopping keeps a sync";
+    console->SetCrossFadePosition(50);
+    console->tmntfTimer();
+    Hear(kRate / 2);
+
+    // A two-beat loop from a cue point repeats exactly.
+    console->CmDeckSetCuePoint(kDeckA, 0);
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 4);  // 2 beats
+    console->CmDeckApplyCueBeatLoop(kDeckA, 0);
+    ASSERT_TRUE(A().IsLoopActive());
+    EXPECT_EQ(A().GetLoopLength(), 2 * kBeatA);
+    const size_t loopFrom = Now();
+    Hear(kRate * 3);
+    {
+        const size_t from = loopFrom + kRate / 4;
+        const size_t n = 2 * kBeatA;
+        double worst = 0;
+        for (size_t i = 0; i < n; ++i)
+            worst = std::max(worst, std::fabs(left[from + i] - left[from + n + i]));
+        EXPECT_LT(worst, 1e-4) << "the loop repeats sample for sample";
+    }
+    console->CmDeckRemoveCueBeatLoop(kDeckA);
+    EXPECT_FALSE(A().IsLoopActive());
+
+    // Jumping to the cue point stops the deck there; output ends with it.
+    console->CmDeckCuePause(kDeckA, 0);
+    EXPECT_EQ(A().GetState(), DJDeck::kStopped);
+    const VCuePoint* cue = A().GetCuePoint(0);
+    ASSERT_NE(cue, nullptr);
+    EXPECT_NEAR(A().GetStartPosition(), cue->position, 2);
+
+    // Pitch without lock: the tone rises with the rate; the beat interval shrinks;
+    // the track position heard stays where it was.
+    A().Play();
+    Hear(kRate);
+    console->TmUpdateDeckTime(A());
+    const double trackBefore = A().GetCurrentPosition() * A().GetRate();
+    ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, 600));  // 1.1
+    console->tmntfTimer();
+    const double trackAfter = A().GetStartPosition() * A().GetRate();
+    EXPECT_NEAR(trackAfter, trackBefore, kRate * 0.1) << "the same point of the track is heard";
+    Hear(kRate * 2);
+    EXPECT_NEAR(StrongestHz(left, Now() - kRate, kRate, 250, 400), kToneHzA * 1.1, 2);
+    {
+        const std::vector<double> heard(left.end() - kRate * 3 / 2, left.end());
+        const std::vector<int> on = Onsets(heard, kClickHzA * 1.1);
+        ASSERT_GE(on.size(), 3u);
+        EXPECT_NEAR(on[2] - on[1], kBeatA / 1.1, 48);
+    }
+
+    // With pitch lock the tone stays while the tempo keeps the new rate.
+    console->CmDeckPitchLock(kDeckA, true);
+    Hear(kRate * 2);
+    EXPECT_NEAR(StrongestHz(left, Now() - kRate, kRate, 250, 400), kToneHzA, 3);
+    {
+        const std::vector<double> heard(left.end() - kRate * 3 / 2, left.end());
+        const std::vector<int> on = Onsets(heard, kClickHzA);
+        ASSERT_GE(on.size(), 3u);
+        EXPECT_NEAR(on[2] - on[1], kBeatA / 1.1, 300);
+    }
+
+    // Stopping the last deck stops output.
+    A().Stop();
+    EXPECT_FALSE(console->IsOutputRunning());
+    EXPECT_GE(listener.stops, 1);
+}
+
+} // namespace
