@@ -3,6 +3,7 @@
 // The round every effect-settings fuzz target makes: load arbitrary chunk bytes
 // into an effect, save it, load and save again (the bytes must not change), and
 // read the stage it opens over a noisy source.
+#include "EffectFuzzChunks.h"
 #include "LSoundProcess.h"
 
 #include <memory>
@@ -11,28 +12,9 @@
 
 namespace effect_fuzz {
 
-inline bool Load(LSoundProcess& effect, const std::string& bytes)
-{
-    LSDFMemoryStream stream(bytes);
-    LSoundProcessReader reader;
-    if (!reader.Open(stream, kSDFFileTypeDeckEffectChain))
-        return false;
-    LSoundProcessChunks chunks(reader);
-    effect.LoadFromSDF(reader, chunks);
-    return true;
-}
+inline bool Load(LSoundProcess& effect, const std::string& bytes) { return LoadEffectChunks(effect, bytes); }
 
-inline std::string Save(const LSoundProcess& effect)
-{
-    LSDFMemoryStream stream;
-    LSoundProcessWriter writer;
-    const LList<LSDFUnknownChunk> none;
-    writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none);
-    effect.SaveToSDF(writer);
-    if (!writer.Close())
-        __builtin_trap();
-    return stream.Bytes();
-}
+inline std::string Save(const LSoundProcess& effect) { return SaveEffectChunks(effect); }
 
 // Stereo noise at 44.1 kHz, two seconds long.
 class NoiseSource : public LSoundSourceBase {
