@@ -3,13 +3,18 @@
 #include "DJConsole.h"
 
 #include "EventLoop.h"
+#include "VRecorderSource.h"
 
 #include <algorithm>
+#include <vector>
 
 DJConsole::DJConsole()
 {
     mainPlayer.notify = this;
     mainPlayer.notifyValue = kMainPlayerId;
+    microphone.GetPlayer().notify = this;
+    microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
+    UpdateOutputDevices();
     ArmTimer(kTimerPeriodMs);
 }
 
@@ -21,6 +26,12 @@ DJConsole::~DJConsole()
     // what it reads; the player reports to nobody while it is torn down.
     mainPlayer.notify = &mainPlayer;
     mainPlayer.Stop();
+    microphone.GetPlayer().notify = &microphone.GetPlayer();
+    microphone.StopSpeaking();
+    if (recorder.IsEnabled()) {
+        recorder.Enable(false);
+        recordingFile.Finish(recorder.Stop());
+    }
     decks.clear();
     while (LSoundProcess* effect = masterEffects.RemoveFirst())
         delete effect;
@@ -30,8 +41,9 @@ void DJConsole::Shutdown()
 {
     for (auto& deck : decks)
         deck->Stop();
-    StopOutput();
+    Lock();
     ResyncRecorder();
+    StopOutput();
 }
 
 // --- Decks ---
@@ -145,6 +157,19 @@ void DJConsole::ResyncIfRunning()
     Unlock();
 }
 
+int DJConsole::FramesAheadOfDevice()
+{
+    long held = 0;
+    mainPlayer.GetSource().ControlMessage(kControlFramesBuffered, &held);
+    return mainPlayer.GetPlayer().GetLagToWriteCursor() + int(held);
+}
+
+void DJConsole::ResyncRecorder()
+{
+    if (recorder.IsEnabled() && mainPlayer.IsRunning())
+        recorder.Resync(FramesAheadOfDevice());
+}
+
 void DJConsole::ResyncPlayerNoRecorder()
 {
     if (!mainPlayer.IsRunning())
@@ -167,9 +192,9 @@ LSoundSource DJConsole::OpenGlobalFxChain(LSoundSource& source)
 
 LSoundSource DJConsole::OpenOutputChain()
 {
-    // The mix recorder's tap wraps this chain once the recorder exists.
+    // The recorder's tap sees exactly what the player plays.
     LSoundSource mix = mixer.OpenSource();
-    return OpenGlobalFxChain(mix);
+    return LSoundSource(new VRecorderSource(OpenGlobalFxChain(mix), &recorder));
 }
 
 bool DJConsole::StartPlaying()
@@ -191,9 +216,7 @@ void DJConsole::StopOutput()
 
 void DJConsole::ConfigureDeckMixerChannels(DJDeck& deck)
 {
-    // Headphone routes are added by the output routing when a deck's cue is on.
-    mixer.AddChannelDesignation(deck.GetPosition(), 0, channelMap[0]);
-    mixer.AddChannelDesignation(deck.GetPosition(), 1, channelMap[1]);
+    routes.AddRoutes(mixer, deck.GetPosition(), deck.GetHeadphoneMode());
 }
 
 DJDeck* DJConsole::SlaveMasterPlaying(DJDeck& deck) const
@@ -273,6 +296,17 @@ void DJConsole::spntfTime(LSoundTime, long id)
 {
     if (id == kMicrophonePlayerId)
         return;
+    std::vector<int> ended;
+    if (soundClips.IsAnyActive()) {
+        Lock();
+        ended = soundClips.TakeEndedClips(GetLag(false));
+        Unlock();
+    }
+    for (int clip : ended) {
+        EvSoundClipStop(static_cast<unsigned long>(clip));
+        if (notify)
+            notify->djcntfSoundClipStop(static_cast<unsigned long>(clip));
+    }
     EvTimeAllDecks();
     if (notify)
         notify->djcntfTime();
@@ -280,6 +314,10 @@ void DJConsole::spntfTime(LSoundTime, long id)
 
 void DJConsole::spntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, long id)
 {
+    if (id == kMicrophonePlayerId) {
+        microphone.ControlLatency();
+        return;
+    }
     if (notify)
         notify->djcntfLevel(levels, DJDeckPosition(id));
 }

@@ -15,6 +15,8 @@
 #include "DJDeckConsole.h"
 #include "DJDeckNotify.h"
 #include "DJDeckPosition.h"
+#include "DJMicrophone.h"
+#include "DJOutputRoutes.h"
 #include "LAudioMixer.h"
 #include "LList.h"
 #include "LRecursiveMutex.h"
@@ -23,6 +25,9 @@
 #include "LSoundPlayerTemplate.h"
 #include "LSoundProcess.h"
 #include "LdB.h"
+#include "SoundClipList.h"
+#include "VRecorder.h"
+#include "VRecordingFile.h"
 
 #include <memory>
 #include <vector>
@@ -88,7 +93,7 @@ public:
 
     // --- DJDeckConsole ---
     int GetLag(bool withHeadphoneSplit) override;
-    bool CheckHeadphones() override { return false; }
+    bool CheckHeadphones() override { return routes.CheckHeadphones(); }
 
     // --- Output ---
     // Starts the main player on the mix unless it already plays. True.
@@ -113,6 +118,41 @@ public:
     void djDeckNtfVolume(DJDeck& deck) override;
     void djDeckNtfFX(DJDeck& deck) override;
     void djDeckNtfBeatLoop(DJDeck& deck) override { UpdateDeckLoop(deck); }
+    // The deck's cue switched: its headphone routes follow at once.
+    void djDeckNtfHeadphone(DJDeck& deck, bool on) override;
+
+    // --- Output routes ---
+    // Reads the output device and channel settings and sizes the mixer for them.
+    // Called while output is stopped (at start-up and after the settings change).
+    void UpdateOutputDevices();
+    const DJOutputRoutes& GetOutputRoutes() const { return routes; }
+
+    // --- Recording of the master mix ---
+    // Opens the file the settings name and records from now on; false (and
+    // nothing recorded) when the file cannot be opened.
+    bool StartRecording();
+    // Takes back what the device will not play, drains the recorder and gives the
+    // file its name; false when the file could not be written completely.
+    bool StopRecording();
+    bool IsRecording() const { return recorder.IsEnabled(); }
+    const VRecordingFile& GetRecordingFile() const { return recordingFile; }
+
+    // --- Sound clips ---
+    SoundClipList& GetSoundClips() { return soundClips; }
+    // Puts the clip on the mixer and starts output if needed; false for an
+    // invalid clip or one that already plays.
+    bool StartPlayingClip(unsigned long id);
+    void StopPlayingClip(unsigned long id);
+    // A clip heard to its end: off the mixer, output stopped if nothing else plays.
+    void EvSoundClipStop(unsigned long id);
+    // ids end at the first negative one.
+    void RemoveSoundClips(const int* ids);
+    void MoveSelectedClipToTop(int id);
+
+    // --- Microphone ---
+    DJMicrophone& GetMicrophone() { return microphone; }
+    bool StartSpeaking();
+    void StopSpeaking();
 
     // --- Player notifications ---
     void spntfStop(long id) override;
@@ -200,9 +240,15 @@ private:
     LSoundSource OpenOutputChain();
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
-    bool IsAnySoundClipPlaying() const { return microphoneMode; }
-    void ResyncRecorder() {}
-    void UpdateSoundClipVolume() {}
+    bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }
+    // Takes back from the recorder what the player is about to drop (its lag
+    // plus what the chain holds). Under the player lock.
+    void ResyncRecorder();
+    int FramesAheadOfDevice();
+    void UpdateSoundClipVolume();
+    // Stops output (after taking back the recorder's share) or resyncs, as what
+    // still plays asks. Called with the lock held; releases it.
+    void ResyncOrStopLocked();
     // Opens the deck's chain anew and swaps it into its input.
     void SwapDeckChain(DJDeck& deck);
     int CueTarget(const DJDeck& deck, unsigned long i) const;
@@ -214,7 +260,13 @@ private:
     DJDeck* SlaveMasterPlaying(DJDeck& deck) const;
 
     LList<LSoundProcess> masterEffects;
+    // The recorder outlives the player, whose chain writes into it.
+    VRecorder recorder;
+    VRecordingFile recordingFile;
+    SoundClipList soundClips;
+    DJOutputRoutes routes;
     LSoundPlayerTemplate<LSoundPlayerLLCA> mainPlayer;
+    DJMicrophone microphone;
     DJConsoleNotify* notify = nullptr;
     LAudioMixer mixer {false};
     std::vector<std::unique_ptr<DJDeck>> decks;

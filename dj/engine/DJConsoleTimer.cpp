@@ -5,6 +5,7 @@
 
 #include "EventLoop.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -44,6 +45,9 @@ void DJConsole::RemoveTimer()
 void DJConsole::tmntfTimer()
 {
     ++timerRuns;
+    // The microphone's latency control pauses its player instead of sleeping.
+    if (microphone.ResumeIfDue(std::chrono::steady_clock::now()))
+        spntfPlay(kMicrophonePlayerId);
     if (deckFXAny || deckVolumeAny || deckTimeAny || pitchUpdate.any) {
         if (GetDeck(kDeckA)) {
             for (DJDeckPosition p : {kDeckA, kDeckB}) {

@@ -8,7 +8,10 @@
 #include "ChildProgram.h"
 #include "DJOpenTrack.h"
 #include "EventLoop.h"
+#include "LCARingBuffer.h"
 #include "LThreadRunOnMainThread.h"
+#include "LUserSetting.h"
+#include "LWaveFile.h"
 #include "NullAudioDevice.h"
 #include "AudioDevice.h"
 #include "support/DeckTestKit.h"
@@ -20,7 +23,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::NullAudioDevice;
@@ -42,7 +47,9 @@ public:
     void djcntfStop() override { ++stops; }
     void djcntfDeckPitchUpdate(DJDeck&) override { ++pitchUpdates; }
     void djcntfFreeSlave(DJDeck&) override { ++freed; }
+    void djcntfSoundClipStop(unsigned long id) override { clipsEnded.push_back(id); }
     int stops = 0, pitchUpdates = 0, freed = 0;
+    std::vector<unsigned long> clipsEnded;
 };
 
 // Power of one frequency over frames [from, from + n) of a mono signal.
@@ -173,9 +180,11 @@ protected:
             if (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames)) {
                 if (NullAudioDevice::Step(1)) {
                     const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
-                    for (size_t i = 0; i + 1 < out.size(); i += 2)
+                    const size_t width = size_t(NullAudioDevice::OutputChannels());
+                    for (size_t i = 0; i + width - 1 < out.size(); i += width)
                         left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
-                    heard += int(out.size() / 2);
+                    device.insert(device.end(), out.begin(), out.end());
+                    heard += int(out.size() / width);
                 }
             } else if (loop.TakeNext(event, 2)) {
                 loop.Dispatch(event);
@@ -189,6 +198,7 @@ protected:
     Listener listener;
     std::unique_ptr<DJConsole> console;
     std::vector<double> left;  // the left channel heard, full scale 1.0
+    std::vector<int32_t> device;  // every channel as the device took it
 };
 
 // --- The crossfader law ---
@@ -435,6 +445,203 @@ TEST_F(ConsoleTest, TwoDecksMixSyncCrossfadeLoopCueAndPitchAsHeard)
     A().Stop();
     EXPECT_FALSE(console->IsOutputRunning());
     EXPECT_GE(listener.stops, 1);
+}
+
+// --- Recording, sound clips and the headphone cue through the console ---
+
+// Deterministic noise: no stretch of it repeats, so a recording lines up with
+// what the device played at one offset only.
+std::vector<int16_t> NoiseTrack(int frames, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> level(-9000, 9000);
+    std::vector<int16_t> out(size_t(frames) * 2);
+    for (int16_t& s : out)
+        s = int16_t(level(random));
+    return out;
+}
+
+TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyncs)
+{
+    constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
+    constexpr int kOneLsb16 = 16;  // one step of 16-bit audio in the mix's samples
+    constexpr int kPlayerFadeFrames = kRate / 30;  // the player's cross-fade at a resync
+    constexpr int kResyncs = 5;  // start, explicit, crossfader, a deck joining (two)
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "mix"));
+    const std::string a = MakeTrack("noise", NoiseTrack(kRate * 20, 5), false);
+    const std::string b = MakeTrack("noise-b", NoiseTrack(kRate * 20, 6), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    ASSERT_TRUE(B().Load(b.c_str(), kBeatA, 0));
+
+    // Lets the feeder run ahead of the device, so that a resync has audio to drop.
+    auto fillAhead = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() < 8192u &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_GE(console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames(), 8192u);
+    };
+    A().Play();
+    Hear(kRate / 2);
+    fillAhead();
+    const size_t before = device.size() / 2;
+    ASSERT_TRUE(console->StartRecording());
+    EXPECT_TRUE(console->IsRecording());
+    Hear(kRate / 2);
+    fillAhead();
+    // A resync with the feeder ahead of the device: the queued audio is pulled again.
+    console->Lock();
+    console->ResyncAll(true);
+    console->Unlock();
+    Hear(kRate / 2);
+    fillAhead();
+    console->SetCrossFadePosition(30);  // a live change, heard through a resync
+    console->tmntfTimer();
+    Hear(kRate / 2);
+    fillAhead();
+    B().Play();  // a deck joining resyncs before and after it is placed on the mixer
+    Hear(kRate / 2);
+    fillAhead();
+    ASSERT_TRUE(console->StopRecording());
+    EXPECT_FALSE(console->IsRecording());
+    EXPECT_TRUE(console->IsOutputRunning()) << "recording ends, the music goes on";
+
+    const std::string path = (folder.folder / "mix.wav").string();
+    EXPECT_EQ(console->GetRecordingFile().GetPath(), path);
+    LSoundSource back = LWaveFile::OpenSource(path.c_str());
+    ASSERT_FALSE(back.Error());
+    const int fileFrames = back.GetEndSample();
+    std::vector<int> recorded(size_t(fileFrames) * 2);
+    back.Read(recorded.data(), fileFrames);
+    const size_t heardFrames = device.size() / 2;
+
+    // The recording begins where the queued audio was pulled again after the
+    // start, and keeps that one offset to the end.
+    size_t start = before;
+    auto sameFrame = [&](size_t heard, size_t inFile) {
+        return std::abs((device[heard * 2] >> kOutShift) - recorded[inFile * 2]) <= kOneLsb16 &&
+               std::abs((device[heard * 2 + 1] >> kOutShift) - recorded[inFile * 2 + 1]) <= kOneLsb16;
+    };
+    auto runMatches = [&](size_t heard, size_t inFile, size_t frames) {
+        for (size_t i = 0; i < frames; ++i)
+            if (!sameFrame(heard + i, inFile + i))
+                return false;
+        return true;
+    };
+    // Past the player's fade at the start, file frame kPlayerFadeFrames is heard once.
+    while (start < before + kRate / 4 && !runMatches(start + kPlayerFadeFrames, kPlayerFadeFrames, 1024))
+        ++start;
+    ASSERT_LT(start, before + kRate / 4) << "the recording's beginning is nowhere in what was heard";
+    const size_t common = heardFrames - start;
+    ASSERT_GE(size_t(fileFrames), common) << "everything heard while recording is in the file";
+    EXPECT_LE(size_t(fileFrames), common + kRate / 4) << "no more than the device still had to play";
+
+    // Frame for frame within one step of 16-bit audio, except where the player
+    // itself faded from the audio it dropped into the audio pulled again (the
+    // device hears that fade; the file keeps the unbroken mix).
+    size_t differing = 0, run = 0, longestRun = 0, lastDiffering = 0;
+    for (size_t f = 0; f < common; ++f) {
+        if (sameFrame(start + f, f))
+            continue;
+        ++differing;
+        run = (differing > 1 && f - lastDiffering < 64) ? run + (f - lastDiffering) : 1;
+        longestRun = std::max(longestRun, run);
+        lastDiffering = f;
+    }
+    EXPECT_LE(longestRun, size_t(kPlayerFadeFrames)) << "a stretch of the file differs from what was heard";
+    EXPECT_LE(differing, size_t(kResyncs * kPlayerFadeFrames));
+}
+
+TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReported)
+{
+    constexpr double kClipHz = 1000;
+    constexpr int kClipFrames = kRate / 2;
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, 0, kClickHzA, kToneHzA), false);
+    std::vector<int16_t> tone(size_t(kClipFrames) * 2);
+    for (int f = 0; f < kClipFrames; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.3 * 32767 * std::sin(2 * M_PI * kClipHz * f / kRate)));
+    const std::string clip = MakeTrack("clip", tone, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    EXPECT_FALSE(console->StartPlayingClip(3)) << "no such clip";
+
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    Hear(kRate / 2);
+    const double toneA = std::sqrt(Goertzel(left, Now() - kRate / 4, kRate / 4, kToneHzA));
+    EXPECT_LT(std::sqrt(Goertzel(left, Now() - kRate / 4, kRate / 4, kClipHz)), toneA * 0.05);
+
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    EXPECT_TRUE(console->GetSoundClips().IsActive(0));
+    EXPECT_FALSE(console->StartPlayingClip(0)) << "a playing clip is not started twice";
+    Hear(kRate / 4);
+    EXPECT_GT(std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kClipHz)),
+              std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA)))
+        << "the clip is heard over deck A";
+    Hear(kRate);
+    ASSERT_EQ(listener.clipsEnded, std::vector<unsigned long>{0}) << "the clip's end is reported once";
+    EXPECT_FALSE(console->GetSoundClips().IsActive(0));
+    EXPECT_TRUE(console->IsOutputRunning()) << "deck A still plays";
+    Hear(kRate / 2);
+    EXPECT_LT(std::sqrt(Goertzel(left, Now() - kRate / 4, kRate / 4, kClipHz)), toneA * 0.05)
+        << "the clip is off the mixer";
+    EXPECT_GT(std::sqrt(Goertzel(left, Now() - kRate / 4, kRate / 4, kToneHzA)), toneA * 0.5);
+
+    // A clip alone starts output and, stopped, ends it.
+    A().Stop();
+    EXPECT_FALSE(console->IsOutputRunning());
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    EXPECT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 8);
+    console->StopPlayingClip(0);
+    EXPECT_FALSE(console->IsOutputRunning());
+    EXPECT_EQ(listener.clipsEnded.size(), 1u) << "a clip stopped by hand is not reported as ended";
+}
+
+TEST_F(ConsoleTest, ACuedDeckIsOnTheHeadphoneChannelsOnlyWhileItsCueIsOn)
+{
+    constexpr int kWidth = 4;
+    ASSERT_TRUE(LUserSettingSetString("Settings", "HeadphoneOutputLeft", "2"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "HeadphoneOutputRight", "3"));
+    NullAudioDevice::SetOutputChannels(kWidth);
+    console->UpdateOutputDevices();
+    ASSERT_TRUE(console->CheckHeadphones());
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, 0, kClickHzA, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+
+    // Peak of one device channel over the last quarter second.
+    auto peak = [&](int channel) {
+        const size_t frames = device.size() / kWidth;
+        double top = 0;
+        for (size_t f = frames - kRate / 4; f < frames; ++f)
+            top = std::max(top, std::fabs(double(device[f * kWidth + size_t(channel)])) / 2147483648.0);
+        return top;
+    };
+    A().Play();
+    Hear(kRate / 2);
+    EXPECT_GT(peak(0), 0.05);
+    EXPECT_GT(peak(1), 0.05);
+    EXPECT_EQ(peak(2), 0.0);
+    EXPECT_EQ(peak(3), 0.0);
+
+    A().SetHeadphoneMode(true);
+    Hear(kRate / 2);
+    EXPECT_GT(peak(2), 0.05) << "cue on: deck A in the headphones";
+    EXPECT_GT(peak(3), 0.05);
+    EXPECT_GT(peak(0), 0.05) << "and still on the master";
+
+    A().SetHeadphoneMode(false);
+    Hear(kRate / 2);
+    EXPECT_EQ(peak(2), 0.0) << "cue off: the headphones are silent";
+    EXPECT_EQ(peak(3), 0.0);
+    EXPECT_GT(peak(0), 0.05);
 }
 
 } // namespace

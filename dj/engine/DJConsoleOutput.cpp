@@ -1,0 +1,143 @@
+// The console's outputs beyond the decks: the routes to the master and the
+// headphones, the recording of the master mix, the sound clips on the mixer and
+// the microphone voice-over.
+#include "DJConsole.h"
+
+#include "LSoundPlayDevice.h"
+
+#include <ctime>
+
+// --- Output routes ---
+
+void DJConsole::UpdateOutputDevices()
+{
+    routes.secondDevice = DJOutputRoutes::ReadSecondDeviceSetting();
+    routes.ReadChannelSettings();
+    mixer.SetOutputChannels(routes.MixerOutputChannels());
+    // The volume steps address the same channels as the routes.
+    channelMap[0] = routes.mainLeft;
+    channelMap[1] = routes.mainRight;
+    channelMap[2] = routes.headphoneLeft;
+    channelMap[3] = routes.headphoneRight;
+    secondDevice = routes.secondDevice;
+    microphone.SetDevice(*mainPlayer.GetPlayer().GetDevice());
+}
+
+void DJConsole::djDeckNtfHeadphone(DJDeck& deck, bool on)
+{
+    Lock();
+    routes.SetCue(mixer, deck.GetPosition(), on);
+    UpdateDeckVolume(&deck, CrossFadeAmount(deck.GetPosition(), crossFadePosition));
+    ResyncAll(true);
+    Unlock();
+}
+
+// --- Recording ---
+
+bool DJConsole::StartRecording()
+{
+    if (recorder.IsEnabled())
+        return true;
+    if (recordingFile.Open(VRecordingFile::BuildPath(std::time(nullptr))) != VRecordingFile::kOpened)
+        return false;
+    recorder.SetRecordChannels(routes.MixMainLeft(), routes.MixMainRight());
+    if (!recorder.SetRecordingSink(recordingFile.GetSink())) {
+        recordingFile.Finish(false);
+        return false;
+    }
+    recorder.Enable(true);
+    // What is queued was pulled before the recorder listened: pull it again.
+    if (mainPlayer.IsRunning())
+        ResyncPlayerNoRecorder();
+    return true;
+}
+
+bool DJConsole::StopRecording()
+{
+    if (!recorder.IsEnabled())
+        return false;
+    Lock();
+    recorder.Enable(false);
+    if (mainPlayer.IsRunning())
+        recorder.Resync(FramesAheadOfDevice());
+    Unlock();
+    return recordingFile.Finish(recorder.Stop());
+}
+
+// --- Sound clips ---
+
+bool DJConsole::StartPlayingClip(unsigned long id)
+{
+    if (!soundClips.IsValid(id) || !soundClips.Activate(id))
+        return false;
+    Lock();
+    ResyncAll(false);
+    const bool placed = soundClips.PlaceOnMixer(id, mixer, routes, masterVolume, headphoneVolume);
+    if (!placed)
+        soundClips.Deactivate(id);
+    ResyncAll(true);
+    Unlock();
+    return placed && StartPlaying();
+}
+
+void DJConsole::StopPlayingClip(unsigned long id)
+{
+    if (!soundClips.Deactivate(id))
+        return;
+    Lock();
+    soundClips.TakeOffMixer(id, mixer);
+    ResyncOrStopLocked();
+}
+
+void DJConsole::EvSoundClipStop(unsigned long id)
+{
+    Lock();
+    soundClips.TakeOffMixer(id, mixer);
+    ResyncOrStopLocked();
+}
+
+void DJConsole::ResyncOrStopLocked()
+{
+    if (IsAnyDeckPlaying() || IsAnySoundClipPlaying()) {
+        ResyncAll(true);
+        Unlock();
+    } else {
+        ResyncRecorder();
+        StopOutput();
+    }
+}
+
+void DJConsole::RemoveSoundClips(const int* ids)
+{
+    Lock();
+    ResyncAll(false);
+    soundClips.Remove(ids, mixer);
+    ResyncOrStopLocked();
+}
+
+void DJConsole::MoveSelectedClipToTop(int id)
+{
+    Lock();
+    ResyncAll(false);
+    soundClips.MoveToTop(id, mixer);
+    ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::UpdateSoundClipVolume()
+{
+    soundClips.UpdateVolumes(mixer, routes, masterVolume, headphoneVolume);
+}
+
+// --- Microphone ---
+
+bool DJConsole::StartSpeaking()
+{
+    microphone.SetDevice(*mainPlayer.GetPlayer().GetDevice());
+    return microphone.StartSpeaking();
+}
+
+void DJConsole::StopSpeaking()
+{
+    microphone.StopSpeaking();
+}
