@@ -20,6 +20,10 @@ void DJConsole::UpdateOutputDevices()
     channelMap[2] = routes.headphoneLeft;
     channelMap[3] = routes.headphoneRight;
     secondDevice = routes.secondDevice;
+    // Only the device changes: the channel choice the player holds stays.
+    LSoundPlayDevice mainDevice = *mainPlayer.GetPlayer().GetDevice();
+    mainDevice.listIndex = DJOutputRoutes::ReadDeviceIndex("SoundOutDevice");
+    mainPlayer.GetPlayer().SetDevice(mainDevice);
     microphone.SetDevice(*mainPlayer.GetPlayer().GetDevice());
 }
 

@@ -10,6 +10,7 @@
 #include "EventLoop.h"
 #include "LCARingBuffer.h"
 #include "LThreadRunOnMainThread.h"
+#include "LSoundPlayDevice.h"
 #include "LUserSetting.h"
 #include "LWaveFile.h"
 #include "NullAudioDevice.h"
@@ -602,6 +603,41 @@ TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReporte
     console->StopPlayingClip(0);
     EXPECT_FALSE(console->IsOutputRunning());
     EXPECT_EQ(listener.clipsEnded.size(), 1u) << "a clip stopped by hand is not reported as ended";
+}
+
+TEST_F(ConsoleTest, TheMainPlayerOpensTheDeviceNamedInTheSettingsOrTheDefault)
+{
+    const int nullIndex = LSoundPlayDevice::GetListDeviceIndex(NullAudioDevice::kOutputName);
+    ASSERT_GT(nullIndex, 0);
+    struct Case {
+        const char* name;
+        int index;
+    };
+    // Each case starts from the one before, so a name that is not applied shows.
+    const Case cases[] = {{NullAudioDevice::kOutputName, nullIndex}, {"No such card", 0},
+                          {NullAudioDevice::kOutputName, nullIndex}, {"", 0},
+                          {NullAudioDevice::kOutputName, nullIndex}, {"[Default Sound Out]", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", c.name));
+        console->UpdateOutputDevices();
+        EXPECT_EQ(c.index, console->GetMainPlayer().GetPlayer().GetDevice()->listIndex);
+        EXPECT_EQ(c.index, console->GetMicrophone().GetPlayer().GetPlayer().GetDevice()->listIndex)
+            << "the microphone speaks on the main device";
+    }
+
+    // A deck played after the switch is heard on the chosen device.
+    ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", NullAudioDevice::kOutputName));
+    console->UpdateOutputDevices();
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 4, kBeatA, 0, kClickHzA, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    Hear(kRate / 4);
+    double top = 0;
+    for (double v : left)
+        top = std::max(top, std::fabs(v));
+    EXPECT_GT(top, 0.05);
 }
 
 TEST_F(ConsoleTest, ACuedDeckIsOnTheHeadphoneChannelsOnlyWhileItsCueIsOn)
