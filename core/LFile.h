@@ -103,6 +103,11 @@ public:
     // The program's private (0700) temporary folder; true when it had to be
     // made.
     static bool GetTempFolder(char* out);
+    // Creates a new file (mode 0600, close-on-exec) in the temporary folder,
+    // named from name, whose trailing "XXXXXX" becomes unique characters,
+    // followed by extension (may be empty). Returns its descriptor and its
+    // path in out, or -1 with out empty.
+    static int CreateUniqueTempFile(char* out, const char* name, const char* extension);
     static void GetUserDataFolderApp(char* out, const char* name);
     static void GetUserDataFolderApp(char* out);
     static void GetUserDataFolderAppSubFolder(const char* name, char* out);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
 #include <string>
@@ -257,6 +258,21 @@ bool LFile::GetTempFolder(char* out)
     }
     Store(out, folder);
     return made;
+}
+
+int LFile::CreateUniqueTempFile(char* out, const char* name, const char* extension)
+{
+    out[0] = '\0';
+    char folder[kMaxPathBytes] = {};
+    GetTempFolder(folder);
+    const std::string suffix = extension ? extension : "";
+    std::string path = std::string(folder) + "/" + name + suffix;
+    if (!folder[0] || path.size() >= kMaxPathBytes)
+        return -1;
+    const int fd = mkostemps(path.data(), int(suffix.size()), O_CLOEXEC);
+    if (fd >= 0)
+        std::memcpy(out, path.c_str(), path.size() + 1);
+    return fd;
 }
 
 void LFile::GetUserDataFolderApp(char* out, const char* name)

@@ -24,15 +24,11 @@ bool MakeTemplate(char* out, const char* pattern)
 
 bool LCodecMakeTempFile(char* out, const char* pattern)
 {
-    if (MakeTemplate(out, pattern)) {
-        const int fd = mkostemp(out, O_CLOEXEC);
-        if (fd >= 0) {
-            close(fd);
-            return true;
-        }
-    }
-    out[0] = '\0';
-    return false;
+    const int fd = LFile::CreateUniqueTempFile(out, pattern, "");
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 bool LCodecMakeTempFolder(char* out)

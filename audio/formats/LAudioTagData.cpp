@@ -124,23 +124,17 @@ const char* LAudioTagData::GetPicturePath()
 {
     if (picturePath[0] || pictureData.empty())
         return picturePath;
-    char folder[kMaxPathBytes];
-    LFile::GetTempFolder(folder);
-    std::string path = std::string(folder) + "/" + kPictureNameTemplate + pictureExtension;
-    if (path.size() >= sizeof picturePath)
-        return picturePath;
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    // mkstemps creates the file exclusively (O_EXCL) under a fresh name.
-    const int fd = mkostemps(name.data(), int(std::strlen(pictureExtension)), O_CLOEXEC);
+    // A fresh name, created exclusively, so two readers never share a file.
+    char name[kMaxPathBytes];
+    const int fd = LFile::CreateUniqueTempFile(name, kPictureNameTemplate, pictureExtension);
     if (fd < 0)
         return picturePath;
     const bool written = LFormatWriteFully(fd, pictureData.data(), pictureData.size());
     if (close(fd) != 0 || !written) {
-        unlink(name.data());
+        unlink(name);
         return picturePath;
     }
-    std::memcpy(picturePath, name.data(), name.size());
+    std::snprintf(picturePath, sizeof picturePath, "%s", name);
     return picturePath;
 }
 

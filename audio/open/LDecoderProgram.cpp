@@ -126,16 +126,9 @@ LProcessResult LDecoderProgram::Run(LProcessInterface& job, const LChildArgument
 
 bool LDecoderProgram::ReserveTempCopyName(char* path, const char* extension)
 {
-    char folder[kMaxPathBytes];
-    LFile::GetTempFolder(folder);
-    std::string pattern = std::string(folder) + "/0XXXXXX" + extension;
-    path[0] = 0;
-    if (pattern.size() >= kMaxPathBytes)
-        return false;
-    const int fd = mkstemps(pattern.data(), int(std::strlen(extension)));
+    const int fd = LFile::CreateUniqueTempFile(path, "0XXXXXX", extension);
     if (fd < 0)
         return false;
     close(fd);
-    std::strcpy(path, pattern.c_str());
     return true;
 }
