@@ -22,6 +22,7 @@ public:
 
     // Takes effect at the next OpenSource.
     void SetOutputChannels(unsigned char count);
+    unsigned char GetOutputChannels() const { return outputChannels; }
     int GetSampleRate() const { return kMixRateHz; }
 
     // Inputs with this id take the source, keeping their routes and gains; else a new

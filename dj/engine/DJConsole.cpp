@@ -192,8 +192,13 @@ LSoundSource DJConsole::OpenGlobalFxChain(LSoundSource& source)
 
 LSoundSource DJConsole::OpenOutputChain()
 {
-    // The recorder's tap sees exactly what the player plays.
     LSoundSource mix = mixer.OpenSource();
+    return OpenOutputChainOver(mix);
+}
+
+LSoundSource DJConsole::OpenOutputChainOver(LSoundSource& mix)
+{
+    // The recorder's tap sees exactly what the player plays.
     return LSoundSource(new VRecorderSource(OpenGlobalFxChain(mix), &recorder));
 }
 
@@ -229,9 +234,10 @@ DJDeck* DJConsole::SlaveMasterPlaying(DJDeck& deck) const
     return master;
 }
 
-void DJConsole::AddDeckSourceToMixer(DJDeck& deck)
+LSoundSource DJConsole::AddDeckSourceToMixer(DJDeck& deck, const LSoundSource& built)
 {
-    LSoundSource chain = deck.OpenSource();
+    LSoundSource chain = built;
+    LSoundSource replaced = deck.TakeSource(chain);
     DJDeck* master = deck.syncRole == DJDeck::kSyncSlave ? GetDeck(DJDeckPosition(deck.syncMaster)) : nullptr;
     if (master && master != &deck) {
         deck.Seek(GetEquivalentBarPosition(*master, deck, 0));
@@ -243,13 +249,16 @@ void DJConsole::AddDeckSourceToMixer(DJDeck& deck)
     mixer.AddSource(chain, deck.GetPosition());
     ConfigureDeckMixerChannels(deck);
     UpdateDeckVolume(&deck, CrossFadeAmount(deck.GetPosition(), crossFadePosition));
+    return replaced;
 }
 
 bool DJConsole::djDeckNtfPlay(DJDeck& deck)
 {
+    // Built while the other decks play on; only the swap waits for the lock.
+    const LSoundSource chain = deck.BuildSource();
     Lock();
     ResyncAll(false);
-    AddDeckSourceToMixer(deck);
+    const LSoundSource replaced = AddDeckSourceToMixer(deck, chain);
     ResyncAll(true);
     Unlock();
     return StartPlaying();

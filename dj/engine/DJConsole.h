@@ -233,11 +233,16 @@ public:
 
 private:
     static int Index(DJDeckPosition p) { return p == kDeckB ? 1 : 0; }
-    void AddDeckSourceToMixer(DJDeck& deck);
+    // Under the player lock: the deck's input takes chain (built beforehand by
+    // DJDeck::BuildSource), aligned to its master or its loop, with its routes
+    // and gains. Returns the chain it replaces, to drop after unlocking.
+    LSoundSource AddDeckSourceToMixer(DJDeck& deck, const LSoundSource& chain);
     // Routes the deck's two channels to the main outputs.
     void ConfigureDeckMixerChannels(DJDeck& deck);
     // The mixer through the master effects: what the main player plays.
     LSoundSource OpenOutputChain();
+    // The master effects and the recorder's tap over mix.
+    LSoundSource OpenOutputChainOver(LSoundSource& mix);
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
     bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }
@@ -249,8 +254,10 @@ private:
     // Stops output (after taking back the recorder's share) or resyncs, as what
     // still plays asks. Called with the lock held; releases it.
     void ResyncOrStopLocked();
-    // Opens the deck's chain anew and swaps it into its input.
-    void SwapDeckChain(DJDeck& deck);
+    // Under the player lock: the deck's input takes chain (built beforehand),
+    // sought to where the old chain stands. Returns the old chain, to drop
+    // after unlocking.
+    LSoundSource SwapDeckChain(DJDeck& deck, const LSoundSource& chain);
     int CueTarget(const DJDeck& deck, unsigned long i) const;
     void ResyncLocked(bool refill);
     // Lock, ResyncAll(true), unlock; nothing while output is stopped.

@@ -26,10 +26,11 @@ int DJConsole::CueTarget(const DJDeck& deck, unsigned long i) const
     return int(int(deck.GetTrackSource().GetEndSample() / deck.GetRate()) * cue->fraction);
 }
 
-void DJConsole::SwapDeckChain(DJDeck& deck)
+LSoundSource DJConsole::SwapDeckChain(DJDeck& deck, const LSoundSource& built)
 {
-    LSoundSource chain = deck.OpenSource();
+    LSoundSource chain = built;
     mixer.UpdateSource(deck.GetPosition(), chain);
+    return deck.TakeSource(chain);
 }
 
 // --- Settings and flags ---
@@ -150,21 +151,25 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
         deck->CmApplyBeatLoop(t, length);
         return;
     }
-    Lock();
-    ResyncAll(false);
     if (t < 0) {
-        t = deck->GetRealPosition(0);
+        // The loop starts where the deck is heard now.
+        Lock();
+        t = deck->GetRealPosition(GetLag(true));
+        Unlock();
         if (onBeats)
             t = deck->GetPreviousBeatPos(t);
     }
     deck->CmApplyBeatLoop(t, length);
+    const LSoundSource chain = deck->BuildSource();
+    Lock();
+    ResyncAll(false);
     int p = mixer.GetPositionSample(deck->GetPosition());
     if (p < t || (deck->IsLoopActive() && p >= deck->GetLoopStart() + deck->GetLoopLength()) ||
         (!deck->IsLoopActive() && p >= 0))
         p = t;
     if (DJDeck* master = SlaveMasterPlaying(*deck))
         p = GetEquivalentBarPosition(*master, *deck, 0);
-    SwapDeckChain(*deck);
+    const LSoundSource replaced = SwapDeckChain(*deck, chain);
     deck->Seek(p);
     // Refilled at once, so the device does not wait for the feeder's next block.
     ResyncAll(true);
@@ -180,11 +185,13 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
         deck->CmApplyBeatLoop(0, kWholeTrackLoop);
         return;
     }
+    deck->CmApplyBeatLoop(0, kWholeTrackLoop);
+    const LSoundSource chain = deck->BuildSource();
     Lock();
     ResyncAll(false);
-    deck->CmApplyBeatLoop(0, kWholeTrackLoop);
-    deck->Seek(std::max(mixer.GetPositionSample(deck->GetPosition()), 0));
-    SwapDeckChain(*deck);
+    const int p = std::max(mixer.GetPositionSample(deck->GetPosition()), 0);
+    const LSoundSource replaced = SwapDeckChain(*deck, chain);
+    deck->Seek(p);
     ResyncAll(true);
     Unlock();
 }
@@ -198,11 +205,13 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
         deck->CmRemoveBeatLoop();
         return;
     }
+    deck->CmRemoveBeatLoop();
+    const LSoundSource chain = deck->BuildSource();
     Lock();
     ResyncAll(false);
-    deck->CmRemoveBeatLoop();
-    deck->Seek(std::max(mixer.GetPositionSample(deck->GetPosition()), 0));
-    SwapDeckChain(*deck);
+    const int p = std::max(mixer.GetPositionSample(deck->GetPosition()), 0);
+    const LSoundSource replaced = SwapDeckChain(*deck, chain);
+    deck->Seek(p);
     ResyncAll(true);
     Unlock();
 }
@@ -211,6 +220,7 @@ void DJConsole::UpdateDeckLoop(DJDeck& deck)
 {
     if (deck.GetState() != DJDeck::kPlaying)
         return;
+    const LSoundSource chain = deck.BuildSource();
     Lock();
     ResyncAll(false);
     int p = mixer.GetPositionSample(deck.GetPosition());
@@ -218,7 +228,7 @@ void DJConsole::UpdateDeckLoop(DJDeck& deck)
         p = deck.GetLoopStart();
     if (DJDeck* master = SlaveMasterPlaying(deck))
         p = GetEquivalentBarPosition(*master, deck, 0);
-    SwapDeckChain(deck);
+    const LSoundSource replaced = SwapDeckChain(deck, chain);
     deck.Seek(p);
     ResyncAll(true);
     Unlock();
@@ -230,8 +240,9 @@ void DJConsole::StartDeckScratch(DJDeck& deck, int sample)
 {
     deck.ScratchStart(sample);
     deck.ChangeState(DJDeck::kStarting);
+    const LSoundSource chain = deck.BuildSource();
     Lock();
-    AddDeckSourceToMixer(deck);
+    const LSoundSource replaced = AddDeckSourceToMixer(deck, chain);
     ResyncAll(true);
     Unlock();
     const bool started = StartPlaying() && mainPlayer.IsRunning();
@@ -284,10 +295,11 @@ void DJConsole::CmScratchEnd(DJDeckPosition position)
     DJDeck* deck = GetDeck(position);
     if (!deck || !deck->IsScratching())
         return;
-    Lock();
     const int c = deck->GetCurrentPosition();
+    const LSoundSource chain = deck->BuildSource(DJDeck::ScratchStage::kNone);
+    Lock();
     deck->ScratchEnd();
-    SwapDeckChain(*deck);
+    const LSoundSource replaced = SwapDeckChain(*deck, chain);
     deck->Seek(deck->GetCurrentPosition() + GetLag(false));
     deck->EvTimeChanged(c);
     ResyncAll(true);
@@ -298,11 +310,14 @@ void DJConsole::CmScratchEnd(DJDeckPosition position)
 
 void DJConsole::ResyncPlayerScratch(DJDeck& deck)
 {
+    const int c = deck.GetCurrentPosition();
+    midiScratchTargets[Index(deck.GetPosition())] = c;
+    deck.SetScratchStartPosition(c);
+    LSoundSource chain = deck.BuildSource();
     Lock();
-    midiScratchTargets[Index(deck.GetPosition())] = deck.GetCurrentPosition();
-    deck.ScratchRestart(deck.GetCurrentPosition());
-    LSoundSource chain = deck.OpenSource();
+    deck.ScratchRestart(c);
     mixer.ChangeSource(deck.GetPosition(), chain);
+    const LSoundSource replaced = deck.TakeSource(chain);
     ResyncAll(false);
     Unlock();
 }

@@ -49,10 +49,13 @@ bool DJConsole::StartRecording()
         recordingFile.Finish(false);
         return false;
     }
+    // Under the lock, so that no block the feeder pulls before the resync
+    // reaches the recorder: what is queued was pulled before the recorder
+    // listened, and is pulled again (and recorded once) after it.
+    Lock();
     recorder.Enable(true);
-    // What is queued was pulled before the recorder listened: pull it again.
-    if (mainPlayer.IsRunning())
-        ResyncPlayerNoRecorder();
+    ResyncLocked(true);
+    Unlock();
     return true;
 }
 

@@ -2,12 +2,15 @@
 // effects, deck clocks, the deck effect chain, master effects, crossfader and
 // output volumes.
 #include "DJConsole.h"
+#include "DJMixGate.h"
 
 #include "EventLoop.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr double kRateEpsilon = 2.220446049250313e-16;
@@ -194,20 +197,22 @@ void DJConsole::CtlDeckPitch(DJDeck& deck, double rate)
         ResyncPlayerScratch(deck);
         return;
     }
-    Lock();
-    ResyncAll(false);
     deck.SetPitch(rate);
+    const LSoundSource chain = deck.BuildSource();
     const int end = deck.GetTrackSource().GetEndSample();
     const int oldLength = int(end / deck.GetPreviousRate());
-    const int64_t pos = mixer.GetPositionSample(deck.GetPosition());
-    LSoundSource chain = deck.OpenSource();
     const int newLength = int(end * (1.0 / deck.GetRate()));
+    Lock();
+    ResyncAll(false);
+    const int64_t pos = mixer.GetPositionSample(deck.GetPosition());
     int newPos = 0;
     if (oldLength > 0) {
         const int64_t product = pos * newLength;
         newPos = int((product + (product < 0 ? -oldLength / 2 : oldLength / 2)) / oldLength);
     }
-    mixer.ChangeSource(deck.GetPosition(), chain);
+    LSoundSource swapped = chain;
+    mixer.ChangeSource(deck.GetPosition(), swapped);
+    const LSoundSource replaced = deck.TakeSource(chain);
     deck.Seek(newPos);
     ResyncAll(true);
     Unlock();
@@ -240,11 +245,12 @@ void DJConsole::ResyncPlayerRebuild(DJDeck& deck)
 {
     if (deck.GetState() != DJDeck::kPlaying)
         return;
-    // Building seeks the track source the playing chain shares: under the lock.
+    // The new chain reads the track through its own tap: it is built while
+    // the old one plays, and only swapped and sought under the lock.
+    const LSoundSource chain = deck.BuildSource();
     Lock();
     const int pos = mixer.GetPositionSample(deck.GetPosition());
-    LSoundSource chain = deck.OpenSource();
-    mixer.UpdateSource(deck.GetPosition(), chain);
+    const LSoundSource replaced = SwapDeckChain(deck, chain);
     deck.Seek(pos);
     ResyncAll(true);
     Unlock();
@@ -254,13 +260,16 @@ void DJConsole::EvUpdateEffectChain()
 {
     if (!IsAnyDeckPlaying())
         return;
+    std::vector<std::pair<DJDeck*, LSoundSource>> built;
+    for (auto& deck : decks)
+        if (deck->GetState() == DJDeck::kPlaying)
+            built.emplace_back(deck.get(), deck->BuildSource());
+    std::vector<LSoundSource> replaced;
+    replaced.reserve(built.size());
     Lock();
-    for (auto& deck : decks) {
-        if (deck->GetState() != DJDeck::kPlaying)
-            continue;
+    for (auto& [deck, chain] : built) {
         const int pos = mixer.GetPositionSample(deck->GetPosition());
-        LSoundSource chain = deck->OpenSource();
-        mixer.UpdateSource(deck->GetPosition(), chain);
+        replaced.push_back(SwapDeckChain(*deck, chain));
         deck->Seek(pos);
     }
     ResyncAll(true);
@@ -272,14 +281,19 @@ void DJConsole::CmUpdateMasterEffects()
     if (!mainPlayer.IsRunning())
         return;
     // The new output chain replaces the player's chain at its position; the
-    // player's cross-fade moves from the old audio into the new.
-    Lock();
-    LSoundSource chain = OpenOutputChain();
-    LSoundSource* played = mainPlayer.GetPlayer().GetSoundSource();
-    const int at = played->GetPositionSample();
+    // player's cross-fade moves from the old audio into the new. The effects
+    // are built over a gate while the old chain plays on; the mixer's summing
+    // source (which may convert its inputs) is made and attached under the lock.
+    auto* gate = new DJMixGate(mixer.GetSampleRate(), mixer.GetOutputChannels());
+    LSoundSource gated(gate);
+    LSoundSource chain = OpenOutputChainOver(gated);
     const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
     if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
         chain = limiter(chain, kPeakCeiling16Bit);
+    Lock();
+    gate->Attach(mixer.OpenSource());
+    LSoundSource* played = mainPlayer.GetPlayer().GetSoundSource();
+    const int at = played->GetPositionSample();
     chain.Seek(at);
     LSoundSource faded = mainPlayer.GetCrossFade().OpenSource(chain);
     mainPlayer.GetPlayer().SetSoundSource(faded);

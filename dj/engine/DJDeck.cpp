@@ -54,7 +54,8 @@ bool DJDeck::Load(const char* path, int spb, int beat)
         if (firstSound > startPosition)
             startPosition = firstSound;
     }
-    outputSource = trackSource;
+    sharedTrack = opened ? DJSharedTrack::Share(trackSource) : nullptr;
+    outputSource = sharedTrack ? sharedTrack->OpenTap() : trackSource;
     // A file that did not open leaves the deck unloaded: Play does nothing and
     // nobody is told a track is there.
     loaded = opened;
@@ -70,6 +71,7 @@ void DJDeck::Unload()
     Stop();
     outputSource.Close();
     trackSource.Close();
+    sharedTrack.reset();
     loaded = false;
     loadPending = false;
     for (VCuePoint& cue : cuePoints)
@@ -84,8 +86,10 @@ void DJDeck::Unload()
 
 void DJDeck::ResetFirstSoundPosition()
 {
-    if (SilenceDetectionOn() && loaded) {
-        firstSound = FindFirstSound(trackSource);
+    if (SilenceDetectionOn() && loaded && sharedTrack) {
+        // Through a tap of its own: the deck may be playing the track.
+        LSoundSource tap = sharedTrack->OpenTap();
+        firstSound = FindFirstSound(tap);
         if (firstSound > startPosition)
             startPosition = firstSound;
     } else {
@@ -202,7 +206,7 @@ void DJDeck::SetPitch(double newRate)
     const int newLength = int(trackEnd * (1.0 / newRate));
     loopLength = int(newLength * loopLengthFraction);
     loopStart = int(newLength * loopStartFraction);
-    if (outputSource.GetEndSample() > 0 && oldLength > 0) {
+    if (trackEnd > 0 && oldLength > 0) {
         currentPosition = int(double(c) / double(oldLength) * double(newLength));
         startPosition = std::max(currentPosition, 0);
     } else {

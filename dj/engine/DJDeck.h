@@ -4,7 +4,8 @@
 // envelope, equaliser, scratch), the chain it plays through, and the
 // notifications of every change to its listeners. Every operation runs on the
 // main thread; the chain, the level ring and the scratch queue are shared with
-// the output player's feeder thread only under the console's player lock.
+// the output player's feeder thread under the console's player lock, and new
+// chains are built without it over their own tap of the shared track.
 //
 // Positions come in two units, both frames at 44,100 Hz: track samples (in the
 // converted track: the beat grid, the first sound) and output samples (after
@@ -15,6 +16,7 @@
 #include "DJDeckNotify.h"
 #include "DJDeckPosition.h"
 #include "DJDeckSourceBaseInfo.h"
+#include "DJSharedTrack.h"
 #include "LList.h"
 #include "LPanPoint.h"
 #include "LSoundSource.h"
@@ -22,6 +24,7 @@
 #include "VCuePoint.h"
 #include "VEqualizer.h"
 
+#include <memory>
 #include <vector>
 
 class VSoundProcessChain;
@@ -161,13 +164,22 @@ public:
     SyncRole syncRole = kSyncNone;
 
     // --- Chain ---
-    // Builds the chain over the track, keeps it as the output source and returns it.
-    // Building seeks the track source, which a playing chain shares, and a scratch
-    // stage reads four seconds through it: for a playing deck the caller holds the
-    // player lock (or builds over a copy of the track from OpenSource(input)).
+    // Which scratch stage a new chain gets: the deck's own, or none (the chain
+    // that takes over when a scratch ends).
+    enum class ScratchStage { kAsDeck, kNone };
+    // A new chain over its own tap of the track, without touching the chain
+    // that plays: the main thread builds it while the feeder reads the old one
+    // (vocoder buffers, priming and the scratch window are paid here, not under
+    // the player lock).
+    LSoundSource BuildSource(ScratchStage scratch = ScratchStage::kAsDeck);
+    // Makes chain the output source and returns the one it replaces. Under the
+    // player lock for a playing deck; the caller drops the returned chain after
+    // unlocking, so that freeing it does not hold the feeder up.
+    LSoundSource TakeSource(const LSoundSource& chain);
+    // BuildSource, then TakeSource: the new chain, kept as the output source.
     LSoundSource OpenSource();
     // The chain over input: equaliser, effects, pan, tempo, loop, scratch, metering.
-    LSoundSource OpenSource(LSoundSource input);
+    LSoundSource OpenSource(LSoundSource input, ScratchStage scratch = ScratchStage::kAsDeck);
     // The chain over a fresh copy of the track (the pan-envelope preview).
     LSoundSource OpenStereoPanSource();
     // The current loop cut from a fresh copy of the track; the closed error
@@ -178,7 +190,11 @@ public:
     void ScratchStart(int position);
     void ScratchToPosition(int position);
     void ScratchEnd();
+    // Clears the queued moves (shared with the playing chain: under the player
+    // lock) and starts again at position.
     void ScratchRestart(int position);
+    // Only where the next chain's scratch window is centred (main thread).
+    void SetScratchStartPosition(int position) { scratchStartPosition = position; }
     // The same with the time of the move given (monotonic milliseconds).
     void ScratchStartAt(int position, unsigned nowMs);
     void ScratchToPositionAt(int position, unsigned nowMs);
@@ -221,6 +237,7 @@ private:
     int cueLoopLengths[kCueCount];
     LSoundSource outputSource;
     LSoundSource trackSource;
+    std::shared_ptr<DJSharedTrack> sharedTrack;  // every chain reads the track through it
     char trackPath[260] = {};
     LdB<signed char> faderLevel;
     int samplesPerBeat = 0;

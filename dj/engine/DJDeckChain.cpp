@@ -14,17 +14,30 @@
 
 #include <cmath>
 
+LSoundSource DJDeck::BuildSource(ScratchStage scratch)
+{
+    // Before a track is shared (nothing loaded) the chain sits on the error source.
+    return OpenSource(sharedTrack ? sharedTrack->OpenTap() : trackSource, scratch);
+}
+
+LSoundSource DJDeck::TakeSource(const LSoundSource& chain)
+{
+    LSoundSource replaced = outputSource;
+    outputSource = chain;
+    return replaced;
+}
+
 LSoundSource DJDeck::OpenSource()
 {
-    outputSource = trackSource;
-    outputSource = OpenSource(outputSource);
+    TakeSource(BuildSource());
     return outputSource;
 }
 
-LSoundSource DJDeck::OpenSource(LSoundSource input)
+LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
 {
     if (input.Error())
         return input;
+    const bool withScratch = scratching && scratchStage == ScratchStage::kAsDeck;
     input.Seek(startPosition);
     LSoundSource source = equalizer.OpenSource(input);
     if (effectChain)
@@ -35,7 +48,7 @@ LSoundSource DJDeck::OpenSource(LSoundSource input)
     }
     if (std::fabs(rate - 1.0) > kRateEpsilon) {
         // Scratching needs the resampler: the vocoder cannot follow the hand.
-        if (!pitchLock || scratching) {
+        if (!pitchLock || withScratch) {
             LSPPitchSpeed varispeed(rate, false);
             source = varispeed.OpenSource(source);
         } else {
@@ -49,7 +62,7 @@ LSoundSource DJDeck::OpenSource(LSoundSource input)
         LLoopSource loop;
         source = loop.OpenSource(source, loopStart, loopStart + loopLength);
     }
-    if (scratching) {
+    if (withScratch) {
         VScratch scratch(&scratchMoves, scratchStartPosition);
         source = scratch.OpenSource(source);
     }

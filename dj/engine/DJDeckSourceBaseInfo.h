@@ -7,6 +7,7 @@
 #include "LDBMultiChannel.h"
 #include "LSoundTime.h"
 
+#include <atomic>
 #include <memory>
 
 using DJLevels = LDBMultiChannel<LdB<signed char>>;
@@ -42,7 +43,8 @@ public:
     bool IsEmpty() const { return readIndex == writeIndex; }
 
     LdB<signed char> volume;
-    bool scratching = false;
+    // Set by the main thread when a scratch starts or ends, read by the feeder.
+    std::atomic<bool> scratching{false};
     LSoundTime lastStartTime;
 
 private:

@@ -15,6 +15,7 @@
 #include "LWaveFile.h"
 #include "NullAudioDevice.h"
 #include "AudioDevice.h"
+#include "VSoundProcessChain.h"
 #include "support/DeckTestKit.h"
 
 #include <gtest/gtest.h>
@@ -678,6 +679,72 @@ TEST_F(ConsoleTest, ACuedDeckIsOnTheHeadphoneChannelsOnlyWhileItsCueIsOn)
     EXPECT_EQ(peak(2), 0.0) << "cue off: the headphones are silent";
     EXPECT_EQ(peak(3), 0.0);
     EXPECT_GT(peak(0), 0.05);
+}
+
+// --- Chains are built before the player lock is taken ---
+
+// A pass-through effect that notes, each time a chain is built over it,
+// whether the console held the player lock.
+class LockSpy : public LSoundProcess {
+public:
+    LockSpy(DJConsole& owner, std::vector<bool>& log) : console(owner), builds(log) {}
+    LSoundSource OpenSource(LSoundSource& upstream) override
+    {
+        builds.push_back(console.GetMainPlayer().IsHeldByOwner());
+        return upstream;
+    }
+
+private:
+    DJConsole& console;
+    std::vector<bool>& builds;
+};
+
+TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFromThePlaceHeard)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    std::vector<bool> builds;
+    VSoundProcessChain effects;
+    effects.AddProcess(kDeckA, new VSoundProcess(new LockSpy(*console, builds), true));
+    A().effectChain = &effects;
+    console->GetMasterEffects().Append(new LockSpy(*console, builds));
+
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    const struct {
+        const char* command;
+        std::function<void()> run;
+    } commands[] = {
+        {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }},
+        {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }},
+        {"pitch", [&] { console->CtlDeckPitch(A(), 1.05); }},
+        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }},
+        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }},
+        {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }},
+        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }},
+        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }},
+        {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }},
+        {"scratch end", [&] { console->CmScratchEnd(kDeckA); }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        builds.clear();
+        const int before = A().GetCurrentPosition();
+        c.run();
+        console->tmntfTimer();  // what the command left for the timer
+        EXPECT_FALSE(console->GetMainPlayer().IsHeldByOwner()) << "the lock is given back";
+        ASSERT_FALSE(builds.empty()) << "a chain was built";
+        for (bool held : builds)
+            EXPECT_FALSE(held) << "a chain was built under the player lock";
+        Hear(kRate / 4);
+        ASSERT_TRUE(console->IsOutputRunning());
+        EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
+        // The deck goes on from where it was heard (a loop may wrap it back).
+        EXPECT_LT(std::abs(A().GetCurrentPosition() - before), kRate) << "before " << before;
+    }
 }
 
 } // namespace

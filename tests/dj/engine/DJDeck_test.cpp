@@ -6,6 +6,7 @@
 #include "support/DeckTestKit.h"
 
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -45,7 +46,17 @@ TEST_F(Deck, LoadsATrackConvertedForTheDeck)
     EXPECT_TRUE(deck.IsLoaded());
     EXPECT_STREQ(tone.c_str(), deck.GetSourcePath());
     EXPECT_EQ(kTrackFrames, deck.GetTrackSource().GetEndSample());
-    EXPECT_TRUE(deck.GetOutputSource().IsSameNode(deck.GetTrackSource()));
+    // Until a chain is built the deck outputs the track itself, read through a
+    // view of its own.
+    const LSoundSource& out = deck.GetOutputSource();
+    EXPECT_EQ(kTrackFrames, out.GetEndSample());
+    EXPECT_EQ(0, out.GetPositionSample());
+    std::vector<int> heard(2 * 1000), direct(2 * 1000);
+    out.Seek(500);
+    out.Read(heard.data(), 1000);
+    deck.GetTrackSource().Seek(500);
+    deck.GetTrackSource().Read(direct.data(), 1000);
+    EXPECT_EQ(direct, heard);
     EXPECT_EQ(22050, deck.GetLoadedSamplesPerBeat());
     EXPECT_EQ(100, deck.GetLoadedFirstBeat());
 }

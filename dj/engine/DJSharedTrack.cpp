@@ -1,0 +1,76 @@
+#include "DJSharedTrack.h"
+
+#include <algorithm>
+
+// One chain's view of the shared track: its own position, reads in turns.
+class DJTrackTap : public LSoundSourceBase {
+public:
+    explicit DJTrackTap(std::shared_ptr<DJSharedTrack> owner)
+        : LSoundSourceBase(owner->track.GetSampleRate(), owner->track.GetChannels(), owner->track.GetPeakCeiling()),
+          shared(std::move(owner))
+    {
+        status = shared->track.GetStatus();
+    }
+
+    // Feeder thread: waits at most for one turn of another tap.
+    void Read(int* buffer, int frames) override
+    {
+        shared->ReadAt(position, buffer, frames);
+        position = int(std::min<long long>((long long)position + frames, kEndlessFrame));
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return shared->track.GetEndSample(); }
+    // Only remembered: the track is sought when this tap next reads.
+    void Seek(int frame) override { position = frame; }
+    bool ControlMessage(int code, long* value) override { return shared->Control(code, value); }
+    int AdjustRelativeOffset(int offset, int at) override { return shared->track.AdjustRelativeOffset(offset, at); }
+    bool IsStreaming() const override { return shared->track.IsStreaming(); }
+    void WaitForStreamingData(int milliseconds) override { shared->track.WaitForStreamingData(milliseconds); }
+
+private:
+    std::shared_ptr<DJSharedTrack> shared;
+    int position = 0;
+};
+
+std::shared_ptr<DJSharedTrack> DJSharedTrack::Share(const LSoundSource& track)
+{
+    return std::shared_ptr<DJSharedTrack>(new DJSharedTrack(track));
+}
+
+LSoundSource DJSharedTrack::OpenTap()
+{
+    return LSoundSource(new DJTrackTap(shared_from_this()));
+}
+
+void DJSharedTrack::ReadAt(int position, int* buffer, int frames)
+{
+    const size_t channels = track.GetChannels();
+    long long at = position;
+    while (frames > 0) {
+        const int n = std::min(frames, kTurnFrames);
+        if (at + n > kEndlessFrame) {
+            // Past the last frame a position can name: nothing more to hear.
+            std::fill(buffer, buffer + size_t(frames) * channels, 0);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> hold(turn);
+            if (!trackAtKnown || trackAt != at)
+                track.Seek(int(at));
+            track.Read(buffer, n);
+            trackAt = int(at + n);
+            trackAtKnown = true;
+        }
+        at += n;
+        buffer += size_t(n) * channels;
+        frames -= n;
+    }
+}
+
+bool DJSharedTrack::Control(int code, long* value)
+{
+    std::lock_guard<std::mutex> hold(turn);
+    // A stage below may move the track while answering.
+    trackAtKnown = false;
+    return track.ControlMessage(code, value);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A deck's opened track, read by more than one chain at a time: the chain that
+// plays (on the output feeder) and the chain the main thread builds to replace
+// it. Each chain reads through its own tap, which keeps its own position; the
+// taps take turns on the track under a mutex held for one short block at a
+// time, so a chain can be built, primed and its scratch window loaded while the
+// old chain plays, and only the swap needs the player lock.
+
+#include "LSoundSource.h"
+
+#include <memory>
+#include <mutex>
+
+class DJSharedTrack : public std::enable_shared_from_this<DJSharedTrack> {
+public:
+    // The most frames one tap reads while holding the track: keeps the time the
+    // feeder can wait for a building chain to one short decode.
+    static constexpr int kTurnFrames = 2048;
+
+    static std::shared_ptr<DJSharedTrack> Share(const LSoundSource& track);
+
+    // A new tap at frame 0. The tap keeps the track alive.
+    LSoundSource OpenTap();
+    const LSoundSource& GetTrack() const { return track; }
+
+private:
+    friend class DJTrackTap;
+    explicit DJSharedTrack(const LSoundSource& source) : track(source) {}
+
+    // Reads frames at position into buffer, in turns of kTurnFrames.
+    void ReadAt(int position, int* buffer, int frames);
+    bool Control(int code, long* value);
+
+    LSoundSource track;
+    std::mutex turn;
+    // Where the track stands after the last read, so that a tap that goes on
+    // where it stopped costs no seek (a seek re-primes a compressed track).
+    int trackAt = 0;
+    bool trackAtKnown = false;
+};
