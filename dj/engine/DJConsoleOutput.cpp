@@ -6,11 +6,14 @@
 #include "LSoundPlayDevice.h"
 
 #include <ctime>
+#include <string>
 
 // --- Output routes ---
 
 void DJConsole::UpdateOutputDevices()
 {
+    if (mainPlayer.IsRunning() || headphonePlayer.IsRunning())
+        return;
     routes.secondDevice = DJOutputRoutes::ReadSecondDeviceSetting();
     routes.ReadChannelSettings();
     mixer.SetOutputChannels(routes.MixerOutputChannels());
@@ -25,6 +28,11 @@ void DJConsole::UpdateOutputDevices()
     mainDevice.listIndex = DJOutputRoutes::ReadDeviceIndex("SoundOutDevice");
     mainPlayer.GetPlayer().SetDevice(mainDevice);
     microphone.SetDevice(*mainPlayer.GetPlayer().GetDevice());
+    if (secondDevice) {
+        LSoundPlayDevice headphoneDevice = *headphonePlayer.GetPlayer().GetDevice();
+        headphoneDevice.listIndex = DJOutputRoutes::ReadDeviceIndex("SoundOutDeviceHeadphone");
+        headphonePlayer.GetPlayer().SetDevice(headphoneDevice);
+    }
 }
 
 void DJConsole::djDeckNtfHeadphone(DJDeck& deck, bool on)
@@ -42,11 +50,18 @@ bool DJConsole::StartRecording()
 {
     if (recorder.IsEnabled())
         return true;
-    if (recordingFile.Open(VRecordingFile::BuildPath(std::time(nullptr))) != VRecordingFile::kOpened)
+    const std::string path = VRecordingFile::BuildPath(std::time(nullptr));
+    const VRecordingFile::Result opened = recordingFile.Open(path);
+    if (opened != VRecordingFile::kOpened) {
+        ReportRecordingFailure(VRecordingFile::FailureMessage(opened, path));
         return false;
-    recorder.SetRecordChannels(routes.MixMainLeft(), routes.MixMainRight());
+    }
+    // The tap sees the master where the main device takes it (with a second
+    // device, in the splitter's frame for the main device).
+    recorder.SetRecordChannels(routes.mainLeft, routes.mainRight);
     if (!recorder.SetRecordingSink(recordingFile.GetSink())) {
         recordingFile.Finish(false);
+        ReportRecordingFailure("Cannot start recording: the previous recording is still being written.");
         return false;
     }
     recorder.Enable(true);
@@ -54,6 +69,12 @@ bool DJConsole::StartRecording()
     if (mainPlayer.IsRunning())
         ResyncPlayerNoRecorder();
     return true;
+}
+
+void DJConsole::ReportRecordingFailure(const std::string& message)
+{
+    if (notify)
+        notify->djcntfRecordingFailed(message.c_str());
 }
 
 bool DJConsole::StopRecording()
