@@ -64,10 +64,15 @@ bool DJConsole::StartRecording()
         ReportRecordingFailure("Cannot start recording: the previous recording is still being written.");
         return false;
     }
-    recorder.Enable(true);
     // What is queued was pulled before the recorder listened: pull it again.
+    // The recorder is enabled under the player lock, so that no block reaches it
+    // between enabling and the resync (that block would be dropped by the player,
+    // pulled again and recorded twice).
+    Lock();
+    recorder.Enable(true);
     if (mainPlayer.IsRunning())
-        ResyncPlayerNoRecorder();
+        ResyncLocked(true);
+    Unlock();
     return true;
 }
 

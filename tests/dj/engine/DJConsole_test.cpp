@@ -606,9 +606,7 @@ TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyn
     ASSERT_GE(size_t(fileFrames), common) << "everything heard while recording is in the file";
     EXPECT_LE(size_t(fileFrames), common + kRate / 4) << "no more than the device still had to play";
 
-    // Frame for frame within one step of 16-bit audio, except where the player
-    // itself faded from the audio it dropped into the audio pulled again (the
-    // device hears that fade; the file keeps the unbroken mix).
+    // Frame for frame within one step of 16-bit audio (the file is 16-bit).
     size_t differing = 0, run = 0, longestRun = 0, lastDiffering = 0;
     for (size_t f = 0; f < common; ++f) {
         if (sameFrame(start + f, f))
@@ -620,6 +618,10 @@ TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyn
     }
     EXPECT_LE(longestRun, size_t(kPlayerFadeFrames)) << "a stretch of the file differs from what was heard";
     EXPECT_LE(differing, size_t(kResyncs * kPlayerFadeFrames));
+    // The player fades only where the audio changed, exactly as the recorder
+    // fades its seam, and a block queued as recording starts is taken once: so
+    // not one frame of the file differs from what was heard.
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReported)
