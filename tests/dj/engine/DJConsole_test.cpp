@@ -851,6 +851,46 @@ TEST_F(ConsoleTest, ACuedDeckIsHeardOnTheSecondDeviceOnlyWhileItsCueIsOn)
     EXPECT_FALSE(console->GetHeadphonePlayer().IsRunning());
 }
 
+// With a second device the recorder takes the main device's side of the split
+// mix, where the master sits on "MainOutputLeft" and "MainOutputRight".
+TEST_F(ConsoleTest, WithASecondDeviceTheRecordingHoldsTheMasterChannelsOfTheMainDevice)
+{
+    NullAudioDevice::SetOutputChannels(4);
+    ASSERT_TRUE(LUserSettingSetString("Settings", "MainOutputLeft", "2"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "MainOutputRight", "3"));
+    UseSecondDevice();
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "split"));
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, 0, 0, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->StartRecording());
+    HearDevices(kRate);
+    ASSERT_TRUE(console->StopRecording());
+    A().Stop();
+    EXPECT_EQ(LastPeak(mainDevice, 0), 0.0);
+    EXPECT_EQ(LastPeak(mainDevice, 1), 0.0);
+    EXPECT_GT(LastPeak(mainDevice, 2), 0.05) << "the master on the main device's channels 2 and 3";
+
+    LSoundSource back = LWaveFile::OpenSource((folder.folder / "split.wav").c_str());
+    ASSERT_FALSE(back.Error());
+    ASSERT_EQ(back.GetChannels(), 2);
+    ASSERT_GT(back.GetEndSample(), kRate / 2);
+    std::vector<int> recorded(size_t(back.GetEndSample()) * 2);
+    back.Read(recorded.data(), back.GetEndSample());
+    std::vector<double> left, right;
+    for (size_t i = 0; i < recorded.size(); i += 2) {
+        left.push_back(recorded[i] / double(kPeakCeiling16Bit));
+        right.push_back(recorded[i + 1] / double(kPeakCeiling16Bit));
+    }
+    EXPECT_GT(Peak(left, 0, left.size()), 0.05) << "the recording holds the master, not silent channels";
+    EXPECT_GT(Peak(right, 0, right.size()), 0.05);
+    EXPECT_NEAR(StrongestHz(left, 0, left.size(), 250, 400), kToneHzA, 2);
+}
+
 // New master effects rebuild the output chain: both sides of the split mix are
 // rebuilt together, so both devices hear the new effects and the deck keeps its
 // tempo on both.
