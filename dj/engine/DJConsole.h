@@ -1,6 +1,7 @@
 #pragma once
 // The mixing engine behind the two decks: the decks, the mixer every playing
-// deck is summed into, the master effects and the main output player. It
+// deck is summed into, the master effects and the output players (the main
+// one, and the headphones' on a second device). It
 // decides when output starts and stops and makes every live change audible at
 // once: take the player lock, drop the player's queued audio and seek the
 // chain back by its lag, change the chain, refill, release the lock.
