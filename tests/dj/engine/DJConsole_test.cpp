@@ -174,9 +174,10 @@ protected:
         return RunChildProgram({"lame", "--quiet", "-b", "320", wav, path}) == 0 ? path : "";
     }
 
-    // Delivers the players' reports and runs the device one period at a time
-    // while a period is queued, until `frames` frames were heard.
-    void Hear(int frames)
+    // Delivers the players' reports and, whenever ready(), steps the null
+    // devices one period and has take() keep what they played (it returns the
+    // frames the main device heard), until `frames` frames were heard.
+    void RunDevices(int frames, const std::function<bool()>& ready, const std::function<int()>& take)
     {
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -187,20 +188,32 @@ protected:
                 loop.Dispatch(event);
             if (!console->IsOutputRunning())
                 return;
-            if (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames)) {
-                if (NullAudioDevice::Step(1)) {
-                    const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
-                    const size_t width = size_t(NullAudioDevice::OutputChannels());
-                    for (size_t i = 0; i + width - 1 < out.size(); i += width)
-                        left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
-                    device.insert(device.end(), out.begin(), out.end());
-                    heard += int(out.size() / width);
-                }
+            if (ready()) {
+                if (NullAudioDevice::Step(1))
+                    heard += take();
             } else if (loop.TakeNext(event, 2)) {
                 loop.Dispatch(event);
             }
         }
         console->tmntfTimer();
+    }
+    static bool PeriodQueued(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
+    {
+        return player.GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames);
+    }
+
+    // Runs the device one period at a time while the main player has a period
+    // queued, until `frames` frames were heard.
+    void Hear(int frames)
+    {
+        RunDevices(frames, [&] { return PeriodQueued(console->GetMainPlayer()); }, [&] {
+            const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+            const size_t width = size_t(NullAudioDevice::OutputChannels());
+            for (size_t i = 0; i + width - 1 < out.size(); i += width)
+                left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
+            device.insert(device.end(), out.begin(), out.end());
+            return int(out.size() / width);
+        });
     }
     size_t Now() const { return left.size(); }
 
@@ -209,32 +222,17 @@ protected:
     // output heard apart, until the main device heard `frames` frames.
     void HearDevices(int frames)
     {
-        auto& loop = platform::EventLoop::Main();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        auto queued = [](LSoundPlayerTemplate<LSoundPlayerLLCA>& player) {
-            return !player.IsRunning() || player.GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames);
+        auto& phones = console->GetHeadphonePlayer();
+        auto ready = [&] {
+            return PeriodQueued(console->GetMainPlayer()) && (!phones.IsRunning() || PeriodQueued(phones));
         };
-        int heard = 0;
-        while (heard < frames && std::chrono::steady_clock::now() < deadline) {
-            platform::LoopEvent event;
-            while (loop.TakeNext(event, 0))
-                loop.Dispatch(event);
-            if (!console->IsOutputRunning())
-                return;
-            if (queued(console->GetMainPlayer()) && queued(console->GetHeadphonePlayer())) {
-                if (NullAudioDevice::Step(1)) {
-                    const std::vector<int32_t> out = NullAudioDevice::TakeRecorded(platform::AudioDevices::kNullOutputId);
-                    const std::vector<int32_t> phones =
-                        NullAudioDevice::TakeRecorded(platform::AudioDevices::kNullSecondOutputId);
-                    mainDevice.insert(mainDevice.end(), out.begin(), out.end());
-                    phonesDevice.insert(phonesDevice.end(), phones.begin(), phones.end());
-                    heard += int(out.size()) / NullAudioDevice::OutputChannels();
-                }
-            } else if (loop.TakeNext(event, 2)) {
-                loop.Dispatch(event);
-            }
-        }
-        console->tmntfTimer();
+        RunDevices(frames, ready, [&] {
+            const std::vector<int32_t> out = NullAudioDevice::TakeRecorded(platform::AudioDevices::kNullOutputId);
+            const std::vector<int32_t> second = NullAudioDevice::TakeRecorded(platform::AudioDevices::kNullSecondOutputId);
+            mainDevice.insert(mainDevice.end(), out.begin(), out.end());
+            phonesDevice.insert(phonesDevice.end(), second.begin(), second.end());
+            return int(out.size()) / NullAudioDevice::OutputChannels();
+        });
     }
     // Peak of one channel of a device's recording over its last quarter second,
     // full scale 1.0.
