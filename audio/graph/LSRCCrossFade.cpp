@@ -8,15 +8,14 @@
 
 namespace {
 
-// (x x gain) >> 24 in the split form, with the product of the low parts dropped.
-std::int64_t ScaleQ24(int x, int gain)
+// old + (new - old) x gain, gain in Q24: a fade between two equal signals gives
+// that signal back exactly, whatever the gain (a resync that changed nothing
+// fades the audio into itself and must not touch a sample). The result lies
+// between old and new, so it needs no limiting.
+int FadeQ24(int oldValue, int newValue, int gain)
 {
-    const std::int64_t gHigh = gain >> LSRCCrossFade::kGainSplitBits;
-    const std::int64_t gLow = gain & LSRCCrossFade::kGainSplitMask;
-    const std::int64_t xHigh = x >> LSRCCrossFade::kGainSplitBits;
-    const std::int64_t xLow = x & LSRCCrossFade::kGainSplitMask;
-    return gHigh * xHigh + ((gHigh * xLow) >> LSRCCrossFade::kGainSplitBits) +
-           ((gLow * xHigh) >> LSRCCrossFade::kGainSplitBits);
+    const std::int64_t difference = static_cast<std::int64_t>(newValue) - oldValue;
+    return static_cast<int>(oldValue + ((difference * gain) >> LSRCCrossFade::kGainShiftBits));
 }
 
 } // namespace
@@ -33,12 +32,11 @@ void LSRCCrossFade::FadeFromHistory(int* values, int firstFrame, int frames, int
     for (int f = 0; f < frames; ++f) {
         const int at = firstFrame + f;
         const int newGain = step * at;
-        const int oldGain = kGainUnityQ24 - step * at;
         for (int k = 0; k < channels; ++k) {
             const long index = (static_cast<long>(owner.writeIndex) + static_cast<long>(f) * channels + k) %
                                LCrossFadeSource::kHistoryValues;
             int& v = values[f * channels + k];
-            v = static_cast<int>(ScaleQ24(v, newGain) + ScaleQ24(history[index], oldGain));
+            v = FadeQ24(history[index], v, newGain);
         }
     }
 }

@@ -7,14 +7,14 @@ class LCrossFadeSource;
 
 // The last stage of a player's chain: records what it delivers in its owner's
 // history and, on request, fades one block from the recorded audio (the audio a
-// resync dropped) into the audio of the new chain.
+// resync dropped) into the audio of the new chain. Where the two are equal the
+// fade leaves the audio as it is.
 class LSRCCrossFade : public LSoundProcessBase {
 public:
     static constexpr int kMaxFadeChannels = 32;
     static constexpr int kScratchValues = 0x100000 / sizeof(int);  // 8192 frames of 32 channels
     static constexpr int kGainUnityQ24 = 0x1000000;
-    static constexpr int kGainSplitBits = 12;
-    static constexpr int kGainSplitMask = 0xFFF;
+    static constexpr int kGainShiftBits = 24;
 
     LSRCCrossFade(const LSoundSource& source, LCrossFadeSource& owner);
 

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-unsigned char CountFor(int a, int b)
+unsigned char LSplitterPrimarySource::OutputChannels(int left, int right)
 {
-    return static_cast<unsigned char>(std::clamp(std::max(a, b) + 1, 0, 255));
+    return static_cast<unsigned char>(std::clamp(std::max(left, right) + 1, 0, 255));
 }
-
-} // namespace
 
 LSplitterPrimarySource::LSplitterPrimarySource(const LSoundSource& source, LSplitterRing& ringA,
                                                LSplitterRing& ringB, std::mutex& sharedMutex,
@@ -21,14 +17,14 @@ LSplitterPrimarySource::LSplitterPrimarySource(const LSoundSource& source, LSpli
 LSplitterPrimarySource::LSplitterPrimarySource(const LSoundSource& source, LSplitterRing& ringA,
                                                LSplitterRing& ringB, std::mutex& sharedMutex,
                                                const int destinations[4], bool secondary)
-    : LSoundSourceBase(source.GetSampleRate(), CountFor(destinations[secondary ? 2 : 0], destinations[secondary ? 3 : 1]),
+    : LSoundSourceBase(source.GetSampleRate(), OutputChannels(destinations[secondary ? 2 : 0], destinations[secondary ? 3 : 1]),
                        source.GetPeakCeiling()),
       upstream(source), ringPrimary(ringA), ringSecondary(ringB),
       primaryDest{destinations[0], destinations[1]}, secondaryDest{destinations[2], destinations[3]},
       // Room for the largest feeder read, so that reading never allocates.
       readBufferFrames(std::max(2 * (source.GetSampleRate() / kBufferSecondsDivisor), kMaxReadFrames)),
-      mutex(sharedMutex), secondaryChannels(CountFor(destinations[2], destinations[3])),
-      primaryChannels(CountFor(destinations[0], destinations[1])), isSecondary(secondary)
+      mutex(sharedMutex), secondaryChannels(OutputChannels(destinations[2], destinations[3])),
+      primaryChannels(OutputChannels(destinations[0], destinations[1])), isSecondary(secondary)
 {
     readBuffer.reset(new int[static_cast<long>(readBufferFrames) * upstream.GetChannels()]);
     std::lock_guard<std::mutex> lock(mutex);

@@ -17,6 +17,8 @@ public:
     // outputs of upstream channels 2 and 3 (-1: not routed).
     LSplitterPrimarySource(const LSoundSource& source, LSplitterRing& ringA, LSplitterRing& ringB,
                            std::mutex& sharedMutex, const int destinations[4]);
+    // The channels of an output whose two channels go to these destinations.
+    static unsigned char OutputChannels(int left, int right);
 
     // Runs on a player's feeder thread: no allocation; holds the shared mutex for
     // one pull and one copy.

@@ -3,6 +3,8 @@
 #include "DJConsole.h"
 
 #include "EventLoop.h"
+#include "LSplitterPrimarySource.h"
+#include "LSplitterSecondarySource.h"
 #include "VRecorderSource.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@ DJConsole::~DJConsole()
     // what it reads; the player reports to nobody while it is torn down.
     mainPlayer.notify = &mainPlayer;
     mainPlayer.Stop();
+    headphonePlayer.Stop();
     microphone.GetPlayer().notify = &microphone.GetPlayer();
     microphone.StopSpeaking();
     if (recorder.IsEnabled()) {
@@ -113,25 +116,36 @@ int DJConsole::GetDeckEndSample(DJDeckPosition position) const
     return deck ? int(deck->GetTrackSource().GetEndSample() / deck->GetRate()) : 0;
 }
 
-int DJConsole::GetLag(bool /*withHeadphoneSplit*/)
+int DJConsole::GetLag(bool withHeadphoneSplit)
 {
-    // A second device's split ring adds its fill here once routing to a
-    // second device exists; with one device the lag is the main player's.
-    return mainPlayer.GetPlayer().GetLagToWriteCursor();
+    int lag = mainPlayer.GetPlayer().GetLagToWriteCursor();
+    if (withHeadphoneSplit && secondDevice) {
+        // What the split has taken from the mixer for the main device but the
+        // main player has not yet read is not heard yet either.
+        std::lock_guard<std::mutex> lock(splitterMutex);
+        const LSplitterRing& ring = splitterRings[0];
+        lag += ring.GetHeldValues() / ring.GetFrameValues();
+    }
+    return lag;
 }
 
 // --- The player lock and resynchronisation ---
 
 void DJConsole::Lock()
 {
+    // Always the main player first, then the headphone player.
     if (!mainPlayer.IsHeldByOwner())
         mainPlayer.LockOwner();
+    if (secondDevice && headphonePlayer.IsRunning() && !headphonePlayer.IsHeldByOwner())
+        headphonePlayer.LockOwner();
 }
 
 void DJConsole::Unlock()
 {
     if (mainPlayer.IsHeldByOwner())
         mainPlayer.UnlockOwner();
+    if (headphonePlayer.IsHeldByOwner())
+        headphonePlayer.UnlockOwner();
 }
 
 void DJConsole::ResyncAll(bool refill)
@@ -144,8 +158,32 @@ void DJConsole::ResyncAll(bool refill)
 
 void DJConsole::ResyncLocked(bool refill)
 {
+    // The main side first: its seek moves the mixer under both sides of a split
+    // mix, and the headphone side then reads on from there.
     if (mainPlayer.IsHeldByOwner() && mainPlayer.IsRunning())
         mainPlayer.Resync(refill);
+    if (secondDevice && headphonePlayer.IsHeldByOwner() && headphonePlayer.IsRunning()) {
+        SwapHeadphoneChain();
+        headphonePlayer.Resync(refill);
+    }
+}
+
+void DJConsole::SwapHeadphoneChain()
+{
+    // A rebuilt output chain (new master effects) brings a new headphone side;
+    // the rebuild resyncs at once, and the headphone side changes here with it.
+    if (pendingHeadphoneChain.Error())
+        return;
+    LSoundSource chain = pendingHeadphoneChain;
+    pendingHeadphoneChain.Close();
+    LSoundSource* played = headphonePlayer.GetPlayer().GetSoundSource();
+    const int at = played->GetPositionSample();
+    const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
+    if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
+        chain = limiter(chain, kPeakCeiling16Bit);
+    chain.Seek(at);
+    LSoundSource faded = headphonePlayer.GetCrossFade().OpenSource(chain);
+    headphonePlayer.GetPlayer().SetSoundSource(faded);
 }
 
 void DJConsole::ResyncIfRunning()
@@ -192,14 +230,34 @@ LSoundSource DJConsole::OpenGlobalFxChain(LSoundSource& source)
 
 LSoundSource DJConsole::OpenOutputChain()
 {
+    // Under the player lock, or with the players stopped.
     LSoundSource mix = mixer.OpenSource();
-    return OpenOutputChainOver(mix);
+    LSoundSource main;
+    LSoundSource headphones;
+    SplitMix(mix, main, headphones);
+    if (secondDevice)
+        pendingHeadphoneChain = OpenGlobalFxChain(headphones);
+    return OpenOutputChainOver(main);
 }
 
-LSoundSource DJConsole::OpenOutputChainOver(LSoundSource& mix)
+LSoundSource DJConsole::OpenOutputChainOver(LSoundSource& main)
 {
-    // The recorder's tap sees exactly what the player plays.
-    return LSoundSource(new VRecorderSource(OpenGlobalFxChain(mix), &recorder));
+    // The recorder's tap sees exactly what the main player plays.
+    return LSoundSource(new VRecorderSource(OpenGlobalFxChain(main), &recorder));
+}
+
+void DJConsole::SplitMix(LSoundSource& mix, LSoundSource& main, LSoundSource& headphones)
+{
+    if (!secondDevice) {
+        main = mix;
+        return;
+    }
+    // Mixer channels 0, 1 (master) to the main device's channels, 2, 3
+    // (headphones) to the second device's; building empties both rings.
+    const int destinations[4] = {routes.mainLeft, routes.mainRight, routes.headphoneLeft, routes.headphoneRight};
+    main = LSoundSource(new LSplitterPrimarySource(mix, splitterRings[0], splitterRings[1], splitterMutex, destinations));
+    headphones =
+        LSoundSource(new LSplitterSecondarySource(mix, splitterRings[0], splitterRings[1], splitterMutex, destinations));
 }
 
 bool DJConsole::StartPlaying()
@@ -210,6 +268,11 @@ bool DJConsole::StartPlaying()
     // A chain the device refuses leaves output stopped; the deck still counts
     // as started, as a failed device must not lose the deck's place.
     mainPlayer.Start(chain, 0);
+    if (secondDevice) {
+        LSoundSource headphones = pendingHeadphoneChain;
+        pendingHeadphoneChain.Close();
+        headphonePlayer.Start(headphones, 0);
+    }
     return true;
 }
 
@@ -217,6 +280,8 @@ void DJConsole::StopOutput()
 {
     // Stopping waits for the feeder, which may wait for the lock: Stop drops it first.
     mainPlayer.Stop();
+    headphonePlayer.Stop();
+    pendingHeadphoneChain.Close();
 }
 
 void DJConsole::ConfigureDeckMixerChannels(DJDeck& deck)
@@ -323,10 +388,8 @@ void DJConsole::spntfTime(LSoundTime, long id)
 
 void DJConsole::spntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, long id)
 {
-    if (id == kMicrophonePlayerId) {
+    if (id == kMicrophonePlayerId)
         microphone.ControlLatency();
-        return;
-    }
     if (notify)
         notify->djcntfLevel(levels, DJDeckPosition(id));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The mixing engine behind the two decks: the decks, the mixer every playing
-// deck is summed into, the master effects and the main output player. It
+// deck is summed into, the master effects and the output players (the main
+// one, and the headphones' on a second device). It
 // decides when output starts and stops and makes every live change audible at
 // once: take the player lock, drop the player's queued audio and seek the
 // chain back by its lag, change the chain, refill, release the lock.
@@ -24,12 +25,14 @@
 #include "LSoundPlayerNotify.h"
 #include "LSoundPlayerTemplate.h"
 #include "LSoundProcess.h"
+#include "LSplitterRing.h"
 #include "LdB.h"
 #include "SoundClipList.h"
 #include "VRecorder.h"
 #include "VRecordingFile.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The pending rate requests: only the last one before a timer run is applied.
@@ -96,7 +99,8 @@ public:
     bool CheckHeadphones() override { return routes.CheckHeadphones(); }
 
     // --- Output ---
-    // Starts the main player on the mix unless it already plays. True.
+    // Starts the main player on the mix unless it already plays (with a second
+    // device, the headphone player too, each on its side of the split mix). True.
     bool StartPlaying();
     bool IsOutputRunning() const { return mainPlayer.IsRunning(); }
     // The player lock: holding it freezes the playing chain between two reads.
@@ -108,6 +112,10 @@ public:
     void ResyncPlayerNoRecorder();
     LAudioMixer& GetMixer() { return mixer; }
     LSoundPlayerTemplate<LSoundPlayerLLCA>& GetMainPlayer() { return mainPlayer; }
+    // Plays the headphone side of the mix on the second device; it reports to
+    // nobody (the main player's reports stand for both).
+    LSoundPlayerTemplate<LSoundPlayerLLCA>& GetHeadphonePlayer() { return headphonePlayer; }
+    bool IsSecondDevice() const { return secondDevice; }
     // The master effects, applied in order to the mix (bypassed ones left out).
     LList<LSoundProcess>& GetMasterEffects() { return masterEffects; }
     LSoundSource OpenGlobalFxChain(LSoundSource& source);
@@ -122,14 +130,16 @@ public:
     void djDeckNtfHeadphone(DJDeck& deck, bool on) override;
 
     // --- Output routes ---
-    // Reads the output device and channel settings and sizes the mixer for them.
-    // Called while output is stopped (at start-up and after the settings change).
+    // Reads the output device and channel settings and sizes the mixer for them;
+    // with "UseSecondDevice" the headphones play on "SoundOutDeviceHeadphone".
+    // Does nothing while output runs (devices change only while it is stopped).
     void UpdateOutputDevices();
     const DJOutputRoutes& GetOutputRoutes() const { return routes; }
 
     // --- Recording of the master mix ---
     // Opens the file the settings name and records from now on; false (and
-    // nothing recorded) when the file cannot be opened.
+    // nothing recorded) when the file cannot be opened, which the listener is
+    // told (djcntfRecordingFailed) with the reason and the file's name.
     bool StartRecording();
     // Takes back what the device will not play, drains the recorder and gives the
     // file its name; false when the file could not be written completely.
@@ -239,10 +249,19 @@ private:
     LSoundSource AddDeckSourceToMixer(DJDeck& deck, const LSoundSource& chain);
     // Routes the deck's two channels to the main outputs.
     void ConfigureDeckMixerChannels(DJDeck& deck);
-    // The mixer through the master effects: what the main player plays.
+    // The mixer through the master effects: what the main player plays. With a
+    // second device the mix is split: this is the main device's side, and the
+    // headphone side (with its own master effects) waits in pendingHeadphoneChain.
     LSoundSource OpenOutputChain();
-    // The master effects and the recorder's tap over mix.
-    LSoundSource OpenOutputChainOver(LSoundSource& mix);
+    // The master effects and the recorder's tap over the main side of the mix.
+    LSoundSource OpenOutputChainOver(LSoundSource& main);
+    // The mix as the main device takes it, and with a second device the
+    // headphone side: the two outputs of a splitter over mix. Under the player
+    // lock (the splitter empties the rings both players read).
+    void SplitMix(LSoundSource& mix, LSoundSource& main, LSoundSource& headphones);
+    // Puts a rebuilt headphone side on the headphone player, which the caller
+    // holds, where its present chain stands.
+    void SwapHeadphoneChain();
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
     bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }
@@ -251,6 +270,7 @@ private:
     void ResyncRecorder();
     int FramesAheadOfDevice();
     void UpdateSoundClipVolume();
+    void ReportRecordingFailure(const std::string& message);
     // Stops output (after taking back the recorder's share) or resyncs, as what
     // still plays asks. Called with the lock held; releases it.
     void ResyncOrStopLocked();
@@ -272,7 +292,13 @@ private:
     VRecordingFile recordingFile;
     SoundClipList soundClips;
     DJOutputRoutes routes;
+    // The split of a four-channel mix for a second device: the shared mutex and
+    // one ring per side. They outlive the players whose chains use them.
+    std::mutex splitterMutex;
+    LSplitterRing splitterRings[2];
     LSoundPlayerTemplate<LSoundPlayerLLCA> mainPlayer;
+    LSoundPlayerTemplate<LSoundPlayerLLCA> headphonePlayer {"Headphone player"};
+    LSoundSource pendingHeadphoneChain;
     DJMicrophone microphone;
     DJConsoleNotify* notify = nullptr;
     LAudioMixer mixer {false};

@@ -22,6 +22,9 @@ public:
     virtual void djcntfFreeSlave(DJDeck&) {}
     // A sound clip reached its end by itself.
     virtual void djcntfSoundClipStop(unsigned long) {}
+    // A recording of the master mix could not start; the message says why and
+    // names the file (it is valid during the call only).
+    virtual void djcntfRecordingFailed(const char* /*message*/) {}
 
 protected:
     ~DJConsoleNotify() = default;

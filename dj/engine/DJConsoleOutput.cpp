@@ -6,11 +6,14 @@
 #include "LSoundPlayDevice.h"
 
 #include <ctime>
+#include <string>
 
 // --- Output routes ---
 
 void DJConsole::UpdateOutputDevices()
 {
+    if (mainPlayer.IsRunning() || headphonePlayer.IsRunning())
+        return;
     routes.secondDevice = DJOutputRoutes::ReadSecondDeviceSetting();
     routes.ReadChannelSettings();
     mixer.SetOutputChannels(routes.MixerOutputChannels());
@@ -25,6 +28,11 @@ void DJConsole::UpdateOutputDevices()
     mainDevice.listIndex = DJOutputRoutes::ReadDeviceIndex("SoundOutDevice");
     mainPlayer.GetPlayer().SetDevice(mainDevice);
     microphone.SetDevice(*mainPlayer.GetPlayer().GetDevice());
+    if (secondDevice) {
+        LSoundPlayDevice headphoneDevice = *headphonePlayer.GetPlayer().GetDevice();
+        headphoneDevice.listIndex = DJOutputRoutes::ReadDeviceIndex("SoundOutDeviceHeadphone");
+        headphonePlayer.GetPlayer().SetDevice(headphoneDevice);
+    }
 }
 
 void DJConsole::djDeckNtfHeadphone(DJDeck& deck, bool on)
@@ -42,21 +50,36 @@ bool DJConsole::StartRecording()
 {
     if (recorder.IsEnabled())
         return true;
-    if (recordingFile.Open(VRecordingFile::BuildPath(std::time(nullptr))) != VRecordingFile::kOpened)
-        return false;
-    recorder.SetRecordChannels(routes.MixMainLeft(), routes.MixMainRight());
-    if (!recorder.SetRecordingSink(recordingFile.GetSink())) {
-        recordingFile.Finish(false);
+    const std::string path = VRecordingFile::BuildPath(std::time(nullptr));
+    const VRecordingFile::Result opened = recordingFile.Open(path);
+    if (opened != VRecordingFile::kOpened) {
+        ReportRecordingFailure(VRecordingFile::FailureMessage(opened, path));
         return false;
     }
-    // Under the lock, so that no block the feeder pulls before the resync
-    // reaches the recorder: what is queued was pulled before the recorder
-    // listened, and is pulled again (and recorded once) after it.
+    // The tap sees the master where the main device takes it (with a second
+    // device, in the splitter's frame for the main device).
+    recorder.SetRecordChannels(routes.mainLeft, routes.mainRight);
+    if (!recorder.SetRecordingSink(recordingFile.GetSink())) {
+        recordingFile.Finish(false);
+        ReportRecordingFailure("Cannot start recording: the previous recording is still being written.");
+        return false;
+    }
+    // What is queued was pulled before the recorder listened: pull it again.
+    // The recorder is enabled under the player lock, so that no block reaches it
+    // between enabling and the resync (that block would be dropped by the player,
+    // pulled again and recorded twice).
     Lock();
     recorder.Enable(true);
-    ResyncLocked(true);
+    if (mainPlayer.IsRunning())
+        ResyncLocked(true);
     Unlock();
     return true;
+}
+
+void DJConsole::ReportRecordingFailure(const std::string& message)
+{
+    if (notify)
+        notify->djcntfRecordingFailed(message.c_str());
 }
 
 bool DJConsole::StopRecording()

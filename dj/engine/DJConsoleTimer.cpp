@@ -3,6 +3,7 @@
 // output volumes.
 #include "DJConsole.h"
 #include "DJMixGate.h"
+#include "LSplitterPrimarySource.h"
 
 #include "EventLoop.h"
 
@@ -282,16 +283,39 @@ void DJConsole::CmUpdateMasterEffects()
         return;
     // The new output chain replaces the player's chain at its position; the
     // player's cross-fade moves from the old audio into the new. The effects
-    // are built over a gate while the old chain plays on; the mixer's summing
-    // source (which may convert its inputs) is made and attached under the lock.
-    auto* gate = new DJMixGate(mixer.GetSampleRate(), mixer.GetOutputChannels());
-    LSoundSource gated(gate);
-    LSoundSource chain = OpenOutputChainOver(gated);
+    // are built over gates while the old chains play on; the mixer's summing
+    // source (which may convert its inputs) and the split for a second device
+    // (which empties the rings both players read) are made and attached under
+    // the lock.
+    const int rate = mixer.GetSampleRate();
+    const unsigned char mainChannels = secondDevice
+        ? LSplitterPrimarySource::OutputChannels(routes.mainLeft, routes.mainRight)
+        : mixer.GetOutputChannels();
+    auto* mainGate = new DJMixGate(rate, mainChannels);
+    LSoundSource mainGated(mainGate);
+    LSoundSource chain = OpenOutputChainOver(mainGated);
+    DJMixGate* headphoneGate = nullptr;
+    LSoundSource headphoneChain;
+    if (secondDevice) {
+        headphoneGate =
+            new DJMixGate(rate, LSplitterPrimarySource::OutputChannels(routes.headphoneLeft, routes.headphoneRight));
+        LSoundSource headphoneGated(headphoneGate);
+        headphoneChain = OpenGlobalFxChain(headphoneGated);
+    }
     const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
     if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
         chain = limiter(chain, kPeakCeiling16Bit);
     Lock();
-    gate->Attach(mixer.OpenSource());
+    LSoundSource mix = mixer.OpenSource();
+    LSoundSource main;
+    LSoundSource headphones;
+    SplitMix(mix, main, headphones);
+    mainGate->Attach(main);
+    if (headphoneGate) {
+        headphoneGate->Attach(headphones);
+        // Put on the headphone player by the resync below.
+        pendingHeadphoneChain = headphoneChain;
+    }
     LSoundSource* played = mainPlayer.GetPlayer().GetSoundSource();
     const int at = played->GetPositionSample();
     chain.Seek(at);

@@ -108,12 +108,15 @@ DJMicrophone::LatencyAction DJMicrophone::ControlLatency()
         return kLatencyKept;
     const LatencyAction action = ChooseLatencyAction(player.GetPlayer().GetLagToWriteCursor());
     if (action == kLatencyDropped) {
-        if (player.GetPlayer().GetState() != LSoundPlayerLLCA::kStateStopped)
+        if (player.GetPlayer().GetState() != LSoundPlayerLLCA::kStateStopped) {
             player.Resync();
+            ++drops;
+        }
     } else if (action == kLatencyPaused) {
         if (!player.GetPlayer().Pause())
             return kLatencyKept;
         paused = true;
+        ++pauses;
         resumeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRefillMs);
     }
     return action;
@@ -125,5 +128,6 @@ bool DJMicrophone::ResumeIfDue(std::chrono::steady_clock::time_point now)
         return false;
     paused = false;
     player.GetPlayer().Play();
+    ++resumes;
     return true;
 }

@@ -51,6 +51,10 @@ public:
     // Called by the console's timer: resumes a player paused by the latency
     // control once the input had time to gather; true when it resumed.
     bool ResumeIfDue(std::chrono::steady_clock::time_point now);
+    // What the latency control did since construction (for tests and diagnostics).
+    unsigned GetDropCount() const { return drops; }
+    unsigned GetPauseCount() const { return pauses; }
+    unsigned GetResumeCount() const { return resumes; }
 
 private:
     LSoundPlayerTemplate<LSoundPlayerLLCA> player{"Microphone player"};
@@ -61,4 +65,7 @@ private:
     bool speaking = false;
     bool paused = false;
     std::chrono::steady_clock::time_point resumeAt{};
+    unsigned drops = 0;
+    unsigned pauses = 0;
+    unsigned resumes = 0;
 };

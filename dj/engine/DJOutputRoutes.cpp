@@ -64,6 +64,10 @@ bool DJOutputRoutes::CheckHeadphones() const
 {
     if (secondDevice)
         return true;
+    // No headphone channel at all: a cue would be heard nowhere, so the user
+    // is asked to set the headphones up instead.
+    if (headphoneLeft == kNoChannel && headphoneRight == kNoChannel)
+        return false;
     if (headphoneLeft == mainLeft)
         return false;
     return headphoneRight != mainLeft && headphoneLeft != mainRight && headphoneRight != mainRight;

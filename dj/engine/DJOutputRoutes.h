@@ -36,7 +36,8 @@ struct DJOutputRoutes {
     int MixMainRight() const { return secondDevice ? 1 : mainRight; }
     int MixHeadphoneLeft() const { return secondDevice ? kSecondDeviceHeadphoneLeft : headphoneLeft; }
     int MixHeadphoneRight() const { return secondDevice ? kSecondDeviceHeadphoneRight : headphoneRight; }
-    // Whether the headphones can be told apart from the master.
+    // Whether a headphone output is set up apart from the master: false with no
+    // headphone channel on the one device, or one shared with the master.
     bool CheckHeadphones() const;
 
     // The two master routes of an input, and its headphone routes when asked.

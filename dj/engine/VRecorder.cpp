@@ -3,6 +3,7 @@
 #include "LEffectMath.h"
 #include "LMp3EncodeSinkPipe.h"
 #include "LSPPeakLimit.h"
+#include "LSinkConvertRate.h"
 #include "VRecorderSource.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ bool VRecorder::SetRecordingSink(const LSoundSink& newSink)
     if (IsRunning())
         return false;
     LRecursiveMutexLocker lock(mutex);
-    sink = newSink;
+    fileSink = newSink;
+    sink = LSinkConvertRate(kMixRateHz).OpenSink(fileSink, false);
     framesToFile = 0;
     return true;
 }
@@ -209,9 +211,11 @@ bool VRecorder::Stop()
         WriteToSink(b);
         remaining -= b;
     }
-    // An MP3 sink learns only here, from the encoder, whether its file was written.
-    const bool written = LMp3FinishSink(sink);
+    // A rate converter hands on what it still holds when it goes; then an MP3
+    // sink learns, from the encoder, whether its file was written.
     sink.Close();
+    const bool written = LMp3FinishSink(fileSink);
+    fileSink.Close();
     readIndex.store(writeIndex.load());
     source.Close();
     return written;

@@ -21,12 +21,14 @@ public:
     static constexpr int kFileBlockFrames = 8192;
     static constexpr int kTailSamples = 8192;      // the taken-back audio faded out at a seam
     static constexpr int kRecorderPriority = LThread::kPriorityJob;
+    static constexpr int kMixRateHz = 44100; // the ring's audio (and the mix's)
     static constexpr unsigned kIdleWaitMs = 100;
 
     VRecorder(int ringSamples = kRingSamples, int backlogSamples = kBacklogSamples);
     ~VRecorder() override;
 
     // Takes the sink, unless the thread runs (then false and the sink is not taken).
+    // A sink at another rate than the mix gets the mix converted to its rate.
     bool SetRecordingSink(const LSoundSink& sink);
     // true: enabled and the writer thread started; false: disabled, the thread
     // asked to stop and waited for.
@@ -77,6 +79,9 @@ private:
     std::vector<int> sinkBuffer;
     LRecursiveMutex mutex;
     LSoundSource source;
+    // The file's sink, and what the writer writes into: the file's sink itself,
+    // or a rate converter in front of it.
+    LSoundSink fileSink{};
     LSoundSink sink{};
     const int backlog;
     bool fadePending = false;

@@ -108,6 +108,18 @@ VRecordingFile::Result VRecordingFile::Open(const std::string& path, int mixRate
     return kOpened;
 }
 
+std::string VRecordingFile::FailureMessage(Result result, const std::string& path)
+{
+    char extension[kSettingBytes] = {};
+    LFile::_GetFileExtensionFromPath(extension, path.c_str());
+    if (result == kUnsupportedExtension)
+        return "Cannot record to \"" + path + "\": the recording extension \"" + extension +
+               "\" is not one of \".wav\", \".mp3\" or \".aiff\".";
+    if (result == kCannotOpen)
+        return "Cannot record to \"" + path + "\": the file cannot be created (check the recording folder).";
+    return "";
+}
+
 bool VRecordingFile::Finish(bool recorded)
 {
     sink.Close();

@@ -29,6 +29,8 @@ public:
     // written) under the temporary name; kUnsupportedExtension and kCannotOpen
     // leave no file behind.
     Result Open(const std::string& path, int mixRate = kMixRateHz);
+    // What the user is told when Open did not give kOpened.
+    static std::string FailureMessage(Result result, const std::string& path);
     const LSoundSink& GetSink() const { return sink; }
     const std::string& GetPath() const { return finalPath; }
     const std::string& GetPartialPath() const { return partialPath; }

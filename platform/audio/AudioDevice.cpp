@@ -13,11 +13,11 @@ namespace {
 
 std::atomic<bool> gHardwareEnabled{true};
 
-AudioDeviceInfo NullOutputInfo()
+AudioDeviceInfo NullOutputInfo(uint32_t id, const char* name)
 {
     AudioDeviceInfo d;
-    d.id = AudioDevices::kNullOutputId;
-    d.name = NullAudioDevice::kOutputName;
+    d.id = id;
+    d.name = name;
     d.outputChannels = NullAudioDevice::OutputChannels();
     if (d.outputChannels == 2)
         d.outputLabels = {kAudioChannelLabelLeft, kAudioChannelLabelRight};
@@ -37,7 +37,9 @@ AudioDeviceInfo NullInputInfo()
 
 std::vector<AudioDeviceInfo> AudioDevices::List()
 {
-    std::vector<AudioDeviceInfo> list{NullOutputInfo(), NullInputInfo()};
+    std::vector<AudioDeviceInfo> list{NullOutputInfo(kNullOutputId, NullAudioDevice::kOutputName), NullInputInfo()};
+    if (NullAudioDevice::IsSecondOutputListed())
+        list.push_back(NullOutputInfo(kNullSecondOutputId, NullAudioDevice::kSecondOutputName));
     if (gHardwareEnabled.load())
         for (AudioDeviceInfo& d : PortAudioBackend::Devices())
             list.push_back(std::move(d));
@@ -78,8 +80,8 @@ void AudioDevices::SetHardwareEnabled(bool enabled)
 
 std::unique_ptr<AudioOutputUnit> AudioOutputUnit::Open(uint32_t deviceId)
 {
-    if (deviceId == AudioDevices::kNullOutputId)
-        return NullAudioDevice::OpenOutput();
+    if (deviceId == AudioDevices::kNullOutputId || deviceId == AudioDevices::kNullSecondOutputId)
+        return NullAudioDevice::OpenOutput(deviceId);
     if (!gHardwareEnabled.load())
         return nullptr;
     return PortAudioBackend::OpenOutput(deviceId);

@@ -32,6 +32,7 @@ class AudioDevices {
 public:
     static constexpr uint32_t kNullOutputId = 1;
     static constexpr uint32_t kNullInputId = 2;
+    static constexpr uint32_t kNullSecondOutputId = 3; // listed only when a test asks
     static constexpr uint32_t kNoDevice = 0xFFFFFFFFu;
 
     // Every device present now, in a stable order: the null devices first,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 
 namespace platform {
 
@@ -19,7 +20,9 @@ struct NullControls {
     int channels = 2;
     std::vector<int> refusedRates;
     std::atomic<bool> stalled{false};
+    bool secondOutputListed = false;
     std::vector<int32_t> recorded;
+    std::map<uint32_t, std::vector<int32_t>> recordedByDevice;
     uint64_t renderedFrames = 0;
     std::vector<int32_t> script;
     size_t scriptPos = 0;
@@ -30,6 +33,14 @@ NullControls& Controls()
 {
     static NullControls* controls = new NullControls;
     return *controls;
+}
+
+// Appends what fits under the cap.
+void AppendCapped(std::vector<int32_t>& to, const std::vector<int32_t>& from)
+{
+    const size_t room = kRecordCapSamples - std::min(kRecordCapSamples, to.size());
+    const size_t n = std::min(room, from.size());
+    to.insert(to.end(), from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 } // namespace
@@ -101,11 +112,33 @@ bool NullAudioDevice::Step(int periods)
     return any;
 }
 
+void NullAudioDevice::SetSecondOutputListed(bool listed)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    Controls().secondOutputListed = listed;
+}
+
+bool NullAudioDevice::IsSecondOutputListed()
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    return Controls().secondOutputListed;
+}
+
 std::vector<int32_t> NullAudioDevice::TakeRecorded()
 {
     std::lock_guard<std::mutex> g(Controls().lock);
     std::vector<int32_t> out;
     out.swap(Controls().recorded);
+    return out;
+}
+
+std::vector<int32_t> NullAudioDevice::TakeRecorded(uint32_t deviceId)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    std::vector<int32_t> out;
+    auto it = Controls().recordedByDevice.find(deviceId);
+    if (it != Controls().recordedByDevice.end())
+        out.swap(it->second);
     return out;
 }
 
@@ -124,16 +157,22 @@ void NullAudioDevice::Reset()
     c.channels = 2;
     c.refusedRates.clear();
     c.stalled.store(false);
+    c.secondOutputListed = false;
     c.recorded.clear();
+    c.recordedByDevice.clear();
     c.renderedFrames = 0;
     c.script.clear();
     c.scriptPos = 0;
 }
 
-std::unique_ptr<AudioOutputUnit> NullAudioDevice::OpenOutput()
+std::unique_ptr<AudioOutputUnit> NullAudioDevice::OpenOutput(uint32_t deviceId)
 {
     std::lock_guard<std::mutex> g(Controls().lock);
-    return std::make_unique<NullOutputUnit>(Controls().channels, Controls().periodFrames, Controls().clock);
+    const bool known = deviceId == AudioDevices::kNullOutputId ||
+                       (deviceId == AudioDevices::kNullSecondOutputId && Controls().secondOutputListed);
+    if (!known)
+        return nullptr;
+    return std::make_unique<NullOutputUnit>(deviceId, Controls().channels, Controls().periodFrames, Controls().clock);
 }
 
 std::unique_ptr<AudioInputUnit> NullAudioDevice::OpenInput()
@@ -256,8 +295,8 @@ void NullDeviceClock::ThreadMain()
 
 // ---- output ----
 
-NullOutputUnit::NullOutputUnit(int channels, int periodFrames, NullAudioDevice::Clock clock)
-    : AudioOutputUnitBase(AudioDevices::kNullOutputId, channels, periodFrames),
+NullOutputUnit::NullOutputUnit(uint32_t deviceId, int channels, int periodFrames, NullAudioDevice::Clock clock)
+    : AudioOutputUnitBase(deviceId, channels, periodFrames),
       mClock(clock, [this] { RenderPeriod(); })
 {
 }
@@ -314,12 +353,23 @@ void NullOutputUnit::RenderPeriod()
     RenderDeviceFrames(mDevice.data(), frames);
     // Recording is test instrumentation; the null device is not a real-time
     // path of the product, so appending here is acceptable.
+    {
+        std::lock_guard<std::mutex> g(mRecordedLock);
+        AppendCapped(mRecorded, mDevice);
+    }
     NullControls& c = Controls();
     std::lock_guard<std::mutex> g(c.lock);
     c.renderedFrames += frames;
-    const size_t room = kRecordCapSamples - std::min(kRecordCapSamples, c.recorded.size());
-    const size_t n = std::min(room, mDevice.size());
-    c.recorded.insert(c.recorded.end(), mDevice.begin(), mDevice.begin() + static_cast<std::ptrdiff_t>(n));
+    AppendCapped(c.recorded, mDevice);
+    AppendCapped(c.recordedByDevice[DeviceId()], mDevice);
+}
+
+std::vector<int32_t> NullOutputUnit::TakeRecorded()
+{
+    std::lock_guard<std::mutex> g(mRecordedLock);
+    std::vector<int32_t> out;
+    out.swap(mRecorded);
+    return out;
 }
 
 // ---- input ----

@@ -2,8 +2,10 @@
 // The null devices: always present, so the program plays (silently) anywhere
 // and tests drive the real player and recorder code without a sound card.
 // Each unit runs its callback on its own thread, paced by the clock or
-// stepped by a test in virtual time. The output records what it rendered; the
-// input plays a scripted signal and then silence.
+// stepped by a test in virtual time. The output records what it rendered, in
+// all, per device and per unit; the input plays a scripted signal and then
+// silence. A test may list a second null output ("Null output 2") to stand in
+// for a second sound card.
 
 #include "AudioInputUnit.h"
 #include "AudioOutputUnitBase.h"
@@ -22,6 +24,7 @@ class NullAudioDevice {
 public:
     static constexpr const char* kOutputName = "Null output";
     static constexpr const char* kInputName = "Null input";
+    static constexpr const char* kSecondOutputName = "Null output 2";
     static constexpr int kInputChannels = 2;
     static constexpr int kInputRate = 44100;
 
@@ -44,15 +47,23 @@ public:
     // Stepped clock: has every running null unit handle `periods` periods on
     // its own thread and waits until they are done. False when none runs.
     static bool Step(int periods);
-    // Interleaved device frames the output rendered since the last call (kept
-    // up to a cap, so a long paced run cannot grow without bound).
+    // Lists "Null output 2" (AudioDevices::kNullSecondOutputId) or not; off
+    // by default and after Reset.
+    static void SetSecondOutputListed(bool listed);
+    static bool IsSecondOutputListed();
+    // Interleaved device frames every null output rendered since the last call
+    // (kept up to a cap, so a long paced run cannot grow without bound). The
+    // periods of units running at once follow each other as they were rendered.
     static std::vector<int32_t> TakeRecorded();
+    // The same for the units opened on one null output device only.
+    static std::vector<int32_t> TakeRecorded(uint32_t deviceId);
     static uint64_t RenderedFrames();
     // Back to the defaults: paced, 512-frame periods, 2 channels, nothing
     // refused, not stalled, no script, recording emptied.
     static void Reset();
 
-    static std::unique_ptr<AudioOutputUnit> OpenOutput();
+    // deviceId: kNullOutputId, or kNullSecondOutputId while that is listed.
+    static std::unique_ptr<AudioOutputUnit> OpenOutput(uint32_t deviceId);
     static std::unique_ptr<AudioInputUnit> OpenInput();
 };
 
@@ -88,7 +99,7 @@ private:
 
 class NullOutputUnit : public AudioOutputUnitBase {
 public:
-    NullOutputUnit(int channels, int periodFrames, NullAudioDevice::Clock clock);
+    NullOutputUnit(uint32_t deviceId, int channels, int periodFrames, NullAudioDevice::Clock clock);
     ~NullOutputUnit() override;
 
     bool SetFormat(int rate, int channels) override;
@@ -99,12 +110,17 @@ public:
     void Reset() override {}
     bool IsRunning() const override { return mClock.IsRunning(); }
     bool StepPeriods(int periods) { return mClock.StepPeriods(periods); }
+    // The device frames this unit alone rendered since the last call (capped
+    // like the device's recording).
+    std::vector<int32_t> TakeRecorded();
 
 private:
     void RenderPeriod();
 
     bool mInitialized = false;
     std::vector<int32_t> mDevice;
+    std::mutex mRecordedLock;
+    std::vector<int32_t> mRecorded;
     NullDeviceClock mClock;
 };
 

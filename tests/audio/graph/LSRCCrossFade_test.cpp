@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -38,7 +39,7 @@ TEST(CrossFade, FadeFromSilentHistoryIsALinearRamp)
     const std::vector<int> out = ReadFrames(faded, 256);
     const int step = 0x1000000 / 256;
     for (int f = 0; f < 256; ++f)
-        ASSERT_EQ(out[f], (0x100000 >> 12) * ((step * f) >> 12)) << f;  // exact in the split form
+        ASSERT_EQ(out[f], int((std::int64_t(0x100000) * (step * f)) >> 24)) << f;
     EXPECT_FALSE(owner.fadeRequest.load());
     const std::vector<int> next = ReadFrames(faded, 4);
     EXPECT_EQ(next[0], 0x100000);  // one block only
@@ -64,6 +65,36 @@ TEST(CrossFade, ResyncFadesFromTheDroppedAudio)
     EXPECT_NEAR(out[50], 3000, 2);  // half way
     EXPECT_NEAR(out[99], 4960, 2);
     EXPECT_EQ(owner.writeIndex, 2100);
+}
+
+// A resync that changed nothing seeks back and fades the dropped audio into the
+// same audio read again: every sample must come back unchanged, at every gain
+// of the fade, for small, large, negative and full-scale samples alike.
+TEST(CrossFade, FadingASignalIntoItselfChangesNoSample)
+{
+    struct Case {
+        int channels;
+        int amplitude;
+        int fadeFrames;
+    };
+    const Case cases[] = {{1, 1000, 100}, {2, 0x7FFF0, 1470}, {2, 0x40000, 8192}, {4, 0x7FFFFFFF, 1470},
+                          {2, 0x7FFFFFFF, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.channels << " channels, amplitude " << c.amplitude);
+        LCrossFadeSource owner;
+        LSoundSource tone(new LToneSource(44100, c.channels, 997, c.amplitude));
+        LSoundSource faded = owner.OpenSource(tone);
+        const std::vector<int> first = ReadFrames(faded, 3 * c.fadeFrames);
+        faded.Seek(c.fadeFrames);  // the last two blocks were dropped
+        owner.RequestFade();
+        const std::vector<int> again = ReadFrames(faded, 2 * c.fadeFrames);
+        const std::vector<int> expected(first.begin() + long(c.fadeFrames) * c.channels, first.end());
+        ASSERT_EQ(again.size(), expected.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < again.size(); ++i)
+            changed += again[i] != expected[i];
+        EXPECT_EQ(changed, 0u);
+    }
 }
 
 TEST(CrossFade, WriteIndexWrapsBothWays)

@@ -385,9 +385,16 @@ TEST_F(PlayerTemplateTest, ResyncOfAnUnchangedChainIsNotHeard)
     ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 8192u * 2; }));
     ASSERT_TRUE(WaitUntilQueued(8192));
     player->Resync();
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 8192u * 4; }));
+    ASSERT_TRUE(WaitUntilQueued(8192));
+    player->Resync(true);  // and once more, refilled at once
     ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 44100u * 2; }));
-    for (int f = 0; f < 44100; ++f)
-        ASSERT_NEAR(rendered[f * 2 + 1] >> kOutShift, LRampSource::ValueAt(f, 1), 4) << f;
+    // The fade from the dropped audio into the same audio read again changes
+    // not one sample.
+    for (int f = 0; f < 44100; ++f) {
+        ASSERT_EQ(rendered[f * 2], LRampSource::ValueAt(f, 0) << kOutShift) << f;
+        ASSERT_EQ(rendered[f * 2 + 1], LRampSource::ValueAt(f, 1) << kOutShift) << f;
+    }
 }
 
 TEST_F(PlayerTemplateTest, NewStartDoesNotFadeFromThePreviousChain)

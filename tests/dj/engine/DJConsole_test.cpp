@@ -10,6 +10,7 @@
 #include "EventLoop.h"
 #include "LCARingBuffer.h"
 #include "LThreadRunOnMainThread.h"
+#include "LSPGain.h"
 #include "LSoundPlayDevice.h"
 #include "LUserSetting.h"
 #include "LWaveFile.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -46,12 +48,19 @@ constexpr int kFirstBeatB = 4410;
 
 class Listener : public DJConsoleNotify {
 public:
+    void djcntfLevel(const LDBMultiChannel<LdB<signed char>>&, DJDeckPosition position) override
+    {
+        levelsFrom.push_back(int(position));
+    }
+    void djcntfRecordingFailed(const char* message) override { recordingFailures.push_back(message); }
     void djcntfStop() override { ++stops; }
     void djcntfDeckPitchUpdate(DJDeck&) override { ++pitchUpdates; }
     void djcntfFreeSlave(DJDeck&) override { ++freed; }
     void djcntfSoundClipStop(unsigned long id) override { clipsEnded.push_back(id); }
     int stops = 0, pitchUpdates = 0, freed = 0;
     std::vector<unsigned long> clipsEnded;
+    std::vector<int> levelsFrom;
+    std::vector<std::string> recordingFailures;
 };
 
 // Power of one frequency over frames [from, from + n) of a mono signal.
@@ -166,9 +175,10 @@ protected:
         return RunChildProgram({"lame", "--quiet", "-b", "320", wav, path}) == 0 ? path : "";
     }
 
-    // Delivers the players' reports and runs the device one period at a time
-    // while a period is queued, until `frames` frames were heard.
-    void Hear(int frames)
+    // Delivers the players' reports and, whenever ready(), steps the null
+    // devices one period and has take() keep what they played (it returns the
+    // frames the main device heard), until `frames` frames were heard.
+    void RunDevices(int frames, const std::function<bool()>& ready, const std::function<int()>& take)
     {
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -179,22 +189,74 @@ protected:
                 loop.Dispatch(event);
             if (!console->IsOutputRunning())
                 return;
-            if (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames)) {
-                if (NullAudioDevice::Step(1)) {
-                    const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
-                    const size_t width = size_t(NullAudioDevice::OutputChannels());
-                    for (size_t i = 0; i + width - 1 < out.size(); i += width)
-                        left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
-                    device.insert(device.end(), out.begin(), out.end());
-                    heard += int(out.size() / width);
-                }
+            if (ready()) {
+                if (NullAudioDevice::Step(1))
+                    heard += take();
             } else if (loop.TakeNext(event, 2)) {
                 loop.Dispatch(event);
             }
         }
         console->tmntfTimer();
     }
+    static bool PeriodQueued(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
+    {
+        return player.GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames);
+    }
+
+    // Runs the device one period at a time while the main player has a period
+    // queued, until `frames` frames were heard.
+    void Hear(int frames)
+    {
+        RunDevices(frames, [&] { return PeriodQueued(console->GetMainPlayer()); }, [&] {
+            const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+            const size_t width = size_t(NullAudioDevice::OutputChannels());
+            for (size_t i = 0; i + width - 1 < out.size(); i += width)
+                left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
+            device.insert(device.end(), out.begin(), out.end());
+            return int(out.size() / width);
+        });
+    }
     size_t Now() const { return left.size(); }
+
+    // With the headphones on a second device: runs both devices one period at a
+    // time while each player has a period queued, and keeps what each null
+    // output heard apart, until the main device heard `frames` frames.
+    void HearDevices(int frames)
+    {
+        auto& phones = console->GetHeadphonePlayer();
+        auto ready = [&] {
+            return PeriodQueued(console->GetMainPlayer()) && (!phones.IsRunning() || PeriodQueued(phones));
+        };
+        RunDevices(frames, ready, [&] {
+            const std::vector<int32_t> out = NullAudioDevice::TakeRecorded(platform::AudioDevices::kNullOutputId);
+            const std::vector<int32_t> second = NullAudioDevice::TakeRecorded(platform::AudioDevices::kNullSecondOutputId);
+            mainDevice.insert(mainDevice.end(), out.begin(), out.end());
+            phonesDevice.insert(phonesDevice.end(), second.begin(), second.end());
+            return int(out.size()) / NullAudioDevice::OutputChannels();
+        });
+    }
+    // Peak of one channel of a device's recording over its last quarter second,
+    // full scale 1.0.
+    static double LastPeak(const std::vector<int32_t>& heard, int channel)
+    {
+        const size_t width = size_t(NullAudioDevice::OutputChannels());
+        const size_t frames = heard.size() / width;
+        double top = 0;
+        for (size_t f = frames > size_t(kRate / 4) ? frames - kRate / 4 : 0; f < frames; ++f)
+            top = std::max(top, std::fabs(double(heard[f * width + size_t(channel)])) / 2147483648.0);
+        return top;
+    }
+    void UseSecondDevice()
+    {
+        NullAudioDevice::SetSecondOutputListed(true);
+        ASSERT_TRUE(LUserSettingSetString("Settings", "UseSecondDevice", "1"));
+        ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", NullAudioDevice::kOutputName));
+        ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDeviceHeadphone", NullAudioDevice::kSecondOutputName));
+        console->UpdateOutputDevices();
+        ASSERT_TRUE(console->IsSecondDevice());
+    }
+    std::vector<int32_t> mainDevice;    // what the main null output heard
+    std::vector<int32_t> phonesDevice;  // what the second null output heard
 
     DeckFixtureFolder folder;
     Listener listener;
@@ -543,9 +605,7 @@ TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyn
     ASSERT_GE(size_t(fileFrames), common) << "everything heard while recording is in the file";
     EXPECT_LE(size_t(fileFrames), common + kRate / 4) << "no more than the device still had to play";
 
-    // Frame for frame within one step of 16-bit audio, except where the player
-    // itself faded from the audio it dropped into the audio pulled again (the
-    // device hears that fade; the file keeps the unbroken mix).
+    // Frame for frame within one step of 16-bit audio (the file is 16-bit).
     size_t differing = 0, run = 0, longestRun = 0, lastDiffering = 0;
     for (size_t f = 0; f < common; ++f) {
         if (sameFrame(start + f, f))
@@ -557,6 +617,10 @@ TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyn
     }
     EXPECT_LE(longestRun, size_t(kPlayerFadeFrames)) << "a stretch of the file differs from what was heard";
     EXPECT_LE(differing, size_t(kResyncs * kPlayerFadeFrames));
+    // The player fades only where the audio changed, exactly as the recorder
+    // fades its seam, and a block queued as recording starts is taken once: so
+    // not one frame of the file differs from what was heard.
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReported)
@@ -744,6 +808,318 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
         // The deck goes on from where it was heard (a loop may wrap it back).
         EXPECT_LT(std::abs(A().GetCurrentPosition() - before), kRate) << "before " << before;
+    }
+}
+
+// --- The headphones on a second device ---
+
+TEST_F(ConsoleTest, SettingsChooseTheDevicesAndTheMixerLayoutWithASecondDevice)
+{
+    NullAudioDevice::SetSecondOutputListed(true);
+    const int first = LSoundPlayDevice::GetListDeviceIndex(NullAudioDevice::kOutputName);
+    const int second = LSoundPlayDevice::GetListDeviceIndex(NullAudioDevice::kSecondOutputName);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    struct Case {
+        const char* useSecond;
+        const char* main;
+        const char* phones;
+        bool secondDevice;
+        int mixChannels;
+        int mainIndex;
+        int phonesIndex;  // the headphone player's device (only read with a second device)
+    };
+    // Each case starts from the one before, so a setting that is not applied shows.
+    const Case cases[] = {
+        {"", NullAudioDevice::kOutputName, NullAudioDevice::kSecondOutputName, false, 2, first, 0},
+        {"1", NullAudioDevice::kOutputName, NullAudioDevice::kSecondOutputName, true, 4, first, second},
+        {"1", NullAudioDevice::kSecondOutputName, "No such card", true, 4, second, 0},
+        {"yes", "[Default Sound Out]", NullAudioDevice::kSecondOutputName, true, 4, 0, second},
+        {"1", "", "", true, 4, 0, 0},
+        {"0", NullAudioDevice::kOutputName, NullAudioDevice::kSecondOutputName, false, 2, first, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "\"" << c.useSecond << "\" " << c.main << " / " << c.phones);
+        ASSERT_TRUE(LUserSettingSetString("Settings", "UseSecondDevice", c.useSecond));
+        ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", c.main));
+        ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDeviceHeadphone", c.phones));
+        console->UpdateOutputDevices();
+        EXPECT_EQ(c.secondDevice, console->IsSecondDevice());
+        EXPECT_EQ(c.mixChannels, console->GetMixer().OpenSource().GetChannels());
+        EXPECT_EQ(c.mainIndex, console->GetMainPlayer().GetPlayer().GetDevice()->listIndex);
+        EXPECT_EQ(c.mainIndex, console->GetMicrophone().GetPlayer().GetPlayer().GetDevice()->listIndex);
+        if (c.secondDevice) {
+            EXPECT_EQ(c.phonesIndex, console->GetHeadphonePlayer().GetPlayer().GetDevice()->listIndex);
+            EXPECT_EQ(2, console->GetOutputRoutes().MixHeadphoneLeft());
+            EXPECT_EQ(3, console->GetOutputRoutes().MixHeadphoneRight());
+            EXPECT_TRUE(console->CheckHeadphones());
+        } else {
+            EXPECT_FALSE(console->CheckHeadphones()) << "no headphone channel on the one device";
+        }
+    }
+
+    // While output runs nothing changes, not even the second-device flag.
+    UseSecondDevice();
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 4, kBeatA, 0, kClickHzA, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    ASSERT_TRUE(LUserSettingSetString("Settings", "UseSecondDevice", ""));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", NullAudioDevice::kSecondOutputName));
+    console->UpdateOutputDevices();
+    EXPECT_TRUE(console->IsSecondDevice());
+    EXPECT_EQ(first, console->GetMainPlayer().GetPlayer().GetDevice()->listIndex);
+    A().Stop();
+    console->UpdateOutputDevices();
+    EXPECT_FALSE(console->IsSecondDevice()) << "applied once output stopped";
+    EXPECT_EQ(second, console->GetMainPlayer().GetPlayer().GetDevice()->listIndex);
+}
+
+TEST_F(ConsoleTest, ACuedDeckIsHeardOnTheSecondDeviceOnlyWhileItsCueIsOn)
+{
+    UseSecondDevice();
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, 0, kClickHzA, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    ASSERT_TRUE(console->GetHeadphonePlayer().IsRunning()) << "output starts both players";
+    HearDevices(kRate / 2);
+    EXPECT_GT(LastPeak(mainDevice, 0), 0.05) << "the master on the main device";
+    EXPECT_GT(LastPeak(mainDevice, 1), 0.05);
+    EXPECT_EQ(LastPeak(phonesDevice, 0), 0.0) << "cue off: the headphones are silent";
+    EXPECT_EQ(LastPeak(phonesDevice, 1), 0.0);
+
+    A().SetHeadphoneMode(true);
+    HearDevices(kRate / 2);
+    EXPECT_GT(LastPeak(phonesDevice, 0), 0.05) << "cue on: deck A in the headphones";
+    EXPECT_GT(LastPeak(phonesDevice, 1), 0.05);
+    EXPECT_GT(LastPeak(mainDevice, 0), 0.05) << "and still on the master";
+    {
+        // The headphones hear the deck itself: its tone, at its pitch.
+        std::vector<double> phones;
+        for (size_t i = phonesDevice.size() - size_t(kRate / 2) * 2; i < phonesDevice.size(); i += 2)
+            phones.push_back(double(phonesDevice[i]) / 2147483648.0);
+        EXPECT_NEAR(StrongestHz(phones, 0, phones.size(), 250, 400), kToneHzA, 2);
+    }
+
+    A().SetHeadphoneMode(false);
+    HearDevices(kRate / 2);
+    EXPECT_EQ(LastPeak(phonesDevice, 0), 0.0) << "cue off again";
+    EXPECT_EQ(LastPeak(phonesDevice, 1), 0.0);
+    EXPECT_GT(LastPeak(mainDevice, 0), 0.05);
+
+    // Stopping the last deck stops output on both devices.
+    A().Stop();
+    EXPECT_FALSE(console->IsOutputRunning());
+    EXPECT_FALSE(console->GetHeadphonePlayer().IsRunning());
+}
+
+// With a second device the recorder takes the main device's side of the split
+// mix, where the master sits on "MainOutputLeft" and "MainOutputRight".
+TEST_F(ConsoleTest, WithASecondDeviceTheRecordingHoldsTheMasterChannelsOfTheMainDevice)
+{
+    NullAudioDevice::SetOutputChannels(4);
+    ASSERT_TRUE(LUserSettingSetString("Settings", "MainOutputLeft", "2"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "MainOutputRight", "3"));
+    UseSecondDevice();
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "split"));
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, 0, 0, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->StartRecording());
+    HearDevices(kRate);
+    ASSERT_TRUE(console->StopRecording());
+    A().Stop();
+    EXPECT_EQ(LastPeak(mainDevice, 0), 0.0);
+    EXPECT_EQ(LastPeak(mainDevice, 1), 0.0);
+    EXPECT_GT(LastPeak(mainDevice, 2), 0.05) << "the master on the main device's channels 2 and 3";
+
+    LSoundSource back = LWaveFile::OpenSource((folder.folder / "split.wav").c_str());
+    ASSERT_FALSE(back.Error());
+    ASSERT_EQ(back.GetChannels(), 2);
+    ASSERT_GT(back.GetEndSample(), kRate / 2);
+    std::vector<int> recorded(size_t(back.GetEndSample()) * 2);
+    back.Read(recorded.data(), back.GetEndSample());
+    std::vector<double> left, right;
+    for (size_t i = 0; i < recorded.size(); i += 2) {
+        left.push_back(recorded[i] / double(kPeakCeiling16Bit));
+        right.push_back(recorded[i + 1] / double(kPeakCeiling16Bit));
+    }
+    EXPECT_GT(Peak(left, 0, left.size()), 0.05) << "the recording holds the master, not silent channels";
+    EXPECT_GT(Peak(right, 0, right.size()), 0.05);
+    EXPECT_NEAR(StrongestHz(left, 0, left.size(), 250, 400), kToneHzA, 2);
+}
+
+// New master effects rebuild the output chain: both sides of the split mix are
+// rebuilt together, so both devices hear the new effects and the deck keeps its
+// tempo on both.
+TEST_F(ConsoleTest, RebuiltMasterEffectsReachBothDevicesInTime)
+{
+    UseSecondDevice();
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, 0, kClickHzA, 0), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().SetHeadphoneMode(true);
+    A().Play();
+    HearDevices(kRate / 2);
+    const double mainBefore = LastPeak(mainDevice, 0), phonesBefore = LastPeak(phonesDevice, 0);
+    ASSERT_GT(phonesBefore, 0.05);
+    console->GetMasterEffects().Append(new LSPGain(LSPGain::kUnityQ24 / 4));  // -12 dB
+    console->djntfProcessMasterFxChainUpdateNow();
+    const size_t mainFrom = mainDevice.size(), phonesFrom = phonesDevice.size();
+    HearDevices(kRate * 2);
+    EXPECT_NEAR(LastPeak(mainDevice, 0) / mainBefore, 0.25, 0.02);
+    EXPECT_NEAR(LastPeak(phonesDevice, 0) / phonesBefore, 0.25, 0.02) << "the headphones hear the new effects too";
+    auto beats = [](const std::vector<int32_t>& heard, size_t from) {
+        std::vector<double> left;
+        for (size_t i = from + size_t(kRate / 4) * 2; i < heard.size(); i += 2)
+            left.push_back(double(heard[i]) / 2147483648.0);
+        return Onsets(left, kClickHzA);
+    };
+    for (const auto& [name, on] : {std::pair{"main", beats(mainDevice, mainFrom)},
+                                   std::pair{"headphones", beats(phonesDevice, phonesFrom)}}) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(on.size(), 3u);
+        for (size_t i = 1; i < on.size(); ++i)
+            EXPECT_NEAR(on[i] - on[i - 1], kBeatA, 48);
+    }
+    A().Stop();
+}
+
+// The split mix reads the mixer for whichever side asks first; what it took for
+// the main device but the main player has not read yet is not heard either, so
+// the deck's clock must not run ahead while only the headphone device plays.
+TEST_F(ConsoleTest, TheLagCountsWhatTheSplitHoldsForTheMainDevice)
+{
+    constexpr int kPhonesOnlyPeriods = 40;
+    UseSecondDevice();
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, 0, kClickHzA, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    HearDevices(kRate / 2);
+    auto* phones = dynamic_cast<platform::NullOutputUnit*>(console->GetHeadphonePlayer().GetPlayer().GetUnit());
+    ASSERT_NE(phones, nullptr);
+
+    // Both feeders fill their rings until a feeder block no longer fits.
+    constexpr uint32_t kBlockRoom = LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames;
+    auto waitFull = [&](LSoundPlayerTemplate<LSoundPlayerLLCA>& player) {
+        auto& ring = player.GetPlayer().GetRing();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ring.QueuedFrames() + kBlockRoom <= ring.GetCapacityFrames() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return ring.QueuedFrames() + kBlockRoom > ring.GetCapacityFrames();
+    };
+    ASSERT_TRUE(waitFull(console->GetMainPlayer()));
+    ASSERT_TRUE(waitFull(console->GetHeadphonePlayer()));
+    console->TmUpdateDeckTime(A());
+    const int before = A().GetCurrentPosition();
+    const int splitBefore = console->GetLag(true) - console->GetLag(false);
+    // Only the headphone device plays: its player pulls the split mix ahead
+    // while the main player's ring stays full.
+    ASSERT_TRUE(phones->StepPeriods(kPhonesOnlyPeriods));
+    ASSERT_TRUE(waitFull(console->GetHeadphonePlayer()));
+    const int split = console->GetLag(true) - console->GetLag(false);
+    EXPECT_NEAR(split - splitBefore, kPhonesOnlyPeriods * kPeriodFrames, 1470)
+        << "the headphone side ran ahead of the main side by what its device played";
+    console->TmUpdateDeckTime(A());
+    EXPECT_NEAR(A().GetCurrentPosition(), before, 64) << "the main device played nothing meanwhile";
+    A().Stop();
+}
+
+// --- The microphone through the console ---
+
+TEST_F(ConsoleTest, TheMicrophoneIsHeardOnTheMainDeviceAndItsLatencyIsKeptByTheTimer)
+{
+    constexpr double kVoiceHz = 440;
+    constexpr int kVoiceFrames = kRate * 3;
+    std::vector<int32_t> voice(size_t(kVoiceFrames) * 2);
+    for (int f = 0; f < kVoiceFrames; ++f)
+        voice[size_t(f) * 2] = voice[size_t(f) * 2 + 1] =
+            int32_t(std::lround(0.4 * 2147483647.0 * std::sin(2 * M_PI * kVoiceHz * f / kRate)));
+    NullAudioDevice::SetInputScript(voice);
+    // The voice comes in and goes out in real time, as the latency control expects.
+    NullAudioDevice::SetClock(NullAudioDevice::Clock::Paced);
+    ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", NullAudioDevice::kOutputName));
+    console->UpdateOutputDevices();
+    DJMicrophone& microphone = console->GetMicrophone();
+    ASSERT_TRUE(console->StartSpeaking());
+    EXPECT_TRUE(microphone.IsSpeaking());
+
+    auto& loop = platform::EventLoop::Main();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until)
+        loop.IterateOnce(false);
+    auto* unit = dynamic_cast<platform::NullOutputUnit*>(microphone.GetPlayer().GetPlayer().GetUnit());
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->DeviceId(), platform::AudioDevices::kNullOutputId) << "the voice plays on the main device";
+    const std::vector<int32_t> heard = unit->TakeRecorded();
+    std::vector<double> left;
+    for (size_t i = 0; i < heard.size(); i += 2)
+        left.push_back(double(heard[i]) / 2147483648.0);
+    ASSERT_GT(left.size(), size_t(kRate / 2));
+    EXPECT_GT(Peak(left, 0, left.size()), 0.2) << "the voice is heard";
+    EXPECT_NEAR(StrongestHz(left, 0, left.size(), 300, 600), kVoiceHz, 2);
+
+    // The level reports of the microphone player ran the latency control, and
+    // the console's timer resumed a pause; the levels reached the listener as 9.
+    EXPECT_GE(microphone.GetPauseCount() + microphone.GetDropCount(), 1u);
+    EXPECT_GE(microphone.GetResumeCount() + 1, microphone.GetPauseCount()) << "a pause is resumed by the timer";
+    if (microphone.GetPauseCount() > 0)
+        EXPECT_GE(microphone.GetResumeCount(), 1u);
+    EXPECT_NE(std::find(listener.levelsFrom.begin(), listener.levelsFrom.end(), DJConsole::kMicrophonePlayerId),
+              listener.levelsFrom.end());
+    EXPECT_FALSE(console->IsOutputRunning()) << "the voice does not go through the mixer's output";
+
+    console->StopSpeaking();
+    EXPECT_FALSE(microphone.IsSpeaking());
+    EXPECT_EQ(LSoundPlayerLLCA::kStateStopped, microphone.GetPlayer().GetPlayer().GetState());
+}
+
+// --- A recording that cannot start ---
+
+TEST_F(ConsoleTest, ARecordingThatCannotStartIsReportedWithItsReason)
+{
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "set"));
+    struct Case {
+        const char* folder;
+        const char* extension;
+        const char* reason;  // empty: the recording starts
+    };
+    const std::string missing = (folder.folder / "no-such-folder").string();
+    const Case cases[] = {
+        {folder.folder.c_str(), ".ogg", "is not one of"},
+        {folder.folder.c_str(), ".WAV", "is not one of"},
+        {missing.c_str(), ".wav", "cannot be created"},
+        {folder.folder.c_str(), ".wav", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.folder << " " << c.extension);
+        listener.recordingFailures.clear();
+        ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", c.folder));
+        ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", c.extension));
+        const bool started = console->StartRecording();
+        EXPECT_EQ(started, c.reason[0] == 0);
+        EXPECT_EQ(console->IsRecording(), started) << "no recording shown when nothing is written";
+        if (started) {
+            EXPECT_TRUE(listener.recordingFailures.empty());
+            EXPECT_TRUE(console->StopRecording());
+            continue;
+        }
+        ASSERT_EQ(listener.recordingFailures.size(), 1u);
+        const std::string& message = listener.recordingFailures[0];
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string(c.folder) + "/set" + c.extension), std::string::npos)
+            << "the message names the file: " << message;
     }
 }
 

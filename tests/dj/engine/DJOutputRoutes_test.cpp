@@ -35,9 +35,11 @@ protected:
 TEST_F(Routes, SettingsGiveTheMixerLayout)
 {
     const RoutesCase cases[] = {
-        {"defaults", "", "", "", "", "", "", "", 2, -1, -1, true},
+        {"defaults: no headphone channel", "", "", "", "", "", "", "", 2, -1, -1, false},
+        {"phones on the left side only", "", "", "", "2", "", "", "", 3, 2, -1, true},
+        {"phones on the right side only", "", "", "", "", "3", "", "", 4, -1, 3, true},
         {"four-channel device", "0", "", "", "2", "3", "", "", 4, 2, 3, true},
-        {"master on 2 and 3", "", "2", "3", "", "", "", "", 4, -1, -1, true},
+        {"master on 2 and 3", "", "2", "3", "", "", "", "", 4, -1, -1, false},
         {"phones on main left", "", "", "", "0", "3", "", "", 4, 0, 3, false},
         {"phones right on main right", "", "", "", "2", "1", "", "", 3, 2, 1, false},
         {"second device", "1", "4", "5", "7", "7", "6", "9", 4, 2, 3, true},

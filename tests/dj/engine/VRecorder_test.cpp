@@ -205,6 +205,68 @@ TEST_F(Recorder, SinkIsTakenOnlyWhileTheThreadIsStopped)
     EXPECT_FALSE(recorder.Stop()) << "no file was open";
 }
 
+// A sine of `hz` at 44,100 Hz on both channels, at a level well below the limiter's ceiling.
+class Sine : public LSoundSourceBase {
+public:
+    explicit Sine(double hz) : LSoundSourceBase(44100, 2, kPeakCeiling16Bit), hz(hz) {}
+    void Read(int* buffer, int frames) override
+    {
+        for (int f = 0; f < frames; ++f, ++position)
+            buffer[f * 2] = buffer[f * 2 + 1] =
+                static_cast<int>(std::lround(0x40000 * std::sin(2 * M_PI * hz * position / 44100.0)));
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return kEndlessFrame; }
+    void Seek(int frame) override { position = frame; }
+
+private:
+    double hz;
+    int position = 0;
+};
+
+// Zero crossings of the left channel, upward, over whole frames [from, to), as a frequency.
+double UpwardCrossingsHz(const std::vector<short>& pcm, size_t from, size_t to, int rate)
+{
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t f = from + 1; f < to; ++f) {
+        if (pcm[(f - 1) * 2] < 0 && pcm[f * 2] >= 0) {
+            if (crossings++ == 0)
+                first = f;
+            last = f;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * double(rate) / double(last - first) : 0;
+}
+
+// The mix runs at 44,100 Hz; an AIFF file set up for 48,000 Hz must get the mix
+// converted, so that it has the right length and a tone keeps its pitch.
+TEST_F(Recorder, ASinkAtAnotherRateGetsTheMixAtItsOwnRate)
+{
+    constexpr int kMixFrames = 2 * 44100;
+    constexpr int kFileRate = 48000;
+    constexpr double kToneHz = 1000;
+    ASSERT_TRUE(LUserSettingSetString("AIFFEncode", "SampleRate", "48000"));
+    VRecordingFile file;
+    const std::string path = home.Path("at48k.aiff");
+    ASSERT_EQ(VRecordingFile::kOpened, file.Open(path));
+    ASSERT_TRUE(recorder.SetRecordingSink(file.GetSink()));
+    recorder.Enable(true);
+    LSoundSource tap(new VRecorderSource(LSoundSource(new Sine(kToneHz)), &recorder));
+    std::vector<int> block(2 * 4410);
+    for (int done = 0; done < kMixFrames; done += 4410)
+        tap.Read(block.data(), 4410);
+    recorder.Enable(false);
+    ASSERT_TRUE(file.Finish(recorder.Stop()));
+    ASSERT_TRUE(LUserSettingSetString("AIFFEncode", "SampleRate", ""));
+
+    const std::vector<short> pcm = DecodeToPcm(path, home.Path("at48k.raw"));
+    const double frames = static_cast<double>(pcm.size()) / 2;
+    EXPECT_NEAR(frames, kMixFrames * double(kFileRate) / 44100, 16) << "two seconds at 48 kHz";
+    ASSERT_GT(frames, kFileRate);
+    EXPECT_NEAR(UpwardCrossingsHz(pcm, 1000, size_t(frames) - 1000, kFileRate), kToneHz, 2) << "the tone keeps its pitch";
+}
+
 TEST(RecordingFile, NamesAndFormats)
 {
     enginetest::TempHome home;

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -233,4 +235,74 @@ TEST_F(NullDeviceTest, NullInputDeliversTheScriptThenSilence)
     NullAudioDevice::SetStalled(true);
     ASSERT_TRUE(NullAudioDevice::Step(1));
     EXPECT_EQ(capture.samples.size(), 32u); // a stalled device captures nothing
+}
+
+TEST_F(NullDeviceTest, TheSecondNullOutputIsListedOnlyWhenAsked)
+{
+    auto names = [] {
+        std::vector<std::string> out;
+        for (const AudioDeviceInfo& d : AudioDevices::List())
+            out.push_back(d.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Null output", "Null input"}));
+    EXPECT_EQ(AudioOutputUnit::Open(AudioDevices::kNullSecondOutputId), nullptr);
+    NullAudioDevice::SetSecondOutputListed(true);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Null output", "Null input", "Null output 2"}));
+    auto unit = AudioOutputUnit::Open(AudioDevices::kNullSecondOutputId);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->DeviceId(), AudioDevices::kNullSecondOutputId);
+    NullAudioDevice::Reset();
+    EXPECT_FALSE(NullAudioDevice::IsSecondOutputListed());
+}
+
+// Two units running at once, on two devices and two on one device: each
+// device's and each unit's recording holds its own ramp only, while the
+// recording of all null outputs holds every period.
+TEST_F(NullDeviceTest, EachDeviceAndEachUnitRecordsWhatItRendered)
+{
+    NullAudioDevice::SetSecondOutputListed(true);
+    NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
+    NullAudioDevice::SetPeriodFrames(32);
+    struct Running {
+        std::unique_ptr<AudioOutputUnit> unit;
+        RampSource ramp;
+    };
+    const uint32_t devices[] = {AudioDevices::kNullOutputId, AudioDevices::kNullSecondOutputId,
+                                AudioDevices::kNullOutputId};
+    std::vector<std::unique_ptr<Running>> units;
+    for (uint32_t id : devices) {
+        auto r = std::make_unique<Running>();
+        r->unit = AudioOutputUnit::Open(id);
+        ASSERT_NE(r->unit, nullptr);
+        // Each unit's ramp starts at its own offset, so whose frames are whose shows.
+        r->ramp.next = uint32_t(units.size()) * 100000;
+        r->unit->SetRenderCallback(&RampSource::Render, &r->ramp);
+        ASSERT_TRUE(r->unit->Initialize());
+        ASSERT_TRUE(r->unit->Start());
+        units.push_back(std::move(r));
+    }
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+
+    auto isRampFrom = [](const std::vector<int32_t>& rec, uint32_t first) {
+        for (size_t f = 0; f < rec.size() / 2; ++f)
+            if (rec[2 * f] != int32_t((first + f) * 16 + 1))
+                return false;
+        return true;
+    };
+    for (size_t i = 0; i < units.size(); ++i) {
+        auto* null = dynamic_cast<NullOutputUnit*>(units[i]->unit.get());
+        ASSERT_NE(null, nullptr);
+        const std::vector<int32_t> own = null->TakeRecorded();
+        ASSERT_EQ(own.size(), 2u * 32u * 2u) << "unit " << i;
+        EXPECT_TRUE(isRampFrom(own, uint32_t(i) * 100000)) << "unit " << i;
+        EXPECT_TRUE(null->TakeRecorded().empty()) << "taken once";
+    }
+    const std::vector<int32_t> second = NullAudioDevice::TakeRecorded(AudioDevices::kNullSecondOutputId);
+    ASSERT_EQ(second.size(), 2u * 32u * 2u);
+    EXPECT_TRUE(isRampFrom(second, 100000)) << "the second device heard its one unit only";
+    EXPECT_EQ(NullAudioDevice::TakeRecorded(AudioDevices::kNullOutputId).size(), 2u * 2u * 32u * 2u)
+        << "the first device heard both of its units";
+    EXPECT_EQ(NullAudioDevice::TakeRecorded().size(), 3u * 2u * 32u * 2u);
+    EXPECT_TRUE(NullAudioDevice::TakeRecorded(AudioDevices::kNullSecondOutputId).empty());
 }
