@@ -6,6 +6,9 @@
 #include "LLoopSaveSource.h"
 #include "support/DeckTestKit.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 constexpr int kToneHz = 1000;
@@ -262,6 +265,48 @@ TEST(LoopSave, BadRangesAreRefusedOrClamped)
     EXPECT_EQ(0, tail[20]);  // zero-filled after the end
     clamped.Seek(-100);
     EXPECT_EQ(0, clamped.GetPositionSample());
+}
+
+// A chain built on the main thread leaves the chain another thread plays as it
+// was, sample for sample: each reads the track through its own tap.
+TEST_F(DeckChain, BuildingNewChainsWhileOnePlaysLeavesItSampleForSample)
+{
+    constexpr int kBlock = 512;
+    constexpr int kBlocks = 600;
+    // What the playing chain must give: the same chain built and read alone.
+    LSoundSource alone = deck.BuildSource();
+    std::vector<int> expected(size_t(kBlock) * kBlocks * 2);
+    for (int i = 0; i < kBlocks; ++i)
+        alone.Read(expected.data() + size_t(i) * kBlock * 2, kBlock);
+    alone.Close();
+
+    const LSoundSource playing = deck.OpenSource();
+    std::vector<int> heard(expected.size(), 0);
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        for (int i = 0; i < kBlocks; ++i)
+            playing.Read(heard.data() + size_t(i) * kBlock * 2, kBlock);
+        done = true;
+    });
+    // Meanwhile the main thread builds what commands would swap in: primed
+    // equalisers, a vocoder at another rate, scratch windows loaded at
+    // places all over the track.
+    int built = 0;
+    for (int round = 0; !done || built < 3; ++round) {
+        deck.pitchLock = round % 2 == 0;
+        deck.equalizer.gains[round % VEqualizer::kBandCount] = LdB<signed char>(static_cast<signed char>(-3 - round % 5));
+        if (round % 3 == 2)
+            deck.ScratchStart((round * 37000) % 400000);
+        deck.SetScratchStartPosition((round * 91000) % 400000);
+        const LSoundSource next = deck.BuildSource();
+        EXPECT_FALSE(next.Error());
+        if (deck.IsScratching())
+            deck.ScratchEnd();
+        ++built;
+    }
+    feeder.join();
+    EXPECT_GE(built, 3);
+    EXPECT_TRUE(heard == expected) << "the playing chain's audio changed while others were built";
 }
 
 }  // namespace

@@ -1,11 +1,6 @@
-// Taps of one track: each keeps its own place, however their reads interleave,
-// and a chain built over one tap leaves the chain playing over another as it
-// was, sample for sample, while the two run on different threads.
+// Taps of one track: each keeps its own place, however their reads interleave.
 #include "DJSharedTrack.h"
 #include "support/DeckTestKit.h"
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -76,63 +71,6 @@ TEST(SharedTrack, ATapOfATrackInErrorIsInError)
 {
     const auto shared = DJSharedTrack::Share(LSoundSource(kSoundStatusCannotOpen));
     EXPECT_EQ(kSoundStatusCannotOpen, shared->OpenTap().GetStatus());
-}
-
-class DeckChainWhilePlaying : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        tone = files.Sox("tone.wav", {"-r", "44100", "-c", "2", "-b", "16"},
-                         {"synth", "20", "sine", "300-3000", "vol", "0.5"});
-        ASSERT_FALSE(tone.empty());
-        ASSERT_TRUE(deck.Load(tone.c_str(), 22050, 0));
-        deck.SetBPM(120, 0);
-    }
-
-    DeckFixtureFolder files;
-    std::string tone;
-    FakeConsole console;
-    DJDeck deck{kDeckA, console};
-};
-
-TEST_F(DeckChainWhilePlaying, BuildingNewChainsLeavesThePlayingChainSampleForSample)
-{
-    constexpr int kBlock = 512;
-    constexpr int kBlocks = 600;
-    // What the playing chain must give: the same chain built and read alone.
-    LSoundSource alone = deck.BuildSource();
-    std::vector<int> expected(size_t(kBlock) * kBlocks * 2);
-    for (int i = 0; i < kBlocks; ++i)
-        alone.Read(expected.data() + size_t(i) * kBlock * 2, kBlock);
-    alone.Close();
-
-    const LSoundSource playing = deck.OpenSource();
-    std::vector<int> heard(expected.size(), 0);
-    std::atomic<bool> done{false};
-    std::thread feeder([&] {
-        for (int i = 0; i < kBlocks; ++i)
-            playing.Read(heard.data() + size_t(i) * kBlock * 2, kBlock);
-        done = true;
-    });
-    // Meanwhile the main thread builds what commands would swap in: primed
-    // equalisers, a vocoder at another rate, scratch windows loaded at
-    // places all over the track.
-    int built = 0;
-    for (int round = 0; !done || built < 3; ++round) {
-        deck.pitchLock = round % 2 == 0;
-        deck.equalizer.gains[round % VEqualizer::kBandCount] = LdB<signed char>(static_cast<signed char>(-3 - round % 5));
-        if (round % 3 == 2)
-            deck.ScratchStart((round * 37000) % 800000);
-        deck.SetScratchStartPosition((round * 91000) % 800000);
-        const LSoundSource next = deck.BuildSource();
-        EXPECT_FALSE(next.Error());
-        if (deck.IsScratching())
-            deck.ScratchEnd();
-        ++built;
-    }
-    feeder.join();
-    EXPECT_GE(built, 3);
-    EXPECT_TRUE(heard == expected) << "the playing chain's audio changed while others were built";
 }
 
 }  // namespace
