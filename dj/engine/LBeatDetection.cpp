@@ -4,6 +4,7 @@
 #include "LFFT.h"
 #include "LFFTFrame.h"
 #include "LFFTWindow.h"
+#include "LMemorySource.h"
 #include "LSPConvChannels.h"
 #include "LSPFilterIIRBiquad.h"
 
@@ -26,7 +27,6 @@ constexpr int kHighestPeakBin = 199;
 constexpr int kMaxCandidates = 20;
 constexpr double kRefineRangeBPM = 2;
 constexpr double kRefineStepBPM = 0.05;
-constexpr int kPhases = 100;
 constexpr int kSquareShift = 13; // squares are summed as a high and a low part
 constexpr double kBandProgressShare = 0.05;
 
@@ -100,6 +100,24 @@ LBeatDetection::LBeatDetection(LProcessSoundSourceBPMDetectionData& r, const LSo
       hop(int(rate * kHopSeconds)),
       window(std::min(kBlockSamples - hop, int(rate * kWindowSeconds)))
 {
+}
+
+bool LBeatDetection::HoldTrackInMemory(LProcessInterface& job)
+{
+    if (mono.Error() || mono.IsStreaming())
+        return true;
+    const int length = std::clamp(mono.GetEndSample(), 0, kAnalysedSamples);
+    std::vector<int> samples(size_t(length) * mono.GetChannels());
+    mono.Seek(0);
+    for (int read = 0; read < length;) {
+        if (job.IsToStop())
+            return false;
+        const int part = std::min(kBlockSamples, length - read);
+        mono.Read(samples.data() + size_t(read) * mono.GetChannels(), part);
+        read += part;
+    }
+    mono = LSoundSource(new LMemorySource(std::move(samples), rate, mono.GetChannels(), mono.GetPeakCeiling()));
+    return true;
 }
 
 void LBeatDetection::SetProgress(double value) const { record.progress.store(value, std::memory_order_relaxed); }
@@ -330,29 +348,16 @@ void LBeatDetection::Refine(LProcessInterface& job, const std::vector<double>& c
                 return;
             const int P = int(1.0 / t * 60 * rate);
             const int step = P / kPhases;
-            const double half = P * 0.5;
             if (P <= 0)
                 continue;
             // Every band's score at every phase; the best is then taken in
             // the order phase by phase, band by band.
             for (int band = 0; band < kBandCount; ++band) {
-                const size_t n = positions[band].size();
+                double bandScores[kPhases];
+                ScorePhases(positions[band].data(), strengths[band].data(), positions[band].size(), P, step,
+                            bandScores);
                 for (int p = 0; p < kPhases; ++p)
-                    scores[size_t(p) * kBandCount + size_t(band)] = 0;
-                if (n == 0)
-                    continue;
-                for (size_t i = 0; i < n; ++i) {
-                    const int r = positions[band][i] % P;
-                    const double s = strengths[band][i];
-                    for (int p = 0; p < kPhases; ++p) {
-                        double dist = std::abs(r - p * step);
-                        if (dist > half)
-                            dist = P - dist;
-                        scores[size_t(p) * kBandCount + size_t(band)] += (1 - dist / half) * s;
-                    }
-                }
-                for (int p = 0; p < kPhases; ++p)
-                    scores[size_t(p) * kBandCount + size_t(band)] /= double(n);
+                    scores[size_t(p) * kBandCount + size_t(band)] = bandScores[p];
             }
             for (int p = 0; p < kPhases; ++p) {
                 if ((stopped = job.IsToStop()))
@@ -374,6 +379,55 @@ void LBeatDetection::Refine(LProcessInterface& job, const std::vector<double>& c
     }
 }
 
+void LBeatDetection::ScorePhases(const int* positions, const double* strengths, size_t n, int P, int step,
+                                 double scores[kPhases])
+{
+    std::fill(scores, scores + kPhases, 0.0);
+    if (n == 0 || P <= 0 || step <= 0)
+        return;
+    // The phases p whose point c = p * step has 2c below limit.
+    const long long twoStep = 2LL * step;
+    auto countBelow = [twoStep](long long limit) {
+        return limit <= 0 ? 0 : int(std::min<long long>(kPhases, (limit - 1) / twoStep + 1));
+    };
+    // Runs of constant and slope, summed by differences: score(p) = A(p) + B(p) * p.
+    double constant[kPhases + 1] = {};
+    double slope[kPhases + 1] = {};
+    auto addRun = [&](int from, int to, double a, double b) {
+        if (from >= to)
+            return;
+        constant[from] += a;
+        constant[to] -= a;
+        slope[from] += b;
+        slope[to] -= b;
+    };
+    const double half = P * 0.5;
+    for (size_t i = 0; i < n; ++i) {
+        long long r = positions[i] % P;
+        if (r < 0)
+            r += P;
+        const double s = strengths[i];
+        const double k = s / half;  // the share falls by k per sample of distance
+        const double perPhase = k * step;
+        // d = |r - c| up to half a beat, P - |r - c| beyond; integer bounds
+        // (2|r - c| against P) keep the exact split of the direct sum.
+        const int b1 = countBelow(2 * r - P);      // c < r - P/2: d = P - r + c
+        const int b2 = countBelow(2 * r + 1);      // ... c <= r: d = r - c
+        const int b3 = countBelow(2 * r + P + 1);  // ... c <= r + P/2: d = c - r; beyond: d = P - c + r
+        addRun(0, b1, s - k * double(P - r), -perPhase);
+        addRun(b1, b2, s - k * double(r), perPhase);
+        addRun(b2, b3, s + k * double(r), -perPhase);
+        addRun(b3, kPhases, s - k * double(P + r), perPhase);
+    }
+    double a = 0;
+    double b = 0;
+    for (int p = 0; p < kPhases; ++p) {
+        a += constant[p];
+        b += slope[p];
+        scores[p] = (a + b * p) / double(n);
+    }
+}
+
 LProcessResult Process(LProcessInterface& job, LProcessSoundSourceBPMDetectionData& record)
 {
     record.beats.Clear();
@@ -388,7 +442,7 @@ LProcessResult Process(LProcessInterface& job, LProcessSoundSourceBPMDetectionDa
     // A hop of 0 (rates below 2500 Hz) or a source in error cannot be analysed.
     if (record.source.Error() || detection.GetHop() <= 0)
         return kProcessFailed;
-    if (job.IsToStop())
+    if (job.IsToStop() || !detection.HoldTrackInMemory(job))
         return kProcessStopped;
     for (int band = 0; band < kBandCount; ++band) {
         if (band > 0) {

@@ -41,6 +41,11 @@ public:
     int GetWindow() const { return window; }
     int GetFrames() const { return frames; }
 
+    // Decodes the analysed stretch of the track (at most kAnalysedSamples mono
+    // samples, 53 MB) once into memory, so that the eleven band passes do not
+    // decode it eleven times. A streaming source is read live. False when a
+    // stop ended it.
+    bool HoldTrackInMemory(LProcessInterface& job);
     // Appends one band's onsets; false when a stop ended it (nothing added).
     bool ProcessBand(LProcessInterface& job, subband_t band);
     // Turns the onsets into bpm and offset; false when a stop ended it.
@@ -48,6 +53,15 @@ public:
 
     // The tempo of a spectrum bin of an N-point transform.
     double BinTempo(int bin, int points) const;
+
+    static constexpr int kPhases = 100;
+    // How well onsets (positions, strengths) fall on a beat of period P at
+    // each of the kPhases phases p * step: the mean over the onsets of the
+    // strength times 1 - d / (P / 2), d the distance around the beat from the
+    // onset to the phase. O(n + kPhases): each onset's share is piecewise
+    // linear in p and is added as a few runs of a constant and a slope.
+    static void ScorePhases(const int* positions, const double* strengths, size_t n, int P, int step,
+                            double scores[kPhases]);
 
 private:
     LSoundSource BandSignal(subband_t band) const;

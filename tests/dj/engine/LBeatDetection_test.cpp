@@ -138,6 +138,53 @@ TEST(LBeatDetection, BandFiltersPassTheirBand)
     }
 }
 
+// The phase scores against the sum written out onset by onset and phase by
+// phase, on beat periods odd and even, with onsets at the boundaries of the
+// distance rule (on a phase, half a beat away, just either side).
+TEST(LBeatDetection, PhaseScoresEqualTheDirectSum)
+{
+    auto direct = [](const std::vector<int>& pos, const std::vector<double>& str, int P, int step, int p) {
+        const double half = P * 0.5;
+        double score = 0;
+        for (size_t i = 0; i < pos.size(); ++i) {
+            const int r = pos[i] % P;
+            double dist = std::abs(r - p * step);
+            if (dist > half)
+                dist = P - dist;
+            score += (1 - dist / half) * str[i];
+        }
+        return score / double(pos.size());
+    };
+    std::mt19937 random(7);
+    const int periods[] = {833, 1000, 1001, 22050, 26460, 37800, 37801};
+    for (int P : periods) {
+        SCOPED_TRACE(P);
+        const int step = P / LBeatDetection::kPhases;
+        std::vector<int> pos;
+        std::vector<double> str;
+        for (int k = 0; k < 400; ++k) {
+            pos.push_back(int(random() % 20000000));
+            str.push_back(0.01 + double(random() % 1000) / 100.0);
+        }
+        // Boundary onsets: on phases, half a beat from them and one sample off.
+        for (int p : {0, 1, 49, 50, 99}) {
+            for (int delta : {0, -1, 1}) {
+                for (int base : {p * step, p * step + P / 2, p * step + (P + 1) / 2}) {
+                    pos.push_back(3 * P + ((base + delta) % P + P) % P);
+                    str.push_back(1.5);
+                }
+            }
+        }
+        double scores[LBeatDetection::kPhases];
+        LBeatDetection::ScorePhases(pos.data(), str.data(), pos.size(), P, step, scores);
+        for (int p = 0; p < LBeatDetection::kPhases; ++p)
+            EXPECT_NEAR(direct(pos, str, P, step, p), scores[p], 1e-9) << "phase " << p;
+    }
+    double none[LBeatDetection::kPhases];
+    LBeatDetection::ScorePhases(nullptr, nullptr, 0, 1000, 10, none);
+    EXPECT_EQ(0.0, none[0]);
+}
+
 TEST(LList, SortKeepsEqualItemsInOrder)
 {
     LList<LBeat> list;
