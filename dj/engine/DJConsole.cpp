@@ -174,16 +174,27 @@ void DJConsole::SwapHeadphoneChain()
     // the rebuild resyncs at once, and the headphone side changes here with it.
     if (pendingHeadphoneChain.Error())
         return;
-    LSoundSource chain = pendingHeadphoneChain;
+    const LSoundSource chain = pendingHeadphoneChain;
     pendingHeadphoneChain.Close();
-    LSoundSource* played = headphonePlayer.GetPlayer().GetSoundSource();
-    const int at = played->GetPositionSample();
+    SwapPlayerChain(headphonePlayer, chain);
+}
+
+LSoundSource DJConsole::LimitForPlayer(const LSoundSource& chain)
+{
+    LSoundSource source = chain;
     const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
-    if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
-        chain = limiter(chain, kPeakCeiling16Bit);
-    chain.Seek(at);
-    LSoundSource faded = headphonePlayer.GetCrossFade().OpenSource(chain);
-    headphonePlayer.GetPlayer().SetSoundSource(faded);
+    if (source.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
+        return limiter(source, kPeakCeiling16Bit);
+    return source;
+}
+
+void DJConsole::SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain)
+{
+    // Limiting a limited chain again changes nothing: its ceiling is 16 bits.
+    LSoundSource limited = LimitForPlayer(chain);
+    limited.Seek(player.GetPlayer().GetSoundSource()->GetPositionSample());
+    LSoundSource faded = player.GetCrossFade().OpenSource(limited);
+    player.GetPlayer().SetSoundSource(faded);
 }
 
 void DJConsole::ResyncIfRunning()

@@ -262,6 +262,12 @@ private:
     // Puts a rebuilt headphone side on the headphone player, which the caller
     // holds, where its present chain stands.
     void SwapHeadphoneChain();
+    // The chain as a player plays it: behind the player's limiter when its
+    // values can exceed 16 bits.
+    static LSoundSource LimitForPlayer(const LSoundSource& chain);
+    // Under the lock: the player plays chain (limited) from where its present
+    // chain stands, its cross-fade moving from the old audio into the new.
+    static void SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain);
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
     bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }

@@ -302,9 +302,8 @@ void DJConsole::CmUpdateMasterEffects()
         LSoundSource headphoneGated(headphoneGate);
         headphoneChain = OpenGlobalFxChain(headphoneGated);
     }
-    const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
-    if (chain.GetPeakCeiling() > kPeakCeiling16Bit && limiter)
-        chain = limiter(chain, kPeakCeiling16Bit);
+    // The limiter is built here too, so that the swap below has nothing to build.
+    chain = LimitForPlayer(chain);
     Lock();
     LSoundSource mix = mixer.OpenSource();
     LSoundSource main;
@@ -316,11 +315,7 @@ void DJConsole::CmUpdateMasterEffects()
         // Put on the headphone player by the resync below.
         pendingHeadphoneChain = headphoneChain;
     }
-    LSoundSource* played = mainPlayer.GetPlayer().GetSoundSource();
-    const int at = played->GetPositionSample();
-    chain.Seek(at);
-    LSoundSource faded = mainPlayer.GetCrossFade().OpenSource(chain);
-    mainPlayer.GetPlayer().SetSoundSource(faded);
+    SwapPlayerChain(mainPlayer, chain);
     ResyncRecorder();
     ResyncLocked(true);
     Unlock();

@@ -14,7 +14,6 @@ public:
     // mix must have the gate's rate and channels (it stays silent otherwise).
     // Seeks made while detached are forgotten: the mix is not moved.
     void Attach(const LSoundSource& mix);
-    bool IsAttached() const { return attached; }
 
     // Feeder thread once attached; no allocation.
     void Read(int* buffer, int frames) override;

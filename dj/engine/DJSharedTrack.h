@@ -21,7 +21,6 @@ public:
 
     // A new tap at frame 0. The tap keeps the track alive.
     LSoundSource OpenTap();
-    const LSoundSource& GetTrack() const { return track; }
 
 private:
     friend class DJTrackTap;
