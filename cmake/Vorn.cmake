@@ -114,10 +114,12 @@ function(vorn_tests)
     target_compile_definitions(${target} PRIVATE
       VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}"
       VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} vorn_test_environment GTest::gmock GTest::gtest GTest::gtest_main)
     # One CTest entry per program: starting a sanitized process per test case
-    # would cost more than the cases themselves.
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    # would cost more than the cases themselves. Cases run in a new random
+    # order each time (the seed is printed, --gtest_random_seed=N replays it),
+    # so a case that leans on another's leftovers fails at once.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 --gtest_shuffle)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "VORN_TEST=1" TIMEOUT 600)
     list(APPEND VORN_TEST_TARGETS ${target})
   endforeach()

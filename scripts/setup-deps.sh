@@ -11,6 +11,9 @@ for pkg in $wanted; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 echo "Installing: ${missing[*]}"
+# dpkg looks for ldconfig and start-stop-daemon on PATH; a minimal
+# environment may not name the sbin folders.
+export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq

@@ -11,13 +11,29 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 build="$root/build/test"
 # VORN_JOBS caps the parallel jobs when several trees build on one machine.
 jobs=${VORN_JOBS:-$(nproc)}
+# The quick run (CI's) gives each fuzz target a few seconds past its seed
+# corpus; VORN_THOROUGH=1 lets each explore for minutes.
+if [[ "${VORN_THOROUGH:-0}" == 1 ]]; then
+  fuzz=(-DVORN_FUZZ_SECONDS=120 -DVORN_FUZZ_RUNS=10000000)
+else
+  fuzz=(-DVORN_FUZZ_SECONDS=4 -DVORN_FUZZ_RUNS=10000)
+fi
 # -O1 with line tables keeps sanitizer reports readable while building and
 # running far faster than -O0 -g; benchmarks build with run.sh, not here.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF >/dev/null
+  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF "${fuzz[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+set +e
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$build/ctest.log"
+status=${PIPESTATUS[0]}
+set -e
+echo
+echo "Ten slowest tests (seconds):"
+sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/p' "$build/ctest.log" | sort -rn | head -10
+# CTest's own summary closes the output.
+grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
+exit "$status"

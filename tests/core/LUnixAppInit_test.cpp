@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +33,29 @@ bool PassesInChild(const std::function<bool()>& check)
         _exit(check() ? 0 : 1);
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs one test of this program in a new process whose environment holds
+// only the given variables; returns its exit status (-1 when it did not run).
+int RunFreshTestProcess(const std::string& test, std::vector<std::string> environment)
+{
+    std::vector<std::string> arguments = { VORN_TEST_PROGRAM, "--gtest_also_run_disabled_tests",
+        "--gtest_filter=" + test, "--gtest_brief=1" };
+    std::vector<char*> argv, envp;
+    for (std::string& text : arguments)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    for (std::string& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    fflush(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // Start-up over a list of arguments, with the data folder in a test folder.
@@ -120,17 +144,41 @@ TEST_F(LUnixAppInitTest, KeepsTheUsersFileCreationMask)
     EXPECT_EQ(umask(previous), mode_t(027));
 }
 
+// Runs in a fresh copy of this program (see below): start-up fixes the locale
+// once per process, so only a clean process shows what the environment gives.
+TEST(LUnixAppInitFreshProcess, DISABLED_ReportsTheLocaleAfterStartUp)
+{
+    StartUp startUp({ "program" });
+    ASSERT_TRUE(startUp.Run());
+    char number[16];
+    snprintf(number, sizeof number, "%.1f", 1.5);
+    EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), getenv("VORN_EXPECTED_CTYPE"));
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(number, "1.5");
+}
+
 TEST_F(LUnixAppInitTest, LocaleComesFromTheEnvironmentAndNumbersStayPortable)
 {
-    EXPECT_TRUE(PassesInChild([] {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        StartUp startUp({ "program" });
-        startUp.Run();
-        char number[16];
-        snprintf(number, sizeof number, "%.1f", 1.5);
-        return strcmp(setlocale(LC_CTYPE, nullptr), "C.UTF-8") == 0
-            && strcmp(setlocale(LC_NUMERIC, nullptr), "C") == 0 && strcmp(number, "1.5") == 0;
-    }));
+    struct Case {
+        std::vector<std::string> environment;
+        const char* ctype;
+    };
+    const Case cases[] = {
+        { { "LC_ALL=C.UTF-8" }, "C.UTF-8" },
+        { { "LANG=C.UTF-8" }, "C.UTF-8" },
+        { { "LANG=C.UTF-8", "LC_NUMERIC=C.UTF-8" }, "C.UTF-8" },
+        { {}, "C" }, // nothing set: the portable locale
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> environment = c.environment;
+        environment.push_back(std::string("VORN_EXPECTED_CTYPE=") + c.ctype);
+        environment.push_back("XDG_DATA_HOME=" + m_data.Path());
+        for (const char* kept : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "PATH" })
+            if (const char* value = getenv(kept))
+                environment.push_back(std::string(kept) + "=" + value);
+        EXPECT_EQ(RunFreshTestProcess("LUnixAppInitFreshProcess.DISABLED_ReportsTheLocaleAfterStartUp", environment), 0)
+            << (c.environment.empty() ? "(empty environment)" : c.environment.front());
+    }
 }
 
 TEST_F(LUnixAppInitTest, RaisesTheOpenFileLimitTo4096ButNeverLowersIt)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -66,6 +67,15 @@ struct Row {
 
 class LongRun : public testing::TestWithParam<Row> {};
 
+// The processor time of this thread alone: what other programs on a busy
+// machine take does not count against the effect.
+std::chrono::nanoseconds ThreadCPUTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 TEST_P(LongRun, AnHourStaysInRangeDiesOutAndSilenceCostsNoMore)
 {
     std::unique_ptr<LSoundProcess> effect(GetParam().make());
@@ -78,9 +88,9 @@ TEST_P(LongRun, AnHourStaysInRangeDiesOutAndSilenceCostsNoMore)
     std::chrono::nanoseconds silentTime{0};
     for (long done = 0; done < kHourFrames;) {
         const int n = static_cast<int>(std::min<long>(kBlockFrames, kHourFrames - done));
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = ThreadCPUTime();
         stage.Read(buffer.data(), n);
-        const auto spent = std::chrono::steady_clock::now() - start;
+        const auto spent = ThreadCPUTime() - start;
         if (done >= kMinuteFrames && done < 6L * kMinuteFrames)
             loudTime += spent;
         if (done >= 54L * kMinuteFrames && done < 59L * kMinuteFrames)
