@@ -173,6 +173,7 @@ TEST_F(LUnixAppInitTest, LocaleComesFromTheEnvironmentAndNumbersStayPortable)
         std::vector<std::string> environment = c.environment;
         environment.push_back(std::string("VORN_EXPECTED_CTYPE=") + c.ctype);
         environment.push_back("XDG_DATA_HOME=" + m_data.Path());
+        environment.push_back("VORN_TEST_KEEP_ENVIRONMENT=1");
         for (const char* kept : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "PATH" })
             if (const char* value = getenv(kept))
                 environment.push_back(std::string(kept) + "=" + value);

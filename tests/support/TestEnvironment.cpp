@@ -3,6 +3,8 @@
 // portable locale unless a test sets another. A test that needs something
 // else sets it itself; the display is left as the caller gives it.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -22,12 +24,21 @@ class TestEnvironment {
 public:
     TestEnvironment()
     {
+        // A test that starts this program afresh to see how it meets a given
+        // environment asks for that environment to be left alone.
+        if (getenv("VORN_TEST_KEEP_ENVIRONMENT"))
+            return;
+        // A test program started by another (a child job, a copy run afresh)
+        // shares its parent's folders.
+        if (getenv("VORN_TEST_HOME"))
+            return;
         const char* tmp = getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vorn-test-home.XXXXXX";
         if (!mkdtemp(pattern.data()))
             return;
         m_root = pattern;
         m_owner = getpid();
+        setenv("VORN_TEST_HOME", m_root.c_str(), 1);
         SetFolder("HOME", "home");
         SetFolder("XDG_CONFIG_HOME", "home/.config");
         SetFolder("XDG_DATA_HOME", "home/.local/share");
@@ -69,5 +80,19 @@ private:
 };
 
 TestEnvironment gTestEnvironment;
+
+// Prints the order's seed so that a failure in a shuffled run can be replayed
+// with --gtest_random_seed.
+class PrintShuffleSeed : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (GTEST_FLAG_GET(shuffle))
+            printf("Cases shuffled: replay with --gtest_shuffle --gtest_random_seed=%d\n",
+                testing::UnitTest::GetInstance()->random_seed());
+    }
+};
+
+testing::Environment* const gPrintShuffleSeed = testing::AddGlobalTestEnvironment(new PrintShuffleSeed);
 
 } // namespace

@@ -68,9 +68,14 @@ int main(int argc, char** argv)
         return 3;
     }
     if (mode == "hang") {
-        if (FILE* pid = std::fopen(Env("FAKE_DECODER_PID").c_str(), "w")) {
+        // The test stops the decoder as soon as the file exists, so it must
+        // appear whole: written under another name, then renamed.
+        const std::string pidPath = Env("FAKE_DECODER_PID");
+        const std::string partPath = pidPath + ".part";
+        if (FILE* pid = std::fopen(partPath.c_str(), "w")) {
             std::fprintf(pid, "%d\n", int(getpid()));
             std::fclose(pid);
+            std::rename(partPath.c_str(), pidPath.c_str());
         }
         sleep(60);
         return 0;
