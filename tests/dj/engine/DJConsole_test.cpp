@@ -24,9 +24,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,6 +55,7 @@ public:
         levelsFrom.push_back(int(position));
     }
     void djcntfRecordingFailed(const char* message) override { recordingFailures.push_back(message); }
+    void djcntfRecordingLost(double seconds) override { lostSeconds.push_back(seconds); }
     void djcntfStop() override { ++stops; }
     void djcntfDeckPitchUpdate(DJDeck&) override { ++pitchUpdates; }
     void djcntfFreeSlave(DJDeck&) override { ++freed; }
@@ -61,6 +64,7 @@ public:
     std::vector<unsigned long> clipsEnded;
     std::vector<int> levelsFrom;
     std::vector<std::string> recordingFailures;
+    std::vector<double> lostSeconds;
 };
 
 // Power of one frequency over frames [from, from + n) of a mono signal.
@@ -621,6 +625,104 @@ TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyn
     // fades its seam, and a block queued as recording starts is taken once: so
     // not one frame of the file differs from what was heard.
     EXPECT_EQ(differing, 0u);
+}
+
+// The file's sink behind a gate, held from the start as a stalled disk holds
+// the recorder's writer.
+class GatedSink : public LSoundSinkBase {
+public:
+    explicit GatedSink(const LSoundSink& file)
+        : LSoundSinkBase(file.GetSampleRate(), file.GetChannels()), file(file)
+    {
+    }
+    int Write(const int* buffer, int frames) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait(lock, [&] { return !held; });
+        }
+        const int taken = file.Write(buffer, frames);
+        framesWritten += taken;
+        errorFlags = file->GetErrorFlags();
+        return taken;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        opened.notify_all();
+    }
+
+private:
+    LSoundSink file;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = true;
+};
+
+class GatedRecordingConsole : public DJConsole {
+public:
+    GatedSink* gate = nullptr;
+
+protected:
+    LSoundSink RecordingSink(const LSoundSink& fileSink) override
+    {
+        gate = new GatedSink(fileSink);
+        return LSoundSink(gate);
+    }
+};
+
+TEST_F(ConsoleTest, AudioLostToAStalledDiskIsReportedAtOnceAndByStopRecording)
+{
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "stalled"));
+    auto* gated = new GatedRecordingConsole;
+    console.reset(gated);
+    console->SetNotify(&listener);
+    console->AddDeck(kDeckA);
+    const std::string a = MakeTrack("noise", NoiseTrack(kRate * 50, 9), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->StartRecording());
+    ASSERT_NE(gated->gate, nullptr);
+
+    long lost = 0;
+    size_t heardWhenLost = 0;
+    for (int half = 0; half < 90 && lost == 0; ++half) {
+        Hear(kRate / 2);
+        if (half == 10) {
+            // A live change while the writer is stuck on the disk: the resync
+            // must not wait for it.
+            console->SetCrossFadePosition(40);
+        }
+        lost = console->GetRecordingLostFrames();
+        heardWhenLost = Now();
+        console->tmntfTimer();
+        if (lost == 0)
+            ASSERT_TRUE(listener.lostSeconds.empty());
+    }
+    ASSERT_GT(lost, 0) << "the stall outlasted the recorder";
+    ASSERT_FALSE(listener.lostSeconds.empty()) << "the listener is told with the next timer run";
+    EXPECT_GT(listener.lostSeconds.back(), 0.0);
+    EXPECT_GE(heardWhenLost, size_t(18 * kRate)) << "the recorder rides out a long stall first";
+    EXPECT_TRUE(listener.recordingFailures.empty());
+
+    Hear(kRate);
+    gated->gate->Release();
+    EXPECT_FALSE(console->StopRecording()) << "a recording with a hole is not reported as complete";
+    EXPECT_TRUE(console->IsOutputRunning());
+    ASSERT_FALSE(listener.lostSeconds.empty());
+    EXPECT_DOUBLE_EQ(listener.lostSeconds.back(), double(console->GetRecordingLostFrames()) / kRate)
+        << "the final report gives the whole loss";
+    EXPECT_GT(console->GetRecordingLostFrames(), lost);
+    // What was written is kept under the file's own name.
+    const std::string path = (folder.folder / "stalled.wav").string();
+    LSoundSource back = LWaveFile::OpenSource(path.c_str());
+    ASSERT_FALSE(back.Error());
+    EXPECT_GE(back.GetEndSample(), 20 * kRate);
 }
 
 TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReported)
