@@ -772,6 +772,122 @@ TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReporte
     EXPECT_EQ(listener.clipsEnded.size(), 1u) << "a clip stopped by hand is not reported as ended";
 }
 
+TEST_F(ConsoleTest, AClipsVolumeAndLoopChangesAreHeardAtOnce)
+{
+    constexpr double kClipHz = 1000;
+    std::vector<int16_t> tone(size_t(kRate) * 2);
+    for (int f = 0; f < kRate; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.3 * 32767 * std::sin(2 * M_PI * kClipHz * f / kRate)));
+    const std::string clip = MakeTrack("tone", tone, false);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    auto level = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 16, kRate / 16, kClipHz)); };
+
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    Hear(kRate / 8);
+    const double full = level();
+    ASSERT_GT(full, 0.0);
+    console->SetSoundClipVolume(0, -12);
+    Hear(kRate / 8);
+    EXPECT_NEAR(level() / full, std::pow(10.0, -12 / 20.0), 0.02) << "the clip's own level, without a master change";
+    console->SetSoundClipVolume(0, 0);
+    Hear(kRate / 8);
+    EXPECT_NEAR(level() / full, 1.0, 0.02);
+
+    // Looped while it plays, the one-second clip goes on past its end ...
+    console->SetSoundClipLoop(0, true);
+    Hear(kRate * 2);
+    EXPECT_TRUE(listener.clipsEnded.empty());
+    EXPECT_TRUE(console->GetSoundClips().IsActive(0));
+    EXPECT_NEAR(level() / full, 1.0, 0.02) << "the loop is heard";
+    // ... and, no longer looped, ends within a second, taking output with it.
+    console->SetSoundClipLoop(0, false);
+    Hear(kRate * 2);
+    EXPECT_EQ(listener.clipsEnded, std::vector<unsigned long>{0});
+    EXPECT_FALSE(console->IsOutputRunning());
+}
+
+TEST_F(ConsoleTest, ASyncedClipPlaysOnTheDecksBeatsAtTheirTempoAndUnsyncedAtItsOwn)
+{
+    constexpr int kClipFirstBeat = 2205;
+    constexpr double kClipClickHz = 5000;
+    const double ratio = double(kBeatA) / kBeatB;  // a 120 BPM clip on a 100 BPM deck
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 40, kBeatB, kFirstBeatA, kClickHzA, 0), false);
+    const std::string clipPath = MakeTrack("clip", ClickTrack(kRate * 12, kBeatA, kClipFirstBeat, kClipClickHz, 0), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clipPath.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clipPath.c_str()));
+    SoundClip& clip = *console->GetSoundClips().Get(0ul);
+
+    // Sync codes on a clip that does not play.
+    struct Case {
+        const char* what;
+        double clipBPM;
+        DJDeckPosition deck;
+        int deckBeat;
+        int result;
+    };
+    const Case cases[] = {
+        {"no such deck", 120, DJDeckPosition(7), kBeatB, SoundClipList::kSyncOutOfRange},
+        {"the clip has no BPM", 0, kDeckA, kBeatB, SoundClipList::kSyncNoBPM},
+        {"the deck has no BPM", 120, kDeckB, kBeatB, SoundClipList::kSyncNoBPM},
+        {"a 50 BPM deck is too slow", 120, kDeckA, kBeatB * 2, SoundClipList::kSyncOutOfRange},
+        {"a 100 BPM deck", 120, kDeckA, kBeatB, SoundClipList::kSynced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(A().Load(a.c_str(), c.deckBeat, kFirstBeatA));
+        A().SetBPM(60.0 * kRate / c.deckBeat, kFirstBeatA);
+        clip.SetBPM(c.clipBPM, kClipFirstBeat);
+        clip.syncDeck = c.deck;
+        EXPECT_EQ(c.result, console->EvSoundClipSync(0));
+        EXPECT_EQ(c.result == SoundClipList::kSynced, clip.synced);
+        EXPECT_EQ(c.result == SoundClipList::kSynced,
+                  console->IsSoundClipDeckSyncValid(0, c.deck) && c.clipBPM > 1);
+    }
+    EXPECT_NEAR(clip.rate, ratio, 1e-12);
+    EXPECT_EQ(console->EvSoundClipSync(5), SoundClipList::kSyncNoClip);
+
+    // Clips of the clip fall on the deck's clicks, at the deck's tempo.
+    auto expectOnTheDeckBeats = [&](double clipClickHz, const char* stage) {
+        const std::vector<double> heard(left.end() - kRate * 2, left.end());
+        const std::vector<int> onDeck = Onsets(heard, kClickHzA);
+        const std::vector<int> onClip = Onsets(heard, clipClickHz);
+        ASSERT_GE(onClip.size(), 3u) << stage;
+        for (int tc : onClip) {
+            int nearest = 1 << 30;
+            for (int td : onDeck)
+                nearest = std::min(nearest, std::abs(td - tc));
+            EXPECT_LE(nearest, kPeriodFrames) << stage << ": the clip's beat at " << tc << " is off the deck's by " << nearest;
+        }
+        EXPECT_NEAR(onClip[2] - onClip[1], kBeatB, 64) << stage;
+    };
+    A().Play();
+    Hear(kRate + kRate / 3);
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    Hear(kRate * 2);
+    expectOnTheDeckBeats(kClipClickHz * ratio, "started synced");
+
+    // Pitch lock keeps the clip's pitch and its place on the beats.
+    console->EvSoundClipPitchLock(0, true);
+    EXPECT_TRUE(clip.pitchLock);
+    Hear(kRate * 2 + kRate / 4);
+    expectOnTheDeckBeats(kClipClickHz, "pitch locked");
+    console->EvSoundClipPitchLock(0, false);
+    Hear(kRate);
+
+    // Unsynced, the clip plays on at its own tempo and pitch.
+    const size_t unsyncAt = Now();
+    console->EvSoundClipUnSync(0);
+    EXPECT_FALSE(clip.synced);
+    EXPECT_EQ(clip.rate, 1.0);
+    Hear(kRate * 2);
+    const std::vector<double> heard(left.begin() + long(unsyncAt) + kRate / 2, left.end());
+    const std::vector<int> onClip = Onsets(heard, kClipClickHz);
+    ASSERT_GE(onClip.size(), 3u);
+    EXPECT_NEAR(onClip[2] - onClip[1], kBeatA, 64) << "the clip's own tempo";
+}
+
 TEST_F(ConsoleTest, TheMainPlayerOpensTheDeviceNamedInTheSettingsOrTheDefault)
 {
     const int nullIndex = LSoundPlayDevice::GetListDeviceIndex(NullAudioDevice::kOutputName);
