@@ -26,6 +26,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -660,16 +661,33 @@ private:
     bool held = true;
 };
 
+// A file whose disk is full: every write fails.
+class FullDiskSink : public LSoundSinkBase {
+public:
+    explicit FullDiskSink(const LSoundSink& file) : LSoundSinkBase(file.GetSampleRate(), file.GetChannels()) {}
+    int Write(const int*, int) override
+    {
+        errorFlags |= kSinkErrorBit;
+        return 0;
+    }
+};
+
 class GatedRecordingConsole : public DJConsole {
 public:
+    explicit GatedRecordingConsole(bool diskFull = false) : diskFull(diskFull) {}
     GatedSink* gate = nullptr;
 
 protected:
     LSoundSink RecordingSink(const LSoundSink& fileSink) override
     {
+        if (diskFull)
+            return LSoundSink(new FullDiskSink(fileSink));
         gate = new GatedSink(fileSink);
         return LSoundSink(gate);
     }
+
+private:
+    bool diskFull;
 };
 
 TEST_F(ConsoleTest, AudioLostToAStalledDiskIsReportedAtOnceAndByStopRecording)
@@ -772,6 +790,34 @@ TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReporte
     EXPECT_EQ(listener.clipsEnded.size(), 1u) << "a clip stopped by hand is not reported as ended";
 }
 
+TEST_F(ConsoleTest, AFileThatFailsWhileWrittenIsReportedOnceAtOnceAndKeepsItsTemporaryName)
+{
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "full"));
+    console.reset(new GatedRecordingConsole(true));
+    console->SetNotify(&listener);
+    console->AddDeck(kDeckA);
+    const std::string a = MakeTrack("noise", NoiseTrack(kRate * 12, 4), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->StartRecording());
+    // The writer keeps about 3 s back, so the first write comes after that.
+    for (int half = 0; half < 16 && listener.recordingFailures.empty(); ++half)
+        Hear(kRate / 2);
+    ASSERT_EQ(1u, listener.recordingFailures.size()) << "told while recording";
+    EXPECT_NE(listener.recordingFailures[0].find("full.wav"), std::string::npos) << listener.recordingFailures[0];
+    Hear(kRate);
+    EXPECT_EQ(1u, listener.recordingFailures.size()) << "told once";
+    EXPECT_FALSE(console->StopRecording());
+    EXPECT_TRUE(console->IsOutputRunning());
+    const std::string path = (folder.folder / "full.wav").string();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + VRecordingFile::kPartialSuffix)) << "what was written stays";
+}
+
 TEST_F(ConsoleTest, AClipsVolumeAndLoopChangesAreHeardAtOnce)
 {
     constexpr double kClipHz = 1000;
@@ -805,6 +851,27 @@ TEST_F(ConsoleTest, AClipsVolumeAndLoopChangesAreHeardAtOnce)
     Hear(kRate * 2);
     EXPECT_EQ(listener.clipsEnded, std::vector<unsigned long>{0});
     EXPECT_FALSE(console->IsOutputRunning());
+}
+
+TEST_F(ConsoleTest, ShutdownMarksClipsStoppedAndFinishesARunningRecording)
+{
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "last"));
+    const std::string clip = MakeTrack("noise", NoiseTrack(kRate * 4, 2), false);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    ASSERT_TRUE(console->StartRecording());
+    Hear(kRate / 2);
+    console->Shutdown();
+    EXPECT_FALSE(console->IsOutputRunning());
+    EXPECT_FALSE(console->GetSoundClips().IsActive(0));
+    EXPECT_FALSE(console->IsRecording());
+    LSoundSource back = LWaveFile::OpenSource((folder.folder / "last.wav").string().c_str());
+    ASSERT_FALSE(back.Error()) << "the recording has its own name";
+    EXPECT_GE(back.GetEndSample(), kRate / 4);
 }
 
 TEST_F(ConsoleTest, ASyncedClipPlaysOnTheDecksBeatsAtTheirTempoAndUnsyncedAtItsOwn)
@@ -848,9 +915,12 @@ TEST_F(ConsoleTest, ASyncedClipPlaysOnTheDecksBeatsAtTheirTempoAndUnsyncedAtItsO
     EXPECT_NEAR(clip.rate, ratio, 1e-12);
     EXPECT_EQ(console->EvSoundClipSync(5), SoundClipList::kSyncNoClip);
 
-    // Clips of the clip fall on the deck's clicks, at the deck's tempo.
-    auto expectOnTheDeckBeats = [&](double clipClickHz, const char* stage) {
+    // The clip's clicks fall on the deck's, at the deck's tempo ...
+    // ... and sound at clipClickHz, not at otherHz.
+    auto expectOnTheDeckBeats = [&](double clipClickHz, double otherHz, const char* stage) {
         const std::vector<double> heard(left.end() - kRate * 2, left.end());
+        EXPECT_GT(Goertzel(heard, 0, heard.size(), clipClickHz), 4 * Goertzel(heard, 0, heard.size(), otherHz))
+            << stage << ": the clip's pitch";
         const std::vector<int> onDeck = Onsets(heard, kClickHzA);
         const std::vector<int> onClip = Onsets(heard, clipClickHz);
         ASSERT_GE(onClip.size(), 3u) << stage;
@@ -866,18 +936,23 @@ TEST_F(ConsoleTest, ASyncedClipPlaysOnTheDecksBeatsAtTheirTempoAndUnsyncedAtItsO
     Hear(kRate + kRate / 3);
     ASSERT_TRUE(console->StartPlayingClip(0));
     Hear(kRate * 2);
-    expectOnTheDeckBeats(kClipClickHz * ratio, "started synced");
+    expectOnTheDeckBeats(kClipClickHz * ratio, kClipClickHz, "started synced");
 
     // Pitch lock keeps the clip's pitch and its place on the beats.
     console->EvSoundClipPitchLock(0, true);
     EXPECT_TRUE(clip.pitchLock);
     Hear(kRate * 2 + kRate / 4);
-    expectOnTheDeckBeats(kClipClickHz, "pitch locked");
+    expectOnTheDeckBeats(kClipClickHz, kClipClickHz * ratio, "pitch locked");
     console->EvSoundClipPitchLock(0, false);
     Hear(kRate);
 
-    // Unsynced, the clip plays on at its own tempo and pitch.
+    // Unsynced, the clip plays on at its own tempo and pitch, from the place heard:
+    // its clicks come when the rest of the beat heard at the unsync has played.
     const size_t unsyncAt = Now();
+    const std::vector<int> clicksBefore =
+        Onsets(std::vector<double>(left.end() - kBeatB, left.end()), kClipClickHz * ratio);
+    ASSERT_FALSE(clicksBefore.empty());
+    const double restOfBeat = kBeatA - (kBeatB - clicksBefore.back()) * ratio;
     console->EvSoundClipUnSync(0);
     EXPECT_FALSE(clip.synced);
     EXPECT_EQ(clip.rate, 1.0);
@@ -885,6 +960,12 @@ TEST_F(ConsoleTest, ASyncedClipPlaysOnTheDecksBeatsAtTheirTempoAndUnsyncedAtItsO
     const std::vector<double> heard(left.begin() + long(unsyncAt) + kRate / 2, left.end());
     const std::vector<int> onClip = Onsets(heard, kClipClickHz);
     ASSERT_GE(onClip.size(), 3u);
+    EXPECT_GT(Goertzel(heard, 0, heard.size(), kClipClickHz), 4 * Goertzel(heard, 0, heard.size(), kClipClickHz * ratio))
+        << "the clip's own pitch";
+    double offGrid = std::fmod(onClip[0] + kRate / 2 - restOfBeat, double(kBeatA));
+    if (offGrid > kBeatA / 2)
+        offGrid -= kBeatA;
+    EXPECT_LE(std::fabs(offGrid), 2 * kPeriodFrames) << "the clip plays on from the place heard";
     EXPECT_NEAR(onClip[2] - onClip[1], kBeatA, 64) << "the clip's own tempo";
 }
 
