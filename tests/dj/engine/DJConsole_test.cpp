@@ -829,15 +829,16 @@ TEST_F(ConsoleTest, AClipsVolumeAndLoopChangesAreHeardAtOnce)
     ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
     auto level = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 16, kRate / 16, kClipHz)); };
 
+    // Each level is taken a quarter second after the change, past the player's fade.
     ASSERT_TRUE(console->StartPlayingClip(0));
-    Hear(kRate / 8);
+    Hear(kRate / 4);
     const double full = level();
     ASSERT_GT(full, 0.0);
     console->SetSoundClipVolume(0, -12);
-    Hear(kRate / 8);
+    Hear(kRate / 4);
     EXPECT_NEAR(level() / full, std::pow(10.0, -12 / 20.0), 0.02) << "the clip's own level, without a master change";
     console->SetSoundClipVolume(0, 0);
-    Hear(kRate / 8);
+    Hear(kRate / 4);
     EXPECT_NEAR(level() / full, 1.0, 0.02);
 
     // Looped while it plays, the one-second clip goes on past its end ...
