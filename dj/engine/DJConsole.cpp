@@ -42,11 +42,16 @@ DJConsole::~DJConsole()
 
 void DJConsole::Shutdown()
 {
+    // Clips are only marked: their inputs go with the mixer.
+    soundClips.SetAllInactive();
     for (auto& deck : decks)
         deck->Stop();
     Lock();
     ResyncRecorder();
     StopOutput();
+    // A recording running at shutdown is finished and named like any other.
+    if (recorder.IsEnabled())
+        StopRecording();
 }
 
 // --- Decks ---

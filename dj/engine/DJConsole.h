@@ -142,15 +142,21 @@ public:
     // told (djcntfRecordingFailed) with the reason and the file's name.
     bool StartRecording();
     // Takes back what the device will not play, drains the recorder and gives the
-    // file its name; false when the file could not be written completely.
+    // file its name; false when the file could not be written (it keeps its
+    // temporary name) or when audio was lost on the way (the file keeps what was
+    // written; the listener is told how much was lost).
     bool StopRecording();
+    // Frames of the present (or last) recording lost because the file could not
+    // be written fast enough.
+    long GetRecordingLostFrames() const { return recorder.GetLostFrames(); }
     bool IsRecording() const { return recorder.IsEnabled(); }
     const VRecordingFile& GetRecordingFile() const { return recordingFile; }
 
     // --- Sound clips ---
     SoundClipList& GetSoundClips() { return soundClips; }
     // Puts the clip on the mixer and starts output if needed; false for an
-    // invalid clip or one that already plays.
+    // invalid clip or one that already plays. A synced clip starts where its
+    // beats fall on its deck's.
     bool StartPlayingClip(unsigned long id);
     void StopPlayingClip(unsigned long id);
     // A clip heard to its end: off the mixer, output stopped if nothing else plays.
@@ -158,6 +164,21 @@ public:
     // ids end at the first negative one.
     void RemoveSoundClips(const int* ids);
     void MoveSelectedClipToTop(int id);
+    // The clip's own level in dB (and of its loop flag, for a valid clip), heard
+    // at once on a playing clip.
+    void SetSoundClipVolume(unsigned long id, signed char dB);
+    void SetSoundClipLoop(unsigned long id, bool on);
+    void EvSoundClipVolumeUpdated(unsigned long id);
+    void EvSoundClipLoopUpdated(unsigned long id);
+    // Plays the clip at the tempo of the deck at its sync position (once: later
+    // tempo changes of the deck are not followed) and, while it plays, moves it
+    // so that its beats fall on the deck's. SoundClipList::SyncResult.
+    int EvSoundClipSync(unsigned long id);
+    // Back to rate 1.0 at the same fraction of the clip.
+    void EvSoundClipUnSync(unsigned long id);
+    // A synced clip is synced again with the new tempo stage.
+    void EvSoundClipPitchLock(unsigned long id, bool on);
+    bool IsSoundClipDeckSyncValid(unsigned long id, DJDeckPosition position) const;
 
     // --- Microphone ---
     DJMicrophone& GetMicrophone() { return microphone; }
@@ -277,6 +298,9 @@ private:
     int FramesAheadOfDevice();
     void UpdateSoundClipVolume();
     void ReportRecordingFailure(const std::string& message);
+    // Tells the listener at once about audio lost since the last report, and
+    // once about a file that fails while it is written. Main thread.
+    void CheckRecordingLoss();
     // Stops output (after taking back the recorder's share) or resyncs, as what
     // still plays asks. Called with the lock held; releases it.
     void ResyncOrStopLocked();
@@ -326,4 +350,10 @@ private:
     bool crossFadeChanged = false;
     bool outputVolumeChanged = false;
     int midiScratchTargets[2] = {0, 0};
+    long reportedLostFrames = 0;
+    bool reportedSinkFailure = false;
+
+protected:
+    // The sink the recorder writes the file through: the file's own.
+    virtual LSoundSink RecordingSink(const LSoundSink& fileSink) { return fileSink; }
 };

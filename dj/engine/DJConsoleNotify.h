@@ -25,6 +25,10 @@ public:
     // A recording of the master mix could not start; the message says why and
     // names the file (it is valid during the call only).
     virtual void djcntfRecordingFailed(const char* /*message*/) {}
+    // Audio of the running recording was lost: the file could not be written as
+    // fast as the mix played for longer than the recorder can hold. seconds is
+    // the total lost so far; sent as soon as more is lost, and at the end.
+    virtual void djcntfRecordingLost(double /*seconds*/) {}
 
 protected:
     ~DJConsoleNotify() = default;

@@ -99,6 +99,8 @@ void DJConsole::tmntfTimer()
         ResyncIfRunning();
         outputVolumeChanged = false;
     }
+    if (recorder.IsEnabled())
+        CheckRecordingLoss();
     ArmTimer(kTimerPeriodMs);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DJDeck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -153,12 +154,16 @@ bool SoundClipList::Deactivate(unsigned long id)
 }
 
 bool SoundClipList::PlaceOnMixer(unsigned long id, LAudioMixer& mixer, const DJOutputRoutes& routes,
-                                 LdB<signed char> masterVolume, LdB<signed char> headphoneVolume)
+                                 LdB<signed char> masterVolume, LdB<signed char> headphoneVolume,
+                                 const DJDeck* syncTo)
 {
     SoundClip* c = Get(id);
     if (!c || !c->active || !c->IsValid())
         return false;
-    mixer.AddSource(c->OpenSource(), c->MixerInput());
+    LSoundSource& source = c->OpenSource();
+    if (syncTo)
+        c->Seek(std::max(0, CalculateClipBeatSyncPosition(*c, *syncTo, 0)));
+    mixer.AddSource(source, c->MixerInput());
     ConfigureMixerChannels(*c, mixer, routes, masterVolume, headphoneVolume);
     return true;
 }

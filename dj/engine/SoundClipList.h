@@ -45,9 +45,11 @@ public:
     bool Activate(unsigned long id);
     bool Deactivate(unsigned long id);
     // The clip's play source on its mixer input with its routes and gains; false
-    // for an inactive or invalid clip.
+    // for an inactive or invalid clip. With a deck to sync to, the clip starts
+    // where its beats fall on the deck's.
     bool PlaceOnMixer(unsigned long id, LAudioMixer& mixer, const DJOutputRoutes& routes,
-                      LdB<signed char> masterVolume, LdB<signed char> headphoneVolume);
+                      LdB<signed char> masterVolume, LdB<signed char> headphoneVolume,
+                      const DJDeck* syncTo = nullptr);
     // Removes the input and rewinds the clip.
     void TakeOffMixer(unsigned long id, LAudioMixer& mixer);
     void ConfigureMixerChannels(const SoundClip& clip, LAudioMixer& mixer, const DJOutputRoutes& routes,

@@ -15,7 +15,7 @@ constexpr int kRingChannels = 2;
 }
 
 VRecorder::VRecorder(int ringSamples, int backlogSamples)
-    : ringSize(ringSamples + 1), ring(static_cast<size_t>(ringSamples) + 1, 0), blockBuffer(kWorkSamples, 0),
+    : ringSize(ringSamples + 1), blockBuffer(kWorkSamples, 0),
       stereoBuffer(kWorkSamples, 0), fadeBuffer(kWorkSamples, 0), savedTail(kWorkSamples, 0),
       sinkBuffer(kWorkSamples * 2, 0), backlog(backlogSamples)
 {
@@ -47,8 +47,14 @@ void VRecorder::SetRecordChannels(int left, int right)
 void VRecorder::Enable(bool on)
 {
     if (on) {
+        // Megabytes: allocated here, on the main thread, and only once a
+        // recording is made; the feeder touches the ring only while enabled.
+        if (ring.empty())
+            ring.assign(static_cast<size_t>(ringSize), 0);
         // A seam of an earlier recording must not fade into this one.
         fadePending = false;
+        lostFrames = 0;
+        sinkFailed = false;
         enabled = true;
         Start(kRecorderPriority);
         return;
@@ -65,9 +71,16 @@ int VRecorder::RingUsed() const
 
 void VRecorder::Write(const int* samples, int frames, unsigned char channels)
 {
-    if (!enabled.load() || frames <= 0)
+    if (!enabled.load() || channels == 0)
         return;
-    frames = std::min(frames, kWorkSamples / kRingChannels);
+    // A player may pull more than the work buffers hold at once: every frame counts.
+    constexpr int kMostFrames = kWorkSamples / kRingChannels;
+    for (int done = 0; done < frames; done += kMostFrames)
+        WriteBlock(samples + static_cast<long>(done) * channels, std::min(kMostFrames, frames - done), channels);
+}
+
+void VRecorder::WriteBlock(const int* samples, int frames, unsigned char channels)
+{
     if (channels != kRingChannels) {
         // A wider mix (headphones on the same device): pick the master's two channels.
         const int left = (recordLeft >= 0 && recordLeft < channels) ? recordLeft : 0;
@@ -102,7 +115,9 @@ void VRecorder::Write(const int* samples, int frames, unsigned char channels)
     if (free < 0)
         free += ringSize;
     if (total >= free) {
-        droppedBlocks.fetch_add(1);
+        // The writer has been stalled for longer than the ring holds: the block is
+        // lost, and the console tells the user how much.
+        lostFrames.fetch_add(frames);
         return;
     }
     int w = writeIndex.load();
@@ -142,8 +157,10 @@ void VRecorder::ReadRing(int* buffer, int frames)
     const int take = std::min(wanted, RingUsed());
     int r = readIndex.load();
     const int first = std::min(take, ringSize - r);
-    std::memcpy(buffer, ring.data() + r, sizeof(int) * first);
-    std::memcpy(buffer + first, ring.data(), sizeof(int) * (take - first));
+    if (take > 0) {
+        std::memcpy(buffer, ring.data() + r, sizeof(int) * first);
+        std::memcpy(buffer + first, ring.data(), sizeof(int) * (take - first));
+    }
     // An empty ring gives silence, never the buffer's stale contents.
     std::fill(buffer + take, buffer + wanted, 0);
     r += take;
@@ -159,9 +176,13 @@ void VRecorder::MakeThreadSource()
     source = LSPPeakLimit(kPeakCeiling16Bit).OpenSource(ringSource);
 }
 
-void VRecorder::WriteToSink(int frames)
+void VRecorder::ReadBlock(int frames)
 {
     source.Read(blockBuffer.data(), frames);
+}
+
+void VRecorder::WriteBlockToSink(int frames)
+{
     const int sinkChannels = sink.GetChannels();
     const int* out = blockBuffer.data();
     if (sinkChannels != kRingChannels) {
@@ -175,6 +196,8 @@ void VRecorder::WriteToSink(int frames)
     }
     sink.Write(out, frames);
     framesToFile += frames;
+    if (sink.Error() || fileSink.Error())
+        sinkFailed = true;
 }
 
 void VRecorder::ThreadFunction()
@@ -184,11 +207,19 @@ void VRecorder::ThreadFunction()
         MakeThreadSource();
     }
     while (!IsToStop()) {
-        {
-            LRecursiveMutexLocker lock(mutex);
-            dataWritten.Reset();
-            while (RingUsed() > backlog + kWorkSamples && !IsToStop())
-                WriteToSink(kFileBlockFrames);
+        bool more = true;
+        while (more && !IsToStop()) {
+            {
+                LRecursiveMutexLocker lock(mutex);
+                dataWritten.Reset();
+                more = RingUsed() > backlog + kWorkSamples;
+                if (more)
+                    ReadBlock(kFileBlockFrames);
+            }
+            // The sink may stall (a slow disk, a starved encoder): never while
+            // holding the mutex, which a resync on the main thread takes.
+            if (more)
+                WriteBlockToSink(kFileBlockFrames);
         }
         ProcessWaitSignal(dataWritten, kIdleWaitMs);
     }
@@ -196,8 +227,7 @@ void VRecorder::ThreadFunction()
 
 bool VRecorder::Stop()
 {
-    if (enabled.load())
-        Enable(false);
+    Enable(false);
     LRecursiveMutexLocker lock(mutex);
     if (source.Error() || source.GetChannels() != kRingChannels)
         MakeThreadSource();
@@ -208,7 +238,8 @@ bool VRecorder::Stop()
     long remaining = RingUsed() / kRingChannels + std::max(0L, held);
     while (remaining > 0) {
         const int b = static_cast<int>(std::min<long>(remaining, kFileBlockFrames));
-        WriteToSink(b);
+        ReadBlock(b);
+        WriteBlockToSink(b);
         remaining -= b;
     }
     // A rate converter hands on what it still holds when it goes; then an MP3

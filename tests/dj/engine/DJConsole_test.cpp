@@ -24,9 +24,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,6 +56,7 @@ public:
         levelsFrom.push_back(int(position));
     }
     void djcntfRecordingFailed(const char* message) override { recordingFailures.push_back(message); }
+    void djcntfRecordingLost(double seconds) override { lostSeconds.push_back(seconds); }
     void djcntfStop() override { ++stops; }
     void djcntfDeckPitchUpdate(DJDeck&) override { ++pitchUpdates; }
     void djcntfFreeSlave(DJDeck&) override { ++freed; }
@@ -61,6 +65,7 @@ public:
     std::vector<unsigned long> clipsEnded;
     std::vector<int> levelsFrom;
     std::vector<std::string> recordingFailures;
+    std::vector<double> lostSeconds;
 };
 
 // Power of one frequency over frames [from, from + n) of a mono signal.
@@ -623,6 +628,121 @@ TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyn
     EXPECT_EQ(differing, 0u);
 }
 
+// The file's sink behind a gate, held from the start as a stalled disk holds
+// the recorder's writer.
+class GatedSink : public LSoundSinkBase {
+public:
+    explicit GatedSink(const LSoundSink& file)
+        : LSoundSinkBase(file.GetSampleRate(), file.GetChannels()), file(file)
+    {
+    }
+    int Write(const int* buffer, int frames) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            opened.wait(lock, [&] { return !held; });
+        }
+        const int taken = file.Write(buffer, frames);
+        framesWritten += taken;
+        errorFlags = file->GetErrorFlags();
+        return taken;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        opened.notify_all();
+    }
+
+private:
+    LSoundSink file;
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool held = true;
+};
+
+// A file whose disk is full: every write fails.
+class FullDiskSink : public LSoundSinkBase {
+public:
+    explicit FullDiskSink(const LSoundSink& file) : LSoundSinkBase(file.GetSampleRate(), file.GetChannels()) {}
+    int Write(const int*, int) override
+    {
+        errorFlags |= kSinkErrorBit;
+        return 0;
+    }
+};
+
+class GatedRecordingConsole : public DJConsole {
+public:
+    explicit GatedRecordingConsole(bool diskFull = false) : diskFull(diskFull) {}
+    GatedSink* gate = nullptr;
+
+protected:
+    LSoundSink RecordingSink(const LSoundSink& fileSink) override
+    {
+        if (diskFull)
+            return LSoundSink(new FullDiskSink(fileSink));
+        gate = new GatedSink(fileSink);
+        return LSoundSink(gate);
+    }
+
+private:
+    bool diskFull;
+};
+
+TEST_F(ConsoleTest, AudioLostToAStalledDiskIsReportedAtOnceAndByStopRecording)
+{
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "stalled"));
+    auto* gated = new GatedRecordingConsole;
+    console.reset(gated);
+    console->SetNotify(&listener);
+    console->AddDeck(kDeckA);
+    const std::string a = MakeTrack("noise", NoiseTrack(kRate * 50, 9), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->StartRecording());
+    ASSERT_NE(gated->gate, nullptr);
+
+    long lost = 0;
+    size_t heardWhenLost = 0;
+    for (int half = 0; half < 90 && lost == 0; ++half) {
+        Hear(kRate / 2);
+        if (half == 10) {
+            // A live change while the writer is stuck on the disk: the resync
+            // must not wait for it.
+            console->SetCrossFadePosition(40);
+        }
+        lost = console->GetRecordingLostFrames();
+        heardWhenLost = Now();
+        console->tmntfTimer();
+        if (lost == 0)
+            ASSERT_TRUE(listener.lostSeconds.empty());
+    }
+    ASSERT_GT(lost, 0) << "the stall outlasted the recorder";
+    ASSERT_FALSE(listener.lostSeconds.empty()) << "the listener is told with the next timer run";
+    EXPECT_GT(listener.lostSeconds.back(), 0.0);
+    EXPECT_GE(heardWhenLost, size_t(18 * kRate)) << "the recorder rides out a long stall first";
+    EXPECT_TRUE(listener.recordingFailures.empty());
+
+    Hear(kRate);
+    gated->gate->Release();
+    EXPECT_FALSE(console->StopRecording()) << "a recording with a hole is not reported as complete";
+    EXPECT_TRUE(console->IsOutputRunning());
+    ASSERT_FALSE(listener.lostSeconds.empty());
+    EXPECT_DOUBLE_EQ(listener.lostSeconds.back(), double(console->GetRecordingLostFrames()) / kRate)
+        << "the final report gives the whole loss";
+    EXPECT_GT(console->GetRecordingLostFrames(), lost);
+    // What was written is kept under the file's own name.
+    const std::string path = (folder.folder / "stalled.wav").string();
+    LSoundSource back = LWaveFile::OpenSource(path.c_str());
+    ASSERT_FALSE(back.Error());
+    EXPECT_GE(back.GetEndSample(), 20 * kRate);
+}
+
 TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReported)
 {
     constexpr double kClipHz = 1000;
@@ -668,6 +788,186 @@ TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReporte
     console->StopPlayingClip(0);
     EXPECT_FALSE(console->IsOutputRunning());
     EXPECT_EQ(listener.clipsEnded.size(), 1u) << "a clip stopped by hand is not reported as ended";
+}
+
+TEST_F(ConsoleTest, AFileThatFailsWhileWrittenIsReportedOnceAtOnceAndKeepsItsTemporaryName)
+{
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "full"));
+    console.reset(new GatedRecordingConsole(true));
+    console->SetNotify(&listener);
+    console->AddDeck(kDeckA);
+    const std::string a = MakeTrack("noise", NoiseTrack(kRate * 12, 4), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->StartRecording());
+    // The writer keeps about 3 s back, so the first write comes after that.
+    for (int half = 0; half < 16 && listener.recordingFailures.empty(); ++half)
+        Hear(kRate / 2);
+    ASSERT_EQ(1u, listener.recordingFailures.size()) << "told while recording";
+    EXPECT_NE(listener.recordingFailures[0].find("full.wav"), std::string::npos) << listener.recordingFailures[0];
+    Hear(kRate);
+    EXPECT_EQ(1u, listener.recordingFailures.size()) << "told once";
+    EXPECT_FALSE(console->StopRecording());
+    EXPECT_TRUE(console->IsOutputRunning());
+    const std::string path = (folder.folder / "full.wav").string();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + VRecordingFile::kPartialSuffix)) << "what was written stays";
+}
+
+TEST_F(ConsoleTest, AClipsVolumeAndLoopChangesAreHeardAtOnce)
+{
+    constexpr double kClipHz = 1000;
+    std::vector<int16_t> tone(size_t(kRate) * 2);
+    for (int f = 0; f < kRate; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.3 * 32767 * std::sin(2 * M_PI * kClipHz * f / kRate)));
+    const std::string clip = MakeTrack("tone", tone, false);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    auto level = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 16, kRate / 16, kClipHz)); };
+
+    // Each level is taken a quarter second after the change, past the player's fade.
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    Hear(kRate / 4);
+    const double full = level();
+    ASSERT_GT(full, 0.0);
+    console->SetSoundClipVolume(0, -12);
+    Hear(kRate / 4);
+    EXPECT_NEAR(level() / full, std::pow(10.0, -12 / 20.0), 0.02) << "the clip's own level, without a master change";
+    console->SetSoundClipVolume(0, 0);
+    Hear(kRate / 4);
+    EXPECT_NEAR(level() / full, 1.0, 0.02);
+
+    // Looped while it plays, the one-second clip goes on past its end ...
+    console->SetSoundClipLoop(0, true);
+    Hear(kRate * 2);
+    EXPECT_TRUE(listener.clipsEnded.empty());
+    EXPECT_TRUE(console->GetSoundClips().IsActive(0));
+    EXPECT_NEAR(level() / full, 1.0, 0.02) << "the loop is heard";
+    // ... and, no longer looped, ends within a second, taking output with it.
+    console->SetSoundClipLoop(0, false);
+    Hear(kRate * 2);
+    EXPECT_EQ(listener.clipsEnded, std::vector<unsigned long>{0});
+    EXPECT_FALSE(console->IsOutputRunning());
+}
+
+TEST_F(ConsoleTest, ShutdownMarksClipsStoppedAndFinishesARunningRecording)
+{
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "last"));
+    const std::string clip = MakeTrack("noise", NoiseTrack(kRate * 4, 2), false);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    ASSERT_TRUE(console->StartRecording());
+    Hear(kRate / 2);
+    console->Shutdown();
+    EXPECT_FALSE(console->IsOutputRunning());
+    EXPECT_FALSE(console->GetSoundClips().IsActive(0));
+    EXPECT_FALSE(console->IsRecording());
+    LSoundSource back = LWaveFile::OpenSource((folder.folder / "last.wav").string().c_str());
+    ASSERT_FALSE(back.Error()) << "the recording has its own name";
+    EXPECT_GE(back.GetEndSample(), kRate / 4);
+}
+
+TEST_F(ConsoleTest, ASyncedClipPlaysOnTheDecksBeatsAtTheirTempoAndUnsyncedAtItsOwn)
+{
+    constexpr int kClipFirstBeat = 2205;
+    constexpr double kClipClickHz = 5000;
+    const double ratio = double(kBeatA) / kBeatB;  // a 120 BPM clip on a 100 BPM deck
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 40, kBeatB, kFirstBeatA, kClickHzA, 0), false);
+    const std::string clipPath = MakeTrack("clip", ClickTrack(kRate * 12, kBeatA, kClipFirstBeat, kClipClickHz, 0), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clipPath.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clipPath.c_str()));
+    SoundClip& clip = *console->GetSoundClips().Get(0ul);
+
+    // Sync codes on a clip that does not play.
+    struct Case {
+        const char* what;
+        double clipBPM;
+        DJDeckPosition deck;
+        int deckBeat;
+        int result;
+    };
+    const Case cases[] = {
+        {"no such deck", 120, DJDeckPosition(7), kBeatB, SoundClipList::kSyncOutOfRange},
+        {"the clip has no BPM", 0, kDeckA, kBeatB, SoundClipList::kSyncNoBPM},
+        {"the deck has no BPM", 120, kDeckB, kBeatB, SoundClipList::kSyncNoBPM},
+        {"a 50 BPM deck is too slow", 120, kDeckA, kBeatB * 2, SoundClipList::kSyncOutOfRange},
+        {"a 100 BPM deck", 120, kDeckA, kBeatB, SoundClipList::kSynced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(A().Load(a.c_str(), c.deckBeat, kFirstBeatA));
+        A().SetBPM(60.0 * kRate / c.deckBeat, kFirstBeatA);
+        clip.SetBPM(c.clipBPM, kClipFirstBeat);
+        clip.syncDeck = c.deck;
+        EXPECT_EQ(c.result, console->EvSoundClipSync(0));
+        EXPECT_EQ(c.result == SoundClipList::kSynced, clip.synced);
+        EXPECT_EQ(c.result == SoundClipList::kSynced,
+                  console->IsSoundClipDeckSyncValid(0, c.deck) && c.clipBPM > 1);
+    }
+    EXPECT_NEAR(clip.rate, ratio, 1e-12);
+    EXPECT_EQ(console->EvSoundClipSync(5), SoundClipList::kSyncNoClip);
+
+    // The clip's clicks fall on the deck's, at the deck's tempo ...
+    // ... and sound at clipClickHz, not at otherHz.
+    auto expectOnTheDeckBeats = [&](double clipClickHz, double otherHz, const char* stage) {
+        const std::vector<double> heard(left.end() - kRate * 2, left.end());
+        EXPECT_GT(Goertzel(heard, 0, heard.size(), clipClickHz), 4 * Goertzel(heard, 0, heard.size(), otherHz))
+            << stage << ": the clip's pitch";
+        const std::vector<int> onDeck = Onsets(heard, kClickHzA);
+        const std::vector<int> onClip = Onsets(heard, clipClickHz);
+        ASSERT_GE(onClip.size(), 3u) << stage;
+        for (int tc : onClip) {
+            int nearest = 1 << 30;
+            for (int td : onDeck)
+                nearest = std::min(nearest, std::abs(td - tc));
+            EXPECT_LE(nearest, kPeriodFrames) << stage << ": the clip's beat at " << tc << " is off the deck's by " << nearest;
+        }
+        EXPECT_NEAR(onClip[2] - onClip[1], kBeatB, 64) << stage;
+    };
+    A().Play();
+    Hear(kRate + kRate / 3);
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    Hear(kRate * 2);
+    expectOnTheDeckBeats(kClipClickHz * ratio, kClipClickHz, "started synced");
+
+    // Pitch lock keeps the clip's pitch and its place on the beats.
+    console->EvSoundClipPitchLock(0, true);
+    EXPECT_TRUE(clip.pitchLock);
+    Hear(kRate * 2 + kRate / 4);
+    expectOnTheDeckBeats(kClipClickHz, kClipClickHz * ratio, "pitch locked");
+    console->EvSoundClipPitchLock(0, false);
+    Hear(kRate);
+
+    // Unsynced, the clip plays on at its own tempo and pitch, from the place heard:
+    // its clicks come when the rest of the beat heard at the unsync has played.
+    const size_t unsyncAt = Now();
+    const std::vector<int> clicksBefore =
+        Onsets(std::vector<double>(left.end() - kBeatB, left.end()), kClipClickHz * ratio);
+    ASSERT_FALSE(clicksBefore.empty());
+    const double restOfBeat = kBeatA - (kBeatB - clicksBefore.back()) * ratio;
+    console->EvSoundClipUnSync(0);
+    EXPECT_FALSE(clip.synced);
+    EXPECT_EQ(clip.rate, 1.0);
+    Hear(kRate * 2);
+    const std::vector<double> heard(left.begin() + long(unsyncAt) + kRate / 2, left.end());
+    const std::vector<int> onClip = Onsets(heard, kClipClickHz);
+    ASSERT_GE(onClip.size(), 3u);
+    EXPECT_GT(Goertzel(heard, 0, heard.size(), kClipClickHz), 4 * Goertzel(heard, 0, heard.size(), kClipClickHz * ratio))
+        << "the clip's own pitch";
+    double offGrid = std::fmod(onClip[0] + kRate / 2 - restOfBeat, double(kBeatA));
+    if (offGrid > kBeatA / 2)
+        offGrid -= kBeatA;
+    EXPECT_LE(std::fabs(offGrid), 2 * kPeriodFrames) << "the clip plays on from the place heard";
+    EXPECT_NEAR(onClip[2] - onClip[1], kBeatA, 64) << "the clip's own tempo";
 }
 
 TEST_F(ConsoleTest, TheMainPlayerOpensTheDeviceNamedInTheSettingsOrTheDefault)

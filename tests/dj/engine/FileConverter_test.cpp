@@ -249,7 +249,12 @@ TEST_F(ConversionTest, BusyConverterRefusesStopLeavesNoFileAndDeckCanChange)
     EXPECT_FALSE(converter.ConvertFileForDeck(other.c_str(), handler, kDeckB, 2, nullptr));
     enginetest::DeliverQueued();
     converter.SetDeck(kDeckB);
-    ASSERT_TRUE(WaitUntil([&] { return ProgressReports().size() >= 2; }));
+    // Reports posted before the change still name deck A; wait for the first one
+    // the running conversion sends after it.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<Progress> progress = ProgressReports();
+        return !progress.empty() && progress.back().deck == kDeckB;
+    }));
     converter.StopConverting();
     ASSERT_TRUE(WaitUntil([&] { return !DoneReports().empty(); }));
     const Done done = DoneReports()[0];

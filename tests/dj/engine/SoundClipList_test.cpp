@@ -149,3 +149,31 @@ TEST(ClipBeats, NextBeatFollowsRateAndOffset)
 }
 
 } // namespace
+
+namespace {
+
+// A clip half-way through at the synced rate is half-way through at rate 1.0.
+TEST_F(Clips, UnsyncKeepsTheFractionOfTheClip)
+{
+    SoundClip clip;
+    ASSERT_TRUE(clip.SetSoundClip(clipPath.c_str()));
+    const int end = clip.fileSource.GetEndSample();
+    struct Case {
+        double rate;
+        double fraction;
+        int lag;
+    };
+    for (const Case& c : {Case{22050.0 / 26460.0, 0.5, 0}, Case{1.25, 0.25, 0}, Case{0.8, 0.75, 1000}}) {
+        SCOPED_TRACE(c.rate);
+        clip.rate = c.rate;
+        LSoundSource& source = clip.OpenSource();
+        const int played = int(end / c.rate * c.fraction);
+        source.Seek(played + c.lag);
+        EXPECT_NEAR(SoundClipList::UnsyncPosition(clip, c.lag), end * c.fraction, 2);
+    }
+    clip.rate = 1.0;
+    clip.OpenSource().Seek(0);
+    EXPECT_EQ(0, SoundClipList::UnsyncPosition(clip, 0));
+}
+
+} // namespace

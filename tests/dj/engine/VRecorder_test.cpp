@@ -1,6 +1,7 @@
 // The mix recorder: what it writes equals what the output device heard, across
-// resyncs, in every format; the file's name, temporary name and errors; a full
-// ring is counted; a wider mix gives the master's two channels.
+// resyncs, in every format; the file's name, temporary name and errors; a
+// stalled sink loses nothing for seconds and a longer stall is counted; a wider
+// mix gives the master's two channels.
 #include "LFile.h"
 #include "LUserSetting.h"
 #include "VRecorder.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -163,18 +167,134 @@ TEST_F(Recorder, FileHoldsWhatWasHeardAcrossResyncs)
     }
 }
 
-TEST_F(Recorder, AFullRingIsCountedNotSilentlyLost)
+// A sink in memory that can be held, as a busy disk or a starved encoder holds
+// the writer: Write blocks while held and says so through `stalled`.
+class StallingSink : public LSoundSinkBase {
+public:
+    StallingSink() : LSoundSinkBase(44100, 2) {}
+    int Write(const int* buffer, int frames) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (held) {
+            stalled = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !held; });
+        }
+        samples.insert(samples.end(), buffer, buffer + frames * 2);
+        framesWritten += frames;
+        return frames;
+    }
+    void Hold()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = true;
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = false;
+        changed.notify_all();
+    }
+    // Waits until the writer is blocked in Write.
+    bool WaitStalled()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return stalled; });
+    }
+    std::vector<int> samples; // read after the recorder has stopped
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool stalled = false;
+};
+
+TEST_F(Recorder, AFiveSecondStallOfTheSinkLosesNoFrame)
 {
-    VRecorder small(4096, 1024);
-    VRecordingFile file;
-    ASSERT_EQ(VRecordingFile::kOpened, file.Open(home.Path("full.wav")));
-    small.SetRecordingSink(file.GetSink());
-    small.Enable(true);
-    std::vector<int> block(2048, 16);
-    for (int i = 0; i < 4; ++i)
-        small.Write(block.data(), 1024, 2);
-    EXPECT_GE(small.GetDroppedBlocks(), 1);
-    EXPECT_TRUE(file.Finish(small.Stop()));
+    auto* stalling = new StallingSink;
+    const LSoundSink sink(stalling);
+    ASSERT_TRUE(recorder.SetRecordingSink(sink));
+    stalling->Hold();
+    recorder.Enable(true);
+    MiniPlayer mini(recorder, 2);
+    std::mt19937 random(11);
+    // 3 s of backlog the writer keeps anyway, then 5 s more with the writer stuck,
+    // resyncs included (a resync must not wait for the stalled writer).
+    bool waited = false;
+    while (mini.heard.size() < size_t(2 * 8 * 44100)) {
+        while (mini.Lag() < 4096)
+            mini.Feed(1024);
+        mini.Play(256 + static_cast<int>(random() % 512));
+        if (random() % 23 == 0)
+            mini.Resync();
+        if (!waited && mini.heard.size() > size_t(2 * 4 * 44100)) {
+            ASSERT_TRUE(stalling->WaitStalled());
+            waited = true;
+        }
+    }
+    EXPECT_EQ(0, recorder.GetLostFrames());
+    stalling->Release();
+    recorder.StopTaking();
+    recorder.Resync(mini.Lag());
+    EXPECT_TRUE(recorder.Stop());
+    EXPECT_EQ(0, recorder.GetLostFrames());
+    ASSERT_EQ(mini.heard.size(), stalling->samples.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < mini.heard.size(); ++i)
+        differing += std::abs(mini.heard[i] - stalling->samples[i]) > 16;
+    EXPECT_EQ(0u, differing) << "every frame heard is in the file";
+}
+
+TEST_F(Recorder, ALongerStallLosesOnlyTheNewestAudioAndCountsIt)
+{
+    constexpr long kFedFrames = 30L * 44100;
+    auto* stalling = new StallingSink;
+    const LSoundSink sink(stalling);
+    ASSERT_TRUE(recorder.SetRecordingSink(sink));
+    stalling->Hold();
+    recorder.Enable(true);
+    LSoundSource tap(new VRecorderSource(LSoundSource(new GridRamp(2)), &recorder));
+    std::vector<int> block(2 * 1024);
+    long fed = 0;
+    for (; fed < 4L * 44100; fed += 1024)
+        tap.Read(block.data(), 1024);
+    ASSERT_TRUE(stalling->WaitStalled());
+    for (; fed < kFedFrames; fed += 1024)
+        tap.Read(block.data(), 1024);
+    const long lost = recorder.GetLostFrames();
+    EXPECT_GT(lost, 0) << "the loss is known while recording, not only at the end";
+    EXPECT_LE(lost, fed - VRecorder::kStallSeconds * 44100L) << "the ring holds at least 20 s beyond the backlog";
+    stalling->Release();
+    recorder.StopTaking();
+    EXPECT_TRUE(recorder.Stop()) << "what was written, was written";
+    EXPECT_EQ(lost, recorder.GetLostFrames());
+    const long kept = long(stalling->samples.size() / 2);
+    EXPECT_EQ(fed, kept + lost) << "every frame is either in the file or counted as lost";
+    // The oldest audio is kept in order; what is lost is the newest.
+    long wrong = 0;
+    for (long f = 0; f < kept; ++f)
+        wrong += stalling->samples[size_t(f) * 2] != GridRamp::ValueAt(f, 0);
+    EXPECT_EQ(0, wrong);
+}
+
+TEST_F(Recorder, ABlockLargerThanTheWorkBuffersIsRecordedWhole)
+{
+    auto* memory = new StallingSink;
+    const LSoundSink sink(memory);
+    ASSERT_TRUE(recorder.SetRecordingSink(sink));
+    recorder.Enable(true);
+    // Four channels go through the channel picking, which works in blocks.
+    recorder.SetRecordChannels(2, 3);
+    LSoundSource tap(new VRecorderSource(LSoundSource(new GridRamp(4)), &recorder));
+    constexpr int kFrames = 3 * VRecorder::kWorkSamples + 100;
+    std::vector<int> block(size_t(kFrames) * 4);
+    tap.Read(block.data(), kFrames);
+    recorder.StopTaking();
+    EXPECT_TRUE(recorder.Stop());
+    ASSERT_EQ(size_t(kFrames) * 2, memory->samples.size());
+    for (int f = 0; f < kFrames; f += 1013)
+        EXPECT_EQ(GridRamp::ValueAt(f, 3), memory->samples[size_t(f) * 2 + 1]) << f;
 }
 
 TEST_F(Recorder, WiderMixRecordsTheMasterChannels)
