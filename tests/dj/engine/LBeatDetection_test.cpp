@@ -71,7 +71,7 @@ TEST(LBeatDetection, HopWindowAndBinTempos)
     LProcessSoundSourceBPMDetectionData record;
     struct Case {
         int rate, hop, window;
-    } cases[] = {{44100, 17, 4410}, {48000, 19, 4800}, {22050, 8, 2205}};
+    } cases[] = {{44100, 17, 4403}, {48000, 19, 4788}, {22050, 8, 2200}}; // whole hops of about 100 ms
     for (const Case& c : cases) {
         LBeatDetection d(record, LSoundSource(new MemorySource({}, c.rate, 1)));
         EXPECT_EQ(d.GetHop(), c.hop);
@@ -83,19 +83,80 @@ TEST(LBeatDetection, HopWindowAndBinTempos)
     EXPECT_GT(d.BinTempo(50, 32768), 180);
 }
 
-TEST(LBeatDetection, StopDuringBand7KeepsBands0To6)
+TEST(LBeatDetection, StopsKeepOnlyWholeBands)
 {
-    struct StopAtBand : LProcessInterfaceVoid {
+    struct StopAt : LProcessInterfaceVoid {
         LProcessSoundSourceBPMDetectionData* record;
-        bool IsToStop() override { return record->progress.load() >= 0.35; }
-    } job;
-    LProcessSoundSourceBPMDetectionData record;
-    job.record = &record;
-    record.source = MakeTrack({120, 20, 0, 0});
-    EXPECT_EQ(kProcessStopped, Process(job, record));
-    ASSERT_FALSE(record.beats.IsEmpty());
-    for (const LBeat* b = record.beats.GetFirst(); b; b = b->next)
-        EXPECT_LE(b->band, 6);
+        double progress;
+        bool IsToStop() override { return record->progress.load() >= progress; }
+    };
+    // During the pass over the track nothing is kept; while onsets are
+    // picked, a stop before band 7 keeps bands 0-6.
+    struct Case {
+        double progress;
+        int lastBand;
+    } cases[] = {{0.2, -1}, {0.505, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        LProcessSoundSourceBPMDetectionData record;
+        StopAt job;
+        job.record = &record;
+        job.progress = c.progress;
+        record.source = MakeTrack({120, 20, 0, 0});
+        EXPECT_EQ(kProcessStopped, Process(job, record));
+        EXPECT_EQ(record.beats.IsEmpty(), c.lastBand < 0);
+        int last = -1;
+        for (const LBeat* b = record.beats.GetFirst(); b; b = b->next)
+            last = std::max(last, b->band);
+        EXPECT_EQ(last, c.lastBand);
+    }
+}
+
+// Click tracks and drum patterns with hats on the off-beats, slow tempos
+// (which detectors like to double) to fast ones and fractional ones: the tempo
+// within 0.05 BPM and the first beat on the click within 5 ms, on the kick
+// (not the hat) within 10 ms.
+TEST(LBeatDetection, TempoAndFirstBeatOfClicksAndDrums)
+{
+    using beattracks::Beats;
+    using beattracks::Pattern;
+    const Beats cases[] = {
+        {Pattern::Clicks, 70, 0.25},     {Pattern::Clicks, 88.8, 0},   {Pattern::Clicks, 121.1, 1.3},
+        {Pattern::Clicks, 150.7, 0.05},  {Pattern::Clicks, 180, 0.6},  {Pattern::Drums, 70, 0.2},
+        {Pattern::Drums, 76.5, 1},       {Pattern::Drums, 93.3, 0},    {Pattern::Drums, 121.1, 0.7},
+        {Pattern::Drums, 128, 2.1},      {Pattern::Drums, 140, 0.03},  {Pattern::Drums, 174.4, 0.4},
+        {Pattern::Drums, 180, 0},        {Pattern::Drums, 126, 0.1, 20, 48000},
+    };
+    for (const Beats& t : cases) {
+        const bool clicks = t.pattern == Pattern::Clicks;
+        SCOPED_TRACE(testing::Message() << (clicks ? "clicks " : "drums ") << t.bpm << " BPM, first beat at "
+                                        << t.intro << " s, " << t.rate << " Hz");
+        LProcessSoundSourceBPMDetectionData record;
+        ASSERT_EQ(kProcessDone, Detect(beattracks::MakeBeats(t), record));
+        EXPECT_NEAR(record.bpm, t.bpm, 0.05);
+        const double period = 60.0 * t.rate / t.bpm;
+        const double first = std::fmod(beattracks::BeatSample(t, 0), period);
+        double miss = std::fabs(record.offset - first);
+        miss = std::min(miss, period - miss);
+        EXPECT_LE(miss / t.rate * 1000, clicks ? 5.0 : 10.0) << "offset " << record.offset << ", first beat at " << first;
+        EXPECT_GE(record.offset, 0);
+        EXPECT_LT(record.offset, int(1.0 / record.bpm * 60 * t.rate));
+    }
+}
+
+TEST(LBeatDetection, ReportLinesKeepEveryPathOnOneLine)
+{
+    struct Case {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/music/a b.mp3", "128.000000 441 44100 /music/a b.mp3\n"},
+        {"/music/two\nlines.wav", "128.000000 441 44100 /music/two\\nlines.wav\n"},
+        {"/music/back\\slash\r\t.wav", "128.000000 441 44100 /music/back\\\\slash\\r\\t.wav\n"},
+        {"", "128.000000 441 44100 \n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatBPMLine(128, 441, 44100, c.path), c.line);
 }
 
 // The gain of a band filter for a sine, measured after it settles.
