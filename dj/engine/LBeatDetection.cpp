@@ -59,6 +59,74 @@ const BandFilter kBands[kBandCount] = {
     {nullptr, 0, 0, 50},
 };
 
+// The ten band filters side by side, one lane each (two spare lanes keep
+// the vectors whole), so the recursions of all bands overlap instead of
+// waiting on each other. Bands with two sections pass the other two through
+// unchanged. Sums the squares of every band and of the input per hop.
+struct BandFilters {
+    static constexpr int kLanes = 12;
+    alignas(64) double b0[kMaxSections][kLanes], b1[kMaxSections][kLanes], b2[kMaxSections][kLanes];
+    alignas(64) double a1[kMaxSections][kLanes], a2[kMaxSections][kLanes];
+    alignas(64) double w1[kMaxSections][kLanes] = {}, w2[kMaxSections][kLanes] = {};
+    alignas(64) double gain[kLanes] = {}, sum[kLanes] = {};
+    double monoSum = 0;
+    int inHop = 0;
+
+    BandFilters()
+    {
+        for (int l = 0; l < kLanes; ++l) {
+            const int sections = l < kFilteredBands ? kBands[l].sections : 0;
+            gain[l] = l < kFilteredBands ? kBands[l].gain : 0;
+            for (int s = 0; s < kMaxSections; ++s) {
+                const bool used = s < sections;
+                b0[s][l] = used ? kBands[l].table[s][0] : 1;
+                b1[s][l] = used ? kBands[l].table[s][1] : 0;
+                b2[s][l] = used ? kBands[l].table[s][2] : 0;
+                a1[s][l] = used ? kBands[l].table[s][3] : 0;
+                a2[s][l] = used ? kBands[l].table[s][4] : 0;
+            }
+        }
+    }
+
+    // Filters count samples; every completed hop adds one value to each of
+    // out[0..kBandCount-1] at frame onwards. Returns the hops completed.
+    // Built for AVX2 too, where the machine has it: the same operations in
+    // the same order, so the results do not depend on the machine.
+    __attribute__((target_clones("avx2", "default"))) size_t Run(const int* samples, int count, int hop,
+                                                                  float* const* out, size_t frame)
+    {
+        const size_t first = frame;
+        for (int i = 0; i < count; ++i) {
+            const double x = samples[i];
+            monoSum += x * x;
+            alignas(64) double v[kLanes];
+            for (int l = 0; l < kLanes; ++l)
+                v[l] = gain[l] * x;
+            for (int s = 0; s < kMaxSections; ++s) {
+                for (int l = 0; l < kLanes; ++l) {
+                    const double w = v[l] - a1[s][l] * w1[s][l] - a2[s][l] * w2[s][l];
+                    v[l] = b0[s][l] * w + b1[s][l] * w1[s][l] + b2[s][l] * w2[s][l];
+                    w2[s][l] = w1[s][l];
+                    w1[s][l] = w;
+                }
+            }
+            for (int l = 0; l < kLanes; ++l)
+                sum[l] += v[l] * v[l];
+            if (++inHop == hop) {
+                for (int l = 0; l < kFilteredBands; ++l)
+                    out[l][frame] = float(sum[l]);
+                for (int l = 0; l < kLanes; ++l)
+                    sum[l] = 0;
+                out[kBandMono][frame] = float(monoSum);
+                monoSum = 0;
+                inHop = 0;
+                ++frame;
+            }
+        }
+        return frame - first;
+    }
+};
+
 int LargestPowerOfTwoBits(int frames)
 {
     int bits = 0;
@@ -90,61 +158,19 @@ bool LBeatDetection::AnalyseBands(LProcessInterface& job)
     for (auto& e : energy)
         e.reset(new float[size_t(length / hop)]); // every value is written below
 
-    // The ten filters run side by side, one lane each, so the recursions of
-    // all bands overlap instead of waiting on each other; bands with two
-    // sections pass the other two through unchanged.
-    alignas(64) double b0[kMaxSections][kFilteredBands], b1[kMaxSections][kFilteredBands],
-        b2[kMaxSections][kFilteredBands], a1[kMaxSections][kFilteredBands], a2[kMaxSections][kFilteredBands];
-    alignas(64) double w1[kMaxSections][kFilteredBands] = {}, w2[kMaxSections][kFilteredBands] = {};
-    alignas(64) double gain[kFilteredBands], sum[kFilteredBands] = {};
-    for (int l = 0; l < kFilteredBands; ++l) {
-        gain[l] = kBands[l].gain;
-        for (int s = 0; s < kMaxSections; ++s) {
-            const bool used = s < kBands[l].sections;
-            b0[s][l] = used ? kBands[l].table[s][0] : 1;
-            b1[s][l] = used ? kBands[l].table[s][1] : 0;
-            b2[s][l] = used ? kBands[l].table[s][2] : 0;
-            a1[s][l] = used ? kBands[l].table[s][3] : 0;
-            a2[s][l] = used ? kBands[l].table[s][4] : 0;
-        }
-    }
-    double monoSum = 0;
+    BandFilters filters;
+    float* out[kBandCount];
+    for (int band = 0; band < kBandCount; ++band)
+        out[band] = energy[band].get();
     std::vector<int> block(size_t(kBlockSamples) * std::max<int>(1, mono.GetChannels()));
     mono.Seek(0);
-    int inHop = 0;
     size_t frame = 0;
     for (int read = 0; read < total;) {
         if (job.IsToStop())
             return false;
         const int part = std::min(kBlockSamples, total - read);
         mono.Read(block.data(), part);
-        for (int i = 0; i < part; ++i) {
-            const double x = block[size_t(i)];
-            monoSum += x * x;
-            alignas(64) double v[kFilteredBands];
-            for (int l = 0; l < kFilteredBands; ++l)
-                v[l] = gain[l] * x;
-            for (int s = 0; s < kMaxSections; ++s) {
-                for (int l = 0; l < kFilteredBands; ++l) {
-                    const double w = v[l] - a1[s][l] * w1[s][l] - a2[s][l] * w2[s][l];
-                    v[l] = b0[s][l] * w + b1[s][l] * w1[s][l] + b2[s][l] * w2[s][l];
-                    w2[s][l] = w1[s][l];
-                    w1[s][l] = w;
-                }
-            }
-            for (int l = 0; l < kFilteredBands; ++l)
-                sum[l] += v[l] * v[l];
-            if (++inHop == hop) {
-                for (int l = 0; l < kFilteredBands; ++l) {
-                    energy[l][frame] = float(sum[l]);
-                    sum[l] = 0;
-                }
-                energy[kBandMono][frame] = float(monoSum);
-                monoSum = 0;
-                inHop = 0;
-                ++frame;
-            }
-        }
+        frame += filters.Run(block.data(), part, hop, out, frame);
         read += part;
         SetProgress(kAnalysisProgress * read / total);
     }
@@ -164,7 +190,9 @@ void LBeatDetection::PickOnsets(const std::vector<double>& env, int W, int band)
     const int F = int(env.size());
     if (F <= W)
         return;
-    std::vector<double> d(size_t(F), 0.0);
+    // Reused from band to band; every value read is written first.
+    std::vector<double>& d = rises;
+    d.resize(size_t(F));
     double meanAbs = 0;
     for (int i = W; i < F; ++i) {
         d[size_t(i)] = env[size_t(i)] - env[size_t(i - W)];
@@ -232,16 +260,19 @@ bool LBeatDetection::ProcessBand(LProcessInterface& job, subband_t band)
     const int rise = std::min(int(kBands[band].riseConstant * 2.5 + 0.5), kBlockSamples / hop);
     // env[k]: the energy of samples k * hop to k * hop + window - 1; values
     // whose window runs past the end stay 0.
-    std::vector<double> env(size_t(frames), 0.0);
+    std::vector<double>& env = envelope; // reused from band to band
+    env.resize(size_t(frames));
     const int span = window / hop;
     const float* e = energy[band].get();
     double sum = 0;
     for (int j = 0; j < std::min(span, frames); ++j)
         sum += e[j];
-    for (int k = 0; k + span <= frames; ++k) {
+    int k = 0;
+    for (; k + span <= frames; ++k) {
         env[size_t(k)] = sum / window;
         sum += (k + span < frames ? double(e[k + span]) : 0.0) - e[k];
     }
+    std::fill(env.begin() + k, env.end(), 0.0);
     PickOnsets(env, rise, band);
     return true;
 }

@@ -98,6 +98,7 @@ private:
     std::vector<int> positions[kBandCount];
     std::vector<double> strengths[kBandCount];
     int bestBand = -1; // of the coarse refinement
+    std::vector<double> envelope, rises; // of the band being picked
 };
 
 // 0 done, 1 stopped, 2 failed (no usable source, or a track of 2 s or more
