@@ -33,6 +33,7 @@ constexpr double kBeatTolerance = 0.125; // of a beat, for an onset to be on it
 constexpr double kRegularFit = 0.5;
 constexpr double kFitMargin = 0.05;    // a grid other than the first must be this much better
 constexpr double kGridPeriodSlack = 0.02;
+constexpr double kRiseSpanSeconds = 0.01;
 constexpr int kFilteredBands = kBandMono;
 // Progress: the pass over the track, then picking onsets band by band.
 constexpr double kAnalysisProgress = 0.44;
@@ -550,16 +551,28 @@ double LBeatDetection::SharpestRise(const Grid& grid) const
             phase += grid.period;
         profile[size_t(std::min(bins - 1, int(phase / hop)))] += e[j];
     }
+    // The rise at a bin: the energy of the span after it less that of the
+    // span before it. Spans of about 10 ms smooth out the ripple of low notes
+    // (a 50 Hz kick rises anew every half cycle) and still put a decaying
+    // sound's rise where it begins.
+    const int span = std::clamp(int(kRiseSpanSeconds * rate / hop + 0.5), 1, bins / 4);
+    auto at = [&](int b) { return profile[size_t(((b % bins) + bins) % bins)]; };
+    double after = 0, before = 0;
     const int reach = bins / 5;
+    for (int i = 0; i < span; ++i) {
+        after += at(-reach + i);
+        before += at(-reach - 1 - i);
+    }
     double largest = -1;
     int shift = 0;
     for (int d = -reach; d <= reach; ++d) {
-        const int b = (d % bins + bins) % bins;
-        const double rise = profile[size_t(b)] - profile[size_t((b + bins - 1) % bins)];
+        const double rise = after - before;
         if (rise > largest) {
             largest = rise;
             shift = d;
         }
+        after += at(d + span) - at(d);
+        before += at(d) - at(d - span);
     }
     return double(shift) * hop;
 }

@@ -1,8 +1,9 @@
-// Beat detection on generated tracks: kick patterns with hi-hats and bass at
-// tempos from 70 to 180 BPM (fractional ones too), with swing and intros of
-// silence, must come out within 0.05 BPM with the first beat within one phase
-// step; the short-track rule, refused sources, stops, the band filters'
-// responses and the transform arithmetic.
+// Beat detection on generated tracks: kick patterns with hi-hats and bass,
+// click tracks and drum patterns at tempos from 70 to 180 BPM (fractional ones
+// too), with swing and intros of silence, must come out within 0.05 BPM with
+// the first beat on the click or kick; the short-track rule, refused sources,
+// stops, the band filters' responses, the transform arithmetic and the
+// report lines.
 #include "LBPMBandFilters.h"
 #include "LBeatDetection.h"
 #include "LProcessInterfaceVoid.h"
@@ -40,12 +41,10 @@ TEST(LBeatDetection, GeneratedTracksWithinAFiftiethOfABeatPerMinute)
         EXPECT_NEAR(record.bpm, tempo, 0.05);
         EXPECT_EQ(record.sampleRate, t.rate);
         const int period = int(1.0 / record.bpm * 60 * t.rate);
-        const int step = period / 100;
         const long first = std::lround(t.intro * t.rate) % period;
         long distance = std::labs(first - record.offset);
         distance = std::min(distance, period - distance);
-        // The kick's energy rises over the envelope window after its onset.
-        EXPECT_LE(distance, step + int(0.1 * t.rate)) << "offset " << record.offset << " expected " << first;
+        EXPECT_LE(distance, int(0.01 * t.rate)) << "offset " << record.offset << " expected " << first;
         EXPECT_GE(record.offset, 0);
         EXPECT_LT(record.offset, period);
         EXPECT_DOUBLE_EQ(record.progress.load(), 1.0);
