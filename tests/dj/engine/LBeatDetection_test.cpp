@@ -114,7 +114,7 @@ TEST(LBeatDetection, StopsKeepOnlyWholeBands)
 // Click tracks and drum patterns with hats on the off-beats, slow tempos
 // (which detectors like to double) to fast ones and fractional ones: the tempo
 // within 0.05 BPM and the first beat on the click within 5 ms, on the kick
-// (not the hat) within 10 ms.
+// (not the hat) within 10 ms, and on the hat where there is no kick.
 TEST(LBeatDetection, TempoAndFirstBeatOfClicksAndDrums)
 {
     using beattracks::Beats;
@@ -125,6 +125,8 @@ TEST(LBeatDetection, TempoAndFirstBeatOfClicksAndDrums)
         {Pattern::Drums, 76.5, 1},       {Pattern::Drums, 93.3, 0},    {Pattern::Drums, 121.1, 0.7},
         {Pattern::Drums, 128, 2.1},      {Pattern::Drums, 140, 0.03},  {Pattern::Drums, 174.4, 0.4},
         {Pattern::Drums, 180, 0},        {Pattern::Drums, 126, 0.1, 20, 48000},
+        // Nothing low to hold the beat: the best band of the refinement does.
+        {Pattern::Hats, 75.2, 0.5},      {Pattern::Hats, 163, 0},
     };
     for (const Beats& t : cases) {
         const bool clicks = t.pattern == Pattern::Clicks;

@@ -66,6 +66,7 @@ inline LSoundSource MakeTrack(const Track& t)
 enum class Pattern {
     Clicks, // a short two-tone click on every beat
     Drums,  // kick on every beat, hi-hat on every off-beat, snare on 2 and 4
+    Hats,   // a hi-hat on every beat and nothing low
 };
 
 struct Beats {
@@ -95,6 +96,16 @@ inline LSoundSource MakeBeats(const Beats& t)
     };
     for (int n = 0; BeatSample(t, n) < double(frames); ++n) {
         const double at = BeatSample(t, n);
+        if (t.pattern == Pattern::Hats) {
+            double last = 0;
+            burst(at, 0.05, [&](double s) {
+                const double v = white(noise);
+                const double out = 0.5 * std::exp(-s * 80) * (v - last);
+                last = v;
+                return out;
+            });
+            continue;
+        }
         if (t.pattern == Pattern::Clicks) {
             burst(at, 0.02, [](double s) {
                 return 0.7 * std::exp(-s * 400) * (std::sin(2 * M_PI * 1000 * s) + 0.5 * std::sin(2 * M_PI * 3000 * s));
