@@ -3,6 +3,10 @@
 // signal each give onsets (sudden rises of short-term energy); the spectrum of
 // the merged onset signal gives tempo candidates between 70 and 180 BPM, each
 // refined in 0.05 BPM steps together with the beat phase against all onsets.
+// The grid is then settled on the low bands (kick and bass): the tempo or its
+// half or double, whichever has onsets on its beats and beats on its onsets,
+// with the period fitted through those onsets; the first beat is where the
+// mono energy, folded over that period, rises most.
 
 #include "LProcessBPMDetectionData.h"
 #include "LProcessInterface.h"

@@ -145,6 +145,39 @@ TEST(LBeatDetection, TempoAndFirstBeatOfClicksAndDrums)
     }
 }
 
+// The grid through onsets on 600 beats of 21850.3 samples starting at 3000,
+// with off-beat onsets and a missing stretch, from guesses a little off in
+// tempo and phase: the period within a tenth of a sample, the beat within one.
+TEST(LBeatDetection, FitGridFollowsOnsetsFromAGuessSlightlyOff)
+{
+    const double period = 21850.3, first = 3000;
+    std::vector<int> pos;
+    std::vector<double> str;
+    for (int n = 0; n < 600; ++n) {
+        if (n >= 200 && n < 260)
+            continue; // a break without beats
+        pos.push_back(int(std::lround(first + n * period + (n % 3 - 1) * 17)));
+        str.push_back(n % 2 ? 60 : 100);
+        pos.push_back(int(std::lround(first + (n + 0.5) * period)));
+        str.push_back(30); // off-beat hats
+    }
+    struct Case {
+        double period, beat;
+    } guesses[] = {{period * 1.0004, first + 300}, {period * 0.9996, first - 400}, {period, first + 5 * period}};
+    for (const Case& g : guesses) {
+        SCOPED_TRACE(testing::Message() << g.period << " " << g.beat);
+        LBeatDetection::Grid grid{g.period, g.beat};
+        ASSERT_TRUE(LBeatDetection::FitGrid(pos.data(), str.data(), pos.size(), grid));
+        EXPECT_NEAR(grid.period, period, 0.1);
+        const double miss = std::fmod(grid.beat - first + 10 * period, period);
+        EXPECT_LE(std::min(miss, period - miss), 1.0);
+    }
+    // Onsets on one beat only, or none, give no grid.
+    LBeatDetection::Grid grid{period, first};
+    EXPECT_FALSE(LBeatDetection::FitGrid(pos.data(), str.data(), 1, grid));
+    EXPECT_FALSE(LBeatDetection::FitGrid(nullptr, nullptr, 0, grid));
+}
+
 TEST(LBeatDetection, ReportLinesKeepEveryPathOnOneLine)
 {
     struct Case {
