@@ -1,8 +1,9 @@
 // Tempo detection of a 300 s generated track by our detector and by
-// `aubio tempo` (one process per run, file reading included), each with its
-// real-time factor ("x_realtime"); then both tempo errors over the generated
-// set the detector's tests use (70-180 BPM, fractional tempos, swing,
-// intros). The WAV files are written on first run.
+// `aubio tempo` (one process per run), both reading the same WAV file, each
+// with its real-time factor ("x_realtime"), and the ratio ours / aubio; then
+// both tempo errors over the generated set the detector's tests use (70-180
+// BPM, fractional tempos, swing, intros). The WAV files are written on first
+// run.
 #include "BenchPairs.h"
 #include "LBeatDetection.h"
 #include "LCommandLineProcess.h"
@@ -73,11 +74,21 @@ double DetectAubio(const std::string& path)
     return std::atof(out.c_str());
 }
 
+// The whole job as the BPM queue runs it: open the file, detect.
+double DetectOursFile(const std::string& path)
+{
+    LProcessBPMDetectionData record;
+    record.SetFile(path.c_str());
+    LProcessInterfaceVoid job;
+    Process(job, record);
+    return record.bpm;
+}
+
 void BPMOurs(benchmark::State& state)
 {
-    const LSoundSource source = beattracks::MakeTrack(kLongTrack);
+    const std::string path = TrackFile(kLongTrack);
     for (auto _ : state)
-        benchmark::DoNotOptimize(DetectOurs(source));
+        benchmark::DoNotOptimize(DetectOursFile(path));
     state.counters["x_realtime"] =
         benchmark::Counter(kLongSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

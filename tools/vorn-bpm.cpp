@@ -1,7 +1,9 @@
 // vorn-bpm FILE...: detects the tempo and first beat of each file as the BPM
 // queue does and prints one line per file, "BPM OFFSET RATE PATH" (the offset
-// in samples at RATE; a BPM of 1.000000 means none was found). Exits 1 when
-// any file could not be analysed.
+// in samples at RATE; a BPM of 1.000000 means none was found). Backslashes,
+// newlines, carriage returns and tabs in a path are written as \\, \n, \r and
+// \t, so every file keeps one line. Exits 1 when any file could not be
+// analysed.
 
 #include "LBeatDetection.h"
 #include "LProcessInterfaceVoid.h"
@@ -24,7 +26,7 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        std::printf("%.6f %d %d %s\n", record.bpm, record.offset, record.sampleRate, argv[i]);
+        std::fputs(FormatBPMLine(record.bpm, record.offset, record.sampleRate, argv[i]).c_str(), stdout);
     }
     return failures ? 1 : 0;
 }

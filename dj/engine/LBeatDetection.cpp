@@ -4,9 +4,7 @@
 #include "LFFT.h"
 #include "LFFTFrame.h"
 #include "LFFTWindow.h"
-#include "LMemorySource.h"
 #include "LSPConvChannels.h"
-#include "LSPFilterIIRBiquad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +25,19 @@ constexpr int kHighestPeakBin = 199;
 constexpr int kMaxCandidates = 20;
 constexpr double kRefineRangeBPM = 2;
 constexpr double kRefineStepBPM = 0.05;
-constexpr int kSquareShift = 13; // squares are summed as a high and a low part
-constexpr double kBandProgressShare = 0.05;
+constexpr int kMaxSections = 4;
+// Settling the beat grid.
+constexpr int kLowBands = 4;          // below 640 Hz
+constexpr int kFewestGridOnsets = 8;
+constexpr double kBeatTolerance = 0.125; // of a beat, for an onset to be on it
+constexpr double kRegularFit = 0.5;
+constexpr double kFitMargin = 0.05;    // a grid other than the first must be this much better
+constexpr double kGridPeriodSlack = 0.02;
+constexpr double kRiseSpanSeconds = 0.01;
+constexpr int kFilteredBands = kBandMono;
+// Progress: the pass over the track, then picking onsets band by band.
+constexpr double kAnalysisProgress = 0.44;
+constexpr double kBandProgressShare = 0.01;
 
 struct BandFilter {
     const double (*table)[5];
@@ -51,35 +60,71 @@ const BandFilter kBands[kBandCount] = {
     {nullptr, 0, 0, 50},
 };
 
-// The running sum of squares of the envelope window, kept as the sums of the
-// squares' high and low parts. 64-bit parts never wrap, also for sources
-// louder than 16-bit full scale.
-struct SquareSum {
-    std::uint64_t high = 0;
-    std::uint64_t low = 0;
+// The ten band filters side by side, one lane each (two spare lanes keep
+// the vectors whole), so the recursions of all bands overlap instead of
+// waiting on each other. Bands with two sections pass the other two through
+// unchanged. Sums the squares of every band and of the input per hop.
+struct BandFilters {
+    static constexpr int kLanes = 12;
+    alignas(64) double b0[kMaxSections][kLanes], b1[kMaxSections][kLanes], b2[kMaxSections][kLanes];
+    alignas(64) double a1[kMaxSections][kLanes], a2[kMaxSections][kLanes];
+    alignas(64) double w1[kMaxSections][kLanes] = {}, w2[kMaxSections][kLanes] = {};
+    alignas(64) double gain[kLanes] = {}, sum[kLanes] = {};
+    double monoSum = 0;
+    int inHop = 0;
 
-    static std::uint64_t Square(int sample)
+    BandFilters()
     {
-        const std::int64_t s = sample >> 5;
-        return std::uint64_t(s * s);
+        for (int l = 0; l < kLanes; ++l) {
+            const int sections = l < kFilteredBands ? kBands[l].sections : 0;
+            gain[l] = l < kFilteredBands ? kBands[l].gain : 0;
+            for (int s = 0; s < kMaxSections; ++s) {
+                const bool used = s < sections;
+                b0[s][l] = used ? kBands[l].table[s][0] : 1;
+                b1[s][l] = used ? kBands[l].table[s][1] : 0;
+                b2[s][l] = used ? kBands[l].table[s][2] : 0;
+                a1[s][l] = used ? kBands[l].table[s][3] : 0;
+                a2[s][l] = used ? kBands[l].table[s][4] : 0;
+            }
+        }
     }
-    void Add(int sample)
+
+    // Filters count samples; every completed hop adds one value to each of
+    // out[0..kBandCount-1] at frame onwards. Returns the hops completed.
+    // Built for AVX2 too, where the machine has it: the same operations in
+    // the same order, so the results do not depend on the machine.
+    __attribute__((target_clones("avx2", "default"))) size_t Run(const int* samples, int count, int hop,
+                                                                  float* const* out, size_t frame)
     {
-        const std::uint64_t q = Square(sample);
-        high += q >> kSquareShift;
-        low += q & ((1u << kSquareShift) - 1);
-    }
-    void Remove(int sample)
-    {
-        const std::uint64_t q = Square(sample);
-        high -= q >> kSquareShift;
-        low -= q & ((1u << kSquareShift) - 1);
-    }
-    double Mean(int window) const
-    {
-        const std::uint64_t S = high + (low >> kSquareShift);
-        const std::uint64_t w = std::uint64_t(window);
-        return double((S / w) << kSquareShift) + double(((S % w) << kSquareShift) / w);
+        const size_t first = frame;
+        for (int i = 0; i < count; ++i) {
+            const double x = samples[i];
+            monoSum += x * x;
+            alignas(64) double v[kLanes];
+            for (int l = 0; l < kLanes; ++l)
+                v[l] = gain[l] * x;
+            for (int s = 0; s < kMaxSections; ++s) {
+                for (int l = 0; l < kLanes; ++l) {
+                    const double w = v[l] - a1[s][l] * w1[s][l] - a2[s][l] * w2[s][l];
+                    v[l] = b0[s][l] * w + b1[s][l] * w1[s][l] + b2[s][l] * w2[s][l];
+                    w2[s][l] = w1[s][l];
+                    w1[s][l] = w;
+                }
+            }
+            for (int l = 0; l < kLanes; ++l)
+                sum[l] += v[l] * v[l];
+            if (++inHop == hop) {
+                for (int l = 0; l < kFilteredBands; ++l)
+                    out[l][frame] = float(sum[l]);
+                for (int l = 0; l < kLanes; ++l)
+                    sum[l] = 0;
+                out[kBandMono][frame] = float(monoSum);
+                monoSum = 0;
+                inHop = 0;
+                ++frame;
+            }
+        }
+        return frame - first;
     }
 };
 
@@ -98,25 +143,39 @@ LBeatDetection::LBeatDetection(LProcessSoundSourceBPMDetectionData& r, const LSo
       mono(monoSource),
       rate(monoSource.GetSampleRate()),
       hop(int(rate * kHopSeconds)),
-      window(std::min(kBlockSamples - hop, int(rate * kWindowSeconds)))
+      window(hop > 0 ? std::min(kBlockSamples - hop, int(rate * kWindowSeconds)) / hop * hop : 0)
 {
 }
 
-bool LBeatDetection::HoldTrackInMemory(LProcessInterface& job)
+bool LBeatDetection::AnalyseBands(LProcessInterface& job)
 {
-    if (mono.Error() || mono.IsStreaming())
+    frames = 0;
+    if (mono.Error() || hop <= 0)
         return true;
     const int length = std::clamp(mono.GetEndSample(), 0, kAnalysedSamples);
-    std::vector<int> samples(size_t(length) * mono.GetChannels());
+    if (length / hop < 1)
+        return true;
+    const int total = length / hop * hop;
+    for (auto& e : energy)
+        e.reset(new float[size_t(length / hop)]); // every value is written below
+
+    BandFilters filters;
+    float* out[kBandCount];
+    for (int band = 0; band < kBandCount; ++band)
+        out[band] = energy[band].get();
+    std::vector<int> block(size_t(kBlockSamples) * std::max<int>(1, mono.GetChannels()));
     mono.Seek(0);
-    for (int read = 0; read < length;) {
+    size_t frame = 0;
+    for (int read = 0; read < total;) {
         if (job.IsToStop())
             return false;
-        const int part = std::min(kBlockSamples, length - read);
-        mono.Read(samples.data() + size_t(read) * mono.GetChannels(), part);
+        const int part = std::min(kBlockSamples, total - read);
+        mono.Read(block.data(), part);
+        frame += filters.Run(block.data(), part, hop, out, frame);
         read += part;
+        SetProgress(kAnalysisProgress * read / total);
     }
-    mono = LSoundSource(new LMemorySource(std::move(samples), rate, mono.GetChannels(), mono.GetPeakCeiling()));
+    frames = int(frame);
     return true;
 }
 
@@ -127,60 +186,14 @@ double LBeatDetection::BinTempo(int bin, int points) const
     return double(rate) * bin * 60 / (double(points) * hop);
 }
 
-LSoundSource LBeatDetection::BandSignal(subband_t band) const
-{
-    if (band == kBandMono)
-        return mono;
-    LSoundSource upstream = mono;
-    LSPFilterIIRBiquad filter(kBands[band].sections, kBands[band].table, kBands[band].gain);
-    return filter.OpenSource(upstream);
-}
-
-bool LBeatDetection::Envelope(LProcessInterface& job, const LSoundSource& signal, int length, int band,
-                              std::vector<double>& env) const
-{
-    std::vector<int> buffer(2 * kBlockSamples);
-    signal.Seek(0);
-    signal.Read(buffer.data(), kBlockSamples);
-    SquareSum sum;
-    for (int i = 0; i < window; ++i)
-        sum.Add(buffer[size_t(i)]);
-    env[0] = sum.Mean(window);
-    size_t set = 1;
-    int held = kBlockSamples;
-    int read = kBlockSamples;
-    int start = 0; // of the window, in the buffer
-    const double progressBase = kBandProgressShare * band;
-    while (read < length && set < env.size()) {
-        if (job.IsToStop())
-            return false;
-        const int part = std::min(kBlockSamples, length - read);
-        signal.Read(buffer.data() + kBlockSamples, part);
-        read += part;
-        held += part;
-        while (start + hop + window < held && set < env.size()) {
-            for (int i = 0; i < hop; ++i) {
-                sum.Add(buffer[size_t(start + window + i)]);
-                sum.Remove(buffer[size_t(start + i)]);
-            }
-            start += hop;
-            env[set++] = sum.Mean(window);
-        }
-        if (length > kBlockSamples)
-            SetProgress(progressBase + kBandProgressShare * read / double(length - kBlockSamples));
-        std::copy(buffer.begin() + kBlockSamples, buffer.end(), buffer.begin());
-        start -= kBlockSamples;
-        held -= kBlockSamples;
-    }
-    return true;
-}
-
 void LBeatDetection::PickOnsets(const std::vector<double>& env, int W, int band)
 {
     const int F = int(env.size());
     if (F <= W)
         return;
-    std::vector<double> d(size_t(F), 0.0);
+    // Reused from band to band; every value read is written first.
+    std::vector<double>& d = rises;
+    d.resize(size_t(F));
     double meanAbs = 0;
     for (int i = W; i < F; ++i) {
         d[size_t(i)] = env[size_t(i)] - env[size_t(i - W)];
@@ -226,7 +239,11 @@ void LBeatDetection::PickOnsets(const std::vector<double>& env, int W, int band)
     }
     while (LBeat* beat = found.RemoveFirst()) {
         beat->strength = beat->strength * 100 / largest;
-        beat->position = beat->frame * hop;
+        // The rise at frame k is the energy of the W hops that entered the
+        // window since frame k - W less that of the W hops that left it; it
+        // is largest when the entered part begins at the sound, that is
+        // (k - W) * hop + window samples in, not at the window's start.
+        beat->position = (beat->frame - W) * hop + window;
         if (beat->strength < kWeakestStrengthPercent)
             delete beat;
         else
@@ -236,15 +253,27 @@ void LBeatDetection::PickOnsets(const std::vector<double>& env, int W, int band)
 
 bool LBeatDetection::ProcessBand(LProcessInterface& job, subband_t band)
 {
-    const LSoundSource signal = BandSignal(band);
-    const int rise = std::min(int(kBands[band].riseConstant * 2.5 + 0.5), kBlockSamples / hop);
-    const int length = std::min(signal.GetEndSample(), kAnalysedSamples);
-    frames = length / hop;
-    if (frames < 1)
+    if (frames < 1 || !energy[band])
         return true;
-    std::vector<double> env(size_t(frames), 0.0);
-    if (!Envelope(job, signal, length, band, env))
+    SetProgress(kAnalysisProgress + kBandProgressShare * int(band));
+    if (job.IsToStop())
         return false;
+    const int rise = std::min(int(kBands[band].riseConstant * 2.5 + 0.5), kBlockSamples / hop);
+    // env[k]: the energy of samples k * hop to k * hop + window - 1; values
+    // whose window runs past the end stay 0.
+    std::vector<double>& env = envelope; // reused from band to band
+    env.resize(size_t(frames));
+    const int span = window / hop;
+    const float* e = energy[band].get();
+    double sum = 0;
+    for (int j = 0; j < std::min(span, frames); ++j)
+        sum += e[j];
+    int k = 0;
+    for (; k + span <= frames; ++k) {
+        env[size_t(k)] = sum / window;
+        sum += (k + span < frames ? double(e[k + span]) : 0.0) - e[k];
+    }
+    std::fill(env.begin() + k, env.end(), 0.0);
     PickOnsets(env, rise, band);
     return true;
 }
@@ -318,21 +347,23 @@ bool LBeatDetection::CombineBeats(LProcessInterface& job)
         return true;
     SetProgress(0.7);
     job.SetProgress(0.7);
-    bool stopped = false;
-    Refine(job, candidates, stopped);
-    return !stopped;
-}
-
-void LBeatDetection::Refine(LProcessInterface& job, const std::vector<double>& candidates, bool& stopped)
-{
     // The onsets of each band with their strengths, so every tempo tried
     // walks flat arrays.
-    std::vector<int> positions[kBandCount];
-    std::vector<double> strengths[kBandCount];
     for (const LBeat* beat = record.beats.GetFirst(); beat; beat = beat->next) {
         positions[beat->band].push_back(beat->position);
         strengths[beat->band].push_back(beat->strength);
     }
+    bool stopped = false;
+    Refine(job, candidates, stopped);
+    if (stopped)
+        return false;
+    if (bestBand >= 0)
+        SettleBeat();
+    return true;
+}
+
+void LBeatDetection::Refine(LProcessInterface& job, const std::vector<double>& candidates, bool& stopped)
+{
     const double progressStep = 0.29 / double(candidates.size());
     double progress = 0.7;
     double bestScore = 0;
@@ -370,6 +401,7 @@ void LBeatDetection::Refine(LProcessInterface& job, const std::vector<double>& c
                         bestScore = score;
                         record.bpm = t;
                         record.offset = p * step;
+                        bestBand = band;
                     }
                 }
             }
@@ -377,6 +409,172 @@ void LBeatDetection::Refine(LProcessInterface& job, const std::vector<double>& c
         progress += progressStep;
         SetProgress(progress);
     }
+}
+
+bool LBeatDetection::FitGrid(const int* positions, const double* strengths, size_t n, Grid& grid)
+{
+    // A quarter of a beat first takes in onsets of a guess whose tempo is a
+    // little off (it drifts away from the beats towards the track's ends);
+    // the eighth then keeps only onsets near the fitted beats.
+    for (double tolerance : {0.25, 0.125}) {
+        const double P = grid.period;
+        if (!(P > 0))
+            return false;
+        double sw = 0, sn = 0, sx = 0, snn = 0, snx = 0;
+        double lowest = 0, highest = 0;
+        bool any = false;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = positions[i] - grid.beat;
+            const double beat = std::round(x / P);
+            if (std::fabs(x - beat * P) > tolerance * P)
+                continue;
+            const double w = strengths[i];
+            sw += w;
+            sn += w * beat;
+            sx += w * x;
+            snn += w * beat * beat;
+            snx += w * beat * x;
+            lowest = any ? std::min(lowest, beat) : beat;
+            highest = any ? std::max(highest, beat) : beat;
+            any = true;
+        }
+        const double det = sw * snn - sn * sn;
+        if (!any || lowest == highest || !(det > 0))
+            return false;
+        const double period = (sw * snx - sn * sx) / det;
+        const double at = (sx - period * sn) / sw;
+        if (std::fabs(period - P) > kGridPeriodSlack * P)
+            return false;
+        grid.period = period;
+        grid.beat += at;
+    }
+    return true;
+}
+
+struct LBeatDetection::Fit {
+    double score = 0; // share of the onsets' strength on the beats x share of beats with an onset
+    Grid grid;
+};
+
+LBeatDetection::Fit LBeatDetection::FitBand(int band, double tempo) const
+{
+    Fit fit;
+    const std::vector<int>& pos = positions[band];
+    const std::vector<double>& str = strengths[band];
+    if (pos.size() < size_t(kFewestGridOnsets) || !(tempo > 0))
+        return fit;
+    const int P = int(1.0 / tempo * 60 * rate);
+    const int step = P / kPhases;
+    if (step <= 0)
+        return fit;
+    double scores[kPhases];
+    ScorePhases(pos.data(), str.data(), pos.size(), P, step, scores);
+    const int phase = int(std::max_element(scores, scores + kPhases) - scores);
+    Grid grid{60.0 * rate / tempo, double(phase * step)};
+    if (!FitGrid(pos.data(), str.data(), pos.size(), grid))
+        return fit;
+    const double first = std::round((pos.front() - grid.beat) / grid.period);
+    const double last = std::round((pos.back() - grid.beat) / grid.period);
+    std::vector<char> covered(size_t(last - first) + 1, 0);
+    double on = 0, all = 0;
+    for (size_t i = 0; i < pos.size(); ++i) {
+        const double x = pos[i] - grid.beat;
+        const double beat = std::round(x / grid.period);
+        all += str[i];
+        if (std::fabs(x - beat * grid.period) <= kBeatTolerance * grid.period) {
+            on += str[i];
+            covered[size_t(std::clamp(beat - first, 0.0, last - first))] = 1;
+        }
+    }
+    const double recall = double(std::count(covered.begin(), covered.end(), 1)) / double(covered.size());
+    fit.score = all > 0 ? on / all * recall : 0;
+    fit.grid = grid;
+    return fit;
+}
+
+void LBeatDetection::SettleBeat()
+{
+    // The mean weight over a band's onsets scores a grid of twice the tempo
+    // as high as the right one (every onset still lies on a beat), and a band
+    // of off-beat hats puts the beat between the kicks. So the beat is taken
+    // from the lowest bands, kick drum and bass, at the tempo, its half or
+    // its double, whichever grid has both its onsets on beats and its beats
+    // on onsets; only when no low band is regular does the best band of the
+    // refinement give it.
+    const double tempo = record.bpm;
+    std::vector<double> tempos{tempo};
+    if (tempo / 2 >= kLowestBPM)
+        tempos.push_back(tempo / 2);
+    if (tempo * 2 <= kHighestBPM)
+        tempos.push_back(tempo * 2);
+    Fit best;
+    for (int band = 0; band < kLowBands; ++band)
+        for (double t : tempos) {
+            const Fit fit = FitBand(band, t);
+            if (fit.score > best.score + kFitMargin)
+                best = fit;
+        }
+    if (best.score < kRegularFit) {
+        best = Fit();
+        for (double t : tempos) {
+            const Fit fit = FitBand(bestBand, t);
+            if (fit.score > best.score + kFitMargin)
+                best = fit;
+        }
+    }
+    if (!(best.grid.period > 0))
+        return;
+    const Grid grid = best.grid;
+    const double beat = grid.beat + SharpestRise(grid);
+    double offset = std::fmod(beat, grid.period);
+    if (offset < 0)
+        offset += grid.period;
+    record.bpm = 60.0 * rate / grid.period;
+    const int period = int(1.0 / record.bpm * 60 * rate);
+    record.offset = std::clamp(int(offset), 0, std::max(0, period - 1));
+}
+
+double LBeatDetection::SharpestRise(const Grid& grid) const
+{
+    // The mono signal's energy folded over the beat period: hundreds of beats
+    // add up to one sharp profile of a beat, hop by hop, free of the band
+    // filters' delays and the coarse envelope. The beat is where it rises
+    // most within a fifth of a beat of the grid.
+    const float* e = energy[kBandMono].get();
+    const int bins = int(std::ceil(grid.period / hop));
+    if (!e || bins < 5)
+        return 0;
+    std::vector<double> profile(size_t(bins), 0.0);
+    for (int j = 0; j < frames; ++j) {
+        double phase = std::fmod(j * double(hop) + hop * 0.5 - grid.beat, grid.period);
+        if (phase < 0)
+            phase += grid.period;
+        profile[size_t(std::min(bins - 1, int(phase / hop)))] += e[j];
+    }
+    // The rise at a bin: the energy of the span after it less that of the
+    // span before it. Spans of about 10 ms smooth out the ripple of low notes
+    // (a 50 Hz kick rises anew every half cycle) and still put a decaying
+    // sound's rise where it begins.
+    const int span = std::clamp(int(kRiseSpanSeconds * rate / hop + 0.5), 1, bins / 4);
+    auto at = [&](int b) { return profile[size_t(((b % bins) + bins) % bins)]; };
+    double after = 0, before = 0;
+    const int reach = bins / 5;
+    for (int i = 0; i < span; ++i) {
+        after += at(-reach + i);
+        before += at(-reach - 1 - i);
+    }
+    double largest = -1;
+    int shift = 0;
+    for (int d = -reach; d <= reach; ++d) {
+        const double rise = after - before;
+        if (rise > largest) {
+            largest = rise;
+            shift = d;
+        }
+        after += at(d + span) - at(d);
+        before += at(d) - at(d - span);
+    }
+    return double(shift) * hop;
 }
 
 void LBeatDetection::ScorePhases(const int* positions, const double* strengths, size_t n, int P, int step,
@@ -442,13 +640,10 @@ LProcessResult Process(LProcessInterface& job, LProcessSoundSourceBPMDetectionDa
     // A hop of 0 (rates below 2500 Hz) or a source in error cannot be analysed.
     if (record.source.Error() || detection.GetHop() <= 0)
         return kProcessFailed;
-    if (job.IsToStop() || !detection.HoldTrackInMemory(job))
+    if (job.IsToStop() || !detection.AnalyseBands(job))
         return kProcessStopped;
     for (int band = 0; band < kBandCount; ++band) {
-        if (band > 0) {
-            record.progress = kBandProgressShare * band;
-            job.SetProgress(record.progress);
-        }
+        job.SetProgress(record.progress);
         if (!detection.ProcessBand(job, subband_t(band)) || job.IsToStop())
             return kProcessStopped;
     }

@@ -3,10 +3,15 @@
 // signal each give onsets (sudden rises of short-term energy); the spectrum of
 // the merged onset signal gives tempo candidates between 70 and 180 BPM, each
 // refined in 0.05 BPM steps together with the beat phase against all onsets.
+// The grid is then settled on the low bands (kick and bass): the tempo or its
+// half or double, whichever has onsets on its beats and beats on its onsets,
+// with the period fitted through those onsets; the first beat is where the
+// mono energy, folded over that period, rises most.
 
 #include "LProcessBPMDetectionData.h"
 #include "LProcessInterface.h"
 
+#include <memory>
 #include <vector>
 
 // The analysed signals: ten bands from below 80 Hz to above 8000 Hz, then the
@@ -36,16 +41,16 @@ public:
     // mono: the track mixed to one channel; results go into record.
     LBeatDetection(LProcessSoundSourceBPMDetectionData& record, const LSoundSource& mono);
 
-    // Samples between envelope frames and samples per envelope frame.
+    // Samples between envelope frames and samples per envelope frame (a
+    // whole number of hops, about 100 ms).
     int GetHop() const { return hop; }
     int GetWindow() const { return window; }
     int GetFrames() const { return frames; }
 
-    // Decodes the analysed stretch of the track (at most kAnalysedSamples mono
-    // samples, 53 MB) once into memory, so that the eleven band passes do not
-    // decode it eleven times. A streaming source is read live. False when a
-    // stop ended it.
-    bool HoldTrackInMemory(LProcessInterface& job);
+    // Reads the analysed stretch of the track (at most kAnalysedSamples mono
+    // samples) once, runs the ten band filters side by side over it and keeps
+    // the energy of every band per hop. False when a stop ended it.
+    bool AnalyseBands(LProcessInterface& job);
     // Appends one band's onsets; false when a stop ended it (nothing added).
     bool ProcessBand(LProcessInterface& job, subband_t band);
     // Turns the onsets into bpm and offset; false when a stop ended it.
@@ -63,13 +68,25 @@ public:
     static void ScorePhases(const int* positions, const double* strengths, size_t n, int P, int step,
                             double scores[kPhases]);
 
+    // A beat grid: the period in samples and the position of one beat.
+    struct Grid {
+        double period = 0;
+        double beat = 0;
+    };
+    // The grid that best fits onsets near the beats of a first guess: each
+    // onset within a quarter (then an eighth) of a beat of the guess is given
+    // its beat number and a line is fitted through them, weighted by
+    // strength. False when fewer than two beats hold an onset.
+    static bool FitGrid(const int* positions, const double* strengths, size_t n, Grid& grid);
+
 private:
-    LSoundSource BandSignal(subband_t band) const;
-    bool Envelope(LProcessInterface& job, const LSoundSource& signal, int length, int band,
-                  std::vector<double>& env) const;
+    struct Fit;
+    Fit FitBand(int band, double tempo) const;
     void PickOnsets(const std::vector<double>& env, int rise, int band);
     std::vector<double> OnsetSignal() const;
     void Refine(LProcessInterface& job, const std::vector<double>& candidates, bool& stopped);
+    void SettleBeat();
+    double SharpestRise(const Grid& grid) const;
     void SetProgress(double value) const;
 
     LProcessSoundSourceBPMDetectionData& record;
@@ -79,6 +96,13 @@ private:
     int window;
     int frames = 0;
     double refineHalfRange = 2;
+    // Sum of squares of every band's signal per hop (frames values a band).
+    std::unique_ptr<float[]> energy[kBandCount];
+    // The onsets of each band as flat arrays, filled by CombineBeats.
+    std::vector<int> positions[kBandCount];
+    std::vector<double> strengths[kBandCount];
+    int bestBand = -1; // of the coarse refinement
+    std::vector<double> envelope, rises; // of the band being picked
 };
 
 // 0 done, 1 stopped, 2 failed (no usable source, or a track of 2 s or more

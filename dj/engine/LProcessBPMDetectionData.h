@@ -8,6 +8,7 @@
 #include "LSoundSource.h"
 
 #include <atomic>
+#include <string>
 
 class LProcessSoundSourceBPMDetectionData {
 public:
@@ -30,3 +31,8 @@ public:
 
     char path[kMaxPathBytes] = {};
 };
+
+// One line of a BPM report, "BPM OFFSET RATE PATH\n". The path is written
+// with backslash escapes for backslash, newline, carriage return and tab, so
+// any path stays on its own line and the line can be read back unambiguously.
+std::string FormatBPMLine(double bpm, int offset, int sampleRate, const char* path);

@@ -1,9 +1,13 @@
 // Background tempo detection never delays the audio: two decks' players run
 // on the null output, paced by its real-time clock, while four BPM workers
-// analyse generated tracks; neither player may run short of audio.
+// analyse generated tracks; neither player may run short of audio. Each
+// worker holds its result until the output has rendered past the moment its
+// detection began, so the detections and the playback overlap by
+// construction, however fast or slow the machine is.
 #include "../../audio/graph/PlayerTestSupport.h"
 #include "support/EngineTestSupport.h"
 
+#include "LBeatDetection.h"
 #include "LSoundPlayerLLCA.h"
 #include "LSoundPlayerTemplate.h"
 #include "LThreadRunOnMainThread.h"
@@ -12,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,8 +32,25 @@ using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
 constexpr int kDecks = 2;
 constexpr int kWorkers = 4;
 constexpr int kTrackSeconds = 60;
-constexpr int kPlaySeconds = 6;
-constexpr int kListenMs = 3000;
+constexpr int kPlaySeconds = 600; // outlasts the detections
+constexpr int kPeriodFrames = 512;
+
+std::atomic<int> gDetecting{0};
+std::atomic<int> gOverlapped{0};
+
+// The real detection, whose result is held until the output has rendered
+// two more periods than when the detection began.
+LProcessResult DetectWhilePlaying(LProcessInterface& job, LProcessBPMDetectionData& record)
+{
+    const std::uint64_t before = NullAudioDevice::RenderedFrames();
+    ++gDetecting;
+    const LProcessResult result = Process(job, record);
+    while (NullAudioDevice::RenderedFrames() < before + 2 * kPeriodFrames && !job.IsToStop())
+        std::this_thread::yield();
+    if (NullAudioDevice::RenderedFrames() >= before + 2 * kPeriodFrames)
+        ++gOverlapped;
+    return result;
+}
 
 class PlaybackWithBPMWorkers : public NullDeviceFixture {
 protected:
@@ -35,12 +58,16 @@ protected:
     {
         NullDeviceFixture::SetUp();
         NullAudioDevice::SetClock(NullAudioDevice::Clock::Paced);
-        NullAudioDevice::SetPeriodFrames(512);
+        NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         LThreadRunOnMainThread::Init();
         BPMDatabaseInit();
+        gDetecting = 0;
+        gOverlapped = 0;
+        VBPMProcessor::SetDetectFunction(DetectWhilePlaying);
     }
     void TearDown() override
     {
+        VBPMProcessor::SetDetectFunction(nullptr);
         enginetest::DeliverQueued();
         LThreadRunOnMainThread::Destroy();
         NullDeviceFixture::TearDown();
@@ -73,21 +100,23 @@ TEST_F(PlaybackWithBPMWorkers, TwoDecksPlayWithoutUnderrunsWhileFourWorkersDetec
         LProcessBPMDetectionData record;
         EXPECT_EQ(manager.AddToBPMQueue(track.c_str(), record, &results, kBPMPriorityBackground, false, true), 0);
     }
-    EXPECT_NE(*manager.GetActiveList(), nullptr) << "the workers run";
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return gDetecting.load() == kWorkers; }))
+        << "every track got a worker";
+    ASSERT_TRUE(enginetest::WaitUntil([&] { return results.Count(kNotifyBPMResult) == size_t(kWorkers); }));
+    EXPECT_EQ(gOverlapped.load(), kWorkers) << "every detection ran while the decks played";
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kListenMs);
-    bool workersBusyThroughout = true;
-    while (std::chrono::steady_clock::now() < end) {
-        enginetest::DeliverQueued();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    workersBusyThroughout = results.Count(kNotifyBPMResult) == 0;
-    for (int deck = 0; deck < kDecks; ++deck) {
+    for (int deck = 0; deck < kDecks; ++deck)
         EXPECT_EQ(players[deck]->GetPlayer().GetUnderrunCount(), 0u) << "deck " << deck;
-        EXPECT_GT(NullAudioDevice::RenderedFrames(), 0u);
-    }
     for (auto& player : players)
         player.reset();
-    EXPECT_TRUE(workersBusyThroughout) << "the detection should still have been running while the decks played";
+    // The detections were right while the decks played.
+    for (const auto& r : results.received) {
+        VBPMResult result;
+        ASSERT_EQ(r.bytes.size(), sizeof result);
+        std::memcpy(&result, r.bytes.data(), sizeof result);
+        const std::string path = result.path;
+        const double bpm = 100 + 10 * (path[path.size() - 5] - '0');
+        EXPECT_NEAR(result.bpm, bpm, 0.05) << path;
+    }
     manager.StopThreads();
 }

@@ -1,8 +1,9 @@
-// Beat detection on generated tracks: kick patterns with hi-hats and bass at
-// tempos from 70 to 180 BPM (fractional ones too), with swing and intros of
-// silence, must come out within 0.05 BPM with the first beat within one phase
-// step; the short-track rule, refused sources, stops, the band filters'
-// responses and the transform arithmetic.
+// Beat detection on generated tracks: kick patterns with hi-hats and bass,
+// click tracks and drum patterns at tempos from 70 to 180 BPM (fractional ones
+// too), with swing and intros of silence, must come out within 0.05 BPM with
+// the first beat on the click or kick; the short-track rule, refused sources,
+// stops, the band filters' responses, the transform arithmetic and the
+// report lines.
 #include "LBPMBandFilters.h"
 #include "LBeatDetection.h"
 #include "LProcessInterfaceVoid.h"
@@ -40,12 +41,10 @@ TEST(LBeatDetection, GeneratedTracksWithinAFiftiethOfABeatPerMinute)
         EXPECT_NEAR(record.bpm, tempo, 0.05);
         EXPECT_EQ(record.sampleRate, t.rate);
         const int period = int(1.0 / record.bpm * 60 * t.rate);
-        const int step = period / 100;
         const long first = std::lround(t.intro * t.rate) % period;
         long distance = std::labs(first - record.offset);
         distance = std::min(distance, period - distance);
-        // The kick's energy rises over the envelope window after its onset.
-        EXPECT_LE(distance, step + int(0.1 * t.rate)) << "offset " << record.offset << " expected " << first;
+        EXPECT_LE(distance, int(0.01 * t.rate)) << "offset " << record.offset << " expected " << first;
         EXPECT_GE(record.offset, 0);
         EXPECT_LT(record.offset, period);
         EXPECT_DOUBLE_EQ(record.progress.load(), 1.0);
@@ -71,7 +70,7 @@ TEST(LBeatDetection, HopWindowAndBinTempos)
     LProcessSoundSourceBPMDetectionData record;
     struct Case {
         int rate, hop, window;
-    } cases[] = {{44100, 17, 4410}, {48000, 19, 4800}, {22050, 8, 2205}};
+    } cases[] = {{44100, 17, 4403}, {48000, 19, 4788}, {22050, 8, 2200}}; // whole hops of about 100 ms
     for (const Case& c : cases) {
         LBeatDetection d(record, LSoundSource(new MemorySource({}, c.rate, 1)));
         EXPECT_EQ(d.GetHop(), c.hop);
@@ -83,19 +82,115 @@ TEST(LBeatDetection, HopWindowAndBinTempos)
     EXPECT_GT(d.BinTempo(50, 32768), 180);
 }
 
-TEST(LBeatDetection, StopDuringBand7KeepsBands0To6)
+TEST(LBeatDetection, StopsKeepOnlyWholeBands)
 {
-    struct StopAtBand : LProcessInterfaceVoid {
+    struct StopAt : LProcessInterfaceVoid {
         LProcessSoundSourceBPMDetectionData* record;
-        bool IsToStop() override { return record->progress.load() >= 0.35; }
-    } job;
-    LProcessSoundSourceBPMDetectionData record;
-    job.record = &record;
-    record.source = MakeTrack({120, 20, 0, 0});
-    EXPECT_EQ(kProcessStopped, Process(job, record));
-    ASSERT_FALSE(record.beats.IsEmpty());
-    for (const LBeat* b = record.beats.GetFirst(); b; b = b->next)
-        EXPECT_LE(b->band, 6);
+        double progress;
+        bool IsToStop() override { return record->progress.load() >= progress; }
+    };
+    // During the pass over the track nothing is kept; while onsets are
+    // picked, a stop before band 7 keeps bands 0-6.
+    struct Case {
+        double progress;
+        int lastBand;
+    } cases[] = {{0.2, -1}, {0.505, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        LProcessSoundSourceBPMDetectionData record;
+        StopAt job;
+        job.record = &record;
+        job.progress = c.progress;
+        record.source = MakeTrack({120, 20, 0, 0});
+        EXPECT_EQ(kProcessStopped, Process(job, record));
+        EXPECT_EQ(record.beats.IsEmpty(), c.lastBand < 0);
+        int last = -1;
+        for (const LBeat* b = record.beats.GetFirst(); b; b = b->next)
+            last = std::max(last, b->band);
+        EXPECT_EQ(last, c.lastBand);
+    }
+}
+
+// Click tracks and drum patterns with hats on the off-beats, slow tempos
+// (which detectors like to double) to fast ones and fractional ones: the tempo
+// within 0.05 BPM and the first beat on the click within 5 ms, on the kick
+// (not the hat) within 10 ms, and on the hat where there is no kick.
+TEST(LBeatDetection, TempoAndFirstBeatOfClicksAndDrums)
+{
+    using beattracks::Beats;
+    using beattracks::Pattern;
+    const Beats cases[] = {
+        {Pattern::Clicks, 70, 0.25},     {Pattern::Clicks, 88.8, 0},   {Pattern::Clicks, 121.1, 1.3},
+        {Pattern::Clicks, 150.7, 0.05},  {Pattern::Clicks, 180, 0.6},  {Pattern::Drums, 70, 0.2},
+        {Pattern::Drums, 76.5, 1},       {Pattern::Drums, 93.3, 0},    {Pattern::Drums, 121.1, 0.7},
+        {Pattern::Drums, 128, 2.1},      {Pattern::Drums, 140, 0.03},  {Pattern::Drums, 174.4, 0.4},
+        {Pattern::Drums, 180, 0},        {Pattern::Drums, 126, 0.1, 20, 48000},
+        // Nothing low to hold the beat: the best band of the refinement does.
+        {Pattern::Hats, 75.2, 0.5},      {Pattern::Hats, 163, 0},
+    };
+    for (const Beats& t : cases) {
+        const bool clicks = t.pattern == Pattern::Clicks;
+        SCOPED_TRACE(testing::Message() << (clicks ? "clicks " : "drums ") << t.bpm << " BPM, first beat at "
+                                        << t.intro << " s, " << t.rate << " Hz");
+        LProcessSoundSourceBPMDetectionData record;
+        ASSERT_EQ(kProcessDone, Detect(beattracks::MakeBeats(t), record));
+        EXPECT_NEAR(record.bpm, t.bpm, 0.05);
+        const double period = 60.0 * t.rate / t.bpm;
+        const double first = std::fmod(beattracks::BeatSample(t, 0), period);
+        double miss = std::fabs(record.offset - first);
+        miss = std::min(miss, period - miss);
+        EXPECT_LE(miss / t.rate * 1000, clicks ? 5.0 : 10.0) << "offset " << record.offset << ", first beat at " << first;
+        EXPECT_GE(record.offset, 0);
+        EXPECT_LT(record.offset, int(1.0 / record.bpm * 60 * t.rate));
+    }
+}
+
+// The grid through onsets on 600 beats of 21850.3 samples starting at 3000,
+// with off-beat onsets and a missing stretch, from guesses a little off in
+// tempo and phase: the period within a tenth of a sample, the beat within one.
+TEST(LBeatDetection, FitGridFollowsOnsetsFromAGuessSlightlyOff)
+{
+    const double period = 21850.3, first = 3000;
+    std::vector<int> pos;
+    std::vector<double> str;
+    for (int n = 0; n < 600; ++n) {
+        if (n >= 200 && n < 260)
+            continue; // a break without beats
+        pos.push_back(int(std::lround(first + n * period + (n % 3 - 1) * 17)));
+        str.push_back(n % 2 ? 60 : 100);
+        pos.push_back(int(std::lround(first + (n + 0.5) * period)));
+        str.push_back(30); // off-beat hats
+    }
+    struct Case {
+        double period, beat;
+    } guesses[] = {{period * 1.0004, first + 300}, {period * 0.9996, first - 400}, {period, first + 5 * period}};
+    for (const Case& g : guesses) {
+        SCOPED_TRACE(testing::Message() << g.period << " " << g.beat);
+        LBeatDetection::Grid grid{g.period, g.beat};
+        ASSERT_TRUE(LBeatDetection::FitGrid(pos.data(), str.data(), pos.size(), grid));
+        EXPECT_NEAR(grid.period, period, 0.1);
+        const double miss = std::fmod(grid.beat - first + 10 * period, period);
+        EXPECT_LE(std::min(miss, period - miss), 1.0);
+    }
+    // Onsets on one beat only, or none, give no grid.
+    LBeatDetection::Grid grid{period, first};
+    EXPECT_FALSE(LBeatDetection::FitGrid(pos.data(), str.data(), 1, grid));
+    EXPECT_FALSE(LBeatDetection::FitGrid(nullptr, nullptr, 0, grid));
+}
+
+TEST(LBeatDetection, ReportLinesKeepEveryPathOnOneLine)
+{
+    struct Case {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/music/a b.mp3", "128.000000 441 44100 /music/a b.mp3\n"},
+        {"/music/two\nlines.wav", "128.000000 441 44100 /music/two\\nlines.wav\n"},
+        {"/music/back\\slash\r\t.wav", "128.000000 441 44100 /music/back\\\\slash\\r\\t.wav\n"},
+        {"", "128.000000 441 44100 \n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatBPMLine(128, 441, 44100, c.path), c.line);
 }
 
 // The gain of a band filter for a sine, measured after it settles.
