@@ -425,9 +425,9 @@ TEST_F(OpenDispatch, FailureTextsByStatusAndExtension)
 
 TEST_F(OpenDispatch, ExtensionAndComponentTables)
 {
-    for (const char* extension : {".wav", ".MP3", ".flac", ".m4a", ".mkv", ".3gpp", ".mid", ".vox", ".qcp"})
+    for (const char* extension : {".wav", ".MP3", ".flac", ".m4a", ".mkv", ".3gpp", ".mid", ".vox", ".qcp", ".opus", ".OPUS"})
         EXPECT_TRUE(LGenSourceIsSupported(extension)) << extension;
-    for (const char* extension : {".snd", ".opus", ".xyz", "", "wav"})
+    for (const char* extension : {".snd", ".xyz", "", "wav"})
         EXPECT_FALSE(LGenSourceIsSupported(extension)) << extension;
 
     struct ComponentRow {
