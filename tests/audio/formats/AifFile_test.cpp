@@ -421,7 +421,7 @@ public:
                     if (fl32) {
                         float f;
                         std::memcpy(&f, &bytes[at], 4);
-                        want.push_back(static_cast<int>(f * 524272.0f));
+                        want.push_back(static_cast<int>(f * 524288.0f));
                     } else {
                         std::int32_t v;
                         std::memcpy(&v, &bytes[at], 4);

@@ -48,7 +48,7 @@ std::vector<int> Expected(const Bytes& peer, Rule rule)
             out.push_back(static_cast<int>(f * 524288.0f));
     } else if (rule == Rule::kDouble) {
         for (double d : Samples<double>(peer))
-            out.push_back(static_cast<int>(d * 524272.0));
+            out.push_back(static_cast<int>(d * 524288.0));
     } else {
         for (std::int32_t s : Samples<std::int32_t>(peer))
             out.push_back(rule == Rule::kRound12 ? (s >> 12) + ((s >> 11) & 1) : s >> 12);
