@@ -30,6 +30,8 @@ namespace {
 constexpr unsigned short kTempWaveBits = 16;
 constexpr int kAMRChannels = 1;
 constexpr int kDS2Channels = 1;
+constexpr int kMinRateHz = 1;
+constexpr int kMaxRateHz = 1000000;
 constexpr char kAuMagic[] = ".snd";
 
 // Captions of the decode dialogs of the window variant.
@@ -147,6 +149,11 @@ private:
     {
         if (m_source.Error())
             return false;
+        // Whoever decoded it, a rate outside 1 Hz to 1 MHz is a damaged header.
+        if (m_source.GetSampleRate() < kMinRateHz || m_source.GetSampleRate() > kMaxRateHz) {
+            m_source = LSoundSource(kSoundStatusBadFormat);
+            return false;
+        }
         if (m_source.IsStreaming() || m_source.GetEndSample() > 0)
             return true;
         m_openedEmpty = true;
@@ -211,12 +218,11 @@ private:
                 if (Ends(RunAndOpenWave(kVOCCaption, data, data.outputPath, result)))
                     return true;
             }
-        } else if (LGenSourceExtensionIsOneOf(ext, {".moh"})) {
-            m_source = m_openers.openMOH(m_path);
-        } else if (LGenSourceExtensionIsOneOf(ext, {".mid", ".smf"})) {
-            // Only our synthesiser plays MIDI files, and it knows why it could not.
+        } else if (LGenSourceExtensionIsOneOf(ext, {".moh", ".mid", ".smf"})) {
+            // Only our own readers decode these, and they know why they could not.
             QuietInterface reader(m_job);
-            m_source = m_openers.openMIDI(m_path, reader);
+            const bool moh = LGenSourceExtensionIsOneOf(ext, {".moh"});
+            m_source = moh ? m_openers.openMOH(m_path, reader) : m_openers.openMIDI(m_path, reader);
             if (m_source.Error()) {
                 m_readerText = reader.Text();
                 NoteReaderStatus();

@@ -159,6 +159,13 @@ TEST_F(MidiFileTest, DamagedFilesGiveAClearErrorAndStayUntouched)
         {"event cut inside its track", eventCut, kSoundStatusBadFormat, "damaged"},
         {"data byte without status", MakeFile({noStatus}), kSoundStatusBadFormat, "damaged"},
         {"delta time too long", longVarLen, kSoundStatusBadFormat, "damaged"},
+        // A byte lost under running status: the next status byte lands where
+        // the velocity belongs, and the rest of the track would be misread.
+        {"status byte as running-status data",
+         MakeFile({Track().Event(0, {0x90, 60, 100}).Event(10, {62, 0x80}).Event(0, {62, 0}).End(0)}),
+         kSoundStatusBadFormat, "status byte where its data belong"},
+        {"status byte as the first data byte", MakeFile({Track().Event(0, {0x90, 0xBC, 100}).End(0)}),
+         kSoundStatusBadFormat, "status byte where its data belong"},
         {"zero division", MakeFile({Melody(8)}, 0), kSoundStatusBadFormat, "division"},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,12 @@ LGenSourceOpeners FakeOpeners()
             job.SetError(gReaderReason.c_str());
         return Answer();
     };
-    openers.openMOH = [](const char*) { gCalls.emplace_back("moh"); return Answer(); };
+    openers.openMOH = [](const char*, LProcessInterface& job) {
+        gCalls.emplace_back("moh");
+        if (!gReaderReason.empty())
+            job.SetError(gReaderReason.c_str());
+        return Answer();
+    };
     openers.openDCT = [](LProcessInterface&, const char*) { gCalls.emplace_back("dct"); return Answer(); };
     openers.decodeDart = [](LProcessInterface&, LPCDartDecode& data) {
         gCalls.emplace_back("dart");
@@ -313,6 +318,8 @@ TEST_F(OpenDispatch, ReaderReasonsAndFilesWithoutAudioAreReportedOnce)
          "Cannot open the file \"%1\". The MIDI file is damaged: a data byte has no status."},
         {"a.smf", kSoundStatusNeedsCodec, 0, "No General MIDI SoundFont is installed.",
          "Cannot open the file \"%1\". No General MIDI SoundFont is installed."},
+        {"a.moh", kSoundStatusBadFormat, 0, "The MOH file is damaged: segment 2 fails its checksum.",
+         "Cannot open the file \"%1\". The MOH file is damaged: segment 2 fails its checksum."},
         // Readers that open a file and find no frames in it: no later step
         // makes up audio either.
         {"a.moh", kSoundStatusOk, 0, "",
