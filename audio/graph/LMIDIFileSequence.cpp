@@ -221,6 +221,25 @@ double LMIDIFileSequence::GetSecondsForBeats(double beats) const
     return beats * kDefaultMicrosecondsPerBeat / 1e6;
 }
 
+double LMIDIFileSequence::GetTicksForSeconds(double seconds) const
+{
+    if (ticksPerBeat <= 0)
+        return seconds * smpteTicksPerSecond;
+    double at = 0;    // seconds at `from`
+    double from = 0;  // ticks
+    int us = kDefaultMicrosecondsPerBeat;
+    for (const TempoChange& change : tempoMap) {
+        const double tick = static_cast<double>(change.tick);
+        const double next = at + (tick - from) * us / 1e6 / ticksPerBeat;
+        if (next >= seconds)
+            break;
+        at = next;
+        from = tick;
+        us = change.microsecondsPerBeat;
+    }
+    return from + (seconds - at) * 1e6 / us * ticksPerBeat;
+}
+
 double LMIDIFileSequence::SecondsForTicks(double ticks) const
 {
     double seconds = 0;
