@@ -158,12 +158,10 @@ bool LMIDIFileSourceBase::RestartAt(int frame)
 {
     historyFrames = 0;
     synthFrame = frame;
-    // Always from a new synthesiser: from the very start it gives exactly the
-    // straight render, and elsewhere the same audio whatever was played before.
-    if (!synth->Rewind())
-        return false;
+    // From the very start a new synthesiser gives exactly the straight render;
+    // elsewhere the running one moves (a new one would cost four times more).
     if (frame == 0)
-        return true;
+        return synth->Rewind();
     const double tick = sequence.GetTicksForSeconds(static_cast<double>(frame) / kRateHz);
     return synth->SeekToTick(static_cast<int>(std::min(std::lround(tick), static_cast<long>(INT32_MAX))));
 }

@@ -20,7 +20,8 @@ class MidiFileSynth;
 // kSeekPrerollFrames give exactly what a read from the start would; a longer
 // one restarts the sequence kSeekPrerollFrames before the target, with the
 // programs and controllers in force there, so that only notes begun before
-// that pre-roll are missing; it gives the same audio wherever it came from.
+// that pre-roll are missing (and events may fall a block of 64 frames apart
+// from where a straight read has them).
 class LMIDIFileSourceBase : public LSoundSourceBase {
 public:
     static constexpr int kRateHz = 44100;

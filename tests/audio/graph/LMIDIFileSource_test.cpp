@@ -272,9 +272,9 @@ std::vector<double> Envelope(const std::vector<int>& frames)
 }
 
 // A seek far from where the sequence is restarts it a little before the
-// target, from wherever it came: the same audio every time, the notes of the
-// pre-roll sounding, the level of a straight read.
-TEST_F(MidiFileTest, FarSeeksGiveTheSameAudioFromAnywhere)
+// target, from wherever it came: the notes of the pre-roll sounding, at the
+// level of a straight read, window by window.
+TEST_F(MidiFileTest, FarSeeksSoundLikeAStraightReadFromAnywhere)
 {
     if (!HaveSynth())
         GTEST_SKIP() << "no General MIDI SoundFont installed";
@@ -287,24 +287,21 @@ TEST_F(MidiFileTest, FarSeeksGiveTheSameAudioFromAnywhere)
     constexpr int kTarget = 3 * kRate + kRate * 3 / 10;
     constexpr int kFrames = 3 * kRate;
     const std::vector<int> wanted(whole.begin() + kTarget * 2, whole.begin() + (kTarget + kFrames) * 2);
-    std::vector<int> first;
+    const std::vector<double> want = Envelope(wanted);
     for (int readFirst : {0, kRate, 6 * kRate}) {
         LSoundSource source = LMIDIFile::OpenSource(path.c_str(), job);
         ReadFrames(source, readFirst);
         source.Seek(kTarget);
         ASSERT_EQ(source.GetPositionSample(), kTarget);
-        const std::vector<int> got = ReadFrames(source, kFrames, 4096);
-        if (first.empty())
-            first = got;
-        EXPECT_EQ(got, first) << "after reading " << readFirst << " frames";
-    }
-    const std::vector<double> want = Envelope(wanted), got = Envelope(first);
-    ASSERT_EQ(want.size(), got.size());
-    for (size_t w = 0; w < want.size(); ++w) {
-        if (want[w] < 500)
-            EXPECT_LT(got[w], 1000) << "window " << w;
-        else
-            EXPECT_NEAR(got[w] / want[w], 1.0, 0.2) << "window " << w << ": " << got[w] << " against " << want[w];
+        const std::vector<double> got = Envelope(ReadFrames(source, kFrames, 4096));
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t w = 0; w < want.size(); ++w) {
+            if (want[w] < 500)
+                EXPECT_LT(got[w], 1000) << "after reading " << readFirst << ", window " << w;
+            else
+                EXPECT_NEAR(got[w] / want[w], 1.0, 0.2)
+                    << "after reading " << readFirst << ", window " << w << ": " << got[w] << " against " << want[w];
+        }
     }
 }
 
