@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -127,7 +128,7 @@ void RenderProgram(benchmark::State& state)
     SetAudioRate(state, static_cast<double>(frames) / kRate - 4.0);
 }
 
-// A seek back by 30 s from the end: the source renders again from the start.
+// A seek back by 30 s from the end: the sequence restarts just before the target.
 void SeekBackOurs(benchmark::State& state)
 {
     LMIDIFileSourceBase source(BenchFile().c_str());
@@ -144,9 +145,28 @@ void SeekBackOurs(benchmark::State& state)
     }
 }
 
+// Seeks between far places, one after another, as a DJ jumps through a track:
+// each must cost the same, wherever it lands.
+void SeekAnywhereOurs(benchmark::State& state)
+{
+    LMIDIFileSourceBase source(BenchFile().c_str());
+    if (source.Error()) {
+        state.SkipWithError(source.GetErrorText());
+        return;
+    }
+    const int end = source.GetEndSample();
+    const int places[] = {end - kRate, 5 * kRate, end / 2, 20 * kRate, end - 10 * kRate, kRate};
+    size_t next = 0;
+    for (auto _ : state) {
+        source.Seek(places[next]);
+        next = (next + 1) % std::size(places);
+    }
+}
+
 BENCHMARK(RenderOurs)->Name("MIDIRender64s/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RenderProgram)->Name("MIDIRender64s/FluidsynthProgram")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SeekBackOurs)->Name("MIDISeekBack30s/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SeekAnywhereOurs)->Name("MIDISeekAnywhere/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct RemoveFiles {
     ~RemoveFiles()

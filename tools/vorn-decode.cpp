@@ -5,6 +5,7 @@
 
 #include "LProcessInterfaceStandardError.h"
 #include "LWaveFile.h"
+#include "ProcessGenSourceGetError.h"
 #include "ProcessGenSourceOpenSource.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,6 +50,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<int> buffer(size_t(kBlockFrames) * source.GetChannels());
+    long long written = 0;
     while (source.GetPositionSample() < source.GetEndSample()) {
         const int start = source.GetPositionSample();
         const int requested = std::min(kBlockFrames, source.GetEndSample() - start);
@@ -58,6 +61,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
             return 1;
         }
+        written += frames;
+    }
+    // A decoder that promised audio and found none at its first read: no
+    // empty WAV file stands for a file that did not decode.
+    if (written == 0) {
+        sink = LSoundSink();
+        unlink(out);
+        std::fprintf(stderr, "%s\n", LGenSourceNoAudioText(in).c_str());
+        return 1;
     }
     return 0;
 }

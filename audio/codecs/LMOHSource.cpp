@@ -25,7 +25,7 @@ constexpr size_t kFileHeaderBytes = 22;
 constexpr size_t kSegmentHeaderBytes = 12;
 constexpr size_t kChunkBytes = 4096;
 
-enum class SegmentEnd { Next, Last, NotWritten };
+enum class SegmentEnd { Next, Last, BadChecksum, NotWritten };
 
 // Decodes one segment from the file's current position into path; the file is
 // left just after the segment's checksum.
@@ -42,8 +42,11 @@ SegmentEnd DecodeSegment(int fd, std::int32_t count, const char* path)
         const short used = decoder.Ucp(chunk, static_cast<short>(bytes), out);
         if (size_t(used) < bytes)
             lseek(fd, -off_t(bytes - size_t(used)), SEEK_CUR);
-        if (decoder.IsComplete())
-            return decoder.IsBadChecksum() || !decoder.IsWriteOk() ? SegmentEnd::Last : SegmentEnd::Next;
+        if (decoder.IsComplete()) {
+            if (decoder.IsBadChecksum())
+                return SegmentEnd::BadChecksum;
+            return !decoder.IsWriteOk() ? SegmentEnd::Last : SegmentEnd::Next;
+        }
         if (bytes < sizeof(chunk))
             return SegmentEnd::Last;
     }
@@ -51,8 +54,10 @@ SegmentEnd DecodeSegment(int fd, std::int32_t count, const char* path)
 
 } // namespace
 
-LSoundSource LMOHSource::OpenSource(const char* path)
+LSoundSource LMOHSource::OpenSource(const char* path, int* badSegment)
 {
+    if (badSegment)
+        *badSegment = -1;
     LSoundSourceCat cat;
     char folder[kMaxPathBytes];
     LReadFile file;
@@ -73,7 +78,9 @@ LSoundSource LMOHSource::OpenSource(const char* path)
                 if (end == SegmentEnd::NotWritten)
                     break;
                 segments.emplace_back(name);
-                if (end == SegmentEnd::Last)
+                if (end == SegmentEnd::BadChecksum && badSegment)
+                    *badSegment = index;
+                if (end != SegmentEnd::Next)
                     break;
             }
         }

@@ -11,6 +11,8 @@ public:
 
     // Never fails: a file that yields no segment gives an empty source. The
     // segment files live in a private folder of this open and are removed as
-    // soon as they are open for playing, so nothing stays behind.
-    static LSoundSource OpenSource(const char* path);
+    // soon as they are open for playing, so nothing stays behind. A segment
+    // whose checksum fails ends the file there; its index goes to
+    // badSegment when given (-1 when every checksum held).
+    static LSoundSource OpenSource(const char* path, int* badSegment = nullptr);
 };

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kG711Ceiling = 0x7E000;
 constexpr unsigned kMaxChannels = 255;
+constexpr int kMinRateHz = 1;
+constexpr int kMaxRateHz = 1000000;
 
 enum class Order { kBig, kLittle };
 
@@ -57,8 +59,8 @@ LSoundSource LAifFile::OpenSource(const char* path)
         return LSoundSource(static_cast<unsigned char>(status));
     const int rate = AIFFDecodeSampleRate(comm.SampleRate());
     // A source carries at most 255 channels; more would be read with the wrong
-    // frame size.
-    if (comm.channels > kMaxChannels)
+    // frame size. A rate outside 1 Hz to 1 MHz is a damaged field, not audio.
+    if (comm.channels > kMaxChannels || rate < kMinRateHz || rate > kMaxRateHz)
         return LSoundSource(kSoundStatusBadFormat);
     const std::uint32_t dataBytes = ssnd.size > ssnd.offset ? ssnd.size - ssnd.offset : 0;
     const unsigned channels = comm.channels;

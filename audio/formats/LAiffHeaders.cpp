@@ -4,7 +4,9 @@
 #include "LSoundSourceBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 const char AIFFCompressionType[4][5] = {"NONE", "sowt", "alaw", "ulaw"};
@@ -17,7 +19,8 @@ constexpr std::uint32_t kCOMMBytes = 18;       // channels, frames, sample size,
 constexpr std::uint32_t kAIFCCOMMBytes = 22;   // plus the compression type
 constexpr std::uint32_t kSSNDFieldBytes = 8;   // offset and block size
 constexpr std::uint32_t kTopBit = 0x80000000u;
-constexpr int kRateExponentOfInteger = 30;     // exponent byte when the mantissa is the rate
+constexpr int kExtendedBias = 16383;
+constexpr int kExtendedInfinityExponent = 0x7FFF;  // infinities and NaNs
 constexpr unsigned char kRateExponentHigh = 0x40;
 constexpr std::uint32_t kAiffHeaderBytes = 54;
 constexpr std::uint32_t kAiffFormBytesBeforeData = 46;
@@ -93,7 +96,10 @@ int AIFFOpenHeader(LReadFile& file, AiffFormHeader& form, AiffCOMMHeader& comm, 
     comm.channels = LFormatGetBE16(comm.data);
     comm.frames = LFormatGetBE32(comm.data + 2);
     comm.sampleSize = LFormatGetBE16(comm.data + 6);
-    if (!Skip(file, ssnd.offset))
+    // Sample data that would start past the end of the file: nothing to play.
+    const off_t dataStart = lseek(file.Descriptor(), 0, SEEK_CUR) + off_t(ssnd.offset);
+    struct stat info;
+    if (fstat(file.Descriptor(), &info) != 0 || dataStart > info.st_size || !Skip(file, ssnd.offset))
         return kSoundStatusBadFormat;
     if (aifc && comm.size < kAIFCCOMMBytes)
         return kSoundStatusUnsupported;
@@ -102,18 +108,16 @@ int AIFFOpenHeader(LReadFile& file, AiffFormHeader& form, AiffCOMMHeader& comm, 
 
 int AIFFDecodeSampleRate(const unsigned char* field)
 {
-    // Only the low byte of the exponent counts; the high byte is taken as 0x40.
-    const int e = field[1];
-    const std::uint32_t m = LFormatGetBE32(field + 2);
-    std::uint32_t rate = 0;
-    if (e == kRateExponentOfInteger) {
-        rate = m;
-    } else {
-        const unsigned shift = static_cast<unsigned char>(kRateExponentOfInteger - 1 - e);
-        const std::uint32_t v = shift >= 32 ? 0 : m >> shift;
-        rate = (v >> 1) + (v & 1);  // half, rounded half up
-    }
-    return rate > 0x7FFFFFFFu ? 0 : static_cast<int>(rate);
+    // The whole exponent counts: reading only its low byte turns a NaN, an
+    // infinite or a negative rate into a rate of 1 or 2 Hz that plays as noise.
+    const bool negative = (field[0] & 0x80) != 0;
+    const int exponent = (field[0] & 0x7F) << 8 | field[1];
+    const std::uint64_t mantissa = std::uint64_t(LFormatGetBE32(field + 2)) << 32 | LFormatGetBE32(field + 6);
+    if (negative || exponent == kExtendedInfinityExponent || mantissa == 0)
+        return 0;
+    const long double value = std::ldexp(static_cast<long double>(mantissa), exponent - kExtendedBias - 63);
+    const long double rounded = std::floor(value + 0.5L);  // half up
+    return rounded > 0x7FFFFFFF ? 0 : static_cast<int>(rounded);
 }
 
 void AIFFEncodeSampleRate(unsigned char* field, std::uint32_t rate)

@@ -89,6 +89,21 @@ const char* MapID3v2TagToHashTag(const char* id)
     return id;
 }
 
+// The year of an ID3v2.4 timestamp (yyyy, yyyy-MM, yyyy-MM-ddTHH:mm:ss);
+// text that does not start with four digits is kept whole.
+std::string YearOfTimestamp(const std::string& text)
+{
+    constexpr std::size_t kYearDigits = 4;
+    if (text.size() < kYearDigits)
+        return text;
+    for (std::size_t i = 0; i < kYearDigits; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return text;
+    if (text.size() > kYearDigits && text[kYearDigits] >= '0' && text[kYearDigits] <= '9')
+        return text;
+    return text.substr(0, kYearDigits);
+}
+
 // Comment descriptions that iTunes uses for its own data, never for a comment.
 constexpr const char* kIgnoredCommentDescriptions[] = {"iTunNORM", "iTunSMPB", "iTunes_CDDB_IDs", "iTunPGAP"};
 
@@ -344,6 +359,10 @@ void LAudioTagData::AddTagID3v2(const char* id, const unsigned char* data, std::
         const int encoding = data[frame.at++];
         frame.String(text, encoding, frame.Left());
         SetString(MapID3v2TagToHashTag(id), text.c_str());
+        // ID3v2.4 replaced TYER by the recording time TDRC ("2004-05-06T10:00"):
+        // its year is the year of tags written today.
+        if (strcasecmp(id, "TDRC") == 0)
+            SetString("YEAR", YearOfTimestamp(text).c_str());
         return;
     }
     if (strcasecmp(id, "USLT") == 0) {

@@ -23,10 +23,11 @@ constexpr int k24BitOutScale = 16;           // graph sample << 4
 constexpr int k24BitInShift = 12;            // from the top three bytes of 32 bits
 constexpr int k32BitOutScale = 4096;         // graph sample << 12
 constexpr int k32BitShift = 12;
+// Every float format reads with the one scale the float writer uses, so that a
+// float file of any byte order or width reads back exactly what was written.
 constexpr float kFloatInScale = 524288.0f;   // 2^19, native single precision
 constexpr float kFloatOutScale = 1.0f / 524288.0f;
-constexpr float kFloatBigEndianInScale = 524272.0f;  // 32767 x 16
-constexpr double kDoubleInScale = 524272.0;
+constexpr double kDoubleInScale = 524288.0;
 
 // The graph samples that round into each integer type's range.
 constexpr int k8BitLowest = -128 * k8BitScale - k8BitHalfStep;
@@ -163,7 +164,7 @@ struct InFRE32 {
     static VORN_INLINE int Convert(const LSFFRE32& s)
     {
         const float f = std::bit_cast<float>(Load<std::uint32_t, std::endian::big>(s.b));
-        return TruncateScaledFloat(f * kFloatBigEndianInScale);  // product in single precision
+        return TruncateScaledFloat(f * kFloatInScale);  // product in single precision
     }
 };
 struct InF64 {

@@ -1,5 +1,8 @@
 #include "LFormatFileIO.h"
 
+#include "LPCMFileLimits.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +59,32 @@ std::uint32_t LFormatFileSize32(int fd)
     if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 0 || st.st_size >= kFourGiB)
         return 0;
     return std::uint32_t(st.st_size);
+}
+
+std::uint64_t LFormatFileSize(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 0)
+        return 0;
+    return std::uint64_t(st.st_size);
+}
+
+std::int64_t LFormatDataFrames(int fd, std::uint32_t dataOffset, std::uint32_t storedBytes, std::uint32_t frameBytes)
+{
+    if (frameBytes == 0)
+        return 0;
+    const std::uint64_t size = LFormatFileSize(fd);
+    const std::uint64_t present = size > dataOffset ? size - dataOffset : 0;
+    std::uint64_t frames = present / frameBytes;  // a file still being written: its whole frames
+    if (storedBytes < kFirstUnknownDataBytes) {
+        // A stored size is a claim: a file cut short holds only what is there
+        // (its partial last frame too), and reading on would invent silence up
+        // to the claimed length.
+        frames = storedBytes <= present ? storedBytes / frameBytes
+                                        : std::min<std::uint64_t>(storedBytes / frameBytes,
+                                                                  (present + frameBytes - 1) / frameBytes);
+    }
+    return std::int64_t(std::min<std::uint64_t>(frames, std::uint64_t(kLargestEndFrame)));
 }
 
 bool LFormatSeekTo(int fd, off_t position)

@@ -15,6 +15,12 @@ bool LFormatWriteFully(int fd, const void* data, size_t count);
 std::uint32_t LFormatFilePosition32(int fd);
 // The file's size, or 0 when it cannot be read or is 4 GiB or more.
 std::uint32_t LFormatFileSize32(int fd);
+// The file's size in full (files of 4 GiB and more too), or 0 when it cannot be read.
+std::uint64_t LFormatFileSize(int fd);
+// The frames of a data area that starts at dataOffset: the stored size when it is
+// known (below 0xFFFFFF01), never more than the file holds, a partial last frame
+// counted whole; with an unknown size, all the file holds from dataOffset.
+std::int64_t LFormatDataFrames(int fd, std::uint32_t dataOffset, std::uint32_t storedBytes, std::uint32_t frameBytes);
 // Moves to an absolute position; false on failure.
 bool LFormatSeekTo(int fd, off_t position);
 

@@ -25,7 +25,7 @@ LRawFileDataSoundSourceBase::LRawFileDataSoundSourceBase(LReadFile& file, int ra
         frameBytes = 2;
     }
     if (dataBytes < kFirstUnknownDataBytes)
-        end = static_cast<int>(std::min<std::int64_t>(dataBytes / frameBytes, kLargestEndFrame));
+        end = static_cast<int>(LFormatDataFrames(fd, dataOffset, std::uint32_t(dataBytes), frameBytes));
 }
 
 LRawFileDataSoundSourceBase::~LRawFileDataSoundSourceBase()
@@ -38,9 +38,7 @@ int LRawFileDataSoundSourceBase::GetEndSample() const
 {
     if (end >= 0)
         return end;
-    const std::uint32_t size = LFormatFileSize32(fd);
-    return size > dataOffset ? static_cast<int>(std::min<std::int64_t>((size - dataOffset) / frameBytes, kLargestEndFrame))
-                             : 0;
+    return static_cast<int>(LFormatDataFrames(fd, dataOffset, kFirstUnknownDataBytes, frameBytes));
 }
 
 void LRawFileDataSoundSourceBase::Seek(int frame)

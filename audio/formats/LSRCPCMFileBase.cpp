@@ -23,8 +23,8 @@ LSRCPCMFileBase::LSRCPCMFileBase(LReadFile& file, int rate, unsigned char channe
         status = kSoundStatusBadFormat;
         frameBytes = 2;
     }
-    if (dataBytes < kFirstUnknownDataBytes)
-        end = static_cast<int>(std::min<std::int64_t>(dataBytes / frameBytes, kLargestEndFrame));
+    if (dataBytes < kFirstUnknownDataBytes || !LWaveDataStillBeingWritten(std::uint32_t(dataBytes)))
+        end = static_cast<int>(LFormatDataFrames(fd, dataOffset, std::uint32_t(dataBytes), frameBytes));
 }
 
 LSRCPCMFileBase::~LSRCPCMFileBase()
@@ -43,13 +43,13 @@ int LSRCPCMFileBase::GetEndSample() const
     if (fd >= 0 && dataOffset >= kSizeFieldBytes &&
         pread(fd, field, kSizeFieldBytes, dataOffset - kSizeFieldBytes) == static_cast<ssize_t>(kSizeFieldBytes))
         stored = LFormatGetLE32(field);
-    if (stored < kFirstUnknownDataBytes) {
-        end = static_cast<int>(std::min<std::int64_t>(stored / frameBytes, kLargestEndFrame));
+    if (stored < kFirstUnknownDataBytes || !LWaveDataStillBeingWritten(stored)) {
+        end = static_cast<int>(LFormatDataFrames(fd, dataOffset, stored, frameBytes));
         return end;
     }
-    const std::uint32_t size = LFormatFileSize32(fd);
-    return size > dataOffset ? static_cast<int>(std::min<std::int64_t>((size - dataOffset) / frameBytes, kLargestEndFrame))
-                             : 0;
+    // The whole file counts, beyond 4 GiB too: a recording longer than the
+    // 32-bit size field reaches is read to its end.
+    return static_cast<int>(LFormatDataFrames(fd, dataOffset, stored, frameBytes));
 }
 
 void LSRCPCMFileBase::Seek(int frame)

@@ -184,8 +184,19 @@ bool LMIDIFileSequence::ParseTrack(const uint8_t* data, size_t size, std::string
                 }
                 dataBytes = DataBytesOf(runningStatus) - 1; // the status byte read was data
             }
-            if (!track.Skip(static_cast<uint32_t>(dataBytes)))
-                return truncated();
+            // A data byte with its top bit set is a status byte where data
+            // belongs: the track has slipped (a lost byte under running
+            // status), and reading on would turn the rest into nonsense
+            // timing, hours long.
+            for (int i = 0; i < dataBytes; ++i) {
+                uint8_t value = 0;
+                if (!track.Byte(value))
+                    return truncated();
+                if (value & 0x80) {
+                    error = "The MIDI file is damaged: a channel message holds a status byte where its data belong.";
+                    return false;
+                }
+            }
         }
     }
     trackEndTicks.push_back(tick);
@@ -208,6 +219,25 @@ double LMIDIFileSequence::GetSecondsForBeats(double beats) const
     if (ticksPerBeat > 0)
         return SecondsForTicks(beats * ticksPerBeat);
     return beats * kDefaultMicrosecondsPerBeat / 1e6;
+}
+
+double LMIDIFileSequence::GetTicksForSeconds(double seconds) const
+{
+    if (ticksPerBeat <= 0)
+        return seconds * smpteTicksPerSecond;
+    double at = 0;    // seconds at `from`
+    double from = 0;  // ticks
+    int us = kDefaultMicrosecondsPerBeat;
+    for (const TempoChange& change : tempoMap) {
+        const double tick = static_cast<double>(change.tick);
+        const double next = at + (tick - from) * us / 1e6 / ticksPerBeat;
+        if (next >= seconds)
+            break;
+        at = next;
+        from = tick;
+        us = change.microsecondsPerBeat;
+    }
+    return from + (seconds - at) * 1e6 / us * ticksPerBeat;
 }
 
 double LMIDIFileSequence::SecondsForTicks(double ticks) const

@@ -34,6 +34,8 @@ public:
     double GetLengthBeats() const;
     // The time of a point given in beats from the start, through the tempo map.
     double GetSecondsForBeats(double beats) const;
+    // The tick that sounds `seconds` after the start, through the tempo map.
+    double GetTicksForSeconds(double seconds) const;
 
 private:
     bool ParseTrack(const uint8_t* data, size_t size, std::string& error);

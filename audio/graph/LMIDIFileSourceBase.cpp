@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +18,6 @@ LMIDIFileSourceBase::LMIDIFileSourceBase(const char* path) : LSoundSourceBase(kR
         status = kSoundStatusCannotOpen;
         return;
     }
-    LMIDIFileSequence sequence;
     if (!sequence.Parse(file.data(), file.size(), errorText)) {
         status = kSoundStatusBadFormat;
         return;
@@ -139,20 +139,31 @@ void LMIDIFileSourceBase::Seek(int frame)
         synthFrame = target;
         return;
     }
-    if (target >= synthFrame) {
+    if (target >= synthFrame && target - synthFrame <= kExactSeekFrames) {
         SkipFrames(target - synthFrame);
         return;
     }
-    if (target >= synthFrame - historyFrames)
+    if (target < synthFrame && target >= synthFrame - historyFrames)
         return; // replayed from the history
-    if (!synth->Rewind()) {
+    const int start = std::max(0, target - kSeekPrerollFrames);
+    if (!RestartAt(start)) {
         synth.reset();
         synthFrame = target;
         return;
     }
-    synthFrame = 0;
+    SkipFrames(target - start);
+}
+
+bool LMIDIFileSourceBase::RestartAt(int frame)
+{
     historyFrames = 0;
-    SkipFrames(target);
+    synthFrame = frame;
+    // From the very start a new synthesiser gives exactly the straight render;
+    // elsewhere the running one moves (a new one would cost four times more).
+    if (frame == 0)
+        return synth->Rewind();
+    const double tick = sequence.GetTicksForSeconds(static_cast<double>(frame) / kRateHz);
+    return synth->SeekToTick(static_cast<int>(std::min(std::lround(tick), static_cast<long>(INT32_MAX))));
 }
 
 void LMIDIFileSourceBase::SkipFrames(int frames)

@@ -15,8 +15,13 @@ class MidiFileSynth;
 // renders exactly the frames asked through the General MIDI synthesiser, so
 // the same reads give the same audio. The length is the longest track plus 8
 // beats for releases, through the file's tempo map. Seeking moves the
-// sequence too: what a read after Seek(n) gives equals a read from the start
-// that skipped n frames.
+// sequence too, at a cost that does not grow with the distance: a short seek
+// forward, a seek back within the kept history and any seek into the first
+// kSeekPrerollFrames give exactly what a read from the start would; a longer
+// one restarts the sequence kSeekPrerollFrames before the target, with the
+// programs and controllers in force there, so that only notes begun before
+// that pre-roll are missing (and events may fall a block of 64 frames apart
+// from where a straight read has them).
 class LMIDIFileSourceBase : public LSoundSourceBase {
 public:
     static constexpr int kRateHz = 44100;
@@ -27,6 +32,11 @@ public:
     // The last frames rendered are kept, so that a seek back by up to this
     // much (a player's resync) replays them instead of rendering anew.
     static constexpr int kHistoryFrames = 2 * kRateHz;
+    // A seek forward by up to this much renders up to the target.
+    static constexpr int kExactSeekFrames = kRateHz / 4;
+    // A longer seek restarts the sequence this much before the target and
+    // renders up to it, so that the notes of that stretch sound there.
+    static constexpr int kSeekPrerollFrames = kRateHz / 2;
 
     // A file that cannot be read gets status 4, one that is not a well-formed
     // MIDI file status 3, and no synthesiser or SoundFont status 5; such a
@@ -38,9 +48,8 @@ public:
     void Read(int* buffer, int frames) override;
     int GetPositionSample() const override { return position; }
     int GetEndSample() const override { return end; }
-    // Forward: renders up to the frame, so the cost grows with the distance.
-    // Back within the kept history: free. Further back: renders again from
-    // the start.
+    // Under the player lock: costs at most a new synthesiser and the render
+    // of kSeekPrerollFrames, wherever the frame is.
     void Seek(int frame) override;
 
     const char* GetErrorText() const { return errorText.c_str(); }
@@ -53,7 +62,9 @@ private:
     void RenderLive(int* buffer, int frames);
     void ReplayHistory(int* buffer, int frames);
     void SkipFrames(int frames);
+    bool RestartAt(int frame);
 
+    LMIDIFileSequence sequence;   // the tempo map, for the tick of a frame
     std::unique_ptr<platform::MidiFileSynth> synth;
     std::vector<float> scratch;   // one Read's worth of rendered frames
     std::vector<int> skipped;     // where frames rendered by a seek go

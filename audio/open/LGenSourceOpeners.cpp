@@ -44,6 +44,22 @@ void Install(Entry& slot, Entry entry)
         slot = entry;
 }
 
+// A segment that fails its checksum would cut the recording short there without
+// a word: the open fails and says where the damage is.
+LSoundSource OpenMOHReportingDamage(const char* path, LProcessInterface& job)
+{
+    int badSegment = -1;
+    LSoundSource source = LMOHSource::OpenSource(path, &badSegment);
+    if (badSegment < 0)
+        return source;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The MOH file is damaged: segment %d fails its checksum, so the rest of the file cannot be decoded.",
+                  badSegment + 1);
+    job.SetError(text);
+    return LSoundSource(kSoundStatusBadFormat);
+}
+
 } // namespace
 
 LGenSourceOpeners LGenSourceDefaultOpeners()
@@ -52,7 +68,7 @@ LGenSourceOpeners LGenSourceDefaultOpeners()
     openers.openRaw = LRawFile::OpenSource;
     openers.openVoc = LVocFile::OpenSource;
     openers.openMIDI = LMIDIFile::OpenSource;
-    openers.openMOH = LMOHSource::OpenSource;
+    openers.openMOH = OpenMOHReportingDamage;
     openers.openDCT = LDCTSoundSource::Open;
     openers.decodeDart = DecodeDart;
     openers.decodeDS2 = DecodeDS2;

@@ -24,8 +24,8 @@ struct LGenSourceOpeners {
     LSoundSource (*openVoc)(const char* path);
     // Standard MIDI files rendered to sound; the job receives the progress.
     LSoundSource (*openMIDI)(const char* path, LProcessInterface& job);
-    // Dictation formats.
-    LSoundSource (*openMOH)(const char* path);
+    // Dictation formats. A damaged MOH file fails with its reason given to the job.
+    LSoundSource (*openMOH)(const char* path, LProcessInterface& job);
     LSoundSource (*openDCT)(LProcessInterface& job, const char* path);
     LProcessResult (*decodeDart)(LProcessInterface& job, LPCDartDecode& data);
     LProcessResult (*decodeDS2)(LProcessInterface& job, LDS2DecodeData& data);

@@ -16,7 +16,7 @@ constexpr const char* kReadableExtensions[] = {
     ".raw", ".dct", ".amr", ".dart", ".mpg", ".mpeg", ".avi", ".m4r", ".voc", ".aac", ".m4a", ".mp4",
     ".wma", ".ra", ".ram", ".rm", ".rmj", ".caf", ".ds2", ".act", ".rcd", ".rec", ".shn", ".mpc",
     ".wmv", ".asf", ".ape", ".spx", ".cda", ".wv", ".mid", ".smf", ".moh", ".mov", ".oga", ".ogg",
-    ".flac", ".aac", ".m4a", ".mpc", ".3gp", ".3g2", ".3gpp", ".mod", ".flv", ".mkv",
+    ".flac", ".aac", ".m4a", ".mpc", ".3gp", ".3g2", ".3gpp", ".mod", ".flv", ".mkv", ".opus",
 };
 
 constexpr const char* kWritableExtensions[] = {

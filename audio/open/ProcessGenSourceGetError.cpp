@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,7 +60,36 @@ std::string CodecText(const char* path, const char* codecOf)
                   path, codec, Page(LGenSourcePage::SupportedFormats).c_str());
 }
 
+// The format a decoder program expects of a file with this extension.
+const char* DecoderFormatName(const char* ext)
+{
+    if (LGenSourceExtensionIsOneOf(ext, {".ogg", ".oga"}))
+        return "Ogg";
+    if (LGenSourceExtensionIsOneOf(ext, {".flac"}))
+        return "FLAC";
+    if (LGenSourceExtensionIsOneOf(ext, {".wma"}))
+        return "Windows Media";
+    if (LGenSourceExtensionIsOneOf(ext, {".mpc"}))
+        return "Musepack";
+    if (LGenSourceExtensionIsOneOf(ext, {".shn"}))
+        return "Shorten";
+    return ext;
+}
+
 } // namespace
+
+std::string LGenSourceNoAudioText(const char* path)
+{
+    return Format(kFailureTextBytes,
+                  "Cannot open the file \"%s\" because it holds no audio that can be played. It may be empty, cut "
+                  "short or damaged.",
+                  path);
+}
+
+std::string LGenSourceReaderText(const char* path, const char* reason)
+{
+    return Format(kFailureTextBytes, "Cannot open the file \"%s\". %s", path, reason);
+}
 
 std::string LGenSourceFailureText(const LSoundSource& source, const char* path, const char* tempPath)
 {
@@ -85,8 +115,6 @@ std::string LGenSourceFailureText(const LSoundSource& source, const char* path, 
         return Format(kFailureTextBytes,
                       "Cannot open the file \"%s\". It is possibly either corrupt or not a true layer-3 MPEG file.",
                       path);
-    if (LGenSourceExtensionIsOneOf(ext, {".mid", ".smf"}))
-        return "MIDI decoding is not currently supported in our products on Linux.";
     if (LGenSourceExtensionIsOneOf(ext, {".dct"}) && status == kSoundStatusNeedsCodec)
         return CodecText(path, tempPath);
     if (LGenSourceExtensionIsOneOf(ext, {".dct"}) && status == kSoundStatusEncrypted)
@@ -101,10 +129,17 @@ std::string LGenSourceFailureText(const LSoundSource& source, const char* path, 
             return BaseText(status, path);
         char folder[kMaxPathBytes] = {};
         LFile::_GetFolderFromPath(folder, tempPath);
+        // Only a folder that really cannot be written is blamed; otherwise the
+        // decoder refused the file itself.
+        if (folder[0] && access(folder, W_OK) != 0)
+            return Format(kFailureTextBytes,
+                          "The decoder process failed when decompressing the file \"%s\" to wave format. It is "
+                          "possible your logon account does not have write access to the folder \"%s\"",
+                          path, folder);
         return Format(kFailureTextBytes,
-                      "The decoder process failed when decompressing the file \"%s\" to wave format. It is possible "
-                      "your logon account does not have write access to the folder \"%s\"",
-                      path, folder);
+                      "Cannot open the file \"%s\". The decoder could not decode it: it is possibly corrupt or not a "
+                      "true %s file.",
+                      path, DecoderFormatName(ext));
     }
     if (LGenSourceExtensionIsOneOf(ext, {".aac", ".m4a", ".mp4", ".amr"}))
         return Format(kFailureTextBytes,

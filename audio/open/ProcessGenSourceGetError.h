@@ -11,6 +11,11 @@
 // (may be empty).
 std::string LGenSourceFailureText(const LSoundSource& source, const char* path, const char* tempPath);
 
+// The text of a file that opened but holds no frames to play.
+std::string LGenSourceNoAudioText(const char* path);
+// The text of a reader that knows why it failed (reason: one or more sentences).
+std::string LGenSourceReaderText(const char* path, const char* reason);
+
 // Passes that text to the job's SetError; returns 0.
 LProcessResult ProcessGenSourceGetError(LProcessInterface& job, LSoundSource& source, const char* path,
                                         const char* tempPath);

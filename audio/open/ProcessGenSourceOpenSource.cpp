@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,6 +30,8 @@ namespace {
 constexpr unsigned short kTempWaveBits = 16;
 constexpr int kAMRChannels = 1;
 constexpr int kDS2Channels = 1;
+constexpr int kMinRateHz = 1;
+constexpr int kMaxRateHz = 1000000;
 constexpr char kAuMagic[] = ".snd";
 
 // Captions of the decode dialogs of the window variant.
@@ -53,7 +56,8 @@ protected:
 };
 
 // A job interface that keeps the decode jobs' error texts to itself: a quiet
-// open reports nothing, and a later step may still open the file.
+// open reports nothing, and a later step may still open the file. The last
+// text is kept for whoever decides what to report.
 class QuietInterface final : public LProcessInterface {
 public:
     explicit QuietInterface(LProcessInterface& inner) : m_inner(inner) { }
@@ -64,7 +68,8 @@ public:
     {
         return m_inner.ProcessWaitSignalObjectGroup(group, ms);
     }
-    void SetError(const char*) override { }
+    void SetError(const char* text) override { m_text = text ? text : ""; }
+    const std::string& Text() const { return m_text; }
     void SetStatus(const char* text, int line) override { m_inner.SetStatus(text, line); }
     void SetProgress(double fraction) override { m_inner.SetProgress(fraction); }
     void SetProgressIndeterminateOn() override { m_inner.SetProgressIndeterminateOn(); }
@@ -72,6 +77,7 @@ public:
 
 private:
     LProcessInterface& m_inner;
+    std::string m_text;
 };
 
 class ProcessVariant final : public OpenVariant {
@@ -136,7 +142,23 @@ public:
 private:
     enum class Step { Next, Ended };
 
-    bool Opened() const { return !m_source.Error(); }
+    // A source that opened but has no frames (an empty or cut-off file, a
+    // stream of garbage) is no result: the later steps still try, and when
+    // none opens the file the failure says it holds no audio.
+    bool Opened()
+    {
+        if (m_source.Error())
+            return false;
+        // Whoever decoded it, a rate outside 1 Hz to 1 MHz is a damaged header.
+        if (m_source.GetSampleRate() < kMinRateHz || m_source.GetSampleRate() > kMaxRateHz) {
+            m_source = LSoundSource(kSoundStatusBadFormat);
+            return false;
+        }
+        if (m_source.IsStreaming() || m_source.GetEndSample() > 0)
+            return true;
+        m_openedEmpty = true;
+        return false;
+    }
 
     // A stop that came while a step failed ends the open before the next.
     bool StopRequested(LProcessResult& result)
@@ -189,16 +211,24 @@ private:
                 return true;
         } else if (LGenSourceExtensionIsOneOf(ext, {".voc"})) {
             m_source = m_openers.openVoc(m_path);
+            NoteReaderStatus();
             if (m_source.GetStatus() == kSoundStatusNeedsCodec) {
                 LRCAVOCDecodeData data;
                 data.sourcePath = m_path;
                 if (Ends(RunAndOpenWave(kVOCCaption, data, data.outputPath, result)))
                     return true;
             }
-        } else if (LGenSourceExtensionIsOneOf(ext, {".moh"})) {
-            m_source = m_openers.openMOH(m_path);
-        } else if (LGenSourceExtensionIsOneOf(ext, {".mid", ".smf"})) {
-            m_source = m_openers.openMIDI(m_path, m_job);
+        } else if (LGenSourceExtensionIsOneOf(ext, {".moh", ".mid", ".smf"})) {
+            // Only our own readers decode these, and they know why they could not.
+            QuietInterface reader(m_job);
+            const bool moh = LGenSourceExtensionIsOneOf(ext, {".moh"});
+            m_source = moh ? m_openers.openMOH(m_path, reader) : m_openers.openMIDI(m_path, reader);
+            if (m_source.Error()) {
+                m_readerText = reader.Text();
+                NoteReaderStatus();
+                result = Fail();
+                return true;
+            }
         } else {
             return false;
         }
@@ -402,34 +432,46 @@ private:
             return false;
         m_source = wave;
         result = kProcessDone;
-        return true;
+        return Opened();
     }
 
     // ---- the end of every failed open ----
 
     LProcessResult Fail()
     {
-        if (!m_quiet && m_source.Error()) {
-            LSoundSource reported = SourceToReport();
-            ProcessGenSourceGetError(m_job, reported, m_path, m_tempPath);
+        const LSoundSource reported = SourceToReport();
+        if (!m_quiet) {
+            if (!m_readerText.empty())
+                m_job.SetError(LGenSourceReaderText(m_path, m_readerText.c_str()).c_str());
+            else if (reported.GetStatus() == kSoundStatusOk)
+                m_job.SetError(LGenSourceNoAudioText(m_path).c_str());
+            else
+                ProcessGenSourceGetError(m_job, const_cast<LSoundSource&>(reported), m_path, m_tempPath);
         }
+        // The caller never gets a source without audio as if it had opened.
+        if (!m_source.Error())
+            m_source = LSoundSource(kSoundStatusBadFormat);
         return kProcessFailed;
     }
 
     // The failure that says most: a file that cannot be read is reported as
     // such, and a reader's verdict (corrupt, codec missing) outweighs the
-    // later decoders' "not recognised".
+    // later decoders' "not recognised", which in turn gives way to a step
+    // that opened the file and found no audio in it (status 0 here).
     LSoundSource SourceToReport() const
     {
         if (access(m_path, R_OK) != 0)
             return LSoundSource(kSoundStatusCannotOpen);
         const unsigned char last = m_source.GetStatus();
-        const bool lastIsVague = last == kSoundStatusErrorSource || last == kSoundStatusUpstreamError;
+        const bool lastIsVague = last == kSoundStatusErrorSource || last == kSoundStatusUpstreamError ||
+                                 last == kSoundStatusOk;
         const bool readerIsTelling = m_readerStatus == kSoundStatusBadFormat ||
                                      m_readerStatus == kSoundStatusNeedsCodec ||
                                      m_readerStatus == kSoundStatusEncrypted;
         if (lastIsVague && readerIsTelling)
             return LSoundSource(m_readerStatus);
+        if (lastIsVague && m_openedEmpty)
+            return m_source.Error() ? LSoundSource(kSoundStatusOk) : m_source;
         return m_source;
     }
 
@@ -446,6 +488,9 @@ private:
     char m_tempPath[kMaxPathBytes] = {};
     LLockFile m_lock;
     unsigned char m_readerStatus = kSoundStatusOk;
+    // Why the file's own reader failed, when it says.
+    std::string m_readerText;
+    bool m_openedEmpty = false;
 };
 
 void RegisterWaveCodecsOnce()

@@ -127,6 +127,10 @@ std::unique_ptr<MidiFileSynth::State> MidiFileSynth::NewState(std::string& error
         error = "The MIDI synthesiser refused the file.";
         return nullptr;
     }
+    // The first block is rendered now (it is the first one handed out): the
+    // player reads the file at its first tick, and only then can it seek.
+    fluid_synth_write_float(state->synth, kBlockFrames, state->left, 0, 1, state->right, 0, 1);
+    state->blockUsed = 0;
     return state;
 }
 
@@ -140,6 +144,22 @@ bool MidiFileSynth::Rewind()
     if (!fresh)
         return false;
     mState = std::move(fresh);
+    return true;
+}
+
+bool MidiFileSynth::SeekToTick(int tick)
+{
+    // A player that reached the end no longer follows the rendering: start a
+    // new one, which plays from the seek as a fresh one would.
+    if (fluid_player_get_status(mState->player) != FLUID_PLAYER_PLAYING && !Rewind())
+        return false;
+    State& s = *mState;
+    // Past the last event only releases sound: the end stands for all of it.
+    tick = std::clamp(tick, 0, std::max(fluid_player_get_total_ticks(s.player), 0));
+    if (fluid_player_seek(s.player, tick) != FLUID_OK)
+        return false;
+    fluid_synth_all_sounds_off(s.synth, -1);
+    s.blockUsed = kBlockFrames; // what was rendered for the old place is dropped
     return true;
 }
 

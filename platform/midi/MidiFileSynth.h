@@ -37,6 +37,11 @@ public:
     // new synthesiser. Sets up a new synthesiser, so it allocates. False (and
     // the old one kept) when that fails.
     bool Rewind();
+    // Moves the sequence to `tick`: the voices sounding now stop, programs,
+    // controllers and tempo are those in force at the tick, and notes that
+    // began before it are not heard. Cheap (no audio is rendered); allocates
+    // only when the sequence had ended and a new synthesiser is set up.
+    bool SeekToTick(int tick);
 
 private:
     struct State;

@@ -225,14 +225,17 @@ TEST_F(MOHSource, DamageKeepsWhatWasDecoded)
     Bytes bad = FileHeader(0);
     for (const Bytes& seg : {MOHSegmentWriter::Segment(a, false, true), MOHSegmentWriter::Segment(b, false)})
         bad.insert(bad.end(), seg.begin(), seg.end());
-    EXPECT_EQ(LMOHSource::OpenSource(Write(bad).c_str()).GetEndSample(), 400);
+    int badSegment = -1;
+    EXPECT_EQ(LMOHSource::OpenSource(Write(bad).c_str(), &badSegment).GetEndSample(), 400);
+    EXPECT_EQ(badSegment, 0) << "the damage is reported, not only cut off";
 
     // A file cut inside its second segment keeps every sample up to the cut.
     Bytes cut = FileHeader(0);
     for (const Bytes& seg : {MOHSegmentWriter::Segment(a, false), MOHSegmentWriter::Segment(b, false)})
         cut.insert(cut.end(), seg.begin(), seg.end());
     cut.resize(cut.size() - 200);
-    const auto samples = Decode(LMOHSource::OpenSource(Write(cut).c_str()));
+    const auto samples = Decode(LMOHSource::OpenSource(Write(cut).c_str(), &badSegment));
+    EXPECT_EQ(badSegment, -1);
     ASSERT_GT(samples.size(), 400u);
     ASSERT_LT(samples.size(), 700u);
     const auto expectedB = Scaled(b, 16);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstring>
 #include <map>
 
@@ -113,6 +115,20 @@ TEST(AifFile, SampleRateField)
         AIFFEncodeSampleRate(field, rate);
         EXPECT_EQ(int(rate), AIFFDecodeSampleRate(field)) << rate;
     }
+    // Fields that are no rate at all decode to 0, which no reader opens:
+    // read by the low exponent byte alone they gave 1 or 2 Hz.
+    const std::pair<const char*, std::array<unsigned char, 10>> notRates[] = {
+        {"NaN", {0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0}},
+        {"infinity", {0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+        {"negative 8000", {0xC0, 0x0B, 0xFA, 0, 0, 0, 0, 0, 0, 0}},
+        {"zero", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"2^40", {0x40, 0x27, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& [name, field] : notRates)
+        EXPECT_EQ(0, AIFFDecodeSampleRate(field.data())) << name;
+    // A fraction rounds half up.
+    const unsigned char half[10] = {0x40, 0x0B, 0xFA, 0x04, 0, 0, 0, 0, 0, 0};  // 8000.5
+    EXPECT_EQ(8001, AIFFDecodeSampleRate(half));
 }
 
 // ---- hand-made files ----
@@ -167,6 +183,22 @@ Bytes Form(const char* type, const std::vector<Bytes>& chunks)
 }
 
 const Bytes kTwoSamples = {0x12, 0x34, 0x80, 0x01};
+
+Bytes WithRate(Bytes comm, const Bytes& rate)
+{
+    std::copy(rate.begin(), rate.end(), comm.begin() + 8);
+    return comm;
+}
+
+// An SSND chunk whose offset field says the data start much later.
+Bytes WithOffset(Bytes ssnd, std::uint32_t offset)
+{
+    ssnd[8] = static_cast<unsigned char>(offset >> 24);
+    ssnd[9] = static_cast<unsigned char>(offset >> 16);
+    ssnd[10] = static_cast<unsigned char>(offset >> 8);
+    ssnd[11] = static_cast<unsigned char>(offset);
+    return ssnd;
+}
 
 struct StructureCase {
     const char* name;
@@ -239,6 +271,18 @@ INSTANTIATE_TEST_SUITE_P(
                       0},
         StructureCase{"TooManyChannels",
                       Form("AIFF", {BeChunk("COMM", Comm(257, 16)), BeChunk("SSND", Ssnd(kTwoSamples))}), 3, 0, 0},
+        StructureCase{"RateAboveOneMegahertz",
+                      Form("AIFF", {BeChunk("COMM", WithRate(Comm(1, 16), {0x40, 0x13, 0xF4, 0x24, 0, 0, 0, 0, 0, 0})),
+                                    BeChunk("SSND", Ssnd(kTwoSamples))}),
+                      3, 0, 0},
+        StructureCase{"NaNRate",
+                      Form("AIFF", {BeChunk("COMM", WithRate(Comm(1, 16), {0x7F, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0, 0})),
+                                    BeChunk("SSND", Ssnd(kTwoSamples))}),
+                      3, 0, 0},
+        StructureCase{"SampleDataPastTheEnd",
+                      Form("AIFF", {BeChunk("COMM", Comm(1, 16)),
+                                    WithOffset(BeChunk("SSND", Ssnd(kTwoSamples)), 0x7FFFFFF0u)}),
+                      3, 0, 0},
         StructureCase{"NotAForm", Bytes(40, 'x'), 3, 0, 0},
         StructureCase{"EmptyFile", Bytes(), 3, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -421,7 +465,7 @@ public:
                     if (fl32) {
                         float f;
                         std::memcpy(&f, &bytes[at], 4);
-                        want.push_back(static_cast<int>(f * 524272.0f));
+                        want.push_back(static_cast<int>(f * 524288.0f));
                     } else {
                         std::int32_t v;
                         std::memcpy(&v, &bytes[at], 4);

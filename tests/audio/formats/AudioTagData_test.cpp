@@ -158,6 +158,24 @@ TEST_F(TagFiles, ID3v2FramesMapToTheTagVocabulary)
         EXPECT_EQ(Tag(tags, name), value) << name;
 }
 
+TEST_F(TagFiles, ID3v24RecordingTimeGivesTheYear)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"2004", "2004"},
+        {"2004-05", "2004"},
+        {"2004-05-06T10:20:30", "2004"},
+        {"20040", "20040"},     // not a timestamp: kept whole
+        {"c. 1999", "c. 1999"},
+    };
+    for (const auto& [stamp, year] : cases) {
+        LAudioTagData tags;
+        ASSERT_TRUE(tags.ReadTags(
+            Write("tdrc.mp3", Concat({ID3Tag(4, 0, ID3Frame(4, "TDRC", Latin1Text(stamp))), MPEGFrame()})).c_str(), 0));
+        EXPECT_EQ(Tag(tags, "YEAR"), year) << stamp;
+        EXPECT_EQ(Tag(tags, "TDRC"), stamp) << stamp;
+    }
+}
+
 TEST_F(TagFiles, ID3v24FrameOf200BytesIsReadWholeAndTheNextFollows)
 {
     const Bytes comment = Concat({Bytes{0x03}, Text("eng"), Bytes{0}, Bytes(195, 'C')});
@@ -218,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC"
                                    "CCCCCCC"},
                        {"TDRC", "2004-05-06"},
+                       {"YEAR", "2004"},
                        {"KEY", "<absent>"}},
                       ".jpg", "First line. Second line."}),
     [](const auto& info) { return std::to_string(info.param.version); });

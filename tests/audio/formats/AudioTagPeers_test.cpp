@@ -48,8 +48,9 @@ const PeerFile kPeerFiles[] = {
      ".jpg"},
     {"ff_v24.mp3",
      {FF({"-i", "SRC", "-c:a", "libmp3lame", "-metadata", "title=\u65e5\u672c\u8a9e \U0001F3B5", "-metadata",
-          "artist=Four", "-metadata", "album=Album Four", "OUT"})},
-     {},
+          "artist=Four", "-metadata", "album=Album Four", "-metadata", "date=2004-05-06", "OUT"})},
+     // ID3v2.4 keeps the date in TDRC only: its year is the year.
+     {{"YEAR", "2004"}},
      false,
      ""},
     {"id3v2_tool.mp3",

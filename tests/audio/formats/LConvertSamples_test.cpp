@@ -216,10 +216,12 @@ TEST(Float, ReadersScaleAndTruncateTowardZero)
     EXPECT_EQ(InFloat<LSFF32>(-1.0f), -524288);
     EXPECT_EQ(InFloat<LSFF32>(0.99999994f), 524287);
     EXPECT_EQ(InFloat<LSFF32>(-0.99999994f), -524287);
-    EXPECT_EQ(InFloat<LSFFRE32>(1.0f), 524272);
-    EXPECT_EQ(InFloat<LSFFRE32>(-0.5f), -262136);
-    EXPECT_EQ(InDouble(1.0), 524272);
-    EXPECT_EQ(InDouble(-0.999999), -524271);
+    // Big-endian and double floats share the scale: no format reads quieter.
+    EXPECT_EQ(InFloat<LSFFRE32>(1.0f), 524288);
+    EXPECT_EQ(InFloat<LSFFRE32>(-0.5f), -262144);
+    EXPECT_EQ(InFloat<LSFFRE32>(0.99999994f), 524287);
+    EXPECT_EQ(InDouble(1.0), 524288);
+    EXPECT_EQ(InDouble(-0.999999), -524287);
 }
 
 TEST(Float, ReadersClampValuesOutsideThe32BitRange)

@@ -158,7 +158,9 @@ TEST(PCMFileSource, PartFrameStillBeingWrittenIsReadOnceComplete)
     EXPECT_EQ(64, out[1]);
 }
 
-TEST(RawDataSource, FileShorterThanItsHeaderGivesItsFramesThenSilence)
+// A file cut short ends where its data end (a partial last frame counts):
+// no silence is made up to the length its header claims.
+TEST(RawDataSource, FileShorterThanItsHeaderEndsWithItsData)
 {
     ScratchFolder scratch;
     const std::string path = scratch.Path("short.au");
@@ -166,7 +168,7 @@ TEST(RawDataSource, FileShorterThanItsHeaderGivesItsFramesThenSilence)
     file.push_back(0x7F);  // a partial last frame
     WriteBytes(path, file);
     LSoundSource source = LAuFile::OpenSource(path.c_str());
-    EXPECT_EQ(50, source.GetEndSample());
+    EXPECT_EQ(11, source.GetEndSample());
     std::vector<int> out(20, 5);
     source.Read(out.data(), 20);
     EXPECT_EQ(20, source.GetPositionSample());

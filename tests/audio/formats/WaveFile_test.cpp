@@ -16,6 +16,7 @@
 #include <map>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ std::vector<int> Expected(const Bytes& peer, Rule rule)
             out.push_back(static_cast<int>(f * 524288.0f));
     } else if (rule == Rule::kDouble) {
         for (double d : Samples<double>(peer))
-            out.push_back(static_cast<int>(d * 524272.0));
+            out.push_back(static_cast<int>(d * 524288.0));
     } else {
         for (std::int32_t s : Samples<std::int32_t>(peer))
             out.push_back(rule == Rule::kRound12 ? (s >> 12) + ((s >> 11) & 1) : s >> 12);
@@ -353,6 +354,85 @@ TEST(WaveFile, EveryTruncationOpensCleanlyOrFails)
             ASSERT_EQ(want, buffer[i]) << "cut " << cut << " sample " << i;
         }
     }
+}
+
+// A 1,046-byte mono 16-bit file (501 frames of a ramp) whose data chunk claims
+// `stored` bytes.
+Bytes ClaimingFile(std::uint32_t stored)
+{
+    Bytes data;
+    for (int i = 0; i < 501; ++i)
+        PutLE16(data, std::uint32_t(i * 64));
+    Bytes file = MakeWave(1, 1, 8000, 16, data);
+    const size_t sizeField = file.size() - data.size() - 4;
+    file[sizeField] = static_cast<unsigned char>(stored);
+    file[sizeField + 1] = static_cast<unsigned char>(stored >> 8);
+    file[sizeField + 2] = static_cast<unsigned char>(stored >> 16);
+    file[sizeField + 3] = static_cast<unsigned char>(stored >> 24);
+    return file;
+}
+
+TEST(WaveFile, ClaimedDataSizesEndWhereTheFileEnds)
+{
+    struct Row {
+        std::uint32_t stored;
+        int end;
+        bool streaming;  // only the sizes writers leave while writing
+    };
+    const Row rows[] = {
+        {1000, 500, false},         // exact: the bytes after the data are not audio
+        {0xFF000000u, 501, false},  // claims more than the file holds
+        {0xFFFFFF01u, 501, false},  // too large for the field, finished
+        {0xFFFFFFF0u, 501, false},
+        {0xFFFFFFD9u, 501, true},   // our own writer, still writing
+        {0xFFFFFFFFu, 501, true},
+    };
+    ScratchFolder scratch;
+    for (const Row& row : rows) {
+        const std::string path = scratch.Path("claim.wav");
+        WriteBytes(path, ClaimingFile(row.stored));
+        ASSERT_EQ(1046u, ReadBytes(path).size());
+        LSoundSource source = LWaveFile::OpenSource(path.c_str());
+        ASSERT_FALSE(source.Error()) << std::hex << row.stored;
+        EXPECT_EQ(row.end, source.GetEndSample()) << std::hex << row.stored;
+        EXPECT_EQ(row.streaming, source.IsStreaming()) << std::hex << row.stored;
+        const std::vector<int> samples = ReadAll(source);
+        ASSERT_EQ(size_t(row.end), samples.size()) << std::hex << row.stored;
+        EXPECT_EQ((row.end - 1) * 64 * 16, samples.back()) << std::hex << row.stored;
+    }
+}
+
+// A recording of more than 4 GiB whose size field holds the largest value it
+// can: every frame up to the file's end plays. The file is sparse.
+TEST(WaveFile, RecordingPastFourGiBReadsToItsEnd)
+{
+    ScratchFolder scratch;
+    const std::string path = scratch.Path("long.wav");
+    const Bytes claiming = ClaimingFile(0xFFFFFFF0u);
+    const Bytes header(claiming.begin(), claiming.begin() + 44);
+    constexpr std::int64_t kFrames = (std::int64_t(1) << 30) + 1000;  // 4 GiB + 4000 bytes of mono 32-bit
+    Bytes tail;
+    for (int i = 0; i < 1000; ++i)
+        PutLE32(tail, std::uint32_t(i) << 16);
+    Bytes h = header;
+    h[22] = 1;                        // mono
+    h[34] = 32;                       // 32 bits
+    h[32] = 4;                        // block align
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ssize_t(h.size()), pwrite(fd, h.data(), h.size(), 0));
+    const off_t tailAt = off_t(h.size()) + off_t(kFrames - 1000) * 4;
+    ASSERT_EQ(ssize_t(tail.size()), pwrite(fd, tail.data(), tail.size(), tailAt));
+    close(fd);
+    LSoundSource source = LWaveFile::OpenSource(path.c_str());
+    ASSERT_FALSE(source.Error());
+    EXPECT_FALSE(source.IsStreaming());
+    ASSERT_EQ(kFrames, source.GetEndSample());
+    source.Seek(int(kFrames - 1000));
+    std::vector<int> out(1000);
+    source.Read(out.data(), 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(i << 4, out[size_t(i)]) << i;
 }
 
 // ---- writers ----

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -159,6 +160,13 @@ TEST_F(MidiFileTest, DamagedFilesGiveAClearErrorAndStayUntouched)
         {"event cut inside its track", eventCut, kSoundStatusBadFormat, "damaged"},
         {"data byte without status", MakeFile({noStatus}), kSoundStatusBadFormat, "damaged"},
         {"delta time too long", longVarLen, kSoundStatusBadFormat, "damaged"},
+        // A byte lost under running status: the next status byte lands where
+        // the velocity belongs, and the rest of the track would be misread.
+        {"status byte as running-status data",
+         MakeFile({Track().Event(0, {0x90, 60, 100}).Event(10, {62, 0x80}).Event(0, {62, 0}).End(0)}),
+         kSoundStatusBadFormat, "status byte where its data belong"},
+        {"status byte as the first data byte", MakeFile({Track().Event(0, {0x90, 0xBC, 100}).End(0)}),
+         kSoundStatusBadFormat, "status byte where its data belong"},
         {"zero division", MakeFile({Melody(8)}, 0), kSoundStatusBadFormat, "division"},
     };
     for (const Case& c : cases) {
@@ -230,10 +238,10 @@ TEST_F(MidiFileTest, SeekThenReadEqualsAStraightReadFromThatPoint)
         int seekTo;
     };
     const Case cases[] = {
-        {"forward from the start", 0, 50000},
-        {"forward after reading", 20000, 70001},
+        {"forward within the first pre-roll", 0, 20000},
+        {"forward by a little", 20000, 31001},
         {"back within the last two seconds", 60000, 40000},
-        {"back further than two seconds", 120000, 30000},
+        {"back into the first pre-roll", 120000, 15000},
         {"back to the start", 9000, 0},
         {"to where it is", 44100, 44100},
     };
@@ -246,6 +254,54 @@ TEST_F(MidiFileTest, SeekThenReadEqualsAStraightReadFromThatPoint)
         // A player's resync: a little back, then on.
         source.Seek(c.seekTo + 40000 - 3000);
         EXPECT_EQ(ReadFrames(source, 10000, 999), slice(c.seekTo + 37000, 10000)) << c.name << ", resync";
+    }
+}
+
+// Root mean square of each window of 2048 frames.
+std::vector<double> Envelope(const std::vector<int>& frames)
+{
+    constexpr size_t kWindow = 2048 * 2;
+    std::vector<double> rms;
+    for (size_t at = 0; at + kWindow <= frames.size(); at += kWindow) {
+        double sum = 0;
+        for (size_t i = at; i < at + kWindow; ++i)
+            sum += double(frames[i]) * frames[i];
+        rms.push_back(std::sqrt(sum / kWindow));
+    }
+    return rms;
+}
+
+// A seek far from where the sequence is restarts it a little before the
+// target, from wherever it came: the notes of the pre-roll sounding, at the
+// level of a straight read, window by window.
+TEST_F(MidiFileTest, FarSeeksSoundLikeAStraightReadFromAnywhere)
+{
+    if (!HaveSynth())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    const std::string path = Write("melody.mid", MakeFile({Melody(16)}));
+    ErrorJob job;
+    LSoundSource straight = LMIDIFile::OpenSource(path.c_str(), job);
+    ASSERT_FALSE(straight.Error()) << job.error;
+    const std::vector<int> whole = ReadFrames(straight, 7 * kRate);
+    // 3.3 s: the note of beat 6 (3 s) began within the pre-roll.
+    constexpr int kTarget = 3 * kRate + kRate * 3 / 10;
+    constexpr int kFrames = 3 * kRate;
+    const std::vector<int> wanted(whole.begin() + kTarget * 2, whole.begin() + (kTarget + kFrames) * 2);
+    const std::vector<double> want = Envelope(wanted);
+    for (int readFirst : {0, kRate, 6 * kRate}) {
+        LSoundSource source = LMIDIFile::OpenSource(path.c_str(), job);
+        ReadFrames(source, readFirst);
+        source.Seek(kTarget);
+        ASSERT_EQ(source.GetPositionSample(), kTarget);
+        const std::vector<double> got = Envelope(ReadFrames(source, kFrames, 4096));
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t w = 0; w < want.size(); ++w) {
+            if (want[w] < 500)
+                EXPECT_LT(got[w], 1000) << "after reading " << readFirst << ", window " << w;
+            else
+                EXPECT_NEAR(got[w] / want[w], 1.0, 0.2)
+                    << "after reading " << readFirst << ", window " << w << ": " << got[w] << " against " << want[w];
+        }
     }
 }
 

@@ -290,7 +290,8 @@ TEST_F(OpenAnyFile, AFileNothingOpensGetsTheFailureTextAndStaysIntact)
          "\"http://www.orvsoftware.com/formats.html\" for more information."},
         {"broken.wav", Bytes(50, 'x'), "because it is corrupt."},
         {"short.mp3", Bytes(10, 0), "It is possibly either corrupt or not a true layer-3 MPEG file."},
-        {"bad.ogg", Bytes(500, 'O'), "The decoder process failed when decompressing the file"},
+        // The decoder's output folder is writable: the file itself is named as the cause.
+        {"bad.ogg", Bytes(500, 'O'), "The decoder could not decode it: it is possibly corrupt or not a true Ogg file."},
         {"bad.m4a", Bytes(500, 'M'), "FFmpeg was unable to decode the file"},
     };
     for (const Row& row : rows) {

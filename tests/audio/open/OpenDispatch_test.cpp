@@ -33,12 +33,14 @@ unsigned char gStatus = kSoundStatusOk;        // what the fake readers answer
 LProcessResult gJobResult = kProcessFailed;    // what the fake decode jobs answer
 bool gDialogConfirms = true;
 std::string gWaveToCopy;                       // a fake job's output, when set
+int gFrames = kFakeFrames;                     // the length of a fake reader's source
+std::string gReaderReason;                     // what a fake reader tells its job
 
 LSoundSource Answer()
 {
     if (gStatus != kSoundStatusOk)
         return LSoundSource(gStatus);
-    return LSoundSource(new LSilenceSourceBase(8000, 1, kFakeFrames));
+    return LSoundSource(new LSilenceSourceBase(8000, 1, gFrames));
 }
 
 LGenSourceOpeners FakeOpeners()
@@ -50,8 +52,18 @@ LGenSourceOpeners FakeOpeners()
         return Answer();
     };
     openers.openVoc = [](const char*) { gCalls.emplace_back("voc"); return Answer(); };
-    openers.openMIDI = [](const char*, LProcessInterface&) { gCalls.emplace_back("midi"); return Answer(); };
-    openers.openMOH = [](const char*) { gCalls.emplace_back("moh"); return Answer(); };
+    openers.openMIDI = [](const char*, LProcessInterface& job) {
+        gCalls.emplace_back("midi");
+        if (!gReaderReason.empty())
+            job.SetError(gReaderReason.c_str());
+        return Answer();
+    };
+    openers.openMOH = [](const char*, LProcessInterface& job) {
+        gCalls.emplace_back("moh");
+        if (!gReaderReason.empty())
+            job.SetError(gReaderReason.c_str());
+        return Answer();
+    };
     openers.openDCT = [](LProcessInterface&, const char*) { gCalls.emplace_back("dct"); return Answer(); };
     openers.decodeDart = [](LProcessInterface&, LPCDartDecode& data) {
         gCalls.emplace_back("dart");
@@ -94,6 +106,8 @@ protected:
         gJobResult = kProcessFailed;
         gDialogConfirms = true;
         gWaveToCopy.clear();
+        gFrames = kFakeFrames;
+        gReaderReason.clear();
         LGenSourceSetOpeners(FakeOpeners());
     }
     void TearDown() override { LGenSourceSetOpeners(LGenSourceDefaultOpeners()); }
@@ -140,7 +154,8 @@ TEST_F(OpenDispatch, EachExtensionReachesItsStepsInOrder)
         {"a.voc", kSoundStatusOk, kProcessFailed, kProcessDone, {"voc"}, false},
         {"a.dct", kSoundStatusOk, kProcessFailed, kProcessDone, {"dct"}, false},
         // A reader that fails goes on to FFmpeg and the media-input manager.
-        {"a.mid", kSoundStatusBadFormat, kProcessFailed, kProcessFailed, {"midi", "media"}, true},
+        // Only our synthesiser plays MIDI: its failure ends the open.
+        {"a.mid", kSoundStatusBadFormat, kProcessFailed, kProcessFailed, {"midi"}, false},
         {"a.dct", kSoundStatusEncrypted, kProcessFailed, kProcessFailed, {"dct", "media"}, true},
         // The other kind of ".voc" goes to the RCA decoder, which has no program here.
         {"a.voc", kSoundStatusNeedsCodec, kProcessFailed, kProcessFailed, {"voc", "media"}, true},
@@ -289,6 +304,51 @@ TEST_F(OpenDispatch, FailureTextOnlyWhenNotQuiet)
     EXPECT_EQ("Cannot open the file \"" + missing + "\". Check it exists and you have read access.", job.errors[0]);
 }
 
+TEST_F(OpenDispatch, ReaderReasonsAndFilesWithoutAudioAreReportedOnce)
+{
+    struct Row {
+        const char* name;
+        unsigned char status;
+        int frames;
+        const char* reason;
+        const char* text;  // %1 the path
+    };
+    const Row rows[] = {
+        {"a.mid", kSoundStatusBadFormat, 0, "The MIDI file is damaged: a data byte has no status.",
+         "Cannot open the file \"%1\". The MIDI file is damaged: a data byte has no status."},
+        {"a.smf", kSoundStatusNeedsCodec, 0, "No General MIDI SoundFont is installed.",
+         "Cannot open the file \"%1\". No General MIDI SoundFont is installed."},
+        {"a.moh", kSoundStatusBadFormat, 0, "The MOH file is damaged: segment 2 fails its checksum.",
+         "Cannot open the file \"%1\". The MOH file is damaged: segment 2 fails its checksum."},
+        // Readers that open a file and find no frames in it: no later step
+        // makes up audio either.
+        {"a.moh", kSoundStatusOk, 0, "",
+         "Cannot open the file \"%1\" because it holds no audio that can be played. It may be empty, cut short or "
+         "damaged."},
+        {"a.voc", kSoundStatusOk, 0, "",
+         "Cannot open the file \"%1\" because it holds no audio that can be played. It may be empty, cut short or "
+         "damaged."},
+    };
+    for (const Row& row : rows) {
+        gStatus = row.status;
+        gFrames = row.frames;
+        gReaderReason = row.reason;
+        const std::string path = Junk(row.name);
+        RecordingJob quietJob;
+        LSoundSource source(new LSilenceSourceBase(8000, 1, 10));
+        EXPECT_EQ(kProcessFailed, Open(path, source, quietJob, true)) << row.name;
+        EXPECT_TRUE(quietJob.errors.empty()) << row.name;
+        EXPECT_TRUE(source.Error()) << row.name;
+        RecordingJob job;
+        EXPECT_EQ(kProcessFailed, Open(path, source, job, false)) << row.name;
+        std::string expected = row.text;
+        expected.replace(expected.find("%1"), 2, path);
+        ASSERT_EQ(1u, job.errors.size()) << row.name;
+        EXPECT_EQ(expected, job.errors[0]);
+        EXPECT_TRUE(source.Error()) << row.name;
+    }
+}
+
 TEST_F(OpenDispatch, AStopDuringTheInProcessOpenEndsWithOne)
 {
     RecordingJob job;
@@ -382,16 +442,19 @@ TEST_F(OpenDispatch, FailureTextsByStatusAndExtension)
                      "is not installed. See \"http://www.orvsoftware.com/codecs.html\" for more information."},
         {"a.wav", 3, "Cannot open the file \"%1\" because it is corrupt."},
         {"a.mp3", 4, "Cannot open the file \"%1\". It is possibly either corrupt or not a true layer-3 MPEG file."},
-        {"a.MID", 2, "MIDI decoding is not currently supported in our products on Linux."},
-        {"a.smf", 3, "MIDI decoding is not currently supported in our products on Linux."},
+        {"a.MID", 4, "Cannot open the file \"%1\". Check it exists and you have read access."},
+        {"a.smf", 3, "Cannot open the file \"%1\" because it is corrupt."},
         {"a.dct", 5, "Cannot open the file \"%1\" because the required codec (\"Microsoft Unknown Wave Format\") "
                      "is not installed. Please see \"http://www.orvsoftware.com/formats.html\" to find out if this "
                      "codec is supported in this product on Linux."},
         {"a.dct", 3, "Cannot open the file \"%1\" because it is corrupt."},
-        {"a.ogg", 2, "The decoder process failed when decompressing the file \"%1\" to wave format. It is possible "
-                     "your logon account does not have write access to the folder \"%2\""},
-        {"a.mpc", 3, "The decoder process failed when decompressing the file \"%1\" to wave format. It is possible "
-                     "your logon account does not have write access to the folder \"%2\""},
+        // The folder of the decoder's output is writable: the file is to blame.
+        {"a.ogg", 2, "Cannot open the file \"%1\". The decoder could not decode it: it is possibly corrupt or not a "
+                     "true Ogg file."},
+        {"a.mpc", 3, "Cannot open the file \"%1\". The decoder could not decode it: it is possibly corrupt or not a "
+                     "true Musepack file."},
+        {"a.flac", 2, "Cannot open the file \"%1\". The decoder could not decode it: it is possibly corrupt or not a "
+                      "true FLAC file."},
         {"a.flac", 4, "Cannot open the file \"%1\". Check it exists and you have read access."},
         {"a.m4a", 2, "FFmpeg was unable to decode the file \"%1\". Please play the file in another media player "
                      "and verify it plays correctly."},
@@ -415,7 +478,8 @@ TEST_F(OpenDispatch, FailureTextsByStatusAndExtension)
     const std::string text = LGenSourceFailureText(LSoundSource(kSoundStatusEncrypted), longPath.c_str(), "");
     EXPECT_EQ(259u, text.size());
     EXPECT_EQ("Cannot open the file \"" + longPath.substr(0, 237), text.substr(0, 259));
-    // The longest texts keep a whole path and folder.
+    // The longest texts keep a whole path and folder; a folder that cannot be
+    // written (here: one that is not there) is named as the cause.
     const std::string deep = "/" + std::string(250, 'p') + ".ogg";
     const std::string folderText =
         LGenSourceFailureText(LSoundSource(2), deep.c_str(), ("/" + std::string(250, 't') + "/Temp1.wav").c_str());
@@ -425,9 +489,9 @@ TEST_F(OpenDispatch, FailureTextsByStatusAndExtension)
 
 TEST_F(OpenDispatch, ExtensionAndComponentTables)
 {
-    for (const char* extension : {".wav", ".MP3", ".flac", ".m4a", ".mkv", ".3gpp", ".mid", ".vox", ".qcp"})
+    for (const char* extension : {".wav", ".MP3", ".flac", ".m4a", ".mkv", ".3gpp", ".mid", ".vox", ".qcp", ".opus", ".OPUS"})
         EXPECT_TRUE(LGenSourceIsSupported(extension)) << extension;
-    for (const char* extension : {".snd", ".opus", ".xyz", "", "wav"})
+    for (const char* extension : {".snd", ".xyz", "", "wav"})
         EXPECT_FALSE(LGenSourceIsSupported(extension)) << extension;
 
     struct ComponentRow {
