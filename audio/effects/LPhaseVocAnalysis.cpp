@@ -32,15 +32,17 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
 
 void UnwrapPhase(const double* phases, double* unwrapped, int count)
 {
+    // Without branches: neighbouring phases jump by a turn at random, which a branch
+    // predictor cannot follow.
+    constexpr double kTurn = 2 * M_PI;
     double offset = 0;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            const double jump = phases[i] - phases[i - 1];
-            if (jump > M_PI)
-                offset -= 2 * M_PI;
-            else if (jump < -M_PI)
-                offset += 2 * M_PI;
-        }
+    if (count > 0)
+        unwrapped[0] = phases[0];
+    for (int i = 1; i < count; ++i) {
+        const double jump = phases[i] - phases[i - 1];
+        const double down = jump > M_PI ? kTurn : 0.0;
+        const double up = jump < -M_PI ? kTurn : 0.0;
+        offset = offset - down + up;
         unwrapped[i] = phases[i] + offset;
     }
 }
