@@ -2,15 +2,31 @@
 
 #include "LEffectMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+
+namespace {
+constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
+} // namespace
 
 void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
 {
     peakCount = 0;
+    // Four running maxima side by side (a maximum does not round, so the order in
+    // which they are taken does not matter).
+    double most[4] = {0, 0, 0, 0};
+    int k4 = 0;
+    for (; k4 + 4 <= count; k4 += 4)
+        for (int j = 0; j < 4; ++j)
+            most[j] = m[k4 + j] > most[j] ? m[k4 + j] : most[j];
     double largest = 0;
-    for (int k = 0; k < count; ++k)
-        largest = m[k] > largest ? m[k] : largest;
+    for (int j = 0; j < 4; ++j)
+        largest = most[j] > largest ? most[j] : largest;
+    for (; k4 < count; ++k4)
+        largest = m[k4] > largest ? m[k4] : largest;
     if (!(largest > 0))
         return;
     // The level 20 log10(m / largest), rounded half away from zero and held within
@@ -20,14 +36,36 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
         return;
     const double floorDecibels = t < kWholeDecibelsLowest ? -HUGE_VAL : t + 0.5;
     const double floor = largest * std::pow(10.0, floorDecibels / 20);
-    for (int k = 1; k + 1 < count; ++k) {
-        const double rising = m[k] - m[k - 1];
-        const double falling = m[k + 1] - m[k];
-        if (!(falling < 0 && (rising > 0 || (rising == 0 && k >= 2 && m[k - 1] - m[k - 2] > 0))))
-            continue;
-        if (m[k] > floor)
-            peaks[peakCount++] = k;
+    // Marked first, eight bins to a word, in a loop that vectorises; then only the
+    // words holding a mark are looked into. Peaks are few, and the noise-like shape of
+    // a spectrum would mispredict a branch at every other bin.
+    constexpr int kWordBins = 8;
+    unsigned char marks[kMarkBlockBins + kWordBins];
+    int found = 0;
+    for (int block = 1; block + 1 < count; block += kMarkBlockBins) {
+        const int end = std::min(count - 1, block + kMarkBlockBins);
+        const int marked = end - block;
+        const auto mark = [&](int k, double before) -> unsigned char {
+            const double rising = m[k] - m[k - 1];
+            const double falling = m[k + 1] - m[k];
+            return (falling < 0) & ((rising > 0) | ((rising == 0) & (before > 0))) & (m[k] > floor);
+        };
+        int i = 0;
+        if (block == 1 && marked > 0)
+            marks[i++] = mark(1, 0.0);  // bin 1 has no bin before its neighbour
+        for (; i < marked; ++i) {
+            const int k = block + i;
+            marks[i] = mark(k, m[k - 1] - m[k - 2]);
+        }
+        std::fill_n(marks + marked, kWordBins, 0);
+        for (i = 0; i < marked; i += kWordBins) {
+            std::uint64_t word;
+            std::memcpy(&word, marks + i, sizeof word);
+            for (; word != 0; word &= word - 1)
+                peaks[found++] = block + i + __builtin_ctzll(word) / 8;
+        }
     }
+    peakCount = found;
 }
 
 void UnwrapPhase(const double* phases, double* unwrapped, int count)
@@ -80,6 +118,28 @@ namespace {
     }
 }
 
+[[gnu::always_inline]] inline void SplitPairSpectraBody(const double* re, const double* im, const unsigned* reversed,
+                                                        int n, double scale, double* aRe, double* aIm, double* bRe,
+                                                        double* bIm)
+{
+    const int bins = n / 2;
+    for (int k = 0; k <= bins; ++k) {
+        const unsigned at = reversed[k & (n - 1)];
+        const unsigned mirror = reversed[(n - k) & (n - 1)];
+        aRe[k] = scale * (re[at] + re[mirror]);
+        aIm[k] = scale * (im[at] - im[mirror]);
+        bRe[k] = scale * (im[at] + im[mirror]);
+        bIm[k] = scale * (re[mirror] - re[at]);
+    }
+}
+
+__attribute__((target("avx2"))) void SplitPairSpectraAvx2(const double* re, const double* im,
+                                                           const unsigned* reversed, int n, double scale, double* aRe,
+                                                           double* aIm, double* bRe, double* bIm)
+{
+    SplitPairSpectraBody(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
+}
+
 __attribute__((target("avx2"))) void RectangularToPolarAvx2(const double* re, const double* im, double* magnitude,
                                                              double* phase, int count)
 {
@@ -108,6 +168,15 @@ void RectangularToPolar(const double* re, const double* im, double* magnitude, d
         RectangularToPolarAvx2(re, im, magnitude, phase, count);
     else
         RectangularToPolarBody(re, im, magnitude, phase, count);
+}
+
+void SplitPairSpectra(const double* re, const double* im, const unsigned* reversed, int n, double scale, double* aRe,
+                      double* aIm, double* bRe, double* bIm)
+{
+    if (kHasAvx2)
+        SplitPairSpectraAvx2(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
+    else
+        SplitPairSpectraBody(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
 }
 
 void PolarToRectangular(const double* level, const double* angle, double* re, double* im, int count)

@@ -108,6 +108,11 @@ inline double PrincipalArgument(double x)
 void RectangularToPolar(const double* re, const double* im, double* magnitude, double* phase, int count);
 // re + i im = level x e^(i angle).
 void PolarToRectangular(const double* level, const double* angle, double* re, double* im, int count);
+// Two real frames a and b transformed together as a + ib, the result Z left in
+// bit-reversed order (bin k at reversed[k]) and unscaled: A[k] = (Z[k] + conj Z[N-k])
+// x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2.
+void SplitPairSpectra(const double* re, const double* im, const unsigned* reversed, int n, double scale, double* aRe,
+                      double* aIm, double* bRe, double* bIm);
 // The instantaneous frequency (radians per frame) of bins 0 .. count - 1 of an N-point
 // frame from their phases now and hop frames before.
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,

@@ -124,26 +124,24 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     double* im = workIm.Data();
     const int* samples = Frame(inputPosition) + c;
     const double* w = window.GetValues();
-    for (int i = 0; i < n; ++i) {
+    // The rotation as two straight copies of the halves.
+    const double* tw = timeWeightedWindow.data();
+    for (int i = 0; i < bins; ++i) {
         const double x = samples[static_cast<long>(i) * channels];
-        const int at = (i + bins) & (n - 1);
-        re[at] = x * w[i];
-        im[at] = x * timeWeightedWindow[i];
+        re[i + bins] = x * w[i];
+        im[i + bins] = x * tw[i];
+    }
+    for (int i = bins; i < n; ++i) {
+        const double x = samples[static_cast<long>(i) * channels];
+        re[i - bins] = x * w[i];
+        im[i - bins] = x * tw[i];
     }
     // Left in bit-reversed order (which the split below reads through) and unscaled:
     // 1/N is a power of two, so scaling here gives the same values as the scaled
     // transform.
     fft.DoFFTToBitReversed(re, im);
-    const unsigned* reversed = fft.GetBitReverse();
-    const double half = 0.5 / n;
-    for (int k = 0; k <= bins; ++k) {
-        const unsigned at = reversed[k & (n - 1)];
-        const unsigned mirror = reversed[(n - k) & (n - 1)];
-        spectrumRe[k] = half * (re[at] + re[mirror]);
-        spectrumIm[k] = half * (im[at] - im[mirror]);
-        weightedRe[k] = half * (im[at] + im[mirror]);
-        weightedIm[k] = half * (re[mirror] - re[at]);
-    }
+    SplitPairSpectra(re, im, fft.GetBitReverse(), n, 0.5 / n, spectrumRe.data(), spectrumIm.data(),
+                     weightedRe.data(), weightedIm.data());
     RectangularToPolar(spectrumRe.data(), spectrumIm.data(), magnitude.data(), phase.data(), bins);
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
