@@ -90,10 +90,12 @@ namespace {
 [[gnu::always_inline]] inline void RectangularToPolarBody(const double* re, const double* im, double* magnitude,
                                                           double* phase, int count)
 {
-    for (int k = 0; k < count; ++k) {
-        magnitude[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    // Two loops: the library square root may set errno, which keeps its loop scalar,
+    // but the angles then vectorise.
+    for (int k = 0; k < count; ++k)
         phase[k] = PhaseAngle(im[k], re[k]);
-    }
+    for (int k = 0; k < count; ++k)
+        magnitude[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
 }
 
 [[gnu::always_inline]] inline void PolarToRectangularBody(const double* level, const double* angle, double* re,
@@ -140,11 +142,37 @@ __attribute__((target("avx2"))) void SplitPairSpectraAvx2(const double* re, cons
     SplitPairSpectraBody(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
 }
 
+#if defined(__x86_64__)
+typedef double Vec4 __attribute__((vector_size(32)));
+typedef double Vec4Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
+
+// Square roots four at a time (correctly rounded, as the library's).
+__attribute__((target("avx2"))) void MagnitudesAvx2(const double* re, const double* im, double* magnitude, int count)
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const Vec4 r = *reinterpret_cast<const Vec4Unaligned*>(re + k);
+        const Vec4 i = *reinterpret_cast<const Vec4Unaligned*>(im + k);
+        *reinterpret_cast<Vec4Unaligned*>(magnitude + k) = __builtin_ia32_sqrtpd256(r * r + i * i);
+    }
+    for (; k < count; ++k)
+        magnitude[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+}
+
+__attribute__((target("avx2"))) void RectangularToPolarAvx2(const double* re, const double* im, double* magnitude,
+                                                             double* phase, int count)
+{
+    for (int k = 0; k < count; ++k)
+        phase[k] = PhaseAngle(im[k], re[k]);
+    MagnitudesAvx2(re, im, magnitude, count);
+}
+#else
 __attribute__((target("avx2"))) void RectangularToPolarAvx2(const double* re, const double* im, double* magnitude,
                                                              double* phase, int count)
 {
     RectangularToPolarBody(re, im, magnitude, phase, count);
 }
+#endif
 
 __attribute__((target("avx2"))) void PolarToRectangularAvx2(const double* level, const double* angle, double* re,
                                                              double* im, int count)
