@@ -76,11 +76,15 @@ void UnwrapPhase(const double* phases, double* unwrapped, int count)
     double offset = 0;
     if (count > 0)
         unwrapped[0] = phases[0];
+    // The turn each step adds (0 or one turn either way, so one addition to the
+    // running offset gives the same value as the two of a branch's paths) is found
+    // first, in a loop that vectorises; only the running sum stays serial.
     for (int i = 1; i < count; ++i) {
         const double jump = phases[i] - phases[i - 1];
-        const double down = jump > M_PI ? kTurn : 0.0;
-        const double up = jump < -M_PI ? kTurn : 0.0;
-        offset = offset - down + up;
+        unwrapped[i] = jump > M_PI ? -kTurn : jump < -M_PI ? kTurn : 0.0;
+    }
+    for (int i = 1; i < count; ++i) {
+        offset += unwrapped[i];
         unwrapped[i] = phases[i] + offset;
     }
 }
@@ -90,6 +94,7 @@ namespace {
 [[gnu::always_inline]] inline void RectangularToPolarBody(const double* re, const double* im, double* magnitude,
                                                           double* phase, int count)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     // Two loops: the library square root may set errno, which keeps its loop scalar,
     // but the angles then vectorise.
     for (int k = 0; k < count; ++k)
@@ -101,6 +106,7 @@ namespace {
 [[gnu::always_inline]] inline void PolarToRectangularBody(const double* level, const double* angle, double* re,
                                                           double* im, int count)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     for (int k = 0; k < count; ++k) {
         double sine;
         double cosine;
@@ -113,6 +119,7 @@ namespace {
 [[gnu::always_inline]] inline void InstantaneousFrequenciesBody(const double* phase, const double* previous,
                                                                 double* frequency, int count, int n, int hop)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     const double binFrequency = 2 * M_PI / n;
     for (int k = 0; k < count; ++k) {
         const double omega = binFrequency * k;
@@ -124,6 +131,7 @@ namespace {
                                                         int n, double scale, double* aRe, double* aIm, double* bRe,
                                                         double* bIm)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     const int bins = n / 2;
     for (int k = 0; k <= bins; ++k) {
         const unsigned at = reversed[k & (n - 1)];
@@ -186,13 +194,47 @@ __attribute__((target("avx2"))) void InstantaneousFrequenciesAvx2(const double* 
     InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
 }
 
+#if defined(__x86_64__)
+// The angle loops once more for AVX-512, eight bins at a time: the same operations on
+// each bin, never fused, so the values are those of the other builds.
+__attribute__((target("avx512f"))) void RectangularToPolarAvx512(const double* re, const double* im,
+                                                                  double* magnitude, double* phase, int count)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    for (int k = 0; k < count; ++k)
+        phase[k] = PhaseAngle(im[k], re[k]);
+    MagnitudesAvx2(re, im, magnitude, count);
+}
+
+__attribute__((target("avx512f"))) void PolarToRectangularAvx512(const double* level, const double* angle,
+                                                                  double* re, double* im, int count)
+{
+    PolarToRectangularBody(level, angle, re, im, count);
+}
+
+__attribute__((target("avx512f"))) void InstantaneousFrequenciesAvx512(const double* phase, const double* previous,
+                                                                        double* frequency, int count, int n, int hop)
+{
+    InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+}
+
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
+#else
+constexpr bool kHasAvx512 = false;
+void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
+void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
+void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int) {}
+#endif
+
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
 void RectangularToPolar(const double* re, const double* im, double* magnitude, double* phase, int count)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        RectangularToPolarAvx512(re, im, magnitude, phase, count);
+    else if (kHasAvx2)
         RectangularToPolarAvx2(re, im, magnitude, phase, count);
     else
         RectangularToPolarBody(re, im, magnitude, phase, count);
@@ -209,7 +251,9 @@ void SplitPairSpectra(const double* re, const double* im, const unsigned* revers
 
 void PolarToRectangular(const double* level, const double* angle, double* re, double* im, int count)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        PolarToRectangularAvx512(level, angle, re, im, count);
+    else if (kHasAvx2)
         PolarToRectangularAvx2(level, angle, re, im, count);
     else
         PolarToRectangularBody(level, angle, re, im, count);
@@ -218,7 +262,9 @@ void PolarToRectangular(const double* level, const double* angle, double* re, do
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,
                               int hop)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        InstantaneousFrequenciesAvx512(phase, previous, frequency, count, n, hop);
+    else if (kHasAvx2)
         InstantaneousFrequenciesAvx2(phase, previous, frequency, count, n, hop);
     else
         InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
