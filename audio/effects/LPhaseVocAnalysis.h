@@ -12,16 +12,25 @@
 void FindPeaks(const double* magnitudes, int count, int* peaks, int& peakCount, LdB<signed char> threshold);
 
 // Phases made continuous along frequency: every jump above pi between neighbours
-// takes 2 pi off all that follow, every jump below -pi adds 2 pi.
+// takes 2 pi off all that follow, every jump below -pi adds 2 pi. The two arrays are
+// distinct.
 void UnwrapPhase(const double* phases, double* unwrapped, int count);
 
 // Fast forms of the library functions the vocoder calls for every bin of every frame.
-// Inline, so that the loops over the bins can run them side by side.
+// Inline, so that the loops over the bins can run them side by side. Products and
+// sums are never fused, also where the loops are built for processors that could fuse
+// them, so that every machine gives the same values.
+#if defined(__clang__)
+#define VORN_NO_FUSED_MULTIPLY_ADD _Pragma("clang fp contract(off)")
+#else
+#define VORN_NO_FUSED_MULTIPLY_ADD
+#endif
 
 // Rounds to the nearest whole number (ties to even) for |x| < 2^51 without a library
 // call: adding 1.5 x 2^52 leaves no fraction bits.
 inline double RoundToWhole(double x)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     constexpr double kShifter = 6755399441055744.0;
     return (x + kShifter) - kShifter;
 }
@@ -31,6 +40,7 @@ constexpr double kTanEighthTurn = 0.41421356237309503;  // tan(pi / 8)
 // atan(y) for |y| <= tan(pi / 8): its Taylor series to y^21 (next term below 1e-10).
 inline double AtanSmall(double y)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     const double y2 = y * y;
     double p = 1.0 / 21;
     p = p * y2 - 1.0 / 19;
@@ -49,6 +59,7 @@ inline double AtanSmall(double y)
 // atan2(y, x) to within 1e-9 rad; atan2(0, 0) is 0.
 inline double PhaseAngle(double y, double x)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     // Written without early exits, so that loops over the bins vectorise.
     const double ax = std::fabs(x);
     const double ay = std::fabs(y);
@@ -67,6 +78,7 @@ inline double PhaseAngle(double y, double x)
 // sin and cos of any angle to within 1e-10.
 inline void SineCosine(double angle, double& sine, double& cosine)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     // angle = k pi/2 + r with |r| <= pi/4; pi/2 in two parts keeps r exact for the
     // phases a vocoder accumulates.
     constexpr double kHalfPiHigh = 1.5707963267341256;
@@ -96,18 +108,24 @@ inline void SineCosine(double angle, double& sine, double& cosine)
 // The principal argument: x brought into [-pi, pi] by whole turns.
 inline double PrincipalArgument(double x)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     constexpr double kTurn = 2 * M_PI;
     constexpr double kTurnsPerRadian = 1 / kTurn;
     return x - kTurn * RoundToWhole(x * kTurnsPerRadian);
 }
 
-// The vocoder's loops over all bins. Each runs with AVX2 where the processor has it
-// (without fused multiply-add, so every machine gives the same values).
+// The vocoder's loops over all bins. Each runs with AVX-512 or AVX2 where the processor
+// has it (without fused multiply-add, so every machine gives the same values).
 
 // magnitude = |re + i im| and phase = its angle.
 void RectangularToPolar(const double* re, const double* im, double* magnitude, double* phase, int count);
 // re + i im = level x e^(i angle).
 void PolarToRectangular(const double* level, const double* angle, double* re, double* im, int count);
+// Two real frames a and b transformed together as a + ib, the result Z left in
+// bit-reversed order (bin k at reversed[k]) and unscaled: A[k] = (Z[k] + conj Z[N-k])
+// x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2.
+void SplitPairSpectra(const double* re, const double* im, const unsigned* reversed, int n, double scale, double* aRe,
+                      double* aIm, double* bRe, double* bIm);
 // The instantaneous frequency (radians per frame) of bins 0 .. count - 1 of an N-point
 // frame from their phases now and hop frames before.
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,

@@ -30,25 +30,22 @@ double UsableEntry(double percent)
 LSRCEq::LSRCEq(LSoundSource& source, const LSPEq& settings)
     : LSoundProcessBase(source), kernel(std::make_unique<double[]>(kHistoryFrames)),
       frames(std::make_unique<int[]>(static_cast<std::size_t>(kBufferFrames) * channels)),
-      primeScratch(std::make_unique<int[]>(static_cast<std::size_t>(kTaps) * channels)),
-      filters(std::make_unique<LFiltFFT[]>(channels))
+      filtered(std::make_unique<int[]>(static_cast<std::size_t>(kBlockFrames) * channels))
 {
     // 1.-4. The kernel from the curve.
     DesignKernel(settings);
     passThrough = std::all_of(settings.curve, settings.curve + LSPEq::kCurvePoints,
                               [](double percent) { return percent == LSPEq::kUnityPercent; });
-    // 5. One filter per channel, all with the same taps.
-    for (int c = 0; c < channels; ++c) {
-        filters[c].SetOrder(kTaps - 1);
-        filters[c].SetBlkSize(kFilterBlockSize).SetCoeff(kernel.get(), kTaps - 1);
-    }
+    // 5. One filter for all channels.
+    if (!passThrough)
+        convolver.SetKernel(kernel.get(), kTaps, kFilterTransformBits);
     // 6. Zeros, then the first 2048 frames, then the first block.
     std::fill_n(frames.get(), static_cast<std::size_t>(kZeroLeadFrames) * channels, 0);
     upstream.Read(Frame(kZeroLeadFrames), kFirstReadFrames);
     upstream.Read(Frame(kHistoryFrames), kBlockFrames);
     blockPosition = 0;
-    // 7. The filters start with the history in them.
-    PrimeFilters();
+    // 7. The history in front of the block is the filter's.
+    FilterBlock();
 }
 
 void LSRCEq::DesignKernel(const LSPEq& settings)
@@ -68,12 +65,10 @@ void LSRCEq::DesignKernel(const LSPEq& settings)
         kernel[n] = re[(kKernelRotation + n) % kPoints] * kKernelScale;
 }
 
-void LSRCEq::PrimeFilters()
+void LSRCEq::FilterBlock()
 {
-    if (passThrough)
-        return;
-    for (int c = 0; c < channels; ++c)
-        filters[c].ApplyFilter(primeScratch.get() + c, Frame(0) + c, kTaps, channels);
+    if (!passThrough)
+        convolver.Apply(filtered.get(), Frame(kFirstFilteredFrame), kBlockFrames, channels);
 }
 
 void LSRCEq::NextBlock()
@@ -82,6 +77,7 @@ void LSRCEq::NextBlock()
     std::memmove(Frame(0), Frame(kBlockFrames), static_cast<std::size_t>(kHistoryFrames) * channels * sizeof(int));
     upstream.Read(Frame(kHistoryFrames), kBlockFrames);
     blockPosition = 0;
+    FilterBlock();
 }
 
 void LSRCEq::Read(int* buffer, int count)
@@ -92,16 +88,11 @@ void LSRCEq::Read(int* buffer, int count)
             NextBlock();
         // 2. What this block still has.
         const int n = std::min(count, kBlockFrames - blockPosition);
-        // 3. Each channel through its own filter.
-        const int* in = Frame(kFirstFilteredFrame + blockPosition);
-        if (passThrough) {
-            // The frame the filter's centre tap would deliver.
-            std::memcpy(buffer, in - static_cast<long>(kCentreTap) * channels,
-                        static_cast<std::size_t>(n) * channels * sizeof(int));
-        } else {
-            for (int c = 0; c < channels; ++c)
-                filters[c].ApplyFilter(buffer + c, in + c, n, channels);
-        }
+        // 3. The filtered frames (with a flat curve, the frames the centre tap would
+        //    deliver).
+        const int* from = passThrough ? Frame(kFirstFilteredFrame - kCentreTap + blockPosition)
+                                      : filtered.get() + static_cast<long>(blockPosition) * channels;
+        std::memcpy(buffer, from, static_cast<std::size_t>(n) * channels * sizeof(int));
         // 4. Move on.
         blockPosition += n;
         buffer += static_cast<long>(n) * channels;
@@ -118,8 +109,9 @@ void LSRCEq::Seek(int frame)
     upstream.Read(Frame(kHistoryFrames), kBlockFrames);
     // 3. At the start of the block.
     blockPosition = 0;
-    // 4. The whole filter history comes from the new position.
-    PrimeFilters();
+    // 4. Nothing of the former position remains: the block is filtered from the
+    //    history just read.
+    FilterBlock();
 }
 
 int LSRCEq::GetPositionSample() const

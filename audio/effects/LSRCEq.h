@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFiltFFT.h"
+#include "LFFTConvolver.h"
 #include "LSoundProcessBase.h"
 
 #include <memory>
@@ -8,9 +8,10 @@
 class LSPEq;
 
 // The FFT equaliser: the curve of an LSPEq turned into a linear-phase FIR filter of
-// 4094 taps, run per channel by partitioned FFT convolution. It reads its upstream
-// 2047 frames ahead, so output frame n is input frame n filtered: the filter's delay
-// is compensated.
+// 4094 taps. It reads its upstream 2047 frames ahead and holds the filter's whole
+// history in front of each 8192-frame block, so output frame n is input frame n
+// filtered (the filter's delay is compensated) and each block is filtered at once by
+// overlap-save over large transforms.
 class LSRCEq : public LSoundProcessBase {
 public:
     static constexpr int kTaps = 4094;
@@ -18,7 +19,7 @@ public:
     static constexpr int kHistoryFrames = 4095;
     static constexpr int kBlockFrames = 8192;
     static constexpr int kBufferFrames = kHistoryFrames + kBlockFrames;  // 12287
-    static constexpr int kFilterBlockSize = 128;
+    static constexpr int kFilterTransformBits = 13;  // 8192 points: two transforms per block and channel pair
     // Frames the upstream stands ahead of the next output when a block starts.
     static constexpr int kUpstreamLeadFrames = kBlockFrames + kCentreTap + 1;  // 10240
 
@@ -26,7 +27,7 @@ public:
 
     // Feeder thread: no allocation; any number of frames.
     void Read(int* buffer, int frames) override;
-    // Refills the buffer around the new position and primes the filters afresh;
+    // Refills the buffer around the new position and filters its block afresh;
     // no allocation.
     void Seek(int frame) override;
     int GetPositionSample() const override;
@@ -40,13 +41,13 @@ public:
 private:
     void DesignKernel(const LSPEq& settings);
     int* Frame(int index) const { return frames.get() + static_cast<long>(index) * channels; }
-    void PrimeFilters();
+    void FilterBlock();
     void NextBlock();
 
     std::unique_ptr<double[]> kernel;
     std::unique_ptr<int[]> frames;      // kBufferFrames x channels
-    std::unique_ptr<int[]> primeScratch; // kTaps x channels: the discarded priming output
-    std::unique_ptr<LFiltFFT[]> filters;
+    std::unique_ptr<int[]> filtered;    // kBlockFrames x channels: the current block filtered
+    LFFTConvolver convolver;
     int blockPosition = 0;
     bool passThrough = false;
 };

@@ -45,6 +45,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       window(n), timeWeightedWindow(n), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
       spectrumRe(bins + 1), spectrumIm(bins + 1), weightedRe(bins + 1), weightedIm(bins + 1), peaks(bins),
       regionStart(bins), regionOf(bins), centreOfGravity(bins), lastAnalysisPhase(bins), lastSynthesisPhase(bins),
+      synthesisLevel(bins), synthesisAngle(bins),
       workRe(n), workIm(n)
 {
     peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
@@ -123,20 +124,24 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     double* im = workIm.Data();
     const int* samples = Frame(inputPosition) + c;
     const double* w = window.GetValues();
-    for (int i = 0; i < n; ++i) {
+    // The rotation as two straight copies of the halves.
+    const double* tw = timeWeightedWindow.data();
+    for (int i = 0; i < bins; ++i) {
         const double x = samples[static_cast<long>(i) * channels];
-        const int at = (i + bins) & (n - 1);
-        re[at] = x * w[i];
-        im[at] = x * timeWeightedWindow[i];
+        re[i + bins] = x * w[i];
+        im[i + bins] = x * tw[i];
     }
-    fft.DoFFT(re, im);
-    for (int k = 0; k <= bins; ++k) {
-        const int mirror = (n - k) & (n - 1);
-        spectrumRe[k] = 0.5 * (re[k] + re[mirror]);
-        spectrumIm[k] = 0.5 * (im[k] - im[mirror]);
-        weightedRe[k] = 0.5 * (im[k] + im[mirror]);
-        weightedIm[k] = 0.5 * (re[mirror] - re[k]);
+    for (int i = bins; i < n; ++i) {
+        const double x = samples[static_cast<long>(i) * channels];
+        re[i - bins] = x * w[i];
+        im[i - bins] = x * tw[i];
     }
+    // Left in bit-reversed order (which the split below reads through) and unscaled:
+    // 1/N is a power of two, so scaling here gives the same values as the scaled
+    // transform.
+    fft.DoFFTToBitReversed(re, im);
+    SplitPairSpectra(re, im, fft.GetBitReverse(), n, 0.5 / n, spectrumRe.data(), spectrumIm.data(),
+                     weightedRe.data(), weightedIm.data());
     RectangularToPolar(spectrumRe.data(), spectrumIm.data(), magnitude.data(), phase.data(), bins);
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
@@ -230,18 +235,22 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
             channel.transient[k] = 1;
         const int start = regionStart[q];
         const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
-        // The region's new phases, then its bins from them.
-        const int count = end - start;
+        // The region's new phases and levels; all bins are made from them in one pass
+        // after the last region.
         if (!isTransient) {
-            for (int j = start; j < end; ++j)
-                channel.synthesisPhase[j] = (unwrapped[j] - unwrapped[k]) * beta + peakTheta;
-            PolarToRectangular(magnitude.data() + start, channel.synthesisPhase.data() + start,
-                               channel.synthRe.data() + start, channel.synthIm.data() + start, count);
+            for (int j = start; j < end; ++j) {
+                const double theta = (unwrapped[j] - unwrapped[k]) * beta + peakTheta;
+                channel.synthesisPhase[j] = theta;
+                synthesisAngle[j] = theta;
+                synthesisLevel[j] = magnitude[j];
+            }
         } else {
-            for (int j = start; j < end; ++j)
-                channel.synthesisPhase[j] = hopSynthesis * channel.storedFrequency[j] + lastSynthesisPhase[j];
-            PolarToRectangular(channel.lastMagnitude.data() + start, channel.synthesisPhase.data() + start,
-                               channel.synthRe.data() + start, channel.synthIm.data() + start, count);
+            for (int j = start; j < end; ++j) {
+                const double theta = hopSynthesis * channel.storedFrequency[j] + lastSynthesisPhase[j];
+                channel.synthesisPhase[j] = theta;
+                synthesisAngle[j] = theta;
+                synthesisLevel[j] = channel.lastMagnitude[j];
+            }
         }
         std::copy(phase.begin() + start, phase.begin() + end, channel.analysisPhase.begin() + start);
         std::fill(channel.storedFrequency.begin() + start, channel.storedFrequency.begin() + end, f);
@@ -253,6 +262,9 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
             channel.transient[previous] = 0;
         }
     }
+    // The regions cover bins 1 .. bins - 1.
+    PolarToRectangular(synthesisLevel.data() + 1, synthesisAngle.data() + 1, channel.synthRe.data() + 1,
+                       channel.synthIm.data() + 1, bins - 1);
     std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
     channel.lastPeakCount = peakCount;
     channel.lastRegionOf = regionOf;
@@ -265,20 +277,24 @@ void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
     double* im = workIm.Data();
     const double* ar = first->synthRe.data();
     const double* ai = first->synthIm.data();
+    // The bins go straight to their bit-reversed places, which the inverse reads.
+    const unsigned* reversed = fft.GetBitReverse();
     for (int k = 0; k <= bins; ++k) {
         const double br = second ? second->synthRe[k] : 0.0;
         const double bi = second ? second->synthIm[k] : 0.0;
-        re[k] = ar[k] - bi;
-        im[k] = ai[k] + br;
+        const unsigned at = reversed[k & (n - 1)];
+        re[at] = ar[k] - bi;
+        im[at] = ai[k] + br;
     }
     for (int k = bins + 1; k < n; ++k) {
         const int m = n - k;  // the conjugate of bin m
         const double br = second ? second->synthRe[m] : 0.0;
         const double bi = second ? second->synthIm[m] : 0.0;
-        re[k] = ar[m] + bi;
-        im[k] = -ai[m] + br;
+        const unsigned at = reversed[k];
+        re[at] = ar[m] + bi;
+        im[at] = -ai[m] + br;
     }
-    fft.DoInverseFFT(re, im);
+    fft.DoInverseFFTFromBitReversed(re, im);
     // Only the 2 Hs samples from the frame's centre on are ever played; after the
     // rotation by N/2 they are the transform's first 2 Hs values.
     std::swap(first->newer, first->older);

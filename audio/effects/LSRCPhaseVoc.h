@@ -95,6 +95,9 @@ private:
     int peakCount = 0;
     // The previous frame's phases, read while this frame's are written.
     std::vector<double> lastAnalysisPhase, lastSynthesisPhase;
+    // Level and angle of every bin to resynthesise (a region's synthesis phase may be
+    // reset after its bins are made).
+    std::vector<double> synthesisLevel, synthesisAngle;
     // Work arrays of the transforms.
     LAlignedArray<double> workRe, workIm;
 

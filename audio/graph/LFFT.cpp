@@ -12,12 +12,12 @@ constexpr int kMinBlockBits = 3;
 // b = a - u; a = a + u. Two stages in a row on four quarters of a group are done in
 // one pass (the same operations in the same order, so the results are the same as
 // stage by stage, with half the trips through memory).
-template <bool kInverse>
-VORN_INLINE void Butterfly(double& ar, double& ai, double& br, double& bi, double wr, double ws)
+template <bool kInverse, class T>
+VORN_INLINE void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& ws)
 {
-    const double wi = kInverse ? ws : -ws;
-    const double ur = br * wr - bi * wi;
-    const double ui = br * wi + bi * wr;
+    const T wi = kInverse ? ws : -ws;
+    const T ur = br * wr - bi * wi;
+    const T ui = br * wi + bi * wr;
     br = ar - ur;
     bi = ai - ui;
     ar = ar + ur;
@@ -67,12 +67,71 @@ VORN_INLINE void RadixFourGroup(double* re, double* im, unsigned long q, double 
                                 w2r, w2s, w3r, w3s);
 }
 
-// The last two stages (halves 2 and 1), group by group, scaling on the way out.
-template <bool kInverse>
+// Four doubles: one AVX register, or two SSE registers where AVX is missing.
+typedef double Vec4 __attribute__((vector_size(32)));
+typedef double Vec4Unaligned __attribute__((vector_size(32), aligned(8), may_alias));
+
+// Vectors pass by reference only: by value they would take a different calling
+// convention with and without AVX.
+#define LoadVec4(p) (*reinterpret_cast<const Vec4Unaligned*>(p))
+#define StoreVec4(p, v) (*reinterpret_cast<Vec4Unaligned*>(p) = (v))
+
+// Rows to columns: a 4 x 4 block of four groups' values becomes one vector per
+// position in the group (and back, the same way).
+VORN_INLINE void Transpose(Vec4& a0, Vec4& a1, Vec4& a2, Vec4& a3)
+{
+    const Vec4 t0 = __builtin_shufflevector(a0, a1, 0, 4, 2, 6);
+    const Vec4 t1 = __builtin_shufflevector(a0, a1, 1, 5, 3, 7);
+    const Vec4 t2 = __builtin_shufflevector(a2, a3, 0, 4, 2, 6);
+    const Vec4 t3 = __builtin_shufflevector(a2, a3, 1, 5, 3, 7);
+    a0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    a1 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    a2 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    a3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// The twiddles of groups 2g .. 2g + 7 split into the even ones and the odd ones.
+VORN_INLINE void EvenOdd(const double* w, Vec4& even, Vec4& odd)
+{
+    const Vec4 a = LoadVec4(w);
+    const Vec4 b = LoadVec4(w + 4);
+    even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+}
+
+// The last two stages (halves 2 and 1), group by group, scaling on the way out; four
+// groups at a time side by side in vectors (the same operations on each value, so
+// the results are those of one group at a time).
+template <bool kInverse, bool kScaled = !kInverse>
 VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, const double* __restrict wc,
                                const double* __restrict ws, unsigned long groups, double scale)
 {
-    for (unsigned long g = 0; g < groups; ++g) {
+    unsigned long g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        double* r = re + 4 * g;
+        double* m = im + 4 * g;
+        Vec4 x0r = LoadVec4(r), x1r = LoadVec4(r + 4), x2r = LoadVec4(r + 8), x3r = LoadVec4(r + 12);
+        Vec4 x0i = LoadVec4(m), x1i = LoadVec4(m + 4), x2i = LoadVec4(m + 8), x3i = LoadVec4(m + 12);
+        Transpose(x0r, x1r, x2r, x3r);
+        Transpose(x0i, x1i, x2i, x3i);
+        const Vec4 w1r = LoadVec4(wc + g), w1s = LoadVec4(ws + g);
+        Vec4 w2r, w3r, w2s, w3s;
+        EvenOdd(wc + 2 * g, w2r, w3r);
+        EvenOdd(ws + 2 * g, w2s, w3s);
+        Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
+        Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
+        Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
+        Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
+        if (kScaled) {
+            x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
+            x2r *= scale, x2i *= scale, x3r *= scale, x3i *= scale;
+        }
+        Transpose(x0r, x1r, x2r, x3r);
+        Transpose(x0i, x1i, x2i, x3i);
+        StoreVec4(r, x0r), StoreVec4(r + 4, x1r), StoreVec4(r + 8, x2r), StoreVec4(r + 12, x3r);
+        StoreVec4(m, x0i), StoreVec4(m + 4, x1i), StoreVec4(m + 8, x2i), StoreVec4(m + 12, x3i);
+    }
+    for (; g < groups; ++g) {
         double* r = re + 4 * g;
         double* m = im + 4 * g;
         double x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
@@ -81,7 +140,7 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
         Butterfly<kInverse>(x1r, x1i, x3r, x3i, wc[g], ws[g]);
         Butterfly<kInverse>(x0r, x0i, x1r, x1i, wc[2 * g], ws[2 * g]);
         Butterfly<kInverse>(x2r, x2i, x3r, x3i, wc[2 * g + 1], ws[2 * g + 1]);
-        if (!kInverse) {
+        if (kScaled) {
             x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
             x2r *= scale, x2i *= scale, x3r *= scale, x3i *= scale;
         }
@@ -93,14 +152,14 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
 // All butterfly stages, natural order in, bit-reversed order out; the forward
 // transform is scaled by 1/N in the last pass. Group g of every stage uses the
 // twiddle at bitReverse[2g] (wc, ws in group order).
-template <bool kInverse>
+template <bool kInverse, bool kScaled = !kInverse>
 VORN_INLINE void Stages(double* re, double* im, unsigned long n, int bits, const double* wc, const double* ws)
 {
     const double scale = 1.0 / static_cast<double>(n);
     if (n < 4) {
         if (n == 2) {
             FirstStage(re, im, 1);
-            if (!kInverse)
+            if (kScaled)
                 re[0] *= scale, im[0] *= scale, re[1] *= scale, im[1] *= scale;
         }
         return;
@@ -116,7 +175,92 @@ VORN_INLINE void Stages(double* re, double* im, unsigned long n, int bits, const
             RadixFourGroup<kInverse>(re + base, im + base, q, wc[g], ws[g], wc[2 * g], ws[2 * g], wc[2 * g + 1],
                                      ws[2 * g + 1]);
     }
-    LastTwoStages<kInverse>(re, im, wc, ws, n / 4, scale);
+    LastTwoStages<kInverse, kScaled>(re, im, wc, ws, n / 4, scale);
+}
+
+// The exact inverse of one forward butterfly, unscaled: a = a' + b'; b = (a' - b') x w.
+template <class T>
+VORN_INLINE void UndoButterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& wi)
+{
+    const T dr = ar - br;
+    const T di = ai - bi;
+    ar = ar + br;
+    ai = ai + bi;
+    br = dr * wr - di * wi;
+    bi = dr * wi + di * wr;
+}
+
+// Undoes the forward stages of half q and then 2q over one group of 4q values.
+VORN_INLINE void UndoRadixFourQuarters(double* __restrict r0, double* __restrict i0, double* __restrict r1,
+                                       double* __restrict i1, double* __restrict r2, double* __restrict i2,
+                                       double* __restrict r3, double* __restrict i3, unsigned long q, double w1r,
+                                       double w1i, double w2r, double w2i, double w3r, double w3i)
+{
+    for (unsigned long j = 0; j < q; ++j) {
+        double x0r = r0[j], x0i = i0[j], x1r = r1[j], x1i = i1[j];
+        double x2r = r2[j], x2i = i2[j], x3r = r3[j], x3i = i3[j];
+        UndoButterfly(x0r, x0i, x1r, x1i, w2r, w2i);
+        UndoButterfly(x2r, x2i, x3r, x3i, w3r, w3i);
+        UndoButterfly(x0r, x0i, x2r, x2i, w1r, w1i);
+        UndoButterfly(x1r, x1i, x3r, x3i, w1r, w1i);
+        r0[j] = x0r, i0[j] = x0i, r1[j] = x1r, i1[j] = x1i;
+        r2[j] = x2r, i2[j] = x2i, r3[j] = x3r, i3[j] = x3i;
+    }
+}
+
+// The forward stages undone in reverse order: bit-reversed order in, natural order
+// out, N times the input of the forward stages (the unscaled inverse transform of a
+// spectrum in bit-reversed order).
+VORN_INLINE void UndoStages(double* re, double* im, unsigned long n, int bits, const double* wc, const double* ws)
+{
+    if (n < 4) {
+        if (n == 2)
+            FirstStage(re, im, 1);
+        return;
+    }
+    unsigned long g = 0;
+    for (; g + 4 <= n / 4; g += 4) {
+        double* r = re + 4 * g;
+        double* m = im + 4 * g;
+        Vec4 x0r = LoadVec4(r), x1r = LoadVec4(r + 4), x2r = LoadVec4(r + 8), x3r = LoadVec4(r + 12);
+        Vec4 x0i = LoadVec4(m), x1i = LoadVec4(m + 4), x2i = LoadVec4(m + 8), x3i = LoadVec4(m + 12);
+        Transpose(x0r, x1r, x2r, x3r);
+        Transpose(x0i, x1i, x2i, x3i);
+        const Vec4 w1r = LoadVec4(wc + g), w1i = LoadVec4(ws + g);
+        Vec4 w2r, w3r, w2i, w3i;
+        EvenOdd(wc + 2 * g, w2r, w3r);
+        EvenOdd(ws + 2 * g, w2i, w3i);
+        UndoButterfly(x0r, x0i, x1r, x1i, w2r, w2i);
+        UndoButterfly(x2r, x2i, x3r, x3i, w3r, w3i);
+        UndoButterfly(x0r, x0i, x2r, x2i, w1r, w1i);
+        UndoButterfly(x1r, x1i, x3r, x3i, w1r, w1i);
+        Transpose(x0r, x1r, x2r, x3r);
+        Transpose(x0i, x1i, x2i, x3i);
+        StoreVec4(r, x0r), StoreVec4(r + 4, x1r), StoreVec4(r + 8, x2r), StoreVec4(r + 12, x3r);
+        StoreVec4(m, x0i), StoreVec4(m + 4, x1i), StoreVec4(m + 8, x2i), StoreVec4(m + 12, x3i);
+    }
+    for (; g < n / 4; ++g) {
+        double* r = re + 4 * g;
+        double* m = im + 4 * g;
+        double x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
+        double x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
+        UndoButterfly(x0r, x0i, x1r, x1i, wc[2 * g], ws[2 * g]);
+        UndoButterfly(x2r, x2i, x3r, x3i, wc[2 * g + 1], ws[2 * g + 1]);
+        UndoButterfly(x0r, x0i, x2r, x2i, wc[g], ws[g]);
+        UndoButterfly(x1r, x1i, x3r, x3i, wc[g], ws[g]);
+        r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
+        r[2] = x2r, m[2] = x2i, r[3] = x3r, m[3] = x3i;
+    }
+    const unsigned long largestHalf = bits % 2 == 1 ? n / 4 : n / 2;
+    for (unsigned long half = 8; half <= largestHalf; half *= 4) {
+        const unsigned long q = half / 2;
+        for (unsigned long base = 0, g = 0; base < n; base += 4 * q, ++g)
+            UndoRadixFourQuarters(re + base, im + base, re + base + q, im + base + q, re + base + 2 * q,
+                                  im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, wc[g], ws[g],
+                                  wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
+    }
+    if (bits % 2 == 1)
+        FirstStage(re, im, n / 2);
 }
 
 template <bool kInverse>
@@ -133,6 +277,28 @@ __attribute__((target("avx2"))) void StagesAvx2(double* re, double* im, unsigned
     Stages<kInverse>(re, im, n, bits, wc, ws);
 }
 
+void UnscaledStagesGeneric(double* re, double* im, unsigned long n, int bits, const double* wc, const double* ws)
+{
+    Stages<false, false>(re, im, n, bits, wc, ws);
+}
+
+__attribute__((target("avx2"))) void UnscaledStagesAvx2(double* re, double* im, unsigned long n, int bits,
+                                                         const double* wc, const double* ws)
+{
+    Stages<false, false>(re, im, n, bits, wc, ws);
+}
+
+void UndoStagesGeneric(double* re, double* im, unsigned long n, int bits, const double* wc, const double* ws)
+{
+    UndoStages(re, im, n, bits, wc, ws);
+}
+
+__attribute__((target("avx2"))) void UndoStagesAvx2(double* re, double* im, unsigned long n, int bits,
+                                                     const double* wc, const double* ws)
+{
+    UndoStages(re, im, n, bits, wc, ws);
+}
+
 // Read once at start-up, so the audio threads never wait on a first-use guard. Code
 // that runs before this is set takes the baseline path, which gives the same results.
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -141,8 +307,6 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 LFFT::LFFT(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << bitCount)
 {
     bitReverse.Allocate(n);
-    cosine.Allocate(n);
-    sine.Allocate(n);
     unsigned long pairs = 0;
     for (unsigned long i = 0; i < n; ++i) {
         unsigned reversed = 0;
@@ -150,16 +314,17 @@ LFFT::LFFT(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << 
             reversed |= ((i >> b) & 1u) << (bits - 1 - b);
         bitReverse[i] = reversed;
         pairs += i < reversed;
-        const double angle = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-        cosine[i] = std::cos(angle);
-        sine[i] = std::sin(angle);
     }
+    // Only the twiddles the groups use, cos and sin of 2 pi k / N at k = bitReverse[2g]:
+    // half the table, computed straight into group order.
     const unsigned long groups = n / 2;
     groupCosine.Allocate(groups);
     groupSine.Allocate(groups);
     for (unsigned long g = 0; g < groups; ++g) {
-        groupCosine[g] = cosine[bitReverse[2 * g]];
-        groupSine[g] = sine[bitReverse[2 * g]];
+        const double angle =
+            2.0 * std::numbers::pi * static_cast<double>(bitReverse[2 * g]) / static_cast<double>(n);
+        groupCosine[g] = std::cos(angle);
+        groupSine[g] = std::sin(angle);
     }
     swapPairs.Allocate(2 * pairs);
     for (unsigned long i = 0, p = 0; i < n; ++i)
@@ -203,6 +368,22 @@ void LFFT::Transform(double* re, double* im) const
         StagesGeneric<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     // 2. Reorder into natural order.
     Reorder(re, im);
+}
+
+void LFFT::DoFFTToBitReversed(double* re, double* im) const
+{
+    if (kHasAvx2)
+        UnscaledStagesAvx2(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else
+        UnscaledStagesGeneric(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+}
+
+void LFFT::DoInverseFFTFromBitReversed(double* re, double* im) const
+{
+    if (kHasAvx2)
+        UndoStagesAvx2(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else
+        UndoStagesGeneric(re, im, n, bits, groupCosine.Data(), groupSine.Data());
 }
 
 void LFFT::Reorder(double* re, double* im) const

@@ -20,6 +20,17 @@ public:
     // x[n] = sum X[k] e^(+2 pi i n k / N), unscaled.
     void DoInverseFFT(double* re, double* im) const;
 
+    // For convolution, where the order of the bins does not matter: the forward
+    // transform unscaled and left in bit-reversed order (bin k at bitReverse[k]), and
+    // its inverse from that order back to natural order, so that
+    // DoInverseFFTFromBitReversed(DoFFTToBitReversed(x)) = N x. Both skip the reordering.
+    void DoFFTToBitReversed(double* re, double* im) const;
+    void DoInverseFFTFromBitReversed(double* re, double* im) const;
+
+    // Entry i: i with its lowest bits-many bits reversed; bin k of the bit-reversed
+    // order lies at entry k.
+    const unsigned* GetBitReverse() const { return bitReverse.Data(); }
+
     int GetBitCount() const { return bits; }
     unsigned long GetSize() const { return n; }
 
@@ -31,10 +42,9 @@ private:
     int bits;
     unsigned long n;
     LAlignedArray<unsigned> bitReverse;  // i with its lowest bits-many bits reversed
-    LAlignedArray<double> cosine;        // cos(2 pi k / N)
-    LAlignedArray<double> sine;          // sin(2 pi k / N)
-    // The twiddle of butterfly group g, the same at every stage: the table entries at
-    // bitReverse[2g], laid out in group order so the stages read them in sequence.
+    // The twiddle of butterfly group g, the same at every stage: cos and sin of
+    // 2 pi k / N at k = bitReverse[2g], in group order so the stages read them in
+    // sequence.
     LAlignedArray<double> groupCosine;
     LAlignedArray<double> groupSine;
     // The pairs (i, bitReverse[i]) with i < bitReverse[i]: the swaps of the reordering.

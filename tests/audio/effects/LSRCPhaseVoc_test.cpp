@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+#include <vector>
+
 namespace {
 
 LSRCPhaseVoc* Vocoder(LSoundSource& source)
@@ -229,6 +233,61 @@ TEST(PhaseVocAnalysis, PeaksAreLocalMaximaAboveTheThreshold)
                   LdB<signed char>(-40));
         peaks.resize(count);
         EXPECT_EQ(peaks, c.peaks);
+    }
+}
+
+TEST(PhaseVocAnalysis, PeaksOfALongSpectrumAreThoseOfABinByBinSearch)
+{
+    // A spectrum of 1025 bins with ties, flat tops and peaks on both sides of every
+    // 256-bin and 8-bin boundary; checked against the rule written out bin by bin.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(0, 6);
+    std::vector<double> m(1025);
+    for (double& v : m)
+        v = level(random) < 2 ? 0.5 : std::pow(2.0, level(random));
+    m[300] = 1000;  // puts the -40 dB floor (10.6) between the levels
+    for (int edge : {255, 256, 257, 511, 512, 513, 768, 1023})
+        m[edge] = 64 + edge % 7;
+    const double floor = 1000 * std::pow(10.0, -39.5 / 20);
+    std::vector<int> expected;
+    for (int k = 1; k + 1 < static_cast<int>(m.size()); ++k) {
+        const double rising = m[k] - m[k - 1];
+        const bool top = rising > 0 || (rising == 0 && k >= 2 && m[k - 1] - m[k - 2] > 0);
+        if (m[k + 1] - m[k] < 0 && top && m[k] > floor)
+            expected.push_back(k);
+    }
+    ASSERT_GT(expected.size(), 50u);
+    std::vector<int> peaks(m.size());
+    int count = -1;
+    FindPeaks(m.data(), static_cast<int>(m.size()), peaks.data(), count, LdB<signed char>(-40));
+    peaks.resize(count);
+    EXPECT_EQ(peaks, expected);
+}
+
+TEST(PhaseVocAnalysis, SplitOfTwoFramesTransformedTogetherGivesEachOnesSpectrum)
+{
+    for (int bits : {3, 8, 11}) {
+        const int n = 1 << bits;
+        std::mt19937 random(bits);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<double> a(n), b(n), re(n), im(n);
+        for (int i = 0; i < n; ++i)
+            re[i] = a[i] = value(random), im[i] = b[i] = value(random);
+        const LFFT fft(bits);
+        fft.DoFFTToBitReversed(re.data(), im.data());
+        std::vector<double> aRe(n / 2 + 1), aIm(n / 2 + 1), bRe(n / 2 + 1), bIm(n / 2 + 1);
+        SplitPairSpectra(re.data(), im.data(), fft.GetBitReverse(), n, 0.5 / n, aRe.data(), aIm.data(), bRe.data(),
+                         bIm.data());
+        // Each against the scaled transform of that frame alone.
+        std::vector<double> zero(n, 0.0), onlyA = a, onlyB = b, zeroA = zero, zeroB = zero;
+        fft.DoFFT(onlyA.data(), zeroA.data());
+        fft.DoFFT(onlyB.data(), zeroB.data());
+        for (int k = 0; k <= n / 2; ++k) {
+            ASSERT_NEAR(aRe[k], onlyA[k], 1e-14) << bits << " " << k;
+            ASSERT_NEAR(aIm[k], zeroA[k], 1e-14) << bits << " " << k;
+            ASSERT_NEAR(bRe[k], onlyB[k], 1e-14) << bits << " " << k;
+            ASSERT_NEAR(bIm[k], zeroB[k], 1e-14) << bits << " " << k;
+        }
     }
 }
 

@@ -184,6 +184,42 @@ TEST(FFT, SmallSizesMatchTheDft)
     }
 }
 
+unsigned long ReverseBits(unsigned long i, int bits)
+{
+    unsigned long r = 0;
+    for (int b = 0; b < bits; ++b)
+        r |= ((i >> b) & 1ul) << (bits - 1 - b);
+    return r;
+}
+
+TEST(FFT, BitReversedForwardHoldsEachBinAtItsReversedIndexAndComesBackScaledByN)
+{
+    // Odd and even counts of stages take different first and last passes.
+    for (int bits = 0; bits <= 14; ++bits) {
+        const LFFT fft(bits);
+        const unsigned long n = fft.GetSize();
+        const Spectrum x = RandomSignal(n, 555 + bits);
+        Spectrum natural = x;
+        fft.DoFFT(natural.re.data(), natural.im.data());
+        Spectrum reversed = x;
+        fft.DoFFTToBitReversed(reversed.re.data(), reversed.im.data());
+        double worst = 0;
+        for (unsigned long k = 0; k < n; ++k) {
+            const unsigned long at = ReverseBits(k, bits);
+            worst = std::max({worst, std::abs(reversed.re[at] / n - natural.re[k]),
+                              std::abs(reversed.im[at] / n - natural.im[k])});
+        }
+        EXPECT_LT(worst, 1e-15) << bits;
+
+        fft.DoInverseFFTFromBitReversed(reversed.re.data(), reversed.im.data());
+        for (unsigned long i = 0; i < n; ++i) {
+            reversed.re[i] /= static_cast<double>(n);
+            reversed.im[i] /= static_cast<double>(n);
+        }
+        EXPECT_LT(MaxDifference(reversed, x), 1e-14) << bits;
+    }
+}
+
 TEST(FFTFrame, LoadsOneChannelOfInterleavedSamplesThroughTheWindow)
 {
     const LHanningWindow window(4);
