@@ -1,7 +1,8 @@
 # GTK headers for the clipboard and the monitors (the library itself is opened
-# at run time, GtkFunctions.cpp), GIO for the file manager over D-Bus, libzip
-# for reading archives. Kept private: nothing above this folder sees their
-# headers, and nothing that links this folder loads GTK.
+# at run time, GtkFunctions.cpp), GIO for the file manager over D-Bus, libzip's
+# headers for reading archives (opened at run time too, ZipArchive.cpp). Kept
+# private: nothing above this folder sees their headers, and nothing that links
+# this folder loads GTK or libzip.
 if(NOT TARGET PkgConfig::GTK3)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()
@@ -13,4 +14,5 @@ if(NOT TARGET PkgConfig::LIBZIP)
 endif()
 target_include_directories(${VORN_TARGET} SYSTEM PRIVATE ${GTK3_INCLUDE_DIRS})
 target_compile_options(${VORN_TARGET} PRIVATE ${GTK3_CFLAGS_OTHER})
-target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::GIO PkgConfig::LIBZIP)
+target_include_directories(${VORN_TARGET} SYSTEM PRIVATE ${LIBZIP_INCLUDE_DIRS})
+target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::GIO)
