@@ -29,8 +29,38 @@ inline int ScaleAndLimit(std::int64_t first, std::int64_t second, long long roun
     return static_cast<int>(v);
 }
 
-void FilterFrameScalar(const LRateSplitRow& row, const std::int16_t* planes, long planeStride, int channels,
-                       long long rounding, int outputShift, int* out)
+// The frames of a run: each output frame's whole input frames move to the read
+// index first; the run stops where the next frame's taps would pass limit.
+#define VORN_RATE_RUN_LOOP(FRAME)                                                                               \
+    /* Locals throughout: the output could alias the run's fields and the indices. */                         \
+    const int channels = kChannels > 0 ? kChannels : run.channels;                                             \
+    const int L = run.phases, M = run.step, rowCount = run.rowCount, steps = run.offsetSteps;                   \
+    const LRateSplitRow* const rows = run.rows;                                                                 \
+    const std::int16_t* const planes = run.planes;                                                              \
+    const long stride = run.planeStride;                                                                        \
+    const long long rounding = run.rounding;                                                                    \
+    const int shift = run.outputShift;                                                                          \
+    int at = readIndex, p = phase, made = 0;                                                                    \
+    while (made < frames) {                                                                                     \
+        if (p >= L) {                                                                                           \
+            at += p / L;                                                                                        \
+            p %= L;                                                                                             \
+        }                                                                                                       \
+        if (at >= limit)                                                                                        \
+            break;                                                                                              \
+        const int row = rowCount == L ? p : static_cast<int>((static_cast<long long>(p) * steps + L / 2) / L);   \
+        FRAME(rows[row], planes + at, stride, channels, rounding, shift, out);                                  \
+        out += channels;                                                                                        \
+        p += M;                                                                                                 \
+        ++made;                                                                                                 \
+    }                                                                                                           \
+    readIndex = at;                                                                                             \
+    phase = p;                                                                                                  \
+    return made;
+
+inline __attribute__((always_inline)) void FrameScalar(const LRateSplitRow& row, const std::int16_t* planes,
+                                                       long planeStride, int channels, long long rounding,
+                                                       int outputShift, int* out)
 {
     for (int c = 0; c < channels; ++c) {
         const std::int16_t* v = planes + c * planeStride;
@@ -41,6 +71,18 @@ void FilterFrameScalar(const LRateSplitRow& row, const std::int16_t* planes, lon
         }
         out[c] = ScaleAndLimit(sums[0], sums[1], rounding, outputShift);
     }
+}
+
+void FilterFrameScalar(const LRateSplitRow& row, const std::int16_t* planes, long planeStride, int channels,
+                       long long rounding, int outputShift, int* out)
+{
+    FrameScalar(row, planes, planeStride, channels, rounding, outputShift, out);
+}
+
+template <int kChannels>
+int RunScalarLoop(const LRateRun& run, int& readIndex, int& phase, int limit, int* out, int frames)
+{
+    VORN_RATE_RUN_LOOP(FrameScalar)
 }
 
 #if VORN_RATE_X86
@@ -62,8 +104,9 @@ inline int FromReduced(__m128i r, long long rounding, int outputShift)
     return ScaleAndLimit(first, second, rounding, outputShift);
 }
 
-void FilterFrameSse2(const LRateSplitRow& row, const std::int16_t* planes, long planeStride, int channels,
-                     long long rounding, int outputShift, int* out)
+inline __attribute__((always_inline)) void FrameSse2(const LRateSplitRow& row, const std::int16_t* planes,
+                                                     long planeStride, int channels, long long rounding,
+                                                     int outputShift, int* out)
 {
     const auto* high = reinterpret_cast<const __m128i*>(row.high);
     const auto* low = reinterpret_cast<const __m128i*>(row.low);
@@ -80,9 +123,22 @@ void FilterFrameSse2(const LRateSplitRow& row, const std::int16_t* planes, long 
     }
 }
 
-__attribute__((target("avx2"))) void FilterFrameAvx2(const LRateSplitRow& row, const std::int16_t* planes,
-                                                     long planeStride, int channels, long long rounding,
-                                                     int outputShift, int* out)
+void FilterFrameSse2(const LRateSplitRow& row, const std::int16_t* planes, long planeStride, int channels,
+                     long long rounding, int outputShift, int* out)
+{
+    FrameSse2(row, planes, planeStride, channels, rounding, outputShift, out);
+}
+
+template <int kChannels>
+int RunSse2Loop(const LRateRun& run, int& readIndex, int& phase, int limit, int* out, int frames)
+{
+    VORN_RATE_RUN_LOOP(FrameSse2)
+}
+
+__attribute__((target("avx2"), always_inline)) inline void FrameAvx2(const LRateSplitRow& row,
+                                                                     const std::int16_t* planes, long planeStride,
+                                                                     int channels, long long rounding,
+                                                                     int outputShift, int* out)
 {
     const auto* high = reinterpret_cast<const __m256i*>(row.high);
     const auto* low = reinterpret_cast<const __m256i*>(row.low);
@@ -108,6 +164,40 @@ __attribute__((target("avx2"))) void FilterFrameAvx2(const LRateSplitRow& row, c
     }
 }
 
+__attribute__((target("avx2"))) void FilterFrameAvx2(const LRateSplitRow& row, const std::int16_t* planes,
+                                                     long planeStride, int channels, long long rounding,
+                                                     int outputShift, int* out)
+{
+    FrameAvx2(row, planes, planeStride, channels, rounding, outputShift, out);
+}
+
+template <int kChannels>
+__attribute__((target("avx2"))) int RunAvx2Loop(const LRateRun& run, int& readIndex, int& phase, int limit,
+                                                int* out, int frames)
+{
+    VORN_RATE_RUN_LOOP(FrameAvx2)
+}
+
+#endif
+
+// Mono and stereo get loops of their own; other counts share one.
+#define VORN_RATE_RUN_ENTRY(NAME, LOOP)                                                                         \
+    int NAME(const LRateRun& run, int& readIndex, int& phase, int limit, int* out, int frames)                \
+    {                                                                                                           \
+        switch (run.channels) {                                                                                 \
+        case 1:                                                                                                 \
+            return LOOP<1>(run, readIndex, phase, limit, out, frames);                                          \
+        case 2:                                                                                                 \
+            return LOOP<2>(run, readIndex, phase, limit, out, frames);                                          \
+        default:                                                                                                \
+            return LOOP<0>(run, readIndex, phase, limit, out, frames);                                          \
+        }                                                                                                       \
+    }
+
+VORN_RATE_RUN_ENTRY(RunScalar, RunScalarLoop)
+#if VORN_RATE_X86
+VORN_RATE_RUN_ENTRY(RunSse2, RunSse2Loop)
+VORN_RATE_RUN_ENTRY(RunAvx2, RunAvx2Loop)
 #endif
 
 LRateKernel BestKernel()
@@ -162,6 +252,19 @@ LRateFilterFrameFn LRateFilterFrameFor(LRateKernel kernel)
     (void)kernel;
 #endif
     return FilterFrameScalar;
+}
+
+LRateFilterRunFn LRateFilterRunFor(LRateKernel kernel)
+{
+#if VORN_RATE_X86
+    if (kernel == LRateKernel::kAvx2 && LRateKernelSupported(kernel))
+        return RunAvx2;
+    if (kernel == LRateKernel::kSse2)
+        return RunSse2;
+#else
+    (void)kernel;
+#endif
+    return RunScalar;
 }
 
 LRateKernel LRateActiveKernel()

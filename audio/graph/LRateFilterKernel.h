@@ -27,7 +27,28 @@ enum class LRateKernel { kScalar, kSse2, kAvx2 };
 using LRateFilterFrameFn = void (*)(const LRateSplitRow& row, const std::int16_t* planes, long planeStride,
                                     int channels, long long rounding, int outputShift, int* out);
 
+// What a run of output frames reads: the split rows, the ratio L/M (rows
+// rowCount: L, or offsetSteps + 1 rows of the nearest offset steps), the planes
+// from the buffer's start, and the output scaling.
+struct LRateRun {
+    const LRateSplitRow* rows;
+    int phases, step;
+    int rowCount, offsetSteps;
+    const std::int16_t* planes;
+    long planeStride;
+    int channels;
+    long long rounding;
+    int outputShift;
+};
+
+// Makes up to frames output frames (interleaved) while the taps start below
+// limit: per frame the whole input frames of the phase move to readIndex, the
+// frame is filtered, and M is added to the phase. Returns the frames made.
+// Runs on the feeder thread.
+using LRateFilterRunFn = int (*)(const LRateRun& run, int& readIndex, int& phase, int limit, int* out, int frames);
+
 bool LRateKernelSupported(LRateKernel kernel);
+LRateFilterRunFn LRateFilterRunFor(LRateKernel kernel);
 LRateFilterFrameFn LRateFilterFrameFor(LRateKernel kernel);  // the scalar loop when unsupported here
 
 // The kernel new converting stages use: the fastest this processor has, unless a

@@ -36,7 +36,7 @@ LSRCConvertRate::LSRCConvertRate(const LSoundSource& source, int rate, bool narr
       filterValues(new std::int16_t[static_cast<long>(kSpanFrames) * source.GetChannels()]()),
       retained(new int[static_cast<long>(kTaps) * source.GetChannels()]()),
       splitRows(new LRateSplitRow[static_cast<size_t>(design.GetRowCount())]),
-      filterFrame(LRateFilterFrameFor(LRateActiveKernel()))
+      filterRun(LRateFilterRunFor(LRateActiveKernel()))
 {
     for (int i = 0; i < design.GetRowCount(); ++i)
         LRateSplitRowFrom(design.GetTableRow(i), kTaps, splitRows[i]);
@@ -53,8 +53,9 @@ LSRCConvertRate::LSRCConvertRate(const LSoundSource& source, int rate, bool narr
 void LSRCConvertRate::Read(int* buffer, int frames)
 {
     const int L = design.GetPhases();
-    const int M = design.GetStep();
-    for (int f = 0; f < frames; ++f) {
+    LRateRun run{splitRows.get(), L, design.GetStep(), design.GetRowCount(), LConvertRateBase::kMaxTableRows,
+                 FilterPlane(0), kSpanFrames, channels, 0, 0};
+    for (int f = 0; f < frames;) {
         // 1. Whole input frames of the phase move to the read index.
         if (phase >= L) {
             readIndex += phase / L;
@@ -63,12 +64,13 @@ void LSRCConvertRate::Read(int* buffer, int frames)
         // 2. The taps must lie within the buffered data.
         while (readIndex >= filled)
             Refill();
-        // 3. Filter each channel with the row of the phase.
-        filterFrame(splitRows[design.GetRowIndex(phase)], FilterPlane(0) + readIndex, kSpanFrames, channels,
-                    rounding, outputShift, buffer);
-        buffer += channels;
-        // 4. On by M/L input frames.
-        phase += M;
+        // 3.-4. Filter each channel with the row of the phase and step on by M/L input
+        // frames, for as many frames as the buffered data allows.
+        run.rounding = rounding;
+        run.outputShift = outputShift;
+        const int made = filterRun(run, readIndex, phase, filled, buffer, frames - f);
+        buffer += static_cast<long>(made) * channels;
+        f += made;
     }
 }
 

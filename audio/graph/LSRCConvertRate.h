@@ -60,7 +60,7 @@ private:
     bool retainedAtFullScale = false;
     // The coefficient rows split for the filter kernel.
     std::unique_ptr<LRateSplitRow[]> splitRows;
-    LRateFilterFrameFn filterFrame;
+    LRateFilterRunFn filterRun;
     int shift = 0;
     int outputShift = kUnshiftedOutputShift;
     long long rounding = (1LL << kUnshiftedOutputShift) >> 1;

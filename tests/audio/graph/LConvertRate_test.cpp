@@ -297,22 +297,28 @@ TEST(ConvertRateKernel, VectorKernelsMatchThePlainSums)
 // buffered, a loud tone) come out of every kernel identically, keeping their level.
 TEST(ConvertRateKernel, KernelsAgreeOnFullScaleAudio)
 {
-    const LevelCase cases[] = {{44100, 48000, 0, 0x7FFFD}, {44100, 48000, 997, 0x7FFF0}, {48000, 44100, 0, -0x80000}};
+    const LevelCase cases[] = {{44100, 48000, 0, 0x7FFFD},
+                               {44100, 48000, 997, 0x7FFF0},
+                               {48000, 44100, 0, -0x80000},
+                               {44100, 44099, 997, 0x7FFF0, 0.001}};
     for (const LevelCase& c : cases) {
-        std::vector<std::vector<int>> outputs;
-        for (LRateKernel kernel : SupportedKernels()) {
-            KernelChoice choice(kernel);
-            LSoundSource converted(new LSRCConvertRate(Tone(c.in, 3, c.hz, c.amplitude), c.out, false, false));
-            outputs.push_back(ReadAll(converted, 20000));
-            converted.Seek(777);
-            const std::vector<int> part = ReadAll(converted, 3000);
-            outputs.back().insert(outputs.back().end(), part.begin(), part.end());
+        for (const unsigned char channels : {1, 2, 3}) {  // mono and stereo have loops of their own
+            std::vector<std::vector<int>> outputs;
+            for (LRateKernel kernel : SupportedKernels()) {
+                KernelChoice choice(kernel);
+                LSoundSource converted(new LSRCConvertRate(Tone(c.in, channels, c.hz, c.amplitude), c.out, false, false));
+                outputs.push_back(ReadAll(converted, 20000));
+                converted.Seek(777);
+                const std::vector<int> part = ReadAll(converted, 3000);
+                outputs.back().insert(outputs.back().end(), part.begin(), part.end());
+            }
+            for (size_t k = 1; k < outputs.size(); ++k)
+                ASSERT_EQ(outputs[k], outputs[0]) << "kernel " << k << " at " << c.hz << " Hz, " << int(channels);
+            const int* settled = outputs[0].data() + channels * 256;
+            const double level = c.hz == 0 ? settled[channels - 1]
+                                           : ToneAmplitude(settled, 8000, channels, channels - 1, c.hz, c.out);
+            EXPECT_NEAR(level / c.amplitude, 1.0, c.tolerance) << c.in << " -> " << c.out << " at " << c.hz << " Hz";
         }
-        for (size_t k = 1; k < outputs.size(); ++k)
-            ASSERT_EQ(outputs[k], outputs[0]) << "kernel " << k << " at " << c.hz << " Hz";
-        const int* settled = outputs[0].data() + 3 * 256;
-        const double level = c.hz == 0 ? settled[2] : ToneAmplitude(settled, 8000, 3, 2, c.hz, c.out);
-        EXPECT_NEAR(level / c.amplitude, 1.0, 0.0003) << c.hz << " Hz";
     }
 }
 
