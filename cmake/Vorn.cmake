@@ -5,6 +5,11 @@
 # Extra link needs of one test, bench or tool go into a *.cmake file beside it.
 
 set(VORN_WARNINGS -Wall -Wextra)
+
+# A program records only the shared libraries its linked code calls: the
+# folders' libraries name everything any of their files may need, and a tool
+# that uses a small part should not load (and relocate) the rest at start-up.
+add_link_options(LINKER:--as-needed)
 if(VORN_WERROR)
   list(APPEND VORN_WARNINGS -Werror)
 endif()

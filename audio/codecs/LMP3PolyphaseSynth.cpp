@@ -4,6 +4,7 @@
 #include "LMP3Vector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -89,17 +90,63 @@ void LMP3PolyphaseSynth::Reset()
 
 namespace {
 
-VORN_MP3_INLINE void MatrixBody(float* history, const float* matrix, const float* subbands)
-{
-    // x[j] = sum over k of cos(j(2k + 1)pi/64) s[k]; the 64 values are
-    // v[i] = x[16 + i] with x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
-    alignas(16) float x[32] = {};
-    for (int k = 0; k < 32; ++k) {
-        const float s = subbands[k];
-        const float* row = matrix + 32 * k;
-        for (int j = 0; j < 32; ++j)
-            x[j] += row[j] * s;
+// The factors of the fast DCT below: 1 / (2 cos((2k + 1) pi / 2N)) for each size N.
+template <int N>
+struct DctFactors {
+    float f[N / 2];
+    DctFactors()
+    {
+        for (int k = 0; k < N / 2; ++k)
+            f[k] = static_cast<float>(0.5 / std::cos((2 * k + 1) * M_PI / (2.0 * N)));
     }
+};
+
+template <int N>
+const DctFactors<N>& Factors()
+{
+    static const DctFactors<N> factors;
+    return factors;
+}
+
+// X[j] = sum over k of cos(j(2k + 1)pi / 2N) s[k], split in halves each step (even
+// outputs from the sums of mirrored inputs, odd ones from their scaled
+// differences) so that 32 points take 80 multiplications instead of 1024.
+template <int N>
+VORN_MP3_INLINE void FastDct(const float* __restrict s, float* __restrict X, const float* const* factors)
+{
+    if constexpr (N == 1) {
+        X[0] = s[0];
+    } else {
+        constexpr int H = N / 2;
+        const float* f = factors[0];
+        alignas(32) float sums[H];
+        alignas(32) float differences[H];
+        for (int k = 0; k < H; ++k) {
+            sums[k] = s[k] + s[N - 1 - k];
+            differences[k] = (s[k] - s[N - 1 - k]) * f[k];
+        }
+        alignas(32) float even[H];
+        alignas(32) float odd[H + 1];
+        FastDct<H>(sums, even, factors + 1);
+        FastDct<H>(differences, odd, factors + 1);
+        odd[H] = 0.0f;
+        for (int j = 0; j < H; ++j) {
+            X[2 * j] = even[j];
+            X[2 * j + 1] = odd[j] + odd[j + 1];
+        }
+    }
+}
+
+VORN_MP3_INLINE void MatrixBody(float* history, const float* const* factors, const float* subbands)
+{
+    // x[j] = sum over k of cos(j(2k + 1)pi/64) s[k] (scaled to full scale by a power
+    // of two, which rounds nothing); the 64 values are v[i] = x[16 + i] with
+    // x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
+    alignas(32) float scaled[32];
+    for (int k = 0; k < 32; ++k)
+        scaled[k] = subbands[k] * LMP3PolyphaseSynth::kSampleScale;
+    alignas(32) float x[32];
+    FastDct<32>(scaled, x, factors);
     for (int i = 0; i < 16; ++i)
         history[i] = x[16 + i];
     history[16] = 0.0f;
@@ -128,14 +175,21 @@ VORN_MP3_INLINE void WindowBody(const float* D, const float* history, int* out, 
     }
 }
 
-VORN_MP3_AVX2 void MatrixAvx2(float* history, const float* matrix, const float* subbands)
+VORN_MP3_AVX2 void MatrixAvx2(float* history, const float* const* factors, const float* subbands)
 {
-    MatrixBody(history, matrix, subbands);
+    MatrixBody(history, factors, subbands);
 }
 
-void MatrixBase(float* history, const float* matrix, const float* subbands)
+void MatrixBase(float* history, const float* const* factors, const float* subbands)
 {
-    MatrixBody(history, matrix, subbands);
+    MatrixBody(history, factors, subbands);
+}
+
+const float* const* DctFactorTable()
+{
+    static const float* const table[5] = {Factors<32>().f, Factors<16>().f, Factors<8>().f, Factors<4>().f,
+                                          Factors<2>().f};
+    return table;
 }
 
 VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, int* out, int channels)
@@ -150,9 +204,9 @@ void WindowBase(const float* D, const float* history, int* out, int channels)
 
 }  // namespace
 
-void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* matrix, const float* subbands)
+void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* subbands)
 {
-    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, matrix, subbands);
+    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, DctFactorTable(), subbands);
 }
 
 void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int channels)
@@ -169,8 +223,7 @@ void LMP3PolyphaseSynth::Synthesize(const float* subbands, int* out, bool stereo
             memcpy(mHistory + ch * kHistoryPerChannel + 1024, mHistory + ch * kHistoryPerChannel, 1024 * sizeof(float));
         mPosition += 1024;
     }
-    const float* matrix = &GetMp3LookUpTable().mSynthMatrix[0][0];
     for (int ch = 0; ch < channels; ++ch)
-        MatrixMultiply(mHistory + ch * kHistoryPerChannel + mPosition, matrix, subbands + 32 * ch);
+        MatrixMultiply(mHistory + ch * kHistoryPerChannel + mPosition, subbands + 32 * ch);
     VectorWindowSum(mHistory + mPosition, out, channels);
 }

@@ -9,6 +9,7 @@ public:
     static constexpr int kHistoryPerChannel = 2048;
     static constexpr int kResetPosition = 1088;
     static const float D[512];
+    static constexpr float kSampleScale = 524288.0f;  // 2^19, full scale of the system's samples
 
     LMP3PolyphaseSynth();
     ~LMP3PolyphaseSynth();
@@ -22,7 +23,8 @@ public:
     // allocation, no locks.
     void Synthesize(const float* subbands, int* out, bool stereo);
 
-    static void MatrixMultiply(float* history, const float* matrix, const float* subbands);
+    // The 64 new values of one channel's history from its 32 subband samples.
+    static void MatrixMultiply(float* history, const float* subbands);
     // Windowing of 1 or 2 channels whose newest vector starts at `history`.
     static void VectorWindowSum(const float* history, int* out, int channels);
 

@@ -5,6 +5,7 @@
 #include "LMP3Source.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,12 @@ struct LMP3BitCache {
         cache <<= bits;
         available -= bits;
         position += bits;
+    }
+    int TakeUpTo(int bits)  // 0..31 bits, after Ensure32, without a branch on the count
+    {
+        const auto v = static_cast<int>(((cache >> 1) >> (63 - bits)) & ((uint64_t{1} << bits) - 1));
+        Consume(bits);
+        return v;
     }
     uint32_t Take(int bits)  // 1..31 bits, after Ensure32
     {
@@ -327,26 +334,30 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
             float fx = 0.0f;
             float fy = 0.0f;
             if (linbits == 0) {
-                if (x)
-                    fx = bits.Take(1) ? -power[x] : power[x];
-                if (y)
-                    fy = bits.Take(1) ? -power[y] : power[y];
+                // A sign bit follows each value that is not 0: taken without branches,
+                // since they are as likely set as not.
+                const int hasX = x != 0;
+                const int hasY = y != 0;
+                const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+                const uint32_t signY = hasY ? static_cast<uint32_t>((bits.cache << hasX) >> 63) : 0u;
+                bits.Consume(hasX + hasY);
+                fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
+                fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
             } else {
-                if (x == 15) {
-                    bits.Ensure32();
-                    x += static_cast<int>(bits.Take(linbits));
-                }
-                if (x) {
-                    bits.Ensure32();
-                    fx = bits.Take(1) ? -power[x] : power[x];
-                }
+                // A value of 15 continues in linbits more bits, then the sign (at most 14
+                // bits per value, so one refill each).
                 bits.Ensure32();
-                if (y == 15)
-                    y += static_cast<int>(bits.Take(linbits));
-                if (y) {
-                    bits.Ensure32();
-                    fy = bits.Take(1) ? -power[y] : power[y];
-                }
+                x += bits.TakeUpTo(x == 15 ? linbits : 0);
+                const int hasX = x != 0;
+                const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+                bits.Consume(hasX);
+                bits.Ensure32();
+                y += bits.TakeUpTo(y == 15 ? linbits : 0);
+                const int hasY = y != 0;
+                const uint32_t signY = hasY ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+                bits.Consume(hasY);
+                fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
+                fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
             }
             lines[order[i]] = fx;
             lines[order[i + 1]] = fy;

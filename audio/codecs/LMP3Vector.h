@@ -14,12 +14,34 @@
 #define VORN_MP3_HAS_AVX2 0
 #endif
 
-inline bool Mp3UseAvx2()
+#include <atomic>
+
+inline std::atomic<bool>& Mp3Avx2Switch()
 {
 #if VORN_MP3_HAS_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return avx2;
+    static std::atomic<bool> avx2{__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")};
 #else
-    return false;
+    static std::atomic<bool> avx2{false};
 #endif
+    return avx2;
+}
+
+inline bool Mp3UseAvx2()
+{
+    return Mp3Avx2Switch().load(std::memory_order_relaxed);
+}
+
+// Lets tests and benchmarks run the baseline path on a processor with AVX2 (and
+// back); false when AVX2 was asked for and the processor lacks it.
+inline bool Mp3SelectAvx2(bool on)
+{
+#if VORN_MP3_HAS_AVX2
+    if (on && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")))
+        return false;
+#else
+    if (on)
+        return false;
+#endif
+    Mp3Avx2Switch().store(on, std::memory_order_relaxed);
+    return true;
 }

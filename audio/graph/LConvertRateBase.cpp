@@ -29,7 +29,8 @@ long double BesselI0(long double z)
 void ChooseExactRatio(int inRate, int outRate, int& phases, int& step)
 {
     // L is the smallest count for which L x inRate is a whole multiple of outRate,
-    // which is outRate / gcd; no product can wrap.
+    // which is outRate / gcd; no product can wrap (the 32-bit products of a
+    // search from 2 upward would, for large coprime rates).
     const int divisor = std::gcd(inRate, outRate);
     phases = outRate / divisor;
     step = inRate / divisor;
@@ -61,8 +62,6 @@ void LConvertRateBase::ChooseRatio(int inRate, int outRate, bool approximate, in
         ChooseApproximateRatio(ratio, phasesOut, stepOut);
     } else {
         ChooseExactRatio(inRate, outRate, phasesOut, stepOut);
-        if (phasesOut > kMaxExactPhases)
-            ChooseApproximateRatio(ratio, phasesOut, stepOut);
     }
     if (stepOut < 1)
         stepOut = 1;
@@ -88,15 +87,17 @@ void LConvertRateBase::DesignCoefficients(int inRate, int outRate, bool narrow)
         cutoff = static_cast<long double>(outRate) / inRate - (narrow ? kDownNarrowCutoffMargin : kDownCutoffMargin);
         beta = kDownKaiserBeta;
     }
-    // 2.-4. One row per phase, in extended precision.
+    // 2.-4. One row per phase (or per offset step), in extended precision.
     const int half = taps >> 1;
     const long double windowSpan = static_cast<long double>(half + 1);
     const long double besselBeta = BesselI0(beta);
-    coefficients = std::make_unique<int[]>(static_cast<long>(phases) * taps);
-    for (int i = 0; i < phases; ++i) {
+    const int offsetSteps = phases <= kMaxTableRows ? phases : kMaxTableRows;
+    rowCount = phases <= kMaxTableRows ? phases : kMaxTableRows + 1;
+    coefficients = std::make_unique<int[]>(static_cast<long>(rowCount) * taps);
+    for (int i = 0; i < rowCount; ++i) {
         int* row = coefficients.get() + static_cast<long>(i) * taps;
         for (int j = 0; j < taps; ++j) {
-            const long double x = static_cast<long double>(j - half) - static_cast<long double>(i) / phases;
+            const long double x = static_cast<long double>(j - half) - static_cast<long double>(i) / offsetSteps;
             if (x == 0.0L) {
                 row[j] = static_cast<int>(kUnityGainQ16 * cutoff + 0.5L);
                 continue;

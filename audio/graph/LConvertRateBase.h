@@ -4,13 +4,16 @@
 // The polyphase windowed-sinc design shared by the rate converters: a ratio L/M
 // between the rates (L output frames per M input frames) and L rows of taps of a
 // Kaiser-windowed low-pass filter, one row per fractional input offset i/L. Each
-// row's gain at 0 Hz is 65536 (Q16).
+// row's gain at 0 Hz is 65536 (Q16). The ratio is always the exact one unless an
+// approximation is asked for, so lengths and positions follow the rates exactly;
+// where L is large (44100 -> 44099 has 44099 phases) the table holds rows for
+// offsets in steps of 1/kMaxTableRows instead and each phase takes the nearest.
 class LConvertRateBase {
 public:
     static constexpr int kUnityGainQ16 = 65536;
-    // Exact ratios whose table would need more phases than this use the
-    // approximate ratio instead (44100 -> 44099 would otherwise need 44099 rows).
-    static constexpr int kMaxExactPhases = 1024;
+    // Phases beyond this share the rows of a table of this many offset steps
+    // (plus the row for a whole frame), so the table stays small for any pair.
+    static constexpr int kMaxTableRows = 1024;
     static constexpr int kMaxApproximateDenominator = 255;
     static constexpr double kApproximateGoodEnough = 0.00001;
 
@@ -24,12 +27,24 @@ public:
     int GetPhases() const { return phases; }
     int GetStep() const { return step; }
     int GetTaps() const { return taps; }
-    const int* GetRow(int phase) const { return coefficients.get() + static_cast<long>(phase) * taps; }
+    // Rows in the table: L, or kMaxTableRows + 1 when L is larger.
+    int GetRowCount() const { return rowCount; }
+    // The table row for phase (0 to L - 1).
+    int GetRowIndex(int phase) const
+    {
+        if (rowCount == phases)
+            return phase;
+        // Nearest offset step; the last row is the offset of one whole frame.
+        return static_cast<int>((static_cast<long long>(phase) * kMaxTableRows + phases / 2) / phases);
+    }
+    const int* GetRow(int phase) const { return GetTableRow(GetRowIndex(phase)); }
+    const int* GetTableRow(int row) const { return coefficients.get() + static_cast<long>(row) * taps; }
 
 protected:
     int phases = 1;  // L
     int step = 1;    // M
     int taps;
+    int rowCount = 1;
     std::unique_ptr<int[]> coefficients;
 
 private:

@@ -32,9 +32,14 @@ int ClampToInt(std::int64_t v)
 LSRCConvertRate::LSRCConvertRate(const LSoundSource& source, int rate, bool narrow, bool approximate)
     : LSoundProcessBase(source),
       design(source.GetSampleRate(), rate > 0 ? rate : kDefaultSampleRateHz, kTaps, narrow, approximate),
-      frameBuffer(new int[static_cast<long>(kSpanFrames) * source.GetChannels()]()),
-      readScratch(new int[static_cast<long>(kMaxReadFrames) * source.GetChannels()])
+      readScratch(new int[static_cast<long>(kMaxReadFrames) * source.GetChannels()]),
+      filterValues(new std::int16_t[static_cast<long>(kSpanFrames) * source.GetChannels()]()),
+      retained(new int[static_cast<long>(kTaps) * source.GetChannels()]()),
+      splitRows(new LRateSplitRow[static_cast<size_t>(design.GetRowCount())]),
+      filterRun(LRateFilterRunFor(LRateActiveKernel()))
 {
+    for (int i = 0; i < design.GetRowCount(); ++i)
+        LRateSplitRowFrom(design.GetTableRow(i), kTaps, splitRows[i]);
     sampleRate = rate;
     if (rate <= 0) {
         sampleRate = kDefaultSampleRateHz;
@@ -45,114 +50,111 @@ LSRCConvertRate::LSRCConvertRate(const LSoundSource& source, int rate, bool narr
         peakCeiling *= 2;
 }
 
-namespace {
-
-// One output frame of every channel: both partial sums of the row against each
-// channel's plane, halved, rounded and brought back to full scale. Compiled twice
-// below; the loops have fixed lengths so that the compiler vectorises them.
-inline __attribute__((always_inline)) void FilterFrameBody(const int* row, const int* planes, long planeStride,
-                                                           int channels, long long rounding, int outputShift,
-                                                           int* out)
-{
-    for (int c = 0; c < channels; ++c) {
-        const int* v = planes + c * planeStride;
-        std::int64_t first = 0;
-        for (int k = 0; k < LSRCConvertRate::kFirstSumTaps; ++k)
-            first += static_cast<std::int64_t>(row[k]) * v[k];
-        std::int64_t second = 0;
-        for (int k = LSRCConvertRate::kFirstSumTaps; k < LSRCConvertRate::kTaps; ++k)
-            second += static_cast<std::int64_t>(row[k]) * v[k];
-        const std::int64_t sum = (first >> 1) + (second >> 1) + rounding;
-        out[c] = ClampToInt(outputShift >= 0 ? sum >> outputShift : sum * (std::int64_t{1} << -outputShift));
-    }
-}
-
-void FilterFrameBaseline(const int* row, const int* planes, long planeStride, int channels, long long rounding,
-                         int outputShift, int* out)
-{
-    FilterFrameBody(row, planes, planeStride, channels, rounding, outputShift, out);
-}
-
-__attribute__((target("avx2"))) void FilterFrameAvx2(const int* row, const int* planes, long planeStride,
-                                                     int channels, long long rounding, int outputShift, int* out)
-{
-    FilterFrameBody(row, planes, planeStride, channels, rounding, outputShift, out);
-}
-
-const auto kFilterFrame = __builtin_cpu_supports("avx2") ? FilterFrameAvx2 : FilterFrameBaseline;
-
-} // namespace
-
 void LSRCConvertRate::Read(int* buffer, int frames)
 {
     const int L = design.GetPhases();
-    const int M = design.GetStep();
-    for (int f = 0; f < frames; ++f) {
+    LRateRun run{splitRows.get(), L, design.GetStep(), design.GetRowCount(), LConvertRateBase::kMaxTableRows,
+                 FilterPlane(0), kSpanFrames, channels, 0, 0};
+    for (int f = 0; f < frames;) {
         // 1. Whole input frames of the phase move to the read index.
-        readIndex += phase / L;
-        phase %= L;
+        if (phase >= L) {
+            readIndex += phase / L;
+            phase %= L;
+        }
         // 2. The taps must lie within the buffered data.
         while (readIndex >= filled)
             Refill();
-        // 3. Filter each channel with the row of the phase.
-        kFilterFrame(design.GetRow(phase), Plane(0) + readIndex, kSpanFrames, channels, rounding, outputShift,
-                     buffer);
-        buffer += channels;
-        // 4. On by M/L input frames.
-        phase += M;
+        // 3.-4. Filter each channel with the row of the phase and step on by M/L input
+        // frames, for as many frames as the buffered data allows.
+        run.rounding = rounding;
+        run.outputShift = outputShift;
+        const int made = filterRun(run, readIndex, phase, filled, buffer, frames - f);
+        buffer += static_cast<long>(made) * channels;
+        f += made;
     }
 }
 
 void LSRCConvertRate::CompactBuffer()
 {
     for (int c = 0; c < channels; ++c)
-        std::memmove(Plane(c), Plane(c) + filled, sizeof(int) * kTaps);
+        std::memmove(FilterPlane(c), FilterPlane(c) + filled, sizeof(std::int16_t) * kTaps);
     readIndex -= filled;
     filled = 0;
 }
 
 void LSRCConvertRate::RestoreRetainedFrames()
 {
+    if (retainedAtFullScale)  // a seek put them there
+        return;
     for (int c = 0; c < channels; ++c) {
-        int* v = Plane(c) + filled;
+        const std::int16_t* v = FilterPlane(c) + filled;
+        int* full = retained.get() + c * kTaps;
         for (int k = 0; k < kTaps; ++k)
-            v[k] = static_cast<int>(static_cast<unsigned>(v[k]) << shift);
+            full[k] = static_cast<int>(static_cast<unsigned>(v[k]) << shift);
     }
 }
 
-int LSRCConvertRate::ReadUpstreamInto(int firstFrame, int frames)
+namespace {
+
+unsigned PeakOf(const int* v, long count)
 {
-    upstream.Read(readScratch.get(), frames);
-    const int* in = readScratch.get();
-    for (int f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c)
-            Plane(c)[firstFrame + f] = *in++;
-    return frames;
+    unsigned peak = 0;
+    for (long i = 0; i < count; ++i)
+        peak = std::max(peak, v[i] < 0 ? 0u - static_cast<unsigned>(v[i]) : static_cast<unsigned>(v[i]));
+    return peak;
 }
 
-void LSRCConvertRate::NormaliseFrames(int firstFrame, int count)
+// (value + half) >> shift, for shift above 0 without a wider type: the bit below
+// the kept ones rounds. A value that rounds up to 32768 is held at 32767.
+inline std::int16_t Reduced(int value, int shift)
 {
-    long long peak = 0;
-    for (int c = 0; c < channels; ++c) {
-        const int* v = Plane(c) + firstFrame;
-        for (int k = 0; k < count; ++k) {
-            const long long magnitude = v[k] < 0 ? -static_cast<long long>(v[k]) : v[k];
-            peak = std::max(peak, magnitude);
+    return static_cast<std::int16_t>(std::min((value >> shift) + ((value >> (shift - 1)) & 1), 0x7FFF));
+}
+
+// Frames of interleaved values into the planes, reduced by shift (values already
+// within 16 bits when shift is 0). Loops per channel count so that they vectorise.
+template <int kChannels>
+void Deinterleave(const int* in, int frames, int channelCount, int shift, std::int16_t* planes, long stride)
+{
+    const int n = kChannels > 0 ? kChannels : channelCount;
+    for (int c = 0; c < n; ++c) {
+        std::int16_t* out = planes + c * stride;
+        if (shift == 0) {
+            for (int f = 0; f < frames; ++f)
+                out[f] = static_cast<std::int16_t>(in[static_cast<long>(f) * n + c]);
+        } else {
+            for (int f = 0; f < frames; ++f)
+                out[f] = Reduced(in[static_cast<long>(f) * n + c], shift);
         }
     }
+}
+
+} // namespace
+
+void LSRCConvertRate::NormaliseFrames(int newFrames)
+{
+    // The peak over the retained frames and the new ones, all channels.
+    const unsigned peak = std::max(PeakOf(retained.get(), static_cast<long>(kTaps) * channels),
+                                   PeakOf(readScratch.get(), static_cast<long>(newFrames) * channels));
     shift = 0;
     while ((peak >> shift) > kMaxBufferedValue)
         ++shift;
     outputShift = kUnshiftedOutputShift - shift;
     rounding = outputShift > 0 ? (1LL << outputShift) >> 1 : 0;
-    if (shift == 0)
-        return;
-    const int half = (1 << shift) >> 1;
     for (int c = 0; c < channels; ++c) {
-        int* v = Plane(c) + firstFrame;
-        for (int k = 0; k < count; ++k)
-            v[k] = static_cast<int>((static_cast<long long>(v[k]) + half) >> shift);
+        const int* full = retained.get() + c * kTaps;
+        std::int16_t* v = FilterPlane(c) + filled;
+        for (int k = 0; k < kTaps; ++k)
+            v[k] = shift == 0 ? static_cast<std::int16_t>(full[k]) : Reduced(full[k], shift);
     }
+    retainedAtFullScale = false;
+    std::int16_t* planes = FilterPlane(0) + filled + kTaps;
+    if (channels == 1)
+        Deinterleave<1>(readScratch.get(), newFrames, 1, shift, planes, kSpanFrames);
+    else if (channels == 2)
+        Deinterleave<2>(readScratch.get(), newFrames, 2, shift, planes, kSpanFrames);
+    else
+        Deinterleave<0>(readScratch.get(), newFrames, channels, shift, planes, kSpanFrames);
 }
 
 void LSRCConvertRate::Refill()
@@ -161,17 +163,17 @@ void LSRCConvertRate::Refill()
     if (filled > kCompactAboveFrames)
         CompactBuffer();
     // 2. The retained span goes back to full scale before it is measured again.
-    if (shift != 0)
-        RestoreRetainedFrames();
+    RestoreRetainedFrames();
     // 3. Read what fits, no more than a streaming upstream already has.
     int space = kBufferFrames - filled;
     if (upstream.IsStreaming()) {
         const int remaining = upstream.GetEndSample() - upstream.GetPositionSample();
         space = std::min(space, remaining > 0 ? remaining : kStreamingProbeFrames);
     }
-    const int n = ReadUpstreamInto(filled + kTaps, std::min(space, kMaxReadFrames));
+    const int n = std::min(space, kMaxReadFrames);
+    upstream.Read(readScratch.get(), n);
     // 4. Keep every buffered value within 16 bits.
-    NormaliseFrames(filled, kTaps + n);
+    NormaliseFrames(n);
     // 5.
     filled += n;
 }
@@ -219,7 +221,14 @@ void LSRCConvertRate::Seek(int frame)
     shift = 0;
     outputShift = kUnshiftedOutputShift;
     rounding = (1LL << kUnshiftedOutputShift) >> 1;
-    ReadUpstreamInto(kStartReadIndex, kHalfTaps);
+    upstream.Read(readScratch.get(), kHalfTaps);
+    for (int c = 0; c < channels; ++c) {
+        int* full = retained.get() + c * kTaps;
+        std::fill(full, full + kStartReadIndex, 0);
+        for (int f = 0; f < kHalfTaps; ++f)
+            full[kStartReadIndex + f] = readScratch[static_cast<long>(f) * channels + c];
+    }
+    retainedAtFullScale = true;
 }
 
 bool LSRCConvertRate::ControlMessage(int code, long* value)

@@ -1,12 +1,16 @@
 #pragma once
 #include "LConvertRateBase.h"
+#include "LRateFilterKernel.h"
 #include "LSoundProcessBase.h"
+
+#include <cstdint>
 
 #include <memory>
 
 // A stage that converts its upstream to another sample rate while it is read, with a
 // 63-tap polyphase filter in integer arithmetic. Buffered values are kept within 16
-// bits by a shift chosen per refill; the output is brought back to full scale.
+// bits by a shift chosen per refill (a value that rounds up to 32768 is held at
+// 32767); the output is brought back to full scale.
 class LSRCConvertRate : public LSoundProcessBase {
 public:
     static constexpr int kTaps = 63;
@@ -18,6 +22,7 @@ public:
     static constexpr int kStreamingProbeFrames = 64;
     static constexpr int kStreamingEndMarginFrames = 33;  // what a growing upstream may still revise
     static constexpr int kMaxBufferedValue = 0x7FFF;
+    static constexpr int kMinBufferedValue = -0x8000;
     static constexpr int kUnshiftedOutputShift = 15;
     static constexpr int kDoubledCeilingLimit = 0x100000;
 
@@ -36,19 +41,26 @@ public:
 private:
     static constexpr int kSpanFrames = kBufferFrames + kTaps;
 
-    int* Plane(int channel) { return frameBuffer.get() + static_cast<long>(channel) * kSpanFrames; }
+    std::int16_t* FilterPlane(int channel) { return filterValues.get() + static_cast<long>(channel) * kSpanFrames; }
     void Refill();
     void CompactBuffer();
     void RestoreRetainedFrames();
-    int ReadUpstreamInto(int firstFrame, int frames);
-    void NormaliseFrames(int firstFrame, int count);
+    void NormaliseFrames(int newFrames);
 
     LConvertRateBase design;
     int readIndex = kStartReadIndex;
     int phase = 0;
     int filled = 0;
-    std::unique_ptr<int[]> frameBuffer;   // one plane per channel, kSpanFrames each
     std::unique_ptr<int[]> readScratch;   // interleaved upstream frames of one refill
+    // The buffer: the normalised frames, one 16-bit plane of kSpanFrames per channel.
+    std::unique_ptr<std::int16_t[]> filterValues;
+    // The 63 frames from filled on at full scale while a refill measures them, one
+    // plane of 63 per channel; a seek leaves the frames it reads here.
+    std::unique_ptr<int[]> retained;
+    bool retainedAtFullScale = false;
+    // The coefficient rows split for the filter kernel.
+    std::unique_ptr<LRateSplitRow[]> splitRows;
+    LRateFilterRunFn filterRun;
     int shift = 0;
     int outputShift = kUnshiftedOutputShift;
     long long rounding = (1LL << kUnshiftedOutputShift) >> 1;

@@ -2,12 +2,19 @@
 
 #include "DesktopSession.h"
 
-#include <gtk/gtk.h>
+#include "GtkFunctions.h"
 
 #include <map>
 #include <memory>
 
 namespace platform {
+
+namespace {
+
+// Called only once the session is available, so the table is loaded.
+const GtkFunctions& Gtk() { return *GtkFunctions::Get(); }
+
+} // namespace
 
 namespace {
 
@@ -34,7 +41,7 @@ GtkClipboard* TheClipboard()
 {
     if (!DesktopSessionAvailable())
         return nullptr;
-    return gtk_clipboard_get(gdk_atom_intern(SelectionName().c_str(), FALSE));
+    return Gtk().gtk_clipboard_get(Gtk().gdk_atom_intern(SelectionName().c_str(), FALSE));
 }
 
 void ServeFormat(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data)
@@ -44,7 +51,7 @@ void ServeFormat(GtkClipboard*, GtkSelectionData* selection, guint info, gpointe
         return; // the placeholder of an empty clipboard serves nothing
     auto at = std::next(formats->begin(), info);
     const std::vector<uint8_t>& bytes = at->second;
-    gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+    Gtk().gtk_selection_data_set(selection, Gtk().gtk_selection_data_get_target(selection), 8,
                            bytes.empty() ? reinterpret_cast<const guchar*>("") : bytes.data(),
                            gint(bytes.size()));
 }
@@ -65,7 +72,7 @@ bool Publish()
     // offers a placeholder that serves nothing.
     if (entries.empty())
         entries.push_back(GtkTargetEntry{const_cast<gchar*>(kEmptyTarget), 0, info});
-    if (!gtk_clipboard_set_with_data(clipboard, entries.data(),
+    if (!Gtk().gtk_clipboard_set_with_data(clipboard, entries.data(),
                                      guint(entries.size()), ServeFormat, ForgetFormats, snapshot.get()))
         return false;
     snapshot.release(); // GTK owns it now and frees it through ForgetFormats
@@ -105,14 +112,14 @@ bool Clipboard::Targets(std::vector<std::string>& out)
         return false;
     GdkAtom* atoms = nullptr;
     gint count = 0;
-    if (!gtk_clipboard_wait_for_targets(clipboard, &atoms, &count))
+    if (!Gtk().gtk_clipboard_wait_for_targets(clipboard, &atoms, &count))
         return false;
     for (gint i = 0; i < count; ++i) {
-        gchar* name = gdk_atom_name(atoms[i]);
+        gchar* name = Gtk().gdk_atom_name(atoms[i]);
         out.emplace_back(name);
-        g_free(name);
+        Gtk().g_free(name);
     }
-    g_free(atoms);
+    Gtk().g_free(atoms);
     return true;
 }
 
@@ -122,16 +129,16 @@ bool Clipboard::Get(const char* target, std::vector<uint8_t>& out)
     GtkClipboard* clipboard = TheClipboard();
     if (!clipboard || !target || !*target)
         return false;
-    GtkSelectionData* selection = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target, FALSE));
+    GtkSelectionData* selection = Gtk().gtk_clipboard_wait_for_contents(clipboard, Gtk().gdk_atom_intern(target, FALSE));
     if (!selection)
         return false;
-    gint length = gtk_selection_data_get_length(selection);
+    gint length = Gtk().gtk_selection_data_get_length(selection);
     bool ok = length >= 0;
     if (length > 0) {
-        const guchar* data = gtk_selection_data_get_data(selection);
+        const guchar* data = Gtk().gtk_selection_data_get_data(selection);
         out.assign(data, data + length);
     }
-    gtk_selection_data_free(selection);
+    Gtk().gtk_selection_data_free(selection);
     return ok;
 }
 

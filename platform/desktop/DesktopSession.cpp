@@ -1,13 +1,16 @@
 #include "DesktopSession.h"
 
-#include <gtk/gtk.h>
+#include "GtkFunctions.h"
 
 namespace platform {
 
 bool DesktopSessionAvailable()
 {
     // gtk_init_check may only be tried once per process; the answer stays.
-    static const bool available = gtk_init_check(nullptr, nullptr);
+    static const bool available = [] {
+        const GtkFunctions* gtk = GtkFunctions::Get();
+        return gtk && gtk->gtk_init_check(nullptr, nullptr);
+    }();
     return available;
 }
 

@@ -1,5 +1,6 @@
 #include "ZipArchive.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -12,6 +13,43 @@ constexpr int kUnixModeShift = 16; // Unix mode sits in the high half of the ext
 
 zip_t* Handle(void* archive) { return static_cast<zip_t*>(archive); }
 
+// libzip is opened at run time, on the first archive: it brings OpenSSL's
+// libcrypto, which every program linking the core would otherwise load and
+// relocate at start-up.
+#define VORN_ZIP_FUNCTIONS(X)                                                                                   \
+    X(zip_open) X(zip_discard) X(zip_get_num_entries) X(zip_stat_init) X(zip_stat_index)                        \
+    X(zip_file_get_external_attributes) X(zip_fopen_index) X(zip_fread) X(zip_fclose)
+
+constexpr const char* kLibZipSoname = "libzip.so.4";
+
+struct ZipFunctions {
+#define VORN_ZIP_MEMBER(name) decltype(&::name) name = nullptr;
+    VORN_ZIP_FUNCTIONS(VORN_ZIP_MEMBER)
+#undef VORN_ZIP_MEMBER
+};
+
+// Null when libzip or one of its functions is missing (never unloaded).
+const ZipFunctions* LoadedZip()
+{
+    static ZipFunctions table;
+    static const bool loaded = [] {
+        void* library = dlopen(kLibZipSoname, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        bool complete = true;
+#define VORN_ZIP_LOAD(name)                                                                                     \
+    table.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                   \
+    complete = complete && table.name != nullptr;
+        VORN_ZIP_FUNCTIONS(VORN_ZIP_LOAD)
+#undef VORN_ZIP_LOAD
+        return complete;
+    }();
+    return loaded ? &table : nullptr;
+}
+
+// Used only while an archive is open, which needs the table.
+const ZipFunctions& Zip() { return *LoadedZip(); }
+
 } // namespace
 
 ZipArchive::~ZipArchive() { Close(); }
@@ -19,15 +57,17 @@ ZipArchive::~ZipArchive() { Close(); }
 bool ZipArchive::Open(const char* path)
 {
     Close();
+    if (LoadedZip() == nullptr)
+        return false;
     int error = 0;
-    mArchive = zip_open(path, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    mArchive = Zip().zip_open(path, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     return mArchive != nullptr;
 }
 
 void ZipArchive::Close()
 {
     if (mArchive)
-        zip_discard(Handle(mArchive));
+        Zip().zip_discard(Handle(mArchive));
     mArchive = nullptr;
 }
 
@@ -35,23 +75,25 @@ size_t ZipArchive::Count() const
 {
     if (!mArchive)
         return 0;
-    zip_int64_t count = zip_get_num_entries(Handle(mArchive), 0);
+    zip_int64_t count = Zip().zip_get_num_entries(Handle(mArchive), 0);
     return count > 0 ? size_t(count) : 0;
 }
 
 bool ZipArchive::Entry(size_t index, ZipEntry& out) const
 {
     out = ZipEntry();
+    if (!mArchive)
+        return false;
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (!mArchive || zip_stat_index(Handle(mArchive), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+    Zip().zip_stat_init(&st);
+    if (Zip().zip_stat_index(Handle(mArchive), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
         return false;
     out.name = st.name;
     out.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
 
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(Handle(mArchive), index, 0, &system, &attributes) == 0 &&
+    if (Zip().zip_file_get_external_attributes(Handle(mArchive), index, 0, &system, &attributes) == 0 &&
         system == ZIP_OPSYS_UNIX) {
         mode_t mode = mode_t(attributes >> kUnixModeShift);
         out.mode = mode & 07777;
@@ -69,13 +111,13 @@ bool ZipArchive::Read(size_t index, const Sink& sink) const
 {
     if (!mArchive)
         return false;
-    zip_file_t* file = zip_fopen_index(Handle(mArchive), index, 0);
+    zip_file_t* file = Zip().zip_fopen_index(Handle(mArchive), index, 0);
     if (!file)
         return false;
     char buffer[kReadChunkBytes];
     bool ok = true;
     for (;;) {
-        zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        zip_int64_t n = Zip().zip_fread(file, buffer, sizeof buffer);
         if (n < 0) {
             ok = false;
             break;
@@ -88,7 +130,7 @@ bool ZipArchive::Read(size_t index, const Sink& sink) const
         }
     }
     // zip_fclose reports a CRC mismatch found at the end of the data.
-    if (zip_fclose(file) != 0)
+    if (Zip().zip_fclose(file) != 0)
         ok = false;
     return ok;
 }

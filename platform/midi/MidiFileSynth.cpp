@@ -2,6 +2,8 @@
 
 #include <fluidsynth.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,46 @@ bool Readable(const char* path)
     return path != nullptr && path[0] != '\0' && access(path, R_OK) == 0;
 }
 
+// FluidSynth is opened at run time, on the first MIDI file: the programs that
+// can open one (every tool that opens sound files) do not load it and the
+// sound servers and toolkits it links unless they do.
+#define VORN_FLUID_FUNCTIONS(X)                                                                                 \
+    X(fluid_set_log_function) X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setnum)          \
+    X(fluid_settings_setint) X(fluid_settings_setstr) X(new_fluid_synth) X(delete_fluid_synth)                 \
+    X(fluid_synth_sfload) X(fluid_synth_write_float) X(new_fluid_player) X(delete_fluid_player)                \
+    X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_stop)
+
+constexpr const char* kFluidSynthSoname = "libfluidsynth.so.3";
+
+struct FluidFunctions {
+#define VORN_FLUID_MEMBER(name) decltype(&::name) name = nullptr;
+    VORN_FLUID_FUNCTIONS(VORN_FLUID_MEMBER)
+#undef VORN_FLUID_MEMBER
+};
+
+// The process's table (never unloaded); null when the library or one of its
+// functions is missing.
+const FluidFunctions* LoadedFluid()
+{
+    static FluidFunctions table;
+    static const bool loaded = [] {
+        void* library = dlopen(kFluidSynthSoname, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return false;
+        bool complete = true;
+#define VORN_FLUID_LOAD(name)                                                                                   \
+    table.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                   \
+    complete = complete && table.name != nullptr;
+        VORN_FLUID_FUNCTIONS(VORN_FLUID_LOAD)
+#undef VORN_FLUID_LOAD
+        return complete;
+    }();
+    return loaded ? &table : nullptr;
+}
+
+// Used only once Open found the library.
+const FluidFunctions& Fluid() { return *LoadedFluid(); }
+
 void IgnoreLog(int, const char*, void*) {}
 
 // FluidSynth reports on stderr by default; a player keeps the terminal quiet
@@ -38,7 +80,7 @@ void QuietLibraryLog()
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, IgnoreLog, nullptr);
+            Fluid().fluid_set_log_function(level, IgnoreLog, nullptr);
     });
 }
 
@@ -55,13 +97,13 @@ struct MidiFileSynth::State {
     ~State()
     {
         if (player != nullptr) {
-            fluid_player_stop(player);
-            delete_fluid_player(player);
+            Fluid().fluid_player_stop(player);
+            Fluid().delete_fluid_player(player);
         }
         if (synth != nullptr)
-            delete_fluid_synth(synth);
+            Fluid().delete_fluid_synth(synth);
         if (settings != nullptr)
-            delete_fluid_settings(settings);
+            Fluid().delete_fluid_settings(settings);
     }
 };
 
@@ -78,6 +120,10 @@ std::string MidiFileSynth::FindSoundFont()
 
 std::unique_ptr<MidiFileSynth> MidiFileSynth::Open(std::vector<uint8_t> file, int rate, std::string& error)
 {
+    if (LoadedFluid() == nullptr) {
+        error = "The MIDI synthesiser (FluidSynth) is not installed.";
+        return nullptr;
+    }
     QuietLibraryLog();
     const std::string soundFont = FindSoundFont();
     if (soundFont.empty()) {
@@ -101,29 +147,29 @@ MidiFileSynth::~MidiFileSynth() = default;
 std::unique_ptr<MidiFileSynth::State> MidiFileSynth::NewState(std::string& error) const
 {
     auto state = std::make_unique<State>();
-    state->settings = new_fluid_settings();
+    state->settings = Fluid().new_fluid_settings();
     if (state->settings == nullptr) {
         error = "The MIDI synthesiser could not be set up.";
         return nullptr;
     }
-    fluid_settings_setnum(state->settings, "synth.sample-rate", mRate);
-    fluid_settings_setint(state->settings, "synth.reverb.active", 0);
-    fluid_settings_setint(state->settings, "synth.chorus.active", 0);
-    fluid_settings_setint(state->settings, "synth.cpu-cores", 1);
+    Fluid().fluid_settings_setnum(state->settings, "synth.sample-rate", mRate);
+    Fluid().fluid_settings_setint(state->settings, "synth.reverb.active", 0);
+    Fluid().fluid_settings_setint(state->settings, "synth.chorus.active", 0);
+    Fluid().fluid_settings_setint(state->settings, "synth.cpu-cores", 1);
     // The sequence is timed by the samples rendered, not by the clock.
-    fluid_settings_setstr(state->settings, "player.timing-source", "sample");
-    state->synth = new_fluid_synth(state->settings);
+    Fluid().fluid_settings_setstr(state->settings, "player.timing-source", "sample");
+    state->synth = Fluid().new_fluid_synth(state->settings);
     if (state->synth == nullptr) {
         error = "The MIDI synthesiser could not be set up.";
         return nullptr;
     }
-    if (fluid_synth_sfload(state->synth, mSoundFont.c_str(), 1) == FLUID_FAILED) {
+    if (Fluid().fluid_synth_sfload(state->synth, mSoundFont.c_str(), 1) == FLUID_FAILED) {
         error = "The SoundFont " + mSoundFont + " could not be loaded.";
         return nullptr;
     }
-    state->player = new_fluid_player(state->synth);
-    if (state->player == nullptr || fluid_player_add_mem(state->player, mFile.data(), mFile.size()) != FLUID_OK ||
-        fluid_player_play(state->player) != FLUID_OK) {
+    state->player = Fluid().new_fluid_player(state->synth);
+    if (state->player == nullptr || Fluid().fluid_player_add_mem(state->player, mFile.data(), mFile.size()) != FLUID_OK ||
+        Fluid().fluid_player_play(state->player) != FLUID_OK) {
         error = "The MIDI synthesiser refused the file.";
         return nullptr;
     }
@@ -166,7 +212,7 @@ bool MidiFileSynth::SeekToTick(int tick)
 void MidiFileSynth::RenderBlock()
 {
     State& s = *mState;
-    fluid_synth_write_float(s.synth, kBlockFrames, s.left, 0, 1, s.right, 0, 1);
+    Fluid().fluid_synth_write_float(s.synth, kBlockFrames, s.left, 0, 1, s.right, 0, 1);
     s.blockUsed = 0;
 }
 

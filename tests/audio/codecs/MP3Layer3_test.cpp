@@ -3,12 +3,14 @@
 // synthesis against a direct shift-register filterbank.
 #include "LMP3PolyphaseSynth.h"
 #include "LMP3Source.h"
+#include "LMP3Vector.h"
 #include "support/MP3Fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <random>
 
 using namespace mp3test;
@@ -313,6 +315,113 @@ TEST(MP3Synthesis, SilenceAfterResetGivesZeros)
         for (const int s : out)
             ASSERT_EQ(s, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the code below on the baseline or the AVX2 path, and restores the choice.
+class VectorPath {
+public:
+    explicit VectorPath(bool avx2) : saved(Mp3UseAvx2()), available(Mp3SelectAvx2(avx2)) {}
+    ~VectorPath() { Mp3SelectAvx2(saved); }
+    bool Available() const { return available; }
+
+private:
+    bool saved;
+    bool available;
+};
+
+// Synthesis of random subbands through the history's wrap, into buffers that
+// start one value past their alignment.
+std::vector<int> SynthesizeRandom(bool stereo, int offset)
+{
+    LMP3PolyphaseSynth synth;
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> value(-0.7f, 0.7f);
+    const int channels = stereo ? 2 : 1;
+    std::vector<int> all;
+    alignas(32) float subbands[64 + 8];
+    alignas(32) int out[64 + 8];
+    for (int call = 0; call < 70; ++call) {
+        for (int i = 0; i < 32 * channels; ++i)
+            subbands[offset + i] = value(random);
+        synth.Synthesize(subbands + offset, out + offset, stereo);
+        all.insert(all.end(), out + offset, out + offset + 32 * channels);
+    }
+    return all;
+}
+
+TEST(MP3Vector, SynthesisPathsAgreeOnAnyAlignment)
+{
+    for (const bool stereo : {false, true}) {
+        std::vector<int> baseline;
+        {
+            VectorPath path(false);
+            baseline = SynthesizeRandom(stereo, 0);
+            EXPECT_EQ(SynthesizeRandom(stereo, 1), baseline);
+            EXPECT_EQ(SynthesizeRandom(stereo, 3), baseline);
+        }
+        VectorPath path(true);
+        if (!path.Available())
+            continue;
+        const std::vector<int> avx2 = SynthesizeRandom(stereo, 1);
+        ASSERT_EQ(avx2.size(), baseline.size());
+        for (size_t i = 0; i < avx2.size(); ++i)  // fused multiply-adds round differently
+            ASSERT_NEAR(avx2[i], baseline[i], 1) << (stereo ? "stereo" : "mono") << " value " << i;
+    }
+}
+
+TEST_F(MP3Layer3, ImdctPathsAgreeForEveryBlockType)
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int type : {0, 1, 2, 3}) {
+        float lines[576];
+        for (float& v : lines)
+            v = value(random);
+        LMP3SideInfo si;
+        si.channel = 0;
+        si.block_type = type;
+        si.mixed_block_flag = false;
+        float out[2][18][2][32];
+        for (const bool avx2 : {false, true}) {
+            VectorPath path(avx2);
+            if (!path.Available())
+                GTEST_SKIP() << "no AVX2";
+            float copy[576];
+            std::memcpy(copy, lines, sizeof copy);
+            std::memset(mSource->mOverlap, 0, sizeof mSource->mOverlap);
+            mSource->IMDCTSynthesize(si, copy, out[avx2 ? 1 : 0]);
+        }
+        for (int t = 0; t < 18; ++t)
+            for (int sb = 0; sb < 32; ++sb)
+                ASSERT_NEAR(out[1][t][0][sb], out[0][t][0][sb], 1e-5) << "type " << type << " slot " << t;
+    }
+}
+
+// Reads of odd lengths into misaligned buffers (partly straight from the
+// decoder, partly through its frame buffer) give the samples of whole-file reads.
+TEST(MP3Vector, OddReadsIntoMisalignedBuffersMatchWholeReads)
+{
+    if (!ToolsPresent())
+        GTEST_SKIP() << "sox or lame missing";
+    const std::string wav = MakeSignal("vector-sweep", "-r 44100 -c 2", "synth 0.5 sine 100-9000 vol 0.5");
+    const std::string mp3 = Encode("vector-sweep", wav, "-b 192");
+    LMP3Source whole(mp3.c_str(), false, true);
+    ASSERT_EQ(whole.GetStatus(), LMP3Source::kOk);
+    const std::vector<int> expected = DecodeAll(whole, 4000);
+    LMP3Source pieces(mp3.c_str(), false, true);
+    std::vector<int> got;
+    std::vector<int> buffer(2 * 3000 + 1);
+    const int sizes[] = {1, 1151, 1153, 2305, 577, 3, 2999};
+    for (int i = 0; pieces.GetPositionSample() < pieces.GetEndSample(); ++i) {
+        const int n = std::min(sizes[i % 7], pieces.GetEndSample() - pieces.GetPositionSample());
+        pieces.Read(buffer.data() + 1, n);
+        got.insert(got.end(), buffer.begin() + 1, buffer.begin() + 1 + 2 * n);
+    }
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

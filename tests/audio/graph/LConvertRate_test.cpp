@@ -1,4 +1,5 @@
 #include "LConvertRateBase.h"
+#include "LRateFilterKernel.h"
 #include "LSPConvertRate.h"
 #include "LSPConvertSourceRateChannels.h"
 #include "LSRCConvertRate.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -42,9 +44,9 @@ TEST(ConvertRateDesign, RatioTable)
     const RatioCase cases[] = {
         {44100, 48000, false, 160, 147}, {48000, 44100, false, 147, 160}, {22050, 44100, false, 2, 1},
         {88200, 44100, false, 1, 2},     {192000, 88200, false, 147, 320}, {44100, 43235, true, 50, 51},
-        // Large coprime rates: the exact phases would be 96001 (and products beyond
-        // 32 bits), so the approximate ratio is used.
-        {96001, 44100, false, 147, 320}, {44100, 44099, false, 1, 1},
+        // Large coprime rates keep their exact ratio (a search for L with 32-bit
+        // products would wrap here).
+        {96001, 44100, false, 44100, 96001}, {44100, 44099, false, 44099, 44100}, {1, 44100, false, 44100, 1},
     };
     for (const RatioCase& c : cases) {
         int L = 0, M = 0;
@@ -54,13 +56,22 @@ TEST(ConvertRateDesign, RatioTable)
     }
 }
 
-TEST(ConvertRateDesign, OddRatePairsKeepTheTableSmall)
+TEST(ConvertRateDesign, ManyPhasesShareATableOfNearestOffsets)
 {
     LConvertRateBase design(44100, 44099, LSRCConvertRate::kTaps, false, false);
-    EXPECT_LE(design.GetPhases(), LConvertRateBase::kMaxExactPhases);
-    LConvertRateBase wide(192001, 191999, LSRCConvertRate::kTaps, false, false);
-    EXPECT_LE(wide.GetPhases(), LConvertRateBase::kMaxExactPhases);
-    EXPECT_GE(wide.GetStep(), 1);
+    ASSERT_EQ(design.GetPhases(), 44099);
+    EXPECT_EQ(design.GetRowCount(), LConvertRateBase::kMaxTableRows + 1);
+    // Phase p is the offset p / L; its row is the table's nearest step.
+    EXPECT_EQ(design.GetRowIndex(0), 0);
+    EXPECT_EQ(design.GetRowIndex(44098), LConvertRateBase::kMaxTableRows);   // almost a whole frame
+    EXPECT_EQ(design.GetRowIndex(22050), LConvertRateBase::kMaxTableRows / 2);
+    // The last row is the first one a frame later.
+    const int* whole = design.GetTableRow(LConvertRateBase::kMaxTableRows);
+    for (int k = 1; k < design.GetTaps(); ++k)
+        EXPECT_EQ(whole[k], design.GetTableRow(0)[k - 1]) << k;
+    LConvertRateBase small(44100, 48000, LSRCConvertRate::kTaps, false, false);
+    EXPECT_EQ(small.GetRowCount(), 160);
+    EXPECT_EQ(small.GetRowIndex(159), 159);
 }
 
 TEST(ConvertRateDesign, RowsOfTheDoublingDesignHaveUnityGain)
@@ -94,6 +105,10 @@ TEST(ConvertRateSource, LevelIsKeptWithinThreeHundredthsOfAPercent)
         // Reductions by 2:1 and more have narrow rows whose gains spread more, and
         // the passband ripple of their shorter window (about 50 dB stopband).
         {96000, 44100, 0, 0x60000, 0.001}, {96000, 44100, 3000, 0x60000, 0.001},
+        // Phases taken from the nearest of 1024 offset steps; close to 1:1 the
+        // rows of every offset are used, and their gains spread as much as the
+        // reductions' do.
+        {44100, 44099, 0, 0x40000, 0.001}, {44100, 44099, 1000, 0x40000, 0.001}, {8000, 44101, 440, 0x40000},
     };
     for (const LevelCase& c : cases) {
         LSoundSource converted(new LSRCConvertRate(Tone(c.in, 2, c.hz, c.amplitude), c.out, false, false));
@@ -178,6 +193,133 @@ TEST(ConvertRateSource, PositionAndEndFollowTheRatio)
     EXPECT_EQ(converted.GetPositionSample(), 1234);
     LSoundSource endless(new LSRCConvertRate(Tone(44100, 2, 0, 100), 48000, false, false));
     EXPECT_EQ(endless.GetEndSample(), kEndlessFrame);
+}
+
+struct LengthCase {
+    int in, out;
+    int inFrames;
+    int expectedEnd;
+};
+
+// The converted length is the input length at the exact ratio, whatever the rates.
+TEST(ConvertRateSource, LengthsFollowTheExactRatio)
+{
+    const LengthCase cases[] = {
+        {44100, 44099, 44100, 44099}, {1, 44100, 1, 44100},          {1, 44100, 3, 132300},
+        {44100, 48000, 44100, 48000}, {48000, 44100, 48000, 44100},  {96001, 44100, 96001, 44100},
+        {44100, 44099, 12345, 12344}, {8000, 44101, 8000, 44101},    {192000, 88200, 192000, 88200},
+        {44100, 43999, 441000, 439990}, {11025, 96000, 11025, 96000}, {44099, 44100, 44099, 44100},
+    };
+    for (const LengthCase& c : cases) {
+        LSoundSource converted(new LSRCConvertRate(Tone(c.in, 1, 0, 0x1000, c.inFrames), c.out, false, false));
+        EXPECT_EQ(converted.GetEndSample(), c.expectedEnd) << c.in << " -> " << c.out;
+        converted.Seek(c.expectedEnd);
+        EXPECT_EQ(converted.GetPositionSample(), c.expectedEnd) << c.in << " -> " << c.out;
+    }
+    // Through the settings object, with two stages for 192 kHz.
+    for (const auto& [in, out] : {std::pair{192000, 44100}, std::pair{44100, 44099}, std::pair{1, 44100}}) {
+        LSoundSource source = Tone(in, 2, 0, 0x1000, in);
+        LSoundSource converted = LSPConvertRate(out).OpenSource(source);
+        EXPECT_EQ(converted.GetEndSample(), out) << in << " -> " << out;
+    }
+}
+
+// Restores the kernel new converting stages use.
+class KernelChoice {
+public:
+    explicit KernelChoice(LRateKernel kernel) : saved(LRateActiveKernel()) { LRateUseKernel(kernel); }
+    ~KernelChoice() { LRateUseKernel(saved); }
+
+private:
+    LRateKernel saved;
+};
+
+std::vector<LRateKernel> SupportedKernels()
+{
+    std::vector<LRateKernel> kernels;
+    for (LRateKernel k : {LRateKernel::kScalar, LRateKernel::kSse2, LRateKernel::kAvx2})
+        if (LRateKernelSupported(k))
+            kernels.push_back(k);
+    return kernels;
+}
+
+struct KernelCase {
+    int channels;
+    int offset;  // values from this many past an aligned start
+    int outputShift;
+};
+
+// Every vector kernel gives the integers of a plain 64-bit loop over the unsplit
+// taps, for extreme taps and values, any alignment and channel count.
+TEST(ConvertRateKernel, VectorKernelsMatchThePlainSums)
+{
+    const KernelCase cases[] = {{1, 0, 15}, {2, 1, 15}, {2, 7, 11}, {3, 3, 0}, {6, 13, -1}, {1, 15, 15}, {5, 9, 4}};
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    constexpr int kMaxTap = (1 << 19) - 257;  // the largest tap the split holds
+    std::uniform_int_distribution<int> tap(-kMaxTap, kMaxTap);
+    constexpr long kStride = 200;
+    for (const KernelCase& c : cases) {
+        for (int trial = 0; trial < 50; ++trial) {
+            int row[LSRCConvertRate::kTaps];
+            for (int& t : row)
+                t = trial == 0 ? kMaxTap : trial == 1 ? -kMaxTap : tap(random) >> (trial % 20);
+            LRateSplitRow split;
+            ASSERT_TRUE(LRateSplitRowFrom(row, LSRCConvertRate::kTaps, split));
+            alignas(32) std::int16_t storage[kStride * 6 + 64];
+            for (std::int16_t& v : storage)
+                v = static_cast<std::int16_t>(trial == 0 ? 32767 : trial == 1 ? -32768 : value(random));
+            const std::int16_t* planes = storage + c.offset;
+            const long long rounding = c.outputShift > 0 ? (1LL << c.outputShift) >> 1 : 0;
+            std::vector<int> expected(static_cast<size_t>(c.channels));
+            for (int ch = 0; ch < c.channels; ++ch) {
+                std::int64_t first = 0, second = 0;
+                for (int k = 0; k < LSRCConvertRate::kTaps; ++k)
+                    (k < 32 ? first : second) += std::int64_t{row[k]} * planes[ch * kStride + k];
+                const std::int64_t sum = (first >> 1) + (second >> 1) + rounding;
+                const std::int64_t v = c.outputShift >= 0 ? sum >> c.outputShift : sum * 2;
+                expected[static_cast<size_t>(ch)] = static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+            }
+            for (LRateKernel kernel : SupportedKernels()) {
+                std::vector<int> out(static_cast<size_t>(c.channels), 0x12345);
+                LRateFilterFrameFor(kernel)(split, planes, kStride, c.channels, rounding, c.outputShift, out.data());
+                ASSERT_EQ(out, expected) << "kernel " << static_cast<int>(kernel) << " channels " << c.channels
+                                         << " offset " << c.offset << " trial " << trial;
+            }
+        }
+    }
+    int tooLarge[2] = {0, -kMaxTap - 1};
+    LRateSplitRow split;
+    EXPECT_FALSE(LRateSplitRowFrom(tooLarge, 2, split));
+}
+
+// Signals at full scale (a 20-bit level whose values round up to 32768 when
+// buffered, a loud tone) come out of every kernel identically, keeping their level.
+TEST(ConvertRateKernel, KernelsAgreeOnFullScaleAudio)
+{
+    const LevelCase cases[] = {{44100, 48000, 0, 0x7FFFD},
+                               {44100, 48000, 997, 0x7FFF0},
+                               {48000, 44100, 0, -0x80000},
+                               {44100, 44099, 997, 0x7FFF0, 0.001}};
+    for (const LevelCase& c : cases) {
+        for (const unsigned char channels : {1, 2, 3}) {  // mono and stereo have loops of their own
+            std::vector<std::vector<int>> outputs;
+            for (LRateKernel kernel : SupportedKernels()) {
+                KernelChoice choice(kernel);
+                LSoundSource converted(new LSRCConvertRate(Tone(c.in, channels, c.hz, c.amplitude), c.out, false, false));
+                outputs.push_back(ReadAll(converted, 20000));
+                converted.Seek(777);
+                const std::vector<int> part = ReadAll(converted, 3000);
+                outputs.back().insert(outputs.back().end(), part.begin(), part.end());
+            }
+            for (size_t k = 1; k < outputs.size(); ++k)
+                ASSERT_EQ(outputs[k], outputs[0]) << "kernel " << k << " at " << c.hz << " Hz, " << int(channels);
+            const int* settled = outputs[0].data() + channels * 256;
+            const double level = c.hz == 0 ? settled[channels - 1]
+                                           : ToneAmplitude(settled, 8000, channels, channels - 1, c.hz, c.out);
+            EXPECT_NEAR(level / c.amplitude, 1.0, c.tolerance) << c.in << " -> " << c.out << " at " << c.hz << " Hz";
+        }
+    }
 }
 
 struct CeilingCase {

@@ -1,0 +1,12 @@
+# The folders each tool uses; the folders below them come along.
+target_link_libraries(vorn-decode PRIVATE vorn_audio_open)
+target_link_libraries(vorn-stretch PRIVATE vorn_audio_effects vorn_audio_open)
+target_link_libraries(vorn-bpm PRIVATE vorn_dj_engine)
+target_link_libraries(vorn-image PRIVATE vorn_image)
+# A tool made later links everything until it is listed here.
+foreach(t ${VORN_PROGRAM_TARGETS})
+  get_target_property(libs ${t} LINK_LIBRARIES)
+  if(NOT libs)
+    target_link_libraries(${t} PRIVATE vorn_all)
+  endif()
+endforeach()
