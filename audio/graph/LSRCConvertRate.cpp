@@ -196,7 +196,8 @@ int LSRCConvertRate::GetEndSample() const
     const std::int64_t L = design.GetPhases();
     const std::int64_t M = design.GetStep();
     const std::int64_t e = static_cast<std::int64_t>(upstreamEnd) - (streaming ? kStreamingEndMarginFrames : 0);
-    const std::int64_t end = L * FloorDiv(e, M) + FloorDiv(L * FloorMod(e, M), M) - (streaming ? 1 : 0);
+    // e input frames last e * L / M output frames, to the nearest frame.
+    const std::int64_t end = L * FloorDiv(e, M) + FloorDiv(2 * L * FloorMod(e, M) + M, 2 * M) - (streaming ? 1 : 0);
     return end >= kEndlessFrame ? kEndlessFrame - 1 : ClampToInt(end);
 }
 

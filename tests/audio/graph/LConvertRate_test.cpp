@@ -201,13 +201,15 @@ struct LengthCase {
     int expectedEnd;
 };
 
-// The converted length is the input length at the exact ratio, whatever the rates.
+// The converted length is the input length at the exact ratio, to the nearest
+// frame, whatever the rates.
 TEST(ConvertRateSource, LengthsFollowTheExactRatio)
 {
     const LengthCase cases[] = {
         {44100, 44099, 44100, 44099}, {1, 44100, 1, 44100},          {1, 44100, 3, 132300},
         {44100, 48000, 44100, 48000}, {48000, 44100, 48000, 44100},  {96001, 44100, 96001, 44100},
-        {44100, 44099, 12345, 12344}, {8000, 44101, 8000, 44101},    {192000, 88200, 192000, 88200},
+        {44100, 44099, 12345, 12345}, {8000, 44101, 8000, 44101},    {192000, 88200, 192000, 88200},
+        {44100, 44099, 100, 100},     {3, 2, 2, 1},                  {3, 2, 4, 3},
         {44100, 43999, 441000, 439990}, {11025, 96000, 11025, 96000}, {44099, 44100, 44099, 44100},
     };
     for (const LengthCase& c : cases) {
