@@ -38,7 +38,8 @@ bool Readable(const char* path)
     X(fluid_set_log_function) X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setnum)          \
     X(fluid_settings_setint) X(fluid_settings_setstr) X(new_fluid_synth) X(delete_fluid_synth)                 \
     X(fluid_synth_sfload) X(fluid_synth_write_float) X(new_fluid_player) X(delete_fluid_player)                \
-    X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_stop)
+    X(fluid_player_add_mem) X(fluid_player_play) X(fluid_player_stop) X(fluid_player_get_status)              \
+    X(fluid_player_get_total_ticks) X(fluid_player_seek) X(fluid_synth_all_sounds_off)
 
 constexpr const char* kFluidSynthSoname = "libfluidsynth.so.3";
 
@@ -175,7 +176,7 @@ std::unique_ptr<MidiFileSynth::State> MidiFileSynth::NewState(std::string& error
     }
     // The first block is rendered now (it is the first one handed out): the
     // player reads the file at its first tick, and only then can it seek.
-    fluid_synth_write_float(state->synth, kBlockFrames, state->left, 0, 1, state->right, 0, 1);
+    Fluid().fluid_synth_write_float(state->synth, kBlockFrames, state->left, 0, 1, state->right, 0, 1);
     state->blockUsed = 0;
     return state;
 }
@@ -197,14 +198,14 @@ bool MidiFileSynth::SeekToTick(int tick)
 {
     // A player that reached the end no longer follows the rendering: start a
     // new one, which plays from the seek as a fresh one would.
-    if (fluid_player_get_status(mState->player) != FLUID_PLAYER_PLAYING && !Rewind())
+    if (Fluid().fluid_player_get_status(mState->player) != FLUID_PLAYER_PLAYING && !Rewind())
         return false;
     State& s = *mState;
     // Past the last event only releases sound: the end stands for all of it.
-    tick = std::clamp(tick, 0, std::max(fluid_player_get_total_ticks(s.player), 0));
-    if (fluid_player_seek(s.player, tick) != FLUID_OK)
+    tick = std::clamp(tick, 0, std::max(Fluid().fluid_player_get_total_ticks(s.player), 0));
+    if (Fluid().fluid_player_seek(s.player, tick) != FLUID_OK)
         return false;
-    fluid_synth_all_sounds_off(s.synth, -1);
+    Fluid().fluid_synth_all_sounds_off(s.synth, -1);
     s.blockUsed = kBlockFrames; // what was rendered for the old place is dropped
     return true;
 }
