@@ -230,7 +230,6 @@ void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
         ring.latencyFrames = kLatencySlices * unit->MaxFramesPerSlice();
     unit->Initialize();
     unit->Reset();
-    ring.spaceSignal.Reset();
     if (ring.FreeFrames() >= static_cast<uint32_t>(kRefillFrames))
         WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
     if (state.load() == kStatePlaying)
@@ -270,14 +269,12 @@ void LSoundPlayerLLCA::UpdateAudiblePosition()
     // Queued frames are not heard yet, also in the moment between the first
     // blocks and the start of the unit; a stopped player has none queued.
     const int p = source.GetPositionSample();
-    ring.dataSignal.Reset();
     const int q = static_cast<int>(ring.QueuedFrames());
     audiblePosition.store(ToSourceFrame(p, -q));
 }
 
 bool LSoundPlayerLLCA::IsNextBufferReady()
 {
-    ring.spaceSignal.Reset();
     return ring.FreeFrames() > static_cast<uint32_t>(kRefillFrames - 1);
 }
 
@@ -310,7 +307,10 @@ int LSoundPlayerLLCA::GetLagToWriteCursor()
 {
     if (state.load() == kStateStopped)
         return 0;
-    ring.dataSignal.Reset();
+    // Inside a resync: the lag of the queue as it stood when the resync
+    // began, which is what the kept part is measured from.
+    if (resyncing)
+        return resyncLag;
     return std::max(0, static_cast<int>(ring.QueuedFrames()) - ring.latencyFrames);
 }
 
@@ -318,15 +318,19 @@ void LSoundPlayerLLCA::ResyncStart()
 {
     mutex.Lock();
     resyncing = true;
-    ring.dataSignal.Reset();
-    resyncKeep = std::min(static_cast<int>(ring.QueuedFrames()), ring.latencyFrames);
+    // One look at the read index fixes both what stays queued and how far the
+    // chain goes back; the callback plays on from the kept part meanwhile.
+    resyncReadAt = ring.ReadIndex();
+    const int queued = static_cast<int>(ring.QueuedFramesAfter(resyncReadAt));
+    resyncKeep = std::min(queued, ring.latencyFrames);
+    resyncLag = queued - resyncKeep;
 }
 
 void LSoundPlayerLLCA::ResyncBuffer(bool refill)
 {
     audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     resyncing = false;
-    ring.KeepFrames(resyncKeep);
+    ring.KeepFramesAfter(resyncReadAt, resyncKeep);
     if (refill)
         WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
 }
@@ -379,19 +383,15 @@ uint32_t LSoundPlayerLLCA::RenderData_(void* context, int32_t* buffer, uint32_t 
 
 uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)
 {
-    // The owner holds the mutex only for a resync or a source change: the
-    // device plays silence for that period instead of waiting for it.
-    if (!mutex.TryLock())
-        return 0;
-    ring.dataSignal.Reset();
+    // No lock and no system call: the ring is lock-free, a resync shortens
+    // it from the producer side while this plays the part it keeps, and the
+    // ring's shape changes only while the unit is stopped.
     const uint32_t n = std::min(frames, ring.QueuedFrames());
     renderLevels.SetCount(channels);
     bool filledWhole = true;
     if (n > 0) {
         unsigned long bytes = 0;
         ring.Read(buffer, &bytes, static_cast<int>(n), gain.load(std::memory_order_relaxed), renderLevels);
-        if (resyncing)
-            resyncKeep = std::max(resyncKeep - static_cast<int>(n), 0);
         filledWhole = n == frames;
     } else {
         std::memset(buffer, 0, static_cast<size_t>(frames) * channels * sizeof(int32_t));
@@ -404,12 +404,9 @@ uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)
     for (int c = 0; c < channels; ++c)
         amplitudeSums[c] += std::pow(10.0, renderLevels[c].Get() * 0.05);
 
-    if (intervalFrames < static_cast<uint32_t>(rate / kLevelIntervalsPerSecond) && filledWhole) {
-        mutex.Unlock();
+    if (intervalFrames < static_cast<uint32_t>(rate / kLevelIntervalsPerSecond) && filledWhole)
         return n;
-    }
     PublishLevels();
-    mutex.Unlock();
     return n;
 }
 

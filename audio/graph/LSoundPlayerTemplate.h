@@ -31,7 +31,7 @@ public:
     static constexpr int kFeederBlockFrames = 8192; // most frames asked of the source at once
     static constexpr int kFeederSleepMs = 5;
     static constexpr unsigned kSpaceWaitMs = 1000;
-    static constexpr int kStreamingWaitMs = 150;
+    static constexpr int kStreamingPollMs = 10;
 
     explicit LSoundPlayerTemplate(const char* name = "LSoundPlayer<T>")
         : LThread(name), player(writeBlockSignal, feederEndedSignal), source(kSoundStatusErrorSource)
@@ -50,6 +50,7 @@ public:
     long notifyValue = 0;
 
     Player& GetPlayer() { return player; }
+    const Player& GetPlayer() const { return player; }
     LCrossFadeSource& GetCrossFade() { return crossFade; }
     LSoundSource& GetSource() { return source; }
     bool IsFeederBoosted() const { return feederBoosted.load(); }
@@ -226,8 +227,11 @@ private:
                 if (IsToStop())
                     break;
                 BoostFeeder(doneHandler);
-                source.WaitForStreamingData(kStreamingWaitMs);
-                SleepMs(kFeederSleepMs);
+                // Outside the lock the chain is not ours to touch (the owner
+                // may be replacing or deleting parts of it): look again after
+                // a short wait, or at once when the ring frees space.
+                ProcessWaitSignal(spaceSignal, kStreamingPollMs);
+                spaceSignal.Reset();
                 continue;
             }
             if (IsToStop()) {
