@@ -172,7 +172,8 @@ void LSoundPlayerLLCA::Play()
     if (stopSignal.IsSignaled())
         return;
     unit->Reset();
-    unit->Start();
+    if (!unit->Start())
+        return; // stays stopped: the caller tells a silent device from an empty chain
     state.store(kStatePlaying);
 }
 
@@ -230,8 +231,13 @@ void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
         ring.latencyFrames = kLatencySlices * unit->MaxFramesPerSlice();
     unit->Initialize();
     unit->Reset();
-    if (ring.FreeFrames() >= static_cast<uint32_t>(kRefillFrames))
+    if (ring.FreeFrames() >= static_cast<uint32_t>(kRefillFrames)) {
         WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
+        // Audio is queued: the start need not wait for a feeder block, which
+        // never comes when this was all a growing file had yet.
+        if (ring.QueuedFrames() > 0)
+            startSignal.Set();
+    }
     if (state.load() == kStatePlaying)
         unit->Start();
 }
