@@ -112,12 +112,33 @@ void LCARingBuffer::Read(int32_t* out, unsigned long* bytes, int frames, int gai
     }
 }
 
-void LCARingBuffer::KeepFramesAfter(uint32_t readAt, int frames)
+uint32_t LCARingBuffer::ClaimFrames(uint32_t frames)
+{
+    const uint32_t r = readIndex.load(std::memory_order_relaxed);
+    // Claim first, then look at the write index (both sequentially
+    // consistent): a producer shortening the queue at the same time either
+    // sees the claim or is seen by this look.
+    claimIndex.store(r + frames * channels, std::memory_order_seq_cst);
+    const uint32_t w = writeIndex.load(std::memory_order_seq_cst);
+    const int32_t queued = std::clamp<int32_t>(Distance(r, w), 0, static_cast<int32_t>(sampleCapacity));
+    return std::min(frames, static_cast<uint32_t>(queued) / channels);
+}
+
+int LCARingBuffer::KeepFramesAfter(uint32_t readAt, int frames)
 {
     const uint32_t kept = static_cast<uint32_t>(std::max(frames, 0)) * channels;
     const uint32_t w = writeIndex.load(std::memory_order_relaxed);
     // Never lengthens the queue: what lies past the write index is stale.
     if (Distance(readAt, w) <= static_cast<int32_t>(kept))
-        return;
-    writeIndex.store(readAt + kept, std::memory_order_release);
+        return 0;
+    const uint32_t end = readAt + kept;
+    writeIndex.store(end, std::memory_order_seq_cst);
+    // A read under way past the new end takes the old audio it claimed; the
+    // queue then ends where that read ends (at most where it ended before).
+    const uint32_t claim = claimIndex.load(std::memory_order_seq_cst);
+    if (Distance(end, claim) <= 0)
+        return 0;
+    const uint32_t extended = Distance(claim, w) < 0 ? w : claim;
+    writeIndex.store(extended, std::memory_order_release);
+    return static_cast<int>(static_cast<uint32_t>(Distance(end, extended)) / channels);
 }

@@ -59,8 +59,13 @@ public:
     // drops the rest.
     void KeepFrames(int frames) { KeepFramesAfter(ReadIndex(), frames); }
     // Producer side: the queue ends `frames` frames after `readAt`, a read
-    // index taken earlier; the callback may have read on since.
-    void KeepFramesAfter(uint32_t readAt, int frames);
+    // index taken earlier; the callback may have read on since. Audio the
+    // callback has claimed for a read under way is never dropped: returns
+    // how many frames were kept beyond `frames` for that reason.
+    int KeepFramesAfter(uint32_t readAt, int frames);
+    // Consumer side, before Read: claims up to `frames` frames and returns
+    // how many are queued for it (at most `frames`).
+    uint32_t ClaimFrames(uint32_t frames);
     uint32_t ReadIndex() const { return readIndex.load(std::memory_order_acquire); }
     // Frames queued after `readAt` (0 when the consumer stands past the end).
     uint32_t QueuedFramesAfter(uint32_t readAt) const;
@@ -74,6 +79,9 @@ private:
     std::vector<int> data;
     std::atomic<uint32_t> readIndex {0};
     std::atomic<uint32_t> writeIndex {0};
+    // The furthest sample index the consumer may be reading (read index plus
+    // the frames it asked for), published before it looks at the write index.
+    std::atomic<uint32_t> claimIndex {0};
     std::vector<int> readScratch;
     std::vector<int> writeScratch;
     unsigned char channels = 2;

@@ -328,15 +328,31 @@ void LSoundPlayerLLCA::ResyncStart()
     // chain goes back; the callback plays on from the kept part meanwhile.
     resyncReadAt = ring.ReadIndex();
     const int queued = static_cast<int>(ring.QueuedFramesAfter(resyncReadAt));
-    resyncKeep = std::min(queued, ring.latencyFrames);
+    // Keep at least the device's latency, and more while resyncs take longer
+    // than that: the device plays the kept audio while the chain is sought
+    // back, and must not run dry before the new audio is there.
+    const int wanted = std::max(ring.latencyFrames, std::min(2 * resyncPlayedFrames, rate / kMaxResyncKeepDivisor));
+    resyncKeep = std::min(queued, wanted);
     resyncLag = queued - resyncKeep;
 }
 
 void LSoundPlayerLLCA::ResyncBuffer(bool refill)
 {
-    audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     resyncing = false;
-    ring.KeepFramesAfter(resyncReadAt, resyncKeep);
+    // What the device played while this resync ran; the estimate decays so
+    // that one slow resync does not lengthen the keep for long.
+    const int played = static_cast<int32_t>(ring.ReadIndex() - resyncReadAt) / static_cast<int32_t>(channels);
+    resyncPlayedFrames = std::max(played, resyncPlayedFrames * 3 / 4);
+    // The device may have read on past the kept part while the chain was
+    // sought back: the new audio then starts where the device will be, so
+    // nothing is heard twice and the cross-fade starts from the right audio.
+    const int beyond = ring.KeepFramesAfter(resyncReadAt, resyncKeep);
+    if (beyond > 0) {
+        resyncOverruns.fetch_add(1, std::memory_order_relaxed);
+        source.Seek(source.GetPositionSample() + beyond);
+    }
+    resyncKeep += beyond;
+    audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     if (refill)
         WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
 }
@@ -372,6 +388,7 @@ void LSoundPlayerLLCA::ResetCallbackStatistics()
 {
     worstCallbackNs.store(0);
     underruns.store(0);
+    resyncOverruns.store(0);
 }
 
 uint32_t LSoundPlayerLLCA::RenderData_(void* context, int32_t* buffer, uint32_t frames)
@@ -392,7 +409,7 @@ uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)
     // No lock and no system call: the ring is lock-free, a resync shortens
     // it from the producer side while this plays the part it keeps, and the
     // ring's shape changes only while the unit is stopped.
-    const uint32_t n = std::min(frames, ring.QueuedFrames());
+    const uint32_t n = ring.ClaimFrames(frames);
     renderLevels.SetCount(channels);
     bool filledWhole = true;
     if (n > 0) {

@@ -30,6 +30,7 @@ public:
     static constexpr int kLevelIntervalsPerSecond = 30; // published levels and feeder blocks
     static constexpr int kRefillFrames = 8192;          // the ring is refilled only this free
     static constexpr int kLatencySlices = 4;            // slices the device may already hold
+    static constexpr int kMaxResyncKeepDivisor = 4;     // a resync keeps at most 1/4 s
     static constexpr unsigned kStartWaitMs = 5000;
     static constexpr unsigned kLevelWaitMs = 1000;
     static constexpr uint16_t kStateStopped = 0;
@@ -90,6 +91,8 @@ public:
     // calls that found fewer frames queued than asked.
     int64_t GetWorstCallbackNs() const { return worstCallbackNs.load(); }
     uint64_t GetUnderrunCount() const { return underruns.load(); }
+    // Resyncs that took longer than the audio they kept lasted.
+    uint64_t GetResyncOverrunCount() const { return resyncOverruns.load(); }
     void ResetCallbackStatistics();
     // The xruns the device reports (none without an open unit). Main thread.
     platform::AudioXruns GetDeviceXruns() const { return unit ? unit->Xruns() : platform::AudioXruns {}; }
@@ -144,9 +147,11 @@ private:
     bool resyncing = false;
     int resyncKeep = 0;
     int resyncLag = 0;
+    int resyncPlayedFrames = 0; // what the device played during recent resyncs
     uint32_t resyncReadAt = 0;
     int unitOpens = 0;
     bool formatAccepted = false;
     std::atomic<int64_t> worstCallbackNs {0};
     std::atomic<uint64_t> underruns {0};
+    std::atomic<uint64_t> resyncOverruns {0};
 };
