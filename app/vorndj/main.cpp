@@ -9,12 +9,14 @@
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
+#include "ProcessGenSourceGetError.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #ifndef VORN_VERSION
@@ -38,6 +40,27 @@ public:
 private:
     DJConsole& console;
 };
+
+// Why the output did not start, from what the player and the track report.
+std::string StartFailureText(DJConsole& console, const DJDeck& deck, const char* path)
+{
+    const LSoundSource& track = deck.GetTrackSource();
+    switch (console.GetMainPlayer().GetStartResult()) {
+    case LSoundPlayerStartResult::kSourceError:
+        if (track.Error())
+            return LGenSourceFailureText(track, path, "");
+        return std::string("cannot play ") + path + ": the playing chain could not be built";
+    case LSoundPlayerStartResult::kDeviceRefused:
+        return "the sound device cannot play this file's format";
+    case LSoundPlayerStartResult::kNothingToPlay:
+        return std::string("cannot play ") + path + ": no audio could be read from it";
+    case LSoundPlayerStartResult::kDeviceSilent:
+        return "the sound device did not start";
+    case LSoundPlayerStartResult::kStarted:
+        break;
+    }
+    return "the output stopped before it could be heard";
+}
 
 // Loads the file on deck A of a console and plays it on the default device
 // until it ends or `seconds` passed (0: no limit). Returns the exit status.
@@ -63,7 +86,7 @@ int PlayFile(const char* path, int seconds)
                     loop.AddTimer(static_cast<uint32_t>(seconds) * 1000, [&loop] { loop.Quit(); });
                 loop.Run();
             } else {
-                std::fprintf(stderr, "vorndj: the sound device cannot play this file\n");
+                std::fprintf(stderr, "vorndj: %s\n", StartFailureText(console, deck, path).c_str());
                 status = 1;
             }
         }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Header offsets of frames seen so far in a variable-bit-rate stream, so that
-// a seek starts its header pass near the target instead of at the start.
+// a seek starts its header pass near the target instead of at the start. The
+// slots are allocated once, by Init; Store never allocates.
 class LMP3FrameCache {
 public:
     struct Entry {
@@ -28,4 +29,6 @@ public:
 
 private:
     void Drop();
+    // Halves the resolution in place: every slot covers twice the frames.
+    void Coarsen();
 };

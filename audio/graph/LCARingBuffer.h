@@ -1,7 +1,6 @@
 #pragma once
 
 #include "LDBMultiChannel.h"
-#include "LSignalObject.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,9 +9,13 @@
 class LSoundSource;
 
 // The sample ring between a player's feeder thread and the device callback:
-// one producer (the feeder, which moves the write index) and one consumer (the
-// callback, which moves the read index); neither locks the indices. Samples
-// are in the graph's representation (16-bit full scale = 0x7FFF0).
+// one producer (the feeder, or the owner while it holds the feeder off) moves
+// the write index and one consumer (the callback) moves the read index;
+// neither locks. The indices count samples without wrapping (only their
+// difference matters), so the producer can take back queued audio while the
+// callback reads on: a consumer that has passed the write index reads nothing
+// and the next write starts where it stands. Samples are in the graph's
+// representation (16-bit full scale = 0x7FFF0).
 class LCARingBuffer {
 public:
     static constexpr uint32_t kRingSamples = 0x40000;
@@ -49,22 +52,36 @@ public:
     // nothing and never waits.
     void Read(int32_t* out, unsigned long* bytes, int frames, int gain, LDBMultiChannel<LdB<signed char>>& levels);
 
-    // Drops everything queued (read index = write index).
+    // Drops everything queued (read index = write index). Consumer side, or
+    // with the device stopped.
     void Empty() { readIndex.store(writeIndex.load(std::memory_order_acquire), std::memory_order_release); }
-    // Keeps `frames` queued frames after the read index and drops the rest.
-    void KeepFrames(int frames);
+    // Producer side: keeps `frames` queued frames after the read index and
+    // drops the rest.
+    void KeepFrames(int frames) { KeepFramesAfter(ReadIndex(), frames); }
+    // Producer side: the queue ends `frames` frames after `readAt`, a read
+    // index taken earlier; the callback may have read on since. Audio the
+    // callback has claimed for a read under way is never dropped: returns
+    // how many frames were kept beyond `frames` for that reason.
+    int KeepFramesAfter(uint32_t readAt, int frames);
+    // Consumer side, before Read: claims up to `frames` frames and returns
+    // how many are queued for it (at most `frames`).
+    uint32_t ClaimFrames(uint32_t frames);
+    uint32_t ReadIndex() const { return readIndex.load(std::memory_order_acquire); }
+    // Frames queued after `readAt` (0 when the consumer stands past the end).
+    uint32_t QueuedFramesAfter(uint32_t readAt) const;
 
     // The level of mean square `ms` of one chunk, in whole decibels.
     static signed char LevelOfMeanSquare(unsigned int ms);
 
-    LSignalObject dataSignal;  // set by every block Write stores
-    LSignalObject spaceSignal; // set by every block Read takes
     int latencyFrames = 0;     // 4 x the device's largest slice once the format is applied
 
 private:
     std::vector<int> data;
     std::atomic<uint32_t> readIndex {0};
     std::atomic<uint32_t> writeIndex {0};
+    // The furthest sample index the consumer may be reading (read index plus
+    // the frames it asked for), published before it looks at the write index.
+    std::atomic<uint32_t> claimIndex {0};
     std::vector<int> readScratch;
     std::vector<int> writeScratch;
     unsigned char channels = 2;

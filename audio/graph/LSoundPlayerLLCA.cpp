@@ -172,7 +172,8 @@ void LSoundPlayerLLCA::Play()
     if (stopSignal.IsSignaled())
         return;
     unit->Reset();
-    unit->Start();
+    if (!unit->Start())
+        return; // stays stopped: the caller tells a silent device from an empty chain
     state.store(kStatePlaying);
 }
 
@@ -230,9 +231,13 @@ void LSoundPlayerLLCA::SetSoundSource(LSoundSource& newSource)
         ring.latencyFrames = kLatencySlices * unit->MaxFramesPerSlice();
     unit->Initialize();
     unit->Reset();
-    ring.spaceSignal.Reset();
-    if (ring.FreeFrames() >= static_cast<uint32_t>(kRefillFrames))
+    if (ring.FreeFrames() >= static_cast<uint32_t>(kRefillFrames)) {
         WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
+        // Audio is queued: the start need not wait for a feeder block, which
+        // never comes when this was all a growing file had yet.
+        if (ring.QueuedFrames() > 0)
+            startSignal.Set();
+    }
     if (state.load() == kStatePlaying)
         unit->Start();
 }
@@ -270,14 +275,12 @@ void LSoundPlayerLLCA::UpdateAudiblePosition()
     // Queued frames are not heard yet, also in the moment between the first
     // blocks and the start of the unit; a stopped player has none queued.
     const int p = source.GetPositionSample();
-    ring.dataSignal.Reset();
     const int q = static_cast<int>(ring.QueuedFrames());
     audiblePosition.store(ToSourceFrame(p, -q));
 }
 
 bool LSoundPlayerLLCA::IsNextBufferReady()
 {
-    ring.spaceSignal.Reset();
     return ring.FreeFrames() > static_cast<uint32_t>(kRefillFrames - 1);
 }
 
@@ -310,7 +313,10 @@ int LSoundPlayerLLCA::GetLagToWriteCursor()
 {
     if (state.load() == kStateStopped)
         return 0;
-    ring.dataSignal.Reset();
+    // Inside a resync: the lag of the queue as it stood when the resync
+    // began, which is what the kept part is measured from.
+    if (resyncing)
+        return resyncLag;
     return std::max(0, static_cast<int>(ring.QueuedFrames()) - ring.latencyFrames);
 }
 
@@ -318,15 +324,35 @@ void LSoundPlayerLLCA::ResyncStart()
 {
     mutex.Lock();
     resyncing = true;
-    ring.dataSignal.Reset();
-    resyncKeep = std::min(static_cast<int>(ring.QueuedFrames()), ring.latencyFrames);
+    // One look at the read index fixes both what stays queued and how far the
+    // chain goes back; the callback plays on from the kept part meanwhile.
+    resyncReadAt = ring.ReadIndex();
+    const int queued = static_cast<int>(ring.QueuedFramesAfter(resyncReadAt));
+    // Keep at least the device's latency, and more while resyncs take longer
+    // than that: the device plays the kept audio while the chain is sought
+    // back, and must not run dry before the new audio is there.
+    const int wanted = std::max(ring.latencyFrames, std::min(2 * resyncPlayedFrames, rate / kMaxResyncKeepDivisor));
+    resyncKeep = std::min(queued, wanted);
+    resyncLag = queued - resyncKeep;
 }
 
 void LSoundPlayerLLCA::ResyncBuffer(bool refill)
 {
-    audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     resyncing = false;
-    ring.KeepFrames(resyncKeep);
+    // What the device played while this resync ran; the estimate decays so
+    // that one slow resync does not lengthen the keep for long.
+    const int played = static_cast<int32_t>(ring.ReadIndex() - resyncReadAt) / static_cast<int32_t>(channels);
+    resyncPlayedFrames = std::max(played, resyncPlayedFrames * 3 / 4);
+    // The device may have read on past the kept part while the chain was
+    // sought back: the new audio then starts where the device will be, so
+    // nothing is heard twice and the cross-fade starts from the right audio.
+    const int beyond = ring.KeepFramesAfter(resyncReadAt, resyncKeep);
+    if (beyond > 0) {
+        resyncOverruns.fetch_add(1, std::memory_order_relaxed);
+        source.Seek(source.GetPositionSample() + beyond);
+    }
+    resyncKeep += beyond;
+    audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     if (refill)
         WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
 }
@@ -362,6 +388,7 @@ void LSoundPlayerLLCA::ResetCallbackStatistics()
 {
     worstCallbackNs.store(0);
     underruns.store(0);
+    resyncOverruns.store(0);
 }
 
 uint32_t LSoundPlayerLLCA::RenderData_(void* context, int32_t* buffer, uint32_t frames)
@@ -379,19 +406,15 @@ uint32_t LSoundPlayerLLCA::RenderData_(void* context, int32_t* buffer, uint32_t 
 
 uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)
 {
-    // The owner holds the mutex only for a resync or a source change: the
-    // device plays silence for that period instead of waiting for it.
-    if (!mutex.TryLock())
-        return 0;
-    ring.dataSignal.Reset();
-    const uint32_t n = std::min(frames, ring.QueuedFrames());
+    // No lock and no system call: the ring is lock-free, a resync shortens
+    // it from the producer side while this plays the part it keeps, and the
+    // ring's shape changes only while the unit is stopped.
+    const uint32_t n = ring.ClaimFrames(frames);
     renderLevels.SetCount(channels);
     bool filledWhole = true;
     if (n > 0) {
         unsigned long bytes = 0;
         ring.Read(buffer, &bytes, static_cast<int>(n), gain.load(std::memory_order_relaxed), renderLevels);
-        if (resyncing)
-            resyncKeep = std::max(resyncKeep - static_cast<int>(n), 0);
         filledWhole = n == frames;
     } else {
         std::memset(buffer, 0, static_cast<size_t>(frames) * channels * sizeof(int32_t));
@@ -404,12 +427,9 @@ uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)
     for (int c = 0; c < channels; ++c)
         amplitudeSums[c] += std::pow(10.0, renderLevels[c].Get() * 0.05);
 
-    if (intervalFrames < static_cast<uint32_t>(rate / kLevelIntervalsPerSecond) && filledWhole) {
-        mutex.Unlock();
+    if (intervalFrames < static_cast<uint32_t>(rate / kLevelIntervalsPerSecond) && filledWhole)
         return n;
-    }
     PublishLevels();
-    mutex.Unlock();
     return n;
 }
 

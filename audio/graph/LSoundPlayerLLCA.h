@@ -22,12 +22,15 @@ int LGetTickCountMSAccurate();
 // device, the ring its feeder fills and the render callback that drains it,
 // applies the gain and measures the levels. Keeps the audible position and
 // runs the resync that drops queued audio so that a change is heard at once.
+// The callback shares only the lock-free ring and atomics with the other
+// threads; the format and the ring's shape change only with the unit stopped.
 class LSoundPlayerLLCA {
 public:
     static constexpr int kGainUnity = 512;
     static constexpr int kLevelIntervalsPerSecond = 30; // published levels and feeder blocks
     static constexpr int kRefillFrames = 8192;          // the ring is refilled only this free
     static constexpr int kLatencySlices = 4;            // slices the device may already hold
+    static constexpr int kMaxResyncKeepDivisor = 4;     // a resync keeps at most 1/4 s
     static constexpr unsigned kStartWaitMs = 5000;
     static constexpr unsigned kLevelWaitMs = 1000;
     static constexpr uint16_t kStateStopped = 0;
@@ -88,7 +91,11 @@ public:
     // calls that found fewer frames queued than asked.
     int64_t GetWorstCallbackNs() const { return worstCallbackNs.load(); }
     uint64_t GetUnderrunCount() const { return underruns.load(); }
+    // Resyncs that took longer than the audio they kept lasted.
+    uint64_t GetResyncOverrunCount() const { return resyncOverruns.load(); }
     void ResetCallbackStatistics();
+    // The xruns the device reports (none without an open unit). Main thread.
+    platform::AudioXruns GetDeviceXruns() const { return unit ? unit->Xruns() : platform::AudioXruns {}; }
 
     bool OpenAudioUnit();
     bool SetFormat();
@@ -97,8 +104,8 @@ public:
     static constexpr int kFallbackRates[] = {48000, 44100, 96000, 88200, 32000, 22050};
 
     // Device thread, real-time: fills up to `frames` frames and returns how
-    // many; the unit pads the rest with silence. Never waits on the player
-    // mutex: while a resync holds it the device gets silence.
+    // many; the unit pads the rest with silence. Takes no lock: a resync or a
+    // chain swap never silences the device.
     static uint32_t RenderData_(void* player, int32_t* buffer, uint32_t frames);
 
 private:
@@ -136,10 +143,15 @@ private:
     uint32_t intervalCalls = 0;
     double amplitudeSums[255] {};
     LDBMultiChannel<LdB<signed char>> renderLevels;
+    // Resync state, owner thread only.
     bool resyncing = false;
     int resyncKeep = 0;
+    int resyncLag = 0;
+    int resyncPlayedFrames = 0; // what the device played during recent resyncs
+    uint32_t resyncReadAt = 0;
     int unitOpens = 0;
     bool formatAccepted = false;
     std::atomic<int64_t> worstCallbackNs {0};
     std::atomic<uint64_t> underruns {0};
+    std::atomic<uint64_t> resyncOverruns {0};
 };

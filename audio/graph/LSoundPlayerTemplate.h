@@ -22,6 +22,16 @@ using LSoundPlayerLimiterOpen = LSoundSource (*)(LSoundSource& source, int ceili
 inline std::atomic<LSoundPlayerLimiterOpen> gSoundPlayerLimiterOpen {nullptr};
 inline void LSoundPlayerSetLimiter(LSoundPlayerLimiterOpen open) { gSoundPlayerLimiterOpen.store(open); }
 
+// Why the last Start left the player stopped, so that the caller can name
+// the real cause instead of guessing.
+enum class LSoundPlayerStartResult {
+    kStarted,
+    kSourceError,    // the chain was in error (see its status)
+    kDeviceRefused,  // no device, or it refuses every format the chain can take
+    kNothingToPlay,  // the chain gave no audio (ended at once, or none arrived in time)
+    kDeviceSilent,   // the device did not start
+};
+
 // A self-running player: a feeder thread keeps the player's ring topped up, a
 // done-handler thread wakes it per level interval, and play, stop, time and
 // levels reach the owner's LSoundPlayerNotify on the main thread.
@@ -31,7 +41,7 @@ public:
     static constexpr int kFeederBlockFrames = 8192; // most frames asked of the source at once
     static constexpr int kFeederSleepMs = 5;
     static constexpr unsigned kSpaceWaitMs = 1000;
-    static constexpr int kStreamingWaitMs = 150;
+    static constexpr int kStreamingPollMs = 10;
 
     explicit LSoundPlayerTemplate(const char* name = "LSoundPlayer<T>")
         : LThread(name), player(writeBlockSignal, feederEndedSignal), source(kSoundStatusErrorSource)
@@ -50,6 +60,7 @@ public:
     long notifyValue = 0;
 
     Player& GetPlayer() { return player; }
+    const Player& GetPlayer() const { return player; }
     LCrossFadeSource& GetCrossFade() { return crossFade; }
     LSoundSource& GetSource() { return source; }
     bool IsFeederBoosted() const { return feederBoosted.load(); }
@@ -106,12 +117,16 @@ public:
             notify->spntfStop(notifyValue);
     }
 
+    LSoundPlayerStartResult GetStartResult() const { return startResult; }
+
     bool Start(LSoundSource& newSource, unsigned short startMode)
     {
         // A new chain starts clean: no history and no fade left over.
         Stop();
-        if (newSource.Error())
+        if (newSource.Error()) {
+            startResult = LSoundPlayerStartResult::kSourceError;
             return false;
+        }
 
         LSoundSource chain = newSource;
         const LSoundPlayerLimiterOpen limiter = gSoundPlayerLimiterOpen.load();
@@ -122,11 +137,25 @@ public:
         source = crossFade.OpenSource(chain);
         if (!player.Init(source, startMode, this)) {
             source.Close();
+            startResult = LSoundPlayerStartResult::kDeviceRefused;
             return false;
         }
         feederEndedSignal.Reset();
         LThread::Start(kPriorityJob);
         player.Start();
+        if (player.GetState() == 0) {
+            // No block reached the ring (or the feeder ended at once): the
+            // chain gave nothing to play. Otherwise the device did not start.
+            startResult = writeBlockSignal.IsSignaled() ? LSoundPlayerStartResult::kDeviceSilent
+                                                        : LSoundPlayerStartResult::kNothingToPlay;
+            StopThreadAndWait();
+            player.Stop();
+            source.Close();
+            crossFade.ClearHistory();
+            ClearEndState();
+            return false;
+        }
+        startResult = LSoundPlayerStartResult::kStarted;
         notify->spntfPlay(notifyValue);
         return true;
     }
@@ -226,8 +255,11 @@ private:
                 if (IsToStop())
                     break;
                 BoostFeeder(doneHandler);
-                source.WaitForStreamingData(kStreamingWaitMs);
-                SleepMs(kFeederSleepMs);
+                // Outside the lock the chain is not ours to touch (the owner
+                // may be replacing or deleting parts of it): look again after
+                // a short wait, or at once when the ring frees space.
+                ProcessWaitSignal(spaceSignal, kStreamingPollMs);
+                spaceSignal.Reset();
                 continue;
             }
             if (IsToStop()) {
@@ -334,6 +366,7 @@ private:
     std::atomic<bool> progressPending {false};
     std::atomic<bool> reportQueued {false};
     bool heldByOwner = false;
+    LSoundPlayerStartResult startResult = LSoundPlayerStartResult::kStarted;
     LRecursiveMutex mutex;
     LCrossFadeSource crossFade;
 };

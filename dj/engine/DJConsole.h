@@ -211,6 +211,9 @@ public:
     void EvCheckDecksStop();
     // Times the timer ran (for tests and diagnostics).
     unsigned GetTimerRuns() const { return timerRuns; }
+    // The output devices' xruns now; the timer tells the listener when they grow.
+    DJConsoleXruns GetXruns() const;
+    void ReportXruns();
 
     // --- Crossfader, volumes and sync ---
     void ApplyCrossFade();
@@ -341,6 +344,7 @@ private:
     LRecursiveMutex timerMutex;
     unsigned timerId = 0;
     unsigned timerRuns = 0;
+    DJConsoleXruns reportedXruns;
     VDeckPitchUpdate pitchUpdate;
     bool deckTimeAny = false, deckTime[2] = {false, false};
     bool deckFXAny = false, deckFX[2] = {false, false};

@@ -6,7 +6,19 @@
 #include "LdB.h"
 #include "DJDeckPosition.h"
 
+#include <cstdint>
+
 class DJDeck;
+
+// The xruns of the output devices: times a device ran out of audio
+// (underruns) or dropped audio (overruns), counted since it was opened.
+struct DJConsoleXruns {
+    uint64_t mainUnderruns = 0;
+    uint64_t mainOverruns = 0;
+    uint64_t headphoneUnderruns = 0;
+    uint64_t headphoneOverruns = 0;
+    bool operator==(const DJConsoleXruns&) const = default;
+};
 
 class DJConsoleNotify {
 public:
@@ -25,6 +37,8 @@ public:
     // A recording of the master mix could not start; the message says why and
     // names the file (it is valid during the call only).
     virtual void djcntfRecordingFailed(const char* /*message*/) {}
+    // An output device reported new xruns; the counts are the totals.
+    virtual void djcntfXruns(const DJConsoleXruns&) {}
     // Audio of the running recording was lost: the file could not be written as
     // fast as the mix played for longer than the recorder can hold. seconds is
     // the total lost so far; sent as soon as more is lost, and at the end.

@@ -99,9 +99,28 @@ void DJConsole::tmntfTimer()
         ResyncIfRunning();
         outputVolumeChanged = false;
     }
+    ReportXruns();
     if (recorder.IsEnabled())
         CheckRecordingLoss();
     ArmTimer(kTimerPeriodMs);
+}
+
+DJConsoleXruns DJConsole::GetXruns() const
+{
+    // The headphone player's unit stays closed without a second device.
+    const platform::AudioXruns main = mainPlayer.GetPlayer().GetDeviceXruns();
+    const platform::AudioXruns headphones = headphonePlayer.GetPlayer().GetDeviceXruns();
+    return {main.underruns, main.overruns, headphones.underruns, headphones.overruns};
+}
+
+void DJConsole::ReportXruns()
+{
+    const DJConsoleXruns now = GetXruns();
+    if (now == reportedXruns)
+        return;
+    reportedXruns = now;
+    if (notify)
+        notify->djcntfXruns(now);
 }
 
 // --- Setters ---

@@ -32,6 +32,9 @@ bool DJMicrophone::StartSpeaking()
     const int state = input.GetState();
     if (state == kInputActiveLow || state == kInputActiveHigh)
         input.Stop();
+    // The old writer detaches before the new one attaches: replacing it by
+    // assignment would detach the new one and end the player's stream at once.
+    sink.Close();
     ring->Reset();
     sink = LSoundSink(new LSinkToSourceSink(*ring));
     if (sink.Error()) {

@@ -1,6 +1,18 @@
 #include "DJSharedTrack.h"
 
 #include <algorithm>
+#include <mutex>
+
+DJTurnMutex::DJTurnMutex()
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    // Without the protocol (not supported here) it is a plain mutex.
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(&mutex, &attributes) != 0)
+        pthread_mutex_init(&mutex, nullptr);
+    pthread_mutexattr_destroy(&attributes);
+}
 
 // One chain's view of the shared track: its own position, reads in turns.
 class DJTrackTap : public LSoundSourceBase {
@@ -54,7 +66,7 @@ void DJSharedTrack::ReadAt(int position, int* buffer, int frames)
             return;
         }
         {
-            std::lock_guard<std::mutex> hold(turn);
+            std::lock_guard<DJTurnMutex> hold(turn);
             if (!trackAtKnown || trackAt != at)
                 track.Seek(int(at));
             track.Read(buffer, n);
@@ -69,7 +81,7 @@ void DJSharedTrack::ReadAt(int position, int* buffer, int frames)
 
 bool DJSharedTrack::Control(int code, long* value)
 {
-    std::lock_guard<std::mutex> hold(turn);
+    std::lock_guard<DJTurnMutex> hold(turn);
     // A stage below may move the track while answering.
     trackAtKnown = false;
     return track.ControlMessage(code, value);

@@ -9,7 +9,22 @@
 #include "LSoundSource.h"
 
 #include <memory>
-#include <mutex>
+#include <pthread.h>
+
+// A mutex with priority inheritance: a real-time feeder waiting for a turn
+// lends its priority to the normal-priority thread that holds it.
+class DJTurnMutex {
+public:
+    DJTurnMutex();
+    ~DJTurnMutex() { pthread_mutex_destroy(&mutex); }
+    DJTurnMutex(const DJTurnMutex&) = delete;
+    DJTurnMutex& operator=(const DJTurnMutex&) = delete;
+    void lock() { pthread_mutex_lock(&mutex); }
+    void unlock() { pthread_mutex_unlock(&mutex); }
+
+private:
+    pthread_mutex_t mutex;
+};
 
 class DJSharedTrack : public std::enable_shared_from_this<DJSharedTrack> {
 public:
@@ -31,7 +46,7 @@ private:
     bool Control(int code, long* value);
 
     LSoundSource track;
-    std::mutex turn;
+    DJTurnMutex turn;
     // Where the track stands after the last read, so that a tap that goes on
     // where it stopped costs no seek (a seek re-primes a compressed track).
     int trackAt = 0;

@@ -9,6 +9,14 @@
 
 namespace platform {
 
+// Times the device ran out of audio (underrun: it played silence) or dropped
+// audio it was given (overrun), as its driver reports them.
+struct AudioXruns {
+    uint64_t underruns = 0;
+    uint64_t overruns = 0;
+    bool operator==(const AudioXruns&) const = default;
+};
+
 class AudioOutputUnit {
 public:
     // Fills up to `frames` interleaved source frames (32-bit signed, full
@@ -36,10 +44,15 @@ public:
 
     virtual bool Initialize() = 0;   // open the stream with the current format
     virtual void Uninitialize() = 0; // close it (stopping first)
+    // Start and Stop: once Stop returns the callback is not running and will
+    // not be called until the next Start.
     virtual bool Start() = 0;
     virtual void Stop() = 0;
     virtual void Reset() = 0; // drop what the device still holds
     virtual bool IsRunning() const = 0;
+    // The xruns of the device this unit plays on, counted since its stream
+    // (or, for the null outputs, the test) began.
+    virtual AudioXruns Xruns() const = 0;
 };
 
 } // namespace platform

@@ -26,6 +26,9 @@ struct NullControls {
     uint64_t renderedFrames = 0;
     std::vector<int32_t> script;
     size_t scriptPos = 0;
+    std::map<uint32_t, AudioXruns> xruns;
+    // Injected xruns waiting for the next period of each output: per unit.
+    std::map<const void*, AudioXruns> injected;
     std::vector<NullDeviceClock*> running; // the units Step drives
 };
 
@@ -90,6 +93,23 @@ void NullAudioDevice::SetStalled(bool stalled)
 bool NullAudioDevice::IsStalled()
 {
     return Controls().stalled.load();
+}
+
+void NullAudioDevice::InjectXruns(int underruns, int overruns)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    for (NullDeviceClock* unit : Controls().running) {
+        AudioXruns& pending = Controls().injected[unit];
+        pending.underruns += static_cast<uint64_t>(std::max(underruns, 0));
+        pending.overruns += static_cast<uint64_t>(std::max(overruns, 0));
+    }
+}
+
+AudioXruns NullAudioDevice::Xruns(uint32_t deviceId)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    auto it = Controls().xruns.find(deviceId);
+    return it == Controls().xruns.end() ? AudioXruns {} : it->second;
 }
 
 void NullAudioDevice::SetInputScript(std::vector<int32_t> interleaved)
@@ -163,6 +183,8 @@ void NullAudioDevice::Reset()
     c.renderedFrames = 0;
     c.script.clear();
     c.scriptPos = 0;
+    c.xruns.clear();
+    c.injected.clear();
 }
 
 std::unique_ptr<AudioOutputUnit> NullAudioDevice::OpenOutput(uint32_t deviceId)
@@ -183,8 +205,9 @@ std::unique_ptr<AudioInputUnit> NullAudioDevice::OpenInput()
 
 // ---- the device thread ----
 
-NullDeviceClock::NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period)
-    : mClock(clock), mPeriod(std::move(period))
+NullDeviceClock::NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period,
+                                 std::function<void(int)> missed)
+    : mClock(clock), mPeriod(std::move(period)), mMissed(std::move(missed))
 {
 }
 
@@ -237,11 +260,15 @@ void NullDeviceClock::Halt()
         std::lock_guard<std::mutex> g(Controls().lock);
         auto& r = Controls().running;
         r.erase(std::remove(r.begin(), r.end(), this), r.end());
+        Controls().injected.erase(this);
     }
-    std::lock_guard<std::mutex> g(mLock);
+    std::unique_lock<std::mutex> g(mLock);
     mRunning = false;
     mPendingPeriods = 0;
     mStepped.notify_all();
+    // A period in progress ends before the owner changes what it reads.
+    if (mLaunched && std::this_thread::get_id() != mThread.get_id())
+        mStepped.wait(g, [&] { return !mInPeriod; });
 }
 
 bool NullDeviceClock::IsRunning() const
@@ -280,16 +307,34 @@ void NullDeviceClock::ThreadMain()
                 continue;
             }
         } else {
-            next += std::chrono::nanoseconds(1000000000LL * mFrames / mRate);
+            const auto period = std::chrono::nanoseconds(1000000000LL * mFrames / mRate);
+            next += period;
             if (mWake.wait_until(g, next, [&] { return mQuit || !mRunning; }))
                 continue;
+            // Woken a whole period or more after the deadline: a real device
+            // would have played silence for those periods.
+            const auto late = clock::now() - next;
+            if (late >= period) {
+                const int missed = static_cast<int>(late / period);
+                next += period * missed;
+                if (mMissed) {
+                    g.unlock();
+                    mMissed(missed);
+                    g.lock();
+                }
+            }
         }
+        mInPeriod = true;
         g.unlock();
         if (!NullAudioDevice::IsStalled())
             mPeriod();
+        else if (mMissed)
+            mMissed(1);
         g.lock();
-        if (mPendingPeriods > 0 && --mPendingPeriods == 0)
-            mStepped.notify_all();
+        mInPeriod = false;
+        if (mPendingPeriods > 0)
+            --mPendingPeriods;
+        mStepped.notify_all();
     }
 }
 
@@ -297,7 +342,7 @@ void NullDeviceClock::ThreadMain()
 
 NullOutputUnit::NullOutputUnit(uint32_t deviceId, int channels, int periodFrames, NullAudioDevice::Clock clock)
     : AudioOutputUnitBase(deviceId, channels, periodFrames),
-      mClock(clock, [this] { RenderPeriod(); })
+      mClock(clock, [this] { RenderPeriod(); }, [this](int periods) { MissedPeriods(periods); })
 {
 }
 
@@ -359,9 +404,27 @@ void NullOutputUnit::RenderPeriod()
     }
     NullControls& c = Controls();
     std::lock_guard<std::mutex> g(c.lock);
+    auto pending = c.injected.find(&mClock);
+    if (pending != c.injected.end()) {
+        AudioXruns& counts = c.xruns[DeviceId()];
+        counts.underruns += pending->second.underruns;
+        counts.overruns += pending->second.overruns;
+        c.injected.erase(pending);
+    }
     c.renderedFrames += frames;
     AppendCapped(c.recorded, mDevice);
     AppendCapped(c.recordedByDevice[DeviceId()], mDevice);
+}
+
+void NullOutputUnit::MissedPeriods(int periods)
+{
+    std::lock_guard<std::mutex> g(Controls().lock);
+    Controls().xruns[DeviceId()].underruns += static_cast<uint64_t>(periods);
+}
+
+AudioXruns NullOutputUnit::Xruns() const
+{
+    return NullAudioDevice::Xruns(DeviceId());
 }
 
 std::vector<int32_t> NullOutputUnit::TakeRecorded()

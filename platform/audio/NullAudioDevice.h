@@ -38,9 +38,16 @@ public:
     static int OutputChannels();
     static void SetRefusedRates(const std::vector<int>& rates);
     static bool IsRateRefused(int rate);
-    // While stalled the devices call no callback (a hung driver).
+    // While stalled the devices call no callback (a hung driver); every period
+    // an output misses so counts as one of its device's underruns.
     static void SetStalled(bool stalled);
     static bool IsStalled();
+    // The next period of every running output reports these xruns, as a
+    // driver's status flags would.
+    static void InjectXruns(int underruns, int overruns);
+    // The xruns counted for one null output device: injected ones, missed
+    // periods, and on the paced clock periods rendered a period or more late.
+    static AudioXruns Xruns(uint32_t deviceId);
     // What the null input captures: interleaved frames of kInputChannels
     // channels at kInputRate, then silence.
     static void SetInputScript(std::vector<int32_t> interleaved);
@@ -59,7 +66,7 @@ public:
     static std::vector<int32_t> TakeRecorded(uint32_t deviceId);
     static uint64_t RenderedFrames();
     // Back to the defaults: paced, 512-frame periods, 2 channels, nothing
-    // refused, not stalled, no script, recording emptied.
+    // refused, not stalled, no script, recording and xrun counts emptied.
     static void Reset();
 
     // deviceId: kNullOutputId, or kNullSecondOutputId while that is listed.
@@ -71,11 +78,16 @@ public:
 // `frames` frames at `rate`, by the clock or by Step.
 class NullDeviceClock {
 public:
-    NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period);
+    // missed: called instead of period for a period the device could not
+    // render in time (stalled, or paced and a period or more late).
+    NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period,
+                    std::function<void(int periods)> missed = {});
     ~NullDeviceClock();
     void Launch(); // start the thread (idle until Run)
     void Shutdown();
     void Run(int rate, int frames);
+    // Once it returns no period runs until the next Run (unless called from a
+    // period itself).
     void Halt();
     bool IsRunning() const;
     bool StepPeriods(int periods);
@@ -85,10 +97,12 @@ private:
 
     NullAudioDevice::Clock mClock;
     std::function<void()> mPeriod;
+    std::function<void(int)> mMissed;
     mutable std::mutex mLock;
     std::condition_variable mWake;
     std::condition_variable mStepped;
     bool mRunning = false;
+    bool mInPeriod = false;
     bool mQuit = false;
     bool mLaunched = false;
     int mRate = 44100;
@@ -109,6 +123,7 @@ public:
     void Stop() override;
     void Reset() override {}
     bool IsRunning() const override { return mClock.IsRunning(); }
+    AudioXruns Xruns() const override;
     bool StepPeriods(int periods) { return mClock.StepPeriods(periods); }
     // The device frames this unit alone rendered since the last call (capped
     // like the device's recording).
@@ -116,6 +131,7 @@ public:
 
 private:
     void RenderPeriod();
+    void MissedPeriods(int periods);
 
     bool mInitialized = false;
     std::vector<int32_t> mDevice;

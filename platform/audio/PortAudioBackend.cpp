@@ -156,12 +156,33 @@ private:
     // Device thread: real-time. Never waits: while a unit is being attached
     // or detached this buffer is silence.
     static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* self)
+                        PaStreamCallbackFlags flags, void* self)
     {
-        static_cast<OutputStreamHub*>(self)->Render(static_cast<int32_t*>(output), frames);
+        auto* hub = static_cast<OutputStreamHub*>(self);
+        hub->CountXruns(flags);
+        hub->Render(static_cast<int32_t*>(output), frames);
         return paContinue;
     }
     void Render(int32_t* out, unsigned long frames);
+
+    // Device thread: the driver's report on the buffers before this one.
+    void CountXruns(PaStreamCallbackFlags flags)
+    {
+        if (flags & paOutputUnderflow)
+            mUnderruns.fetch_add(1, std::memory_order_relaxed);
+        if (flags & paOutputOverflow)
+            mOverruns.fetch_add(1, std::memory_order_relaxed);
+    }
+
+public:
+    AudioXruns Xruns() const
+    {
+        return {mUnderruns.load(std::memory_order_relaxed), mOverruns.load(std::memory_order_relaxed)};
+    }
+
+private:
+    std::atomic<uint64_t> mUnderruns{0};
+    std::atomic<uint64_t> mOverruns{0};
 
     PaStream* mStream = nullptr;
     int mDeviceChannels;
@@ -267,6 +288,12 @@ public:
     {
         std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
         return mHub != nullptr && mRunning.load() && mHub->IsActive();
+    }
+
+    AudioXruns Xruns() const override
+    {
+        std::lock_guard<std::mutex> registry(OutputStreamHub::Registry());
+        return mHub != nullptr ? mHub->Xruns() : AudioXruns {};
     }
 
     bool Running() const { return mRunning.load(std::memory_order_acquire); }

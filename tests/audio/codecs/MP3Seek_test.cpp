@@ -153,6 +153,7 @@ TEST(MP3Positions, FramesWithoutTheirReservoirAtTheStartBecomeLeadFrames)
 
 TEST(MP3FrameCache, KeepsHeaderOffsetsAndFindsTheNearestEarlierFrame)
 {
+    using Entry = LMP3FrameCache::Entry;
     LMP3FrameCache cache;
     cache.Init(100 * 1152, 1152);
     EXPECT_EQ(cache.mCapacity, 100);
@@ -168,10 +169,18 @@ TEST(MP3FrameCache, KeepsHeaderOffsetsAndFindsTheNearestEarlierFrame)
     EXPECT_EQ(offset, 8000u);
     ASSERT_TRUE(cache.GetNearestPreviousFrame(6, found, offset));
     EXPECT_EQ(found, 0);
-    EXPECT_TRUE(cache.Store(250, 250000));  // grows to twice the index
-    EXPECT_EQ(cache.mCapacity, 500);
+    // Past the estimate the slots get coarser in place: nothing is allocated
+    // and the frames stored earlier are still found.
+    Entry* const slots = cache.mEntries;
+    EXPECT_TRUE(cache.Store(250, 250000));
+    EXPECT_EQ(cache.mEntries, slots);
+    EXPECT_EQ(cache.mCapacity, 100);
+    EXPECT_EQ(cache.mGranularity, 4);
     ASSERT_TRUE(cache.GetNearestPreviousFrame(400, found, offset));
     EXPECT_EQ(found, 250);
+    ASSERT_TRUE(cache.GetNearestPreviousFrame(249, found, offset));
+    EXPECT_EQ(found, 7);
+    EXPECT_EQ(offset, 8000u);
 
     LMP3FrameCache huge;
     huge.Init(0x7FFFFFFF, 1);  // more frames than entries: several frames per entry

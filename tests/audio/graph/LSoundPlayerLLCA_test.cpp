@@ -473,3 +473,75 @@ TEST_F(OutputPlayerTest, ResyncOfAConvertedSourceKeepsTheAudiblePositionInSource
     EXPECT_NEAR(player.GetAudiblePosition(), before, 1);
     EXPECT_NEAR(player.GetAudiblePosition(), 20 * kPeriodFrames * 22050 / 48000, 1);
 }
+
+TEST_F(OutputPlayerTest, TheDevicePlaysTheKeptAudioWhileAResyncIsUnderWay)
+{
+    InitRamp(100000, 2);
+    Play();
+    for (int i = 0; i < 4; ++i)
+        player.WriteBuffer(8192);
+    ASSERT_TRUE(NullAudioDevice::Step(2));
+
+    // The owner holds the player for the whole resync; the device goes on
+    // taking periods meanwhile and must get the kept audio, not silence.
+    player.ResyncStart();
+    const int lag = player.GetLagToWriteCursor();
+    ASSERT_TRUE(NullAudioDevice::Step(3));
+    LSoundSource* source = player.GetSoundSource();
+    source->Seek(source->GetPositionSample() - lag);
+    player.ResyncBuffer(true);
+    player.ResyncFinish();
+
+    ASSERT_TRUE(NullAudioDevice::Step(10));
+    const std::vector<int32_t> out = Rendered();
+    ASSERT_EQ(out.size(), 15u * kPeriodFrames * 2);
+    for (int f = 0; f < 15 * kPeriodFrames; ++f)
+        ASSERT_EQ(out[f * 2 + 1], LRampSource::ValueAt(f, 1) << kOutShift) << f;
+}
+
+TEST(RingTakeBack, ShorteningTheQueueWhileTheConsumerReadsOnNeverReplaysStaleAudio)
+{
+    // The producer keeps `keep` frames after the read index it looked at; the
+    // consumer has read `readMeanwhile` frames since. New audio must follow
+    // the kept frames, or start at once when the consumer passed them.
+    struct Case {
+        int readMeanwhile;
+        int keep;
+        uint32_t queuedAfter; // kept frames still to play before the new audio
+    };
+    const Case cases[] = {
+        {100, 300, 200},
+        {300, 300, 0}, // the kept part has just been played
+        {500, 300, 0}, // the consumer went past it: the new audio comes next
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readMeanwhile);
+        LCARingBuffer ring;
+        ring.SetChannels(1);
+        LSoundSource old(new LRampSource(2000, 1));
+        ring.Write(old, 1000);
+        const uint32_t readAt = ring.ReadIndex();
+        std::vector<int32_t> out(2000);
+        unsigned long bytes = 0;
+        LDBMultiChannel<LdB<signed char>> levels;
+        levels.SetCount(1);
+        ring.Read(out.data(), &bytes, c.readMeanwhile, LSoundPlayerLLCA::kGainUnity, levels);
+        ring.KeepFramesAfter(readAt, c.keep);
+        EXPECT_EQ(ring.QueuedFrames(), c.queuedAfter);
+
+        // The new audio: the ramp moved on so that its frames are told apart.
+        auto* fresh = new LRampSource(20000, 1);
+        LSoundSource next(fresh);
+        next.Seek(10000);
+        ring.Write(next, 400);
+        const uint32_t queued = ring.QueuedFrames();
+        ASSERT_EQ(queued, c.queuedAfter + 400);
+        ring.Read(out.data(), &bytes, static_cast<int>(queued), LSoundPlayerLLCA::kGainUnity, levels);
+        for (uint32_t f = 0; f < queued; ++f) {
+            const int frame = f < c.queuedAfter ? c.readMeanwhile + static_cast<int>(f)
+                                                : 10000 + static_cast<int>(f - c.queuedAfter);
+            ASSERT_EQ(out[f], LRampSource::ValueAt(frame, 0) << kOutShift) << f;
+        }
+        EXPECT_EQ(ring.QueuedFrames(), 0u);
+    }
+}

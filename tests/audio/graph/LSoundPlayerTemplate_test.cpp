@@ -6,12 +6,15 @@
 #include "PlayerTestSupport.h"
 
 #include "EventLoop.h"
+#include "LAudioMixer.h"
 #include "LSoundSource.h"
 #include "LThreadRunOnMainThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -215,6 +218,103 @@ TEST_F(PlayerTemplateTest, DeviceRefusingEveryRateFailsTheStartWithoutPlay)
     EXPECT_FALSE(player->Start(source, 0));
     EXPECT_TRUE(recorder.reports.empty());
     EXPECT_FALSE(player->IsRunning());
+    EXPECT_EQ(player->GetStartResult(), LSoundPlayerStartResult::kDeviceRefused);
+}
+
+TEST_F(PlayerTemplateTest, AFailedStartNamesWhetherTheChainOrTheDeviceFailed)
+{
+    struct Case {
+        const char* name;
+        std::function<LSoundSource()> make;
+        LSoundPlayerStartResult result;
+    };
+    const Case cases[] = {
+        {"in error", [] { return LSoundSource(kSoundStatusBadFormat); }, LSoundPlayerStartResult::kSourceError},
+        {"no frames", [] { return LSoundSource(new LRampSource(0, 2)); }, LSoundPlayerStartResult::kNothingToPlay},
+        {"plays", [] { return LSoundSource(new LRampSource(44100, 2)); }, LSoundPlayerStartResult::kStarted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LSoundSource source = c.make();
+        EXPECT_EQ(player->Start(source, 0), c.result == LSoundPlayerStartResult::kStarted);
+        EXPECT_EQ(player->GetStartResult(), c.result);
+        EXPECT_EQ(player->IsRunning(), c.result == LSoundPlayerStartResult::kStarted);
+        player->Stop();
+    }
+}
+
+namespace {
+
+// A track still being written: its first frames are there, then no more
+// arrive. Counts the feeder's looks at it so the test can wait for them.
+class LGrowingSource : public LSoundSourceBase {
+public:
+    explicit LGrowingSource(int available) : LSoundSourceBase(44100, 2, kPeakCeiling16Bit), end(available) {}
+    void Read(int* buffer, int frames) override
+    {
+        std::fill(buffer, buffer + frames * 2, 1 << 12);
+        position += frames;
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return end; }
+    void Seek(int frame) override { position = frame; }
+    bool IsStreaming() const override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ++looks;
+        looked.notify_all();
+        return true;
+    }
+    // As a real one does: waits a while for data that does not come.
+    void WaitForStreamingData(int milliseconds) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    bool WaitForLooks(int count) const
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return looked.wait_for(hold, std::chrono::seconds(20), [&] { return looks >= count; });
+    }
+    int Looks() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return looks;
+    }
+
+private:
+    int end;
+    int position = 0;
+    mutable std::mutex lock;
+    mutable std::condition_variable looked;
+    mutable int looks = 0;
+};
+
+} // namespace
+
+TEST_F(PlayerTemplateTest, AMixerInputRemovedWhileTheFeederWaitsForStreamingDataIsNotReadAgain)
+{
+    // The feeder waits for more of a growing track outside its lock; the owner
+    // then takes the input off the mixer under the lock and deletes it. The
+    // feeder must not walk the deleted input (a use after free under ASan).
+    LAudioMixer mixer(false);
+    auto* growing = new LGrowingSource(1000);
+    LSoundSource track(growing);
+    mixer.AddSource(track, 1);
+    mixer.AddChannelDesignation(1, 0, 0);
+    mixer.AddChannelDesignation(1, 1, 1);
+    LSoundSource mix = mixer.OpenSource();
+    ASSERT_TRUE(player->Start(mix, 0)) << "what there is plays, though no feeder block follows";
+    ASSERT_TRUE(growing->WaitForLooks(3)) << "the feeder waits for data";
+
+    player->LockOwner();
+    mixer.DeleteSource(1);
+    const int looksAtDelete = growing->Looks();
+    player->UnlockOwner();
+
+    // The feeder goes on with an empty mixer (nothing streams any more) and
+    // never asks the removed input again.
+    ASSERT_TRUE(RunUntil([&] { return Stopped(); }));
+    EXPECT_EQ(growing->Looks(), looksAtDelete);
 }
 
 namespace {

@@ -306,3 +306,74 @@ TEST_F(NullDeviceTest, EachDeviceAndEachUnitRecordsWhatItRendered)
     EXPECT_EQ(NullAudioDevice::TakeRecorded().size(), 3u * 2u * 32u * 2u);
     EXPECT_TRUE(NullAudioDevice::TakeRecorded(AudioDevices::kNullSecondOutputId).empty());
 }
+
+TEST_F(NullDeviceTest, XrunsAreCountedPerDeviceFromInjectedFlagsAndMissedPeriods)
+{
+    NullAudioDevice::SetSecondOutputListed(true);
+    auto unit = OpenStepped(16, 2);
+    auto second = AudioOutputUnit::Open(AudioDevices::kNullSecondOutputId);
+    ASSERT_NE(second, nullptr);
+    RampSource ramp;
+    RampSource other;
+    unit->SetRenderCallback(&RampSource::Render, &ramp);
+    second->SetRenderCallback(&RampSource::Render, &other);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(second->Initialize());
+    ASSERT_TRUE(unit->Start());
+    EXPECT_EQ(unit->Xruns(), AudioXruns {});
+
+    // Flags injected while only the first output runs reach only its device,
+    // with its next period.
+    NullAudioDevice::InjectXruns(2, 1);
+    EXPECT_EQ(unit->Xruns(), AudioXruns {});
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    EXPECT_EQ(unit->Xruns(), (AudioXruns {2, 1}));
+    ASSERT_TRUE(second->Start());
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    EXPECT_EQ(second->Xruns(), AudioXruns {});
+
+    // Every period a stalled device misses is an underrun of each device.
+    NullAudioDevice::SetStalled(true);
+    ASSERT_TRUE(NullAudioDevice::Step(3));
+    NullAudioDevice::SetStalled(false);
+    EXPECT_EQ(unit->Xruns(), (AudioXruns {5, 1}));
+    EXPECT_EQ(second->Xruns(), (AudioXruns {3, 0}));
+    EXPECT_EQ(NullAudioDevice::Xruns(AudioDevices::kNullOutputId), (AudioXruns {5, 1}));
+
+    // Counted per device: a unit opened anew on it reads the same count.
+    unit->Stop();
+    unit.reset();
+    auto again = OpenStepped(16, 2);
+    EXPECT_EQ(again->Xruns(), (AudioXruns {5, 1}));
+    NullAudioDevice::Reset();
+    EXPECT_EQ(again->Xruns(), AudioXruns {});
+}
+
+TEST_F(NullDeviceTest, StopWaitsForAPeriodInProgress)
+{
+    // The owner changes what the callback reads once Stop returns, so Stop
+    // must not return while a period is still being rendered.
+    NullAudioDevice::SetClock(NullAudioDevice::Clock::Paced);
+    NullAudioDevice::SetPeriodFrames(64);
+    auto unit = AudioOutputUnit::Open(AudioDevices::kNullOutputId);
+    struct Slow {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> entered{false};
+        static uint32_t Render(void* context, int32_t*, uint32_t)
+        {
+            auto* self = static_cast<Slow*>(context);
+            self->inside.store(true);
+            self->entered.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            self->inside.store(false);
+            return 0;
+        }
+    } slow;
+    unit->SetRenderCallback(&Slow::Render, &slow);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(unit->Start());
+    while (!slow.entered.load())
+        std::this_thread::yield();
+    unit->Stop();
+    EXPECT_FALSE(slow.inside.load());
+}
