@@ -5,6 +5,7 @@
 #include "LImageRowProgress.h"
 #include "LInputStreamNumbers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -90,18 +91,23 @@ LProcessResult DecodeRunLength(Decoder& d)
     LImageRowProgress progress(d.job, d.height);
     int32_t row = 0;
     int32_t column = 0;
+    // Some writers encode each row's padding as pixels (a row of width 97 as
+    // 100 pixels): pixels up to the padded row width are dropped.
+    const int64_t paddedWidth =
+        int64_t(FileStride(d.header.bitsPerPixel, d.width) * 8 / std::max<uint32_t>(d.header.bitsPerPixel, 1));
 
     // Writes one palette entry at the cursor: a bad index, or a pixel past
-    // the row's end or the image's last row, refuses the file.
+    // the padded row's end or the image's last row, refuses the file.
     auto put = [&](uint32_t index) {
-        if (index >= colours || column >= d.width || row >= d.height)
+        if (index >= colours || column >= paddedWidth || row >= d.height)
             return false;
-        d.Put(d.Row(row) + size_t(column) * size_t(d.bytesPerPixel), d.palette[index]);
+        if (column < d.width)
+            d.Put(d.Row(row) + size_t(column) * size_t(d.bytesPerPixel), d.palette[index]);
         ++column;
         return true;
     };
 
-    while (row <= d.height && column <= d.width) {
+    while (row <= d.height && column <= paddedWidth) {
         uint8_t count = 0, value = 0;
         if (!d.stream.ReadByte(count) || !d.stream.ReadByte(value))
             return kProcessFailed;
@@ -112,12 +118,12 @@ LProcessResult DecodeRunLength(Decoder& d)
                     return kProcessFailed;
             }
         } else if (value == kEscapeEndOfLine) {
-            if (column != d.width)
+            if (column < d.width)
                 return kProcessFailed;
             ++row;
             column = 0;
         } else if (value == kEscapeEndOfBitmap) {
-            const bool complete = (row == d.height && column == 0) || (row == d.height - 1 && column == d.width);
+            const bool complete = (row == d.height && column == 0) || (row == d.height - 1 && column >= d.width);
             return complete ? kProcessDone : kProcessFailed;
         } else if (value == kEscapeDelta) {
             return kProcessFailed;

@@ -6,6 +6,7 @@
 enum class LPixelConvertLevel : int {
     Scalar = 0,
     SSE2 = 1,
+    SSSE3 = 2, // byte shuffles; found at run time
 };
 
 class LPixelConvertSIMD {
@@ -19,4 +20,5 @@ public:
     static LPixelConvertLevel Set(LPixelConvertLevel level);
 
     static bool UseSSE2() { return Current() >= LPixelConvertLevel::SSE2; }
+    static bool UseSSSE3() { return Current() >= LPixelConvertLevel::SSSE3; }
 };
