@@ -126,7 +126,7 @@ LProcessResult DecodeRunLength(Decoder& d)
             const bool complete = (row == d.height && column == 0) || (row == d.height - 1 && column >= d.width);
             return complete ? kProcessDone : kProcessFailed;
         } else if (value == kEscapeDelta) {
-            return kProcessFailed;
+            return LImageRefuse(LImageRefusal::kUnsupported);
         } else {
             // An absolute run of `value` pixels, its data padded to even bytes.
             uint32_t dataBytes = 0;
@@ -314,8 +314,10 @@ LProcessResult Process(LProcessInterface& job, LProcessDIBLoad<LInputStreamBuffe
 
     const uint32_t bits = header.bitsPerPixel;
     const uint32_t compression = header.compression;
-    if (compression > kLargestCompression || header.coloursUsed > kLargestPaletteEntries)
-        return kProcessFailed;
+    if (compression > kLargestCompression)
+        return LImageRefuse(LImageRefusal::kUnsupported);
+    if (header.coloursUsed > kLargestPaletteEntries)
+        return LImageRefuse(LImageRefusal::kDamaged);
     if (compression == LCODEC_DIB_Header::kCompressionRLE8 && bits != 8)
         return kProcessFailed;
     if (compression == LCODEC_DIB_Header::kCompressionRLE4 && bits != 4)
@@ -323,7 +325,7 @@ LProcessResult Process(LProcessInterface& job, LProcessDIBLoad<LInputStreamBuffe
     if (compression == LCODEC_DIB_Header::kCompressionBitFields && bits != 16 && bits != 32)
         return kProcessFailed;
     if (!IsSupportedDepth(bits))
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
 
     LCODEC_DIB_MaskCode masks[4];
     if (compression == LCODEC_DIB_Header::kCompressionBitFields) {
@@ -369,15 +371,16 @@ LProcessResult Process(LProcessInterface& job, LProcessDIBLoad<LInputStreamBuffe
         return kProcessFailed;
 
     const int32_t width = header.width;
-    if (width <= 0 || height <= 0 || !LImageSizeWithinPixelCap(width, height) ||
-        !DataCanHoldPixels(header, width, height, record.stream.GetRemaining()))
+    if (width <= 0 || height <= 0 || !LImageSizeWithinPixelCap(width, height))
         return kProcessFailed;
+    if (!DataCanHoldPixels(header, width, height, record.stream.GetRemaining()))
+        return LImageRefuse(LImageRefusal::kTruncated);
 
     LImageBuffer& buffer = record.buffer;
     const pixelformat_t code = bits == 32 ? kPixelFormatB8G8R8A8 : kPixelFormatB8G8R8;
     buffer.Create(code, width, height);
     if (!buffer.IsValid())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
 
     Decoder decoder{job, record.stream, buffer, header, record.mPalette, width, height, topDown, bits == 32 ? 4 : 3};
     if (!LImageRowProgress(job, height).Start())

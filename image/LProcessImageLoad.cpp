@@ -86,11 +86,15 @@ LProcessResult Process(LProcessInterface& job, LProcessImageLoad<LInputStreamBuf
     if (!HasLoadJob(record.codec))
         return kProcessFailed;
 
+    LImageTakeRefusal(); // nothing left over from an earlier job on this thread
     const LProcessResult result = RunLoadJob(job, record);
+    LImageRefusal reason = LImageTakeRefusal();
     if (result == kProcessDone && record.buffer.IsValid())
         return kProcessDone;
     if (result == kProcessStopped)
         return kProcessStopped;
-    job.SetError(kLoadFailedText);
+    if (reason == LImageRefusal::kNone && record.stream.RanShort())
+        reason = LImageRefusal::kTruncated;
+    job.SetError(LImageFailureText(kLoadFailedText, reason).c_str());
     return kProcessFailed;
 }

@@ -169,6 +169,7 @@ struct PeerFile {
     // Header bytes that show the writer made the variant named (empty: none).
     size_t headerOffset = 0;
     std::vector<uint8_t> header = {};
+    bool netpbmReads = true; // false: netpbm refuses the file, the source is the arbiter
 };
 
 // The netpbm reader of each encoding, the arbiter for files either peer wrote.
@@ -193,8 +194,9 @@ std::vector<PeerFile> PeerFiles()
     // the top row first; an explicit top-left orientation makes them sound.
     const std::vector<PeerFile> files = {
         {"ImageMagick BMP3 24-bit", &F::sColour, {"convert", "ppm:-", "BMP3:-"}, BMP, true, "BMP3"},
-        // 8 bits per pixel, compression 1; rows of 37 are encoded as 40 pixels.
-        {"ImageMagick BMP3 RLE8", &F::sPalette, {"convert", "ppm:-", "-type", "Palette", "-compress", "RLE", "BMP3:-"}, BMP, true, "BMP3", 28, {8, 0, 1, 0, 0, 0}},
+        // 8 bits per pixel, compression 1; rows of 37 are encoded as 40
+        // pixels, which bmptopnm refuses.
+        {"ImageMagick BMP3 RLE8", &F::sPalette, {"convert", "ppm:-", "+dither", "-type", "Palette", "-compress", "RLE", "BMP3:-"}, BMP, true, "BMP3", 28, {8, 0, 1, 0, 0, 0}, false},
         {"ImageMagick TGA RLE", &F::sColour, {"convert", "ppm:-", "-orient", "TopLeft", "-compress", "RLE", "TGA:-"}, TGA, true, "TGA", 2, {10}},
         {"ImageMagick TGA plain", &F::sColour, {"convert", "ppm:-", "-orient", "TopLeft", "-compress", "None", "TGA:-"}, TGA, true, "TGA"},
         {"ImageMagick TGA colour map", &F::sPalette, {"convert", "ppm:-", "-orient", "TopLeft", "-type", "Palette", "TGA:-"}, TGA, false, "TGA"},
@@ -250,7 +252,9 @@ void ImageFilePeers::ExpectPeerFilesDecodePixelExact(int32_t encoding)
                 << f.what << ": the writer did not make the variant named";
         }
         const ARGBPixels ours = Decode(file, f.encoding);
-        EXPECT_EQ(ours, PNMPixels(Run(NetpbmReader(f.encoding), file))) << f.what;
+        ASSERT_FALSE(ours.empty()) << f.what << " was refused";
+        if (f.netpbmReads)
+            EXPECT_EQ(ours, PNMPixels(Run(NetpbmReader(f.encoding), file))) << f.what;
         if (f.sameAsSource)
             EXPECT_EQ(ours, PNMPixels(source)) << f.what;
     }

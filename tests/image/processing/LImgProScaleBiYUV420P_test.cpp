@@ -236,7 +236,7 @@ TEST(LImgProScaleBiYUV420P, PlannedPlanesGiveTheScalarBytesOnOddSizesAndMisalign
 // for one step, grown and shrunk so that each output kind meets it.
 TEST(LImgProScaleBiYUV420P, PlannedRowsGiveTheScalarBytesForEveryBytePair)
 {
-    std::vector<uint8_t> src(2 * 256 * 2);
+    std::vector<uint8_t> src(size_t(256) * 256 * 2);
     for (int p = 0; p < 256; ++p)
         for (int q = 0; q < 256; ++q) {
             src[size_t(p * 256 + q) * 2] = uint8_t(p);
@@ -246,7 +246,7 @@ TEST(LImgProScaleBiYUV420P, PlannedRowsGiveTheScalarBytesForEveryBytePair)
     // up to two (averages) and by three and more (quarter points, table runs).
     for (int dstWidth : {21, 47, 93, 125, 223}) {
         for (size_t at = 0; at + 32 <= src.size(); at += 32) {
-            std::vector<uint8_t> expected(size_t(dstWidth)), got(size_t(dstWidth));
+            std::vector<uint8_t> expected(static_cast<size_t>(dstWidth)), got(static_cast<size_t>(dstWidth));
             AtLevel(LPixelConvertLevel::Scalar, [&] {
                 Scaler().ScaleBiGrayscale(expected.data(), dstWidth, dstWidth, 1, src.data() + at, 32, 32, 1);
             });
