@@ -8,7 +8,7 @@
 #include <cstring>
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -174,7 +174,7 @@ struct LinePlan {
     // the scalar path) and the shuffle that puts src[first[k]] in lane k as a
     // 16-bit value (high bytes 0x80, which the shuffle turns into zero).
     int32_t windowStart[kPlanMaxOutputs / kPlanBlock];
-    alignas(16) uint8_t shuffle[kPlanMaxOutputs / kPlanBlock][kPlanWindow];
+    alignas(32) uint8_t shuffle[kPlanMaxOutputs / kPlanBlock][kPlanWindow];
 
     void Copy(int32_t k, int32_t s) { Set(k, s, 0, 0, kBlend); }
     void Blend(int32_t k, int32_t s, int32_t t, uint32_t w) { Set(k, s, t - s, uint8_t(w), kBlend); }
@@ -285,11 +285,57 @@ __attribute__((target("ssse3"))) void RunPlanSSSE3(const LinePlan& plan, uint8_t
     }
     plan.RunScalar(dst, src, b, plan.outputs);
 }
+
+// Two blocks at once, one in each 128-bit half (byte shuffles stay within
+// their half, so each half gathers from its own window).
+__attribute__((target("avx2"))) void RunPlanAVX2(const LinePlan& plan, uint8_t* dst, const uint8_t* src)
+{
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i two = _mm256_set1_epi16(2);
+    constexpr int32_t kPair = 2 * kPlanBlock;
+    int32_t b = 0;
+    for (; b + kPair <= plan.outputs; b += kPair) {
+        const int32_t first = plan.windowStart[b / kPlanBlock];
+        const int32_t second = plan.windowStart[b / kPlanBlock + 1];
+        if (first < 0 || second < 0) {
+            plan.RunScalar(dst, src, b, b + kPair);
+            continue;
+        }
+        const __m256i bytes =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + first))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + second)), 1);
+        const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.shuffle[b / kPlanBlock]));
+        const __m256i next = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.next + b)));
+        const __m256i p = _mm256_shuffle_epi8(bytes, pick);
+        const __m256i q = _mm256_shuffle_epi8(bytes, _mm256_add_epi8(pick, next));
+        const __m256i d = _mm256_sub_epi16(q, p);
+
+        const __m256i weight =
+            _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.weight + b))), 7);
+        const __m256i blend = _mm256_add_epi16(p, _mm256_mulhi_epi16(_mm256_add_epi16(d, d), weight));
+
+        const __m256i kind = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.kind + b)));
+        const __m256i h = _mm256_srai_epi16(d, 1);
+        const __m256i r = _mm256_srai_epi16(_mm256_add_epi16(h, _mm256_srli_epi16(h, 15)), 1);
+        const __m256i down = _mm256_cmpeq_epi16(kind, one);
+        const __m256i up = _mm256_cmpeq_epi16(kind, two);
+        const __m256i signedR = _mm256_sub_epi16(_mm256_xor_si256(r, down), down);
+        const __m256i quarter = _mm256_add_epi16(_mm256_add_epi16(p, h), signedR);
+        const __m256i result = _mm256_blendv_epi8(blend, quarter, _mm256_or_si256(down, up));
+        const __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(result), _mm256_extracti128_si256(result, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + b), packed);
+    }
+    plan.RunScalar(dst, src, b, plan.outputs);
+}
 #endif
 
 void LinePlan::Run(uint8_t* dst, const uint8_t* src) const
 {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (LPixelConvertSIMD::UseAVX2()) {
+        RunPlanAVX2(*this, dst, src);
+        return;
+    }
     if (LPixelConvertSIMD::UseSSSE3()) {
         RunPlanSSSE3(*this, dst, src);
         return;

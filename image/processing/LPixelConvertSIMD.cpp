@@ -10,7 +10,9 @@ constexpr int kUnset = -1;
 int DetectLevel()
 {
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
-    // Every x86-64 processor has SSE2; SSSE3 is asked of the processor.
+    // Every x86-64 processor has SSE2; the others are asked of the processor.
+    if (__builtin_cpu_supports("avx2"))
+        return static_cast<int>(LPixelConvertLevel::AVX2);
     return static_cast<int>(__builtin_cpu_supports("ssse3") ? LPixelConvertLevel::SSSE3 : LPixelConvertLevel::SSE2);
 #else
     return static_cast<int>(LPixelConvertLevel::Scalar);

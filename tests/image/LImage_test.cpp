@@ -182,6 +182,10 @@ TEST(ImageLoadDispatch, RefusalsSayWhy)
     std::string huge = bmp; // 40000 x 40000 pixels
     PutUInt32LE(huge, 18, 40000);
     PutUInt32LE(huge, 22, 40000);
+    const std::string tga = Saved(SmallImage(), LImage::kEncodingTGA);
+    std::string pcxVersion9 = Saved(SmallImage(), LImage::kEncodingPCX);
+    ASSERT_GT(pcxVersion9.size(), 128u);
+    pcxVersion9[1] = 9;
     std::string compression = bmp; // compression 7: none that exists
     PutUInt32LE(compression, 30, 7);
     struct Case {
@@ -196,6 +200,8 @@ TEST(ImageLoadDispatch, RefusalsSayWhy)
         {"BMP of an unknown compression", compression, kImageCodecBMP,
          "The file uses a variant of its format that is not supported."},
         {"Sun raster cut inside its pixels", ras.substr(0, ras.size() - 3), kImageCodecRAS, "The file is truncated."},
+        {"TGA cut inside its pixels", tga.substr(0, 20), kImageCodecTGA, "The file is truncated."},
+        {"PCX of version 9", pcxVersion9, kImageCodecPCX, "The file uses a variant of its format that is not supported."},
         {"WBMP of type 1", std::string("\x01\x00\x02\x02\x00\x00", 6), kImageCodecWBMP,
          "The file uses a variant of its format that is not supported."},
     };

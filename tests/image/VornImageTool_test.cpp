@@ -164,7 +164,7 @@ TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
         {"good.ppm", "d.xyz", "Unknown image file type: " + sFolder + "/d.xyz\n"},
         {"good.ppm", "e.dng", "The image could not be saved\n"}, // camera RAW is read only
         {"garbage.png", "f.ppm", "The image could not be loaded.\n"},
-        {"short.psd", "g.ppm", "The image could not be loaded.\n"},
+        {"short.psd", "g.ppm", "The image could not be loaded. The file is truncated.\n"},
     };
     for (const Case& c : cases) {
         std::string errors;

@@ -194,8 +194,8 @@ TEST(LImgProScaleBiYUV420P, VectorRowBlendsGiveTheScalarBytes)
         }
 }
 
-// The planned row kernels (branch-free, and byte shuffles at the SSSE3
-// level) against the line rules at the scalar level, on odd widths, rows
+// The planned row kernels (branch-free, byte shuffles at the SSSE3 level,
+// two blocks a step at the AVX2 level) against the line rules at the scalar level, on odd widths, rows
 // that start at odd addresses, strides that are not multiples of 16, and
 // ratios whose source spans overflow the shuffle window.
 TEST(LImgProScaleBiYUV420P, PlannedPlanesGiveTheScalarBytesOnOddSizesAndMisalignedRows)
@@ -203,7 +203,7 @@ TEST(LImgProScaleBiYUV420P, PlannedPlanesGiveTheScalarBytesOnOddSizesAndMisalign
     const int widths[][2] = {{1920, 1280}, {640, 1920}, {31, 17}, {17, 31}, {97, 15}, {15, 97}, {40, 41},
                              {41, 40},     {19, 37},    {37, 19}, {16, 16}, {16, 8},  {7, 8},   {8, 7},
                              {255, 64},    {33, 100},   {4097, 4100}, {4100, 4096}, {4096, 4097}};
-    const LPixelConvertLevel levels[] = {LPixelConvertLevel::SSE2, LPixelConvertLevel::SSSE3};
+    const LPixelConvertLevel levels[] = {LPixelConvertLevel::SSE2, LPixelConvertLevel::SSSE3, LPixelConvertLevel::AVX2};
     std::mt19937 random(99);
     for (const auto& w : widths) {
         const int srcWidth = w[0], dstWidth = w[1];
