@@ -4,6 +4,7 @@
 // sox process, so the two factors stand side by side; sox's time includes reading
 // the file. The file is pink noise made by sox and read through our WAV reader.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "BenchProgram.h"
 #include "LSPChorus.h"
 #include "LSPDoppler.h"
@@ -37,11 +38,8 @@ using benchprogram::RunProgram;
 const std::string& MusicFile()
 {
     static const std::string path = [] {
-        const std::string dir = std::filesystem::temp_directory_path().string() + "/vorn-delay-effects-bench";
-        std::filesystem::create_directories(dir);
-        const std::string wav = dir + "/pink.wav";
-        if (!std::filesystem::exists(wav))
-            RunProgram({"sox", "-q", "-n", "-r", std::to_string(kRate), "-c", std::to_string(kChannels), "-b", "16",
+        const std::string wav = benchtemp::Folder("vorn-delay-effects-bench") + "/pink.wav";
+        RunProgram({"sox", "-q", "-n", "-r", std::to_string(kRate), "-c", std::to_string(kChannels), "-b", "16",
                         wav, "synth", std::to_string(kSeconds), "pinknoise", "vol", "0.5"});
         return wav;
     }();

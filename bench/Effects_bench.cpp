@@ -3,6 +3,7 @@
 // compand) the same file also goes through a whole sox process, spawned with an
 // argument vector, so the two factors stand side by side.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LSPDRCSimple.h"
 #include "LSPDistortion.h"
 #include "LSPGain.h"
@@ -51,11 +52,8 @@ bool Run(const std::vector<std::string>& arguments)
 const std::string& Fixture()
 {
     static const std::string path = [] {
-        const std::string dir = std::filesystem::temp_directory_path().string() + "/vorn-effects-bench";
-        std::filesystem::create_directories(dir);
-        const std::string wav = dir + "/music.wav";
-        if (!std::filesystem::exists(wav))
-            Run({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", std::to_string(kSeconds),
+        const std::string wav = benchtemp::Folder("vorn-effects-bench") + "/music.wav";
+        Run({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", std::to_string(kSeconds),
                  "pinknoise", "vol", "0.5"});
         return wav;
     }();

@@ -1,5 +1,6 @@
 // Encoding and decoding ten minutes of speech-like signal at 8000 Hz with our
 // GSM 06.10 codec and with libgsm. Items processed are samples.
+#include "BenchPairs.h"
 #include "GSMSpeechSignal.h"
 #include "LGSMDecoder.h"
 #include "LGSMEncoder.h"
@@ -107,7 +108,9 @@ void LibgsmDecode(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(OursEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibgsmEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(OursDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(LibgsmDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursEncode)->Name("GSMEncode/Ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibgsmEncode)->Name("GSMEncode/libgsm")->Unit(benchmark::kMillisecond);
+BENCHMARK(OursDecode)->Name("GSMDecode/Ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibgsmDecode)->Name("GSMDecode/libgsm")->Unit(benchmark::kMillisecond);
+
+BENCH_PAIRS_MAIN()

@@ -1,6 +1,9 @@
 // Decoding a 4000 x 3000 BMP, TGA and PCX file with our codecs in-process,
 // side by side with ImageMagick's convert run as a whole process (start-up
-// included) on the same files. Items processed are pixels.
+// included) on the same files. Items processed are pixels. Each side runs
+// once before timing so that no run pays for the first touch of its pages.
+#include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LImage.h"
 #include "LImageIterator.h"
 
@@ -58,8 +61,7 @@ const EncodedFile& File(int32_t encoding, const char* extension)
     LSizedArray<unsigned char> array;
     LImage::Save(Picture(), array, encoding);
     file.bytes.assign(reinterpret_cast<const char*>(array.GetData()), array.GetLength());
-    const char* folder = std::getenv("TMPDIR");
-    file.path = std::string(folder && *folder ? folder : "/tmp") + "/vorn-bench-" + std::to_string(::getpid()) + extension;
+    file.path = benchtemp::Folder("vorn-imagedecode-bench") + "/picture" + extension;
     if (std::FILE* out = std::fopen(file.path.c_str(), "wb")) {
         std::fwrite(file.bytes.data(), 1, file.bytes.size(), out);
         std::fclose(out);
@@ -89,6 +91,10 @@ void OursDecode(benchmark::State& state, int32_t encoding, const char* extension
 {
     const EncodedFile& file = File(encoding, extension);
     LImageBuffer buffer;
+    if (LImage::Load(buffer, file.bytes.data(), file.bytes.size(), encoding) == 0) { // warm-up
+        state.SkipWithError("decode failed");
+        return;
+    }
     for (auto _ : state) {
         if (LImage::Load(buffer, file.bytes.data(), file.bytes.size(), encoding) == 0) {
             state.SkipWithError("decode failed");
@@ -103,6 +109,10 @@ void OursDecode(benchmark::State& state, int32_t encoding, const char* extension
 void ConvertDecode(benchmark::State& state, int32_t encoding, const char* extension, const char* format)
 {
     const EncodedFile& file = File(encoding, extension);
+    if (!Spawn({"convert", std::string(format) + ":" + file.path, "null:"})) { // warm-up
+        state.SkipWithError("convert is missing or refused the file");
+        return;
+    }
     for (auto _ : state) {
         if (!Spawn({"convert", std::string(format) + ":" + file.path, "null:"})) {
             state.SkipWithError("convert is missing or refused the file");
@@ -119,24 +129,13 @@ void ConvertBMP(benchmark::State& state) { ConvertDecode(state, LImage::kEncodin
 void ConvertTGA(benchmark::State& state) { ConvertDecode(state, LImage::kEncodingTGA, ".tga", "TGA"); }
 void ConvertPCX(benchmark::State& state) { ConvertDecode(state, LImage::kEncodingPCX, ".pcx", "PCX"); }
 
-BENCHMARK(OursBMP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertBMP)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OursTGA)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertTGA)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OursPCX)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertPCX)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Removes the files written for the peer when the program ends.
-struct RemoveFiles {
-    ~RemoveFiles()
-    {
-        for (const char* extension : {".bmp", ".tga", ".pcx"}) {
-            const char* folder = std::getenv("TMPDIR");
-            const std::string path = std::string(folder && *folder ? folder : "/tmp") + "/vorn-bench-" +
-                                     std::to_string(::getpid()) + extension;
-            std::remove(path.c_str());
-        }
-    }
-} gRemoveFiles;
+BENCHMARK(OursBMP)->Name("DecodeBMP/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConvertBMP)->Name("DecodeBMP/convert")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursTGA)->Name("DecodeTGA/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConvertTGA)->Name("DecodeTGA/convert")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OursPCX)->Name("DecodePCX/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConvertPCX)->Name("DecodePCX/convert")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+BENCH_PAIRS_MAIN()

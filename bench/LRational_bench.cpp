@@ -1,5 +1,6 @@
 // Rescaling timestamps: ours against libavutil's av_rescale_rnd, on the
 // common 31-bit time bases and on factors that need the 128-bit path.
+#include "BenchPairs.h"
 #include "LRational.h"
 
 #include <benchmark/benchmark.h>
@@ -57,5 +58,7 @@ void BM_av_rescale_rnd(benchmark::State& state)
 } // namespace
 
 // Argument 0: 31-bit factors; 1: factors that need 128 bits.
-BENCHMARK(BM_LRescaleWithRounding)->Arg(0)->Arg(1);
-BENCHMARK(BM_av_rescale_rnd)->Arg(0)->Arg(1);
+BENCHMARK(BM_LRescaleWithRounding)->Name("Rescale/Ours")->Arg(0)->Arg(1);
+BENCHMARK(BM_av_rescale_rnd)->Name("Rescale/avutil")->Arg(0)->Arg(1);
+
+BENCH_PAIRS_MAIN()

@@ -3,6 +3,7 @@
 // both), and what a seek back costs our source. Prints seconds of audio per
 // second of work. The program comes from Debian's fluidsynth package.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LChildProcess.h"
 #include "LMIDIFileSourceBase.h"
 #include "LTestMIDIFile.h"
@@ -52,9 +53,7 @@ const std::string& BenchFile()
             Pattern(kBeats, 2, 48, {72, 76}, 470),
             Pattern(kBeats, 9, 0, {36, 42}, 60),
         });
-        const char* folder = std::getenv("TMPDIR");
-        const std::string p =
-            std::string(folder && *folder ? folder : "/tmp") + "/vorn-bench-" + std::to_string(::getpid()) + ".mid";
+        const std::string p = benchtemp::Folder("vorn-midirender-bench") + "/chords.mid";
         if (std::FILE* out = std::fopen(p.c_str(), "wb")) {
             std::fwrite(file.data(), 1, file.size(), out);
             std::fclose(out);
@@ -167,14 +166,6 @@ BENCHMARK(RenderOurs)->Name("MIDIRender64s/Ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(RenderProgram)->Name("MIDIRender64s/FluidsynthProgram")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SeekBackOurs)->Name("MIDISeekBack30s/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SeekAnywhereOurs)->Name("MIDISeekAnywhere/Ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-struct RemoveFiles {
-    ~RemoveFiles()
-    {
-        std::remove(OutputFile().c_str());
-        std::remove(BenchFile().c_str());
-    }
-} gRemoveFiles;
 
 } // namespace
 

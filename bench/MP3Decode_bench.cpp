@@ -2,6 +2,7 @@
 // and FFmpeg's decoder, one core each. The files are made on first run with
 // sox and lame. Each benchmark reports its real-time factor ("x_realtime")
 // and, for ours and FFmpeg, the ratio of its speed to libmpg123's.
+#include "BenchPairs.h"
 #include "LMP3Source.h"
 
 #include <benchmark/benchmark.h>
@@ -139,9 +140,11 @@ void BM_FFmpeg_V0(benchmark::State& s) { Run(s, DecodeFFmpeg, "-V 0", "v0"); }
 
 }  // namespace
 
-BENCHMARK(BM_Mpg123_320)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_320)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FFmpeg_320)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Mpg123_V0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ours_V0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FFmpeg_V0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Mpg123_320)->Name("MP3Decode320/mpg123")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours_320)->Name("MP3Decode320/Ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FFmpeg_320)->Name("MP3Decode320/FFmpeg")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Mpg123_V0)->Name("MP3DecodeV0/mpg123")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ours_V0)->Name("MP3DecodeV0/Ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FFmpeg_V0)->Name("MP3DecodeV0/FFmpeg")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCH_PAIRS_MAIN()

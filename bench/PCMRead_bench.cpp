@@ -3,6 +3,7 @@
 // blocks of 8192 frames; the files sit in the page cache after the first pass, so
 // the time is parsing, reading and converting.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LAifFile.h"
 #include "LWaveFile.h"
 
@@ -24,8 +25,8 @@ constexpr int kBlockFrames = 8192;
 
 const std::string& FilePath(bool aiff)
 {
-    static const std::string wav = "/tmp/vorn-pcmread-bench-" + std::to_string(getpid()) + ".wav";
-    static const std::string aif = "/tmp/vorn-pcmread-bench-" + std::to_string(getpid()) + ".aiff";
+    static const std::string wav = benchtemp::Folder("vorn-pcmread-bench") + "/tone.wav";
+    static const std::string aif = benchtemp::Folder("vorn-pcmread-bench") + "/tone.aiff";
     return aiff ? aif : wav;
 }
 
@@ -49,14 +50,6 @@ void MakeFile(bool aiff)
         sink.Write(block.data(), n);
     }
 }
-
-struct Cleanup {
-    ~Cleanup()
-    {
-        unlink(FilePath(false).c_str());
-        unlink(FilePath(true).c_str());
-    }
-} cleanup;
 
 void Ours(benchmark::State& state, bool aiff)
 {

@@ -4,6 +4,7 @@
 // our tag readers and by ffprobe, one run per file, as a scan would use it.
 // The files sit in the page cache after they are made.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LAudioTagData.h"
 #include "LChildProcess.h"
 
@@ -30,15 +31,11 @@ bool Run(const std::vector<std::string>& args)
            LChildProcess::ExitCode(status) == 0;
 }
 
+// About 560 MB under $TMPDIR, removed when the program ends.
 const std::string& Folder()
 {
-    static const std::string folder = "/tmp/vorn-tagscan-bench-" + std::to_string(getpid());
-    return folder;
+    return benchtemp::Folder("vorn-tagscan-bench");
 }
-
-struct Cleanup {
-    ~Cleanup() { Run({"rm", "-rf", Folder()}); }
-} cleanup;
 
 // The ten kinds once, then copies up to kFileCount.
 const std::vector<std::string>& Files()

@@ -1,5 +1,7 @@
 // Loading and saving an audio library file of 50,000 tracks with our XML
 // loader and writer and with libxml2. Bytes processed are the file's size.
+#include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LAtomicFileWriter.h"
 #include "LXMLDocument.h"
 
@@ -39,22 +41,13 @@ class LibraryFile {
 public:
     LibraryFile()
     {
-        const char* base = std::getenv("TMPDIR");
-        m_folder = std::string(base && *base ? base : "/tmp") + "/vorn-xmlbench-XXXXXX";
-        if (!mkdtemp(m_folder.data()))
-            std::abort();
+        m_folder = benchtemp::Folder("vorn-xmlbench");
         m_path = m_folder + "/library.xml";
         m_out = m_folder + "/saved.xml";
         const std::string text = LibraryText();
         m_size = text.size();
         if (!LAtomicFileWriter::WriteWholeFile(m_path.c_str(), text.data(), text.size()))
             std::abort();
-    }
-    ~LibraryFile()
-    {
-        unlink(m_path.c_str());
-        unlink(m_out.c_str());
-        rmdir(m_folder.c_str());
     }
     const char* Path() const { return m_path.c_str(); }
     const char* OutPath() const { return m_out.c_str(); }
@@ -85,7 +78,7 @@ void BM_VornLoad(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Size()));
 }
-BENCHMARK(BM_VornLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_VornLoad)->Name("LoadLibrary/Ours")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_Libxml2Load(benchmark::State& state)
 {
@@ -98,7 +91,7 @@ void BM_Libxml2Load(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Size()));
 }
-BENCHMARK(BM_Libxml2Load)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Libxml2Load)->Name("LoadLibrary/libxml2")->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_VornSave(benchmark::State& state)
 {
@@ -110,7 +103,7 @@ void BM_VornSave(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Size()));
 }
-BENCHMARK(BM_VornSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VornSave)->Name("SaveLibrary/Ours")->Unit(benchmark::kMillisecond);
 
 void BM_Libxml2Save(benchmark::State& state)
 {
@@ -127,6 +120,8 @@ void BM_Libxml2Save(benchmark::State& state)
     xmlFreeDoc(document);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Size()));
 }
-BENCHMARK(BM_Libxml2Save)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2Save)->Name("SaveLibrary/libxml2")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCH_PAIRS_MAIN()

@@ -1,5 +1,6 @@
 #include "LImage.h"
 
+#include "LBundle.h"
 #include "LImageCodec.h"
 #include "LProcessImageLoad.h"
 #include "LProcessImageSave.h"
@@ -17,18 +18,14 @@
 
 namespace {
 
-// The program's resources folder: share/vorn beside the folder of the
-// executable. (File-local until the core bundle folders are in place.)
+// The program's resources folder as the core finds it (installed, staged in
+// the build tree, or named by VORN_RESOURCES_DIR); empty when there is none.
 std::string ResourcesFolder()
 {
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
+    char folder[PATH_MAX];
+    if (!LGetInstalledApplicationResourcesFolder(folder, sizeof folder))
         return std::string();
-    std::string path(exe, size_t(n));
-    const size_t slash = path.rfind('/');
-    path.resize(slash == std::string::npos ? 0 : slash);
-    return path + "/../share/vorn";
+    return folder;
 }
 
 } // namespace
@@ -105,5 +102,6 @@ int32_t LImage::LoadResourceFromFolder(LImageBuffer& buffer, const char* resourc
 
 int32_t LImage::LoadResource(LImageBuffer& buffer, int32_t id, int32_t encoding)
 {
-    return LoadResourceFromFolder(buffer, ResourcesFolder().c_str(), id, encoding);
+    const std::string folder = ResourcesFolder();
+    return folder.empty() ? 0 : LoadResourceFromFolder(buffer, folder.c_str(), id, encoding);
 }

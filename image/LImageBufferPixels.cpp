@@ -7,6 +7,22 @@
 namespace {
 
 constexpr int kBytesPerPixel = 4;
+constexpr uint8_t kOpaque = 255;
+
+// Whether every pixel of the rows is fully opaque: such an image is handed
+// over without alpha, so encoders write no alpha channel for it.
+bool AllOpaque(const ImagePixels& pixels)
+{
+    for (int32_t y = 0; y < pixels.height; ++y) {
+        const uint8_t* row = pixels.Row(y);
+        uint8_t all = kOpaque;
+        for (int32_t x = 0; x < pixels.width; ++x)
+            all &= row[size_t(x) * kBytesPerPixel + 3];
+        if (all != kOpaque)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -24,6 +40,7 @@ bool LImageBufferPixels::Make(const LImageBuffer& buffer, bool skipAlpha)
     if (code == kPixelFormatB8G8R8A8 && !buffer.IsBottomUp()) {
         mPixels.rows = buffer.GetScreenRow(0);
         mPixels.stride = buffer.GetStride();
+        mPixels.alpha = mPixels.alpha && !AllOpaque(mPixels);
         return true;
     }
     const size_t stride = size_t(width) * kBytesPerPixel;
@@ -37,5 +54,6 @@ bool LImageBufferPixels::Make(const LImageBuffer& buffer, bool skipAlpha)
     }
     mPixels.rows = mBlock.get();
     mPixels.stride = stride;
+    mPixels.alpha = mPixels.alpha && !AllOpaque(mPixels);
     return true;
 }

@@ -6,6 +6,9 @@ namespace {
 
 constexpr size_t kStatusTextBytes = 260;
 
+// Codecs run start to end on one thread, each load or save job on its own.
+thread_local LImageRefusal tRefusal = LImageRefusal::kNone;
+
 void SetStatus(LProcessInterface& job, const char* format, const char* formatName)
 {
     char text[kStatusTextBytes];
@@ -40,7 +43,45 @@ bool LImageSizeWithinPixelCap(int32_t width, int32_t height)
 {
     if (width < 0 || height < 0)
         return false;
-    return uint64_t(width) * uint64_t(height) <= kImageMaxPixelCount;
+    if (uint64_t(width) * uint64_t(height) <= kImageMaxPixelCount)
+        return true;
+    LImageRefuse(LImageRefusal::kTooLarge);
+    return false;
+}
+
+LProcessResult LImageRefuse(LImageRefusal reason)
+{
+    if (tRefusal == LImageRefusal::kNone)
+        tRefusal = reason;
+    return kProcessFailed;
+}
+
+LImageRefusal LImageTakeRefusal()
+{
+    const LImageRefusal reason = tRefusal;
+    tRefusal = LImageRefusal::kNone;
+    return reason;
+}
+
+std::string LImageFailureText(const char* failure, LImageRefusal reason)
+{
+    std::string text = failure;
+    if (reason != LImageRefusal::kNone)
+        text.append(" ").append(LImageRefusalText(reason));
+    return text;
+}
+
+const char* LImageRefusalText(LImageRefusal reason)
+{
+    switch (reason) {
+    case LImageRefusal::kTooLarge: return "The image is larger than the size limit.";
+    case LImageRefusal::kTruncated: return "The file is truncated.";
+    case LImageRefusal::kUnsupported: return "The file uses a variant of its format that is not supported.";
+    case LImageRefusal::kDamaged: return "The file is damaged.";
+    case LImageRefusal::kPixelFormat: return "The image's pixel format cannot be written in this format.";
+    case LImageRefusal::kNone: break;
+    }
+    return "";
 }
 
 void LImageSetDecodingStatus(LProcessInterface& job, const char* formatName)

@@ -3,6 +3,7 @@
 #include "LImageJob.h"
 
 #include <cstdint>
+#include <string>
 
 // Helpers every image codec shares.
 
@@ -31,8 +32,30 @@ const char* LImageGetCodecName(int32_t codec);
 // anything is allocated, so a few bytes of a file never ask for gigabytes.
 constexpr uint64_t kImageMaxPixelCount = uint64_t(1) << 27;
 
-// Whether a loader may allocate an image of this size.
+// Whether a loader may allocate an image of this size. A size over the cap
+// is recorded as the refusal reason.
 bool LImageSizeWithinPixelCap(int32_t width, int32_t height);
+
+// Why the codec running on this thread refused its file or image. The codec
+// records it where it refuses; the load and save jobs take it and add its
+// text to their failure text. The first reason recorded stands.
+enum class LImageRefusal : int {
+    kNone = 0,
+    kTooLarge,      // the image is over the size limit
+    kTruncated,     // the data ends before the image does
+    kUnsupported,   // a variant of the format this codec does not read
+    kDamaged,       // data that breaks the format's rules
+    kPixelFormat,   // the writer cannot take the image's pixel format
+};
+
+// Records the reason and returns kProcessFailed.
+LProcessResult LImageRefuse(LImageRefusal reason);
+// The reason recorded since the last call, and clears it.
+LImageRefusal LImageTakeRefusal();
+// A sentence for the failure text ("" for kNone).
+const char* LImageRefusalText(LImageRefusal reason);
+// The job's failure text followed by the reason's sentence, if any.
+std::string LImageFailureText(const char* failure, LImageRefusal reason);
 
 // Status line 0 of a codec: "Decoding %s image" and "Encoding %s image".
 void LImageSetDecodingStatus(LProcessInterface& job, const char* formatName);

@@ -147,15 +147,20 @@ void LImageConstIterator::Init(const LImageBuffer& buffer, int32_t x, int32_t y,
     pBase = origin + start;
     iOffset = iIndex = iPositionInRun = 0;
 
-    switch (buffer.GetCode()) {
-    case kPixelFormatB8G8R8A8: fnRead = ReadB8G8R8A8; break;
-    case kPixelFormatB8G8R8: fnRead = ReadB8G8R8; break;
-    case kPixelFormatB5G6R5: fnRead = ReadB5G6R5; break;
-    case kPixelFormatB5G5R5A1: fnRead = ReadB5G5R5A1; break;
-    case kPixelFormatB5G5R5X1: fnRead = ReadB5G5R5X1; break;
-    case kPixelFormatR8G8B8A8: fnRead = ReadR8G8B8A8; break;
-    case kPixelFormatI8: fnRead = ReadI8; break;
-    default: fnRead = ReadInvalid; break;
+    fnRead = ReaderFor(buffer.GetCode());
+}
+
+LImageConstIterator::ReadFunction LImageConstIterator::ReaderFor(pixelformat_t code)
+{
+    switch (code) {
+    case kPixelFormatB8G8R8A8: return ReadB8G8R8A8;
+    case kPixelFormatB8G8R8: return ReadB8G8R8;
+    case kPixelFormatB5G6R5: return ReadB5G6R5;
+    case kPixelFormatB5G5R5A1: return ReadB5G5R5A1;
+    case kPixelFormatB5G5R5X1: return ReadB5G5R5X1;
+    case kPixelFormatR8G8B8A8: return ReadR8G8B8A8;
+    case kPixelFormatI8: return ReadI8;
+    default: return ReadInvalid;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LImageFormat.h"
 #include "LImageScanOrder.h"
 #include "LPixelColour.h"
 
@@ -34,6 +35,10 @@ public:
     using ReadFunction = LPixelColour (*)(const LImageConstIterator&);
 
     LImageConstIterator(const LImageBuffer& buffer, LImageScanOrder order);
+    // Whether pixels of this format read as themselves; formats without a
+    // reader (planar, YUV, fewer than 8 bits) read as opaque magenta.
+    static bool CanRead(pixelformat_t code) { return ReaderFor(code) != ReadInvalid; }
+    static ReadFunction ReaderFor(pixelformat_t code);
     // The rectangle whose top-left pixel on screen is (x, y).
     LImageConstIterator(const LImageBuffer& buffer, int32_t x, int32_t y, int32_t width, int32_t height, LImageScanOrder order);
 

@@ -19,6 +19,7 @@ public:
     uint64_t Read(void* destination, uint64_t n)
     {
         const uint64_t count = std::min(n, iRemaining);
+        bRanShort |= count < n;
         if (count)
             std::memcpy(destination, pCurrent, count);
         Advance(count);
@@ -26,8 +27,10 @@ public:
     }
     bool ReadByte(uint8_t& byte)
     {
-        if (iRemaining == 0)
+        if (iRemaining == 0) {
+            bRanShort = true;
             return false;
+        }
         byte = *pCurrent;
         Advance(1);
         return true;
@@ -42,7 +45,14 @@ public:
     }
     // The bytes from the position on, for readers that take a whole block.
     const uint8_t* Peek() const { return pCurrent; }
-    void Skip(uint64_t n) { Advance(std::min(n, iRemaining)); }
+    void Skip(uint64_t n)
+    {
+        bRanShort |= n > iRemaining;
+        Advance(std::min(n, iRemaining));
+    }
+    // Whether a read or skip asked for bytes past the end: a refusal after
+    // that is put down to a truncated file.
+    bool RanShort() const { return bRanShort; }
 
     uint64_t GetPosition() const { return uint64_t(pCurrent - pStart); }
     void SetPosition(uint64_t position)
@@ -65,4 +75,5 @@ private:
     uint64_t iSize;
     const uint8_t* pCurrent;
     uint64_t iRemaining;
+    bool bRanShort = false;
 };

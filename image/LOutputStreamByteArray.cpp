@@ -20,8 +20,9 @@ bool LOutputStreamByteArrayBase::Grow(uint64_t needed)
     grown = std::clamp(grown, 0.0, double(std::numeric_limits<uint32_t>::max()));
     const uint32_t capacity = std::max(uint32_t(needed), uint32_t(grown));
 
-    // Zeroed, so that a write after a seek past the end leaves no stale bytes.
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[capacity]());
+    // Not cleared: every byte up to the length is copied or written, and a
+    // write after a seek past the end zeroes the gap itself.
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[capacity]);
     if (!block)
         return false;
     const uint32_t length = pArray->GetLength();
@@ -39,6 +40,9 @@ bool LOutputStreamByteArrayBase::WriteBytes(const void* data, uint32_t n)
     const uint64_t end = uint64_t(iPosition) + n;
     if (end > iCapacity && !Grow(end))
         return false;
+    const uint32_t length = pArray->GetLength();
+    if (iPosition > length)
+        std::memset(pArray->GetData() + length, 0, iPosition - length);
     if (n > 0)
         std::memcpy(pArray->GetData() + iPosition, data, n);
     iPosition = uint32_t(end);

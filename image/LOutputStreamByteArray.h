@@ -24,6 +24,11 @@ public:
     // Writers only seek back into what they wrote.
     void SetPosition(uint32_t position) { iPosition = position; }
 
+    // Makes room for `bytes` in all, so a writer that knows its size fills
+    // one block instead of copying into ever larger ones. False when the
+    // block cannot be had (writing may still succeed in smaller steps).
+    bool Reserve(uint64_t bytes) { return pArray && (bytes <= iCapacity || Grow(bytes)); }
+
     bool HasArray() const { return pArray != nullptr; }
     uint32_t GetCapacity() const { return iCapacity; }
 

@@ -26,6 +26,25 @@ bool Convert(const LImageBuffer& source, pixelformat_t code, LPixelColour backgr
     copy.Create(code, source.GetWidth(), source.GetHeight());
     if (!copy.IsValid())
         return false;
+    if (source.GetCode() == kPixelFormatB8G8R8A8 && code == kPixelFormatB8G8R8) {
+        // The common case row by row, as the iterators below would do it.
+        const int32_t width = source.GetWidth();
+        for (int32_t y = 0; y < source.GetHeight(); ++y) {
+            const uint8_t* in = source.GetScreenRow(y);
+            uint8_t* out = copy.GetScreenRow(y);
+            for (int32_t x = 0; x < width; ++x, in += 4, out += 3) {
+                const uint8_t alpha = in[3];
+                if (alpha == 255) {
+                    out[0] = in[0], out[1] = in[1], out[2] = in[2];
+                } else {
+                    out[0] = Blend(in[0], background.blue, alpha);
+                    out[1] = Blend(in[1], background.green, alpha);
+                    out[2] = Blend(in[2], background.red, alpha);
+                }
+            }
+        }
+        return true;
+    }
     LImageConstIterator in(source, kScanRowsTopDown);
     for (LImageIterator out(copy, kScanRowsTopDown); out.IsOnPixel() && in.IsOnPixel(); ++out, ++in) {
         LPixelColour c = in.Read();

@@ -5,6 +5,7 @@
 #include "LImageRowProgress.h"
 #include "LInputStreamNumbers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -90,18 +91,23 @@ LProcessResult DecodeRunLength(Decoder& d)
     LImageRowProgress progress(d.job, d.height);
     int32_t row = 0;
     int32_t column = 0;
+    // Some writers encode each row's padding as pixels (a row of width 97 as
+    // 100 pixels): pixels up to the padded row width are dropped.
+    const int64_t paddedWidth =
+        int64_t(FileStride(d.header.bitsPerPixel, d.width) * 8 / std::max<uint32_t>(d.header.bitsPerPixel, 1));
 
     // Writes one palette entry at the cursor: a bad index, or a pixel past
-    // the row's end or the image's last row, refuses the file.
+    // the padded row's end or the image's last row, refuses the file.
     auto put = [&](uint32_t index) {
-        if (index >= colours || column >= d.width || row >= d.height)
+        if (index >= colours || column >= paddedWidth || row >= d.height)
             return false;
-        d.Put(d.Row(row) + size_t(column) * size_t(d.bytesPerPixel), d.palette[index]);
+        if (column < d.width)
+            d.Put(d.Row(row) + size_t(column) * size_t(d.bytesPerPixel), d.palette[index]);
         ++column;
         return true;
     };
 
-    while (row <= d.height && column <= d.width) {
+    while (row <= d.height && column <= paddedWidth) {
         uint8_t count = 0, value = 0;
         if (!d.stream.ReadByte(count) || !d.stream.ReadByte(value))
             return kProcessFailed;
@@ -112,15 +118,15 @@ LProcessResult DecodeRunLength(Decoder& d)
                     return kProcessFailed;
             }
         } else if (value == kEscapeEndOfLine) {
-            if (column != d.width)
+            if (column < d.width)
                 return kProcessFailed;
             ++row;
             column = 0;
         } else if (value == kEscapeEndOfBitmap) {
-            const bool complete = (row == d.height && column == 0) || (row == d.height - 1 && column == d.width);
+            const bool complete = (row == d.height && column == 0) || (row == d.height - 1 && column >= d.width);
             return complete ? kProcessDone : kProcessFailed;
         } else if (value == kEscapeDelta) {
-            return kProcessFailed;
+            return LImageRefuse(LImageRefusal::kUnsupported);
         } else {
             // An absolute run of `value` pixels, its data padded to even bytes.
             uint32_t dataBytes = 0;
@@ -308,8 +314,10 @@ LProcessResult Process(LProcessInterface& job, LProcessDIBLoad<LInputStreamBuffe
 
     const uint32_t bits = header.bitsPerPixel;
     const uint32_t compression = header.compression;
-    if (compression > kLargestCompression || header.coloursUsed > kLargestPaletteEntries)
-        return kProcessFailed;
+    if (compression > kLargestCompression)
+        return LImageRefuse(LImageRefusal::kUnsupported);
+    if (header.coloursUsed > kLargestPaletteEntries)
+        return LImageRefuse(LImageRefusal::kDamaged);
     if (compression == LCODEC_DIB_Header::kCompressionRLE8 && bits != 8)
         return kProcessFailed;
     if (compression == LCODEC_DIB_Header::kCompressionRLE4 && bits != 4)
@@ -317,7 +325,7 @@ LProcessResult Process(LProcessInterface& job, LProcessDIBLoad<LInputStreamBuffe
     if (compression == LCODEC_DIB_Header::kCompressionBitFields && bits != 16 && bits != 32)
         return kProcessFailed;
     if (!IsSupportedDepth(bits))
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
 
     LCODEC_DIB_MaskCode masks[4];
     if (compression == LCODEC_DIB_Header::kCompressionBitFields) {
@@ -363,15 +371,16 @@ LProcessResult Process(LProcessInterface& job, LProcessDIBLoad<LInputStreamBuffe
         return kProcessFailed;
 
     const int32_t width = header.width;
-    if (width <= 0 || height <= 0 || !LImageSizeWithinPixelCap(width, height) ||
-        !DataCanHoldPixels(header, width, height, record.stream.GetRemaining()))
+    if (width <= 0 || height <= 0 || !LImageSizeWithinPixelCap(width, height))
         return kProcessFailed;
+    if (!DataCanHoldPixels(header, width, height, record.stream.GetRemaining()))
+        return LImageRefuse(LImageRefusal::kTruncated);
 
     LImageBuffer& buffer = record.buffer;
     const pixelformat_t code = bits == 32 ? kPixelFormatB8G8R8A8 : kPixelFormatB8G8R8;
     buffer.Create(code, width, height);
     if (!buffer.IsValid())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
 
     Decoder decoder{job, record.stream, buffer, header, record.mPalette, width, height, topDown, bits == 32 ? 4 : 3};
     if (!LImageRowProgress(job, height).Start())

@@ -62,12 +62,27 @@ LProcessResult Process(LProcessInterface& job, LProcessDIBSave<LOutputStreamByte
     if (record.HeaderSave(header) != kProcessDone)
         return kProcessFailed;
     const uint32_t dataPosition = stream.GetPosition();
+    stream.Reserve(uint64_t(dataPosition) + stride64 * uint64_t(height));
 
     std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[stride]());
     if (!row)
         return kProcessFailed;
+    // Rows already in the file's pixel layout are written as they are.
+    const bool sameLayout = source.GetCode() == record.code;
+    const uint32_t pixelBytes = uint32_t(width) * bytesPerPixel;
     LImageConstIterator it(source, kScanRowsBottomUp);
     for (int32_t rowsWritten = 0; rowsWritten < height;) {
+        if (sameLayout) {
+            // row holds zeros for the padding.
+            if (!stream.WriteBytes(source.GetScreenRow(height - 1 - rowsWritten), pixelBytes) ||
+                !stream.WriteBytes(row.get(), stride - pixelBytes))
+                return kProcessFailed;
+            ++rowsWritten;
+            job.SetProgress(kRowsProgressStart + kRowsProgressSpan * double(rowsWritten) / double(height));
+            if (job.IsToStop())
+                return kProcessStopped;
+            continue;
+        }
         uint8_t* out = row.get();
         for (int32_t x = 0; x < width; ++x, ++it) {
             const LPixelColour c = it.Read();

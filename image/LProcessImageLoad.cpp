@@ -23,6 +23,12 @@ LProcessResult RunCodec(LProcessInterface& job, LProcessImageLoad<LInputStreamBu
     Load<LInputStreamBuffer> load(record.stream, record.buffer);
     const LProcessResult result = Process(job, load);
     record.depth = load.*depth;
+    // The codec reads its own copy of the stream: a refusal after reading
+    // past the end is a truncated file, unless the codec said otherwise.
+    if constexpr (requires { load.stream.RanShort(); }) {
+        if (result == kProcessFailed && load.stream.RanShort())
+            LImageRefuse(LImageRefusal::kTruncated);
+    }
     return result;
 }
 
@@ -86,11 +92,13 @@ LProcessResult Process(LProcessInterface& job, LProcessImageLoad<LInputStreamBuf
     if (!HasLoadJob(record.codec))
         return kProcessFailed;
 
+    LImageTakeRefusal(); // nothing left over from an earlier job on this thread
     const LProcessResult result = RunLoadJob(job, record);
+    const LImageRefusal reason = LImageTakeRefusal();
     if (result == kProcessDone && record.buffer.IsValid())
         return kProcessDone;
     if (result == kProcessStopped)
         return kProcessStopped;
-    job.SetError(kLoadFailedText);
+    job.SetError(LImageFailureText(kLoadFailedText, reason).c_str());
     return kProcessFailed;
 }

@@ -83,8 +83,14 @@ LProcessResult Process(LProcessInterface& job, LProcessImageSave<LOutputStreamBy
     if (!HasSaveJob(record.codec))
         return kProcessFailed;
 
+    LImageTakeRefusal(); // nothing left over from an earlier job on this thread
     const LProcessResult result = RunSaveJob(job, record);
-    if (result == kProcessFailed)
-        job.SetError(kSaveFailedText);
+    const LImageRefusal reason = LImageTakeRefusal();
+    if (result == kProcessFailed) {
+        if (reason == LImageRefusal::kNone)
+            job.SetError(kSaveFailedText);
+        else
+            job.SetError(LImageFailureText((std::string(kSaveFailedText) + ".").c_str(), reason).c_str());
+    }
     return result;
 }

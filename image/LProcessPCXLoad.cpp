@@ -140,13 +140,13 @@ LProcessResult Process(LProcessInterface& job, LProcessPCXLoad<LInputStreamBuffe
         return kProcessFailed;
 
     if (header.version == kRefusedVersion || header.version >= kFirstRefusedVersion)
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
     if (header.bitsPerPixel != 1 && header.bitsPerPixel != 8)
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
     if (header.planes != 1 && header.planes != 3)
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
     if (header.bitsPerPixel == 1 && header.planes != 1)
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
     if (header.xMax < header.xMin || header.yMax < header.yMin)
         return kProcessFailed;
     const int32_t width = int32_t(header.xMax) - header.xMin + 1;
@@ -159,14 +159,15 @@ LProcessResult Process(LProcessInterface& job, LProcessPCXLoad<LInputStreamBuffe
     const uint64_t decodedBytes = uint64_t(height) * header.planes * header.bytesPerLine;
     const uint64_t remaining = record.stream.GetRemaining();
     const bool encoded = header.encoding != 0;
-    if (!LImageSizeWithinPixelCap(width, height) ||
-        decodedBytes > (encoded ? remaining * kLongestRepeatPerByte : remaining))
+    if (!LImageSizeWithinPixelCap(width, height))
         return kProcessFailed;
+    if (decodedBytes > (encoded ? remaining * kLongestRepeatPerByte : remaining))
+        return LImageRefuse(LImageRefusal::kTruncated);
 
     LImageBuffer& buffer = record.buffer;
     buffer.Create(kPixelFormatB8G8R8, width, height);
     if (!buffer.IsValid())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
     buffer.SetResolution(PixelsPerMetre(header.resolutionX), PixelsPerMetre(header.resolutionY));
 
     LImageRowProgress progress(job, height);

@@ -362,8 +362,10 @@ LProcessResult Process(LProcessInterface& job, LProcessPNMLoad<LInputStreamBuffe
 
     // Refused before anything is allocated: an absurd size, or pixels that
     // the rest of the file cannot hold.
-    if (!LImageSizeWithinPixelCap(header.width, header.height) || !record.DataCanHoldPixels(header))
+    if (!LImageSizeWithinPixelCap(header.width, header.height))
         return kProcessFailed;
+    if (!record.DataCanHoldPixels(header))
+        return LImageRefuse(LImageRefusal::kTruncated);
 
     LImageBuffer& buffer = record.buffer;
     buffer.Create(kPixelFormatB8G8R8, header.width, header.height);

@@ -184,13 +184,13 @@ LProcessResult Process(LProcessInterface& job, LProcessPSDLoad<LInputStreamBuffe
         stream.Skip(uint64_t(h.channels) * h.rows * kRowCountBytes);
         // Refused before allocating: more samples than the data could hold.
         if (dataBytes > stream.GetRemaining() * kMostSamplesPerPackedByte)
-            return kProcessFailed;
+            return LImageRefuse(LImageRefusal::kTruncated);
     } else if (compression == Header::kCompressionRaw) {
         if (dataBytes > stream.GetRemaining())
-            return kProcessFailed;
+            return LImageRefuse(LImageRefusal::kTruncated);
         decoder.StartLiteralRun(dataBytes);
     } else {
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
     }
 
     const int32_t width = int32_t(h.columns);
@@ -200,7 +200,7 @@ LProcessResult Process(LProcessInterface& job, LProcessPSDLoad<LInputStreamBuffe
     LImageBuffer& buffer = record.buffer;
     buffer.Create(layout.code, width, height);
     if (!buffer.IsValid())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
 
     LImageRowProgress progress(job, layout.channels * height);
     if (!progress.Start())
@@ -213,7 +213,7 @@ LProcessResult Process(LProcessInterface& job, LProcessPSDLoad<LInputStreamBuffe
                 uint8_t low = 0;
                 // Image data that ends early is a damaged file, not a picture.
                 if (!decoder.Next(v) || (sampleBytes == 2 && !decoder.Next(low)))
-                    return kProcessFailed;
+                    return LImageRefuse(LImageRefusal::kDamaged);
                 StoreSample(h.colourMode, channel, pixel, v, *palette);
             }
             if (!progress.Row())

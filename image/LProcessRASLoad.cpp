@@ -162,8 +162,10 @@ LProcessResult Process(LProcessInterface& job, LProcessRASLoad<LInputStreamBuffe
     record.runRemaining = 0;
     record.runValue = 0;
 
-    if (h.magic != LCODEC_RAS_Header::kMagic || h.type > kLargestType || !IsSupportedDepth(h.depth))
+    if (h.magic != LCODEC_RAS_Header::kMagic)
         return kProcessFailed;
+    if (h.type > kLargestType || !IsSupportedDepth(h.depth))
+        return LImageRefuse(LImageRefusal::kUnsupported);
     const bool mapped = h.mapType == LCODEC_RAS_Header::kMapEqualRGB;
     if ((h.depth == 1 || h.depth == 8) && h.mapType != LCODEC_RAS_Header::kMapNone && !mapped)
         return kProcessFailed;
@@ -175,7 +177,7 @@ LProcessResult Process(LProcessInterface& job, LProcessRASLoad<LInputStreamBuffe
 
     LInputStreamBuffer& stream = record.stream;
     if (h.mapLength > stream.GetRemaining())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTruncated);
     std::unique_ptr<uint8_t[]> mapBytes(new (std::nothrow) uint8_t[h.mapLength]);
     if (!mapBytes || stream.Read(mapBytes.get(), h.mapLength) != h.mapLength)
         return kProcessFailed;
@@ -193,16 +195,17 @@ LProcessResult Process(LProcessInterface& job, LProcessRASLoad<LInputStreamBuffe
     const uint64_t dataBytes = rowBytes64 * h.height;
     const bool encoded = h.type == LCODEC_RAS_Header::kTypeByteEncoded;
     if (h.width > uint32_t(std::numeric_limits<int32_t>::max()) || h.height > uint32_t(std::numeric_limits<int32_t>::max()) ||
-        !LImageSizeWithinPixelCap(int32_t(h.width), int32_t(h.height)) ||
-        dataBytes > (encoded ? stream.GetRemaining() * kLongestRunPerByte : stream.GetRemaining()))
-        return kProcessFailed;
+        !LImageSizeWithinPixelCap(int32_t(h.width), int32_t(h.height)))
+        return LImageRefuse(LImageRefusal::kTooLarge);
+    if (dataBytes > (encoded ? stream.GetRemaining() * kLongestRunPerByte : stream.GetRemaining()))
+        return LImageRefuse(LImageRefusal::kTruncated);
 
     const int32_t width = int32_t(h.width);
     const int32_t height = int32_t(h.height);
     LImageBuffer& buffer = record.buffer;
     buffer.Create(h.depth == 32 ? kPixelFormatB8G8R8A8 : kPixelFormatB8G8R8, width, height);
     if (!buffer.IsValid())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
 
     LImageRowProgress progress(job, height);
     if (!progress.Start())

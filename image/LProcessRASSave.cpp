@@ -31,6 +31,10 @@ LProcessResult Process(LProcessInterface& job, LProcessRASSave<LOutputStreamByte
     const uint64_t dataBytes = rowBytes64 * uint64_t(height > 0 ? height : 0);
     if (width <= 0 || height <= 0 || dataBytes > std::numeric_limits<uint32_t>::max())
         return kProcessFailed;
+    // Rows go through the pixel iterator, which reads planar, YUV and
+    // sub-byte formats as magenta: refuse those rather than write that.
+    if (!LImageConstIterator::CanRead(source.GetCode()))
+        return LImageRefuse(LImageRefusal::kPixelFormat);
 
     LCODEC_RAS_Header h;
     h.magic = LCODEC_RAS_Header::kMagic;

@@ -154,8 +154,10 @@ LProcessResult Process(LProcessInterface& job, LProcessTGALoad<LInputStreamBuffe
     if (record.HeaderLoad(h) != kProcessDone)
         return kProcessFailed;
     Variant variant;
-    if (h.colourMapType > 1 || (h.colourMapType == 0 && h.colourMapLength != 0) || !PickVariant(h, variant))
+    if (h.colourMapType > 1 || (h.colourMapType == 0 && h.colourMapLength != 0))
         return kProcessFailed;
+    if (!PickVariant(h, variant))
+        return LImageRefuse(LImageRefusal::kUnsupported);
 
     LInputStreamBuffer& stream = record.stream;
     stream.Skip(h.idLength);
@@ -196,12 +198,12 @@ LProcessResult Process(LProcessInterface& job, LProcessTGALoad<LInputStreamBuffe
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
     const uint64_t remaining = stream.GetRemaining();
     if (runLength ? pixels > remaining * kLongestPacket : pixels * valueBytes > remaining)
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTruncated);
 
     LImageBuffer& buffer = record.buffer;
     buffer.Create(variant.code, width, height);
     if (!buffer.IsValid())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
 
     const bool topToBottom = h.imageDescriptor & LCODEC_TGA_Header::kTopToBottom;
     const bool rightToLeft = h.imageDescriptor & LCODEC_TGA_Header::kRightToLeft;

@@ -36,7 +36,7 @@ LProcessResult Process(LProcessInterface& job, LProcessWBMPLoad<LInputStreamBuff
     if (typeResult != kProcessDone)
         return typeResult;
     if (type != kType0)
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kUnsupported);
     uint8_t fixed = 0;
     if (!record.stream.ReadByte(fixed) || fixed != kFixedHeader)
         return kProcessFailed;
@@ -56,13 +56,14 @@ LProcessResult Process(LProcessInterface& job, LProcessWBMPLoad<LInputStreamBuff
     // data cannot hold.
     const uint64_t rowBytes = (uint64_t(width) + 7) / 8;
     if (width > uint32_t(std::numeric_limits<int32_t>::max()) || height > uint32_t(std::numeric_limits<int32_t>::max()) ||
-        !LImageSizeWithinPixelCap(int32_t(width), int32_t(height)) ||
-        rowBytes * height > record.stream.GetRemaining())
-        return kProcessFailed;
+        !LImageSizeWithinPixelCap(int32_t(width), int32_t(height)))
+        return LImageRefuse(LImageRefusal::kTooLarge);
+    if (rowBytes * height > record.stream.GetRemaining())
+        return LImageRefuse(LImageRefusal::kTruncated);
     LImageBuffer& buffer = record.buffer;
     buffer.Create(kPixelFormatB8G8R8, int32_t(width), int32_t(height));
     if (!buffer.IsValid())
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
 
     uint8_t line[4096];
     for (int32_t y = 0; y < int32_t(height); ++y) {

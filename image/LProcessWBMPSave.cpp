@@ -84,7 +84,11 @@ LProcessResult Process(LProcessInterface& job, LProcessWBMPSave<LOutputStreamByt
     const int32_t height = source.GetHeight();
     // Larger sizes would lose their high bits in the header.
     if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide)
-        return kProcessFailed;
+        return LImageRefuse(LImageRefusal::kTooLarge);
+    // Rows go through the pixel iterator, which reads planar, YUV and
+    // sub-byte formats as magenta: refuse those rather than write that.
+    if (!LImageConstIterator::CanRead(source.GetCode()))
+        return LImageRefuse(LImageRefusal::kPixelFormat);
 
     if (record.WriteMultiByteInteger(0) != kProcessDone || !record.stream.WriteUInt8(0) ||
         record.WriteMultiByteInteger(uint32_t(width)) != kProcessDone ||

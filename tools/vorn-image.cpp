@@ -76,21 +76,35 @@ std::string SystemError(const char* what, const std::string& path)
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents, std::string& error)
+// The whole file in one block of its size, read straight into it (no
+// clearing, no copies through a growing string).
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& contents, size_t& size, std::string& error)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = SystemError("Could not open", path);
         return false;
     }
-    char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        contents.append(chunk, n);
-    const bool ok = !std::ferror(file);
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok) {
+        size = size_t(info.st_size);
+        contents.reset(new (std::nothrow) char[size ? size : 1]);
+        ok = contents != nullptr;
+    }
+    for (size_t done = 0; ok && done < size;) {
+        const ssize_t n = ::read(fd, contents.get() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            size = done; // the file shrank while being read
+        ok = n >= 0;
+        if (n > 0)
+            done += size_t(n);
+    }
     if (!ok)
         error = SystemError("Could not read", path);
-    std::fclose(file);
+    ::close(fd);
     return ok;
 }
 
@@ -144,19 +158,21 @@ int main(int argc, char** argv)
     if (!outType)
         return Fail("Unknown image file type: " + outPath);
 
-    std::string contents;
+    std::unique_ptr<char[]> contents;
+    size_t contentsSize = 0;
     std::string error;
-    if (!ReadWholeFile(inPath, contents, error))
+    if (!ReadWholeFile(inPath, contents, contentsSize, error))
         return Fail(error);
 
     LImageBuffer image;
     {
         ToolJob job;
-        LProcessImageLoad<LInputStreamBuffer> load{LInputStreamBuffer(contents.data(), contents.size()),
+        LProcessImageLoad<LInputStreamBuffer> load{LInputStreamBuffer(contents.get(), contentsSize),
                                                    inType->codec, image};
         if (Process(job, load) != kProcessDone)
             return Fail(job.sError.empty() ? "The image could not be loaded." : job.sError);
     }
+    contents.reset();
 
     LSizedArray<unsigned char> file;
     file.Empty();

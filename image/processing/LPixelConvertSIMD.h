@@ -6,6 +6,8 @@
 enum class LPixelConvertLevel : int {
     Scalar = 0,
     SSE2 = 1,
+    SSSE3 = 2, // byte shuffles; found at run time
+    AVX2 = 3,  // 256-bit integer lanes; found at run time
 };
 
 class LPixelConvertSIMD {
@@ -19,4 +21,6 @@ public:
     static LPixelConvertLevel Set(LPixelConvertLevel level);
 
     static bool UseSSE2() { return Current() >= LPixelConvertLevel::SSE2; }
+    static bool UseSSSE3() { return Current() >= LPixelConvertLevel::SSSE3; }
+    static bool UseAVX2() { return Current() >= LPixelConvertLevel::AVX2; }
 };

@@ -5,7 +5,7 @@
 #include <array>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -45,9 +45,42 @@ void LScaleBiBlendBytesScalar(uint8_t* out, const uint8_t* a, const uint8_t* b, 
         out[i] = uint8_t((a[i] * keep + b[i] * w) >> 8);
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+namespace {
+
+// 32 bytes a step; the same sums as the SSE2 and scalar paths.
+__attribute__((target("avx2"))) size_t BlendBytesAVX2(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w,
+                                                      size_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i vw = _mm256_set1_epi16(int16_t(w));
+    const __m256i vkeep = _mm256_set1_epi16(int16_t(256 - w));
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), vkeep),
+                                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), vw)),
+                                             8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), vkeep),
+                                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), vw)),
+                                             8);
+        // Unpacking and packing both work per 128-bit half, so the order holds.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+} // namespace
+#endif
+
 void LScaleBiBlendBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, uint32_t w, size_t count)
 {
     size_t i = 0;
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (LPixelConvertSIMD::UseAVX2())
+        i = BlendBytesAVX2(out, a, b, w, count);
+#endif
 #if defined(__SSE2__)
     if (LPixelConvertSIMD::UseSSE2()) {
         // The sum stays below 65536, so unsigned 16-bit lanes hold it.

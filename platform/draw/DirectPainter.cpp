@@ -4,6 +4,9 @@
 
 #include <cairo.h>
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 constexpr double kPixelCentre = 0.5;
@@ -16,8 +19,14 @@ DirectPainter::DirectPainter(uint8_t* top, int32_t width, int32_t height, size_t
 {
     if (!top || width < 1 || height < 1 || stride % kCairoStrideAlignment != 0 || stride < size_t(width) * 4)
         return;
-    for (int32_t y = 0; y < height; ++y)
-        PremultipliedAlpha::PremultiplyRow(top + size_t(y) * stride, size_t(width));
+    const size_t rowBytes = size_t(width) * 4;
+    pOriginal.reset(new (std::nothrow) uint8_t[rowBytes * size_t(height)]);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = top + size_t(y) * stride;
+        if (pOriginal)
+            std::memcpy(pOriginal.get() + rowBytes * size_t(y), row, rowBytes);
+        PremultipliedAlpha::PremultiplyRow(row, size_t(width));
+    }
     pSurface = cairo_image_surface_create_for_data(top, CAIRO_FORMAT_ARGB32, width, height, int(stride));
     pContext = cairo_create(pSurface);
     if (cairo_status(pContext) != CAIRO_STATUS_SUCCESS) {
@@ -37,8 +46,14 @@ DirectPainter::~DirectPainter()
         return;
     cairo_surface_flush(pSurface);
     cairo_surface_destroy(pSurface);
-    for (int32_t y = 0; y < iHeight; ++y)
-        PremultipliedAlpha::UnpremultiplyRow(pTop + size_t(y) * iStride, size_t(iWidth));
+    const size_t rowBytes = size_t(iWidth) * 4;
+    for (int32_t y = 0; y < iHeight; ++y) {
+        uint8_t* row = pTop + size_t(y) * iStride;
+        if (pOriginal)
+            PremultipliedAlpha::RestoreRow(row, pOriginal.get() + rowBytes * size_t(y), size_t(iWidth));
+        else
+            PremultipliedAlpha::UnpremultiplyRow(row, size_t(iWidth));
+    }
 }
 
 void DirectPainter::DrawImage(cairo_surface_t* image, int32_t x, int32_t y, int32_t width, int32_t height)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -9,7 +10,8 @@ typedef struct _cairo_surface cairo_surface_t;
 // Draws with Cairo straight into rows of blue, green, red, alpha bytes with
 // straight alpha: the rows are premultiplied in place while the painter
 // exists and turned back to straight alpha when it goes, so nobody else may
-// read them meanwhile. y grows from the first row in memory, integer
+// read them meanwhile. Pixels nothing was drawn on get their exact bytes
+// back (premultiplying loses the colour of faint pixels). y grows from the first row in memory, integer
 // coordinates hit pixel centres and antialiasing is off.
 class DirectPainter {
 public:
@@ -32,4 +34,7 @@ private:
     size_t iStride;
     cairo_surface_t* pSurface = nullptr;
     cairo_t* pContext = nullptr;
+    // The straight rows as they were, packed; null when there was no memory
+    // for them (untouched faint pixels then come back rounded).
+    std::unique_ptr<uint8_t[]> pOriginal;
 };

@@ -166,6 +166,10 @@ struct PeerFile {
     int32_t encoding;
     bool sameAsSource;              // the writer keeps every pixel of its input
     const char* imageMagickFormat;  // the format ImageMagick must be allowed to write, or null
+    // Header bytes that show the writer made the variant named (empty: none).
+    size_t headerOffset = 0;
+    std::vector<uint8_t> header = {};
+    bool netpbmReads = true; // false: netpbm refuses the file, the source is the arbiter
 };
 
 // The netpbm reader of each encoding, the arbiter for files either peer wrote.
@@ -190,8 +194,10 @@ std::vector<PeerFile> PeerFiles()
     // the top row first; an explicit top-left orientation makes them sound.
     const std::vector<PeerFile> files = {
         {"ImageMagick BMP3 24-bit", &F::sColour, {"convert", "ppm:-", "BMP3:-"}, BMP, true, "BMP3"},
-        {"ImageMagick BMP3 RLE8", &F::sPalette, {"convert", "ppm:-", "-compress", "RLE", "BMP3:-"}, BMP, true, "BMP3"},
-        {"ImageMagick TGA RLE", &F::sColour, {"convert", "ppm:-", "-orient", "TopLeft", "TGA:-"}, TGA, true, "TGA"},
+        // 8 bits per pixel, compression 1; rows of 37 are encoded as 40
+        // pixels, which bmptopnm refuses.
+        {"ImageMagick BMP3 RLE8", &F::sPalette, {"convert", "ppm:-", "+dither", "-type", "Palette", "-compress", "RLE", "BMP3:-"}, BMP, true, "BMP3", 28, {8, 0, 1, 0, 0, 0}, false},
+        {"ImageMagick TGA RLE", &F::sColour, {"convert", "ppm:-", "-orient", "TopLeft", "-compress", "RLE", "TGA:-"}, TGA, true, "TGA", 2, {10}},
         {"ImageMagick TGA plain", &F::sColour, {"convert", "ppm:-", "-orient", "TopLeft", "-compress", "None", "TGA:-"}, TGA, true, "TGA"},
         {"ImageMagick TGA colour map", &F::sPalette, {"convert", "ppm:-", "-orient", "TopLeft", "-type", "Palette", "TGA:-"}, TGA, false, "TGA"},
         {"ImageMagick TGA grey", &F::sGrey, {"convert", "pgm:-", "-orient", "TopLeft", "-type", "Grayscale", "TGA:-"}, TGA, false, "TGA"},
@@ -210,17 +216,18 @@ std::vector<PeerFile> PeerFiles()
         {"ppmtopcx 24-bit", &F::sColour, {"ppmtopcx", "-24bit"}, PCX, true, nullptr},
         {"ppmtopcx 8-bit", &F::sPalette, {"ppmtopcx", "-8bit"}, PCX, true, nullptr},
         {"ppmtopcx monochrome", &F::sMono, {"ppmtopcx"}, PCX, true, nullptr},
-        {"pamtotga RLE", &F::sColour, {"pamtotga"}, TGA, true, nullptr},
+        {"pamtotga RLE", &F::sColour, {"pamtotga"}, TGA, true, nullptr, 2, {10}},
         {"pamtotga plain", &F::sColour, {"pamtotga", "-norle"}, TGA, true, nullptr},
         {"pamtotga colour map", &F::sPalette, {"pamtotga", "-cmap"}, TGA, true, nullptr},
         {"pamtotga grey", &F::sGrey, {"pamtotga", "-mono"}, TGA, true, nullptr},
         {"pbmtowbmp", &F::sMono, {"pbmtowbmp"}, WBMP, true, nullptr},
-        {"pnmtorast 24-bit", &F::sColour, {"pnmtorast", "-standard"}, RAS, true, nullptr},
-        {"pnmtorast byte-encoded", &F::sColour, {"pnmtorast", "-rle"}, RAS, true, nullptr},
-        {"pnmtorast colour map", &F::sPalette, {"pnmtorast"}, RAS, true, nullptr},
+        // Sun raster type (offset 20): 1 standard, 2 byte-encoded; map type (24): 1 RGB map.
+        {"pnmtorast 24-bit", &F::sColour, {"pnmtorast", "-standard"}, RAS, true, nullptr, 20, {0, 0, 0, 1, 0, 0, 0, 0}},
+        {"pnmtorast byte-encoded", &F::sPalette, {"pnmtorast", "-rle"}, RAS, true, nullptr, 20, {0, 0, 0, 2, 0, 0, 0, 1}},
+        {"pnmtorast colour map", &F::sPalette, {"pnmtorast", "-standard"}, RAS, true, nullptr, 20, {0, 0, 0, 1, 0, 0, 0, 1}},
         // pnmtorast's byte-encoded 1-bit rows differ from its input in a few
         // pixels; every reader agrees on what the file holds.
-        {"pnmtorast 1-bit", &F::sMono, {"pnmtorast"}, RAS, false, nullptr},
+        {"pnmtorast 1-bit", &F::sMono, {"pnmtorast"}, RAS, false, nullptr, 20, {0, 0, 0, 2, 0, 0, 0, 0}},
     };
     return files;
 }
@@ -237,8 +244,17 @@ void ImageFilePeers::ExpectPeerFilesDecodePixelExact(int32_t encoding)
         else if (!RunImageMagick(f.writer, source, file))
             continue;
         ASSERT_FALSE(file.empty()) << f.what;
+        if (!f.header.empty()) {
+            ASSERT_GE(file.size(), f.headerOffset + f.header.size()) << f.what;
+            EXPECT_EQ(std::vector<uint8_t>(file.begin() + std::ptrdiff_t(f.headerOffset),
+                                           file.begin() + std::ptrdiff_t(f.headerOffset + f.header.size())),
+                      f.header)
+                << f.what << ": the writer did not make the variant named";
+        }
         const ARGBPixels ours = Decode(file, f.encoding);
-        EXPECT_EQ(ours, PNMPixels(Run(NetpbmReader(f.encoding), file))) << f.what;
+        ASSERT_FALSE(ours.empty()) << f.what << " was refused";
+        if (f.netpbmReads)
+            EXPECT_EQ(ours, PNMPixels(Run(NetpbmReader(f.encoding), file))) << f.what;
         if (f.sameAsSource)
             EXPECT_EQ(ours, PNMPixels(source)) << f.what;
     }

@@ -149,19 +149,28 @@ TEST(ImageBufferPainter, LeavesOtherFormatsAndUntouchedPixelsAlone)
     }
     EXPECT_EQ(PixelsOf(rgb), before);
 
-    // A painter that draws nothing gives back the same straight pixels.
+    // A painter that draws nothing gives back the same straight pixels,
+    // faint ones included, whose colour premultiplying would lose.
     LImageBuffer image;
     FillBuffer(image, kPixelFormatB8G8R8A8, 8, 8, PatternPixels(8, 8, true));
     const ARGBPixels original = PixelsOf(image);
     { LImageBufferPainterDirect painter(image); }
-    const ARGBPixels after = PixelsOf(image);
-    for (size_t i = 0; i < original.size(); ++i) {
-        for (int shift : {0, 8, 16})
-            ASSERT_LE(std::abs(int((after[i] >> shift) & 0xFF) - int((original[i] >> shift) & 0xFF)),
-                      int(255 / std::max<uint32_t>(1, original[i] >> 24)) + 1)
-                << i;
-        ASSERT_EQ(after[i] >> 24, original[i] >> 24);
+    EXPECT_EQ(PixelsOf(image), original);
+
+    // Drawing on one pixel leaves a faint neighbour exact (alpha 3, red 50,
+    // green 100, blue 200 came back as 85, 85, 170 when the whole buffer was
+    // premultiplied and divided again).
+    LImageBuffer faint;
+    FillBuffer(faint, kPixelFormatB8G8R8A8, 3, 1, ARGBPixels(3, 0x033264C8u));
+    {
+        LImageBufferPainterDirect painter(faint);
+        cairo_t* context = painter.GetContext();
+        ASSERT_NE(context, nullptr);
+        cairo_set_source_rgba(context, 0.0, 1.0, 0.0, 1.0);
+        cairo_rectangle(context, 1.5, -0.5, 1, 1); // pixel (2, 0)
+        cairo_fill(context);
     }
+    EXPECT_EQ(PixelsOf(faint), (ARGBPixels{0x033264C8u, 0x033264C8u, 0xFF00FF00u}));
 }
 
 TEST(ImageBufferPainter, PaintsAnImageIntoABuffer)

@@ -91,6 +91,28 @@ TEST(OutputStreamByteArray, SeekingBackOverwritesWithoutShortening)
     EXPECT_EQ(Contents(array), "aXYdef");
 }
 
+// New blocks are not cleared, so the gap a seek past the end leaves must be
+// zeroed by the write; bytes left in the heap by earlier blocks never show.
+TEST(OutputStreamByteArray, AWriteAfterASeekPastTheEndLeavesZerosInTheGap)
+{
+    for (uint32_t gapAt : {3u, 40u, 5000u}) {
+        LSizedArray<unsigned char> array;
+        LOutputStreamByteArray s(&array);
+        const std::string filler(gapAt, 'x');
+        ASSERT_TRUE(s.WriteBytes(filler.data(), gapAt));
+        ASSERT_TRUE(s.WriteBytes("\xFF\xFF\xFF\xFF", 4)); // grows, then is passed over below
+        s.SetPosition(gapAt);
+        ASSERT_TRUE(s.WriteBytes("ab", 2));
+        s.SetPosition(gapAt + 4000);
+        ASSERT_TRUE(s.WriteBytes("end", 3));
+        const std::string contents = Contents(array);
+        ASSERT_EQ(contents.size(), gapAt + 4003u);
+        EXPECT_EQ(contents.substr(gapAt, 4), "ab\xFF\xFF");
+        EXPECT_EQ(contents.substr(gapAt + 4, 3996), std::string(3996, '\0')) << gapAt;
+        EXPECT_EQ(contents.substr(gapAt + 4000), "end");
+    }
+}
+
 TEST(OutputStreamByteArray, AWriteThatWouldPassFourGibibytesFailsAndKeepsTheArray)
 {
     LSizedArray<unsigned char> array;

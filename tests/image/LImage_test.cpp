@@ -107,7 +107,7 @@ TEST(ImageLoadDispatch, AFailingCodecGetsExactlyOneErrorText)
     RecordingJob job;
     EXPECT_EQ(Process(job, d.record), kProcessFailed);
     ASSERT_EQ(job.lErrors.size(), 1u);
-    EXPECT_EQ(job.lErrors[0], "The image could not be loaded.");
+    EXPECT_EQ(job.lErrors[0], "The image could not be loaded. The file is truncated.");
     EXPECT_EQ(d.record.depth, 24); // as far as the codec got
 }
 
@@ -156,6 +156,87 @@ void Fill(LSizedArray<unsigned char>& array, const std::string& text)
     auto block = std::make_unique<unsigned char[]>(text.size());
     std::memcpy(block.get(), text.data(), text.size());
     array.Adopt(std::move(block), uint32_t(text.size()));
+}
+
+std::string Saved(const LImageBuffer& image, int32_t encoding)
+{
+    LSizedArray<unsigned char> array;
+    LImage::Save(image, array, encoding);
+    return std::string(reinterpret_cast<const char*>(array.GetData()), array.GetLength());
+}
+
+void PutUInt32LE(std::string& file, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        file[at + size_t(i)] = char(value >> (8 * i));
+}
+
+// Each refusal names its reason after the failure text; the buffer the
+// caller passed keeps no half-decoded image.
+TEST(ImageLoadDispatch, RefusalsSayWhy)
+{
+    const std::string bmp = Saved(SmallImage(), LImage::kEncodingBMP);
+    const std::string ras = Saved(SmallImage(), LImage::kEncodingRAS);
+    ASSERT_GT(bmp.size(), 54u);
+    ASSERT_GT(ras.size(), 32u);
+    std::string huge = bmp; // 40000 x 40000 pixels
+    PutUInt32LE(huge, 18, 40000);
+    PutUInt32LE(huge, 22, 40000);
+    const std::string tga = Saved(SmallImage(), LImage::kEncodingTGA);
+    std::string pcxVersion9 = Saved(SmallImage(), LImage::kEncodingPCX);
+    ASSERT_GT(pcxVersion9.size(), 128u);
+    pcxVersion9[1] = 9;
+    std::string compression = bmp; // compression 7: none that exists
+    PutUInt32LE(compression, 30, 7);
+    struct Case {
+        const char* what;
+        std::string file;
+        int32_t codec;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"BMP cut inside its pixels", bmp.substr(0, bmp.size() - 4), kImageCodecBMP, "The file is truncated."},
+        {"BMP over the size limit", huge, kImageCodecBMP, "The image is larger than the size limit."},
+        {"BMP of an unknown compression", compression, kImageCodecBMP,
+         "The file uses a variant of its format that is not supported."},
+        {"Sun raster cut inside its pixels", ras.substr(0, ras.size() - 3), kImageCodecRAS, "The file is truncated."},
+        {"TGA cut inside its pixels", tga.substr(0, 20), kImageCodecTGA, "The file is truncated."},
+        {"PCX of version 9", pcxVersion9, kImageCodecPCX, "The file uses a variant of its format that is not supported."},
+        {"WBMP of type 1", std::string("\x01\x00\x02\x02\x00\x00", 6), kImageCodecWBMP,
+         "The file uses a variant of its format that is not supported."},
+    };
+    for (const Case& c : cases) {
+        LoadDispatch d(c.file, c.codec);
+        RecordingJob job;
+        EXPECT_EQ(Process(job, d.record), kProcessFailed) << c.what;
+        EXPECT_EQ(job.lErrors, std::vector<std::string>{std::string("The image could not be loaded. ") + c.reason})
+            << c.what;
+    }
+}
+
+// Sun raster and WBMP rows come through the pixel iterator, which has no
+// reader for these formats: writing them would give a magenta picture.
+TEST(ImageSave, SunRasterAndWBMPRefusePixelFormatsTheyCannotRead)
+{
+    for (pixelformat_t code : {kPixelFormatYUYV422, kPixelFormatYUV420P, kPixelFormat4Bit}) {
+        LImageBuffer image;
+        image.Create(code, 4, 2);
+        ASSERT_TRUE(image.IsValid()) << code;
+        for (int32_t encoding : {LImage::kEncodingRAS, LImage::kEncodingWBMP}) {
+            LSizedArray<unsigned char> array;
+            LImage::Save(image, array, encoding);
+            EXPECT_EQ(array.GetLength(), 0u) << code << " as " << encoding; // no file rather than a magenta one
+
+            LSizedArray<unsigned char> other;
+            LOutputStreamByteArray stream(&other);
+            LProcessImageSave<LOutputStreamByteArray> record{image, LImageGetCodecFromEncoding(encoding),
+                                                             LImageEncodeSettings(), stream};
+            RecordingJob job;
+            EXPECT_EQ(Process(job, record), kProcessFailed);
+            EXPECT_EQ(job.lErrors, std::vector<std::string>{"The image could not be saved. The image's pixel format "
+                                                            "cannot be written in this format."});
+        }
+    }
 }
 
 TEST(ImageSave, WritesTheEncodingsFile)
@@ -260,6 +341,36 @@ TEST(ImageResource, PathsFollowTheFolderScheme)
     EXPECT_FALSE(LImage::MakeResourcePath(path, "/res", 5, LImage::kEncodingTIFF));
     EXPECT_FALSE(LImage::MakeResourcePath(path, "/res", 5, LImage::kEncodingPNM));
     EXPECT_FALSE(LImage::MakeResourcePath(path, std::string(300, 'a').c_str(), 5, LImage::kEncodingPNG));
+}
+
+// Skins load their pictures through the core's resources folder, which
+// VORN_RESOURCES_DIR names in tests and development runs.
+TEST(ImageResource, LoadResourceReadsTheCoreResourcesFolder)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && *base ? base : "/tmp") + "/vorn-res-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    ASSERT_EQ(::mkdir((folder + "/resources").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/resources/bmp").c_str(), 0755), 0);
+    const std::string path = folder + "/resources/bmp/12.bmp";
+    std::ofstream(path, std::ios::binary) << Saved(SmallImage(), LImage::kEncodingBMP);
+
+    const char* previous = std::getenv("VORN_RESOURCES_DIR");
+    const std::string saved = previous ? previous : "";
+    ::setenv("VORN_RESOURCES_DIR", folder.c_str(), 1);
+    LImageBuffer b;
+    EXPECT_EQ(LImage::LoadResource(b, 12, LImage::kEncodingBMP), 24);
+    EXPECT_EQ(b.GetWidth(), 2);
+    EXPECT_EQ(LImage::LoadResource(b, 13, LImage::kEncodingBMP), 0); // no such file
+    if (previous)
+        ::setenv("VORN_RESOURCES_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("VORN_RESOURCES_DIR");
+
+    std::remove(path.c_str());
+    ::rmdir((folder + "/resources/bmp").c_str());
+    ::rmdir((folder + "/resources").c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST(ImageResource, OnlyServedEncodingsAreRead)

@@ -266,10 +266,10 @@ TEST(BMPLoad, RefusesBadFiles)
 }
 
 // An 8-bit RLE file of 4 x 2 pixels with a four-colour palette.
-BMPFile RLE8(const Bytes& commands, int32_t height = 2)
+BMPFile RLE8(const Bytes& commands, int32_t height = 2, int32_t width = 4)
 {
     BMPFile f;
-    f.width = 4;
+    f.width = width;
     f.height = height;
     f.bitsPerPixel = 8;
     f.compression = 1;
@@ -314,6 +314,32 @@ TEST(BMPLoad, RLERefusals)
     for (const Case& c : cases) {
         LImageBuffer buffer;
         EXPECT_EQ(Load(buffer, c.file), 0) << c.what;
+    }
+}
+
+// Writers that encode each row's padding as pixels (3 pixels wide, rows
+// padded to 4 bytes) are read without the padding; beyond it stays refused.
+TEST(BMPLoad, RLE8PixelsInTheRowPaddingAreDropped)
+{
+    struct Case {
+        const char* what;
+        Bytes commands;
+        ARGBPixels pixels; // top row first; empty: refused
+    };
+    const ARGBPixels mixedTop = {0x00FF00, 0x00FF00, 0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF};
+    const ARGBPixels greenTop = {0x00FF00, 0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0x0000FF};
+    const Case cases[] = {
+        {"runs over the padding", Bytes().u8s({4, 1, 0, 0, 2, 2, 2, 3, 0, 1}), mixedTop},
+        {"absolute run over the padding", Bytes().u8s({0, 4, 1, 1, 1, 3, 0, 0, 4, 2, 0, 1}), greenTop},
+        {"exact rows", Bytes().u8s({3, 1, 0, 0, 2, 2, 1, 3, 0, 1}), mixedTop},
+        {"run past the padding", Bytes().u8s({5, 1, 0, 0, 4, 2, 0, 1}), {}},
+        {"short row", Bytes().u8s({2, 1, 0, 0, 4, 2, 0, 1}), {}},
+    };
+    for (const Case& c : cases) {
+        LImageBuffer buffer;
+        ASSERT_EQ(Load(buffer, RLE8(c.commands, 2, 3)) != 0, !c.pixels.empty()) << c.what;
+        if (!c.pixels.empty())
+            EXPECT_EQ(RGBOf(buffer), c.pixels) << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -25,8 +26,9 @@ class VornImageTool : public testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/vorn-image-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const char* base = std::getenv("TMPDIR");
+        std::string folder = std::string(base && *base ? base : "/tmp") + "/vorn-image-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
         sFolder = folder;
     }
     void TearDown() override
@@ -109,6 +111,40 @@ TEST_F(VornImageTool, ConvertsThroughEveryOwnFileFormat)
     }
 }
 
+// An opaque picture (a JPEG always is) becomes an RGB PNG; one with real
+// alpha keeps it. The colour type is byte 25 of the file (2 RGB, 6 RGBA).
+TEST_F(VornImageTool, PNGHasAnAlphaChannelOnlyWhenThePictureNeedsOne)
+{
+    WriteFile("in.ppm", "P6\n3 2\n255\n"s + "\xFF\x00\x00\x00\x00\x00\xFF\xFF\xFF\x10\x20\x30\x00\xFF\x00\xC8\xC9\xCA"s);
+    // 2 x 1 pixels, 32 bits, top-left origin, 8 alpha bits; the second pixel half transparent.
+    WriteFile("alpha.tga", "\x00\x00\x02"s + std::string(9, '\0') + "\x02\x00\x01\x00\x20\x28"s +
+                               "\x10\x20\x30\xFF\x40\x50\x60\x80"s);
+    struct Case {
+        const char* in;
+        const char* middle;
+        const char* out;
+        char colourType;
+    };
+    const Case cases[] = {
+        {"in.ppm", "in.jpg", "from-jpeg.png", 2},
+        {"in.ppm", nullptr, "from-ppm.png", 2},
+        {"alpha.tga", nullptr, "from-tga.png", 6},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        std::string in = c.in;
+        if (c.middle) {
+            ASSERT_EQ(Run(Path(c.in), Path(c.middle), errors), 0) << errors;
+            in = c.middle;
+        }
+        ASSERT_EQ(Run(Path(in), Path(c.out), errors), 0) << c.out << ": " << errors;
+        const std::string png = ReadFile(Path(c.out));
+        ASSERT_GT(png.size(), 25u) << c.out;
+        ASSERT_EQ(png.substr(12, 4), "IHDR") << c.out;
+        EXPECT_EQ(int(png[25]), int(c.colourType)) << c.out;
+    }
+}
+
 TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
 {
     WriteFile("good.ppm", "P6 1 1 255\n\x01\x02\x03"s);
@@ -128,7 +164,7 @@ TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
         {"good.ppm", "d.xyz", "Unknown image file type: " + sFolder + "/d.xyz\n"},
         {"good.ppm", "e.dng", "The image could not be saved\n"}, // camera RAW is read only
         {"garbage.png", "f.ppm", "The image could not be loaded.\n"},
-        {"short.psd", "g.ppm", "The image could not be loaded.\n"},
+        {"short.psd", "g.ppm", "The image could not be loaded. The file is truncated.\n"},
     };
     for (const Case& c : cases) {
         std::string errors;

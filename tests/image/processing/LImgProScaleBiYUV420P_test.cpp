@@ -193,3 +193,67 @@ TEST(LImgProScaleBiYUV420P, VectorRowBlendsGiveTheScalarBytes)
             ASSERT_EQ(one, other) << w;
         }
 }
+
+// The planned row kernels (branch-free, byte shuffles at the SSSE3 level,
+// two blocks a step at the AVX2 level) against the line rules at the scalar level, on odd widths, rows
+// that start at odd addresses, strides that are not multiples of 16, and
+// ratios whose source spans overflow the shuffle window.
+TEST(LImgProScaleBiYUV420P, PlannedPlanesGiveTheScalarBytesOnOddSizesAndMisalignedRows)
+{
+    const int widths[][2] = {{1920, 1280}, {640, 1920}, {31, 17}, {17, 31}, {97, 15}, {15, 97}, {40, 41},
+                             {41, 40},     {19, 37},    {37, 19}, {16, 16}, {16, 8},  {7, 8},   {8, 7},
+                             {255, 64},    {33, 100},   {4097, 4100}, {4100, 4096}, {4096, 4097}};
+    const LPixelConvertLevel levels[] = {LPixelConvertLevel::SSE2, LPixelConvertLevel::SSSE3, LPixelConvertLevel::AVX2};
+    std::mt19937 random(99);
+    for (const auto& w : widths) {
+        const int srcWidth = w[0], dstWidth = w[1];
+        const int srcHeight = 5, dstHeight = 7;
+        const unsigned long srcStride = srcWidth + 3, dstStride = dstWidth + 5; // odd row starts
+        std::vector<uint8_t> src(1 + srcStride * srcHeight);
+        for (auto& v : src)
+            v = uint8_t(random());
+        std::vector<uint8_t> expected(1 + dstStride * dstHeight, 0xEE);
+        AtLevel(LPixelConvertLevel::Scalar, [&] {
+            Scaler().ScaleBiGrayscale(expected.data() + 1, dstWidth, dstStride, dstHeight, src.data() + 1, srcWidth,
+                                      srcStride, srcHeight);
+        });
+        for (LPixelConvertLevel level : levels) {
+            std::vector<uint8_t> single(expected.size(), 0xEE), dualU = single, dualV = single;
+            AtLevel(level, [&] {
+                Scaler().ScaleBiGrayscale(single.data() + 1, dstWidth, dstStride, dstHeight, src.data() + 1, srcWidth,
+                                          srcStride, srcHeight);
+                Scaler().ScaleBiGrayscaleDual(dualU.data() + 1, dualV.data() + 1, dstWidth, dstStride, dstHeight,
+                                              src.data() + 1, src.data() + 1, srcWidth, srcStride, srcHeight);
+            });
+            EXPECT_EQ(single, expected) << srcWidth << " -> " << dstWidth << " at level " << int(level);
+            EXPECT_EQ(dualU, expected) << srcWidth << " -> " << dstWidth << " at level " << int(level);
+            EXPECT_EQ(dualV, expected) << srcWidth << " -> " << dstWidth << " at level " << int(level);
+        }
+    }
+}
+
+// Every pair of source bytes through every rule: rows of equal bytes but
+// for one step, grown and shrunk so that each output kind meets it.
+TEST(LImgProScaleBiYUV420P, PlannedRowsGiveTheScalarBytesForEveryBytePair)
+{
+    std::vector<uint8_t> src(size_t(256) * 256 * 2);
+    for (int p = 0; p < 256; ++p)
+        for (int q = 0; q < 256; ++q) {
+            src[size_t(p * 256 + q) * 2] = uint8_t(p);
+            src[size_t(p * 256 + q) * 2 + 1] = uint8_t(q);
+        }
+    // Rows of 32 bytes: shrunk by 1.5 (blends of skipped runs), grown by
+    // up to two (averages) and by three and more (quarter points, table runs).
+    for (int dstWidth : {21, 47, 93, 125, 223}) {
+        for (size_t at = 0; at + 32 <= src.size(); at += 32) {
+            std::vector<uint8_t> expected(static_cast<size_t>(dstWidth)), got(static_cast<size_t>(dstWidth));
+            AtLevel(LPixelConvertLevel::Scalar, [&] {
+                Scaler().ScaleBiGrayscale(expected.data(), dstWidth, dstWidth, 1, src.data() + at, 32, 32, 1);
+            });
+            AtLevel(LPixelConvertSIMD::Supported(), [&] {
+                Scaler().ScaleBiGrayscale(got.data(), dstWidth, dstWidth, 1, src.data() + at, 32, 32, 1);
+            });
+            ASSERT_EQ(got, expected) << "at " << at << " to " << dstWidth;
+        }
+    }
+}
