@@ -511,6 +511,20 @@ int ProcessHTTPGet(LProcessInterface& job, const char* url, char* buffer, size_t
     return full && result == kProcessFailed ? kProcessDone : result;
 }
 
+int LHTTPReadReply(LProcessInterface& job, LIPSocketTCPRef socket, uint64_t maxBodyBytes, int& code,
+                   const std::function<bool(const char* data, size_t size)>& sink)
+{
+    const LHTTPLimits limits = LHTTPGetLimits();
+    ReplyReader reader(job, socket, DeadlineIn(limits.requestDeadlineMs));
+    ReplyHead head;
+    code = -1;
+    int result = ReadReplyHead(reader, limits, head);
+    if (result != kProcessDone)
+        return result;
+    code = head.code;
+    return ReadBody(job, reader, limits, head, maxBodyBytes, sink);
+}
+
 int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* form, unsigned limitMs)
 {
     char host[kHTTPHostBytes];

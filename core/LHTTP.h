@@ -4,10 +4,12 @@
 // transfer or compression); any scheme before "//" is fetched over HTTP.
 // Results are LProcessResult values: 0 done, 1 stopped, 2 failed.
 
+#include "LIPSocketTCP.h"
 #include "LProcessInterface.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 constexpr size_t kHTTPHostBytes = 260;
 constexpr size_t kHTTPPathBytes = 1024;
@@ -58,6 +60,12 @@ int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* for
 // larger than maxBytes fails (at once when its length says so).
 int ProcessHTTPDownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects,
                             uint64_t maxBytes = kHTTPMaxDownloadBytes);
+
+// Reads one whole reply from socket within the limits: code receives the
+// status, the body (a chunked one decoded, at most maxBodyBytes) goes to
+// sink. The reply reader of the requests above, for fuzzing.
+int LHTTPReadReply(LProcessInterface& job, LIPSocketTCPRef socket, uint64_t maxBodyBytes, int& code,
+                   const std::function<bool(const char* data, size_t size)>& sink);
 
 // The URL (into a kHTTPURLBytes buffer) that a "Location:" value points to
 // from current; false when it cannot be built.
