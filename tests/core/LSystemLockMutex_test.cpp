@@ -114,6 +114,12 @@ TEST_F(LSystemLockMutexTest, SecondHolderWaitsUntilTheFirstReleases)
 
     lock.reset(); // releases
     char locked = 0;
+    const bool taken = poll(&said, 1, kLockWaitMs) == 1;
+    if (!taken) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(taken) << "the released lock was not taken within " << kLockWaitMs << " ms";
     EXPECT_EQ(read(report[0], &locked, 1), 1);
     EXPECT_EQ(locked, 'L');
     int status = 0;
