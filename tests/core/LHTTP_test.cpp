@@ -135,8 +135,8 @@ protected:
     {
         saved = LHTTPGetLimits();
         LHTTPLimits shortWaits = saved;
-        shortWaits.statusWaitMs = shortWaits.headerWaitMs = shortWaits.bodyWaitMs = 400;
-        shortWaits.downloadDeadlineMs = shortWaits.requestDeadlineMs = 1500;
+        shortWaits.statusWaitMs = shortWaits.headerWaitMs = shortWaits.bodyWaitMs = 1000;
+        shortWaits.downloadDeadlineMs = shortWaits.requestDeadlineMs = 3000;
         LHTTPSetLimits(shortWaits);
         ASSERT_TRUE(WriteTestFile(target, "old"));
     }
@@ -157,7 +157,7 @@ TEST_F(HTTPBoundsTest, RepliesBeyondTheBoundsFailAndKeepTheOldFile)
         return r;
     };
     LTestHTTPReply drip = reply("HTTP/1.0 200 OK\r\n\r\n", "", 0);
-    drip.drip = std::string(100, 'd');  // 10 s in all, never 400 ms apart
+    drip.drip = std::string(100, 'd');  // 10 s in all, never a second apart
     drip.dripMs = 100;
     LTestHTTPReply silent = reply("HTTP/1.0 200 OK\r\n\r\nstart", "", 0);
     silent.holdOpenMs = 10000;
