@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,33 @@ std::string TemporaryTemplate(const std::string& target)
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     return folder + "." + name + ".tmp";
+}
+
+// Temporary files of writers that were killed before their rename. A live
+// writer holds an exclusive lock on its temporary file from Begin to Commit,
+// so a temporary file whose lock can be had belongs to nobody any more.
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TemporaryTemplate(target).substr(target.rfind('/') + 1);
+    constexpr size_t kUniqueChars = 6; // mkostemp's XXXXXX
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        const size_t length = strlen(entry->d_name);
+        if (length != prefix.size() + kUniqueChars || strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
 }
 
 void SyncFolder(const std::string& path)
@@ -73,11 +102,24 @@ bool LAtomicFileWriter::Begin(const char* path, mode_t mode, ModeRule rule, Link
             mode = st.st_mode & 07777;
     }
     mode &= ~mode_t(S_IWGRP | S_IWOTH);
-    std::string name = TemporaryTemplate(m_target) + "XXXXXX";
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        return false;
-    m_temporary = name;
+    RemoveStaleTemporaries(m_target);
+    for (;;) {
+        std::string name = TemporaryTemplate(m_target) + "XXXXXX";
+        m_fd = mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        // Held until Commit or Abort: it tells other writers' clean-up that
+        // this file is alive (where locks are not supported the file is
+        // simply never taken for stale). Another writer may have taken the
+        // file for stale in the moment before the lock: then start again.
+        struct stat own;
+        if (flock(m_fd, LOCK_EX) != 0 || (fstat(m_fd, &own) == 0 && own.st_nlink > 0)) {
+            m_temporary = name;
+            break;
+        }
+        close(m_fd);
+        m_fd = -1;
+    }
     m_failed = fchmod(m_fd, mode) != 0;
     return !m_failed;
 }
@@ -138,6 +180,19 @@ bool LAtomicFileWriter::WriteWholeFile(const char* path, const void* data, size_
 {
     LAtomicFileWriter writer;
     return writer.Begin(path, mode) && writer.Write(data, size) && writer.Commit();
+}
+
+bool LAtomicFileWriter::SyncAndRename(const char* temporary, const char* path)
+{
+    const int fd = open(temporary, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool ok = fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temporary, path) != 0)
+        return false;
+    SyncFolder(path);
+    return true;
 }
 
 bool LAtomicFileWriter::ReplaceWithLink(const char* path, const char* target)

@@ -45,6 +45,10 @@ public:
 
     // The whole file in one call.
     static bool WriteWholeFile(const char* path, const void* data, size_t size, mode_t mode = kFileMode);
+    // For writers that finish a file of their own under a temporary name:
+    // syncs it, renames it to path and syncs the folder, so that a crash
+    // right after never leaves a renamed file without its data.
+    static bool SyncAndRename(const char* temporary, const char* path);
     // Replaces path (whatever it is, except a folder) by a symbolic link to
     // target in one rename.
     static bool ReplaceWithLink(const char* path, const char* target);

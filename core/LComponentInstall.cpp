@@ -65,7 +65,8 @@ struct Attempt {
 
 // Downloads the archive and its signature from one server, checks the
 // signature and installs the archive.
-Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, const char* name)
+Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, const char* name,
+                                 const LProcessCheckForComponentUpdate& offered)
 {
     Attempt attempt;
     // 1. Names and paths.
@@ -76,7 +77,8 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
         return attempt;
 
     // 2. The archive, redirections not followed.
-    attempt.result = ProcessHTTPDownloadFile(job, url, localZip, false);
+    const uint64_t maxArchiveBytes = offered.archiveBytes ? offered.archiveBytes : kHTTPMaxDownloadBytes;
+    attempt.result = ProcessHTTPDownloadFile(job, url, localZip, false, maxArchiveBytes);
     if (attempt.result != kProcessDone) {
         unlink(localZip);
         return attempt;
@@ -87,9 +89,11 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
     char signaturePath[kMaxPathBytes + 8];
     snprintf(signatureURL, sizeof signatureURL, "%s%s", url, kComponentSignatureSuffix);
     snprintf(signaturePath, sizeof signaturePath, "%s%s", localZip, kComponentSignatureSuffix);
-    attempt.result = ProcessHTTPDownloadFile(job, signatureURL, signaturePath, false);
+    attempt.result = ProcessHTTPDownloadFile(job, signatureURL, signaturePath, false, kComponentSignatureBytes);
+    char version[32];
+    FormatVersion(offered.version, version, sizeof version);
     const bool verified =
-        attempt.result == kProcessDone && LComponentVerifyArchiveSignature(localZip, signaturePath);
+        attempt.result == kProcessDone && LComponentVerifyArchiveSignature(localZip, signaturePath, name, version);
     unlink(signaturePath);
     if (!verified) {
         unlink(localZip);
@@ -108,12 +112,19 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
 // the item removed on failure; the version recorded on success.
 int DownloadAndInstall(LProcessInterface& job, const char* name, bool replacing)
 {
+    // The version the archive must be signed for; it is recorded once the
+    // archive that carries it is installed.
+    LProcessCheckForComponentUpdate offered;
+    offered.name = name;
+    Attempt attempt;
+    attempt.result = Process(job, offered);
     char server[kSettingValueBytes];
     LComponentGetServer(kComponentPrimarySetting, server);
-    Attempt attempt = ProcessDownloadComponent(job, server, name);
-    if (attempt.result == kProcessFailed) {
+    if (attempt.result == kProcessDone)
+        attempt = ProcessDownloadComponent(job, server, name, offered);
+    if (attempt.result == kProcessFailed && offered.version > 0) {
         LComponentGetServer(kComponentSecondarySetting, server);
-        Attempt second = ProcessDownloadComponent(job, server, name);
+        Attempt second = ProcessDownloadComponent(job, server, name, offered);
         second.itemTouched = second.itemTouched || attempt.itemTouched;
         attempt = second;
     }
@@ -125,7 +136,9 @@ int DownloadAndInstall(LProcessInterface& job, const char* name, bool replacing)
             RemoveItem(item);
         return attempt.result;
     }
-    LComponentSetVersionNumberInSettingsFromWebsiteHack(name);
+    char version[32];
+    FormatVersion(offered.version, version, sizeof version);
+    LSharedSettingSetString(kComponentVersionsSection, name, version);
     return kProcessDone;
 }
 
@@ -184,14 +197,22 @@ int Process(LProcessInterface& job, LProcessCheckForComponentUpdate& data)
     if (!LComponentGetVersionURL(data.name, url, sizeof url))
         return kProcessFailed;
     char reply[kVersionReplyBytes];
-    int result = ProcessHTTPGet(job, url, reply, sizeof reply, kVersionFileLimitMs);
+    size_t bodyOffset = 0;
+    int result = ProcessHTTPGet(job, url, reply, sizeof reply, kVersionFileLimitMs, &bodyOffset);
     if (result != kProcessDone)
         return result;
+    // The body only: a header (a proxy's, a server's) is no version.
+    const char* body = reply + bodyOffset;
     static constexpr char kKey[] = "version=";
-    const char* found = strstr(reply, kKey);
+    const char* found = strstr(body, kKey);
     if (!found)
         return kProcessFailed;
     data.version = ParseVersion(found + sizeof kKey - 1);
+    static constexpr char kSizeKey[] = "size=";
+    if (const char* size = strstr(body, kSizeKey)) {
+        const char* digits = size + sizeof kSizeKey - 1;
+        std::from_chars(digits, digits + strnlen(digits, 24), data.archiveBytes);
+    }
     return kProcessDone;
 }
 

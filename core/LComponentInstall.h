@@ -8,6 +8,8 @@
 #include "LFile.h"
 #include "LProcessInterface.h"
 
+#include <cstdint>
+
 constexpr const char* kComponentVersionsSection = "ComponentVersions";
 constexpr const char* kComponentInstallLockName = "com.orvsoftware.LProcessDownloadAndInstallComponent";
 constexpr const char* kComponentInstallTitle = "Install-on-Demand";
@@ -15,6 +17,7 @@ constexpr const char* kComponentInstallTitle = "Install-on-Demand";
 struct LProcessCheckForComponentUpdate {
     double version = 0; // the server's
     const char* name = "";
+    uint64_t archiveBytes = 0; // the archive's size when the version file gives one ("size=")
 };
 struct LProcessDownloadAndInstallComponent {
     const char* name = "";
@@ -26,7 +29,8 @@ struct LProcessCheckForUpdateNamed {
     bool updated = false;
 };
 
-// Reads the server's version of a component from its version file.
+// Reads the server's version of a component from the body of its version
+// file ("version=", and "size=" for the archive's size when given).
 int Process(LProcessInterface& job, LProcessCheckForComponentUpdate& data);
 // Installs a component unless it is installed by now (under the lock).
 int Process(LProcessInterface& job, LProcessDownloadAndInstallComponent& data);

@@ -51,7 +51,13 @@ bool LComponentGetPublicKey(unsigned char (&key)[kComponentPublicKeyBytes])
            length == kComponentPublicKeyBytes && hex[2 * kComponentPublicKeyBytes] == 0;
 }
 
-bool LComponentVerifyArchiveSignature(const char* archivePath, const char* signaturePath)
+std::string LComponentSignedMessageHead(const char* name, const char* version)
+{
+    return std::string("vorn-component\nname=") + name + "\nversion=" + version + "\n";
+}
+
+bool LComponentVerifyArchiveSignature(const char* archivePath, const char* signaturePath, const char* name,
+                                      const char* version)
 {
     if (sodium_init() < 0)
         return false;
@@ -65,7 +71,8 @@ bool LComponentVerifyArchiveSignature(const char* archivePath, const char* signa
     std::string archive;
     if (!ReadWholeFile(archivePath, kMaxArchiveBytes, archive))
         return false;
+    const std::string message = LComponentSignedMessageHead(name, version) + archive;
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                       reinterpret_cast<const unsigned char*>(archive.data()), archive.size(),
+                                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                                        key) == 0;
 }

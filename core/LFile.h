@@ -18,6 +18,7 @@ constexpr size_t kMaxPathChars = kMaxPathBytes - 1;
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kFileMode = 0644;
+constexpr mode_t kPrivateFileMode = 0600;
 
 class LFile
 {

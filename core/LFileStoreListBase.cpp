@@ -65,8 +65,15 @@ std::string Unescape(const char* begin, const char* end)
 LFileStoreListBase::LFileStoreListBase(const LFileStoreDataStore& dataStore, const char* listName, const char*)
 {
     LFile::_MakeFilePath(m_folder, dataStore.GetFolder(), listName ? listName : "", "");
-    if (!LFile::IsFolder(m_folder))
-        LFile::CreateFolderTree(m_folder);
+    // Records name the user's files (the BPM database keys are track paths):
+    // the folder is the owner's alone, also when an earlier version made it.
+    struct stat st;
+    if (stat(m_folder, &st) != 0) {
+        LFile::CreateFolderTree(m_folder, kPrivateFolderMode);
+        chmod(m_folder, kPrivateFolderMode);
+    } else if (S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077)) {
+        chmod(m_folder, kPrivateFolderMode);
+    }
 }
 
 std::string LFileStoreListBase::Escape(const char* text)
@@ -240,7 +247,7 @@ bool LFileStoreListBase::CreateNumberedRecord(LRecord& record, char* path) const
         const std::string key = std::to_string(n);
         if (!MakeRecordPath(key.c_str(), path))
             return false;
-        const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateFileMode);
         if (fd >= 0) {
             close(fd);
             record.SetKey(key.c_str());
@@ -256,7 +263,9 @@ bool LFileStoreListBase::CreateNumberedRecord(LRecord& record, char* path) const
 bool LFileStoreListBase::WriteRecord(const char* path, LRecord& record) const
 {
     const std::string body = BuildBody(record.Fields());
-    return LAtomicFileWriter::WriteWholeFile(path, body.data(), body.size());
+    LAtomicFileWriter writer;
+    return writer.Begin(path, kPrivateFileMode, LAtomicFileWriter::ModeGiven) &&
+           writer.Write(body.data(), body.size()) && writer.Commit();
 }
 
 bool LFileStoreListBase::Save(LRecord& record) const

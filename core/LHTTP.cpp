@@ -1,9 +1,16 @@
 #include "LHTTP.h"
 
+#include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LIPSocketTCP.h"
+#include "LString.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <functional>
+#include <mutex>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -14,35 +21,29 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr unsigned kGetSendExtraMs = 15025;
 constexpr unsigned kDownloadConnectMs = 22000;
 constexpr unsigned kDownloadSendMs = 17048;
-constexpr unsigned kStatusLineWaitMs = 180000;
-constexpr unsigned kHeaderLineWaitMs = 10000;
-constexpr unsigned kBodyWaitMs = 20000;
-constexpr size_t kBodyChunkBytes = 1028;
-constexpr size_t kReplyLineChars = 259;
+constexpr size_t kReceiveBufferBytes = 16384;
+constexpr size_t kProgressStepBytes = 1028;
 constexpr uint64_t kUnknownLength = UINT64_MAX;
 
 constexpr const char* kGetFormat = "GET %s HTTP/1.0\r\nHost: %s\r\n\r\n";
 constexpr const char* kPostFormat = "POST %s HTTP/1.0\r\nHost: %s\r\n"
                                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: %zu\r\n\r\n";
 
+using Clock = std::chrono::steady_clock;
+
+std::mutex gLimitsMutex;
+LHTTPLimits gLimits;
+
 unsigned AddSaturated(unsigned a, unsigned b)
 {
     return a > UINT_MAX - b ? UINT_MAX : a + b;
-}
-
-// Reads one reply line, cut to maxChars, into line (maxChars + 1 bytes).
-int ReadReplyLine(LProcessInterface& job, LIPSocketTCPRef socket, char* line, size_t maxChars, unsigned limitMs)
-{
-    LFixedLengthStringWriterTemplate<char> writer(line, uint32_t(maxChars));
-    int result = ProcessRecvLineToWriter(job, socket, writer, limitMs);
-    writer.Terminate();
-    return result;
 }
 
 // Connects to the URL's host and sends a GET for its path.
@@ -63,190 +64,340 @@ int ConnectAndSendGet(LProcessInterface& job, LIPSocketTCP& socket, const char* 
     return ProcessSend(job, socket.Ref(), request, size_t(length), sendMs);
 }
 
-// The body's file: a temporary file beside the destination that replaces it
-// only once complete, so a failed download never destroys what was there.
-class DownloadTarget {
+// Reads a reply from the socket through its own buffer. Every wait ends at
+// the sooner of its idle time-out and the request's deadline, so neither a
+// silent server nor one that drips a byte now and then holds a request
+// longer than its deadline.
+class ReplyReader {
 public:
-    ~DownloadTarget() { Discard(); }
+    ReplyReader(LProcessInterface& job, LIPSocketTCPRef socket, Clock::time_point deadline)
+        : m_job(job), m_socket(socket), m_deadline(deadline)
+    {
+    }
 
-    bool Open(const char* path)
+    bool Closed() const { return m_closed && m_start == m_end; }
+
+    // One line without its LF and a CR before it; failed when it is longer
+    // than maxBytes or the stream ends inside it.
+    int ReadLine(std::string& line, size_t maxBytes, unsigned idleMs)
     {
-        m_temporary = std::string(path) + ".part-XXXXXX";
-        m_descriptor = mkostemp(m_temporary.data(), O_CLOEXEC);
-        if (m_descriptor < 0)
-            return false;
-        fchmod(m_descriptor, kFileMode);
-        return true;
-    }
-    bool Write(const char* data, size_t length)
-    {
-        while (length > 0) {
-            ssize_t n = write(m_descriptor, data, length);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            length -= size_t(n);
+        line.clear();
+        for (;;) {
+            const char* begin = m_buffer + m_start;
+            const char* lf = static_cast<const char*>(memchr(begin, '\n', m_end - m_start));
+            const size_t take = lf ? size_t(lf - begin) : m_end - m_start;
+            if (line.size() + take > maxBytes + 1) // room for the CR
+                return kProcessFailed;
+            line.append(begin, take);
+            m_start += take;
+            if (lf) {
+                ++m_start;
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return line.size() <= maxBytes ? kProcessDone : kProcessFailed;
+            }
+            const int result = Fill(idleMs);
+            if (result != kProcessDone)
+                return result;
+            if (m_closed && m_start == m_end)
+                return kProcessFailed;
         }
-        return true;
     }
-    bool Commit(const char* path)
+
+    // Up to size bytes (at least one unless the stream has ended).
+    int Read(char* out, size_t size, size_t& got, unsigned idleMs)
     {
-        bool ok = fsync(m_descriptor) == 0;
-        ok = close(m_descriptor) == 0 && ok;
-        m_descriptor = -1;
-        ok = ok && rename(m_temporary.c_str(), path) == 0;
-        if (ok)
-            m_temporary.clear();
-        return ok;
-    }
-    void Discard()
-    {
-        if (m_descriptor >= 0)
-            close(m_descriptor);
-        m_descriptor = -1;
-        if (!m_temporary.empty())
-            unlink(m_temporary.c_str());
-        m_temporary.clear();
+        got = 0;
+        if (m_start == m_end && !m_closed) {
+            const int result = Fill(idleMs);
+            if (result != kProcessDone)
+                return result;
+        }
+        got = std::min(size, m_end - m_start);
+        memcpy(out, m_buffer + m_start, got);
+        m_start += got;
+        return kProcessDone;
     }
 
 private:
-    std::string m_temporary;
-    int m_descriptor = -1;
+    // Waits for more bytes and appends them; sets m_closed at the end of the
+    // stream.
+    int Fill(unsigned idleMs)
+    {
+        if (m_closed)
+            return kProcessDone;
+        if (m_start == m_end)
+            m_start = m_end = 0;
+        if (m_end == sizeof m_buffer) {
+            memmove(m_buffer, m_buffer + m_start, m_end - m_start);
+            m_end -= m_start;
+            m_start = 0;
+        }
+        const Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(idleMs);
+        const Clock::time_point end = std::min(idleEnd, m_deadline);
+        for (;;) {
+            if (m_job.IsToStop())
+                return kProcessStopped;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0)
+                return kProcessFailed;
+            pollfd entry {m_socket.Descriptor(), POLLIN, 0};
+            const int ready =
+                poll(&entry, 1, int(std::min<long long>(left, kSocketWaitSliceMs)));
+            if (ready < 0 && errno != EINTR)
+                return kProcessFailed;
+            if (ready <= 0)
+                continue;
+            const ssize_t n = recv(m_socket.Descriptor(), m_buffer + m_end, sizeof m_buffer - m_end, 0);
+            if (n > 0) {
+                m_end += size_t(n);
+                return kProcessDone;
+            }
+            if (n == 0) {
+                m_closed = true;
+                return kProcessDone;
+            }
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                return kProcessFailed;
+        }
+    }
+
+    LProcessInterface& m_job;
+    LIPSocketTCPRef m_socket;
+    Clock::time_point m_deadline;
+    char m_buffer[kReceiveBufferBytes];
+    size_t m_start = 0;
+    size_t m_end = 0;
+    bool m_closed = false;
 };
 
-// Receives up to size bytes of a body. closed tells a peer that ended the
-// stream apart from a wait that ran out (which fails).
-int RecvBodyChunk(LProcessInterface& job, LIPSocketTCPRef socket, char* buffer, size_t size, size_t& received,
-                  bool& closed)
+// The status line and headers of a reply, and how its body is framed.
+struct ReplyHead {
+    std::string statusLine;
+    std::vector<std::string> headers;
+    int code = -1;
+    uint64_t length = kUnknownLength;
+    bool chunked = false;
+    std::string location;
+    bool hasLocation = false;
+};
+
+// The value of a header line named name (in any case), blanks around it
+// dropped; nullptr for another header.
+const char* HeaderValue(const std::string& line, const char* name, std::string& value)
 {
-    received = 0;
-    closed = false;
-    while (received < size) {
-        int result = ProcessWaitForDataOrClose(job, socket, kBodyWaitMs);
+    const size_t nameLength = strlen(name);
+    if (line.size() <= nameLength || line[nameLength] != ':' || strncasecmp(line.c_str(), name, nameLength) != 0)
+        return nullptr;
+    size_t begin = nameLength + 1;
+    size_t end = line.size();
+    while (begin < end && (line[begin] == ' ' || line[begin] == '\t'))
+        ++begin;
+    while (end > begin && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    value.assign(line, begin, end - begin);
+    return value.c_str();
+}
+
+// Reads the status line and the headers up to the blank line. Framing that
+// could make a short or foreign body pass for the whole one fails: a length
+// that is not a number, two different lengths, a length beside chunked
+// framing, or a transfer coding other than chunked.
+int ReadReplyHead(ReplyReader& reader, const LHTTPLimits& limits, ReplyHead& head)
+{
+    int result = reader.ReadLine(head.statusLine, limits.maxHeaderLineBytes, limits.statusWaitMs);
+    if (result != kProcessDone)
+        return result;
+    head.code = LHTTPParseStatusCode(head.statusLine.c_str());
+    if (head.code < 0)
+        return kProcessFailed;
+    size_t total = head.statusLine.size() + 2;
+    bool hasLength = false;
+    std::string line, value;
+    for (;;) {
+        result = reader.ReadLine(line, limits.maxHeaderLineBytes, limits.headerWaitMs);
         if (result != kProcessDone)
-            return result;
-        ssize_t n = recv(socket.Descriptor(), buffer + received, size - received, 0);
-        if (n == 0) {
-            closed = true;
+            return result; // a reply cut off inside its headers is incomplete
+        if (line.empty())
+            break;
+        total += line.size() + 2;
+        if (total > limits.maxHeaderBytes)
             return kProcessFailed;
-        }
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
+        uint64_t length = 0;
+        switch (LHTTPParseContentLength(line.c_str(), length)) {
+        case LHTTPHeaderLength::Malformed:
             return kProcessFailed;
+        case LHTTPHeaderLength::Valid:
+            if (hasLength && length != head.length)
+                return kProcessFailed;
+            hasLength = true;
+            head.length = length;
+            break;
+        case LHTTPHeaderLength::NotThisHeader:
+            break;
         }
-        received += size_t(n);
+        if (HeaderValue(line, "Transfer-Encoding", value)) {
+            if (strcasecmp(value.c_str(), "chunked") != 0 || head.chunked)
+                return kProcessFailed;
+            head.chunked = true;
+        }
+        if (!head.hasLocation && LHTTPFindLocation(line.c_str())) {
+            head.location = LHTTPFindLocation(line.c_str());
+            head.hasLocation = true;
+        }
+        head.headers.push_back(line);
     }
+    if (head.chunked && hasLength)
+        return kProcessFailed;
     return kProcessDone;
 }
 
-// Follows a 3xx reply: the first "Location:" header names the next URL.
-int FollowRedirection(LProcessInterface& job, LIPSocketTCP& socket, const char* url, const char* path,
-                      int redirectionsLeft);
+// Where the body goes: false from the sink fails the read.
+using BodySink = std::function<bool(const char* data, size_t size)>;
+
+// Reads length bytes, or to the end of the stream when the length is
+// unknown; more than maxBytes fails.
+int ReadPlainBody(LProcessInterface& job, ReplyReader& reader, const LHTTPLimits& limits, uint64_t length,
+                  uint64_t maxBytes, const BodySink& sink)
+{
+    const bool lengthKnown = length != kUnknownLength;
+    if (lengthKnown && length > maxBytes)
+        return kProcessFailed;
+    uint64_t received = 0;
+    uint64_t lastProgress = 0;
+    char chunk[kReceiveBufferBytes];
+    while (!lengthKnown || received < length) {
+        const size_t want = lengthKnown ? size_t(std::min<uint64_t>(length - received, sizeof chunk)) : sizeof chunk;
+        size_t got = 0;
+        const int result = reader.Read(chunk, want, got, limits.bodyWaitMs);
+        if (result != kProcessDone)
+            return result;
+        if (got == 0) // the stream ended: complete only without a length
+            return lengthKnown ? kProcessFailed : kProcessDone;
+        received += got;
+        if (received > maxBytes || !sink(chunk, got))
+            return kProcessFailed;
+        if (lengthKnown && received - lastProgress >= kProgressStepBytes) {
+            lastProgress = received;
+            job.SetProgress(double(received) / double(length));
+        }
+    }
+    if (lengthKnown)
+        job.SetProgress(1.0);
+    return kProcessDone;
+}
+
+// Decodes a chunked body: hexadecimal sizes (extensions after ';' ignored),
+// each chunk followed by CRLF, a zero size, then trailers up to a blank
+// line. Anything else, or the stream ending before the zero size, fails.
+int ReadChunkedBody(ReplyReader& reader, const LHTTPLimits& limits, uint64_t maxBytes, const BodySink& sink)
+{
+    uint64_t received = 0;
+    std::string line;
+    char chunk[kReceiveBufferBytes];
+    for (;;) {
+        int result = reader.ReadLine(line, limits.maxHeaderLineBytes, limits.bodyWaitMs);
+        if (result != kProcessDone)
+            return result;
+        const size_t sizeEnd = std::min(line.find(';'), line.size());
+        size_t digits = 0;
+        uint64_t size = 0;
+        for (; digits < sizeEnd && isxdigit(static_cast<unsigned char>(line[digits])); ++digits) {
+            if (size > (UINT64_MAX >> 4))
+                return kProcessFailed;
+            size = size * 16 + uint64_t(LHexDigitValue(line[digits]));
+        }
+        for (size_t i = digits; i < sizeEnd; ++i)
+            if (line[i] != ' ' && line[i] != '\t')
+                return kProcessFailed;
+        if (digits == 0)
+            return kProcessFailed;
+        if (size == 0)
+            break;
+        if (size > maxBytes - received)
+            return kProcessFailed;
+        for (uint64_t left = size; left > 0;) {
+            size_t got = 0;
+            result = reader.Read(chunk, size_t(std::min<uint64_t>(left, sizeof chunk)), got, limits.bodyWaitMs);
+            if (result != kProcessDone)
+                return result;
+            if (got == 0 || !sink(chunk, got))
+                return kProcessFailed;
+            left -= got;
+        }
+        received += size;
+        result = reader.ReadLine(line, 0, limits.bodyWaitMs);
+        if (result != kProcessDone)
+            return result;
+    }
+    size_t trailers = 0;
+    for (;;) {
+        int result = reader.ReadLine(line, limits.maxHeaderLineBytes, limits.headerWaitMs);
+        if (result != kProcessDone)
+            return result;
+        if (line.empty())
+            return kProcessDone;
+        trailers += line.size() + 2;
+        if (trailers > limits.maxHeaderBytes)
+            return kProcessFailed;
+    }
+}
+
+int ReadBody(LProcessInterface& job, ReplyReader& reader, const LHTTPLimits& limits, const ReplyHead& head,
+             uint64_t maxBytes, const BodySink& sink)
+{
+    if (head.chunked)
+        return ReadChunkedBody(reader, limits, maxBytes, sink);
+    return ReadPlainBody(job, reader, limits, head.length, maxBytes, sink);
+}
+
+Clock::time_point DeadlineIn(unsigned ms)
+{
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
 
 int DownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects,
-                 int redirectionsLeft)
+                 int redirectionsLeft, uint64_t maxBytes, Clock::time_point deadline)
 {
+    const LHTTPLimits limits = LHTTPGetLimits();
     // 1. Connect and send the request.
     LIPSocketTCP socket;
     int result = ConnectAndSendGet(job, socket, url, kDownloadConnectMs, kDownloadSendMs);
     if (result != kProcessDone)
         return result;
 
-    // 2. The status line.
-    char line[kReplyLineChars + 1];
-    result = ReadReplyLine(job, socket.Ref(), line, kReplyLineChars, kStatusLineWaitMs);
+    // 2. The status line and the headers.
+    ReplyReader reader(job, socket.Ref(), deadline);
+    ReplyHead head;
+    result = ReadReplyHead(reader, limits, head);
     if (result != kProcessDone)
         return result;
-    const int code = LHTTPParseStatusCode(line);
 
-    // 3. Redirections.
-    if (followRedirects && code >= 300 && code <= 399)
-        return FollowRedirection(job, socket, url, path, redirectionsLeft);
+    // 3. Redirections: the first "Location:" header names the next URL.
+    if (followRedirects && head.code >= 300 && head.code <= 399) {
+        if (redirectionsLeft <= 0 || !head.hasLocation || head.location.empty())
+            return kProcessFailed;
+        char next[kHTTPURLBytes];
+        if (!LHTTPResolveRedirection(next, url, head.location.c_str()))
+            return kProcessFailed;
+        socket.Close();
+        return DownloadFile(job, next, path, true, redirectionsLeft - 1, maxBytes, deadline);
+    }
 
     // 8. Anything but success.
-    if (code < 200 || code > 299)
+    if (head.code < 200 || head.code > 299)
         return kProcessFailed;
 
-    // 4. The file, and the headers up to the blank line.
-    DownloadTarget target;
-    if (!target.Open(path))
+    // 4. to 7. The body goes to a temporary file beside path that replaces
+    // it only once complete.
+    LAtomicFileWriter target;
+    if (!target.Begin(path, kFileMode, LAtomicFileWriter::ModeGiven))
         return kProcessFailed;
-    uint64_t length = kUnknownLength;
-    for (;;) {
-        result = ReadReplyLine(job, socket.Ref(), line, kReplyLineChars, kHeaderLineWaitMs);
-        if (result != kProcessDone)
-            return result; // a reply cut off inside its headers is incomplete
-        if (!*line)
-            break;
-        uint64_t value = 0;
-        LHTTPHeaderLength kind = LHTTPParseContentLength(line, value);
-        if (kind == LHTTPHeaderLength::Malformed)
-            return kProcessFailed;
-        if (kind == LHTTPHeaderLength::Valid)
-            length = value;
-    }
-
-    // 5. An empty body.
-    if (length == 0)
-        return target.Commit(path) ? kProcessDone : kProcessFailed;
-
-    // 6. The body, to the announced length or, without one, until the
-    // server closes the connection.
-    const bool lengthKnown = length != kUnknownLength;
-    uint64_t remaining = length;
-    uint64_t receivedTotal = 0;
-    for (;;) {
-        if (job.IsToStop())
-            return kProcessStopped;
-        char chunk[kBodyChunkBytes];
-        const size_t want = remaining < kBodyChunkBytes ? size_t(remaining) : kBodyChunkBytes;
-        size_t received = 0;
-        bool closed = false;
-        result = RecvBodyChunk(job, socket.Ref(), chunk, want, received, closed);
-        bool lastChunk = false;
-        if (result == kProcessStopped)
-            return kProcessStopped;
-        if (result != kProcessDone) {
-            if (lengthKnown || !closed)
-                return kProcessFailed;
-            lastChunk = true;
-        }
-        if (!target.Write(chunk, received))
-            return kProcessFailed;
-        receivedTotal += received;
-        if (lengthKnown) {
-            remaining -= received;
-            job.SetProgress(double(receivedTotal) / double(length));
-        }
-        if (lastChunk || (lengthKnown && remaining == 0))
-            break;
-    }
-    return target.Commit(path) ? kProcessDone : kProcessFailed;
-}
-
-int FollowRedirection(LProcessInterface& job, LIPSocketTCP& socket, const char* url, const char* path,
-                      int redirectionsLeft)
-{
-    if (redirectionsLeft <= 0)
-        return kProcessFailed;
-    char line[kReplyLineChars + 1];
-    for (;;) {
-        int result = ReadReplyLine(job, socket.Ref(), line, kReplyLineChars, kHeaderLineWaitMs);
-        if (result == kProcessStopped)
-            return kProcessStopped;
-        if (result != kProcessDone || !*line)
-            return kProcessFailed;
-        if (const char* location = LHTTPFindLocation(line)) {
-            char next[kHTTPURLBytes];
-            if (!*location || !LHTTPResolveRedirection(next, url, location))
-                return kProcessFailed;
-            socket.Close();
-            return DownloadFile(job, next, path, true, redirectionsLeft - 1);
-        }
-    }
+    result = ReadBody(job, reader, limits, head, maxBytes,
+                      [&](const char* data, size_t size) { return target.Write(data, size); });
+    if (result != kProcessDone)
+        return result;
+    return target.Commit() ? kProcessDone : kProcessFailed;
 }
 
 // Taking the parent of a base URL: a trailing '/' is dropped, then the base
@@ -306,19 +457,72 @@ bool LHTTPSplitURL(const char* url, char* host, char* path, size_t pathBytes)
     return true;
 }
 
-int ProcessHTTPGet(LProcessInterface& job, const char* url, char* buffer, size_t size, unsigned limitMs)
+int ProcessHTTPGet(LProcessInterface& job, const char* url, char* buffer, size_t size, unsigned limitMs,
+                   size_t* bodyOffset)
 {
+    if (bodyOffset)
+        *bodyOffset = 0;
     if (size == 0)
         return kProcessFailed;
     buffer[0] = 0;
+    const LHTTPLimits limits = LHTTPGetLimits();
+    const Clock::time_point deadline = DeadlineIn(limits.requestDeadlineMs);
     LIPSocketTCP socket;
     int result = ConnectAndSendGet(job, socket, url, limitMs, AddSaturated(limitMs, kGetSendExtraMs));
     if (result != kProcessDone)
         return result;
-    size_t received = 0;
-    result = ProcessRecvAll(job, socket.Ref(), buffer, size - 1, received, limitMs);
-    buffer[received] = 0;
-    return result;
+
+    // The reply as it came, cut to the buffer: status line, headers, blank
+    // line, then the body (a chunked one decoded).
+    size_t used = 0;
+    auto keep = [&](const char* data, size_t length) {
+        const size_t room = size - 1 - used;
+        const size_t take = std::min(room, length);
+        memcpy(buffer + used, data, take);
+        used += take;
+        buffer[used] = 0;
+        return take == length;
+    };
+    LHTTPLimits waits = limits;
+    waits.statusWaitMs = waits.headerWaitMs = waits.bodyWaitMs = limitMs;
+    ReplyReader reader(job, socket.Ref(), deadline);
+    ReplyHead head;
+    result = ReadReplyHead(reader, waits, head);
+    if (result != kProcessDone)
+        return result;
+    keep(head.statusLine.data(), head.statusLine.size());
+    keep("\r\n", 2);
+    for (const std::string& header : head.headers) {
+        keep(header.data(), header.size());
+        keep("\r\n", 2);
+    }
+    keep("\r\n", 2);
+    if (bodyOffset)
+        *bodyOffset = used;
+    if (head.code < 200 || head.code > 299)
+        return kProcessFailed;
+    // A body longer than the buffer is cut to it: the caller asked for no
+    // more, so the rest is not waited for.
+    bool full = used == size - 1;
+    result = full ? kProcessDone : ReadBody(job, reader, waits, head, UINT64_MAX, [&](const char* data, size_t length) {
+        full = !keep(data, length) || used == size - 1;
+        return !full;
+    });
+    return full && result == kProcessFailed ? kProcessDone : result;
+}
+
+int LHTTPReadReply(LProcessInterface& job, LIPSocketTCPRef socket, uint64_t maxBodyBytes, int& code,
+                   const std::function<bool(const char* data, size_t size)>& sink)
+{
+    const LHTTPLimits limits = LHTTPGetLimits();
+    ReplyReader reader(job, socket, DeadlineIn(limits.requestDeadlineMs));
+    ReplyHead head;
+    code = -1;
+    int result = ReadReplyHead(reader, limits, head);
+    if (result != kProcessDone)
+        return result;
+    code = head.code;
+    return ReadBody(job, reader, limits, head, maxBodyBytes, sink);
 }
 
 int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* form, unsigned limitMs)
@@ -342,9 +546,23 @@ int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* for
     return ProcessSend(job, socket.Ref(), form, formLength, limitMs);
 }
 
-int ProcessHTTPDownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects)
+int ProcessHTTPDownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects,
+                            uint64_t maxBytes)
 {
-    return DownloadFile(job, url, path, followRedirects, kHTTPMaxRedirections);
+    return DownloadFile(job, url, path, followRedirects, kHTTPMaxRedirections, maxBytes,
+                        DeadlineIn(LHTTPGetLimits().downloadDeadlineMs));
+}
+
+LHTTPLimits LHTTPGetLimits()
+{
+    std::lock_guard<std::mutex> lock(gLimitsMutex);
+    return gLimits;
+}
+
+void LHTTPSetLimits(const LHTTPLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(gLimitsMutex);
+    gLimits = limits;
 }
 
 bool LHTTPResolveRedirection(char* result, const char* current, const char* location)
@@ -353,14 +571,14 @@ bool LHTTPResolveRedirection(char* result, const char* current, const char* loca
     if (strstr(location, "://"))
         return CopyURL(result, location);
 
-    // 2. The current URL is the base.
-    char base[kHTTPHostBytes];
-    strncpy(base, current, sizeof base - 1);
-    base[sizeof base - 1] = 0;
+    // 2. The current URL, whole, is the base.
+    char base[kHTTPURLBytes];
+    if (!CopyURL(base, current))
+        return false;
 
     // 3. A path from the host's root: scheme and host only.
     if (location[0] == '/') {
-        char last[kHTTPHostBytes];
+        char last[kHTTPURLBytes];
         strcpy(last, base);
         while (*base) {
             strcpy(last, base);
@@ -406,10 +624,18 @@ int LHTTPParseStatusCode(const char* line)
 
 LHTTPHeaderLength LHTTPParseContentLength(const char* line, uint64_t& length)
 {
-    static constexpr char kName[] = "Content-Length: ";
-    if (strncmp(line, kName, sizeof kName - 1) != 0)
+    static constexpr char kName[] = "Content-Length";
+    constexpr size_t kNameLength = sizeof kName - 1;
+    if (strncasecmp(line, kName, kNameLength) != 0)
         return LHTTPHeaderLength::NotThisHeader;
-    const char* at = line + sizeof kName - 1;
+    const char* at = line + kNameLength;
+    while (*at == ' ' || *at == '\t') // blanks before the colon are a malformed name
+        ++at;
+    if (*at != ':')
+        return at == line + kNameLength ? LHTTPHeaderLength::NotThisHeader : LHTTPHeaderLength::Malformed;
+    ++at;
+    while (*at == ' ' || *at == '\t')
+        ++at;
     uint64_t value = 0;
     const char* digits = at;
     for (; *at >= '0' && *at <= '9'; ++at) {

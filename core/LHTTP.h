@@ -4,10 +4,12 @@
 // transfer or compression); any scheme before "//" is fetched over HTTP.
 // Results are LProcessResult values: 0 done, 1 stopped, 2 failed.
 
+#include "LIPSocketTCP.h"
 #include "LProcessInterface.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 constexpr size_t kHTTPHostBytes = 260;
 constexpr size_t kHTTPPathBytes = 1024;
@@ -23,16 +25,47 @@ constexpr int kHTTPMaxRedirections = 5;
 // which would let it change the request it is sent in.
 bool LHTTPSplitURL(const char* url, char* host, char* path, size_t pathBytes);
 
-// Connects, sends a GET and keeps the raw reply (status line, headers, blank
-// line and body) cut to size - 1 bytes and zero-terminated. A failed
-// connection leaves the buffer empty.
-int ProcessHTTPGet(LProcessInterface& job, const char* url, char* buffer, size_t size, unsigned limitMs);
+// Bounds on every reply, so that no server can make a request take
+// unbounded memory or time. The waits are idle time-outs (no byte for that
+// long fails); the deadlines bound a whole request, redirections included.
+struct LHTTPLimits {
+    size_t maxHeaderLineBytes = 8 * 1024;
+    size_t maxHeaderBytes = 64 * 1024;  // status line and headers together
+    unsigned statusWaitMs = 180000;
+    unsigned headerWaitMs = 10000;
+    unsigned bodyWaitMs = 20000;
+    unsigned requestDeadlineMs = 60000;         // ProcessHTTPGet
+    unsigned downloadDeadlineMs = 30 * 60000;   // ProcessHTTPDownloadFile
+};
+LHTTPLimits LHTTPGetLimits();
+// Replaces the limits for every later request (tests shorten them).
+void LHTTPSetLimits(const LHTTPLimits& limits);
+
+// Largest body a download takes unless its caller expects less.
+constexpr uint64_t kHTTPMaxDownloadBytes = uint64_t(1) << 30;
+
+// Connects, sends a GET and keeps the reply (status line, headers, blank
+// line and body, a chunked body decoded) cut to size - 1 bytes and
+// zero-terminated; bodyOffset (when given) receives where the body starts.
+// A status outside 2xx, a body shorter than its length or malformed framing
+// fail (the buffer then holds what arrived). A body longer than the buffer
+// is cut to it. A failed connection leaves the buffer empty.
+int ProcessHTTPGet(LProcessInterface& job, const char* url, char* buffer, size_t size, unsigned limitMs,
+                   size_t* bodyOffset = nullptr);
 // Posts an already URL-encoded form and closes without reading the reply.
 int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* form, unsigned limitMs);
 // Downloads url into the file at path. The body goes to a temporary file in
 // the same folder that replaces path only when the whole body has arrived;
-// a failed or stopped download leaves the file at path as it was.
-int ProcessHTTPDownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects);
+// a failed or stopped download leaves the file at path as it was. A body
+// larger than maxBytes fails (at once when its length says so).
+int ProcessHTTPDownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects,
+                            uint64_t maxBytes = kHTTPMaxDownloadBytes);
+
+// Reads one whole reply from socket within the limits: code receives the
+// status, the body (a chunked one decoded, at most maxBodyBytes) goes to
+// sink. The reply reader of the requests above, for fuzzing.
+int LHTTPReadReply(LProcessInterface& job, LIPSocketTCPRef socket, uint64_t maxBodyBytes, int& code,
+                   const std::function<bool(const char* data, size_t size)>& sink);
 
 // The URL (into a kHTTPURLBytes buffer) that a "Location:" value points to
 // from current; false when it cannot be built.
@@ -42,7 +75,8 @@ bool LHTTPResolveRedirection(char* result, const char* current, const char* loca
 // three digits at characters 9 to 11; -1 for anything else.
 int LHTTPParseStatusCode(const char* line);
 enum class LHTTPHeaderLength { NotThisHeader, Valid, Malformed };
-// A "Content-Length: " line (this case, one blank) and its decimal value.
+// A "Content-Length" header (name in any case, blanks around the value
+// allowed) and its decimal value.
 LHTTPHeaderLength LHTTPParseContentLength(const char* line, uint64_t& length);
 // The value of a "Location:" line (name in any case, blanks after the colon
 // skipped), or nullptr.

@@ -5,6 +5,7 @@
 #include "LFileUpdateLock.h"
 #include "LString.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -81,24 +82,53 @@ std::string LSettingsDomainFile::Format(const Values& values)
 LSettingsDomainFile::Values LSettingsDomainFile::Parse(const char* text)
 {
     Values values;
-    for (const char* line = text; line && *line;) {
-        const char* end = std::strchr(line, '\n');
-        if (!end)
-            end = line + std::strlen(line);
-        const char* separator = static_cast<const char*>(std::memchr(line, kSeparator, size_t(end - line)));
-        if (separator)  // a line without '=' is no setting
-            values[Unescape(line, separator)] = Unescape(separator + 1, end);
-        line = *end ? end + 1 : end;
-    }
+    Parse(text, text ? std::strlen(text) : 0, values);
     return values;
+}
+
+bool LSettingsDomainFile::Parse(const char* text, size_t length, Values& values)
+{
+    values.clear();
+    bool whole = true;
+    const char* const textEnd = text + length;
+    for (const char* line = text; line && line < textEnd;) {
+        const char* end = static_cast<const char*>(std::memchr(line, '\n', size_t(textEnd - line)));
+        if (!end) {
+            end = textEnd;
+            whole = false;  // cut off after its last line feed
+        }
+        if (std::memchr(line, 0, size_t(end - line)))
+            whole = false;
+        const char* separator = static_cast<const char*>(std::memchr(line, kSeparator, size_t(end - line)));
+        if (separator)
+            values[Unescape(line, separator)] = Unescape(separator + 1, end);
+        else if (end > line)
+            whole = false;  // a line without '=' is no setting
+        line = end < textEnd ? end + 1 : end;
+    }
+    return whole;
+}
+
+LSettingsFileState LSettingsDomainFile::Load(Values& values, int& error) const
+{
+    values.clear();
+    error = 0;
+    LStringLongTemplate<char> text;
+    if (m_path.empty())
+        return LSettingsFileState::Missing;
+    if (!LLoadText(m_path.c_str(), text)) {
+        error = errno;
+        return error == ENOENT ? LSettingsFileState::Missing : LSettingsFileState::Unreadable;
+    }
+    return Parse(text.c_str(), text.GetLength(), values) ? LSettingsFileState::Loaded : LSettingsFileState::Damaged;
 }
 
 LSettingsDomainFile::Values LSettingsDomainFile::Read() const
 {
-    LStringLongTemplate<char> text;
-    if (m_path.empty() || !LLoadText(m_path.c_str(), text))
-        return {};
-    return Parse(text.c_str());
+    Values values;
+    int error = 0;
+    Load(values, error);  // a damaged file still gives what it holds
+    return values;
 }
 
 bool LSettingsDomainFile::Get(const char* key, std::string& value) const
@@ -118,7 +148,15 @@ bool LSettingsDomainFile::Update(const std::function<bool(Values&)>& change)
     LFileUpdateLock lock;
     if (!lock.Lock(m_path.c_str()))
         return false;
-    Values values = Read();
+    Values values;
+    int error = 0;
+    const LSettingsFileState state = Load(values, error);
+    if (state != LSettingsFileState::Loaded && state != LSettingsFileState::Missing) {
+        // Writing now would replace every setting that could not be read
+        // with the one being changed.
+        LSettingsRefuseWrite(m_path.c_str(), state, error);
+        return false;
+    }
     if (!change(values))
         return true;
     const std::string text = Format(values);

@@ -7,6 +7,8 @@
 // keep their change and a crash never leaves a half-written file.
 #pragma once
 
+#include "LSettingsProblem.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -22,19 +24,27 @@ public:
     bool IsValid() const { return !m_path.empty(); }
     const char* Path() const { return m_path.c_str(); }
 
-    // The values as last written (empty when there is no file).
+    // The values as last written (empty when there is no file, or it cannot
+    // be read or parsed).
     Values Read() const;
+    // The values and how the file's load went.
+    LSettingsFileState Load(Values& values, int& error) const;
     // The value of key; false when absent.
     bool Get(const char* key, std::string& value) const;
 
     // Runs change on the current values under the lock; when it returns
-    // true the result is written. False when the lock could not be had or
-    // the file could not be written (the old file then stays as it was).
+    // true the result is written. False when the lock could not be had, the
+    // existing file could not be read or parsed whole (the write is refused
+    // and reported, see LSettingsProblem.h), or the file could not be
+    // written (the old file then stays as it was).
     bool Update(const std::function<bool(Values&)>& change);
 
     // The file's text form, exposed for tests and fuzzing.
     static std::string Format(const Values& values);
     static Values Parse(const char* text);
+    // Strict form: false for a file that Format cannot have written (a NUL,
+    // a line without '=', a last line without its line feed).
+    static bool Parse(const char* text, size_t length, Values& values);
 
 private:
     std::string m_path;

@@ -105,21 +105,35 @@ bool LLoadText(const char* path, LStringLongTemplate<char>& out)
     std::uint64_t size = 0;
     if (fstat(fd, &info) == 0 && info.st_size > 0)
         size = static_cast<std::uint64_t>(info.st_size);
-    if (size > kMaxLoadBytes)
-        size = 0;
+    if (size > kMaxLoadBytes) {
+        close(fd);
+        out.SetLength(0);
+        errno = EFBIG;
+        return false;
+    }
     out.GrowToSize(static_cast<std::uint32_t>(size + 1));
     char* buffer = out.GetBuffer();
     std::uint64_t got = 0;
+    int error = 0;
     while (got < size) {
         const ssize_t n = read(fd, buffer + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            // Part of a file is no reading of it: callers would take the
+            // missing rest for settings that were never there.
+            error = n < 0 ? errno : EIO;
             break;
+        }
         got += static_cast<std::uint64_t>(n);
     }
     out.SetLength(static_cast<std::uint32_t>(got));
     close(fd);  // releases the lock
+    if (got < size) {
+        out.SetLength(0);
+        errno = error;
+        return false;
+    }
     return true;
 }
 

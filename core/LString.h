@@ -16,7 +16,8 @@
 template <class Writer>
 void LHTMLEncodeToWriter(Writer& writer, const char* text);
 
-// The file's bytes as they are; false only when it cannot be opened.
+// The file's bytes as they are; false (out empty, errno set) when it cannot
+// be opened, is too large, or a read fails or ends before the whole file.
 bool LLoadText(const char* path, LStringLongTemplate<char>& out);
 // The file's text converted to UTF-8 by its byte-order mark (UTF-16 either
 // way round, UTF-8; none: taken as UTF-8).

@@ -7,8 +7,11 @@
 #include "LString.h"
 #include "LXMLDocument.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +33,20 @@ std::uint64_t FileSizeOrZero(const char* path)
     return std::uint64_t(st.st_size);
 }
 
+// A settings file holds elements only; text between them (other than
+// blanks) is what is left of a damaged file.
+bool OnlyElements(const LXMLDocument& document)
+{
+    for (const LXMLElement* node = document.Children().GetFirst(); node; node = node->next) {
+        if (!node->IsText())
+            continue;
+        for (const char* c = node->GetData(); c && *c; ++c)
+            if (!std::isspace(static_cast<unsigned char>(*c)))
+                return false;
+    }
+    return true;
+}
+
 LXMLElement* FindOrAppend(LXMLElement& parent, const char* name)
 {
     if (LXMLElement* found = parent.GetElement(name))
@@ -39,11 +56,28 @@ LXMLElement* FindOrAppend(LXMLElement& parent, const char* name)
     return element;
 }
 
+// A folder of private files: made 0700, and an existing one of ours
+// closed to others, whoever made it before.
+void MakePrivateFolder(const char* folder)
+{
+    struct stat st;
+    if (stat(folder, &st) != 0) {
+        LFile::CreateFolderTree(folder, kPrivateFolderMode);
+        chmod(folder, kPrivateFolderMode);  // whatever the umask left
+    } else if (S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077)) {
+        chmod(folder, kPrivateFolderMode);
+    }
+}
+
 bool WriteDocument(const char* path, const LXMLDocument& document)
 {
     LStringLongTemplate<char> text;
     document.Save(text);
-    return LAtomicFileWriter::WriteWholeFile(path, text.c_str(), text.GetLength());
+    // The settings are the user's alone, whatever mode an earlier version
+    // left on the file.
+    LAtomicFileWriter writer;
+    return writer.Begin(path, kPrivateFileMode, LAtomicFileWriter::ModeGiven) &&
+           writer.Write(text.c_str(), text.GetLength()) && writer.Commit();
 }
 
 }  // namespace
@@ -52,8 +86,7 @@ void LSharedSettingsGetPath(char* out)
 {
     char folder[kMaxPathBytes];
     LFile::GetSharedDataFolderApp(folder);
-    if (!LFile::IsFolder(folder))
-        LFile::CreateFolderTree(folder);
+    MakePrivateFolder(folder);
     LFile::_MakeFilePath(out, folder, kSharedSettingsFileName, "");
 }
 
@@ -63,25 +96,37 @@ void LUserHiddenSettingsGetPath(char* out)
     char folder[kMaxPathBytes];
     LFile::GetUserFolder(home);
     LFile::_MakeFilePath(folder, home, kHiddenFolderName, "");
-    if (!LFile::IsFolder(folder))
-        LFile::CreateFolderTree(folder, kPrivateFolderMode);
+    MakePrivateFolder(folder);
     LFile::_MakeFilePath(out, folder, kHiddenSettingsFileName, "");
 }
 
-void LXMLSettingsLoad(const char* path, LXMLDocument& document)
+LSettingsFileState LXMLSettingsLoad(const char* path, LXMLDocument& document, int* error)
 {
     document.Children().Clear();
-    if (!path || !LFile::Exists(path))
-        return;
+    if (error)
+        *error = 0;
+    if (!path)
+        return LSettingsFileState::Missing;
+    struct stat st;
+    if (lstat(path, &st) != 0 && errno == ENOENT)
+        return LSettingsFileState::Missing;
     const std::uint64_t size = FileSizeOrZero(path);
     if (size >= kMaxSettingsFileBytes || size >= LXMLDocument::FreeHeapBytes() / kFreeHeapShareDivisor)
-        return;
+        return LSettingsFileState::TooLarge;
     LStringLongTemplate<char> text;
-    if (!LLoadTextAutoChar(path, text))
-        return;
-    char error[LXMLLoader::kErrorBytes];
+    if (!LLoadTextAutoChar(path, text)) {
+        const int failure = errno;
+        if (error)
+            *error = failure;
+        return failure == ENOENT ? LSettingsFileState::Missing : LSettingsFileState::Unreadable;
+    }
+    char message[LXMLLoader::kErrorBytes] = {};
     LProcessInterfaceVoid never;
-    document.LoadText(text.c_str(), error, &never);
+    document.LoadText(text.c_str(), message, &never);
+    // A NUL inside the text would end the parse early without a syntax
+    // error, silently dropping everything behind it.
+    const bool whole = !message[0] && std::strlen(text.c_str()) == text.GetLength() && OnlyElements(document);
+    return whole ? LSettingsFileState::Loaded : LSettingsFileState::Damaged;
 }
 
 bool LXMLSettingsSave(const char* path, const LXMLDocument& document)
@@ -110,7 +155,14 @@ bool LXMLSettingSetString(const char* path, const char* section, const char* nam
     if (!path || !lock.Lock(path))
         return false;
     LXMLDocument document;
-    LXMLSettingsLoad(path, document);
+    int error = 0;
+    const LSettingsFileState state = LXMLSettingsLoad(path, document, &error);
+    if (state != LSettingsFileState::Loaded && state != LSettingsFileState::Missing) {
+        // Writing now would replace every setting that could not be read
+        // with the one being changed.
+        LSettingsRefuseWrite(path, state, error);
+        return false;
+    }
     LXMLElement* sectionElement = FindOrAppend(document, section ? section : "");
     LXMLElement* setting = FindOrAppend(*sectionElement, name ? name : "");
     setting->Attributes().SetParmBottom(kValueAttribute, value ? value : "");
@@ -121,8 +173,8 @@ bool LSharedSettingsLoad(LXMLDocument& document)
 {
     char path[kMaxPathBytes];
     LSharedSettingsGetPath(path);
-    LXMLSettingsLoad(path, document);
-    return true;
+    const LSettingsFileState state = LXMLSettingsLoad(path, document);
+    return state == LSettingsFileState::Loaded || state == LSettingsFileState::Missing;
 }
 
 bool LSharedSettingsSave(const LXMLDocument& document)

@@ -7,6 +7,8 @@
 // under the file's lock, written to a temporary file and renamed.
 #pragma once
 
+#include "LSettingsProblem.h"
+
 class LXMLDocument;
 
 // The files' paths (kMaxPathBytes buffers); their folders are made when
@@ -15,8 +17,9 @@ void LSharedSettingsGetPath(char* out);
 void LUserHiddenSettingsGetPath(char* out);
 
 // Loads the file at path into document (emptied first). A missing,
-// unreadable or oversized file leaves it empty.
-void LXMLSettingsLoad(const char* path, LXMLDocument& document);
+// unreadable or oversized file leaves it empty; a damaged one leaves what
+// could be read. The state says which; error is the errno of a failed read.
+LSettingsFileState LXMLSettingsLoad(const char* path, LXMLDocument& document, int* error = nullptr);
 // Writes every top-level element of document to path; false when the lock
 // could not be had or the file could not be written (the old file stays).
 bool LXMLSettingsSave(const char* path, const LXMLDocument& document);
@@ -24,10 +27,13 @@ bool LXMLSettingsSave(const char* path, const LXMLDocument& document);
 // The value (cut to 259 bytes) or the default into a 260-byte buffer; true
 // when the setting was found.
 bool LXMLSettingGetString(const char* path, const char* section, const char* name, const char* def, char* out);
-// False when the change could not be written.
+// False when the change could not be written. An existing file that cannot
+// be read or parsed whole is never replaced: the write is refused and
+// reported (a damaged file is moved aside, see LSettingsProblem.h).
 bool LXMLSettingSetString(const char* path, const char* section, const char* name, const char* value);
 
-bool LSharedSettingsLoad(LXMLDocument& document);  // always true
+// False when the file exists but could not be read or parsed whole.
+bool LSharedSettingsLoad(LXMLDocument& document);
 bool LSharedSettingsSave(const LXMLDocument& document);
 bool _LSharedSettingGetString(const char* section, const char* name, const char* def, char* out);
 bool LSharedSettingSetString(const char* section, const char* name, const char* value);

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,14 +101,19 @@ bool ReadLinkTarget(const platform::ZipArchive& zip, size_t index, std::string& 
     });
 }
 
-// Checks every entry before anything is written.
-bool PlanExtraction(const platform::ZipArchive& zip, std::vector<PlannedEntry>& plan)
+// Checks every entry before anything is written; totalBytes receives the
+// unpacked size the archive declares.
+bool PlanExtraction(const platform::ZipArchive& zip, std::vector<PlannedEntry>& plan, uint64_t& totalBytes)
 {
     std::set<std::string> links;
+    totalBytes = 0;
     for (size_t i = 0; i < zip.Count(); ++i) {
         PlannedEntry planned{i, {}, {}, {}};
         if (!zip.Entry(i, planned.entry) || !SafeComponents(planned.entry.name, planned.parts))
             return false;
+        if (planned.entry.size > UINT64_MAX - totalBytes)
+            return false;
+        totalBytes += planned.entry.size;
         if (planned.entry.kind == platform::ZipEntry::Kind::Link) {
             if (!ReadLinkTarget(zip, i, planned.linkTarget) || !LinkStaysInside(planned.parts, planned.linkTarget))
                 return false;
@@ -149,7 +157,13 @@ bool WriteFileEntry(const platform::ZipArchive& zip, const PlannedEntry& planned
     LAtomicFileWriter writer;
     if (!writer.Begin(path.c_str(), mode, LAtomicFileWriter::ModeGiven, LAtomicFileWriter::ReplaceLink))
         return false;
-    bool read = zip.Read(planned.index, [&](const void* data, size_t size) { return writer.Write(data, size); });
+    // An entry that unpacks to more than it declared is not what was
+    // checked against the limits.
+    uint64_t written = 0;
+    bool read = zip.Read(planned.index, [&](const void* data, size_t size) {
+        written += size;
+        return written <= planned.entry.size && writer.Write(data, size);
+    });
     if (!read) {
         writer.Abort();
         return false;
@@ -172,6 +186,49 @@ bool ExtractEntry(const platform::ZipArchive& zip, const PlannedEntry& planned, 
     return WriteFileEntry(zip, planned, path);
 }
 
+// Free bytes for an unprivileged writer on the file system of folder.
+uint64_t FreeDiskBytes(const char* folder)
+{
+    struct statvfs fs;
+    if (statvfs(folder, &fs) != 0)
+        return 0;
+    return uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize);
+}
+
+// Moves every top-level entry of staging into folder. A name already there
+// is moved aside first and removed once the new one is in place, so each
+// entry is replaced whole.
+bool MoveIntoPlace(const std::string& staging, const std::string& folder)
+{
+    DIR* dir = opendir(staging.c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    closedir(dir);
+    bool ok = true;
+    for (const std::string& name : names) {
+        const std::string from = staging + "/" + name;
+        const std::string to = folder + "/" + name;
+        struct stat old;
+        if (lstat(to.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+            const std::string aside = staging + "/.replaced-" + name;
+            if (rename(to.c_str(), aside.c_str()) != 0 || rename(from.c_str(), to.c_str()) != 0) {
+                ok = false;
+                continue;
+            }
+            LFile::DeleteFolderTree(aside.c_str());
+        } else if (lstat(from.c_str(), &old) == 0 && S_ISDIR(old.st_mode) && lstat(to.c_str(), &old) == 0) {
+            ok = unlink(to.c_str()) == 0 && rename(from.c_str(), to.c_str()) == 0 && ok;
+        } else {
+            ok = rename(from.c_str(), to.c_str()) == 0 && ok;
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 LZipFile::LZipFile(const char* path, int flag)
@@ -188,7 +245,7 @@ void LZipFile::Clear()
     m_folder[0] = '\0';
 }
 
-bool LZipFileExtractAllFiles(const char* archive, const char* folder)
+bool LZipFileExtractAllFiles(const char* archive, const char* folder, uint64_t maxUnpackedBytes)
 {
     if (!archive || !folder || !*folder)
         return false;
@@ -196,13 +253,22 @@ bool LZipFileExtractAllFiles(const char* archive, const char* folder)
     if (!zip.Open(archive))
         return false;
     std::vector<PlannedEntry> plan;
-    if (!PlanExtraction(zip, plan))
+    uint64_t totalBytes = 0;
+    if (!PlanExtraction(zip, plan, totalBytes) || totalBytes > maxUnpackedBytes)
         return false;
     LFile::CreateFolderTree(folder);
-    if (!LFile::IsFolder(folder))
+    if (!LFile::IsFolder(folder) || totalBytes > FreeDiskBytes(folder))
+        return false;
+    // Unpacked beside the target first, so that a failure part-way leaves
+    // nothing half-written in the folder.
+    std::string staging = std::string(folder) + "/.unpack-XXXXXX";
+    if (!mkdtemp(staging.data()))
         return false;
     bool ok = true;
     for (const PlannedEntry& planned : plan)
-        ok = ExtractEntry(zip, planned, folder) && ok;
+        if (!(ok = ExtractEntry(zip, planned, staging)))
+            break;
+    ok = ok && MoveIntoPlace(staging, folder);
+    LFile::DeleteFolderTree(staging.c_str());
     return ok;
 }

@@ -7,6 +7,8 @@
 
 #include "LFile.h"
 
+#include <cstdint>
+
 class LZipFile {
 public:
     // Stores the archive's path and its folder; flag is kept, not used.
@@ -22,7 +24,14 @@ private:
     int m_flag = 0;
 };
 
-// Unpacks every entry of archive into folder (made when missing), replacing
-// files of the same name. False when the archive cannot be read, is refused
-// as above, or an entry cannot be written.
-bool LZipFileExtractAllFiles(const char* archive, const char* folder);
+// Largest unpacked size an archive may declare unless the caller says less.
+constexpr uint64_t kZipMaxUnpackedBytes = uint64_t(2) << 30;
+
+// Unpacks every entry of archive into folder (made when missing). The whole
+// archive is unpacked into a temporary folder inside folder first; then
+// each top-level entry replaces the one of the same name whole. False, with
+// folder as it was, when the archive cannot be read, is refused as above,
+// declares more than maxUnpackedBytes or the free disk space, unpacks to
+// more than it declares, or an entry cannot be written.
+bool LZipFileExtractAllFiles(const char* archive, const char* folder,
+                             uint64_t maxUnpackedBytes = kZipMaxUnpackedBytes);

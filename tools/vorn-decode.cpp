@@ -3,6 +3,7 @@
 // file, or with --float as a 32-bit float WAV file (sample x 2^-19). On failure it
 // prints the failure text on stderr and exits 1.
 
+#include "LAtomicFileWriter.h"
 #include "LProcessInterfaceStandardError.h"
 #include "LWaveFile.h"
 #include "ProcessGenSourceGetError.h"
@@ -22,6 +23,15 @@ constexpr int kBlockFrames = 8192;
 constexpr unsigned short kOutputBits = 16;
 constexpr unsigned short kFloatTag = 3;
 constexpr unsigned short kFloatBits = 32;
+
+// A hidden name beside path, unique to this run.
+std::string TemporaryPathFor(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + ".part-" + std::to_string(::getpid());
+}
 
 }
 
@@ -44,8 +54,14 @@ int main(int argc, char** argv)
     format.channels = source.GetChannels();
     format.samplesPerSec = std::uint32_t(source.GetSampleRate());
     format.bitsPerSample = asFloat ? kFloatBits : kOutputBits;
-    LSoundSink sink = LWaveFile::OpenSink(out, format);
+    // Written under a temporary name and renamed when complete: a run that
+    // fails or is killed never leaves a file at OUT whose header promises
+    // audio it does not hold, and never destroys what was at OUT before.
+    const std::string temporary = TemporaryPathFor(out);
+    LSoundSink sink = LWaveFile::OpenSink(temporary.c_str(), format);
     if (sink.Error()) {
+        sink.Close();
+        ::unlink(temporary.c_str());
         std::fprintf(stderr, "Cannot write the file \"%s\".\n", out);
         return 1;
     }
@@ -58,6 +74,8 @@ int main(int argc, char** argv)
         // A decoder may find its true end during the read: only frames before it count.
         const int frames = std::max(0, std::min(requested, source.GetEndSample() - start));
         if (sink.Write(buffer.data(), frames) != frames) {
+            sink.Close();
+            ::unlink(temporary.c_str());
             std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
             return 1;
         }
@@ -69,6 +87,13 @@ int main(int argc, char** argv)
         sink = LSoundSink();
         unlink(out);
         std::fprintf(stderr, "%s\n", LGenSourceNoAudioText(in).c_str());
+        return 1;
+    }
+    const bool written = !sink.Error();
+    sink.Close(); // completes the header
+    if (!written || !LAtomicFileWriter::SyncAndRename(temporary.c_str(), out)) {
+        ::unlink(temporary.c_str());
+        std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "FileConversion.h"
 
+#include "LAtomicFileWriter.h"
+
 #include "LMP3File.h"
 #include "LSPPeakLimit.h"
 #include "LTextHash.h"
@@ -241,7 +243,7 @@ LProcessResult FileConversion::Convert()
         job.source.Close();
         if (result == kProcessDone && !written)
             result = kProcessFailed;
-        if (result == kProcessDone && std::rename(partial.c_str(), cachePath) != 0)
+        if (result == kProcessDone && !LAtomicFileWriter::SyncAndRename(partial.c_str(), cachePath))
             result = kProcessFailed;
         if (result != kProcessDone)
             unlink(partial.c_str());

@@ -1,5 +1,7 @@
 #include "VRecordingFile.h"
 
+#include "LAtomicFileWriter.h"
+
 #include "LAifFile.h"
 #include "LFile.h"
 #include "LMp3EncodeSettings.h"
@@ -125,7 +127,7 @@ bool VRecordingFile::Finish(bool recorded)
     sink.Close();
     if (partialPath.empty())
         return false;
-    const bool renamed = recorded && ::rename(partialPath.c_str(), finalPath.c_str()) == 0;
+    const bool renamed = recorded && LAtomicFileWriter::SyncAndRename(partialPath.c_str(), finalPath.c_str());
     partialPath.clear();
     return renamed;
 }

@@ -133,3 +133,42 @@ TEST_F(AtomicWrite, ReplaceWithLink)
     EXPECT_STREQ(target, "target");
     EXPECT_EQ(EntryCount(), 1u);
 }
+
+TEST_F(AtomicWrite, AKilledWritersTemporaryFileGoesAtTheNextWriteButALiveOneStays)
+{
+    const std::string path = folder / "settings.xml";
+    ASSERT_TRUE(LAtomicFileWriter::WriteWholeFile(path.c_str(), "old", 3));
+
+    // A writer killed half-way: its temporary file stays behind.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        LAtomicFileWriter writer;
+        const std::string block(1 << 20, 'x');
+        if (!writer.Begin(path.c_str()) || !writer.Write(block.data(), block.size()))
+            _exit(1);
+        (void)!write(ready[1], "r", 1);
+        for (;;)
+            pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(EntryCount(), 2u);
+
+    // A live writer of the same file keeps its temporary file meanwhile.
+    LAtomicFileWriter live;
+    ASSERT_TRUE(live.Begin(path.c_str()));
+    ASSERT_TRUE(live.Write("live", 4));
+    EXPECT_EQ(EntryCount(), 2u) << "the killed writer's file is gone, the live one's is there";
+    ASSERT_TRUE(LAtomicFileWriter::WriteWholeFile(path.c_str(), "next", 4));
+    EXPECT_TRUE(LFile::Exists(live.TemporaryPath()));
+    ASSERT_TRUE(live.Commit());
+    EXPECT_EQ(ReadTestFile(path), "live");
+    EXPECT_EQ(EntryCount(), 1u);
+}

@@ -1,6 +1,7 @@
 #include "LComponent.h"
 #include "LComponentInstall.h"
 #include "LComponentServer.h"
+#include "LComponentSignature.h"
 #include "LUserSetting.h"
 #include "LXMLSetting.h"
 
@@ -59,8 +60,10 @@ protected:
     }
 
     // An archive holding the component as a program (and a marker file), on
-    // a server, signed with key.
-    void Publish(LTestHTTPServer& server, const std::string& content, const unsigned char* key, unsigned delayMs = 0)
+    // a server, signed with key for a name and version; the versions server
+    // announces version.
+    void Publish(LTestHTTPServer& server, const std::string& content, const unsigned char* key, unsigned delayMs = 0,
+                 const char* version = "1.00", const char* signedName = kName, const char* signedVersion = nullptr)
     {
         LTestZipWriter zip;
         zip.File(kName, content, 0100777);
@@ -69,7 +72,9 @@ protected:
         LTestHTTPReply archive = LTestHTTPServer::Ok(bytes);
         archive.delayMs = delayMs;
         server.Set(ArchivePath(kName), archive);
-        server.Set(ArchivePath(kName) + ".sig", LTestHTTPServer::Ok(Sign(bytes, key)));
+        const std::string head = LComponentSignedMessageHead(signedName, signedVersion ? signedVersion : version);
+        server.Set(ArchivePath(kName) + ".sig", LTestHTTPServer::Ok(Sign(head + bytes, key)));
+        primary.Set(VersionPath(kName), LTestHTTPServer::Ok(std::string("version=") + version + "\n"));
     }
 
     std::string StoredVersion(const char* name)
@@ -89,7 +94,7 @@ protected:
 
 TEST_F(ComponentTest, ASignedArchiveInstallsOwnerWritableAndRecordsTheServersVersion)
 {
-    Publish(primary, "good", secretKey);
+    Publish(primary, "good", secretKey, 0, "1.50");
     primary.Set(VersionPath(kName), LTestHTTPServer::Ok("name=x\nversion=1.5\n"));
     char path[kMaxPathBytes];
     EXPECT_FALSE(LComponentIsComponentInstalled(kName, path));
@@ -136,9 +141,13 @@ TEST_F(ComponentTest, WhenNoServerHasAVerifiableArchiveNothingIsInstalled)
     struct Case {
         const char* name;
         void (*spoil)(LTestHTTPServer&, const std::string& archivePath);
+        const char* signedName = kName;
+        const char* signedVersion = nullptr;
     } cases[] = {
         {"wrong key", nullptr},
-        {"no signature", [](LTestHTTPServer& s, const std::string& a) { s.Set(a + ".sig", LTestHTTPReply {"HTTP/1.0 404 No\r\n\r\n"}); }},
+        {"another component's signed archive", [](LTestHTTPServer&, const std::string&) {}, "otherdec"},
+        {"an older version's signed archive", [](LTestHTTPServer&, const std::string&) {}, kName, "0.50"},
+        {"no signature", [](LTestHTTPServer& s, const std::string& a) { s.Set(a + ".sig", LTestHTTPReply("HTTP/1.0 404 No\r\n\r\n")); }},
         {"truncated signature", [](LTestHTTPServer& s, const std::string& a) { s.Set(a + ".sig", LTestHTTPServer::Ok("short")); }},
         {"archive swapped after signing", [](LTestHTTPServer& s, const std::string& a) {
              LTestZipWriter zip;
@@ -149,8 +158,8 @@ TEST_F(ComponentTest, WhenNoServerHasAVerifiableArchiveNothingIsInstalled)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         job.error.clear();
-        Publish(primary, "evil", c.spoil ? secretKey : otherSecret);
-        Publish(secondary, "evil", c.spoil ? secretKey : otherSecret);
+        Publish(primary, "evil", c.spoil ? secretKey : otherSecret, 0, "1.00", c.signedName, c.signedVersion);
+        Publish(secondary, "evil", c.spoil ? secretKey : otherSecret, 0, "1.00", c.signedName, c.signedVersion);
         if (c.spoil) {
             c.spoil(primary, ArchivePath(kName));
             c.spoil(secondary, ArchivePath(kName));
@@ -205,7 +214,7 @@ TEST_F(ComponentTest, TwoInstallsAtOnceDownloadOnce)
 
 TEST_F(ComponentTest, AnUpdateReplacesTheComponentOnlyWhenTheServerOffersANewerVersion)
 {
-    Publish(primary, "v2", secretKey);
+    Publish(primary, "v2", secretKey, 0, "2.25");
     ASSERT_TRUE(WriteTestFile(components + "/" + kName, "v1", 0755));
     ASSERT_TRUE(LSharedSettingSetString(kComponentVersionsSection, kName, "1.00"));
 
@@ -227,6 +236,43 @@ TEST_F(ComponentTest, AnUpdateReplacesTheComponentOnlyWhenTheServerOffersANewerV
     EXPECT_FALSE(LComponentCheckForUpdateNamed(job, kName, nullptr, true));
     EXPECT_EQ(ReadTestFile(components + "/" + kName), "v2");
     EXPECT_EQ(StoredVersion(kName), "2.25");
+}
+
+TEST_F(ComponentTest, TheVersionIsReadFromTheBodyOfASuccessfulReplyOnly)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        int result;
+        double version;
+    } const cases[] = {
+        {"a header is no version", "HTTP/1.0 200 OK\r\nX-Note: version=9.00\r\nContent-Length: 12\r\n\r\nversion=1.25",
+         kProcessDone, 1.25},
+        {"only a header names one", "HTTP/1.0 200 OK\r\nX-Note: version=9.00\r\nContent-Length: 4\r\n\r\nnone",
+         kProcessFailed, 0},
+        {"an error page", "HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nversion=9", kProcessFailed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        primary.Set(VersionPath(kName), LTestHTTPReply(c.reply));
+        LProcessCheckForComponentUpdate data;
+        data.name = kName;
+        EXPECT_EQ(Process(job, data), c.result);
+        EXPECT_DOUBLE_EQ(data.version, c.version);
+    }
+}
+
+TEST_F(ComponentTest, AnArchiveLargerThanTheVersionFileDeclaresIsRefused)
+{
+    Publish(primary, "good", secretKey);
+    Publish(secondary, "good", secretKey);
+    primary.Set(VersionPath(kName), LTestHTTPServer::Ok("version=1.00\nsize=100\n"));
+    LProcessDownloadAndInstallComponent data;
+    data.name = kName;
+    EXPECT_EQ(Process(job, data), kProcessFailed);
+    EXPECT_EQ(ReadTestFile(components + "/" + kName), "<missing>");
+    primary.Set(VersionPath(kName), LTestHTTPServer::Ok("version=1.00\nsize=100000\n"));
+    EXPECT_EQ(Process(job, data), kProcessDone);
 }
 
 TEST_F(ComponentTest, ComponentsDebianShipsAreFoundAtTheirPathsAndNeverDownloaded)

@@ -71,8 +71,26 @@ TEST_F(HTTPDownloadTest, RepliesAreSavedOrRefusedAsTheirStatusAndLengthSay)
         {"zero length", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", kProcessDone, ""},
         {"exact length, extra bytes ignored", "HTTP/1.1 201 Created\r\nContent-Length: 4\r\n\r\nbodyEXTRA",
          kProcessDone, "body"},
-        {"lower-case length is not the header", "http/1.0 200 OK\r\ncontent-length: 2\r\n\r\nabcdef", kProcessDone,
-         "abcdef"},
+        {"header names in any case", "http/1.0 200 OK\r\ncontent-length: 2\r\n\r\nabcdef", kProcessDone, "ab"},
+        {"length without a blank", "HTTP/1.0 200 OK\r\nContent-Length:3\r\n\r\nabcdef", kProcessDone, "abc"},
+        {"same length twice", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\nCONTENT-LENGTH: 2\r\n\r\nabc", kProcessDone,
+         "ab"},
+        {"conflicting lengths", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\ncontent-length: 6\r\n\r\nabcdef",
+         kProcessFailed, "<missing>"},
+        {"lower-case length, short body", "HTTP/1.0 200 OK\r\ncontent-length: 10\r\n\r\nabcdef", kProcessFailed,
+         "<missing>"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n6;ext=1\r\n world\r\n"
+         "0\r\nX-Trailer: t\r\n\r\n", kProcessDone, "hello world"},
+        {"chunked, cut before the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+         kProcessFailed, "<missing>"},
+        {"chunked, chunk longer than its size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n"
+         "0\r\n\r\n", kProcessFailed, "<missing>"},
+        {"chunked, size not a number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n",
+         kProcessFailed, "<missing>"},
+        {"chunked and a length", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 9\r\n\r\n"
+         "5\r\nhello\r\n0\r\n\r\n", kProcessFailed, "<missing>"},
+        {"a coding that is not understood", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nxyz", kProcessFailed,
+         "<missing>"},
         {"bare LF line ends", "HTTP/1.0 200 OK\nContent-Length: 3\n\nxyz", kProcessDone, "xyz"},
         {"not HTTP", "SMTP/1.0 200 OK\r\n\r\nbody", kProcessFailed, "<missing>"},
         {"status without digits", "HTTP/1.0 2x0 OK\r\n\r\nbody", kProcessFailed, "<missing>"},
@@ -107,6 +125,77 @@ TEST_F(HTTPDownloadTest, AFailedDownloadKeepsTheFileThatWasThere)
     EXPECT_EQ(Download("/f"), kProcessDone);
     EXPECT_EQ(ReadTestFile(target), "fresh");
     EXPECT_EQ(TestFileMode(target) & 022, 0u);
+}
+
+// Servers that send too much or too slowly: each request ends at its bounds
+// with nothing saved, and a file that was there stays.
+class HTTPBoundsTest : public HTTPDownloadTest {
+protected:
+    void SetUp() override
+    {
+        saved = LHTTPGetLimits();
+        LHTTPLimits shortWaits = saved;
+        shortWaits.statusWaitMs = shortWaits.headerWaitMs = shortWaits.bodyWaitMs = 1000;
+        shortWaits.downloadDeadlineMs = shortWaits.requestDeadlineMs = 3000;
+        LHTTPSetLimits(shortWaits);
+        ASSERT_TRUE(WriteTestFile(target, "old"));
+    }
+    void TearDown() override { LHTTPSetLimits(saved); }
+
+    LHTTPLimits saved;
+};
+
+TEST_F(HTTPBoundsTest, RepliesBeyondTheBoundsFailAndKeepTheOldFile)
+{
+    constexpr uint64_t kCallerExpectsBytes = 1 << 20;
+    auto reply = [](std::string data, std::string repeat, size_t count, std::string tail = "") {
+        LTestHTTPReply r;
+        r.data = std::move(data);
+        r.repeat = std::move(repeat);
+        r.repeatCount = count;
+        r.tail = std::move(tail);
+        return r;
+    };
+    LTestHTTPReply drip = reply("HTTP/1.0 200 OK\r\n\r\n", "", 0);
+    drip.drip = std::string(100, 'd');  // 10 s in all, never a second apart
+    drip.dripMs = 100;
+    LTestHTTPReply silent = reply("HTTP/1.0 200 OK\r\n\r\nstart", "", 0);
+    silent.holdOpenMs = 10000;
+    LTestHTTPReply silentHeaders = reply("HTTP/1.0 200 OK\r\nServer: t\r\n", "", 0);
+    silentHeaders.holdOpenMs = 10000;
+    struct Case {
+        const char* name;
+        LTestHTTPReply reply;
+    } const cases[] = {
+        {"a 50 MB header line", reply("HTTP/1.0 200 OK\r\nX-Big: ", "a", 50u << 20, "\r\n\r\nbody")},
+        {"a 50 MB status line", reply("HTTP/1.0 200 ", "a", 50u << 20, "\r\n\r\nbody")},
+        {"40 MB of short headers", reply("HTTP/1.0 200 OK\r\n", "X-Many: " + std::string(90, 'h') + "\r\n",
+                                          (40u << 20) / 100, "\r\nbody")},
+        {"a body without a length beyond what the caller expects",
+         reply("HTTP/1.0 200 OK\r\n\r\n", "b", 4u << 20)},
+        {"a length beyond what the caller expects",
+         reply("HTTP/1.0 200 OK\r\nContent-Length: 314572800\r\n\r\n", "b", 300u << 20)},
+        {"a chunked body beyond what the caller expects",
+         reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "10000\r\n" + std::string(65536, 'c') + "\r\n",
+               64, "0\r\n\r\n")},
+        {"a slow drip of bytes", drip},
+        {"silence inside the body", silent},
+        {"silence inside the headers", silentHeaders},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Set("/f", c.reply);
+        EXPECT_EQ(ProcessHTTPDownloadFile(job, (server.Base() + "/f").c_str(), target.c_str(), false,
+                                          kCallerExpectsBytes),
+                  kProcessFailed);
+        EXPECT_EQ(ReadTestFile(target), "old");
+        EXPECT_EQ(Listing(folder.Path()).size(), 1u) << "temporary file left behind";
+    }
+    // Within the bounds the same server is fine.
+    server.Set("/f", reply("HTTP/1.0 200 OK\r\nX-Long: " + std::string(8000, 'l') + "\r\n\r\n", "b", 1 << 20));
+    EXPECT_EQ(ProcessHTTPDownloadFile(job, (server.Base() + "/f").c_str(), target.c_str(), false, kCallerExpectsBytes),
+              kProcessDone);
+    EXPECT_EQ(ReadTestFile(target), std::string(1 << 20, 'b'));
 }
 
 TEST_F(HTTPDownloadTest, ProgressReachesTheWholeOfALongBody)
@@ -194,6 +283,26 @@ TEST(HTTPGetTest, KeepsTheRawReplyCutToTheBuffer)
                                         std::to_string(server.Port()) + "\r\n\r\n");
 }
 
+TEST(HTTPGetTest, FailsOnAnErrorStatusOrAShortBodyAndTellsWhereTheBodyStarts)
+{
+    LTestHTTPServer server;
+    LTestJob job;
+    server.Set("/short", LTestHTTPReply {"HTTP/1.0 200 OK\r\ncontent-length: 50\r\n\r\nversion=2"});
+    server.Set("/chunked", LTestHTTPReply {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-A: version=9\r\n\r\n"
+                                           "4\r\nvers\r\n7\r\nion=1.5\r\n0\r\n\r\n"});
+    char buffer[2048];
+    size_t body = 99;
+    EXPECT_EQ(ProcessHTTPGet(job, (server.Base() + "/missing").c_str(), buffer, sizeof buffer, 2000, &body),
+              kProcessFailed);
+    EXPECT_EQ(ProcessHTTPGet(job, (server.Base() + "/short").c_str(), buffer, sizeof buffer, 2000, &body),
+              kProcessFailed);
+    ASSERT_EQ(ProcessHTTPGet(job, (server.Base() + "/chunked").c_str(), buffer, sizeof buffer, 2000, &body),
+              kProcessDone);
+    EXPECT_STREQ(buffer + body, "version=1.5");
+    EXPECT_EQ(std::string(buffer, body),
+              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-A: version=9\r\n\r\n");
+}
+
 TEST(HTTPGetTest, AFailedConnectionLeavesTheBufferEmpty)
 {
     LTestJob job;
@@ -237,6 +346,11 @@ TEST(HTTPRedirectionTest, LocationsResolveAgainstTheCurrentURL)
         {"http://", "../x", nullptr},
         {"http://", "/x", nullptr},
     };
+    // The whole of a long address is the base, not its first 259 characters.
+    const std::string longPath = "http://h/" + std::string(400, 'p') + "/b";
+    char resolved[kHTTPURLBytes];
+    ASSERT_TRUE(LHTTPResolveRedirection(resolved, longPath.c_str(), "../x"));
+    EXPECT_EQ(std::string(resolved), "http://h/" + std::string(400, 'p') + "/x");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.current) + " + " + c.location);
         char out[kHTTPURLBytes];

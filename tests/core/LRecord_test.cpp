@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +204,33 @@ TEST_F(LRecordStoreTest, RecordSavedByItsDestructorOutlivesItsList)
         record.SetInt("BPM", 100);
     }
     EXPECT_EQ(ReadTestFile(FileOf("late")), "BPM=100");
+}
+
+TEST(LRecordStorePrivacy, RecordsArePrivateWhoeverMadeTheListFolder)
+{
+    LTestFolder folder;
+    ASSERT_EQ(mkdir((folder / "BPMLibrary").c_str(), 0755), 0);
+    LFileStoreDataStore store(folder.Path().c_str());
+    LFileStoreListBase list(store, "BPMLibrary");
+    ASSERT_TRUE(WriteTestFile(folder / "BPMLibrary/old.dat", "BPM=90", 0644));
+    {
+        LRecord record;
+        list.CreateNewRecord(record, "/home/u/Music/track one.mp3");
+        record.SetInt("BPM", 120);
+        LRecord numbered;
+        numbered.SetKey("");
+        numbered.SetString("A", "1");
+        ASSERT_TRUE(list.Save(numbered));
+        LRecord old;
+        ASSERT_TRUE(list.Open(old, "old"));
+        old.SetInt("BPM", 91);
+    }
+    EXPECT_EQ(TestFileMode(folder / "BPMLibrary"), mode_t(0700));
+    char path[kMaxPathBytes];
+    for (const char* key : {"/home/u/Music/track one.mp3", "1", "old"}) {
+        ASSERT_TRUE(list.MakeRecordPath(key, path));
+        EXPECT_EQ(TestFileMode(path), mode_t(0600)) << key;
+    }
 }
 
 TEST_F(LRecordStoreTest, EmptyKeyTakesTheFirstFreeNumber)

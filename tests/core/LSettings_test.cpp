@@ -4,6 +4,7 @@
 #include "LUserSetting.h"
 #include "LXMLDocument.h"
 #include "LXMLSetting.h"
+#include "LSettingsProblem.h"
 
 #include "support/LTestFolder.h"
 
@@ -11,7 +12,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -25,8 +28,55 @@ protected:
         setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_home / "data").c_str(), 1);
         LFileUpdateLock::SetWaitMs(LFileUpdateLock::kWaitMs);
+        Problems().clear();
+        LSettingsSetProblemReporter([](const char* text) { Problems().push_back(text); });
     }
-    void TearDown() override { LXMLDocument::SetFreeHeapQuery(nullptr); }
+    void TearDown() override
+    {
+        LXMLDocument::SetFreeHeapQuery(nullptr);
+        LSettingsSetProblemReporter(nullptr);
+    }
+
+    static std::vector<std::string>& Problems()
+    {
+        static std::vector<std::string> problems;
+        return problems;
+    }
+
+    // Runs body where path cannot be read: as root (who reads anything) in a
+    // child that has become another user, otherwise with the file closed to
+    // its owner. True when body returned true.
+    template <class Body>
+    bool WithUnreadableFile(const std::string& path, Body body)
+    {
+        if (chmod(path.c_str(), 0) != 0)
+            return false;
+        bool result = false;
+        if (geteuid() != 0) {
+            result = body();
+        } else {
+            chmod(m_home.Path().c_str(), 0755);
+            chmod(FolderOf(path).c_str(), 0777);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                constexpr uid_t kNobody = 65534;
+                _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && body() ? 0 : 1);
+            }
+            int status = 0;
+            result = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        chmod(path.c_str(), 0600);
+        return result;
+    }
+    static std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+    static std::vector<std::string> DamagedCopies(const std::string& path)
+    {
+        std::vector<std::string> found;
+        for (const char* suffix : {".damaged", ".damaged-2", ".damaged-3"})
+            if (LFile::Exists((path + suffix).c_str()))
+                found.push_back(path + suffix);
+        return found;
+    }
 
     std::string UserFile() const { return m_home / "config/vorn/com.orvsoftware.vorn.settings"; }
     std::string SharedFile() const { return m_home / "data/vorn/Shared/SharedSettings.xml"; }
@@ -233,19 +283,123 @@ TEST_F(LSettingsTest, XMLSettingsKeepADeclarationAndReadUTF16)
     EXPECT_EQ(ReadTestFile(path), "<?xml version=\"1.0\"?>\n<S>\n\t<v value=\"1\"/>\n\t<w value=\"2\"/>\n</S>\n");
 }
 
-TEST_F(LSettingsTest, OversizedXMLSettingsFileReadsAsEmpty)
+TEST_F(LSettingsTest, OversizedXMLSettingsFileReadsAsEmptyAndIsNeverOverwritten)
 {
     ASSERT_TRUE(LSharedSettingSetString("Old", "a", "1"));
-    const std::uint64_t size = ReadTestFile(SharedFile()).size();
+    const std::string before = ReadTestFile(SharedFile());
     static std::uint64_t freeHeap;
-    freeHeap = size * 20;  // the file is exactly one twentieth: too large
+    freeHeap = before.size() * 20;  // the file is exactly one twentieth: too large
     LXMLDocument::SetFreeHeapQuery([] { return freeHeap; });
     char out[kSettingValueBytes];
     EXPECT_FALSE(_LSharedSettingGetString("Old", "a", "def", out));
     EXPECT_STREQ(out, "def");
-    ASSERT_TRUE(LSharedSettingSetString("New", "b", "2"));
+    EXPECT_FALSE(LSharedSettingSetString("New", "b", "2"));
+    ASSERT_EQ(Problems().size(), 1u);
+    EXPECT_NE(Problems()[0].find("too large"), std::string::npos) << Problems()[0];
     LXMLDocument::SetFreeHeapQuery(nullptr);
-    EXPECT_EQ(ReadTestFile(SharedFile()), "<New>\n\t<b value=\"2\"/>\n</New>\n");
+    EXPECT_EQ(ReadTestFile(SharedFile()), before);
+    EXPECT_TRUE(DamagedCopies(SharedFile()).empty());
+    ASSERT_TRUE(LSharedSettingSetString("New", "b", "2"));  // with memory enough, as usual
+    EXPECT_TRUE(_LSharedSettingGetString("Old", "a", "def", out));
+}
+
+// Five settings as a real file holds them, damaged in the ways files get
+// damaged: none of the five may be lost by the next write.
+TEST_F(LSettingsTest, DamagedXMLSettingsFileIsMovedAsideAndTheWriteRefused)
+{
+    const std::string path = m_home / ".orvsoftware/vorn.xml";
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(LUserHiddenSettingSetString("S", ("k" + std::to_string(i)).c_str(), "v"));
+    const std::string good = ReadTestFile(path);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"junk before the first element", "\x01\x02\x03" + good},
+        {"a NUL in the middle", good.substr(0, good.size() / 2) + std::string(1, '\0') + good.substr(good.size() / 2)},
+        {"cut inside an element", good.substr(0, good.size() / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problems().clear();
+        ASSERT_TRUE(WriteTestFile(path, c.bytes));
+        EXPECT_FALSE(LUserHiddenSettingSetString("S", "new", "1"));
+        ASSERT_EQ(Problems().size(), 1u);
+        EXPECT_NE(Problems()[0].find(path + ".damaged"), std::string::npos) << Problems()[0];
+        ASSERT_EQ(DamagedCopies(path).size(), 1u);
+        EXPECT_EQ(ReadTestFile(DamagedCopies(path)[0]), c.bytes);
+        // The next write starts a new file; the damaged copy stays untouched.
+        EXPECT_TRUE(LUserHiddenSettingSetString("S", "new", "1"));
+        EXPECT_EQ(ReadTestFile(path), "<S>\n\t<new value=\"1\"/>\n</S>\n");
+        EXPECT_EQ(ReadTestFile(DamagedCopies(path)[0]), c.bytes);
+        unlink(DamagedCopies(path)[0].c_str());
+    }
+}
+
+TEST_F(LSettingsTest, ASecondDamagedXMLFileNeverReplacesTheFirstCopy)
+{
+    const std::string path = m_home / "s.xml";
+    ASSERT_TRUE(WriteTestFile(path, "<S><a value=\"first\"/>"));
+    EXPECT_FALSE(LXMLSettingSetString(path.c_str(), "S", "b", "1"));
+    ASSERT_TRUE(WriteTestFile(path, "<S><a value=\"second\"/>"));
+    EXPECT_FALSE(LXMLSettingSetString(path.c_str(), "S", "b", "1"));
+    EXPECT_EQ(ReadTestFile(path + ".damaged"), "<S><a value=\"first\"/>");
+    EXPECT_EQ(ReadTestFile(path + ".damaged-2"), "<S><a value=\"second\"/>");
+}
+
+TEST_F(LSettingsTest, UnreadableSettingsFilesAreKeptAndTheWriteRefused)
+{
+    const std::string xml = m_home / "s.xml";
+    ASSERT_TRUE(LXMLSettingSetString(xml.c_str(), "S", "k", "old"));
+    ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
+    const std::string xmlBefore = ReadTestFile(xml);
+    const std::string userBefore = ReadTestFile(UserFile());
+
+    EXPECT_TRUE(WithUnreadableFile(xml, [&] { return !LXMLSettingSetString(xml.c_str(), "S", "n", "1"); }));
+    EXPECT_TRUE(WithUnreadableFile(UserFile(), [&] { return !LUserSettingSetString("S", "n", "1"); }));
+    EXPECT_EQ(ReadTestFile(xml), xmlBefore);
+    EXPECT_EQ(ReadTestFile(UserFile()), userBefore);
+    EXPECT_TRUE(DamagedCopies(xml).empty());
+    EXPECT_TRUE(DamagedCopies(UserFile()).empty());
+}
+
+TEST_F(LSettingsTest, DamagedDomainFileIsMovedAsideAndTheWriteRefused)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(LUserSettingSetString("S", ("k" + std::to_string(i)).c_str(), "v"));
+    const std::string good = ReadTestFile(UserFile());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"a NUL in the middle", good.substr(0, 8) + std::string(1, '\0') + good.substr(8)},
+        {"cut inside a line", good.substr(0, good.size() - 3)},
+        {"a line that is no setting", "garbage\n" + good},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Problems().clear();
+        ASSERT_TRUE(WriteTestFile(UserFile(), c.bytes, 0600));
+        EXPECT_FALSE(LUserSettingSetString("S", "new", "1"));
+        EXPECT_EQ(Problems().size(), 1u);
+        EXPECT_EQ(ReadTestFile(UserFile() + ".damaged"), c.bytes);
+        EXPECT_TRUE(LUserSettingSetString("S", "new", "1"));
+        EXPECT_EQ(ReadTestFile(UserFile()), "S/new=1\n");
+        unlink((UserFile() + ".damaged").c_str());
+    }
+}
+
+TEST_F(LSettingsTest, XMLSettingsFilesArePrivateWhoeverMadeTheirFolder)
+{
+    const std::string hidden = m_home / ".orvsoftware";
+    ASSERT_EQ(mkdir(hidden.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteTestFile(hidden + "/vorn.xml", "<S><a value=\"1\"/></S>", 0644));
+    ASSERT_TRUE(LUserHiddenSettingSetString("S", "b", "2"));
+    ASSERT_TRUE(LSharedSettingSetString("S", "b", "2"));
+    EXPECT_EQ(TestFileMode(hidden), mode_t(0700));
+    EXPECT_EQ(TestFileMode(hidden + "/vorn.xml"), mode_t(0600));
+    EXPECT_EQ(TestFileMode(FolderOf(SharedFile())), mode_t(0700));
+    EXPECT_EQ(TestFileMode(SharedFile()), mode_t(0600));
 }
 
 TEST_F(LSettingsTest, XMLSettingWriteThatCannotHappenIsReported)

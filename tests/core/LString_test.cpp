@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -210,6 +211,17 @@ TEST_F(TextFile, LoadTextKeepsBytesAsTheyAre)
     ASSERT_TRUE(LLoadText(Write("").c_str(), out));
     EXPECT_STREQ(out.c_str(), "");
     EXPECT_FALSE(LLoadText("/nonexistent/vorn/file.txt", out));
+}
+
+TEST_F(TextFile, AReadThatFailsIsAFailureNotAnEmptyText)
+{
+    // A folder opens but every read of it fails, as an I/O error would.
+    LStringLongTemplate<char> out("previous");
+    errno = 0;
+    EXPECT_FALSE(LLoadText("/", out));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_STREQ(out.c_str(), "");
+    EXPECT_FALSE(LLoadTextAutoChar("/", out));
 }
 
 TEST_F(TextFile, AutoCharDetectsByteOrderMarks)

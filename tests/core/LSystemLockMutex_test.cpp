@@ -60,6 +60,34 @@ protected:
         *saidLocked = report[0];
         return child;
     }
+
+    // Whether a new process gets the lock named name within waitMs. The wait
+    // runs in a child, so a lock that is never given back fails the test
+    // with a message instead of hanging it.
+    static bool LockedWithin(const char* name, int waitMs)
+    {
+        int report[2];
+        if (pipe(report) != 0)
+            return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(report[0]);
+            LSystemLockMutex lock(name);
+            lock.LockForever();
+            const char locked = 'L';
+            _exit(write(report[1], &locked, 1) == 1 ? 0 : 1);
+        }
+        close(report[1]);
+        pollfd said {report[0], POLLIN, 0};
+        char locked = 0;
+        const bool got = poll(&said, 1, waitMs) == 1 && read(report[0], &locked, 1) == 1 && locked == 'L';
+        close(report[0]);
+        if (!got)
+            kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return got;
+    }
+    static constexpr int kLockWaitMs = 10000; // generous for a loaded machine; a working lock takes microseconds
 };
 
 TEST_F(LSystemLockMutexTest, SecondHolderWaitsUntilTheFirstReleases)
@@ -86,6 +114,12 @@ TEST_F(LSystemLockMutexTest, SecondHolderWaitsUntilTheFirstReleases)
 
     lock.reset(); // releases
     char locked = 0;
+    const bool taken = poll(&said, 1, kLockWaitMs) == 1;
+    if (!taken) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    ASSERT_TRUE(taken) << "the released lock was not taken within " << kLockWaitMs << " ms";
     EXPECT_EQ(read(report[0], &locked, 1), 1);
     EXPECT_EQ(locked, 'L');
     int status = 0;
@@ -107,9 +141,8 @@ TEST_F(LSystemLockMutexTest, LockOfAKilledHolderIsFreeAgain)
     int status = 0;
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
 
-    LSystemLockMutex lock("component");
-    lock.LockForever(); // would hang if the dead holder still had it
-    SUCCEED();
+    EXPECT_TRUE(LockedWithin("component", kLockWaitMs))
+        << "the lock of a killed holder was not free within " << kLockWaitMs << " ms";
 }
 
 TEST_F(LSystemLockMutexTest, DifferentNamesDoNotExcludeEachOther)
@@ -121,8 +154,9 @@ TEST_F(LSystemLockMutexTest, DifferentNamesDoNotExcludeEachOther)
     ASSERT_EQ(read(saidLocked, &locked, 1), 1);
     close(saidLocked);
 
-    LSystemLockMutex other("decoder");
-    other.LockForever();
+    EXPECT_TRUE(LockedWithin("decoder", kLockWaitMs)) << "a lock of another name was not free within "
+                                                       << kLockWaitMs << " ms";
+    EXPECT_FALSE(LockedWithin("component", 200)) << "a held lock was taken";
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
 }

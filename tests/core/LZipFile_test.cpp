@@ -81,13 +81,59 @@ TEST(ZipExtractTest, ExistingFilesAreReplacedAndLinksOnDiskAreNeverWrittenThroug
     EXPECT_EQ(ReadTestFile(target + "/victim"), "replaced");
     EXPECT_EQ(ReadTestFile(outside + "/victim"), "keep");
 
-    // A folder on disk that is a link out of the target is not entered.
+    // A folder on disk that is a link out of the target is not entered: the
+    // archive's folder replaces the link.
     ASSERT_EQ(symlink(outside.c_str(), (target + "/sub").c_str()), 0);
     TestZip through;
     through.File("sub/planted", "x");
     ASSERT_TRUE(through.Write(archive));
-    EXPECT_FALSE(LZipFileExtractAllFiles(archive.c_str(), target.c_str()));
+    EXPECT_TRUE(LZipFileExtractAllFiles(archive.c_str(), target.c_str()));
     EXPECT_EQ(Tree(outside), (std::set<std::string>{"/victim"}));
+    EXPECT_EQ(ReadTestFile(target + "/sub/planted"), "x");
+    struct stat sub;
+    ASSERT_EQ(lstat((target + "/sub").c_str(), &sub), 0);
+    EXPECT_TRUE(S_ISDIR(sub.st_mode)) << "sub is a real folder now";
+}
+
+TEST(ZipExtractTest, ArchivesBeyondTheirDeclaredOrAllowedSizeFailLeavingTheFolderAsItWas)
+{
+    constexpr uint64_t kAllowedBytes = 1 << 20;
+    struct Case {
+        const char* what;
+        void (*build)(TestZip&);
+    } const cases[] = {
+        {"declares more than allowed", [](TestZip& z) {
+             z.File("a/first", "fine");
+             z.FileDeclaring("a/bomb", "small", 1u << 30);
+         }},
+        {"unpacks to more than it declares", [](TestZip& z) {
+             z.File("a/first", "fine");
+             z.FileDeclaring("a/liar", std::string(5000, 'x'), 10);
+         }},
+        {"damaged after a good entry", [](TestZip& z) {
+             z.File("a/first", "fine");
+             z.File("a/second", "fine");
+             z.File("top", "fine");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LTestFolder dir;
+        const std::string target = dir / "out";
+        ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((target + "/a").c_str(), 0755), 0);
+        ASSERT_TRUE(WriteTestFile(target + "/a/first", "installed"));
+        TestZip zip;
+        c.build(zip);
+        std::string bytes = zip.Bytes();
+        if (std::string(c.what).rfind("damaged", 0) == 0)
+            bytes[bytes.find("fine", bytes.find("a/second")) + 1] ^= 1; // a CRC mismatch in the second entry
+        const std::string archive = dir / "a.zip";
+        ASSERT_TRUE(WriteTestFile(archive, bytes));
+        EXPECT_FALSE(LZipFileExtractAllFiles(archive.c_str(), target.c_str(), kAllowedBytes));
+        EXPECT_EQ(Tree(target), (std::set<std::string>{"/a", "/a/first"}));
+        EXPECT_EQ(ReadTestFile(target + "/a/first"), "installed");
+    }
 }
 
 TEST(ZipExtractTest, ArchivesThatReachOutsideTheFolderAreRefusedWhole)

@@ -1,6 +1,8 @@
 // Reply parsing as a hostile server can drive it: the bytes arrive on a
 // socket and are read line by line, each line going through the status,
-// length and location parsers, and every location is resolved against a URL.
+// length and location parsers, and every location is resolved against a URL;
+// then the same bytes are read as one whole reply (headers, framing,
+// chunked decoding).
 #include "LHTTP.h"
 #include "LIPSocketTCP.h"
 #include "LProcessInterfaceVoid.h"
@@ -44,6 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    close(pair[0]);
+
+    // The same bytes as one whole reply through the requests' reader.
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return 0;
+    if (size && write(pair[1], data, size) != ssize_t(size)) {
+        close(pair[0]);
+        close(pair[1]);
+        return 0;
+    }
+    close(pair[1]);
+    constexpr uint64_t kMaxBodyBytes = 4096;
+    int code = 0;
+    uint64_t bodyBytes = 0;
+    (void)LHTTPReadReply(job, LIPSocketTCPRef(pair[0]), kMaxBodyBytes, code, [&](const char*, size_t n) {
+        bodyBytes += n;
+        return bodyBytes <= kMaxBodyBytes;
+    });
     close(pair[0]);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/resource.h>
 
 using namespace fixtures;
 
@@ -210,4 +211,28 @@ TEST(VornDecode, OpensAnyFileTheDispatcherOpens)
     EXPECT_NE(std::string::npos, std::string(err.begin(), err.end()).find("The decoder could not decode it"));
 }
 
+}
+
+TEST(VornDecode, ARunCutOffHalfWayLeavesTheOutputAsItWas)
+{
+    ScratchFolder scratch;
+    const std::string in = scratch.Path("in.aiff");
+    std::vector<int> signal(20000 * 2, 1000);
+    {
+        LSoundSink sink = OpenAIFFSink(in.c_str(), 44100, 2, 16, kAIFFPCM);
+        sink.Write(signal.data(), 20000);
+    }
+    const std::string out = scratch.Path("out.wav");
+    WriteBytes(out, Bytes(7, 'p'));
+    // The file size limit stops the tool part-way through its output, as a
+    // full disk or a kill would.
+    rlimit old {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    rlimit small = old;
+    small.rlim_cur = 16384;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    const int status = RunTool({in, out}, scratch.Path("err"));
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &old));
+    EXPECT_NE(0, status);
+    EXPECT_TRUE(ReadBytes(out) == Bytes(7, 'p'));
 }

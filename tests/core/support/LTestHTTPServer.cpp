@@ -1,6 +1,7 @@
 #include "LTestHTTPServer.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -82,10 +83,31 @@ std::vector<std::string> LTestHTTPServer::Requests() const
     return m_requests;
 }
 
-bool LTestHTTPServer::Pause(unsigned ms)
+bool LTestHTTPServer::Send(int connection, const std::string& data)
 {
-    pollfd stop {m_stopPipe[0], POLLIN, 0};
-    return poll(&stop, 1, int(ms)) == 0 && !m_stopping;
+    size_t sent = 0;
+    while (sent < data.size()) {
+        if (m_stopping)
+            return false;
+        ssize_t n = send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+bool LTestHTTPServer::Pause(unsigned ms, int connection)
+{
+    // Ends early when the server stops or the client hangs up.
+    pollfd entries[2] = {{m_stopPipe[0], POLLIN, 0}, {connection, POLLIN, 0}};
+    const int ready = poll(entries, connection >= 0 ? 2 : 1, int(ms));
+    if (ready == 0)
+        return !m_stopping;
+    if (ready < 0 || (entries[0].revents & POLLIN))
+        return false;
+    char byte;
+    return recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0 && !m_stopping;
 }
 
 void LTestHTTPServer::Serve()
@@ -144,13 +166,26 @@ void LTestHTTPServer::Answer(int connection)
     }
     if (reply.delayMs && !Pause(reply.delayMs))
         return;
-    size_t sent = 0;
-    while (sent < reply.data.size()) {
-        ssize_t n = send(connection, reply.data.data() + sent, reply.data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        sent += size_t(n);
+    if (!Send(connection, reply.data))
+        return;
+    if (!reply.repeat.empty()) {
+        // Batched so that hundreds of megabytes go out in few calls.
+        std::string block;
+        const size_t perBlock = std::max<size_t>(1, 65536 / reply.repeat.size());
+        for (size_t i = 0; i < perBlock; ++i)
+            block += reply.repeat;
+        for (size_t left = reply.repeatCount; left > 0;) {
+            const size_t copies = std::min(left, perBlock);
+            if (!Send(connection, copies == perBlock ? block : block.substr(0, copies * reply.repeat.size())))
+                return;
+            left -= copies;
+        }
     }
+    for (char c : reply.drip)
+        if (!Pause(reply.dripMs, connection) || !Send(connection, std::string(1, c)))
+            return;
+    if (!Send(connection, reply.tail))
+        return;
     if (reply.holdOpenMs)
-        Pause(reply.holdOpenMs);
+        Pause(reply.holdOpenMs, connection);
 }

@@ -10,12 +10,23 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct LTestHTTPReply {
+    LTestHTTPReply() = default;
+    explicit LTestHTTPReply(std::string bytes) : data(std::move(bytes)) {}
+
     std::string data;          // sent as it stands
     unsigned delayMs = 0;      // before the reply
     unsigned holdOpenMs = 0;   // after the reply, before closing
+    // Then repeatCount copies of repeat (sent until the client hangs up),
+    // then drip one byte every dripMs, then tail.
+    std::string repeat;
+    size_t repeatCount = 0;
+    std::string drip;
+    unsigned dripMs = 0;
+    std::string tail;
 };
 
 class LTestHTTPServer {
@@ -41,7 +52,8 @@ public:
 private:
     void Serve();
     void Answer(int connection);
-    bool Pause(unsigned ms); // false when the server is stopping
+    bool Pause(unsigned ms, int connection = -1); // false when stopping or the client left
+    bool Send(int connection, const std::string& data);
 
     int m_listener = -1;
     int m_stopPipe[2] = {-1, -1};

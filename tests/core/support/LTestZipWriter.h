@@ -13,6 +13,13 @@ public:
     void File(const std::string& name, const std::string& data, uint32_t mode = 0100644) { Add(name, data, mode); }
     void Folder(const std::string& name) { Add(name, "", 040755); }
     void Link(const std::string& name, const std::string& target) { Add(name, target, 0120777); }
+    // A file whose headers declare an unpacked size other than its own.
+    void FileDeclaring(const std::string& name, const std::string& data, uint32_t declaredSize)
+    {
+        Add(name, data, 0100644);
+        m_entries.back().declared = declaredSize;
+        m_entries.back().hasDeclared = true;
+    }
 
     std::string Bytes() const
     {
@@ -23,13 +30,14 @@ public:
             uint32_t crc = Crc32(e.data);
             Put32(local, 0x04034b50);
             Put16(local, 20); Put16(local, 0); Put16(local, 0); Put16(local, 0); Put16(local, 0x21);
-            Put32(local, crc); Put32(local, uint32_t(e.data.size())); Put32(local, uint32_t(e.data.size()));
+            const uint32_t unpacked = e.hasDeclared ? e.declared : uint32_t(e.data.size());
+            Put32(local, crc); Put32(local, uint32_t(e.data.size())); Put32(local, unpacked);
             Put16(local, uint16_t(e.name.size())); Put16(local, 0);
             local += e.name + e.data;
             Put32(central, 0x02014b50);
             Put16(central, (3 << 8) | 20); Put16(central, 20); Put16(central, 0); Put16(central, 0);
             Put16(central, 0); Put16(central, 0x21);
-            Put32(central, crc); Put32(central, uint32_t(e.data.size())); Put32(central, uint32_t(e.data.size()));
+            Put32(central, crc); Put32(central, uint32_t(e.data.size())); Put32(central, unpacked);
             Put16(central, uint16_t(e.name.size())); Put16(central, 0); Put16(central, 0); Put16(central, 0);
             Put16(central, 0); Put32(central, e.mode << 16); Put32(central, offset);
             central += e.name;
@@ -47,8 +55,13 @@ private:
     struct Entry {
         std::string name, data;
         uint32_t mode;
+        uint32_t declared = 0;
+        bool hasDeclared = false;
     };
-    void Add(const std::string& name, const std::string& data, uint32_t mode) { m_entries.push_back({name, data, mode}); }
+    void Add(const std::string& name, const std::string& data, uint32_t mode)
+    {
+        m_entries.push_back({name, data, mode, 0, false});
+    }
     static void Put16(std::string& s, uint16_t v) { s += char(v & 0xff); s += char(v >> 8); }
     static void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v & 0xffff)); Put16(s, uint16_t(v >> 16)); }
     static uint32_t Crc32(const std::string& data)

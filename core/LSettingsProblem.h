@@ -1,0 +1,27 @@
+// Settings files that exist but cannot be read or parsed are never replaced
+// by a write: the write is refused, a damaged file is moved aside so that
+// nothing in it is lost, and the user is told. The text goes to the reporter
+// the application installs (an alert); without one, to standard error.
+#pragma once
+
+#include <string>
+
+// How loading an existing settings file went.
+enum class LSettingsFileState {
+    Missing,     // no file: a write creates it
+    Loaded,      // read and parsed whole
+    Unreadable,  // exists but could not be read whole (permissions, I/O)
+    TooLarge,    // larger than the loader may take into memory
+    Damaged,     // read, but not a well-formed settings file
+};
+
+using LSettingsProblemReporter = void (*)(const char* text);
+// Installs the reporter (null: standard error).
+void LSettingsSetProblemReporter(LSettingsProblemReporter reporter);
+
+// Reports why a write to the settings file at path was refused (state is
+// not Missing or Loaded; error is the errno of a failed read). A damaged file is first moved aside to
+// "path.damaged" (".damaged-2" … when that name is taken, never
+// overwriting an earlier copy) so that the next write starts afresh; false
+// when it could not be moved, and then the file stays where it is.
+bool LSettingsRefuseWrite(const char* path, LSettingsFileState state, int error = 0);
