@@ -5,6 +5,7 @@
 // BPM, fractional tempos, swing, intros). The WAV files are written on first
 // run.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LBeatDetection.h"
 #include "LCommandLineProcess.h"
 #include "LProcessInterfaceVoid.h"
@@ -26,12 +27,7 @@ namespace {
 constexpr double kLongSeconds = 300;
 const beattracks::Track kLongTrack = {128.5, kLongSeconds, 0.5, 0.1};
 
-std::string Folder()
-{
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/vorn-bpm-bench";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+const std::string& Folder() { return benchtemp::Folder("vorn-bpm-bench"); }
 
 // The track as a 16-bit WAV file (written once).
 std::string TrackFile(const beattracks::Track& t)

@@ -7,6 +7,7 @@
 // There is no peer for a whole DJ mix; the per-stage peers are in the
 // tempo, delay-effect and MP3 benchmarks.
 #include "DJConsole.h"
+#include "BenchTempFolder.h"
 #include "BenchProgram.h"
 #include "LSPChorus.h"
 #include "LSPEcho.h"
@@ -37,8 +38,7 @@ using benchprogram::RunProgram;
 const std::string& TrackFile()
 {
     static const std::string path = [] {
-        const std::string dir = std::filesystem::temp_directory_path().string() + "/vorn-console-mix-bench";
-        std::filesystem::create_directories(dir);
+        const std::string& dir = benchtemp::Folder("vorn-console-mix-bench");
         const std::string wav = dir + "/music.wav";
         const std::string mp3 = dir + "/music.mp3";
         if (!std::filesystem::exists(mp3)) {

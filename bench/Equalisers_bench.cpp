@@ -4,6 +4,7 @@
 // seven-band equaliser and the one-pole filters beside a whole sox process
 // (equalizer, lowpass -1, highpass -1) on a file of the same length.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
 #include "LChildProcess.h"
 #include "LSPEq.h"
 #include "LSPHighPass.h"
@@ -44,8 +45,7 @@ bool RunProgram(const std::vector<std::string>& arguments)
 const std::string& NoiseFile()
 {
     static const std::string path = [] {
-        const std::string folder = std::filesystem::temp_directory_path().string() + "/vorn-equalisers-bench";
-        std::filesystem::create_directories(folder);
+        const std::string& folder = benchtemp::Folder("vorn-equalisers-bench");
         const std::string wav = folder + "/noise.wav";
         if (!std::filesystem::exists(wav))
             RunProgram({"sox", "-q", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16", wav, "synth",

@@ -3,6 +3,8 @@
 // sox and lame. Each benchmark reports its real-time factor ("x_realtime")
 // and, for ours and FFmpeg, the ratio of its speed to libmpg123's.
 #include "BenchPairs.h"
+#include "BenchTempFolder.h"
+#include "LChildProcess.h"
 #include "LMP3Source.h"
 
 #include <benchmark/benchmark.h>
@@ -25,17 +27,32 @@ namespace {
 
 constexpr double kSeconds = 300;
 
-std::string Fixture(const std::string& lameOptions, const std::string& name)
+bool RunProgram(const std::vector<std::string>& arguments)
 {
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/vorn-mp3-bench";
-    std::filesystem::create_directories(dir);
+    LChildArguments args;
+    args.items = arguments;
+    LChildProcess child;
+    int status = 0;
+    return child.Start(args, LChildProcess::kNull, LChildProcess::kNull) && child.Wait(status) &&
+           LChildProcess::ExitCode(status) == 0;
+}
+
+// lameOptions: the encoder's options, one word each.
+std::string Fixture(const std::vector<std::string>& lameOptions, const std::string& name)
+{
+    const std::string& dir = benchtemp::Folder("vorn-mp3-bench");
     const std::string wav = dir + "/music.wav";
     const std::string mp3 = dir + "/" + name + ".mp3";
     if (!std::filesystem::exists(wav))
-        std::system(("sox -n -r 44100 -c 2 '" + wav + "' synth 300 pinknoise synth 300 sine amod 1.7 "
-                     "synth 300 sine mix 220-880 vol 0.5 >/dev/null 2>&1").c_str());
-    if (!std::filesystem::exists(mp3))
-        std::system(("lame --quiet " + lameOptions + " '" + wav + "' '" + mp3 + "'").c_str());
+        RunProgram({"sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "300", "pinknoise", "synth", "300", "sine",
+                    "amod", "1.7", "synth", "300", "sine", "mix", "220-880", "vol", "0.5"});
+    if (!std::filesystem::exists(mp3)) {
+        std::vector<std::string> lame = {"lame", "--quiet"};
+        lame.insert(lame.end(), lameOptions.begin(), lameOptions.end());
+        lame.push_back(wav);
+        lame.push_back(mp3);
+        RunProgram(lame);
+    }
     return mp3;
 }
 
@@ -120,7 +137,7 @@ double BestTime(Decoder decode, const std::string& path)
     return cache[key] = best;
 }
 
-void Run(benchmark::State& state, Decoder decode, const char* lame, const char* name)
+void Run(benchmark::State& state, Decoder decode, const std::vector<std::string>& lame, const char* name)
 {
     const std::string path = Fixture(lame, name);
     for (auto _ : state)
@@ -131,12 +148,12 @@ void Run(benchmark::State& state, Decoder decode, const char* lame, const char* 
         state.counters["vs_mpg123"] = BestTime(DecodeMpg123, path) / seconds;
 }
 
-void BM_Ours_320(benchmark::State& s) { Run(s, DecodeOurs, "-b 320", "cbr320"); }
-void BM_Mpg123_320(benchmark::State& s) { Run(s, DecodeMpg123, "-b 320", "cbr320"); }
-void BM_FFmpeg_320(benchmark::State& s) { Run(s, DecodeFFmpeg, "-b 320", "cbr320"); }
-void BM_Ours_V0(benchmark::State& s) { Run(s, DecodeOurs, "-V 0", "v0"); }
-void BM_Mpg123_V0(benchmark::State& s) { Run(s, DecodeMpg123, "-V 0", "v0"); }
-void BM_FFmpeg_V0(benchmark::State& s) { Run(s, DecodeFFmpeg, "-V 0", "v0"); }
+void BM_Ours_320(benchmark::State& s) { Run(s, DecodeOurs, {"-b", "320"}, "cbr320"); }
+void BM_Mpg123_320(benchmark::State& s) { Run(s, DecodeMpg123, {"-b", "320"}, "cbr320"); }
+void BM_FFmpeg_320(benchmark::State& s) { Run(s, DecodeFFmpeg, {"-b", "320"}, "cbr320"); }
+void BM_Ours_V0(benchmark::State& s) { Run(s, DecodeOurs, {"-V", "0"}, "v0"); }
+void BM_Mpg123_V0(benchmark::State& s) { Run(s, DecodeMpg123, {"-V", "0"}, "v0"); }
+void BM_FFmpeg_V0(benchmark::State& s) { Run(s, DecodeFFmpeg, {"-V", "0"}, "v0"); }
 
 }  // namespace
 
