@@ -66,7 +66,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<int> buffer(size_t(kBlockFrames) * source.GetChannels());
-    long long written = 0;
+    long long framesWritten = 0;
     while (source.GetPositionSample() < source.GetEndSample()) {
         const int start = source.GetPositionSample();
         const int requested = std::min(kBlockFrames, source.GetEndSample() - start);
@@ -79,13 +79,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
             return 1;
         }
-        written += frames;
+        framesWritten += frames;
     }
     // A decoder that promised audio and found none at its first read: no
     // empty WAV file stands for a file that did not decode.
-    if (written == 0) {
-        sink = LSoundSink();
-        unlink(out);
+    if (framesWritten == 0) {
+        sink.Close();
+        ::unlink(temporary.c_str());
         std::fprintf(stderr, "%s\n", LGenSourceNoAudioText(in).c_str());
         return 1;
     }
