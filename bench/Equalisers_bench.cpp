@@ -4,8 +4,8 @@
 // seven-band equaliser and the one-pole filters beside a whole sox process
 // (equalizer, lowpass -1, highpass -1) on a file of the same length.
 #include "BenchPairs.h"
+#include "BenchProgram.h"
 #include "BenchTempFolder.h"
-#include "LChildProcess.h"
 #include "LSPEq.h"
 #include "LSPHighPass.h"
 #include "LSPLowPass.h"
@@ -31,15 +31,7 @@ constexpr int kChannels = 2;
 constexpr int kFrames = kSeconds * kRate;
 constexpr int kReadFrames = 8192;
 
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    LChildArguments args;
-    args.items = arguments;
-    LChildProcess child;
-    int status = 0;
-    return child.Start(args, LChildProcess::kNull, LChildProcess::kNull) && child.Wait(status) &&
-           LChildProcess::ExitCode(status) == 0;
-}
+using benchprogram::RunProgram;
 
 // Pink noise at -6 dB as a 16-bit stereo WAV for sox, made once.
 const std::string& NoiseFile()

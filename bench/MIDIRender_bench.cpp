@@ -3,6 +3,7 @@
 // both), and what a seek back costs our source. Prints seconds of audio per
 // second of work. The program comes from Debian's fluidsynth package.
 #include "BenchPairs.h"
+#include "BenchProgram.h"
 #include "BenchTempFolder.h"
 #include "LChildProcess.h"
 #include "LMIDIFileSourceBase.h"
@@ -70,15 +71,7 @@ std::string OutputFile()
 
 // Runs a program with an argument vector (no shell), output discarded; true
 // when it exits 0.
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    LChildArguments args;
-    args.items = arguments;
-    LChildProcess child;
-    int status = 0;
-    return child.Start(args, LChildProcess::kNull, LChildProcess::kNull) && child.Wait(status) &&
-           LChildProcess::ExitCode(status) == 0;
-}
+using benchprogram::RunProgram;
 
 void SetAudioRate(benchmark::State& state, double audioSecondsPerIteration)
 {

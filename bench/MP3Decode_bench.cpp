@@ -3,8 +3,8 @@
 // sox and lame. Each benchmark reports its real-time factor ("x_realtime")
 // and, for ours and FFmpeg, the ratio of its speed to libmpg123's.
 #include "BenchPairs.h"
+#include "BenchProgram.h"
 #include "BenchTempFolder.h"
-#include "LChildProcess.h"
 #include "LMP3Source.h"
 
 #include <benchmark/benchmark.h>
@@ -27,15 +27,7 @@ namespace {
 
 constexpr double kSeconds = 300;
 
-bool RunProgram(const std::vector<std::string>& arguments)
-{
-    LChildArguments args;
-    args.items = arguments;
-    LChildProcess child;
-    int status = 0;
-    return child.Start(args, LChildProcess::kNull, LChildProcess::kNull) && child.Wait(status) &&
-           LChildProcess::ExitCode(status) == 0;
-}
+using benchprogram::RunProgram;
 
 // lameOptions: the encoder's options, one word each.
 std::string Fixture(const std::vector<std::string>& lameOptions, const std::string& name)
