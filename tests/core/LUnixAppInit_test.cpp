@@ -3,6 +3,7 @@
 #include "LThread.h"
 #include "LUnixAppInit.h"
 
+#include "FreshTestProcess.h"
 #include "ProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,29 +33,6 @@ bool PassesInChild(const std::function<bool()>& check)
         _exit(check() ? 0 : 1);
     int status = 0;
     return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Runs one test of this program in a new process whose environment holds
-// only the given variables; returns its exit status (-1 when it did not run).
-int RunFreshTestProcess(const std::string& test, std::vector<std::string> environment)
-{
-    std::vector<std::string> arguments = { VORN_TEST_PROGRAM, "--gtest_also_run_disabled_tests",
-        "--gtest_filter=" + test, "--gtest_brief=1" };
-    std::vector<char*> argv, envp;
-    for (std::string& text : arguments)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    for (std::string& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    fflush(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 // Start-up over a list of arguments, with the data folder in a test folder.

@@ -8,6 +8,8 @@
 #include "LWaveCodecs.h"
 #include "LWaveFile.h"
 
+#include "FreshTestProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -51,6 +53,16 @@ protected:
     std::string folder;
 };
 
+TEST_F(WaveCodecs, DISABLED_GsmWaveNeedsTheCodecs)
+{
+    LWaveFileFormat format;
+    format.formatTag = 49;
+    format.channels = 1;
+    format.samplesPerSec = 8000;
+    format.bitsPerSample = 0;
+    EXPECT_TRUE(LWaveFile::OpenSink(Path("gsm.wav").c_str(), format).Error());
+}
+
 TEST_F(WaveCodecs, GsmWaveRoundTripsOnceTheCodecsAreInstalled)
 {
     const std::string path = Path("gsm.wav");
@@ -59,8 +71,9 @@ TEST_F(WaveCodecs, GsmWaveRoundTripsOnceTheCodecsAreInstalled)
     format.channels = 1;
     format.samplesPerSec = 8000;
     format.bitsPerSample = 0;
-    // Not installed yet: the writer has no GSM encoder.
-    EXPECT_TRUE(LWaveFile::OpenSink(path.c_str(), format).Error());
+    // Not installed yet (in a process where no case has installed them): the
+    // writer has no GSM encoder.
+    EXPECT_EQ(0, RunFreshTestProcess("WaveCodecs.DISABLED_GsmWaveNeedsTheCodecs"));
 
     LWaveCodecsRegister();
     std::vector<int> tone(1600);

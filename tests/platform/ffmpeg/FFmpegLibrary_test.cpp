@@ -25,6 +25,11 @@ TEST(FFmpegLibrary, LoadsDebiansLibrariesWithTheirMajorVersions)
 
 TEST(FFmpegLibrary, AMissingOrForeignLibraryDisablesOnlyWhatNeedsIt)
 {
+    // The program keeps FFmpeg loaded from its first use on. Without that, the
+    // loaders below would be the last to close the libraries, which unloads
+    // them with what their start-up allocated (reported as leaks), whatever
+    // order the cases run in.
+    ASSERT_TRUE(FFmpegLibrary::Get().CanDecodeSound());
     struct Row {
         int library;
         const char* file;
