@@ -12,23 +12,32 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+// A socket whose peer has sent the input and hung up; -1 when none could be made.
+static int SocketHolding(const uint8_t* data, size_t size)
+{
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    const bool sent = size == 0 || write(pair[1], data, size) == ssize_t(size);
+    close(pair[1]);
+    if (!sent) {
+        close(pair[0]);
+        return -1;
+    }
+    return pair[0];
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     constexpr size_t kMaxInputBytes = 8192; // stays below the socket's buffer
     if (size > kMaxInputBytes)
         return 0;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    int reading = SocketHolding(data, size);
+    if (reading < 0)
         return 0;
-    if (size && write(pair[1], data, size) != ssize_t(size)) {
-        close(pair[0]);
-        close(pair[1]);
-        return 0;
-    }
-    close(pair[1]);
 
     LProcessInterfaceVoid job;
-    LIPSocketTCPRef socket(pair[0]);
+    LIPSocketTCPRef socket(reading);
     for (size_t lines = 0; lines <= size; ++lines) {
         char line[260];
         LFixedLengthStringWriterTemplate<char> writer(line, 259);
@@ -46,24 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    close(pair[0]);
+    close(reading);
 
     // The same bytes as one whole reply through the requests' reader.
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    reading = SocketHolding(data, size);
+    if (reading < 0)
         return 0;
-    if (size && write(pair[1], data, size) != ssize_t(size)) {
-        close(pair[0]);
-        close(pair[1]);
-        return 0;
-    }
-    close(pair[1]);
     constexpr uint64_t kMaxBodyBytes = 4096;
     int code = 0;
     uint64_t bodyBytes = 0;
-    (void)LHTTPReadReply(job, LIPSocketTCPRef(pair[0]), kMaxBodyBytes, code, [&](const char*, size_t n) {
+    (void)LHTTPReadReply(job, LIPSocketTCPRef(reading), kMaxBodyBytes, code, [&](const char*, size_t n) {
         bodyBytes += n;
         return bodyBytes <= kMaxBodyBytes;
     });
-    close(pair[0]);
+    close(reading);
     return 0;
 }
