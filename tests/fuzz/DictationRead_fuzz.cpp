@@ -6,28 +6,45 @@
 #include "LMOHSource.h"
 #include "LProcessDCTRead.h"
 #include "LProcessInterfaceVoid.h"
+#include "TempPath.h"
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
-std::string Folder()
-{
-    static std::string folder = [] {
-        char pattern[] = "/tmp/vorn-dictation-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
+// The inputs' private folder under $TMPDIR, removed with everything the
+// readers left in it when the fuzzer ends.
+class InputFolder {
+public:
+    InputFolder()
+    {
+        std::string pattern = testsupport::TempPattern("vorn-dictation-fuzz");
+        if (!mkdtemp(pattern.data()))
             std::abort();
-        setenv("TMPDIR", made, 1);
-        return std::string(made);
-    }();
-    return folder;
+        path = pattern;
+        // Temporaries the readers make land here too.
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~InputFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+const std::string& Folder()
+{
+    static InputFolder folder;
+    return folder.path;
 }
 
 std::string WriteInput(const uint8_t* data, size_t size, const char* name)

@@ -4,6 +4,7 @@
 
 #include "support/ImageBytes.h"
 #include "support/PeerProgram.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +45,19 @@ protected:
     // The image in at most `colours` colours (no dithering).
     static std::string Quantise(const std::string& image, int colours)
     {
-        char mapPath[] = "/tmp/vorn-peer-map-XXXXXX";
-        const int fd = ::mkstemp(mapPath);
+        std::string mapPath = testsupport::TempPattern("vorn-peer-map");
+        const int fd = ::mkstemp(mapPath.data());
         if (fd < 0)
             return std::string();
         ::close(fd);
         const std::string map = Run({"pnmcolormap", std::to_string(colours)}, image);
-        std::FILE* file = std::fopen(mapPath, "wb");
+        std::FILE* file = std::fopen(mapPath.c_str(), "wb");
         if (file) {
             std::fwrite(map.data(), 1, map.size(), file);
             std::fclose(file);
         }
         const std::string remapped = Run({"pnmremap", "-nofloyd", std::string("-mapfile=") + mapPath}, image);
-        std::remove(mapPath);
+        std::remove(mapPath.c_str());
         return remapped;
     }
 

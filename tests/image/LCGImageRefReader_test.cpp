@@ -6,6 +6,7 @@
 #include "LImageCodec.h"
 #include "support/ImageBytes.h"
 #include "support/RecordingJob.h"
+#include "TempPath.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -102,13 +103,13 @@ TEST(ImageBridge, LoadsFilesButNotBMPOrTGA)
     LImageBuffer image;
     FillBuffer(image, kPixelFormatB8G8R8A8, 5, 4, PatternPixels(5, 4, true));
     const std::string png = SaveBytes(image, LImage::kEncodingPNG);
-    char path[] = "/tmp/vorn-bridge-XXXXXX";
-    const int fd = ::mkstemp(path);
+    std::string path = testsupport::TempPattern("vorn-bridge");
+    const int fd = ::mkstemp(path.data());
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, png.data(), png.size()), ssize_t(png.size()));
     ::close(fd);
-    cairo_surface_t* surface = reader.LoadImageRefFromFile(path);
-    std::remove(path);
+    cairo_surface_t* surface = reader.LoadImageRefFromFile(path.c_str());
+    std::remove(path.c_str());
     ASSERT_NE(surface, nullptr);
     int32_t width = 0, height = 0;
     ASSERT_TRUE(ImageSurface::GetSize(surface, width, height));

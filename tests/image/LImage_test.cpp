@@ -3,6 +3,7 @@
 #include "LProcessImageLoad.h"
 #include "LProcessImageSave.h"
 #include "support/RecordingJob.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -375,22 +376,22 @@ TEST(ImageResource, LoadResourceReadsTheCoreResourcesFolder)
 
 TEST(ImageResource, OnlyServedEncodingsAreRead)
 {
-    char folder[] = "/tmp/vorn-res-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string tiffFolder = std::string(folder) + "/resources/tiff";
-    ASSERT_EQ(::mkdir((std::string(folder) + "/resources").c_str(), 0755), 0);
+    std::string folder = testsupport::TempPattern("vorn-res");
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string tiffFolder = folder + "/resources/tiff";
+    ASSERT_EQ(::mkdir((folder + "/resources").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(tiffFolder.c_str(), 0755), 0);
     std::ofstream(tiffFolder + "/9.tiff") << kSmallP6;
 
     LImageBuffer b;
-    EXPECT_EQ(LImage::LoadResourceFromFolder(b, folder, 9, LImage::kEncodingTIFF), 0);
-    EXPECT_EQ(LImage::LoadResourceFromFolder(b, folder, 9, LImage::kEncodingBMP), 0); // no such file
+    EXPECT_EQ(LImage::LoadResourceFromFolder(b, folder.c_str(), 9, LImage::kEncodingTIFF), 0);
+    EXPECT_EQ(LImage::LoadResourceFromFolder(b, folder.c_str(), 9, LImage::kEncodingBMP), 0); // no such file
     EXPECT_EQ(LImage::LoadResource(b, 9, LImage::kEncodingTIFF), 0);
 
     std::remove((tiffFolder + "/9.tiff").c_str());
     ::rmdir(tiffFolder.c_str());
-    ::rmdir((std::string(folder) + "/resources").c_str());
-    ::rmdir(folder);
+    ::rmdir((folder + "/resources").c_str());
+    ::rmdir(folder.c_str());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "LProcessThread.h"
 #include "LThreadRunOnMainThread.h"
 #include "support/RecordingJob.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -116,12 +117,12 @@ TEST_F(RawWorker, AStopReturnsOnlyAfterTheWorkerEnded)
 std::string MakeDNG()
 {
     constexpr uint32_t kWidth = 32, kHeight = 24;
-    char path[] = "/tmp/vorn-dng-XXXXXX";
-    const int fd = ::mkstemp(path);
+    std::string path = testsupport::TempPattern("vorn-dng");
+    const int fd = ::mkstemp(path.data());
     if (fd < 0)
         return std::string();
     ::close(fd);
-    TIFF* tiff = TIFFOpen(path, "w");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (!tiff)
         return std::string();
     const uint8_t version[4] = {1, 4, 0, 0};
@@ -150,14 +151,14 @@ std::string MakeDNG()
     }
     TIFFClose(tiff);
     std::string contents;
-    if (FILE* file = std::fopen(path, "rb")) {
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
         char chunk[4096];
         size_t n = 0;
         while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
             contents.append(chunk, n);
         std::fclose(file);
     }
-    std::remove(path);
+    std::remove(path.c_str());
     return contents;
 }
 

@@ -1,5 +1,5 @@
 // Every test program starts from the same environment, whatever the caller's:
-// its own private home and XDG folders (removed when it ends), UTC, and the
+// its own private home, XDG and temporary folders (removed when it ends), UTC, and the
 // portable locale unless a test sets another. A test that needs something
 // else sets it itself; the display is left as the caller gives it.
 
@@ -45,6 +45,9 @@ public:
         SetFolder("XDG_CACHE_HOME", "home/.cache");
         SetFolder("XDG_STATE_HOME", "home/.local/state");
         SetFolder("XDG_RUNTIME_DIR", "runtime");
+        // Temporary files of the tests and of the programs they start go
+        // with the rest.
+        SetFolder("TMPDIR", "tmp");
         setenv("TZ", "UTC", 1);
         for (const char* name : { "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MESSAGES" })
             unsetenv(name);

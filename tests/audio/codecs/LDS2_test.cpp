@@ -6,6 +6,7 @@
 #include "LDS2DataStep.h"
 #include "LDS2Tables.h"
 #include "LProcessInterfaceVoid.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +185,8 @@ class DS2Convert : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-ds2-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = testsupport::TempPattern("vorn-ds2");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }

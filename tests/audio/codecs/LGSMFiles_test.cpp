@@ -7,6 +7,7 @@
 #include "LGSMEncoder.h"
 #include "LGSMUnitReader.h"
 #include "LGSMWaveWriter.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,8 @@ constexpr int kFrame = 160;
 class GSMFiles : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vorn-gsm-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = testsupport::TempPattern("vorn-gsm");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     fDir = pattern;
   }
   void TearDown() override {

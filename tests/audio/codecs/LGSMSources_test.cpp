@@ -9,6 +9,7 @@
 #include "LReadFile.h"
 #include "LSoundSink.h"
 #include "LSoundSource.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ class GSMSources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-gsm-src-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = testsupport::TempPattern("vorn-gsm-src");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         fDir = pattern;
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 // cannot be used.
 #include "LPCDartDecode.h"
 #include "LProcessInterfaceVoid.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,8 @@ class DartDecode : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-dart-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = testsupport::TempPattern("vorn-dart");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }

@@ -9,6 +9,7 @@
 #include "LWaveFile.h"
 
 #include "FreshTestProcess.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ class WaveCodecs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-wavecodecs-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
+        std::string pattern = testsupport::TempPattern("vorn-wavecodecs");
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
         folder = pattern;
     }
     void TearDown() override { RunTool({"rm", "-rf", folder}); }

@@ -2,6 +2,7 @@
 
 // Measuring what a filter stage does to tones, and running sox as the reference.
 #include "LChildProcess.h"
+#include "TempPath.h"
 
 #include <cmath>
 #include <complex>
@@ -64,8 +65,8 @@ class PeerFolder {
 public:
     PeerFolder()
     {
-        char pattern[] = "/tmp/vorn-eq-XXXXXX";
-        const char* made = mkdtemp(pattern);
+        std::string pattern = testsupport::TempPattern("vorn-eq");
+        const char* made = mkdtemp(pattern.data());
         path = made ? made : "/tmp";
     }
     ~PeerFolder() { RunPeer({"rm", "-rf", path}); }

@@ -7,6 +7,7 @@
 #include "LSpeakerMixMatrix.h"
 #include "LSurroundResampler.h"
 #include "LWaveFile.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -177,10 +178,10 @@ TEST(LPRSurroundSoundMix, FoldsToStereoLikeFFmpegWithinOneLSB)
         int channels;
         LSpeakerLayout layout;  // the one sox's channel mask names
     } cases[] = {{6, kSpeakerLayout5Point1Back}, {8, kSpeakerLayout7Point1}, {1, kSpeakerLayoutMono}};
-    char folder[] = "/tmp/vorn-surround-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string wav = std::string(folder) + "/surround.wav";
-    const std::string raw = std::string(folder) + "/stereo.f32";
+    std::string folder = testsupport::TempPattern("vorn-surround");
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string wav = folder + "/surround.wav";
+    const std::string raw = folder + "/stereo.f32";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.channels);
         // Different tones near full scale, so every fold shows and the sums exceed it.
@@ -219,7 +220,7 @@ TEST(LPRSurroundSoundMix, FoldsToStereoLikeFFmpegWithinOneLSB)
     }
     std::remove(wav.c_str());
     std::remove(raw.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
 }
 
 } // namespace

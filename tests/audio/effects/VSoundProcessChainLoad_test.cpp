@@ -21,6 +21,7 @@
 #include "LSPWahwah.h"
 #include "VSPEqSimple.h"
 #include "VSoundProcessChain.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -147,8 +148,8 @@ class TempFolder {
 public:
     TempFolder()
     {
-        char name[] = "/tmp/vorn-chain-XXXXXX";
-        path = mkdtemp(name);
+        std::string name = testsupport::TempPattern("vorn-chain");
+        path = mkdtemp(name.data());
     }
     ~TempFolder()
     {

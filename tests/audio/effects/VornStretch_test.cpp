@@ -4,6 +4,7 @@
 #include "ChildProgram.h"
 #include "LWaveFile.h"
 #include "TempoTestSignals.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ class VornStretch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-stretch-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = testsupport::TempPattern("vorn-stretch-test");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         input = folder + "/tone.wav";
         // Three seconds of a 1 kHz tone, stereo, 16-bit, made by sox.

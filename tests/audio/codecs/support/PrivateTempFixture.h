@@ -3,6 +3,8 @@
 // base (TMPDIR), so a test can check what a reader leaves in the private
 // temporary folder.
 
+#include "TempPath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,8 +18,8 @@ class PrivateTempFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/vorn-codec-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = testsupport::TempPattern("vorn-codec");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         oldTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
         setenv("TMPDIR", dir.c_str(), 1);

@@ -1,4 +1,5 @@
 #include "FormatFixtures.h"
+#include "TempPath.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,8 +17,8 @@ namespace fixtures {
 
 ScratchFolder::ScratchFolder()
 {
-    char pattern[] = "/tmp/vorn-formats-XXXXXX";
-    if (mkdtemp(pattern))
+    std::string pattern = testsupport::TempPattern("vorn-formats");
+    if (mkdtemp(pattern.data()))
         folder = pattern;
 }
 

@@ -6,6 +6,7 @@
 #include "ChildProgram.h"
 #include "DJDeck.h"
 #include "support/MemorySource.h"
+#include "TempPath.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,8 @@ class DeckFixtureFolder {
 public:
     DeckFixtureFolder()
     {
-        char pattern[] = "/tmp/vorn-deck-XXXXXX";
-        if (mkdtemp(pattern))
+        std::string pattern = testsupport::TempPattern("vorn-deck");
+        if (mkdtemp(pattern.data()))
             folder = pattern;
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
