@@ -40,6 +40,7 @@ LSRCConvertRate::LSRCConvertRate(const LSoundSource& source, int rate, bool narr
 {
     for (int i = 0; i < design.GetRowCount(); ++i)
         LRateSplitRowFrom(design.GetTableRow(i), kTaps, splitRows[i]);
+    wordSums = LRateRowsFitWordSums(splitRows.get(), design.GetRowCount());
     sampleRate = rate;
     if (rate <= 0) {
         sampleRate = kDefaultSampleRateHz;
@@ -54,7 +55,7 @@ void LSRCConvertRate::Read(int* buffer, int frames)
 {
     const int L = design.GetPhases();
     LRateRun run{splitRows.get(), L, design.GetStep(), design.GetRowCount(), LConvertRateBase::kMaxTableRows,
-                 FilterPlane(0), kSpanFrames, channels, 0, 0};
+                 wordSums, FilterPlane(0), kSpanFrames, channels, 0, 0};
     for (int f = 0; f < frames;) {
         // 1. Whole input frames of the phase move to the read index.
         if (phase >= L) {

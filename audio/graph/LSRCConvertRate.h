@@ -60,6 +60,7 @@ private:
     bool retainedAtFullScale = false;
     // The coefficient rows split for the filter kernel.
     std::unique_ptr<LRateSplitRow[]> splitRows;
+    bool wordSums = false;
     LRateFilterRunFn filterRun;
     int shift = 0;
     int outputShift = kUnshiftedOutputShift;
