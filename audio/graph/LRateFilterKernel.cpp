@@ -1,5 +1,6 @@
 #include "LRateFilterKernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -330,6 +331,108 @@ __attribute__((target("avx2"))) int RunAvx2Loop(const LRateRun& run, int& readIn
 
 #endif
 
+// Buffer filling. The scalar forms are the reference; the vector ones do mono and
+// stereo and hand other counts to the scalar loop.
+
+inline unsigned Magnitude(int v)
+{
+    return v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+}
+
+unsigned PeakScalar(const int* values, long count)
+{
+    unsigned peak = 0;
+    for (long i = 0; i < count; ++i)
+        peak = std::max(peak, Magnitude(values[i]));
+    return peak;
+}
+
+// (value + half) >> shift, for shift above 0 without a wider type: the bit below
+// the kept ones rounds. A value that rounds up to 32768 is held at 32767.
+inline std::int16_t Reduced(int value, int shift)
+{
+    if (shift == 0)
+        return static_cast<std::int16_t>(value);
+    return static_cast<std::int16_t>(std::min((value >> shift) + ((value >> (shift - 1)) & 1), 0x7FFF));
+}
+
+void ToPlanesScalar(const int* in, int frames, int channels, int shift, std::int16_t* planes, long planeStride)
+{
+    for (int c = 0; c < channels; ++c) {
+        std::int16_t* out = planes + c * planeStride;
+        for (int f = 0; f < frames; ++f)
+            out[f] = Reduced(in[static_cast<long>(f) * channels + c], shift);
+    }
+}
+
+#if VORN_RATE_X86
+
+// Four values reduced as Reduced does; the hold at 32767 is the saturation of the
+// pack that follows (nothing falls below -32768 where the peak allows the shift).
+inline __m128i ReducedFour(__m128i v, __m128i shiftLess1)
+{
+    const __m128i one = _mm_set1_epi32(1);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_sra_epi32(v, shiftLess1), one), 1);
+}
+
+template <bool kShifted>
+void ToPlanesVectors(const int* in, int frames, int channels, int shift, std::int16_t* planes, long planeStride)
+{
+    const __m128i shiftLess1 = _mm_cvtsi32_si128(kShifted ? shift - 1 : 0);
+    auto reduce = [shiftLess1](__m128i v) { return kShifted ? ReducedFour(v, shiftLess1) : v; };
+    const auto* x = reinterpret_cast<const __m128i*>(in);
+    int f = 0;
+    if (channels == 1) {
+        for (; f + 8 <= frames; f += 8, x += 2) {
+            const __m128i packed = _mm_packs_epi32(reduce(_mm_loadu_si128(x)), reduce(_mm_loadu_si128(x + 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + f), packed);
+        }
+    } else {
+        std::int16_t* right = planes + planeStride;
+        for (; f + 8 <= frames; f += 8, x += 4) {
+            // {l0 r0 l1 r1} -> {l0 l1 r0 r1}, then the left and right halves joined.
+            const __m128i a = _mm_shuffle_epi32(_mm_loadu_si128(x), 0xD8);
+            const __m128i b = _mm_shuffle_epi32(_mm_loadu_si128(x + 1), 0xD8);
+            const __m128i c = _mm_shuffle_epi32(_mm_loadu_si128(x + 2), 0xD8);
+            const __m128i d = _mm_shuffle_epi32(_mm_loadu_si128(x + 3), 0xD8);
+            const __m128i leftPacked = _mm_packs_epi32(reduce(_mm_unpacklo_epi64(a, b)), reduce(_mm_unpacklo_epi64(c, d)));
+            const __m128i rightPacked =
+                _mm_packs_epi32(reduce(_mm_unpackhi_epi64(a, b)), reduce(_mm_unpackhi_epi64(c, d)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planes + f), leftPacked);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(right + f), rightPacked);
+        }
+    }
+    ToPlanesScalar(in + static_cast<long>(f) * channels, frames - f, channels, shift, planes + f, planeStride);
+}
+
+void ToPlanesSse2(const int* in, int frames, int channels, int shift, std::int16_t* planes, long planeStride)
+{
+    if (channels > 2)
+        ToPlanesScalar(in, frames, channels, shift, planes, planeStride);
+    else if (shift == 0)
+        ToPlanesVectors<false>(in, frames, channels, shift, planes, planeStride);
+    else
+        ToPlanesVectors<true>(in, frames, channels, shift, planes, planeStride);
+}
+
+__attribute__((target("avx2"))) unsigned PeakAvx2(const int* values, long count)
+{
+    __m256i peaks = _mm256_setzero_si256();
+    long i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+        peaks = _mm256_max_epu32(peaks, _mm256_abs_epi32(v));
+    }
+    alignas(32) unsigned lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), peaks);
+    unsigned peak = PeakScalar(values + i, count - i);
+    for (const unsigned lane : lanes)
+        peak = std::max(peak, lane);
+    return peak;
+}
+
+#endif
+
 // Mono and stereo get loops of their own; other counts share one.
 #define VORN_RATE_RUN_ENTRY(NAME, LOOP)                                                                         \
     int NAME(const LRateRun& run, int& readIndex, int& phase, int limit, int* out, int frames)                \
@@ -415,6 +518,28 @@ LRateFilterFrameFn LRateFilterFrameFor(LRateKernel kernel)
     (void)kernel;
 #endif
     return FilterFrameScalar;
+}
+
+LRatePeakFn LRatePeakFor(LRateKernel kernel)
+{
+#if VORN_RATE_X86
+    if (kernel == LRateKernel::kAvx2 && LRateKernelSupported(kernel))
+        return PeakAvx2;
+#else
+    (void)kernel;
+#endif
+    return PeakScalar;
+}
+
+LRateToPlanesFn LRateToPlanesFor(LRateKernel kernel)
+{
+#if VORN_RATE_X86
+    if (kernel != LRateKernel::kScalar)
+        return ToPlanesSse2;
+#else
+    (void)kernel;
+#endif
+    return ToPlanesScalar;
 }
 
 LRateFilterRunFn LRateFilterRunFor(LRateKernel kernel)

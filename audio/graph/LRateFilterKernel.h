@@ -55,7 +55,17 @@ struct LRateRun {
 // Runs on the feeder thread.
 using LRateFilterRunFn = int (*)(const LRateRun& run, int& readIndex, int& phase, int limit, int* out, int frames);
 
+// Filling the buffer of a converting source: the largest magnitude of count
+// values (2^31 for the most negative), and frames of interleaved values into
+// 16-bit planes (planeStride values apart), each (value + ((1 << shift) >> 1)) >> shift
+// and held at 32767, where the peak >> shift is within 16 bits. Run on the feeder thread.
+using LRatePeakFn = unsigned (*)(const int* values, long count);
+using LRateToPlanesFn = void (*)(const int* in, int frames, int channels, int shift, std::int16_t* planes,
+                                 long planeStride);
+
 bool LRateKernelSupported(LRateKernel kernel);
+LRatePeakFn LRatePeakFor(LRateKernel kernel);
+LRateToPlanesFn LRateToPlanesFor(LRateKernel kernel);
 LRateFilterRunFn LRateFilterRunFor(LRateKernel kernel);
 LRateFilterFrameFn LRateFilterFrameFor(LRateKernel kernel);  // the scalar loop when unsupported here
 

@@ -62,6 +62,8 @@ private:
     std::unique_ptr<LRateSplitRow[]> splitRows;
     bool wordSums = false;
     LRateFilterRunFn filterRun;
+    LRatePeakFn peakOf;
+    LRateToPlanesFn toPlanes;
     int shift = 0;
     int outputShift = kUnshiftedOutputShift;
     long long rounding = (1LL << kUnshiftedOutputShift) >> 1;
