@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -321,6 +322,139 @@ TEST(ConvertRateKernel, KernelsAgreeOnFullScaleAudio)
                                            : ToneAmplitude(settled, 8000, channels, channels - 1, c.hz, c.out);
             EXPECT_NEAR(level / c.amplitude, 1.0, c.tolerance) << c.in << " -> " << c.out << " at " << c.hz << " Hz";
         }
+    }
+}
+
+struct RunCase {
+    int in, out;      // a designed 63-tap table; 0 for random taps too large for short sums
+    int channels;
+    int offset;       // planes start this many values past an aligned start
+    int outputShift;  // 7 and above take the short sums where the rows allow
+    int phase;        // at entry, possibly not yet reduced below L
+    int limit;        // where the taps of a frame may start
+};
+
+// A run of output frames from every vector kernel equals the scalar run (itself
+// checked against the plain sums above): the same values, read index and phase,
+// for odd frame counts, misaligned planes, both kinds of rows, any output shift,
+// and values at full scale whose signs follow the taps.
+TEST(ConvertRateKernel, VectorRunsMatchTheScalarRun)
+{
+    const RunCase cases[] = {
+        {192000, 88200, 2, 1, 11, 0, 700},    {88200, 44100, 2, 3, 15, 1, 700}, {48000, 44100, 1, 5, 7, 300, 651},
+        {44100, 48000, 3, 7, 8, 159, 700},    {44100, 48000, 2, 0, 6, 0, 700},  {96000, 44100, 5, 9, -1, 0, 123},
+        {44100, 44099, 2, 11, 11, 44098, 700}, {0, 0, 2, 13, 11, 0, 700},        {0, 0, 1, 2, 15, 3, 700},
+        {0, 0, 3, 1, 9, 0, 321},
+    };
+    constexpr long kStride = 1024;
+    constexpr int kFrames = 333;
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    for (const RunCase& c : cases) {
+        std::vector<LRateSplitRow> rows;
+        int phases = 1, step = 1, offsetSteps = 1;
+        if (c.in > 0) {
+            const LConvertRateBase design(c.in, c.out, LSRCConvertRate::kTaps, false, false);
+            rows.resize(static_cast<size_t>(design.GetRowCount()));
+            for (int i = 0; i < design.GetRowCount(); ++i)
+                ASSERT_TRUE(LRateSplitRowFrom(design.GetTableRow(i), LSRCConvertRate::kTaps, rows[i]));
+            ASSERT_TRUE(LRateRowsFitWordSums(rows.data(), design.GetRowCount()));
+            phases = design.GetPhases();
+            step = design.GetStep();
+            offsetSteps = LConvertRateBase::kMaxTableRows;
+        } else {
+            std::uniform_int_distribution<int> tap(-(1 << 19) + 257, (1 << 19) - 257);
+            phases = 3, step = 2;
+            rows.resize(3);
+            for (LRateSplitRow& r : rows) {
+                int taps[LSRCConvertRate::kTaps];
+                for (int& t : taps)
+                    t = tap(random);
+                ASSERT_TRUE(LRateSplitRowFrom(taps, LSRCConvertRate::kTaps, r));
+            }
+            ASSERT_FALSE(LRateRowsFitWordSums(rows.data(), 3));
+        }
+        std::vector<std::int16_t> storage(static_cast<size_t>(kStride * c.channels + 64));
+        for (std::int16_t& v : storage)
+            v = static_cast<std::int16_t>(value(random));
+        std::int16_t* planes = storage.data() + c.offset;
+        // The first frame reads full scale with the signs of its taps.
+        if (static_cast<int>(rows.size()) == phases) {
+            const LRateSplitRow& firstRow = rows[static_cast<size_t>(c.phase % phases)];
+            std::int16_t* first = planes + c.phase / phases;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int k = 0; k < LRateSplitRow::kPaddedTaps; ++k)
+                    first[ch * kStride + k] = firstRow.high[k] < 0 ? -32768 : 32767;
+        }
+        const long long rounding = c.outputShift > 0 ? (1LL << c.outputShift) >> 1 : 0;
+        const bool wordSums = LRateRowsFitWordSums(rows.data(), static_cast<int>(rows.size()));
+        const LRateRun run{rows.data(), phases,  step,       static_cast<int>(rows.size()), offsetSteps, wordSums,
+                           planes,      kStride, c.channels, rounding,                       c.outputShift};
+        std::vector<int> expected(static_cast<size_t>(kFrames * c.channels), 0x5555);
+        int expectedIndex = 0, expectedPhase = c.phase;
+        const int expectedMade = LRateFilterRunFor(LRateKernel::kScalar)(run, expectedIndex, expectedPhase, c.limit,
+                                                                        expected.data(), kFrames);
+        ASSERT_GT(expectedMade, 50);
+        for (LRateKernel kernel : SupportedKernels()) {
+            std::vector<int> out(expected.size(), 0x5555);
+            int index = 0, phase = c.phase;
+            const int made = LRateFilterRunFor(kernel)(run, index, phase, c.limit, out.data(), kFrames);
+            const std::string where = "kernel " + std::to_string(static_cast<int>(kernel)) + ", " +
+                                      std::to_string(c.in) + " -> " + std::to_string(c.out) + ", " +
+                                      std::to_string(c.channels) + " channels, shift " + std::to_string(c.outputShift);
+            EXPECT_EQ(made, expectedMade) << where;
+            EXPECT_EQ(index, expectedIndex) << where;
+            EXPECT_EQ(phase, expectedPhase) << where;
+            EXPECT_EQ(out, expected) << where;
+        }
+    }
+}
+
+struct PlaneCase {
+    int channels;
+    int frames;
+    int offset;  // the interleaved input starts this many values past an aligned start
+    int bits;    // the values' magnitude, from which the shift follows as in a refill
+};
+
+// Measuring and splitting a refill: every kernel finds the scalar peak and fills
+// the planes alike, for counts that leave a remainder, misaligned input, values
+// that round up to 32768 (held at 32767), and the most negative value.
+TEST(ConvertRateKernel, VectorPlaneFillingMatchesTheScalarOne)
+{
+    const PlaneCase cases[] = {{2, 333, 1, 20}, {1, 9, 3, 16}, {2, 7, 0, 15}, {1, 8, 2, 12}, {2, 8192, 0, 20},
+                               {3, 101, 1, 20}, {2, 64, 3, 32}, {1, 0, 0, 20}, {2, 17, 2, 18}};
+    constexpr long kStride = 9000;
+    std::mt19937 random(41);
+    for (const PlaneCase& c : cases) {
+        const long count = static_cast<long>(c.frames) * c.channels;
+        std::vector<int> storage(static_cast<size_t>(count + 8));
+        const long long top = (1LL << (c.bits - 1)) - 1;
+        std::uniform_int_distribution<long long> value(-top, top);
+        for (int& v : storage)
+            v = static_cast<int>(value(random));
+        int* in = storage.data() + c.offset;
+        if (count > 4) {
+            in[0] = static_cast<int>(top);       // the peak
+            in[1] = c.bits == 32 ? INT32_MIN : static_cast<int>(-top);
+            in[2] = static_cast<int>(top - 7);   // rounds up to the peak's reduced value
+        }
+        const unsigned peak = LRatePeakFor(LRateKernel::kScalar)(in, count);
+        int shift = 0;
+        while ((peak >> shift) > 0x7FFF)
+            ++shift;
+        std::vector<std::int16_t> expected(static_cast<size_t>(kStride * c.channels), 7);
+        LRateToPlanesFor(LRateKernel::kScalar)(in, c.frames, c.channels, shift, expected.data(), kStride);
+        for (LRateKernel kernel : SupportedKernels()) {
+            const std::string where = "kernel " + std::to_string(static_cast<int>(kernel)) + ", " +
+                                      std::to_string(c.channels) + " x " + std::to_string(c.frames);
+            EXPECT_EQ(LRatePeakFor(kernel)(in, count), peak) << where;
+            std::vector<std::int16_t> planes(expected.size(), 7);
+            LRateToPlanesFor(kernel)(in, c.frames, c.channels, shift, planes.data(), kStride);
+            EXPECT_EQ(planes, expected) << where;
+        }
+        if (count > 4 && c.bits > 16 && c.bits < 32)
+            EXPECT_EQ(expected[0], 0x7FFF) << c.bits;  // (top + half) >> shift would be 32768
     }
 }
 
