@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -577,6 +578,83 @@ TEST(ConvertRateSink, WritesTheDownstreamRateInBlocksOfAtMost8192)
     // The short 15-tap rows sum to within about 0.2 % of unity.
     for (long f = 32; f < 47000; ++f)
         ASSERT_NEAR(collect->values[f * 2], 0x40000, 0x40000 * 0.002) << f;
+}
+
+// The converting sink's output in one pass over the whole input: 7 frames of zero
+// history, the written frames at 16-bit scale, 8 frames of zeros; each frame
+// ((first >> 1) + (second >> 1) + 1024) >> 11 in 64 bits, limited to 32 bits.
+std::vector<int> PlainSinkOutput(const std::vector<int>& written, int channels, int inRate, int outRate)
+{
+    const LConvertRateBase design(inRate, outRate, LSinkConvertRateBase::kTaps, false, false);
+    std::vector<std::int64_t> held(static_cast<size_t>(LSinkConvertRateBase::kHistoryFrames * channels), 0);
+    for (int v : written)
+        held.push_back(v >> LSinkConvertRateBase::kInputShift);
+    held.resize(held.size() + static_cast<size_t>(LSinkConvertRateBase::kFlushFrames * channels), 0);
+    const int n = static_cast<int>(held.size()) / channels;
+    std::vector<int> out;
+    long long a = 0, phase = 0;
+    while (a < n - LSinkConvertRateBase::kTaps) {
+        const int* row = design.GetRow(static_cast<int>(phase));
+        for (int c = 0; c < channels; ++c) {
+            std::int64_t first = 0, second = 0;
+            for (int k = 0; k < LSinkConvertRateBase::kTaps; ++k)
+                (k < LSinkConvertRateBase::kFirstSumTaps ? first : second) += row[k] * held[(a + k) * channels + c];
+            out.push_back(static_cast<int>(std::clamp<std::int64_t>(((first >> 1) + (second >> 1) + 1024) >> 11,
+                                                                    INT32_MIN, INT32_MAX)));
+        }
+        phase += design.GetStep();
+        a += phase / design.GetPhases();
+        phase %= design.GetPhases();
+    }
+    return out;
+}
+
+struct SinkCase {
+    int inRate, outRate, channels;
+    int level;  // graph values up to this; beyond 2^19 they leave 16 bits
+};
+
+// Whatever the chunks written, the sink gives exactly the one-pass result, with
+// audio within 16 bits (the vector kernel), louder audio (the 64-bit loop), a mix
+// of both, and values near the 32-bit limits, which stay at the limits instead of
+// wrapping around.
+TEST(ConvertRateSink, OutputIsThePlainFilterOfEverythingWritten)
+{
+    const SinkCase cases[] = {{48000, 44100, 2, 0x7FFFF}, {44100, 48000, 2, 0x7FFFF}, {44100, 22050, 3, 0x7FFFF},
+                              {44100, 48000, 1, 0x7FFFFFF}, {48000, 44100, 2, INT32_MAX}};
+    const int chunks[] = {1000, 7, 8192, 333, 1, 4096, 15, 16, 8000};
+    for (const SinkCase& c : cases) {
+        std::mt19937 random(53);
+        std::uniform_int_distribution<int> value(-c.level, c.level);
+        for (LRateKernel kernel : SupportedKernels()) {
+            KernelChoice choice(kernel);
+            auto* collect = new LBlockSink(c.outRate, static_cast<unsigned char>(c.channels));
+            LSoundSink downstream(collect);
+            std::vector<int> written;
+            {
+                LSoundSink converting = LSinkConvertRate(c.inRate).OpenSink(downstream, false);
+                int chunkIndex = 0;
+                for (const int frames : chunks) {
+                    std::vector<int> block(static_cast<size_t>(frames * c.channels));
+                    // Every third chunk loud where the case is quiet, a DC at the limit where it is not.
+                    const bool loud = ++chunkIndex % 3 == 0 && c.level < 0x100000;
+                    for (int& v : block)
+                        v = c.level == INT32_MAX ? INT32_MAX : loud ? value(random) * 16 : value(random);
+                    converting.Write(block.data(), frames);
+                    written.insert(written.end(), block.begin(), block.end());
+                }
+            }  // the last handle flushes
+            const std::vector<int> expected = PlainSinkOutput(written, c.channels, c.inRate, c.outRate);
+            ASSERT_EQ(collect->values, expected)
+                << "kernel " << static_cast<int>(kernel) << ", " << c.inRate << " -> " << c.outRate;
+            if (c.level == INT32_MAX) {
+                const auto settled = std::minmax_element(expected.begin() + 32 * c.channels,
+                                                         expected.end() - 32 * c.channels);
+                EXPECT_GT(*settled.first, INT32_MAX / 2);  // nothing wrapped to a negative value
+                EXPECT_EQ(*settled.second, INT32_MAX);      // rows above unity gain reach the limit
+            }
+        }
+    }
 }
 
 TEST(ConvertRateSink, SameRateIsTheSinkItselfAndSeekMapsTheFrame)
