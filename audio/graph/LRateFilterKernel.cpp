@@ -30,14 +30,42 @@ inline int ScaleAndLimit(std::int64_t first, std::int64_t second, long long roun
     return static_cast<int>(v);
 }
 
-// The frames of a run: each output frame's whole input frames move to the read
-// index first; the run stops where the next frame's taps would pass limit. M is
-// taken as whole frames plus a remainder below L so that no frame divides.
+// Where the frames of a run read: the tap start and the phase. Each output frame's
+// whole input frames move to the tap start first; M is taken as whole frames plus
+// a remainder below L so that no frame divides.
+struct RunCursor {
+    int at, p;
+    const int L, wholeSteps, partStep, rowCount, offsetSteps;
+
+    RunCursor(const LRateRun& run, int readIndex, int phase)
+        : at(readIndex), p(phase), L(run.phases), wholeSteps(run.step / run.phases), partStep(run.step % run.phases),
+          rowCount(run.rowCount), offsetSteps(run.offsetSteps)
+    {
+        if (p >= L) {
+            at += p / L;
+            p %= L;
+        }
+    }
+    int Row() const
+    {
+        return rowCount == L ? p : static_cast<int>((static_cast<long long>(p) * offsetSteps + L / 2) / L);
+    }
+    void Step()
+    {
+        at += wholeSteps;
+        p += partStep;
+        if (p >= L) {
+            p -= L;
+            ++at;
+        }
+    }
+};
+
+// The frames of a run, one FRAME each; the run stops where the next frame's taps
+// would pass limit.
 #define VORN_RATE_RUN_LOOP(FRAME)                                                                               \
     /* Locals throughout: the output could alias the run's fields and the indices. */                         \
     const int channels = kChannels > 0 ? kChannels : run.channels;                                             \
-    const int L = run.phases, rowCount = run.rowCount, steps = run.offsetSteps;                                \
-    const int wholeSteps = run.step / L, partStep = run.step % L;                                              \
     const LRateSplitRow* const rows = run.rows;                                                                 \
     const std::int16_t* const planes = run.planes;                                                              \
     const long stride = run.planeStride;                                                                        \
@@ -45,25 +73,15 @@ inline int ScaleAndLimit(std::int64_t first, std::int64_t second, long long roun
     const int shift = run.outputShift;                                                                          \
     (void)rounding;                                                                                             \
     (void)shift;                                                                                                \
-    int at = readIndex, p = phase, made = 0;                                                                    \
-    if (p >= L) {                                                                                               \
-        at += p / L;                                                                                            \
-        p %= L;                                                                                                 \
-    }                                                                                                           \
-    while (made < frames && at < limit) {                                                                       \
-        const int row = rowCount == L ? p : static_cast<int>((static_cast<long long>(p) * steps + L / 2) / L);   \
-        FRAME(rows[row], planes + at, stride, channels, rounding, shift, out);                                  \
+    RunCursor cursor(run, readIndex, phase);                                                                    \
+    int made = 0;                                                                                               \
+    for (; made < frames && cursor.at < limit; ++made) {                                                        \
+        FRAME(rows[cursor.Row()], planes + cursor.at, stride, channels, rounding, shift, out);                  \
         out += channels;                                                                                        \
-        at += wholeSteps;                                                                                       \
-        p += partStep;                                                                                          \
-        if (p >= L) {                                                                                           \
-            p -= L;                                                                                             \
-            ++at;                                                                                               \
-        }                                                                                                       \
-        ++made;                                                                                                 \
+        cursor.Step();                                                                                          \
     }                                                                                                           \
-    readIndex = at;                                                                                             \
-    phase = p;                                                                                                  \
+    readIndex = cursor.at;                                                                                      \
+    phase = cursor.p;                                                                                           \
     return made;
 
 inline __attribute__((always_inline)) void FrameScalar(const LRateSplitRow& row, const std::int16_t* planes,
