@@ -18,6 +18,12 @@ struct LRateSplitRow {
 // never does.
 bool LRateSplitRowFrom(const int* row, int taps, LRateSplitRow& split);
 
+// True when the high parts of every row are small enough (sum of magnitudes below
+// 2^16 - 256) that one 32-bit sum over a whole row of 16-bit values is exact. The
+// vector kernels then keep only three 32-bit sums per channel (the high row and the
+// low parts of each half) and scale the output in 32 bits. Designed rows qualify.
+bool LRateRowsFitWordSums(const LRateSplitRow* rows, int count);
+
 enum class LRateKernel { kScalar, kSse2, kAvx2 };
 
 // One output frame of every channel: the row against 64 values of each channel's
@@ -28,12 +34,14 @@ using LRateFilterFrameFn = void (*)(const LRateSplitRow& row, const std::int16_t
                                     int channels, long long rounding, int outputShift, int* out);
 
 // What a run of output frames reads: the split rows, the ratio L/M (rows
-// rowCount: L, or offsetSteps + 1 rows of the nearest offset steps), the planes
-// from the buffer's start, and the output scaling.
+// rowCount: L, or offsetSteps + 1 rows of the nearest offset steps), whether the
+// rows fit the short sums (LRateRowsFitWordSums), the planes from the buffer's
+// start, and the output scaling.
 struct LRateRun {
     const LRateSplitRow* rows;
     int phases, step;
     int rowCount, offsetSteps;
+    bool wordSums;
     const std::int16_t* planes;
     long planeStride;
     int channels;
@@ -47,7 +55,17 @@ struct LRateRun {
 // Runs on the feeder thread.
 using LRateFilterRunFn = int (*)(const LRateRun& run, int& readIndex, int& phase, int limit, int* out, int frames);
 
+// Filling the buffer of a converting source: the largest magnitude of count
+// values (2^31 for the most negative), and frames of interleaved values into
+// 16-bit planes (planeStride values apart), each (value + ((1 << shift) >> 1)) >> shift
+// and held at 32767, where the peak >> shift is within 16 bits. Run on the feeder thread.
+using LRatePeakFn = unsigned (*)(const int* values, long count);
+using LRateToPlanesFn = void (*)(const int* in, int frames, int channels, int shift, std::int16_t* planes,
+                                 long planeStride);
+
 bool LRateKernelSupported(LRateKernel kernel);
+LRatePeakFn LRatePeakFor(LRateKernel kernel);
+LRateToPlanesFn LRateToPlanesFor(LRateKernel kernel);
 LRateFilterRunFn LRateFilterRunFor(LRateKernel kernel);
 LRateFilterFrameFn LRateFilterFrameFor(LRateKernel kernel);  // the scalar loop when unsupported here
 

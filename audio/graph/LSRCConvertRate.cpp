@@ -36,10 +36,12 @@ LSRCConvertRate::LSRCConvertRate(const LSoundSource& source, int rate, bool narr
       filterValues(new std::int16_t[static_cast<long>(kSpanFrames) * source.GetChannels()]()),
       retained(new int[static_cast<long>(kTaps) * source.GetChannels()]()),
       splitRows(new LRateSplitRow[static_cast<size_t>(design.GetRowCount())]),
-      filterRun(LRateFilterRunFor(LRateActiveKernel()))
+      filterRun(LRateFilterRunFor(LRateActiveKernel())), peakOf(LRatePeakFor(LRateActiveKernel())),
+      toPlanes(LRateToPlanesFor(LRateActiveKernel()))
 {
     for (int i = 0; i < design.GetRowCount(); ++i)
         LRateSplitRowFrom(design.GetTableRow(i), kTaps, splitRows[i]);
+    wordSums = LRateRowsFitWordSums(splitRows.get(), design.GetRowCount());
     sampleRate = rate;
     if (rate <= 0) {
         sampleRate = kDefaultSampleRateHz;
@@ -54,7 +56,7 @@ void LSRCConvertRate::Read(int* buffer, int frames)
 {
     const int L = design.GetPhases();
     LRateRun run{splitRows.get(), L, design.GetStep(), design.GetRowCount(), LConvertRateBase::kMaxTableRows,
-                 FilterPlane(0), kSpanFrames, channels, 0, 0};
+                 wordSums, FilterPlane(0), kSpanFrames, channels, 0, 0};
     for (int f = 0; f < frames;) {
         // 1. Whole input frames of the phase move to the read index.
         if (phase >= L) {
@@ -94,67 +96,20 @@ void LSRCConvertRate::RestoreRetainedFrames()
     }
 }
 
-namespace {
-
-unsigned PeakOf(const int* v, long count)
-{
-    unsigned peak = 0;
-    for (long i = 0; i < count; ++i)
-        peak = std::max(peak, v[i] < 0 ? 0u - static_cast<unsigned>(v[i]) : static_cast<unsigned>(v[i]));
-    return peak;
-}
-
-// (value + half) >> shift, for shift above 0 without a wider type: the bit below
-// the kept ones rounds. A value that rounds up to 32768 is held at 32767.
-inline std::int16_t Reduced(int value, int shift)
-{
-    return static_cast<std::int16_t>(std::min((value >> shift) + ((value >> (shift - 1)) & 1), 0x7FFF));
-}
-
-// Frames of interleaved values into the planes, reduced by shift (values already
-// within 16 bits when shift is 0). Loops per channel count so that they vectorise.
-template <int kChannels>
-void Deinterleave(const int* in, int frames, int channelCount, int shift, std::int16_t* planes, long stride)
-{
-    const int n = kChannels > 0 ? kChannels : channelCount;
-    for (int c = 0; c < n; ++c) {
-        std::int16_t* out = planes + c * stride;
-        if (shift == 0) {
-            for (int f = 0; f < frames; ++f)
-                out[f] = static_cast<std::int16_t>(in[static_cast<long>(f) * n + c]);
-        } else {
-            for (int f = 0; f < frames; ++f)
-                out[f] = Reduced(in[static_cast<long>(f) * n + c], shift);
-        }
-    }
-}
-
-} // namespace
-
 void LSRCConvertRate::NormaliseFrames(int newFrames)
 {
     // The peak over the retained frames and the new ones, all channels.
-    const unsigned peak = std::max(PeakOf(retained.get(), static_cast<long>(kTaps) * channels),
-                                   PeakOf(readScratch.get(), static_cast<long>(newFrames) * channels));
+    const unsigned peak = std::max(peakOf(retained.get(), static_cast<long>(kTaps) * channels),
+                                   peakOf(readScratch.get(), static_cast<long>(newFrames) * channels));
     shift = 0;
     while ((peak >> shift) > kMaxBufferedValue)
         ++shift;
     outputShift = kUnshiftedOutputShift - shift;
     rounding = outputShift > 0 ? (1LL << outputShift) >> 1 : 0;
-    for (int c = 0; c < channels; ++c) {
-        const int* full = retained.get() + c * kTaps;
-        std::int16_t* v = FilterPlane(c) + filled;
-        for (int k = 0; k < kTaps; ++k)
-            v[k] = shift == 0 ? static_cast<std::int16_t>(full[k]) : Reduced(full[k], shift);
-    }
+    for (int c = 0; c < channels; ++c)
+        toPlanes(retained.get() + c * kTaps, kTaps, 1, shift, FilterPlane(c) + filled, kSpanFrames);
     retainedAtFullScale = false;
-    std::int16_t* planes = FilterPlane(0) + filled + kTaps;
-    if (channels == 1)
-        Deinterleave<1>(readScratch.get(), newFrames, 1, shift, planes, kSpanFrames);
-    else if (channels == 2)
-        Deinterleave<2>(readScratch.get(), newFrames, 2, shift, planes, kSpanFrames);
-    else
-        Deinterleave<0>(readScratch.get(), newFrames, channels, shift, planes, kSpanFrames);
+    toPlanes(readScratch.get(), newFrames, channels, shift, FilterPlane(0) + filled + kTaps, kSpanFrames);
 }
 
 void LSRCConvertRate::Refill()

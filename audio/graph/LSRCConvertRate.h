@@ -60,7 +60,10 @@ private:
     bool retainedAtFullScale = false;
     // The coefficient rows split for the filter kernel.
     std::unique_ptr<LRateSplitRow[]> splitRows;
+    bool wordSums = false;
     LRateFilterRunFn filterRun;
+    LRatePeakFn peakOf;
+    LRateToPlanesFn toPlanes;
     int shift = 0;
     int outputShift = kUnshiftedOutputShift;
     long long rounding = (1LL << kUnshiftedOutputShift) >> 1;

@@ -1,10 +1,9 @@
 #include "LSinkConvertRateBase.h"
 
-#include "LRateDotProduct.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -19,14 +18,29 @@ int WrittenFramesAtRate(const LSoundSink& downstream, int inRate)
     return static_cast<int>((ms / 1000) * inRate + (ms % 1000) * inRate / 1000);
 }
 
+int ClampToInt(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
 LSinkConvertRateBase::LSinkConvertRateBase(const LSoundSink& sink, int inRate, bool approximate)
     : LSoundSinkBase(inRate, sink.GetChannels()),
       design(inRate, sink.GetSampleRate(), kTaps, false, approximate), downstream(sink),
       input(new int[static_cast<long>(kInputFrames) * sink.GetChannels()]()),
-      output(new int[static_cast<long>(kMaxWriteFrames) * sink.GetChannels()])
+      output(new int[static_cast<long>(kMaxWriteFrames) * sink.GetChannels()]),
+      splitRows(new LRateSplitRow[static_cast<size_t>(design.GetRowCount())]),
+      filterRun(LRateFilterRunFor(LRateActiveKernel())), peakOf(LRatePeakFor(LRateActiveKernel())),
+      toPlanes(LRateToPlanesFor(LRateActiveKernel())),
+      planes(new std::int16_t[static_cast<long>(kPlaneFrames) * sink.GetChannels()]())
 {
+    for (int i = 0; i < design.GetRowCount(); ++i) {
+        int row[LRateSplitRow::kPaddedTaps] = {};
+        std::copy(design.GetTableRow(i), design.GetTableRow(i) + kTaps, row + kRowLeadTaps);
+        LRateSplitRowFrom(row, kRowLeadTaps + kTaps, splitRows[i]);
+    }
+    wordSums = LRateRowsFitWordSums(splitRows.get(), design.GetRowCount());
     framesWritten = WrittenFramesAtRate(downstream, inRate);
     RestartHistory();
 }
@@ -82,32 +96,67 @@ void LSinkConvertRateBase::Seek(int frame)
     RestartHistory();
 }
 
-void LSinkConvertRateBase::Filter()
+void LSinkConvertRateBase::OutputFrameMade(int& outFrames)
+{
+    if (++outFrames == kMaxWriteFrames) {
+        downstream.Write(output.get(), outFrames);
+        outFrames = 0;
+    }
+}
+
+void LSinkConvertRateBase::FilterPlanes(int& a, int limit, int& outFrames)
+{
+    const int heldFrames = heldValues / channels;
+    toPlanes(input.get(), heldFrames, channels, 0, planes.get() + kRowLeadTaps, kPlaneFrames);
+    const LRateRun run{splitRows.get(), design.GetPhases(), design.GetStep(), design.GetRowCount(),
+                       LConvertRateBase::kMaxTableRows, wordSums, planes.get(), kPlaneFrames, channels,
+                       kOutputRounding, kOutputShift};
+    int runPhase = static_cast<int>(phase);
+    for (;;) {
+        const int room = kMaxWriteFrames - outFrames;
+        const int made = filterRun(run, a, runPhase, limit, output.get() + static_cast<long>(outFrames) * channels, room);
+        outFrames += made;
+        if (made < room)
+            break;
+        downstream.Write(output.get(), outFrames);
+        outFrames = 0;
+    }
+    phase = static_cast<unsigned>(runPhase);
+}
+
+void LSinkConvertRateBase::FilterWide(int& a, int limit, int& outFrames)
 {
     const unsigned L = static_cast<unsigned>(design.GetPhases());
     const unsigned M = static_cast<unsigned>(design.GetStep());
-    const int n = heldValues / channels;
-    int a = 0;
-    int outFrames = 0;
-    // 1.-4. Output frames while all 15 taps lie within the held frames.
-    while (a < n - kTaps) {
+    while (a < limit) {
         const int* row = design.GetRow(static_cast<int>(phase));
+        const int* v = input.get() + static_cast<long>(a) * channels;
         int* out = output.get() + static_cast<long>(outFrames) * channels;
         for (int c = 0; c < channels; ++c) {
-            int column[kTaps];
+            std::int64_t sums[2] = {0, 0};
             for (int k = 0; k < kTaps; ++k)
-                column[k] = input[static_cast<long>(a + k) * channels + c];
-            const std::int64_t first = LRateDotProduct(row, column, kFirstSumTaps);
-            const std::int64_t second = LRateDotProduct(row + kFirstSumTaps, column + kFirstSumTaps, kTaps - kFirstSumTaps);
-            out[c] = static_cast<int>(((first >> 1) + (second >> 1) + kOutputRounding) >> kOutputShift);
+                sums[k < kFirstSumTaps ? 0 : 1] += std::int64_t{row[k]} * v[static_cast<long>(k) * channels + c];
+            out[c] = ClampToInt(((sums[0] >> 1) + (sums[1] >> 1) + kOutputRounding) >> kOutputShift);
         }
-        if (++outFrames == kMaxWriteFrames) {
-            downstream.Write(output.get(), outFrames);
-            outFrames = 0;
-        }
+        OutputFrameMade(outFrames);
         phase += M;
         a += static_cast<int>(phase / L);
         phase %= L;
+    }
+}
+
+void LSinkConvertRateBase::Filter()
+{
+    const int n = heldValues / channels;
+    int a = 0;
+    int outFrames = 0;
+    // 1.-4. Output frames while all 15 taps lie within the held frames; audio within
+    // 16 bits takes the vector kernel.
+    if (n > kTaps) {
+        if (peakOf(input.get(), heldValues) <= static_cast<unsigned>(std::numeric_limits<std::int16_t>::max()))
+            FilterPlanes(a, n - kTaps, outFrames);
+        else
+            FilterWide(a, n - kTaps, outFrames);
     }
     if (outFrames > 0)
         downstream.Write(output.get(), outFrames);

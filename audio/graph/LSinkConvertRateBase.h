@@ -1,12 +1,16 @@
 #pragma once
 #include "LConvertRateBase.h"
+#include "LRateFilterKernel.h"
 #include "LSoundSink.h"
 
+#include <cstdint>
 #include <memory>
 
 // A sink that takes audio at one rate and writes it on to a downstream sink at that
 // sink's rate, with a 15-tap polyphase filter on 16-bit values. What it still holds
-// is flushed on Seek and on destruction.
+// is flushed on Seek and on destruction. Held values within 16 bits (graph audio up
+// to full scale) go through the vector filter kernel of the converting source,
+// others through a plain 64-bit loop with the same results.
 class LSinkConvertRateBase : public LSoundSinkBase {
 public:
     static constexpr int kTaps = 15;
@@ -30,10 +34,19 @@ public:
 private:
     static constexpr int kMaxWriteFrames = 8192;
     static constexpr int kInputFrames = kMaxWriteFrames + kTaps;
+    // The 15 taps sit in the kernel's 64-tap row from here, so that its first sum
+    // (taps 0-31) holds the first 8; the planes start as many frames early.
+    static constexpr int kRowLeadTaps = LRateSplitRow::kFirstSumTaps - kFirstSumTaps;
+    static constexpr int kPlaneFrames = kRowLeadTaps + kInputFrames + LRateSplitRow::kPaddedTaps;
 
     void AppendFrames(const int* buffer, int frames, int inputShift);
     void Flush();
     void Filter();
+    // Frames from tap start a while it is below limit, into the output buffer from
+    // outFrames on, which is written to the downstream whenever it is full.
+    void FilterPlanes(int& a, int limit, int& outFrames);
+    void FilterWide(int& a, int limit, int& outFrames);
+    void OutputFrameMade(int& outFrames);
     void RestartHistory();
 
     LConvertRateBase design;
@@ -43,4 +56,10 @@ private:
     int skipFrames = 0;   // a large downward step that passed the held frames
     std::unique_ptr<int[]> input;
     std::unique_ptr<int[]> output;
+    std::unique_ptr<LRateSplitRow[]> splitRows;
+    bool wordSums = false;
+    LRateFilterRunFn filterRun;
+    LRatePeakFn peakOf;
+    LRateToPlanesFn toPlanes;
+    std::unique_ptr<std::int16_t[]> planes;  // the held values, one plane per channel
 };

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -324,6 +326,139 @@ TEST(ConvertRateKernel, KernelsAgreeOnFullScaleAudio)
     }
 }
 
+struct RunCase {
+    int in, out;      // a designed 63-tap table; 0 for random taps too large for short sums
+    int channels;
+    int offset;       // planes start this many values past an aligned start
+    int outputShift;  // 7 and above take the short sums where the rows allow
+    int phase;        // at entry, possibly not yet reduced below L
+    int limit;        // where the taps of a frame may start
+};
+
+// A run of output frames from every vector kernel equals the scalar run (itself
+// checked against the plain sums above): the same values, read index and phase,
+// for odd frame counts, misaligned planes, both kinds of rows, any output shift,
+// and values at full scale whose signs follow the taps.
+TEST(ConvertRateKernel, VectorRunsMatchTheScalarRun)
+{
+    const RunCase cases[] = {
+        {192000, 88200, 2, 1, 11, 0, 700},    {88200, 44100, 2, 3, 15, 1, 700}, {48000, 44100, 1, 5, 7, 300, 651},
+        {44100, 48000, 3, 7, 8, 159, 700},    {44100, 48000, 2, 0, 6, 0, 700},  {96000, 44100, 5, 9, -1, 0, 123},
+        {44100, 44099, 2, 11, 11, 44098, 700}, {0, 0, 2, 13, 11, 0, 700},        {0, 0, 1, 2, 15, 3, 700},
+        {0, 0, 3, 1, 9, 0, 321},
+    };
+    constexpr long kStride = 1024;
+    constexpr int kFrames = 333;
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> value(-32768, 32767);
+    for (const RunCase& c : cases) {
+        std::vector<LRateSplitRow> rows;
+        int phases = 1, step = 1, offsetSteps = 1;
+        if (c.in > 0) {
+            const LConvertRateBase design(c.in, c.out, LSRCConvertRate::kTaps, false, false);
+            rows.resize(static_cast<size_t>(design.GetRowCount()));
+            for (int i = 0; i < design.GetRowCount(); ++i)
+                ASSERT_TRUE(LRateSplitRowFrom(design.GetTableRow(i), LSRCConvertRate::kTaps, rows[i]));
+            ASSERT_TRUE(LRateRowsFitWordSums(rows.data(), design.GetRowCount()));
+            phases = design.GetPhases();
+            step = design.GetStep();
+            offsetSteps = LConvertRateBase::kMaxTableRows;
+        } else {
+            std::uniform_int_distribution<int> tap(-(1 << 19) + 257, (1 << 19) - 257);
+            phases = 3, step = 2;
+            rows.resize(3);
+            for (LRateSplitRow& r : rows) {
+                int taps[LSRCConvertRate::kTaps];
+                for (int& t : taps)
+                    t = tap(random);
+                ASSERT_TRUE(LRateSplitRowFrom(taps, LSRCConvertRate::kTaps, r));
+            }
+            ASSERT_FALSE(LRateRowsFitWordSums(rows.data(), 3));
+        }
+        std::vector<std::int16_t> storage(static_cast<size_t>(kStride * c.channels + 64));
+        for (std::int16_t& v : storage)
+            v = static_cast<std::int16_t>(value(random));
+        std::int16_t* planes = storage.data() + c.offset;
+        // The first frame reads full scale with the signs of its taps.
+        if (static_cast<int>(rows.size()) == phases) {
+            const LRateSplitRow& firstRow = rows[static_cast<size_t>(c.phase % phases)];
+            std::int16_t* first = planes + c.phase / phases;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int k = 0; k < LRateSplitRow::kPaddedTaps; ++k)
+                    first[ch * kStride + k] = firstRow.high[k] < 0 ? -32768 : 32767;
+        }
+        const long long rounding = c.outputShift > 0 ? (1LL << c.outputShift) >> 1 : 0;
+        const bool wordSums = LRateRowsFitWordSums(rows.data(), static_cast<int>(rows.size()));
+        const LRateRun run{rows.data(), phases,  step,       static_cast<int>(rows.size()), offsetSteps, wordSums,
+                           planes,      kStride, c.channels, rounding,                       c.outputShift};
+        std::vector<int> expected(static_cast<size_t>(kFrames * c.channels), 0x5555);
+        int expectedIndex = 0, expectedPhase = c.phase;
+        const int expectedMade = LRateFilterRunFor(LRateKernel::kScalar)(run, expectedIndex, expectedPhase, c.limit,
+                                                                        expected.data(), kFrames);
+        ASSERT_GT(expectedMade, 50);
+        for (LRateKernel kernel : SupportedKernels()) {
+            std::vector<int> out(expected.size(), 0x5555);
+            int index = 0, phase = c.phase;
+            const int made = LRateFilterRunFor(kernel)(run, index, phase, c.limit, out.data(), kFrames);
+            const std::string where = "kernel " + std::to_string(static_cast<int>(kernel)) + ", " +
+                                      std::to_string(c.in) + " -> " + std::to_string(c.out) + ", " +
+                                      std::to_string(c.channels) + " channels, shift " + std::to_string(c.outputShift);
+            EXPECT_EQ(made, expectedMade) << where;
+            EXPECT_EQ(index, expectedIndex) << where;
+            EXPECT_EQ(phase, expectedPhase) << where;
+            EXPECT_EQ(out, expected) << where;
+        }
+    }
+}
+
+struct PlaneCase {
+    int channels;
+    int frames;
+    int offset;  // the interleaved input starts this many values past an aligned start
+    int bits;    // the values' magnitude, from which the shift follows as in a refill
+};
+
+// Measuring and splitting a refill: every kernel finds the scalar peak and fills
+// the planes alike, for counts that leave a remainder, misaligned input, values
+// that round up to 32768 (held at 32767), and the most negative value.
+TEST(ConvertRateKernel, VectorPlaneFillingMatchesTheScalarOne)
+{
+    const PlaneCase cases[] = {{2, 333, 1, 20}, {1, 9, 3, 16}, {2, 7, 0, 15}, {1, 8, 2, 12}, {2, 8192, 0, 20},
+                               {3, 101, 1, 20}, {2, 64, 3, 32}, {1, 0, 0, 20}, {2, 17, 2, 18}};
+    constexpr long kStride = 9000;
+    std::mt19937 random(41);
+    for (const PlaneCase& c : cases) {
+        const long count = static_cast<long>(c.frames) * c.channels;
+        std::vector<int> storage(static_cast<size_t>(count + 8));
+        const long long top = (1LL << (c.bits - 1)) - 1;
+        std::uniform_int_distribution<long long> value(-top, top);
+        for (int& v : storage)
+            v = static_cast<int>(value(random));
+        int* in = storage.data() + c.offset;
+        if (count > 4) {
+            in[0] = static_cast<int>(top);       // the peak
+            in[1] = c.bits == 32 ? INT32_MIN : static_cast<int>(-top);
+            in[2] = static_cast<int>(top - 7);   // rounds up to the peak's reduced value
+        }
+        const unsigned peak = LRatePeakFor(LRateKernel::kScalar)(in, count);
+        int shift = 0;
+        while ((peak >> shift) > 0x7FFF)
+            ++shift;
+        std::vector<std::int16_t> expected(static_cast<size_t>(kStride * c.channels), 7);
+        LRateToPlanesFor(LRateKernel::kScalar)(in, c.frames, c.channels, shift, expected.data(), kStride);
+        for (LRateKernel kernel : SupportedKernels()) {
+            const std::string where = "kernel " + std::to_string(static_cast<int>(kernel)) + ", " +
+                                      std::to_string(c.channels) + " x " + std::to_string(c.frames);
+            EXPECT_EQ(LRatePeakFor(kernel)(in, count), peak) << where;
+            std::vector<std::int16_t> planes(expected.size(), 7);
+            LRateToPlanesFor(kernel)(in, c.frames, c.channels, shift, planes.data(), kStride);
+            EXPECT_EQ(planes, expected) << where;
+        }
+        if (count > 4 && c.bits > 16 && c.bits < 32)
+            EXPECT_EQ(expected[0], 0x7FFF) << c.bits;  // (top + half) >> shift would be 32768
+    }
+}
+
 struct CeilingCase {
     int upstreamCeiling, expected;
 };
@@ -443,6 +578,83 @@ TEST(ConvertRateSink, WritesTheDownstreamRateInBlocksOfAtMost8192)
     // The short 15-tap rows sum to within about 0.2 % of unity.
     for (long f = 32; f < 47000; ++f)
         ASSERT_NEAR(collect->values[f * 2], 0x40000, 0x40000 * 0.002) << f;
+}
+
+// The converting sink's output in one pass over the whole input: 7 frames of zero
+// history, the written frames at 16-bit scale, 8 frames of zeros; each frame
+// ((first >> 1) + (second >> 1) + 1024) >> 11 in 64 bits, limited to 32 bits.
+std::vector<int> PlainSinkOutput(const std::vector<int>& written, int channels, int inRate, int outRate)
+{
+    const LConvertRateBase design(inRate, outRate, LSinkConvertRateBase::kTaps, false, false);
+    std::vector<std::int64_t> held(static_cast<size_t>(LSinkConvertRateBase::kHistoryFrames * channels), 0);
+    for (int v : written)
+        held.push_back(v >> LSinkConvertRateBase::kInputShift);
+    held.resize(held.size() + static_cast<size_t>(LSinkConvertRateBase::kFlushFrames * channels), 0);
+    const int n = static_cast<int>(held.size()) / channels;
+    std::vector<int> out;
+    long long a = 0, phase = 0;
+    while (a < n - LSinkConvertRateBase::kTaps) {
+        const int* row = design.GetRow(static_cast<int>(phase));
+        for (int c = 0; c < channels; ++c) {
+            std::int64_t first = 0, second = 0;
+            for (int k = 0; k < LSinkConvertRateBase::kTaps; ++k)
+                (k < LSinkConvertRateBase::kFirstSumTaps ? first : second) += row[k] * held[(a + k) * channels + c];
+            out.push_back(static_cast<int>(std::clamp<std::int64_t>(((first >> 1) + (second >> 1) + 1024) >> 11,
+                                                                    INT32_MIN, INT32_MAX)));
+        }
+        phase += design.GetStep();
+        a += phase / design.GetPhases();
+        phase %= design.GetPhases();
+    }
+    return out;
+}
+
+struct SinkCase {
+    int inRate, outRate, channels;
+    int level;  // graph values up to this; beyond 2^19 they leave 16 bits
+};
+
+// Whatever the chunks written, the sink gives exactly the one-pass result, with
+// audio within 16 bits (the vector kernel), louder audio (the 64-bit loop), a mix
+// of both, and values near the 32-bit limits, which stay at the limits instead of
+// wrapping around.
+TEST(ConvertRateSink, OutputIsThePlainFilterOfEverythingWritten)
+{
+    const SinkCase cases[] = {{48000, 44100, 2, 0x7FFFF}, {44100, 48000, 2, 0x7FFFF}, {44100, 22050, 3, 0x7FFFF},
+                              {44100, 48000, 1, 0x7FFFFFF}, {48000, 44100, 2, INT32_MAX}};
+    const int chunks[] = {1000, 7, 8192, 333, 1, 4096, 15, 16, 8000};
+    for (const SinkCase& c : cases) {
+        std::mt19937 random(53);
+        std::uniform_int_distribution<int> value(-c.level, c.level);
+        for (LRateKernel kernel : SupportedKernels()) {
+            KernelChoice choice(kernel);
+            auto* collect = new LBlockSink(c.outRate, static_cast<unsigned char>(c.channels));
+            LSoundSink downstream(collect);
+            std::vector<int> written;
+            {
+                LSoundSink converting = LSinkConvertRate(c.inRate).OpenSink(downstream, false);
+                int chunkIndex = 0;
+                for (const int frames : chunks) {
+                    std::vector<int> block(static_cast<size_t>(frames * c.channels));
+                    // Every third chunk loud where the case is quiet, a DC at the limit where it is not.
+                    const bool loud = ++chunkIndex % 3 == 0 && c.level < 0x100000;
+                    for (int& v : block)
+                        v = c.level == INT32_MAX ? INT32_MAX : loud ? value(random) * 16 : value(random);
+                    converting.Write(block.data(), frames);
+                    written.insert(written.end(), block.begin(), block.end());
+                }
+            }  // the last handle flushes
+            const std::vector<int> expected = PlainSinkOutput(written, c.channels, c.inRate, c.outRate);
+            ASSERT_EQ(collect->values, expected)
+                << "kernel " << static_cast<int>(kernel) << ", " << c.inRate << " -> " << c.outRate;
+            if (c.level == INT32_MAX) {
+                const auto settled = std::minmax_element(expected.begin() + 32 * c.channels,
+                                                         expected.end() - 32 * c.channels);
+                EXPECT_GT(*settled.first, INT32_MAX / 2);  // nothing wrapped to a negative value
+                EXPECT_EQ(*settled.second, INT32_MAX);      // rows above unity gain reach the limit
+            }
+        }
+    }
 }
 
 TEST(ConvertRateSink, SameRateIsTheSinkItselfAndSeekMapsTheFrame)
