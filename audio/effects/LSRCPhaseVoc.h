@@ -2,6 +2,7 @@
 
 #include "LFFT.h"
 #include "LFFTWindow.h"
+#include "LPhaseVocAnalysis.h"
 #include "LSoundProcessBase.h"
 
 #include <memory>
@@ -93,10 +94,8 @@ private:
     std::vector<int> peaks, regionStart, regionOf;
     std::vector<double> centreOfGravity;
     int peakCount = 0;
-    // The previous frame's phases, read while this frame's are written.
-    std::vector<double> lastAnalysisPhase, lastSynthesisPhase;
-    // Level and angle of every bin to resynthesise (a region's synthesis phase may be
-    // reset after its bins are made).
+    std::vector<LockedRegion> regions;  // per peak
+    // Level and angle of every bin to resynthesise.
     std::vector<double> synthesisLevel, synthesisAngle;
     // Work arrays of the transforms.
     LAlignedArray<double> workRe, workIm;
