@@ -9,10 +9,11 @@
 
 
 namespace {
-constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
-} // namespace
 
-void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
+
+[[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
+                                                 LdB<signed char> threshold)
 {
     peakCount = 0;
     // Four running maxima side by side (a maximum does not round, so the order in
@@ -68,7 +69,7 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
     peakCount = found;
 }
 
-void UnwrapPhase(const double* phases, double* unwrapped, int count)
+[[gnu::always_inline]] inline void UnwrapPhaseBody(const double* phases, double* unwrapped, int count)
 {
     // Without branches: neighbouring phases jump by a turn at random, which a branch
     // predictor cannot follow. The turn each step adds (-1, 0 or 1) is found in a loop
@@ -93,7 +94,16 @@ void UnwrapPhase(const double* phases, double* unwrapped, int count)
     }
 }
 
-namespace {
+__attribute__((target("avx2"))) void FindPeaksAvx2(const double* m, int count, int* peaks, int& peakCount,
+                                                    LdB<signed char> threshold)
+{
+    FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
+
+__attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, double* unwrapped, int count)
+{
+    UnwrapPhaseBody(phases, unwrapped, count);
+}
 
 [[gnu::always_inline]] inline void RectangularToPolarBody(const double* re, const double* im, double* magnitude,
                                                           double* phase, int count)
@@ -239,8 +249,7 @@ __attribute__((target("avx2"))) void LockRegionsAvx2(const LockedRegion* regions
 template <bool kSecond>
 [[gnu::always_inline]] inline void JoinPairSpectraBody(const double* __restrict aRe, const double* __restrict aIm,
                                                        const double* __restrict bRe, const double* __restrict bIm,
-                                                       const unsigned* __restrict reversed, int n,
-                                                       double* __restrict re, double* __restrict im)
+                                                       int n, double* __restrict re, double* __restrict im)
 {
     // With real a and b, A + iB transforms back to a + ib; the bins above N/2 are the
     // conjugates of those below.
@@ -248,35 +257,31 @@ template <bool kSecond>
     for (int k = 0; k <= bins; ++k) {
         const double br = kSecond ? bRe[k] : 0.0;
         const double bi = kSecond ? bIm[k] : 0.0;
-        const unsigned at = reversed[k & (n - 1)];
-        re[at] = aRe[k] - bi;
-        im[at] = aIm[k] + br;
+        re[k] = aRe[k] - bi;
+        im[k] = aIm[k] + br;
     }
     for (int k = bins + 1; k < n; ++k) {
         const int m = n - k;
         const double br = kSecond ? bRe[m] : 0.0;
         const double bi = kSecond ? bIm[m] : 0.0;
-        const unsigned at = reversed[k];
-        re[at] = aRe[m] + bi;
-        im[at] = -aIm[m] + br;
+        re[k] = aRe[m] + bi;
+        im[k] = -aIm[m] + br;
     }
 }
 
 [[gnu::always_inline]] inline void JoinPairSpectraAny(const double* aRe, const double* aIm, const double* bRe,
-                                                      const double* bIm, const unsigned* reversed, int n, double* re,
-                                                      double* im)
+                                                      const double* bIm, int n, double* re, double* im)
 {
     if (bRe)
-        JoinPairSpectraBody<true>(aRe, aIm, bRe, bIm, reversed, n, re, im);
+        JoinPairSpectraBody<true>(aRe, aIm, bRe, bIm, n, re, im);
     else
-        JoinPairSpectraBody<false>(aRe, aIm, bRe, bIm, reversed, n, re, im);
+        JoinPairSpectraBody<false>(aRe, aIm, bRe, bIm, n, re, im);
 }
 
 __attribute__((target("avx2"))) void JoinPairSpectraAvx2(const double* aRe, const double* aIm, const double* bRe,
-                                                          const double* bIm, const unsigned* reversed, int n,
-                                                          double* re, double* im)
+                                                          const double* bIm, int n, double* re, double* im)
 {
-    JoinPairSpectraAny(aRe, aIm, bRe, bIm, reversed, n, re, im);
+    JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
 __attribute__((target("avx2"))) void SplitPairSpectraAvx2(const double* re, const double* im,
@@ -432,11 +437,27 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
         LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
 }
 
-void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm,
-                     const unsigned* reversed, int n, double* re, double* im)
+void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
+                     double* im)
 {
     if (kHasAvx2)
-        JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, reversed, n, re, im);
+        JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
     else
-        JoinPairSpectraAny(aRe, aIm, bRe, bIm, reversed, n, re, im);
+        JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
+}
+
+void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+{
+    if (kHasAvx2)
+        FindPeaksAvx2(m, count, peaks, peakCount, threshold);
+    else
+        FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
+
+void UnwrapPhase(const double* phases, double* unwrapped, int count)
+{
+    if (kHasAvx2)
+        UnwrapPhaseAvx2(phases, unwrapped, count);
+    else
+        UnwrapPhaseBody(phases, unwrapped, count);
 }

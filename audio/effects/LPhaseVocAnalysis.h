@@ -176,10 +176,10 @@ struct LockedBins {
 void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop);
 
 // The other way: the spectra A and B of two real frames (bins 0 .. N/2) become the
-// spectrum of a + ib, in bit-reversed order for the inverse transform. Without B
-// (null) b is taken as silence. Input and output arrays are distinct.
-void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm,
-                     const unsigned* reversed, int n, double* re, double* im);
+// N bins of the spectrum of a + ib. Without B (null) b is taken as silence. Input and
+// output arrays are distinct.
+void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
+                     double* im);
 // The instantaneous frequency (radians per frame) of bins 0 .. count - 1 of an N-point
 // frame from their phases now and hop frames before.
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,

@@ -43,7 +43,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
       hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
-      window(n), timeWeightedWindow(n), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
+      window(n), timeWeightedWindow(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
       spectrumRe(bins + 1), spectrumIm(bins + 1), weightedRe(bins + 1), weightedIm(bins + 1), peaks(bins),
       regionStart(bins), regionOf(bins), centreOfGravity(bins), regions(bins), synthesisLevel(bins), synthesisAngle(bins),
       workRe(n), workIm(n)
@@ -51,6 +51,8 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
     peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
     for (int i = 0; i < n; ++i)
         timeWeightedWindow[i] = window[i] * i;
+    for (int i = 0; i < hopSynthesis; ++i)
+        fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
     if (sampleRate > kHighestRateHz) {
         status = kSoundStatusUnsupported;
         return;
@@ -257,24 +259,25 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
 
 void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
 {
-    // Two real frames in one transform; the bins go straight to their bit-reversed
-    // places, which the inverse reads.
+    // Two real frames in one transform, left in bit-reversed order: only the 2 Hs
+    // samples from the frame's centre on are ever played, which after the rotation by
+    // N/2 are the transform's first 2 Hs values, so only those are looked up.
     double* re = workRe.Data();
     double* im = workIm.Data();
     JoinPairSpectra(first->synthRe.data(), first->synthIm.data(), second ? second->synthRe.data() : nullptr,
-                    second ? second->synthIm.data() : nullptr, fft.GetBitReverse(), n, re, im);
-    fft.DoInverseFFTFromBitReversed(re, im);
-    // Only the 2 Hs samples from the frame's centre on are ever played; after the
-    // rotation by N/2 they are the transform's first 2 Hs values.
+                    second ? second->synthIm.data() : nullptr, n, re, im);
+    fft.DoInverseFFTToBitReversed(re, im);
     std::swap(first->newer, first->older);
     if (second)
         std::swap(second->newer, second->older);
     const double* w = window.GetValues() + bins;
+    const unsigned* reversed = fft.GetBitReverse();
     for (int i = 0; i < 2 * hopSynthesis; ++i) {
         const double gain = synthesisGain * w[i];
-        first->newer[i] = re[i] * gain;
+        const unsigned at = reversed[i];
+        first->newer[i] = re[at] * gain;
         if (second)
-            second->newer[i] = im[i] * gain;
+            second->newer[i] = im[at] * gain;
     }
 }
 
@@ -294,8 +297,8 @@ void LSRCPhaseVoc::Read(int* buffer, int frames)
         }
         const int run = std::min(bins - outputPosition, frames - done);
         for (int a = outputPosition; a < outputPosition + run; ++a) {
-            const double h = static_cast<double>(bins - a) / hopSynthesis;
             const int i = a - firstOfPair;  // 0 .. Hs - 1
+            const double h = fadeOut[i];
             int* out = buffer + static_cast<long>(done + a - outputPosition) * channels;
             for (int c = 0; c < channels; ++c)
                 out[c] = LTruncToInt(h * state[c].older[hopSynthesis + i] + (1 - h) * state[c].newer[i]);

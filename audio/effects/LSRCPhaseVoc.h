@@ -80,6 +80,7 @@ private:
     LFFT fft;
     LHanningWindow window;
     std::vector<double> timeWeightedWindow;
+    std::vector<double> fadeOut;  // the older frame's share at each of the Hs frames of a pair
     std::unique_ptr<int[]> input;
     int inputFrames = 0;  // capacity
     int inputPosition = 0;
