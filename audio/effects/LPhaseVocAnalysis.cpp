@@ -76,6 +76,8 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
     // that vectorises; the running count of turns is a whole number, so its serial sum
     // waits one cycle per bin instead of a floating-point addition's four.
     constexpr double kTurn = 2 * M_PI;
+    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
+    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
     constexpr int kBlockBins = 256;
     signed char steps[kBlockBins];
     int turns = 0;
@@ -85,7 +87,7 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
         const int end = std::min(count, block + kBlockBins);
         for (int i = block; i < end; ++i) {
             const double jump = phases[i] - phases[i - 1];
-            steps[i - block] = static_cast<signed char>((jump < -M_PI) - (jump > M_PI));
+            steps[i - block] = static_cast<signed char>((jump < kLowerJump) - (jump > kUpperJump));
         }
         for (int i = block; i < end; ++i) {
             turns += steps[i - block];

@@ -13,9 +13,14 @@
 // rising order. peaks holds at least count entries.
 void FindPeaks(const double* magnitudes, int count, int* peaks, int& peakCount, LdB<signed char> threshold);
 
-// Phases made continuous along frequency: every jump above pi between neighbours
-// takes 2 pi off all that follow, every jump below -pi adds 2 pi. The two arrays are
-// distinct.
+// Phases made continuous along frequency: every jump above pi + kSignFlipToleranceRadians
+// between neighbours takes 2 pi off all that follow, every jump below
+// -pi + kSignFlipToleranceRadians adds 2 pi. The cut sits a little past pi because the
+// sidelobes of a windowed tone lie a half turn from their neighbours, give or take
+// rounding and the tone's faint mirror image: cut at pi exactly, such a jump came out
+// as +pi in one frame and -pi in the next, and the scaled phase locking turned that
+// into a phase flutter of the tone at every hop. The two arrays are distinct.
+constexpr double kSignFlipToleranceRadians = 0.1;
 void UnwrapPhase(const double* phases, double* unwrapped, int count);
 
 // Fast forms of the library functions the vocoder calls for every bin of every frame.
