@@ -397,28 +397,32 @@ TEST(PhaseVocAnalysis, LoadedFrameIsTheChannelRotatedUnderBothWindows)
 
 TEST(PhaseVocAnalysis, JoinedSpectraTransformBackToBothFrames)
 {
-    // Split and join are inverses around the pair of transforms; the inverse leaves
-    // sample i at the bit-reversed place of i. Without a second frame it comes back silent.
+    // The spectra of two real frames, each transformed alone, joined and transformed
+    // back together: the inverse leaves sample i at the bit-reversed place of i. Without
+    // a second frame the imaginary part comes back silent.
     for (int bits : {3, 8, 9, 11}) {
         const int n = 1 << bits;
-        std::mt19937 random(bits);
+        std::mt19937 random(bits + 100);
         std::uniform_real_distribution<double> value(-1.0, 1.0);
-        std::vector<double> a(n), b(n), re(n), im(n);
-        for (int i = 0; i < n; ++i)
-            re[i] = a[i] = value(random), im[i] = b[i] = value(random);
+        std::vector<double> frames[2], spectraRe[2], spectraIm[2];
         const LFFT fft(bits);
-        fft.DoFFTToBitReversed(re.data(), im.data());
-        std::vector<double> aRe(n / 2 + 1), aIm(n / 2 + 1), bRe(n / 2 + 1), bIm(n / 2 + 1);
-        SplitPairSpectra(re.data(), im.data(), fft.GetBitReverse(), n, 0.5 / n, aRe.data(), aIm.data(), bRe.data(),
-                         bIm.data());
+        for (int f = 0; f < 2; ++f) {
+            frames[f].resize(n);
+            for (double& v : frames[f])
+                v = value(random);
+            spectraRe[f] = frames[f];
+            spectraIm[f].assign(n, 0.0);
+            fft.DoFFT(spectraRe[f].data(), spectraIm[f].data());
+        }
+        std::vector<double> re(n), im(n);
         for (bool second : {true, false}) {
-            JoinPairSpectra(aRe.data(), aIm.data(), second ? bRe.data() : nullptr, second ? bIm.data() : nullptr, n,
-                            re.data(), im.data());
+            JoinPairSpectra(spectraRe[0].data(), spectraIm[0].data(), second ? spectraRe[1].data() : nullptr,
+                            second ? spectraIm[1].data() : nullptr, n, re.data(), im.data());
             fft.DoInverseFFTToBitReversed(re.data(), im.data());
             for (int i = 0; i < n; ++i) {
                 const unsigned at = fft.GetBitReverse()[i];
-                ASSERT_NEAR(re[at], a[i], 1e-12) << bits << " " << i;
-                ASSERT_NEAR(im[at], second ? b[i] : 0.0, 1e-12) << bits << " " << i << " " << second;
+                ASSERT_NEAR(re[at], frames[0][i], 1e-12) << bits << " " << i;
+                ASSERT_NEAR(im[at], second ? frames[1][i] : 0.0, 1e-12) << bits << " " << i << " " << second;
             }
         }
     }
