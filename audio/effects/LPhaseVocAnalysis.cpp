@@ -9,10 +9,11 @@
 
 
 namespace {
-constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
-} // namespace
 
-void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
+
+[[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
+                                                 LdB<signed char> threshold)
 {
     peakCount = 0;
     // Four running maxima side by side (a maximum does not round, so the order in
@@ -68,28 +69,43 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
     peakCount = found;
 }
 
-void UnwrapPhase(const double* phases, double* unwrapped, int count)
+[[gnu::always_inline]] inline void UnwrapPhaseBody(const double* phases, double* unwrapped, int count)
 {
     // Without branches: neighbouring phases jump by a turn at random, which a branch
-    // predictor cannot follow.
+    // predictor cannot follow. The turn each step adds (-1, 0 or 1) is found in a loop
+    // that vectorises; the running count of turns is a whole number, so its serial sum
+    // waits one cycle per bin instead of a floating-point addition's four.
     constexpr double kTurn = 2 * M_PI;
-    double offset = 0;
+    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
+    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
+    constexpr int kBlockBins = 256;
+    signed char steps[kBlockBins];
+    int turns = 0;
     if (count > 0)
         unwrapped[0] = phases[0];
-    // The turn each step adds (0 or one turn either way, so one addition to the
-    // running offset gives the same value as the two of a branch's paths) is found
-    // first, in a loop that vectorises; only the running sum stays serial.
-    for (int i = 1; i < count; ++i) {
-        const double jump = phases[i] - phases[i - 1];
-        unwrapped[i] = jump > M_PI ? -kTurn : jump < -M_PI ? kTurn : 0.0;
-    }
-    for (int i = 1; i < count; ++i) {
-        offset += unwrapped[i];
-        unwrapped[i] = phases[i] + offset;
+    for (int block = 1; block < count; block += kBlockBins) {
+        const int end = std::min(count, block + kBlockBins);
+        for (int i = block; i < end; ++i) {
+            const double jump = phases[i] - phases[i - 1];
+            steps[i - block] = static_cast<signed char>((jump < kLowerJump) - (jump > kUpperJump));
+        }
+        for (int i = block; i < end; ++i) {
+            turns += steps[i - block];
+            unwrapped[i] = phases[i] + kTurn * turns;
+        }
     }
 }
 
-namespace {
+__attribute__((target("avx2"))) void FindPeaksAvx2(const double* m, int count, int* peaks, int& peakCount,
+                                                    LdB<signed char> threshold)
+{
+    FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
+
+__attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, double* unwrapped, int count)
+{
+    UnwrapPhaseBody(phases, unwrapped, count);
+}
 
 [[gnu::always_inline]] inline void RectangularToPolarBody(const double* re, const double* im, double* magnitude,
                                                           double* phase, int count)
@@ -127,9 +143,10 @@ namespace {
     }
 }
 
-[[gnu::always_inline]] inline void SplitPairSpectraBody(const double* re, const double* im, const unsigned* reversed,
-                                                        int n, double scale, double* aRe, double* aIm, double* bRe,
-                                                        double* bIm)
+[[gnu::always_inline]] inline void SplitPairSpectraBody(const double* __restrict re, const double* __restrict im,
+                                                        const unsigned* __restrict reversed, int n, double scale,
+                                                        double* __restrict aRe, double* __restrict aIm,
+                                                        double* __restrict bRe, double* __restrict bIm)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     const int bins = n / 2;
@@ -141,6 +158,132 @@ namespace {
         bRe[k] = scale * (im[at] + im[mirror]);
         bIm[k] = scale * (re[mirror] - re[at]);
     }
+}
+
+[[gnu::always_inline]] inline void LockRegionBins(const LockedRegion& region, const double* __restrict unwrapped,
+                                                  const double* __restrict phase,
+                                                  const double* __restrict magnitude,
+                                                  double* __restrict synthesisPhase,
+                                                  double* __restrict analysisPhase,
+                                                  double* __restrict storedFrequency,
+                                                  double* __restrict lastMagnitude, double* __restrict level,
+                                                  double* __restrict angle, double beta, double hop)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    if (!region.transient) {
+        for (int j = region.start; j < region.end; ++j) {
+            const double theta = (unwrapped[j] - region.peakUnwrapped) * beta + region.peakTheta;
+            angle[j] = theta;
+            level[j] = magnitude[j];
+            synthesisPhase[j] = region.restart ? 0.0 : theta;
+            analysisPhase[j] = region.restart ? 0.0 : phase[j];
+            storedFrequency[j] = region.frequency;
+            lastMagnitude[j] = magnitude[j];
+        }
+    } else {
+        for (int j = region.start; j < region.end; ++j) {
+            const double theta = hop * storedFrequency[j] + synthesisPhase[j];
+            angle[j] = theta;
+            level[j] = lastMagnitude[j];
+            synthesisPhase[j] = theta;
+            analysisPhase[j] = phase[j];
+            storedFrequency[j] = region.frequency;
+            lastMagnitude[j] = magnitude[j];
+        }
+    }
+}
+
+[[gnu::always_inline]] inline void LockRegionsBody(const LockedRegion* regions, int regionCount,
+                                                   const LockedBins& bins, double beta, double hop)
+{
+    for (int q = 0; q < regionCount; ++q)
+        LockRegionBins(regions[q], bins.unwrapped, bins.phase, bins.magnitude, bins.synthesisPhase,
+                       bins.analysisPhase, bins.storedFrequency, bins.lastMagnitude, bins.level, bins.angle, beta,
+                       hop);
+}
+
+template <int kChannels>
+[[gnu::always_inline]] inline void LoadRotatedFrameBody(const int* __restrict samples, int channels,
+                                                        const double* __restrict window,
+                                                        const double* __restrict timeWeighted, int n,
+                                                        double* __restrict re, double* __restrict im)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    const long stride = kChannels > 0 ? kChannels : channels;
+    const int half = n / 2;
+    for (int i = 0; i < half; ++i) {
+        const double x = samples[i * stride];
+        re[i + half] = x * window[i];
+        im[i + half] = x * timeWeighted[i];
+    }
+    for (int i = half; i < n; ++i) {
+        const double x = samples[i * stride];
+        re[i - half] = x * window[i];
+        im[i - half] = x * timeWeighted[i];
+    }
+}
+
+[[gnu::always_inline]] inline void LoadRotatedFrameAny(const int* samples, int channels, const double* window,
+                                                       const double* timeWeighted, int n, double* re, double* im)
+{
+    // Mono and stereo with the stride known, so their loads vectorise.
+    if (channels == 1)
+        LoadRotatedFrameBody<1>(samples, channels, window, timeWeighted, n, re, im);
+    else if (channels == 2)
+        LoadRotatedFrameBody<2>(samples, channels, window, timeWeighted, n, re, im);
+    else
+        LoadRotatedFrameBody<0>(samples, channels, window, timeWeighted, n, re, im);
+}
+
+__attribute__((target("avx2"))) void LoadRotatedFrameAvx2(const int* samples, int channels, const double* window,
+                                                           const double* timeWeighted, int n, double* re,
+                                                           double* im)
+{
+    LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
+__attribute__((target("avx2"))) void LockRegionsAvx2(const LockedRegion* regions, int regionCount,
+                                                      const LockedBins& bins, double beta, double hop)
+{
+    LockRegionsBody(regions, regionCount, bins, beta, hop);
+}
+
+template <bool kSecond>
+[[gnu::always_inline]] inline void JoinPairSpectraBody(const double* __restrict aRe, const double* __restrict aIm,
+                                                       const double* __restrict bRe, const double* __restrict bIm,
+                                                       int n, double* __restrict re, double* __restrict im)
+{
+    // With real a and b, A + iB transforms back to a + ib; the bins above N/2 are the
+    // conjugates of those below.
+    const int bins = n / 2;
+    for (int k = 0; k <= bins; ++k) {
+        const double br = kSecond ? bRe[k] : 0.0;
+        const double bi = kSecond ? bIm[k] : 0.0;
+        re[k] = aRe[k] - bi;
+        im[k] = aIm[k] + br;
+    }
+    for (int k = bins + 1; k < n; ++k) {
+        const int m = n - k;
+        const double br = kSecond ? bRe[m] : 0.0;
+        const double bi = kSecond ? bIm[m] : 0.0;
+        re[k] = aRe[m] + bi;
+        im[k] = -aIm[m] + br;
+    }
+}
+
+[[gnu::always_inline]] inline void JoinPairSpectraAny(const double* aRe, const double* aIm, const double* bRe,
+                                                      const double* bIm, int n, double* re, double* im)
+{
+    if (bRe)
+        JoinPairSpectraBody<true>(aRe, aIm, bRe, bIm, n, re, im);
+    else
+        JoinPairSpectraBody<false>(aRe, aIm, bRe, bIm, n, re, im);
+}
+
+__attribute__((target("avx2"))) void JoinPairSpectraAvx2(const double* aRe, const double* aIm, const double* bRe,
+                                                          const double* bIm, int n, double* re, double* im)
+{
+    JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
 __attribute__((target("avx2"))) void SplitPairSpectraAvx2(const double* re, const double* im,
@@ -218,8 +361,15 @@ __attribute__((target("avx512f"))) void InstantaneousFrequenciesAvx512(const dou
     InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
 }
 
+__attribute__((target("avx512f"))) void LockRegionsAvx512(const LockedRegion* regions, int regionCount,
+                                                           const LockedBins& bins, double beta, double hop)
+{
+    LockRegionsBody(regions, regionCount, bins, beta, hop);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #else
+void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double) {}
 constexpr bool kHasAvx512 = false;
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
@@ -268,4 +418,48 @@ void InstantaneousFrequencies(const double* phase, const double* previous, doubl
         InstantaneousFrequenciesAvx2(phase, previous, frequency, count, n, hop);
     else
         InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+}
+
+void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
+{
+    if (kHasAvx512)
+        LockRegionsAvx512(regions, regionCount, bins, beta, hop);
+    else if (kHasAvx2)
+        LockRegionsAvx2(regions, regionCount, bins, beta, hop);
+    else
+        LockRegionsBody(regions, regionCount, bins, beta, hop);
+}
+
+void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
+                      double* re, double* im)
+{
+    if (kHasAvx2)
+        LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
+    else
+        LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
+void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
+                     double* im)
+{
+    if (kHasAvx2)
+        JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
+    else
+        JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
+}
+
+void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+{
+    if (kHasAvx2)
+        FindPeaksAvx2(m, count, peaks, peakCount, threshold);
+    else
+        FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
+
+void UnwrapPhase(const double* phases, double* unwrapped, int count)
+{
+    if (kHasAvx2)
+        UnwrapPhaseAvx2(phases, unwrapped, count);
+    else
+        UnwrapPhaseBody(phases, unwrapped, count);
 }

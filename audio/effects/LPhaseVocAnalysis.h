@@ -4,16 +4,23 @@
 
 #include "LdB.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 // Bins 1 .. count - 2 that are local maxima of the magnitudes (a flat top counts at
 // its right end) and lie above threshold relative to the largest magnitude, in
 // rising order. peaks holds at least count entries.
 void FindPeaks(const double* magnitudes, int count, int* peaks, int& peakCount, LdB<signed char> threshold);
 
-// Phases made continuous along frequency: every jump above pi between neighbours
-// takes 2 pi off all that follow, every jump below -pi adds 2 pi. The two arrays are
-// distinct.
+// Phases made continuous along frequency: every jump above pi + kSignFlipToleranceRadians
+// between neighbours takes 2 pi off all that follow, every jump below
+// -pi + kSignFlipToleranceRadians adds 2 pi. The cut sits a little past pi because the
+// sidelobes of a windowed tone lie a half turn from their neighbours, give or take
+// rounding and the tone's faint mirror image: cut at pi exactly, such a jump came out
+// as +pi in one frame and -pi in the next, and the scaled phase locking turned that
+// into a phase flutter of the tone at every hop. The two arrays are distinct.
+constexpr double kSignFlipToleranceRadians = 0.1;
 void UnwrapPhase(const double* phases, double* unwrapped, int count);
 
 // Fast forms of the library functions the vocoder calls for every bin of every frame.
@@ -65,10 +72,13 @@ inline double PhaseAngle(double y, double x)
     const double ay = std::fabs(y);
     const double big = ax > ay ? ax : ay;
     const double small = ax > ay ? ay : ax;
-    // atan of the ratio in [0, 1], split at tan(pi / 8) so the series converges fast.
-    const double t = big > 0 ? small / (big > 0 ? big : 1) : 0;
-    const bool upper = t > kTanEighthTurn;
-    const double reduced = upper ? (t - 1) / (t + 1) : t;
+    // atan of the ratio t = small / big in [0, 1], split at tan(pi / 8) so the series
+    // converges fast; above it atan t = pi/4 + atan((t - 1) / (t + 1)), whose argument
+    // is (small - big) / (small + big): one division either way.
+    const bool upper = small > kTanEighthTurn * big;
+    const double numerator = upper ? small - big : small;
+    const double denominator = upper ? small + big : big;
+    const double reduced = big > 0 ? numerator / (big > 0 ? denominator : 1) : 0;
     double angle = AtanSmall(reduced) + (upper ? M_PI / 4 : 0);
     angle = ay > ax ? M_PI / 2 - angle : angle;
     angle = x < 0 ? M_PI - angle : angle;
@@ -83,7 +93,9 @@ inline void SineCosine(double angle, double& sine, double& cosine)
     // phases a vocoder accumulates.
     constexpr double kHalfPiHigh = 1.5707963267341256;
     constexpr double kHalfPiLow = 6.077100506506192e-11;
-    const double k = RoundToWhole(angle * (2 / M_PI));
+    constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52, as in RoundToWhole
+    const double shifted = angle * (2 / M_PI) + kShifter;
+    const double k = shifted - kShifter;  // RoundToWhole without losing the sum
     const double r = (angle - k * kHalfPiHigh) - k * kHalfPiLow;
     const double r2 = r * r;
     // Taylor series to r^11 and r^12: below 1e-10 for |r| <= pi/4.
@@ -100,9 +112,15 @@ inline void SineCosine(double angle, double& sine, double& cosine)
     c = c * r2 + 1.0 / 24.0;
     c = c * r2 - 0.5;
     c = 1 + r2 * c;
-    const long quadrant = static_cast<long>(k) & 3;
-    sine = quadrant == 0 ? s : quadrant == 1 ? c : quadrant == 2 ? -s : -c;
-    cosine = quadrant == 0 ? c : quadrant == 1 ? -s : quadrant == 2 ? -c : s;
+    // The quadrant k mod 4 is in the lowest bits of the shifted sum (whose unit in the
+    // last place is 1): read there, it needs no conversion to an integer, which
+    // vectorises poorly.
+    const std::uint64_t quadrant = std::bit_cast<std::uint64_t>(shifted);
+    const bool odd = (quadrant & 1) != 0;
+    const double sineOfQuadrant = odd ? c : s;
+    const double cosineOfQuadrant = odd ? s : c;
+    sine = (quadrant & 2) != 0 ? -sineOfQuadrant : sineOfQuadrant;
+    cosine = ((quadrant + 1) & 2) != 0 ? -cosineOfQuadrant : cosineOfQuadrant;
 }
 
 // The principal argument: x brought into [-pi, pi] by whole turns.
@@ -121,11 +139,52 @@ inline double PrincipalArgument(double x)
 void RectangularToPolar(const double* re, const double* im, double* magnitude, double* phase, int count);
 // re + i im = level x e^(i angle).
 void PolarToRectangular(const double* level, const double* angle, double* re, double* im, int count);
+// The N samples of one channel of interleaved frames (channels apart) from the
+// frame's centre on and then from its start (rotated by N/2), under the window in re
+// and under the time-weighted window in im.
+void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
+                      double* re, double* im);
 // Two real frames a and b transformed together as a + ib, the result Z left in
 // bit-reversed order (bin k at reversed[k]) and unscaled: A[k] = (Z[k] + conj Z[N-k])
-// x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2.
+// x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2. Input and
+// output arrays are distinct.
 void SplitPairSpectra(const double* re, const double* im, const unsigned* reversed, int n, double scale, double* aRe,
                       double* aIm, double* bRe, double* bIm);
+// One region of a frame with peaks, bins start .. end - 1, all following its peak.
+struct LockedRegion {
+    int start, end;
+    double peakUnwrapped;  // the unwrapped phase of the peak's bin
+    double peakTheta;      // the peak's new synthesis phase
+    double frequency;      // the peak's instantaneous frequency
+    bool transient;        // the region keeps its previous levels and frequencies
+    bool restart;          // after a transient: the phases kept start again from 0
+};
+
+// The per-bin arrays a phase-locked frame reads and updates.
+struct LockedBins {
+    const double* unwrapped;
+    const double* phase;
+    const double* magnitude;
+    double* synthesisPhase;   // read as the previous frame's, then written
+    double* analysisPhase;
+    double* storedFrequency;  // read as the previous frame's, then written
+    double* lastMagnitude;    // read as the previous frame's, then written
+    double* level;            // level and angle of each bin to resynthesise
+    double* angle;
+};
+
+// Makes every bin of the regions from its region's peak: a new synthesis phase (the
+// peak's, plus the bin's unwrapped distance from it scaled by beta; in a transient
+// region the bin's own previous phase advanced by its stored frequency), the level
+// and angle to resynthesise, and the state kept for the next frame. The angles go
+// through PolarToRectangular afterwards, in one pass over all bins: regions are short.
+void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop);
+
+// The other way: the spectra A and B of two real frames (bins 0 .. N/2) become the
+// N bins of the spectrum of a + ib. Without B (null) b is taken as silence. Input and
+// output arrays are distinct.
+void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
+                     double* im);
 // The instantaneous frequency (radians per frame) of bins 0 .. count - 1 of an N-point
 // frame from their phases now and hop frames before.
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,

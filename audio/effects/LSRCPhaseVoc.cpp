@@ -15,6 +15,7 @@ namespace {
 constexpr int kLargeCeilingAbove = 1048575;
 constexpr int kLargeCeiling = 0x200000;
 constexpr int kMinHopShift = 1;  // two synthesis hops fit in half a frame
+constexpr int kSumLanes = 4;
 
 int FFTBitsForRate(int rate)
 {
@@ -42,15 +43,16 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
       hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
-      window(n), timeWeightedWindow(n), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
+      window(n), timeWeightedWindow(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
       spectrumRe(bins + 1), spectrumIm(bins + 1), weightedRe(bins + 1), weightedIm(bins + 1), peaks(bins),
-      regionStart(bins), regionOf(bins), centreOfGravity(bins), lastAnalysisPhase(bins), lastSynthesisPhase(bins),
-      synthesisLevel(bins), synthesisAngle(bins),
+      regionStart(bins), regionOf(bins), centreOfGravity(bins), regions(bins), synthesisLevel(bins), synthesisAngle(bins),
       workRe(n), workIm(n)
 {
     peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
     for (int i = 0; i < n; ++i)
         timeWeightedWindow[i] = window[i] * i;
+    for (int i = 0; i < hopSynthesis; ++i)
+        fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
     if (sampleRate > kHighestRateHz) {
         status = kSoundStatusUnsupported;
         return;
@@ -122,20 +124,7 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     // the time-weighted window in the imaginary part: one transform gives both spectra.
     double* re = workRe.Data();
     double* im = workIm.Data();
-    const int* samples = Frame(inputPosition) + c;
-    const double* w = window.GetValues();
-    // The rotation as two straight copies of the halves.
-    const double* tw = timeWeightedWindow.data();
-    for (int i = 0; i < bins; ++i) {
-        const double x = samples[static_cast<long>(i) * channels];
-        re[i + bins] = x * w[i];
-        im[i + bins] = x * tw[i];
-    }
-    for (int i = bins; i < n; ++i) {
-        const double x = samples[static_cast<long>(i) * channels];
-        re[i - bins] = x * w[i];
-        im[i - bins] = x * tw[i];
-    }
+    LoadRotatedFrame(Frame(inputPosition) + c, channels, window.GetValues(), timeWeightedWindow.data(), n, re, im);
     // Left in bit-reversed order (which the split below reads through) and unscaled:
     // 1/N is a power of two, so scaling here gives the same values as the scaled
     // transform.
@@ -197,13 +186,24 @@ void LSRCPhaseVoc::ComputeCentresOfGravity()
 {
     for (int q = 0; q < peakCount; ++q) {
         const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
-        double cross = 0;
-        double energy = 0;
-        for (int j = regionStart[q]; j < end; ++j) {
-            cross += spectrumRe[j] * weightedRe[j] + spectrumIm[j] * weightedIm[j];
-            energy += spectrumRe[j] * spectrumRe[j] + spectrumIm[j] * spectrumIm[j];
+        // Four partial sums each, so the additions do not wait on one another.
+        double cross[kSumLanes] = {};
+        double energy[kSumLanes] = {};
+        int j = regionStart[q];
+        for (; j + kSumLanes <= end; j += kSumLanes) {
+            for (int lane = 0; lane < kSumLanes; ++lane) {
+                const int b = j + lane;
+                cross[lane] += spectrumRe[b] * weightedRe[b] + spectrumIm[b] * weightedIm[b];
+                energy[lane] += spectrumRe[b] * spectrumRe[b] + spectrumIm[b] * spectrumIm[b];
+            }
         }
-        centreOfGravity[q] = energy > 0 ? cross / (n * energy) : 0;
+        for (int lane = 0; j < end; ++j, ++lane) {
+            cross[lane] += spectrumRe[j] * weightedRe[j] + spectrumIm[j] * weightedIm[j];
+            energy[lane] += spectrumRe[j] * spectrumRe[j] + spectrumIm[j] * spectrumIm[j];
+        }
+        const double crossSum = (cross[0] + cross[1]) + (cross[2] + cross[3]);
+        const double energySum = (energy[0] + energy[1]) + (energy[2] + energy[3]);
+        centreOfGravity[q] = energySum > 0 ? crossSum / (n * energySum) : 0;
     }
 }
 
@@ -218,94 +218,66 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
     }
     UnwrapPhase(phase.data(), unwrapped.data(), bins);
     const double beta = (static_cast<double>(hopSynthesis) / hopAnalysis) / 3 + 2.0 / 3;
-    // A peak is followed from the previous frame's phases, also when its previous bin
-    // lies in a region of this frame that was already written.
-    lastAnalysisPhase = channel.analysisPhase;
-    lastSynthesisPhase = channel.synthesisPhase;
+    // Each peak is followed from the previous frame's phases, which the bins keep until
+    // all regions are made below, also where a peak's previous bin lies in another
+    // region.
     const double binFrequency = 2 * M_PI / n;
     for (int q = 0; q < peakCount; ++q) {
         const int k = peaks[q];
         const int previous = channel.lastPeaks[channel.lastRegionOf[k]];
         const double omega = binFrequency * k;
-        const double f =
-            omega + PrincipalArgument(phase[k] - lastAnalysisPhase[previous] - hopAnalysis * omega) / hopAnalysis;
-        const double peakTheta = f * hopSynthesis + lastSynthesisPhase[previous];
-        const bool isTransient = centreOfGravity[q] > kTransientCentreOfGravity;
-        if (isTransient)
+        const double f = omega + PrincipalArgument(phase[k] - channel.analysisPhase[previous] - hopAnalysis * omega) /
+                                     hopAnalysis;
+        LockedRegion& region = regions[q];
+        region.start = regionStart[q];
+        region.end = q + 1 < peakCount ? regionStart[q + 1] : bins;
+        region.peakUnwrapped = unwrapped[k];
+        region.peakTheta = f * hopSynthesis + channel.synthesisPhase[previous];
+        region.frequency = f;
+        region.transient = centreOfGravity[q] > kTransientCentreOfGravity;
+        if (region.transient)
             channel.transient[k] = 1;
-        const int start = regionStart[q];
-        const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
-        // The region's new phases and levels; all bins are made from them in one pass
-        // after the last region.
-        if (!isTransient) {
-            for (int j = start; j < end; ++j) {
-                const double theta = (unwrapped[j] - unwrapped[k]) * beta + peakTheta;
-                channel.synthesisPhase[j] = theta;
-                synthesisAngle[j] = theta;
-                synthesisLevel[j] = magnitude[j];
-            }
-        } else {
-            for (int j = start; j < end; ++j) {
-                const double theta = hopSynthesis * channel.storedFrequency[j] + lastSynthesisPhase[j];
-                channel.synthesisPhase[j] = theta;
-                synthesisAngle[j] = theta;
-                synthesisLevel[j] = channel.lastMagnitude[j];
-            }
-        }
-        std::copy(phase.begin() + start, phase.begin() + end, channel.analysisPhase.begin() + start);
-        std::fill(channel.storedFrequency.begin() + start, channel.storedFrequency.begin() + end, f);
-        std::copy(magnitude.begin() + start, magnitude.begin() + end, channel.lastMagnitude.begin() + start);
-        if (!isTransient && channel.transient[previous]) {
-            // After a transient the region starts again from phase 0.
-            std::fill(channel.synthesisPhase.begin() + start, channel.synthesisPhase.begin() + end, 0.0);
-            std::fill(channel.analysisPhase.begin() + start, channel.analysisPhase.begin() + end, 0.0);
+        // After a transient the region starts again from phase 0.
+        region.restart = !region.transient && channel.transient[previous];
+        if (region.restart)
             channel.transient[previous] = 0;
-        }
     }
     // The regions cover bins 1 .. bins - 1.
+    const LockedBins arrays = {unwrapped.data(),           phase.data(),
+                               magnitude.data(),           channel.synthesisPhase.data(),
+                               channel.analysisPhase.data(), channel.storedFrequency.data(),
+                               channel.lastMagnitude.data(), synthesisLevel.data(),
+                               synthesisAngle.data()};
+    LockRegions(regions.data(), peakCount, arrays, beta, hopSynthesis);
     PolarToRectangular(synthesisLevel.data() + 1, synthesisAngle.data() + 1, channel.synthRe.data() + 1,
                        channel.synthIm.data() + 1, bins - 1);
     std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
     channel.lastPeakCount = peakCount;
-    channel.lastRegionOf = regionOf;
+    // Every bin's region is written anew for the next frame with peaks.
+    std::swap(channel.lastRegionOf, regionOf);
 }
 
 void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
 {
-    // With real time signals a and b, the spectrum A + iB transforms back to a + ib.
+    // Two real frames in one transform, left in bit-reversed order: only the 2 Hs
+    // samples from the frame's centre on are ever played, which after the rotation by
+    // N/2 are the transform's first 2 Hs values, so only those are looked up.
     double* re = workRe.Data();
     double* im = workIm.Data();
-    const double* ar = first->synthRe.data();
-    const double* ai = first->synthIm.data();
-    // The bins go straight to their bit-reversed places, which the inverse reads.
-    const unsigned* reversed = fft.GetBitReverse();
-    for (int k = 0; k <= bins; ++k) {
-        const double br = second ? second->synthRe[k] : 0.0;
-        const double bi = second ? second->synthIm[k] : 0.0;
-        const unsigned at = reversed[k & (n - 1)];
-        re[at] = ar[k] - bi;
-        im[at] = ai[k] + br;
-    }
-    for (int k = bins + 1; k < n; ++k) {
-        const int m = n - k;  // the conjugate of bin m
-        const double br = second ? second->synthRe[m] : 0.0;
-        const double bi = second ? second->synthIm[m] : 0.0;
-        const unsigned at = reversed[k];
-        re[at] = ar[m] + bi;
-        im[at] = -ai[m] + br;
-    }
-    fft.DoInverseFFTFromBitReversed(re, im);
-    // Only the 2 Hs samples from the frame's centre on are ever played; after the
-    // rotation by N/2 they are the transform's first 2 Hs values.
+    JoinPairSpectra(first->synthRe.data(), first->synthIm.data(), second ? second->synthRe.data() : nullptr,
+                    second ? second->synthIm.data() : nullptr, n, re, im);
+    fft.DoInverseFFTToBitReversed(re, im);
     std::swap(first->newer, first->older);
     if (second)
         std::swap(second->newer, second->older);
     const double* w = window.GetValues() + bins;
+    const unsigned* reversed = fft.GetBitReverse();
     for (int i = 0; i < 2 * hopSynthesis; ++i) {
         const double gain = synthesisGain * w[i];
-        first->newer[i] = re[i] * gain;
+        const unsigned at = reversed[i];
+        first->newer[i] = re[at] * gain;
         if (second)
-            second->newer[i] = im[i] * gain;
+            second->newer[i] = im[at] * gain;
     }
 }
 
@@ -325,8 +297,8 @@ void LSRCPhaseVoc::Read(int* buffer, int frames)
         }
         const int run = std::min(bins - outputPosition, frames - done);
         for (int a = outputPosition; a < outputPosition + run; ++a) {
-            const double h = static_cast<double>(bins - a) / hopSynthesis;
             const int i = a - firstOfPair;  // 0 .. Hs - 1
+            const double h = fadeOut[i];
             int* out = buffer + static_cast<long>(done + a - outputPosition) * channels;
             for (int c = 0; c < channels; ++c)
                 out[c] = LTruncToInt(h * state[c].older[hopSynthesis + i] + (1 - h) * state[c].newer[i]);

@@ -2,6 +2,7 @@
 
 #include "LFFT.h"
 #include "LFFTWindow.h"
+#include "LPhaseVocAnalysis.h"
 #include "LSoundProcessBase.h"
 
 #include <memory>
@@ -79,6 +80,7 @@ private:
     LFFT fft;
     LHanningWindow window;
     std::vector<double> timeWeightedWindow;
+    std::vector<double> fadeOut;  // the older frame's share at each of the Hs frames of a pair
     std::unique_ptr<int[]> input;
     int inputFrames = 0;  // capacity
     int inputPosition = 0;
@@ -93,10 +95,8 @@ private:
     std::vector<int> peaks, regionStart, regionOf;
     std::vector<double> centreOfGravity;
     int peakCount = 0;
-    // The previous frame's phases, read while this frame's are written.
-    std::vector<double> lastAnalysisPhase, lastSynthesisPhase;
-    // Level and angle of every bin to resynthesise (a region's synthesis phase may be
-    // reset after its bins are made).
+    std::vector<LockedRegion> regions;  // per peak
+    // Level and angle of every bin to resynthesise.
     std::vector<double> synthesisLevel, synthesisAngle;
     // Work arrays of the transforms.
     LAlignedArray<double> workRe, workIm;

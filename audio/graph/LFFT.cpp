@@ -378,6 +378,14 @@ void LFFT::DoFFTToBitReversed(double* re, double* im) const
         UnscaledStagesGeneric(re, im, n, bits, groupCosine.Data(), groupSine.Data());
 }
 
+void LFFT::DoInverseFFTToBitReversed(double* re, double* im) const
+{
+    if (kHasAvx2)
+        StagesAvx2<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else
+        StagesGeneric<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+}
+
 void LFFT::DoInverseFFTFromBitReversed(double* re, double* im) const
 {
     if (kHasAvx2)

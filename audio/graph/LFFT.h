@@ -26,6 +26,9 @@ public:
     // DoInverseFFTFromBitReversed(DoFFTToBitReversed(x)) = N x. Both skip the reordering.
     void DoFFTToBitReversed(double* re, double* im) const;
     void DoInverseFFTFromBitReversed(double* re, double* im) const;
+    // The unscaled inverse from natural order, left in bit-reversed order (value n at
+    // bitReverse[n]): for callers that read only a few of the values.
+    void DoInverseFFTToBitReversed(double* re, double* im) const;
 
     // Entry i: i with its lowest bits-many bits reversed; bin k of the bit-reversed
     // order lies at entry k.

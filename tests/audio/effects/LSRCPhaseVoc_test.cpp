@@ -86,6 +86,54 @@ TEST(LSRCPhaseVoc, SineKeepsItsFrequencyAtEveryRatio)
     }
 }
 
+// Rising zero crossings of one channel, placed by linear interpolation.
+std::vector<double> RisingCrossings(const std::vector<int>& values, int channelCount, int first, int last)
+{
+    std::vector<double> crossings;
+    for (int f = first + 1; f < last; ++f) {
+        const double a = values[static_cast<std::size_t>(f - 1) * channelCount];
+        const double b = values[static_cast<std::size_t>(f) * channelCount];
+        if (a < 0 && b >= 0)
+            crossings.push_back(f - 1 + (-a) / (b - a));
+    }
+    return crossings;
+}
+
+// How far the crossings stray from evenly spaced ones (a least-squares line), in frames.
+double CrossingFlutter(const std::vector<double>& crossings)
+{
+    const double count = static_cast<double>(crossings.size());
+    double sumI = 0, sumC = 0, sumII = 0, sumIC = 0;
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+        sumI += i, sumC += crossings[i], sumII += static_cast<double>(i) * i, sumIC += i * crossings[i];
+    }
+    const double slope = (count * sumIC - sumI * sumC) / (count * sumII - sumI * sumI);
+    const double start = (sumC - slope * sumI) / count;
+    double squares = 0;
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+        const double residual = crossings[i] - (start + slope * i);
+        squares += residual * residual;
+    }
+    return std::sqrt(squares / count);
+}
+
+TEST(LSRCPhaseVoc, ToneKeepsAnEvenPhaseFromHopToHop)
+{
+    // A steady tone comes out with evenly spaced zero crossings: no phase flutter at the
+    // hop rate, which would show as a pitch error over any stretch of the output.
+    for (double hz : {220.0, 1000.0}) {
+        for (double ratio : {0.9, 1.1, 1.5}) {
+            LSoundSource upstream(new LValuesSource(SineValues(hz, 44100 * 3, 1), 1));
+            LSoundSource stage = LSPPhaseVoc(ratio, true).OpenSource(upstream);
+            const int frames = stage.GetEndSample();
+            const std::vector<int> out = ReadAll(stage, frames);
+            const std::vector<double> crossings = RisingCrossings(out, 1, frames / 5, frames * 4 / 5);
+            ASSERT_GT(crossings.size(), 100u);
+            EXPECT_LT(CrossingFlutter(crossings), 0.005) << hz << " Hz at " << ratio;
+        }
+    }
+}
+
 TEST(LSRCPhaseVoc, ReadSizesDoNotChangeTheOutput)
 {
     const std::vector<int> input = SineValues(700, 44100, 2);
@@ -303,6 +351,129 @@ TEST(PhaseVocAnalysis, UnwrapRemovesTurnsBetweenNeighbours)
         EXPECT_NEAR(std::remainder(PrincipalArgument(x) - x, 2 * M_PI), 0, 1e-9) << x;
     EXPECT_GE(PrincipalArgument(M_PI), -M_PI);
     EXPECT_LE(PrincipalArgument(M_PI), M_PI);
+}
+
+TEST(PhaseVocAnalysis, UnwrapTakesHalfTurnsBetweenNeighboursOneWay)
+{
+    // Neighbours half a turn apart (the sidelobes of a windowed tone), a hair either
+    // side of it, unwrap to the same +pi wherever the pair lies on the circle.
+    for (double base = -3.1; base < 3.15; base += 0.1) {
+        for (double hair : {-1e-7, 0.0, 1e-7, 0.05}) {
+            const double phases[2] = {base, std::remainder(base + M_PI + hair, 2 * M_PI)};
+            double unwrapped[2];
+            UnwrapPhase(phases, unwrapped, 2);
+            ASSERT_NEAR(unwrapped[1] - unwrapped[0], M_PI + hair, 1e-9) << base << " " << hair;
+        }
+    }
+    // Jumps clearly past a half turn still lose or gain a whole turn.
+    const double phases[3] = {0.0, M_PI + 0.3, 0.0};
+    double unwrapped[3];
+    UnwrapPhase(phases, unwrapped, 3);
+    EXPECT_NEAR(unwrapped[1], -M_PI + 0.3, 1e-12);
+    EXPECT_NEAR(unwrapped[2], 0.0, 1e-12);
+}
+
+TEST(PhaseVocAnalysis, LoadedFrameIsTheChannelRotatedUnderBothWindows)
+{
+    // Mono, stereo and a count of channels without a loop of its own.
+    for (int channels : {1, 2, 3}) {
+        const int n = 16;
+        std::vector<int> samples(static_cast<std::size_t>(n) * channels);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int>(i * 37 % 101) - 50;
+        std::vector<double> window(n), weighted(n), re(n), im(n);
+        for (int i = 0; i < n; ++i)
+            window[i] = 0.5 + i * 0.01, weighted[i] = window[i] * i;
+        const int channel = channels - 1;
+        LoadRotatedFrame(samples.data() + channel, channels, window.data(), weighted.data(), n, re.data(), im.data());
+        for (int i = 0; i < n; ++i) {
+            const int from = (i + n / 2) % n;
+            const double x = samples[static_cast<std::size_t>(from) * channels + channel];
+            ASSERT_EQ(re[i], x * window[from]) << channels << " " << i;
+            ASSERT_EQ(im[i], x * weighted[from]) << channels << " " << i;
+        }
+    }
+}
+
+TEST(PhaseVocAnalysis, JoinedSpectraTransformBackToBothFrames)
+{
+    // The spectra of two real frames, each transformed alone, joined and transformed
+    // back together: the inverse leaves sample i at the bit-reversed place of i. Without
+    // a second frame the imaginary part comes back silent.
+    for (int bits : {3, 8, 9, 11}) {
+        const int n = 1 << bits;
+        std::mt19937 random(bits + 100);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<double> frames[2], spectraRe[2], spectraIm[2];
+        const LFFT fft(bits);
+        for (int f = 0; f < 2; ++f) {
+            frames[f].resize(n);
+            for (double& v : frames[f])
+                v = value(random);
+            spectraRe[f] = frames[f];
+            spectraIm[f].assign(n, 0.0);
+            fft.DoFFT(spectraRe[f].data(), spectraIm[f].data());
+        }
+        std::vector<double> re(n), im(n);
+        for (bool second : {true, false}) {
+            JoinPairSpectra(spectraRe[0].data(), spectraIm[0].data(), second ? spectraRe[1].data() : nullptr,
+                            second ? spectraIm[1].data() : nullptr, n, re.data(), im.data());
+            fft.DoInverseFFTToBitReversed(re.data(), im.data());
+            for (int i = 0; i < n; ++i) {
+                const unsigned at = fft.GetBitReverse()[i];
+                ASSERT_NEAR(re[at], frames[0][i], 1e-12) << bits << " " << i;
+                ASSERT_NEAR(im[at], second ? frames[1][i] : 0.0, 1e-12) << bits << " " << i << " " << second;
+            }
+        }
+    }
+}
+
+TEST(PhaseVocAnalysis, LockedRegionsFollowTheirPeaksBinByBin)
+{
+    // Regions of odd lengths (so the vector loops end part-way), a transient one and
+    // one that starts again after a transient, against the rule written out per bin.
+    const int bins = 40;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> value(-3.0, 3.0);
+    std::vector<double> unwrapped(bins), phase(bins), magnitude(bins);
+    std::vector<double> synthesis(bins), analysis(bins), stored(bins), last(bins), level(bins), angle(bins);
+    for (int j = 0; j < bins; ++j) {
+        unwrapped[j] = value(random) * 3, phase[j] = value(random), magnitude[j] = value(random) + 3;
+        synthesis[j] = value(random) * 100, analysis[j] = value(random), stored[j] = value(random) / 10;
+        last[j] = value(random) + 3;
+    }
+    const std::vector<LockedRegion> regions = {
+        {1, 2, unwrapped[1], 5.5, 0.11, false, false},  {2, 11, unwrapped[6], -7.25, 0.2, false, false},
+        {11, 14, unwrapped[12], 1.0, 0.3, true, false}, {14, 27, unwrapped[20], 42.0, 0.4, false, true},
+        {27, bins, unwrapped[30], 0.5, 0.5, false, false},
+    };
+    const double beta = 0.9;
+    const double hop = 256;
+    std::vector<double> expectSynthesis = synthesis, expectAnalysis = analysis, expectStored = stored;
+    std::vector<double> expectLast = last, expectLevel(bins), expectAngle(bins);
+    for (const LockedRegion& r : regions) {
+        for (int j = r.start; j < r.end; ++j) {
+            const double theta = r.transient ? hop * stored[j] + synthesis[j]
+                                             : (unwrapped[j] - r.peakUnwrapped) * beta + r.peakTheta;
+            expectAngle[j] = theta;
+            expectLevel[j] = r.transient ? last[j] : magnitude[j];
+            expectSynthesis[j] = r.restart ? 0.0 : theta;
+            expectAnalysis[j] = r.restart ? 0.0 : phase[j];
+            expectStored[j] = r.frequency;
+            expectLast[j] = magnitude[j];
+        }
+    }
+    const LockedBins arrays = {unwrapped.data(), phase.data(), magnitude.data(), synthesis.data(), analysis.data(),
+                               stored.data(),    last.data(),  level.data(),     angle.data()};
+    LockRegions(regions.data(), static_cast<int>(regions.size()), arrays, beta, hop);
+    for (int j = 1; j < bins; ++j) {
+        ASSERT_DOUBLE_EQ(angle[j], expectAngle[j]) << j;
+        ASSERT_EQ(level[j], expectLevel[j]) << j;
+        ASSERT_DOUBLE_EQ(synthesis[j], expectSynthesis[j]) << j;
+        ASSERT_EQ(analysis[j], expectAnalysis[j]) << j;
+        ASSERT_EQ(stored[j], expectStored[j]) << j;
+        ASSERT_EQ(last[j], expectLast[j]) << j;
+    }
 }
 
 TEST(PhaseVocAnalysis, FastAnglesMatchTheLibrary)

@@ -220,6 +220,27 @@ TEST(FFT, BitReversedForwardHoldsEachBinAtItsReversedIndexAndComesBackScaledByN)
     }
 }
 
+TEST(FFT, InverseToBitReversedHoldsEachValueAtItsReversedIndex)
+{
+    for (int bits : {3, 4, 9, 12}) {
+        const LFFT fft(bits);
+        const int n = 1 << bits;
+        std::mt19937 random(bits);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        std::vector<double> re(n), im(n);
+        for (int i = 0; i < n; ++i)
+            re[i] = value(random), im[i] = value(random);
+        std::vector<double> naturalRe = re, naturalIm = im;
+        fft.DoInverseFFT(naturalRe.data(), naturalIm.data());
+        fft.DoInverseFFTToBitReversed(re.data(), im.data());
+        for (int i = 0; i < n; ++i) {
+            const unsigned at = fft.GetBitReverse()[i];
+            ASSERT_NEAR(re[at], naturalRe[i], 1e-12) << bits << " " << i;
+            ASSERT_NEAR(im[at], naturalIm[i], 1e-12) << bits << " " << i;
+        }
+    }
+}
+
 TEST(FFTFrame, LoadsOneChannelOfInterleavedSamplesThroughTheWindow)
 {
     const LHanningWindow window(4);
