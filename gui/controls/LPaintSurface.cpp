@@ -1,5 +1,7 @@
 #include "LPaintSurface.h"
 
+#include "LPaintSurfaceTextLayoutManager.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -431,4 +433,36 @@ void LPaintSurface::GetScale(LPaintContext& context, float& sx, float& sy)
     const double x = m.xx + m.xy, y = m.yx + m.yy;
     sx = x != 0 ? float(1.0 / x) : 0.0f;
     sy = y != 0 ? float(1.0 / y) : 0.0f;
+}
+
+// Text
+
+void LPaintSurface::DrawText(LPaintContext& context, const char* text, int x, int y, int width, int height,
+                             LAlignmentX alignX, LAlignmentY alignY, LTextWrapping wrapping, LTextTrimming trimming)
+{
+    _DrawText(context, text, x, y, width, height, alignX, alignY, wrapping, trimming, !context.mFont.bBackground);
+}
+
+void LPaintSurface::_DrawText(LPaintContext& context, const char* text, int x, int y, int width, int height,
+                              LAlignmentX alignX, LAlignmentY alignY, LTextWrapping wrapping, LTextTrimming trimming,
+                              bool noBackground)
+{
+    if (!text || !*text)
+        return;
+    LPaintSurfaceTextLayoutManager layout(context, text);
+    if (layout.Create(float(width), float(height), alignX, alignY, wrapping, trimming))
+        layout.DrawText(float(x - kHalfPixel), float(y - kHalfPixel), noBackground);
+}
+
+void LPaintSurface::_MeasureText(LPaintContext& context, const char* text, int wrapWidth, int& width, int& height)
+{
+    width = height = 0;
+    if (!text || !*text)
+        return;
+    LPaintSurfaceTextLayoutManager layout(context, text);
+    if (!layout.Create(float(wrapWidth), 0, kAlignLeft, kAlignTop, wrapWidth != 0 ? kWrapAtWidth : kWrapNone,
+                       kTrimNone))
+        return;
+    width = int(std::ceil(layout.GetWidestWidth()));
+    height = int(std::ceil(layout.GetTotalHeight()));
 }

@@ -23,6 +23,12 @@ enum ScaleMode : int32_t {
     kScaleIsotropic = 3,
 };
 
+enum LAlignmentX : int32_t { kAlignLeft = 0, kAlignCentreX = 1, kAlignRight = 2 };
+enum LAlignmentY : int32_t { kAlignTop = 0, kAlignCentreY = 1, kAlignBottom = 2 };
+enum LTextWrapping : int32_t { kWrapNone = 0, kWrapAtWidth = 1 };
+// 2 and 3 both cut the last visible row with an ellipsis.
+enum LTextTrimming : int32_t { kTrimNone = 0, kTrimNone1 = 1, kTrimEllipsis = 2, kTrimEllipsis3 = 3 };
+
 // The drawing operations of every painted control and off-screen painter.
 // Coordinates are pixels from the top-left corner with integer coordinates
 // on pixel centres (the context was set up so): integer rectangles cover
@@ -76,6 +82,17 @@ public:
     // Transforms
     static void NativeTransform(LPaintContext& context, const LMatrix<float>& matrix);
     static void TransformTranslate(LPaintContext& context, float x, float y);
+
+    // Text in the context's current font inside a box, with a background box
+    // when the font asks for one. Bytes that are not UTF-8 show as U+FFFD.
+    static void DrawText(LPaintContext& context, const char* text, int x, int y, int width, int height,
+                         LAlignmentX alignX, LAlignmentY alignY, LTextWrapping wrapping, LTextTrimming trimming);
+    static void _DrawText(LPaintContext& context, const char* text, int x, int y, int width, int height,
+                          LAlignmentX alignX, LAlignmentY alignY, LTextWrapping wrapping, LTextTrimming trimming,
+                          bool noBackground);
+    // The widest line and the total height in whole pixels; wrapWidth 0
+    // breaks at hard breaks only.
+    static void _MeasureText(LPaintContext& context, const char* text, int wrapWidth, int& width, int& height);
 
     int32_t iWidth = 0;
     int32_t iHeight = 0;
