@@ -1,0 +1,167 @@
+// Fonts (the 0.75 size convention, look-up by any of a font's names, the
+// system font) and pictures and icons from the resources folder.
+
+#include "LFontsInstalledIterator.h"
+#include "LGuiFont.h"
+#include "LGuiIcon.h"
+#include "LGuiImage.h"
+#include "PinnedFonts.h"
+#include "TempResources.h"
+#include "TestCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <strings.h>
+#include <string>
+
+namespace {
+
+TEST(GuiResources, FacelessFontsStoreThreeQuartersOfTheirSize)
+{
+    const LGuiFont font(14);
+    EXPECT_FLOAT_EQ(font.GetStoredSize(), 10.5f);
+    EXPECT_FLOAT_EQ(font.GetSize(), 14.0f);
+    const LGuiFont named(14, false, false, false, "DejaVu Sans");
+    EXPECT_FLOAT_EQ(named.GetStoredSize(), 14.0f);
+    EXPECT_FLOAT_EQ(named.GetSize(), 14.0f);
+    EXPECT_NE(named.GetFontID(), 0);
+    const LGuiFont missing(14, false, false, false, "No Such Face");
+    EXPECT_FLOAT_EQ(missing.GetStoredSize(), 10.5f);
+    EXPECT_FLOAT_EQ(missing.GetSize(), 14.0f);
+}
+
+TEST(GuiResources, SetNameConvertsTheSizeOnlyWhenTheFaceChanges)
+{
+    LGuiFont faceless(14);
+    EXPECT_TRUE(faceless.SetName("DejaVu Sans"));
+    EXPECT_FLOAT_EQ(faceless.GetStoredSize(), 14.0f);
+    EXPECT_FLOAT_EQ(faceless.GetSize(), 14.0f);
+    char name[LGuiFont::kFaceNameBytes];
+    EXPECT_TRUE(faceless.GetName(name, sizeof name, false));
+    EXPECT_STREQ(name, "DejaVu Sans");
+
+    LGuiFont named(14, false, false, false, "DejaVu Sans");
+    EXPECT_FALSE(named.SetName("No Such Face"));
+    EXPECT_FLOAT_EQ(named.GetStoredSize(), 10.5f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(named.SetName("Still No Such Face"));
+    EXPECT_FLOAT_EQ(named.GetStoredSize(), 10.5f);
+    EXPECT_FLOAT_EQ(named.GetSize(), 14.0f);
+    EXPECT_FALSE(named.GetName(name, sizeof name, false));
+    EXPECT_STREQ(name, "");
+}
+
+TEST(GuiResources, FontsAreFoundByFamilyFullAndPostScriptNameInAnyCase)
+{
+    int32_t family = 0;
+    ASSERT_TRUE(LGetMacFontID(family, "DejaVu Sans", true));
+    for (const char* name : {"dejavu sans", "DEJAVU SANS", "DejaVuSans", "dejavusans", "DEJAVUSANS"}) {
+        int32_t id = 0;
+        EXPECT_TRUE(LGetMacFontID(id, name, true)) << name;
+        EXPECT_EQ(id, family) << name;
+    }
+    char buffer[260];
+    ASSERT_TRUE(LGetMacFontName(buffer, sizeof buffer, family, kFontNamePostScript));
+    EXPECT_STREQ(buffer, "DejaVuSans");
+    ASSERT_TRUE(LGetMacFontName(buffer, sizeof buffer, family, kFontNameStyle));
+    EXPECT_EQ(strcasecmp(buffer, "Book") == 0 || strcasecmp(buffer, "Regular") == 0, true) << buffer;
+    // A style of the family by its own full name.
+    int32_t bold = 0;
+    ASSERT_TRUE(LGetMacFontID(bold, "DejaVu Sans Bold", true));
+    EXPECT_NE(bold, family);
+    int32_t none = 0;
+    EXPECT_FALSE(LGetMacFontID(none, "No Such Face", true));
+    EXPECT_FALSE(LGetMacFontID(none, "", true));
+    EXPECT_FALSE(LGetMacFontName(buffer, sizeof buffer, 0, kFontNameFamily));
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(GuiResources, InstalledFamiliesAreListedOnceSortedByFullName)
+{
+    std::string previous;
+    int dejaVuSans = 0;
+    for (LFontsInstalledIterator it; it.IsValid(); it.Next()) {
+        const std::string family = it.GetFontName();
+        dejaVuSans += family == "DejaVu Sans";
+        char full[260];
+        ASSERT_TRUE(LGetMacFontName(full, sizeof full, it.GetFontID(), kFontNameFull)) << family;
+        EXPECT_LE(strcasecmp(previous.c_str(), full), 0) << previous << " then " << full;
+        previous = full;
+    }
+    EXPECT_EQ(dejaVuSans, 1);
+}
+
+TEST(GuiResources, TheSystemFontComesFromTheDesktopSetting)
+{
+    struct Case {
+        const char* setting;
+        const char* name;
+        int size;
+    };
+    for (const Case c : {Case{"DejaVu Serif 11", "DejaVu Serif", 11}, {"No Such Face 12", "DejaVu Sans", 12},
+                         {"", "DejaVu Sans", 13}}) {
+        LGuiFont::SetSystemFontSetting(c.setting);
+        char name[260];
+        LGuiFont::GetSystemFontName(name, sizeof name);
+        EXPECT_STREQ(name, c.name) << c.setting;
+        EXPECT_EQ(LGuiFont::GetSystemFontSize(), c.size) << c.setting;
+        LGuiFont font;
+        font.CreateFromDialog(2, true, false);
+        EXPECT_FLOAT_EQ(font.GetSize(), float(c.size + 2)) << c.setting;
+        EXPECT_TRUE(font.IsBold());
+    }
+    LGuiFont::SetSystemFontSetting("");
+}
+
+TEST(GuiResources, PicturesAreLookedUpInCurThenPngThenJpg)
+{
+    TempResources resources;
+    ASSERT_TRUE(resources.WritePNG("png/both.png", 2, 1, 0xFFFF0000));
+    ASSERT_TRUE(resources.CopyFixture("blue-3x3.jpg", "jpg/both.jpg"));
+    ASSERT_TRUE(resources.CopyFixture("blue-3x3.jpg", "jpg/only.jpg"));
+    ASSERT_TRUE(resources.CopyFixture("hotspot-5-7.cur", "cur/cursor.cur"));
+    ASSERT_TRUE(resources.WritePNG("png/cursor.png", 4, 4, 0xFF00FF00));
+
+    struct Case {
+        const char* name;
+        bool loads;
+        int width; // of the picture held afterwards
+    };
+    for (const Case c : {Case{"both", true, 2}, {"only", true, 3}, {"cursor", true, 4}}) {
+        LGuiJPG picture;
+        EXPECT_EQ(picture.LoadFromResource(c.name), c.loads) << c.name;
+        EXPECT_EQ(picture.GetWidth(), c.width) << c.name;
+    }
+    LGuiJPG kept;
+    ASSERT_TRUE(kept.LoadFromResource("only"));
+    EXPECT_FALSE(kept.LoadFromResource("missing"));
+    EXPECT_EQ(kept.GetWidth(), 3);
+}
+
+TEST(GuiResources, IconsPickTheirBestSizeAndMissingOnesDrawNothing)
+{
+    TempResources resources;
+    ASSERT_TRUE(resources.WritePNG("icns/deck-16.png", 16, 16, 0xFFFF0000));
+    ASSERT_TRUE(resources.WritePNG("icns/deck-32.png", 32, 32, 0xFF0000FF));
+    const LGuiIcon icon("deck");
+    ASSERT_FALSE(icon.IsEmpty());
+    EXPECT_EQ(icon.GetLargestSize(), 32);
+    EXPECT_EQ(icon.CreateImage().GetWidth(), 32);
+    EXPECT_EQ(icon.CreateImageWithSpecificSize(10).GetWidth(), 16);
+    EXPECT_EQ(icon.CreateImageWithSpecificSize(20).GetWidth(), 32);
+    EXPECT_EQ(icon.CreateImageWithSpecificSize(64).GetWidth(), 32);
+
+    TestCanvas canvas(40, 40);
+    icon.Draw(canvas.Context(), 0, 0, 16, 16);
+    EXPECT_EQ(canvas.Pixel(8, 8), 0xFFFF0000u);
+    EXPECT_EQ(canvas.Alpha(16, 16), 0);
+    const LGuiIcon missing("no-such-icon");
+    EXPECT_TRUE(missing.IsEmpty());
+    missing.Draw(canvas.Context(), 20, 20, 16, 16);
+    EXPECT_EQ(canvas.Alpha(28, 28), 0);
+    const LGuiIcon byNumber(404);
+    EXPECT_TRUE(byNumber.IsEmpty());
+}
+
+} // namespace
