@@ -46,6 +46,8 @@ public:
 
     LGraphicsPath() = default;
     virtual ~LGraphicsPath() = default;
+    LGraphicsPath(LGraphicsPath&&) noexcept = default;
+    LGraphicsPath& operator=(LGraphicsPath&&) noexcept = default;
 
     // From the current point through p1 to p2 when started, else a new
     // subpath from p1 to p2.

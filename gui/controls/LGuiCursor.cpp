@@ -52,8 +52,8 @@ const char* ThemeCursorName(int type)
     case kThemeClosedHandCursor: return "grabbing";
     case kThemeOpenHandCursor: return "grab";
     case kThemePointingHandCursor: return "pointer";
-    case kThemeResizeLeftCursor: return "w-resize";
     case kThemeResizeRightCursor: return "e-resize";
+    case kThemeResizeLeftCursor: // the waveform's cue markers use it for left-right
     case kThemeResizeLeftRightCursor: return "ew-resize";
     case kThemeNotAllowedCursor: return "not-allowed";
     case kThemeResizeUpCursor: return "n-resize";

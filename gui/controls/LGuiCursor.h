@@ -18,7 +18,7 @@ enum LThemeCursor : int32_t {
     kThemeClosedHandCursor = 8,
     kThemeOpenHandCursor = 9,
     kThemePointingHandCursor = 10,
-    kThemeResizeLeftCursor = 17,
+    kThemeResizeLeftCursor = 17, // shown as the left-right resize cursor
     kThemeResizeRightCursor = 18,
     kThemeResizeLeftRightCursor = 19,
     kThemeNotAllowedCursor = 20,

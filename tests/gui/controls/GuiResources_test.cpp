@@ -2,10 +2,14 @@
 // system font) and pictures and icons from the resources folder.
 
 #include "LFontsInstalledIterator.h"
+#include "LGuiArtwork.h"
+#include "LGuiCursor.h"
 #include "LGuiFont.h"
 #include "LGuiIcon.h"
 #include "LGuiImage.h"
+#include "LPaintSurface.h"
 #include "PinnedFonts.h"
+#include "Screenshot.h"
 #include "TempResources.h"
 #include "TestCanvas.h"
 
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +167,52 @@ TEST(GuiResources, IconsPickTheirBestSizeAndMissingOnesDrawNothing)
     EXPECT_EQ(canvas.Alpha(28, 28), 0);
     const LGuiIcon byNumber(404);
     EXPECT_TRUE(byNumber.IsEmpty());
+}
+
+// The program ships the artwork its own code draws, all of it loadable.
+TEST(GuiResources, OurArtworkShipsEveryIconAndCursor)
+{
+    const std::string shipped = VORN_SOURCE_DIR "/share/vorn/resources/";
+    {
+        TempResources fresh;
+        ASSERT_TRUE(LGuiArtwork::Write(fresh.Path("")));
+        for (const std::string& name : LGuiArtwork::IconNames())
+            for (int size : LGuiArtwork::kIconSizes) {
+                const std::string file = "icns/" + name + "-" + std::to_string(size) + ".png";
+                EXPECT_EQ(access(fresh.Path(file).c_str(), F_OK), 0) << file;
+                EXPECT_EQ(access((shipped + file).c_str(), F_OK), 0) << "not shipped: " << file;
+            }
+    }
+    setenv("VORN_RESOURCES_DIR", VORN_SOURCE_DIR "/share/vorn", 1);
+    TestCanvas sheet(40 * int(LGuiArtwork::IconNames().size()) + 10, 150);
+    LPaintSurface::FillRect(sheet.Context(), LGuiSolidBrush(LGuiColor::FromRGB(24, 26, 30)), 0, 0,
+                            int(sheet.Context().fAreaWidth), 150);
+    int x = 10;
+    for (const std::string& name : LGuiArtwork::IconNames()) {
+        const LGuiIcon icon(name.c_str());
+        ASSERT_FALSE(icon.IsEmpty()) << name;
+        EXPECT_EQ(icon.GetLargestSize(), 128) << name;
+        icon.Draw(sheet.Context(), x, 10, 32, 32);
+        icon.Draw(sheet.Context(), x + 8, 50, 16, 16);
+        EXPECT_GT(sheet.Alpha(x + 16, 26), 0) << name;
+        x += 40;
+    }
+    x = 10;
+    for (int id : {LGuiArtwork::kScratchCursor, LGuiArtwork::kWaveformCursor}) {
+        int hotX = -1, hotY = -1;
+        const std::string cursorFile = shipped + "cur/" + std::to_string(id) + ".cur";
+        EXPECT_TRUE(LGuiCursor::GetCursorFileHotspot(cursorFile.c_str(), hotX, hotY));
+        EXPECT_EQ(hotX, LGuiArtwork::kCursorPixels / 2 - 1);
+        EXPECT_EQ(hotY, LGuiArtwork::kCursorPixels / 2 - 1);
+        LGuiJPG picture;
+        ASSERT_TRUE(picture.LoadFromResource(std::to_string(id).c_str())) << id;
+        EXPECT_EQ(picture.GetWidth(), LGuiArtwork::kCursorPixels);
+        picture.Draw(sheet.Context(), x, 90, 24, 24);
+        picture.Draw(sheet.Context(), x + 40, 80, 48, 48);
+        x += 110;
+    }
+    unsetenv("VORN_RESOURCES_DIR");
+    EXPECT_FALSE(WriteScreenshot("artwork-icons-and-cursors", sheet.surface).empty());
 }
 
 } // namespace
