@@ -2,6 +2,7 @@
 // 10 paths and 2 pictures, drawn through the paint surface and the same
 // drawing in bare Cairo calls. A frame must stay well under 2 ms; after the
 // runs a table prints both times and their ratio (ours / peer).
+#include "BenchPaintFrame.h"
 #include "BenchPairs.h"
 #include "LGraphicsPath.h"
 #include "LGuiBrush.h"
@@ -17,17 +18,6 @@ namespace {
 
 constexpr int kWidth = 1000, kHeight = 100;
 constexpr int kFills = 200, kLines = 50, kPaths = 10;
-
-struct Frame {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    Frame() { cairo_translate(cr, 0.5, 0.5); }
-    ~Frame()
-    {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-    }
-};
 
 uint8_t Shade(int i)
 {
@@ -123,7 +113,7 @@ void DrawBare(cairo_t* cr, cairo_surface_t* picture)
 
 void BM_Ours(benchmark::State& state)
 {
-    Frame frame;
+    BenchPaintFrame frame(kWidth, kHeight);
     LPaintContext context(frame.cr, nullptr, 0, 0, kWidth, kHeight);
     const LGuiImage picture = MakePicture();
     for (auto _ : state) {
@@ -134,7 +124,7 @@ void BM_Ours(benchmark::State& state)
 
 void BM_Cairo(benchmark::State& state)
 {
-    Frame frame;
+    BenchPaintFrame frame(kWidth, kHeight);
     const LGuiImage picture = MakePicture();
     for (auto _ : state) {
         DrawBare(frame.cr, picture.GetSurface());

@@ -52,17 +52,3 @@ void LGuiGradientStops::SetTwoStops(const LGuiColorAlpha& first, const LGuiColor
     positions[1] = 1;
     count = 2;
 }
-
-LGuiBrushGradientLinear::LGuiBrushGradientLinear(float x1, float y1, float x2, float y2, const LGuiColorAlpha& first,
-                                                 const LGuiColorAlpha& last)
-    : LGuiBrush(kBrushGradientLinear, first), fStartX(x1), fStartY(y1), fEndX(x2), fEndY(y2)
-{
-    mStops.SetTwoStops(first, last);
-}
-
-LGuiBrushGradientRadial::LGuiBrushGradientRadial(float cx, float cy, float rx, float ry, const LGuiColorAlpha& rim,
-                                                 const LGuiColorAlpha& centre)
-    : LGuiBrush(kBrushGradientRadial, rim), fCentreX(cx), fCentreY(cy), fRadiusX(rx), fRadiusY(ry)
-{
-    mStops.SetTwoStops(rim, centre);
-}

@@ -55,35 +55,45 @@ struct LGuiGradientStops {
     void SetTwoStops(const LGuiColorAlpha& first, const LGuiColorAlpha& last);
 };
 
-// Colour from the start point to the end point, the end colours beyond.
-class LGuiBrushGradientLinear : public LGuiBrush {
+// The gradient kinds: stops blended by SetBlend.
+class LGuiBrushGradient : public LGuiBrush {
 public:
-    LGuiBrushGradientLinear(float x1, float y1, float x2, float y2, const LGuiColorAlpha& first,
-                            const LGuiColorAlpha& last);
+    LGuiBrushGradient(int32_t kind, const LGuiColorAlpha& first, const LGuiColorAlpha& last) : LGuiBrush(kind, first)
+    {
+        mStops.SetTwoStops(first, last);
+    }
 
     void SetBlend(const float* factors, const float* positions, unsigned long count)
     {
         mStops.SetBlend(factors, positions, count);
     }
 
-    float fStartX, fStartY, fEndX, fEndY;
     LGuiGradientStops mStops;
+};
+
+// Colour from the start point to the end point, the end colours beyond.
+class LGuiBrushGradientLinear : public LGuiBrushGradient {
+public:
+    LGuiBrushGradientLinear(float x1, float y1, float x2, float y2, const LGuiColorAlpha& first,
+                            const LGuiColorAlpha& last)
+        : LGuiBrushGradient(kBrushGradientLinear, first, last), fStartX(x1), fStartY(y1), fEndX(x2), fEndY(y2)
+    {
+    }
+
+    float fStartX, fStartY, fEndX, fEndY;
 };
 
 // Colour from the rim (position 0) of the ellipse with radii (rx, ry) about
 // the centre to the centre (position 1), the rim colour outside.
-class LGuiBrushGradientRadial : public LGuiBrush {
+class LGuiBrushGradientRadial : public LGuiBrushGradient {
 public:
     LGuiBrushGradientRadial(float cx, float cy, float rx, float ry, const LGuiColorAlpha& rim,
-                            const LGuiColorAlpha& centre);
-
-    void SetBlend(const float* factors, const float* positions, unsigned long count)
+                            const LGuiColorAlpha& centre)
+        : LGuiBrushGradient(kBrushGradientRadial, rim, centre), fCentreX(cx), fCentreY(cy), fRadiusX(rx), fRadiusY(ry)
     {
-        mStops.SetBlend(factors, positions, count);
     }
 
     float fCentreX, fCentreY, fRadiusX, fRadiusY;
-    LGuiGradientStops mStops;
 };
 
 // The image tiled at its shown size, rotated by an angle in radians.

@@ -1,6 +1,5 @@
 #include "LGuiCursor.h"
 
-#include "LBundle.h"
 #include "LCGImageRefReader.h"
 #include "LFlockTimed.h"
 #include "LGuiImage.h"
@@ -153,10 +152,8 @@ void LGuiCursor::SetCustomCursor(int id, int hotX, int hotY)
         ApplyTheme(kThemeArrowCursor);
         return;
     }
-    char folder[260], path[512];
-    LGetInstalledApplicationDUDResourcesFolder(folder);
-    std::snprintf(path, sizeof path, "%s/%s/%d.%s", folder, "cur", id, "cur");
-    GetCursorFileHotspot(path, hotX, hotY); // keeps the given spot when it fails
+    const std::string cursorFile = LGuiJPG::ResourcePath("cur", std::string(name) + ".cur");
+    GetCursorFileHotspot(cursorFile.c_str(), hotX, hotY); // keeps the given spot when it fails
     ApplySurface(picture.GetSurface(), id, hotX, hotY);
 }
 

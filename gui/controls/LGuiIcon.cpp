@@ -1,6 +1,5 @@
 #include "LGuiIcon.h"
 
-#include "LBundle.h"
 #include "LCGImageRefReader.h"
 
 #include <cairo.h>
@@ -26,17 +25,12 @@ bool LGuiIcon::LoadIcon(const char* name)
 {
     if (!name || !*name)
         return false;
-    char folder[260];
-    LGetInstalledApplicationDUDResourcesFolder(folder);
-    if (!folder[0])
-        return false;
     std::vector<Picture> found;
     for (int size : kSizes) {
-        char path[1024];
-        const int n = std::snprintf(path, sizeof path, "%s/icns/%s-%d.png", folder, name, size);
-        if (n < 0 || size_t(n) >= sizeof path || access(path, F_OK) != 0)
+        const std::string path = LGuiJPG::ResourcePath("icns", std::string(name) + "-" + std::to_string(size) + ".png");
+        if (path.empty())
             continue;
-        if (cairo_surface_t* surface = LCGImageRefReader().LoadImageRefFromFile(path)) {
+        if (cairo_surface_t* surface = LCGImageRefReader().LoadImageRefFromFile(path.c_str())) {
             found.push_back({size, {}});
             found.back().image.SetSurface(surface);
         }

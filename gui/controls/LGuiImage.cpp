@@ -6,7 +6,6 @@
 
 #include <cairo.h>
 
-#include <cstdio>
 #include <unistd.h>
 
 LGuiImage::LGuiImage(const LGuiImage& other)
@@ -118,25 +117,30 @@ bool LGuiImage::SetFromImageBuffer(const LImageBuffer& buffer, bool ignoreAlpha)
     return true;
 }
 
+std::string LGuiJPG::ResourcePath(const char* subFolder, const std::string& fileName)
+{
+    char folder[260];
+    LGetInstalledApplicationDUDResourcesFolder(folder);
+    if (!folder[0] || fileName.empty())
+        return {};
+    const std::string path = std::string(folder) + "/" + subFolder + "/" + fileName;
+    return access(path.c_str(), F_OK) == 0 ? path : std::string();
+}
+
 bool LGuiJPG::LoadFromResource(const char* name)
 {
     if (!name || !*name)
         return false;
-    char folder[260];
-    LGetInstalledApplicationDUDResourcesFolder(folder);
-    if (!folder[0])
-        return false;
     static const char* const kSubFolders[] = {"cur", "png", "jpg"};
     bool found = false;
     for (const char* sub : kSubFolders) {
-        char path[1024];
-        const int n = std::snprintf(path, sizeof path, "%s/%s/%s.%s", folder, sub, name, sub);
-        if (n < 0 || size_t(n) >= sizeof path || access(path, F_OK) != 0)
+        const std::string path = ResourcePath(sub, std::string(name) + "." + sub);
+        if (path.empty())
             continue;
         found = true;
         // A cursor file holds the hot spot for a picture the image decoders
         // may not read: the next sub-folder's picture then serves.
-        if (cairo_surface_t* surface = LCGImageRefReader().LoadImageRefFromFile(path)) {
+        if (cairo_surface_t* surface = LCGImageRefReader().LoadImageRefFromFile(path.c_str())) {
             SetSurface(surface);
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class LImageBuffer;
 class LPaintContext;
@@ -49,4 +50,7 @@ public:
     // and decodes it in place of the held picture. False, keeping the old
     // picture, when none exists; false, empty, when it does not decode.
     bool LoadFromResource(const char* name);
+
+    // "<resources>/<subFolder>/<fileName>" when that file exists, else empty.
+    static std::string ResourcePath(const char* subFolder, const std::string& fileName);
 };

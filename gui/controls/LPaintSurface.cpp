@@ -359,22 +359,6 @@ void LPaintSurface::TransformTranslate(LPaintContext& context, float x, float y)
     NativeTransform(context, matrix);
 }
 
-void LPaintSurface::ResetScale(LPaintContext& context)
-{
-    cairo_matrix_t current;
-    cairo_get_matrix(context.pContext, &current);
-    cairo_matrix_t origin;
-    cairo_matrix_init_translate(&origin, current.x0, current.y0);
-    cairo_set_matrix(context.pContext, &origin);
-}
-
-void LPaintSurface::Scale(LPaintContext& context, double sx, double sy)
-{
-    if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
-        return;
-    cairo_scale(context.pContext, sx, sy);
-}
-
 static void ScaleOrigin(cairo_t* cr, float& outX, float& outY)
 {
     cairo_matrix_t m;
@@ -393,19 +377,32 @@ static bool IsIsotropic(ScaleMode mode)
     return mode == kScaleResetIsotropic || mode == kScaleIsotropic;
 }
 
+// Reports where logical (1, 1) lands, drops the scale in force for the reset
+// modes and scales by (sx, sy), or by isotropic both ways for those modes.
+static void ApplyScale(cairo_t* cr, ScaleMode mode, double sx, double sy, double isotropic, float& outX, float& outY)
+{
+    ScaleOrigin(cr, outX, outY);
+    if (IsResetMode(mode)) {
+        cairo_matrix_t current;
+        cairo_get_matrix(cr, &current);
+        cairo_matrix_t origin;
+        cairo_matrix_init_translate(&origin, current.x0, current.y0);
+        cairo_set_matrix(cr, &origin);
+    }
+    if (IsIsotropic(mode))
+        sx = sy = isotropic;
+    // A zero factor (a control not sized yet) would leave Cairo a matrix it
+    // cannot invert.
+    if (sx == 0 || sy == 0 || !std::isfinite(sx) || !std::isfinite(sy))
+        return;
+    cairo_scale(cr, sx, sy);
+}
+
 void LPaintSurface::SetScale(LPaintContext& context, float sx, float sy, float& outX, float& outY, ScaleMode mode)
 {
     if (!context.pContext || sx == 0 || sy == 0)
         return;
-    ScaleOrigin(context.pContext, outX, outY);
-    if (IsResetMode(mode))
-        ResetScale(context);
-    if (IsIsotropic(mode)) {
-        const double s = 1.0 / std::min(sx, sy);
-        Scale(context, s, s);
-    } else {
-        Scale(context, 1.0 / sx, 1.0 / sy);
-    }
+    ApplyScale(context.pContext, mode, 1.0 / sx, 1.0 / sy, 1.0 / std::min(sx, sy), outX, outY);
 }
 
 void LPaintSurface::SetScaleFromLogicalExtents(LPaintContext& context, float extentX, float extentY, float& outX,
@@ -413,15 +410,8 @@ void LPaintSurface::SetScaleFromLogicalExtents(LPaintContext& context, float ext
 {
     if (!context.pContext || extentX == 0 || extentY == 0)
         return;
-    ScaleOrigin(context.pContext, outX, outY);
-    if (IsResetMode(mode))
-        ResetScale(context);
-    if (IsIsotropic(mode)) {
-        const double s = double(std::min(iWidth, iHeight)) / std::max(extentX, extentY);
-        Scale(context, s, s);
-    } else {
-        Scale(context, double(iWidth) / extentX, double(iHeight) / extentY);
-    }
+    ApplyScale(context.pContext, mode, double(iWidth) / extentX, double(iHeight) / extentY,
+               double(std::min(iWidth, iHeight)) / std::max(extentX, extentY), outX, outY);
 }
 
 void LPaintSurface::GetScale(LPaintContext& context, float& sx, float& sy)

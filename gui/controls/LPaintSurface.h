@@ -98,9 +98,4 @@ public:
     int32_t iHeight = 0;
     int32_t iOriginX = 0;
     int32_t iOriginY = 0;
-
-private:
-    // Drops any scale in force, keeping the origin.
-    static void ResetScale(LPaintContext& context);
-    static void Scale(LPaintContext& context, double sx, double sy);
 };

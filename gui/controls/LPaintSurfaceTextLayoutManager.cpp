@@ -26,14 +26,15 @@ void SetSource(const LPaintContext& context, const LGuiColorAlpha& colour, bool 
                           LGuiChannel(colour.blue), (opaque ? 1.0 : LGuiAlpha(colour.alpha)) * context.fAlpha);
 }
 
+// Layouts are made per call; the Pango context they are made in is kept (on
+// the main thread, where all drawing happens) and brought up to date with
+// the Cairo context each time, as making one costs more than the layout.
 PangoLayout* NewLayout(cairo_t* cr)
 {
+    static PangoContext* const shared = pango_font_map_create_context(pango_cairo_font_map_get_default());
     if (cr)
-        return pango_cairo_create_layout(cr);
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    PangoLayout* layout = pango_layout_new(context);
-    g_object_unref(context);
-    return layout;
+        pango_cairo_update_context(cr, shared);
+    return pango_layout_new(shared);
 }
 
 double Flush(LAlignmentX align)
@@ -132,10 +133,13 @@ bool LPaintSurfaceTextLayoutManager::Create(float boxWidth, float boxHeight, LAl
     }
     pango_layout_set_text(pLayout, mText.c_str(), int(mText.size()));
 
-    // 3. Line metrics, taken from the fonts the text really uses.
-    ReadLineMetrics();
     // 5, 6. Widths, breaks and the ellipsis.
     BreakLines();
+    // 3. Line metrics, taken from the fonts the text really uses.
+    ReadLineMetrics();
+    // Broken text keeps the rows that fit the box, the last one cut.
+    if (IsTrimming() && fBoxWidth > 0 && (eWrapping == kWrapAtWidth || bHardBreak))
+        pango_layout_set_height(pLayout, -RowsToDraw());
     // 7.
     Measure();
     return true;
@@ -165,11 +169,9 @@ void LPaintSurfaceTextLayoutManager::BreakLines()
         pango_layout_set_width(pLayout, int(width / fGlyphScale * PANGO_SCALE));
         pango_layout_set_wrap(pLayout, PANGO_WRAP_WORD_CHAR);
     }
-    if (IsTrimming() && fBoxWidth > 0) {
+    // Unbroken text stays one row, cut at the box's end.
+    if (IsTrimming() && fBoxWidth > 0)
         pango_layout_set_ellipsize(pLayout, PANGO_ELLIPSIZE_END);
-        // Unbroken text is one row, cut at the box's end.
-        pango_layout_set_height(pLayout, breaking ? -RowsToDraw() : -1);
-    }
 }
 
 // Rows drawn in a box: all that start inside it, the last one partly; one
@@ -269,19 +271,21 @@ void LPaintSurfaceTextLayoutManager::DrawRow(PangoLayoutLine* line, float x, flo
     cairo_save(cr);
     cairo_translate(cr, x, baseline);
     cairo_scale(cr, fGlyphScale, fGlyphScale);
+    SetSource(mContext, font.GetColor());
+    if (!font.bOutline) {
+        cairo_move_to(cr, 0, 0);
+        pango_cairo_show_layout_line(cr, line); // through the glyph cache
+        cairo_restore(cr);
+        return;
+    }
     cairo_new_path(cr);
     pango_cairo_layout_line_path(cr, line);
-    SetSource(mContext, font.GetColor());
-    if (font.bOutline) {
-        cairo_fill_preserve(cr);
-        cairo_restore(cr); // the outline's width is in pixels whatever the glyph scale
-        cairo_save(cr);
-        SetSource(mContext, font.mOutlineColour);
-        cairo_set_line_width(cr, font.fOutlineWidth);
-        cairo_stroke(cr);
-    } else {
-        cairo_fill(cr);
-    }
+    cairo_fill_preserve(cr);
+    cairo_restore(cr); // the outline's width is in pixels whatever the glyph scale
+    cairo_save(cr);
+    SetSource(mContext, font.mOutlineColour);
+    cairo_set_line_width(cr, font.fOutlineWidth);
+    cairo_stroke(cr);
     cairo_restore(cr);
 }
 
