@@ -7,6 +7,7 @@
 #include "LGuiFont.h"
 #include "LGuiIcon.h"
 #include "LGuiImage.h"
+#include "LImagePainter.h"
 #include "LPaintSurface.h"
 #include "PinnedFonts.h"
 #include "Screenshot.h"
@@ -167,6 +168,29 @@ TEST(GuiResources, IconsPickTheirBestSizeAndMissingOnesDrawNothing)
     EXPECT_EQ(canvas.Alpha(28, 28), 0);
     const LGuiIcon byNumber(404);
     EXPECT_TRUE(byNumber.IsEmpty());
+}
+
+TEST(GuiResources, PicturesDrawWholePartOrFaded)
+{
+    LGuiImage picture;
+    {
+        LImagePainter painter(picture, 4, 2);
+        LPaintSurface::FillRect(painter.GetContext(), LGuiSolidBrush(LGuiColor::FromRGB(255, 0, 0)), 0, 0, 2, 2);
+        LPaintSurface::FillRect(painter.GetContext(), LGuiSolidBrush(LGuiColor::FromRGB(0, 0, 255)), 2, 0, 2, 2);
+    }
+    TestCanvas canvas(20, 10);
+    picture.Draw(canvas.Context(), 0, 0, 8, 4); // scaled twice
+    EXPECT_EQ(canvas.Pixel(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(canvas.Pixel(6, 2), 0xFF0000FFu);
+    EXPECT_EQ(canvas.Alpha(8, 1), 0);
+    picture.DrawSubImage(canvas.Context(), 10, 0, 2, 2, 2, 0, 2, 2); // the blue half only
+    EXPECT_EQ(canvas.Pixel(10, 0), 0xFF0000FFu);
+    EXPECT_EQ(canvas.Pixel(11, 1), 0xFF0000FFu);
+    EXPECT_EQ(canvas.Alpha(12, 0), 0);
+    picture.DrawTransparent(canvas.Context(), 14, 6, 4, 2, 0.5f);
+    EXPECT_NEAR(canvas.Alpha(14, 6), 128, 1);
+    LGuiImage().Draw(canvas.Context(), 0, 6, 4, 4);
+    EXPECT_EQ(canvas.Alpha(1, 7), 0);
 }
 
 // The program ships the artwork its own code draws, all of it loadable.
