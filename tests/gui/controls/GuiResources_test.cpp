@@ -15,6 +15,7 @@
 #include "TestCanvas.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstring>
 #include <strings.h>
@@ -237,6 +238,26 @@ TEST(GuiResources, OurArtworkShipsEveryIconAndCursor)
     }
     unsetenv("VORN_RESOURCES_DIR");
     EXPECT_FALSE(WriteScreenshot("artwork-icons-and-cursors", sheet.surface).empty());
+}
+
+} // namespace
+
+namespace {
+
+// File icons come from the desktop's icon theme, by the file or its type.
+TEST(GuiResources, FileIconsComeFromTheIconTheme)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    for (const char* path : {VORN_SOURCE_DIR "/tests/gui/controls/fixtures/blue-3x3.jpg", "/no/such/folder/track.mp3"}) {
+        LGuiIcon icon;
+        EXPECT_TRUE(icon.LoadFromFileInfo(path)) << path;
+        EXPECT_EQ(icon.GetLargestSize(), LGuiIcon::kFileIconSize) << path;
+        EXPECT_EQ(icon.CreateImage().GetWidth(), LGuiIcon::kFileIconSize) << path;
+    }
+    LGuiIcon none;
+    EXPECT_FALSE(none.LoadFromFileInfo(""));
+    EXPECT_TRUE(none.IsEmpty());
 }
 
 } // namespace
