@@ -2,6 +2,7 @@
 
 #include "LFontsInstalledIterator.h"
 
+#include <gtk/gtk.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -254,8 +255,16 @@ void LGuiFont::GetSystemFont()
     SystemFont& system = System();
     if (system.known)
         return;
-    // "Family Size" as GtkSettings' "gtk-font-name" has it.
-    PangoFontDescription* desktop = pango_font_description_from_string(system.setting.c_str());
+    // "Family Size" as GtkSettings' "gtk-font-name" has it, read from the
+    // desktop when nobody named one.
+    std::string setting = system.setting;
+    if (setting.empty() && gdk_screen_get_default()) {
+        gchar* name = nullptr;
+        g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+        setting = name ? name : "";
+        g_free(name);
+    }
+    PangoFontDescription* desktop = pango_font_description_from_string(setting.c_str());
     const char* family = pango_font_description_get_family(desktop);
     int size = pango_font_description_get_size(desktop) / PANGO_SCALE;
     int32_t id = 0;

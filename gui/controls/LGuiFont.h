@@ -70,11 +70,13 @@ public:
     LGuiColorAlpha mOutlineColour;
     float fOutlineWidth = 1.5f;
 
-    // The system font (from the desktop's settings, else DejaVu Sans).
+    // The system font: the one named by SetSystemFontSetting, else GTK's
+    // "gtk-font-name" when there is a display; DejaVu Sans when that face is
+    // not installed.
     static void GetSystemFont();
     static int GetSystemFontSize();
     static void GetSystemFontName(char* buffer, size_t size);
-    // Tests and the window layer name the desktop's font ("Family Size").
+    // Names the desktop's font ("Family Size"); empty or null reads it anew.
     static void SetSystemFontSetting(const char* gtkFontName);
 
 private:

@@ -107,7 +107,7 @@ TEST(GuiResources, TheSystemFontComesFromTheDesktopSetting)
         int size;
     };
     for (const Case c : {Case{"DejaVu Serif 11", "DejaVu Serif", 11}, {"No Such Face 12", "DejaVu Sans", 12},
-                         {"", "DejaVu Sans", 13}}) {
+                         {"DejaVu Sans", "DejaVu Sans", 13}}) {
         LGuiFont::SetSystemFontSetting(c.setting);
         char name[260];
         LGuiFont::GetSystemFontName(name, sizeof name);
@@ -258,6 +258,24 @@ TEST(GuiResources, FileIconsComeFromTheIconTheme)
     LGuiIcon none;
     EXPECT_FALSE(none.LoadFromFileInfo(""));
     EXPECT_TRUE(none.IsEmpty());
+}
+
+TEST(GuiResources, TheSystemFontFollowsGtkSettings)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        GTEST_SKIP() << "no display";
+    GtkSettings* settings = gtk_settings_get_default();
+    gchar* before = nullptr;
+    g_object_get(settings, "gtk-font-name", &before, nullptr);
+    g_object_set(settings, "gtk-font-name", "DejaVu Serif 9", nullptr);
+    LGuiFont::SetSystemFontSetting(nullptr);
+    char name[260];
+    LGuiFont::GetSystemFontName(name, sizeof name);
+    EXPECT_STREQ(name, "DejaVu Serif");
+    EXPECT_EQ(LGuiFont::GetSystemFontSize(), 9);
+    g_object_set(settings, "gtk-font-name", before, nullptr);
+    g_free(before);
+    LGuiFont::SetSystemFontSetting(nullptr);
 }
 
 } // namespace
