@@ -51,7 +51,7 @@ std::string WriteScreenshot(const std::string& name, cairo_surface_t* surface)
     if (folder.empty())
         return {};
     const std::string path = folder + "/" + SafeName(name) + ".png";
-    // Written beside its final name and renamed, so a reviewer never sees half a file.
+    // Written beside its final name and renamed, so nobody sees half a file.
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
     cairo_surface_flush(surface);
     if (cairo_surface_write_to_png(surface, temporary.c_str()) != CAIRO_STATUS_SUCCESS ||

@@ -1,5 +1,5 @@
 #pragma once
-// Writes what a test drew as a PNG for a reviewer to look at: one file per
+// Writes what a test drew as a PNG for people to look at: one file per
 // view, <folder>/<name>.png, where the folder is $VORN_SCREENSHOT_DIR or
 // screenshots/ in the test build tree. Names are kept to letters, digits,
 // '-', '_' and '.'.

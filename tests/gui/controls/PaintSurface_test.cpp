@@ -257,7 +257,7 @@ TEST(PaintSurface, OffScreenContextsReportTheirArea)
     EXPECT_EQ(height, 12);
 }
 
-// A sheet of everything the surface draws, written for a reviewer.
+// A sheet of everything the surface draws, written to look at.
 TEST(PaintSurface, TestSheetShowsEveryKindOfDrawing)
 {
     TestCanvas canvas(400, 240);

@@ -221,7 +221,7 @@ TEST(TextLayout, SmallSizesDrawAtTheirOwnSize)
     EXPECT_LT(ink.bottom, 10);
 }
 
-// Sample texts for a reviewer: alignments, wrapping, ellipsis, outline,
+// Sample texts to look at: alignments, wrapping, ellipsis, outline,
 // shadow, fallback.
 TEST(TextLayout, SampleSheet)
 {
