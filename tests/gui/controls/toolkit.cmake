@@ -1,0 +1,12 @@
+# The tests probe pixels and lay text out with Cairo and Pango themselves.
+foreach(pair CAIRO=cairo PANGOCAIRO=pangocairo FONTCONFIG=fontconfig GTK3=gtk+-3.0)
+  string(REPLACE "=" ";" pair ${pair})
+  list(GET pair 0 var)
+  list(GET pair 1 module)
+  if(NOT TARGET PkgConfig::${var})
+    pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${module})
+  endif()
+  foreach(t ${VORN_TEST_TARGETS})
+    target_link_libraries(${t} PRIVATE PkgConfig::${var})
+  endforeach()
+endforeach()
