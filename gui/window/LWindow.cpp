@@ -30,6 +30,8 @@ constexpr const char* kWindowStyleClass = "vorn-window";
 constexpr int kEmbeddedPaneStepPixels = 510;
 constexpr int kEmbeddedPaneTop = -300;
 constexpr int kEmbeddedPaneSize = 20;
+// A modal loop looks at its end condition at least this often.
+constexpr uint32_t kModalSliceMs = 100;
 
 std::unordered_map<LWindowHandle, LWindow*>& Registry()
 {
@@ -44,11 +46,6 @@ LWindow::ApplicationCommandHandler& ApplicationHandler()
     return *handler;
 }
 bool gClearingEventQueue = false;
-
-GMainContext* MainContext()
-{
-    return static_cast<GMainContext*>(EventLoop::Main().NativeContext());
-}
 
 int64_t PackTarget(LWindowHandle handle, int id)
 {
@@ -427,12 +424,16 @@ void LWindow::RunModalLoop()
     const LWindowHandle self = handle;
     gModalStack.push_back(self);
     inModalLoop = true;
-    GMainContext* context = MainContext();
+    EventLoop& loop = EventLoop::Main();
     for (;;) {
         LWindow* w = FromHandle(self);
         if (w == nullptr || w->endModalLoop)
             break;
-        g_main_context_iteration(context, TRUE);
+        // The queue is served here, not by its source: a modal run often
+        // starts from inside a queued event, whose source cannot recurse.
+        LoopEvent event;
+        if (loop.TakeNext(event, kModalSliceMs))
+            LProcessDispatchTaken(event);
     }
     if (FromHandle(self) == nullptr)
         return; // deleted by its owner while running: nothing of it is touched
@@ -444,7 +445,12 @@ void LWindow::RunModalLoop()
 void LWindow::EndModalLoop()
 {
     endModalLoop = true;
-    g_main_context_wakeup(MainContext());
+    // Ends the loop's current wait at once.
+    LoopEvent wakeUp;
+    wakeUp.eventClass = kEventClassSignalWakeUp;
+    wakeUp.kind = kEventSignalWakeUp;
+    wakeUp.value = -1;
+    EventLoop::Main().Post(wakeUp);
 }
 
 void LWindow::Close(int id)
