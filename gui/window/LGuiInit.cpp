@@ -4,6 +4,7 @@
 #include "LAppIcon.h"
 #include "LApplication.h"
 #include "LDebugHangDetector.h"
+#include "LInputHold.h"
 
 #include <gtk/gtk.h>
 
@@ -39,6 +40,7 @@ bool LGuiInit()
     gInitialised = true;
     g_set_application_name("Vorn DJ");
     InstallDarkTheme();
+    LInputHoldInstall();
     LAppIconInstallAsDefault();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "LDebugThreadData.h"
 #include "LFixedView.h"
+#include "LInputHold.h"
 #include "LInterWinMessageHandler.h"
 #include "LProcessEventQueue.h"
 #include "LProcessEventsHandlerWindow.h"
@@ -816,6 +817,43 @@ bool LWindow::ClearEventQueue()
         return false;
     gClearingEventQueue = true;
     const bool dispatched = LProcessClearEventQueue(nullptr) == 0;
+    gClearingEventQueue = false;
+    return dispatched;
+}
+
+// The toolkit's own turns (redraws, window-manager events) run as well; the
+// hold keeps the input they would deliver for later. A turn would also serve
+// the main queue, so it is taken only while nothing the pump left is queued.
+static bool ServeToolkitTurns()
+{
+    constexpr int kMaxTurns = 16;
+    bool dispatched = false;
+    EventLoop& loop = EventLoop::Main();
+    for (int turn = 0; turn < kMaxTurns && loop.Count() == 0 && loop.IterateOnce(false); ++turn)
+        dispatched = true;
+    return dispatched;
+}
+
+bool LWindow::ClearEventQueueSkipMouseEvents()
+{
+    if (gClearingEventQueue)
+        return false;
+    gClearingEventQueue = true;
+    LInputHold hold(LInputHold::Kind::Mouse);
+    bool dispatched = LProcessClearEventQueueSkipMouseEvents(nullptr) == 0;
+    dispatched = ServeToolkitTurns() || dispatched;
+    gClearingEventQueue = false;
+    return dispatched;
+}
+
+bool LWindow::UpdateGUI()
+{
+    if (gClearingEventQueue)
+        return false;
+    gClearingEventQueue = true;
+    LInputHold hold(LInputHold::Kind::AllInput);
+    bool dispatched = LProcessUpdateGUI(nullptr) == 0;
+    dispatched = ServeToolkitTurns() || dispatched;
     gClearingEventQueue = false;
     return dispatched;
 }

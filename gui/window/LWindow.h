@@ -130,6 +130,11 @@ public:
     // whether the window is gone; ProcessWait waits ms while pumping (2 when
     // the time ran out, 1 when the window went).
     static bool ClearEventQueue();
+    // The partial pumps: everything but mouse input (which waits, in order,
+    // for the application loop), and drawing work only (no input at all).
+    // True when something was dispatched.
+    static bool ClearEventQueueSkipMouseEvents();
+    static bool UpdateGUI();
     bool IsToStop();
     int ProcessWait(unsigned ms);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,6 +176,70 @@ TEST(CommandDispatch, OkRefusedByCmOkKeepsTheWindowOpen)
     EXPECT_FALSE(window.bResultOk);
     window.SendCommand(kCmdCancel);
     EXPECT_TRUE(window.bClosed);
+}
+
+} // namespace
+
+namespace {
+
+// A button or key event for the window, as the X server would queue it.
+void QueueInput(LWindow& window, GdkEventType type, guint detail)
+{
+    GdkEvent* event = gdk_event_new(type);
+    GdkWindow* target = gtk_widget_get_window(window.GetGtkWindow());
+    event->any.window = GDK_WINDOW(g_object_ref(target));
+    event->any.send_event = TRUE;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (type == GDK_KEY_PRESS) {
+        event->key.keyval = detail;
+        event->key.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    } else {
+        event->button.button = detail;
+        event->button.x = 10;
+        event->button.y = 10;
+        event->button.time = GDK_CURRENT_TIME;
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    }
+    gdk_event_put(event);
+    gdk_event_free(event);
+}
+
+TEST(CommandDispatch, PartialPumpsHoldInputBackInOrder)
+{
+    REQUIRE_GUI();
+    LWindow window;
+    ASSERT_TRUE(window.CreateResizableModelessWindow(200, 200));
+    window.ShowWindow(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(window.GetGtkWindow()); }));
+    std::vector<std::string> seen;
+    const auto record = +[](GtkWidget*, GdkEvent* event, gpointer data) -> gboolean {
+        auto* log = static_cast<std::vector<std::string>*>(data);
+        // GTK reports a synthetic press to the window once per phase: one entry each.
+        const std::string entry = "button" + std::to_string(event->button.button);
+        if (event->type == GDK_BUTTON_PRESS && (log->empty() || log->back() != entry))
+            log->push_back(entry);
+        else if (event->type == GDK_KEY_PRESS)
+            log->push_back(std::string("key:") + gdk_keyval_name(event->key.keyval));
+        return FALSE;
+    };
+    g_signal_connect(window.GetGtkWindow(), "button-press-event", G_CALLBACK(record), &seen);
+    g_signal_connect(window.GetGtkWindow(), "key-press-event", G_CALLBACK(record), &seen);
+
+    // Skip-mouse: the key goes through, the button waits.
+    QueueInput(window, GDK_BUTTON_PRESS, 1);
+    QueueInput(window, GDK_KEY_PRESS, GDK_KEY_a);
+    LWindow::ClearEventQueueSkipMouseEvents();
+    EXPECT_EQ(seen, std::vector<std::string>{ "key:a" });
+    // Update-only: no input at all.
+    QueueInput(window, GDK_KEY_PRESS, GDK_KEY_b);
+    LWindow::UpdateGUI();
+    EXPECT_EQ(seen, std::vector<std::string>{ "key:a" });
+    // The loop then delivers what was held, oldest first, before newer input.
+    QueueInput(window, GDK_BUTTON_PRESS, 3);
+    ASSERT_TRUE(RunLoopUntil([&] { return seen.size() >= 4; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{ "key:a", "button1", "key:b", "button3" }));
+    g_signal_handlers_disconnect_by_data(window.GetGtkWindow(), &seen);
 }
 
 } // namespace

@@ -33,7 +33,10 @@ extern char** environ;
 namespace {
 
 constexpr const char* kCaption = "Vorn by ORV Software";
-constexpr int kStartLimitMs = 20000; // a bound for a loaded machine; the figure is checked apart
+constexpr int kStartLimitMs = 20000; // a bound for a loaded machine
+// A release build shows its window in well under a second; the sanitized
+// test build takes about twice as long on a loaded machine.
+constexpr int kShownLimitMs = 5000;
 
 LSettingsDomainFile::Values Settings()
 {
@@ -256,6 +259,7 @@ TEST(ProgramStart, MainWindowIsShownDarkAtItsDefaultSize)
     const int64_t shownMs = MonotonicMs() - program.started;
     RecordProperty("ShownAfterMs", static_cast<int>(shownMs));
     std::printf("main window shown %lld ms after the start\n", static_cast<long long>(shownMs));
+    EXPECT_LT(shownMs, kShownLimitMs);
     int width = 0, height = 0;
     display.Size(w, width, height);
     EXPECT_EQ(width, 1056);
