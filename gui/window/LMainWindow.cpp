@@ -99,6 +99,10 @@ LMainWindow::~LMainWindow()
 void LMainWindow::Run()
 {
     LThreadRunOnMainThread::Init();
+    // SIGTERM and SIGINT take the quit path on the loop's own thread, from
+    // the start-up loop on.
+    m_signalSources[0] = g_unix_signal_add(SIGTERM, OnQuitSignal, this);
+    m_signalSources[1] = g_unix_signal_add(SIGINT, OnQuitSignal, this);
     if (InitApplication())
         RunMainWindow();
     LApplication::RemoveNotificationMark();
@@ -118,10 +122,22 @@ bool LMainWindow::InitApplication()
     // 2. The start-up loop: what the launch left queued is served first; a
     // low-priority idle then ends the loop.
     EventLoop& loop = EventLoop::Main();
-    g_idle_add_full(
-        G_PRIORITY_LOW, [](gpointer) -> gboolean { EventLoop::Main().Quit(); return G_SOURCE_REMOVE; }, nullptr,
-        nullptr);
+    static guint endOfStartUp = 0;
+    endOfStartUp = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer) -> gboolean {
+            endOfStartUp = 0;
+            EventLoop::Main().Quit();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
     loop.Run();
+    // Ended otherwise (a quit signal): the idle must not end the main loop.
+    if (endOfStartUp != 0)
+        g_source_remove(endOfStartUp);
+    endOfStartUp = 0;
+    if (m_quitBeforeOpen)
+        return false;
     // 3.
     LApplication::ShowApplication();
     return true;
@@ -138,9 +154,9 @@ bool LMainWindow::RunMainWindow()
     ShowWindow(false);
     // 4.
     MainWindowInitCommon();
-    // 5. SIGTERM and SIGINT take the quit path on the loop's own thread.
-    m_signalSources[0] = g_unix_signal_add(SIGTERM, OnQuitSignal, this);
-    m_signalSources[1] = g_unix_signal_add(SIGINT, OnQuitSignal, this);
+    // 5. A quit the system asked for during start-up is taken now.
+    if (m_quitBeforeOpen)
+        QuitFromSystem();
     gwDebugCurrentCommand.store(kPhaseMainLoop);
     EventLoop::Main().Run();
     // The loop ended without the quit path (a Quit from elsewhere): the
@@ -261,6 +277,12 @@ void LMainWindow::QuitFromSystem()
     if (m_quitting)
         return;
     bSystemQuit = true;
+    if (!bOpen) {
+        // Still starting: the start-up loop ends and the window is not run.
+        m_quitBeforeOpen = true;
+        EventLoop::Main().Quit();
+        return;
+    }
     // Modal runs end as cancelled; the quit comes back once they have.
     if (LWindow* front = FrontmostModalWindow(); front != nullptr && front != this) {
         front->bClosed = true;

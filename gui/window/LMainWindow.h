@@ -41,7 +41,6 @@ public:
     void SetAppIcon(const char* name) override;
     void CmStartBackgroundUpdate();
     void CmStopBackgroundUpdate();
-    bool IsBackgroundUpdateRunning() const;
 
     void CmHelp() override { }
     void _LayoutBase(int& x, int& y, int& width, int& height) override;
@@ -74,4 +73,5 @@ private:
     std::unique_ptr<BackgroundUpdate> m_background;
     unsigned m_signalSources[2] = { 0, 0 };
     bool m_quitting = false;
+    bool m_quitBeforeOpen = false; // the system asked to quit during start-up
 };

@@ -16,7 +16,8 @@ struct QueuedRequest {
 };
 
 bool gTimersEnabled = true;
-std::vector<QueuedRequest> gQueuedRequests; // in request order
+// In request order; never freed, so a handler destroyed at exit finds it.
+std::vector<QueuedRequest>& gQueuedRequests = *new std::vector<QueuedRequest>;
 
 GMainContext* MainContext()
 {

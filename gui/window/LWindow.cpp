@@ -834,28 +834,28 @@ static bool ServeToolkitTurns()
     return dispatched;
 }
 
-bool LWindow::ClearEventQueueSkipMouseEvents()
+// A partial pump: the core's selection of the queue, then the toolkit's
+// turns, with the input the selection leaves out held back.
+static bool PumpHoldingInput(LInputHold::Kind held, int (*pump)(LProcessInterface*))
 {
     if (gClearingEventQueue)
         return false;
     gClearingEventQueue = true;
-    LInputHold hold(LInputHold::Kind::Mouse);
-    bool dispatched = LProcessClearEventQueueSkipMouseEvents(nullptr) == 0;
+    LInputHold hold(held);
+    bool dispatched = pump(nullptr) == 0;
     dispatched = ServeToolkitTurns() || dispatched;
     gClearingEventQueue = false;
     return dispatched;
 }
 
+bool LWindow::ClearEventQueueSkipMouseEvents()
+{
+    return PumpHoldingInput(LInputHold::Kind::Mouse, LProcessClearEventQueueSkipMouseEvents);
+}
+
 bool LWindow::UpdateGUI()
 {
-    if (gClearingEventQueue)
-        return false;
-    gClearingEventQueue = true;
-    LInputHold hold(LInputHold::Kind::AllInput);
-    bool dispatched = LProcessUpdateGUI(nullptr) == 0;
-    dispatched = ServeToolkitTurns() || dispatched;
-    gClearingEventQueue = false;
-    return dispatched;
+    return PumpHoldingInput(LInputHold::Kind::AllInput, LProcessUpdateGUI);
 }
 
 bool LWindow::IsToStop()

@@ -133,7 +133,12 @@ public:
 // The X side: finding the program's main window by its process and title.
 class Display {
 public:
-    Display() : display(XOpenDisplay(nullptr)) { }
+    Display() : display(XOpenDisplay(nullptr))
+    {
+        // Other programs' windows may go while the tree is walked: the error
+        // that asking about a gone window gives is no failure here.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
     ~Display()
     {
         if (display != nullptr)
