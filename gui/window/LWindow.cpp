@@ -884,50 +884,48 @@ int LWindow::ProcessWait(unsigned ms)
 
 // ---- geometry -------------------------------------------------------------
 
+// The whole window with its frame, once it is on screen; false before.
+static bool MappedFrame(GtkWidget* window, GdkRectangle& frame)
+{
+    GdkWindow* gdk = window != nullptr ? gtk_widget_get_window(window) : nullptr;
+    if (gdk == nullptr || !gtk_widget_get_mapped(window))
+        return false;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return true;
+}
+
 void LWindow::GetWindowPosition(int& x, int& y) const
 {
     x = y = 0;
-    if (window == nullptr)
-        return;
-    GdkWindow* gdk = gtk_widget_get_window(window);
-    if (gdk != nullptr && gtk_widget_get_mapped(window)) {
-        GdkRectangle frame;
-        gdk_window_get_frame_extents(gdk, &frame);
+    GdkRectangle frame;
+    if (MappedFrame(window, frame)) {
         x = frame.x;
         y = frame.y;
-        return;
+    } else if (window != nullptr) {
+        gtk_window_get_position(GTK_WINDOW(window), &x, &y);
     }
-    gtk_window_get_position(GTK_WINDOW(window), &x, &y);
 }
 
 int LWindow::GetTitleBarHeightPixels() const
 {
-    if (window == nullptr || !bOwnsWindow)
-        return 0;
-    GdkWindow* gdk = gtk_widget_get_window(window);
-    if (gdk == nullptr || !gtk_widget_get_mapped(window))
-        return 0;
     GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
+    if (!bOwnsWindow || !MappedFrame(window, frame))
+        return 0;
     int originX = 0, originY = 0;
-    gdk_window_get_origin(gdk, &originX, &originY);
+    gdk_window_get_origin(gtk_widget_get_window(window), &originX, &originY);
     return std::max(originY - frame.y, 0);
 }
 
 void LWindow::GetWindowSize(int& width, int& height) const
 {
     width = height = 0;
-    if (window == nullptr)
-        return;
-    GdkWindow* gdk = gtk_widget_get_window(window);
-    if (gdk != nullptr && gtk_widget_get_mapped(window)) {
-        GdkRectangle frame;
-        gdk_window_get_frame_extents(gdk, &frame);
+    GdkRectangle frame;
+    if (MappedFrame(window, frame)) {
         width = frame.width;
         height = frame.height;
-        return;
+    } else if (window != nullptr) {
+        gtk_window_get_size(GTK_WINDOW(window), &width, &height);
     }
-    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
 }
 
 void LWindow::GetClientSize(int& width, int& height) const
