@@ -3,6 +3,7 @@
 // captions and embedded panes, and the dark background.
 #include "LDialog.h"
 #include "LFixedView.h"
+#include "LMainWindow.h"
 #include "support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,32 @@ TEST(WindowLifecycle, WindowsAreDarkByDefault)
     EXPECT_LT(r, 0x40);
     EXPECT_LT(g, 0x40);
     EXPECT_LT(b, 0x40);
+}
+
+TEST(WindowLifecycle, MainWindowCaptionNamesTheProductAndTheDocument)
+{
+    REQUIRE_GUI();
+    struct Shell : LMainWindow {
+        void CmSettings() override { }
+    } shell;
+    ASSERT_TRUE(shell.MainWindowInitWindow());
+    struct Case {
+        const char* path;
+        bool modified;
+        const char* caption;
+    } cases[] = {
+        { "", false, "Vorn by ORV Software" },
+        { "/music/sets/friday.m3u", false, "Vorn by ORV Software - friday.m3u" },
+        { "friday.m3u", true, "*Vorn by ORV Software - friday.m3u" },
+    };
+    for (const Case& c : cases) {
+        shell.SetCaptionDefaultDocument(c.path, c.modified);
+        EXPECT_STREQ(shell.GetCaptionCopy(), c.caption) << c.path;
+    }
+    int width = 0, height = 0;
+    shell.GetClientSize(width, height);
+    EXPECT_EQ(width, LMainWindow::kDefaultWidth);
+    EXPECT_EQ(height, LMainWindow::kDefaultHeight);
 }
 
 } // namespace
