@@ -74,7 +74,7 @@ inline uint32_t PixelAt(cairo_surface_t* surface, int x, int y)
     return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
 }
 
-// One PNG per view for the reviewer, in $VORN_SCREENSHOT_DIR (default: the
+// One PNG per view, to look at after a run, in $VORN_SCREENSHOT_DIR (default: the
 // build tree's screenshots/).
 inline void SaveScreenshot(cairo_surface_t* surface, const std::string& name)
 {
