@@ -7,7 +7,7 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 foreach(t ${VORN_TEST_TARGETS})
   target_link_libraries(${t} PRIVATE PkgConfig::GTK3 PkgConfig::X11)
   set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
-    "VORN_SCREENSHOT_DIR_DEFAULT=${CMAKE_BINARY_DIR}/screenshots" "VORNDJ_PROGRAM=$<TARGET_FILE:vorndj>")
+    "VORNDJ_PROGRAM=$<TARGET_FILE:vorndj>")
 endforeach()
 foreach(t ${VORN_TEST_TARGETS})
   if(t MATCHES "ProgramStart")

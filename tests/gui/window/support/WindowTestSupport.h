@@ -7,8 +7,10 @@
 #include "LGuiInit.h"
 #include "LProcessEventQueue.h"
 #include "LWindow.h"
+#include "Screenshot.h"
 
 #include <gtest/gtest.h>
+
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -74,15 +76,8 @@ inline uint32_t PixelAt(cairo_surface_t* surface, int x, int y)
     return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
 }
 
-// One PNG per view, to look at after a run, in $VORN_SCREENSHOT_DIR (default: the
-// build tree's screenshots/).
+// One PNG per view, to look at after a run (see Screenshot.h).
 inline void SaveScreenshot(cairo_surface_t* surface, const std::string& name)
 {
-    const char* dir = getenv("VORN_SCREENSHOT_DIR");
-    if (dir == nullptr || *dir == 0)
-        dir = getenv("VORN_SCREENSHOT_DIR_DEFAULT");
-    if (dir == nullptr || *dir == 0)
-        return;
-    mkdir(dir, 0755);
-    cairo_surface_write_to_png(surface, (std::string(dir) + "/" + name + ".png").c_str());
+    WriteScreenshot(name, surface);
 }
