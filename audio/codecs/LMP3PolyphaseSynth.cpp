@@ -4,6 +4,9 @@
 #include "LMP3Vector.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -73,9 +76,14 @@ const float LMP3PolyphaseSynth::D[512] = {
 #undef W8
 };
 
+namespace {
+struct SynthColumns;
+const SynthColumns& Columns();
+}  // namespace
+
 LMP3PolyphaseSynth::LMP3PolyphaseSynth() : mHistory(new float[2 * kHistoryPerChannel]())
 {
-    GetMp3LookUpTable();
+    Columns();  // built here, not on the first real-time call
     Reset();
 }
 
@@ -90,128 +98,166 @@ void LMP3PolyphaseSynth::Reset()
 
 namespace {
 
-// The factors of the fast DCT below: 1 / (2 cos((2k + 1) pi / 2N)) for each size N.
-template <int N>
-struct DctFactors {
-    float f[N / 2];
-    DctFactors()
+// The matrixing as one product with the subband samples, its 32 columns
+// reordered so that the history's two straight runs are plain vector stores:
+// x[j] = sum over k of cos(j(2k + 1)pi/64) s[k] (the synthesis matrix of the
+// lookup tables, which carries the output scale); the 64 history values are
+// v[i] = x[16 + i] with x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
+// Columns 0..15 hold x[16..31] (history 0..15), columns 16..31 hold
+// -x[0..15] (history 48..63); history 17..47 are the same values mirrored.
+struct SynthColumns {
+    alignas(32) float m[32][32];  // [subband k][column]
+    SynthColumns()
     {
-        for (int k = 0; k < N / 2; ++k)
-            f[k] = static_cast<float>(0.5 / std::cos((2 * k + 1) * M_PI / (2.0 * N)));
+        const LMP3LookupTables& t = GetMp3LookUpTable();
+        for (int k = 0; k < 32; ++k)
+            for (int c = 0; c < 16; ++c) {
+                m[k][c] = t.mSynthMatrix[k][16 + c];
+                m[k][16 + c] = -t.mSynthMatrix[k][c];
+            }
     }
 };
 
-template <int N>
-const DctFactors<N>& Factors()
+const SynthColumns& Columns()
 {
-    static const DctFactors<N> factors;
-    return factors;
+    static const SynthColumns columns;
+    return columns;
 }
 
-// X[j] = sum over k of cos(j(2k + 1)pi / 2N) s[k], split in halves each step (even
-// outputs from the sums of mirrored inputs, odd ones from their scaled
-// differences) so that 32 points take 80 multiplications instead of 1024.
-template <int N>
-VORN_MP3_INLINE void FastDct(const float* __restrict s, float* __restrict X, const float* const* factors)
+VORN_MP3_INLINE void MatrixBody(float* __restrict history, const float* __restrict matrix,
+                                const float* __restrict subbands)
 {
-    if constexpr (N == 1) {
-        X[0] = s[0];
-    } else {
-        constexpr int H = N / 2;
-        const float* f = factors[0];
-        alignas(32) float sums[H];
-        alignas(32) float differences[H];
-        for (int k = 0; k < H; ++k) {
-            sums[k] = s[k] + s[N - 1 - k];
-            differences[k] = (s[k] - s[N - 1 - k]) * f[k];
-        }
-        alignas(32) float even[H];
-        alignas(32) float odd[H + 1];
-        FastDct<H>(sums, even, factors + 1);
-        FastDct<H>(differences, odd, factors + 1);
-        odd[H] = 0.0f;
-        for (int j = 0; j < H; ++j) {
-            X[2 * j] = even[j];
-            X[2 * j + 1] = odd[j] + odd[j + 1];
+    // Two sets of partial sums (even and odd k), so that the additions of one
+    // value do not wait on each other.
+    Mp3Vec8 even[4] = {};
+    Mp3Vec8 odd[4] = {};
+#pragma GCC unroll 16
+    for (int k = 0; k < 32; k += 2) {
+        const Mp3Vec8 s0 = Mp3Vec8{} + subbands[k];
+        const Mp3Vec8 s1 = Mp3Vec8{} + subbands[k + 1];
+        const float* row = matrix + 32 * k;
+#pragma GCC unroll 4
+        for (int v = 0; v < 4; ++v) {
+            even[v] += s0 * Mp3At(row + 8 * v);
+            odd[v] += s1 * Mp3At(row + 32 + 8 * v);
         }
     }
-}
-
-VORN_MP3_INLINE void MatrixBody(float* history, const float* const* factors, const float* subbands)
-{
-    // x[j] = sum over k of cos(j(2k + 1)pi/64) s[k] (scaled to full scale by a power
-    // of two, which rounds nothing); the 64 values are v[i] = x[16 + i] with
-    // x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
-    alignas(32) float scaled[32];
-    for (int k = 0; k < 32; ++k)
-        scaled[k] = subbands[k] * LMP3PolyphaseSynth::kSampleScale;
-    alignas(32) float x[32];
-    FastDct<32>(scaled, x, factors);
-    for (int i = 0; i < 16; ++i)
-        history[i] = x[16 + i];
+    alignas(32) float c[32];
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v)
+        Mp3At(c + 8 * v) = even[v] + odd[v];
+    Mp3At(history) = Mp3At(c);
+    Mp3At(history + 8) = Mp3At(c + 8);
+    Mp3At(history + 48) = Mp3At(c + 16);
+    Mp3At(history + 56) = Mp3At(c + 24);
     history[16] = 0.0f;
-    for (int i = 17; i < 48; ++i)
-        history[i] = -x[48 - i];
-    for (int i = 48; i < 64; ++i)
-        history[i] = -x[i - 48];
+    for (int i = 17; i < 33; ++i)  // -x[31] .. -x[16]
+        history[i] = -c[32 - i];
+    for (int i = 33; i < 48; ++i)  // -x[15] .. -x[1]
+        history[i] = c[64 - i];
 }
 
-VORN_MP3_INLINE void WindowBody(const float* D, const float* history, int* out, int channels)
+// Windowing of `Channels` channels at once: sum[j] = sum over m of
+// D[32m + j] * history[offset_m + j], the partial sums in registers (for one
+// channel split over even and odd m, so that additions do not wait on each
+// other).
+template <int Channels>
+VORN_MP3_INLINE void WindowBody(const float* __restrict D, const float* __restrict history, float* __restrict sums)
 {
-    for (int ch = 0; ch < channels; ++ch) {
-        const float* h = history + ch * LMP3PolyphaseSynth::kHistoryPerChannel;
-        float sum[32] = {};
-        for (int m = 0; m < 16; ++m) {
-            const float* d = D + 32 * m;
-            const float* x = h + kWindowOffsets[m];
-            for (int j = 0; j < 32; ++j)
-                sum[j] += d[j] * x[j];
-        }
-        int* o = out + ch;
-        for (int j = 0; j < 32; ++j) {
-            const float s = std::min(std::max(sum[j], -kIntLimit), kIntLimit);
-            o[j * channels] = static_cast<int>(s);  // truncation toward zero
+    constexpr int kSets = Channels == 1 ? 2 : 1;
+    Mp3Vec8 acc[kSets][Channels][4] = {};
+#pragma GCC unroll 16
+    for (int m = 0; m < 16; m += kSets) {
+#pragma GCC unroll 2
+        for (int set = 0; set < kSets; ++set) {
+            const float* d = D + 32 * (m + set);
+            const int offset = kWindowOffsets[m + set];
+#pragma GCC unroll 4
+            for (int v = 0; v < 4; ++v) {
+                const Mp3Vec8 dv = Mp3At(d + 8 * v);
+#pragma GCC unroll 2
+                for (int ch = 0; ch < Channels; ++ch)
+                    acc[set][ch][v] += dv * Mp3At(history + ch * LMP3PolyphaseSynth::kHistoryPerChannel + offset + 8 * v);
+            }
         }
     }
+#pragma GCC unroll 4
+    for (int v = 0; v < 4; ++v)
+        for (int ch = 0; ch < Channels; ++ch) {
+            Mp3Vec8 sum = acc[0][ch][v];
+            if constexpr (kSets == 2)
+                sum += acc[1][ch][v];
+            Mp3At(sums + 32 * ch + 8 * v) = sum;
+        }
 }
 
-VORN_MP3_AVX2 void MatrixAvx2(float* history, const float* const* factors, const float* subbands)
+// Truncation toward zero of 32 sums per channel into (interleaved) samples;
+// sums beyond the 32-bit range, and NaN from garbage input, saturate at the
+// limits.
+void ConvertSums(const float* sums, int* out, int channels)
 {
-    MatrixBody(history, factors, subbands);
+#if defined(__SSE2__)
+    const __m128 high = _mm_set1_ps(kIntLimit);
+    const __m128 low = _mm_set1_ps(-kIntLimit);
+    for (int j = 0; j < 32; j += 4) {
+        // max(x, low) gives low for NaN; min then keeps it.
+        const __m128i left = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(sums + j), low), high));
+        if (channels == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), left);
+            continue;
+        }
+        const __m128i right = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(sums + 32 + j), low), high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j), _mm_unpacklo_epi32(left, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j + 4), _mm_unpackhi_epi32(left, right));
+    }
+#else
+    for (int ch = 0; ch < channels; ++ch)
+        for (int j = 0; j < 32; ++j) {
+            const float v = sums[32 * ch + j];
+            const float s = v >= kIntLimit ? kIntLimit : (v > -kIntLimit ? v : -kIntLimit);
+            out[j * channels + ch] = static_cast<int>(s);
+        }
+#endif
 }
 
-void MatrixBase(float* history, const float* const* factors, const float* subbands)
+VORN_MP3_AVX2 void MatrixAvx2(float* history, const float* matrix, const float* subbands)
 {
-    MatrixBody(history, factors, subbands);
+    MatrixBody(history, matrix, subbands);
 }
 
-const float* const* DctFactorTable()
+void MatrixBase(float* history, const float* matrix, const float* subbands)
 {
-    static const float* const table[5] = {Factors<32>().f, Factors<16>().f, Factors<8>().f, Factors<4>().f,
-                                          Factors<2>().f};
-    return table;
+    MatrixBody(history, matrix, subbands);
 }
 
-VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, int* out, int channels)
+VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, float* sums, int channels)
 {
-    WindowBody(D, history, out, channels);
+    if (channels == 2)
+        WindowBody<2>(D, history, sums);
+    else
+        WindowBody<1>(D, history, sums);
 }
 
-void WindowBase(const float* D, const float* history, int* out, int channels)
+void WindowBase(const float* D, const float* history, float* sums, int channels)
 {
-    WindowBody(D, history, out, channels);
+    if (channels == 2)
+        WindowBody<2>(D, history, sums);
+    else
+        WindowBody<1>(D, history, sums);
 }
 
 }  // namespace
 
 void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* subbands)
 {
-    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, DctFactorTable(), subbands);
+    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, &Columns().m[0][0], subbands);
 }
 
 void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int channels)
 {
-    (Mp3UseAvx2() ? WindowAvx2 : WindowBase)(D, history, out, channels);
+    alignas(32) float sums[64];
+    (Mp3UseAvx2() ? WindowAvx2 : WindowBase)(D, history, sums, channels);
+    ConvertSums(sums, out, channels);
 }
 
 void LMP3PolyphaseSynth::Synthesize(const float* subbands, int* out, bool stereo)

@@ -27,6 +27,9 @@ struct LMP3HuffmanLookup {
     static constexpr int kSub = 1 << 30;
     int mFirst[32][1 << kBits];
     std::vector<int> mSecond;
+    // Count1 codes (at most 6 bits) by their next 6 bits: length << 4 | quadruple.
+    static constexpr int kQuadBits = 6;
+    unsigned char mQuad[2][1 << kQuadBits];
 
     static int Depth(const short* tree, int node)
     {
@@ -68,6 +71,13 @@ struct LMP3HuffmanLookup {
                 mFirst[t][prefix] = kSub | (offset << 8) | width;
             }
         }
+        const short* quadTrees[2] = {LMP3Source::HuffmanCodeTableA, LMP3Source::HuffmanCodeTableB};
+        for (int t = 0; t < 2; ++t)
+            for (int prefix = 0; prefix < (1 << kQuadBits); ++prefix) {
+                int length = 0;
+                const int node = Walk(quadTrees[t], 0, prefix, kQuadBits, length);
+                mQuad[t][prefix] = static_cast<unsigned char>((length << 4) | (quadTrees[t][node] & 15));
+            }
     }
 };
 
@@ -364,36 +374,30 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
             i += 2;
         }
     }
-    shared->mBitPosition = bits.position;
-    LMP3SIBitStream count1(shared->mReservoir, shared->mReservoirLength, shared->mBitPosition);
 
-    const short* quadTree = si.count1table_select ? HuffmanCodeTableB : HuffmanCodeTableA;
-    while (count1.Position() < endBit && i <= kCount1Limit) {
-        uint32_t word = count1.Peek();
-        int node = 0;
-        int used = 0;
-        while (quadTree[node] < 0) {
-            node += 1 + ((word & 0x80000000u) ? -quadTree[node] : 0);
-            word <<= 1;
-            ++used;
-        }
-        count1.Advance(used);
-        const int quad = quadTree[node];
+    // Count1 region: quadruples of -1, 0 and 1, each nonzero value followed by
+    // its sign bit (a code and its signs take at most 10 bits).
+    const unsigned char* quadCodes = lookup.mQuad[si.count1table_select ? 1 : 0];
+    constexpr uint32_t kOneBits = 0x3F800000u;  // 1.0f
+    while (bits.position < endBit && i <= kCount1Limit) {
+        bits.Ensure32();
+        const int entry = quadCodes[bits.cache >> (64 - LMP3HuffmanLookup::kQuadBits)];
+        bits.Consume(entry >> 4);
         for (int k = 0; k < 4; ++k) {
-            float value = 0.0f;
-            if (quad & (8 >> k))
-                value = count1.Get(1) ? -1.0f : 1.0f;
-            lines[order[i + k]] = value;
+            const int has = (entry >> (3 - k)) & 1;
+            const uint32_t sign = has ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+            bits.Consume(has);
+            lines[order[i + k]] = has ? std::bit_cast<float>(kOneBits | (sign << 31)) : 0.0f;
         }
         i += 4;
     }
-    if (count1.Position() > endBit && i > 4) {
+    if (bits.position > endBit && i > 4) {
         // The last quadruple ran past the granule's bits: take it back.
         i -= 4;
         for (int k = 0; k < 4; ++k)
             lines[order[i + k]] = 0.0f;
     }
-    shared->mBitPosition = count1.Position();
+    shared->mBitPosition = bits.position;
 }
 
 void LMP3Source::RequantizeSpectrum(const LMP3SideInfo& si, float* lines, const int* scaleFactors,

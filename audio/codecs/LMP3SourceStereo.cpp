@@ -12,14 +12,13 @@ constexpr int kLines = 576;
 constexpr int kNotIntensity = 7;
 constexpr float kInvSqrt2 = 0.70710678118654752f;
 
-// The 36-point IMDCT of the standard. Its outputs x[0..35] follow from the 18
-// values x[9..26] (x[i] = -x[17 - i] for i < 9, x[i] = x[53 - i] for i > 26),
-// which one 18 x 18 matrix gives; the block type's window multiplies after.
-// The 12-point IMDCT of short blocks carries the short window in its matrix.
-// Exact to single-precision rounding.
+// The 36-point IMDCT of the standard with the block type's window folded into
+// its matrix, one 18 x 36 matrix per long block type (rows padded to a
+// multiple of the vector width). The 12-point IMDCT of short blocks carries
+// the short window in its matrix. Exact to single-precision rounding.
 struct LMP3ImdctTables {
-    alignas(32) float longBlock[18][24];  // [input k][output x[9 + m]], rows padded to vector width
-    alignas(16) float window[4][36];
+    static constexpr int kLongColumns = 40;
+    alignas(32) float longBlock[4][18][kLongColumns];  // [block type][input k][output y[i]], type 2 unused
     alignas(16) float shortBlock[6][12];
 
     LMP3ImdctTables()
@@ -40,11 +39,10 @@ struct LMP3ImdctTables {
         for (int i = 18; i < 36; ++i)
             w[3][i] = w[0][i];
         for (int t = 0; t < 4; ++t)
-            for (int i = 0; i < 36; ++i)
-                window[t][i] = static_cast<float>(w[t][i]);
-        for (int k = 0; k < 18; ++k)
-            for (int m = 0; m < 18; ++m)
-                longBlock[k][m] = static_cast<float>(std::cos(M_PI / 72 * (2 * (m + 9) + 1 + 18) * (2 * k + 1)));
+            for (int k = 0; k < 18; ++k)
+                for (int i = 0; i < kLongColumns; ++i)
+                    longBlock[t][k][i] = i < 36 ? static_cast<float>(w[t][i] * std::cos(M_PI / 72 * (2 * i + 19) * (2 * k + 1)))
+                                                : 0.0f;
         for (int k = 0; k < 6; ++k)
             for (int i = 0; i < 12; ++i)
                 shortBlock[k][i] = static_cast<float>(std::cos(M_PI / 24 * (2 * i + 1 + 6) * (2 * k + 1))
@@ -58,18 +56,28 @@ const LMP3ImdctTables& ImdctTables()
     return tables;
 }
 
-// u[m] = sum over k of x[k] * matrix[k][m], 18 inputs, 24 (padded) outputs.
-VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix, float* __restrict u)
+// y[i] = sum over k of x[k] * matrix[k][i], 18 inputs, 40 (padded) outputs.
+// The partial sums stay in registers: two sets, over even and odd k, so that
+// the additions of one output do not wait on each other.
+VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix, float* __restrict y)
 {
-    alignas(32) float acc[24] = {};
-    for (int k = 0; k < 18; ++k) {
-        const float xk = x[k];
-        const float* row = matrix + 24 * k;
-        for (int m = 0; m < 24; ++m)
-            acc[m] += xk * row[m];
+    constexpr int kVectors = LMP3ImdctTables::kLongColumns / 8;
+    Mp3Vec8 even[kVectors] = {};
+    Mp3Vec8 odd[kVectors] = {};
+#pragma GCC unroll 9
+    for (int k = 0; k < 18; k += 2) {
+        const Mp3Vec8 x0 = Mp3Vec8{} + x[k];
+        const Mp3Vec8 x1 = Mp3Vec8{} + x[k + 1];
+        const float* row = matrix + LMP3ImdctTables::kLongColumns * k;
+#pragma GCC unroll 5
+        for (int v = 0; v < kVectors; ++v) {
+            even[v] += x0 * Mp3At(row + 8 * v);
+            odd[v] += x1 * Mp3At(row + LMP3ImdctTables::kLongColumns + 8 * v);
+        }
     }
-    for (int m = 0; m < 24; ++m)
-        u[m] = acc[m];
+#pragma GCC unroll 5
+    for (int v = 0; v < kVectors; ++v)
+        Mp3At(y + 8 * v) = even[v] + odd[v];
 }
 
 VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* u)
@@ -224,22 +232,14 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
     const int active = LastNonZero(lines) / 18 + 1;
     for (int sb = 0; sb < 32; ++sb) {
         float* overlap = mOverlap[ch][sb];
-        alignas(16) float y[36];
+        alignas(32) float y[LMP3ImdctTables::kLongColumns];
         if (sb >= active) {
             memset(y, 0, sizeof y);
         } else {
             const float* x = lines + 18 * sb;
             const int type = (sb < longSubbands) ? 0 : si.block_type;
             if (type != 2) {
-                alignas(32) float u[24];
-                (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(x, &t.longBlock[0][0], u);
-                const float* win = t.window[type];
-                for (int i = 0; i < 9; ++i)
-                    y[i] = -win[i] * u[8 - i];
-                for (int i = 9; i < 27; ++i)
-                    y[i] = win[i] * u[i - 9];
-                for (int i = 27; i < 36; ++i)
-                    y[i] = win[i] * u[44 - i];
+                (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(x, &t.longBlock[type][0][0], y);
             } else {
                 memset(y, 0, sizeof y);
                 for (int w = 0; w < 3; ++w) {

@@ -45,3 +45,22 @@ inline bool Mp3SelectAvx2(bool on)
     Mp3Avx2Switch().store(on, std::memory_order_relaxed);
     return true;
 }
+
+// Eight floats, in the compilers' generic vector form: a kernel written once
+// with them builds into 256-bit instructions (fused multiply-adds where the
+// compiler may contract) on the AVX2 path and into pairs of 128-bit ones on
+// the baseline. Kernels keep them in locals and pass only pointers, so no
+// function's calling convention depends on the path. Memory is read and
+// written through the unaligned form.
+typedef float Mp3Vec8 __attribute__((vector_size(32)));
+typedef float Mp3Vec8Unaligned __attribute__((vector_size(32), aligned(4), may_alias));
+
+VORN_MP3_INLINE const Mp3Vec8Unaligned& Mp3At(const float* p)
+{
+    return *reinterpret_cast<const Mp3Vec8Unaligned*>(p);
+}
+
+VORN_MP3_INLINE Mp3Vec8Unaligned& Mp3At(float* p)
+{
+    return *reinterpret_cast<Mp3Vec8Unaligned*>(p);
+}
