@@ -100,10 +100,10 @@ struct LMP3BitCache {
     void Load()
     {
         const int byte = std::min(position >> 3, limit);
-        const unsigned char* p = data + byte;
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i)
-            word = (word << 8) | p[i];
+        uint64_t word;  // the 8 bytes from `byte` on, most significant first
+        memcpy(&word, data + byte, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
         cache = word << (position & 7);
         available = 64 - (position & 7);
     }
