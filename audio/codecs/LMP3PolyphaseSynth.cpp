@@ -98,22 +98,22 @@ void LMP3PolyphaseSynth::Reset()
 
 namespace {
 
-// The matrixing as one product with the subband samples, its 32 columns
-// reordered so that the history's two straight runs are plain vector stores:
-// x[j] = sum over k of cos(j(2k + 1)pi/64) s[k] (the synthesis matrix of the
-// lookup tables, which carries the output scale); the 64 history values are
-// v[i] = x[16 + i] with x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
-// Columns 0..15 hold x[16..31] (history 0..15), columns 16..31 hold
-// -x[0..15] (history 48..63); history 17..47 are the same values mirrored.
+// The matrixing: x[j] = sum over k of cos(j(2k + 1)pi/64) s[k] (the synthesis
+// matrix of the lookup tables, which carries the output scale), and the 64
+// history values v[i] = x[16 + i] with x[32] = 0, x[64 - j] = -x[j],
+// x[64 + j] = -x[j], that is x[16 .. 31], 0, -x[31 .. 1], -x[0 .. 15]. Since the coefficient of s[31 - k] is (-1)^j times that
+// of s[k], the even x come from the 16 sums s[k] + s[31 - k] and the odd x
+// from the 16 differences: two 16 x 16 products.
 struct SynthColumns {
-    alignas(32) float m[32][32];  // [subband k][column]
+    alignas(32) float even[16][16];  // [k][p]: coefficient of x[2p]
+    alignas(32) float odd[16][16];   // [k][p]: coefficient of x[2p + 1]
     SynthColumns()
     {
         const LMP3LookupTables& t = GetMp3LookUpTable();
-        for (int k = 0; k < 32; ++k)
-            for (int c = 0; c < 16; ++c) {
-                m[k][c] = t.mSynthMatrix[k][16 + c];
-                m[k][16 + c] = -t.mSynthMatrix[k][c];
+        for (int k = 0; k < 16; ++k)
+            for (int p = 0; p < 16; ++p) {
+                even[k][p] = t.mSynthMatrix[k][2 * p];
+                odd[k][p] = t.mSynthMatrix[k][2 * p + 1];
             }
     }
 };
@@ -124,37 +124,50 @@ const SynthColumns& Columns()
     return columns;
 }
 
-VORN_MP3_INLINE void MatrixBody(float* __restrict history, const float* __restrict matrix,
-                                const float* __restrict subbands)
+VORN_MP3_INLINE void MatrixBody(float* __restrict history, const SynthColumns& m, const float* __restrict s)
 {
-    // Two sets of partial sums (even and odd k), so that the additions of one
-    // value do not wait on each other.
-    Mp3Vec8 even[4] = {};
-    Mp3Vec8 odd[4] = {};
-#pragma GCC unroll 16
-    for (int k = 0; k < 32; k += 2) {
-        const Mp3Vec8 s0 = Mp3Vec8{} + subbands[k];
-        const Mp3Vec8 s1 = Mp3Vec8{} + subbands[k + 1];
-        const float* row = matrix + 32 * k;
-#pragma GCC unroll 4
-        for (int v = 0; v < 4; ++v) {
-            even[v] += s0 * Mp3At(row + 8 * v);
-            odd[v] += s1 * Mp3At(row + 32 + 8 * v);
+    alignas(32) float sums[16];
+    alignas(32) float differences[16];
+    const Mp3Vec8 low = Mp3At(s).v;
+    const Mp3Vec8 lowMiddle = Mp3At(s + 8).v;
+    const Mp3Vec8 middleHigh = Mp3At(s + 16).v;
+    const Mp3Vec8 top = Mp3At(s + 24).v;
+    const Mp3Vec8 highMiddle = __builtin_shufflevector(middleHigh, middleHigh, 7, 6, 5, 4, 3, 2, 1, 0);  // s[23] .. s[16]
+    const Mp3Vec8 high = __builtin_shufflevector(top, top, 7, 6, 5, 4, 3, 2, 1, 0);                      // s[31] .. s[24]
+    Mp3At(sums).v = low + high;
+    Mp3At(sums + 8).v = lowMiddle + highMiddle;
+    Mp3At(differences).v = low - high;
+    Mp3At(differences + 8).v = lowMiddle - highMiddle;
+
+    // x[0, 2 .. 14], x[16 .. 30], x[1 .. 15], x[17 .. 31]; partial sums over
+    // even and odd k so that the additions of one value do not wait on each other.
+    Mp3Vec8 acc[2][4] = {};
+#pragma GCC unroll 8
+    for (int k = 0; k < 16; k += 2) {
+#pragma GCC unroll 2
+        for (int set = 0; set < 2; ++set) {
+            const Mp3Vec8 a = Mp3Vec8{} + sums[k + set];
+            const Mp3Vec8 b = Mp3Vec8{} + differences[k + set];
+            acc[set][0] += a * Mp3At(m.even[k + set]).v;
+            acc[set][1] += a * Mp3At(m.even[k + set] + 8).v;
+            acc[set][2] += b * Mp3At(m.odd[k + set]).v;
+            acc[set][3] += b * Mp3At(m.odd[k + set] + 8).v;
         }
     }
-    alignas(32) float c[32];
-#pragma GCC unroll 4
-    for (int v = 0; v < 4; ++v)
-        Mp3At(c + 8 * v) = even[v] + odd[v];
-    Mp3At(history) = Mp3At(c);
-    Mp3At(history + 8) = Mp3At(c + 8);
-    Mp3At(history + 48) = Mp3At(c + 16);
-    Mp3At(history + 56) = Mp3At(c + 24);
+    const Mp3Vec8 even0 = acc[0][0] + acc[1][0];
+    const Mp3Vec8 even1 = acc[0][1] + acc[1][1];
+    const Mp3Vec8 odd0 = acc[0][2] + acc[1][2];
+    const Mp3Vec8 odd1 = acc[0][3] + acc[1][3];
+    // Lanes 0..7 of a shuffle are the first vector, 8..15 the second.
+    Mp3At(history).v = __builtin_shufflevector(even1, odd1, 0, 8, 1, 9, 2, 10, 3, 11);        // x[16 .. 23]
+    Mp3At(history + 8).v = __builtin_shufflevector(even1, odd1, 4, 12, 5, 13, 6, 14, 7, 15);  // x[24 .. 31]
     history[16] = 0.0f;
-    for (int i = 17; i < 33; ++i)  // -x[31] .. -x[16]
-        history[i] = -c[32 - i];
-    for (int i = 33; i < 48; ++i)  // -x[15] .. -x[1]
-        history[i] = c[64 - i];
+    Mp3At(history + 17).v = -__builtin_shufflevector(even1, odd1, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[31 .. 24]
+    Mp3At(history + 25).v = -__builtin_shufflevector(even1, odd1, 11, 3, 10, 2, 9, 1, 8, 0);   // -x[23 .. 16]
+    Mp3At(history + 33).v = -__builtin_shufflevector(even0, odd0, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[15 .. 8]
+    Mp3At(history + 41).v = -__builtin_shufflevector(even0, odd0, 11, 3, 10, 2, 9, 1, 8, 0);    // -x[7 .. 0], 48 rewritten below
+    Mp3At(history + 48).v = -__builtin_shufflevector(even0, odd0, 0, 8, 1, 9, 2, 10, 3, 11);    // -x[0 .. 7]
+    Mp3At(history + 56).v = -__builtin_shufflevector(even0, odd0, 4, 12, 5, 13, 6, 14, 7, 15);  // -x[8 .. 15]
 }
 
 // Windowing of `Channels` channels at once: sum[j] = sum over m of
@@ -174,10 +187,10 @@ VORN_MP3_INLINE void WindowBody(const float* __restrict D, const float* __restri
             const int offset = kWindowOffsets[m + set];
 #pragma GCC unroll 4
             for (int v = 0; v < 4; ++v) {
-                const Mp3Vec8 dv = Mp3At(d + 8 * v);
+                const Mp3Vec8 dv = Mp3At(d + 8 * v).v;
 #pragma GCC unroll 2
                 for (int ch = 0; ch < Channels; ++ch)
-                    acc[set][ch][v] += dv * Mp3At(history + ch * LMP3PolyphaseSynth::kHistoryPerChannel + offset + 8 * v);
+                    acc[set][ch][v] += dv * Mp3At(history + ch * LMP3PolyphaseSynth::kHistoryPerChannel + offset + 8 * v).v;
             }
         }
     }
@@ -187,7 +200,7 @@ VORN_MP3_INLINE void WindowBody(const float* __restrict D, const float* __restri
             Mp3Vec8 sum = acc[0][ch][v];
             if constexpr (kSets == 2)
                 sum += acc[1][ch][v];
-            Mp3At(sums + 32 * ch + 8 * v) = sum;
+            Mp3At(sums + 32 * ch + 8 * v).v = sum;
         }
 }
 
@@ -220,12 +233,12 @@ void ConvertSums(const float* sums, int* out, int channels)
 #endif
 }
 
-VORN_MP3_AVX2 void MatrixAvx2(float* history, const float* matrix, const float* subbands)
+VORN_MP3_AVX2 void MatrixAvx2(float* history, const SynthColumns& matrix, const float* subbands)
 {
     MatrixBody(history, matrix, subbands);
 }
 
-void MatrixBase(float* history, const float* matrix, const float* subbands)
+void MatrixBase(float* history, const SynthColumns& matrix, const float* subbands)
 {
     MatrixBody(history, matrix, subbands);
 }
@@ -250,7 +263,7 @@ void WindowBase(const float* D, const float* history, float* sums, int channels)
 
 void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* subbands)
 {
-    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, &Columns().m[0][0], subbands);
+    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, Columns(), subbands);
 }
 
 void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int channels)

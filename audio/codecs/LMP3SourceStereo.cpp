@@ -71,13 +71,13 @@ VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __res
         const float* row = matrix + LMP3ImdctTables::kLongColumns * k;
 #pragma GCC unroll 5
         for (int v = 0; v < kVectors; ++v) {
-            even[v] += x0 * Mp3At(row + 8 * v);
-            odd[v] += x1 * Mp3At(row + LMP3ImdctTables::kLongColumns + 8 * v);
+            even[v] += x0 * Mp3At(row + 8 * v).v;
+            odd[v] += x1 * Mp3At(row + LMP3ImdctTables::kLongColumns + 8 * v).v;
         }
     }
 #pragma GCC unroll 5
     for (int v = 0; v < kVectors; ++v)
-        Mp3At(y + 8 * v) = even[v] + odd[v];
+        Mp3At(y + 8 * v).v = even[v] + odd[v];
 }
 
 VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* u)

@@ -51,9 +51,11 @@ inline bool Mp3SelectAvx2(bool on)
 // compiler may contract) on the AVX2 path and into pairs of 128-bit ones on
 // the baseline. Kernels keep them in locals and pass only pointers, so no
 // function's calling convention depends on the path. Memory is read and
-// written through the unaligned form.
+// written through Mp3At(p).v, a packed (unaligned) view of 8 floats at p.
 typedef float Mp3Vec8 __attribute__((vector_size(32)));
-typedef float Mp3Vec8Unaligned __attribute__((vector_size(32), aligned(4), may_alias));
+struct __attribute__((packed, may_alias)) Mp3Vec8Unaligned {
+    Mp3Vec8 v;
+};
 
 VORN_MP3_INLINE const Mp3Vec8Unaligned& Mp3At(const float* p)
 {
