@@ -13,13 +13,17 @@ constexpr int kNotIntensity = 7;
 constexpr float kInvSqrt2 = 0.70710678118654752f;
 
 // The 36-point IMDCT of the standard with the block type's window folded into
-// its matrix, one 18 x 36 matrix per long block type (rows padded to a
-// multiple of the vector width). The 12-point IMDCT of short blocks carries
+// its matrix, one 18 x 48 matrix per long block type: outputs 0..17 in columns
+// 0..17 and outputs 18..35 in columns 24..41, each half padded with zeros to
+// a multiple of the vector width. The 12-point IMDCT of short blocks carries
 // the short window in its matrix. Exact to single-precision rounding.
 struct LMP3ImdctTables {
-    static constexpr int kLongColumns = 40;
-    alignas(32) float longBlock[4][18][kLongColumns];  // [block type][input k][output y[i]], type 2 unused
+    static constexpr int kHalf = 24;  // padded columns of each half
+    static constexpr int kLongColumns = 2 * kHalf;
+    alignas(32) float longBlock[4][18][kLongColumns];  // [block type][input k][column], type 2 unused
     alignas(16) float shortBlock[6][12];
+    // Frequency inversion: odd subbands negate their odd time slots.
+    alignas(32) float inversion[2][kHalf];
 
     LMP3ImdctTables()
     {
@@ -40,9 +44,16 @@ struct LMP3ImdctTables {
             w[3][i] = w[0][i];
         for (int t = 0; t < 4; ++t)
             for (int k = 0; k < 18; ++k)
-                for (int i = 0; i < kLongColumns; ++i)
-                    longBlock[t][k][i] = i < 36 ? static_cast<float>(w[t][i] * std::cos(M_PI / 72 * (2 * i + 19) * (2 * k + 1)))
-                                                : 0.0f;
+                for (int c = 0; c < kLongColumns; ++c) {
+                    const int i = c < kHalf ? c : c - kHalf + 18;  // output of the column
+                    const bool padding = c % kHalf >= 18;
+                    longBlock[t][k][c] = padding ? 0.0f
+                                                 : static_cast<float>(w[t][i] * std::cos(M_PI / 72 * (2 * i + 19) * (2 * k + 1)));
+                }
+        for (int i = 0; i < kHalf; ++i) {
+            inversion[0][i] = 1.0f;
+            inversion[1][i] = (i & 1) ? -1.0f : 1.0f;
+        }
         for (int k = 0; k < 6; ++k)
             for (int i = 0; i < 12; ++i)
                 shortBlock[k][i] = static_cast<float>(std::cos(M_PI / 24 * (2 * i + 1 + 6) * (2 * k + 1))
@@ -56,12 +67,16 @@ const LMP3ImdctTables& ImdctTables()
     return tables;
 }
 
-// y[i] = sum over k of x[k] * matrix[k][i], 18 inputs, 40 (padded) outputs.
-// The partial sums stay in registers: two sets, over even and odd k, so that
-// the additions of one output do not wait on each other.
-VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix, float* __restrict y)
+// One long-block subband: y = x * matrix (18 inputs, 36 windowed outputs in
+// two padded halves); the time slots are the first half plus the overlap,
+// times the inversion signs, and the second half becomes the new overlap. The
+// partial sums stay in registers, in two sets over even and odd k so that the
+// additions of one output do not wait on each other.
+VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix,
+                                   float* __restrict overlap, const float* __restrict signs, float* __restrict slots)
 {
     constexpr int kVectors = LMP3ImdctTables::kLongColumns / 8;
+    constexpr int kHalfVectors = kVectors / 2;
     Mp3Vec8 even[kVectors] = {};
     Mp3Vec8 odd[kVectors] = {};
 #pragma GCC unroll 9
@@ -69,25 +84,27 @@ VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __res
         const Mp3Vec8 x0 = Mp3Vec8{} + x[k];
         const Mp3Vec8 x1 = Mp3Vec8{} + x[k + 1];
         const float* row = matrix + LMP3ImdctTables::kLongColumns * k;
-#pragma GCC unroll 5
+#pragma GCC unroll 6
         for (int v = 0; v < kVectors; ++v) {
             even[v] += x0 * Mp3At(row + 8 * v).v;
             odd[v] += x1 * Mp3At(row + LMP3ImdctTables::kLongColumns + 8 * v).v;
         }
     }
-#pragma GCC unroll 5
-    for (int v = 0; v < kVectors; ++v)
-        Mp3At(y + 8 * v).v = even[v] + odd[v];
+#pragma GCC unroll 3
+    for (int v = 0; v < kHalfVectors; ++v) {
+        Mp3At(slots + 8 * v).v = (even[v] + odd[v] + Mp3At(overlap + 8 * v).v) * Mp3At(signs + 8 * v).v;
+        Mp3At(overlap + 8 * v).v = even[kHalfVectors + v] + odd[kHalfVectors + v];
+    }
 }
 
-VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* u)
+VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
-    LongImdctBody(x, matrix, u);
+    LongImdctBody(x, matrix, overlap, signs, slots);
 }
 
-void LongImdctBase(const float* x, const float* matrix, float* u)
+void LongImdctBase(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
-    LongImdctBody(x, matrix, u);
+    LongImdctBody(x, matrix, overlap, signs, slots);
 }
 
 int LastNonZero(const float* lines)
@@ -232,16 +249,16 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
     const int active = LastNonZero(lines) / 18 + 1;
     for (int sb = 0; sb < 32; ++sb) {
         float* overlap = mOverlap[ch][sb];
-        alignas(32) float y[LMP3ImdctTables::kLongColumns];
-        if (sb >= active) {
-            memset(y, 0, sizeof y);
+        const float* signs = t.inversion[sb & 1];
+        alignas(32) float slots[LMP3ImdctTables::kHalf];
+        const int type = (sb < longSubbands) ? 0 : si.block_type;
+        if (sb < active && type != 2) {
+            (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(lines + 18 * sb, &t.longBlock[type][0][0], overlap, signs,
+                                                           slots);
         } else {
-            const float* x = lines + 18 * sb;
-            const int type = (sb < longSubbands) ? 0 : si.block_type;
-            if (type != 2) {
-                (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(x, &t.longBlock[type][0][0], y);
-            } else {
-                memset(y, 0, sizeof y);
+            float y[36] = {};
+            if (sb < active) {
+                const float* x = lines + 18 * sb;
                 for (int w = 0; w < 3; ++w) {
                     float z[12] = {};
                     for (int k = 0; k < 6; ++k) {
@@ -253,15 +270,13 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
                         y[6 + 6 * w + i] += z[i];
                 }
             }
+            for (int i = 0; i < 18; ++i) {
+                slots[i] = (y[i] + overlap[i]) * signs[i];
+                overlap[i] = y[18 + i];
+            }
         }
-        const bool invert = (sb & 1) != 0;
-        for (int i = 0; i < 18; ++i) {
-            float value = y[i] + overlap[i];
-            overlap[i] = y[18 + i];
-            if (invert && (i & 1))
-                value = -value;
-            out[i][ch][sb] = value;
-        }
+        for (int i = 0; i < 18; ++i)
+            out[i][ch][sb] = slots[i];
     }
 }
 
