@@ -132,6 +132,55 @@ struct LMP3BitCache {
     }
 };
 
+// Big-value pairs of one region, lines i .. end - 1 (written through `order`
+// unless the order is the identity); returns the next line.
+template <bool kIdentity, bool kLinbits>
+int DecodePairs(LMP3BitCache& bits, const LMP3HuffmanLookup& lookup, int table, int linbits, const float* power,
+                const short* order, float* lines, int i, int end)
+{
+    const int* first = lookup.mFirst[table];
+    const int* second = lookup.mSecond.data();
+    while (i < end) {
+        bits.Ensure32();  // the code (at most 19 bits) and both sign bits
+        int entry = first[bits.cache >> (64 - LMP3HuffmanLookup::kBits)];
+        if (entry & LMP3HuffmanLookup::kSub) {
+            const int width = entry & 31;
+            const uint64_t next = (bits.cache << LMP3HuffmanLookup::kBits) >> (64 - width);
+            entry = second[((entry & ~LMP3HuffmanLookup::kSub) >> 8) + static_cast<int>(next)];
+        }
+        bits.Consume((entry >> 8) & 31);
+        int x = (entry >> 4) & 15;
+        int y = entry & 15;
+        if constexpr (kLinbits) {
+            // A value of 15 continues in linbits (at most 13) more bits.
+            if ((x == 15) | (y == 15))
+                bits.Ensure32();
+            x += bits.TakeUpTo(x == 15 ? linbits : 0);
+        }
+        // A sign bit follows each value that is not 0: taken without branches,
+        // since they are as likely set as not.
+        const int hasX = x != 0;
+        const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+        bits.Consume(hasX);
+        if constexpr (kLinbits)
+            y += bits.TakeUpTo(y == 15 ? linbits : 0);
+        const int hasY = y != 0;
+        const uint32_t signY = hasY ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+        bits.Consume(hasY);
+        const float fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
+        const float fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
+        if constexpr (kIdentity) {
+            lines[i] = fx;
+            lines[i + 1] = fy;
+        } else {
+            lines[order[i]] = fx;
+            lines[order[i + 1]] = fy;
+        }
+        i += 2;
+    }
+    return i;
+}
+
 }  // namespace
 
 bool LMP3Source::ReadFrameAndDecode(LMP3SharedData* shared)
@@ -321,58 +370,20 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
     std::fill(lines, lines + kLines, 0.0f);
     const int bigValues = std::min(2 * si.big_values, kLines);
     const LMP3HuffmanLookup& lookup = GetHuffmanLookup();
-    const int* second = lookup.mSecond.data();
     LMP3BitCache bits{shared->mReservoir, shared->mReservoirLength, shared->mBitPosition};
     bits.Load();
+    const bool identity = si.block_type != 2;
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int end = std::min(regionEnd[region], bigValues);
         const int table = si.table_select[region];
-        const int* first = lookup.mFirst[table];
         const int linbits = linbits_table[table];
-        while (i < end) {
-            bits.Ensure32();  // the code (at most 19 bits) and both sign bits
-            int entry = first[bits.cache >> (64 - LMP3HuffmanLookup::kBits)];
-            if (entry & LMP3HuffmanLookup::kSub) {
-                const int width = entry & 31;
-                const uint64_t next = (bits.cache << LMP3HuffmanLookup::kBits) >> (64 - width);
-                entry = second[((entry & ~LMP3HuffmanLookup::kSub) >> 8) + static_cast<int>(next)];
-            }
-            bits.Consume((entry >> 8) & 31);
-            int x = (entry >> 4) & 15;
-            int y = entry & 15;
-            float fx = 0.0f;
-            float fy = 0.0f;
-            if (linbits == 0) {
-                // A sign bit follows each value that is not 0: taken without branches,
-                // since they are as likely set as not.
-                const int hasX = x != 0;
-                const int hasY = y != 0;
-                const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
-                const uint32_t signY = hasY ? static_cast<uint32_t>((bits.cache << hasX) >> 63) : 0u;
-                bits.Consume(hasX + hasY);
-                fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
-                fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
-            } else {
-                // A value of 15 continues in linbits more bits, then the sign (at most 14
-                // bits per value, so one refill each).
-                bits.Ensure32();
-                x += bits.TakeUpTo(x == 15 ? linbits : 0);
-                const int hasX = x != 0;
-                const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
-                bits.Consume(hasX);
-                bits.Ensure32();
-                y += bits.TakeUpTo(y == 15 ? linbits : 0);
-                const int hasY = y != 0;
-                const uint32_t signY = hasY ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
-                bits.Consume(hasY);
-                fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
-                fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
-            }
-            lines[order[i]] = fx;
-            lines[order[i + 1]] = fy;
-            i += 2;
-        }
+        if (identity)
+            i = linbits ? DecodePairs<true, true>(bits, lookup, table, linbits, power, order, lines, i, end)
+                        : DecodePairs<true, false>(bits, lookup, table, linbits, power, order, lines, i, end);
+        else
+            i = linbits ? DecodePairs<false, true>(bits, lookup, table, linbits, power, order, lines, i, end)
+                        : DecodePairs<false, false>(bits, lookup, table, linbits, power, order, lines, i, end);
     }
 
     // Count1 region: quadruples of -1, 0 and 1, each nonzero value followed by
