@@ -3,6 +3,7 @@
 #include "LMP3LookupTables.h"
 #include "LMP3SIBitStream.h"
 #include "LMP3Source.h"
+#include "LMP3Vector.h"
 
 #include <algorithm>
 #include <bit>
@@ -429,7 +430,11 @@ void LMP3Source::RequantizeSpectrum(const LMP3SideInfo& si, float* lines, const 
     for (int b = 0; b < longBands; ++b) {
         const int n = (scaleFactors[b] + (si.preflag ? pretab[b] : 0)) << shift;
         const float factor = gain * t.mScaleFactor[std::min(n, maxIndex)];
-        for (int l = longStart[b]; l < longStart[b + 1]; ++l)
+        int l = longStart[b];
+        const int end = longStart[b + 1];
+        for (const Mp3Vec8 f = Mp3Vec8{} + factor; l + 8 <= end; l += 8)
+            Mp3At(lines + l).v *= f;
+        for (; l < end; ++l)
             lines[l] *= factor;
     }
     if (si.block_type != 2)
