@@ -124,83 +124,103 @@ const SynthColumns& Columns()
     return columns;
 }
 
+template <class V>
 VORN_MP3_INLINE void MatrixBody(float* __restrict history, const SynthColumns& m, const float* __restrict s)
 {
+    constexpr int W = kMp3Width<V>;
+    constexpr int kHalf = 16 / W;  // vectors of 16 values
     alignas(32) float sums[16];
     alignas(32) float differences[16];
-    const Mp3Vec8 low = Mp3At(s).v;
-    const Mp3Vec8 lowMiddle = Mp3At(s + 8).v;
-    const Mp3Vec8 middleHigh = Mp3At(s + 16).v;
-    const Mp3Vec8 top = Mp3At(s + 24).v;
-    const Mp3Vec8 highMiddle = __builtin_shufflevector(middleHigh, middleHigh, 7, 6, 5, 4, 3, 2, 1, 0);  // s[23] .. s[16]
-    const Mp3Vec8 high = __builtin_shufflevector(top, top, 7, 6, 5, 4, 3, 2, 1, 0);                      // s[31] .. s[24]
-    Mp3At(sums).v = low + high;
-    Mp3At(sums + 8).v = lowMiddle + highMiddle;
-    Mp3At(differences).v = low - high;
-    Mp3At(differences + 8).v = lowMiddle - highMiddle;
+    for (int k = 0; k < 16; ++k) {
+        sums[k] = s[k] + s[31 - k];
+        differences[k] = s[k] - s[31 - k];
+    }
 
-    // x[0, 2 .. 14], x[16 .. 30], x[1 .. 15], x[17 .. 31]; partial sums over
-    // even and odd k so that the additions of one value do not wait on each other.
-    Mp3Vec8 acc[2][4] = {};
-#pragma GCC unroll 8
-    for (int k = 0; k < 16; k += 2) {
+    // Even x (x[0], x[2] .. x[30]) from the sums, odd x from the differences;
+    // on the AVX2 path partial sums over even and odd k, so that the additions
+    // of one value do not wait on each other.
+    constexpr int kSets = W == 8 ? 2 : 1;
+    V even[kSets][kHalf] = {};
+    V odd[kSets][kHalf] = {};
+#pragma GCC unroll 16
+    for (int k = 0; k < 16; k += kSets) {
 #pragma GCC unroll 2
-        for (int set = 0; set < 2; ++set) {
-            const Mp3Vec8 a = Mp3Vec8{} + sums[k + set];
-            const Mp3Vec8 b = Mp3Vec8{} + differences[k + set];
-            acc[set][0] += a * Mp3At(m.even[k + set]).v;
-            acc[set][1] += a * Mp3At(m.even[k + set] + 8).v;
-            acc[set][2] += b * Mp3At(m.odd[k + set]).v;
-            acc[set][3] += b * Mp3At(m.odd[k + set] + 8).v;
+        for (int set = 0; set < kSets; ++set) {
+            const V a = V{} + sums[k + set];
+            const V b = V{} + differences[k + set];
+#pragma GCC unroll 4
+            for (int v = 0; v < kHalf; ++v) {
+                even[set][v] += a * Mp3At<V>(m.even[k + set] + W * v).v;
+                odd[set][v] += b * Mp3At<V>(m.odd[k + set] + W * v).v;
+            }
         }
     }
-    const Mp3Vec8 even0 = acc[0][0] + acc[1][0];
-    const Mp3Vec8 even1 = acc[0][1] + acc[1][1];
-    const Mp3Vec8 odd0 = acc[0][2] + acc[1][2];
-    const Mp3Vec8 odd1 = acc[0][3] + acc[1][3];
-    // Lanes 0..7 of a shuffle are the first vector, 8..15 the second.
-    Mp3At(history).v = __builtin_shufflevector(even1, odd1, 0, 8, 1, 9, 2, 10, 3, 11);        // x[16 .. 23]
-    Mp3At(history + 8).v = __builtin_shufflevector(even1, odd1, 4, 12, 5, 13, 6, 14, 7, 15);  // x[24 .. 31]
-    history[16] = 0.0f;
-    Mp3At(history + 17).v = -__builtin_shufflevector(even1, odd1, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[31 .. 24]
-    Mp3At(history + 25).v = -__builtin_shufflevector(even1, odd1, 11, 3, 10, 2, 9, 1, 8, 0);   // -x[23 .. 16]
-    Mp3At(history + 33).v = -__builtin_shufflevector(even0, odd0, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[15 .. 8]
-    Mp3At(history + 41).v = -__builtin_shufflevector(even0, odd0, 11, 3, 10, 2, 9, 1, 8, 0);    // -x[7 .. 0], 48 rewritten below
-    Mp3At(history + 48).v = -__builtin_shufflevector(even0, odd0, 0, 8, 1, 9, 2, 10, 3, 11);    // -x[0 .. 7]
-    Mp3At(history + 56).v = -__builtin_shufflevector(even0, odd0, 4, 12, 5, 13, 6, 14, 7, 15);  // -x[8 .. 15]
+    if constexpr (W == 8) {
+        const Mp3Vec8 even0 = even[0][0] + even[1][0];
+        const Mp3Vec8 even1 = even[0][1] + even[1][1];
+        const Mp3Vec8 odd0 = odd[0][0] + odd[1][0];
+        const Mp3Vec8 odd1 = odd[0][1] + odd[1][1];
+        // Lanes 0..7 of a shuffle are the first vector, 8..15 the second.
+        Mp3At<V>(history).v = __builtin_shufflevector(even1, odd1, 0, 8, 1, 9, 2, 10, 3, 11);        // x[16 .. 23]
+        Mp3At<V>(history + 8).v = __builtin_shufflevector(even1, odd1, 4, 12, 5, 13, 6, 14, 7, 15);  // x[24 .. 31]
+        history[16] = 0.0f;
+        Mp3At<V>(history + 17).v = -__builtin_shufflevector(even1, odd1, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[31 .. 24]
+        Mp3At<V>(history + 25).v = -__builtin_shufflevector(even1, odd1, 11, 3, 10, 2, 9, 1, 8, 0);   // -x[23 .. 16]
+        Mp3At<V>(history + 33).v = -__builtin_shufflevector(even0, odd0, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[15 .. 8]
+        Mp3At<V>(history + 41).v = -__builtin_shufflevector(even0, odd0, 11, 3, 10, 2, 9, 1, 8, 0);    // -x[7 .. 0], 48 rewritten below
+        Mp3At<V>(history + 48).v = -__builtin_shufflevector(even0, odd0, 0, 8, 1, 9, 2, 10, 3, 11);    // -x[0 .. 7]
+        Mp3At<V>(history + 56).v = -__builtin_shufflevector(even0, odd0, 4, 12, 5, 13, 6, 14, 7, 15);  // -x[8 .. 15]
+    } else {
+        alignas(32) float x[32];
+        for (int v = 0; v < kHalf; ++v)
+            for (int l = 0; l < W; ++l) {
+                x[2 * (W * v + l)] = even[0][v][l];
+                x[2 * (W * v + l) + 1] = odd[0][v][l];
+            }
+        for (int i = 0; i < 16; ++i)
+            history[i] = x[16 + i];
+        history[16] = 0.0f;
+        for (int i = 17; i < 48; ++i)
+            history[i] = -x[48 - i];
+        for (int i = 48; i < 64; ++i)
+            history[i] = -x[i - 48];
+    }
 }
 
 // Windowing of `Channels` channels at once: sum[j] = sum over m of
-// D[32m + j] * history[offset_m + j], the partial sums in registers (for one
-// channel split over even and odd m, so that additions do not wait on each
-// other).
-template <int Channels>
+// D[32m + j] * history[offset_m + j], the partial sums in registers (split
+// over even and odd m where registers allow, so that additions do not wait
+// on each other).
+template <class V, int Channels>
 VORN_MP3_INLINE void WindowBody(const float* __restrict D, const float* __restrict history, float* __restrict sums)
 {
-    constexpr int kSets = Channels == 1 ? 2 : 1;
-    Mp3Vec8 acc[kSets][Channels][4] = {};
+    constexpr int W = kMp3Width<V>;
+    constexpr int kVectors = 32 / W;
+    constexpr int kSets = Channels * kVectors <= 4 ? 2 : 1;
+    V acc[kSets][Channels][kVectors] = {};
 #pragma GCC unroll 16
     for (int m = 0; m < 16; m += kSets) {
 #pragma GCC unroll 2
         for (int set = 0; set < kSets; ++set) {
             const float* d = D + 32 * (m + set);
             const int offset = kWindowOffsets[m + set];
-#pragma GCC unroll 4
-            for (int v = 0; v < 4; ++v) {
-                const Mp3Vec8 dv = Mp3At(d + 8 * v).v;
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v) {
+                const V dv = Mp3At<V>(d + W * v).v;
 #pragma GCC unroll 2
                 for (int ch = 0; ch < Channels; ++ch)
-                    acc[set][ch][v] += dv * Mp3At(history + ch * LMP3PolyphaseSynth::kHistoryPerChannel + offset + 8 * v).v;
+                    acc[set][ch][v] +=
+                        dv * Mp3At<V>(history + ch * LMP3PolyphaseSynth::kHistoryPerChannel + offset + W * v).v;
             }
         }
     }
-#pragma GCC unroll 4
-    for (int v = 0; v < 4; ++v)
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v)
         for (int ch = 0; ch < Channels; ++ch) {
-            Mp3Vec8 sum = acc[0][ch][v];
+            V sum = acc[0][ch][v];
             if constexpr (kSets == 2)
                 sum += acc[1][ch][v];
-            Mp3At(sums + 32 * ch + 8 * v).v = sum;
+            Mp3At<V>(sums + 32 * ch + W * v).v = sum;
         }
 }
 
@@ -235,28 +255,26 @@ void ConvertSums(const float* sums, int* out, int channels)
 
 VORN_MP3_AVX2 void MatrixAvx2(float* history, const SynthColumns& matrix, const float* subbands)
 {
-    MatrixBody(history, matrix, subbands);
+    MatrixBody<Mp3Vec8>(history, matrix, subbands);
 }
 
 void MatrixBase(float* history, const SynthColumns& matrix, const float* subbands)
 {
-    MatrixBody(history, matrix, subbands);
+    MatrixBody<Mp3Vec4>(history, matrix, subbands);
 }
 
 VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, float* sums, int channels)
 {
     if (channels == 2)
-        WindowBody<2>(D, history, sums);
+        WindowBody<Mp3Vec8, 2>(D, history, sums);
     else
-        WindowBody<1>(D, history, sums);
+        WindowBody<Mp3Vec8, 1>(D, history, sums);
 }
 
 void WindowBase(const float* D, const float* history, float* sums, int channels)
 {
-    if (channels == 2)
-        WindowBody<2>(D, history, sums);
-    else
-        WindowBody<1>(D, history, sums);
+    for (int ch = 0; ch < channels; ++ch)
+        WindowBody<Mp3Vec4, 1>(D, history + ch * LMP3PolyphaseSynth::kHistoryPerChannel, sums + 32 * ch);
 }
 
 }  // namespace

@@ -432,8 +432,8 @@ void LMP3Source::RequantizeSpectrum(const LMP3SideInfo& si, float* lines, const 
         const float factor = gain * t.mScaleFactor[std::min(n, maxIndex)];
         int l = longStart[b];
         const int end = longStart[b + 1];
-        for (const Mp3Vec8 f = Mp3Vec8{} + factor; l + 8 <= end; l += 8)
-            Mp3At(lines + l).v *= f;
+        for (const Mp3Vec4 f = Mp3Vec4{} + factor; l + 4 <= end; l += 4)
+            Mp3At<Mp3Vec4>(lines + l).v *= f;
         for (; l < end; ++l)
             lines[l] *= factor;
     }

@@ -70,41 +70,47 @@ const LMP3ImdctTables& ImdctTables()
 // One long-block subband: y = x * matrix (18 inputs, 36 windowed outputs in
 // two padded halves); the time slots are the first half plus the overlap,
 // times the inversion signs, and the second half becomes the new overlap. The
-// partial sums stay in registers, in two sets over even and odd k so that the
-// additions of one output do not wait on each other.
+// partial sums stay in registers (on the AVX2 path in two sets, over even and
+// odd k, so that the additions of one output do not wait on each other).
+template <class V>
 VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix,
                                    float* __restrict overlap, const float* __restrict signs, float* __restrict slots)
 {
-    constexpr int kVectors = LMP3ImdctTables::kLongColumns / 8;
+    constexpr int W = kMp3Width<V>;
+    constexpr int kVectors = LMP3ImdctTables::kLongColumns / W;
     constexpr int kHalfVectors = kVectors / 2;
-    Mp3Vec8 even[kVectors] = {};
-    Mp3Vec8 odd[kVectors] = {};
-#pragma GCC unroll 9
-    for (int k = 0; k < 18; k += 2) {
-        const Mp3Vec8 x0 = Mp3Vec8{} + x[k];
-        const Mp3Vec8 x1 = Mp3Vec8{} + x[k + 1];
-        const float* row = matrix + LMP3ImdctTables::kLongColumns * k;
-#pragma GCC unroll 6
-        for (int v = 0; v < kVectors; ++v) {
-            even[v] += x0 * Mp3At(row + 8 * v).v;
-            odd[v] += x1 * Mp3At(row + LMP3ImdctTables::kLongColumns + 8 * v).v;
+    // Two sets of sums only where the registers hold them.
+    constexpr int kSets = W == 8 ? 2 : 1;
+    V acc[kSets][kVectors] = {};
+#pragma GCC unroll 18
+    for (int k = 0; k < 18; k += kSets) {
+#pragma GCC unroll 2
+        for (int set = 0; set < kSets; ++set) {
+            const V xk = V{} + x[k + set];
+            const float* row = matrix + LMP3ImdctTables::kLongColumns * (k + set);
+#pragma GCC unroll 12
+            for (int v = 0; v < kVectors; ++v)
+                acc[set][v] += xk * Mp3At<V>(row + W * v).v;
         }
     }
-#pragma GCC unroll 3
+    if constexpr (kSets == 2)
+        for (int v = 0; v < kVectors; ++v)
+            acc[0][v] += acc[1][v];
+#pragma GCC unroll 6
     for (int v = 0; v < kHalfVectors; ++v) {
-        Mp3At(slots + 8 * v).v = (even[v] + odd[v] + Mp3At(overlap + 8 * v).v) * Mp3At(signs + 8 * v).v;
-        Mp3At(overlap + 8 * v).v = even[kHalfVectors + v] + odd[kHalfVectors + v];
+        Mp3At<V>(slots + W * v).v = (acc[0][v] + Mp3At<V>(overlap + W * v).v) * Mp3At<V>(signs + W * v).v;
+        Mp3At<V>(overlap + W * v).v = acc[0][kHalfVectors + v];
     }
 }
 
 VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
-    LongImdctBody(x, matrix, overlap, signs, slots);
+    LongImdctBody<Mp3Vec8>(x, matrix, overlap, signs, slots);
 }
 
 void LongImdctBase(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
-    LongImdctBody(x, matrix, overlap, signs, slots);
+    LongImdctBody<Mp3Vec4>(x, matrix, overlap, signs, slots);
 }
 
 int LastNonZero(const float* lines)

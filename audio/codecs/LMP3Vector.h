@@ -46,23 +46,33 @@ inline bool Mp3SelectAvx2(bool on)
     return true;
 }
 
-// Eight floats, in the compilers' generic vector form: a kernel written once
-// with them builds into 256-bit instructions (fused multiply-adds where the
-// compiler may contract) on the AVX2 path and into pairs of 128-bit ones on
-// the baseline. Kernels keep them in locals and pass only pointers, so no
-// function's calling convention depends on the path. Memory is read and
-// written through Mp3At(p).v, a packed (unaligned) view of 8 floats at p.
+// Floats in the compilers' generic vector form: a kernel written once as a
+// template over the vector type builds into 256-bit instructions (eight
+// floats, fused multiply-adds where the compiler may contract) on the AVX2
+// path and into 128-bit ones (four floats) on the baseline. Kernels keep them
+// in locals and pass only pointers, so no function's calling convention
+// depends on the path. Memory is read and written through Mp3At<V>(p).v, a
+// packed (unaligned) view of one vector at p.
 typedef float Mp3Vec8 __attribute__((vector_size(32)));
-struct __attribute__((packed, may_alias)) Mp3Vec8Unaligned {
-    Mp3Vec8 v;
+typedef float Mp3Vec4 __attribute__((vector_size(16)));
+
+template <class V>
+struct __attribute__((packed, may_alias)) Mp3Unaligned {
+    V v;
 };
 
-VORN_MP3_INLINE const Mp3Vec8Unaligned& Mp3At(const float* p)
+template <class V>
+VORN_MP3_INLINE const Mp3Unaligned<V>& Mp3At(const float* p)
 {
-    return *reinterpret_cast<const Mp3Vec8Unaligned*>(p);
+    return *reinterpret_cast<const Mp3Unaligned<V>*>(p);
 }
 
-VORN_MP3_INLINE Mp3Vec8Unaligned& Mp3At(float* p)
+template <class V>
+VORN_MP3_INLINE Mp3Unaligned<V>& Mp3At(float* p)
 {
-    return *reinterpret_cast<Mp3Vec8Unaligned*>(p);
+    return *reinterpret_cast<Mp3Unaligned<V>*>(p);
 }
+
+// Floats per vector of type V.
+template <class V>
+inline constexpr int kMp3Width = static_cast<int>(sizeof(V) / sizeof(float));
