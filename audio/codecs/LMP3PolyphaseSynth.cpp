@@ -136,30 +136,16 @@ VORN_MP3_INLINE void MatrixBody(float* __restrict history, const SynthColumns& m
         differences[k] = s[k] - s[31 - k];
     }
 
-    // Even x (x[0], x[2] .. x[30]) from the sums, odd x from the differences;
-    // on the AVX2 path partial sums over even and odd k, so that the additions
-    // of one value do not wait on each other.
-    constexpr int kSets = W == 8 ? 2 : 1;
-    V even[kSets][kHalf] = {};
-    V odd[kSets][kHalf] = {};
-#pragma GCC unroll 16
-    for (int k = 0; k < 16; k += kSets) {
-#pragma GCC unroll 2
-        for (int set = 0; set < kSets; ++set) {
-            const V a = V{} + sums[k + set];
-            const V b = V{} + differences[k + set];
-#pragma GCC unroll 4
-            for (int v = 0; v < kHalf; ++v) {
-                even[set][v] += a * Mp3At<V>(m.even[k + set] + W * v).v;
-                odd[set][v] += b * Mp3At<V>(m.odd[k + set] + W * v).v;
-            }
-        }
-    }
+    // Even x (x[0], x[2] .. x[30]) from the sums, odd x from the differences.
+    V even[kHalf];
+    V odd[kHalf];
+    Mp3RowProduct<V, 16, 16>(even, sums, &m.even[0][0]);
+    Mp3RowProduct<V, 16, 16>(odd, differences, &m.odd[0][0]);
     if constexpr (W == 8) {
-        const Mp3Vec8 even0 = even[0][0] + even[1][0];
-        const Mp3Vec8 even1 = even[0][1] + even[1][1];
-        const Mp3Vec8 odd0 = odd[0][0] + odd[1][0];
-        const Mp3Vec8 odd1 = odd[0][1] + odd[1][1];
+        const Mp3Vec8 even0 = even[0];
+        const Mp3Vec8 even1 = even[1];
+        const Mp3Vec8 odd0 = odd[0];
+        const Mp3Vec8 odd1 = odd[1];
         // Lanes 0..7 of a shuffle are the first vector, 8..15 the second.
         Mp3At<V>(history).v = __builtin_shufflevector(even1, odd1, 0, 8, 1, 9, 2, 10, 3, 11);        // x[16 .. 23]
         Mp3At<V>(history + 8).v = __builtin_shufflevector(even1, odd1, 4, 12, 5, 13, 6, 14, 7, 15);  // x[24 .. 31]
@@ -174,8 +160,8 @@ VORN_MP3_INLINE void MatrixBody(float* __restrict history, const SynthColumns& m
         alignas(32) float x[32];
         for (int v = 0; v < kHalf; ++v)
             for (int l = 0; l < W; ++l) {
-                x[2 * (W * v + l)] = even[0][v][l];
-                x[2 * (W * v + l) + 1] = odd[0][v][l];
+                x[2 * (W * v + l)] = even[v][l];
+                x[2 * (W * v + l) + 1] = odd[v][l];
             }
         for (int i = 0; i < 16; ++i)
             history[i] = x[16 + i];

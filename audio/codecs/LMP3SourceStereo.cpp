@@ -69,9 +69,8 @@ const LMP3ImdctTables& ImdctTables()
 
 // One long-block subband: y = x * matrix (18 inputs, 36 windowed outputs in
 // two padded halves); the time slots are the first half plus the overlap,
-// times the inversion signs, and the second half becomes the new overlap. The
-// partial sums stay in registers (on the AVX2 path in two sets, over even and
-// odd k, so that the additions of one output do not wait on each other).
+// times the inversion signs, and the second half becomes the new overlap, all
+// in registers.
 template <class V>
 VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix,
                                    float* __restrict overlap, const float* __restrict signs, float* __restrict slots)
@@ -79,27 +78,12 @@ VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __res
     constexpr int W = kMp3Width<V>;
     constexpr int kVectors = LMP3ImdctTables::kLongColumns / W;
     constexpr int kHalfVectors = kVectors / 2;
-    // Two sets of sums only where the registers hold them.
-    constexpr int kSets = W == 8 ? 2 : 1;
-    V acc[kSets][kVectors] = {};
-#pragma GCC unroll 18
-    for (int k = 0; k < 18; k += kSets) {
-#pragma GCC unroll 2
-        for (int set = 0; set < kSets; ++set) {
-            const V xk = V{} + x[k + set];
-            const float* row = matrix + LMP3ImdctTables::kLongColumns * (k + set);
-#pragma GCC unroll 12
-            for (int v = 0; v < kVectors; ++v)
-                acc[set][v] += xk * Mp3At<V>(row + W * v).v;
-        }
-    }
-    if constexpr (kSets == 2)
-        for (int v = 0; v < kVectors; ++v)
-            acc[0][v] += acc[1][v];
+    V y[kVectors];
+    Mp3RowProduct<V, 18, LMP3ImdctTables::kLongColumns>(y, x, matrix);
 #pragma GCC unroll 6
     for (int v = 0; v < kHalfVectors; ++v) {
-        Mp3At<V>(slots + W * v).v = (acc[0][v] + Mp3At<V>(overlap + W * v).v) * Mp3At<V>(signs + W * v).v;
-        Mp3At<V>(overlap + W * v).v = acc[0][kHalfVectors + v];
+        Mp3At<V>(slots + W * v).v = (y[v] + Mp3At<V>(overlap + W * v).v) * Mp3At<V>(signs + W * v).v;
+        Mp3At<V>(overlap + W * v).v = y[kHalfVectors + v];
     }
 }
 

@@ -76,3 +76,35 @@ VORN_MP3_INLINE Mp3Unaligned<V>& Mp3At(float* p)
 // Floats per vector of type V.
 template <class V>
 inline constexpr int kMp3Width = static_cast<int>(sizeof(V) / sizeof(float));
+
+// sum[v] = sum over k of x[k] * matrix[k][W v .. W v + W - 1] for a row-major
+// matrix of kRows x kColumns floats. With eight floats the sums run in two
+// sets (even and odd k), so that the additions of one value do not wait on
+// each other; with four there are not registers enough for that.
+template <class V, int kRows, int kColumns>
+VORN_MP3_INLINE void Mp3RowProduct(V (&sum)[kColumns / kMp3Width<V>], const float* __restrict x,
+                                   const float* __restrict matrix)
+{
+    constexpr int W = kMp3Width<V>;
+    constexpr int kVectors = kColumns / W;
+    constexpr int kSets = W == 8 ? 2 : 1;
+    static_assert(kRows % kSets == 0 && kColumns % W == 0);
+    V acc[kSets][kVectors] = {};
+#pragma GCC unroll 18
+    for (int k = 0; k < kRows; k += kSets) {
+#pragma GCC unroll 2
+        for (int set = 0; set < kSets; ++set) {
+            const V xk = V{} + x[k + set];
+            const float* row = matrix + kColumns * (k + set);
+#pragma GCC unroll 12
+            for (int v = 0; v < kVectors; ++v)
+                acc[set][v] += xk * Mp3At<V>(row + W * v).v;
+        }
+    }
+#pragma GCC unroll 12
+    for (int v = 0; v < kVectors; ++v) {
+        sum[v] = acc[0][v];
+        if constexpr (kSets == 2)
+            sum[v] += acc[1][v];
+    }
+}
