@@ -4,6 +4,9 @@
 #include "LMP3Vector.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -73,9 +76,14 @@ const float LMP3PolyphaseSynth::D[512] = {
 #undef W8
 };
 
+namespace {
+struct SynthColumns;
+const SynthColumns& Columns();
+}  // namespace
+
 LMP3PolyphaseSynth::LMP3PolyphaseSynth() : mHistory(new float[2 * kHistoryPerChannel]())
 {
-    GetMp3LookUpTable();
+    Columns();  // built here, not on the first real-time call
     Reset();
 }
 
@@ -90,128 +98,183 @@ void LMP3PolyphaseSynth::Reset()
 
 namespace {
 
-// The factors of the fast DCT below: 1 / (2 cos((2k + 1) pi / 2N)) for each size N.
-template <int N>
-struct DctFactors {
-    float f[N / 2];
-    DctFactors()
+// The matrixing: x[j] = sum over k of cos(j(2k + 1)pi/64) s[k] (the synthesis
+// matrix of the lookup tables, which carries the output scale), and the 64
+// history values v[i] = x[16 + i] with x[32] = 0, x[64 - j] = -x[j],
+// x[64 + j] = -x[j], that is x[16 .. 31], 0, -x[31 .. 1], -x[0 .. 15]. Since the coefficient of s[31 - k] is (-1)^j times that
+// of s[k], the even x come from the 16 sums s[k] + s[31 - k] and the odd x
+// from the 16 differences: two 16 x 16 products.
+struct SynthColumns {
+    alignas(32) float even[16][16];  // [k][p]: coefficient of x[2p]
+    alignas(32) float odd[16][16];   // [k][p]: coefficient of x[2p + 1]
+    SynthColumns()
     {
-        for (int k = 0; k < N / 2; ++k)
-            f[k] = static_cast<float>(0.5 / std::cos((2 * k + 1) * M_PI / (2.0 * N)));
+        const LMP3LookupTables& t = GetMp3LookUpTable();
+        for (int k = 0; k < 16; ++k)
+            for (int p = 0; p < 16; ++p) {
+                even[k][p] = t.mSynthMatrix[k][2 * p];
+                odd[k][p] = t.mSynthMatrix[k][2 * p + 1];
+            }
     }
 };
 
-template <int N>
-const DctFactors<N>& Factors()
+const SynthColumns& Columns()
 {
-    static const DctFactors<N> factors;
-    return factors;
+    static const SynthColumns columns;
+    return columns;
 }
 
-// X[j] = sum over k of cos(j(2k + 1)pi / 2N) s[k], split in halves each step (even
-// outputs from the sums of mirrored inputs, odd ones from their scaled
-// differences) so that 32 points take 80 multiplications instead of 1024.
-template <int N>
-VORN_MP3_INLINE void FastDct(const float* __restrict s, float* __restrict X, const float* const* factors)
+template <class V>
+VORN_MP3_INLINE void MatrixBody(float* __restrict history, const SynthColumns& m, const float* __restrict s)
 {
-    if constexpr (N == 1) {
-        X[0] = s[0];
+    constexpr int W = kMp3Width<V>;
+    constexpr int kHalf = 16 / W;  // vectors of 16 values
+    alignas(32) float sums[16];
+    alignas(32) float differences[16];
+    for (int k = 0; k < 16; ++k) {
+        sums[k] = s[k] + s[31 - k];
+        differences[k] = s[k] - s[31 - k];
+    }
+
+    // Even x (x[0], x[2] .. x[30]) from the sums, odd x from the differences.
+    V even[kHalf];
+    V odd[kHalf];
+    Mp3RowProduct<V, 16, 16>(even, sums, &m.even[0][0]);
+    Mp3RowProduct<V, 16, 16>(odd, differences, &m.odd[0][0]);
+    if constexpr (W == 8) {
+        const Mp3Vec8 even0 = even[0];
+        const Mp3Vec8 even1 = even[1];
+        const Mp3Vec8 odd0 = odd[0];
+        const Mp3Vec8 odd1 = odd[1];
+        // Lanes 0..7 of a shuffle are the first vector, 8..15 the second.
+        Mp3At<V>(history).v = __builtin_shufflevector(even1, odd1, 0, 8, 1, 9, 2, 10, 3, 11);        // x[16 .. 23]
+        Mp3At<V>(history + 8).v = __builtin_shufflevector(even1, odd1, 4, 12, 5, 13, 6, 14, 7, 15);  // x[24 .. 31]
+        history[16] = 0.0f;
+        Mp3At<V>(history + 17).v = -__builtin_shufflevector(even1, odd1, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[31 .. 24]
+        Mp3At<V>(history + 25).v = -__builtin_shufflevector(even1, odd1, 11, 3, 10, 2, 9, 1, 8, 0);   // -x[23 .. 16]
+        Mp3At<V>(history + 33).v = -__builtin_shufflevector(even0, odd0, 15, 7, 14, 6, 13, 5, 12, 4);  // -x[15 .. 8]
+        Mp3At<V>(history + 41).v = -__builtin_shufflevector(even0, odd0, 11, 3, 10, 2, 9, 1, 8, 0);    // -x[7 .. 0], 48 rewritten below
+        Mp3At<V>(history + 48).v = -__builtin_shufflevector(even0, odd0, 0, 8, 1, 9, 2, 10, 3, 11);    // -x[0 .. 7]
+        Mp3At<V>(history + 56).v = -__builtin_shufflevector(even0, odd0, 4, 12, 5, 13, 6, 14, 7, 15);  // -x[8 .. 15]
     } else {
-        constexpr int H = N / 2;
-        const float* f = factors[0];
-        alignas(32) float sums[H];
-        alignas(32) float differences[H];
-        for (int k = 0; k < H; ++k) {
-            sums[k] = s[k] + s[N - 1 - k];
-            differences[k] = (s[k] - s[N - 1 - k]) * f[k];
-        }
-        alignas(32) float even[H];
-        alignas(32) float odd[H + 1];
-        FastDct<H>(sums, even, factors + 1);
-        FastDct<H>(differences, odd, factors + 1);
-        odd[H] = 0.0f;
-        for (int j = 0; j < H; ++j) {
-            X[2 * j] = even[j];
-            X[2 * j + 1] = odd[j] + odd[j + 1];
-        }
+        alignas(32) float x[32];
+        for (int v = 0; v < kHalf; ++v)
+            for (int l = 0; l < W; ++l) {
+                x[2 * (W * v + l)] = even[v][l];
+                x[2 * (W * v + l) + 1] = odd[v][l];
+            }
+        for (int i = 0; i < 16; ++i)
+            history[i] = x[16 + i];
+        history[16] = 0.0f;
+        for (int i = 17; i < 48; ++i)
+            history[i] = -x[48 - i];
+        for (int i = 48; i < 64; ++i)
+            history[i] = -x[i - 48];
     }
 }
 
-VORN_MP3_INLINE void MatrixBody(float* history, const float* const* factors, const float* subbands)
+// Windowing of `Channels` channels at once: sum[j] = sum over m of
+// D[32m + j] * history[offset_m + j], the partial sums in registers (split
+// over even and odd m where registers allow, so that additions do not wait
+// on each other).
+template <class V, int Channels>
+VORN_MP3_INLINE void WindowBody(const float* __restrict D, const float* __restrict history, float* __restrict sums)
 {
-    // x[j] = sum over k of cos(j(2k + 1)pi/64) s[k] (scaled to full scale by a power
-    // of two, which rounds nothing); the 64 values are v[i] = x[16 + i] with
-    // x[32] = 0, x[64 - j] = -x[j], x[64 + j] = -x[j].
-    alignas(32) float scaled[32];
-    for (int k = 0; k < 32; ++k)
-        scaled[k] = subbands[k] * LMP3PolyphaseSynth::kSampleScale;
-    alignas(32) float x[32];
-    FastDct<32>(scaled, x, factors);
-    for (int i = 0; i < 16; ++i)
-        history[i] = x[16 + i];
-    history[16] = 0.0f;
-    for (int i = 17; i < 48; ++i)
-        history[i] = -x[48 - i];
-    for (int i = 48; i < 64; ++i)
-        history[i] = -x[i - 48];
+    constexpr int W = kMp3Width<V>;
+    constexpr int kVectors = 32 / W;
+    constexpr int kSets = Channels * kVectors <= 4 ? 2 : 1;
+    V acc[kSets][Channels][kVectors] = {};
+#pragma GCC unroll 16
+    for (int m = 0; m < 16; m += kSets) {
+#pragma GCC unroll 2
+        for (int set = 0; set < kSets; ++set) {
+            const float* d = D + 32 * (m + set);
+            const int offset = kWindowOffsets[m + set];
+#pragma GCC unroll 8
+            for (int v = 0; v < kVectors; ++v) {
+                const V dv = Mp3At<V>(d + W * v).v;
+#pragma GCC unroll 2
+                for (int ch = 0; ch < Channels; ++ch)
+                    acc[set][ch][v] +=
+                        dv * Mp3At<V>(history + ch * LMP3PolyphaseSynth::kHistoryPerChannel + offset + W * v).v;
+            }
+        }
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < kVectors; ++v)
+        for (int ch = 0; ch < Channels; ++ch) {
+            V sum = acc[0][ch][v];
+            if constexpr (kSets == 2)
+                sum += acc[1][ch][v];
+            Mp3At<V>(sums + 32 * ch + W * v).v = sum;
+        }
 }
 
-VORN_MP3_INLINE void WindowBody(const float* D, const float* history, int* out, int channels)
+// Truncation toward zero of 32 sums per channel into (interleaved) samples;
+// sums beyond the 32-bit range, and NaN from garbage input, saturate at the
+// limits.
+void ConvertSums(const float* sums, int* out, int channels)
 {
-    for (int ch = 0; ch < channels; ++ch) {
-        const float* h = history + ch * LMP3PolyphaseSynth::kHistoryPerChannel;
-        float sum[32] = {};
-        for (int m = 0; m < 16; ++m) {
-            const float* d = D + 32 * m;
-            const float* x = h + kWindowOffsets[m];
-            for (int j = 0; j < 32; ++j)
-                sum[j] += d[j] * x[j];
+#if defined(__SSE2__)
+    const __m128 high = _mm_set1_ps(kIntLimit);
+    const __m128 low = _mm_set1_ps(-kIntLimit);
+    for (int j = 0; j < 32; j += 4) {
+        // max(x, low) gives low for NaN; min then keeps it.
+        const __m128i left = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(sums + j), low), high));
+        if (channels == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), left);
+            continue;
         }
-        int* o = out + ch;
+        const __m128i right = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(sums + 32 + j), low), high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j), _mm_unpacklo_epi32(left, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j + 4), _mm_unpackhi_epi32(left, right));
+    }
+#else
+    for (int ch = 0; ch < channels; ++ch)
         for (int j = 0; j < 32; ++j) {
-            const float s = std::min(std::max(sum[j], -kIntLimit), kIntLimit);
-            o[j * channels] = static_cast<int>(s);  // truncation toward zero
+            const float v = sums[32 * ch + j];
+            const float s = v >= kIntLimit ? kIntLimit : (v > -kIntLimit ? v : -kIntLimit);
+            out[j * channels + ch] = static_cast<int>(s);
         }
-    }
+#endif
 }
 
-VORN_MP3_AVX2 void MatrixAvx2(float* history, const float* const* factors, const float* subbands)
+VORN_MP3_AVX2 void MatrixAvx2(float* history, const SynthColumns& matrix, const float* subbands)
 {
-    MatrixBody(history, factors, subbands);
+    MatrixBody<Mp3Vec8>(history, matrix, subbands);
 }
 
-void MatrixBase(float* history, const float* const* factors, const float* subbands)
+void MatrixBase(float* history, const SynthColumns& matrix, const float* subbands)
 {
-    MatrixBody(history, factors, subbands);
+    MatrixBody<Mp3Vec4>(history, matrix, subbands);
 }
 
-const float* const* DctFactorTable()
+VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, float* sums, int channels)
 {
-    static const float* const table[5] = {Factors<32>().f, Factors<16>().f, Factors<8>().f, Factors<4>().f,
-                                          Factors<2>().f};
-    return table;
+    if (channels == 2)
+        WindowBody<Mp3Vec8, 2>(D, history, sums);
+    else
+        WindowBody<Mp3Vec8, 1>(D, history, sums);
 }
 
-VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, int* out, int channels)
+void WindowBase(const float* D, const float* history, float* sums, int channels)
 {
-    WindowBody(D, history, out, channels);
-}
-
-void WindowBase(const float* D, const float* history, int* out, int channels)
-{
-    WindowBody(D, history, out, channels);
+    for (int ch = 0; ch < channels; ++ch)
+        WindowBody<Mp3Vec4, 1>(D, history + ch * LMP3PolyphaseSynth::kHistoryPerChannel, sums + 32 * ch);
 }
 
 }  // namespace
 
 void LMP3PolyphaseSynth::MatrixMultiply(float* history, const float* subbands)
 {
-    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, DctFactorTable(), subbands);
+    (Mp3UseAvx2() ? MatrixAvx2 : MatrixBase)(history, Columns(), subbands);
 }
 
 void LMP3PolyphaseSynth::VectorWindowSum(const float* history, int* out, int channels)
 {
-    (Mp3UseAvx2() ? WindowAvx2 : WindowBase)(D, history, out, channels);
+    alignas(32) float sums[64];
+    (Mp3UseAvx2() ? WindowAvx2 : WindowBase)(D, history, sums, channels);
+    ConvertSums(sums, out, channels);
 }
 
 void LMP3PolyphaseSynth::Synthesize(const float* subbands, int* out, bool stereo)

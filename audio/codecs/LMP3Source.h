@@ -118,7 +118,7 @@ public:
     LMP3Header mStreamHeader;
     int mNextRefinementFrame = 0;
     LMP3FrameCache mCache;
-    alignas(16) float mOverlap[2][32][18] = {};
+    alignas(32) float mOverlap[2][32][24] = {};  // 18 values per subband, padded to the vector width
     short mReorder[3][576] = {};  // long, short, mixed
 
 private:

@@ -3,6 +3,7 @@
 #include "LMP3LookupTables.h"
 #include "LMP3SIBitStream.h"
 #include "LMP3Source.h"
+#include "LMP3Vector.h"
 
 #include <algorithm>
 #include <bit>
@@ -27,6 +28,9 @@ struct LMP3HuffmanLookup {
     static constexpr int kSub = 1 << 30;
     int mFirst[32][1 << kBits];
     std::vector<int> mSecond;
+    // Count1 codes (at most 6 bits) by their next 6 bits: length << 4 | quadruple.
+    static constexpr int kQuadBits = 6;
+    unsigned char mQuad[2][1 << kQuadBits];
 
     static int Depth(const short* tree, int node)
     {
@@ -68,6 +72,13 @@ struct LMP3HuffmanLookup {
                 mFirst[t][prefix] = kSub | (offset << 8) | width;
             }
         }
+        const short* quadTrees[2] = {LMP3Source::HuffmanCodeTableA, LMP3Source::HuffmanCodeTableB};
+        for (int t = 0; t < 2; ++t)
+            for (int prefix = 0; prefix < (1 << kQuadBits); ++prefix) {
+                int length = 0;
+                const int node = Walk(quadTrees[t], 0, prefix, kQuadBits, length);
+                mQuad[t][prefix] = static_cast<unsigned char>((length << 4) | (quadTrees[t][node] & 15));
+            }
     }
 };
 
@@ -90,10 +101,10 @@ struct LMP3BitCache {
     void Load()
     {
         const int byte = std::min(position >> 3, limit);
-        const unsigned char* p = data + byte;
-        uint64_t word = 0;
-        for (int i = 0; i < 8; ++i)
-            word = (word << 8) | p[i];
+        uint64_t word;  // the 8 bytes from `byte` on, most significant first
+        memcpy(&word, data + byte, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap64(word);
         cache = word << (position & 7);
         available = 64 - (position & 7);
     }
@@ -121,6 +132,55 @@ struct LMP3BitCache {
         return v;
     }
 };
+
+// Big-value pairs of one region, lines i .. end - 1 (written through `order`
+// unless the order is the identity); returns the next line.
+template <bool kIdentity, bool kLinbits>
+int DecodePairs(LMP3BitCache& bits, const LMP3HuffmanLookup& lookup, int table, int linbits, const float* power,
+                const short* order, float* lines, int i, int end)
+{
+    const int* first = lookup.mFirst[table];
+    const int* second = lookup.mSecond.data();
+    while (i < end) {
+        bits.Ensure32();  // the code (at most 19 bits) and both sign bits
+        int entry = first[bits.cache >> (64 - LMP3HuffmanLookup::kBits)];
+        if (entry & LMP3HuffmanLookup::kSub) {
+            const int width = entry & 31;
+            const uint64_t next = (bits.cache << LMP3HuffmanLookup::kBits) >> (64 - width);
+            entry = second[((entry & ~LMP3HuffmanLookup::kSub) >> 8) + static_cast<int>(next)];
+        }
+        bits.Consume((entry >> 8) & 31);
+        int x = (entry >> 4) & 15;
+        int y = entry & 15;
+        if constexpr (kLinbits) {
+            // A value of 15 continues in linbits (at most 13) more bits.
+            if ((x == 15) | (y == 15))
+                bits.Ensure32();
+            x += bits.TakeUpTo(x == 15 ? linbits : 0);
+        }
+        // A sign bit follows each value that is not 0: taken without branches,
+        // since they are as likely set as not.
+        const int hasX = x != 0;
+        const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+        bits.Consume(hasX);
+        if constexpr (kLinbits)
+            y += bits.TakeUpTo(y == 15 ? linbits : 0);
+        const int hasY = y != 0;
+        const uint32_t signY = hasY ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+        bits.Consume(hasY);
+        const float fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
+        const float fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
+        if constexpr (kIdentity) {
+            lines[i] = fx;
+            lines[i + 1] = fy;
+        } else {
+            lines[order[i]] = fx;
+            lines[order[i + 1]] = fy;
+        }
+        i += 2;
+    }
+    return i;
+}
 
 }  // namespace
 
@@ -311,89 +371,45 @@ void LMP3Source::DecodeHuffmanData(const LMP3SideInfo& si, float* lines, int end
     std::fill(lines, lines + kLines, 0.0f);
     const int bigValues = std::min(2 * si.big_values, kLines);
     const LMP3HuffmanLookup& lookup = GetHuffmanLookup();
-    const int* second = lookup.mSecond.data();
     LMP3BitCache bits{shared->mReservoir, shared->mReservoirLength, shared->mBitPosition};
     bits.Load();
+    const bool identity = si.block_type != 2;
     int i = 0;
     for (int region = 0; region < 3; ++region) {
         const int end = std::min(regionEnd[region], bigValues);
         const int table = si.table_select[region];
-        const int* first = lookup.mFirst[table];
         const int linbits = linbits_table[table];
-        while (i < end) {
-            bits.Ensure32();  // the code (at most 19 bits) and both sign bits
-            int entry = first[bits.cache >> (64 - LMP3HuffmanLookup::kBits)];
-            if (entry & LMP3HuffmanLookup::kSub) {
-                const int width = entry & 31;
-                const uint64_t next = (bits.cache << LMP3HuffmanLookup::kBits) >> (64 - width);
-                entry = second[((entry & ~LMP3HuffmanLookup::kSub) >> 8) + static_cast<int>(next)];
-            }
-            bits.Consume((entry >> 8) & 31);
-            int x = (entry >> 4) & 15;
-            int y = entry & 15;
-            float fx = 0.0f;
-            float fy = 0.0f;
-            if (linbits == 0) {
-                // A sign bit follows each value that is not 0: taken without branches,
-                // since they are as likely set as not.
-                const int hasX = x != 0;
-                const int hasY = y != 0;
-                const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
-                const uint32_t signY = hasY ? static_cast<uint32_t>((bits.cache << hasX) >> 63) : 0u;
-                bits.Consume(hasX + hasY);
-                fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
-                fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
-            } else {
-                // A value of 15 continues in linbits more bits, then the sign (at most 14
-                // bits per value, so one refill each).
-                bits.Ensure32();
-                x += bits.TakeUpTo(x == 15 ? linbits : 0);
-                const int hasX = x != 0;
-                const uint32_t signX = hasX ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
-                bits.Consume(hasX);
-                bits.Ensure32();
-                y += bits.TakeUpTo(y == 15 ? linbits : 0);
-                const int hasY = y != 0;
-                const uint32_t signY = hasY ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
-                bits.Consume(hasY);
-                fx = std::bit_cast<float>(std::bit_cast<uint32_t>(power[x]) ^ (signX << 31));
-                fy = std::bit_cast<float>(std::bit_cast<uint32_t>(power[y]) ^ (signY << 31));
-            }
-            lines[order[i]] = fx;
-            lines[order[i + 1]] = fy;
-            i += 2;
-        }
+        if (identity)
+            i = linbits ? DecodePairs<true, true>(bits, lookup, table, linbits, power, order, lines, i, end)
+                        : DecodePairs<true, false>(bits, lookup, table, linbits, power, order, lines, i, end);
+        else
+            i = linbits ? DecodePairs<false, true>(bits, lookup, table, linbits, power, order, lines, i, end)
+                        : DecodePairs<false, false>(bits, lookup, table, linbits, power, order, lines, i, end);
     }
-    shared->mBitPosition = bits.position;
-    LMP3SIBitStream count1(shared->mReservoir, shared->mReservoirLength, shared->mBitPosition);
 
-    const short* quadTree = si.count1table_select ? HuffmanCodeTableB : HuffmanCodeTableA;
-    while (count1.Position() < endBit && i <= kCount1Limit) {
-        uint32_t word = count1.Peek();
-        int node = 0;
-        int used = 0;
-        while (quadTree[node] < 0) {
-            node += 1 + ((word & 0x80000000u) ? -quadTree[node] : 0);
-            word <<= 1;
-            ++used;
-        }
-        count1.Advance(used);
-        const int quad = quadTree[node];
+    // Count1 region: quadruples of -1, 0 and 1, each nonzero value followed by
+    // its sign bit (a code and its signs take at most 10 bits).
+    const unsigned char* quadCodes = lookup.mQuad[si.count1table_select ? 1 : 0];
+    constexpr uint32_t kOneBits = 0x3F800000u;  // 1.0f
+    while (bits.position < endBit && i <= kCount1Limit) {
+        bits.Ensure32();
+        const int entry = quadCodes[bits.cache >> (64 - LMP3HuffmanLookup::kQuadBits)];
+        bits.Consume(entry >> 4);
         for (int k = 0; k < 4; ++k) {
-            float value = 0.0f;
-            if (quad & (8 >> k))
-                value = count1.Get(1) ? -1.0f : 1.0f;
-            lines[order[i + k]] = value;
+            const int has = (entry >> (3 - k)) & 1;
+            const uint32_t sign = has ? static_cast<uint32_t>(bits.cache >> 63) : 0u;
+            bits.Consume(has);
+            lines[order[i + k]] = has ? std::bit_cast<float>(kOneBits | (sign << 31)) : 0.0f;
         }
         i += 4;
     }
-    if (count1.Position() > endBit && i > 4) {
+    if (bits.position > endBit && i > 4) {
         // The last quadruple ran past the granule's bits: take it back.
         i -= 4;
         for (int k = 0; k < 4; ++k)
             lines[order[i + k]] = 0.0f;
     }
-    shared->mBitPosition = count1.Position();
+    shared->mBitPosition = bits.position;
 }
 
 void LMP3Source::RequantizeSpectrum(const LMP3SideInfo& si, float* lines, const int* scaleFactors,
@@ -414,7 +430,11 @@ void LMP3Source::RequantizeSpectrum(const LMP3SideInfo& si, float* lines, const 
     for (int b = 0; b < longBands; ++b) {
         const int n = (scaleFactors[b] + (si.preflag ? pretab[b] : 0)) << shift;
         const float factor = gain * t.mScaleFactor[std::min(n, maxIndex)];
-        for (int l = longStart[b]; l < longStart[b + 1]; ++l)
+        int l = longStart[b];
+        const int end = longStart[b + 1];
+        for (const Mp3Vec4 f = Mp3Vec4{} + factor; l + 4 <= end; l += 4)
+            Mp3At<Mp3Vec4>(lines + l).v *= f;
+        for (; l < end; ++l)
             lines[l] *= factor;
     }
     if (si.block_type != 2)

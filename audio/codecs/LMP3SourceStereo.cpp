@@ -12,15 +12,18 @@ constexpr int kLines = 576;
 constexpr int kNotIntensity = 7;
 constexpr float kInvSqrt2 = 0.70710678118654752f;
 
-// The 36-point IMDCT of the standard. Its outputs x[0..35] follow from the 18
-// values x[9..26] (x[i] = -x[17 - i] for i < 9, x[i] = x[53 - i] for i > 26),
-// which one 18 x 18 matrix gives; the block type's window multiplies after.
-// The 12-point IMDCT of short blocks carries the short window in its matrix.
-// Exact to single-precision rounding.
+// The 36-point IMDCT of the standard with the block type's window folded into
+// its matrix, one 18 x 48 matrix per long block type: outputs 0..17 in columns
+// 0..17 and outputs 18..35 in columns 24..41, each half padded with zeros to
+// a multiple of the vector width. The 12-point IMDCT of short blocks carries
+// the short window in its matrix. Exact to single-precision rounding.
 struct LMP3ImdctTables {
-    alignas(32) float longBlock[18][24];  // [input k][output x[9 + m]], rows padded to vector width
-    alignas(16) float window[4][36];
+    static constexpr int kHalf = 24;  // padded columns of each half
+    static constexpr int kLongColumns = 2 * kHalf;
+    alignas(32) float longBlock[4][18][kLongColumns];  // [block type][input k][column], type 2 unused
     alignas(16) float shortBlock[6][12];
+    // Frequency inversion: odd subbands negate their odd time slots.
+    alignas(32) float inversion[2][kHalf];
 
     LMP3ImdctTables()
     {
@@ -40,11 +43,17 @@ struct LMP3ImdctTables {
         for (int i = 18; i < 36; ++i)
             w[3][i] = w[0][i];
         for (int t = 0; t < 4; ++t)
-            for (int i = 0; i < 36; ++i)
-                window[t][i] = static_cast<float>(w[t][i]);
-        for (int k = 0; k < 18; ++k)
-            for (int m = 0; m < 18; ++m)
-                longBlock[k][m] = static_cast<float>(std::cos(M_PI / 72 * (2 * (m + 9) + 1 + 18) * (2 * k + 1)));
+            for (int k = 0; k < 18; ++k)
+                for (int c = 0; c < kLongColumns; ++c) {
+                    const int i = c < kHalf ? c : c - kHalf + 18;  // output of the column
+                    const bool padding = c % kHalf >= 18;
+                    longBlock[t][k][c] = padding ? 0.0f
+                                                 : static_cast<float>(w[t][i] * std::cos(M_PI / 72 * (2 * i + 19) * (2 * k + 1)));
+                }
+        for (int i = 0; i < kHalf; ++i) {
+            inversion[0][i] = 1.0f;
+            inversion[1][i] = (i & 1) ? -1.0f : 1.0f;
+        }
         for (int k = 0; k < 6; ++k)
             for (int i = 0; i < 12; ++i)
                 shortBlock[k][i] = static_cast<float>(std::cos(M_PI / 24 * (2 * i + 1 + 6) * (2 * k + 1))
@@ -58,28 +67,34 @@ const LMP3ImdctTables& ImdctTables()
     return tables;
 }
 
-// u[m] = sum over k of x[k] * matrix[k][m], 18 inputs, 24 (padded) outputs.
-VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix, float* __restrict u)
+// One long-block subband: y = x * matrix (18 inputs, 36 windowed outputs in
+// two padded halves); the time slots are the first half plus the overlap,
+// times the inversion signs, and the second half becomes the new overlap, all
+// in registers.
+template <class V>
+VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __restrict matrix,
+                                   float* __restrict overlap, const float* __restrict signs, float* __restrict slots)
 {
-    alignas(32) float acc[24] = {};
-    for (int k = 0; k < 18; ++k) {
-        const float xk = x[k];
-        const float* row = matrix + 24 * k;
-        for (int m = 0; m < 24; ++m)
-            acc[m] += xk * row[m];
+    constexpr int W = kMp3Width<V>;
+    constexpr int kVectors = LMP3ImdctTables::kLongColumns / W;
+    constexpr int kHalfVectors = kVectors / 2;
+    V y[kVectors];
+    Mp3RowProduct<V, 18, LMP3ImdctTables::kLongColumns>(y, x, matrix);
+#pragma GCC unroll 6
+    for (int v = 0; v < kHalfVectors; ++v) {
+        Mp3At<V>(slots + W * v).v = (y[v] + Mp3At<V>(overlap + W * v).v) * Mp3At<V>(signs + W * v).v;
+        Mp3At<V>(overlap + W * v).v = y[kHalfVectors + v];
     }
-    for (int m = 0; m < 24; ++m)
-        u[m] = acc[m];
 }
 
-VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* u)
+VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
-    LongImdctBody(x, matrix, u);
+    LongImdctBody<Mp3Vec8>(x, matrix, overlap, signs, slots);
 }
 
-void LongImdctBase(const float* x, const float* matrix, float* u)
+void LongImdctBase(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
-    LongImdctBody(x, matrix, u);
+    LongImdctBody<Mp3Vec4>(x, matrix, overlap, signs, slots);
 }
 
 int LastNonZero(const float* lines)
@@ -224,24 +239,16 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
     const int active = LastNonZero(lines) / 18 + 1;
     for (int sb = 0; sb < 32; ++sb) {
         float* overlap = mOverlap[ch][sb];
-        alignas(16) float y[36];
-        if (sb >= active) {
-            memset(y, 0, sizeof y);
+        const float* signs = t.inversion[sb & 1];
+        alignas(32) float slots[LMP3ImdctTables::kHalf];
+        const int type = (sb < longSubbands) ? 0 : si.block_type;
+        if (sb < active && type != 2) {
+            (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(lines + 18 * sb, &t.longBlock[type][0][0], overlap, signs,
+                                                           slots);
         } else {
-            const float* x = lines + 18 * sb;
-            const int type = (sb < longSubbands) ? 0 : si.block_type;
-            if (type != 2) {
-                alignas(32) float u[24];
-                (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(x, &t.longBlock[0][0], u);
-                const float* win = t.window[type];
-                for (int i = 0; i < 9; ++i)
-                    y[i] = -win[i] * u[8 - i];
-                for (int i = 9; i < 27; ++i)
-                    y[i] = win[i] * u[i - 9];
-                for (int i = 27; i < 36; ++i)
-                    y[i] = win[i] * u[44 - i];
-            } else {
-                memset(y, 0, sizeof y);
+            float y[36] = {};
+            if (sb < active) {
+                const float* x = lines + 18 * sb;
                 for (int w = 0; w < 3; ++w) {
                     float z[12] = {};
                     for (int k = 0; k < 6; ++k) {
@@ -253,15 +260,13 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
                         y[6 + 6 * w + i] += z[i];
                 }
             }
+            for (int i = 0; i < 18; ++i) {
+                slots[i] = (y[i] + overlap[i]) * signs[i];
+                overlap[i] = y[18 + i];
+            }
         }
-        const bool invert = (sb & 1) != 0;
-        for (int i = 0; i < 18; ++i) {
-            float value = y[i] + overlap[i];
-            overlap[i] = y[18 + i];
-            if (invert && (i & 1))
-                value = -value;
-            out[i][ch][sb] = value;
-        }
+        for (int i = 0; i < 18; ++i)
+            out[i][ch][sb] = slots[i];
     }
 }
 

@@ -45,3 +45,66 @@ inline bool Mp3SelectAvx2(bool on)
     Mp3Avx2Switch().store(on, std::memory_order_relaxed);
     return true;
 }
+
+// Floats in the compilers' generic vector form: a kernel written once as a
+// template over the vector type builds into 256-bit instructions (eight
+// floats, fused multiply-adds where the compiler may contract) on the AVX2
+// path and into 128-bit ones (four floats) on the baseline. Kernels keep them
+// in locals and pass only pointers, so no function's calling convention
+// depends on the path. Memory is read and written through Mp3At<V>(p).v, a
+// packed (unaligned) view of one vector at p.
+typedef float Mp3Vec8 __attribute__((vector_size(32)));
+typedef float Mp3Vec4 __attribute__((vector_size(16)));
+
+template <class V>
+struct __attribute__((packed, may_alias)) Mp3Unaligned {
+    V v;
+};
+
+template <class V>
+VORN_MP3_INLINE const Mp3Unaligned<V>& Mp3At(const float* p)
+{
+    return *reinterpret_cast<const Mp3Unaligned<V>*>(p);
+}
+
+template <class V>
+VORN_MP3_INLINE Mp3Unaligned<V>& Mp3At(float* p)
+{
+    return *reinterpret_cast<Mp3Unaligned<V>*>(p);
+}
+
+// Floats per vector of type V.
+template <class V>
+inline constexpr int kMp3Width = static_cast<int>(sizeof(V) / sizeof(float));
+
+// sum[v] = sum over k of x[k] * matrix[k][W v .. W v + W - 1] for a row-major
+// matrix of kRows x kColumns floats. With eight floats the sums run in two
+// sets (even and odd k), so that the additions of one value do not wait on
+// each other; with four there are not registers enough for that.
+template <class V, int kRows, int kColumns>
+VORN_MP3_INLINE void Mp3RowProduct(V (&sum)[kColumns / kMp3Width<V>], const float* __restrict x,
+                                   const float* __restrict matrix)
+{
+    constexpr int W = kMp3Width<V>;
+    constexpr int kVectors = kColumns / W;
+    constexpr int kSets = W == 8 ? 2 : 1;
+    static_assert(kRows % kSets == 0 && kColumns % W == 0);
+    V acc[kSets][kVectors] = {};
+#pragma GCC unroll 18
+    for (int k = 0; k < kRows; k += kSets) {
+#pragma GCC unroll 2
+        for (int set = 0; set < kSets; ++set) {
+            const V xk = V{} + x[k + set];
+            const float* row = matrix + kColumns * (k + set);
+#pragma GCC unroll 12
+            for (int v = 0; v < kVectors; ++v)
+                acc[set][v] += xk * Mp3At<V>(row + W * v).v;
+        }
+    }
+#pragma GCC unroll 12
+    for (int v = 0; v < kVectors; ++v) {
+        sum[v] = acc[0][v];
+        if constexpr (kSets == 2)
+            sum[v] += acc[1][v];
+    }
+}

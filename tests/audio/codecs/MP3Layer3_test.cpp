@@ -424,4 +424,106 @@ TEST(MP3Vector, OddReadsIntoMisalignedBuffersMatchWholeReads)
     EXPECT_EQ(got, expected);
 }
 
+// The count1 codes of a quadruple tree, found by walking it: code bits for each value 0..15.
+void Count1Codes(const short* tree, int node, const std::string& prefix, std::string (&codes)[16])
+{
+    if (tree[node] >= 0) {
+        codes[tree[node] & 15] = prefix;
+        return;
+    }
+    Count1Codes(tree, node + 1, prefix + "0", codes);
+    Count1Codes(tree, node + 1 - tree[node], prefix + "1", codes);
+}
+
+TEST_F(MP3Layer3, EveryCount1CodeOfBothTablesDecodesWithItsSigns)
+{
+    for (const int table : {0, 1}) {
+        std::string codes[16];
+        Count1Codes(table ? LMP3Source::HuffmanCodeTableB : LMP3Source::HuffmanCodeTableA, 0, "", codes);
+        for (int quad = 0; quad < 16; ++quad) {
+            // The quadruple, then a sign for each nonzero value (alternating -, +),
+            // then the next quadruple (0000) that must not be read past the end.
+            std::string bits = codes[quad];
+            float expected[4] = {};
+            bool negative = true;
+            for (int k = 0; k < 4; ++k)
+                if (quad & (8 >> k)) {
+                    bits += negative ? "1" : "0";
+                    expected[k] = negative ? -1.0f : 1.0f;
+                    negative = !negative;
+                }
+            const int end = static_cast<int>(bits.size());
+            SetBits(bits + codes[0] + std::string(16, '1'));
+            LMP3SideInfo si;
+            si.count1table_select = table;
+            std::fill(std::begin(mLines), std::end(mLines), 7.0f);
+            mSource->DecodeHuffmanData(si, mLines, end, &mShared);
+            EXPECT_EQ(mShared.mBitPosition, end) << "table " << table << " quadruple " << quad;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(mLines[k], expected[k]) << "table " << table << " quadruple " << quad << " value " << k;
+            for (int l = 4; l < 576; ++l)
+                ASSERT_EQ(mLines[l], 0.0f) << "table " << table << " quadruple " << quad << " line " << l;
+        }
+    }
+}
+
+// The matrixing on either path into a history that starts one value past its
+// alignment gives the 64 values of the standard's formula and writes nothing else.
+TEST(MP3Vector, MatrixingPathsMatchTheFormulaAndStayInTheirVector)
+{
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    alignas(32) float subbands[33];
+    for (float& v : subbands)
+        v = value(random);
+    for (const bool avx2 : {false, true}) {
+        VectorPath path(avx2);
+        if (!path.Available())
+            continue;
+        for (const int offset : {0, 1, 3}) {
+            alignas(32) float history[72];
+            std::fill(std::begin(history), std::end(history), 99.0f);
+            LMP3PolyphaseSynth::MatrixMultiply(history + 4 + offset, subbands + offset % 2);
+            for (int i = 0; i < 72; ++i) {
+                const int n = i - 4 - offset;
+                if (n < 0 || n >= 64) {
+                    ASSERT_EQ(history[i], 99.0f) << "written outside the vector at " << n;
+                    continue;
+                }
+                double expected = 0;
+                for (int k = 0; k < 32; ++k)
+                    expected += std::cos((16 + n) * (2 * k + 1) * M_PI / 64) * subbands[offset % 2 + k];
+                expected *= LMP3PolyphaseSynth::kSampleScale;
+                ASSERT_NEAR(history[i], expected, 16.0) << (avx2 ? "AVX2" : "baseline") << " value " << n;
+            }
+        }
+    }
+}
+
+// Sums beyond the 32-bit range, and NaN from damaged data, saturate on both
+// paths instead of converting to an undefined value.
+TEST(MP3Vector, WindowingSaturatesHugeSumsAndNaNOnBothPaths)
+{
+    constexpr int kLimit = 2147483520;
+    for (const bool avx2 : {false, true}) {
+        VectorPath path(avx2);
+        if (!path.Available())
+            continue;
+        std::vector<float> history(2 * LMP3PolyphaseSynth::kHistoryPerChannel, 0.0f);
+        // Term m = 1 of samples 0, 1 and 2 in channel 0; sample 3 in channel 1.
+        history[96] = 1e30f / LMP3PolyphaseSynth::D[32];
+        history[97] = -1e30f / LMP3PolyphaseSynth::D[33];
+        history[98] = std::nanf("");
+        history[LMP3PolyphaseSynth::kHistoryPerChannel + 99] = 1e30f / LMP3PolyphaseSynth::D[35];
+        int out[64];
+        LMP3PolyphaseSynth::VectorWindowSum(history.data(), out, 2);
+        EXPECT_EQ(out[0], kLimit);
+        EXPECT_EQ(out[2], -kLimit);
+        EXPECT_EQ(out[4], -kLimit);
+        EXPECT_EQ(out[7], kLimit);
+        EXPECT_EQ(out[1], 0);
+        EXPECT_EQ(out[6], 0);
+    }
+}
+
 }  // namespace
