@@ -76,6 +76,9 @@ void PresentVisibleWindows()
     g_list_free(windows);
 }
 
+// The question on screen, so that a quit the system asks for can end it.
+GtkWidget* gOpenQuestion = nullptr;
+
 int AskQuestion(const char* caption, const char* text, const char* button1, const char* button2)
 {
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
@@ -85,12 +88,23 @@ int AskQuestion(const char* caption, const char* text, const char* button1, cons
         gtk_dialog_add_button(GTK_DIALOG(dialog), button2, 2);
     gtk_dialog_add_button(GTK_DIALOG(dialog), button1 != nullptr ? button1 : "OK", 1);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 1);
+    GtkWidget* outer = gOpenQuestion;
+    gOpenQuestion = dialog;
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gOpenQuestion = outer;
     gtk_widget_destroy(dialog);
+    if (response == GTK_RESPONSE_CANCEL)
+        return button2 != nullptr ? 2 : 1;
     return response == 2 ? 2 : 1;
 }
 
 } // namespace
+
+void LGuiCancelQuestion()
+{
+    if (gOpenQuestion != nullptr)
+        gtk_dialog_response(GTK_DIALOG(gOpenQuestion), GTK_RESPONSE_CANCEL);
+}
 
 void LGuiInstallApplicationHooks()
 {

@@ -12,3 +12,7 @@ bool LGuiToolkitAtLeast(unsigned major, unsigned minor, unsigned micro);
 // whether it is in front, and the question the crash report asks (a plain
 // question box until the alerts exist).
 void LGuiInstallApplicationHooks();
+
+// Ends the question on screen, if any, with its second (non-committal)
+// answer: the system asked the program to quit.
+void LGuiCancelQuestion();

@@ -1,5 +1,7 @@
 #include "LMainWindow.h"
 
+#include "LGuiInit.h"
+
 #include "EventLoop.h"
 #include "LApplication.h"
 #include "LDebugHangDetector.h"
@@ -277,6 +279,8 @@ void LMainWindow::QuitFromSystem()
     if (m_quitting)
         return;
     bSystemQuit = true;
+    // A start-up question (the crash report's) must not hold the quit up.
+    LGuiCancelQuestion();
     if (!bOpen) {
         // Still starting: the start-up loop ends and the window is not run.
         m_quitBeforeOpen = true;

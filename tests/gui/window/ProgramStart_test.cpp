@@ -149,7 +149,21 @@ public:
     // The viewable top-level window of pid with our caption, or 0.
     Window FindMainWindow(pid_t pid)
     {
-        return Search(DefaultRootWindow(display), pid, 0);
+        return Search(DefaultRootWindow(display), pid, 0, true);
+    }
+
+    // Any viewable top-level window of pid (a question before the main window).
+    Window WaitForAnyWindow(pid_t pid, int limitMs)
+    {
+        const int64_t deadline = MonotonicMs() + limitMs;
+        for (;;) {
+            if (Window w = Search(DefaultRootWindow(display), pid, 0, false))
+                return w;
+            if (MonotonicMs() >= deadline)
+                return 0;
+            pollfd none {};
+            poll(&none, 0, 10);
+        }
     }
 
     // Waits (bounded) until the window is there; 0 when it never came.
@@ -200,9 +214,9 @@ public:
     }
 
 private:
-    Window Search(Window w, pid_t pid, int depth)
+    Window Search(Window w, pid_t pid, int depth, bool mainOnly)
     {
-        if (IsOurs(w, pid))
+        if (IsOurs(w, pid, mainOnly))
             return w;
         if (depth >= 2)
             return 0;
@@ -212,13 +226,13 @@ private:
             return 0;
         Window found = 0;
         for (unsigned i = 0; i < count && found == 0; ++i)
-            found = Search(children[i], pid, depth + 1);
+            found = Search(children[i], pid, depth + 1, mainOnly);
         if (children != nullptr)
             XFree(children);
         return found;
     }
 
-    bool IsOurs(Window w, pid_t pid)
+    bool IsOurs(Window w, pid_t pid, bool mainOnly)
     {
         Atom type = 0;
         int format = 0;
@@ -234,8 +248,8 @@ private:
         if (!samePid)
             return false;
         XTextProperty name {};
-        bool titled = false;
-        if (XGetWMName(display, w, &name) && name.value != nullptr) {
+        bool titled = !mainOnly;
+        if (mainOnly && XGetWMName(display, w, &name) && name.value != nullptr) {
             titled = std::string(reinterpret_cast<char*>(name.value)) == kCaption;
             XFree(name.value);
         }
@@ -306,6 +320,27 @@ TEST(ProgramStart, QuitsWithZeroAndStoresTheWindowSize)
         else
             EXPECT_EQ(settings.count("Settings/Runs"), 0u) << c.name << ": no exit bookkeeping";
     }
+}
+
+TEST(ProgramStart, QuitSignalEndsTheCrashQuestionAtStartUp)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ForgetSettings();
+    {
+        // A run that ends without its clean-up leaves its run marker.
+        Program killed({});
+        ASSERT_NE(display.WaitForMainWindow(killed.pid, kStartLimitMs), 0u) << killed.Stderr();
+        kill(killed.pid, SIGKILL);
+        ASSERT_EQ(killed.Wait(kStartLimitMs), 128 + SIGKILL);
+    }
+    Program program({});
+    // The next start asks whether it crashed, before its main window shows.
+    ASSERT_NE(display.WaitForAnyWindow(program.pid, kStartLimitMs), 0u) << program.Stderr();
+    EXPECT_EQ(display.FindMainWindow(program.pid), 0u);
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(program.Wait(kStartLimitMs), 0) << program.Stderr();
+    ForgetSettings();
 }
 
 TEST(ProgramStart, MainWindowShownAtStartupZeroRunsUnshown)
