@@ -264,10 +264,13 @@ void LSoundPlayerLLCA::SetDevice(const LSoundPlayDevice& d)
 
 // ---- feeding ----
 
-void LSoundPlayerLLCA::WriteBuffer(int frames)
+int LSoundPlayerLLCA::WriteBuffer(int frames)
 {
-    ring.Write(source, std::min(frames, rate / kLevelIntervalsPerSecond));
+    const int n = std::max(0, std::min({frames, rate / kLevelIntervalsPerSecond,
+                                        source.GetEndSample() - source.GetPositionSample()}));
+    ring.Write(source, n);
     UpdateAudiblePosition();
+    return n;
 }
 
 void LSoundPlayerLLCA::UpdateAudiblePosition()
