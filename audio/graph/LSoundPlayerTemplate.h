@@ -109,6 +109,18 @@ public:
         mutex.Unlock();
     }
 
+    // Owner side, after a resync: writes one more block at once when the ring
+    // has room for it; false when it had none or the chain gave nothing.
+    bool WriteBlockNow()
+    {
+        LRecursiveMutexLocker hold(mutex);
+        if (player.GetState() == 0 || !player.IsNextBufferReady())
+            return false;
+        const LSoundSource& played = *player.GetSoundSource();
+        const int n = std::min(played.GetEndSample() - played.GetPositionSample(), kFeederBlockFrames);
+        return n > 0 && player.WriteBuffer(n) > 0;
+    }
+
     bool IsRunning() const { return player.GetState() != 0; }
     bool IsHeldByOwner() const { return heldByOwner; }
 
