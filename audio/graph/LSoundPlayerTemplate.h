@@ -418,6 +418,7 @@ private:
     std::atomic<double> feederWorstBlockShare {0};
     bool heldByOwner = false;
     LSoundPlayerStartResult startResult = LSoundPlayerStartResult::kStarted;
-    LRecursiveMutex mutex;
+    // The feeder (real-time once boosted) waits for it while the owner resyncs.
+    LRecursiveMutex mutex {LRecursiveMutex::kPriorityInheriting};
     LCrossFadeSource crossFade;
 };

@@ -315,7 +315,8 @@ Figures Run(const std::string& folder, int seconds)
             if (tick % 40 == 17)
                 timed("cue point", [&] {
                     console.CmDeckSetCuePoint(tick % 80 == 17 ? kDeckA : kDeckB, 0);
-                    console.CmDeckSetCueBeatLoopIndex(kDeckB, 0, int(tick / 40) % 4 + 2);
+                    // 1, 2 or 3 beats: whole cycles of both tones, so the loop itself joins smoothly.
+                    console.CmDeckSetCueBeatLoopIndex(kDeckB, 0, int(tick / 40) % 3 + 3);
                 });
             if (tick % 70 == 29)
                 timed("cue loop on", [&] { console.CmDeckApplyCueBeatLoop(kDeckB, 0); });
