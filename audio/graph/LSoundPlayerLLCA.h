@@ -153,6 +153,8 @@ private:
     int resyncLag = 0;
     int resyncPlayedFrames = 0; // what the device played during recent resyncs
     uint32_t resyncReadAt = 0;
+    uint32_t resyncSessionReadAt = 0; // the read index at the first resync since the last refill
+    bool resyncSessionOpen = false;
     int unitOpens = 0;
     bool formatAccepted = false;
     std::atomic<int64_t> worstCallbackNs {0};
