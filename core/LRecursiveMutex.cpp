@@ -1,11 +1,17 @@
 #include "LRecursiveMutex.h"
 
-LRecursiveMutex::LRecursiveMutex()
+LRecursiveMutex::LRecursiveMutex(Protocol protocol)
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_mutex, &attributes);
+    if (protocol == kPriorityInheriting)
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    // Where the protocol is not supported the mutex is a plain recursive one.
+    if (pthread_mutex_init(&m_mutex, &attributes) != 0) {
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(&m_mutex, &attributes);
+    }
     pthread_mutexattr_destroy(&attributes);
 }
 

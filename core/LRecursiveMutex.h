@@ -6,7 +6,10 @@
 
 class LRecursiveMutex {
 public:
-    LRecursiveMutex();
+    // Plain, or with priority inheritance (kPriorityInheriting): a real-time
+    // thread waiting for it lends its priority to the thread that holds it.
+    enum Protocol { kPlain, kPriorityInheriting };
+    explicit LRecursiveMutex(Protocol protocol = kPlain);
     ~LRecursiveMutex();
     LRecursiveMutex(const LRecursiveMutex&) = delete;
     LRecursiveMutex& operator=(const LRecursiveMutex&) = delete;

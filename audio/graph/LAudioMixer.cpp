@@ -1,5 +1,7 @@
 #include "LAudioMixer.h"
 
+#include <algorithm>
+
 #include "LAudioMixerSourceBase.h"
 #include "LSPConvertSourceRateChannels.h"
 
@@ -40,7 +42,7 @@ void LAudioMixer::AddSource(LSoundSource& source, int id)
     bool found = false;
     for (LAudioMixerSource* input = inputs; input; input = input->next) {
         if (input->id == id) {
-            input->source = source;
+            input->SetSource(source);
             found = true;
         }
     }
@@ -68,15 +70,15 @@ void LAudioMixer::ChangeSource(int id, LSoundSource& source)
 {
     LRecursiveMutexLocker lock(mutex);
     if (LAudioMixerSource* input = FindInput(id))
-        input->source = source;
+        input->SetSource(source);
 }
 
 void LAudioMixer::UpdateSource(int id, LSoundSource& source)
 {
     LRecursiveMutexLocker lock(mutex);
     if (LAudioMixerSource* input = FindInput(id)) {
-        source.Seek(input->source.GetPositionSample());
-        input->source = source;
+        source.Seek(input->GetPosition());
+        input->SetSource(source);
     }
 }
 
@@ -91,7 +93,7 @@ int LAudioMixer::GetPositionSample(int id)
 {
     LRecursiveMutexLocker lock(mutex);
     LAudioMixerSource* input = FindInput(id);
-    return input ? input->source.GetPositionSample() : 0;
+    return input ? input->GetPosition() : 0;
 }
 
 void LAudioMixer::AddChannelDesignation(int id, int inputChannel, int outputChannel)
@@ -124,6 +126,17 @@ LSoundSource LAudioMixer::OpenSource()
     LRecursiveMutexLocker lock(mutex);
     for (LAudioMixerSource* input = inputs; input; input = input->next)
         if (input->source.GetSampleRate() != kMixRateHz)
+        {
             LSPConvertSourceRateChannels(kMixRateHz, input->source.GetChannels(), input->source);
+            input->ForgetKept();
+        }
     return LSoundSource(new LAudioMixerSourceBase(*this, kMixRateHz, outputChannels));
+}
+
+int LAudioMixer::GetPendingReplayFrames() const
+{
+    int most = 0;
+    for (const LAudioMixerSource* input = inputs; input; input = input->next)
+        most = std::max(most, input->GetPendingReplay());
+    return most;
 }

@@ -48,6 +48,14 @@ public:
     // Read live by the summing sources.
     LAudioMixerSource* GetFirstInput() const { return inputs; }
     bool GetEndAtShortest() const { return endAtShortest; }
+    // While set, a summing source sought back replays what its inputs kept
+    // instead of seeking them: for changes of gain only, which need the mix
+    // again but not the inputs' chains. Set under the player's lock.
+    void SetReplayOnSeek(bool on) { replayOnSeek = on; }
+    bool GetReplayOnSeek() const { return replayOnSeek; }
+    // The most kept frames an input still has to replay: until they are read,
+    // its source stands that far ahead of the mix.
+    int GetPendingReplayFrames() const;
 
 private:
     LAudioMixerSource* FindInput(int id) const;
@@ -57,4 +65,5 @@ private:
     LRecursiveMutex mutex;
     bool endAtShortest;
     unsigned char outputChannels = kDefaultOutputChannels;
+    bool replayOnSeek = false;
 };

@@ -38,11 +38,48 @@ public:
         return LdB<signed char>(gains[inputChannel * kMaxChannels + outputChannel].load(std::memory_order_relaxed));
     }
 
+    // Where the mix reads this input next: in the kept audio while it replays.
+    int GetPosition() const;
+    // Kept frames still to be replayed before the source is read again.
+    int GetPendingReplay() const
+    {
+        return replaying && SourceStillAtKeptEnd() ? static_cast<int>(keptEnd - replayAt) : 0;
+    }
+    // Feeder thread, under the player's lock: reads the next frames (kept
+    // ones first while replaying) and keeps what the source delivered.
+    void Read(int* buffer, int frames);
+    // Moves to frame. With replay, a frame the kept audio still holds is read
+    // from it instead of seeking the source: a gain change re-mixes what this
+    // input already delivered without rendering its chain again.
+    void Seek(int frame, bool replay);
+    // The source was replaced or moved by its owner: what was kept is not its.
+    void ForgetKept();
+    // Replaces the source (and forgets what the old one delivered).
+    void SetSource(const LSoundSource& input)
+    {
+        source = input;
+        ForgetKept();
+    }
+
+    static constexpr int kKeptSamples = 1 << 17; // 1.5 s of stereo at 44.1 kHz
+
     LAudioMixerSource* next = nullptr;
     int id;
     LSoundSource source;
 
 private:
+    bool SourceStillAtKeptEnd() const { return source.GetPositionSample() == keptEnd; }
+    void Keep(const int* buffer, int frames);
+
+    // The frames [keptStart, keptEnd) the source delivered last, at their
+    // position modulo keptFrames; the source stands at keptEnd.
+    std::unique_ptr<int[]> kept;
+    int keptFrames = 0;
+    long long keptStart = 0;
+    long long keptEnd = 0;
+    long long replayAt = 0;
+    bool replaying = false;
+
     std::unique_ptr<std::atomic<signed char>[]> gains;  // [input channel][output channel]
     std::unique_ptr<int[]> routes;                       // [input channel][route]
 };

@@ -67,7 +67,7 @@ void LAudioMixerSourceBase::Read(int* buffer, int frames)
         const int pieceFrames = std::max(1, kScratchValues / std::max<int>(1, input->source.GetChannels()));
         for (int done = 0; done < frames;) {
             const int n = std::min(pieceFrames, frames - done);
-            input->source.Read(scratch.get(), n);
+            input->Read(scratch.get(), n);
             AddInput(*input, buffer, done, n);
             done += n;
         }
@@ -78,7 +78,7 @@ int LAudioMixerSourceBase::GetPositionSample() const
 {
     int position = 0;
     for (LAudioMixerSource* input = mixer.GetFirstInput(); input; input = input->next)
-        position = std::max(position, input->source.GetPositionSample());
+        position = std::max(position, input->GetPosition());
     return position;
 }
 
@@ -91,7 +91,7 @@ int LAudioMixerSourceBase::EndAtShortest() const
     std::int64_t shortest = INT64_MAX;
     for (; input; input = input->next)
         shortest = std::min<std::int64_t>(shortest, static_cast<std::int64_t>(input->source.GetEndSample()) -
-                                                        input->source.GetPositionSample());
+                                                        input->GetPosition());
     return static_cast<int>(std::min<std::int64_t>(position + shortest, kEndlessFrame));
 }
 
@@ -103,7 +103,7 @@ int LAudioMixerSourceBase::EndAtLongest() const
         const int e = input->source.GetEndSample();
         if (e == kEndlessFrame)
             return kEndlessFrame;
-        const std::int64_t r = static_cast<std::int64_t>(e) - input->source.GetPositionSample();
+        const std::int64_t r = static_cast<std::int64_t>(e) - input->GetPosition();
         if (!picked || e > end || (e == end && r < remaining)) {
             picked = input;
             end = e;
@@ -117,7 +117,7 @@ int LAudioMixerSourceBase::EndAtLongest() const
         if (input == picked)
             continue;
         const std::int64_t r =
-            static_cast<std::int64_t>(input->source.GetEndSample()) - input->source.GetPositionSample();
+            static_cast<std::int64_t>(input->source.GetEndSample()) - input->GetPosition();
         if (r > remaining) {
             end += r - remaining;
             remaining = r;
@@ -134,10 +134,11 @@ int LAudioMixerSourceBase::GetEndSample() const
 void LAudioMixerSourceBase::Seek(int frame)
 {
     const std::int64_t distance = static_cast<std::int64_t>(frame) - GetPositionSample();
+    const bool replay = mixer.GetReplayOnSeek();
     for (LAudioMixerSource* input = mixer.GetFirstInput(); input; input = input->next) {
-        const std::int64_t target = input->source.GetPositionSample() + distance;
+        const std::int64_t target = input->GetPosition() + distance;
         const int end = input->source.GetEndSample();
-        input->source.Seek(target > end ? end : static_cast<int>(std::max<std::int64_t>(target, INT32_MIN)));
+        input->Seek(target > end ? end : static_cast<int>(std::max<std::int64_t>(target, INT32_MIN)), replay);
     }
 }
 

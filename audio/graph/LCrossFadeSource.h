@@ -26,4 +26,10 @@ public:
     std::atomic<bool> fadeRequest{false};
     std::unique_ptr<int[]> history;
     int writeIndex = 0;
+    // Values recorded beyond the write index (the audio a seek back dropped):
+    // a fade never reads further, since past them lies audio long gone.
+    int recordedAhead = 0;
+    // Nothing recorded since the history was cleared: all of it is silence,
+    // and a fade from it is a fade-in.
+    bool fresh = true;
 };

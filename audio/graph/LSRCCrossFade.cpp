@@ -48,6 +48,8 @@ void LSRCCrossFade::Record(const int* values, int count)
         const int piece = std::min(count, LCrossFadeSource::kHistoryValues - owner.writeIndex);
         std::memcpy(history + owner.writeIndex, values, sizeof(int) * piece);
         owner.writeIndex = (owner.writeIndex + piece) % LCrossFadeSource::kHistoryValues;
+        owner.recordedAhead = std::max(0, owner.recordedAhead - piece);
+        owner.fresh = false;
         values += piece;
         count -= piece;
     }
@@ -61,17 +63,19 @@ void LSRCCrossFade::Read(int* buffer, int frames)
         owner.fadeRequest.store(false, std::memory_order_relaxed);
         return;
     }
+    // The fade spans the whole read, but no more of it than the audio dropped:
+    // beyond that the history holds nothing the device was about to play.
     const bool fade = owner.fadeRequest.exchange(false, std::memory_order_acq_rel) && frames > 0;
-    // The scratch holds 8192 frames of 32 channels; larger reads go in pieces and
-    // the fade spans the whole read.
+    const int fadeFrames = !fade ? 0 : owner.fresh ? frames : std::min(frames, owner.recordedAhead / channels);
+    // The scratch holds 8192 frames of 32 channels; larger reads go in pieces.
     const int pieceFrames = kScratchValues / channels;
     for (int done = 0; done < frames;) {
         const int n = std::min(pieceFrames, frames - done);
         // 2.
         upstream.Read(scratch.get(), n);
         // 3.
-        if (fade)
-            FadeFromHistory(scratch.get(), done, n, frames);
+        if (done < fadeFrames)
+            FadeFromHistory(scratch.get(), done, std::min(n, fadeFrames - done), fadeFrames);
         // 4. and 5.
         Record(scratch.get(), n * channels);
         std::memcpy(buffer + static_cast<long>(done) * channels, scratch.get(), sizeof(int) * n * channels);
@@ -84,6 +88,8 @@ void LSRCCrossFade::Seek(int frame)
     const std::int64_t before = upstream.GetPositionSample();
     upstream.Seek(frame);
     const std::int64_t moved = (static_cast<std::int64_t>(frame) - before) * channels;
+    const std::int64_t ahead = std::clamp<std::int64_t>(owner.recordedAhead - moved, 0, LCrossFadeSource::kHistoryValues);
+    owner.recordedAhead = static_cast<int>(ahead);
     std::int64_t index = (owner.writeIndex + moved) % LCrossFadeSource::kHistoryValues;
     if (index < 0)
         index += LCrossFadeSource::kHistoryValues;

@@ -191,6 +191,7 @@ void LSoundPlayerLLCA::Stop()
         unit->Stop();
     state.store(kStateStopped);
     ring.Empty();
+    resyncSessionOpen = false;
     source.Close();
     installed.Close();
     sourceRate = rate;
@@ -264,10 +265,13 @@ void LSoundPlayerLLCA::SetDevice(const LSoundPlayDevice& d)
 
 // ---- feeding ----
 
-void LSoundPlayerLLCA::WriteBuffer(int frames)
+int LSoundPlayerLLCA::WriteBuffer(int frames)
 {
-    ring.Write(source, std::min(frames, rate / kLevelIntervalsPerSecond));
+    const int n = std::max(0, std::min({frames, rate / kLevelIntervalsPerSecond,
+                                        source.GetEndSample() - source.GetPositionSample()}));
+    ring.Write(source, n);
     UpdateAudiblePosition();
+    return n;
 }
 
 void LSoundPlayerLLCA::UpdateAudiblePosition()
@@ -327,6 +331,10 @@ void LSoundPlayerLLCA::ResyncStart()
     // One look at the read index fixes both what stays queued and how far the
     // chain goes back; the callback plays on from the kept part meanwhile.
     resyncReadAt = ring.ReadIndex();
+    if (!resyncSessionOpen) {
+        resyncSessionReadAt = resyncReadAt;
+        resyncSessionOpen = true;
+    }
     const int queued = static_cast<int>(ring.QueuedFramesAfter(resyncReadAt));
     // Keep at least the device's latency, and more while resyncs take longer
     // than that: the device plays the kept audio while the chain is sought
@@ -341,7 +349,13 @@ void LSoundPlayerLLCA::ResyncBuffer(bool refill)
     resyncing = false;
     // What the device played while this resync ran; the estimate decays so
     // that one slow resync does not lengthen the keep for long.
-    const int played = static_cast<int32_t>(ring.ReadIndex() - resyncReadAt) / static_cast<int32_t>(channels);
+    // A change made between a resync without refill and one with it (a new
+    // chain sought into place) keeps the device on the kept audio all along:
+    // the time counts from the first of them.
+    const uint32_t from = refill ? resyncSessionReadAt : resyncReadAt;
+    if (refill)
+        resyncSessionOpen = false;
+    const int played = static_cast<int32_t>(ring.ReadIndex() - from) / static_cast<int32_t>(channels);
     resyncPlayedFrames = std::max(played, resyncPlayedFrames * 3 / 4);
     // The device may have read on past the kept part while the chain was
     // sought back: the new audio then starts where the device will be, so

@@ -8,6 +8,7 @@
 #include "LSoundPlayDevice.h"
 #include "LSoundSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -56,8 +57,8 @@ public:
     void SetDevice(const LSoundPlayDevice& d);
     const LSoundPlayDevice* GetDevice() const { return &device; }
 
-    // Feeder thread.
-    void WriteBuffer(int frames);
+    // Feeder thread. Returns the frames written.
+    int WriteBuffer(int frames);
     bool IsNextBufferReady();
     bool PlayRemainingBuffer();
     // Done-handler thread: true once the callback has published a level
@@ -84,6 +85,9 @@ public:
     void GetLevels(LDBMultiChannel<LdB<signed char>>& out) const;
     LCARingBuffer& GetRing() { return ring; }
     int GetLatencyFrames() const { return ring.latencyFrames; }
+    // The queue the feeder tops up without pausing between blocks: what a
+    // resync keeps at most, so the device plays on through the next one.
+    int GetLowWaterFrames() const { return std::max(ring.latencyFrames, rate / kMaxResyncKeepDivisor); }
     // How many times a unit was opened anew (not just reset).
     int GetUnitOpenCount() const { return unitOpens; }
     platform::AudioOutputUnit* GetUnit() const { return unit.get(); }
@@ -149,6 +153,8 @@ private:
     int resyncLag = 0;
     int resyncPlayedFrames = 0; // what the device played during recent resyncs
     uint32_t resyncReadAt = 0;
+    uint32_t resyncSessionReadAt = 0; // the read index at the first resync since the last refill
+    bool resyncSessionOpen = false;
     int unitOpens = 0;
     bool formatAccepted = false;
     std::atomic<int64_t> worstCallbackNs {0};

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 // Wraps a source whose peak ceiling exceeds 16-bit full scale in a peak
@@ -64,6 +65,16 @@ public:
     LCrossFadeSource& GetCrossFade() { return crossFade; }
     LSoundSource& GetSource() { return source; }
     bool IsFeederBoosted() const { return feederBoosted.load(); }
+    // The feeder's CPU time for the blocks it wrote, and the largest share of
+    // real time one block needed (CPU time / the audio it made), since the
+    // last reset: above 1 the host cannot keep up with this chain.
+    int64_t GetFeederCpuNs() const { return feederCpuNs.load(); }
+    double GetFeederWorstBlockShare() const { return feederWorstBlockShare.load(); }
+    void ResetFeederStatistics()
+    {
+        feederCpuNs = 0;
+        feederWorstBlockShare = 0;
+    }
 
     // Owner lock: stops the feeder at its next block (resync, chain changes).
     void LockOwner()
@@ -96,6 +107,18 @@ public:
             crossFade.RequestFade();
         player.ResyncFinish();
         mutex.Unlock();
+    }
+
+    // Owner side, after a resync: writes one more block at once when the ring
+    // has room for it; false when it had none or the chain gave nothing.
+    bool WriteBlockNow()
+    {
+        LRecursiveMutexLocker hold(mutex);
+        if (player.GetState() == 0 || !player.IsNextBufferReady())
+            return false;
+        const LSoundSource& played = *player.GetSoundSource();
+        const int n = std::min(played.GetEndSample() - played.GetPositionSample(), kFeederBlockFrames);
+        return n > 0 && player.WriteBuffer(n) > 0;
     }
 
     bool IsRunning() const { return player.GetState() != 0; }
@@ -244,10 +267,14 @@ private:
                     WaitForRingSpace(doneHandler);
                     continue;
                 }
-                player.WriteBuffer(n);
+                WriteMeasuredBlock(n);
                 writeBlockSignal.Set();
+                // Below the low-water mark the next block follows at once: a
+                // resync or a slow block has eaten into the queue.
+                const bool low = player.GetRing().QueuedFrames() < static_cast<uint32_t>(player.GetLowWaterFrames());
                 mutex.Unlock();
-                SleepMs(kFeederSleepMs);
+                if (!low)
+                    SleepMs(kFeederSleepMs);
                 continue;
             }
             if (source.IsStreaming()) {
@@ -312,6 +339,28 @@ private:
         }
     }
 
+    // Writes one block and counts the feeder's CPU time for it.
+    void WriteMeasuredBlock(int frames)
+    {
+        const int64_t before = ThreadCpuNs();
+        const int made = player.WriteBuffer(frames);
+        const int64_t took = ThreadCpuNs() - before;
+        feederCpuNs.fetch_add(took, std::memory_order_relaxed);
+        const int rate = player.GetRate();
+        if (made <= 0 || rate <= 0)
+            return;
+        const double share = static_cast<double>(took) * rate / (static_cast<double>(made) * 1e9);
+        if (share > feederWorstBlockShare.load(std::memory_order_relaxed))
+            feederWorstBlockShare.store(share, std::memory_order_relaxed);
+    }
+
+    static int64_t ThreadCpuNs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     void EndOfSource()
     {
         progressPending = false;
@@ -365,8 +414,11 @@ private:
     std::atomic<bool> ended {false};
     std::atomic<bool> progressPending {false};
     std::atomic<bool> reportQueued {false};
+    std::atomic<int64_t> feederCpuNs {0};
+    std::atomic<double> feederWorstBlockShare {0};
     bool heldByOwner = false;
     LSoundPlayerStartResult startResult = LSoundPlayerStartResult::kStarted;
-    LRecursiveMutex mutex;
+    // The feeder (real-time once boosted) waits for it while the owner resyncs.
+    LRecursiveMutex mutex {LRecursiveMutex::kPriorityInheriting};
     LCrossFadeSource crossFade;
 };

@@ -165,8 +165,13 @@ void DJConsole::ResyncLocked(bool refill)
 {
     // The main side first: its seek moves the mixer under both sides of a split
     // mix, and the headphone side then reads on from there.
-    if (mainPlayer.IsHeldByOwner() && mainPlayer.IsRunning())
+    if (mainPlayer.IsHeldByOwner() && mainPlayer.IsRunning()) {
         mainPlayer.Resync(refill);
+        // What the mixer replays is queued before the lock is let go, so that
+        // no deck's chain stands ahead of the mix when the owner looks at it.
+        while (refill && mixer.GetPendingReplayFrames() > 0 && mainPlayer.WriteBlockNow()) {
+        }
+    }
     if (secondDevice && headphonePlayer.IsHeldByOwner() && headphonePlayer.IsRunning()) {
         SwapHeadphoneChain();
         headphonePlayer.Resync(refill);
@@ -208,6 +213,21 @@ void DJConsole::ResyncIfRunning()
         return;
     Lock();
     ResyncAll(true);
+    Unlock();
+}
+
+void DJConsole::ResyncGainChange()
+{
+    if (!mainPlayer.IsRunning())
+        return;
+    // Only the mix changes: the decks' and clips' chains need not render
+    // again what they already delivered, the mixer replays it with the new
+    // gains (from a seek back that its inputs no longer hold, they seek).
+    Lock();
+    {
+        const MixReplay replay(mixer);
+        ResyncAll(true);
+    }
     Unlock();
 }
 

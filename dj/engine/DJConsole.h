@@ -315,6 +315,21 @@ private:
     void ResyncLocked(bool refill);
     // Lock, ResyncAll(true), unlock; nothing while output is stopped.
     void ResyncIfRunning();
+    // ResyncIfRunning for a change of gains only (crossfader, volumes).
+    void ResyncGainChange();
+    // While one lives, resyncs let the mixer replay what its unchanged inputs
+    // already delivered (see LAudioMixer::SetReplayOnSeek). For changes that
+    // swap chains or set gains, never for ones that alter a chain in place.
+    class MixReplay {
+    public:
+        explicit MixReplay(LAudioMixer& m) : mixer(m) { mixer.SetReplayOnSeek(true); }
+        ~MixReplay() { mixer.SetReplayOnSeek(false); }
+        MixReplay(const MixReplay&) = delete;
+        MixReplay& operator=(const MixReplay&) = delete;
+
+    private:
+        LAudioMixer& mixer;
+    };
     void ArmTimer(int ms);
     void RemoveTimer();
     DJDeck* SlaveMasterPlaying(DJDeck& deck) const;

@@ -187,6 +187,7 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
     }
     deck->CmApplyBeatLoop(0, kWholeTrackLoop);
     const LSoundSource chain = deck->BuildSource();
+    const MixReplay replay(mixer);
     Lock();
     ResyncAll(false);
     const int p = std::max(mixer.GetPositionSample(deck->GetPosition()), 0);
@@ -207,6 +208,7 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
     }
     deck->CmRemoveBeatLoop();
     const LSoundSource chain = deck->BuildSource();
+    const MixReplay replay(mixer);
     Lock();
     ResyncAll(false);
     const int p = std::max(mixer.GetPositionSample(deck->GetPosition()), 0);

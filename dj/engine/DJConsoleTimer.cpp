@@ -65,7 +65,7 @@ void DJConsole::tmntfTimer()
                 }
                 if (deckVolume[i]) {
                     ApplyCrossFade();
-                    ResyncIfRunning();
+                    ResyncGainChange();
                     deckVolume[i] = false;
                 }
                 if (pitchUpdate.deck[i]) {
@@ -90,13 +90,13 @@ void DJConsole::tmntfTimer()
     }
     if (crossFadeChanged) {
         ApplyCrossFade();
-        ResyncIfRunning();
+        ResyncGainChange();
         crossFadeChanged = false;
     }
     if (outputVolumeChanged) {
         ApplyCrossFade();
         UpdateSoundClipVolume();
-        ResyncIfRunning();
+        ResyncGainChange();
         outputVolumeChanged = false;
     }
     ReportXruns();
@@ -224,6 +224,7 @@ void DJConsole::CtlDeckPitch(DJDeck& deck, double rate)
     const int end = deck.GetTrackSource().GetEndSample();
     const int oldLength = int(end / deck.GetPreviousRate());
     const int newLength = int(end * (1.0 / deck.GetRate()));
+    const MixReplay replay(mixer);
     Lock();
     ResyncAll(false);
     const int64_t pos = mixer.GetPositionSample(deck.GetPosition());
@@ -270,6 +271,7 @@ void DJConsole::ResyncPlayerRebuild(DJDeck& deck)
     // The new chain reads the track through its own tap: it is built while
     // the old one plays, and only swapped and sought under the lock.
     const LSoundSource chain = deck.BuildSource();
+    const MixReplay replay(mixer);
     Lock();
     const int pos = mixer.GetPositionSample(deck.GetPosition());
     const LSoundSource replaced = SwapDeckChain(deck, chain);
@@ -288,6 +290,7 @@ void DJConsole::EvUpdateEffectChain()
             built.emplace_back(deck.get(), deck->BuildSource());
     std::vector<LSoundSource> replaced;
     replaced.reserve(built.size());
+    const MixReplay replay(mixer);
     Lock();
     for (auto& [deck, chain] : built) {
         const int pos = mixer.GetPositionSample(deck->GetPosition());

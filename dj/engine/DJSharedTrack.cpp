@@ -54,6 +54,13 @@ LSoundSource DJSharedTrack::OpenTap()
     return LSoundSource(new DJTrackTap(shared_from_this()));
 }
 
+DJSharedTrack::DJSharedTrack(const LSoundSource& source) : track(source)
+{
+    const int channels = std::max(int(track.GetChannels()), 1);
+    recentFrames = kRecentSamples / channels;
+    recent.assign(size_t(recentFrames) * size_t(channels), 0);
+}
+
 void DJSharedTrack::ReadAt(int position, int* buffer, int frames)
 {
     const size_t channels = track.GetChannels();
@@ -67,16 +74,60 @@ void DJSharedTrack::ReadAt(int position, int* buffer, int frames)
         }
         {
             std::lock_guard<DJTurnMutex> hold(turn);
-            if (!trackAtKnown || trackAt != at)
-                track.Seek(int(at));
-            track.Read(buffer, n);
-            trackAt = int(at + n);
-            trackAtKnown = true;
+            ReadTurn(at, buffer, n);
         }
         at += n;
         buffer += size_t(n) * channels;
         frames -= n;
     }
+}
+
+void DJSharedTrack::ReadTurn(long long at, int* buffer, int frames)
+{
+    // A growing file's frames past its end are silence now and audio later:
+    // nothing of it is kept.
+    const bool keep = !track.IsStreaming() && recentFrames > 0;
+    if (keep && at >= recentStart && at < recentEnd) {
+        const int held = int(std::min<long long>(frames, recentEnd - at));
+        CopyRecent(at, buffer, held);
+        if (held == frames)
+            return;
+        at += held;
+        buffer += size_t(held) * track.GetChannels();
+        frames -= held;
+    }
+    if (!trackAtKnown || trackAt != at) {
+        track.Seek(int(at));
+        recentStart = recentEnd = at;
+    }
+    track.Read(buffer, frames);
+    trackAt = int(at + frames);
+    trackAtKnown = true;
+    if (!keep)
+        return;
+    if (recentEnd != at)
+        recentStart = recentEnd = at;
+    KeepRecent(buffer, frames);
+}
+
+void DJSharedTrack::CopyRecent(long long at, int* buffer, int frames) const
+{
+    const size_t channels = track.GetChannels();
+    const size_t from = size_t(((at % recentFrames) + recentFrames) % recentFrames);
+    const size_t first = std::min(size_t(frames), size_t(recentFrames) - from);
+    std::copy_n(recent.data() + from * channels, first * channels, buffer);
+    std::copy_n(recent.data(), (size_t(frames) - first) * channels, buffer + first * channels);
+}
+
+void DJSharedTrack::KeepRecent(const int* buffer, int frames)
+{
+    const size_t channels = track.GetChannels();
+    const size_t to = size_t(((recentEnd % recentFrames) + recentFrames) % recentFrames);
+    const size_t first = std::min(size_t(frames), size_t(recentFrames) - to);
+    std::copy_n(buffer, first * channels, recent.data() + to * channels);
+    std::copy_n(buffer + first * channels, (size_t(frames) - first) * channels, recent.data());
+    recentEnd += frames;
+    recentStart = std::max(recentStart, recentEnd - recentFrames);
 }
 
 bool DJSharedTrack::Control(int code, long* value)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <pthread.h>
+#include <vector>
 
 // A mutex with priority inheritance: a real-time feeder waiting for a turn
 // lends its priority to the normal-priority thread that holds it.
@@ -31,6 +32,11 @@ public:
     // The most frames one tap reads while holding the track: keeps the time the
     // feeder can wait for a building chain to one short decode.
     static constexpr int kTurnFrames = 2048;
+    // The decoded audio kept behind the track's read position (2 MB): a chain
+    // sought back into it (a resync, a restarted tempo stage, a short loop)
+    // reads it again without seeking, since a seek re-primes a compressed
+    // track, which costs far more than the read it serves.
+    static constexpr int kRecentSamples = 1 << 19;
 
     static std::shared_ptr<DJSharedTrack> Share(const LSoundSource& track);
 
@@ -39,11 +45,16 @@ public:
 
 private:
     friend class DJTrackTap;
-    explicit DJSharedTrack(const LSoundSource& source) : track(source) {}
+    explicit DJSharedTrack(const LSoundSource& source);
 
     // Reads frames at position into buffer, in turns of kTurnFrames.
     void ReadAt(int position, int* buffer, int frames);
     bool Control(int code, long* value);
+    // One turn, under the turn mutex.
+    void ReadTurn(long long at, int* buffer, int frames);
+    // Copies the frames [at, at + frames) that the recent audio holds.
+    void CopyRecent(long long at, int* buffer, int frames) const;
+    void KeepRecent(const int* buffer, int frames);
 
     LSoundSource track;
     DJTurnMutex turn;
@@ -51,4 +62,10 @@ private:
     // where it stopped costs no seek (a seek re-primes a compressed track).
     int trackAt = 0;
     bool trackAtKnown = false;
+    // Frames [recentStart, recentEnd) of the track, at their index modulo
+    // recentFrames; recentEnd is where the track stands when trackAtKnown.
+    std::vector<int> recent;
+    int recentFrames = 0;
+    long long recentStart = 0;
+    long long recentEnd = 0;
 };

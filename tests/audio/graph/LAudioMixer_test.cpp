@@ -249,3 +249,104 @@ TEST(AudioMixer, GainsChangeWhileTheMixIsRead)
 }
 
 } // namespace
+
+namespace {
+
+// A mono ramp (each frame's value is its position) that counts its seeks and
+// the frames read from it.
+class CountingRamp : public LSoundSourceBase {
+public:
+    CountingRamp() : LSoundSourceBase(44100, 1, kPeakCeiling16Bit) {}
+    void Read(int* buffer, int frames) override
+    {
+        for (int f = 0; f < frames; ++f)
+            buffer[f] = position + f;
+        position += frames;
+        framesRead += frames;
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return kEndlessFrame; }
+    void Seek(int frame) override
+    {
+        position = frame;
+        ++seeks;
+    }
+    int position = 0;
+    int seeks = 0;
+    int framesRead = 0;
+};
+
+} // namespace
+
+TEST(AudioMixer, ASeekBackForAGainChangeReplaysWhatTheInputDeliveredWithoutRenderingItAgain)
+{
+    struct Case {
+        const char* what;
+        bool replay;
+        int back;           // frames sought back from 4096
+        bool ownerMovedIt;  // the input's owner seeks it between read and seek back
+        bool replayed;
+    };
+    const int kept = LAudioMixerSource::kKeptSamples; // mono: one sample a frame
+    const Case cases[] = {
+        {"gain change", true, 1000, false, true},
+        {"back to where it stands", true, 0, false, true},
+        {"other changes seek the input", false, 1000, false, false},
+        {"further back than kept", true, kept + 1, false, false},
+        {"moved by its owner", true, 1000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* ramp = new CountingRamp;
+        LSoundSource input(ramp);
+        if (c.back > 4096)
+            input.Seek(c.back); // far enough from 0 to go that far back
+        ramp->seeks = 0;
+        const int start = input.GetPositionSample();
+        LAudioMixer mixer(false);
+        mixer.AddSource(input, 1);
+        mixer.AddChannelDesignation(1, 0, 0);
+        LSoundSource mix = mixer.OpenSource();
+        ReadMix(mix, 4096);
+        if (c.ownerMovedIt) {
+            input.Seek(start + 4096 + 500);
+            ramp->seeks = 0;
+        }
+        const int from = mixer.GetPositionSample(1) - c.back;
+        const int readBefore = ramp->framesRead;
+        mixer.SetReplayOnSeek(c.replay);
+        mixer.SetChannelDesignationVolume(1, 0, 0, LdB<signed char>(-6));
+        mix.Seek(from);
+        mixer.SetReplayOnSeek(false);
+        EXPECT_EQ(mixer.GetPositionSample(1), from);
+        EXPECT_EQ(mixer.GetPendingReplayFrames(), c.replayed ? c.back : 0);
+        const std::vector<int> out = ReadMix(mix, c.back + 100);
+        const int half = LdB<signed char>::GetTable().Amplitude(LdB<signed char>(-6).Get());
+        for (int f : {0, c.back / 2, c.back + 99}) // the mix is stereo, the input on its left
+            EXPECT_EQ(out[2 * f], LAudioMixerSourceBase::ScaleSample(from + f, half)) << "frame " << f;
+        EXPECT_EQ(ramp->seeks, c.replayed ? 0 : 1);
+        EXPECT_EQ(ramp->framesRead - readBefore, c.replayed ? 100 : c.back + 100) << "frames rendered again";
+        EXPECT_EQ(mixer.GetPendingReplayFrames(), 0);
+    }
+}
+
+TEST(AudioMixer, AReplacedInputIsNotReplayed)
+{
+    auto* first = new CountingRamp;
+    LSoundSource input(first);
+    LAudioMixer mixer(false);
+    mixer.AddSource(input, 1);
+    mixer.AddChannelDesignation(1, 0, 0);
+    LSoundSource mix = mixer.OpenSource();
+    ReadMix(mix, 2048);
+    auto* second = new CountingRamp;
+    LSoundSource replacement(second);
+    mixer.UpdateSource(1, replacement);
+    second->seeks = 0;
+    mixer.SetReplayOnSeek(true);
+    mix.Seek(1024);
+    mixer.SetReplayOnSeek(false);
+    EXPECT_EQ(second->seeks, 1) << "the new chain renders from the place sought";
+    EXPECT_EQ(mixer.GetPendingReplayFrames(), 0);
+    EXPECT_EQ(ReadMix(mix, 1)[0], 1024); // left of the stereo mix
+}

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +68,31 @@ TEST(CrossFade, ResyncFadesFromTheDroppedAudio)
     EXPECT_NEAR(out[50], 3000, 2);  // half way
     EXPECT_NEAR(out[99], 4960, 2);
     EXPECT_EQ(owner.writeIndex, 2100);
+}
+
+// A block longer than the audio dropped fades over the dropped frames only:
+// past them the history holds no audio the device was about to play (audio
+// long gone, or silence), and fading from it would cut a step into the sound.
+TEST(CrossFade, AFadeEndsWhereTheDroppedAudioEnds)
+{
+    LCrossFadeSource owner;
+    LSoundSource oldChain(new LToneSource(44100, 1, 0, 1000));
+    LSoundSource faded = owner.OpenSource(oldChain);
+    ReadFrames(faded, 3000);
+    LSoundSource newChain(new LToneSource(44100, 1, 0, 5000));
+    newChain.Seek(3000);
+    LSoundSource rebuilt = owner.OpenSource(newChain);
+    rebuilt.Seek(2900); // 100 frames dropped
+    owner.RequestFade();
+    const std::vector<int> out = ReadFrames(rebuilt, 1470);
+    EXPECT_NEAR(out[0], 1000, 1);
+    EXPECT_NEAR(out[50], 3000, 2);
+    for (int f : {100, 101, 735, 1469})
+        EXPECT_EQ(out[f], 5000) << "frame " << f;
+    int largestStep = 0;
+    for (size_t f = 1; f < out.size(); ++f)
+        largestStep = std::max(largestStep, std::abs(out[f] - out[f - 1]));
+    EXPECT_LE(largestStep, 41);
 }
 
 // A resync that changed nothing seeks back and fades the dropped audio into the

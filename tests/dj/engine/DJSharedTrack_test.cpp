@@ -74,3 +74,59 @@ TEST(SharedTrack, ATapOfATrackInErrorIsInError)
 }
 
 }  // namespace
+
+namespace {
+
+// The index source, counting the seeks that reach it.
+class SeekCountingIndex : public LSoundSourceBase {
+public:
+    explicit SeekCountingIndex(int frames) : LSoundSourceBase(44100, 2, kPeakCeiling16Bit), end(frames) {}
+    void Read(int* buffer, int frames) override
+    {
+        const std::vector<int> values = Expected(position, frames, end);
+        std::copy(values.begin(), values.end(), buffer);
+        position += frames;
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return end; }
+    void Seek(int frame) override
+    {
+        position = frame;
+        ++seeks;
+    }
+    int position = 0;
+    int seeks = 0;
+    int end;
+};
+
+} // namespace
+
+TEST(SharedTrack, ATapSoughtBackIntoRecentAudioReadsItAgainWithoutSeekingTheTrack)
+{
+    const int kept = DJSharedTrack::kRecentSamples / 2;
+    struct Case {
+        const char* what;
+        int back;
+        bool seeks;
+    };
+    const Case cases[] = {
+        {"a resync's seek back", 3000, false},
+        {"all that is kept", kept, false},
+        {"further than kept", kept + 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* track = new SeekCountingIndex(3 * kept);
+        const auto shared = DJSharedTrack::Share(LSoundSource(track));
+        LSoundSource tap = shared->OpenTap();
+        const int readTo = kept + 5000;
+        std::vector<int> got(size_t(readTo) * 2);
+        tap.Read(got.data(), readTo);
+        const int seeksBefore = track->seeks;
+        tap.Seek(readTo - c.back);
+        got.assign(size_t(c.back + 100) * 2, -1);
+        tap.Read(got.data(), c.back + 100);
+        EXPECT_EQ(Expected(readTo - c.back, c.back + 100, 3 * kept), got);
+        EXPECT_EQ(track->seeks - seeksBefore, c.seeks ? 1 : 0);
+    }
+}

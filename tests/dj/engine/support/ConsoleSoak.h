@@ -1,0 +1,70 @@
+#pragma once
+// The real-time soak shared by the console's soak test and its benchmark: two
+// decks play MP3 tracks (made by sox and lame) through pitch lock, the
+// equaliser, distortion and a high-pass on the null output paced by its real
+// clock, while the crossfader moves every 10 ms and pitch, equaliser, effects,
+// cue points, loops and sound clips (synced and not) change, and BPM workers
+// and a waveform-like reader load the machine. Afterwards it finds the holes
+// (runs of silence inside the music) and jumps in what the device played and
+// names the change that came last before each.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace consolesoak {
+
+constexpr int kRate = 44100;
+constexpr int kPeriodFrames = 512;
+constexpr int kHoleFrames = 64; // a run of silent frames this long is a hole
+// Two tones at -8 dB through distortion move at most ~0.04 of full scale
+// between frames; a cut without a fade jumps by up to their amplitude.
+constexpr double kLargestFadedJump = 0.12;
+
+// A change the soak made, at the device frame it was made at.
+struct Change {
+    uint64_t frame = 0;
+    const char* what = "";
+    double tookMs = 0;
+};
+
+// A hole (frames > 0) or a jump (frames == 0) in what the device played.
+struct Fault {
+    uint64_t frame = 0;
+    int frames = 0;
+    double jump = 0;
+};
+
+struct Figures {
+    std::string error; // set when the soak could not run at all
+    int seconds = 0;
+    uint64_t startFrame = 0;
+    std::vector<Fault> holes;
+    std::vector<Fault> jumps; // beyond kLargestFadedJump
+    int longestHole = 0;
+    double largestJump = 0;
+    uint64_t deviceLate = 0;  // periods the null output's own thread missed
+    uint64_t emptyCalls = 0;  // callbacks that found the ring short
+    uint64_t lateResyncs = 0; // resyncs longer than the audio they kept
+    double feederCpuShare = 0;     // the feeder's CPU time / the device time played
+    double feederWorstBlockShare = 0; // the slowest block's CPU time / the audio it made
+    std::vector<Change> changes;
+
+    // The feeder alone needs more CPU time than the audio it makes lasts:
+    // this host cannot keep the device clock, whatever the engine does.
+    bool HostTooSlow() const { return feederCpuShare > 1.0; }
+    // One line of figures.
+    std::string Summary() const;
+    // Every hole and jump with its time and the changes just before it.
+    std::string Explain() const;
+};
+
+// Runs the soak for `seconds` of device time with its fixtures in `folder`
+// (which must exist and stay until it returns). The caller has set up the
+// null output and the run-on-main queue (see the test).
+Figures Run(const std::string& folder, int seconds);
+
+// Seconds from VORN_SOAK_SECONDS, else `otherwise`, within 1..3600.
+int SecondsFromEnvironment(int otherwise);
+
+} // namespace consolesoak
