@@ -3,6 +3,12 @@
 #include <cmath>
 #include <numbers>
 
+// Products and sums are never fused (AVX-512 brings fused multiply-add with it), so that
+// every path and machine gives the same values.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
 namespace {
 
 #define VORN_INLINE inline __attribute__((always_inline))
@@ -210,11 +216,33 @@ __attribute__((target("avx2"))) void StagesAvx2(float* re, float* im, unsigned l
     Stages<kInverse>(re, im, n, bits, wc, ws);
 }
 
+#if defined(__x86_64__)
+// Once more for AVX-512: the longer passes run sixteen values at a time (the same
+// operations on each value, never fused).
+template <bool kInverse>
+__attribute__((target("avx512f"))) void StagesAvx512(float* re, float* im, unsigned long n, int bits,
+                                                      const float* wc, const float* ws)
+{
+    Stages<kInverse>(re, im, n, bits, wc, ws);
+}
+
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
+#else
+template <bool kInverse>
+void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*)
+{
+}
+
+constexpr bool kHasAvx512 = false;
+#endif
+
 // Read once at start-up, so the audio threads never wait on a first-use guard.
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 } // namespace
 
-LFFTFloat::LFFTFloat(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << bitCount)
+LFFTFloat::LFFTFloat(unsigned long bitCount, Path path)
+    : bits(static_cast<int>(bitCount)), n(1ul << bitCount), useAvx512(kHasAvx512 && path == Path::kBest),
+      useAvx2(kHasAvx2 && path != Path::kBaseline)
 {
     bitReverse.Allocate(n);
     for (unsigned long i = 0; i < n; ++i) {
@@ -236,7 +264,9 @@ LFFTFloat::LFFTFloat(unsigned long bitCount) : bits(static_cast<int>(bitCount)),
 
 void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const
 {
-    if (kHasAvx2)
+    if (useAvx512)
+        StagesAvx512<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else if (useAvx2)
         StagesAvx2<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         StagesGeneric<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
@@ -244,7 +274,9 @@ void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const
 
 void LFFTFloat::DoInverseFFTToBitReversed(float* re, float* im) const
 {
-    if (kHasAvx2)
+    if (useAvx512)
+        StagesAvx512<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else if (useAvx2)
         StagesAvx2<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         StagesGeneric<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());

@@ -8,7 +8,10 @@
 // twice the values per vector. Runs on audio threads: no allocation, no locks.
 class LFFTFloat {
 public:
-    explicit LFFTFloat(unsigned long bits);
+    // The instruction set the stages use: the best the processor has, or at most the
+    // one named (tests compare them; each gives the same values on any machine).
+    enum class Path { kBest, kAvx2, kBaseline };
+    explicit LFFTFloat(unsigned long bits, Path path = Path::kBest);
 
     // Z[k] = sum z[n] e^(-2 pi i n k / N), unscaled, left in bit-reversed order (bin k
     // at GetBitReverse()[k]).
@@ -24,6 +27,8 @@ public:
 private:
     int bits;
     unsigned long n;
+    bool useAvx512;
+    bool useAvx2;
     LAlignedArray<unsigned> bitReverse;
     // cos and sin of 2 pi k / N at k = bitReverse[2g] for butterfly group g (the same
     // at every stage), rounded from double.

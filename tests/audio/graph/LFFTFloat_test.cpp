@@ -9,39 +9,50 @@
 
 namespace {
 
-// The single-precision transforms against the double-precision ones on the same input,
-// at every size from 2 to 8192 points: odd and even counts of stages, sizes below the
-// eight-group vector blocks (scalar tail), at one block, and many. The error bound is
-// single-precision rounding per stage on values of size sqrt(N).
-TEST(LFFTFloat, MatchesTheDoublePrecisionTransformBothWays)
+// The single-precision transforms on every instruction-set path against the
+// double-precision ones on the same input, at every size from 2 to 8192 points: odd and
+// even counts of stages, sizes below the eight-group vector blocks (scalar tail), at
+// one block, and many. The error bound is single-precision rounding per stage on values
+// of size sqrt(N). The paths must also agree with one another exactly.
+TEST(LFFTFloat, MatchesTheDoublePrecisionTransformBothWaysOnEveryPath)
 {
+    using Path = LFFTFloat::Path;
     for (int bits = 1; bits <= 13; ++bits) {
         const unsigned long n = 1ul << bits;
         const LFFT reference(bits);
-        const LFFTFloat fft(bits);
-        ASSERT_EQ(fft.GetSize(), n);
-        for (unsigned long i = 0; i < n; ++i)
-            ASSERT_EQ(fft.GetBitReverse()[i], reference.GetBitReverse()[i]) << bits << " " << i;
-        for (bool inverse : {false, true}) {
-            std::mt19937 random(bits * 2 + inverse);
-            std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-            std::vector<float> re(n), im(n);
-            std::vector<double> expectedRe(n), expectedIm(n);
-            for (unsigned long i = 0; i < n; ++i) {
-                re[i] = value(random), im[i] = value(random);
-                expectedRe[i] = re[i], expectedIm[i] = im[i];
-            }
-            if (inverse) {
-                fft.DoInverseFFTToBitReversed(re.data(), im.data());
-                reference.DoInverseFFTToBitReversed(expectedRe.data(), expectedIm.data());
-            } else {
-                fft.DoFFTToBitReversed(re.data(), im.data());
-                reference.DoFFTToBitReversed(expectedRe.data(), expectedIm.data());
-            }
-            const double bound = 1e-6 * bits * std::sqrt(static_cast<double>(n));
-            for (unsigned long i = 0; i < n; ++i) {
-                ASSERT_NEAR(re[i], expectedRe[i], bound) << bits << " " << inverse << " " << i;
-                ASSERT_NEAR(im[i], expectedIm[i], bound) << bits << " " << inverse << " " << i;
+        std::vector<float> baseline[2][2];
+        for (Path path : {Path::kBaseline, Path::kAvx2, Path::kBest}) {
+            const LFFTFloat fft(bits, path);
+            ASSERT_EQ(fft.GetSize(), n);
+            for (unsigned long i = 0; i < n; ++i)
+                ASSERT_EQ(fft.GetBitReverse()[i], reference.GetBitReverse()[i]) << bits << " " << i;
+            for (bool inverse : {false, true}) {
+                std::mt19937 random(bits * 2 + inverse);
+                std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+                std::vector<float> re(n), im(n);
+                std::vector<double> expectedRe(n), expectedIm(n);
+                for (unsigned long i = 0; i < n; ++i) {
+                    re[i] = value(random), im[i] = value(random);
+                    expectedRe[i] = re[i], expectedIm[i] = im[i];
+                }
+                if (inverse) {
+                    fft.DoInverseFFTToBitReversed(re.data(), im.data());
+                    reference.DoInverseFFTToBitReversed(expectedRe.data(), expectedIm.data());
+                } else {
+                    fft.DoFFTToBitReversed(re.data(), im.data());
+                    reference.DoFFTToBitReversed(expectedRe.data(), expectedIm.data());
+                }
+                const double bound = 1e-6 * bits * std::sqrt(static_cast<double>(n));
+                for (unsigned long i = 0; i < n; ++i) {
+                    ASSERT_NEAR(re[i], expectedRe[i], bound) << bits << " " << inverse << " " << i;
+                    ASSERT_NEAR(im[i], expectedIm[i], bound) << bits << " " << inverse << " " << i;
+                }
+                if (path == Path::kBaseline) {
+                    baseline[inverse][0] = re, baseline[inverse][1] = im;
+                } else {
+                    EXPECT_EQ(re, baseline[inverse][0]) << bits << " " << inverse << " " << static_cast<int>(path);
+                    EXPECT_EQ(im, baseline[inverse][1]) << bits << " " << inverse << " " << static_cast<int>(path);
+                }
             }
         }
     }
