@@ -1,64 +1,13 @@
 #include "LFFTFloat.h"
 
+#include "LFFTButterflies.h"
+
 #include <cmath>
 #include <numbers>
-
-// Products and sums are never fused (AVX-512 brings fused multiply-add with it), so that
-// every path and machine gives the same values.
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#endif
 
 namespace {
 
 #define VORN_INLINE inline __attribute__((always_inline))
-
-// u = b x w' (w' = conj(w) forward, w inverse); b = a - u; a = a + u.
-template <bool kInverse, class T>
-VORN_INLINE void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& ws)
-{
-    const T wi = kInverse ? ws : -ws;
-    const T ur = br * wr - bi * wi;
-    const T ui = br * wi + bi * wr;
-    br = ar - ur;
-    bi = ai - ui;
-    ar = ar + ur;
-    ai = ai + ui;
-}
-
-// The first stage alone (one group, w = 1), for an odd number of stages.
-VORN_INLINE void FirstStage(float* __restrict re, float* __restrict im, unsigned long half)
-{
-    float* __restrict bre = re + half;
-    float* __restrict bim = im + half;
-    for (unsigned long j = 0; j < half; ++j) {
-        const float ar = re[j], ai = im[j], br = bre[j], bi = bim[j];
-        re[j] = ar + br;
-        im[j] = ai + bi;
-        bre[j] = ar - br;
-        bim[j] = ai - bi;
-    }
-}
-
-// Stages of half 2q and q over one group of 4q values in one pass; the quarters are
-// passed apart so that the compiler knows they do not overlap.
-template <bool kInverse>
-VORN_INLINE void RadixFourQuarters(float* __restrict r0, float* __restrict i0, float* __restrict r1,
-                                   float* __restrict i1, float* __restrict r2, float* __restrict i2,
-                                   float* __restrict r3, float* __restrict i3, unsigned long q, float w1r, float w1s,
-                                   float w2r, float w2s, float w3r, float w3s)
-{
-    for (unsigned long j = 0; j < q; ++j) {
-        float x0r = r0[j], x0i = i0[j], x1r = r1[j], x1i = i1[j];
-        float x2r = r2[j], x2i = i2[j], x3r = r3[j], x3i = i3[j];
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
-        r0[j] = x0r, i0[j] = x0i, r1[j] = x1r, i1[j] = x1i;
-        r2[j] = x2r, i2[j] = x2i, r3[j] = x3r, i3[j] = x3i;
-    }
-}
 
 // Four floats: one SSE register.
 typedef float Vec4 __attribute__((vector_size(16)));
