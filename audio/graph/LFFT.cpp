@@ -69,10 +69,7 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
         Vec4 w2r, w3r, w2s, w3s;
         EvenOdd(wc + 2 * g, w2r, w3r);
         EvenOdd(ws + 2 * g, w2s, w3s);
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
         if (kScaled) {
             x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
             x2r *= scale, x2i *= scale, x3r *= scale, x3i *= scale;
@@ -87,10 +84,8 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
         double* m = im + 4 * g;
         double x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
         double x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, wc[g], ws[g]);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, wc[g], ws[g]);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, wc[2 * g], ws[2 * g]);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, wc[2 * g + 1], ws[2 * g + 1]);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g], ws[2 * g],
+                                       wc[2 * g + 1], ws[2 * g + 1]);
         if (kScaled) {
             x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
             x2r *= scale, x2i *= scale, x3r *= scale, x3i *= scale;

@@ -36,6 +36,19 @@ template <class T>
     }
 }
 
+// The butterflies of two stages in a row on the four quarters of a group: the first
+// stage's twiddle w1 on quarters 0/2 and 1/3, then w2 on quarters 0/1 and w3 on 2/3.
+template <bool kInverse, class T>
+[[gnu::always_inline]] inline void RadixFourButterflies(T& x0r, T& x0i, T& x1r, T& x1i, T& x2r, T& x2i, T& x3r,
+                                                        T& x3i, const T& w1r, const T& w1s, const T& w2r,
+                                                        const T& w2s, const T& w3r, const T& w3s)
+{
+    Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
+    Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
+    Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
+    Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
+}
+
 // Stages of half 2q and q over one group of 4q values (group g of the first stage,
 // groups 2g and 2g + 1 of the second) in one pass: the same operations in the same
 // order as stage by stage, with half the trips through memory. The quarters are
@@ -49,10 +62,7 @@ template <bool kInverse, class T>
     for (unsigned long j = 0; j < q; ++j) {
         T x0r = r0[j], x0i = i0[j], x1r = r1[j], x1i = i1[j];
         T x2r = r2[j], x2i = i2[j], x3r = r3[j], x3i = i3[j];
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
         r0[j] = x0r, i0[j] = x0i, r1[j] = x1r, i1[j] = x1i;
         r2[j] = x2r, i2[j] = x2i, r3[j] = x3r, i3[j] = x3i;
     }

@@ -26,10 +26,7 @@ VORN_INLINE void RadixFourQuartersOfFour(float* r, float* m, float w1r, float w1
     const Vec4 v1r = {w1r, w1r, w1r, w1r}, v1s = {w1s, w1s, w1s, w1s};
     const Vec4 v2r = {w2r, w2r, w2r, w2r}, v2s = {w2s, w2s, w2s, w2s};
     const Vec4 v3r = {w3r, w3r, w3r, w3r}, v3s = {w3s, w3s, w3s, w3s};
-    Butterfly<kInverse>(x0r, x0i, x2r, x2i, v1r, v1s);
-    Butterfly<kInverse>(x1r, x1i, x3r, x3i, v1r, v1s);
-    Butterfly<kInverse>(x0r, x0i, x1r, x1i, v2r, v2s);
-    Butterfly<kInverse>(x2r, x2i, x3r, x3i, v3r, v3s);
+    RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, v1r, v1s, v2r, v2s, v3r, v3s);
     *reinterpret_cast<Vec4Unaligned*>(r) = x0r, *reinterpret_cast<Vec4Unaligned*>(r + 4) = x1r;
     *reinterpret_cast<Vec4Unaligned*>(r + 8) = x2r, *reinterpret_cast<Vec4Unaligned*>(r + 12) = x3r;
     *reinterpret_cast<Vec4Unaligned*>(m) = x0i, *reinterpret_cast<Vec4Unaligned*>(m + 4) = x1i;
@@ -97,10 +94,7 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
         Vec8 w2r, w3r, w2s, w3s;
         EvenOdd(wc + 2 * g, w2r, w3r);
         EvenOdd(ws + 2 * g, w2s, w3s);
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
         ColumnsToGroups(x0r, x1r, x2r, x3r);
         ColumnsToGroups(x0i, x1i, x2i, x3i);
         StoreVec8(r, x0r), StoreVec8(r + 8, x1r), StoreVec8(r + 16, x2r), StoreVec8(r + 24, x3r);
@@ -111,10 +105,8 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
         float* m = im + 4 * g;
         float x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
         float x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, wc[g], ws[g]);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, wc[g], ws[g]);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, wc[2 * g], ws[2 * g]);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, wc[2 * g + 1], ws[2 * g + 1]);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g], ws[2 * g],
+                                       wc[2 * g + 1], ws[2 * g + 1]);
         r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
         r[2] = x2r, m[2] = x2i, r[3] = x3r, m[3] = x3i;
     }
