@@ -143,7 +143,10 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
     }
 }
 
-[[gnu::always_inline]] inline void SplitPairSpectraBody(const double* __restrict re, const double* __restrict im,
+// W: the transform's value type (double, or float for the single-precision transform);
+// the sums are taken in double either way.
+template <class W>
+[[gnu::always_inline]] inline void SplitPairSpectraBody(const W* __restrict re, const W* __restrict im,
                                                         const unsigned* __restrict reversed, int n, double scale,
                                                         double* __restrict aRe, double* __restrict aIm,
                                                         double* __restrict bRe, double* __restrict bIm)
@@ -153,10 +156,11 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
     for (int k = 0; k <= bins; ++k) {
         const unsigned at = reversed[k & (n - 1)];
         const unsigned mirror = reversed[(n - k) & (n - 1)];
-        aRe[k] = scale * (re[at] + re[mirror]);
-        aIm[k] = scale * (im[at] - im[mirror]);
-        bRe[k] = scale * (im[at] + im[mirror]);
-        bIm[k] = scale * (re[mirror] - re[at]);
+        const double rAt = re[at], rMirror = re[mirror], iAt = im[at], iMirror = im[mirror];
+        aRe[k] = scale * (rAt + rMirror);
+        aIm[k] = scale * (iAt - iMirror);
+        bRe[k] = scale * (iAt + iMirror);
+        bIm[k] = scale * (rMirror - rAt);
     }
 }
 
@@ -202,29 +206,30 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
                        hop);
 }
 
-template <int kChannels>
+template <int kChannels, class W>
 [[gnu::always_inline]] inline void LoadRotatedFrameBody(const int* __restrict samples, int channels,
                                                         const double* __restrict window,
                                                         const double* __restrict timeWeighted, int n,
-                                                        double* __restrict re, double* __restrict im)
+                                                        W* __restrict re, W* __restrict im)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     const long stride = kChannels > 0 ? kChannels : channels;
     const int half = n / 2;
     for (int i = 0; i < half; ++i) {
         const double x = samples[i * stride];
-        re[i + half] = x * window[i];
-        im[i + half] = x * timeWeighted[i];
+        re[i + half] = static_cast<W>(x * window[i]);
+        im[i + half] = static_cast<W>(x * timeWeighted[i]);
     }
     for (int i = half; i < n; ++i) {
         const double x = samples[i * stride];
-        re[i - half] = x * window[i];
-        im[i - half] = x * timeWeighted[i];
+        re[i - half] = static_cast<W>(x * window[i]);
+        im[i - half] = static_cast<W>(x * timeWeighted[i]);
     }
 }
 
+template <class W>
 [[gnu::always_inline]] inline void LoadRotatedFrameAny(const int* samples, int channels, const double* window,
-                                                       const double* timeWeighted, int n, double* re, double* im)
+                                                       const double* timeWeighted, int n, W* re, W* im)
 {
     // Mono and stereo with the stride known, so their loads vectorise.
     if (channels == 1)
@@ -235,9 +240,9 @@ template <int kChannels>
         LoadRotatedFrameBody<0>(samples, channels, window, timeWeighted, n, re, im);
 }
 
+template <class W>
 __attribute__((target("avx2"))) void LoadRotatedFrameAvx2(const int* samples, int channels, const double* window,
-                                                           const double* timeWeighted, int n, double* re,
-                                                           double* im)
+                                                           const double* timeWeighted, int n, W* re, W* im)
 {
     LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
 }
@@ -248,10 +253,10 @@ __attribute__((target("avx2"))) void LockRegionsAvx2(const LockedRegion* regions
     LockRegionsBody(regions, regionCount, bins, beta, hop);
 }
 
-template <bool kSecond>
+template <bool kSecond, class W>
 [[gnu::always_inline]] inline void JoinPairSpectraBody(const double* __restrict aRe, const double* __restrict aIm,
                                                        const double* __restrict bRe, const double* __restrict bIm,
-                                                       int n, double* __restrict re, double* __restrict im)
+                                                       int n, W* __restrict re, W* __restrict im)
 {
     // With real a and b, A + iB transforms back to a + ib; the bins above N/2 are the
     // conjugates of those below.
@@ -259,34 +264,37 @@ template <bool kSecond>
     for (int k = 0; k <= bins; ++k) {
         const double br = kSecond ? bRe[k] : 0.0;
         const double bi = kSecond ? bIm[k] : 0.0;
-        re[k] = aRe[k] - bi;
-        im[k] = aIm[k] + br;
+        re[k] = static_cast<W>(aRe[k] - bi);
+        im[k] = static_cast<W>(aIm[k] + br);
     }
     for (int k = bins + 1; k < n; ++k) {
         const int m = n - k;
         const double br = kSecond ? bRe[m] : 0.0;
         const double bi = kSecond ? bIm[m] : 0.0;
-        re[k] = aRe[m] + bi;
-        im[k] = -aIm[m] + br;
+        re[k] = static_cast<W>(aRe[m] + bi);
+        im[k] = static_cast<W>(-aIm[m] + br);
     }
 }
 
+template <class W>
 [[gnu::always_inline]] inline void JoinPairSpectraAny(const double* aRe, const double* aIm, const double* bRe,
-                                                      const double* bIm, int n, double* re, double* im)
+                                                      const double* bIm, int n, W* re, W* im)
 {
     if (bRe)
-        JoinPairSpectraBody<true>(aRe, aIm, bRe, bIm, n, re, im);
+        JoinPairSpectraBody<true, W>(aRe, aIm, bRe, bIm, n, re, im);
     else
-        JoinPairSpectraBody<false>(aRe, aIm, bRe, bIm, n, re, im);
+        JoinPairSpectraBody<false, W>(aRe, aIm, bRe, bIm, n, re, im);
 }
 
+template <class W>
 __attribute__((target("avx2"))) void JoinPairSpectraAvx2(const double* aRe, const double* aIm, const double* bRe,
-                                                          const double* bIm, int n, double* re, double* im)
+                                                          const double* bIm, int n, W* re, W* im)
 {
     JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
-__attribute__((target("avx2"))) void SplitPairSpectraAvx2(const double* re, const double* im,
+template <class W>
+__attribute__((target("avx2"))) void SplitPairSpectraAvx2(const W* re, const W* im,
                                                            const unsigned* reversed, int n, double scale, double* aRe,
                                                            double* aIm, double* bRe, double* bIm)
 {
@@ -390,6 +398,15 @@ void RectangularToPolar(const double* re, const double* im, double* magnitude, d
         RectangularToPolarBody(re, im, magnitude, phase, count);
 }
 
+void SplitPairSpectra(const float* re, const float* im, const unsigned* reversed, int n, double scale, double* aRe,
+                      double* aIm, double* bRe, double* bIm)
+{
+    if (kHasAvx2)
+        SplitPairSpectraAvx2(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
+    else
+        SplitPairSpectraBody(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
+}
+
 void SplitPairSpectra(const double* re, const double* im, const unsigned* reversed, int n, double scale, double* aRe,
                       double* aIm, double* bRe, double* bIm)
 {
@@ -431,12 +448,30 @@ void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins&
 }
 
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
+                      float* re, float* im)
+{
+    if (kHasAvx2)
+        LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
+    else
+        LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
+void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       double* re, double* im)
 {
     if (kHasAvx2)
         LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
     else
         LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
+void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,
+                     float* im)
+{
+    if (kHasAvx2)
+        JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
+    else
+        JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,

@@ -144,11 +144,16 @@ void PolarToRectangular(const double* level, const double* angle, double* re, do
 // and under the time-weighted window in im.
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       double* re, double* im);
+// The same rounded to single precision, for LFFTFloat.
+void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
+                      float* re, float* im);
 // Two real frames a and b transformed together as a + ib, the result Z left in
 // bit-reversed order (bin k at reversed[k]) and unscaled: A[k] = (Z[k] + conj Z[N-k])
 // x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2. Input and
 // output arrays are distinct.
 void SplitPairSpectra(const double* re, const double* im, const unsigned* reversed, int n, double scale, double* aRe,
+                      double* aIm, double* bRe, double* bIm);
+void SplitPairSpectra(const float* re, const float* im, const unsigned* reversed, int n, double scale, double* aRe,
                       double* aIm, double* bRe, double* bIm);
 // One region of a frame with peaks, bins start .. end - 1, all following its peak.
 struct LockedRegion {
@@ -185,6 +190,8 @@ void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins&
 // output arrays are distinct.
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
                      double* im);
+void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,
+                     float* im);
 // The instantaneous frequency (radians per frame) of bins 0 .. count - 1 of an N-point
 // frame from their phases now and hop frames before.
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,

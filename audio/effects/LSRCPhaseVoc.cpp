@@ -1,6 +1,7 @@
 #include "LSRCPhaseVoc.h"
 
 #include "LEffectMath.h"
+#include "LFFT.h"
 #include "LPhaseVocAnalysis.h"
 #include "LSampleBuffer.h"
 
@@ -122,8 +123,8 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
 {
     // The windowed frame, rotated by N/2, in the real part and the same frame under
     // the time-weighted window in the imaginary part: one transform gives both spectra.
-    double* re = workRe.Data();
-    double* im = workIm.Data();
+    float* re = workRe.Data();
+    float* im = workIm.Data();
     LoadRotatedFrame(Frame(inputPosition) + c, channels, window.GetValues(), timeWeightedWindow.data(), n, re, im);
     // Left in bit-reversed order (which the split below reads through) and unscaled:
     // 1/N is a power of two, so scaling here gives the same values as the scaled
@@ -262,8 +263,8 @@ void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
     // Two real frames in one transform, left in bit-reversed order: only the 2 Hs
     // samples from the frame's centre on are ever played, which after the rotation by
     // N/2 are the transform's first 2 Hs values, so only those are looked up.
-    double* re = workRe.Data();
-    double* im = workIm.Data();
+    float* re = workRe.Data();
+    float* im = workIm.Data();
     JoinPairSpectra(first->synthRe.data(), first->synthIm.data(), second ? second->synthRe.data() : nullptr,
                     second ? second->synthIm.data() : nullptr, n, re, im);
     fft.DoInverseFFTToBitReversed(re, im);

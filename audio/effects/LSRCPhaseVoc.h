@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LFFT.h"
+#include "LFFTFloat.h"
 #include "LFFTWindow.h"
 #include "LPhaseVocAnalysis.h"
 #include "LSoundProcessBase.h"
@@ -77,7 +77,9 @@ private:
     int hopSynthesis;
     int hopAnalysis;
     double synthesisGain;
-    LFFT fft;
+    // Single precision: the phases that carry on from frame to frame are kept in
+    // double, so the transform's rounding does not accumulate.
+    LFFTFloat fft;
     LHanningWindow window;
     std::vector<double> timeWeightedWindow;
     std::vector<double> fadeOut;  // the older frame's share at each of the Hs frames of a pair
@@ -99,7 +101,7 @@ private:
     // Level and angle of every bin to resynthesise.
     std::vector<double> synthesisLevel, synthesisAngle;
     // Work arrays of the transforms.
-    LAlignedArray<double> workRe, workIm;
+    LAlignedArray<float> workRe, workIm;
 
     std::vector<Channel> state;
 };

@@ -1,5 +1,7 @@
 #include "LFFT.h"
 
+#include "LFFTButterflies.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -7,57 +9,6 @@ namespace {
 constexpr int kMinBlockBits = 3;
 
 #define VORN_INLINE inline __attribute__((always_inline))
-
-// The butterfly of every stage: u = b x w' (w' = conj(w) forward, w inverse);
-// b = a - u; a = a + u. Two stages in a row on four quarters of a group are done in
-// one pass (the same operations in the same order, so the results are the same as
-// stage by stage, with half the trips through memory).
-template <bool kInverse, class T>
-VORN_INLINE void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& ws)
-{
-    const T wi = kInverse ? ws : -ws;
-    const T ur = br * wr - bi * wi;
-    const T ui = br * wi + bi * wr;
-    br = ar - ur;
-    bi = ai - ui;
-    ar = ar + ur;
-    ai = ai + ui;
-}
-
-// The first stage alone (half N/2, one group, w = 1), for an odd number of stages.
-VORN_INLINE void FirstStage(double* __restrict re, double* __restrict im, unsigned long half)
-{
-    double* __restrict bre = re + half;
-    double* __restrict bim = im + half;
-    for (unsigned long j = 0; j < half; ++j) {
-        const double ar = re[j], ai = im[j], br = bre[j], bi = bim[j];
-        re[j] = ar + br;
-        im[j] = ai + bi;
-        bre[j] = ar - br;
-        bim[j] = ai - bi;
-    }
-}
-
-// Stages of half 2q and q over one group of 4q values (group g of the first stage,
-// groups 2g and 2g + 1 of the second); the quarters are passed apart so that the
-// compiler knows they do not overlap.
-template <bool kInverse>
-VORN_INLINE void RadixFourQuarters(double* __restrict r0, double* __restrict i0, double* __restrict r1,
-                                   double* __restrict i1, double* __restrict r2, double* __restrict i2,
-                                   double* __restrict r3, double* __restrict i3, unsigned long q, double w1r,
-                                   double w1s, double w2r, double w2s, double w3r, double w3s)
-{
-    for (unsigned long j = 0; j < q; ++j) {
-        double x0r = r0[j], x0i = i0[j], x1r = r1[j], x1i = i1[j];
-        double x2r = r2[j], x2i = i2[j], x3r = r3[j], x3i = i3[j];
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
-        r0[j] = x0r, i0[j] = x0i, r1[j] = x1r, i1[j] = x1i;
-        r2[j] = x2r, i2[j] = x2i, r3[j] = x3r, i3[j] = x3i;
-    }
-}
 
 template <bool kInverse>
 VORN_INLINE void RadixFourGroup(double* re, double* im, unsigned long q, double w1r, double w1s, double w2r,
@@ -118,10 +69,7 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
         Vec4 w2r, w3r, w2s, w3s;
         EvenOdd(wc + 2 * g, w2r, w3r);
         EvenOdd(ws + 2 * g, w2s, w3s);
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
         if (kScaled) {
             x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
             x2r *= scale, x2i *= scale, x3r *= scale, x3i *= scale;
@@ -136,10 +84,8 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
         double* m = im + 4 * g;
         double x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
         double x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
-        Butterfly<kInverse>(x0r, x0i, x2r, x2i, wc[g], ws[g]);
-        Butterfly<kInverse>(x1r, x1i, x3r, x3i, wc[g], ws[g]);
-        Butterfly<kInverse>(x0r, x0i, x1r, x1i, wc[2 * g], ws[2 * g]);
-        Butterfly<kInverse>(x2r, x2i, x3r, x3i, wc[2 * g + 1], ws[2 * g + 1]);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g], ws[2 * g],
+                                       wc[2 * g + 1], ws[2 * g + 1]);
         if (kScaled) {
             x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
             x2r *= scale, x2i *= scale, x3r *= scale, x3i *= scale;

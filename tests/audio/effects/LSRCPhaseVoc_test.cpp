@@ -1,3 +1,4 @@
+#include "LFFT.h"
 #include "LPhaseVocAnalysis.h"
 #include "LSPPhaseVoc.h"
 #include "LSRCPhaseVoc.h"
@@ -423,6 +424,63 @@ TEST(PhaseVocAnalysis, JoinedSpectraTransformBackToBothFrames)
                 const unsigned at = fft.GetBitReverse()[i];
                 ASSERT_NEAR(re[at], frames[0][i], 1e-12) << bits << " " << i;
                 ASSERT_NEAR(im[at], second ? frames[1][i] : 0.0, 1e-12) << bits << " " << i << " " << second;
+            }
+        }
+    }
+}
+
+// The single-precision forms of the frame loading, the split and the join give the
+// double-precision results (from the same values), rounded to float where they write
+// float.
+TEST(PhaseVocAnalysis, SinglePrecisionFramesAndSpectraMatchTheDoubleOnes)
+{
+    for (int bits : {3, 4, 9, 11}) {
+        const int n = 1 << bits;
+        std::mt19937 random(bits + 200);
+        std::uniform_real_distribution<double> value(-1.0, 1.0);
+        for (int channels : {1, 2, 3}) {
+            std::vector<int> samples(static_cast<std::size_t>(n) * channels);
+            for (int& s : samples)
+                s = static_cast<int>(value(random) * 524288);
+            std::vector<double> window(n), weighted(n), re(n), im(n);
+            for (int i = 0; i < n; ++i)
+                window[i] = 0.5 + value(random) * 0.5, weighted[i] = window[i] * i;
+            std::vector<float> reFloat(n), imFloat(n);
+            LoadRotatedFrame(samples.data() + 1 % channels, channels, window.data(), weighted.data(), n, re.data(),
+                             im.data());
+            LoadRotatedFrame(samples.data() + 1 % channels, channels, window.data(), weighted.data(), n,
+                             reFloat.data(), imFloat.data());
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(reFloat[i], static_cast<float>(re[i])) << bits << " " << channels << " " << i;
+                ASSERT_EQ(imFloat[i], static_cast<float>(im[i])) << bits << " " << channels << " " << i;
+            }
+        }
+        std::vector<float> reFloat(n), imFloat(n);
+        std::vector<double> re(n), im(n);
+        for (int i = 0; i < n; ++i) {
+            reFloat[i] = static_cast<float>(value(random)), imFloat[i] = static_cast<float>(value(random));
+            re[i] = reFloat[i], im[i] = imFloat[i];
+        }
+        const LFFT fft(bits);
+        std::vector<double> split[2][4];
+        for (auto& half : split)
+            for (auto& v : half)
+                v.resize(n / 2 + 1);
+        SplitPairSpectra(re.data(), im.data(), fft.GetBitReverse(), n, 0.5 / n, split[0][0].data(),
+                         split[0][1].data(), split[0][2].data(), split[0][3].data());
+        SplitPairSpectra(reFloat.data(), imFloat.data(), fft.GetBitReverse(), n, 0.5 / n, split[1][0].data(),
+                         split[1][1].data(), split[1][2].data(), split[1][3].data());
+        for (int part = 0; part < 4; ++part)
+            for (int k = 0; k <= n / 2; ++k)
+                ASSERT_EQ(split[1][part][k], split[0][part][k]) << bits << " " << part << " " << k;
+        for (bool second : {true, false}) {
+            const double* bRe = second ? split[0][2].data() : nullptr;
+            const double* bIm = second ? split[0][3].data() : nullptr;
+            JoinPairSpectra(split[0][0].data(), split[0][1].data(), bRe, bIm, n, re.data(), im.data());
+            JoinPairSpectra(split[0][0].data(), split[0][1].data(), bRe, bIm, n, reFloat.data(), imFloat.data());
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(reFloat[i], static_cast<float>(re[i])) << bits << " " << second << " " << i;
+                ASSERT_EQ(imFloat[i], static_cast<float>(im[i])) << bits << " " << second << " " << i;
             }
         }
     }

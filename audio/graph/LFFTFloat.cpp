@@ -1,0 +1,224 @@
+#include "LFFTFloat.h"
+
+#include "LFFTButterflies.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+#define VORN_INLINE inline __attribute__((always_inline))
+
+// Four floats: one SSE register.
+typedef float Vec4 __attribute__((vector_size(16)));
+typedef float Vec4Unaligned __attribute__((vector_size(16), aligned(4), may_alias));
+
+// RadixFourQuarters at q = 4, where the loop is too short for eight-wide vectors: each
+// quarter is one four-wide vector.
+template <bool kInverse>
+VORN_INLINE void RadixFourQuartersOfFour(float* r, float* m, float w1r, float w1s, float w2r, float w2s, float w3r,
+                                         float w3s)
+{
+    Vec4 x0r = *reinterpret_cast<const Vec4Unaligned*>(r), x1r = *reinterpret_cast<const Vec4Unaligned*>(r + 4);
+    Vec4 x2r = *reinterpret_cast<const Vec4Unaligned*>(r + 8), x3r = *reinterpret_cast<const Vec4Unaligned*>(r + 12);
+    Vec4 x0i = *reinterpret_cast<const Vec4Unaligned*>(m), x1i = *reinterpret_cast<const Vec4Unaligned*>(m + 4);
+    Vec4 x2i = *reinterpret_cast<const Vec4Unaligned*>(m + 8), x3i = *reinterpret_cast<const Vec4Unaligned*>(m + 12);
+    const Vec4 v1r = {w1r, w1r, w1r, w1r}, v1s = {w1s, w1s, w1s, w1s};
+    const Vec4 v2r = {w2r, w2r, w2r, w2r}, v2s = {w2s, w2s, w2s, w2s};
+    const Vec4 v3r = {w3r, w3r, w3r, w3r}, v3s = {w3s, w3s, w3s, w3s};
+    RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, v1r, v1s, v2r, v2s, v3r, v3s);
+    *reinterpret_cast<Vec4Unaligned*>(r) = x0r, *reinterpret_cast<Vec4Unaligned*>(r + 4) = x1r;
+    *reinterpret_cast<Vec4Unaligned*>(r + 8) = x2r, *reinterpret_cast<Vec4Unaligned*>(r + 12) = x3r;
+    *reinterpret_cast<Vec4Unaligned*>(m) = x0i, *reinterpret_cast<Vec4Unaligned*>(m + 4) = x1i;
+    *reinterpret_cast<Vec4Unaligned*>(m + 8) = x2i, *reinterpret_cast<Vec4Unaligned*>(m + 12) = x3i;
+}
+
+// Eight floats: one AVX register, or two SSE registers where AVX is missing.
+typedef float Vec8 __attribute__((vector_size(32)));
+typedef float Vec8Unaligned __attribute__((vector_size(32), aligned(4), may_alias));
+
+#define LoadVec8(p) (*reinterpret_cast<const Vec8Unaligned*>(p))
+#define StoreVec8(p, v) (*reinterpret_cast<Vec8Unaligned*>(p) = (v))
+
+// Eight groups of four values (two groups per vector) to one vector per position in
+// the group.
+VORN_INLINE void GroupsToColumns(Vec8& a0, Vec8& a1, Vec8& a2, Vec8& a3)
+{
+    const Vec8 t01 = __builtin_shufflevector(a0, a1, 0, 4, 8, 12, 1, 5, 9, 13);
+    const Vec8 t23 = __builtin_shufflevector(a0, a1, 2, 6, 10, 14, 3, 7, 11, 15);
+    const Vec8 u01 = __builtin_shufflevector(a2, a3, 0, 4, 8, 12, 1, 5, 9, 13);
+    const Vec8 u23 = __builtin_shufflevector(a2, a3, 2, 6, 10, 14, 3, 7, 11, 15);
+    a0 = __builtin_shufflevector(t01, u01, 0, 1, 2, 3, 8, 9, 10, 11);
+    a1 = __builtin_shufflevector(t01, u01, 4, 5, 6, 7, 12, 13, 14, 15);
+    a2 = __builtin_shufflevector(t23, u23, 0, 1, 2, 3, 8, 9, 10, 11);
+    a3 = __builtin_shufflevector(t23, u23, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+// The way back.
+VORN_INLINE void ColumnsToGroups(Vec8& x0, Vec8& x1, Vec8& x2, Vec8& x3)
+{
+    const Vec8 p01 = __builtin_shufflevector(x0, x1, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Vec8 p23 = __builtin_shufflevector(x2, x3, 0, 8, 1, 9, 2, 10, 3, 11);
+    const Vec8 q01 = __builtin_shufflevector(x0, x1, 4, 12, 5, 13, 6, 14, 7, 15);
+    const Vec8 q23 = __builtin_shufflevector(x2, x3, 4, 12, 5, 13, 6, 14, 7, 15);
+    x0 = __builtin_shufflevector(p01, p23, 0, 1, 8, 9, 2, 3, 10, 11);
+    x1 = __builtin_shufflevector(p01, p23, 4, 5, 12, 13, 6, 7, 14, 15);
+    x2 = __builtin_shufflevector(q01, q23, 0, 1, 8, 9, 2, 3, 10, 11);
+    x3 = __builtin_shufflevector(q01, q23, 4, 5, 12, 13, 6, 7, 14, 15);
+}
+
+// The twiddles of groups 2g .. 2g + 15 split into the even ones and the odd ones.
+VORN_INLINE void EvenOdd(const float* w, Vec8& even, Vec8& odd)
+{
+    const Vec8 a = LoadVec8(w);
+    const Vec8 b = LoadVec8(w + 8);
+    even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    odd = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// The last two stages (halves 2 and 1), eight groups at a time side by side in
+// vectors (the same operations on each value as one group at a time).
+template <bool kInverse>
+VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const float* __restrict wc,
+                               const float* __restrict ws, unsigned long groups)
+{
+    unsigned long g = 0;
+    for (; g + 8 <= groups; g += 8) {
+        float* r = re + 4 * g;
+        float* m = im + 4 * g;
+        Vec8 x0r = LoadVec8(r), x1r = LoadVec8(r + 8), x2r = LoadVec8(r + 16), x3r = LoadVec8(r + 24);
+        Vec8 x0i = LoadVec8(m), x1i = LoadVec8(m + 8), x2i = LoadVec8(m + 16), x3i = LoadVec8(m + 24);
+        GroupsToColumns(x0r, x1r, x2r, x3r);
+        GroupsToColumns(x0i, x1i, x2i, x3i);
+        const Vec8 w1r = LoadVec8(wc + g), w1s = LoadVec8(ws + g);
+        Vec8 w2r, w3r, w2s, w3s;
+        EvenOdd(wc + 2 * g, w2r, w3r);
+        EvenOdd(ws + 2 * g, w2s, w3s);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
+        ColumnsToGroups(x0r, x1r, x2r, x3r);
+        ColumnsToGroups(x0i, x1i, x2i, x3i);
+        StoreVec8(r, x0r), StoreVec8(r + 8, x1r), StoreVec8(r + 16, x2r), StoreVec8(r + 24, x3r);
+        StoreVec8(m, x0i), StoreVec8(m + 8, x1i), StoreVec8(m + 16, x2i), StoreVec8(m + 24, x3i);
+    }
+    for (; g < groups; ++g) {
+        float* r = re + 4 * g;
+        float* m = im + 4 * g;
+        float x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
+        float x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g], ws[2 * g],
+                                       wc[2 * g + 1], ws[2 * g + 1]);
+        r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
+        r[2] = x2r, m[2] = x2i, r[3] = x3r, m[3] = x3i;
+    }
+}
+
+// All butterfly stages, natural order in, bit-reversed order out, unscaled. Group g
+// of every stage uses the twiddle at bitReverse[2g].
+template <bool kInverse>
+VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws)
+{
+    if (n < 4) {
+        if (n == 2)
+            FirstStage(re, im, 1);
+        return;
+    }
+    unsigned long half = n / 2;
+    if (bits % 2 == 1) {
+        FirstStage(re, im, half);
+        half /= 2;
+    }
+    for (; half >= 4; half /= 4) {
+        const unsigned long q = half / 2;
+        if (q == 4) {
+            for (unsigned long base = 0, g = 0; base < n; base += 16, ++g)
+                RadixFourQuartersOfFour<kInverse>(re + base, im + base, wc[g], ws[g], wc[2 * g], ws[2 * g],
+                                                  wc[2 * g + 1], ws[2 * g + 1]);
+            continue;
+        }
+        for (unsigned long base = 0, g = 0; base < n; base += 4 * q, ++g)
+            RadixFourQuarters<kInverse>(re + base, im + base, re + base + q, im + base + q, re + base + 2 * q,
+                                        im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, wc[g], ws[g],
+                                        wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
+    }
+    LastTwoStages<kInverse>(re, im, wc, ws, n / 4);
+}
+
+template <bool kInverse>
+void StagesGeneric(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws)
+{
+    Stages<kInverse>(re, im, n, bits, wc, ws);
+}
+
+// The same code for AVX2 (no FMA, so results do not depend on the machine).
+template <bool kInverse>
+__attribute__((target("avx2"))) void StagesAvx2(float* re, float* im, unsigned long n, int bits, const float* wc,
+                                                 const float* ws)
+{
+    Stages<kInverse>(re, im, n, bits, wc, ws);
+}
+
+#if defined(__x86_64__)
+// Once more for AVX-512: the longer passes run sixteen values at a time (the same
+// operations on each value, never fused).
+template <bool kInverse>
+__attribute__((target("avx512f"))) void StagesAvx512(float* re, float* im, unsigned long n, int bits,
+                                                      const float* wc, const float* ws)
+{
+    Stages<kInverse>(re, im, n, bits, wc, ws);
+}
+
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
+#else
+template <bool kInverse>
+void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*)
+{
+}
+
+constexpr bool kHasAvx512 = false;
+#endif
+
+// Read once at start-up, so the audio threads never wait on a first-use guard.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+} // namespace
+
+LFFTFloat::LFFTFloat(unsigned long bitCount, Path path)
+    : bits(static_cast<int>(bitCount)), n(1ul << bitCount), useAvx512(kHasAvx512 && path == Path::kBest),
+      useAvx2(kHasAvx2 && path != Path::kBaseline)
+{
+    bitReverse.Allocate(n);
+    for (unsigned long i = 0; i < n; ++i) {
+        unsigned reversed = 0;
+        for (int b = 0; b < bits; ++b)
+            reversed |= ((i >> b) & 1u) << (bits - 1 - b);
+        bitReverse[i] = reversed;
+    }
+    const unsigned long groups = n / 2 > 0 ? n / 2 : 1;
+    groupCosine.Allocate(groups);
+    groupSine.Allocate(groups);
+    for (unsigned long g = 0; g < n / 2; ++g) {
+        const double angle =
+            2.0 * std::numbers::pi * static_cast<double>(bitReverse[2 * g]) / static_cast<double>(n);
+        groupCosine[g] = static_cast<float>(std::cos(angle));
+        groupSine[g] = static_cast<float>(std::sin(angle));
+    }
+}
+
+void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const
+{
+    if (useAvx512)
+        StagesAvx512<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else if (useAvx2)
+        StagesAvx2<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else
+        StagesGeneric<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+}
+
+void LFFTFloat::DoInverseFFTToBitReversed(float* re, float* im) const
+{
+    if (useAvx512)
+        StagesAvx512<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else if (useAvx2)
+        StagesAvx2<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    else
+        StagesGeneric<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+}

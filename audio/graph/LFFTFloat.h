@@ -1,0 +1,37 @@
+#pragma once
+
+#include "LAlignedArray.h"
+
+// A radix-2 complex FFT of 2^bits points in single precision, in place on separate
+// real and imaginary arrays, for callers that read only some of the bins (or values)
+// and can look them up in bit-reversed order: half the memory traffic of LFFT and
+// twice the values per vector. Runs on audio threads: no allocation, no locks.
+class LFFTFloat {
+public:
+    // The instruction set the stages use: the best the processor has, or at most the
+    // one named (tests compare them; each gives the same values on any machine).
+    enum class Path { kBest, kAvx2, kBaseline };
+    explicit LFFTFloat(unsigned long bits, Path path = Path::kBest);
+
+    // Z[k] = sum z[n] e^(-2 pi i n k / N), unscaled, left in bit-reversed order (bin k
+    // at GetBitReverse()[k]).
+    void DoFFTToBitReversed(float* re, float* im) const;
+    // z[n] = sum Z[k] e^(+2 pi i n k / N) from natural order, unscaled, left in
+    // bit-reversed order (value n at GetBitReverse()[n]).
+    void DoInverseFFTToBitReversed(float* re, float* im) const;
+
+    const unsigned* GetBitReverse() const { return bitReverse.Data(); }
+    int GetBitCount() const { return bits; }
+    unsigned long GetSize() const { return n; }
+
+private:
+    int bits;
+    unsigned long n;
+    bool useAvx512;
+    bool useAvx2;
+    LAlignedArray<unsigned> bitReverse;
+    // cos and sin of 2 pi k / N at k = bitReverse[2g] for butterfly group g (the same
+    // at every stage), rounded from double.
+    LAlignedArray<float> groupCosine;
+    LAlignedArray<float> groupSine;
+};
