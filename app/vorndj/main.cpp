@@ -1,14 +1,17 @@
-// The program entry. Until the main window exists it reports its version and
-// build date, which is what packagers and bug reports ask for first, and
-// plays a sound file on deck A of the mixing console when asked to.
+// The program entry: the special modes of a child instance, playing one file
+// without any window (--play), and otherwise the main window.
 #include "DJConsole.h"
 #include "EventLoop.h"
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
+#include "LComponent.h"
 #include "LEffectStagesInstall.h"
+#include "LGuiInit.h"
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
+#include "LXMLSetting.h"
+#include "MainDialog.h"
 #include "ProcessGenSourceGetError.h"
 
 #include <algorithm>
@@ -21,6 +24,25 @@
 
 #ifndef VORN_VERSION
 #define VORN_VERSION "0.1.0"
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Sanitizer builds only: the toolkit and its helpers keep process-wide
+// allocations for the life of the process, which the leak checker leaves alone.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libgtk-3.so\n"
+           "leak:libgdk-3.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libX11.so\n"
+           "leak:libatk-bridge-2.0.so\n"
+           "leak:libdbus-1.so\n";
+}
+#endif
 #endif
 
 namespace {
@@ -106,16 +128,28 @@ int main(int argc, char** argv)
     LDebugInitDiagnostics();
     if (!LUnixAppInitCommon(argc, argv))
         return 1;
-    // A child instance runs one job for its parent and ends.
+    LFileMigrateSharedSettings();
+    // A child instance runs one job for its parent and ends ("-exe" or
+    // "-elevated" with the job after them; alone they start normally).
     int exitStatus = 0;
     if (LProcessAsExeRunFromCommandLine(&exitStatus))
         return exitStatus;
+    // The installer step has nothing to copy in this build.
+    if (gargc >= 2 && std::strcmp(gargv[1], "-installer") == 0)
+        return 0;
 
     const char* playPath = nullptr;
     int seconds = 0;
     for (int i = 1; i < gargc; ++i) {
         if (std::strcmp(gargv[i], "--help") == 0 || std::strcmp(gargv[i], "-h") == 0) {
             std::printf("usage: vorndj [--version] [--play FILE [--seconds N]]\n");
+            return 0;
+        }
+        if (std::strcmp(gargv[i], "--version") == 0) {
+            char date[LDateTime::kDateBytes];
+            char clock[LDateTime::kClockBytes];
+            LDateTime::GetDateTime(LDateTime::GetBuildDate(), date, clock);
+            std::printf("Vorn DJ %s (built %s)\n", VORN_VERSION, date);
             return 0;
         }
         if (std::strcmp(gargv[i], "--play") == 0 && i + 1 < gargc)
@@ -128,9 +162,19 @@ int main(int argc, char** argv)
         return PlayFile(playPath, seconds);
     }
 
-    char date[LDateTime::kDateBytes];
-    char clock[LDateTime::kClockBytes];
-    LDateTime::GetDateTime(LDateTime::GetBuildDate(), date, clock);
-    std::printf("Vorn DJ %s (built %s)\n", VORN_VERSION, date);
+    // The normal start.
+    LComponentInstallBundledComponentsFromResourcesFolder();
+    LComponentSetPermissionsForAllComponents();
+    if (!LGuiInit()) {
+        std::fprintf(stderr, "vorndj: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?); "
+                             "use --play FILE to play without one\n");
+        return 1;
+    }
+    LGuiInstallApplicationHooks();
+    LEffectsInstallGraphStages();
+    {
+        MainDialog mainWindow;
+        mainWindow.Run();
+    }
     return 0;
 }

@@ -1,0 +1,21 @@
+#pragma once
+// The application's main window. Still empty: it answers the shell's questions
+// and runs the background update that the audio library's list asks for.
+
+#include "LMainWindow.h"
+
+class MainDialog : public LMainWindow {
+public:
+    // The audio library's list asks for the background update while the
+    // mouse is held in it.
+    static constexpr int kCmdStartBackgroundUpdate = 1870;
+    static constexpr int kCmdStopBackgroundUpdate = 1871;
+
+    MainDialog() = default;
+
+    void InitDialog() override { }
+    bool CmCancel() override { return true; }
+    void CmSettings() override { }
+    void Command(int id, int value) override;
+    void LayoutControls(int, int) override { }
+};

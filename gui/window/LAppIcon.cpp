@@ -1,0 +1,56 @@
+#include "LAppIcon.h"
+
+#include <gtk/gtk.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kIconSizes[] = { 16, 32, 48, 128 };
+
+void DrawPlatter(cairo_t* cr, double cx, double cy, double r)
+{
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, 0.08, 0.09, 0.11);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.95, 0.55, 0.15);
+    cairo_set_line_width(cr, r * 0.16);
+    cairo_stroke(cr);
+    cairo_arc(cr, cx, cy, r * 0.22, 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, 0.30, 0.75, 0.95);
+    cairo_fill(cr);
+}
+
+GdkPixbuf* DrawIcon(int size)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    const double s = size;
+    const double radius = s * 0.18;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, s - radius, radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, s - radius, s - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, radius, s - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, radius, radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.16, 0.17, 0.20);
+    cairo_fill(cr);
+    DrawPlatter(cr, s * 0.30, s * 0.5, s * 0.22);
+    DrawPlatter(cr, s * 0.70, s * 0.5, s * 0.22);
+    cairo_destroy(cr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
+    cairo_surface_destroy(surface);
+    return pixbuf;
+}
+
+} // namespace
+
+void LAppIconInstallAsDefault()
+{
+    GList* icons = nullptr;
+    for (int size : kIconSizes)
+        if (GdkPixbuf* icon = DrawIcon(size))
+            icons = g_list_append(icons, icon);
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+}

@@ -1,0 +1,417 @@
+#include "LMainWindow.h"
+
+#include "EventLoop.h"
+#include "LApplication.h"
+#include "LDebugHangDetector.h"
+#include "LDebugThreadData.h"
+#include "LProcessEventQueue.h"
+#include "LThreadRunOnMainThread.h"
+#include "LUserSetting.h"
+
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using platform::EventLoop;
+
+namespace {
+
+constexpr const char* kProductCaption = "Vorn by ORV Software";
+// The oldest toolkit with monitor work areas and everything else used here.
+constexpr unsigned kMinimumGtk[3] = { 3, 22, 0 };
+
+// Phases of the crash marker around the main loop.
+constexpr int32_t kPhaseInitialised = 2;
+constexpr int32_t kPhaseMainLoop = 0;
+constexpr int32_t kPhaseExitDone = 3;
+constexpr int32_t kPhaseLoopEnded = 4;
+
+constexpr int32_t kCmdClose = LCommandCode("clos");
+constexpr int32_t kCmdMaximize = LCommandCode("maxi");
+constexpr int32_t kCmdMinimize = LCommandCode("mini");
+constexpr int32_t kCmdMinimizeAll = LCommandCode("mina");
+constexpr int32_t kCmdFront = LCommandCode("frnt");
+constexpr int32_t kCmdBringAllToFront = LCommandCode("bfrt");
+constexpr int32_t kCmdPreferences = LCommandCode("pref");
+constexpr int32_t kCmdAbout = LCommandCode("abou");
+constexpr int32_t kCmdHelpIndex = 9020;
+
+LMainWindow* gMainWindow = nullptr;
+
+gboolean OnMainCloseBox(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* self = static_cast<LMainWindow*>(data);
+    self->clickClearer.Stop();
+    if (LMainWindow::iDontQuitCounter <= 0 && LWindow::FrontmostModalWindow() == nullptr && self->CmCancel())
+        self->Close();
+    return TRUE;
+}
+
+gboolean OnQuitSignal(gpointer data)
+{
+    static_cast<LMainWindow*>(data)->QuitFromSystem();
+    return G_SOURCE_CONTINUE;
+}
+
+void OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data)
+{
+    auto* self = static_cast<LMainWindow*>(data);
+    if (!self->bOpen)
+        return;
+    int x = 0, y = 0, width = 0, height = 0;
+    self->_LayoutBase(x, y, width, height);
+    self->LayoutControls(width, height);
+}
+
+} // namespace
+
+int LMainWindow::iDontQuitCounter = 0;
+
+void LMainWindow::BackgroundUpdate::EvTimer(int)
+{
+    // The waiting drawing work and cross-thread deliveries, then again.
+    LProcessUpdateGUI(nullptr);
+    TimerSet(0, kBackgroundUpdateMs);
+}
+
+LMainWindow::LMainWindow() : m_background(std::make_unique<BackgroundUpdate>())
+{
+    gMainWindow = this;
+}
+
+LMainWindow::~LMainWindow()
+{
+    m_background.reset();
+    for (unsigned& source : m_signalSources)
+        if (source != 0)
+            g_source_remove(source);
+    if (gMainWindow == this) {
+        gMainWindow = nullptr;
+        SetApplicationCommandHandler(nullptr);
+    }
+}
+
+void LMainWindow::Run()
+{
+    LThreadRunOnMainThread::Init();
+    // SIGTERM and SIGINT take the quit path on the loop's own thread, from
+    // the start-up loop on.
+    m_signalSources[0] = g_unix_signal_add(SIGTERM, OnQuitSignal, this);
+    m_signalSources[1] = g_unix_signal_add(SIGINT, OnQuitSignal, this);
+    if (InitApplication())
+        RunMainWindow();
+    LApplication::RemoveNotificationMark();
+    LThreadRunOnMainThread::Destroy();
+}
+
+bool LMainWindow::InitApplication()
+{
+    // 1. The toolkit version.
+    if (gtk_check_version(kMinimumGtk[0], kMinimumGtk[1], kMinimumGtk[2]) != nullptr) {
+        char text[260];
+        std::snprintf(text, sizeof text, "%s requires GTK version %u.%u or later.", "Vorn", kMinimumGtk[0],
+                      kMinimumGtk[1]);
+        std::fprintf(stderr, "%s\n", text);
+        return false;
+    }
+    // 2. The start-up loop: what the launch left queued is served first; a
+    // low-priority idle then ends the loop.
+    EventLoop& loop = EventLoop::Main();
+    static guint endOfStartUp = 0;
+    endOfStartUp = g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer) -> gboolean {
+            endOfStartUp = 0;
+            EventLoop::Main().Quit();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr, nullptr);
+    loop.Run();
+    // Ended otherwise (a quit signal): the idle must not end the main loop.
+    if (endOfStartUp != 0)
+        g_source_remove(endOfStartUp);
+    endOfStartUp = 0;
+    if (m_quitBeforeOpen)
+        return false;
+    // 3.
+    LApplication::ShowApplication();
+    return true;
+}
+
+bool LMainWindow::RunMainWindow()
+{
+    // 1.
+    if (!MainWindowInitWindow())
+        return false;
+    // 2.
+    ConnectMainWindowSignals();
+    // 3.
+    ShowWindow(false);
+    // 4.
+    MainWindowInitCommon();
+    // 5. A quit the system asked for during start-up is taken now.
+    if (m_quitBeforeOpen)
+        QuitFromSystem();
+    gwDebugCurrentCommand.store(kPhaseMainLoop);
+    EventLoop::Main().Run();
+    // The loop ended without the quit path (a Quit from elsewhere): the
+    // window still has to be stored and destroyed.
+    if (HasWindow() && !m_quitting) {
+        bSystemQuit = true;
+        m_quitting = true;
+        MainWindowDestroyCommon();
+        LApplication::SetApplicationEventLoopFinished();
+    }
+    gwDebugCurrentCommand.store(kPhaseLoopEnded);
+    return true;
+}
+
+bool LMainWindow::MainWindowInitWindow()
+{
+    // 1. Commands no window takes come to the application's table.
+    SetApplicationCommandHandler([this](LCommandRecord& record) { return HandleApplicationCommand(record); });
+    // 3. The main window is built in code: a resizable document window.
+    if (!CreateResizableModelessWindow(kDefaultWidth, kDefaultHeight))
+        return false;
+    // 5.
+    SetModeless();
+    return true;
+}
+
+void LMainWindow::ConnectMainWindowSignals()
+{
+    // The close box quits the program instead of closing a dialog.
+    g_signal_handlers_disconnect_matched(GetGtkWindow(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                         g_signal_lookup("delete-event", GTK_TYPE_WIDGET), 0, nullptr, nullptr, this);
+    g_signal_connect(GetGtkWindow(), "delete-event", G_CALLBACK(OnMainCloseBox), this);
+    g_signal_connect(GetGtkWindow(), "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+}
+
+void LMainWindow::MainWindowInitCommon()
+{
+    // 2.
+    SetCaptionDefaultDocument("", false);
+    // 5. Timers asked for from here on wait for the main loop.
+    LTimerHandler::Enable(false);
+    // 6.
+    InitDialog();
+    // 7.
+    SetMinimumClientSize(kMinWidth, kMinHeight + GetStatusbarHeightPixels());
+    // 8.
+    WindowSizeSettingsRestore(kSizeSection, kDefaultWidth, kDefaultHeight, kMinWidth, kMinHeight, false);
+    // 9.-10.
+    LDebugHangDetectorInit();
+    gwDebugCurrentCommand.store(kPhaseInitialised);
+    // 11.
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    // 12. No metal look on this system.
+    EvSetMetalLook(false);
+    // 13.
+    EnableControls();
+    // 15.
+    EnableWindow(true);
+    bOpen = true;
+    // 16.-17.
+    LayOut();
+    ConstrainToWorkArea();
+    // 18.
+    char shown[kSettingValueBytes];
+    _LUserSettingGetString("Settings", "MainWindowShownAtStartup", "", shown);
+    if (shown[0] != '0')
+        ShowWindow(true);
+    // 20.-21. The first turn of the main loop resumes the timers.
+    g_idle_add_full(
+        G_PRIORITY_HIGH, [](gpointer) -> gboolean { LTimerHandler::Enable(true); return G_SOURCE_REMOVE; }, nullptr,
+        nullptr);
+}
+
+void LMainWindow::LayOut()
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    _LayoutBase(x, y, width, height);
+    LayoutControls(width, height);
+}
+
+void LMainWindow::_LayoutBase(int& x, int& y, int& width, int& height)
+{
+    // No status bar or info bar yet: the whole client area.
+    LWindow::_LayoutBase(x, y, width, height);
+}
+
+bool LMainWindow::IsAnotherModalWindowInFront() const
+{
+    LWindow* front = FrontmostModalWindow();
+    return front != nullptr && front != this;
+}
+
+void LMainWindow::Close()
+{
+    // 1.
+    if (iDontQuitCounter > 0 || m_quitting)
+        return;
+    // 2. A modal window in front closes as cancelled first; 'ExNc' comes
+    // back here once its run has ended.
+    if (LWindow* front = FrontmostModalWindow(); front != nullptr && front != this) {
+        front->bClosed = true;
+        front->PostCommand(kCmdCancel);
+        PostCommand(kCmdQuitAfterCancel);
+        return;
+    }
+    m_quitting = true;
+    // 3.
+    LProcessClearEventQueue(nullptr);
+    // 4.
+    MainWindowDestroyCommon();
+    // 5.-6.
+    LApplication::SetApplicationEventLoopFinished();
+    EventLoop::Main().Quit();
+}
+
+void LMainWindow::QuitFromSystem()
+{
+    if (m_quitting)
+        return;
+    bSystemQuit = true;
+    if (!bOpen) {
+        // Still starting: the start-up loop ends and the window is not run.
+        m_quitBeforeOpen = true;
+        EventLoop::Main().Quit();
+        return;
+    }
+    // Modal runs end as cancelled; the quit comes back once they have.
+    if (LWindow* front = FrontmostModalWindow(); front != nullptr && front != this) {
+        front->bClosed = true;
+        front->Close(kCmdCancel);
+        PostCommand(kCmdQuitAfterCancel);
+        return;
+    }
+    const int saved = iDontQuitCounter;
+    iDontQuitCounter = 0; // the system does not wait for an alert
+    Close();
+    iDontQuitCounter = saved;
+}
+
+void LMainWindow::MainWindowDestroyCommon()
+{
+    // 3. Stored while the window is still mapped, so its position is known.
+    WindowSizeSettingsStore(kSizeSection);
+    // 2.
+    ShowWindow(false);
+    // 4.
+    DestroyCommon();
+    // 5.
+    if (!bSystemQuit)
+        ExitBookkeeping();
+    // 7.
+    LDebugHangDetectorDestroy();
+    gwDebugCurrentCommand.store(kPhaseExitDone);
+}
+
+void LMainWindow::ExitBookkeeping()
+{
+    // The maker's pages and survey are not offered; the run is counted.
+    char runs[kSettingValueBytes];
+    _LUserSettingGetString("Settings", "Runs", "", runs);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", std::strtol(runs, nullptr, 10) + 1);
+    LUserSettingSetString("Settings", "Runs", text);
+}
+
+void LMainWindow::SetCaptionDefaultDocument(const char* path, bool modified)
+{
+    std::string caption = kProductCaption;
+    if (path != nullptr && path[0] != 0) {
+        const char* slash = std::strrchr(path, '/');
+        caption += " - ";
+        caption += slash != nullptr ? slash + 1 : path;
+    }
+    // A modified document is marked the way desktop title bars show it.
+    if (modified)
+        caption = "*" + caption;
+    SetCaption(caption.c_str());
+}
+
+void LMainWindow::SetAppIcon(const char*)
+{
+    // The window icon is the program's own, set for every window at start-up.
+}
+
+void LMainWindow::CmStartBackgroundUpdate()
+{
+    m_background->TimerSet(0, kBackgroundUpdateMs);
+}
+
+void LMainWindow::CmStopBackgroundUpdate()
+{
+    m_background->TimerReset(0);
+}
+
+bool LMainWindow::DeliverCommand(LCommandRecord& record)
+{
+    return HandleApplicationCommand(record);
+}
+
+bool LMainWindow::HandleApplicationCommand(LCommandRecord& record)
+{
+    const int id = record.id;
+    switch (id) {
+    case kCmdQuitAfterCancel:
+    case kCmdQuit:
+    case kCmdClose:
+    case kCmdMaximize:
+    case kCmdMinimize:
+    case kCmdMinimizeAll:
+    case kCmdFront:
+    case kCmdBringAllToFront:
+    case kCmdPreferences:
+    case kCmdHelpIndex:
+    case kCmdHelp:
+    case kCmdAbout:
+        break;
+    default:
+        // The main window's own commands, under their own crash marker.
+        return HandleCommandEvent(record);
+    }
+    bool handled = true;
+    RunWithCrashMarker(id, [&] {
+        switch (id) {
+        case kCmdQuitAfterCancel:
+            Close();
+            break;
+        case kCmdQuit:
+            if (iDontQuitCounter <= 0 && !IsAnotherModalWindowInFront() && CmCancel())
+                Close();
+            break;
+        case kCmdClose:
+            ShowWindow(false); // the program keeps running
+            break;
+        case kCmdMaximize:
+            ShowWindow(true);
+            SizeWindowMaximize();
+            break;
+        case kCmdMinimize:
+        case kCmdMinimizeAll:
+            SizeWindowMinimize();
+            break;
+        case kCmdFront:
+        case kCmdBringAllToFront:
+            ShowWindow(true);
+            handled = false;
+            break;
+        case kCmdPreferences:
+            CmSettings();
+            break;
+        case kCmdAbout:
+            break; // the about box comes with the maker's services
+        default: // help
+            CmHelp();
+            break;
+        }
+    });
+    return handled;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The shell the application's main window derives from: the whole life of the
+// program after construction (Run: the start-up loop, the window, the main
+// loop, the quit path), the caption, the window icon, the 30 ms background
+// update and the work done when the program ends. Main thread only.
+
+#include "LDialog.h"
+#include "LTimerHandler.h"
+
+#include <memory>
+
+class LMainWindow : public LDialog {
+public:
+    static constexpr int kDefaultWidth = 1056;
+    static constexpr int kDefaultHeight = 595;
+    static constexpr int kMinWidth = 936;
+    static constexpr int kMinHeight = 561;
+    static constexpr unsigned kBackgroundUpdateMs = 30;
+    static constexpr const char* kSizeSection = "MainWindow";
+
+    LMainWindow();
+    ~LMainWindow() override;
+
+    // Start-up, the main loop and shutdown; returns when the loop has ended.
+    void Run();
+    bool InitApplication();
+    bool RunMainWindow();
+    bool MainWindowInitWindow();
+    void MainWindowInitCommon();
+
+    // The quit of the application (the close box, 'quit', 'ExNc').
+    void Close() override;
+    using LDialog::Close;
+    // A quit the system asks for (SIGTERM, SIGINT, the session ending): no
+    // question is asked and the exit-time bookkeeping is skipped, but the
+    // window size is stored.
+    void QuitFromSystem();
+    void MainWindowDestroyCommon();
+
+    void SetCaptionDefaultDocument(const char* path, bool modified);
+    void SetAppIcon(const char* name) override;
+    void CmStartBackgroundUpdate();
+    void CmStopBackgroundUpdate();
+
+    void CmHelp() override { }
+    void _LayoutBase(int& x, int& y, int& width, int& height) override;
+
+    // What the application's main window supplies.
+    virtual void CmSettings() = 0;
+    virtual void LayoutControls(int /*width*/, int /*height*/) { }
+    virtual void EvSetMetalLook(bool) { }
+    virtual void EnableMainMenu() { }
+    virtual bool EvKeyDown(unsigned /*key*/) { return false; }
+
+    // The main window's commands go to the application's table first.
+    bool DeliverCommand(LCommandRecord& record) override;
+    // The application handler's table for commands no window took.
+    bool HandleApplicationCommand(LCommandRecord& record);
+
+    // While above 0 every way of quitting is refused (alerts raise it).
+    static int iDontQuitCounter;
+    bool bSystemQuit = false;
+
+private:
+    struct BackgroundUpdate : LTimerHandler {
+        void EvTimer(int id) override;
+    };
+    bool IsAnotherModalWindowInFront() const;
+    void ConnectMainWindowSignals();
+    void LayOut();
+    void ExitBookkeeping();
+
+    std::unique_ptr<BackgroundUpdate> m_background;
+    unsigned m_signalSources[2] = { 0, 0 };
+    bool m_quitting = false;
+    bool m_quitBeforeOpen = false; // the system asked to quit during start-up
+};

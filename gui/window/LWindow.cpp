@@ -1,0 +1,1077 @@
+#include "LWindow.h"
+
+#include "LDebugThreadData.h"
+#include "LFixedView.h"
+#include "LInputHold.h"
+#include "LInterWinMessageHandler.h"
+#include "LProcessEventQueue.h"
+#include "LProcessEventsHandlerWindow.h"
+#include "LUserSetting.h"
+#include "LWindowGeometry.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+using platform::EventLoop;
+using platform::LoopEvent;
+
+namespace {
+
+// Widget data tags: the owning object of a window or root view, and a pane's id.
+constexpr const char* kTagThisWindow = "Thiw";
+constexpr const char* kTagControlId = "orvs";
+constexpr const char* kWindowStyleClass = "vorn-window";
+
+// A pane of an embedded window is parked this far off view until layout moves it.
+constexpr int kEmbeddedPaneStepPixels = 510;
+constexpr int kEmbeddedPaneTop = -300;
+constexpr int kEmbeddedPaneSize = 20;
+// A modal loop looks at its end condition at least this often.
+constexpr uint32_t kModalSliceMs = 100;
+
+std::unordered_map<LWindowHandle, LWindow*>& Registry()
+{
+    static auto* windows = new std::unordered_map<LWindowHandle, LWindow*>;
+    return *windows;
+}
+LWindowHandle gNextHandle = 1;
+std::vector<LWindowHandle> gModalStack; // running modal loops, innermost last
+LWindow::ApplicationCommandHandler& ApplicationHandler()
+{
+    static auto* handler = new LWindow::ApplicationCommandHandler;
+    return *handler;
+}
+bool gClearingEventQueue = false;
+
+int64_t PackTarget(LWindowHandle handle, int id)
+{
+    return static_cast<int64_t>((uint64_t(handle) << 32) | uint32_t(id));
+}
+
+LWindowHandle TargetHandle(const LoopEvent& event)
+{
+    return static_cast<LWindowHandle>(uint64_t(event.value) >> 32);
+}
+
+int TargetId(const LoopEvent& event)
+{
+    return static_cast<int32_t>(uint32_t(uint64_t(event.value) & 0xFFFFFFFFu));
+}
+
+// The id spelt by four decimal digits ('0042' is 42), or -1.
+int DigitCommandValue(int32_t id)
+{
+    int value = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const int c = (uint32_t(id) >> shift) & 0xFF;
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Lower-case four-character codes belong to the platform; the window takes
+// only these of them.
+bool IsTakenPlatformCommand(int32_t id)
+{
+    static const char* const taken[] = { "bfrt", "clos", "copy", "cut ", "frnt", "maxi", "mina",
+                                         "mini", "past", "pref", "quit", "redo", "sall", "undo" };
+    for (const char* code : taken)
+        if (platform::FourCC(*reinterpret_cast<const char(*)[5]>(code)) == uint32_t(id))
+            return true;
+    return false;
+}
+
+bool HasUpperCaseLetter(int32_t id)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const int c = (uint32_t(id) >> shift) & 0xFF;
+        if (c >= 'A' && c <= 'Z')
+            return true;
+    }
+    return false;
+}
+
+// Copies text into a buffer of size bytes, cut before a character that would
+// not fit whole.
+void CopyOnCharacterBoundary(char* out, size_t size, const char* text)
+{
+    if (size == 0)
+        return;
+    size_t n = std::strlen(text);
+    if (n >= size) {
+        n = size - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(out, text, n);
+    out[n] = 0;
+}
+
+bool IsWayland()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    return display != nullptr && std::strstr(G_OBJECT_TYPE_NAME(display), "Wayland") != nullptr;
+}
+
+LWorkArea PrimaryWorkArea()
+{
+    LWorkArea area;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr)
+        return area;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr)
+        return area;
+    GdkRectangle r;
+    gdk_monitor_get_workarea(monitor, &r);
+    area = { r.x, r.y, r.width, r.height };
+    return area;
+}
+
+// Posted commands and messages name their window by handle; one that has
+// gone meanwhile gets nothing.
+void InstallQueuedEventHandlers()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    EventLoop& loop = EventLoop::Main();
+    loop.AddHandler(kEventClassCommand, kEventCommandProcess, [](const LoopEvent& event) {
+        LWindow* target = LWindow::FromHandle(TargetHandle(event));
+        if (target != nullptr && target->GetRootView() != nullptr) {
+            LCommandRecord record;
+            record.id = TargetId(event);
+            target->DeliverCommand(record);
+        }
+        return true;
+    });
+    loop.AddHandler(kEventClassLibrary, kEventLibraryPostedMessage, [](const LoopEvent& event) {
+        LWindow* target = LWindow::FromHandle(TargetHandle(event));
+        if (target != nullptr && (target->HasWindow() || target->GetRootView() != nullptr))
+            target->SendInterWinMessage(TargetId(event), reinterpret_cast<long>(event.first),
+                                        reinterpret_cast<long>(event.second));
+        return true;
+    });
+}
+
+// GTK signal trampolines; the data is the window object, whose destructor
+// disconnects them.
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
+{
+    static_cast<LWindow*>(data)->OnCloseBox();
+    return TRUE; // the window object decides; GTK never destroys it itself
+}
+
+void OnShowSignal(GtkWidget*, gpointer data)
+{
+    static_cast<LWindow*>(data)->OnShow();
+}
+
+void OnHideSignal(GtkWidget*, gpointer data)
+{
+    static_cast<LWindow*>(data)->OnHide();
+}
+
+void OnMapSignal(GtkWidget*, gpointer data)
+{
+    static_cast<LWindow*>(data)->bShowing = false;
+}
+
+void OnActiveChanged(GObject* object, GParamSpec*, gpointer data)
+{
+    auto* self = static_cast<LWindow*>(data);
+    if (gtk_window_is_active(GTK_WINDOW(object)))
+        self->OnActivate();
+    else
+        self->OnDeactivate();
+}
+
+gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer data)
+{
+    static_cast<LWindow*>(data)->clickClearer.Start();
+    return FALSE;
+}
+
+gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data)
+{
+    static_cast<LWindow*>(data)->clickClearer.Stop();
+    return FALSE;
+}
+
+} // namespace
+
+// The widgets' "destroy" tells the object its window is gone (a host that
+// takes its panes with it, a toolkit shutdown), so it never touches them again.
+struct LWindowWidgetGone {
+    static void OnDestroy(GtkWidget* widget, gpointer data)
+    {
+        auto* self = static_cast<LWindow*>(data);
+        if (widget == self->window || widget == self->rootView) {
+            self->window = nullptr;
+            self->rootView = nullptr;
+        }
+    }
+};
+
+LWindow::LWindow()
+{
+    InstallQueuedEventHandlers();
+    handle = gNextHandle++;
+    Registry()[handle] = this;
+}
+
+LWindow::~LWindow()
+{
+    Registry().erase(handle);
+    std::erase(gModalStack, handle);
+    GtkWidget* own = bOwnsWindow ? window : rootView;
+    if (own != nullptr) {
+        g_signal_handlers_disconnect_by_data(own, this);
+        if (rootView != nullptr && rootView != own)
+            g_signal_handlers_disconnect_by_data(rootView, this);
+        gtk_widget_destroy(own);
+    }
+    window = nullptr;
+    rootView = nullptr;
+}
+
+LWindow* LWindow::FromHandle(LWindowHandle handle)
+{
+    auto it = Registry().find(handle);
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+void LWindow::SetApplicationCommandHandler(ApplicationCommandHandler handler)
+{
+    ApplicationHandler() = std::move(handler);
+}
+
+LWindow* LWindow::FrontmostModalWindow()
+{
+    for (auto it = gModalStack.rbegin(); it != gModalStack.rend(); ++it)
+        if (LWindow* w = FromHandle(*it))
+            return w;
+    return nullptr;
+}
+
+// ---- creation -------------------------------------------------------------
+
+bool LWindow::CreateToplevel(int width, int height, LWindowClass cls, bool resizable, bool closeBox)
+{
+    if (window != nullptr || rootView != nullptr) {
+        ShowWindow(true);
+        return false;
+    }
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (w == nullptr)
+        return false;
+    window = w;
+    windowClass = cls;
+    rootView = LFixedViewNew();
+    gtk_container_add(GTK_CONTAINER(window), rootView);
+    gtk_widget_show(rootView);
+    g_object_set_data(G_OBJECT(window), kTagThisWindow, this);
+    g_object_set_data(G_OBJECT(rootView), kTagThisWindow, this);
+    gtk_style_context_add_class(gtk_widget_get_style_context(window), kWindowStyleClass);
+    gtk_window_set_resizable(GTK_WINDOW(window), resizable);
+    gtk_window_set_deletable(GTK_WINDOW(window), closeBox);
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    gtk_window_resize(GTK_WINDOW(window), width, height);
+    SetCaption("No Caption");
+    ConnectSignals();
+    CenterDialog();
+    return true;
+}
+
+void LWindow::ConnectSignals()
+{
+    g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+    g_signal_connect(window, "show", G_CALLBACK(OnShowSignal), this);
+    g_signal_connect(window, "hide", G_CALLBACK(OnHideSignal), this);
+    g_signal_connect(window, "map", G_CALLBACK(OnMapSignal), this);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
+    g_signal_connect(window, "button-press-event", G_CALLBACK(OnButtonPress), this);
+    g_signal_connect(window, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(LWindowWidgetGone::OnDestroy), this);
+}
+
+bool LWindow::CreateModalWindow(int width, int height, bool resizable, bool closeBox)
+{
+    if (!CreateToplevel(width, height, LWindowClass::MovableModal, resizable, closeBox))
+        return false;
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    SetModal();
+    return true;
+}
+
+bool LWindow::CreateResizableModelessWindow(int width, int height)
+{
+    return CreateToplevel(width, height, LWindowClass::Document, true, true);
+}
+
+bool LWindow::CreateUtilityWindow(int width, int height)
+{
+    if (!CreateToplevel(width, height, LWindowClass::MovableModal, false, false))
+        return false;
+    gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_UTILITY);
+    return true;
+}
+
+bool LWindow::CreateEmbeddedWindow(LWindow& host, int id)
+{
+    if (window != nullptr || rootView != nullptr) {
+        ShowWindow(true);
+        return false;
+    }
+    if (host.rootView == nullptr)
+        return false;
+    bOwnsWindow = false;
+    window = host.window;
+    host.iNextHiddenX += kEmbeddedPaneStepPixels;
+    rootView = LFixedViewNew();
+    g_object_set_data(G_OBJECT(rootView), kTagControlId, GINT_TO_POINTER(id));
+    g_object_set_data(G_OBJECT(rootView), kTagThisWindow, this);
+    LFixedViewPut(host.rootView, rootView, host.iNextHiddenX, kEmbeddedPaneTop, kEmbeddedPaneSize, kEmbeddedPaneSize);
+    gtk_widget_show(rootView);
+    g_signal_connect(rootView, "destroy", G_CALLBACK(LWindowWidgetGone::OnDestroy), this);
+    hostHandle = host.handle;
+    CopyOnCharacterBoundary(szCaption, sizeof szCaption, "LEmbeddedWindow");
+    return rootView != nullptr;
+}
+
+void LWindow::DestroyEmbeddedWindow()
+{
+    if (bOwnsWindow || rootView == nullptr)
+        return;
+    GtkWidget* pane = rootView;
+    g_signal_handlers_disconnect_by_data(pane, this);
+    window = nullptr;
+    rootView = nullptr;
+    gtk_widget_destroy(pane);
+}
+
+void LWindow::DestroyCommon()
+{
+    if (!bOwnsWindow)
+        return; // panes go with DestroyEmbeddedWindow
+    ShowWindow(false);
+    DestroyDialog();
+    bOpen = false;
+    if (IsModal()) {
+        LWindow* over = FromHandle(openedOverHandle);
+        if (over != nullptr && over->IsWindowVisible() && over->window != nullptr &&
+            !(gdk_window_get_state(gtk_widget_get_window(over->window)) & GDK_WINDOW_STATE_ICONIFIED))
+            over->ShowWindow(true);
+    }
+    if (window != nullptr) {
+        GtkWidget* w = window;
+        g_signal_handlers_disconnect_by_data(w, this);
+        window = nullptr;
+        rootView = nullptr;
+        gtk_widget_destroy(w);
+    }
+    bClosed = false;
+}
+
+// ---- running and closing ----------------------------------------------------
+
+bool LWindow::_Run()
+{
+    // 1.
+    bResultOk = false;
+    endModalLoop = false;
+    ShowWindow(false);
+    // 4.
+    InitCommon();
+    InitDialog();
+    // 5.
+    if (window != nullptr && gtk_window_get_focus(GTK_WINDOW(window)) == nullptr)
+        gtk_widget_child_focus(rootView, GTK_DIR_TAB_FORWARD);
+    // 6.
+    bOpen = true;
+    // 7. A modal parent is disabled for the duration.
+    LWindow* parent = GetParent();
+    const LWindowHandle parentId = parent != nullptr ? parent->handle : 0;
+    const bool disableParent = parent != nullptr && parent->IsModal() && parent->rootView != nullptr;
+    if (disableParent)
+        parent->EnableWindow(false);
+    // 8.
+    ShowWindow(true);
+    EnableControls();
+    // 9.
+    if (!bClosed)
+        RunModalLoop();
+    // 10. The parent may have gone while the loop ran.
+    if (disableParent)
+        if (LWindow* p = FromHandle(parentId))
+            p->EnableWindow(true);
+    // 11.
+    DestroyCommon();
+    return bResultOk;
+}
+
+void LWindow::RunModalLoop()
+{
+    const LWindowHandle self = handle;
+    gModalStack.push_back(self);
+    inModalLoop = true;
+    EventLoop& loop = EventLoop::Main();
+    for (;;) {
+        LWindow* w = FromHandle(self);
+        if (w == nullptr || w->endModalLoop)
+            break;
+        // The queue is served here, not by its source: a modal run often
+        // starts from inside a queued event, whose source cannot recurse.
+        LoopEvent event;
+        if (loop.TakeNext(event, kModalSliceMs))
+            LProcessDispatchTaken(event);
+    }
+    if (FromHandle(self) == nullptr)
+        return; // deleted by its owner while running: nothing of it is touched
+    std::erase(gModalStack, self);
+    inModalLoop = false;
+    endModalLoop = false;
+}
+
+void LWindow::EndModalLoop()
+{
+    endModalLoop = true;
+    // Ends the loop's current wait at once.
+    LoopEvent wakeUp;
+    wakeUp.eventClass = kEventClassSignalWakeUp;
+    wakeUp.kind = kEventSignalWakeUp;
+    wakeUp.value = -1;
+    EventLoop::Main().Post(wakeUp);
+}
+
+void LWindow::Close(int id)
+{
+    bResultOk = id == kCmdOk;
+    if (windowClass == LWindowClass::Floating)
+        return;
+    bClosed = true;
+    EndModalLoop();
+}
+
+void LWindow::Close()
+{
+    bClosed = true;
+    Close(kCmdCancel);
+}
+
+bool LWindow::OnCloseBox()
+{
+    clickClearer.Stop();
+    if (CmCancel()) {
+        bResultOk = true;
+        Close();
+    }
+    return true;
+}
+
+void LWindow::OnShow()
+{
+    clickClearer.Stop();
+    bShowing = true;
+    EvShow();
+}
+
+void LWindow::OnHide()
+{
+    clickClearer.Stop();
+    EvHide();
+}
+
+void LWindow::OnActivate()
+{
+    bShowing = false;
+    if (bOpen) {
+        EnableControls();
+        RedrawWindow();
+    }
+    EvActivate();
+}
+
+void LWindow::OnDeactivate()
+{
+    if (IsWindowVisible())
+        RedrawWindow();
+    EvDeactivate();
+}
+
+// ---- modality, visibility ---------------------------------------------------
+
+void LWindow::SetModal()
+{
+    modality = 2;
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+}
+
+void LWindow::SetModeless()
+{
+    modality = 0;
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_set_modal(GTK_WINDOW(window), FALSE);
+}
+
+void LWindow::SetFloating(bool)
+{
+    modality = 0;
+    windowClass = LWindowClass::Floating;
+    if (window != nullptr && bOwnsWindow) {
+        gtk_window_set_modal(GTK_WINDOW(window), FALSE);
+        gtk_window_set_keep_above(GTK_WINDOW(window), TRUE);
+    }
+}
+
+void LWindow::SetWindowAlwaysOnTop(bool on)
+{
+    alwaysOnTop = on;
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_set_keep_above(GTK_WINDOW(window), on || windowClass == LWindowClass::Floating);
+}
+
+void LWindow::EnableWindow(bool enable)
+{
+    if (rootView != nullptr)
+        gtk_widget_set_sensitive(rootView, enable);
+}
+
+void LWindow::SetWindowCloseButton(bool on)
+{
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_set_deletable(GTK_WINDOW(window), on);
+}
+
+bool LWindow::IsWindowEnabled() const
+{
+    if (window == nullptr || rootView == nullptr)
+        return false;
+    return gtk_widget_get_sensitive(rootView);
+}
+
+bool LWindow::IsWindowVisible() const
+{
+    if (!bOwnsWindow)
+        return rootView != nullptr && gtk_widget_is_visible(rootView);
+    return window != nullptr && gtk_widget_get_visible(window);
+}
+
+void LWindow::ShowWindow(bool show)
+{
+    if (!bOwnsWindow) {
+        if (rootView != nullptr)
+            gtk_widget_set_visible(rootView, show);
+        return;
+    }
+    if (window == nullptr)
+        return;
+    if (!show) {
+        gtk_widget_hide(window);
+        return;
+    }
+    gtk_window_deiconify(GTK_WINDOW(window));
+    if (!bShowing)
+        gtk_widget_show(window);
+    gtk_window_present(GTK_WINDOW(window));
+    EnableWindow(true);
+}
+
+void LWindow::RedrawWindow()
+{
+    if (rootView != nullptr)
+        gtk_widget_queue_draw(rootView);
+}
+
+void LWindow::_LayoutBase(int& x, int& y, int& width, int& height)
+{
+    x = 0;
+    y = GetToolbarHeightPixels();
+    GetClientSize(width, height);
+    height -= y + GetStatusbarHeightPixels();
+}
+
+// ---- parents and captions --------------------------------------------------
+
+void LWindow::SetParent(LWindow* parent)
+{
+    parentHandle = parent != nullptr ? parent->handle : 0;
+}
+
+void LWindow::SetParentWindow(LWindow* parent)
+{
+    openedOverHandle = parent != nullptr ? parent->handle : 0;
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_set_transient_for(GTK_WINDOW(window),
+                                     parent != nullptr && parent->window != nullptr ? GTK_WINDOW(parent->window) : nullptr);
+}
+
+LWindow* LWindow::GetParent() const
+{
+    if (LWindow* explicitParent = FromHandle(parentHandle))
+        return explicitParent;
+    if (LWindow* host = FromHandle(hostHandle))
+        return host;
+    return FromHandle(openedOverHandle);
+}
+
+void LWindow::SetCaption(const char* caption)
+{
+    if (caption == nullptr)
+        caption = "";
+    CopyOnCharacterBoundary(szCaption, sizeof szCaption, caption);
+    if (window == nullptr || !bOwnsWindow)
+        return;
+    // The title bar takes UTF-8 only: anything else is shown repaired.
+    gchar* valid = g_utf8_make_valid(caption, -1);
+    gtk_window_set_title(GTK_WINDOW(window), valid);
+    g_free(valid);
+}
+
+void LWindow::GetCaption(char* buffer, unsigned long size) const
+{
+    if (size == 0)
+        return;
+    const char* title = window != nullptr ? gtk_window_get_title(GTK_WINDOW(window)) : nullptr;
+    CopyOnCharacterBoundary(buffer, size, title != nullptr ? title : "");
+}
+
+// ---- commands -------------------------------------------------------------
+
+void LWindow::RunWithCrashMarker(int id, const std::function<void()>& run)
+{
+    const int32_t remembered = gwDebugCurrentCommand.load();
+    gwDebugCurrentCommand.store(id);
+    run();
+    if (remembered == 0)
+        gwDebugLastCommand.store(id);
+    gwDebugCurrentCommand.store(remembered);
+}
+
+bool LWindow::DispatchCommandEvent(LCommandRecord& record)
+{
+    // 3. Menu commands are for top-level windows, not for the panes in them.
+    if ((record.attributes & kCommandFromMenu) != 0 && (!bOwnsWindow || (record.attributes & kCommandFromWindow) != 0))
+        return false;
+    const auto clearFocus = [this] {
+        if (window != nullptr && bOwnsWindow)
+            gtk_window_set_focus(GTK_WINDOW(window), nullptr); // an edited field commits its text
+    };
+    switch (record.id) {
+    case kCmdHelp: // 4.
+        clearFocus();
+        RunWithCrashMarker(record.id, [this] { CmHelp(); });
+        return true;
+    case kCmdCancel: // 5.
+        clearFocus();
+        RunWithCrashMarker(record.id, [this] {
+            if (CmCancel()) {
+                bClosed = true;
+                Close(kCmdCancel);
+            }
+        });
+        return true;
+    case kCmdOk: // 6.
+        clearFocus();
+        RunWithCrashMarker(record.id, [this] {
+            if (CmOk()) {
+                bClosed = true;
+                Close(kCmdOk);
+            }
+        });
+        return true;
+    case kCmdToggleToolbar: // 7. no window has a toolbar yet
+        return true;
+    default:
+        return HandleCommandEvent(record);
+    }
+}
+
+// Paint controls take the commands aimed at them (installed by the controls).
+bool (*gPaintControlCommandHook)(void* control, int id) = nullptr;
+
+bool LWindow::HandleCommandEvent(LCommandRecord& record)
+{
+    // 1.
+    const int spelt = DigitCommandValue(record.id);
+    if (spelt >= 0)
+        record.id = spelt;
+    // 2.
+    if (record.id == kCmdHelp) {
+        CmHelp();
+        return true;
+    }
+    // 3.
+    if (uint32_t(record.id) > 0x2020201Fu && !HasUpperCaseLetter(record.id) && !IsTakenPlatformCommand(record.id))
+        return false;
+    // 4.
+    const int id = record.id;
+    if (record.sourceControl == nullptr || gPaintControlCommandHook == nullptr ||
+        !gPaintControlCommandHook(record.sourceControl, id))
+        RunWithCrashMarker(id, [this, id] { Command(id, 0); });
+    // 5. The command may have destroyed the window.
+    if (IsWindowVisible())
+        EnableControls();
+    return true;
+}
+
+bool LWindow::DeliverCommand(LCommandRecord& record)
+{
+    const LWindowHandle self = handle;
+    if (DispatchCommandEvent(record))
+        return true;
+    if (FromHandle(self) == nullptr)
+        return true;
+    if (LWindow* host = FromHandle(hostHandle))
+        return host->DeliverCommand(record);
+    ApplicationCommandHandler& app = ApplicationHandler();
+    return app ? app(record) : false;
+}
+
+void LWindow::SendCommand(int id)
+{
+    if (!bOwnsWindow) {
+        RunWithCrashMarker(id, [this, id] { Command(id, 0); });
+        return;
+    }
+    if (rootView == nullptr)
+        return;
+    LCommandRecord record;
+    record.id = id;
+    DeliverCommand(record);
+}
+
+void LWindow::PostCommand(int id)
+{
+    LoopEvent event;
+    event.eventClass = kEventClassCommand;
+    event.kind = kEventCommandProcess;
+    event.value = PackTarget(handle, id);
+    EventLoop::Main().Post(event);
+}
+
+void LWindow::RunCommand(int id)
+{
+    Command(id, 0);
+}
+
+void LWindow::SendParentCommand(int id)
+{
+    if (LWindow* parent = GetParent())
+        parent->SendCommand(id);
+}
+
+void LWindow::PostParentCommand(int id)
+{
+    if (LWindow* parent = GetParent())
+        parent->PostCommand(id);
+}
+
+// ---- messages -------------------------------------------------------------
+
+void LWindow::SendInterWinMessage(int id, long a, long b)
+{
+    if (messageHandler != nullptr)
+        messageHandler->EvInterWinMessage(id, a, b);
+}
+
+void LWindow::PostInterWinMessage(int id, long a, long b)
+{
+    LoopEvent event;
+    event.eventClass = kEventClassLibrary;
+    event.kind = kEventLibraryPostedMessage;
+    event.first = reinterpret_cast<void*>(a);
+    event.second = reinterpret_cast<void*>(b);
+    event.value = PackTarget(handle, id);
+    EventLoop::Main().Post(event);
+}
+
+void LWindow::SendParentInterWinMessage(int id, long a, long b)
+{
+    if (LWindow* parent = GetParent())
+        parent->SendInterWinMessage(id, a, b);
+}
+
+void LWindow::PostParentInterWinMessage(int id, long a, long b)
+{
+    if (LWindow* parent = GetParent())
+        parent->PostInterWinMessage(id, a, b);
+}
+
+// ---- pumps ----------------------------------------------------------------
+
+bool LWindow::ClearEventQueue()
+{
+    if (gClearingEventQueue)
+        return false;
+    gClearingEventQueue = true;
+    const bool dispatched = LProcessClearEventQueue(nullptr) == 0;
+    gClearingEventQueue = false;
+    return dispatched;
+}
+
+// The toolkit's own turns (redraws, window-manager events) run as well; the
+// hold keeps the input they would deliver for later. A turn would also serve
+// the main queue, so it is taken only while nothing the pump left is queued.
+static bool ServeToolkitTurns()
+{
+    constexpr int kMaxTurns = 16;
+    bool dispatched = false;
+    EventLoop& loop = EventLoop::Main();
+    for (int turn = 0; turn < kMaxTurns && loop.Count() == 0 && loop.IterateOnce(false); ++turn)
+        dispatched = true;
+    return dispatched;
+}
+
+// A partial pump: the core's selection of the queue, then the toolkit's
+// turns, with the input the selection leaves out held back.
+static bool PumpHoldingInput(LInputHold::Kind held, int (*pump)(LProcessInterface*))
+{
+    if (gClearingEventQueue)
+        return false;
+    gClearingEventQueue = true;
+    LInputHold hold(held);
+    bool dispatched = pump(nullptr) == 0;
+    dispatched = ServeToolkitTurns() || dispatched;
+    gClearingEventQueue = false;
+    return dispatched;
+}
+
+bool LWindow::ClearEventQueueSkipMouseEvents()
+{
+    return PumpHoldingInput(LInputHold::Kind::Mouse, LProcessClearEventQueueSkipMouseEvents);
+}
+
+bool LWindow::UpdateGUI()
+{
+    return PumpHoldingInput(LInputHold::Kind::AllInput, LProcessUpdateGUI);
+}
+
+bool LWindow::IsToStop()
+{
+    const LWindowHandle self = handle;
+    if (!gClearingEventQueue) {
+        gClearingEventQueue = true;
+        EventLoop& loop = EventLoop::Main();
+        // The usual case, nothing queued: one turn for timers, watches and
+        // the toolkit, as cheap as the loop itself.
+        if (loop.Count() == 0)
+            loop.IterateOnce(false);
+        else
+            LProcessClearEventQueue(nullptr);
+        gClearingEventQueue = false;
+    }
+    LWindow* w = FromHandle(self);
+    return w == nullptr || (w->window == nullptr && w->rootView == nullptr);
+}
+
+int LWindow::ProcessWait(unsigned ms)
+{
+    LProcessEventsHandlerWindow wait(*this);
+    return wait.ProcessWaitAndProcessEvents(ms);
+}
+
+// ---- geometry -------------------------------------------------------------
+
+// The whole window with its frame, once it is on screen; false before.
+static bool MappedFrame(GtkWidget* window, GdkRectangle& frame)
+{
+    GdkWindow* gdk = window != nullptr ? gtk_widget_get_window(window) : nullptr;
+    if (gdk == nullptr || !gtk_widget_get_mapped(window))
+        return false;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return true;
+}
+
+void LWindow::GetWindowPosition(int& x, int& y) const
+{
+    x = y = 0;
+    GdkRectangle frame;
+    if (MappedFrame(window, frame)) {
+        x = frame.x;
+        y = frame.y;
+    } else if (window != nullptr) {
+        gtk_window_get_position(GTK_WINDOW(window), &x, &y);
+    }
+}
+
+int LWindow::GetTitleBarHeightPixels() const
+{
+    GdkRectangle frame;
+    if (!bOwnsWindow || !MappedFrame(window, frame))
+        return 0;
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &originX, &originY);
+    return std::max(originY - frame.y, 0);
+}
+
+void LWindow::GetWindowSize(int& width, int& height) const
+{
+    width = height = 0;
+    GdkRectangle frame;
+    if (MappedFrame(window, frame)) {
+        width = frame.width;
+        height = frame.height;
+    } else if (window != nullptr) {
+        gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    }
+}
+
+void LWindow::GetClientSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (!bOwnsWindow) {
+        GdkRectangle rect;
+        LWindow* host = FromHandle(hostHandle);
+        if (host != nullptr && rootView != nullptr && LFixedViewGetRect(host->rootView, rootView, rect)) {
+            width = rect.width;
+            height = rect.height;
+        }
+        return;
+    }
+    if (window != nullptr)
+        gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+}
+
+void LWindow::GetClientSizeMinusToolbarMinusStatusBar(int& width, int& height) const
+{
+    GetClientSize(width, height);
+    height -= GetToolbarHeightPixels() + GetStatusbarHeightPixels();
+}
+
+void LWindow::MoveWindowPixels(int x, int y, int width, int height)
+{
+    if (window == nullptr || !bOwnsWindow)
+        return;
+    const LWorkArea area = PrimaryWorkArea();
+    int frameW = width;
+    int frameH = height + GetTitleBarHeightPixels();
+    LWindowConstrainToArea(area, x, y, frameW, frameH);
+    gtk_window_resize(GTK_WINDOW(window), std::max(frameW, 1), std::max(frameH - GetTitleBarHeightPixels(), 1));
+    if (!IsWayland())
+        gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
+void LWindow::ConstrainToWorkArea()
+{
+    if (window == nullptr || !bOwnsWindow || IsWayland())
+        return;
+    int x = 0, y = 0, w = 0, h = 0, cw = 0, ch = 0;
+    GetWindowPosition(x, y);
+    GetWindowSize(w, h);
+    GetClientSize(cw, ch);
+    const int title = GetTitleBarHeightPixels();
+    LWindowConstrainToArea(PrimaryWorkArea(), x, y, w, h);
+    gtk_window_move(GTK_WINDOW(window), x, y);
+    if (h - title < ch || w < cw)
+        gtk_window_resize(GTK_WINDOW(window), std::max(w, 1), std::max(h - title, 1));
+}
+
+void LWindow::CenterDialog()
+{
+    if (window == nullptr || !bOwnsWindow || IsWayland())
+        return;
+    int w = 0, h = 0, x = 0, y = 0;
+    GetWindowSize(w, h);
+    LWindowComputeCentred(PrimaryWorkArea(), w, h, x, y);
+    gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
+void LWindow::CenterToParent()
+{
+    LWindow* parent = FromHandle(openedOverHandle);
+    if (parent == nullptr || parent->window == nullptr || window == nullptr || !bOwnsWindow)
+        return;
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(parent->window));
+    gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
+}
+
+bool LWindow::IsWindowMaximized() const
+{
+    return window != nullptr && bOwnsWindow && gtk_window_is_maximized(GTK_WINDOW(window));
+}
+
+void LWindow::SizeWindowMaximize()
+{
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_deiconify(GTK_WINDOW(window));
+}
+
+void LWindow::SizeWindowMinimize()
+{
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_iconify(GTK_WINDOW(window));
+}
+
+void LWindow::SetMinimumClientSize(int width, int height)
+{
+    if (window == nullptr || !bOwnsWindow)
+        return;
+    GdkGeometry hints {};
+    hints.min_width = width;
+    hints.min_height = height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
+void LWindow::WindowSizeSettingsStore(const char* section) const
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    GetWindowPosition(x, y);
+    GetClientSizeMinusToolbarMinusStatusBar(w, h);
+    char text[32];
+    LUserSettingSetString(section, "Maximized", IsWindowMaximized() ? "1" : "0");
+    // A Wayland compositor neither tells nor takes a window's position.
+    if (!IsWayland()) {
+        std::snprintf(text, sizeof text, "%d", x);
+        LUserSettingSetString(section, "X", text);
+        std::snprintf(text, sizeof text, "%d", y);
+        LUserSettingSetString(section, "Y", text);
+    }
+    std::snprintf(text, sizeof text, "%d", w);
+    LUserSettingSetString(section, "Width", text);
+    std::snprintf(text, sizeof text, "%d", h);
+    LUserSettingSetString(section, "Height", text);
+}
+
+void LWindow::WindowSizeSettingsRestore(const char* section, int defaultWidth, int defaultHeight, int minWidth,
+                                        int minHeight, bool defaultMaximized)
+{
+    if (window == nullptr || !bOwnsWindow)
+        return;
+    char maximized[kSettingValueBytes], x[kSettingValueBytes], y[kSettingValueBytes];
+    char width[kSettingValueBytes], height[kSettingValueBytes];
+    const auto read = [section](const char* name, char* out) -> const char* {
+        return _LUserSettingGetString(section, name, "", out) && out[0] != 0 ? out : nullptr;
+    };
+    LWindowSavedSize saved;
+    saved.maximized = read("Maximized", maximized);
+    saved.x = read("X", x);
+    saved.y = read("Y", y);
+    saved.width = read("Width", width);
+    saved.height = read("Height", height);
+    LWindowRestoreRequest request;
+    request.defaultWidth = defaultWidth;
+    request.defaultHeight = defaultHeight;
+    request.minWidth = minWidth;
+    request.minHeight = minHeight;
+    request.defaultMaximized = defaultMaximized;
+    request.barsHeight = GetToolbarHeightPixels() + GetStatusbarHeightPixels();
+    request.titleBarHeight = GetTitleBarHeightPixels();
+    const LWindowPlacement p = LWindowComputeRestore(PrimaryWorkArea(), saved, request);
+    gtk_window_resize(GTK_WINDOW(window), std::max(p.clientWidth, 1), std::max(p.clientHeight, 1));
+    if (!IsWayland())
+        gtk_window_move(GTK_WINDOW(window), p.x, p.y);
+    if (p.maximized)
+        gtk_window_maximize(GTK_WINDOW(window));
+}

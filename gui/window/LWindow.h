@@ -1,0 +1,226 @@
+#pragma once
+// The base of every window, dialog and embedded pane: one GtkWindow whose root
+// view is our own fixed-position container, controls addressed by integer
+// ids, commands dispatched to the virtual Command, a modal run as a nested run
+// of the shared loop, and the geometry services. Main thread only.
+//
+// A window is known to queued events only by its handle, a number that is
+// never reused: a posted command or message whose window has gone is dropped.
+
+#include "LWindowCommands.h"
+
+#include <cstdint>
+#include <functional>
+
+struct _GtkWidget;
+class LInterWinMessageHandler;
+
+// Paint controls take the commands aimed at them: the controls install this;
+// it returns whether control was one of theirs.
+extern bool (*gPaintControlCommandHook)(void* control, int id);
+
+using LWindowHandle = uint32_t;
+
+// Kinds of window, numbered as the window groups they join.
+enum class LWindowClass { MovableModal = 4, Floating = 5, Document = 6, Utility = 8 };
+
+class LWindow {
+public:
+    LWindow();
+    // A window still on screen is destroyed here without its virtual
+    // tear-down, so no signal can reach the object afterwards.
+    virtual ~LWindow();
+    LWindow(const LWindow&) = delete;
+    LWindow& operator=(const LWindow&) = delete;
+
+    // The set-up and tear-down every concrete window overrides.
+    virtual bool _Run();
+    virtual void InitDialog() { }
+    virtual void DestroyDialog() { }
+    virtual bool CmOk() { return true; }
+    virtual bool CmCancel() { return true; }
+    virtual void CmHelp() { }
+    virtual void EnableControls() { }
+    virtual void Command(int /*id*/, int /*value*/) { }
+    virtual void EvShow() { }
+    virtual void EvHide() { }
+    virtual void EvActivate() { }
+    virtual void EvDeactivate() { }
+    virtual void InitCommon() { }
+    // Records the result (closing with 'ok  ' means OK) and, unless the window
+    // floats, marks it closed and ends its modal run.
+    virtual void Close(int id);
+    virtual void Close();
+    virtual bool IsWindowEnabled() const;
+    virtual bool IsWindowVisible() const;
+    virtual void ShowWindow(bool show);
+    virtual void RedrawWindow();
+    virtual void SetAppIcon(const char*) { }
+    // The area controls are laid out in: the client area less the bars.
+    virtual void _LayoutBase(int& x, int& y, int& width, int& height);
+    virtual void EvAppActivate() { }
+    virtual void EvAppDeactivate() { }
+    // Bars that take height from the client area (none in the base).
+    virtual int GetToolbarHeightPixels() const { return 0; }
+    virtual int GetStatusbarHeightPixels() const { return 0; }
+
+    // Creation. Each returns true when it made the window; on an object that
+    // has its window already it shows that window and returns false.
+    bool CreateModalWindow(int width, int height, bool resizable, bool closeBox);
+    bool CreateNonResizableModalWindow(int width, int height) { return CreateModalWindow(width, height, false, true); }
+    bool CreateResizableModalWindow(int width, int height) { return CreateModalWindow(width, height, true, true); }
+    bool CreateResizableModelessWindow(int width, int height);
+    bool CreateUtilityWindow(int width, int height);
+    // A pane of the host window, parked off view until layout moves it.
+    bool CreateEmbeddedWindow(LWindow& host, int id);
+    void DestroyEmbeddedWindow();
+    void DestroyCommon();
+
+    // Modality and levels.
+    void SetModal();
+    void SetModeless();
+    void SetFloating(bool all);
+    bool IsModal() const { return modality != 0; }
+    LWindowClass GetWindowClass() const { return windowClass; }
+    bool IsWindowAlwaysOnTop() const { return alwaysOnTop; }
+    void SetWindowAlwaysOnTop(bool on);
+    void EnableWindow(bool enable);
+    void SetWindowCloseButton(bool on);
+    // Sheets do not exist here: alerts open as windows of their own.
+    bool CanHostASheet() const { return false; }
+
+    // Parents: the explicit one (SetParent), the host of a pane, or the
+    // window this one was opened over (SetParentWindow).
+    void SetParent(LWindow* parent);
+    void SetParentWindow(LWindow* parent);
+    LWindow* GetParent() const;
+
+    // Captions: a copy is kept, cut on a character boundary to 259 bytes.
+    static constexpr int kCaptionBytes = 260;
+    void SetCaption(const char* caption);
+    void GetCaption(char* buffer, unsigned long size) const;
+    const char* GetCaptionCopy() const { return szCaption; }
+
+    // Commands. SendCommand runs it before returning (EnableControls follows
+    // when the window is visible); PostCommand queues it on the main loop;
+    // RunCommand calls Command at once and nothing else.
+    void SendCommand(int id);
+    void PostCommand(int id);
+    void RunCommand(int id);
+    void SendParentCommand(int id);
+    void PostParentCommand(int id);
+    // The whole delivery of a command event: this window's handler, then the
+    // host of a pane, then the application. True when one of them took it.
+    virtual bool DeliverCommand(LCommandRecord& record);
+    // The window handler's row for command events; false: passed on.
+    bool DispatchCommandEvent(LCommandRecord& record);
+    bool HandleCommandEvent(LCommandRecord& record);
+    // Runs a command under the crash marker.
+    static void RunWithCrashMarker(int id, const std::function<void()>& run);
+
+    // Messages (the receiver declares them through LInterWinMessageHandler).
+    void SendInterWinMessage(int id, long a, long b);
+    void PostInterWinMessage(int id, long a, long b);
+    void SendParentInterWinMessage(int id, long a, long b);
+    void PostParentInterWinMessage(int id, long a, long b);
+    void SetInterWinMessageHandler(LInterWinMessageHandler* handler) { messageHandler = handler; }
+
+    // Pumps. ClearEventQueue dispatches what waits (true when something was)
+    // and refuses to run inside itself; IsToStop pumps the same way and says
+    // whether the window is gone; ProcessWait waits ms while pumping (2 when
+    // the time ran out, 1 when the window went).
+    static bool ClearEventQueue();
+    // The partial pumps: everything but mouse input (which waits, in order,
+    // for the application loop), and drawing work only (no input at all).
+    // True when something was dispatched.
+    static bool ClearEventQueueSkipMouseEvents();
+    static bool UpdateGUI();
+    bool IsToStop();
+    int ProcessWait(unsigned ms);
+
+    // Geometry, screen pixels. Position and size are of the whole window with
+    // its frame; the client size is the root view's.
+    void GetWindowPosition(int& x, int& y) const;
+    void GetWindowSize(int& width, int& height) const;
+    void GetClientSize(int& width, int& height) const;
+    void GetClientSizeMinusToolbarMinusStatusBar(int& width, int& height) const;
+    int GetTitleBarHeightPixels() const;
+    // x, y place the whole window; width and height are the client size.
+    virtual void MoveWindowPixels(int x, int y, int width, int height);
+    void CenterDialog();
+    void CenterToParent();
+    void WindowSizeSettingsStore(const char* section) const;
+    void WindowSizeSettingsRestore(const char* section, int defaultWidth, int defaultHeight, int minWidth,
+                                   int minHeight, bool defaultMaximized);
+    bool IsWindowMaximized() const;
+    void SizeWindowMaximize();
+    void SizeWindowMinimize();
+    void SetMinimumClientSize(int width, int height);
+
+    // The live window of a handle, or null once it has gone.
+    static LWindow* FromHandle(LWindowHandle handle);
+    LWindowHandle GetHandle() const { return handle; }
+    bool HasWindow() const { return window != nullptr; }
+    _GtkWidget* GetGtkWindow() const { return window; }
+    _GtkWidget* GetRootView() const { return rootView; }
+
+    // What the framework hands a command that no window took (the
+    // application's handler, installed by the main window).
+    using ApplicationCommandHandler = std::function<bool(LCommandRecord&)>;
+    static void SetApplicationCommandHandler(ApplicationCommandHandler handler);
+    // The modal windows running now, innermost last.
+    static LWindow* FrontmostModalWindow();
+
+    // Close box and window-manager notifications (the GTK signal handlers).
+    bool OnCloseBox();
+    void OnShow();
+    void OnHide();
+    void OnActivate();
+    void OnDeactivate();
+
+    bool bOpen = false;
+    bool bResultOk = false;
+    bool bClosed = false;
+    bool bOwnsWindow = true;
+    bool bShowing = false;
+    char szCaption[kCaptionBytes] = "NO CAPTION";
+    int iNextHiddenX = 100;
+
+    // While menus or title-bar presses hold input, nothing blocks the loop
+    // here, so the clearers only keep their counts.
+    struct MenuEventQueueClearer {
+        int openMenus = 0;
+        void IncrementMenuCounter() { ++openMenus; }
+        void DecrementMenuCounter() { if (--openMenus < 0) openMenus = 0; }
+    } menuClearer;
+    struct ClickEventQueueClearer {
+        bool running = false;
+        void Start() { running = true; }
+        void Stop() { running = false; }
+    } clickClearer;
+
+protected:
+    bool CreateToplevel(int width, int height, LWindowClass cls, bool resizable, bool closeBox);
+    void RunModalLoop();
+    void EndModalLoop();
+    void ConstrainToWorkArea();
+
+    _GtkWidget* window = nullptr;
+    _GtkWidget* rootView = nullptr;
+    LWindowClass windowClass = LWindowClass::Document;
+    int modality = 0;
+    bool alwaysOnTop = false;
+
+private:
+    friend struct LWindowWidgetGone;
+    void ConnectSignals();
+    void RegisterForQueuedEvents();
+
+    LWindowHandle handle = 0;
+    LWindowHandle parentHandle = 0;   // 'Papt': set by SetParent
+    LWindowHandle openedOverHandle = 0; // 'Pare': the window this one was opened over
+    LWindowHandle hostHandle = 0;      // an embedded pane's host
+    LInterWinMessageHandler* messageHandler = nullptr;
+    bool inModalLoop = false;
+    bool endModalLoop = false;
+};

@@ -1,0 +1,485 @@
+// The program as a user starts it: vorndj run as a child under the test
+// display shows its dark main window, quits with 0 on SIGTERM, SIGINT and the
+// close box and stores the window's size; the command-line modes; and, in a
+// fresh test process each, the shell's start-up order and quit paths.
+#include "FreshTestProcess.h"
+#include "LDebugThreadData.h"
+#include "LDialog.h"
+#include "LMainWindow.h"
+#include "LSettingsDomainFile.h"
+#include "LUserSetting.h"
+#include "support/WindowTestSupport.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kCaption = "Vorn by ORV Software";
+constexpr int kStartLimitMs = 20000; // a bound for a loaded machine
+// A release build shows its window in well under a second; the sanitized
+// test build takes about twice as long on a loaded machine.
+constexpr int kShownLimitMs = 5000;
+
+LSettingsDomainFile::Values Settings()
+{
+    return LSettingsDomainFile(kUserSettingsDomain).Read();
+}
+
+void ForgetSettings()
+{
+    std::remove(LSettingsDomainFile(kUserSettingsDomain).Path());
+}
+
+std::string TempPath(const char* name)
+{
+    return std::string(getenv("VORN_TEST_HOME") ? getenv("VORN_TEST_HOME") : "/tmp") + "/" + name;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// vorndj started with an argument vector (never a shell); stderr to a file.
+class Program {
+public:
+    Program(std::vector<std::string> args, std::vector<std::string> unset = {})
+    {
+        std::vector<std::string> argv = { getenv("VORNDJ_PROGRAM") };
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> a;
+        for (std::string& s : argv)
+            a.push_back(s.data());
+        a.push_back(nullptr);
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            bool drop = false;
+            for (const std::string& name : unset)
+                drop = drop || std::string(*e).rfind(name + "=", 0) == 0;
+            if (!drop)
+                env.push_back(*e);
+        }
+        env.push_back("NO_AT_BRIDGE=1");
+        env.push_back("GSETTINGS_BACKEND=memory");
+        std::vector<char*> e;
+        for (std::string& s : env)
+            e.push_back(s.data());
+        e.push_back(nullptr);
+        errPath = TempPath("vorndj-stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        started = MonotonicMs();
+        if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        pidfd = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+    }
+    ~Program()
+    {
+        if (pid > 0 && status == kRunning) {
+            kill(pid, SIGKILL);
+            Wait(kStartLimitMs);
+        }
+        if (pidfd >= 0)
+            close(pidfd);
+    }
+
+    // The exit status once it ended within limitMs; -1 otherwise.
+    int Wait(int limitMs)
+    {
+        if (status != kRunning)
+            return status;
+        pollfd p { pidfd, POLLIN, 0 };
+        if (pidfd < 0 || poll(&p, 1, limitMs) != 1)
+            return -1;
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return status;
+    }
+    std::string Stderr() const { return ReadFile(errPath); }
+
+    static constexpr int kRunning = -2;
+    pid_t pid = 0;
+    int pidfd = -1;
+    int status = kRunning;
+    int64_t started = 0;
+    std::string errPath;
+};
+
+// The X side: finding the program's main window by its process and title.
+class Display {
+public:
+    Display() : display(XOpenDisplay(nullptr))
+    {
+        // Other programs' windows may go while the tree is walked: the error
+        // that asking about a gone window gives is no failure here.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
+    ~Display()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    explicit operator bool() const { return display != nullptr; }
+
+    // The viewable top-level window of pid with our caption, or 0.
+    Window FindMainWindow(pid_t pid)
+    {
+        return Search(DefaultRootWindow(display), pid, 0);
+    }
+
+    // Waits (bounded) until the window is there; 0 when it never came.
+    Window WaitForMainWindow(pid_t pid, int limitMs)
+    {
+        const int64_t deadline = MonotonicMs() + limitMs;
+        for (;;) {
+            if (Window w = FindMainWindow(pid))
+                return w;
+            if (MonotonicMs() >= deadline)
+                return 0;
+            // The X server is asked again after a short pause: the program
+            // runs in another process, whose events do not reach us.
+            pollfd none {};
+            poll(&none, 0, 10);
+        }
+    }
+
+    void PressCloseBox(Window w)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, w, False, NoEventMask, &event);
+        XFlush(display);
+    }
+
+    void Size(Window w, int& width, int& height)
+    {
+        XWindowAttributes a {};
+        XGetWindowAttributes(display, w, &a);
+        width = a.width;
+        height = a.height;
+    }
+
+    unsigned long PixelAt(Window w, int x, int y)
+    {
+        XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0xFFFFFF;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel & 0xFFFFFF;
+    }
+
+private:
+    Window Search(Window w, pid_t pid, int depth)
+    {
+        if (IsOurs(w, pid))
+            return w;
+        if (depth >= 2)
+            return 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i)
+            found = Search(children[i], pid, depth + 1);
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    bool IsOurs(Window w, pid_t pid)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        if (XGetWindowProperty(display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
+                Success ||
+            data == nullptr)
+            return false;
+        const bool samePid = items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+        XFree(data);
+        if (!samePid)
+            return false;
+        XTextProperty name {};
+        bool titled = false;
+        if (XGetWMName(display, w, &name) && name.value != nullptr) {
+            titled = std::string(reinterpret_cast<char*>(name.value)) == kCaption;
+            XFree(name.value);
+        }
+        XWindowAttributes a {};
+        return titled && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
+    }
+
+    ::Display* display;
+};
+
+#define REQUIRE_DISPLAY(d)                                                                                          \
+    do {                                                                                                            \
+        if (!(d))                                                                                                   \
+            GTEST_SKIP() << "no display (run under xvfb-run)";                                                      \
+    } while (0)
+
+TEST(ProgramStart, MainWindowIsShownDarkAtItsDefaultSize)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ForgetSettings();
+    Program program({});
+    ASSERT_GT(program.pid, 0);
+    const Window w = display.WaitForMainWindow(program.pid, kStartLimitMs);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    const int64_t shownMs = MonotonicMs() - program.started;
+    RecordProperty("ShownAfterMs", static_cast<int>(shownMs));
+    std::printf("main window shown %lld ms after the start\n", static_cast<long long>(shownMs));
+    EXPECT_LT(shownMs, kShownLimitMs);
+    int width = 0, height = 0;
+    display.Size(w, width, height);
+    EXPECT_EQ(width, 1056);
+    EXPECT_EQ(height, 595);
+    const unsigned long pixel = display.PixelAt(w, width / 2, height / 2);
+    EXPECT_LT((pixel >> 16) & 0xFF, 0x40u);
+    EXPECT_LT((pixel >> 8) & 0xFF, 0x40u);
+    EXPECT_LT(pixel & 0xFF, 0x40u);
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(program.Wait(kStartLimitMs), 0) << program.Stderr();
+}
+
+TEST(ProgramStart, QuitsWithZeroAndStoresTheWindowSize)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    struct Case {
+        const char* name;
+        std::function<void(Program&, Window)> quit;
+        const char* runsAfter; // null: not counted (a quit the system asked for)
+    } cases[] = {
+        { "SIGTERM", [](Program& p, Window) { kill(p.pid, SIGTERM); }, nullptr },
+        { "SIGINT", [](Program& p, Window) { kill(p.pid, SIGINT); }, nullptr },
+        { "close box", [&](Program&, Window w) { display.PressCloseBox(w); }, "1" },
+    };
+    for (const Case& c : cases) {
+        ForgetSettings();
+        Program program({});
+        const Window w = display.WaitForMainWindow(program.pid, kStartLimitMs);
+        ASSERT_NE(w, 0u) << c.name << program.Stderr();
+        c.quit(program, w);
+        EXPECT_EQ(program.Wait(kStartLimitMs), 0) << c.name << program.Stderr();
+        const auto settings = Settings();
+        EXPECT_EQ(settings.count("MainWindow/Width") ? settings.at("MainWindow/Width") : "", "1056") << c.name;
+        EXPECT_EQ(settings.count("MainWindow/Height") ? settings.at("MainWindow/Height") : "", "595") << c.name;
+        EXPECT_EQ(settings.count("MainWindow/Maximized") ? settings.at("MainWindow/Maximized") : "", "0") << c.name;
+        if (c.runsAfter != nullptr)
+            EXPECT_EQ(settings.count("Settings/Runs") ? settings.at("Settings/Runs") : "", c.runsAfter) << c.name;
+        else
+            EXPECT_EQ(settings.count("Settings/Runs"), 0u) << c.name << ": no exit bookkeeping";
+    }
+}
+
+TEST(ProgramStart, MainWindowShownAtStartupZeroRunsUnshown)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ForgetSettings();
+    ASSERT_TRUE(LUserSettingSetString("Settings", "MainWindowShownAtStartup", "0"));
+    Program program({});
+    // Initialised once the start-up has written its mark.
+    const int64_t deadline = MonotonicMs() + kStartLimitMs;
+    while (Settings().count("Settings/FirstRun") == 0 && MonotonicMs() < deadline && program.Wait(10) == -1) {
+    }
+    ASSERT_EQ(Settings().count("Settings/FirstRun"), 1u) << program.Stderr();
+    EXPECT_EQ(display.FindMainWindow(program.pid), 0u);
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(program.Wait(kStartLimitMs), 0) << program.Stderr();
+    ForgetSettings();
+}
+
+TEST(ProgramStart, CommandLineModesAreChosenAsTheArgumentTableSays)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool withoutDisplay;
+        bool opensWindow;
+        int exitStatus;
+        const char* stderrHas;
+    } cases[] = {
+        { "-exe alone starts normally", { "-exe" }, false, true, 0, nullptr },
+        { "-elevated alone starts normally", { "-elevated" }, false, true, 0, nullptr },
+        { "a Finder-style -psn argument is dropped", { "-psn_0_1234" }, false, true, 0, nullptr },
+        { "any other argument starts normally", { "--something" }, false, true, 0, nullptr },
+        { "-installer alone is the installer step", { "-installer" }, false, false, 0, nullptr },
+        { "--version", { "--version" }, false, false, 0, nullptr },
+        { "no display: a clear message", {}, true, false, 1, "display" },
+        { "--play without a display still plays (a missing file fails)", { "--play", "/nonexistent/x.wav" }, true,
+          false, 1, "x.wav" },
+    };
+    for (const Case& c : cases) {
+        Program program(c.args, c.withoutDisplay ? std::vector<std::string> { "DISPLAY", "WAYLAND_DISPLAY" }
+                                                 : std::vector<std::string> {});
+        if (c.opensWindow) {
+            EXPECT_NE(display.WaitForMainWindow(program.pid, kStartLimitMs), 0u) << c.name << program.Stderr();
+            kill(program.pid, SIGTERM);
+        }
+        EXPECT_EQ(program.Wait(kStartLimitMs), c.exitStatus) << c.name << program.Stderr();
+        if (c.stderrHas != nullptr)
+            EXPECT_NE(program.Stderr().find(c.stderrHas), std::string::npos) << c.name << program.Stderr();
+    }
+}
+
+TEST(ProgramStart, PlayWithoutADisplayPlaysAFile)
+{
+    // A short silent WAV made here: 16-bit stereo at 44.1 kHz, 0.1 s.
+    const std::string path = TempPath("silence.wav");
+    {
+        const uint32_t frames = 4410, bytes = frames * 4;
+        std::ofstream out(path, std::ios::binary);
+        const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(36 + bytes);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(2);
+        u32(44100);
+        u32(44100 * 4);
+        u16(4);
+        u16(16);
+        out.write("data", 4);
+        u32(bytes);
+        out << std::string(bytes, '\0');
+    }
+    Program program({ "--play", path, "--seconds", "5" }, { "DISPLAY", "WAYLAND_DISPLAY" });
+    EXPECT_EQ(program.Wait(60000), 0) << program.Stderr();
+    std::remove(path.c_str());
+}
+
+// ---- the shell in this process (one main window per process) ----------------
+
+// A stub main window that quits through the command the test names.
+class StubMainWindow : public LMainWindow, public LTimerHandler {
+public:
+    std::function<void(StubMainWindow&)> onTimer;
+    int timerFirings = 0;
+    int32_t markerAtTimer = -1;
+    bool loopRunningAtTimer = false;
+
+    void InitDialog() override { TimerSet(1, 20); }
+    void CmSettings() override { }
+    void EvTimer(int) override
+    {
+        ++timerFirings;
+        markerAtTimer = gwDebugCurrentCommand.load();
+        loopRunningAtTimer = platform::EventLoop::Main().IsRunning();
+        if (onTimer)
+            onTimer(*this);
+    }
+};
+
+void SendMenuQuit(LWindow& window)
+{
+    LCommandRecord record;
+    record.id = kCmdQuit;
+    record.attributes = kCommandFromMenu;
+    window.DeliverCommand(record);
+}
+
+TEST(ProgramStart, DISABLED_TimerSetInInitDialogFiresAfterTheMainLoopStarts)
+{
+    ASSERT_TRUE(BringUpGui());
+    ForgetSettings();
+    StubMainWindow main;
+    bool refusedWhileCounted = false;
+    main.onTimer = [&](StubMainWindow& m) {
+        LMainWindow::iDontQuitCounter = 1;
+        SendMenuQuit(m);
+        refusedWhileCounted = m.HasWindow();
+        LMainWindow::iDontQuitCounter = 0;
+        SendMenuQuit(m);
+    };
+    main.Run();
+    EXPECT_EQ(main.timerFirings, 1);
+    EXPECT_EQ(main.markerAtTimer, 0) << "the timer runs in the main loop, not during start-up";
+    EXPECT_TRUE(main.loopRunningAtTimer);
+    EXPECT_TRUE(refusedWhileCounted);
+    EXPECT_FALSE(main.HasWindow());
+    EXPECT_EQ(gwDebugCurrentCommand.load(), 4);
+    const auto settings = Settings();
+    EXPECT_EQ(settings.count("MainWindow/Width"), 1u);
+    EXPECT_EQ(settings.count("Settings/Runs") ? settings.at("Settings/Runs") : "", "1");
+}
+
+TEST(ProgramStart, DISABLED_SignalWhileADialogRunsCancelsItThenQuits)
+{
+    ASSERT_TRUE(BringUpGui());
+    ForgetSettings();
+    StubMainWindow main;
+    bool dialogResult = true;
+    bool dialogRan = false;
+    main.onTimer = [&](StubMainWindow& m) {
+        struct Dialog : LDialog {
+            bool* ran = nullptr;
+            void InitDialog() override { PostCommand(1); }
+            void Command(int, int) override
+            {
+                *ran = true;
+                raise(SIGTERM); // reaches the loop as the system's quit
+            }
+        } dialog;
+        dialog.ran = &dialogRan;
+        dialogResult = dialog.OpenModal(&m, 200, 100);
+    };
+    main.Run();
+    EXPECT_TRUE(dialogRan);
+    EXPECT_FALSE(dialogResult) << "the dialog closed as cancelled";
+    EXPECT_TRUE(main.bSystemQuit);
+    EXPECT_FALSE(main.HasWindow());
+    const auto settings = Settings();
+    EXPECT_EQ(settings.count("MainWindow/Width"), 1u);
+    EXPECT_EQ(settings.count("Settings/Runs"), 0u);
+}
+
+TEST(ProgramStart, ShellStartUpAndQuitPathsInAFreshProcess)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    EXPECT_EQ(RunFreshTestProcess("ProgramStart.DISABLED_TimerSetInInitDialogFiresAfterTheMainLoopStarts"), 0);
+    EXPECT_EQ(RunFreshTestProcess("ProgramStart.DISABLED_SignalWhileADialogRunsCancelsItThenQuits"), 0);
+}
+
+} // namespace

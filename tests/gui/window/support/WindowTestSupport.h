@@ -1,0 +1,88 @@
+#pragma once
+// What the window tests share: GTK brought up once on the shared loop under
+// the test display, running the loop until a condition holds (bounded, never
+// a fixed sleep), and pictures of what a test built.
+
+#include "EventLoop.h"
+#include "LGuiInit.h"
+#include "LProcessEventQueue.h"
+#include "LWindow.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+
+// A test display with the settings that keep runs alike.
+inline bool BringUpGui()
+{
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("GTK_THEME", "Adwaita", 1);
+    return LGuiInit();
+}
+
+#define REQUIRE_GUI()                                                                                               \
+    do {                                                                                                            \
+        if (!BringUpGui())                                                                                          \
+            GTEST_SKIP() << "no display (run under xvfb-run)";                                                      \
+    } while (0)
+
+inline int64_t MonotonicMs()
+{
+    return g_get_monotonic_time() / 1000;
+}
+
+// Serves the shared loop, its queue included (also from inside a queued
+// event), until done() holds or limitMs passed; whether it held.
+inline bool RunLoopUntil(const std::function<bool()> &done, int limitMs = 5000)
+{
+    platform::EventLoop& loop = platform::EventLoop::Main();
+    const int64_t deadline = MonotonicMs() + limitMs;
+    bool held = done();
+    while (!held && MonotonicMs() < deadline) {
+        platform::LoopEvent event;
+        if (loop.TakeNext(event, 20))
+            LProcessDispatchTaken(event);
+        held = done();
+    }
+    return held;
+}
+
+// Draws the window's root view into an image: the caller probes its pixels.
+inline cairo_surface_t* RenderRootView(LWindow& window)
+{
+    GtkWidget* view = window.GetRootView();
+    const int w = std::max(gtk_widget_get_allocated_width(view), 1);
+    const int h = std::max(gtk_widget_get_allocated_height(view), 1);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(view, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+inline uint32_t PixelAt(cairo_surface_t* surface, int x, int y)
+{
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
+}
+
+// One PNG per view for the reviewer, in $VORN_SCREENSHOT_DIR (default: the
+// build tree's screenshots/).
+inline void SaveScreenshot(cairo_surface_t* surface, const std::string& name)
+{
+    const char* dir = getenv("VORN_SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == 0)
+        dir = getenv("VORN_SCREENSHOT_DIR_DEFAULT");
+    if (dir == nullptr || *dir == 0)
+        return;
+    mkdir(dir, 0755);
+    cairo_surface_write_to_png(surface, (std::string(dir) + "/" + name + ".png").c_str());
+}
