@@ -298,6 +298,11 @@ void ApplyDisabled()
 
 } // namespace
 
+GtkWidget* LMenu::Create()
+{
+    return NewMenu();
+}
+
 int LMenu::AddItem(GtkWidget* menu, int command, const char* text, LKey key)
 {
     GtkWidget* item = NewCommandItem(command, text);

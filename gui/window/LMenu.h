@@ -34,6 +34,8 @@ constexpr int32_t kMenuWindowListEnd = LCommandCode("wlst");
 // Operations on one menu (a GtkMenu).
 class LMenu {
 public:
+    // A new empty menu whose opening and closing the key tables watch.
+    static _GtkWidget* Create();
     // Appends an item; with a key other than 0 the key is shown as its
     // shortcut. The item's position.
     static int AddItem(_GtkWidget* menu, int command, const char* text, LKey key = LKey());
