@@ -133,7 +133,7 @@ protected:
     void TearDown() override
     {
         if (main != nullptr && main->HasWindow()) {
-            SaveWindow(*main, "Menus_main_window");
+            SaveMenuBar("Menus_menu_bar");
             main->DestroyKeyHandler();
             main->DestroyCommon();
         }
@@ -143,14 +143,17 @@ protected:
         else
             setenv("TMPDIR", oldTemp.c_str(), 1);
     }
-    static void SaveWindow(LWindow& window, const char* name)
+    // The menu bar as drawn.
+    static void SaveMenuBar(const char* name)
     {
-        GtkWidget* w = window.GetGtkWindow();
-        const int width = std::max(gtk_widget_get_allocated_width(w), 1);
-        const int height = std::max(gtk_widget_get_allocated_height(w), 1);
+        GtkWidget* bar = LMainMenu::GetMenuBar();
+        const int width = std::max(gtk_widget_get_allocated_width(bar), 1);
+        const int height = std::max(gtk_widget_get_allocated_height(bar), 1);
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         cairo_t* cr = cairo_create(surface);
-        gtk_widget_draw(w, cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        gtk_widget_draw(bar, cr);
         cairo_destroy(cr);
         SaveScreenshot(surface, name);
         cairo_surface_destroy(surface);
@@ -167,6 +170,9 @@ TEST_F(Menus, TheTableGrammarGivesTheExpectedTreeOnceEvenWhenBuiltTwice)
         "Window[Maximize|Minimize|Minimize All|-|Bring All to Front|Arrange in Front|-wldv|-wlst] "
         "Help[Vorn DJ Software Help]";
     EXPECT_EQ(Describe(LMainMenu::GetMenuBar()), expected);
+    // The bar sits above the window's view.
+    EXPECT_EQ(gtk_widget_get_parent(LMainMenu::GetMenuBar()), gtk_widget_get_parent(main->GetRootView()));
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_allocated_height(LMainMenu::GetMenuBar()) > 10; }));
     main->SetMenu(kTable, std::size(kTable), kKeys, std::size(kKeys));
     EXPECT_EQ(Describe(LMainMenu::GetMenuBar()), expected);
     // Negative ids are the positive command.
