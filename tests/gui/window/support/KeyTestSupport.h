@@ -96,10 +96,8 @@ struct PrivateTempFolder {
     }
     ~PrivateTempFolder()
     {
-        if (!path.empty()) {
-            const std::string command = path;
-            RemoveTree(command);
-        }
+        if (!path.empty())
+            RemoveTree(path);
     }
     static void RemoveTree(const std::string& dir)
     {
