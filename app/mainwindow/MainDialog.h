@@ -13,7 +13,8 @@ public:
 
     MainDialog() = default;
 
-    void InitDialog() override { }
+    // Until the full menu arrives: Quit, and the shell's Window and Help menus.
+    void InitDialog() override;
     bool CmCancel() override { return true; }
     void CmSettings() override { }
     void Command(int id, int value) override;

@@ -5,6 +5,7 @@
 #include "LApplication.h"
 #include "LDebugHangDetector.h"
 #include "LInputHold.h"
+#include "LMenu.h"
 
 #include <gtk/gtk.h>
 
@@ -111,6 +112,8 @@ void LGuiInstallApplicationHooks()
     LApplication::WindowHooks hooks;
     hooks.showApplication = PresentVisibleWindows;
     hooks.isApplicationForeground = AnyWindowActive;
+    hooks.disableMenus = LMainMenu::DisableMenus;
+    hooks.enableMenus = LMainMenu::EnableMenus;
     LApplication::SetWindowHooks(hooks);
     LDebugReportHooks report;
     report.alert = AskQuestion;

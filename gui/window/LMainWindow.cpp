@@ -1,11 +1,13 @@
 #include "LMainWindow.h"
 
+#include "CmdCounts.h"
 #include "LGuiInit.h"
 
 #include "EventLoop.h"
 #include "LApplication.h"
 #include "LDebugHangDetector.h"
 #include "LDebugThreadData.h"
+#include "LFile.h"
 #include "LProcessEventQueue.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 using platform::EventLoop;
@@ -84,6 +87,10 @@ void LMainWindow::BackgroundUpdate::EvTimer(int)
 LMainWindow::LMainWindow() : m_background(std::make_unique<BackgroundUpdate>())
 {
     gMainWindow = this;
+    // 3. The command-use counts of earlier runs.
+    char path[kMaxPathBytes];
+    if (CmdCounts::GetFilePath(path))
+        CmdCounts::Table().Read(path);
 }
 
 LMainWindow::~LMainWindow()
@@ -215,6 +222,8 @@ void LMainWindow::MainWindowInitCommon()
     EvSetMetalLook(false);
     // 13.
     EnableControls();
+    // 14.
+    InitKeyHandler(*this);
     // 15.
     EnableWindow(true);
     bOpen = true;
@@ -307,7 +316,12 @@ void LMainWindow::MainWindowDestroyCommon()
     // 2.
     ShowWindow(false);
     // 4.
+    DestroyKeyHandler();
     DestroyCommon();
+    // 6. Written on every way out, so a system quit keeps the counts too.
+    char path[kMaxPathBytes];
+    if (CmdCounts::GetFilePath(path))
+        CmdCounts::Table().Write(path);
     // 5.
     if (!bSystemQuit)
         ExitBookkeeping();
@@ -417,5 +431,53 @@ bool LMainWindow::HandleApplicationCommand(LCommandRecord& record)
             break;
         }
     });
+    // 7.
+    CmdCounts::Table().Count(id);
     return handled;
+}
+
+void LMainWindow::SetMenu(const LMenuItem* items, unsigned long count, const LKeyToCommandMap* keys,
+                          unsigned long keyCount)
+{
+    LMainMenu::SetMenuFromMainWindow(*this, items, count, keys, keyCount);
+    LMainMenu::DeleteMenuByCaption("Help");
+    AddStandardMenuItems();
+}
+
+void LMainWindow::AddStandardMenuItems()
+{
+    if (LMainMenu::GetMenuBar() == nullptr)
+        return;
+    // 1. The Window menu, ending in the list of open windows.
+    static constexpr LKeyToCommandMap kWindowKeys[] = {
+        { LKey::Char(u'M', LKey::kModCommand), kCmdMinimize },
+        { LKey::Char(u'M', LKey::kModCommand | LKey::kModOption), kCmdMinimizeAll },
+    };
+    static constexpr LMenuItem kWindowMenu[] = {
+        { -1, "&Window" },        { kCmdMaximize, "Maximize" },
+        { kCmdMinimize, "Minimize" }, { kCmdMinimizeAll, "Minimize All" },
+        { 0, nullptr },           { kCmdBringAllToFront, "Bring All to Front" },
+        { kCmdFront, "Arrange in Front" }, { kMenuWindowList, nullptr },
+        { -1, nullptr },
+    };
+    LMainMenu::DeleteMenuByCaption("Window");
+    LMainMenu::AppendMenus(kWindowMenu, std::size(kWindowMenu), kWindowKeys, std::size(kWindowKeys));
+    // 2. The Help menu. The maker's pages are not offered here.
+    {
+        static constexpr LKeyToCommandMap kHelpKey[] = {
+            { LKey::Char(u'/', LKey::kModCommand | LKey::kModShift), kCmdHelpIndex },
+        };
+        static constexpr LMenuItem kHelpItems[] = { { -1, "Help" }, { kCmdHelpIndex, "Vorn DJ Software Help" },
+                                                    { -1, nullptr } };
+        LMainMenu::DeleteMenuByCaption("Help");
+        LMainMenu::AppendMenus(kHelpItems, std::size(kHelpItems), kHelpKey, std::size(kHelpKey));
+    }
+}
+
+bool LMainWindow::EvKeyDown(LKey key)
+{
+    // The keys of every menu, then the standard keys.
+    unsigned long count = 0;
+    const LKeyToCommandMap* keys = LMainMenu::GetKeys(count);
+    return MapKeyToCommand(*this, key, keys, count);
 }

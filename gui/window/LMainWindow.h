@@ -5,11 +5,13 @@
 // update and the work done when the program ends. Main thread only.
 
 #include "LDialog.h"
+#include "LKeyHandler.h"
+#include "LMenu.h"
 #include "LTimerHandler.h"
 
 #include <memory>
 
-class LMainWindow : public LDialog {
+class LMainWindow : public LMacKeyDialog<LDialog> {
 public:
     static constexpr int kDefaultWidth = 1056;
     static constexpr int kDefaultHeight = 595;
@@ -50,7 +52,14 @@ public:
     virtual void LayoutControls(int /*width*/, int /*height*/) { }
     virtual void EvSetMetalLook(bool) { }
     virtual void EnableMainMenu() { }
-    virtual bool EvKeyDown(unsigned /*key*/) { return false; }
+
+    // The menu bar from the application's tables (again whenever its key
+    // table changes), followed by the standard Window and Help menus.
+    void SetMenu(const LMenuItem* items, unsigned long count, const LKeyToCommandMap* keys, unsigned long keyCount);
+    void AddStandardMenuItems();
+    // Maps keys through the menus' key table: menu shortcuts are never
+    // taken by the toolkit in this window.
+    bool EvKeyDown(LKey key) override;
 
     // The main window's commands go to the application's table first.
     bool DeliverCommand(LCommandRecord& record) override;

@@ -13,6 +13,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -195,6 +197,20 @@ public:
         XFlush(display);
     }
 
+    // A key typed on the keyboard (through XTest) with Ctrl held, into w.
+    void TypeCtrlKey(Window w, KeySym key)
+    {
+        XWarpPointer(display, None, w, 0, 0, 0, 0, 200, 200);
+        XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
+        const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+        XSync(display, False);
+    }
+
     void Size(Window w, int& width, int& height)
     {
         XWindowAttributes a {};
@@ -341,6 +357,42 @@ TEST(ProgramStart, QuitSignalEndsTheCrashQuestionAtStartUp)
     kill(program.pid, SIGTERM);
     EXPECT_EQ(program.Wait(kStartLimitMs), 0) << program.Stderr();
     ForgetSettings();
+}
+
+TEST(ProgramStart, CtrlQQuitsWithZeroAndLeavesThePrivateCountsFile)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    ForgetSettings();
+    const std::string temp = TempPath("vorndj-counts");
+    mkdir(temp.c_str(), 0700);
+    const std::string counts = temp + "/vorn-" + std::to_string(getuid()) + "/VornCounts.txt";
+    std::remove(counts.c_str());
+    const char* oldTemp = getenv("TMPDIR");
+    const std::string savedTemp = oldTemp != nullptr ? oldTemp : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    Program program({});
+    if (savedTemp.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", savedTemp.c_str(), 1);
+    const Window w = display.WaitForMainWindow(program.pid, kStartLimitMs);
+    ASSERT_NE(w, 0u) << program.Stderr();
+    // Typed until the window is mapped and takes the key (bounded).
+    const int64_t deadline = MonotonicMs() + kStartLimitMs;
+    int status = -1;
+    while (status == -1 && MonotonicMs() < deadline) {
+        display.TypeCtrlKey(w, XK_q);
+        status = program.Wait(100);
+    }
+    EXPECT_EQ(status, 0) << program.Stderr();
+    struct stat info {};
+    ASSERT_EQ(stat(counts.c_str(), &info), 0) << counts;
+    EXPECT_EQ(info.st_size, 516);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::remove(counts.c_str());
+    rmdir((temp + "/vorn-" + std::to_string(getuid())).c_str());
+    rmdir(temp.c_str());
 }
 
 TEST(ProgramStart, MainWindowShownAtStartupZeroRunsUnshown)

@@ -3,7 +3,7 @@
 if(NOT TARGET PkgConfig::GTK3)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst)
 foreach(t ${VORN_TEST_TARGETS})
   target_link_libraries(${t} PRIVATE PkgConfig::GTK3 PkgConfig::X11)
   set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT

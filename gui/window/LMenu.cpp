@@ -1,0 +1,590 @@
+#include "LMenu.h"
+
+#include "LApplication.h"
+#include "LCaption.h"
+#include "LWindow.h"
+
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTagCommand = "vorn-menu-command";
+constexpr const char* kTagCaption = "vorn-menu-caption";
+constexpr const char* kTagMark = "vorn-menu-mark";
+constexpr const char* kTagWindowListItem = "vorn-menu-window";
+constexpr int kMarkNone = 0;
+constexpr int kMarkCheck = 1;
+constexpr int kMarkDiamond = 2;
+
+GtkWidget* gMenuBar = nullptr;
+LWindowHandle gMainWindow = 0;
+std::vector<LKeyToCommandMap> gKeys;
+int gNextMenuId = LMainMenu::kFirstMenuId;
+int gChildDepth = 0;
+unsigned gDisableCount = 0;
+int gOpenMenus = 0;
+bool gMarking = false; // marks change without running the item's command
+
+int CommandOf(GtkWidget* item)
+{
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), kTagCommand));
+}
+
+std::string Prepared(const char* text)
+{
+    char out[260];
+    LPrepareForMenuItem(out, text);
+    return out;
+}
+
+std::string Mnemonic(const char* text)
+{
+    char out[260];
+    LPrepareForGtkMenuItem(out, text);
+    return out;
+}
+
+// Every item of menu and its submenus, depth first, in order.
+void CollectItems(GtkWidget* menu, std::vector<GtkWidget*>& out)
+{
+    if (menu == nullptr)
+        return;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = children; l != nullptr; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        out.push_back(item);
+        if (GTK_IS_MENU_ITEM(item))
+            CollectItems(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)), out);
+    }
+    g_list_free(children);
+}
+
+std::vector<GtkWidget*> ItemsWithCommand(unsigned command)
+{
+    std::vector<GtkWidget*> all, found;
+    CollectItems(gMenuBar, all);
+    for (GtkWidget* item : all)
+        if (CommandOf(item) != 0 && static_cast<unsigned>(CommandOf(item)) == command)
+            found.push_back(item);
+    return found;
+}
+
+void SetMark(GtkWidget* item, int mark)
+{
+    if (!GTK_IS_CHECK_MENU_ITEM(item))
+        return;
+    g_object_set_data(G_OBJECT(item), kTagMark, GINT_TO_POINTER(mark));
+    gMarking = true;
+    gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item), mark == kMarkDiamond);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), mark != kMarkNone);
+    gMarking = false;
+}
+
+void OnItemActivate(GtkMenuItem* item, gpointer)
+{
+    if (gMarking)
+        return;
+    // The toolkit toggles check items by itself; marks are the program's.
+    SetMark(GTK_WIDGET(item), GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), kTagMark)));
+    if (gtk_menu_item_get_submenu(item) != nullptr)
+        return;
+    const int command = CommandOf(GTK_WIDGET(item));
+    if (LWindow* window = LWindow::FromHandle(gMainWindow); window != nullptr && command != 0) {
+        LCommandRecord record;
+        record.attributes = kCommandFromMenu;
+        record.id = command;
+        window->DeliverCommand(record);
+    }
+}
+
+void OnWindowListItemActivate(GtkMenuItem* item, gpointer)
+{
+    auto* target = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(item), kTagWindowListItem));
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next)
+        if (l->data == target)
+            gtk_window_present(GTK_WINDOW(target));
+    g_list_free(toplevels);
+}
+
+// The open windows between the window-list separators, refreshed each time
+// the menu opens.
+void RefreshWindowList(GtkWidget* menu)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    int startPosition = -1, position = 0;
+    for (GList* l = children; l != nullptr; l = l->next, ++position) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        if (g_object_get_data(G_OBJECT(item), kTagWindowListItem) != nullptr)
+            gtk_widget_destroy(item);
+        else if (CommandOf(item) == kMenuWindowListStart)
+            startPosition = position;
+    }
+    g_list_free(children);
+    if (startPosition < 0)
+        return;
+    int insertAt = startPosition + 1;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        GtkWidget* window = GTK_WIDGET(l->data);
+        const char* title = gtk_window_get_title(GTK_WINDOW(window));
+        if (!gtk_widget_get_visible(window) || title == nullptr || title[0] == 0 ||
+            gtk_window_get_window_type(GTK_WINDOW(window)) != GTK_WINDOW_TOPLEVEL)
+            continue;
+        GtkWidget* item = gtk_menu_item_new_with_label(title);
+        g_object_set_data(G_OBJECT(item), kTagWindowListItem, window);
+        g_signal_connect(item, "activate", G_CALLBACK(OnWindowListItemActivate), nullptr);
+        gtk_widget_show(item);
+        gtk_menu_shell_insert(GTK_MENU_SHELL(menu), item, insertAt++);
+    }
+    g_list_free(toplevels);
+}
+
+void OnMenuShow(GtkWidget* menu, gpointer)
+{
+    ++gOpenMenus;
+    RefreshWindowList(menu);
+}
+
+void OnMenuHide(GtkWidget*, gpointer)
+{
+    if (gOpenMenus > 0)
+        --gOpenMenus;
+}
+
+GtkWidget* NewMenu()
+{
+    GtkWidget* menu = gtk_menu_new();
+    g_object_set_data(G_OBJECT(menu), kTagCommand, GINT_TO_POINTER(0));
+    g_signal_connect(menu, "show", G_CALLBACK(OnMenuShow), nullptr);
+    g_signal_connect(menu, "hide", G_CALLBACK(OnMenuHide), nullptr);
+    LMainMenu::GenerateMenuID();
+    return menu;
+}
+
+GtkWidget* NewCommandItem(int command, const char* text)
+{
+    // Check items, so any item can carry a mark later.
+    GtkWidget* item = gtk_check_menu_item_new_with_mnemonic(Mnemonic(text).c_str());
+    g_object_set_data(G_OBJECT(item), kTagCommand, GINT_TO_POINTER(command));
+    g_signal_connect(item, "activate", G_CALLBACK(OnItemActivate), nullptr);
+    gtk_widget_show(item);
+    return item;
+}
+
+// The menu a top-level title or submenu item holds, found by caption.
+GtkWidget* FindMenu(GtkWidget* shell, const std::string& caption)
+{
+    if (shell == nullptr)
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    GtkWidget* found = nullptr;
+    for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
+        if (!GTK_IS_MENU_ITEM(l->data))
+            continue;
+        GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data));
+        if (submenu == nullptr)
+            continue;
+        const char* title = static_cast<const char*>(g_object_get_data(G_OBJECT(submenu), kTagCaption));
+        if (title != nullptr && caption == title)
+            found = submenu;
+        else
+            found = FindMenu(submenu, caption);
+    }
+    g_list_free(children);
+    return found;
+}
+
+unsigned long AddItems(GtkWidget* menu, const LMenuItem* items, unsigned long index, unsigned long count);
+
+unsigned long AddMenuFromTable(GtkWidget* parent, const LMenuItem* items, unsigned long index, unsigned long count)
+{
+    // 1.-2. A top-level menu replaces the one of the same title.
+    const std::string caption = Prepared(items[index].text);
+    if (gChildDepth == 0)
+        LMainMenu::DeleteMenuByCaption(caption.c_str());
+    // 3.-4.
+    GtkWidget* menu = NewMenu();
+    if (gChildDepth == 0) {
+        GtkWidget* title = gtk_menu_item_new_with_mnemonic(Mnemonic(items[index].text).c_str());
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), menu);
+        g_object_set_data_full(G_OBJECT(menu), kTagCaption, g_strdup(caption.c_str()), g_free);
+        gtk_widget_show(title);
+        gtk_menu_shell_append(GTK_MENU_SHELL(parent), title);
+    } else {
+        LMenu::AddMenu(parent, items[index].text, menu);
+    }
+    // 6.
+    return AddItems(menu, items, index + 1, count);
+}
+
+unsigned long AddItems(GtkWidget* menu, const LMenuItem* items, unsigned long index, unsigned long count)
+{
+    while (index < count) {
+        const LMenuItem& entry = items[index];
+        if (entry.id == -1 && entry.text != nullptr) {
+            ++gChildDepth;
+            index = AddMenuFromTable(menu, items, index, count);
+            --gChildDepth;
+            continue;
+        }
+        if (entry.id == -1)
+            return index + 1;
+        if (entry.id == kMenuWindowList && entry.text == nullptr) {
+            LMenu::AddSeparator(menu, kMenuWindowListStart);
+            LMenu::AddSeparator(menu, kMenuWindowListEnd);
+        } else if (entry.id == 0 && entry.text == nullptr) {
+            LMenu::AddSeparator(menu);
+        } else if (entry.id != 0 && entry.text != nullptr) {
+            const int command = entry.id < 0 ? -entry.id : entry.id;
+            LKey key;
+            for (const LKeyToCommandMap& map : gKeys)
+                if (map.command == command) {
+                    key = map.key;
+                    break;
+                }
+            LMenu::AddItem(menu, command, entry.text, key);
+        }
+        ++index;
+    }
+    return index;
+}
+
+bool IsTextField(GtkWidget* widget)
+{
+    return widget != nullptr && (GTK_IS_ENTRY(widget) || GTK_IS_TEXT_VIEW(widget) || GTK_IS_COMBO_BOX(widget) ||
+                                 (gtk_widget_get_parent(widget) != nullptr &&
+                                  GTK_IS_COMBO_BOX(gtk_widget_get_parent(widget))));
+}
+
+void OnMenuBarGone(GtkWidget*, gpointer)
+{
+    gMenuBar = nullptr;
+}
+
+// The bar sits above the window's root view.
+GtkWidget* EnsureMenuBar(LWindow& mainWindow)
+{
+    if (gMenuBar != nullptr && gMainWindow == mainWindow.GetHandle())
+        return gMenuBar;
+    GtkWidget* window = mainWindow.GetGtkWindow();
+    GtkWidget* root = mainWindow.GetRootView();
+    if (window == nullptr || root == nullptr)
+        return nullptr;
+    gMenuBar = gtk_menu_bar_new();
+    g_signal_connect(gMenuBar, "destroy", G_CALLBACK(OnMenuBarGone), nullptr);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_object_ref(root);
+    gtk_container_remove(GTK_CONTAINER(window), root);
+    gtk_box_pack_start(GTK_BOX(column), gMenuBar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), root, TRUE, TRUE, 0);
+    g_object_unref(root);
+    gtk_container_add(GTK_CONTAINER(window), column);
+    gtk_widget_show(gMenuBar);
+    gtk_widget_show(column);
+    gtk_widget_set_sensitive(gMenuBar, gDisableCount == 0);
+    return gMenuBar;
+}
+
+void ApplyDisabled()
+{
+    if (gMenuBar != nullptr)
+        gtk_widget_set_sensitive(gMenuBar, gDisableCount == 0);
+}
+
+} // namespace
+
+GtkWidget* LMenu::Create()
+{
+    return NewMenu();
+}
+
+int LMenu::AddItem(GtkWidget* menu, int command, const char* text, LKey key)
+{
+    GtkWidget* item = NewCommandItem(command, text);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    if (key.code != 0) {
+        unsigned keyval = 0, modifiers = 0;
+        LKeyShortcut(key, keyval, modifiers);
+        if (keyval != 0)
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), keyval,
+                                      GdkModifierType(modifiers));
+    }
+    return GetNumberOfItems(menu) - 1;
+}
+
+void LMenu::AddSeparator(GtkWidget* menu, int command)
+{
+    GtkWidget* separator = gtk_separator_menu_item_new();
+    g_object_set_data(G_OBJECT(separator), kTagCommand, GINT_TO_POINTER(command));
+    gtk_widget_show(separator);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), separator);
+}
+
+void LMenu::AddMenu(GtkWidget* parent, const char* caption, GtkWidget* submenu)
+{
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(Mnemonic(caption).c_str());
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    g_object_set_data_full(G_OBJECT(submenu), kTagCaption, g_strdup(Prepared(caption).c_str()), g_free);
+    gtk_widget_show(item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(parent), item);
+}
+
+int LMenu::GetNumberOfItems(GtkWidget* menu)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    const int n = static_cast<int>(g_list_length(children));
+    g_list_free(children);
+    return n;
+}
+
+void LMenu::Clear(GtkWidget* menu)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = children; l != nullptr; l = l->next)
+        gtk_widget_destroy(GTK_WIDGET(l->data));
+    g_list_free(children);
+}
+
+void LMainMenu::SetMenuFromMainWindow(LWindow& mainWindow, const LMenuItem* items, unsigned long count,
+                                      const LKeyToCommandMap* keys, unsigned long keyCount)
+{
+    // 1.
+    gMainWindow = mainWindow.GetHandle();
+    gKeys.assign(keys, keys + (keys != nullptr ? keyCount : 0));
+    if (count == 0 || items == nullptr)
+        return;
+    // 2.-3.
+    if (EnsureMenuBar(mainWindow) != nullptr)
+        AppendMenus(items, count, nullptr, 0);
+}
+
+void LMainMenu::AppendMenus(const LMenuItem* items, unsigned long count, const LKeyToCommandMap* keys,
+                            unsigned long keyCount)
+{
+    GtkWidget* bar = gMenuBar;
+    if (bar == nullptr || items == nullptr)
+        return;
+    if (keys != nullptr)
+        gKeys.insert(gKeys.end(), keys, keys + keyCount);
+    gChildDepth = 0;
+    unsigned long index = 0;
+    while (index < count) {
+        if (items[index].text == nullptr) { // a top-level entry without a title makes no menu
+            ++index;
+            continue;
+        }
+        index = AddMenuFromTable(bar, items, index, count);
+    }
+}
+
+const LKeyToCommandMap* LMainMenu::GetKeys(unsigned long& count)
+{
+    count = gKeys.size();
+    return gKeys.data();
+}
+
+GtkWidget* LMainMenu::GetMenuBar()
+{
+    return gMenuBar;
+}
+
+LWindow* LMainMenu::GetMainWindow()
+{
+    return LWindow::FromHandle(gMainWindow);
+}
+
+bool LMainMenu::EnableMenuItem(unsigned command, bool enable)
+{
+    const std::vector<GtkWidget*> items = ItemsWithCommand(command);
+    for (GtkWidget* item : items)
+        gtk_widget_set_sensitive(item, enable);
+    return !items.empty();
+}
+
+void LMainMenu::EnableMenuItemList(const unsigned* commands, bool enable)
+{
+    for (; commands != nullptr && *commands != 0; ++commands)
+        EnableMenuItem(*commands, enable);
+}
+
+void LMainMenu::EnableMenuItemRange(unsigned first, unsigned last, bool enable)
+{
+    for (unsigned command = first; command <= last && last >= first; ++command) {
+        EnableMenuItem(command, enable);
+        if (command == last)
+            break;
+    }
+}
+
+bool LMainMenu::IsMenuItemEnabled(unsigned command)
+{
+    const std::vector<GtkWidget*> items = ItemsWithCommand(command);
+    return !items.empty() && gtk_widget_get_sensitive(items.front());
+}
+
+namespace {
+void MarkRange(unsigned first, unsigned last, unsigned marked, int mark)
+{
+    for (unsigned command = first; command <= last && last >= first; ++command) {
+        for (GtkWidget* item : ItemsWithCommand(command))
+            SetMark(item, kMarkNone);
+        if (command == last)
+            break;
+    }
+    for (GtkWidget* item : ItemsWithCommand(marked))
+        SetMark(item, mark);
+}
+} // namespace
+
+void LMainMenu::CheckMenuItem(unsigned first, unsigned last, unsigned marked)
+{
+    MarkRange(first, last, marked, kMarkCheck);
+}
+
+void LMainMenu::CheckMenuRadioItem(unsigned first, unsigned last, unsigned selected)
+{
+    MarkRange(first, last, selected, kMarkDiamond);
+}
+
+void LMainMenu::CheckMenuItem(unsigned command, bool on)
+{
+    for (GtkWidget* item : ItemsWithCommand(command))
+        SetMark(item, on ? kMarkCheck : kMarkNone);
+}
+
+int LMainMenu::GetMenuItemMark(unsigned command)
+{
+    const std::vector<GtkWidget*> items = ItemsWithCommand(command);
+    return items.empty() ? kMarkNone : GPOINTER_TO_INT(g_object_get_data(G_OBJECT(items.front()), kTagMark));
+}
+
+bool LMainMenu::SetMenuTitle(unsigned command, const char* text)
+{
+    const std::vector<GtkWidget*> items = ItemsWithCommand(command);
+    for (GtkWidget* item : items)
+        gtk_menu_item_set_label(GTK_MENU_ITEM(item), Mnemonic(text).c_str());
+    return !items.empty();
+}
+
+int LMainMenu::InsertMenuItem(unsigned newCommand, unsigned existingCommand, const char* text)
+{
+    const std::vector<GtkWidget*> items = ItemsWithCommand(existingCommand);
+    if (items.empty())
+        return 0;
+    GtkWidget* menu = gtk_widget_get_parent(items.front());
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    const int position = g_list_index(children, items.front()) + 1;
+    g_list_free(children);
+    gtk_menu_shell_insert(GTK_MENU_SHELL(menu), NewCommandItem(static_cast<int>(newCommand), text), position);
+    return position;
+}
+
+void LMainMenu::InsertMenuSeparator(unsigned command, unsigned separatorCommand)
+{
+    const std::vector<GtkWidget*> items = ItemsWithCommand(command);
+    if (items.empty())
+        return;
+    GtkWidget* menu = gtk_widget_get_parent(items.front());
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    const int position = g_list_index(children, items.front()) + 1;
+    g_list_free(children);
+    GtkWidget* separator = gtk_separator_menu_item_new();
+    g_object_set_data(G_OBJECT(separator), kTagCommand, GINT_TO_POINTER(static_cast<int>(separatorCommand)));
+    gtk_widget_show(separator);
+    gtk_menu_shell_insert(GTK_MENU_SHELL(menu), separator, position);
+}
+
+int LMainMenu::RemoveMenuItem(unsigned command)
+{
+    for (GtkWidget* item : ItemsWithCommand(command))
+        gtk_widget_destroy(item);
+    return 0;
+}
+
+GtkWidget* LMainMenu::FindMenuByCaption(const char* caption)
+{
+    return FindMenu(gMenuBar, Prepared(caption));
+}
+
+GtkWidget* LMainMenu::GetMenuByCaption(const char* caption)
+{
+    GtkWidget* menu = FindMenuByCaption(caption);
+    if (menu == nullptr && gMenuBar != nullptr && Prepared(caption) == "Help") {
+        const LMenuItem help[] = { { -1, "Help" }, { -1, nullptr } };
+        gChildDepth = 0;
+        AddMenuFromTable(gMenuBar, help, 0, 2);
+        menu = FindMenuByCaption("Help");
+    }
+    return menu;
+}
+
+void LMainMenu::DeleteMenuByCaption(const char* caption)
+{
+    GtkWidget* menu = FindMenu(gMenuBar, Prepared(caption));
+    if (menu != nullptr)
+        gtk_widget_destroy(gtk_menu_get_attach_widget(GTK_MENU(menu)));
+}
+
+int LMainMenu::GenerateMenuID()
+{
+    return gNextMenuId++;
+}
+
+void LMainMenu::DisableMenus()
+{
+    if (gDisableCount++ == 0)
+        ApplyDisabled();
+}
+
+void LMainMenu::EnableMenus()
+{
+    if (gDisableCount == 0)
+        return;
+    if (--gDisableCount == 0)
+        ApplyDisabled();
+}
+
+bool LMainMenu::AreMenusDisabled()
+{
+    return gDisableCount > 0;
+}
+
+bool LMainMenu::IsMenuOpen()
+{
+    return gOpenMenus > 0;
+}
+
+int LMainMenu::CommandForKey(LKey key)
+{
+    for (const LKeyToCommandMap& map : gKeys)
+        if (map.key.code == key.code)
+            return map.command;
+    return 0;
+}
+
+bool LMainMenu::MatchShortcut(LWindow& window, LKey key)
+{
+    LWindow* main = GetMainWindow();
+    if (main == nullptr || main == &window || gMenuBar == nullptr || gDisableCount > 0 || IsMenuOpen())
+        return false;
+    // A text field types the key instead.
+    GtkWidget* toplevel = window.GetGtkWindow();
+    if (toplevel != nullptr && IsTextField(gtk_window_get_focus(GTK_WINDOW(toplevel))))
+        return false;
+    const int command = CommandForKey(key);
+    if (command == 0)
+        return false;
+    const std::vector<GtkWidget*> items = ItemsWithCommand(static_cast<unsigned>(command));
+    if (items.empty() || !gtk_widget_is_sensitive(items.front()))
+        return false;
+    LCommandRecord record;
+    record.attributes = kCommandFromMenu;
+    record.id = command;
+    main->DeliverCommand(record);
+    return true;
+}
