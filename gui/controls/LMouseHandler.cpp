@@ -65,6 +65,27 @@ bool IsFirstHalfOfDoubleClick(const GdkEventButton& press)
     return half;
 }
 
+// An event sent to a grabbing control reaches the window along two paths;
+// each handler must see it once.
+bool IsRepeatOfLastEvent(const GdkEvent* event)
+{
+    static const GdkEvent* last = nullptr;
+    static GdkEventType lastType = GDK_NOTHING;
+    static guint32 lastTime = 0;
+    static double lastX = 0, lastY = 0;
+    double x = 0, y = 0;
+    gdk_event_get_coords(event, &x, &y);
+    const guint32 time = gdk_event_get_time(event);
+    const bool repeat = gtk_grab_get_current() != nullptr && event == last && event->type == lastType &&
+                        time == lastTime && x == lastX && y == lastY;
+    last = event;
+    lastType = event->type;
+    lastTime = time;
+    lastX = x;
+    lastY = y;
+    return repeat;
+}
+
 } // namespace
 
 LMouseHandler::~LMouseHandler()
@@ -115,7 +136,7 @@ void LMouseHandler::MouseHandlerDestroy()
 void LMouseHandler::DispatchEvent(GtkWidget* toplevel, const GdkEvent* event)
 {
     HandlerList* list = ListOf(toplevel);
-    if (list == nullptr)
+    if (list == nullptr || IsRepeatOfLastEvent(event))
         return;
     // A copy, so that handlers may come and go during the calls; each is
     // asked whether it is still registered before it is served.

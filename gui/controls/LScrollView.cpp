@@ -39,6 +39,13 @@ void OnValueChanged(GtkAdjustment*, gpointer self)
                      gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(scrolled)));
 }
 
+// The viewport sets its own line size whenever it is laid out.
+void OnAdjustmentChanged(GtkAdjustment* adjustment, gpointer)
+{
+    if (gtk_adjustment_get_step_increment(adjustment) != LScrollView::kLineSizePixels)
+        gtk_adjustment_set_step_increment(adjustment, LScrollView::kLineSizePixels);
+}
+
 } // namespace
 
 LScrollView::~LScrollView()
@@ -71,6 +78,8 @@ bool LScrollView::Init(LWindow& window, int id)
     GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(pScrollView);
     g_signal_connect(gtk_scrolled_window_get_hadjustment(scrolled), "value-changed", G_CALLBACK(OnValueChanged), this);
     g_signal_connect(gtk_scrolled_window_get_vadjustment(scrolled), "value-changed", G_CALLBACK(OnValueChanged), this);
+    g_signal_connect(gtk_scrolled_window_get_hadjustment(scrolled), "changed", G_CALLBACK(OnAdjustmentChanged), this);
+    g_signal_connect(gtk_scrolled_window_get_vadjustment(scrolled), "changed", G_CALLBACK(OnAdjustmentChanged), this);
     LFixedViewPut(window.GetRootView(), pScrollView, 0, 0, kNewContentSizePixels, kNewContentSizePixels);
     gtk_widget_show(pScrollView);
     if (id <= 0) {
