@@ -73,7 +73,9 @@ void TurnLoop(const int* draws = nullptr)
     }
 }
 
-void BM_Update(benchmark::State& state)
+// Times kRequestsPerTurn calls of request, then serves the loop untimed.
+template <typename Request>
+void RunRepaints(benchmark::State& state, Request request)
 {
     Bench& b = TheBench();
     if (!b.ready) {
@@ -86,7 +88,7 @@ void BM_Update(benchmark::State& state)
     int64_t draws = 0;
     for (auto _ : state) {
         for (int i = 0; i < kRequestsPerTurn; ++i)
-            b.control.Update(i % 90, i % 40, 10, 10);
+            request(b, i % 90, i % 40);
         state.PauseTiming();
         b.control.draws = 0;
         TurnLoop(&b.control.draws);
@@ -96,27 +98,14 @@ void BM_Update(benchmark::State& state)
     state.counters["draws_per_turn"] = double(draws) / double(state.iterations());
 }
 
+void BM_Update(benchmark::State& state)
+{
+    RunRepaints(state, [](Bench& b, int x, int y) { b.control.Update(x, y, 10, 10); });
+}
+
 void BM_QueueDrawArea(benchmark::State& state)
 {
-    Bench& b = TheBench();
-    if (!b.ready) {
-        state.SkipWithError("no display");
-        return;
-    }
-    b.control.draws = 0;
-    b.control.Update();
-    TurnLoop(&b.control.draws);
-    int64_t draws = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kRequestsPerTurn; ++i)
-            gtk_widget_queue_draw_area(b.area, i % 90, i % 40, 10, 10);
-        state.PauseTiming();
-        b.control.draws = 0;
-        TurnLoop(&b.control.draws);
-        draws += b.control.draws;
-        state.ResumeTiming();
-    }
-    state.counters["draws_per_turn"] = double(draws) / double(state.iterations());
+    RunRepaints(state, [](Bench& b, int x, int y) { gtk_widget_queue_draw_area(b.area, x, y, 10, 10); });
 }
 
 } // namespace

@@ -141,22 +141,33 @@ void LScrollView::MoveScrollViewPixels(int x, int y, int width, int height)
 
 int LScrollView::GetPageWidthPixels() const
 {
-    if (pScrollView == nullptr)
-        return 0;
-    GdkRectangle rect {};
-    if (pScrollWindow != nullptr && LFixedViewGetRect(pScrollWindow->GetRootView(), pScrollView, rect))
-        return rect.width;
-    return gtk_widget_get_allocated_width(pScrollView);
+    int width = 0, height = 0;
+    GetPageSize(width, height);
+    return width;
 }
 
 int LScrollView::GetPageHeightPixels() const
 {
+    int width = 0, height = 0;
+    GetPageSize(width, height);
+    return height;
+}
+
+// The page is the scroll view's rectangle in the window (known before the
+// toolkit has laid it out).
+void LScrollView::GetPageSize(int& width, int& height) const
+{
+    width = height = 0;
     if (pScrollView == nullptr)
-        return 0;
+        return;
     GdkRectangle rect {};
-    if (pScrollWindow != nullptr && LFixedViewGetRect(pScrollWindow->GetRootView(), pScrollView, rect))
-        return rect.height;
-    return gtk_widget_get_allocated_height(pScrollView);
+    if (pScrollWindow != nullptr && LFixedViewGetRect(pScrollWindow->GetRootView(), pScrollView, rect)) {
+        width = rect.width;
+        height = rect.height;
+        return;
+    }
+    width = gtk_widget_get_allocated_width(pScrollView);
+    height = gtk_widget_get_allocated_height(pScrollView);
 }
 
 // The toolkit's adjustments carry our origin, extents and line size.

@@ -56,6 +56,7 @@ public:
 
 protected:
     void ConfigureAdjustments();
+    void GetPageSize(int& width, int& height) const;
 
     GtkWidget* pScrollView = nullptr;
     GtkWidget* pContentView = nullptr;
