@@ -1,5 +1,6 @@
 #include "LMouseCapture.h"
 
+#include "LGuiCursor.h"
 #include "LWindow.h"
 
 #include <gtk/gtk.h>
@@ -61,6 +62,8 @@ void LMouseCapture::MouseCaptureUnbind()
                 g_signal_handler_disconnect(pControl, id);
             id = 0;
         }
+        if (bInside)
+            LGuiCursor::SetTargetWindow(nullptr); // the control's window may go with it
         pControl = nullptr;
         bInside = false;
         bMouseOutPending = false;
@@ -124,6 +127,8 @@ void LMouseCapture::OnControlEnter(const GdkEvent* event)
     if (bInside || (event->crossing.state & buttons) != 0 || !IsControlLive())
         return;
     RemoveHoverTimer();
+    // Cursors the control asks for while the pointer is over it land on it.
+    LGuiCursor::SetTargetWindow(gtk_widget_get_window(pControl));
     EvMouseIn();
     bInside = true;
     bMouseOutPending = false;
@@ -133,8 +138,9 @@ void LMouseCapture::OnControlLeave(const GdkEvent* event)
 {
     if (event->crossing.detail == GDK_NOTIFY_INFERIOR)
         return;
-    if (GdkWindow* window = gtk_widget_get_window(pControl))
-        gdk_window_set_cursor(window, nullptr);
+    // The arrow again, and cursor changes no longer aimed at this control.
+    LGuiCursor::Restore();
+    LGuiCursor::SetTargetWindow(nullptr);
     if (!bInside) {
         gtk_widget_queue_draw(pControl);
         return;

@@ -87,6 +87,14 @@ void InstallRepaintHandler()
         return;
     registry.handlerInstalled = true;
     EventLoop::Main().AddHandler(kEventClassCommand, kEventRepaint, ServeRepaint);
+    // Commands from a paint control's view go to the control.
+    gPaintControlCommandHook = [](void* control, int id) {
+        LPaintControl* paint = LPaintControl::GetThisProperty(static_cast<GtkWidget*>(control));
+        if (paint == nullptr || !paint->IsBound())
+            return false;
+        paint->PaintControlCommand(id, 0);
+        return true;
+    };
 }
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)

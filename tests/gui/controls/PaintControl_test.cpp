@@ -21,6 +21,8 @@ public:
     int draws = 0;
     std::vector<Area> areas;
     bool countForDestroyed = false;
+    std::vector<int> commands;
+    void PaintControlCommand(int id, int) override { commands.push_back(id); }
     void Prepaint(LPaintContext& context) override
     {
         ++draws;
@@ -137,6 +139,19 @@ TEST_F(PaintFixture, TheControlDrawsAtHalfIntensityWhileItsWindowIsInTheBackgrou
     EXPECT_NEAR(int(faded >> 16), expectedRed, 2);
     EXPECT_NEAR(int((faded >> 8) & 0xFF), int((background >> 8) & 0xFF) / 2, 2);
     gtk_widget_unset_state_flags(window.GetGtkWindow(), GTK_STATE_FLAG_BACKDROP);
+}
+
+TEST_F(PaintFixture, ACommandFromThePaintControlsViewGoesToTheControlNotTheWindow)
+{
+    LCommandRecord record;
+    record.id = 55;
+    record.sourceControl = area;
+    EXPECT_TRUE(window.DeliverCommand(record));
+    EXPECT_EQ(control.commands, std::vector<int> { 55 });
+    EXPECT_TRUE(window.commands.empty());
+    control.DestroyPaintControl();
+    EXPECT_TRUE(window.DeliverCommand(record));
+    EXPECT_EQ(window.commands, std::vector<int> { 55 }) << "an unbound control takes nothing";
 }
 
 class ScrolledControl : public LPaintControlPrePaintScrollable {
