@@ -171,6 +171,20 @@ public:
     // The modal windows running now, innermost last.
     static LWindow* FrontmostModalWindow();
 
+    // Commands bound to events of a control, stored on it under a
+    // four-character tag ('Rght', 'Ctsf', 'Ctlf', 'Edit', 'Scrh', ...); a
+    // later binding replaces the earlier one, 0 unbinds. Nothing when the id
+    // names no control. (LWindowBindings.cpp)
+    void HandleControlEvent(uint32_t tag, int id, int command);
+    // Runs the command bound to tag on control in the window that owns it.
+    static bool CheckAndHandleControlEvent(uint32_t tag, _GtkWidget* control);
+    // A right click (button 3, Super-click, the menu key) runs command; the
+    // toolkit shows no menu of its own for the control.
+    void HandleControlRightClick(int id, int command);
+    void HandleControlFocusChange(int id, int command, bool lost);
+    void _SetFocus(_GtkWidget* control);
+    void SetFocusOnFirstControl();
+
     // Close box and window-manager notifications (the GTK signal handlers).
     bool OnCloseBox();
     void OnShow();

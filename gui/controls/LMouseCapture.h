@@ -1,0 +1,40 @@
+#pragma once
+// The mouse handler bound to one control: in and out from the pointer's
+// crossings of the control, the wanted cursor set on the control's window,
+// capture as a toolkit grab (the control keeps the mouse while dragging
+// outside it), and points in the control's own coordinates. A pointer that
+// leaves while the left button is down is reported out at the release.
+
+#include "LMouseHandler.h"
+
+class LMouseCapture : public LMouseHandler {
+public:
+    LMouseCapture() = default;
+    ~LMouseCapture() override;
+
+    // Registers with window and binds control (null: only the registration).
+    bool _MouseCaptureInit(LWindow& window, GtkWidget* control);
+    void MouseCaptureUnbind();
+
+    void SetCapture();
+    void ReleaseCapture();
+    bool IsCaptured() const { return bCaptured; }
+    GtkWidget* GetCaptureControl() const { return pControl; }
+
+    // The base's point less the control's place in the root view.
+    void GetPointFromEvent(int& x, int& y, const GdkEvent* event) const override;
+    bool InterestedInEvent(const GdkEvent* event) override;
+
+    // The crossings of the control (its toolkit signals).
+    void OnControlEnter(const GdkEvent* event);
+    void OnControlLeave(const GdkEvent* event);
+
+protected:
+    void AfterLeftButtonUp() override;
+    bool IsControlLive() const;
+
+    GtkWidget* pControl = nullptr;
+    bool bCaptured = false;
+    bool bMouseOutPending = false;
+    unsigned long signalIds[3] = { 0, 0, 0 };
+};

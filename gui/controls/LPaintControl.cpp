@@ -1,0 +1,343 @@
+#include "LPaintControl.h"
+
+#include "EventLoop.h"
+#include "LControlLookup.h"
+#include "LWindow.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+using platform::EventLoop;
+using platform::LoopEvent;
+using platform::LoopPriority;
+
+namespace {
+
+constexpr uint32_t kEventRepaint = platform::FourCC("PaiU");
+constexpr const char* kTagPaintControl = "PaiN";
+constexpr double kHalfPixel = 0.5;
+constexpr float kDimmedAlpha = 0.5f;
+
+// What has been asked of one control since its event was posted.
+struct PendingRepaint {
+    bool whole = false;
+    bool now = false;
+    bool postedHigh = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Registry {
+    std::mutex lock; // guards pending and the handle counter (any thread)
+    std::unordered_map<LPaintControlHandle, PendingRepaint> pending;
+    LPaintControlHandle nextHandle = 1;
+    std::unordered_map<LPaintControlHandle, LPaintControl*> live; // main thread
+    bool handlerInstalled = false;
+};
+
+Registry& TheRegistry()
+{
+    static auto* registry = new Registry;
+    return *registry;
+}
+
+// Serves one folded request: marks what was asked and, for UpdateNow,
+// renders at once.
+bool ServeRepaint(const LoopEvent& event)
+{
+    Registry& registry = TheRegistry();
+    const auto handle = static_cast<LPaintControlHandle>(event.value);
+    PendingRepaint request;
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        auto it = registry.pending.find(handle);
+        if (it == registry.pending.end())
+            return true; // already served by an earlier event of the same control
+        request = it->second;
+        registry.pending.erase(it);
+    }
+    auto live = registry.live.find(handle);
+    if (live == registry.live.end())
+        return true;
+    GtkWidget* view = live->second->GetView();
+    if (view == nullptr)
+        return true;
+    if (request.whole)
+        gtk_widget_queue_draw(view);
+    else
+        gtk_widget_queue_draw_area(view, request.left, request.top, request.right - request.left,
+                                   request.bottom - request.top);
+    if (request.now) {
+        if (GdkWindow* window = gtk_widget_get_window(view)) {
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            gdk_window_process_updates(window, TRUE);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+        }
+    }
+    return true;
+}
+
+void InstallRepaintHandler()
+{
+    Registry& registry = TheRegistry();
+    if (registry.handlerInstalled)
+        return;
+    registry.handlerInstalled = true;
+    EventLoop::Main().AddHandler(kEventClassCommand, kEventRepaint, ServeRepaint);
+    // Commands from a paint control's view go to the control.
+    gPaintControlCommandHook = [](void* control, int id) {
+        LPaintControl* paint = LPaintControl::GetThisProperty(static_cast<GtkWidget*>(control));
+        if (paint == nullptr || !paint->IsBound())
+            return false;
+        paint->PaintControlCommand(id, 0);
+        return true;
+    };
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+{
+    static_cast<LPaintControl*>(self)->Draw(cr);
+    return FALSE;
+}
+
+void OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer self)
+{
+    auto* control = static_cast<LPaintControl*>(self);
+    control->UpdateSize();
+    control->EvSize();
+}
+
+// Dimming follows the window's activation and the view's enabled state.
+void OnStateFlagsChanged(GtkWidget* view, GtkStateFlags previous, gpointer self)
+{
+    const GtkStateFlags watched = GtkStateFlags(GTK_STATE_FLAG_BACKDROP | GTK_STATE_FLAG_INSENSITIVE);
+    if (((gtk_widget_get_state_flags(view) ^ previous) & watched) != 0)
+        static_cast<LPaintControl*>(self)->Update();
+}
+
+void OnMapChanged(GtkWidget* view, gpointer self)
+{
+    static_cast<LPaintControl*>(self)->EvShow(gtk_widget_get_mapped(view));
+}
+
+void OnViewDestroyed(GtkWidget*, gpointer self)
+{
+    static_cast<LPaintControl*>(self)->DestroyPaintControl();
+}
+
+// The rounded clip inset by one pixel.
+void ClipRounded(cairo_t* cr, int w, int h, int r)
+{
+    cairo_new_path(cr);
+    cairo_move_to(cr, 1 + r, 1);
+    cairo_line_to(cr, w - 1 - r, 1);
+    cairo_arc(cr, w - 1 - r, 1 + r, r, -M_PI / 2, 0);
+    cairo_line_to(cr, w - 1, h - 1 - r);
+    cairo_arc(cr, w - 1 - r, h - 1 - r, r, 0, M_PI / 2);
+    cairo_line_to(cr, 1 + r, h - 1);
+    cairo_arc(cr, 1 + r, h - 1 - r, r, M_PI / 2, M_PI);
+    cairo_line_to(cr, 1, 1 + r);
+    cairo_arc(cr, 1 + r, 1 + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_clip(cr);
+}
+
+} // namespace
+
+LPaintControl::~LPaintControl()
+{
+    DestroyPaintControl();
+}
+
+bool LPaintControl::Init(LWindow& window, int id)
+{
+    GtkWidget* view = LFindControlById(window.GetRootView(), id);
+    return view != nullptr && InitOnView(window, view);
+}
+
+bool LPaintControl::InitOnView(LWindow& window, GtkWidget* view)
+{
+    DestroyPaintControl();
+    InstallRepaintHandler();
+    Registry& registry = TheRegistry();
+    LPaintControlHandle h = 0;
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        h = registry.nextHandle++;
+    }
+    pOwner = &window;
+    pView = view;
+    registry.live[h] = this;
+    handle.store(h);
+    g_object_set_data(G_OBJECT(view), kTagPaintControl, this);
+    viewSignals[0] = g_signal_connect(view, "draw", G_CALLBACK(OnDraw), this);
+    viewSignals[1] = g_signal_connect(view, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+    viewSignals[2] = g_signal_connect(view, "state-flags-changed", G_CALLBACK(OnStateFlagsChanged), this);
+    viewSignals[3] = g_signal_connect(view, "map", G_CALLBACK(OnMapChanged), this);
+    viewSignals[4] = g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), this);
+    UpdateSize();
+    _MouseCaptureInit(window, view);
+    return true;
+}
+
+void LPaintControl::DestroyPaintControl()
+{
+    const LPaintControlHandle h = handle.exchange(0);
+    if (h != 0) {
+        Registry& registry = TheRegistry();
+        registry.live.erase(h);
+        std::lock_guard<std::mutex> guard(registry.lock);
+        registry.pending.erase(h);
+    }
+    if (pView != nullptr) {
+        for (unsigned long& id : viewSignals) {
+            if (id != 0)
+                g_signal_handler_disconnect(pView, id);
+            id = 0;
+        }
+        if (g_object_get_data(G_OBJECT(pView), kTagPaintControl) == this)
+            g_object_set_data(G_OBJECT(pView), kTagPaintControl, nullptr);
+    }
+    MouseCaptureUnbind();
+    pView = nullptr;
+    pOwner = nullptr;
+    iWidth = iHeight = 0;
+}
+
+LPaintControl* LPaintControl::FromHandle(LPaintControlHandle h)
+{
+    Registry& registry = TheRegistry();
+    auto it = registry.live.find(h);
+    return it == registry.live.end() ? nullptr : it->second;
+}
+
+LPaintControl* LPaintControl::GetThisProperty(GtkWidget* view)
+{
+    return view == nullptr ? nullptr : static_cast<LPaintControl*>(g_object_get_data(G_OBJECT(view), kTagPaintControl));
+}
+
+void LPaintControl::UpdateSize()
+{
+    if (pView == nullptr) {
+        iWidth = iHeight = 0;
+        return;
+    }
+    GtkWidget* measured = pView;
+    if (bSizeFromSuperview && gtk_widget_get_parent(pView) != nullptr)
+        measured = gtk_widget_get_parent(pView);
+    iWidth = gtk_widget_get_allocated_width(measured);
+    iHeight = gtk_widget_get_allocated_height(measured);
+}
+
+void LPaintControl::PostRequest(bool whole, bool now, int x, int y, int width, int height)
+{
+    const LPaintControlHandle h = handle.load();
+    if (h == 0)
+        return;
+    Registry& registry = TheRegistry();
+    bool post = false;
+    bool postHigh = false;
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        auto [it, fresh] = registry.pending.try_emplace(h);
+        PendingRepaint& p = it->second;
+        if (fresh) {
+            p.whole = whole;
+            p.left = x, p.top = y, p.right = x + width, p.bottom = y + height;
+            post = true;
+        } else if (!p.whole) {
+            if (whole) {
+                p.whole = true;
+            } else {
+                p.left = std::min(p.left, x);
+                p.top = std::min(p.top, y);
+                p.right = std::max(p.right, x + width);
+                p.bottom = std::max(p.bottom, y + height);
+            }
+        }
+        if (now) {
+            p.now = true;
+            // A request already waiting at standard priority is overtaken.
+            postHigh = !p.postedHigh;
+            p.postedHigh = true;
+        }
+    }
+    if (post || postHigh) {
+        LoopEvent event;
+        event.eventClass = kEventClassCommand;
+        event.kind = kEventRepaint;
+        event.value = int64_t(h);
+        EventLoop::Main().Post(event, postHigh ? LoopPriority::High : LoopPriority::Standard);
+    }
+}
+
+void LPaintControl::Update()
+{
+    PostRequest(true, false, 0, 0, 0, 0);
+}
+
+void LPaintControl::Update(int x, int y, int width, int height)
+{
+    PostRequest(false, false, x, y, width, height);
+}
+
+void LPaintControl::UpdateNow()
+{
+    PostRequest(true, true, 0, 0, 0, 0);
+}
+
+void LPaintControl::UpdateNow(int x, int y, int width, int height)
+{
+    PostRequest(false, true, x, y, width, height);
+}
+
+void LPaintControl::PostParentInterWinMessage(int id, long a, long b)
+{
+    if (pOwner != nullptr)
+        pOwner->PostInterWinMessage(id, a, b);
+}
+
+long LPaintControl::SendParentInterWinMessage(int id, long a, long b)
+{
+    if (pOwner == nullptr)
+        return 0;
+    pOwner->SendInterWinMessage(id, a, b);
+    return 0;
+}
+
+bool LPaintControl::IsDimmed() const
+{
+    const GtkStateFlags flags = gtk_widget_get_state_flags(pView);
+    return (flags & (GTK_STATE_FLAG_BACKDROP | GTK_STATE_FLAG_INSENSITIVE)) != 0;
+}
+
+void LPaintControl::Draw(cairo_t* cr)
+{
+    if (pView == nullptr)
+        return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_save(cr);
+    cairo_translate(cr, kHalfPixel, kHalfPixel);
+    LPaintContext context(cr, pView, float(x1 - iDrawOriginX), float(y1 - iDrawOriginY), float(x2 - x1),
+                          float(y2 - y1));
+    EvPaint(context);
+    cairo_restore(cr);
+}
+
+void LPaintControl::EvPaint(LPaintContext& context)
+{
+    if (pView == nullptr)
+        return;
+    if (pOwner != nullptr && !pOwner->IsWindowVisible())
+        return;
+    if (bDimWhenInactive && IsDimmed())
+        context.fAlpha = kDimmedAlpha;
+    if (iCornerRadius != 0)
+        ClipRounded(context.pContext, gtk_widget_get_allocated_width(pView), gtk_widget_get_allocated_height(pView),
+                    iCornerRadius);
+    Paint(context);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// A custom-drawn control: a drawing area of a window, found by its control
+// id, drawn through a paint context built for each draw (origin moved half a
+// pixel, half alpha while the window is in the background or the control
+// disabled, an optional rounded clip), and fed the mouse through its capture.
+//
+// Update and UpdateNow may be called from any thread: requests are folded per
+// control (the union of their rectangles, or the whole control when any asks
+// for it) and reach the main thread as one queued event that names the control
+// by a handle, never by its address; a control destroyed before the loop
+// serves the event is simply not found.
+
+#include "LMouseCapture.h"
+#include "LPaintContext.h"
+#include "LPaintSurface.h"
+
+#include <atomic>
+#include <cstdint>
+
+class LWindow;
+
+using LPaintControlHandle = uint32_t;
+
+class LPaintControl : public LPaintSurface, public LMouseCapture {
+public:
+    LPaintControl() = default;
+    ~LPaintControl() override;
+
+    // Binds to control id of window (a GtkDrawingArea, or any widget).
+    bool Init(LWindow& window, int id);
+    bool InitOnView(LWindow& window, GtkWidget* view);
+    void DestroyPaintControl();
+
+    virtual void PaintControlCommand(int /*id*/, int /*value*/) { }
+    virtual void Paint(LPaintContext& context) = 0;
+    virtual void EvSize() { }
+    virtual void EvShow(bool /*visible*/) { }
+
+    void UpdateSize();
+    static LPaintControl* GetThisProperty(GtkWidget* view);
+    // Any thread.
+    void Update();
+    void Update(int x, int y, int width, int height);
+    void UpdateNow();
+    void UpdateNow(int x, int y, int width, int height);
+
+    void PostParentInterWinMessage(int id, long a, long b);
+    long SendParentInterWinMessage(int id, long a, long b);
+
+    // The drawing step of a draw: skipped while the window is hidden.
+    void EvPaint(LPaintContext& context);
+    // Serves a draw of the view (the toolkit's "draw").
+    void Draw(cairo_t* cr);
+
+    bool IsBound() const { return pView != nullptr; }
+    GtkWidget* GetView() const { return pView; }
+    LWindow* GetOwner() const { return pOwner; }
+    LPaintControlHandle GetPaintHandle() const { return handle.load(); }
+    int GetWidth() const { return iWidth; }
+    int GetHeight() const { return iHeight; }
+    // The live control of a handle (main thread), or null.
+    static LPaintControl* FromHandle(LPaintControlHandle handle);
+
+    bool bDimWhenInactive = true;
+    int iCornerRadius = 0;
+    bool bSizeFromSuperview = false;
+
+protected:
+    void PostRequest(bool whole, bool now, int x, int y, int width, int height);
+    // Whether the view draws faded now (backdrop window or disabled view).
+    bool IsDimmed() const;
+
+    GtkWidget* pView = nullptr;
+    LWindow* pOwner = nullptr;
+    std::atomic<LPaintControlHandle> handle { 0 };
+    int iWidth = 0, iHeight = 0;
+    // The drawing origin: the scroll position of the scrollable variant.
+    int iDrawOriginX = 0, iDrawOriginY = 0;
+    unsigned long viewSignals[5] = { 0, 0, 0, 0, 0 };
+};
+
+// The variant almost every control derives from: Paint calls Prepaint.
+class LPaintControlPrePaint : public LPaintControl {
+public:
+    void Paint(LPaintContext& context) override { Prepaint(context); }
+    virtual void Prepaint(LPaintContext& context) = 0;
+};

@@ -1,0 +1,193 @@
+// Paint controls: repaint requests folded per control from any thread, the
+// immediate repaint, the faded look in the background, and the scrollable
+// variant's inner id.
+#include "LPaintControl.h"
+#include "LPaintControlPrePaintScrollable.h"
+#include "support/ControlTestWindow.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::atomic<int> gDrawsOfDestroyed { 0 };
+
+struct Area {
+    float x, y, w, h;
+};
+
+class CountingControl : public LPaintControlPrePaint {
+public:
+    int draws = 0;
+    std::vector<Area> areas;
+    bool countForDestroyed = false;
+    std::vector<int> commands;
+    void PaintControlCommand(int id, int) override { commands.push_back(id); }
+    void Prepaint(LPaintContext& context) override
+    {
+        ++draws;
+        if (countForDestroyed)
+            ++gDrawsOfDestroyed;
+        areas.push_back({ context.fAreaX, context.fAreaY, context.fAreaWidth, context.fAreaHeight });
+        FillRect(context, LGuiSolidBrush(LGuiColor::FromRGB(255, 0, 0)), 0, 0, GetWidth(), GetHeight());
+    }
+};
+
+struct PaintFixture : ::testing::Test {
+    ControlTestWindow window;
+    GtkWidget* area = nullptr;
+    CountingControl control;
+
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        ASSERT_TRUE(window.CreateResizableModelessWindow(200, 120));
+        area = AddArea(window, 7, 10, 10, 100, 50);
+        ASSERT_TRUE(control.Init(window, 7));
+        ASSERT_TRUE(ShowAndWait(window, area));
+        control.draws = 0;
+        control.areas.clear();
+    }
+};
+
+TEST_F(PaintFixture, RectanglesAskedBeforeTheLoopTurnsGiveOneDrawOfTheirBoundingBox)
+{
+    control.Update(0, 0, 10, 10);
+    control.Update(20, 5, 5, 5);
+    control.Update(0, 0, 10, 10);
+    ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+    Drain();
+    ASSERT_EQ(control.draws, 1);
+    EXPECT_FLOAT_EQ(control.areas[0].x, 0);
+    EXPECT_FLOAT_EQ(control.areas[0].y, 0);
+    EXPECT_FLOAT_EQ(control.areas[0].w, 25);
+    EXPECT_FLOAT_EQ(control.areas[0].h, 10);
+}
+
+TEST_F(PaintFixture, ARectangleThenTheWholeControlGivesOneWholeDraw)
+{
+    control.Update(0, 0, 10, 10);
+    control.Update();
+    ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+    Drain();
+    ASSERT_EQ(control.draws, 1);
+    EXPECT_FLOAT_EQ(control.areas[0].w, 100);
+    EXPECT_FLOAT_EQ(control.areas[0].h, 50);
+}
+
+TEST_F(PaintFixture, UpdateNowRendersWhenItsEventIsServedWithoutWaitingForAFrame)
+{
+    control.Update();
+    control.UpdateNow(0, 0, 5, 5);
+    platform::LoopEvent event;
+    ASSERT_TRUE(platform::EventLoop::Main().TakeNext(event, 0));
+    LProcessDispatchTaken(event); // the immediate request overtook the standard one
+    EXPECT_EQ(control.draws, 1);
+    ASSERT_FALSE(control.areas.empty());
+    EXPECT_FLOAT_EQ(control.areas[0].w, 100) << "the whole control, as the earlier request asked";
+    Drain();
+    EXPECT_EQ(control.draws, 1);
+}
+
+TEST_F(PaintFixture, RequestsFromAWorkerForAControlDestroyedBeforeTheLoopRunsReachNothing)
+{
+    GtkWidget* other = AddArea(window, 8, 120, 10, 50, 50);
+    auto* doomed = new CountingControl;
+    doomed->countForDestroyed = true;
+    ASSERT_TRUE(doomed->Init(window, 8));
+    RunLoopUntil([&] { return gtk_widget_get_allocated_width(other) > 1; });
+    Drain();
+    gDrawsOfDestroyed = 0;
+    std::thread worker([doomed] {
+        for (int i = 0; i < 10000; ++i)
+            doomed->Update();
+    });
+    worker.join();
+    EXPECT_LE(platform::EventLoop::Main().Count(), 1u) << "the requests were folded as they were posted";
+    delete doomed;
+    gtk_widget_queue_draw(other);
+    Drain();
+    EXPECT_EQ(gDrawsOfDestroyed.load(), 0);
+}
+
+TEST_F(PaintFixture, TheControlDrawsAtHalfIntensityWhileItsWindowIsInTheBackground)
+{
+    auto probe = [&] {
+        cairo_surface_t* surface = RenderRootView(window);
+        const uint32_t pixel = PixelAt(surface, 40, 30);
+        cairo_surface_destroy(surface);
+        return pixel;
+    };
+    gtk_widget_unset_state_flags(window.GetGtkWindow(), GTK_STATE_FLAG_BACKDROP);
+    Drain();
+    const uint32_t active = probe();
+    EXPECT_EQ(active >> 16, 0xFFu);
+    gtk_widget_set_state_flags(window.GetGtkWindow(), GTK_STATE_FLAG_BACKDROP, FALSE);
+    Drain();
+    cairo_surface_t* surface = RenderRootView(window);
+    SaveScreenshot(surface, "PaintControl-backdrop");
+    const uint32_t faded = PixelAt(surface, 40, 30);
+    cairo_surface_destroy(surface);
+    const uint32_t background = [&] {
+        cairo_surface_t* s = RenderRootView(window);
+        const uint32_t p = PixelAt(s, 150, 100);
+        cairo_surface_destroy(s);
+        return p;
+    }();
+    // Half of full red over the window's background.
+    const int expectedRed = (0xFF + int(background >> 16)) / 2;
+    EXPECT_NEAR(int(faded >> 16), expectedRed, 2);
+    EXPECT_NEAR(int((faded >> 8) & 0xFF), int((background >> 8) & 0xFF) / 2, 2);
+    gtk_widget_unset_state_flags(window.GetGtkWindow(), GTK_STATE_FLAG_BACKDROP);
+}
+
+TEST_F(PaintFixture, ACommandFromThePaintControlsViewGoesToTheControlNotTheWindow)
+{
+    LCommandRecord record;
+    record.id = 55;
+    record.sourceControl = area;
+    EXPECT_TRUE(window.DeliverCommand(record));
+    EXPECT_EQ(control.commands, std::vector<int> { 55 });
+    EXPECT_TRUE(window.commands.empty());
+    control.DestroyPaintControl();
+    EXPECT_TRUE(window.DeliverCommand(record));
+    EXPECT_EQ(window.commands, std::vector<int> { 55 }) << "an unbound control takes nothing";
+}
+
+class ScrolledControl : public LPaintControlPrePaintScrollable {
+public:
+    void PaintScrolled(LPaintContext& context, int& height, int& width, bool measureOnly) override
+    {
+        height = 400;
+        width = 300;
+        if (!measureOnly)
+            FillRect(context, LGuiSolidBrush(LGuiColor::FromRGB(0, 255, 0)), 0, 0, width, height);
+    }
+};
+
+TEST(PaintControl, TheScrollableVariantTakesTheFirstFreeInnerIdAndLeavesItsIdToTheScrollView)
+{
+    REQUIRE_GUI();
+    ControlTestWindow window;
+    ASSERT_TRUE(window.CreateResizableModelessWindow(200, 120));
+    AddArea(window, 500, 0, 0, 100, 80);
+    GtkWidget* taken = AddArea(window, 18500, 150, 0, 10, 10);
+    ScrolledControl control;
+    ASSERT_TRUE(control.Init(window, 500));
+    EXPECT_EQ(control.GetInnerId(), 18501);
+    GtkWidget* root = window.GetRootView();
+    EXPECT_EQ(LFindControlById(root, 18500), taken);
+    EXPECT_EQ(LFindControlById(root, 18501), control.GetView());
+    EXPECT_EQ(LFindControlById(root, 500), control.GetScrollView());
+    EXPECT_EQ(control.iContentWidth, 300);
+    EXPECT_EQ(control.iContentHeight, 400);
+    window.ShowWindow(true);
+    RunLoopUntil([&] { return gtk_widget_get_mapped(control.GetView()); });
+    Drain();
+    cairo_surface_t* surface = RenderRootView(window);
+    SaveScreenshot(surface, "PaintControl-scrollable");
+    EXPECT_EQ(PixelAt(surface, 20, 20), 0x00FF00u);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
