@@ -245,6 +245,36 @@ gboolean DrawHelpGlyph(GtkWidget* area, cairo_t* cr, gpointer)
     return TRUE;
 }
 
+// The arrows of an up-down pair: one triangle up, one down, 13 px wide.
+gboolean DrawLittleArrows(GtkWidget* area, cairo_t* cr, gpointer)
+{
+    const double w = gtk_widget_get_allocated_width(area), h = gtk_widget_get_allocated_height(area);
+    GdkRGBA colour;
+    gtk_style_context_get_color(gtk_widget_get_style_context(area), gtk_widget_get_state_flags(area), &colour);
+    gdk_cairo_set_source_rgba(cr, &colour);
+    const double half = std::min(w / 2 - 1, h / 4);
+    cairo_move_to(cr, w / 2 - half, h / 2 - 3);
+    cairo_line_to(cr, w / 2 + half, h / 2 - 3);
+    cairo_line_to(cr, w / 2, h / 2 - 3 - half);
+    cairo_close_path(cr);
+    cairo_move_to(cr, w / 2 - half, h / 2 + 3);
+    cairo_line_to(cr, w / 2 + half, h / 2 + 3);
+    cairo_line_to(cr, w / 2, h / 2 + 3 + half);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    return TRUE;
+}
+
+// A label shows only what fits its rectangle, as many lines as it holds.
+gboolean ClipToAllocation(GtkWidget* w, cairo_t* cr, gpointer)
+{
+    GdkRectangle r { 0, 0, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w) };
+    LFixedViewGetRect(gtk_widget_get_parent(w), w, r);
+    cairo_rectangle(cr, 0, 0, r.width, r.height);
+    cairo_clip(cr);
+    return FALSE;
+}
+
 void ApplyStyle(GtkWidget* w, const LControlFontStyle& style)
 {
     std::string css = "* {";
@@ -462,6 +492,7 @@ _GtkWidget* LWindow::_AddStatic(int id, const char* text, int x, int y, int widt
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    g_signal_connect(label, "draw", G_CALLBACK(ClipToAllocation), nullptr);
     return LControlPlacer::Place(*this, label, id, kKindStatic, x, y, width, height, Embed::Plain) ? label : nullptr;
 }
 
@@ -695,9 +726,8 @@ _GtkWidget* LWindow::_AddEditText(int id, const char* text, int x, int y, int wi
 
 _GtkWidget* LWindow::_AddLittleArrows(int id, int x, int y, int width, int height)
 {
-    GtkWidget* arrows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    gtk_box_pack_start(GTK_BOX(arrows), gtk_button_new_from_icon_name("pan-up-symbolic", GTK_ICON_SIZE_MENU), TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(arrows), gtk_button_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_MENU), TRUE, TRUE, 0);
+    GtkWidget* arrows = gtk_drawing_area_new();
+    g_signal_connect(arrows, "draw", G_CALLBACK(DrawLittleArrows), nullptr);
     return LControlPlacer::Place(*this, arrows, id, kKindLittleArrows, x, y, width, height, Embed::Plain) ? arrows : nullptr;
 }
 

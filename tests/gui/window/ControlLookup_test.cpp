@@ -182,7 +182,7 @@ TEST(ControlLookup, DialogWithEveryAdderRendersInTheDarkTheme)
     middle.truncation = 1;
     LStaticFlags right;
     right.alignment = 2;
-    w.AddStatic(100, "Plain text that wraps over two lines when the rectangle is narrow", 16, 12, 220, 36);
+    w.AddStatic(100, "Plain text that wraps over two lines in its rectangle", 16, 12, 220, 36);
     w.AddStatic(101, "A long one-line text cut in the middle of it", middle, 16, 52, 220);
     w.AddStatic(102, "Right aligned", right, 16, 72, 220);
     w.AddStaticSmall(103, "Small text", 16, 92, 220);
