@@ -8,6 +8,7 @@
 #include "LWindow.h"
 
 #include "LFixedView.h"
+#include "LTextCopy.h"
 
 #include <gtk/gtk.h>
 
@@ -83,22 +84,6 @@ void SetKind(GtkWidget* w, int kind)
 bool IsContainerKind(int kind)
 {
     return kind == kKindGroupBox || kind == kKindUserPane || kind == kKindRadioGroup;
-}
-
-void CopyCutOnCharacter(char* out, unsigned long size, const char* text)
-{
-    if (out == nullptr || size == 0)
-        return;
-    if (text == nullptr)
-        text = "";
-    size_t n = std::strlen(text);
-    if (n >= size) {
-        n = size - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(out, text, n);
-    out[n] = 0;
 }
 
 // Captions may carry "&" mnemonic markers; "&&" stands for one ampersand.
@@ -982,29 +967,17 @@ int LWindow::MeasureButtonWidthPixels(const char* text)
 
 int LWindow::MeasureButtonWidthPixels(int id) const
 {
-    char title[kControlTextBytes];
-    GetText(id, title, sizeof title);
-    int w = 0, h = 0;
-    MeasureIn(FindControl(id), title, 0, w, h);
-    return ButtonWidthForTextPixels(w, false);
+    return ButtonWidthForTextPixels(MeasureTextWidth(id), false);
 }
 
 int LWindow::MeasureOkButtonWidthPixels() const
 {
-    char title[kControlTextBytes];
-    GetText(kIdOk, title, sizeof title);
-    int w = 0, h = 0;
-    MeasureIn(FindControl(kIdOk), title, 0, w, h);
-    return ButtonWidthForTextPixels(w, true);
+    return ButtonWidthForTextPixels(MeasureTextWidth(kIdOk), true);
 }
 
 int LWindow::MeasureCancelButtonWidthPixels() const
 {
-    char title[kControlTextBytes];
-    GetText(kIdCancel, title, sizeof title);
-    int w = 0, h = 0;
-    MeasureIn(FindControl(kIdCancel), title, 0, w, h);
-    return ButtonWidthForTextPixels(w, true);
+    return ButtonWidthForTextPixels(MeasureTextWidth(kIdCancel), true);
 }
 
 namespace {
@@ -1042,11 +1015,7 @@ void LWindow::LayoutOkCancelHelpSpecial(int id, int x, int y, int width, int hei
     if (rootView == nullptr)
         return;
     const int right = LayoutButtonRow(*this, x, y, width, height);
-    char title[kControlTextBytes];
-    GetText(id, title, sizeof title);
-    int tw = 0, th = 0;
-    MeasureIn(FindControl(id), title, 0, tw, th);
-    const int w = ButtonWidthForTextPixels(tw, true);
+    const int w = ButtonWidthForTextPixels(MeasureTextWidth(id), true);
     MoveControlPixels(id, right - w, y + height - kButtonRowFromBottomPixels, w, kButtonHeightPixels);
 }
 
@@ -1217,7 +1186,7 @@ void LWindow::GetText(int id, char* buffer, unsigned long size) const
         text = gtk_entry_get_text(GTK_ENTRY(control));
     else if (GtkWidget* label = TextLabelOf(control))
         text = gtk_label_get_text(GTK_LABEL(label));
-    CopyCutOnCharacter(buffer, size, text);
+    CopyOnCharacterBoundary(buffer, size, text);
 }
 
 void LWindow::SetStaticText(int id, const char* text)
@@ -1312,7 +1281,7 @@ void LWindow::SetControlFontStyle(int id, const char* family, int size, bool bol
     fresh.justification = style->justification;
     if (family != nullptr && *family != 0) {
         fresh.flags |= LControlFontStyle::kUseFamily;
-        CopyCutOnCharacter(fresh.family, sizeof fresh.family, family);
+        CopyOnCharacterBoundary(fresh.family, sizeof fresh.family, family);
     }
     if (size > 0) {
         fresh.flags |= LControlFontStyle::kUseSize;

@@ -7,17 +7,6 @@
 
 namespace {
 
-struct Rect {
-    int x, y, width, height;
-};
-
-Rect Pixels(const LWindow& w, int id)
-{
-    Rect r {};
-    w.GetControlPixels(id, r.x, r.y, r.width, r.height);
-    return r;
-}
-
 TEST(ButtonRow, StandardRowOnA400By300Area)
 {
     REQUIRE_GUI();

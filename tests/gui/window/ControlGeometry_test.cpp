@@ -8,17 +8,6 @@
 
 namespace {
 
-struct Rect {
-    int x, y, width, height;
-};
-
-Rect Pixels(const LWindow& w, int id)
-{
-    Rect r {};
-    w.GetControlPixels(id, r.x, r.y, r.width, r.height);
-    return r;
-}
-
 // The frame in the root view, without the layout offset.
 Rect Frame(const LWindow& w, int id)
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(ControlLookup, ReservedIdOneIsNeverFoundAndIssuesNoCommand)
@@ -221,6 +223,11 @@ TEST(ControlLookup, DialogWithEveryAdderRendersInTheDarkTheme)
     w.GetControlPixels(kIdOk, x, y, width, height);
     EXPECT_EQ(y, 420 - 36);
     EXPECT_EQ(x + width, 520 - 16);
+    // The extra button sits left of Cancel, as wide as its title asks.
+    const Rect special = Pixels(w, 119);
+    EXPECT_EQ(special.x + special.width, Pixels(w, kIdCancel).x - 10);
+    EXPECT_EQ(special.width, std::max(100, w.MeasureTextWidth(119) + 21));
+    EXPECT_EQ(special.y, 420 - 36);
     cairo_surface_destroy(surface);
 }
 

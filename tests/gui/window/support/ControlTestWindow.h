@@ -6,6 +6,18 @@
 
 #include <vector>
 
+// A control's rectangle in layout coordinates.
+struct Rect {
+    int x, y, width, height;
+};
+
+inline Rect Pixels(const LWindow& w, int id)
+{
+    Rect r {};
+    w.GetControlPixels(id, r.x, r.y, r.width, r.height);
+    return r;
+}
+
 class ControlTestWindow : public LWindow {
 public:
     void Command(int id, int) override
