@@ -6,6 +6,7 @@
 #include "LInterWinMessageHandler.h"
 #include "LProcessEventQueue.h"
 #include "LProcessEventsHandlerWindow.h"
+#include "LTextCopy.h"
 #include "LUserSetting.h"
 #include "LWindowGeometry.h"
 
@@ -96,22 +97,6 @@ bool HasUpperCaseLetter(int32_t id)
             return true;
     }
     return false;
-}
-
-// Copies text into a buffer of size bytes, cut before a character that would
-// not fit whole.
-void CopyOnCharacterBoundary(char* out, size_t size, const char* text)
-{
-    if (size == 0)
-        return;
-    size_t n = std::strlen(text);
-    if (n >= size) {
-        n = size - 1;
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
-    }
-    std::memcpy(out, text, n);
-    out[n] = 0;
 }
 
 bool IsWayland()

@@ -7,6 +7,7 @@
 // A window is known to queued events only by its handle, a number that is
 // never reused: a posted command or message whose window has gone is dropped.
 
+#include "LControlFlags.h"
 #include "LWindowCommands.h"
 
 #include <cstdint>
@@ -212,6 +213,118 @@ public:
         void Start() { running = true; }
         void Stop() { running = false; }
     } clickClearer;
+
+    // ---- Controls (LWindowControls.cpp). Rectangles are pixels in root
+    // coordinates for the adders, layout coordinates (below the toolbar) for
+    // the geometry calls. An id that is not found makes setters do nothing
+    // and getters return 0 or an empty text.
+    static constexpr int kControlTextBytes = 260;
+    _GtkWidget* FindControlHandle(_GtkWidget* view, int id) const;
+    _GtkWidget* FindControl(int id) const { return FindControlHandle(rootView, id); }
+    bool IsControlValid(int id) const;
+    static LWindow* GetControlParent(_GtkWidget* control);
+    _GtkWidget* _GetContainingControlHandle(int id) const;
+    static int GetControlId(_GtkWidget* control);
+    void _SetControlID(_GtkWidget* control, int id);
+
+    void AddStatic(int id, const char* text, const LStaticFlags& flags, int x, int y, int width, int height);
+    void AddStatic(int id, const char* text, const LStaticFlags& flags, int x, int y, int width);
+    _GtkWidget* _AddStatic(int id, const char* text, int x, int y, int width, int height);
+    _GtkWidget* AddStatic(int id, const char* text, int x, int y, int width, int height) { return _AddStatic(id, text, x, y, width, height); }
+    _GtkWidget* AddStatic(int id, const char* text, int x, int y, int width);
+    void AddStaticSmall(int id, const char* text, int x, int y, int width);
+    void AddStaticBold(int id, const char* text, int x, int y, int width);
+    void AddCheckBox(int id, const char* text, int x, int y, int width, int height);
+    void AddRadioButton(int id, const char* text, int x, int y, int width, int height);
+    void AddRadioButtonGroup(int id, const char* text, int x, int y, int width, int height);
+    void AddGroup(int id, const char* text, const LGroupBoxFlags& flags, int x, int y, int width, int height);
+    void AddHLine(int id, int x, int y, int width);
+    void AddHorizontalLine(int id) { AddHLine(id, 0, 0, 0); }
+    _GtkWidget* AddIcon(int id, int x, int y, int width, int height);
+    _GtkWidget* AddBitmap(int id, int x, int y, int width, int height);
+    _GtkWidget* _AddUserPane(int id, int x, int y, int width, int height);
+    _GtkWidget* _AddPaintControl(int id, int x, int y, int width, int height, const LPaintControlFlags& flags);
+    _GtkWidget* _AddProgressBar(int id, int x, int y, int width);
+    static void _PBSetProgress(_GtkWidget* control, double fraction);
+    _GtkWidget* _AddScrollView(bool horizontal, bool vertical, int x, int y, int width, int height);
+    // Lists and trees are placeholders until their views take them over.
+    void AddList(int id, int x, int y, int width, int height, const LListFlags& flags);
+    void AddTreeView(int id, int x, int y, int width, int height, const LTreeFlags& flags);
+    // Input fields and the arrows of up-down pairs (their field is id + 1).
+    _GtkWidget* _AddEditText(int id, const char* text, int x, int y, int width, int height);
+    _GtkWidget* _AddLittleArrows(int id, int x, int y, int width, int height);
+
+    // Buttons and the standard row.
+    void AddButton(int id, const char* title, const LButtonFlags& flags, int x, int y, int width, int height);
+    void AddButton(int id, const char* title, bool icon, int x, int y, int width, int height);
+    _GtkWidget* _AddButton(int id, const char* title, const LButtonFlags& flags, int x, int y, int width, int height);
+    _GtkWidget* _AddBevelButton(int id, const char* title, const LButtonFlags& flags, int x, int y, int width, int height);
+    void AddHelpButton(int x, int y);
+    void AddCustomOkButton(int id, const char* title, int x, int y, int width);
+    void AddOkButton(int x, int y, int width) { AddCustomOkButton(kIdOk, "OK", x, y, width); }
+    void AddOkButton(const char* title, int x, int y, int width) { AddCustomOkButton(kIdOk, title, x, y, width); }
+    void AddCancelButton(const char* title, int x, int y, int width);
+    void AddCancelButton(int x, int y, int width) { AddCancelButton("Cancel", x, y, width); }
+    void AddSpecialButton(int id, const char* title, int x, int y, int width);
+    void AddOkCancelHelp(int x, int y, int right);
+    void AddOkCancel(const char* okTitle);
+    void SetButtonText(int id, const char* title);
+    void ButtonInit(int id);
+    static int MeasureButtonWidthPixels(const char* text);
+    int MeasureButtonWidthPixels(int id) const;
+    int MeasureOkButtonWidthPixels() const;
+    int MeasureCancelButtonWidthPixels() const;
+    // A button's width for a title of textWidth pixels.
+    static int ButtonWidthForTextPixels(int textWidth, bool atLeastStandard);
+    void LayoutOkCancelHelp(int x, int y, int width, int height);
+    void LayoutOkCancelHelpSpecial(int id, int x, int y, int width, int height);
+    // Return and Escape: the default and cancel buttons, parked ones too.
+    bool PressDefaultOrCancel(bool cancel);
+
+    // Geometry, visibility, redraw.
+    int LayoutToolbarHeightPixels() const { return bOwnsWindow ? GetToolbarHeightPixels() : 0; }
+    void _GetControlPositionMac(_GtkWidget* control, int& x, int& y) const;
+    void _GetControlGeometryPixels(_GtkWidget* control, int& x, int& y, int& width, int& height) const;
+    void GetControlPixels(int id, int& x, int& y, int& width, int& height) const;
+    int GetControlWidthPixels(int id) const;
+    int GetControlHeightPixels(int id) const;
+    void _MoveControlPixels(_GtkWidget* control, int x, int y, int width, int height);
+    void MoveControlPixels(int id, int x, int y, int width, int height);
+    void MoveControlRelPixels(int id, int dx, int dy);
+    void SetControlHeightPixels(int id, int height);
+    void GetControlAbsoluteScreenPositionPixels(int id, int& x, int& y) const;
+    void ShowControl(int id, bool show);
+    void ShowControlRange(int first, int last, bool show);
+    bool IsControlShown(int id) const;
+    static void _RedrawControl(_GtkWidget* control);
+
+    // Texts, values, styles, measurement.
+    void GetText(int id, char* buffer, unsigned long size) const;
+    void GetStaticText(int id, char* buffer, unsigned long size) const { GetText(id, buffer, size); }
+    void SetStaticText(int id, const char* text);
+    void SetText(int id, const char* text);
+    void SetCheck(int id, bool on);
+    void SetRadioCheck(int id, bool on) { SetCheck(id, on); }
+    bool GetCheck(int id) const;
+    bool GetRadioCheck(int id) const { return GetCheck(id); }
+    // The raw value: 0 off, 1 on, 2 mixed for check boxes.
+    void SetControlValue(int id, int value);
+    int GetControlValue(int id) const;
+    void SetStaticTextColor(int id, uint16_t red, uint16_t green, uint16_t blue);
+    void SetStaticTextBackgroundColor(int id, uint16_t red, uint16_t green, uint16_t blue);
+    void SetStaticTextSize(int id, int size);
+    // Colour channels are given 0..1 and kept x 65025.
+    void SetControlFontStyle(int id, const char* family, int size, bool bold, bool italic, bool underline,
+                             bool hasColour, float red, float green, float blue);
+    bool GetControlFontStyle(int id, LControlFontStyle& style) const;
+    // Icons and pictures: a PNG or other image file the toolkit reads.
+    bool SetControlImageFile(int id, const char* path);
+    int MeasureTextWidth(int id, const char* text) const;
+    int MeasureTextHeight(int id, const char* text, int width) const;
+    int MeasureTextWidth(int id) const;
+    int MeasureTextHeight(int id, int width) const;
+    static int MeasureStaticTextWidthPixels(const char* text);
+    static int MeasureStaticTextHeightPixels(const char* text, int width);
 
 protected:
     bool CreateToplevel(int width, int height, LWindowClass cls, bool resizable, bool closeBox);
