@@ -126,6 +126,12 @@ function(vorn_tests)
     # so a case that leans on another's leftovers fails at once.
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 --gtest_shuffle)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "VORN_TEST=1" TIMEOUT 600)
+    # All windows share the one test display: one program's window must not
+    # cover another's (exposures) or take its focus, so windowed tests take
+    # turns while the others run beside them.
+    if(rel MATCHES "^(gui|app|dj/ui)(/|$)")
+      set_property(TEST ${target} PROPERTY RESOURCE_LOCK test_display)
+    endif()
     list(APPEND VORN_TEST_TARGETS ${target})
   endforeach()
   vorn_apply_fragments()

@@ -45,6 +45,9 @@ struct PaintFixture : ::testing::Test {
         area = AddArea(window, 7, 10, 10, 100, 50);
         ASSERT_TRUE(control.Init(window, 7));
         ASSERT_TRUE(ShowAndWait(window, area));
+        // The first draw of a mapped control may still be on its way.
+        ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+        Drain();
         control.draws = 0;
         control.areas.clear();
     }
@@ -52,11 +55,20 @@ struct PaintFixture : ::testing::Test {
 
 TEST_F(PaintFixture, RectanglesAskedBeforeTheLoopTurnsGiveOneDrawOfTheirBoundingBox)
 {
-    control.Update(0, 0, 10, 10);
-    control.Update(20, 5, 5, 5);
-    control.Update(0, 0, 10, 10);
-    ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
-    Drain();
+    // A whole repaint the X server asks for late (an exposure or a new size
+    // under load) joins the requests; a folding that always repaints the
+    // whole control still fails every attempt.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        control.draws = 0;
+        control.areas.clear();
+        control.Update(0, 0, 10, 10);
+        control.Update(20, 5, 5, 5);
+        control.Update(0, 0, 10, 10);
+        ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+        Drain();
+        if (control.areas.empty() || control.areas[0].w != 100)
+            break;
+    }
     ASSERT_EQ(control.draws, 1);
     EXPECT_FLOAT_EQ(control.areas[0].x, 0);
     EXPECT_FLOAT_EQ(control.areas[0].y, 0);

@@ -21,6 +21,9 @@ protected:
         setenv("LC_ALL", "C.UTF-8", 1);
         ASSERT_TRUE(window.CreateResizableModelessWindow(200, 120));
         window.InitKeyHandler(window);
+        // The held key is shared by all windows, and a case may end with a
+        // modifier its made events claimed but never released.
+        LKeyHandler::KeyDown = LKey();
         ASSERT_TRUE(ShowAndMap(window));
     }
     void TearDown() override

@@ -58,6 +58,15 @@ inline bool ShowAndWait(LWindow& window, GtkWidget* area)
     const bool mapped = RunLoopUntil([&] { return gtk_widget_get_mapped(area) && gtk_widget_get_window(area); });
     // The first frame: allocation and the first draws.
     RunLoopUntil([&] { return gtk_widget_get_allocated_width(area) > 1; });
+    // What the server still has to say about the mapping (exposures), and
+    // the repaint it asks for, happen now rather than inside the test.
+    gdk_display_sync(gdk_display_get_default());
+    Drain();
+    if (GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(area))) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(top, TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     Drain();
     return mapped;
 }
