@@ -26,24 +26,9 @@
 #define VORN_VERSION "0.1.0"
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-// Sanitizer builds only: the toolkit and its helpers keep process-wide
-// allocations for the life of the process, which the leak checker leaves alone.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libX11.so\n"
-           "leak:libatk-bridge-2.0.so\n"
-           "leak:libdbus-1.so\n";
-}
-#endif
-#endif
+// Sanitizer builds only: the toolkit's process-wide allocations are left
+// alone by the leak checker.
+#include "GtkLeakSuppressions.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "Clipboard.h"
 
-#include "support/LGtkLeakSuppressions.h"
+#include "GtkLeakSuppressions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "LScreen.h"
 
-#include "support/LGtkLeakSuppressions.h"
+#include "GtkLeakSuppressions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,2 +1,2 @@
 // Fonts, GTK and GLib keep process-wide caches for the life of the process.
-#include "../../../core/support/LGtkLeakSuppressions.h"
+#include "GtkLeakSuppressions.h"

@@ -1,2 +1,2 @@
 // The window tests bring GTK up; its process-wide allocations are left alone.
-#include "../../../core/support/LGtkLeakSuppressions.h"
+#include "GtkLeakSuppressions.h"

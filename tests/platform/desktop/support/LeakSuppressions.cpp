@@ -1,14 +1,3 @@
 // GTK, GDK, fontconfig and GLib keep process-wide allocations for the life of
 // the process; the leak checker is told to leave those alone.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libX11.so\n"
-           "leak:libatk-bridge-2.0.so\n"
-           "leak:libdbus-1.so\n";
-}
+#include "GtkLeakSuppressions.h"

@@ -1,7 +1,8 @@
 #pragma once
-// Include in exactly one file of a test program that brings GTK up: GTK,
-// GDK, GLib and their helpers keep process-wide allocations for the life of
-// the process, which the leak checker is told to leave alone.
+// Include in exactly one file of a program (or test program) that brings GTK
+// up: GTK, GDK, GLib and their helpers keep process-wide allocations for the
+// life of the process, which the leak checker is told to leave alone. Only
+// sanitizer builds read it.
 
 extern "C" const char* __lsan_default_suppressions()
 {
