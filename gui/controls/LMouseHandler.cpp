@@ -227,6 +227,7 @@ void LMouseHandler::HandleClickEvent(const GdkEvent* event)
             return; // a second down without an up
         bLeftDown = true;
         RemoveHoverTimer();
+        ClearKeyboardFocus();
         if (controlClick)
             EvRButtonDown(x, y);
         else if (event->type == GDK_2BUTTON_PRESS)
@@ -245,6 +246,7 @@ void LMouseHandler::HandleClickEvent(const GdkEvent* event)
         if (event->type != GDK_BUTTON_PRESS)
             return;
         RemoveHoverTimer();
+        ClearKeyboardFocus();
         bRightDown = true;
         EvRButtonDown(x, y);
     } else {
@@ -257,6 +259,14 @@ void LMouseHandler::HandleClickEvent(const GdkEvent* event)
 }
 
 // Each wheel event is served once (smooth deltas are summed into lines).
+void LMouseHandler::ClearKeyboardFocus()
+{
+    // A click on a painted surface takes the typing focus away from an
+    // entry, as a click on any other part of the window does.
+    if (pMouseToplevel != nullptr && GTK_IS_WINDOW(pMouseToplevel))
+        gtk_window_set_focus(GTK_WINDOW(pMouseToplevel), nullptr);
+}
+
 void LMouseHandler::HandleWheelEvent(const GdkEvent* event, int x, int y)
 {
     const GdkEventScroll& scroll = event->scroll;

@@ -69,6 +69,9 @@ protected:
     // pressed is given here by the control variant).
     virtual void AfterLeftButtonUp() { }
 
+    // A button went down: the focused control of the window gives up the
+    // keyboard focus.
+    void ClearKeyboardFocus();
     LWindow* pMouseWindow = nullptr;
     GtkWidget* pMouseToplevel = nullptr;
     bool bInside = false;

@@ -118,6 +118,27 @@ void OnStateFlagsChanged(GtkWidget* view, GtkStateFlags previous, gpointer self)
         static_cast<LPaintControl*>(self)->Update();
 }
 
+// Keyboard focus moving through the window: a control that has the focus
+// gives it up, one that can take it takes it; either way it is drawn again
+// with its new look.
+gboolean OnFocusMove(GtkWidget* view, GtkDirectionType, gpointer self)
+{
+    if (gtk_widget_is_focus(view)) {
+        GtkWidget* top = gtk_widget_get_toplevel(view);
+        if (GTK_IS_WINDOW(top))
+            gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+        static_cast<LPaintControl*>(self)->Update();
+        // The toolkit's own answer would take the focus straight back.
+        g_signal_stop_emission_by_name(view, "focus");
+        return FALSE;
+    }
+    if (!gtk_widget_get_can_focus(view))
+        return FALSE;
+    gtk_widget_grab_focus(view);
+    static_cast<LPaintControl*>(self)->Update();
+    return TRUE;
+}
+
 void OnMapChanged(GtkWidget* view, gpointer self)
 {
     static_cast<LPaintControl*>(self)->EvShow(gtk_widget_get_mapped(view));
@@ -178,6 +199,7 @@ bool LPaintControl::InitOnView(LWindow& window, GtkWidget* view)
     viewSignals[2] = g_signal_connect(view, "state-flags-changed", G_CALLBACK(OnStateFlagsChanged), this);
     viewSignals[3] = g_signal_connect(view, "map", G_CALLBACK(OnMapChanged), this);
     viewSignals[4] = g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), this);
+    viewSignals[5] = g_signal_connect(view, "focus", G_CALLBACK(OnFocusMove), this);
     UpdateSize();
     _MouseCaptureInit(window, view);
     return true;

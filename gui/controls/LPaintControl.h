@@ -76,7 +76,7 @@ protected:
     int iWidth = 0, iHeight = 0;
     // The drawing origin: the scroll position of the scrollable variant.
     int iDrawOriginX = 0, iDrawOriginY = 0;
-    unsigned long viewSignals[5] = { 0, 0, 0, 0, 0 };
+    unsigned long viewSignals[6] = { 0, 0, 0, 0, 0, 0 };
 };
 
 // The variant almost every control derives from: Paint calls Prepaint.

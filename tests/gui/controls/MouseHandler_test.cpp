@@ -167,3 +167,20 @@ TEST_F(MouseFixture, AHandlerRemovedInItsOwnCallbackLeavesTheOthersServed)
 }
 
 } // namespace
+
+TEST_F(MouseFixture, AButtonDownTakesTheKeyboardFocusFromTheFocusedControl)
+{
+    GtkWidget* other = AddArea(window, 8, 130, 30, 40, 40);
+    gtk_widget_set_can_focus(other, TRUE);
+    gtk_widget_show(other);
+    GtkWindow* top = GTK_WINDOW(gtk_widget_get_toplevel(area));
+    for (guint button : { 1u, 3u }) {
+        SCOPED_TRACE(button);
+        gtk_widget_grab_focus(other);
+        ASSERT_EQ(gtk_window_get_focus(top), other);
+        MoveIn();
+        SendButton(area, GDK_BUTTON_PRESS, button, 5, 5);
+        EXPECT_EQ(gtk_window_get_focus(top), nullptr);
+        SendButton(area, GDK_BUTTON_RELEASE, button, 5, 5);
+    }
+}

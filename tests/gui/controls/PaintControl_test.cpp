@@ -203,3 +203,31 @@ TEST(PaintControl, TheScrollableVariantTakesTheFirstFreeInnerIdAndLeavesItsIdToT
 }
 
 } // namespace
+
+TEST_F(PaintFixture, AFocusMoveOnAFocusedControlGivesTheFocusUpAndRedrawsIt)
+{
+    gtk_widget_set_can_focus(area, TRUE);
+    GtkWindow* top = GTK_WINDOW(gtk_widget_get_toplevel(area));
+    struct Case {
+        bool focusedBefore;
+        gboolean taken;
+        bool focusedAfter;
+    } cases[] = {
+        { false, TRUE, true }, // not focused: takes the focus
+        { true, FALSE, false }, // focused: gives it up for the next control
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focusedBefore);
+        gtk_window_set_focus(top, c.focusedBefore ? area : nullptr);
+        Drain();
+        control.draws = 0;
+        control.areas.clear();
+        gboolean taken = !c.taken;
+        g_signal_emit_by_name(area, "focus", GTK_DIR_TAB_FORWARD, &taken);
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(gtk_widget_is_focus(area) != FALSE, c.focusedAfter);
+        ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+        EXPECT_FLOAT_EQ(control.areas[0].w, 100);
+        EXPECT_FLOAT_EQ(control.areas[0].h, 50);
+    }
+}
