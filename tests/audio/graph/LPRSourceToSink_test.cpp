@@ -131,7 +131,8 @@ TEST(CopyJob, CrossMixFadeIsATenthOfASecondAtMost)
 
 TEST(CopyJob, LimiterIsUsedOnlyAbove16BitFullScale)
 {
-    static int limited = 0;
+    static int limited;
+    limited = 0; // the count is this run's, also when cases are repeated
     LCopyJobStages stages;
     stages.peakLimit = [](LSoundSource& source, int level) {
         EXPECT_EQ(level, 0x7FFF0);
