@@ -8,6 +8,9 @@ constexpr LMenuItem kMenu[] = {
     { -1, "&File" },
     { kCmdQuit, "&Quit" },
     { -1, nullptr },
+    { -1, "&View" },
+    { MainDialog::kCmdShowWelcome, "&Welcome Message" },
+    { -1, nullptr },
 };
 
 constexpr LKeyToCommandMap kKeys[] = {
@@ -24,6 +27,9 @@ void MainDialog::InitDialog()
 void MainDialog::Command(int id, int)
 {
     switch (id) {
+    case kCmdShowWelcome:
+        m_infoBar.Show(kWelcomeMessage, "Help", kCmdHelpIndex, nullptr, 0, -1);
+        break;
     case kCmdStartBackgroundUpdate:
         CmStartBackgroundUpdate();
         break;

@@ -2,6 +2,7 @@
 // The application's main window. Still empty: it answers the shell's questions
 // and runs the background update that the audio library's list asks for.
 
+#include "LInfoBar.h"
 #include "LMainWindow.h"
 
 class MainDialog : public LMainWindow {
@@ -10,8 +11,12 @@ public:
     // mouse is held in it.
     static constexpr int kCmdStartBackgroundUpdate = 1870;
     static constexpr int kCmdStopBackgroundUpdate = 1871;
+    static constexpr int kCmdShowWelcome = 9601;
+    static constexpr int kCmdHelpIndex = 9020;
+    static constexpr const char* kWelcomeMessage =
+        "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
-    MainDialog() = default;
+    MainDialog() : m_infoBar(*this) { }
 
     // Until the full menu arrives: Quit, and the shell's Window and Help menus.
     void InitDialog() override;
@@ -19,4 +24,9 @@ public:
     void CmSettings() override { }
     void Command(int id, int value) override;
     void LayoutControls(int, int) override { }
+
+    LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
+
+private:
+    LInfoBar<LMainWindow> m_infoBar;
 };

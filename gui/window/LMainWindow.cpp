@@ -207,7 +207,8 @@ void LMainWindow::MainWindowInitCommon()
     SetCaptionDefaultDocument("", false);
     // 5. Timers asked for from here on wait for the main loop.
     LTimerHandler::Enable(false);
-    // 6.
+    // 6. The info bar's control first: the window's own set-up may show it.
+    InitInfoBar();
     InitDialog();
     // 7.
     SetMinimumClientSize(kMinWidth, kMinHeight + GetStatusbarHeightPixels());
@@ -250,8 +251,23 @@ void LMainWindow::LayOut()
 
 void LMainWindow::_LayoutBase(int& x, int& y, int& width, int& height)
 {
-    // No status bar or info bar yet: the whole client area.
     LWindow::_LayoutBase(x, y, width, height);
+    LayoutInfoBar(x, y, width, height);
+}
+
+void LMainWindow::InitInfoBar()
+{
+    if (m_infoBar != nullptr)
+        m_infoBar->Init();
+}
+
+void LMainWindow::LayoutInfoBar(int x, int y, int width, int& height)
+{
+    if (m_infoBar == nullptr || !m_infoBar->IsShown())
+        return;
+    height -= kInfoBarHeight;
+    // Layout coordinates start below the toolbar.
+    MoveControlPixels(kInfoBarId, x, y - LayoutToolbarHeightPixels() + height, width, kInfoBarHeight);
 }
 
 bool LMainWindow::IsAnotherModalWindowInFront() const
@@ -311,6 +327,9 @@ void LMainWindow::QuitFromSystem()
 
 void LMainWindow::MainWindowDestroyCommon()
 {
+    // 1. The window gives the info bar's strip back before its size is kept.
+    if (m_infoBar != nullptr)
+        m_infoBar->Hide();
     // 3. Stored while the window is still mapped, so its position is known.
     WindowSizeSettingsStore(kSizeSection);
     // 2.

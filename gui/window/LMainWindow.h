@@ -11,6 +11,17 @@
 
 #include <memory>
 
+// The info bar's side of the shell (the controls layer provides the bar):
+// the shell creates its control while it builds the window and leaves the
+// bar's strip out of the layout area while the bar is shown.
+class LMainWindowInfoBarHook {
+public:
+    virtual ~LMainWindowInfoBarHook() = default;
+    virtual void Init() = 0;
+    virtual bool IsShown() const = 0;
+    virtual void Hide() = 0;
+};
+
 class LMainWindow : public LMacKeyDialog<LDialog> {
 public:
     static constexpr int kDefaultWidth = 1056;
@@ -47,6 +58,16 @@ public:
     void CmHelp() override { }
     void _LayoutBase(int& x, int& y, int& width, int& height) override;
 
+    // The info bar: control 9599, 32 pixels high, directly above the status
+    // bar while shown.
+    static constexpr int kInfoBarId = 9599;
+    static constexpr int kInfoBarHeight = 32;
+    void SetInfoBarHook(LMainWindowInfoBarHook* bar) { m_infoBar = bar; }
+    void InitInfoBar();
+    // Takes the shown bar's strip off the bottom of the area and places the
+    // bar there.
+    void LayoutInfoBar(int x, int y, int width, int& height);
+
     // What the application's main window supplies.
     virtual void CmSettings() = 0;
     virtual void LayoutControls(int /*width*/, int /*height*/) { }
@@ -80,6 +101,7 @@ private:
     void ExitBookkeeping();
 
     std::unique_ptr<BackgroundUpdate> m_background;
+    LMainWindowInfoBarHook* m_infoBar = nullptr;
     unsigned m_signalSources[2] = { 0, 0 };
     bool m_quitting = false;
     bool m_quitBeforeOpen = false; // the system asked to quit during start-up
