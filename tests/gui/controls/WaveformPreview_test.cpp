@@ -273,7 +273,7 @@ TEST(WaveformPreview, ColumnPeaksOfASweepMatchSoxsMaximumOfEachBlock)
     const std::string folder = pattern;
     const std::string wav = folder + "/sweep.wav", raw = folder + "/sweep.raw";
     // One second of a 20 Hz to 2 kHz sweep rising from quiet to loud, mono 16-bit.
-    RunProgram({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "1", wav, "synth", "1", "sine", "20-2000", "fade", "l", "1",
+    RunProgram({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "1", wav, "synth", "1", "sine", "20-2000", "fade", "t", "1",
           "0", "0" });
     RunProgram({ "sox", wav, "-t", "raw", "-e", "signed", "-b", "16", raw });
     std::ifstream in(raw, std::ios::binary);
