@@ -71,7 +71,9 @@ void PreviewOurs(benchmark::State& state, const std::string& path)
         }
         BenchPreview preview;
         preview.Load(source, job);
-        benchmark::DoNotOptimize(preview.GetColumnPeak(kPreviewWidth - 1));
+        // What was read, to be sure the whole sound was decoded.
+        state.counters["frames"] = double(source.GetEndSample());
+        state.counters["lastPeak"] = double(preview.GetColumnPeak(kPreviewWidth - 1));
     }
 }
 

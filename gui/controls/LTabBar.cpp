@@ -116,14 +116,7 @@ void LTabBar::ShowCloseButtons(bool show)
         return;
     bShowCloseButtons = show;
     LayoutTabs();
-    if (iScrollOffset < GetMinimumOffset()) {
-        iScrollOffset = GetMinimumOffset();
-        LayoutTabs();
-    }
-    if (iScrollOffset > 0) {
-        iScrollOffset = 0;
-        LayoutTabs();
-    }
+    KeepOffsetInRange();
 }
 
 int LTabBar::GetTotalWidth() const
@@ -251,7 +244,7 @@ void LTabBar::ScrollToShowTab(LTab* tab)
     }
 }
 
-void LTabBar::EvSize()
+void LTabBar::KeepOffsetInRange()
 {
     if (iScrollOffset < GetMinimumOffset()) {
         iScrollOffset = GetMinimumOffset();
@@ -261,6 +254,11 @@ void LTabBar::EvSize()
         iScrollOffset = 0;
         LayoutTabs();
     }
+}
+
+void LTabBar::EvSize()
+{
+    KeepOffsetInRange();
     const bool wasVisible = bSelectedVisible;
     LayoutTabs();
     if (pSelected != nullptr && (wasVisible || IsTabScrolledOffscreenPartially(pSelected)))

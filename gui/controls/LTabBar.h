@@ -101,6 +101,8 @@ public:
 protected:
     virtual void Repaint() { Update(); }
     void SendCommand(uint16_t id);
+    // Within [minimum offset, 0], laying out after each correction.
+    void KeepOffsetInRange();
     void SetToolTip(const char* text);
     bool IsBarEnabled() const;
 

@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -265,9 +266,14 @@ void LMainWindow::LayoutInfoBar(int x, int y, int width, int& height)
 {
     if (m_infoBar == nullptr || !m_infoBar->IsShown())
         return;
-    height -= kInfoBarHeight;
+    // The client size counts the menu bar above the root view: the strip
+    // goes to the bottom of what the root view shows.
+    int bottom = y + height;
+    if (GtkWidget* root = GetRootView(); root != nullptr && gtk_widget_get_allocated_height(root) > 1)
+        bottom = std::min(bottom, gtk_widget_get_allocated_height(root) - GetStatusbarHeightPixels());
+    height = bottom - kInfoBarHeight - y;
     // Layout coordinates start below the toolbar.
-    MoveControlPixels(kInfoBarId, x, y - LayoutToolbarHeightPixels() + height, width, kInfoBarHeight);
+    MoveControlPixels(kInfoBarId, x, bottom - kInfoBarHeight - LayoutToolbarHeightPixels(), width, kInfoBarHeight);
 }
 
 bool LMainWindow::IsAnotherModalWindowInFront() const
