@@ -4,7 +4,8 @@
 // cursor, and a click that sends message 1 with the frame under it. The
 // profile is computed by Load on a worker thread of the caller's; the
 // painter reads it under a lock, only the columns already published (an
-// atomic count), so a new load never frees what a paint is reading.
+// atomic count), so a new load never frees what a paint is reading. The
+// owner stops its worker before the control goes.
 
 #include "LGuiFont.h"
 #include "LGuiPen.h"

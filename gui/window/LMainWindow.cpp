@@ -333,11 +333,21 @@ void LMainWindow::QuitFromSystem()
 
 void LMainWindow::MainWindowDestroyCommon()
 {
-    // 1. The window gives the info bar's strip back before its size is kept.
+    // 3. Stored while the window is still mapped, so its position is known.
+    // The size kept is the window's own: a shown info bar made it taller,
+    // and hiding it now would only take effect after the window is gone.
+    const bool barGrewWindow = m_infoBar != nullptr && m_infoBar->IsShown() && !IsWindowMaximized();
+    WindowSizeSettingsStore(kSizeSection);
+    if (barGrewWindow) {
+        char stored[kSettingValueBytes];
+        _LUserSettingGetString(kSizeSection, "Height", "", stored);
+        char text[32];
+        std::snprintf(text, sizeof text, "%ld", std::strtol(stored, nullptr, 10) - kInfoBarHeight);
+        LUserSettingSetString(kSizeSection, "Height", text);
+    }
+    // 1.
     if (m_infoBar != nullptr)
         m_infoBar->Hide();
-    // 3. Stored while the window is still mapped, so its position is known.
-    WindowSizeSettingsStore(kSizeSection);
     // 2.
     ShowWindow(false);
     // 4.

@@ -3,6 +3,7 @@
 
 #include "LInfoBar.h"
 #include "LMouseClickRegions.h"
+#include "LUserSetting.h"
 #include "PinnedFonts.h"
 #include "TempPath.h"
 #include "TestCanvas.h"
@@ -178,6 +179,18 @@ TEST_F(InfoBar, ShowingGrowsTheWindowOnceAndHidingShrinksItOnce)
     Drain();
     EXPECT_EQ(ClientHeight(), height0);
     EXPECT_FALSE(gtk_widget_get_visible(view));
+}
+
+TEST_F(InfoBar, QuittingWithTheBarShownKeepsTheWindowsOwnHeight)
+{
+    bar->Show("Shown at the end", nullptr, 0, nullptr, 0, -1);
+    ASSERT_TRUE(WaitForHeight(height0 + 32));
+    shell->bSystemQuit = true;
+    shell->MainWindowDestroyCommon();
+    char height[64];
+    _LUserSettingGetString(LMainWindow::kSizeSection, "Height", "", height);
+    EXPECT_EQ(std::atoi(height), height0);
+    EXPECT_FALSE(bar->IsShown());
 }
 
 TEST_F(InfoBar, MaximisedTheWindowKeepsItsSizeButTheLayoutGainsTheStrip)
