@@ -153,8 +153,14 @@ void LFixedViewMove(GtkWidget* view, GtkWidget* child, int x, int y, int width, 
         return;
     if (Child* c = Find(AsView(view), child)) {
         c->rect = { x, y, width, height };
-        if (gtk_widget_get_visible(child) && gtk_widget_get_visible(view))
+        if (gtk_widget_get_visible(child) && gtk_widget_get_visible(view)) {
             gtk_widget_queue_resize(view);
+            // A move made while the window lays itself out (a layout run
+            // from its size change) would wait for a resize that never
+            // comes: the child takes its place at once.
+            if (gtk_widget_get_allocated_width(view) > 1)
+                AllocateChild(view, *c);
+        }
     }
 }
 

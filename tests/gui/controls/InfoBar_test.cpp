@@ -82,6 +82,7 @@ protected:
         view = shell->FindControl(LMainWindow::kInfoBarId);
         ASSERT_NE(view, nullptr);
         shell->bOpen = true;
+        g_signal_connect(shell->GetGtkWindow(), "size-allocate", G_CALLBACK(OnSizeAllocate), shell.get());
         ASSERT_TRUE(ShowAndWait(*shell, shell->GetRootView()));
         shell->GetClientSize(width0, height0);
     }
@@ -104,15 +105,19 @@ protected:
         shell->GetClientSize(w, h);
         return h;
     }
-    // Waits for the new size and lays out as the shell's size handler does.
     bool WaitForHeight(int height)
     {
         const bool reached = RunLoopUntil([&] { return ClientHeight() == height; });
-        int x = 0, y = 0, w = 0, h = 0;
-        shell->_LayoutBase(x, y, w, h);
-        shell->LayoutControls(w, h);
         Drain();
         return reached;
+    }
+    // The running program's layout on every size change.
+    static void OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data)
+    {
+        auto* self = static_cast<TestShell*>(data);
+        int x = 0, y = 0, w = 0, h = 0;
+        self->_LayoutBase(x, y, w, h);
+        self->LayoutControls(w, h);
     }
     // Paints the bar at its size so that its hit rectangles are known.
     void PaintBar()
