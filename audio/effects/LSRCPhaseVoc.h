@@ -92,8 +92,9 @@ private:
 
     // Of the frame being analysed.
     std::vector<double> magnitude, phase, unwrapped, frequency;
-    std::vector<double> spectrumRe, spectrumIm;              // X, bins 0 .. N/2
-    std::vector<double> weightedRe, weightedIm;              // T, bins 0 .. N/2
+    // Sums over the bins below k of |X|^2 and Re X Re T + Im X Im T (X the spectrum,
+    // T the time-weighted one): the centre of gravity of any region in two differences.
+    std::vector<double> energyBelow, crossBelow;
     std::vector<int> peaks, regionStart, regionOf;
     std::vector<double> centreOfGravity;
     int peakCount = 0;
