@@ -186,12 +186,9 @@ template <class W>
 }
 
 [[gnu::always_inline]] inline void LockRegionBins(const LockedRegion& region, const double* __restrict unwrapped,
-                                                  const double* __restrict phase,
-                                                  const double* __restrict magnitude,
                                                   double* __restrict synthesisPhase,
-                                                  double* __restrict analysisPhase,
                                                   double* __restrict storedFrequency,
-                                                  double* __restrict lastMagnitude, double* __restrict level,
+                                                  const double* __restrict lastMagnitude, double* __restrict level,
                                                   double* __restrict angle, double beta, double hop)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
@@ -199,11 +196,8 @@ template <class W>
         for (int j = region.start; j < region.end; ++j) {
             const double theta = (unwrapped[j] - region.peakUnwrapped) * beta + region.peakTheta;
             angle[j] = theta;
-            level[j] = magnitude[j];
             synthesisPhase[j] = region.restart ? 0.0 : theta;
-            analysisPhase[j] = region.restart ? 0.0 : phase[j];
             storedFrequency[j] = region.frequency;
-            lastMagnitude[j] = magnitude[j];
         }
     } else {
         for (int j = region.start; j < region.end; ++j) {
@@ -211,9 +205,7 @@ template <class W>
             angle[j] = theta;
             level[j] = lastMagnitude[j];
             synthesisPhase[j] = theta;
-            analysisPhase[j] = phase[j];
             storedFrequency[j] = region.frequency;
-            lastMagnitude[j] = magnitude[j];
         }
     }
 }
@@ -221,10 +213,21 @@ template <class W>
 [[gnu::always_inline]] inline void LockRegionsBody(const LockedRegion* regions, int regionCount,
                                                    const LockedBins& bins, double beta, double hop)
 {
+    if (regionCount <= 0)
+        return;
+    // What every bin takes alike is copied over all regions at once: regions are a few
+    // bins long, and copies of their own cost more in calls than in copying.
+    const int first = regions[0].start;
+    const int count = regions[regionCount - 1].end - first;
+    std::copy_n(bins.magnitude + first, count, bins.level + first);  // transient regions replace theirs below
     for (int q = 0; q < regionCount; ++q)
-        LockRegionBins(regions[q], bins.unwrapped, bins.phase, bins.magnitude, bins.synthesisPhase,
-                       bins.analysisPhase, bins.storedFrequency, bins.lastMagnitude, bins.level, bins.angle, beta,
-                       hop);
+        LockRegionBins(regions[q], bins.unwrapped, bins.synthesisPhase, bins.storedFrequency, bins.lastMagnitude,
+                       bins.level, bins.angle, beta, hop);
+    std::copy_n(bins.magnitude + first, count, bins.lastMagnitude + first);
+    std::copy_n(bins.phase + first, count, bins.analysisPhase + first);
+    for (int q = 0; q < regionCount; ++q)
+        if (regions[q].restart)
+            std::fill(bins.analysisPhase + regions[q].start, bins.analysisPhase + regions[q].end, 0.0);
 }
 
 template <int kChannels, class W>

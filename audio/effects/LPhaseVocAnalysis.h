@@ -183,6 +183,7 @@ struct LockedBins {
 // region the bin's own previous phase advanced by its stored frequency), the level
 // and angle to resynthesise, and the state kept for the next frame. The angles go
 // through PolarToRectangular afterwards, in one pass over all bins: regions are short.
+// The regions follow one another in rising order without gaps.
 void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop);
 
 // The other way: the spectra A and B of two real frames (bins 0 .. N/2) become the
