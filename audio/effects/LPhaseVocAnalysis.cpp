@@ -530,3 +530,31 @@ void UnwrapPhase(const double* phases, double* unwrapped, int count)
     else
         UnwrapPhaseBody(phases, unwrapped, count);
 }
+
+int RegionStart(const double* frequency, int previousPeak, int peak)
+{
+    typedef double Lanes __attribute__((vector_size(32), aligned(8), may_alias));
+    typedef long long Bits __attribute__((vector_size(32)));
+    const double fp = frequency[previousPeak];
+    const double fq = frequency[peak];
+    const Bits magnitudeBits = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+    for (int j = previousPeak + 1; j < peak; j += 4) {
+        const Lanes f = *reinterpret_cast<const Lanes*>(frequency + j);
+        // |x| by clearing the sign bit: exact, as fabs.
+        const Bits fromPrevious = reinterpret_cast<Bits>(f - fp) & magnitudeBits;
+        const Bits fromPeak = reinterpret_cast<Bits>(f - fq) & magnitudeBits;
+        const Bits closer = reinterpret_cast<Lanes>(fromPrevious) >= reinterpret_cast<Lanes>(fromPeak);
+        const unsigned found = static_cast<unsigned>((closer[0] & 1) | (closer[1] & 2) | (closer[2] & 4) | (closer[3] & 8));
+        if (found != 0)
+            return std::min(peak, j + __builtin_ctz(found));
+    }
+    return peak;
+}
+
+void FillRegion(int* regionOf, int start, int end, int region)
+{
+    typedef int Lanes __attribute__((vector_size(32), aligned(4), may_alias));
+    const Lanes value = {region, region, region, region, region, region, region, region};
+    for (int j = start; j < end; j += 8)
+        *reinterpret_cast<Lanes*>(regionOf + j) = value;
+}

@@ -197,3 +197,14 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 // frame from their phases now and hop frames before.
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,
                               int hop);
+
+// Bins a region search may read past its end: arrays it reads are this much longer.
+constexpr int kRegionPaddingBins = 8;
+// The first bin j in (previousPeak, peak) whose frequency is at least as close to the
+// peak's as to the previous peak's (|f_j - f_previous| >= |f_j - f_peak|), else peak.
+// Four bins at a time: the bins between two peaks are few, and a bin-by-bin search
+// mispredicts its end at every region. Reads up to 3 bins past peak.
+int RegionStart(const double* frequency, int previousPeak, int peak);
+// regionOf[start .. end - 1] = region, writing up to 7 entries past end (which the
+// next region, filled after, overwrites, or the padding holds).
+void FillRegion(int* regionOf, int start, int end, int region);

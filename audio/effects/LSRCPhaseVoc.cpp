@@ -42,7 +42,7 @@ int RoundHalfAway(double x)
 LSRCPhaseVoc::Channel::Channel(int binCount, int hop)
     : newer(2 * hop), older(2 * hop), synthRe(binCount + 1), synthIm(binCount + 1), analysisPhase(binCount),
       synthesisPhase(binCount), storedFrequency(binCount), lastMagnitude(binCount), lastPeaks(binCount),
-      lastRegionOf(binCount), transient(binCount)
+      lastRegionOf(binCount + kRegionPaddingBins), transient(binCount)
 {
 }
 
@@ -52,9 +52,11 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
       hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
-      window(n), timeWeightedWindow(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
+      window(n), timeWeightedWindow(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins), unwrapped(bins),
+      frequency(bins + kRegionPaddingBins),
       energyBelow(bins + 1), crossBelow(bins + 1), peaks(bins),
-      regionStart(bins), regionOf(bins), centreOfGravity(bins), regions(bins), synthesisLevel(bins), synthesisAngle(bins),
+      regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
+      synthesisLevel(bins), synthesisAngle(bins),
       workRe(n), workIm(n)
 {
     peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
@@ -162,25 +164,10 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
 void LSRCPhaseVoc::FindRegions(const Channel&)
 {
     regionStart[0] = 1;
-    for (int q = 1; q < peakCount; ++q) {
-        const int p = peaks[q - 1];
-        const int at = peaks[q];
-        const double fp = frequency[p];
-        const double fq = frequency[at];
-        int start = at;
-        for (int j = p + 1; j < at; ++j) {
-            if (std::fabs(frequency[j] - fp) >= std::fabs(frequency[j] - fq)) {
-                start = j;
-                break;
-            }
-        }
-        regionStart[q] = start;
-    }
-    for (int q = 0; q < peakCount; ++q) {
-        const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
-        for (int j = regionStart[q]; j < end; ++j)
-            regionOf[j] = q;
-    }
+    for (int q = 1; q < peakCount; ++q)
+        regionStart[q] = RegionStart(frequency.data(), peaks[q - 1], peaks[q]);
+    for (int q = 0; q < peakCount; ++q)
+        FillRegion(regionOf.data(), regionStart[q], q + 1 < peakCount ? regionStart[q + 1] : bins, q);
     regionOf[0] = 0;
 }
 

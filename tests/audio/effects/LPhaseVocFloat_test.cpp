@@ -133,4 +133,42 @@ TEST(PhaseVocFloat, UnwrapOfALongSpectrumIsThatOfOneBinAtATime)
     }
 }
 
+TEST(PhaseVocFloat, RegionsFoundFourBinsAtATimeAreThoseOfABinByBinSearch)
+{
+    // Gaps between peaks of every length up to past two vectors, ties included, with
+    // the padding after the last bin read but never chosen.
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> level(0, 6);
+    const int bins = 1024;
+    std::vector<double> frequency(bins + kRegionPaddingBins, -1e9);
+    for (int k = 0; k < bins; ++k)
+        frequency[k] = level(random) * 0.25;  // few values, so distances often tie
+    for (int previous = 1; previous < bins - 2; previous += 3) {
+        for (int gap = 1; gap <= 11 && previous + gap <= bins - 2; ++gap) {
+            const int peak = previous + gap;
+            int expected = peak;
+            for (int j = previous + 1; j < peak; ++j) {
+                if (std::fabs(frequency[j] - frequency[previous]) >= std::fabs(frequency[j] - frequency[peak])) {
+                    expected = j;
+                    break;
+                }
+            }
+            ASSERT_EQ(RegionStart(frequency.data(), previous, peak), expected) << previous << " " << gap;
+        }
+    }
+    // Regions filled in rising order cover each bin with its own region only.
+    std::vector<int> regionOf(bins + kRegionPaddingBins, -1);
+    std::vector<int> expectedOf(bins, -1);
+    std::uniform_int_distribution<int> length(1, 19);
+    int start = 0;
+    for (int region = 0; start < bins; ++region) {
+        const int end = std::min(bins, start + length(random));
+        FillRegion(regionOf.data(), start, end, region);
+        std::fill(expectedOf.begin() + start, expectedOf.begin() + end, region);
+        start = end;
+    }
+    regionOf.resize(bins);
+    EXPECT_EQ(regionOf, expectedOf);
+}
+
 } // namespace
