@@ -230,30 +230,31 @@ template <class W>
             std::fill(bins.analysisPhase + regions[q].start, bins.analysisPhase + regions[q].end, 0.0);
 }
 
-template <int kChannels, class W>
+// V: the windows' type, in which the products are taken; W: the frame's.
+template <int kChannels, class V, class W>
 [[gnu::always_inline]] inline void LoadRotatedFrameBody(const int* __restrict samples, int channels,
-                                                        const double* __restrict window,
-                                                        const double* __restrict timeWeighted, int n,
+                                                        const V* __restrict window,
+                                                        const V* __restrict timeWeighted, int n,
                                                         W* __restrict re, W* __restrict im)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     const long stride = kChannels > 0 ? kChannels : channels;
     const int half = n / 2;
     for (int i = 0; i < half; ++i) {
-        const double x = samples[i * stride];
+        const V x = static_cast<V>(samples[i * stride]);
         re[i + half] = static_cast<W>(x * window[i]);
         im[i + half] = static_cast<W>(x * timeWeighted[i]);
     }
     for (int i = half; i < n; ++i) {
-        const double x = samples[i * stride];
+        const V x = static_cast<V>(samples[i * stride]);
         re[i - half] = static_cast<W>(x * window[i]);
         im[i - half] = static_cast<W>(x * timeWeighted[i]);
     }
 }
 
-template <class W>
-[[gnu::always_inline]] inline void LoadRotatedFrameAny(const int* samples, int channels, const double* window,
-                                                       const double* timeWeighted, int n, W* re, W* im)
+template <class V, class W>
+[[gnu::always_inline]] inline void LoadRotatedFrameAny(const int* samples, int channels, const V* window,
+                                                       const V* timeWeighted, int n, W* re, W* im)
 {
     // Mono and stereo with the stride known, so their loads vectorise.
     if (channels == 1)
@@ -264,9 +265,9 @@ template <class W>
         LoadRotatedFrameBody<0>(samples, channels, window, timeWeighted, n, re, im);
 }
 
-template <class W>
-__attribute__((target("avx2"))) void LoadRotatedFrameAvx2(const int* samples, int channels, const double* window,
-                                                           const double* timeWeighted, int n, W* re, W* im)
+template <class V, class W>
+__attribute__((target("avx2"))) void LoadRotatedFrameAvx2(const int* samples, int channels, const V* window,
+                                                           const V* timeWeighted, int n, W* re, W* im)
 {
     LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
 }
@@ -484,6 +485,15 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
         LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
 }
 
+void LoadRotatedFrame(const int* samples, int channels, const float* window, const float* timeWeighted, int n,
+                      float* re, float* im)
+{
+    if (kHasAvx2)
+        LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
+    else
+        LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       double* re, double* im)
 {
@@ -544,7 +554,8 @@ int RegionStart(const double* frequency, int previousPeak, int peak)
         const Bits fromPrevious = reinterpret_cast<Bits>(f - fp) & magnitudeBits;
         const Bits fromPeak = reinterpret_cast<Bits>(f - fq) & magnitudeBits;
         const Bits closer = reinterpret_cast<Lanes>(fromPrevious) >= reinterpret_cast<Lanes>(fromPeak);
-        const unsigned found = static_cast<unsigned>((closer[0] & 1) | (closer[1] & 2) | (closer[2] & 4) | (closer[3] & 8));
+        const unsigned found =
+            static_cast<unsigned>((closer[0] & 1) | (closer[1] & 2) | (closer[2] & 4) | (closer[3] & 8));
         if (found != 0)
             return std::min(peak, j + __builtin_ctz(found));
     }

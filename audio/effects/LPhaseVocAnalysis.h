@@ -147,6 +147,11 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
 // The same rounded to single precision, for LFFTFloat.
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       float* re, float* im);
+// The same with the products taken in single precision, from the windows rounded to
+// it: twice the samples per vector, each within a unit in the last place of the one
+// above.
+void LoadRotatedFrame(const int* samples, int channels, const float* window, const float* timeWeighted, int n,
+                      float* re, float* im);
 // Two real frames a and b transformed together as a + ib, the result Z left in
 // bit-reversed order (bin k at reversed[k]) and unscaled: A[k] = (Z[k] + conj Z[N-k])
 // x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2. Input and

@@ -52,7 +52,8 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
       hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
-      window(n), timeWeightedWindow(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins), unwrapped(bins),
+      window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins),
+      unwrapped(bins),
       frequency(bins + kRegionPaddingBins),
       energyBelow(bins + 1), crossBelow(bins + 1), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
@@ -60,8 +61,10 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       workRe(n), workIm(n)
 {
     peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
-    for (int i = 0; i < n; ++i)
-        timeWeightedWindow[i] = window[i] * i;
+    for (int i = 0; i < n; ++i) {
+        windowFloat[i] = static_cast<float>(window[i]);
+        timeWeightedFloat[i] = static_cast<float>(window[i] * i);
+    }
     for (int i = 0; i < hopSynthesis; ++i)
         fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
     if (sampleRate > kHighestRateHz) {
@@ -135,7 +138,7 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     // the time-weighted window in the imaginary part: one transform gives both spectra.
     float* re = workRe.Data();
     float* im = workIm.Data();
-    LoadRotatedFrame(Frame(inputPosition) + c, channels, window.GetValues(), timeWeightedWindow.data(), n, re, im);
+    LoadRotatedFrame(Frame(inputPosition) + c, channels, windowFloat.data(), timeWeightedFloat.data(), n, re, im);
     // Left in bit-reversed order (which the split below reads through) and unscaled:
     // 1/N is a power of two, so scaling here gives the same values as the scaled
     // transform.

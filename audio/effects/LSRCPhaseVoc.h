@@ -81,7 +81,9 @@ private:
     // double, so the transform's rounding does not accumulate.
     LFFTFloat fft;
     LHanningWindow window;
-    std::vector<double> timeWeightedWindow;
+    // The window and the time-weighted window (point n times n) rounded, for loading
+    // the frames.
+    std::vector<float> windowFloat, timeWeightedFloat;
     std::vector<double> fadeOut;  // the older frame's share at each of the Hs frames of a pair
     std::unique_ptr<int[]> input;
     int inputFrames = 0;  // capacity

@@ -133,6 +133,39 @@ TEST(PhaseVocFloat, UnwrapOfALongSpectrumIsThatOfOneBinAtATime)
     }
 }
 
+TEST(PhaseVocFloat, FrameLoadedWithSinglePrecisionWindowsMatchesTheDoubleOne)
+{
+    // Mono, stereo and a channel count without a loop of its own; full-scale samples and
+    // beyond, where single precision no longer holds every integer.
+    for (int channels : {1, 2, 3}) {
+        const int n = 64;
+        std::mt19937 random(channels);
+        std::uniform_int_distribution<int> value(-(1 << 26), 1 << 26);
+        std::vector<int> samples(static_cast<std::size_t>(n) * channels);
+        for (int& x : samples)
+            x = value(random);
+        std::vector<double> window(n), weighted(n);
+        std::vector<float> windowFloat(n), weightedFloat(n), re(n), im(n), expectRe(n), expectIm(n);
+        for (int i = 0; i < n; ++i) {
+            window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / n), weighted[i] = window[i] * i;
+            windowFloat[i] = static_cast<float>(window[i]), weightedFloat[i] = static_cast<float>(weighted[i]);
+        }
+        const int channel = channels - 1;
+        LoadRotatedFrame(samples.data() + channel, channels, window.data(), weighted.data(), n, expectRe.data(),
+                         expectIm.data());
+        LoadRotatedFrame(samples.data() + channel, channels, windowFloat.data(), weightedFloat.data(), n, re.data(),
+                         im.data());
+        for (int i = 0; i < n; ++i) {
+            // Three roundings of single precision at most: sample, window, product.
+            ASSERT_NEAR(re[i], expectRe[i], 4e-7 * std::fabs(expectRe[i])) << channels << " " << i;
+            ASSERT_NEAR(im[i], expectIm[i], 4e-7 * std::fabs(expectIm[i])) << channels << " " << i;
+        }
+        // Rotated by half a frame: the centre's sample comes first.
+        EXPECT_NEAR(re[0], samples[static_cast<std::size_t>(n / 2) * channels + channel] * window[n / 2],
+                    4e-7 * std::fabs(re[0]));
+    }
+}
+
 TEST(PhaseVocFloat, RegionsFoundFourBinsAtATimeAreThoseOfABinByBinSearch)
 {
     // Gaps between peaks of every length up to past two vectors, ties included, with
