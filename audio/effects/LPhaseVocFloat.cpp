@@ -68,6 +68,10 @@ __attribute__((target("avx2"), noinline)) void GatherPairBinsAvx2(const float* r
                                              float* __restrict cross)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
+    // Sixteen bins a step: left to itself the compiler takes eight (for the double
+    // stores), which leaves the single-precision work in half-filled vectors and costs
+    // half as much again with AVX-512, twice with AVX2.
+#pragma clang loop vectorize_width(16)
     for (int i = 0; i < count; ++i) {
         const float r = scale * in.xr[i];
         const float m = scale * in.xi[i];
