@@ -63,6 +63,9 @@ __attribute__((target("avx2"), noinline)) void GatherPairBinsAvx2(const float* r
     GatherPairBinsBody(re, im, reversed, n, first, count, out);
 }
 
+// Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
 [[gnu::always_inline]] inline void PolarBins(const PairBins& in, float scale, int count, double* __restrict magnitude,
                                              double* __restrict phase, float* __restrict energy,
                                              float* __restrict cross)
@@ -82,6 +85,7 @@ __attribute__((target("avx2"), noinline)) void GatherPairBinsAvx2(const float* r
         cross[i] = r * (scale * in.tr[i]) + m * (scale * in.ti[i]);
     }
 }
+#pragma clang diagnostic pop
 
 template <bool kGatherAvx2>
 [[gnu::always_inline]] inline void SplitToPolarBody(const float* re, const float* im, const unsigned* reversed, int n,
