@@ -415,6 +415,16 @@ void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, 
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
+template <class V, class W>
+void LoadRotatedFrameBest(const int* samples, int channels, const V* window, const V* timeWeighted, int n, W* re,
+                          W* im)
+{
+    if (kHasAvx2)
+        LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
+    else
+        LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
 } // namespace
 
 void RectangularToPolar(const double* re, const double* im, double* magnitude, double* phase, int count)
@@ -479,28 +489,19 @@ void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins&
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       float* re, float* im)
 {
-    if (kHasAvx2)
-        LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
-    else
-        LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+    LoadRotatedFrameBest(samples, channels, window, timeWeighted, n, re, im);
 }
 
 void LoadRotatedFrame(const int* samples, int channels, const float* window, const float* timeWeighted, int n,
                       float* re, float* im)
 {
-    if (kHasAvx2)
-        LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
-    else
-        LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+    LoadRotatedFrameBest(samples, channels, window, timeWeighted, n, re, im);
 }
 
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       double* re, double* im)
 {
-    if (kHasAvx2)
-        LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
-    else
-        LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+    LoadRotatedFrameBest(samples, channels, window, timeWeighted, n, re, im);
 }
 
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,

@@ -44,45 +44,55 @@ inline double RoundToWhole(double x)
 
 constexpr double kTanEighthTurn = 0.41421356237309503;  // tan(pi / 8)
 
+// atan(y) by its Taylor series to y^kHighestPower (odd), in Horner form from the
+// highest term down.
+template <class T, int kHighestPower>
+inline T AtanTaylor(T y)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    const T y2 = y * y;
+    const auto term = [](int power) { return (power / 2) % 2 == 0 ? T(1) / T(power) : -(T(1) / T(power)); };
+    T p = term(kHighestPower);
+    for (int power = kHighestPower - 2; power >= 1; power -= 2)
+        p = p * y2 + term(power);
+    return y * p;
+}
+
 // atan(y) for |y| <= tan(pi / 8): its Taylor series to y^21 (next term below 1e-10).
 inline double AtanSmall(double y)
 {
+    return AtanTaylor<double, 21>(y);
+}
+
+// atan2(y, x) from atan of a ratio within tan(pi / 8) (kAtanSmall), in the precision
+// of T; atan2(0, 0) is 0.
+template <class T, T (*kAtanSmall)(T)>
+inline T PhaseAngleOf(T y, T x)
+{
     VORN_NO_FUSED_MULTIPLY_ADD
-    const double y2 = y * y;
-    double p = 1.0 / 21;
-    p = p * y2 - 1.0 / 19;
-    p = p * y2 + 1.0 / 17;
-    p = p * y2 - 1.0 / 15;
-    p = p * y2 + 1.0 / 13;
-    p = p * y2 - 1.0 / 11;
-    p = p * y2 + 1.0 / 9;
-    p = p * y2 - 1.0 / 7;
-    p = p * y2 + 1.0 / 5;
-    p = p * y2 - 1.0 / 3;
-    p = p * y2 + 1.0;
-    return y * p;
+    constexpr T kPi = static_cast<T>(M_PI);
+    // Written without early exits, so that loops over the bins vectorise.
+    const T ax = std::fabs(x);
+    const T ay = std::fabs(y);
+    const T big = ax > ay ? ax : ay;
+    const T small = ax > ay ? ay : ax;
+    // atan of the ratio t = small / big in [0, 1], split at tan(pi / 8) so the series
+    // converges fast; above it atan t = pi/4 + atan((t - 1) / (t + 1)), whose argument
+    // is (small - big) / (small + big): one division either way.
+    const bool upper = small > static_cast<T>(kTanEighthTurn) * big;
+    const T numerator = upper ? small - big : small;
+    const T denominator = upper ? small + big : big;
+    const T reduced = big > 0 ? numerator / (big > 0 ? denominator : T(1)) : T(0);
+    T angle = kAtanSmall(reduced) + (upper ? kPi / 4 : T(0));
+    angle = ay > ax ? kPi / 2 - angle : angle;
+    angle = x < 0 ? kPi - angle : angle;
+    return y < 0 ? -angle : angle;
 }
 
 // atan2(y, x) to within 1e-9 rad; atan2(0, 0) is 0.
 inline double PhaseAngle(double y, double x)
 {
-    VORN_NO_FUSED_MULTIPLY_ADD
-    // Written without early exits, so that loops over the bins vectorise.
-    const double ax = std::fabs(x);
-    const double ay = std::fabs(y);
-    const double big = ax > ay ? ax : ay;
-    const double small = ax > ay ? ay : ax;
-    // atan of the ratio t = small / big in [0, 1], split at tan(pi / 8) so the series
-    // converges fast; above it atan t = pi/4 + atan((t - 1) / (t + 1)), whose argument
-    // is (small - big) / (small + big): one division either way.
-    const bool upper = small > kTanEighthTurn * big;
-    const double numerator = upper ? small - big : small;
-    const double denominator = upper ? small + big : big;
-    const double reduced = big > 0 ? numerator / (big > 0 ? denominator : 1) : 0;
-    double angle = AtanSmall(reduced) + (upper ? M_PI / 4 : 0);
-    angle = ay > ax ? M_PI / 2 - angle : angle;
-    angle = x < 0 ? M_PI - angle : angle;
-    return y < 0 ? -angle : angle;
+    return PhaseAngleOf<double, AtanSmall>(y, x);
 }
 
 // sin and cos of any angle to within 1e-10.

@@ -13,36 +13,13 @@
 // atan(y) for |y| <= tan(pi / 8): its Taylor series to y^15 (next term below 2e-8).
 inline float AtanSmallFloat(float y)
 {
-    VORN_NO_FUSED_MULTIPLY_ADD
-    const float y2 = y * y;
-    float p = -1.0f / 15;
-    p = p * y2 + 1.0f / 13;
-    p = p * y2 - 1.0f / 11;
-    p = p * y2 + 1.0f / 9;
-    p = p * y2 - 1.0f / 7;
-    p = p * y2 + 1.0f / 5;
-    p = p * y2 - 1.0f / 3;
-    p = p * y2 + 1.0f;
-    return y * p;
+    return AtanTaylor<float, 15>(y);
 }
 
-// atan2(y, x) to within 1e-6 rad; atan2(0, 0) is 0. The steps of PhaseAngle.
+// atan2(y, x) to within 1e-6 rad; atan2(0, 0) is 0.
 inline float PhaseAngleFloat(float y, float x)
 {
-    VORN_NO_FUSED_MULTIPLY_ADD
-    constexpr float kPi = static_cast<float>(M_PI);
-    const float ax = std::fabs(x);
-    const float ay = std::fabs(y);
-    const float big = ax > ay ? ax : ay;
-    const float small = ax > ay ? ay : ax;
-    const bool upper = small > static_cast<float>(kTanEighthTurn) * big;
-    const float numerator = upper ? small - big : small;
-    const float denominator = upper ? small + big : big;
-    const float reduced = big > 0 ? numerator / (big > 0 ? denominator : 1.0f) : 0.0f;
-    float angle = AtanSmallFloat(reduced) + (upper ? kPi / 4 : 0.0f);
-    angle = ay > ax ? kPi / 2 - angle : angle;
-    angle = x < 0 ? kPi - angle : angle;
-    return y < 0 ? -angle : angle;
+    return PhaseAngleOf<float, AtanSmallFloat>(y, x);
 }
 
 // One pass from the single-precision transform of a windowed frame x (real part) and
