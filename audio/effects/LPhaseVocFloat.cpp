@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int kBlockBins = 256;  // bins gathered on the stack at a time
+constexpr int kBlockBins = 256;  // bins whose sums are kept on the stack at a time
 
 typedef double RunningLanes __attribute__((vector_size(32), aligned(8), may_alias));
 typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alias));
@@ -29,44 +29,66 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
         below[i + 1] = below[i] + static_cast<double>(values[i]);
 }
 
-// The four sums and differences of bin k and its mirror N - k (from their bit-reversed
-// places) for the bins of one block.
-struct PairBins {
-    alignas(64) float xr[kBlockBins];
-    alignas(64) float xi[kBlockBins];
-    alignas(64) float tr[kBlockBins];
-    alignas(64) float ti[kBlockBins];
-};
+typedef float Eight __attribute__((vector_size(32), aligned(4), may_alias));
 
-[[gnu::always_inline]] inline void GatherPairBinsBody(const float* __restrict re, const float* __restrict im,
-                                                      const unsigned* __restrict reversed, int n, int first,
-                                                      int count, PairBins& out)
+// Rows to columns of an 8 x 8 tile.
+[[gnu::always_inline]] inline void TransposeEight(Eight* a)
 {
-    for (int i = 0; i < count; ++i) {
-        const int k = first + i;
-        const unsigned at = reversed[k & (n - 1)];
-        const unsigned mirror = reversed[(n - k) & (n - 1)];
-        const float rAt = re[at], rMirror = re[mirror], iAt = im[at], iMirror = im[mirror];
-        out.xr[i] = rAt + rMirror;
-        out.xi[i] = iAt - iMirror;
-        out.tr[i] = iAt + iMirror;
-        out.ti[i] = rMirror - rAt;
+    Eight b[8];
+    for (int r = 0; r < 8; r += 2) {
+        b[r] = __builtin_shufflevector(a[r], a[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        b[r + 1] = __builtin_shufflevector(a[r], a[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    Eight c[8];
+    for (int r = 0; r < 8; r += 4) {
+        c[r] = __builtin_shufflevector(b[r], b[r + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        c[r + 1] = __builtin_shufflevector(b[r], b[r + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        c[r + 2] = __builtin_shufflevector(b[r + 1], b[r + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        c[r + 3] = __builtin_shufflevector(b[r + 1], b[r + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int r = 0; r < 4; ++r) {
+        a[r] = __builtin_shufflevector(c[r], c[r + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        a[r + 4] = __builtin_shufflevector(c[r], c[r + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
-// Eight-lane gathers: faster than one bin at a time, and than sixteen-lane gathers,
-// also where AVX-512 runs the rest.
-__attribute__((target("avx2"), noinline)) void GatherPairBinsAvx2(const float* re, const float* im,
-                                                                   const unsigned* reversed, int n, int first,
-                                                                   int count, PairBins& out)
+// out[k] = in[reversed[k]] for k = 0 .. N - 1. With N = 8M, bin 8u + i lies at
+// reversed[i] + reversed[u] / 8, so eight rows of eight neighbours, loaded from
+// reversed[i] + 8m on, hold in their columns the bins 8 reversed(8m + t) / 8 + i:
+// once transposed, each column is eight neighbouring bins, stored at
+// reversed[8m + t]. Whole vectors both ways, instead of one gathered value a bin.
+[[gnu::always_inline]] inline void NaturalOrderBody(const float* __restrict in, const unsigned* __restrict reversed,
+                                                    int n, float* __restrict out)
 {
-    GatherPairBinsBody(re, im, reversed, n, first, count, out);
+    constexpr int kTile = 64;
+    if (n < kTile) {
+        for (int k = 0; k < n; ++k)
+            out[k] = in[reversed[k]];
+        return;
+    }
+    for (int m = 0; m < n / kTile; ++m) {
+        Eight rows[8];
+        for (int i = 0; i < 8; ++i)
+            rows[i] = *reinterpret_cast<const Eight*>(in + reversed[i] + 8 * m);
+        TransposeEight(rows);
+        for (int t = 0; t < 8; ++t)
+            *reinterpret_cast<Eight*>(out + reversed[8 * m + t]) = rows[t];
+    }
+}
+
+__attribute__((target("avx2"), noinline)) void NaturalOrderAvx2(const float* in, const unsigned* reversed, int n,
+                                                                 float* out)
+{
+    NaturalOrderBody(in, reversed, n, out);
 }
 
 // Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wpass-failed"
-[[gnu::always_inline]] inline void PolarBins(const PairBins& in, float scale, int count, double* __restrict magnitude,
+// Bins first .. first + count - 1 (first >= 1) from the transform in natural order:
+// X = scale (Z_k + conj Z_{N-k}) / 2 and T = scale (Z_k - conj Z_{N-k}) / 2i, unhalved.
+[[gnu::always_inline]] inline void PolarBins(const float* __restrict re, const float* __restrict im, int n, int first,
+                                             int count, float scale, double* __restrict magnitude,
                                              double* __restrict phase, float* __restrict energy,
                                              float* __restrict cross)
 {
@@ -76,36 +98,50 @@ __attribute__((target("avx2"), noinline)) void GatherPairBinsAvx2(const float* r
     // half as much again with AVX-512, twice with AVX2.
 #pragma clang loop vectorize_width(16)
     for (int i = 0; i < count; ++i) {
-        const float r = scale * in.xr[i];
-        const float m = scale * in.xi[i];
+        const int k = first + i;
+        const float rAt = re[k], rMirror = re[n - k], iAt = im[k], iMirror = im[n - k];
+        const float r = scale * (rAt + rMirror);
+        const float m = scale * (iAt - iMirror);
         const float squares = r * r + m * m;
         magnitude[i] = std::sqrt(squares);
         phase[i] = PhaseAngleFloat(m, r);
         energy[i] = squares;
-        cross[i] = r * (scale * in.tr[i]) + m * (scale * in.ti[i]);
+        cross[i] = r * (scale * (iAt + iMirror)) + m * (scale * (rMirror - rAt));
     }
 }
 #pragma clang diagnostic pop
 
-template <bool kGatherAvx2>
+template <bool kAvx2>
 [[gnu::always_inline]] inline void SplitToPolarBody(const float* re, const float* im, const unsigned* reversed, int n,
                                                     float scale, int count, double* magnitude, double* phase,
-                                                    double* energyBelow, double* crossBelow)
+                                                    double* energyBelow, double* crossBelow, float* naturalRe,
+                                                    float* naturalIm)
 {
-    // Gathered a block at a time from the bins' bit-reversed places into the stack, where
-    // the arithmetic runs over them in vectors.
-    PairBins pairs;
+    if (kAvx2) {
+        NaturalOrderAvx2(re, reversed, n, naturalRe);
+        NaturalOrderAvx2(im, reversed, n, naturalIm);
+    } else {
+        NaturalOrderBody(re, reversed, n, naturalRe);
+        NaturalOrderBody(im, reversed, n, naturalIm);
+    }
     alignas(64) float energy[kBlockBins];
     alignas(64) float cross[kBlockBins];
     energyBelow[0] = 0;
     crossBelow[0] = 0;
     for (int block = 0; block < count; block += kBlockBins) {
         const int end = count - block < kBlockBins ? count - block : kBlockBins;
-        if (kGatherAvx2)
-            GatherPairBinsAvx2(re, im, reversed, n, block, end, pairs);
-        else
-            GatherPairBinsBody(re, im, reversed, n, block, end, pairs);
-        PolarBins(pairs, scale, end, magnitude + block, phase + block, energy, cross);
+        // Bin 0 is its own mirror; the loop takes the others' from the top down.
+        const int first = block == 0 ? 1 : 0;
+        if (first == 1) {
+            PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, phase, energy, cross);
+            if (end == 1) {
+                RunningSums(energy, energyBelow, 1);
+                RunningSums(cross, crossBelow, 1);
+                break;
+            }
+        }
+        PolarBins(naturalRe, naturalIm, n, block + first, end - first, scale, magnitude + block + first,
+                  phase + block + first, energy + first, cross + first);
         RunningSums(energy, energyBelow + block, end);
         RunningSums(cross, crossBelow + block, end);
     }
@@ -113,9 +149,11 @@ template <bool kGatherAvx2>
 
 __attribute__((target("avx2"))) void SplitToPolarAvx2(const float* re, const float* im, const unsigned* reversed,
                                                        int n, float scale, int count, double* magnitude,
-                                                       double* phase, double* energyBelow, double* crossBelow)
+                                                       double* phase, double* energyBelow, double* crossBelow,
+                                                       float* naturalRe, float* naturalIm)
 {
-    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                           naturalIm);
 }
 
 #if defined(__x86_64__)
@@ -125,16 +163,18 @@ __attribute__((target("avx2"))) void SplitToPolarAvx2(const float* re, const flo
 __attribute__((target(VORN_AVX512_TARGET))) void SplitToPolarAvx512(const float* re, const float* im,
                                                                     const unsigned* reversed, int n, float scale,
                                                                     int count, double* magnitude, double* phase,
-                                                                    double* energyBelow, double* crossBelow)
+                                                                    double* energyBelow, double* crossBelow,
+                                                                    float* naturalRe, float* naturalIm)
 {
-    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                           naturalIm);
 }
 
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
 void SplitToPolarAvx512(const float*, const float*, const unsigned*, int, float, int, double*, double*, double*,
-                        double*)
+                        double*, float*, float*)
 {
 }
 constexpr bool kHasAvx512 = false;
@@ -145,12 +185,16 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 } // namespace
 
 void SplitToPolar(const float* re, const float* im, const unsigned* reversed, int n, float scale, int count,
-                  double* magnitude, double* phase, double* energyBelow, double* crossBelow)
+                  double* magnitude, double* phase, double* energyBelow, double* crossBelow, float* naturalRe,
+                  float* naturalIm)
 {
     if (kHasAvx512)
-        SplitToPolarAvx512(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+        SplitToPolarAvx512(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                           naturalIm);
     else if (kHasAvx2)
-        SplitToPolarAvx2(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+        SplitToPolarAvx2(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                         naturalIm);
     else
-        SplitToPolarBody<false>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+        SplitToPolarBody<false>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow,
+                                naturalRe, naturalIm);
 }

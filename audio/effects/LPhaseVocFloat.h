@@ -22,13 +22,15 @@ inline float PhaseAngleFloat(float y, float x)
     return PhaseAngleOf<float, AtanSmallFloat>(y, x);
 }
 
-// One pass from the single-precision transform of a windowed frame x (real part) and
-// the same frame under the time-weighted window t (imaginary part), left in
-// bit-reversed order and unscaled as by LFFTFloat, to what the analysis reads of bins
-// 0 .. count - 1 (count <= N/2 + 1), with X = scale x the spectrum of x and T the same
-// of t: the magnitude and phase of X, and the running sums over the bins below k
-// (k = 0 .. count) of |X|^2 and of Re X Re T + Im X Im T, from which the centre of
-// gravity of any run of bins takes two differences. The per-bin values are single
-// precision, the sums double. scale is a power of two.
+// From the single-precision transform of a windowed frame x (real part) and the same
+// frame under the time-weighted window t (imaginary part), left in bit-reversed order
+// and unscaled as by LFFTFloat, to what the analysis reads of bins 0 .. count - 1
+// (count <= N/2 + 1), with X = scale x the spectrum of x and T the same of t: the
+// magnitude and phase of X, and the running sums over the bins below k (k = 0 ..
+// count) of |X|^2 and of Re X Re T + Im X Im T, from which the centre of gravity of any
+// run of bins takes two differences. The per-bin values are single precision, the sums
+// double. scale is a power of two; naturalRe and naturalIm (N values each) receive the
+// transform in natural order.
 void SplitToPolar(const float* re, const float* im, const unsigned* reversed, int n, float scale, int count,
-                  double* magnitude, double* phase, double* energyBelow, double* crossBelow);
+                  double* magnitude, double* phase, double* energyBelow, double* crossBelow, float* naturalRe,
+                  float* naturalIm);

@@ -58,7 +58,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       energyBelow(bins + 1), crossBelow(bins + 1), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
       synthesisLevel(bins), synthesisAngle(bins),
-      workRe(n), workIm(n)
+      workRe(n), workIm(n), naturalRe(n), naturalIm(n)
 {
     peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
     for (int i = 0; i < n; ++i) {
@@ -145,7 +145,7 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     fft.DoFFTToBitReversed(re, im);
     const float scale = 0.5f / static_cast<float>(n);
     SplitToPolar(re, im, fft.GetBitReverse(), n, scale, bins, magnitude.data(), phase.data(), energyBelow.data(),
-                 crossBelow.data());
+                 crossBelow.data(), naturalRe.Data(), naturalIm.Data());
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
     // Bins 0 and N/2 keep what was analysed.

@@ -105,6 +105,7 @@ private:
     std::vector<double> synthesisLevel, synthesisAngle;
     // Work arrays of the transforms.
     LAlignedArray<float> workRe, workIm;
+    LAlignedArray<float> naturalRe, naturalIm;  // the forward transform in natural order
 
     std::vector<Channel> state;
 };
