@@ -44,45 +44,55 @@ inline double RoundToWhole(double x)
 
 constexpr double kTanEighthTurn = 0.41421356237309503;  // tan(pi / 8)
 
+// atan(y) by its Taylor series to y^kHighestPower (odd), in Horner form from the
+// highest term down.
+template <class T, int kHighestPower>
+inline T AtanTaylor(T y)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    const T y2 = y * y;
+    const auto term = [](int power) { return (power / 2) % 2 == 0 ? T(1) / T(power) : -(T(1) / T(power)); };
+    T p = term(kHighestPower);
+    for (int power = kHighestPower - 2; power >= 1; power -= 2)
+        p = p * y2 + term(power);
+    return y * p;
+}
+
 // atan(y) for |y| <= tan(pi / 8): its Taylor series to y^21 (next term below 1e-10).
 inline double AtanSmall(double y)
 {
+    return AtanTaylor<double, 21>(y);
+}
+
+// atan2(y, x) from atan of a ratio within tan(pi / 8) (kAtanSmall), in the precision
+// of T; atan2(0, 0) is 0.
+template <class T, T (*kAtanSmall)(T)>
+inline T PhaseAngleOf(T y, T x)
+{
     VORN_NO_FUSED_MULTIPLY_ADD
-    const double y2 = y * y;
-    double p = 1.0 / 21;
-    p = p * y2 - 1.0 / 19;
-    p = p * y2 + 1.0 / 17;
-    p = p * y2 - 1.0 / 15;
-    p = p * y2 + 1.0 / 13;
-    p = p * y2 - 1.0 / 11;
-    p = p * y2 + 1.0 / 9;
-    p = p * y2 - 1.0 / 7;
-    p = p * y2 + 1.0 / 5;
-    p = p * y2 - 1.0 / 3;
-    p = p * y2 + 1.0;
-    return y * p;
+    constexpr T kPi = static_cast<T>(M_PI);
+    // Written without early exits, so that loops over the bins vectorise.
+    const T ax = std::fabs(x);
+    const T ay = std::fabs(y);
+    const T big = ax > ay ? ax : ay;
+    const T small = ax > ay ? ay : ax;
+    // atan of the ratio t = small / big in [0, 1], split at tan(pi / 8) so the series
+    // converges fast; above it atan t = pi/4 + atan((t - 1) / (t + 1)), whose argument
+    // is (small - big) / (small + big): one division either way.
+    const bool upper = small > static_cast<T>(kTanEighthTurn) * big;
+    const T numerator = upper ? small - big : small;
+    const T denominator = upper ? small + big : big;
+    const T reduced = big > 0 ? numerator / (big > 0 ? denominator : T(1)) : T(0);
+    T angle = kAtanSmall(reduced) + (upper ? kPi / 4 : T(0));
+    angle = ay > ax ? kPi / 2 - angle : angle;
+    angle = x < 0 ? kPi - angle : angle;
+    return y < 0 ? -angle : angle;
 }
 
 // atan2(y, x) to within 1e-9 rad; atan2(0, 0) is 0.
 inline double PhaseAngle(double y, double x)
 {
-    VORN_NO_FUSED_MULTIPLY_ADD
-    // Written without early exits, so that loops over the bins vectorise.
-    const double ax = std::fabs(x);
-    const double ay = std::fabs(y);
-    const double big = ax > ay ? ax : ay;
-    const double small = ax > ay ? ay : ax;
-    // atan of the ratio t = small / big in [0, 1], split at tan(pi / 8) so the series
-    // converges fast; above it atan t = pi/4 + atan((t - 1) / (t + 1)), whose argument
-    // is (small - big) / (small + big): one division either way.
-    const bool upper = small > kTanEighthTurn * big;
-    const double numerator = upper ? small - big : small;
-    const double denominator = upper ? small + big : big;
-    const double reduced = big > 0 ? numerator / (big > 0 ? denominator : 1) : 0;
-    double angle = AtanSmall(reduced) + (upper ? M_PI / 4 : 0);
-    angle = ay > ax ? M_PI / 2 - angle : angle;
-    angle = x < 0 ? M_PI - angle : angle;
-    return y < 0 ? -angle : angle;
+    return PhaseAngleOf<double, AtanSmall>(y, x);
 }
 
 // sin and cos of any angle to within 1e-10.
@@ -147,6 +157,11 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
 // The same rounded to single precision, for LFFTFloat.
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       float* re, float* im);
+// The same with the products taken in single precision, from the windows rounded to
+// it: twice the samples per vector, each within a unit in the last place of the one
+// above.
+void LoadRotatedFrame(const int* samples, int channels, const float* window, const float* timeWeighted, int n,
+                      float* re, float* im);
 // Two real frames a and b transformed together as a + ib, the result Z left in
 // bit-reversed order (bin k at reversed[k]) and unscaled: A[k] = (Z[k] + conj Z[N-k])
 // x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2. Input and
@@ -183,6 +198,7 @@ struct LockedBins {
 // region the bin's own previous phase advanced by its stored frequency), the level
 // and angle to resynthesise, and the state kept for the next frame. The angles go
 // through PolarToRectangular afterwards, in one pass over all bins: regions are short.
+// The regions follow one another in rising order without gaps.
 void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop);
 
 // The other way: the spectra A and B of two real frames (bins 0 .. N/2) become the
@@ -196,3 +212,14 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 // frame from their phases now and hop frames before.
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,
                               int hop);
+
+// Bins a region search may read past its end: arrays it reads are this much longer.
+constexpr int kRegionPaddingBins = 8;
+// The first bin j in (previousPeak, peak) whose frequency is at least as close to the
+// peak's as to the previous peak's (|f_j - f_previous| >= |f_j - f_peak|), else peak.
+// Four bins at a time: the bins between two peaks are few, and a bin-by-bin search
+// mispredicts its end at every region. Reads up to 3 bins past peak.
+int RegionStart(const double* frequency, int previousPeak, int peak);
+// regionOf[start .. end - 1] = region, writing up to 7 entries past end (which the
+// next region, filled after, overwrites, or the padding holds).
+void FillRegion(int* regionOf, int start, int end, int region);

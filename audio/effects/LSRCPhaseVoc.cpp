@@ -3,6 +3,7 @@
 #include "LEffectMath.h"
 #include "LFFT.h"
 #include "LPhaseVocAnalysis.h"
+#include "LPhaseVocFloat.h"
 #include "LSampleBuffer.h"
 
 #include <algorithm>
@@ -16,12 +17,19 @@ namespace {
 constexpr int kLargeCeilingAbove = 1048575;
 constexpr int kLargeCeiling = 0x200000;
 constexpr int kMinHopShift = 1;  // two synthesis hops fit in half a frame
-constexpr int kSumLanes = 4;
 
 int FFTBitsForRate(int rate)
 {
     const int served = rate < LSRCPhaseVoc::kHighestRateHz ? rate : LSRCPhaseVoc::kHighestRateHz;
     return LFFT::GetBits(static_cast<unsigned long>(served >> LSRCPhaseVoc::kFrameRateShift));
+}
+
+// LTruncToInt's values (NaN to 0, beyond the range to its ends) without branches.
+inline int TruncToIntBranchless(double x)
+{
+    double held = x >= 2147483647.0 ? 2147483647.0 : x;
+    held = held <= -2147483648.0 ? -2147483648.0 : held;
+    return static_cast<int>(x == x ? held : 0.0);
 }
 
 int RoundHalfAway(double x)
@@ -34,7 +42,7 @@ int RoundHalfAway(double x)
 LSRCPhaseVoc::Channel::Channel(int binCount, int hop)
     : newer(2 * hop), older(2 * hop), synthRe(binCount + 1), synthIm(binCount + 1), analysisPhase(binCount),
       synthesisPhase(binCount), storedFrequency(binCount), lastMagnitude(binCount), lastPeaks(binCount),
-      lastRegionOf(binCount), transient(binCount)
+      lastRegionOf(binCount + kRegionPaddingBins), transient(binCount)
 {
 }
 
@@ -44,14 +52,19 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
       hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
-      window(n), timeWeightedWindow(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins), unwrapped(bins), frequency(bins),
-      spectrumRe(bins + 1), spectrumIm(bins + 1), weightedRe(bins + 1), weightedIm(bins + 1), peaks(bins),
-      regionStart(bins), regionOf(bins), centreOfGravity(bins), regions(bins), synthesisLevel(bins), synthesisAngle(bins),
-      workRe(n), workIm(n)
+      window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins),
+      unwrapped(bins),
+      frequency(bins + kRegionPaddingBins),
+      energyBelow(bins + 1), crossBelow(bins + 1), peaks(bins),
+      regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
+      synthesisLevel(bins), synthesisAngle(bins),
+      workRe(n), workIm(n), naturalRe(n), naturalIm(n)
 {
     peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
-    for (int i = 0; i < n; ++i)
-        timeWeightedWindow[i] = window[i] * i;
+    for (int i = 0; i < n; ++i) {
+        windowFloat[i] = static_cast<float>(window[i]);
+        timeWeightedFloat[i] = static_cast<float>(window[i] * i);
+    }
     for (int i = 0; i < hopSynthesis; ++i)
         fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
     if (sampleRate > kHighestRateHz) {
@@ -125,21 +138,23 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     // the time-weighted window in the imaginary part: one transform gives both spectra.
     float* re = workRe.Data();
     float* im = workIm.Data();
-    LoadRotatedFrame(Frame(inputPosition) + c, channels, window.GetValues(), timeWeightedWindow.data(), n, re, im);
+    LoadRotatedFrame(Frame(inputPosition) + c, channels, windowFloat.data(), timeWeightedFloat.data(), n, re, im);
     // Left in bit-reversed order (which the split below reads through) and unscaled:
     // 1/N is a power of two, so scaling here gives the same values as the scaled
     // transform.
     fft.DoFFTToBitReversed(re, im);
-    SplitPairSpectra(re, im, fft.GetBitReverse(), n, 0.5 / n, spectrumRe.data(), spectrumIm.data(),
-                     weightedRe.data(), weightedIm.data());
-    RectangularToPolar(spectrumRe.data(), spectrumIm.data(), magnitude.data(), phase.data(), bins);
+    const float scale = 0.5f / static_cast<float>(n);
+    SplitToPolar(re, im, fft.GetBitReverse(), n, scale, bins, magnitude.data(), phase.data(), energyBelow.data(),
+                 crossBelow.data(), naturalRe.Data(), naturalIm.Data());
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
     // Bins 0 and N/2 keep what was analysed.
-    channel.synthRe[0] = spectrumRe[0];
-    channel.synthIm[0] = spectrumIm[0];
-    channel.synthRe[bins] = spectrumRe[bins];
-    channel.synthIm[bins] = spectrumIm[bins];
+    // Bins 0 and N/2 are their own mirrors: real, twice the value transformed.
+    const unsigned* reversed = fft.GetBitReverse();
+    channel.synthRe[0] = 2.0 * scale * re[reversed[0]];
+    channel.synthIm[0] = 0;
+    channel.synthRe[bins] = 2.0 * scale * re[reversed[bins]];
+    channel.synthIm[bins] = 0;
     if (peakCount == 0) {
         PropagateHorizontally(channel);
         channel.untrackedPeaks = true;
@@ -152,25 +167,10 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
 void LSRCPhaseVoc::FindRegions(const Channel&)
 {
     regionStart[0] = 1;
-    for (int q = 1; q < peakCount; ++q) {
-        const int p = peaks[q - 1];
-        const int at = peaks[q];
-        const double fp = frequency[p];
-        const double fq = frequency[at];
-        int start = at;
-        for (int j = p + 1; j < at; ++j) {
-            if (std::fabs(frequency[j] - fp) >= std::fabs(frequency[j] - fq)) {
-                start = j;
-                break;
-            }
-        }
-        regionStart[q] = start;
-    }
-    for (int q = 0; q < peakCount; ++q) {
-        const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
-        for (int j = regionStart[q]; j < end; ++j)
-            regionOf[j] = q;
-    }
+    for (int q = 1; q < peakCount; ++q)
+        regionStart[q] = RegionStart(frequency.data(), peaks[q - 1], peaks[q]);
+    for (int q = 0; q < peakCount; ++q)
+        FillRegion(regionOf.data(), regionStart[q], q + 1 < peakCount ? regionStart[q + 1] : bins, q);
     regionOf[0] = 0;
 }
 
@@ -185,26 +185,14 @@ void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
 
 void LSRCPhaseVoc::ComputeCentresOfGravity()
 {
+    // Every region holds a peak within 40 dB of the frame's largest bin, so its share
+    // of the running sums is far above their rounding.
     for (int q = 0; q < peakCount; ++q) {
+        const int start = regionStart[q];
         const int end = q + 1 < peakCount ? regionStart[q + 1] : bins;
-        // Four partial sums each, so the additions do not wait on one another.
-        double cross[kSumLanes] = {};
-        double energy[kSumLanes] = {};
-        int j = regionStart[q];
-        for (; j + kSumLanes <= end; j += kSumLanes) {
-            for (int lane = 0; lane < kSumLanes; ++lane) {
-                const int b = j + lane;
-                cross[lane] += spectrumRe[b] * weightedRe[b] + spectrumIm[b] * weightedIm[b];
-                energy[lane] += spectrumRe[b] * spectrumRe[b] + spectrumIm[b] * spectrumIm[b];
-            }
-        }
-        for (int lane = 0; j < end; ++j, ++lane) {
-            cross[lane] += spectrumRe[j] * weightedRe[j] + spectrumIm[j] * weightedIm[j];
-            energy[lane] += spectrumRe[j] * spectrumRe[j] + spectrumIm[j] * spectrumIm[j];
-        }
-        const double crossSum = (cross[0] + cross[1]) + (cross[2] + cross[3]);
-        const double energySum = (energy[0] + energy[1]) + (energy[2] + energy[3]);
-        centreOfGravity[q] = energySum > 0 ? crossSum / (n * energySum) : 0;
+        const double energy = energyBelow[end] - energyBelow[start];
+        const double crossSum = crossBelow[end] - crossBelow[start];
+        centreOfGravity[q] = energy > 0 ? crossSum / (n * energy) : 0;
     }
 }
 
@@ -297,12 +285,27 @@ void LSRCPhaseVoc::Read(int* buffer, int frames)
             outputPosition -= hopSynthesis;
         }
         const int run = std::min(bins - outputPosition, frames - done);
-        for (int a = outputPosition; a < outputPosition + run; ++a) {
-            const int i = a - firstOfPair;  // 0 .. Hs - 1
-            const double h = fadeOut[i];
-            int* out = buffer + static_cast<long>(done + a - outputPosition) * channels;
-            for (int c = 0; c < channels; ++c)
-                out[c] = LTruncToInt(h * state[c].older[hopSynthesis + i] + (1 - h) * state[c].newer[i]);
+        const int first = outputPosition - firstOfPair;  // 0 .. Hs - 1
+        int* out = buffer + static_cast<long>(done) * channels;
+        if (channels == 2) {
+            // Both channels in one loop, so that it runs in vectors.
+            const double* older0 = state[0].older.data() + hopSynthesis + first;
+            const double* older1 = state[1].older.data() + hopSynthesis + first;
+            const double* newer0 = state[0].newer.data() + first;
+            const double* newer1 = state[1].newer.data() + first;
+            const double* fade = fadeOut.data() + first;
+            for (int i = 0; i < run; ++i) {
+                const double h = fade[i];
+                out[2 * i] = TruncToIntBranchless(h * older0[i] + (1 - h) * newer0[i]);
+                out[2 * i + 1] = TruncToIntBranchless(h * older1[i] + (1 - h) * newer1[i]);
+            }
+        } else {
+            for (int i = 0; i < run; ++i) {
+                const double h = fadeOut[first + i];
+                for (int c = 0; c < channels; ++c)
+                    out[static_cast<long>(i) * channels + c] = LTruncToInt(
+                        h * state[c].older[hopSynthesis + first + i] + (1 - h) * state[c].newer[first + i]);
+            }
         }
         outputPosition += run;
         done += run;

@@ -81,7 +81,9 @@ private:
     // double, so the transform's rounding does not accumulate.
     LFFTFloat fft;
     LHanningWindow window;
-    std::vector<double> timeWeightedWindow;
+    // The window and the time-weighted window (point n times n) rounded, for loading
+    // the frames.
+    std::vector<float> windowFloat, timeWeightedFloat;
     std::vector<double> fadeOut;  // the older frame's share at each of the Hs frames of a pair
     std::unique_ptr<int[]> input;
     int inputFrames = 0;  // capacity
@@ -92,8 +94,9 @@ private:
 
     // Of the frame being analysed.
     std::vector<double> magnitude, phase, unwrapped, frequency;
-    std::vector<double> spectrumRe, spectrumIm;              // X, bins 0 .. N/2
-    std::vector<double> weightedRe, weightedIm;              // T, bins 0 .. N/2
+    // Sums over the bins below k of |X|^2 and Re X Re T + Im X Im T (X the spectrum,
+    // T the time-weighted one): the centre of gravity of any region in two differences.
+    std::vector<double> energyBelow, crossBelow;
     std::vector<int> peaks, regionStart, regionOf;
     std::vector<double> centreOfGravity;
     int peakCount = 0;
@@ -102,6 +105,7 @@ private:
     std::vector<double> synthesisLevel, synthesisAngle;
     // Work arrays of the transforms.
     LAlignedArray<float> workRe, workIm;
+    LAlignedArray<float> naturalRe, naturalIm;  // the forward transform in natural order
 
     std::vector<Channel> state;
 };

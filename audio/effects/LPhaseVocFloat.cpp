@@ -1,0 +1,200 @@
+#include "LPhaseVocFloat.h"
+
+namespace {
+
+constexpr int kBlockBins = 256;  // bins whose sums are kept on the stack at a time
+
+typedef double RunningLanes __attribute__((vector_size(32), aligned(8), may_alias));
+typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alias));
+
+// below[i + 1] = the sum of below[0] and values[0 .. i], for i = 0 .. count - 1, in
+// double: four lanes summed across in two shifted additions, the total carried in a
+// vector. (Eight-lane forms of this and of the loops below ran slower.)
+[[gnu::always_inline]] inline void RunningSums(const float* __restrict values, double* __restrict below, int count)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    RunningLanes carried = {below[0], below[0], below[0], below[0]};
+    const RunningLanes none = {};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        RunningLanes sum = __builtin_convertvector(*reinterpret_cast<const RunningValues*>(values + i), RunningLanes);
+        sum += __builtin_shufflevector(none, sum, 0, 4, 5, 6);
+        sum += __builtin_shufflevector(none, sum, 0, 1, 4, 5);
+        // The next block waits on one addition only; it gives lane 3 of this one.
+        const RunningLanes blockSum = __builtin_shufflevector(sum, sum, 3, 3, 3, 3);
+        *reinterpret_cast<RunningLanes*>(below + i + 1) = sum + carried;
+        carried = carried + blockSum;
+    }
+    for (; i < count; ++i)
+        below[i + 1] = below[i] + static_cast<double>(values[i]);
+}
+
+typedef float Eight __attribute__((vector_size(32), aligned(4), may_alias));
+
+// Rows to columns of an 8 x 8 tile.
+[[gnu::always_inline]] inline void TransposeEight(Eight* a)
+{
+    Eight b[8];
+    for (int r = 0; r < 8; r += 2) {
+        b[r] = __builtin_shufflevector(a[r], a[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        b[r + 1] = __builtin_shufflevector(a[r], a[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    Eight c[8];
+    for (int r = 0; r < 8; r += 4) {
+        c[r] = __builtin_shufflevector(b[r], b[r + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        c[r + 1] = __builtin_shufflevector(b[r], b[r + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        c[r + 2] = __builtin_shufflevector(b[r + 1], b[r + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        c[r + 3] = __builtin_shufflevector(b[r + 1], b[r + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (int r = 0; r < 4; ++r) {
+        a[r] = __builtin_shufflevector(c[r], c[r + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        a[r + 4] = __builtin_shufflevector(c[r], c[r + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// out[k] = in[reversed[k]] for k = 0 .. N - 1. With N = 8M, bin 8u + i lies at
+// reversed[i] + reversed[u] / 8, so eight rows of eight neighbours, loaded from
+// reversed[i] + 8m on, hold in their columns the bins 8 reversed(8m + t) / 8 + i:
+// once transposed, each column is eight neighbouring bins, stored at
+// reversed[8m + t]. Whole vectors both ways, instead of one gathered value a bin.
+[[gnu::always_inline]] inline void NaturalOrderBody(const float* __restrict in, const unsigned* __restrict reversed,
+                                                    int n, float* __restrict out)
+{
+    constexpr int kTile = 64;
+    if (n < kTile) {
+        for (int k = 0; k < n; ++k)
+            out[k] = in[reversed[k]];
+        return;
+    }
+    for (int m = 0; m < n / kTile; ++m) {
+        Eight rows[8];
+        for (int i = 0; i < 8; ++i)
+            rows[i] = *reinterpret_cast<const Eight*>(in + reversed[i] + 8 * m);
+        TransposeEight(rows);
+        for (int t = 0; t < 8; ++t)
+            *reinterpret_cast<Eight*>(out + reversed[8 * m + t]) = rows[t];
+    }
+}
+
+__attribute__((target("avx2"), noinline)) void NaturalOrderAvx2(const float* in, const unsigned* reversed, int n,
+                                                                 float* out)
+{
+    NaturalOrderBody(in, reversed, n, out);
+}
+
+// Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
+// Bins first .. first + count - 1 (first >= 1) from the transform in natural order:
+// X = scale (Z_k + conj Z_{N-k}) / 2 and T = scale (Z_k - conj Z_{N-k}) / 2i, unhalved.
+[[gnu::always_inline]] inline void PolarBins(const float* __restrict re, const float* __restrict im, int n, int first,
+                                             int count, float scale, double* __restrict magnitude,
+                                             double* __restrict phase, float* __restrict energy,
+                                             float* __restrict cross)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    // Sixteen bins a step: left to itself the compiler takes eight (for the double
+    // stores), which leaves the single-precision work in half-filled vectors and costs
+    // half as much again with AVX-512, twice with AVX2.
+#pragma clang loop vectorize_width(16)
+    for (int i = 0; i < count; ++i) {
+        const int k = first + i;
+        const float rAt = re[k], rMirror = re[n - k], iAt = im[k], iMirror = im[n - k];
+        const float r = scale * (rAt + rMirror);
+        const float m = scale * (iAt - iMirror);
+        const float squares = r * r + m * m;
+        magnitude[i] = std::sqrt(squares);
+        phase[i] = PhaseAngleFloat(m, r);
+        energy[i] = squares;
+        cross[i] = r * (scale * (iAt + iMirror)) + m * (scale * (rMirror - rAt));
+    }
+}
+#pragma clang diagnostic pop
+
+template <bool kAvx2>
+[[gnu::always_inline]] inline void SplitToPolarBody(const float* re, const float* im, const unsigned* reversed, int n,
+                                                    float scale, int count, double* magnitude, double* phase,
+                                                    double* energyBelow, double* crossBelow, float* naturalRe,
+                                                    float* naturalIm)
+{
+    if (kAvx2) {
+        NaturalOrderAvx2(re, reversed, n, naturalRe);
+        NaturalOrderAvx2(im, reversed, n, naturalIm);
+    } else {
+        NaturalOrderBody(re, reversed, n, naturalRe);
+        NaturalOrderBody(im, reversed, n, naturalIm);
+    }
+    alignas(64) float energy[kBlockBins];
+    alignas(64) float cross[kBlockBins];
+    energyBelow[0] = 0;
+    crossBelow[0] = 0;
+    for (int block = 0; block < count; block += kBlockBins) {
+        const int end = count - block < kBlockBins ? count - block : kBlockBins;
+        // Bin 0 is its own mirror; the loop takes the others' from the top down.
+        const int first = block == 0 ? 1 : 0;
+        if (first == 1) {
+            PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, phase, energy, cross);
+            if (end == 1) {
+                RunningSums(energy, energyBelow, 1);
+                RunningSums(cross, crossBelow, 1);
+                break;
+            }
+        }
+        PolarBins(naturalRe, naturalIm, n, block + first, end - first, scale, magnitude + block + first,
+                  phase + block + first, energy + first, cross + first);
+        RunningSums(energy, energyBelow + block, end);
+        RunningSums(cross, crossBelow + block, end);
+    }
+}
+
+__attribute__((target("avx2"))) void SplitToPolarAvx2(const float* re, const float* im, const unsigned* reversed,
+                                                       int n, float scale, int count, double* magnitude,
+                                                       double* phase, double* energyBelow, double* crossBelow,
+                                                       float* naturalRe, float* naturalIm)
+{
+    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                           naturalIm);
+}
+
+#if defined(__x86_64__)
+// With the 256-bit forms of AVX-512 (VL) too, which the single-to-double conversions
+// of the eight-lane loops need.
+#define VORN_AVX512_TARGET "avx512f,avx512vl,avx512dq,avx512bw"
+__attribute__((target(VORN_AVX512_TARGET))) void SplitToPolarAvx512(const float* re, const float* im,
+                                                                    const unsigned* reversed, int n, float scale,
+                                                                    int count, double* magnitude, double* phase,
+                                                                    double* energyBelow, double* crossBelow,
+                                                                    float* naturalRe, float* naturalIm)
+{
+    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                           naturalIm);
+}
+
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+#else
+void SplitToPolarAvx512(const float*, const float*, const unsigned*, int, float, int, double*, double*, double*,
+                        double*, float*, float*)
+{
+}
+constexpr bool kHasAvx512 = false;
+#endif
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+} // namespace
+
+void SplitToPolar(const float* re, const float* im, const unsigned* reversed, int n, float scale, int count,
+                  double* magnitude, double* phase, double* energyBelow, double* crossBelow, float* naturalRe,
+                  float* naturalIm)
+{
+    if (kHasAvx512)
+        SplitToPolarAvx512(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                           naturalIm);
+    else if (kHasAvx2)
+        SplitToPolarAvx2(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
+                         naturalIm);
+    else
+        SplitToPolarBody<false>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow,
+                                naturalRe, naturalIm);
+}

@@ -1,0 +1,214 @@
+#include "LFFT.h"
+#include "LFFTFloat.h"
+#include "LPhaseVocAnalysis.h"
+#include "LPhaseVocFloat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(PhaseVocFloat, SinglePrecisionAngleMatchesTheLibrary)
+{
+    // Every octant, both axes, values near the split at tan(pi/8) and far apart in size.
+    for (double y = -3.7; y < 4; y += 0.37) {
+        for (double x = -5.3; x < 5; x += 0.41)
+            ASSERT_NEAR(PhaseAngleFloat(static_cast<float>(y), static_cast<float>(x)),
+                        std::atan2(static_cast<float>(y), static_cast<float>(x)), 1e-6)
+                << y << " " << x;
+        ASSERT_NEAR(PhaseAngleFloat(static_cast<float>(y), 0), std::atan2(y, 0.0), 1e-6) << y;
+        ASSERT_NEAR(PhaseAngleFloat(0, static_cast<float>(y)), std::atan2(0.0, y), 1e-6) << y;
+    }
+    for (float ratio : {0.41421f, 0.41422f, 1e-6f, 1e6f}) {
+        for (float sx : {-1.0f, 1.0f}) {
+            for (float sy : {-1.0f, 1.0f})
+                ASSERT_NEAR(PhaseAngleFloat(sy * ratio * 3e4f, sx * 3e4f), std::atan2(sy * ratio, sx), 1e-6) << ratio;
+        }
+    }
+    EXPECT_EQ(PhaseAngleFloat(0, 0), 0);
+}
+
+// The double-precision split (SplitPairSpectra) of the same single-precision transform,
+// reduced the same way: the reference for what SplitToPolar adds to the transform's
+// own rounding.
+struct ReferenceBins {
+    std::vector<double> magnitude, phase, energyBelow, crossBelow;
+    double sumX = 0;  // of |X| and |T| over the bins, for the bounds of the sums
+    double sumT = 0;
+};
+
+ReferenceBins Reference(const std::vector<float>& re, const std::vector<float>& im, const unsigned* reversed, int n)
+{
+    const std::vector<double> zRe(re.begin(), re.end()), zIm(im.begin(), im.end());
+    const int bins = n / 2 + 1;
+    std::vector<double> xRe(bins), xIm(bins), tRe(bins), tIm(bins);
+    SplitPairSpectra(zRe.data(), zIm.data(), reversed, n, 0.5 / n, xRe.data(), xIm.data(), tRe.data(), tIm.data());
+    ReferenceBins out;
+    out.energyBelow.assign(1, 0.0);
+    out.crossBelow.assign(1, 0.0);
+    for (int k = 0; k < bins; ++k) {
+        const double energy = xRe[k] * xRe[k] + xIm[k] * xIm[k];
+        out.magnitude.push_back(std::sqrt(energy));
+        out.phase.push_back(std::atan2(xIm[k], xRe[k]));
+        out.energyBelow.push_back(out.energyBelow.back() + energy);
+        out.crossBelow.push_back(out.crossBelow.back() + xRe[k] * tRe[k] + xIm[k] * tIm[k]);
+        out.sumX += std::sqrt(energy);
+        out.sumT += std::hypot(tRe[k], tIm[k]);
+    }
+    return out;
+}
+
+TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
+{
+    // A windowed tone over noise under both windows, as the vocoder analyses it, at sizes
+    // from the smallest frame (reordered bin by bin) through the first reordered in
+    // tiles to the one of 44.1 kHz, and counts that end part-way into a vector and into
+    // the second block of bins.
+    for (int bits : {3, 5, 6, 8, 11}) {
+        const int n = 1 << bits;
+        std::mt19937 random(bits);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        std::vector<float> re(n), im(n);
+        for (int i = 0; i < n; ++i) {
+            const double window = 0.5 - 0.5 * std::cos(2 * M_PI * i / n);
+            const double sample = 3e5 * std::sin(0.3 * i) + 1e3 * noise(random);
+            re[i] = static_cast<float>(sample * window);
+            im[i] = static_cast<float>(sample * window * i);
+        }
+        const LFFTFloat fft(static_cast<unsigned long>(bits));
+        fft.DoFFTToBitReversed(re.data(), im.data());
+        const ReferenceBins expected = Reference(re, im, fft.GetBitReverse(), n);
+        // Sums and differences of the transform's values round within a few units in
+        // the last place of the largest of them.
+        double largestValue = 0;
+        for (int i = 0; i < n; ++i)
+            largestValue = std::max({largestValue, std::fabs(double{re[i]}), std::fabs(double{im[i]})});
+        const double scale = 0.5 / n;
+        const double rounding = 4 * std::ldexp(largestValue, -24) * scale;
+        for (int count : {1, 7, n / 2, n / 2 + 1, 301}) {
+            if (count > n / 2 + 1)
+                continue;
+            std::vector<double> magnitude(count), phase(count), energyBelow(count + 1), crossBelow(count + 1);
+            std::vector<float> naturalRe(n), naturalIm(n);
+            SplitToPolar(re.data(), im.data(), fft.GetBitReverse(), n, static_cast<float>(scale), count,
+                         magnitude.data(), phase.data(), energyBelow.data(), crossBelow.data(), naturalRe.data(),
+                         naturalIm.data());
+            for (int k = 0; k < n; ++k) {
+                ASSERT_EQ(naturalRe[k], re[fft.GetBitReverse()[k]]) << bits << " " << k;
+                ASSERT_EQ(naturalIm[k], im[fft.GetBitReverse()[k]]) << bits << " " << k;
+            }
+            for (int k = 0; k < count; ++k) {
+                const double level = expected.magnitude[k];
+                ASSERT_NEAR(magnitude[k], level, rounding + 1e-6 * level) << bits << " " << count << " " << k;
+                if (level > 100 * rounding)
+                    ASSERT_NEAR(std::remainder(phase[k] - expected.phase[k], 2 * M_PI), 0, 1e-6 + 2 * rounding / level)
+                        << bits << " " << count << " " << k;
+            }
+            const double energyBound = 1e-6 * expected.energyBelow.back() + 3 * rounding * expected.sumX;
+            const double crossBound =
+                3 * rounding * (expected.sumX + expected.sumT) + 1e-6 * expected.sumX * expected.sumT;
+            for (int k = 0; k <= count; ++k) {
+                ASSERT_NEAR(energyBelow[k], expected.energyBelow[k], energyBound) << bits << " " << count << " " << k;
+                ASSERT_NEAR(crossBelow[k], expected.crossBelow[k], crossBound) << bits << " " << count << " " << k;
+            }
+        }
+    }
+}
+
+TEST(PhaseVocFloat, UnwrapOfALongSpectrumIsThatOfOneBinAtATime)
+{
+    // Long enough for every vector path, at counts that end part-way into a vector.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> phase(-M_PI, M_PI);
+    for (int count : {1, 2, 9, 257, 1024, 1025}) {
+        std::vector<double> phases(count), unwrapped(count), expected(count);
+        for (double& p : phases)
+            p = phase(random);
+        int turns = 0;
+        expected[0] = phases[0];
+        for (int i = 1; i < count; ++i) {
+            const double jump = phases[i] - phases[i - 1];
+            turns += (jump < -M_PI + kSignFlipToleranceRadians) - (jump > M_PI + kSignFlipToleranceRadians);
+            expected[i] = phases[i] + 2 * M_PI * turns;
+        }
+        UnwrapPhase(phases.data(), unwrapped.data(), count);
+        EXPECT_EQ(unwrapped, expected) << count;
+    }
+}
+
+TEST(PhaseVocFloat, FrameLoadedWithSinglePrecisionWindowsMatchesTheDoubleOne)
+{
+    // Mono, stereo and a channel count without a loop of its own; full-scale samples and
+    // beyond, where single precision no longer holds every integer.
+    for (int channels : {1, 2, 3}) {
+        const int n = 64;
+        std::mt19937 random(channels);
+        std::uniform_int_distribution<int> value(-(1 << 26), 1 << 26);
+        std::vector<int> samples(static_cast<std::size_t>(n) * channels);
+        for (int& x : samples)
+            x = value(random);
+        std::vector<double> window(n), weighted(n);
+        std::vector<float> windowFloat(n), weightedFloat(n), re(n), im(n), expectRe(n), expectIm(n);
+        for (int i = 0; i < n; ++i) {
+            window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / n), weighted[i] = window[i] * i;
+            windowFloat[i] = static_cast<float>(window[i]), weightedFloat[i] = static_cast<float>(weighted[i]);
+        }
+        const int channel = channels - 1;
+        LoadRotatedFrame(samples.data() + channel, channels, window.data(), weighted.data(), n, expectRe.data(),
+                         expectIm.data());
+        LoadRotatedFrame(samples.data() + channel, channels, windowFloat.data(), weightedFloat.data(), n, re.data(),
+                         im.data());
+        for (int i = 0; i < n; ++i) {
+            // Three roundings of single precision at most: sample, window, product.
+            ASSERT_NEAR(re[i], expectRe[i], 4e-7 * std::fabs(expectRe[i])) << channels << " " << i;
+            ASSERT_NEAR(im[i], expectIm[i], 4e-7 * std::fabs(expectIm[i])) << channels << " " << i;
+        }
+        // Rotated by half a frame: the centre's sample comes first.
+        EXPECT_NEAR(re[0], samples[static_cast<std::size_t>(n / 2) * channels + channel] * window[n / 2],
+                    4e-7 * std::fabs(re[0]));
+    }
+}
+
+TEST(PhaseVocFloat, RegionsFoundFourBinsAtATimeAreThoseOfABinByBinSearch)
+{
+    // Gaps between peaks of every length up to past two vectors, ties included, with
+    // the padding after the last bin read but never chosen.
+    std::mt19937 random(9);
+    std::uniform_int_distribution<int> level(0, 6);
+    const int bins = 1024;
+    std::vector<double> frequency(bins + kRegionPaddingBins, -1e9);
+    for (int k = 0; k < bins; ++k)
+        frequency[k] = level(random) * 0.25;  // few values, so distances often tie
+    for (int previous = 1; previous < bins - 2; previous += 3) {
+        for (int gap = 1; gap <= 11 && previous + gap <= bins - 2; ++gap) {
+            const int peak = previous + gap;
+            int expected = peak;
+            for (int j = previous + 1; j < peak; ++j) {
+                if (std::fabs(frequency[j] - frequency[previous]) >= std::fabs(frequency[j] - frequency[peak])) {
+                    expected = j;
+                    break;
+                }
+            }
+            ASSERT_EQ(RegionStart(frequency.data(), previous, peak), expected) << previous << " " << gap;
+        }
+    }
+    // Regions filled in rising order cover each bin with its own region only.
+    std::vector<int> regionOf(bins + kRegionPaddingBins, -1);
+    std::vector<int> expectedOf(bins, -1);
+    std::uniform_int_distribution<int> length(1, 19);
+    int start = 0;
+    for (int region = 0; start < bins; ++region) {
+        const int end = std::min(bins, start + length(random));
+        FillRegion(regionOf.data(), start, end, region);
+        std::fill(expectedOf.begin() + start, expectedOf.begin() + end, region);
+        start = end;
+    }
+    regionOf.resize(bins);
+    EXPECT_EQ(regionOf, expectedOf);
+}
+
+} // namespace
