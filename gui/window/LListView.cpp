@@ -1317,7 +1317,7 @@ bool LListView::BeginEdit(int index, int column)
     if (rows.RowAt(index) == nullptr || column < 0 || column >= columnCount || suspendCount != 0)
         return false;
     Column& c = columns[size_t(column)];
-    if (IsPopup(c.type) || !c.visible)
+    if (IsPopup(c.type) || !c.visible || !c.editable)
         return false;
     GtkTreePath* path = PathAt(DisplayPosition(index));
     // Cells are editable only while we start an edit: the toolkit's own

@@ -31,8 +31,15 @@ bool IsBlank(const char* text)
 
 LListViewLabelEditHandler::~LListViewLabelEditHandler()
 {
-    if (boundList != nullptr && boundList->labelEditHandler == this)
-        boundList->labelEditHandler = nullptr;
+    LListView* boundList = LListView::FromRegistryId(boundListId);
+    if (boundList == nullptr || boundList->labelEditHandler != this)
+        return;
+    // Gone in the middle of an edit: the menus must not stay held.
+    if (boundList->IsEditing()) {
+        LMainMenu::EnableMenus();
+        boundList->SetEditing(false);
+    }
+    boundList->labelEditHandler = nullptr;
 }
 
 void LListViewLabelEditHandler::LVLabelEditInit(LWindow& window, int id)
@@ -41,7 +48,7 @@ void LListViewLabelEditHandler::LVLabelEditInit(LWindow& window, int id)
     if (list == nullptr)
         return;
     list->labelEditHandler = this;
-    boundList = list;
+    boundListId = list->GetRegistryId();
     g_object_set_data(G_OBJECT(list->GetView()), "LVeh", this);
 }
 
@@ -93,6 +100,7 @@ void LListViewLabelEditHandler::FinishEdit(LListView& list, const char* newText)
 
 LListViewDropDownHandler::~LListViewDropDownHandler()
 {
+    LListView* boundList = LListView::FromRegistryId(boundListId);
     if (boundList != nullptr && boundList->dropDownHandler == this)
         boundList->dropDownHandler = nullptr;
 }
@@ -111,7 +119,7 @@ void LListViewDropDownHandler::LVDropDownHandlerInitFromWindowOrExtColumnHandler
     // The list may be attached later: it takes the handler when it is.
     if (LListView* list = LListView::Init(window, control)) {
         list->dropDownHandler = this;
-        boundList = list;
+        boundListId = list->GetRegistryId();
     }
 }
 
@@ -181,6 +189,7 @@ void LListViewExtColumnHandler::LVExtColumnHandlerInitDropDownHandlerFromWindow(
 
 LListViewDragHandler::~LListViewDragHandler()
 {
+    LListView* boundList = LListView::FromRegistryId(boundListId);
     if (boundList != nullptr && boundList->dragHandler == this)
         boundList->dragHandler = nullptr;
 }
@@ -191,7 +200,7 @@ void LListViewDragHandler::LVDragInit(LWindow& window, int id)
     if (list == nullptr)
         return;
     controlId = id;
-    boundList = list;
+    boundListId = list->GetRegistryId();
     list->dragHandler = this;
     g_object_set_data(G_OBJECT(list->GetView()), "tLVD", this);
     // Offered to this program only: no other client can drop a row here.
@@ -204,12 +213,12 @@ void LListViewDragHandler::LVDragInit(LWindow& window, int id)
 void LListViewDragHandler::LVDragDestroy(LWindow& window, int id)
 {
     LListView* list = ListOf(window, id);
-    if (list == nullptr || list != boundList)
+    if (list == nullptr || list->GetRegistryId() != boundListId)
         return;
     gtk_tree_view_unset_rows_drag_source(GTK_TREE_VIEW(list->GetView()));
     gtk_tree_view_unset_rows_drag_dest(GTK_TREE_VIEW(list->GetView()));
     list->dragHandler = nullptr;
-    boundList = nullptr;
+    boundListId = 0;
 }
 
 bool LListViewDragHandler::AcceptDrop(const char* target, const void* data, size_t size, int targetRow)
@@ -229,8 +238,9 @@ bool LListViewDragHandler::AcceptDrop(const char* target, const void* data, size
 
 LListViewSorter::~LListViewSorter()
 {
-    if (pListView != nullptr && pListView->sorter == this)
-        pListView->sorter = nullptr;
+    LListView* list = LListView::FromRegistryId(listId);
+    if (list != nullptr && list->sorter == this)
+        list->sorter = nullptr;
 }
 
 int LListViewSorter::LVDefaultCompareFunc(bool ascending, const char* a, const char* b)
@@ -250,6 +260,7 @@ void LListViewSorter::LVSorterInit(LWindow& window, int id)
     pListView = ListOf(window, id);
     if (pListView == nullptr)
         return;
+    listId = pListView->GetRegistryId();
     pListView->sorter = this;
     pListView->SetSortable(true);
 }

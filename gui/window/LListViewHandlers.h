@@ -35,7 +35,7 @@ public:
 
 private:
     void FinishEdit(LListView& list, const char* newText);
-    LListView* boundList = nullptr;
+    uint32_t boundListId = 0; // by registry id: the list may go first
 };
 
 // A column's pop-up menu entry; a negative column ends a table.
@@ -67,7 +67,7 @@ public:
 private:
     std::array<bool, LListView::kMaxColumns> hasMenu {};
     std::vector<std::string> currentMenu;
-    LListView* boundList = nullptr;
+    uint32_t boundListId = 0; // by registry id: the list may go first
 };
 
 class LListViewExtColumnHandler : public LListViewLabelEditHandler, public LListViewDropDownHandler {
@@ -110,7 +110,7 @@ public:
 
 private:
     int controlId = -1;
-    LListView* boundList = nullptr;
+    uint32_t boundListId = 0; // by registry id: the list may go first
     LListView* sourceList = nullptr;
 };
 
@@ -126,6 +126,7 @@ public:
     void LVSorterInit(LWindow& window, int id);
 
     LListView* pListView = nullptr;
+    uint32_t listId = 0; // pListView's registry id
     uint32_t itemDataA = 0; // the values of the two rows compared now
     uint32_t itemDataB = 0;
 };
