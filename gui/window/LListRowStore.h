@@ -7,10 +7,27 @@
 // No toolkit here: the view reads the rows through this class.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The texts of a list's rows, packed into large blocks: a library fill makes
+// 600,000 texts. Clearing keeps the blocks for the next fill.
+class LListTextArena {
+public:
+    // A copy of text (length bytes and a terminator).
+    const char* Copy(const char* text, size_t length);
+    void Clear();
+
+private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::unique_ptr<char[]>> large; // texts above a quarter block
+    size_t current = 0;                          // the block being filled
+    size_t used = 0;
+};
 
 struct LListRow {
     static constexpr int kColumns = 12;
@@ -19,8 +36,9 @@ struct LListRow {
     int32_t image = -1;
     uint32_t itemData = 0;
     bool check = false;
-    // Each text allocated to its length; null reads as the empty text.
-    std::array<std::unique_ptr<char[]>, kColumns> texts;
+    // Null reads as the empty text.
+    std::array<const char*, kColumns> texts {};
+    LListTextArena* arena = nullptr;
 
     const char* Text(int column) const;
     // False (and nothing changed) for a column outside 0-11; null stores empty.
@@ -61,8 +79,20 @@ public:
     void Sort(const std::function<int(const LListRow& a, const LListRow& b)>& compare, bool ascending,
               std::vector<int>* oldIndexAt = nullptr);
 
+    // Puts the rows in the order of ids (every row's id once); fills
+    // oldIndexAt like Sort.
+    void Reorder(const std::vector<int32_t>& ids, std::vector<int>* oldIndexAt = nullptr);
+
 private:
-    uint32_t capacity = 0;                          // slot 0 is never used
-    std::vector<std::unique_ptr<LListRow>> bySlot;  // slot - 1 -> row
-    std::vector<LListRow*> order;                   // row index -> row
+    static constexpr size_t kRowsPerChunk = 1024;
+    LListRow& SlotRow(size_t slot) { return rowChunks[(slot - 1) / kRowsPerChunk][(slot - 1) % kRowsPerChunk]; }
+    const LListRow& SlotRow(size_t slot) const
+    {
+        return rowChunks[(slot - 1) / kRowsPerChunk][(slot - 1) % kRowsPerChunk];
+    }
+
+    uint32_t capacity = 0;                                // slot 0 is never used
+    std::vector<std::unique_ptr<LListRow[]>> rowChunks;   // rows by slot; kept through a clear
+    std::vector<LListRow*> order;                         // row index -> row
+    LListTextArena arena;
 };

@@ -629,7 +629,22 @@ LListView* LListView::FromControl(GtkWidget* control)
 
 LListView* LListView::GetListView(const LWindow& window, int id)
 {
-    return FromControl(window.FindControl(id));
+    // Bulk fills name the same list for every row: the last answer is kept
+    // (by registry id, so a list that has gone is never returned) and
+    // checked before it is used.
+    static struct {
+        const LWindow* window = nullptr;
+        int id = 0;
+        uint32_t list = 0;
+    } last;
+    if (last.window == &window && last.id == id)
+        if (LListView* list = FromRegistryId(last.list))
+            if (list->owner == &window)
+                return list;
+    LListView* list = FromControl(window.FindControl(id));
+    if (list != nullptr)
+        last = { &window, id, list->registryId };
+    return list;
 }
 
 LListView* LListView::FromRegistryId(uint32_t id)
@@ -1087,17 +1102,11 @@ void LListView::Sort(int column, bool ascending)
     const bool wasDescending = sortOrder == 2;
     sortColumn = column;
     sortOrder = ascending ? 1 : 2;
-    std::vector<int> oldIndexAt;
-    LListViewSorter* s = sorter;
-    rows.Sort([s, column](const LListRow& a, const LListRow& b) {
-        if (s == nullptr)
-            return 0;
-        s->itemDataA = a.itemData;
-        s->itemDataB = b.itemData;
-        return s->LVCompareFunc(s, a.Text(column), b.Text(column));
-    }, ascending, &oldIndexAt);
-    ShowSortIndicator();
     const int n = rows.Count();
+    std::vector<int> oldIndexAt;
+    if (n > 0)
+        SortRows(column, ascending, oldIndexAt);
+    ShowSortIndicator();
     if (suspendCount != 0 || n == 0)
         return;
     // Tell the view where each shown row came from, so selection and cursor
@@ -1111,7 +1120,46 @@ void LListView::Sort(int column, bool ascending)
     GtkTreePath* top = gtk_tree_path_new();
     gtk_tree_model_rows_reordered(GTK_TREE_MODEL(model), top, nullptr, newOrder.data());
     gtk_tree_path_free(top);
+    // Bring the sort column into view, scrolling sideways only as far as needed.
+    if (column >= 0 && column < columnCount && gtk_widget_get_realized(view))
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), nullptr, columns[size_t(column)].gtk, FALSE, 0, 0);
     gtk_widget_queue_draw(view);
+}
+
+void LListView::SortRows(int column, bool ascending, std::vector<int>& oldIndexAt)
+{
+    // The sort column's texts are copied side by side first: comparing them
+    // where the rows keep them would miss the cache on every comparison.
+    struct Key {
+        uint32_t textOffset;
+        uint32_t itemData;
+        int32_t id;
+    };
+    const int n = rows.Count();
+    std::vector<Key> keys;
+    keys.reserve(size_t(n));
+    std::string texts;
+    for (int id = 1; id <= n; ++id) { // slot order: ties keep it
+        const LListRow* row = rows.RowOfId(id);
+        keys.push_back({ uint32_t(texts.size()), row->itemData, row->id });
+        texts.append(row->Text(column));
+        texts.push_back('\0');
+    }
+    LListViewSorter* s = sorter;
+    const char* base = texts.data();
+    std::stable_sort(keys.begin(), keys.end(), [s, base, ascending](const Key& a, const Key& b) {
+        if (s == nullptr)
+            return false;
+        s->itemDataA = a.itemData;
+        s->itemDataB = b.itemData;
+        const int r = s->LVCompareFunc(s, base + a.textOffset, base + b.textOffset);
+        return ascending ? r < 0 : r > 0;
+    });
+    std::vector<int32_t> ids;
+    ids.reserve(keys.size());
+    for (const Key& k : keys)
+        ids.push_back(k.id);
+    rows.Reorder(ids, &oldIndexAt);
 }
 
 void LListView::SetSortable(bool on)

@@ -200,6 +200,7 @@ private:
     friend struct LListViewGlue;
 
     int AddRow(const char* text);
+    void SortRows(int column, bool ascending, std::vector<int>& oldIndexAt);
     int DisplayPosition(int index) const;
     int IndexAtDisplayPosition(int position) const;
     void EmitRowInserted(int index);

@@ -153,6 +153,47 @@ TEST(ListViewStore, FindColumnStringEdgeCases)
     EXPECT_EQ(LListRowStore().FindColumnString("a", 0, -1), -1);
 }
 
+TEST(ListViewStore, TextsSurviveLongCellsReplacementAndARefill)
+{
+    LListRowStore store;
+    const std::string longText(40000, 'L'); // longer than a quarter of an arena block
+    for (int i = 0; i < 3000; ++i) {
+        const int id = AddRow(store, ("row " + std::to_string(i)).c_str());
+        if (i % 1000 == 0)
+            store.RowOfId(id)->SetText(11, longText.c_str());
+    }
+    store.RowAt(5)->SetText(0, "replaced");
+    store.RowAt(6)->SetText(0, "");
+    EXPECT_STREQ(store.RowAt(5)->Text(0), "replaced");
+    EXPECT_STREQ(store.RowAt(6)->Text(0), "");
+    EXPECT_STREQ(store.RowAt(2999)->Text(0), "row 2999");
+    EXPECT_EQ(std::string(store.RowAt(1000)->Text(11)), longText);
+    // A clear keeps the memory for the next fill; the new texts are whole.
+    store.RemoveAll();
+    for (int i = 0; i < 3000; ++i)
+        AddRow(store, ("again " + std::to_string(i)).c_str());
+    for (int i = 0; i < 3000; i += 499)
+        EXPECT_EQ(std::string(store.RowAt(i)->Text(0)), "again " + std::to_string(i));
+    EXPECT_STREQ(store.RowAt(1000)->Text(11), "");
+    EXPECT_EQ(store.RowAt(0)->itemData, 0u);
+}
+
+TEST(ListViewStore, ReorderRefusesAnythingButAPermutation)
+{
+    LListRowStore store;
+    AddRow(store, "a");
+    AddRow(store, "b");
+    AddRow(store, "c");
+    store.Reorder({ 3, 1 });
+    store.Reorder({ 3, 1, 9 });
+    store.Reorder({ 1, 1, 2 });
+    EXPECT_EQ(Column0InOrder(store), (std::vector<std::string> { "a", "b", "c" }));
+    std::vector<int> oldIndexAt;
+    store.Reorder({ 3, 1, 2 }, &oldIndexAt);
+    EXPECT_EQ(Column0InOrder(store), (std::vector<std::string> { "c", "a", "b" }));
+    EXPECT_EQ(oldIndexAt, (std::vector<int> { 2, 0, 1 }));
+}
+
 TEST(ListViewStore, FiftyThousandRowsSortWithConstantTimeLookups)
 {
     LListRowStore store;
