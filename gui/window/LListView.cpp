@@ -2,6 +2,7 @@
 
 #include "LControlFlags.h"
 #include "LControlLookup.h"
+#include "LFixedView.h"
 #include "LListViewHandlers.h"
 #include "LTextCopy.h"
 #include "LUserSetting.h"
@@ -982,8 +983,14 @@ void LListView::AdjustColumns(const LVColDynamicGlobal* table)
     }
     if (fills == 0)
         return;
-    int x = 0, y = 0, width = 0, height = 0;
-    owner->GetControlPixels(GetControlId(), x, y, width, height);
+    // The control's rectangle is the scroll view's, in whichever window holds it.
+    int width = 0;
+    GtkWidget* control = gtk_widget_get_parent(view);
+    GdkRectangle rect {};
+    if (control != nullptr && GTK_IS_SCROLLED_WINDOW(control) && LFixedViewGetRect(gtk_widget_get_parent(control), control, rect))
+        width = rect.width;
+    else
+        width = gtk_widget_get_allocated_width(view);
     int share = (width - fixed - kFillReservePixels) / fills;
     if (share <= 0)
         share = kFillFallbackPixels;
@@ -1245,6 +1252,8 @@ int LListView::GetCurSel() const
 
 void LListView::SetCurSel(int index)
 {
+    if (suspendCount != 0)
+        return; // the view holds no rows to select meanwhile
     const int count = GetSelCount();
     if (count == 1 && GetSel(index))
         return;
@@ -1268,7 +1277,7 @@ void LListView::SetCurSel(int index)
 
 void LListView::SetSel(int index, bool select)
 {
-    if (rows.RowAt(index) == nullptr || GetSel(index) == select)
+    if (rows.RowAt(index) == nullptr || suspendCount != 0 || GetSel(index) == select)
         return;
     GtkTreePath* path = PathAt(DisplayPosition(index));
     if (select)
@@ -1280,7 +1289,7 @@ void LListView::SetSel(int index, bool select)
 
 void LListView::SelectAll()
 {
-    if (rows.Count() == 0 || GetSelCount() == rows.Count())
+    if (rows.Count() == 0 || suspendCount != 0 || GetSelCount() == rows.Count())
         return;
     gtk_tree_selection_select_all(SelectionOf(view));
 }
