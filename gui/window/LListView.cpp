@@ -101,6 +101,8 @@ struct LListViewGlue {
     static void OnDestroy(GtkWidget*, gpointer);
     static gboolean OnEditTimer(gpointer);
     static void ReleaseEditField(LListView& l);
+    // The row index a cell signal's path names, -1 for none.
+    static int IndexOfPathText(LListView& l, const gchar* pathText);
 };
 
 namespace {
@@ -475,6 +477,16 @@ void LListViewGlue::OnHeaderClicked(GtkTreeViewColumn* gtkColumn, gpointer data)
     l.HeaderSortChanged(column, ascending);
 }
 
+int LListViewGlue::IndexOfPathText(LListView& l, const gchar* pathText)
+{
+    GtkTreePath* path = pathText != nullptr ? gtk_tree_path_new_from_string(pathText) : nullptr;
+    const int index = path != nullptr && gtk_tree_path_get_depth(path) == 1
+                          ? l.IndexAtDisplayPosition(gtk_tree_path_get_indices(path)[0]) : -1;
+    if (path != nullptr)
+        gtk_tree_path_free(path);
+    return index;
+}
+
 void LListViewGlue::ReleaseEditField(LListView& l)
 {
     if (l.editField != nullptr)
@@ -493,11 +505,7 @@ void LListViewGlue::OnEditingStarted(GtkCellRenderer* renderer, GtkCellEditable*
 {
     auto& l = *static_cast<LListView*>(data);
     const int column = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), kTagColumn));
-    GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
-    const int index = path != nullptr && gtk_tree_path_get_depth(path) == 1
-                          ? l.IndexAtDisplayPosition(gtk_tree_path_get_indices(path)[0]) : -1;
-    if (path != nullptr)
-        gtk_tree_path_free(path);
+    const int index = IndexOfPathText(l, pathText);
     if (IsPopup(l.columns[size_t(column)].type)) {
         // Pop-up cells are never text-edited: their menu is filled afresh.
         if (l.dropDownHandler == nullptr || !GTK_IS_COMBO_BOX(editable))
@@ -524,11 +532,7 @@ void LListViewGlue::OnEdited(GtkCellRendererText* renderer, gchar* pathText, gch
     const int column = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), kTagColumn));
     if (IsPopup(l.columns[size_t(column)].type))
         return;
-    GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
-    const int index = path != nullptr && gtk_tree_path_get_depth(path) == 1
-                          ? l.IndexAtDisplayPosition(gtk_tree_path_get_indices(path)[0]) : -1;
-    if (path != nullptr)
-        gtk_tree_path_free(path);
+    const int index = IndexOfPathText(l, pathText);
     if (l.editableList || column == 0 || l.columns[size_t(column)].editable) {
         char cut[LListView::kTextBytes];
         CopyOnCharacterBoundary(cut, sizeof cut, newText);
@@ -561,11 +565,7 @@ void LListViewGlue::OnEditingCanceled(GtkCellRenderer* renderer, gpointer data)
 void LListViewGlue::OnToggled(GtkCellRendererToggle*, gchar* pathText, gpointer data)
 {
     auto& l = *static_cast<LListView*>(data);
-    GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
-    if (path == nullptr)
-        return;
-    const int index = gtk_tree_path_get_depth(path) == 1 ? l.IndexAtDisplayPosition(gtk_tree_path_get_indices(path)[0]) : -1;
-    gtk_tree_path_free(path);
+    const int index = IndexOfPathText(l, pathText);
     LListRow* row = l.rows.RowAt(index);
     if (row == nullptr)
         return;
@@ -582,16 +582,12 @@ void LListViewGlue::OnComboChanged(GtkCellRendererCombo* renderer, gchar* pathTe
     const int column = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(renderer), kTagColumn));
     GtkTreeModel* menu = nullptr;
     g_object_get(renderer, "model", &menu, nullptr);
-    GtkTreePath* path = gtk_tree_path_new_from_string(pathText);
+    const int index = IndexOfPathText(l, pathText);
     GtkTreePath* itemPath = menu != nullptr ? gtk_tree_model_get_path(menu, item) : nullptr;
-    if (path != nullptr && itemPath != nullptr && l.dropDownHandler != nullptr && gtk_tree_path_get_depth(path) == 1) {
-        const int index = l.IndexAtDisplayPosition(gtk_tree_path_get_indices(path)[0]);
+    if (index >= 0 && itemPath != nullptr && l.dropDownHandler != nullptr)
         l.dropDownHandler->ChooseItem(l, index, column, gtk_tree_path_get_indices(itemPath)[0] + 1);
-    }
     if (itemPath != nullptr)
         gtk_tree_path_free(itemPath);
-    if (path != nullptr)
-        gtk_tree_path_free(path);
     if (menu != nullptr)
         g_object_unref(menu);
 }
