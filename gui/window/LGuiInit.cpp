@@ -15,7 +15,12 @@ bool gInitialised = false;
 
 // A dim booth: dark grey backgrounds with light text.
 constexpr const char* kDarkThemeCss =
-    "window.vorn-window, window.vorn-window vornview { background-color: #1c1e23; color: #e4e6eb; }";
+    "window.vorn-window, window.vorn-window vornview { background-color: #1c1e23; color: #e4e6eb; }"
+    // Lists: light rows on a dark field, a header a shade above it.
+    "window.vorn-window treeview.view { background-color: #23262d; color: #e4e6eb; }"
+    "window.vorn-window treeview.view:selected { background-color: #2f6fb5; color: #ffffff; }"
+    "window.vorn-window treeview.view header button { background-image: none; background-color: #2c3038;"
+    " color: #c8ccd4; border-color: #3a3f49; box-shadow: none; text-shadow: none; }";
 
 void InstallDarkTheme()
 {

@@ -15,6 +15,12 @@
 
 struct _GtkWidget;
 class LInterWinMessageHandler;
+class LListView;
+class LListViewExtColumnHandler;
+struct LVColDynamicGlobal;
+struct LVExtCol;
+template <class C>
+class LStringLongTemplate;
 
 // Paint controls take the commands aimed at them: the controls install this;
 // it returns whether control was one of theirs.
@@ -325,6 +331,73 @@ public:
     int MeasureTextHeight(int id, int width) const;
     static int MeasureStaticTextWidthPixels(const char* text);
     static int MeasureStaticTextHeightPixels(const char* text, int width);
+
+    // ---- List views by control id (LWindowListView.cpp). An id that names
+    // no list view does nothing and returns -1 for a row index (0 from
+    // LVHitTest), 0 or false, or an empty text. Rows are row indices (0-based
+    // in the list's order), columns 0-11. Selection changes made here notify
+    // like the user's ('LVsc'); checks, texts, images and item data do not.
+    void LVInit(int id, const LVColDynamicGlobal* table, const char* section);
+    void LVInit(int id, const LVColDynamicGlobal* table, const char* section, LListViewExtColumnHandler* handler,
+                const LVExtCol* extColumns, bool flag);
+    void LVDestroy(int id, const char* section);
+    void LVDestroy(int) { }
+    void LVSetStyleCheck(int id);
+    void LVSetStyleDefaultText(int id, const char* text);
+    void LVShowColumn(int id, int column, bool show);
+    void LVAdjustColumns(int id, const LVColDynamicGlobal* table);
+    void LVMovePixels(int id, const LVColDynamicGlobal* table, int x, int y, int width, int height);
+    void LVMovePixels(int id, const LVColDynamicGlobal* table, int x, int y, int width, int height, const char* section);
+    int LVAddString(int id, const char* text);
+    int LVAddString(int id, const char* text, int image, uint32_t itemData);
+    // Column 0, then columns 1, 2, ... from the further texts up to a null
+    // (texts past column 11 are ignored).
+    int LVAddRow(int id, const char* text, ...);
+    void LVClear(int id);
+    int LVGetCount(int id) const;
+    void LVSetColumnString(int id, int row, int column, const char* text);
+    char* LVGetColumnString(int id, int row, int column, char* buffer) const;
+    void LVGetColumnString(int id, int row, int column, LStringLongTemplate<char>& text) const;
+    void LVSetImage(int id, int row, int image);
+    void LVSetItemData(int id, int row, uint32_t value);
+    uint32_t LVGetItemData(int id, int row) const;
+    void LVSetCheck(int id, int row, bool on);
+    bool LVGetCheck(int id, int row) const;
+    int LVGetCurSel(int id) const;
+    int LVGetFirstSel(int id) const { return LVGetCurSel(id); }
+    int LVGetSelCount(int id) const;
+    bool LVGetSel(int id, int row) const;
+    void LVSetCurSel(int id, int row);
+    void LVSetSel(int id, int row, bool select);
+    bool LVSetSel(int id, const char* text);
+    void LVSelectAll(int id);
+    int LVFindColumnString(int id, int column, const char* text) const;
+    int LVFindItemData(int id, uint32_t value) const;
+    // The row under a point in the control's own pixels.
+    int LVHitTest(int id, int x, int y) const;
+    void LVEnsureVisible(int id, int row);
+    void LVScrollUp(int id);
+    void LVScrollDown(int id);
+    void LVSuspendRedraw(int id);
+    void LVResumeRedraw(int id);
+
+    // Walks row indices upward from 0.
+    class LVIterator {
+    public:
+        LVIterator(const LWindow& window, int id);
+        virtual ~LVIterator() = default;
+        virtual void Next() { ++iIndex; }
+        virtual void Previous() { --iIndex; }
+        bool IsValid() const;
+        LListView* pListView = nullptr;
+        int iIndex = 0;
+    };
+    // Stands on the first selected row; Next moves to the next selected one.
+    class LVSelectedIterator : public LVIterator {
+    public:
+        LVSelectedIterator(const LWindow& window, int id);
+        void Next() override;
+    };
 
 protected:
     bool CreateToplevel(int width, int height, LWindowClass cls, bool resizable, bool closeBox);

@@ -422,7 +422,7 @@ GtkWidget* LWindow::_GetContainingControlHandle(int id) const
     for (GtkWidget* p = control != nullptr ? gtk_widget_get_parent(control) : nullptr; p != nullptr;
          p = gtk_widget_get_parent(p)) {
         if (KindOf(p) == kKindScrollView)
-            return GTK_IS_TEXT_VIEW(control) ? p : control;
+            return GTK_IS_TEXT_VIEW(control) || KindOf(control) == kKindList ? p : control;
         if (!GTK_IS_VIEWPORT(p))
             break;
     }
@@ -685,7 +685,17 @@ void LWindow::AddList(int id, int x, int y, int width, int height, const LListFl
     for (const auto& [name, on] : properties)
         if (on != 0)
             g_object_set_data(G_OBJECT(list), name, GINT_TO_POINTER(1));
-    LControlPlacer::Place(*this, list, id, kKindList, x, y, width, height, Embed::Plain);
+    // The list scrolls inside its rectangle; the scroll view stands for it in layout.
+    SetKind(list, kKindList);
+    _SetControlID(list, id);
+    GtkWidget* scroll = _AddScrollView(true, true, x, y, width, height);
+    if (scroll == nullptr) {
+        g_object_ref_sink(list);
+        g_object_unref(list);
+        return;
+    }
+    gtk_container_add(GTK_CONTAINER(scroll), list);
+    gtk_widget_show(list);
 }
 
 void LWindow::AddTreeView(int id, int x, int y, int width, int height, const LTreeFlags& flags)

@@ -1,0 +1,171 @@
+#include "LListRowStore.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+const char* LListTextArena::Copy(const char* text, size_t length)
+{
+    const size_t need = length + 1;
+    char* out = nullptr;
+    if (need > kBlockBytes / 4) {
+        large.push_back(std::make_unique_for_overwrite<char[]>(need));
+        out = large.back().get();
+    } else {
+        if (current < blocks.size() && used + need > kBlockBytes) {
+            ++current;
+            used = 0;
+        }
+        if (current == blocks.size()) {
+            blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+            used = 0;
+        }
+        out = blocks[current].get() + used;
+        used += need;
+    }
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return out;
+}
+
+void LListTextArena::Clear()
+{
+    large.clear();
+    current = 0;
+    used = 0;
+}
+
+const char* LListRow::Text(int column) const
+{
+    if (column < 0 || column >= kColumns || texts[size_t(column)] == nullptr)
+        return "";
+    return texts[size_t(column)];
+}
+
+bool LListRow::SetText(int column, const char* text)
+{
+    if (column < 0 || column >= kColumns)
+        return false;
+    // A replaced text stays in the arena until the list is cleared.
+    texts[size_t(column)] = (text == nullptr || *text == '\0' || arena == nullptr) ? nullptr
+                                                                                    : arena->Copy(text, std::strlen(text));
+    return true;
+}
+
+int LListRowStore::AddNewItem()
+{
+    // Rows are only ever removed all at once, so the first free slot is the
+    // one after the last row.
+    const uint32_t slot = uint32_t(order.size()) + 1;
+    if (slot >= capacity)
+        capacity += kSlotGrowth;
+    if ((slot - 1) / kRowsPerChunk == rowChunks.size())
+        rowChunks.push_back(std::make_unique<LListRow[]>(kRowsPerChunk));
+    LListRow& row = SlotRow(slot);
+    row = LListRow {};
+    row.id = int32_t(slot);
+    row.index = int32_t(order.size());
+    row.arena = &arena;
+    order.push_back(&row);
+    return int(slot);
+}
+
+void LListRowStore::RemoveAll()
+{
+    order.clear();
+    arena.Clear();
+}
+
+int LListRowStore::GetIDFromIndex(int index) const
+{
+    const LListRow* row = RowAt(index);
+    return row != nullptr ? row->id : -1;
+}
+
+LListRow* LListRowStore::RowAt(int index)
+{
+    return index >= 0 && index < Count() ? order[size_t(index)] : nullptr;
+}
+
+const LListRow* LListRowStore::RowAt(int index) const
+{
+    return index >= 0 && index < Count() ? order[size_t(index)] : nullptr;
+}
+
+LListRow* LListRowStore::RowOfId(int id)
+{
+    return id >= 1 && size_t(id) <= order.size() ? &SlotRow(size_t(id)) : nullptr;
+}
+
+const LListRow* LListRowStore::RowOfId(int id) const
+{
+    return id >= 1 && size_t(id) <= order.size() ? &SlotRow(size_t(id)) : nullptr;
+}
+
+int LListRowStore::FindItemData(uint32_t data) const
+{
+    for (size_t slot = 1; slot <= order.size(); ++slot)
+        if (SlotRow(slot).itemData == data)
+            return SlotRow(slot).index;
+    return -1;
+}
+
+int LListRowStore::FindColumnString(const char* text, int column, int skip) const
+{
+    if (text == nullptr || *text == '\0' || column < 0 || column >= LListRow::kColumns || order.empty())
+        return -1;
+    const size_t length = std::strlen(text);
+    if (skip >= 0 && size_t(skip) >= length)
+        return -1;
+    const char* wanted = skip > 0 ? text + skip : text;
+    for (size_t slot = 1; slot <= order.size(); ++slot) {
+        const char* cell = SlotRow(slot).Text(column);
+        if (*cell != '\0' && strcasecmp(cell, wanted) == 0)
+            return SlotRow(slot).index;
+    }
+    return -1;
+}
+
+void LListRowStore::Sort(const std::function<int(const LListRow& a, const LListRow& b)>& compare, bool ascending,
+                         std::vector<int>* oldIndexAt)
+{
+    // Start from slot order, so that a stable sort keeps equal rows in the
+    // order they were added whatever order they were shown in before.
+    std::vector<LListRow*> sorted;
+    sorted.reserve(order.size());
+    for (size_t slot = 1; slot <= order.size(); ++slot)
+        sorted.push_back(&SlotRow(slot));
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const LListRow* a, const LListRow* b) {
+        const int r = compare(*a, *b);
+        return ascending ? r < 0 : r > 0;
+    });
+    std::vector<int32_t> ids;
+    ids.reserve(sorted.size());
+    for (const LListRow* row : sorted)
+        ids.push_back(row->id);
+    Reorder(ids, oldIndexAt);
+}
+
+void LListRowStore::Reorder(const std::vector<int32_t>& ids, std::vector<int>* oldIndexAt)
+{
+    std::vector<LListRow*> reordered;
+    reordered.reserve(ids.size());
+    std::vector<bool> seen(order.size() + 1, false);
+    for (int32_t id : ids) {
+        LListRow* row = RowOfId(id);
+        if (row == nullptr || seen[size_t(id)])
+            return;
+        seen[size_t(id)] = true;
+        reordered.push_back(row);
+    }
+    if (reordered.size() != order.size())
+        return; // not a permutation of the rows: keep the order
+    if (oldIndexAt != nullptr) {
+        oldIndexAt->resize(reordered.size());
+        for (size_t i = 0; i < reordered.size(); ++i)
+            (*oldIndexAt)[i] = reordered[i]->index;
+    }
+    for (size_t i = 0; i < reordered.size(); ++i)
+        reordered[i]->index = int32_t(i);
+    order = std::move(reordered);
+}

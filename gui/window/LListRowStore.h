@@ -1,0 +1,98 @@
+#pragma once
+// The rows of a list view, owned by the program: up to twelve texts, an image
+// index, a 32-bit value of the owner's and a check state per row. Two numbers
+// name a row: its item id (its slot, counted from 1, fixed while the row
+// lives) and its row index (its place in the list's order, renumbered by a
+// sort). Both ways in are constant time; the sort is a stable O(n log n) one.
+// No toolkit here: the view reads the rows through this class.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The texts of a list's rows, packed into large blocks: a library fill makes
+// 600,000 texts. Clearing keeps the blocks for the next fill.
+class LListTextArena {
+public:
+    // A copy of text (length bytes and a terminator).
+    const char* Copy(const char* text, size_t length);
+    void Clear();
+
+private:
+    static constexpr size_t kBlockBytes = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::unique_ptr<char[]>> large; // texts above a quarter block
+    size_t current = 0;                          // the block being filled
+    size_t used = 0;
+};
+
+struct LListRow {
+    static constexpr int kColumns = 12;
+    int32_t id = 0;
+    int32_t index = 0;
+    int32_t image = -1;
+    uint32_t itemData = 0;
+    bool check = false;
+    // Null reads as the empty text.
+    std::array<const char*, kColumns> texts {};
+    LListTextArena* arena = nullptr;
+
+    const char* Text(int column) const;
+    // False (and nothing changed) for a column outside 0-11; null stores empty.
+    bool SetText(int column, const char* text);
+};
+
+class LListRowStore {
+public:
+    static constexpr uint32_t kSlotGrowth = 32;
+
+    // A new row at the end of the order; its item id.
+    int AddNewItem();
+    // Frees every row; the slot table keeps its size, ids restart at 1.
+    void RemoveAll();
+
+    int Count() const { return int(order.size()); }
+    uint32_t Capacity() const { return capacity; }
+    // -1 when no row has that index.
+    int GetIDFromIndex(int index) const;
+    LListRow* RowAt(int index);
+    const LListRow* RowAt(int index) const;
+    LListRow* RowOfId(int id);
+    const LListRow* RowOfId(int id) const;
+
+    // The index of the first row, in slot order, with that value, or -1.
+    int FindItemData(uint32_t data) const;
+    // The index of the first row, in slot order, whose non-empty text in
+    // column equals text (less its first skip bytes when skip >= 0) without
+    // regard to ASCII case; -1 for a null or empty text, a skip not below its
+    // length, or a column outside 0-11.
+    int FindColumnString(const char* text, int column, int skip) const;
+
+    // Renumbers the indices so that they follow compare (negative: a first).
+    // Rows that compare equal keep the order in which they were added.
+    // ascending false takes the opposite of compare's order, as the list's
+    // descending sort does with an oriented comparison. Fills oldIndexAt
+    // (when given) with each new index's former index.
+    void Sort(const std::function<int(const LListRow& a, const LListRow& b)>& compare, bool ascending,
+              std::vector<int>* oldIndexAt = nullptr);
+
+    // Puts the rows in the order of ids (every row's id once); fills
+    // oldIndexAt like Sort.
+    void Reorder(const std::vector<int32_t>& ids, std::vector<int>* oldIndexAt = nullptr);
+
+private:
+    static constexpr size_t kRowsPerChunk = 1024;
+    LListRow& SlotRow(size_t slot) { return rowChunks[(slot - 1) / kRowsPerChunk][(slot - 1) % kRowsPerChunk]; }
+    const LListRow& SlotRow(size_t slot) const
+    {
+        return rowChunks[(slot - 1) / kRowsPerChunk][(slot - 1) % kRowsPerChunk];
+    }
+
+    uint32_t capacity = 0;                                // slot 0 is never used
+    std::vector<std::unique_ptr<LListRow[]>> rowChunks;   // rows by slot; kept through a clear
+    std::vector<LListRow*> order;                         // row index -> row
+    LListTextArena arena;
+};

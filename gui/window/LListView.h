@@ -1,0 +1,242 @@
+#pragma once
+// The multi-column list: the program owns the rows (LListRowStore), a
+// GtkTreeView shows them through a model that reads the rows directly, in
+// fixed-height mode so that 50,000 rows fill, draw and sort at once. One list
+// view is attached to each list control (LWindow::AddList) by Init and lives
+// as long as the control. Windows reach it by control id (LWindow::LV*);
+// mix-ins in LListViewHandlers.h add editing, pop-up cells, row drags and
+// sorting. Main thread only.
+//
+// Row drags between lists. A dragged row travels as an LListRowDragPayload on
+// the target kRowDragTarget, offered with GTK_TARGET_SAME_APP only, so no
+// other program can send one. The payload names the list by its registry id
+// (a number never reused in this process) and the row by its item id; a drop
+// side resolves it with ResolveRowDrag, which checks both against the lists
+// alive now. Rows of a list that has gone, or a refilled list, do not resolve.
+
+#include "LListRowStore.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _GtkWidget;
+struct _GtkTreeViewColumn;
+struct _GtkCellRenderer;
+struct _GtkCellEditable;
+struct _GObject;
+class LWindow;
+class LListViewSorter;
+class LListViewLabelEditHandler;
+class LListViewDropDownHandler;
+class LListViewDragHandler;
+
+// One column of a caller's column table; the table ends at the first entry
+// without a title.
+struct LVColDynamicGlobal {
+    const char* szTitle;
+    int32_t iWidth;   // character units: pixels = iWidth x 8 x 1.4, halves away from zero
+    int32_t iFlags;   // 2 centres the title, 4 aligns it right, else left
+    bool bDynamic;    // a fill column: shares the width the others leave; never saved
+};
+
+// A specially typed column; the table ends at the first negative column.
+struct LVExtCol {
+    int32_t iColumn;
+    int32_t iKind; // 0 text, 2 pop-up menu, 3 pop-up menu (second kind), 4 editable text
+};
+
+enum LVCOLUMN_TYPE {
+    kLVColumnText = 0,
+    kLVColumnEditableText = 1,
+    kLVColumnImageAndText = 2,
+    kLVColumnImage = 3,
+    kLVColumnCheckBox = 4,
+    kLVColumnPopup = 5,
+    kLVColumnPopup2 = 6,
+};
+
+struct LListRowDragPayload {
+    uint32_t listRegistryId;
+    uint32_t generation; // the list's fill: a refill makes older payloads stale
+    int32_t itemId;
+};
+
+class LListView {
+public:
+    static constexpr int kMaxColumns = LListRow::kColumns;
+    static constexpr int kTextBytes = 260;
+    static constexpr int kCheckColumnWidthPixels = 24;
+    static constexpr int kMaxColumnWidthPixels = 1000;
+    static constexpr int kFillReservePixels = 16;
+    static constexpr int kFillFallbackPixels = 20;
+    static constexpr const char* kRowDragTarget = "application/x-vorn-list-row";
+
+    // Attaches a list view to control (a list made by LWindow::AddList)
+    // unless it has one; the list view either way, null for no control.
+    static LListView* Init(LWindow& window, _GtkWidget* control);
+    static LListView* GetListView(const LWindow& window, int id);
+    static LListView* FromControl(_GtkWidget* control);
+    // The live list of a registry id, or null.
+    static LListView* FromRegistryId(uint32_t id);
+    // The list and row index a dragged row's payload names now; false for a
+    // payload of the wrong size, a list that has gone or was refilled, or a
+    // row that no longer exists.
+    static bool ResolveRowDrag(const void* data, size_t size, LListView*& list, int& rowIndex);
+
+    virtual ~LListView();
+    LListView(const LListView&) = delete;
+    LListView& operator=(const LListView&) = delete;
+
+    // ---- rows
+    int AddNewItem(int container = 0);
+    // The new row's index (the row count before the call).
+    int AddString(const char* text);
+    void RemoveAll();
+    int GetCount() const { return rows.Count(); }
+    int GetIDFromIndex(int index) const { return rows.GetIDFromIndex(index); }
+    int FindItemData(uint32_t data) const { return rows.FindItemData(data); }
+    int FindColumnString(const char* text, int column, int skip) const
+    {
+        return rows.FindColumnString(text, column, skip);
+    }
+    // The row index under a point in the control's own pixels, or -1.
+    int GetItemAtPoint(int x, int y) const;
+    LListRow* RowAt(int index) { return rows.RowAt(index); }
+    const LListRow* RowAt(int index) const { return rows.RowAt(index); }
+    // Replaces one cell's text and redraws it; false for no such cell.
+    bool SetColumnString(int index, int column, const char* text);
+    void RefreshRow(int index);
+    // Counts RemoveAll calls: item ids restart with each fill.
+    uint32_t GetGeneration() const { return generation; }
+    uint32_t GetRegistryId() const { return registryId; }
+
+    // ---- columns
+    // False (nothing added) for a thirteenth column.
+    bool AddColumn(const char* title, int width, int flags, int type);
+    void LoadColumnsFromSettings(const LVColDynamicGlobal* table, const char* section, const LVExtCol* extColumns);
+    void AdjustColumns(const LVColDynamicGlobal* table);
+    void SaveColumnsToSettings(const char* section) const;
+    bool SetColumnVisible(int column, bool visible);
+    void SetStyleCheck(bool on);
+    bool HasCheckColumn() const { return checkColumn != nullptr; }
+    void UpdateScrollBars();
+    int GetColumnCount() const { return columnCount; }
+    // The column's width in pixels (0 while hidden), -1 for no column.
+    int GetColumnWidth(int column) const;
+    bool IsColumnEditable(int column) const;
+    int GetColumnType(int column) const;
+    // Pixels of a nominal width in character units.
+    static int NominalWidthPixels(int characters);
+    void CreateDescription(const std::vector<std::string>& names);
+    const char* GetDescription() const { return hint; }
+    void SetEmptyText(const char* text);
+    const char* GetEmptyText() const { return emptyText; }
+
+    // ---- sorting
+    virtual void Sort(int column, bool ascending);
+    void SetSortable(bool on);
+    bool IsSortable() const { return sortable; }
+    int GetSortColumn() const { return sortColumn; }
+    int GetSortOrder() const { return sortOrder; } // 0 none, 1 ascending, 2 descending
+    // What a header click asks for: sorts unless that is the sort already.
+    void HeaderSortChanged(int column, bool ascending);
+
+    // ---- selection (by row index); changes notify like the user's
+    int GetSelCount() const;
+    bool GetSel(int index) const;
+    // The anchor: the cursor row when selected, else the first selected row
+    // shown; -1 for none.
+    int GetCurSel() const;
+    void SetCurSel(int index);
+    void SetSel(int index, bool select);
+    void SelectAll();
+    void EnsureVisible(int index);
+    void ScrollUp();
+    void ScrollDown();
+    int GetRowHeightPixels() const;
+
+    // ---- drawing during bulk changes: the view lets go of the rows until
+    // the matching resume (nested calls count).
+    void SuspendRedraw();
+    void ResumeRedraw();
+
+    // ---- editing
+    // Starts the in-place edit of a cell; false when the cell cannot be edited.
+    bool BeginEdit(int index, int column);
+    bool IsEditing() const { return editing; }
+    void SetEditing(bool on) { editing = on; }
+    // The text in the edit field now (empty when none is open).
+    std::string GetEditFieldText() const;
+    void SetEditFieldText(const char* text);
+    // The click-to-edit timer: armed for a row (by item id) and column.
+    bool IsEditTimerArmed() const { return editTimer != 0; }
+
+    int GetControlId() const;
+    LWindow* GetOwner() const { return owner; }
+    _GtkWidget* GetView() const { return view; }
+
+    // The mix-ins attach themselves here.
+    LListViewSorter* sorter = nullptr;
+    LListViewLabelEditHandler* labelEditHandler = nullptr;
+    LListViewDropDownHandler* dropDownHandler = nullptr;
+    LListViewDragHandler* dragHandler = nullptr;
+
+protected:
+    LListView(LWindow& window, _GtkWidget* control);
+
+private:
+    struct Column {
+        _GtkTreeViewColumn* gtk = nullptr;
+        _GtkCellRenderer* renderer = nullptr;
+        int type = kLVColumnText;
+        bool editable = false;
+        bool visible = false;
+        int width = 20;          // remembered for showing it again
+        int minWidth = 20;
+    };
+    friend struct LListViewGlue;
+
+    int AddRow(const char* text);
+    void SortRows(int column, bool ascending, std::vector<int>& oldIndexAt);
+    int DisplayPosition(int index) const;
+    int IndexAtDisplayPosition(int position) const;
+    void EmitRowInserted(int index);
+    void NotifySelectionChanged();
+    void ArmEditTimer(int itemId, int column);
+    void CancelEditTimer();
+    int ColumnOf(_GtkTreeViewColumn* column) const;
+    void ShowSortIndicator();
+
+    LWindow* owner;
+    _GtkWidget* view;
+    _GObject* model = nullptr;
+    LListRowStore rows;
+    std::array<Column, kMaxColumns> columns {};
+    int columnCount = 0;
+    _GtkTreeViewColumn* checkColumn = nullptr;
+    int sortColumn = -1;
+    int sortOrder = 0;
+    bool sortable = false;
+    bool sortableHeader = false;
+    bool editableList = false;
+    bool rowIndent = false;
+    bool editing = false;
+    char hint[kTextBytes] = "";
+    char emptyText[kTextBytes] = "";
+    int lastHitX = 0;
+    int lastHitY = 0;
+    uint32_t registryId = 0;
+    uint32_t generation = 0;
+    int suspendCount = 0;
+    int selectionMute = 0;
+    std::vector<int> suspendedSelection; // item ids
+    unsigned editTimer = 0;
+    int editTimerItem = 0;
+    uint32_t editTimerGeneration = 0;
+    int editTimerColumn = -1;
+    _GtkCellEditable* editField = nullptr;
+    bool editEscaped = false;
+};

@@ -1,0 +1,241 @@
+// What a list tells its window: selection, double-click, right-click and
+// check commands, header clicks, pop-up cells and the grey empty-list text.
+#include "support/ListTestWindow.h"
+#include "LTextCopy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kCmdSelection = 500;
+constexpr int kCmdRightClick = 600;
+constexpr int kCmdCheck = 700;
+constexpr int kCmdDoubleClick = 800;
+
+const LVColDynamicGlobal kTable[] = {
+    { "Name", 10, 1, false }, { "Level", 10, 1, false }, { nullptr, -1, -1, false },
+};
+
+class ListNotifications : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        ASSERT_NE(window.OpenWithList(400, 300, LListFlags { 1, 0, 0, 0, 0 }, kTable, nullptr, 380, 280), nullptr);
+        window.HandleControlEvent(LFourChar("LVsc"), kListId, kCmdSelection);
+    }
+    int Count(int command) const { return int(std::count(window.commands.begin(), window.commands.end(), command)); }
+    ListTestWindow window;
+};
+
+TEST_F(ListNotifications, SettingTheSameSelectionSendsNoSelectionCommand)
+{
+    AddRows(window, { "a", "b", "c" });
+    window.LVSetCurSel(kListId, 1);
+    EXPECT_EQ(Count(kCmdSelection), 1);
+    EXPECT_EQ(window.LVGetCurSel(kListId), 1);
+    window.LVSetCurSel(kListId, 1);
+    window.LVSetSel(kListId, 1, true);
+    EXPECT_EQ(Count(kCmdSelection), 1);
+    window.LVSelectAll(kListId);
+    EXPECT_EQ(Count(kCmdSelection), 2);
+    window.LVSelectAll(kListId);
+    EXPECT_EQ(Count(kCmdSelection), 2);
+    window.LVSetCurSel(kListId, -1);
+    EXPECT_EQ(Count(kCmdSelection), 3);
+    window.LVSetCurSel(kListId, -1);
+    window.LVSetCurSel(kListId, 7); // no such row: unchanged
+    EXPECT_EQ(Count(kCmdSelection), 3);
+    EXPECT_EQ(window.LVGetSelCount(kListId), 0);
+}
+
+TEST_F(ListNotifications, RightClickOnAnUnselectedRowSelectsItBeforeTheCommand)
+{
+    window.HandleControlEvent(LFourChar("LVrc"), kListId, kCmdRightClick);
+    AddRows(window, { "a", "b", "c" });
+    ListTestWindow::Settle();
+    window.LVSetCurSel(kListId, 0);
+    bool selectedAtCommand = false;
+    window.onCommand = [&](int id) {
+        if (id == kCmdRightClick)
+            selectedAtCommand = window.LVGetSel(kListId, 2) && window.LVGetSelCount(kListId) == 1;
+    };
+    window.log.clear();
+    window.ClickRows(GDK_BUTTON_PRESS, 3, 10, window.RowMiddleY(2));
+    EXPECT_TRUE(selectedAtCommand);
+    ASSERT_FALSE(window.log.empty());
+    EXPECT_EQ(window.log.back(), "E");
+    // With two rows selected the selection stays.
+    window.LVSetSel(kListId, 0, true);
+    window.ClickRows(GDK_BUTTON_PRESS, 3, 10, window.RowMiddleY(1));
+    EXPECT_EQ(window.LVGetSelCount(kListId), 2);
+    EXPECT_FALSE(window.LVGetSel(kListId, 1));
+    EXPECT_EQ(Count(kCmdRightClick), 2);
+}
+
+TEST_F(ListNotifications, CheckClickRunsItsCommandBeforeEnableControls)
+{
+    window.HandleControlEvent(LFourChar("LVcc"), kListId, kCmdCheck);
+    window.LVSetStyleCheck(kListId);
+    AddRows(window, { "a", "b" });
+    ListTestWindow::Settle();
+    GtkTreeViewColumn* checks = gtk_tree_view_get_column(window.Tree(), 0);
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(checks));
+    ASSERT_NE(cells, nullptr);
+    ASSERT_TRUE(GTK_IS_CELL_RENDERER_TOGGLE(cells->data));
+    window.log.clear();
+    g_signal_emit_by_name(cells->data, "toggled", "1");
+    g_list_free(cells);
+    EXPECT_TRUE(window.LVGetCheck(kListId, 1));
+    EXPECT_EQ(window.log, (std::vector<std::string> { "C" + std::to_string(kCmdCheck), "E" }));
+    // Setting a check from the program runs nothing.
+    window.LVSetCheck(kListId, 0, true);
+    EXPECT_EQ(Count(kCmdCheck), 1);
+}
+
+TEST_F(ListNotifications, DoubleClickRunsItsCommand)
+{
+    window.HandleControlEvent(LFourChar("LVdc"), kListId, kCmdDoubleClick);
+    AddRows(window, { "a", "b" });
+    GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_view_row_activated(window.Tree(), path, gtk_tree_view_get_column(window.Tree(), 0));
+    gtk_tree_path_free(path);
+    EXPECT_EQ(Count(kCmdDoubleClick), 1);
+    EXPECT_EQ(window.log.back(), "E");
+}
+
+class CountingSorter : public LListViewSorter {
+public:
+    void SortCompleted() override { ++completed; }
+    int completed = 0;
+};
+
+TEST_F(ListNotifications, HeaderClickOnTheSameColumnAndOrderDoesNothing)
+{
+    AddRows(window, { "b", "c", "a" });
+    window.LVSetColumnString(kListId, 0, 1, "2");
+    window.LVSetColumnString(kListId, 1, 1, "1");
+    window.LVSetColumnString(kListId, 2, 1, "3");
+    CountingSorter sorter;
+    sorter.LVSorterInit(window, kListId);
+    LListView* list = window.List();
+    char buffer[LWindow::kControlTextBytes];
+    EXPECT_STREQ(window.LVGetColumnString(kListId, 0, 0, buffer), "a");
+    list->HeaderSortChanged(0, true);
+    EXPECT_EQ(sorter.completed, 0);
+    // A click on the sorted column turns its order; on another, sorts it ascending.
+    gtk_tree_view_column_clicked(gtk_tree_view_get_column(window.Tree(), 0));
+    EXPECT_EQ(sorter.completed, 1);
+    EXPECT_EQ(list->GetSortOrder(), 2);
+    EXPECT_TRUE(gtk_tree_view_column_get_sort_indicator(gtk_tree_view_get_column(window.Tree(), 0)));
+    gtk_tree_view_column_clicked(gtk_tree_view_get_column(window.Tree(), 1));
+    EXPECT_EQ(sorter.completed, 2);
+    EXPECT_EQ(list->GetSortColumn(), 1);
+    EXPECT_EQ(list->GetSortOrder(), 1);
+    EXPECT_STREQ(window.LVGetColumnString(kListId, 0, 0, buffer), "c");
+    // The view shows index order: the top row is index 0.
+    GtkTreeIter iter;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(gtk_tree_view_get_model(window.Tree()), &iter));
+    int id = 0;
+    gtk_tree_model_get(gtk_tree_view_get_model(window.Tree()), &iter, 0, &id, -1);
+    EXPECT_EQ(id, window.List()->GetIDFromIndex(0));
+}
+
+// Bright-on-dark rows and the grey text: a pixel of the empty-list grey.
+bool IsEmptyTextGrey(uint32_t pixel)
+{
+    const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    return std::abs(r - g) < 8 && std::abs(g - b) < 8 && r > 0x60 && r < 0xA0;
+}
+
+int GreyPixelsInBand(cairo_surface_t* s, int x0, int x1, int y0, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += IsEmptyTextGrey(PixelAt(s, x, y)) ? 1 : 0;
+    return n;
+}
+
+TEST_F(ListNotifications, EmptyListShowsGreyTextCentredThirtyPixelsDownUntilARowComes)
+{
+    window.LVSetStyleDefaultText(kListId, "Drop tracks here");
+    // Centred: grey on both sides of the middle, none near the edges; the
+    // text starts at y 30.
+    auto textShown = [&](bool wanted) {
+        return RunLoopUntil([&] {
+            cairo_surface_t* shot = window.CaptureScreen();
+            const bool shown = GreyPixelsInBand(shot, 140, 190, 30, 52) > 10 && GreyPixelsInBand(shot, 190, 240, 30, 52) > 10 &&
+                               GreyPixelsInBand(shot, 140, 240, 18, 29) == 0 && GreyPixelsInBand(shot, 0, 40, 30, 52) == 0;
+            const bool none = GreyPixelsInBand(shot, 100, 280, 25, 60) == 0;
+            if (shown)
+                SaveScreenshot(shot, "ListView-empty-text");
+            cairo_surface_destroy(shot);
+            return wanted ? shown : none;
+        });
+    };
+    EXPECT_TRUE(textShown(true));
+    window.LVAddString(kListId, "1");
+    EXPECT_TRUE(textShown(false));
+}
+
+class LevelMenu : public LListViewExtColumnHandler {
+public:
+    void EvLVDropDownInitData(int, int, int) override
+    {
+        for (const char* item : items)
+            LVDropDownAddString(item);
+    }
+    void EvLVDropDownSelectionChanged(int, int row, int column, int item, const char* text) override
+    {
+        chosen.push_back(std::to_string(row) + "/" + std::to_string(column) + "/" + std::to_string(item) + "/" + text);
+    }
+    std::vector<const char*> items { "Low", "Mid", "High" };
+    std::vector<std::string> chosen;
+};
+
+TEST(ListPopupCells, UnmatchedCellShowsTheFirstItemAndEmptyMenusShowTheCellText)
+{
+    REQUIRE_GUI();
+    ListTestWindow window;
+    ASSERT_TRUE(window.Open(400, 300));
+    window.AddList(kListId, 0, 0, 380, 280, {});
+    LevelMenu menu;
+    const LVExtCol ext[] = { { 1, 2 }, { -1, 0 } };
+    window.LVInit(kListId, kTable, nullptr, &menu, ext, false);
+    LListView* list = window.List();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetColumnType(1), kLVColumnPopup);
+    window.LVAddRow(kListId, "a", "Other", static_cast<const char*>(nullptr));
+    window.LVAddRow(kListId, "b", "High", static_cast<const char*>(nullptr));
+    window.LVAddRow(kListId, "c", static_cast<const char*>(nullptr));
+    auto shown = [&](int row) {
+        GtkTreeViewColumn* column = gtk_tree_view_get_column(window.Tree(), 1);
+        GtkTreeModel* model = gtk_tree_view_get_model(window.Tree());
+        GtkTreeIter iter;
+        gtk_tree_model_iter_nth_child(model, &iter, nullptr, row);
+        gtk_tree_view_column_cell_set_cell_data(column, model, &iter, FALSE, FALSE);
+        GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+        gchar* text = nullptr;
+        g_object_get(cells->data, "text", &text, nullptr);
+        g_list_free(cells);
+        std::string out = text != nullptr ? text : "";
+        g_free(text);
+        return out;
+    };
+    EXPECT_EQ(shown(0), "Low");
+    EXPECT_EQ(shown(1), "High");
+    menu.items.clear();
+    EXPECT_EQ(shown(0), "Other");
+    EXPECT_EQ(shown(2), "");
+    // Choosing an item selects the row, stores the text and tells the owner.
+    menu.items = { "Low", "Mid", "High" };
+    menu.PrepareMenu(*list, 0, 1);
+    menu.ChooseItem(*list, 0, 1, 2);
+    char buffer[LWindow::kControlTextBytes];
+    EXPECT_STREQ(window.LVGetColumnString(kListId, 0, 1, buffer), "Mid");
+    EXPECT_EQ(window.LVGetCurSel(kListId), 0);
+    EXPECT_EQ(menu.chosen, (std::vector<std::string> { "0/1/1/Mid" }));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The rows a list owns, without a display: item ids, row indices, the slot
+// table's growth, the stable sort and the searches.
+#include "LListRowStore.h"
+#include "LNaturalCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int AddRow(LListRowStore& store, const char* text, uint32_t data = 0)
+{
+    const int id = store.AddNewItem();
+    LListRow* row = store.RowOfId(id);
+    row->SetText(0, text);
+    row->itemData = data;
+    return id;
+}
+
+std::vector<std::string> Column0InOrder(const LListRowStore& store)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < store.Count(); ++i)
+        out.emplace_back(store.RowAt(i)->Text(0));
+    return out;
+}
+
+TEST(ListViewStore, FirstRowGetsIdOneIndexZeroAndThirtyTwoSlots)
+{
+    LListRowStore store;
+    EXPECT_EQ(store.Capacity(), 0u);
+    const int id = store.AddNewItem();
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(store.RowOfId(id)->index, 0);
+    EXPECT_EQ(store.Capacity(), 32u);
+    const LListRow* row = store.RowOfId(id);
+    EXPECT_EQ(row->image, -1);
+    EXPECT_EQ(row->itemData, 0u);
+    EXPECT_FALSE(row->check);
+    EXPECT_STREQ(row->Text(0), "");
+}
+
+TEST(ListViewStore, ThirtySecondRowGrowsTheTableTo64AndTakesSlot32)
+{
+    LListRowStore store;
+    for (int i = 0; i < 31; ++i)
+        store.AddNewItem();
+    EXPECT_EQ(store.Capacity(), 32u);
+    EXPECT_EQ(store.AddNewItem(), 32);
+    EXPECT_EQ(store.Capacity(), 64u);
+    EXPECT_EQ(store.GetIDFromIndex(31), 32);
+}
+
+TEST(ListViewStore, IdsAndIndicesRestartAfterRemoveAllAndTheTableKeepsItsSize)
+{
+    LListRowStore store;
+    for (int i = 0; i < 40; ++i)
+        store.AddNewItem();
+    store.RemoveAll();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_EQ(store.Capacity(), 64u);
+    EXPECT_EQ(store.GetIDFromIndex(0), -1);
+    const int id = store.AddNewItem();
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(store.RowOfId(id)->index, 0);
+}
+
+TEST(ListViewStore, LookupsOutsideTheRowsAnswerNothing)
+{
+    LListRowStore store;
+    AddRow(store, "a");
+    EXPECT_EQ(store.GetIDFromIndex(-1), -1);
+    EXPECT_EQ(store.GetIDFromIndex(1), -1);
+    EXPECT_EQ(store.RowOfId(0), nullptr);
+    EXPECT_EQ(store.RowOfId(2), nullptr);
+    EXPECT_FALSE(store.RowAt(0)->SetText(12, "x"));
+    EXPECT_STREQ(store.RowAt(0)->Text(12), "");
+}
+
+int ByColumn0(const LListRow& a, const LListRow& b)
+{
+    return LNaturalCompare(a.Text(0), b.Text(0));
+}
+
+TEST(ListViewStore, EqualKeysKeepTheOrderTheyWereAddedInBothDirections)
+{
+    LListRowStore store;
+    const char* texts[] = { "b", "a", "b", "a", "c" };
+    for (int i = 0; i < 5; ++i)
+        AddRow(store, texts[i], uint32_t(i));
+    store.Sort(ByColumn0, true);
+    std::vector<uint32_t> data;
+    for (int i = 0; i < store.Count(); ++i)
+        data.push_back(store.RowAt(i)->itemData);
+    EXPECT_EQ(data, (std::vector<uint32_t> { 1, 3, 0, 2, 4 }));
+    // A descending sort compares negated: indices still run in ascending
+    // order and equal keys still take the lower index in slot order.
+    store.Sort([](const LListRow& a, const LListRow& b) { return -ByColumn0(a, b); }, false);
+    data.clear();
+    for (int i = 0; i < store.Count(); ++i)
+        data.push_back(store.RowAt(i)->itemData);
+    EXPECT_EQ(data, (std::vector<uint32_t> { 1, 3, 0, 2, 4 }));
+    // Ties follow slot order, not the order shown before the sort.
+    store.Sort([](const LListRow& a, const LListRow& b) { return -ByColumn0(a, b); }, true);
+    store.Sort(ByColumn0, true);
+    EXPECT_EQ(Column0InOrder(store), (std::vector<std::string> { "a", "a", "b", "b", "c" }));
+    EXPECT_EQ(store.RowAt(0)->id, 2);
+    EXPECT_EQ(store.RowAt(1)->id, 4);
+}
+
+TEST(ListViewStore, SortKeepsIdsReportsFormerIndicesAndLookupsFollow)
+{
+    LListRowStore store;
+    AddRow(store, "track10", 100);
+    AddRow(store, "track9", 90);
+    AddRow(store, "Track1", 10);
+    std::vector<int> oldIndexAt;
+    store.Sort(ByColumn0, true, &oldIndexAt);
+    EXPECT_EQ(Column0InOrder(store), (std::vector<std::string> { "Track1", "track9", "track10" }));
+    EXPECT_EQ(oldIndexAt, (std::vector<int> { 2, 1, 0 }));
+    EXPECT_EQ(store.GetIDFromIndex(0), 3);
+    EXPECT_EQ(store.FindItemData(100), 2);
+    EXPECT_EQ(store.FindItemData(5), -1);
+}
+
+TEST(ListViewStore, FindColumnStringEdgeCases)
+{
+    LListRowStore store;
+    AddRow(store, "");
+    AddRow(store, "Deck A");
+    AddRow(store, "deck b");
+    struct Case {
+        const char* text;
+        int column;
+        int skip;
+        int expected;
+    } cases[] = {
+        { "", 0, -1, -1 },            // an empty text finds nothing
+        { nullptr, 0, -1, -1 },
+        { "deck a", 0, -1, 1 },       // case is ignored
+        { "DECK B", 0, 0, 2 },
+        { "xxDeck A", 0, 2, 1 },      // the first skip bytes are not searched
+        { "abc", 0, 3, -1 },          // a skip equal to the length
+        { "Deck A", 12, -1, -1 },     // no such column
+        { "Deck", 0, -1, -1 },        // whole texts only
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store.FindColumnString(c.text, c.column, c.skip), c.expected)
+            << (c.text ? c.text : "(null)") << " skip " << c.skip;
+    // An empty cell never matches, not even an empty search.
+    EXPECT_EQ(LListRowStore().FindColumnString("a", 0, -1), -1);
+}
+
+TEST(ListViewStore, TextsSurviveLongCellsReplacementAndARefill)
+{
+    LListRowStore store;
+    const std::string longText(40000, 'L'); // longer than a quarter of an arena block
+    for (int i = 0; i < 3000; ++i) {
+        const int id = AddRow(store, ("row " + std::to_string(i)).c_str());
+        if (i % 1000 == 0)
+            store.RowOfId(id)->SetText(11, longText.c_str());
+    }
+    store.RowAt(5)->SetText(0, "replaced");
+    store.RowAt(6)->SetText(0, "");
+    EXPECT_STREQ(store.RowAt(5)->Text(0), "replaced");
+    EXPECT_STREQ(store.RowAt(6)->Text(0), "");
+    EXPECT_STREQ(store.RowAt(2999)->Text(0), "row 2999");
+    EXPECT_EQ(std::string(store.RowAt(1000)->Text(11)), longText);
+    // A clear keeps the memory for the next fill; the new texts are whole.
+    store.RemoveAll();
+    for (int i = 0; i < 3000; ++i)
+        AddRow(store, ("again " + std::to_string(i)).c_str());
+    for (int i = 0; i < 3000; i += 499)
+        EXPECT_EQ(std::string(store.RowAt(i)->Text(0)), "again " + std::to_string(i));
+    EXPECT_STREQ(store.RowAt(1000)->Text(11), "");
+    EXPECT_EQ(store.RowAt(0)->itemData, 0u);
+}
+
+TEST(ListViewStore, ReorderRefusesAnythingButAPermutation)
+{
+    LListRowStore store;
+    AddRow(store, "a");
+    AddRow(store, "b");
+    AddRow(store, "c");
+    store.Reorder({ 3, 1 });
+    store.Reorder({ 3, 1, 9 });
+    store.Reorder({ 1, 1, 2 });
+    EXPECT_EQ(Column0InOrder(store), (std::vector<std::string> { "a", "b", "c" }));
+    std::vector<int> oldIndexAt;
+    store.Reorder({ 3, 1, 2 }, &oldIndexAt);
+    EXPECT_EQ(Column0InOrder(store), (std::vector<std::string> { "c", "a", "b" }));
+    EXPECT_EQ(oldIndexAt, (std::vector<int> { 2, 0, 1 }));
+}
+
+TEST(ListViewStore, FiftyThousandRowsSortWithConstantTimeLookups)
+{
+    LListRowStore store;
+    constexpr int kRows = 50000;
+    for (int i = 0; i < kRows; ++i) {
+        const std::string text = "Track " + std::to_string((i * 7919) % kRows);
+        AddRow(store, text.c_str(), uint32_t(i));
+    }
+    long comparisons = 0;
+    store.Sort([&](const LListRow& a, const LListRow& b) { ++comparisons; return ByColumn0(a, b); }, true);
+    EXPECT_LT(comparisons, 2'000'000); // n log n, not n² / 2
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_EQ(store.RowOfId(store.GetIDFromIndex(i))->index, i);
+    EXPECT_STREQ(store.RowAt(0)->Text(0), "Track 0");
+    EXPECT_STREQ(store.RowAt(kRows - 1)->Text(0), "Track 49999");
+}
+
+} // namespace
