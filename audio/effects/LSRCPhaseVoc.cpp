@@ -102,6 +102,12 @@ void LSRCPhaseVoc::Restart()
     // the upstream's own: nothing at the start is skipped.
     FillWindowAround(upstream.GetPositionSample() - hopAnalysis);
     NextBuffer();
+    // The stage starts from silence: the first pair fades in from nothing
+    // instead of from that frame, whose phases are not the upstream's and
+    // would start the sound mid-wave with a click. The frame still sets the
+    // phases the next one follows on from.
+    for (Channel& channel : state)
+        std::fill(channel.newer.begin(), channel.newer.end(), 0.0);
     outputPosition = bins;
     latency = bins - hopAnalysis;
     restartPending = false;

@@ -245,6 +245,21 @@ TEST(LSRCPhaseVoc, SeeksWhilePlayingJoinWithoutAStep)
     }
 }
 
+TEST(LSRCPhaseVoc, AStartFadesInFromSilence)
+{
+    // A tone that starts at its zero crossing (a sound clip, a track played
+    // from a cue point): the stage's first frame has phases of its own, so
+    // without a fade-in the sound would start mid-wave, with a click.
+    const double slope = kTestAmplitude * 2 * M_PI * 550 / 44100;
+    for (double ratio : {0.97, 1.0, 1.03, 1.25}) {
+        LSoundSource upstream(new LValuesSource(SineValues(550, 44100, 1), 1));
+        LSoundSource stage = LSPPhaseVoc(ratio, true).OpenSource(upstream);
+        const std::vector<int> out = ReadAll(stage, 4096, 1000);
+        EXPECT_LT(std::abs(out[0]), slope) << ratio;
+        EXPECT_LT(LargestStep(out, 1, 0), 2 * slope) << ratio;
+    }
+}
+
 TEST(LSRCPhaseVoc, TheAudioAtAPlaceIsPlayedWhenThePositionSaysSo)
 {
     // 500 Hz that turns into 1500 Hz at upstream frame 44100: the stage plays
