@@ -100,24 +100,24 @@ TEST(CrossFade, AFadeEndsWhereTheDroppedAudioEnds)
 // was played, and a change that dropped nothing has nothing to fade from.
 TEST(CrossFade, AFadeReadsOnlyWhatTheSeeksSinceTheLastReadDropped)
 {
+    // A chain of one constant value, placed where the chain it replaces stood.
+    auto chainAt = [](LCrossFadeSource& owner, int value, int position) {
+        LSoundSource constant(new LToneSource(44100, 1, 0, value));
+        constant.Seek(position);
+        return owner.OpenSource(constant);
+    };
     for (int dropped : {0, 100, 400}) {
         LCrossFadeSource owner;
-        LSoundSource first(new LToneSource(44100, 1, 0, 1000));
-        LSoundSource faded = owner.OpenSource(first);
-        ReadFrames(faded, 3000);
+        ReadFrames(chainAt(owner, 1000, 0), 3000);
         // A change drops 1000 frames; its chain plays 500 of them again.
-        LSoundSource second(new LToneSource(44100, 1, 0, 3000));
-        second.Seek(3000);
-        LSoundSource secondFaded = owner.OpenSource(second);
-        secondFaded.Seek(2000);
-        ReadFrames(secondFaded, 500);
+        LSoundSource second = chainAt(owner, 3000, 3000);
+        second.Seek(2000);
+        ReadFrames(second, 500);
         // Another change drops `dropped` of those 500.
-        LSoundSource third(new LToneSource(44100, 1, 0, 5000));
-        third.Seek(2500);
-        LSoundSource thirdFaded = owner.OpenSource(third);
-        thirdFaded.Seek(2500 - dropped);
+        LSoundSource third = chainAt(owner, 5000, 2500);
+        third.Seek(2500 - dropped);
         owner.RequestFade();
-        const std::vector<int> out = ReadFrames(thirdFaded, 1470);
+        const std::vector<int> out = ReadFrames(third, 1470);
         if (dropped > 0)
             EXPECT_NEAR(out[0], 3000, 1) << dropped;  // from the audio just dropped
         for (int f = dropped; f < 1470; ++f)
