@@ -67,6 +67,9 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
     }
     for (int i = 0; i < hopSynthesis; ++i)
         fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
+    // Until the first read the position is the upstream's.
+    outputPosition = bins;
+    latency = bins - hopAnalysis;
     if (sampleRate > kHighestRateHz) {
         status = kSoundStatusUnsupported;
         return;
@@ -92,28 +95,36 @@ void LSRCPhaseVoc::ReadUpstream(int frame, int frames)
     }
 }
 
+void LSRCPhaseVoc::FillWindowAround(int centre)
+{
+    // Buffer frame Ha holds upstream frame centre - N/2; NextBuffer reads the
+    // window's last Ha frames. Frames before the upstream's start are silence.
+    inputPosition = 0;
+    const int count = std::max(0, n - hopAnalysis);
+    const int first = centre + bins - hopAnalysis - count;
+    const int silent = std::clamp(-first, 0, count);
+    std::fill(Frame(hopAnalysis), Frame(hopAnalysis + silent), 0);
+    upstream.Seek(std::max(0, first));
+    ReadUpstream(hopAnalysis + silent, count - silent);
+}
+
 void LSRCPhaseVoc::Restart()
 {
-    inputPosition = 0;
-    outputPosition = bins;
-    std::fill(Frame(hopAnalysis), Frame(hopAnalysis + bins), 0);
-    const int pre = n - (bins + hopAnalysis);
-    if (pre > 0) {
-        // History before the upstream's position fills the window's first part.
-        const int want = n - pre;
-        const int p = upstream.GetPositionSample();
-        if (p >= want) {
-            upstream.Seek(p - want);
-            ReadUpstream(0, want);
-        } else if (p > 0) {
-            upstream.Seek(0);
-            ReadUpstream(want - p, p);
-        }
-        ReadUpstream(hopAnalysis + bins, pre);
-    }
+    // The first pair fades from the frame one analysis hop before the
+    // upstream's position into the frame on it, so the first frame played is
+    // the upstream's own: nothing at the start is skipped.
+    FillWindowAround(upstream.GetPositionSample() - hopAnalysis);
     NextBuffer();
+    // The stage starts from silence: the first pair fades in from nothing
+    // instead of from that frame, whose phases are not the upstream's and
+    // would start the sound mid-wave with a click. The frame still sets the
+    // phases the next one follows on from.
+    for (Channel& channel : state)
+        std::fill(channel.newer.begin(), channel.newer.end(), 0.0);
+    outputPosition = bins;
+    latency = bins - hopAnalysis;
     restartPending = false;
-    latency = pre + hopAnalysis;
+    delivered = false;
 }
 
 void LSRCPhaseVoc::NextBuffer()
@@ -309,14 +320,27 @@ void LSRCPhaseVoc::Read(int* buffer, int frames)
         }
         outputPosition += run;
         done += run;
+        delivered = true;
     }
 }
 
 void LSRCPhaseVoc::Seek(int position)
 {
-    upstream.Seek(positionsInOutput ? LTruncToInt(position * ratio) : position);
-    if (input)
-        Restart();
+    if (!input || !delivered) {
+        upstream.Seek(positionsInOutput ? LTruncToInt(position * ratio) : position);
+        if (input)
+            Restart();
+        return;
+    }
+    // While playing only the audio analysed moves; the synthesis carries on.
+    // The frames of the current pair not yet handed out are played first (as
+    // the first frames from the new place), then the pair fades from the last
+    // frame into the new place's, whose phases follow on from it. A jump back
+    // by a loop of whole cycles thus joins without a seam, and any other one
+    // fades over a synthesis hop instead of restarting with a step.
+    const int pending = outputPosition - bins;
+    FillWindowAround(positionsInOutput ? LTruncToInt((static_cast<double>(position) - pending) * ratio)
+                                       : LTruncToInt(position - pending * ratio));
 }
 
 int LSRCPhaseVoc::GetPositionSample() const

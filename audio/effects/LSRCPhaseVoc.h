@@ -61,6 +61,9 @@ private:
     };
 
     void Restart();
+    // Fills the input so that the next NextBuffer analyses the frame centred
+    // on upstream frame `centre`.
+    void FillWindowAround(int centre);
     void ReadUpstream(int frame, int frames);
     void Analyse(Channel& channel, int c);
     void FindRegions(const Channel& channel);
@@ -89,8 +92,9 @@ private:
     int inputFrames = 0;  // capacity
     int inputPosition = 0;
     int outputPosition = 0;
-    int latency = 0;
+    int latency = 0;  // upstream frames read beyond the frame to be played next
     bool restartPending = true;
+    bool delivered = false;  // frames were handed out since the last restart
 
     // Of the frame being analysed.
     std::vector<double> magnitude, phase, unwrapped, frequency;

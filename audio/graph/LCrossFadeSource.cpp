@@ -17,6 +17,6 @@ void LCrossFadeSource::ClearHistory()
 {
     std::fill(history.get(), history.get() + kHistoryValues, 0);
     writeIndex = 0;
-    recordedAhead = 0;
+    droppedAhead = 0;
     fresh = true;
 }

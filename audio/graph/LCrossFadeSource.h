@@ -26,9 +26,11 @@ public:
     std::atomic<bool> fadeRequest{false};
     std::unique_ptr<int[]> history;
     int writeIndex = 0;
-    // Values recorded beyond the write index (the audio a seek back dropped):
-    // a fade never reads further, since past them lies audio long gone.
-    int recordedAhead = 0;
+    // Values beyond the write index that the seeks back since the last read
+    // dropped: the old audio a fade may read. Anything recorded clears it,
+    // since past the new audio the history holds audio of an earlier drop,
+    // which no longer follows what was played.
+    int droppedAhead = 0;
     // Nothing recorded since the history was cleared: all of it is silence,
     // and a fade from it is a fade-in.
     bool fresh = true;

@@ -48,7 +48,7 @@ void LSRCCrossFade::Record(const int* values, int count)
         const int piece = std::min(count, LCrossFadeSource::kHistoryValues - owner.writeIndex);
         std::memcpy(history + owner.writeIndex, values, sizeof(int) * piece);
         owner.writeIndex = (owner.writeIndex + piece) % LCrossFadeSource::kHistoryValues;
-        owner.recordedAhead = std::max(0, owner.recordedAhead - piece);
+        owner.droppedAhead = 0;
         owner.fresh = false;
         values += piece;
         count -= piece;
@@ -66,7 +66,7 @@ void LSRCCrossFade::Read(int* buffer, int frames)
     // The fade spans the whole read, but no more of it than the audio dropped:
     // beyond that the history holds nothing the device was about to play.
     const bool fade = owner.fadeRequest.exchange(false, std::memory_order_acq_rel) && frames > 0;
-    const int fadeFrames = !fade ? 0 : owner.fresh ? frames : std::min(frames, owner.recordedAhead / channels);
+    const int fadeFrames = !fade ? 0 : owner.fresh ? frames : std::min(frames, owner.droppedAhead / channels);
     // The scratch holds 8192 frames of 32 channels; larger reads go in pieces.
     const int pieceFrames = kScratchValues / channels;
     for (int done = 0; done < frames;) {
@@ -88,8 +88,8 @@ void LSRCCrossFade::Seek(int frame)
     const std::int64_t before = upstream.GetPositionSample();
     upstream.Seek(frame);
     const std::int64_t moved = (static_cast<std::int64_t>(frame) - before) * channels;
-    const std::int64_t ahead = std::clamp<std::int64_t>(owner.recordedAhead - moved, 0, LCrossFadeSource::kHistoryValues);
-    owner.recordedAhead = static_cast<int>(ahead);
+    const std::int64_t ahead = std::clamp<std::int64_t>(owner.droppedAhead - moved, 0, LCrossFadeSource::kHistoryValues);
+    owner.droppedAhead = static_cast<int>(ahead);
     std::int64_t index = (owner.writeIndex + moved) % LCrossFadeSource::kHistoryValues;
     if (index < 0)
         index += LCrossFadeSource::kHistoryValues;

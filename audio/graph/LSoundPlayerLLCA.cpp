@@ -192,6 +192,7 @@ void LSoundPlayerLLCA::Stop()
     state.store(kStateStopped);
     ring.Empty();
     resyncSessionOpen = false;
+    droppedSinceWrite = 0;
     source.Close();
     installed.Close();
     sourceRate = rate;
@@ -270,6 +271,8 @@ int LSoundPlayerLLCA::WriteBuffer(int frames)
     const int n = std::max(0, std::min({frames, rate / kLevelIntervalsPerSecond,
                                         source.GetEndSample() - source.GetPositionSample()}));
     ring.Write(source, n);
+    if (n > 0)
+        droppedSinceWrite = 0;
     UpdateAudiblePosition();
     return n;
 }
@@ -324,6 +327,31 @@ int LSoundPlayerLLCA::GetLagToWriteCursor()
     return std::max(0, static_cast<int>(ring.QueuedFrames()) - ring.latencyFrames);
 }
 
+int LSoundPlayerLLCA::KeepForResync(int queued) const
+{
+    // Keep at least the device's latency, and more while resyncs take longer
+    // than that: the device plays the kept audio while the chain is sought
+    // back, and must not run dry before the new audio is there.
+    const int wanted = std::max(ring.latencyFrames, std::min(2 * resyncPlayedFrames, rate / kMaxResyncKeepDivisor));
+    const int keep = std::min(queued, wanted);
+    const int missing = kMinResyncDropFrames - droppedSinceWrite - (queued - keep);
+    if (missing <= 0)
+        return keep;
+    // The new audio fades in from the dropped audio: a change that dropped
+    // (almost) nothing, as when changes follow each other faster than the
+    // feeder refills, would cut from one chain to the other. Dropping a few
+    // milliseconds more keeps the fade, as long as half the latency stays.
+    return std::max(std::min(keep, ring.latencyFrames / 2), keep - missing);
+}
+
+int LSoundPlayerLLCA::GetResyncDropFrames() const
+{
+    if (state.load() == kStateStopped)
+        return 0;
+    const int queued = static_cast<int>(ring.QueuedFrames());
+    return queued - KeepForResync(queued);
+}
+
 void LSoundPlayerLLCA::ResyncStart()
 {
     mutex.Lock();
@@ -336,11 +364,7 @@ void LSoundPlayerLLCA::ResyncStart()
         resyncSessionOpen = true;
     }
     const int queued = static_cast<int>(ring.QueuedFramesAfter(resyncReadAt));
-    // Keep at least the device's latency, and more while resyncs take longer
-    // than that: the device plays the kept audio while the chain is sought
-    // back, and must not run dry before the new audio is there.
-    const int wanted = std::max(ring.latencyFrames, std::min(2 * resyncPlayedFrames, rate / kMaxResyncKeepDivisor));
-    resyncKeep = std::min(queued, wanted);
+    resyncKeep = KeepForResync(queued);
     resyncLag = queued - resyncKeep;
 }
 
@@ -366,6 +390,7 @@ void LSoundPlayerLLCA::ResyncBuffer(bool refill)
         source.Seek(source.GetPositionSample() + beyond);
     }
     resyncKeep += beyond;
+    droppedSinceWrite = std::max(0, droppedSinceWrite + resyncLag - beyond);
     audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     if (refill)
         WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));

@@ -32,6 +32,7 @@ public:
     static constexpr int kRefillFrames = 8192;          // the ring is refilled only this free
     static constexpr int kLatencySlices = 4;            // slices the device may already hold
     static constexpr int kMaxResyncKeepDivisor = 4;     // a resync keeps at most 1/4 s
+    static constexpr int kMinResyncDropFrames = 128;    // the shortest fade a resync leaves room for
     static constexpr unsigned kStartWaitMs = 5000;
     static constexpr unsigned kLevelWaitMs = 1000;
     static constexpr uint16_t kStateStopped = 0;
@@ -67,6 +68,9 @@ public:
 
     // Main thread, lag and resync. The caller holds its feeder's lock first.
     int GetLagToWriteCursor();
+    // What a resync started now would drop of the queue (the recorder takes
+    // back as much).
+    int GetResyncDropFrames() const;
     void ResyncStart();
     void ResyncBuffer(bool refill);
     void ResyncFinish();
@@ -114,6 +118,7 @@ public:
 
 private:
     uint32_t RenderData(int32_t* buffer, uint32_t frames);
+    int KeepForResync(int queued) const;
     void PublishLevels();
     void UpdateAudiblePosition();
     void CloseUnit();
@@ -155,6 +160,9 @@ private:
     uint32_t resyncReadAt = 0;
     uint32_t resyncSessionReadAt = 0; // the read index at the first resync since the last refill
     bool resyncSessionOpen = false;
+    // Frames the resyncs since the last write dropped: the old audio the
+    // chain's cross-fade has to fade from. Owner or feeder, under its lock.
+    int droppedSinceWrite = 0;
     int unitOpens = 0;
     bool formatAccepted = false;
     std::atomic<int64_t> worstCallbackNs {0};

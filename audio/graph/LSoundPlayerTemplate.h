@@ -270,10 +270,16 @@ private:
                 WriteMeasuredBlock(n);
                 writeBlockSignal.Set();
                 // Below the low-water mark the next block follows at once: a
-                // resync or a slow block has eaten into the queue.
+                // resync or a slow block has eaten into the queue. The ring
+                // runs low (as after a start), so the audio path now waits for
+                // the feeder: it runs real-time at once, not only after the
+                // level intervals count up, which on a busy host would leave
+                // it starved while the device drains the queue.
                 const bool low = player.GetRing().QueuedFrames() < static_cast<uint32_t>(player.GetLowWaterFrames());
                 mutex.Unlock();
-                if (!low)
+                if (low)
+                    BoostFeeder(doneHandler);
+                else
                     SleepMs(kFeederSleepMs);
                 continue;
             }

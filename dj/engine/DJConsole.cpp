@@ -47,7 +47,7 @@ void DJConsole::Shutdown()
     for (auto& deck : decks)
         deck->Stop();
     Lock();
-    ResyncRecorder();
+    ResyncRecorder(true);
     StopOutput();
     // A recording running at shutdown is finished and named like any other.
     if (recorder.IsEnabled())
@@ -233,15 +233,25 @@ void DJConsole::ResyncGainChange()
 
 int DJConsole::FramesAheadOfDevice()
 {
-    long held = 0;
-    mainPlayer.GetSource().ControlMessage(kControlFramesBuffered, &held);
-    return mainPlayer.GetPlayer().GetLagToWriteCursor() + int(held);
+    return mainPlayer.GetPlayer().GetLagToWriteCursor() + FramesHeldAboveTap();
 }
 
-void DJConsole::ResyncRecorder()
+int DJConsole::FramesHeldAboveTap()
 {
-    if (recorder.IsEnabled() && mainPlayer.IsRunning())
+    long held = 0;
+    mainPlayer.GetSource().ControlMessage(kControlFramesBuffered, &held);
+    return int(held);
+}
+
+void DJConsole::ResyncRecorder(bool stopping)
+{
+    if (!recorder.IsEnabled() || !mainPlayer.IsRunning())
+        return;
+    // A resync may drop more or less than what the device has yet to play.
+    if (stopping)
         recorder.Resync(FramesAheadOfDevice());
+    else
+        recorder.Resync(mainPlayer.GetPlayer().GetResyncDropFrames() + FramesHeldAboveTap());
 }
 
 void DJConsole::ResyncPlayerNoRecorder()
@@ -383,7 +393,7 @@ void DJConsole::djDeckNtfStop(DJDeck& deck)
         ResyncAll(true);
         Unlock();
     } else {
-        ResyncRecorder();
+        ResyncRecorder(true);
         StopOutput();
     }
     if (notify)

@@ -295,10 +295,12 @@ private:
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
     bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }
-    // Takes back from the recorder what the player is about to drop (its lag
-    // plus what the chain holds). Under the player lock.
-    void ResyncRecorder();
+    // Takes back from the recorder what the player is about to drop (what the
+    // resync that follows drops, or with stopping what the device will not
+    // play, plus what the chain holds). Under the player lock.
+    void ResyncRecorder(bool stopping = false);
     int FramesAheadOfDevice();
+    int FramesHeldAboveTap();
     void UpdateSoundClipVolume();
     void ReportRecordingFailure(const std::string& message);
     // Tells the listener at once about audio lost since the last report, and

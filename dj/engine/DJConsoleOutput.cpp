@@ -157,7 +157,7 @@ void DJConsole::ResyncOrStopLocked()
         ResyncAll(true);
         Unlock();
     } else {
-        ResyncRecorder();
+        ResyncRecorder(true);
         StopOutput();
     }
 }

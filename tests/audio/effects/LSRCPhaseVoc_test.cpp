@@ -1,4 +1,5 @@
 #include "LFFT.h"
+#include "LLoopSource.h"
 #include "LPhaseVocAnalysis.h"
 #include "LSPPhaseVoc.h"
 #include "LSRCPhaseVoc.h"
@@ -30,13 +31,15 @@ TEST(LSRCPhaseVoc, FrameAndHopsFollowRateAndRatio)
         int latency;
     };
     const Case cases[] = {
-        {44100, 1.0, 2048, 256, 256, 1024},
-        {48000, 1.0, 2048, 256, 256, 1024},
-        {44100, 2.0, 2048, 256, 512, 1024},
-        {44100, 1.1, 2048, 256, 282, 1024},
-        {44100, 0.5, 2048, 256, 128, 1024},
-        {22050, 1.0, 1024, 128, 128, 512},
-        {8000, 1.0, 256, 32, 32, 128},
+        // The latency counts the upstream frames read beyond the frame played
+        // next: half a frame less the analysis hop.
+        {44100, 1.0, 2048, 256, 256, 768},
+        {48000, 1.0, 2048, 256, 256, 768},
+        {44100, 2.0, 2048, 256, 512, 512},
+        {44100, 1.1, 2048, 256, 282, 742},
+        {44100, 0.5, 2048, 256, 128, 896},
+        {22050, 1.0, 1024, 128, 128, 384},
+        {8000, 1.0, 256, 32, 32, 96},
     };
     for (const Case& c : cases) {
         LSoundSource upstream(new LValuesSource(SineValues(440, c.rate, 1, c.rate), 1, 0x7FFF0, c.rate));
@@ -194,6 +197,111 @@ TEST(LSRCPhaseVoc, SeekThenReadPlaysFromThatPlace)
     stage.Seek(22050 + 2048);
     const std::vector<int> out = ReadAll(stage, 8192);
     EXPECT_NEAR(MeasuredFrequency(out, 1, 0, 2048, 8192), 1500, 8);
+}
+
+// The largest step between neighbouring frames of one channel, from `first` on.
+double LargestStep(const std::vector<int>& values, int channelCount, int first)
+{
+    double largest = 0;
+    for (std::size_t f = static_cast<std::size_t>(first) + 1; f < values.size() / channelCount; ++f)
+        largest = std::max(largest, std::fabs(static_cast<double>(values[f * channelCount]) -
+                                              values[(f - 1) * channelCount]));
+    return largest;
+}
+
+TEST(LSRCPhaseVoc, SeeksWhilePlayingJoinWithoutAStep)
+{
+    // A 441 Hz tone (100 frames a cycle) moves by at most 2 pi / 100 of its
+    // amplitude per frame. A seek that restarted the synthesis would cut from
+    // one frame's phase to another's, a step of up to twice the amplitude.
+    const double slope = kTestAmplitude * 2 * M_PI / 100;
+    struct Case {
+        double ratio;
+        int loopFrames;  // a loop of this many output frames over the stage; 0: seeks by hand
+    };
+    const Case cases[] = {{1.0, 22000}, {1.05, 22000}, {0.9, 22000}, {1.0, 0}, {1.25, 0}, {0.8, 0}};
+    for (const Case& c : cases) {
+        LSoundSource upstream(new LValuesSource(SineValues(441, 44100 * 6, 1), 1));
+        LSoundSource stage = LSPPhaseVoc(c.ratio, true).OpenSource(upstream);
+        std::vector<int> out;
+        if (c.loopFrames > 0) {
+            // Whole cycles in the upstream at every ratio: the loop itself is seamless.
+            LSoundSource loop = LLoopSource().OpenSource(stage, 10000, 10000 + c.loopFrames);
+            loop.Seek(10000);
+            out = ReadAll(loop, 5 * c.loopFrames, 1000);
+        } else {
+            stage.Seek(5000);
+            std::mt19937 random(7);
+            std::uniform_int_distribution<int> place(0, 150000);
+            std::uniform_int_distribution<int> run(1, 3000);
+            for (int i = 0; i < 40; ++i) {
+                const std::vector<int> part = ReadAll(stage, run(random), 700);
+                out.insert(out.end(), part.begin(), part.end());
+                stage.Seek(place(random));
+            }
+        }
+        // From the first full frame on (the start fades in from silence).
+        EXPECT_LT(LargestStep(out, 1, 2048), 2 * slope) << c.ratio << " " << c.loopFrames;
+    }
+}
+
+TEST(LSRCPhaseVoc, AStartFadesInFromSilence)
+{
+    // A tone that starts at its zero crossing (a sound clip, a track played
+    // from a cue point): the stage's first frame has phases of its own, so
+    // without a fade-in the sound would start mid-wave, with a click.
+    const double slope = kTestAmplitude * 2 * M_PI * 550 / 44100;
+    for (double ratio : {0.97, 1.0, 1.03, 1.25}) {
+        LSoundSource upstream(new LValuesSource(SineValues(550, 44100, 1), 1));
+        LSoundSource stage = LSPPhaseVoc(ratio, true).OpenSource(upstream);
+        const std::vector<int> out = ReadAll(stage, 4096, 1000);
+        EXPECT_LT(std::abs(out[0]), slope) << ratio;
+        EXPECT_LT(LargestStep(out, 1, 0), 2 * slope) << ratio;
+    }
+}
+
+TEST(LSRCPhaseVoc, TheAudioAtAPlaceIsPlayedWhenThePositionSaysSo)
+{
+    // 500 Hz that turns into 1500 Hz at upstream frame 44100: the stage plays
+    // the change when its position says it is there. A start that skipped the
+    // first hop would play everything a hop early. Within a pair of frames the
+    // older frame's audio lies up to Ha - Hs upstream frames behind the newer's.
+    std::vector<int> input = SineValues(500, 88200, 1);
+    const std::vector<int> high = SineValues(1500, 88200, 1);
+    std::copy(high.begin() + 44100, high.end(), input.begin() + 44100);
+    for (double ratio : {1.0, 2.0, 0.8}) {
+        LSoundSource upstream(new LValuesSource(input, 1));
+        LSoundSource stage = LSPPhaseVoc(ratio, true).OpenSource(upstream);
+        stage.Seek(10000);
+        EXPECT_EQ(stage.GetPositionSample(), 10000);
+        const int change = static_cast<int>(44100 / ratio);
+        std::vector<int> out;
+        int said = -1;  // the output frame at which the position reached the change
+        for (int frame = 0; frame < 60000 && (said < 0 || frame < said + 4000); ++frame) {
+            if (said < 0 && stage.GetPositionSample() >= change)
+                said = frame;
+            out.push_back(0);
+            stage.Read(&out.back(), 1);
+        }
+        ASSERT_GT(said, 0) << ratio;
+        // Where the high tone's level passes the low tone's, in steps of 16 frames.
+        int crossed = -1;
+        for (int at = 0; at + 256 < static_cast<int>(out.size()) && crossed < 0; at += 16) {
+            auto power = [&](double hz) {
+                double re = 0, im = 0;
+                for (int i = 0; i < 256; ++i) {
+                    re += out[at + i] * std::cos(2 * M_PI * hz * i / 44100);
+                    im += out[at + i] * std::sin(2 * M_PI * hz * i / 44100);
+                }
+                return re * re + im * im;
+            };
+            if (power(1500) > power(500))
+                crossed = at + 128;
+        }
+        const auto* vocoder = Vocoder(stage);
+        const double spread = std::abs(vocoder->GetAnalysisHop() - vocoder->GetSynthesisHop()) / ratio;
+        EXPECT_NEAR(crossed, said, 64 + spread) << ratio;
+    }
 }
 
 TEST(LSRCPhaseVoc, FarAndNegativeRatiosPickTheirStages)

@@ -95,6 +95,36 @@ TEST(CrossFade, AFadeEndsWhereTheDroppedAudioEnds)
     EXPECT_LE(largestStep, 41);
 }
 
+// A fade reads only what the seeks since the last read dropped: past it the
+// history holds audio an earlier change dropped, which no longer follows what
+// was played, and a change that dropped nothing has nothing to fade from.
+TEST(CrossFade, AFadeReadsOnlyWhatTheSeeksSinceTheLastReadDropped)
+{
+    // A chain of one constant value, placed where the chain it replaces stood.
+    auto chainAt = [](LCrossFadeSource& owner, int value, int position) {
+        LSoundSource constant(new LToneSource(44100, 1, 0, value));
+        constant.Seek(position);
+        return owner.OpenSource(constant);
+    };
+    for (int dropped : {0, 100, 400}) {
+        LCrossFadeSource owner;
+        ReadFrames(chainAt(owner, 1000, 0), 3000);
+        // A change drops 1000 frames; its chain plays 500 of them again.
+        LSoundSource second = chainAt(owner, 3000, 3000);
+        second.Seek(2000);
+        ReadFrames(second, 500);
+        // Another change drops `dropped` of those 500.
+        LSoundSource third = chainAt(owner, 5000, 2500);
+        third.Seek(2500 - dropped);
+        owner.RequestFade();
+        const std::vector<int> out = ReadFrames(third, 1470);
+        if (dropped > 0)
+            EXPECT_NEAR(out[0], 3000, 1) << dropped;  // from the audio just dropped
+        for (int f = dropped; f < 1470; ++f)
+            ASSERT_EQ(out[f], 5000) << dropped << " frame " << f;
+    }
+}
+
 // A resync that changed nothing seeks back and fades the dropped audio into the
 // same audio read again: every sample must come back unchanged, at every gain
 // of the fade, for small, large, negative and full-scale samples alike.

@@ -274,6 +274,45 @@ TEST_F(OutputPlayerTest, ResyncKeepsTheLatencyFramesAndContinuesRightAfterThem)
         ASSERT_EQ(out[f * 2 + 1], LRampSource::ValueAt(f, 1) << kOutShift) << f;
 }
 
+TEST_F(OutputPlayerTest, AResyncDropsEnoughForAFadeWhileHalfTheLatencyStays)
+{
+    // The new audio fades in from what a resync dropped: one that dropped
+    // nothing (changes in quick succession) would cut from chain to chain.
+    InitRamp(1000000, 2);
+    Play();
+    const int latency = player.GetLatencyFrames();
+    const int shortest = LSoundPlayerLLCA::kMinResyncDropFrames;
+    struct Case {
+        int queued;
+        int dropped;
+    };
+    const Case cases[] = {
+        {latency + 1000, 1000},        // beyond the latency all goes
+        {latency + 10, shortest},      // into the latency as far as a fade needs
+        {latency, shortest},
+        {latency / 2 + 50, 50},        // never below half the latency
+        {latency / 4, 0},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 3; ++i)
+            player.WriteBuffer(8192);
+        player.GetRing().KeepFrames(c.queued);
+        EXPECT_EQ(player.GetResyncDropFrames(), c.dropped) << c.queued;
+        // A change of two resyncs with nothing written between them (a new
+        // chain sought into place): the second drops nothing more.
+        for (int resync = 0; resync < 2; ++resync) {
+            player.ResyncStart();
+            const int lag = player.GetLagToWriteCursor();
+            EXPECT_EQ(lag, resync == 0 ? c.dropped : 0) << c.queued;
+            LSoundSource* source = player.GetSoundSource();
+            source->Seek(source->GetPositionSample() - lag);
+            player.ResyncBuffer(false);
+            player.ResyncFinish();
+            EXPECT_EQ(static_cast<int>(player.GetRing().QueuedFrames()), c.queued - c.dropped) << c.queued;
+        }
+    }
+}
+
 TEST_F(OutputPlayerTest, ChannelChoiceIsMappedOntoTheDevice)
 {
     struct Case {

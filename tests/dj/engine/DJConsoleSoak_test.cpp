@@ -2,11 +2,12 @@
 // device played must have no hole and no jump beyond what the fades allow.
 // Only a host whose feeder alone cannot make audio in real time skips the
 // verdict. VORN_SOAK_SECONDS lengthens the run (default 3 s).
-// Two verdicts are figures unless VORN_SOAK_STRICT=1 asks for them: holes in
-// a sanitizer build, whose feeder runs several times slower and then depends
-// on the host's load (bench/ConsoleSoak_bench gives the release verdict), and
-// jumps, because a pitch-locked tempo stage restarted inside a resync fade
-// still shifts by a few frames.
+// Jumps are judged in every build (the steps at a hole's edges count as the
+// hole's). Holes in a sanitizer build are figures unless VORN_SOAK_STRICT=1
+// asks for them: there a pitch change holds the player lock for up to a few
+// hundred milliseconds (it renders the dropped queue again through the new
+// chain before it lets go), which on a busy host can outlast the kept audio
+// (bench/ConsoleSoak_bench gives the release verdict).
 // Also: the xruns a device reports reach the console's listener.
 #include "DJConsole.h"
 
@@ -106,10 +107,7 @@ TEST(ConsoleSoak, LiveChangesUnderLoadLeaveNoHoleOrJumpInWhatTheDevicePlayed)
         EXPECT_TRUE(r.holes.empty()) << r.Summary() << "\n" << r.Explain();
     else if (!r.holes.empty())
         std::printf("sanitizer build, holes not judged:\n%s\n", r.Explain().c_str());
-    if (Strict())
-        EXPECT_LE(r.largestJump, consolesoak::kLargestFadedJump) << r.Summary() << "\n" << r.Explain();
-    else if (r.largestJump > consolesoak::kLargestFadedJump)
-        std::printf("jump not judged:\n%s\n", r.Explain().c_str());
+    EXPECT_LE(r.largestJump, consolesoak::kLargestFadedJump) << r.Summary() << "\n" << r.Explain();
 }
 
 TEST_F(ConsoleSoakTest, XrunsTheDeviceReportsReachTheListener)

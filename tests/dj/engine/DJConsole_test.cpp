@@ -1111,6 +1111,52 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
     }
 }
 
+// A pitch-locked deck plays through the tempo stage: pitch changes (one after
+// the other before the feeder wrote anything new), a beat loop's seams and a
+// pitch change inside the loop must each fade or join, never cut. The tone
+// moves by at most 0.019 of full scale per frame; a cut from one tempo stage's
+// phase to another's steps by up to twice its amplitude (0.8).
+TEST_F(ConsoleTest, APitchLockedDeckChangedWhilePlayingHasNoStepBeyondItsFades)
+{
+    const std::string a = folder.Sox("tone.wav", {"-r", "44100", "-c", "2", "-b", "16"},
+                                     {"synth", "12", "sine", "330", "gain", "-8"});
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().SetBPM(120, 0);
+    console->CmDeckPitchLock(kDeckA, true);
+    console->CtlDeckPitch(A(), 1.04);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    const size_t from = Now();
+    for (double rate : {0.97, 1.05}) {
+        console->CtlDeckPitch(A(), rate);
+        Hear(3000);
+        console->CtlDeckPitch(A(), rate + 0.01);
+        console->CtlDeckPitch(A(), rate - 0.01);
+        Hear(kRate / 4);
+    }
+    // One beat from here: whole cycles of the tone, so the loop joins cleanly.
+    console->CmDeckSetCuePoint(kDeckA, 0);
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 3);
+    console->CmDeckApplyCueBeatLoop(kDeckA, 0);
+    Hear(kRate * 3 / 2);
+    console->CtlDeckPitch(A(), 0.95);
+    Hear(kRate);
+    console->CmDeckRemoveCueBeatLoop(kDeckA);
+    Hear(kRate / 2);
+    ASSERT_GT(Now(), from + size_t(kRate) * 3);
+    double largest = 0;
+    size_t at = 0;
+    for (size_t f = from + 1; f < Now(); ++f) {
+        if (std::fabs(left[f] - left[f - 1]) > largest) {
+            largest = std::fabs(left[f] - left[f - 1]);
+            at = f;
+        }
+    }
+    EXPECT_LT(largest, 0.04) << "at frame " << at - from;
+}
+
 // --- The headphones on a second device ---
 
 TEST_F(ConsoleTest, SettingsChooseTheDevicesAndTheMixerLayoutWithASecondDevice)

@@ -79,17 +79,20 @@ TEST_F(DeckChain, RatePitchLockScratchAndLoopGiveTheRightStages)
         if (c.loopBeats > 0 && !c.scratch) {
             // Past the loop's end the chain plays the loop's start again. The
             // vocoder's position runs a few frames off its seek target, so the
-            // repeat is looked for near the loop's length.
+            // repeat is looked for near the loop's length; its fade-in at the
+            // start is left out of the comparison.
             const int length = deck.GetLoopLength();
             const LSoundSource again = deck.OpenSource();
             constexpr int kCompared = 512;
             constexpr int kSlack = 1024;
-            const std::vector<int> played = ReadFrames(again, length + kSlack + kCompared);
+            constexpr int kFadeIn = 512;
+            const std::vector<int> played = ReadFrames(again, length + kSlack + kCompared + kFadeIn);
             double worst = 1e18;
             for (int offset = length - kSlack; offset <= length + kSlack; ++offset) {
                 double error = 0;
                 for (int i = 0; i < kCompared * 2; ++i)
-                    error = std::max(error, std::fabs(double(played[size_t(i)]) - played[size_t(offset) * 2 + size_t(i)]));
+                    error = std::max(error, std::fabs(double(played[size_t(kFadeIn) * 2 + size_t(i)]) -
+                                                      played[size_t(offset + kFadeIn) * 2 + size_t(i)]));
                 worst = std::min(worst, error);
             }
             EXPECT_LT(worst, 0.05 * (1 << 18)) << "loop length " << length;

@@ -135,16 +135,23 @@ void RunForDeviceFrames(uint64_t frames, std::vector<Change>& log, const std::fu
 
 void FindFaults(const std::vector<int32_t>& stereo, size_t first, size_t end, Figures& r)
 {
+    auto silent = [&](size_t f) { return stereo[2 * f] == 0 && stereo[2 * f + 1] == 0; };
     int run = 0;
     for (size_t f = first; f < end; ++f) {
-        const bool silent = stereo[2 * f] == 0 && stereo[2 * f + 1] == 0;
-        run = silent ? run + 1 : 0;
+        run = silent(f) ? run + 1 : 0;
         if (run == kHoleFrames)
             r.holes.push_back({f + 1 - kHoleFrames, 0, 0});
         if (run >= kHoleFrames)
             r.holes.back().frames = run;
         r.longestHole = std::max(r.longestHole, run);
-        if (f == first)
+    }
+    // The steps into and out of a hole are the hole's, already counted.
+    size_t hole = 0;
+    for (size_t f = first + 1; f < end; ++f) {
+        while (hole < r.holes.size() && r.holes[hole].frame + size_t(r.holes[hole].frames) < f)
+            ++hole;
+        if (hole < r.holes.size() && f >= r.holes[hole].frame &&
+            f <= r.holes[hole].frame + size_t(r.holes[hole].frames))
             continue;
         double jump = 0;
         for (size_t c = 0; c < 2; ++c)
