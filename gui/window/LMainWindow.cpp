@@ -63,16 +63,6 @@ gboolean OnQuitSignal(gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
-void OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data)
-{
-    auto* self = static_cast<LMainWindow*>(data);
-    if (!self->bOpen)
-        return;
-    int x = 0, y = 0, width = 0, height = 0;
-    self->_LayoutBase(x, y, width, height);
-    self->LayoutControls(width, height);
-}
-
 } // namespace
 
 int LMainWindow::iDontQuitCounter = 0;
@@ -198,7 +188,6 @@ void LMainWindow::ConnectMainWindowSignals()
     g_signal_handlers_disconnect_matched(GetGtkWindow(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                          g_signal_lookup("delete-event", GTK_TYPE_WIDGET), 0, nullptr, nullptr, this);
     g_signal_connect(GetGtkWindow(), "delete-event", G_CALLBACK(OnMainCloseBox), this);
-    g_signal_connect(GetGtkWindow(), "size-allocate", G_CALLBACK(OnSizeAllocate), this);
 }
 
 void LMainWindow::MainWindowInitCommon()
@@ -209,6 +198,11 @@ void LMainWindow::MainWindowInitCommon()
     LTimerHandler::Enable(false);
     // 6.
     InitDialog();
+    // The status bar along the bottom (unless the application made its
+    // own), and the layout that follows every change of size.
+    if (!HasStatusBar())
+        StatusBarInit(*this);
+    ResizableInit(*this);
     // 7.
     SetMinimumClientSize(kMinWidth, kMinHeight + GetStatusbarHeightPixels());
     // 8.
@@ -228,7 +222,7 @@ void LMainWindow::MainWindowInitCommon()
     EnableWindow(true);
     bOpen = true;
     // 16.-17.
-    LayOut();
+    Relayout();
     ConstrainToWorkArea();
     // 18.
     char shown[kSettingValueBytes];
@@ -241,17 +235,15 @@ void LMainWindow::MainWindowInitCommon()
         nullptr);
 }
 
-void LMainWindow::LayOut()
-{
-    int x = 0, y = 0, width = 0, height = 0;
-    _LayoutBase(x, y, width, height);
-    LayoutControls(width, height);
-}
-
 void LMainWindow::_LayoutBase(int& x, int& y, int& width, int& height)
 {
-    // No status bar or info bar yet: the whole client area.
-    LWindow::_LayoutBase(x, y, width, height);
+    // 1.
+    x = 0;
+    y = 0;
+    GetClientSize(width, height);
+    // 2. The status bar along the bottom.
+    StatusBarLayout(width, height);
+    // Bars that sit above it (the info bar) take their height off here.
 }
 
 bool LMainWindow::IsAnotherModalWindowInFront() const
@@ -316,6 +308,7 @@ void LMainWindow::MainWindowDestroyCommon()
     // 2.
     ShowWindow(false);
     // 4.
+    ResizableDestroy();
     DestroyKeyHandler();
     DestroyCommon();
     // 6. Written on every way out, so a system quit keeps the counts too.

@@ -7,11 +7,13 @@
 #include "LDialog.h"
 #include "LKeyHandler.h"
 #include "LMenu.h"
+#include "LResizable.h"
+#include "LStatusBar.h"
 #include "LTimerHandler.h"
 
 #include <memory>
 
-class LMainWindow : public LMacKeyDialog<LDialog> {
+class LMainWindow : public LMacKeyDialog<LDialog>, public LStatusBar, public LResizable {
 public:
     static constexpr int kDefaultWidth = 1056;
     static constexpr int kDefaultHeight = 595;
@@ -45,11 +47,14 @@ public:
     void CmStopBackgroundUpdate();
 
     void CmHelp() override { }
+    // The bars stacked along the bottom of the client area (the status bar
+    // lowest); the rest is what LayoutControls fills.
     void _LayoutBase(int& x, int& y, int& width, int& height) override;
+    int GetStatusbarHeightPixels() const override { return StatusBarHeightPixels(); }
 
     // What the application's main window supplies.
     virtual void CmSettings() = 0;
-    virtual void LayoutControls(int /*width*/, int /*height*/) { }
+    void LayoutControls(int /*width*/, int /*height*/) override { }
     virtual void EvSetMetalLook(bool) { }
     virtual void EnableMainMenu() { }
 
@@ -76,7 +81,6 @@ private:
     };
     bool IsAnotherModalWindowInFront() const;
     void ConnectMainWindowSignals();
-    void LayOut();
     void ExitBookkeeping();
 
     std::unique_ptr<BackgroundUpdate> m_background;

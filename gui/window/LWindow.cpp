@@ -1,5 +1,6 @@
 #include "LWindow.h"
 
+#include "LBubbleTip.h"
 #include "LDebugThreadData.h"
 #include "LFixedView.h"
 #include "LInputHold.h"
@@ -320,18 +321,36 @@ bool LWindow::CreateEmbeddedWindow(LWindow& host, int id)
     }
     if (host.rootView == nullptr)
         return false;
+    host.iNextHiddenX += kEmbeddedPaneStepPixels;
+    GtkWidget* pane = LFixedViewNew();
+    g_object_set_data(G_OBJECT(pane), kTagControlId, GINT_TO_POINTER(id));
+    LFixedViewPut(host.rootView, pane, host.iNextHiddenX, kEmbeddedPaneTop, kEmbeddedPaneSize, kEmbeddedPaneSize);
+    AdoptEmbeddedView(host, pane);
+    CopyOnCharacterBoundary(szCaption, sizeof szCaption, "LEmbeddedWindow");
+    return rootView != nullptr;
+}
+
+void LWindow::AdoptEmbeddedView(LWindow& host, GtkWidget* view)
+{
     bOwnsWindow = false;
     window = host.window;
-    host.iNextHiddenX += kEmbeddedPaneStepPixels;
-    rootView = LFixedViewNew();
-    g_object_set_data(G_OBJECT(rootView), kTagControlId, GINT_TO_POINTER(id));
+    rootView = view;
     g_object_set_data(G_OBJECT(rootView), kTagThisWindow, this);
-    LFixedViewPut(host.rootView, rootView, host.iNextHiddenX, kEmbeddedPaneTop, kEmbeddedPaneSize, kEmbeddedPaneSize);
     gtk_widget_show(rootView);
     g_signal_connect(rootView, "destroy", G_CALLBACK(LWindowWidgetGone::OnDestroy), this);
     hostHandle = host.handle;
-    CopyOnCharacterBoundary(szCaption, sizeof szCaption, "LEmbeddedWindow");
-    return rootView != nullptr;
+}
+
+LWindow* LWindow::TopLevelWindow()
+{
+    LWindow* w = this;
+    for (int depth = 0; !w->bOwnsWindow && depth < 64; ++depth) {
+        LWindow* host = FromHandle(w->hostHandle);
+        if (host == nullptr)
+            break;
+        w = host;
+    }
+    return w;
 }
 
 void LWindow::DestroyEmbeddedWindow()
@@ -349,6 +368,8 @@ void LWindow::DestroyCommon()
 {
     if (!bOwnsWindow)
         return; // panes go with DestroyEmbeddedWindow
+    if (bubbleTip)
+        bubbleTip->Hide(false);
     ShowWindow(false);
     DestroyDialog();
     bOpen = false;
