@@ -938,9 +938,16 @@ void LWindow::GetClientSize(int& width, int& height) const
 {
     width = height = 0;
     if (!bOwnsWindow) {
+        // A pane inside a scroll view sees the scroll view's frame.
+        GtkWidget* placed = rootView;
+        GtkWidget* up = rootView != nullptr ? gtk_widget_get_parent(rootView) : nullptr;
+        if (up != nullptr && GTK_IS_VIEWPORT(up))
+            up = gtk_widget_get_parent(up);
+        if (up != nullptr && GTK_IS_SCROLLED_WINDOW(up))
+            placed = up;
         GdkRectangle rect;
         LWindow* host = FromHandle(hostHandle);
-        if (host != nullptr && rootView != nullptr && LFixedViewGetRect(host->rootView, rootView, rect)) {
+        if (host != nullptr && placed != nullptr && LFixedViewGetRect(host->rootView, placed, rect)) {
             width = rect.width;
             height = rect.height;
         }
