@@ -79,6 +79,7 @@ void LStatusBar::OnControlDestroyed()
     pToplevel = nullptr;
     pControl = nullptr;
     bTipShown = false;
+    bPressed = false;
 }
 
 void LStatusBar::StatusBarInit(LWindow& window, int)
@@ -103,10 +104,12 @@ void LStatusBar::StatusBarInit(LWindow& window, int)
     // top-level window.
     pToplevel = window.GetGtkWindow();
     if (pToplevel != nullptr && window.bOwnsWindow) {
-        gtk_widget_add_events(pToplevel, GDK_POINTER_MOTION_MASK | GDK_BUTTON_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK);
+        gtk_widget_add_events(pToplevel, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                             GDK_LEAVE_NOTIFY_MASK);
         signalIds[0] = g_signal_connect(pToplevel, "motion-notify-event", G_CALLBACK(OnToplevelEvent), this);
         signalIds[1] = g_signal_connect(pToplevel, "button-release-event", G_CALLBACK(OnToplevelEvent), this);
         signalIds[2] = g_signal_connect(pToplevel, "leave-notify-event", G_CALLBACK(OnToplevelEvent), this);
+        signalIds[3] = g_signal_connect(pToplevel, "button-press-event", G_CALLBACK(OnToplevelEvent), this);
     }
     // 5.-6.
     int width = 0, height = 0;
@@ -278,9 +281,15 @@ void LStatusBar::OnPainterEvent(const GdkEvent* event)
         else
             OnPainterMouseOut();
         break;
+    case GDK_BUTTON_PRESS:
+        bPressed = inside && event->button.button == GDK_BUTTON_PRIMARY;
+        break;
     case GDK_BUTTON_RELEASE:
-        if (inside && event->button.button == GDK_BUTTON_PRIMARY)
+        if (bPressed && inside && event->button.button == GDK_BUTTON_PRIMARY) {
+            bPressed = false;
             OnPainterLButtonUp(x, y);
+        }
+        bPressed = false;
         break;
     case GDK_LEAVE_NOTIFY:
         OnPainterMouseOut();

@@ -80,6 +80,8 @@ public:
     int count = 1;
     bool bTipShown = false;
     bool bVisible = true;
+    // The left button went down over the bar: only its release there clicks.
+    bool bPressed = false;
 
 private:
     void Repaint();
