@@ -64,13 +64,23 @@ void LResizable::Relayout()
 
 void LResizable::OnSizeAllocate(int width, int height)
 {
+
     LWindow* w = GetResizableWindow();
     if (w == nullptr)
         return;
     if (width == lastWidth && height == lastHeight)
         return;
-    if (w->bOpen)
+    if (w->bOpen) {
         Relayout();
+        // The children were placed before this handler ran: the root view
+        // places them again at their new rectangles now, as a resize queued
+        // from inside an allocation would be lost.
+        if (GtkWidget* root = w->GetRootView(); root != nullptr && gtk_widget_get_visible(root)) {
+            GtkAllocation allocation;
+            gtk_widget_get_allocation(root, &allocation);
+            gtk_widget_size_allocate(root, &allocation);
+        }
+    }
     lastWidth = width;
     lastHeight = height;
 }

@@ -159,6 +159,9 @@ public:
     void GetWindowSize(int& width, int& height) const;
     void GetClientSize(int& width, int& height) const;
     void GetClientSizeMinusToolbarMinusStatusBar(int& width, int& height) const;
+    // The height of the main window's menu bar above the root view (0 for
+    // windows without one): the client area is the root view's.
+    int MenuBarHeightPixels() const;
     int GetTitleBarHeightPixels() const;
     // x, y place the whole window; width and height are the client size.
     virtual void MoveWindowPixels(int x, int y, int width, int height);

@@ -171,6 +171,12 @@ TEST_F(ResizableWindows, MainWindowHasItsStatusBarAndMinimum)
 {
     struct Shell : LMainWindow {
         void CmSettings() override { }
+        // A menu bar above the root view, as the program has.
+        void InitDialog() override
+        {
+            static constexpr LMenuItem kMenu[] = { { -1, "&File" }, { kCmdQuit, "&Quit" }, { -1, nullptr } };
+            SetMenu(kMenu, 3, nullptr, 0);
+        }
         void LayoutControls(int width, int height) override
         {
             lastWidth = width;
@@ -187,9 +193,20 @@ TEST_F(ResizableWindows, MainWindowHasItsStatusBarAndMinimum)
     shell.GetClientSize(clientWidth, clientHeight);
     EXPECT_EQ(shell.lastHeight, clientHeight - LStatusBar::kHeightPixels);
     EXPECT_EQ(shell.lastWidth, clientWidth);
+    const int menuBar = shell.MenuBarHeightPixels();
+    EXPECT_GT(menuBar, 0);
     gtk_window_resize(GTK_WINDOW(shell.GetGtkWindow()), 300, 200);
-    EXPECT_TRUE(AllocatedAs(shell, LMainWindow::kMinWidth, LMainWindow::kMinHeight + LStatusBar::kHeightPixels));
+    EXPECT_TRUE(AllocatedAs(shell, LMainWindow::kMinWidth,
+                            LMainWindow::kMinHeight + LStatusBar::kHeightPixels + menuBar));
     EXPECT_EQ(shell.lastHeight, LMainWindow::kMinHeight) << "laid out again at the minimum";
+    // The bar sits on the bottom edge of the root view, below the menu bar.
+    GtkWidget* bar = shell.GetStatusBarControl();
+    EXPECT_TRUE(RunLoopUntil([&] {
+        GtkAllocation b, root;
+        gtk_widget_get_allocation(bar, &b);
+        gtk_widget_get_allocation(shell.GetRootView(), &root);
+        return b.y + b.height == root.y + root.height && b.width == root.width;
+    }));
     cairo_surface_t* picture = RenderRootView(shell);
     SaveScreenshot(picture, "MainWindow-status-bar");
     cairo_surface_destroy(picture);
