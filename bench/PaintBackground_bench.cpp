@@ -35,11 +35,8 @@ public:
 
 Face& TheFace()
 {
-    static Face face = [] {
-        Face f;
-        f.SetBackgroundGradientHorizontal(LGuiColor::FromRGB(20, 22, 26), LGuiColor::FromRGB(40, 44, 52));
-        return f;
-    }();
+    static Face face;
+    face.SetBackgroundGradientHorizontal(LGuiColor::FromRGB(20, 22, 26), LGuiColor::FromRGB(40, 44, 52));
     return face;
 }
 

@@ -129,6 +129,20 @@ TEST_F(ToolTips, PaintControlUnderThePointerShowsTheBubbleTipBelowIt)
     canvas.DestroyPaintControl();
 }
 
+TEST_F(ToolTips, ButtonDownOnAPaintControlHidesTheBubbleTip)
+{
+    GtkWidget* area = AddArea(window, 41, 20, 20, 200, 100);
+    Canvas canvas;
+    ASSERT_TRUE(canvas.Init(window, 41));
+    Show(area);
+    window._BubbleTipRun(nullptr, "Drag to scratch", 100, 100);
+    ASSERT_TRUE(window.BubbleTipHasActiveBubble());
+    SendButton(area, GDK_BUTTON_PRESS, 1, 10, 10);
+    SendButton(area, GDK_BUTTON_RELEASE, 1, 10, 10);
+    EXPECT_FALSE(window.BubbleTipHasActiveBubble());
+    canvas.DestroyPaintControl();
+}
+
 // The number of handlers the link's click signal has (ours carry no data).
 unsigned LinkHandlers(GtkWidget* link)
 {

@@ -173,11 +173,7 @@ TEST_F(BubbleTipWindow, TipBesideAControlIsDrawnOnItsLightBox)
     const int height = gtk_widget_get_allocated_height(control);
     EXPECT_EQ(tip.GetY(), oy + cy + (height - tip.GetHeight()) / 2) << "centred on the control";
     ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_allocated_width(tip.GetPopup()) == tip.GetWidth(); }));
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, tip.GetWidth(), tip.GetHeight());
-    cairo_t* cr = cairo_create(picture);
-    gtk_widget_draw(tip.GetPopup(), cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(picture);
+    cairo_surface_t* picture = RenderWidget(tip.GetPopup(), tip.GetWidth(), tip.GetHeight());
     EXPECT_EQ(PixelAt(picture, tip.GetWidth() - 3, tip.GetHeight() - 3), 0xE6E6E6u) << "the box";
     SaveScreenshot(picture, "BubbleTip-beside-control");
     cairo_surface_destroy(picture);

@@ -37,12 +37,7 @@ protected:
         window.ShowWindow(true);
         GtkWidget* bar = window.GetStatusBarControl();
         EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(bar) && gtk_widget_get_allocated_width(bar) == kWidth; }));
-        cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, LStatusBar::kHeightPixels);
-        cairo_t* cr = cairo_create(picture);
-        gtk_widget_draw(bar, cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(picture);
-        return picture;
+        return RenderWidget(bar, kWidth, LStatusBar::kHeightPixels);
     }
     // Whether anything but the fill was drawn in the columns [left, right).
     static bool HasInk(cairo_surface_t* picture, int left, int right)
