@@ -262,16 +262,22 @@ void LStatusBar::OnPainterEvent(const GdkEvent* event)
 {
     if (pControl == nullptr || pToplevel == nullptr || !gtk_widget_get_mapped(pControl))
         return;
-    // The event's place in the bar, from its screen position.
-    double rootX = 0, rootY = 0;
-    if (!gdk_event_get_root_coords(event, &rootX, &rootY))
+    // The event's place in the bar: up from the window it came in, without
+    // asking the display server.
+    GdkWindow* topWindow = gtk_widget_get_window(pToplevel);
+    double ex = 0, ey = 0;
+    if (!gdk_event_get_coords(event, &ex, &ey))
         return;
-    int ox = 0, oy = 0, bx = 0, by = 0;
-    gdk_window_get_origin(gtk_widget_get_window(pToplevel), &ox, &oy);
-    if (!gtk_widget_translate_coordinates(pControl, pToplevel, 0, 0, &bx, &by))
+    GdkWindow* from = event->any.window;
+    while (from != nullptr && from != topWindow) {
+        gdk_window_coords_to_parent(from, ex, ey, &ex, &ey);
+        from = gdk_window_get_parent(from);
+    }
+    int bx = 0, by = 0;
+    if (from == nullptr || !gtk_widget_translate_coordinates(pControl, pToplevel, 0, 0, &bx, &by))
         return;
-    const int x = int(rootX) - ox - bx;
-    const int y = int(rootY) - oy - by;
+    const int x = int(ex) - bx;
+    const int y = int(ey) - by;
     const bool inside = x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(pControl) &&
                         y < gtk_widget_get_allocated_height(pControl);
     switch (event->type) {

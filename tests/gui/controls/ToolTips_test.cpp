@@ -137,6 +137,9 @@ TEST_F(ToolTips, ButtonDownOnAPaintControlHidesTheBubbleTip)
     Show(area);
     window._BubbleTipRun(nullptr, "Drag to scratch", 100, 100);
     ASSERT_TRUE(window.BubbleTipHasActiveBubble());
+    SendCrossing(area, GDK_ENTER_NOTIFY, 10, 10);
+    SendMotion(area, 10, 10);
+    ASSERT_TRUE(window.BubbleTipHasActiveBubble()) << "moving in keeps the tip";
     SendButton(area, GDK_BUTTON_PRESS, 1, 10, 10);
     SendButton(area, GDK_BUTTON_RELEASE, 1, 10, 10);
     EXPECT_FALSE(window.BubbleTipHasActiveBubble());
