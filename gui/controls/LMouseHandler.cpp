@@ -261,8 +261,10 @@ void LMouseHandler::HandleClickEvent(const GdkEvent* event)
 // Each wheel event is served once (smooth deltas are summed into lines).
 void LMouseHandler::ClearKeyboardFocus()
 {
-    // A click on a painted surface takes the typing focus away from an
-    // entry, as a click on any other part of the window does.
+    // A click on a painted surface hides the bubble tip and takes the typing
+    // focus away from an entry, as a click on any other part of the window does.
+    if (pMouseWindow != nullptr)
+        pMouseWindow->BubbleTipHide();
     if (pMouseToplevel != nullptr && GTK_IS_WINDOW(pMouseToplevel))
         gtk_window_set_focus(GTK_WINDOW(pMouseToplevel), nullptr);
 }
@@ -352,6 +354,8 @@ void LMouseHandler::LeaveStep()
         RemoveHoverTimer();
         if (!bOutByTracking) {
             bInside = false;
+            if (pMouseWindow != nullptr)
+                pMouseWindow->BubbleTipHide();
             EvMouseOut();
         }
     } else {

@@ -64,16 +64,6 @@ gboolean OnQuitSignal(gpointer data)
     return G_SOURCE_CONTINUE;
 }
 
-void OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer data)
-{
-    auto* self = static_cast<LMainWindow*>(data);
-    if (!self->bOpen)
-        return;
-    int x = 0, y = 0, width = 0, height = 0;
-    self->_LayoutBase(x, y, width, height);
-    self->LayoutControls(width, height);
-}
-
 } // namespace
 
 int LMainWindow::iDontQuitCounter = 0;
@@ -199,7 +189,6 @@ void LMainWindow::ConnectMainWindowSignals()
     g_signal_handlers_disconnect_matched(GetGtkWindow(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                          g_signal_lookup("delete-event", GTK_TYPE_WIDGET), 0, nullptr, nullptr, this);
     g_signal_connect(GetGtkWindow(), "delete-event", G_CALLBACK(OnMainCloseBox), this);
-    g_signal_connect(GetGtkWindow(), "size-allocate", G_CALLBACK(OnSizeAllocate), this);
 }
 
 void LMainWindow::MainWindowInitCommon()
@@ -211,6 +200,11 @@ void LMainWindow::MainWindowInitCommon()
     // 6. The info bar's control first: the window's own set-up may show it.
     InitInfoBar();
     InitDialog();
+    // The status bar along the bottom (unless the application made its
+    // own), and the layout that follows every change of size.
+    if (!HasStatusBar())
+        StatusBarInit(*this);
+    ResizableInit(*this);
     // 7.
     SetMinimumClientSize(kMinWidth, kMinHeight + GetStatusbarHeightPixels());
     // 8.
@@ -230,7 +224,7 @@ void LMainWindow::MainWindowInitCommon()
     EnableWindow(true);
     bOpen = true;
     // 16.-17.
-    LayOut();
+    Relayout();
     ConstrainToWorkArea();
     // 18.
     char shown[kSettingValueBytes];
@@ -243,16 +237,15 @@ void LMainWindow::MainWindowInitCommon()
         nullptr);
 }
 
-void LMainWindow::LayOut()
-{
-    int x = 0, y = 0, width = 0, height = 0;
-    _LayoutBase(x, y, width, height);
-    LayoutControls(width, height);
-}
-
 void LMainWindow::_LayoutBase(int& x, int& y, int& width, int& height)
 {
-    LWindow::_LayoutBase(x, y, width, height);
+    // 1.
+    x = 0;
+    y = 0;
+    GetClientSize(width, height);
+    // 2. The status bar along the bottom.
+    StatusBarLayout(width, height);
+    // 3. Bars that sit above it: the info bar.
     LayoutInfoBar(x, y, width, height);
 }
 
@@ -266,8 +259,7 @@ void LMainWindow::LayoutInfoBar(int x, int y, int width, int& height)
 {
     if (m_infoBar == nullptr || !m_infoBar->IsShown())
         return;
-    // The client size counts the menu bar above the root view: the strip
-    // goes to the bottom of what the root view shows.
+    // Never below what the root view shows above the status bar.
     int bottom = y + height;
     if (GtkWidget* root = GetRootView(); root != nullptr && gtk_widget_get_allocated_height(root) > 1)
         bottom = std::min(bottom, gtk_widget_get_allocated_height(root) - GetStatusbarHeightPixels());
@@ -351,6 +343,7 @@ void LMainWindow::MainWindowDestroyCommon()
     // 2.
     ShowWindow(false);
     // 4.
+    ResizableDestroy();
     DestroyKeyHandler();
     DestroyCommon();
     // 6. Written on every way out, so a system quit keeps the counts too.

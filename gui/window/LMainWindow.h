@@ -7,6 +7,8 @@
 #include "LDialog.h"
 #include "LKeyHandler.h"
 #include "LMenu.h"
+#include "LResizable.h"
+#include "LStatusBar.h"
 #include "LTimerHandler.h"
 
 #include <memory>
@@ -22,7 +24,7 @@ public:
     virtual void Hide() = 0;
 };
 
-class LMainWindow : public LMacKeyDialog<LDialog> {
+class LMainWindow : public LMacKeyDialog<LDialog>, public LStatusBar, public LResizable {
 public:
     static constexpr int kDefaultWidth = 1056;
     static constexpr int kDefaultHeight = 595;
@@ -56,7 +58,10 @@ public:
     void CmStopBackgroundUpdate();
 
     void CmHelp() override { }
+    // The bars stacked along the bottom of the client area (the status bar
+    // lowest); the rest is what LayoutControls fills.
     void _LayoutBase(int& x, int& y, int& width, int& height) override;
+    int GetStatusbarHeightPixels() const override { return StatusBarHeightPixels(); }
 
     // The info bar: control 9599, 32 pixels high, directly above the status
     // bar while shown.
@@ -70,7 +75,7 @@ public:
 
     // What the application's main window supplies.
     virtual void CmSettings() = 0;
-    virtual void LayoutControls(int /*width*/, int /*height*/) { }
+    void LayoutControls(int /*width*/, int /*height*/) override { }
     virtual void EvSetMetalLook(bool) { }
     virtual void EnableMainMenu() { }
 
@@ -97,7 +102,6 @@ private:
     };
     bool IsAnotherModalWindowInFront() const;
     void ConnectMainWindowSignals();
-    void LayOut();
     void ExitBookkeeping();
 
     std::unique_ptr<BackgroundUpdate> m_background;

@@ -1,5 +1,6 @@
 #include "LWindow.h"
 
+#include "LBubbleTip.h"
 #include "LDebugThreadData.h"
 #include "LFixedView.h"
 #include "LInputHold.h"
@@ -320,18 +321,36 @@ bool LWindow::CreateEmbeddedWindow(LWindow& host, int id)
     }
     if (host.rootView == nullptr)
         return false;
+    host.iNextHiddenX += kEmbeddedPaneStepPixels;
+    GtkWidget* pane = LFixedViewNew();
+    g_object_set_data(G_OBJECT(pane), kTagControlId, GINT_TO_POINTER(id));
+    LFixedViewPut(host.rootView, pane, host.iNextHiddenX, kEmbeddedPaneTop, kEmbeddedPaneSize, kEmbeddedPaneSize);
+    AdoptEmbeddedView(host, pane);
+    CopyOnCharacterBoundary(szCaption, sizeof szCaption, "LEmbeddedWindow");
+    return rootView != nullptr;
+}
+
+void LWindow::AdoptEmbeddedView(LWindow& host, GtkWidget* view)
+{
     bOwnsWindow = false;
     window = host.window;
-    host.iNextHiddenX += kEmbeddedPaneStepPixels;
-    rootView = LFixedViewNew();
-    g_object_set_data(G_OBJECT(rootView), kTagControlId, GINT_TO_POINTER(id));
+    rootView = view;
     g_object_set_data(G_OBJECT(rootView), kTagThisWindow, this);
-    LFixedViewPut(host.rootView, rootView, host.iNextHiddenX, kEmbeddedPaneTop, kEmbeddedPaneSize, kEmbeddedPaneSize);
     gtk_widget_show(rootView);
     g_signal_connect(rootView, "destroy", G_CALLBACK(LWindowWidgetGone::OnDestroy), this);
     hostHandle = host.handle;
-    CopyOnCharacterBoundary(szCaption, sizeof szCaption, "LEmbeddedWindow");
-    return rootView != nullptr;
+}
+
+LWindow* LWindow::TopLevelWindow()
+{
+    LWindow* w = this;
+    for (int depth = 0; !w->bOwnsWindow && depth < 64; ++depth) {
+        LWindow* host = FromHandle(w->hostHandle);
+        if (host == nullptr)
+            break;
+        w = host;
+    }
+    return w;
 }
 
 void LWindow::DestroyEmbeddedWindow()
@@ -349,6 +368,8 @@ void LWindow::DestroyCommon()
 {
     if (!bOwnsWindow)
         return; // panes go with DestroyEmbeddedWindow
+    if (bubbleTip)
+        bubbleTip->Hide(false);
     ShowWindow(false);
     DestroyDialog();
     bOpen = false;
@@ -917,16 +938,52 @@ void LWindow::GetClientSize(int& width, int& height) const
 {
     width = height = 0;
     if (!bOwnsWindow) {
+        // A pane inside a scroll view sees the scroll view's frame.
+        GtkWidget* placed = rootView;
+        GtkWidget* up = rootView != nullptr ? gtk_widget_get_parent(rootView) : nullptr;
+        if (up != nullptr && GTK_IS_VIEWPORT(up))
+            up = gtk_widget_get_parent(up);
+        if (up != nullptr && GTK_IS_SCROLLED_WINDOW(up))
+            placed = up;
         GdkRectangle rect;
         LWindow* host = FromHandle(hostHandle);
-        if (host != nullptr && rootView != nullptr && LFixedViewGetRect(host->rootView, rootView, rect)) {
+        if (host != nullptr && placed != nullptr && LFixedViewGetRect(host->rootView, placed, rect)) {
             width = rect.width;
             height = rect.height;
         }
         return;
     }
-    if (window != nullptr)
+    if (window == nullptr)
+        return;
+    // On screen the allocation is the truth: the last size the server
+    // reported may be one the toolkit refused (below the minimum).
+    if (gtk_widget_get_mapped(window)) {
+        width = gtk_widget_get_allocated_width(window);
+        height = gtk_widget_get_allocated_height(window);
+    } else {
         gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    }
+    height -= MenuBarHeightPixels();
+}
+
+int LWindow::MenuBarHeightPixels() const
+{
+    // The root view shares the window with the menu bar above it.
+    GtkWidget* column = window != nullptr && bOwnsWindow ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    if (column == nullptr || column == rootView || !GTK_IS_BOX(column))
+        return 0;
+    int extra = 0;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(column));
+    for (GList* l = children; l != nullptr; l = l->next) {
+        auto* child = GTK_WIDGET(l->data);
+        if (child == rootView || !gtk_widget_get_visible(child))
+            continue;
+        int minimum = 0;
+        gtk_widget_get_preferred_height(child, &minimum, nullptr);
+        extra += minimum;
+    }
+    g_list_free(children);
+    return extra;
 }
 
 void LWindow::GetClientSizeMinusToolbarMinusStatusBar(int& width, int& height) const
@@ -943,7 +1000,8 @@ void LWindow::MoveWindowPixels(int x, int y, int width, int height)
     int frameW = width;
     int frameH = height + GetTitleBarHeightPixels();
     LWindowConstrainToArea(area, x, y, frameW, frameH);
-    gtk_window_resize(GTK_WINDOW(window), std::max(frameW, 1), std::max(frameH - GetTitleBarHeightPixels(), 1));
+    gtk_window_resize(GTK_WINDOW(window), std::max(frameW, 1),
+                      std::max(frameH - GetTitleBarHeightPixels(), 1) + MenuBarHeightPixels());
     if (!IsWayland())
         gtk_window_move(GTK_WINDOW(window), x, y);
 }
@@ -1005,7 +1063,7 @@ void LWindow::SetMinimumClientSize(int width, int height)
         return;
     GdkGeometry hints {};
     hints.min_width = width;
-    hints.min_height = height;
+    hints.min_height = height + MenuBarHeightPixels();
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 }
 
@@ -1054,7 +1112,7 @@ void LWindow::WindowSizeSettingsRestore(const char* section, int defaultWidth, i
     request.barsHeight = GetToolbarHeightPixels() + GetStatusbarHeightPixels();
     request.titleBarHeight = GetTitleBarHeightPixels();
     const LWindowPlacement p = LWindowComputeRestore(PrimaryWorkArea(), saved, request);
-    gtk_window_resize(GTK_WINDOW(window), std::max(p.clientWidth, 1), std::max(p.clientHeight, 1));
+    gtk_window_resize(GTK_WINDOW(window), std::max(p.clientWidth, 1), std::max(p.clientHeight, 1) + MenuBarHeightPixels());
     if (!IsWayland())
         gtk_window_move(GTK_WINDOW(window), p.x, p.y);
     if (p.maximized)

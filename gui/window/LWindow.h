@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 struct _GtkWidget;
 class LInterWinMessageHandler;
@@ -21,6 +22,19 @@ struct LVColDynamicGlobal;
 struct LVExtCol;
 template <class C>
 class LStringLongTemplate;
+class LMacBubbleTip;
+struct LKeyToCommandMap;
+
+// One row of a tool list: a control id and its tip.
+struct ToolListItem {
+    int id;
+    const char* text;
+};
+
+// A tip's hot area inside its control, pixels, right and bottom exclusive.
+struct LToolRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
 
 // Paint controls take the commands aimed at them: the controls install this;
 // it returns whether control was one of theirs.
@@ -151,6 +165,9 @@ public:
     void GetWindowSize(int& width, int& height) const;
     void GetClientSize(int& width, int& height) const;
     void GetClientSizeMinusToolbarMinusStatusBar(int& width, int& height) const;
+    // The height of the main window's menu bar above the root view (0 for
+    // windows without one): the client area is the root view's.
+    int MenuBarHeightPixels() const;
     int GetTitleBarHeightPixels() const;
     // x, y place the whole window; width and height are the client size.
     virtual void MoveWindowPixels(int x, int y, int width, int height);
@@ -398,8 +415,62 @@ public:
         LVSelectedIterator(const LWindow& window, int id);
         void Next() override;
     };
+    // ---- The bubble tip (LWindowBubbleTip.cpp). Every window reaches the tip
+    // of the top-level window it lives in, so at most one shows per window.
+    // While a pop-up menu is open no tip shows; the menu's pick is stored.
+    static bool bIsUsingPopupMenu;
+    static int idPopupMenuItemSelected;
+    LMacBubbleTip& GetBubbleTip();
+    // Beside control when x or y is negative, else at the screen point.
+    void BubbleTipRun(_GtkWidget* control, const char* text, int x, int y, int flag, const char* title = nullptr);
+    void _BubbleTipRun(_GtkWidget* control, const char* text, int x, int y, const char* title = nullptr);
+    void BubbleTipHide();
+    void _BubbleTipHideAndClearFocus();
+    bool BubbleTipHasActiveBubble();
+    void BubbleTipSetText(const char* text);
+    void BubbleTipMove(int x, int y);
+
+    // ---- Tool tips (LToolTips.cpp). The text gains " (key)" from the first
+    // entry of keys whose command is the control's id; a paint control or a
+    // list under the pointer shows it in the bubble tip 17 px below the
+    // pointer instead. rect limits the hot area inside the control.
+    static constexpr int kToolTipBelowPointerPixels = 17;
+    void AddTool(_GtkWidget* control, const char* text, const LToolRect* rect, const LKeyToCommandMap* keys,
+                 int keyCount);
+    void UpdateTool(_GtkWidget* control, const char* text, const LToolRect* rect, const LKeyToCommandMap* keys,
+                    int keyCount)
+    {
+        AddTool(control, text, rect, keys, keyCount);
+    }
+    int AddTools(const ToolListItem* items, int count, const LKeyToCommandMap* keys, int keyCount);
+    void RemoveTool(_GtkWidget* control);
+    // Shows the control's tip now; false when it has none.
+    bool ShowTool(_GtkWidget* control);
+    void UpdateToolRect(_GtkWidget* control, const LToolRect& rect);
+    // The tip text a control shows now (empty when none).
+    static const char* GetToolText(_GtkWidget* control);
+    // Focuses control id and points the bubble tip at it with the message.
+    void PopupControlDataInvalid(int id, const char* message, const char* title = nullptr);
+
+    // ---- Hyperlinks (LHyperLink.cpp): static texts drawn as links that
+    // open their target in the browser, or without one run their id.
+    static constexpr int kLinkHeightPixels = 16;
+    _GtkWidget* AddHyperLinkWithStyle(int id, const char* text, const char* target, int alignment, int x, int y,
+                                      int width, int height);
+    _GtkWidget* AddHyperLinkWithStyle(int id, const char* text, const char* ignored, int alignment, int x, int y,
+                                      int width);
+    _GtkWidget* AddHyperLink(int id, const char* text, int x, int y, int width);
+    _GtkWidget* AddHyperLink(int id, const char* text, const char* target, int x, int y, int width);
+    void HLInit(int id, const char* target);
+    void _HLInit(_GtkWidget* control, const char* target);
+    void _HLUpdateLink(_GtkWidget* control, const char* target);
+    // The stored target of a link (empty when none).
+    static const char* HLGetTarget(_GtkWidget* control);
 
 protected:
+    // Makes view (already placed inside host) this window's root view.
+    void AdoptEmbeddedView(LWindow& host, _GtkWidget* view);
+    LWindow* TopLevelWindow();
     bool CreateToplevel(int width, int height, LWindowClass cls, bool resizable, bool closeBox);
     void RunModalLoop();
     void EndModalLoop();
@@ -421,6 +492,7 @@ private:
     LWindowHandle openedOverHandle = 0; // 'Pare': the window this one was opened over
     LWindowHandle hostHandle = 0;      // an embedded pane's host
     LInterWinMessageHandler* messageHandler = nullptr;
+    std::unique_ptr<LMacBubbleTip> bubbleTip;
     bool inModalLoop = false;
     bool endModalLoop = false;
 };

@@ -312,7 +312,9 @@ TEST(ProgramStart, MainWindowIsShownDarkAtItsDefaultSize)
     int width = 0, height = 0;
     display.Size(w, width, height);
     EXPECT_EQ(width, 1056);
-    EXPECT_EQ(height, 595);
+    // The layout area, with the status bar below it and the menu bar above.
+    EXPECT_GE(height, 595 + 30);
+    EXPECT_LT(height, 595 + 30 + 60);
     const unsigned long pixel = display.PixelAt(w, width / 2, height / 2);
     EXPECT_LT((pixel >> 16) & 0xFF, 0x40u);
     EXPECT_LT((pixel >> 8) & 0xFF, 0x40u);
