@@ -567,12 +567,23 @@ void SetMargins(GtkWidget* control)
     gtk_text_view_set_right_margin(view, kMarginLeftRightPixels);
 }
 
+#ifdef VORN_HAVE_GSPELL
+// The checker goes before the view lets its buffer go: left in place it
+// would restyle a buffer the view is half way through dropping.
+void RemoveSpellChecking(GtkWidget* view, gpointer)
+{
+    GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
+    gspell_text_view_set_inline_spell_checking(spell, FALSE);
+}
+#endif
+
 void InstallSpellChecking(GtkWidget* view)
 {
 #ifdef VORN_HAVE_GSPELL
     // Without a dictionary gspell checks nothing and marks nothing.
     GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
     gspell_text_view_basic_setup(spell);
+    g_signal_connect(view, "destroy", G_CALLBACK(RemoveSpellChecking), nullptr);
 #else
     (void)view;
 #endif
