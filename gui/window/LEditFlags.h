@@ -1,6 +1,8 @@
 #pragma once
 // The creation flags of the text controls, and the input filter type.
 
+#include "LAlignment.h"
+
 #include <cstdint>
 
 class LWindow;
@@ -26,8 +28,6 @@ struct LEditFlags {
     bool bRich = false;
     int32_t iAlignment = 0; // 0 left, 1 centre, any other value right
 };
-
-enum LAlignmentX : int32_t { kAlignLeft = 0, kAlignCenter = 1, kAlignRight = 2 };
 
 // Judges the whole text a control would hold after an edit (UTF-8); true
 // lets the edit happen.

@@ -426,7 +426,9 @@ gboolean OnEditKey(GtkWidget* control, GdkEventKey* event, gpointer)
         RunBound(control, kTagSelectionCommand);
         return TRUE;
     } else if (textView && modifiers == 0 && (key.KeyCode() == LKey::kKeyReturn || key.KeyCode() == LKey::kKeyEnter)) {
-        ReturnWithoutDefaultButton(control, event);
+        // A one-line edit keeps its one line.
+        if (!state->singleLine)
+            ReturnWithoutDefaultButton(control, event);
     } else if (textView && c == u'Z' && (modifiers == LKey::kModCommand || modifiers == (LKey::kModCommand | LKey::kModShift))) {
         UndoOrRedo(control, modifiers != LKey::kModCommand);
     } else if ((modifiers & (LKey::kModCommand | LKey::kModOption | LKey::kModControl)) != 0) {
@@ -659,7 +661,7 @@ _GtkWidget* LWindow::_AddEdit(int id, const LEditFlags& flags, int x, int y, int
         InstallSpellChecking(view);
     // 9.
     gtk_widget_show(view);
-    EditSetAlignmentX(id, flags.iAlignment == 0 ? kAlignLeft : flags.iAlignment == 1 ? kAlignCenter : kAlignRight);
+    EditSetAlignmentX(id, flags.iAlignment == 0 ? kAlignLeft : flags.iAlignment == 1 ? kAlignCentreX : kAlignRight);
     _InputOrEditInit(id, flags);
     if (flags.bReadOnly) {
         gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
@@ -815,7 +817,7 @@ void LWindow::EditSetAlignmentX(int id, LAlignmentX alignment)
     GtkWidget* control = FindControl(id);
     if (!GTK_IS_TEXT_VIEW(control))
         return;
-    const GtkJustification justification = alignment == kAlignCenter  ? GTK_JUSTIFY_CENTER
+    const GtkJustification justification = alignment == kAlignCentreX  ? GTK_JUSTIFY_CENTER
                                            : alignment == kAlignRight ? GTK_JUSTIFY_RIGHT
                                                                       : GTK_JUSTIFY_LEFT;
     gtk_text_view_set_justification(GTK_TEXT_VIEW(control), justification);

@@ -46,6 +46,14 @@ TEST_F(EditControls, ReturnMakesALineAndTheDefaultButtonStaysTheDefault)
     EXPECT_EQ(w.Count(kIdOk), 0);
     EXPECT_FALSE(w.bClosed);
     EXPECT_EQ(gtk_window_get_default_widget(GTK_WINDOW(w.GetGtkWindow())), ok);
+    // A one-line edit takes no line break, and presses nothing either.
+    LEditFlags oneLine;
+    oneLine.bSingleLine = true;
+    w._AddEdit(30, oneLine, 10, 130, 200, 24);
+    w.Focus(30);
+    w.Type("c\nd");
+    EXPECT_EQ(w.Text(30), "cd");
+    EXPECT_FALSE(w.bClosed);
     // Return in a one-line input presses it.
     w.Focus(kIdInput);
     w.Key(GDK_KEY_Return);
