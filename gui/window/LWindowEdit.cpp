@@ -376,12 +376,17 @@ void ReturnWithoutDefaultButton(GtkWidget* control, GdkEventKey* event)
         gtk_window_set_default(GTK_WINDOW(top), button);
 }
 
+// Backspace and Delete, with any modifiers (Ctrl takes a word).
+bool IsDeletingKey(const GdkEventKey* event, LKey key)
+{
+    return key.KeyCode() == LKey::kKeyBackspace || event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete;
+}
+
 bool IsEditingKey(const GdkEventKey* event, LKey key)
 {
     const unsigned code = key.KeyCode();
     const bool plain = (key.Modifiers() & ~LKey::kModShift) == 0;
-    if (plain && (code == LKey::kKeyReturn || code == LKey::kKeyEnter || code == LKey::kKeyBackspace ||
-                  event->keyval == GDK_KEY_Delete || event->keyval == GDK_KEY_KP_Delete))
+    if (IsDeletingKey(event, key) || (plain && (code == LKey::kKeyReturn || code == LKey::kKeyEnter)))
         return true;
     const gunichar c = gdk_keyval_to_unicode(event->keyval);
     return c != 0 && g_unichar_isprint(c);
@@ -431,7 +436,7 @@ gboolean OnEditKey(GtkWidget* control, GdkEventKey* event, gpointer)
             ReturnWithoutDefaultButton(control, event);
     } else if (textView && c == u'Z' && (modifiers == LKey::kModCommand || modifiers == (LKey::kModCommand | LKey::kModShift))) {
         UndoOrRedo(control, modifiers != LKey::kModCommand);
-    } else if ((modifiers & (LKey::kModCommand | LKey::kModOption | LKey::kModControl)) != 0) {
+    } else if (!IsDeletingKey(event, key) && (modifiers & (LKey::kModCommand | LKey::kModOption | LKey::kModControl)) != 0) {
         return FALSE; // other shortcuts are the window's and the menus'
     } else {
         CallDefaultKeyHandling(control, event);
@@ -639,6 +644,7 @@ _GtkWidget* LWindow::_AddEdit(int id, const LEditFlags& flags, int x, int y, int
         scroll = _AddScrollView(flags.bHScroll, flags.bVScroll, x, y, width, height);
         if (scroll == nullptr)
             return nullptr;
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll), GTK_SHADOW_IN); // the edit's frame
     }
     GtkWidget* view = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), flags.bHScroll ? GTK_WRAP_NONE : GTK_WRAP_WORD_CHAR);

@@ -1,7 +1,7 @@
 // Rich edits: Ctrl+B, I and U over the selection, the typing style at the
 // caret (taken from the neighbouring character, or chosen at a bare caret),
-// style changes from the program on a read-only edit, and the reviewer's
-// picture of inputs, prompts and a rich edit.
+// style changes from the program on a read-only edit, and a picture of
+// inputs, prompts and a rich edit.
 #include "support/EditTestSupport.h"
 
 namespace {
@@ -134,7 +134,7 @@ TEST_F(RichText, ReadOnlyRichEditTakesStylesFromTheProgramAndStaysReadOnly)
     EXPECT_EQ(w.Text(20), "locked");
 }
 
-// The reviewer's picture: inputs with prompts, a password, a read-only field,
+// A picture of inputs with prompts, a password, a read-only field,
 // and a rich edit, in the program's dark theme.
 TEST(EditControlsPicture, DialogWithInputsPromptsAndARichEditInTheDarkTheme)
 {

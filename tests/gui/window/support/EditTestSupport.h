@@ -16,16 +16,10 @@
 
 // GTK's own input method, so that typed keys become text the same way on
 // every machine.
-inline bool BringUpEditGui()
-{
-    setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-    return BringUpGui();
-}
-
 #define REQUIRE_EDIT_GUI()                                                                                          \
     do {                                                                                                            \
-        if (!BringUpEditGui())                                                                                      \
-            GTEST_SKIP() << "no display (run under xvfb-run)";                                                      \
+        setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);                                                        \
+        REQUIRE_GUI();                                                                                              \
     } while (0)
 
 // Other test programs share the display: a clipboard of our own.
