@@ -4,9 +4,26 @@
 
 namespace {
 
+constexpr int32_t kCmdUndo = LCommandCode("undo");
+constexpr int32_t kCmdRedo = LCommandCode("redo");
+constexpr int32_t kCmdCut = LCommandCode("cut ");
+constexpr int32_t kCmdCopy = LCommandCode("copy");
+constexpr int32_t kCmdPaste = LCommandCode("past");
+constexpr int32_t kCmdSelectAll = LCommandCode("sall");
+
 constexpr LMenuItem kMenu[] = {
     { -1, "&File" },
     { kCmdQuit, "&Quit" },
+    { -1, nullptr },
+    { -1, "&Edit" },
+    { kCmdUndo, "&Undo" },
+    { kCmdRedo, "&Redo" },
+    { 0, nullptr },
+    { kCmdCut, "Cu&t" },
+    { kCmdCopy, "&Copy" },
+    { kCmdPaste, "&Paste" },
+    { 0, nullptr },
+    { kCmdSelectAll, "Select &All" },
     { -1, nullptr },
     { -1, "&View" },
     { MainDialog::kCmdShowWelcome, "&Welcome Message" },
@@ -15,6 +32,12 @@ constexpr LMenuItem kMenu[] = {
 
 constexpr LKeyToCommandMap kKeys[] = {
     { LKey::Char(u'Q', LKey::kModCommand), kCmdQuit },
+    { LKey::Char(u'Z', LKey::kModCommand), kCmdUndo },
+    { LKey::Char(u'Z', LKey::kModCommand | LKey::kModShift), kCmdRedo },
+    { LKey::Char(u'X', LKey::kModCommand), kCmdCut },
+    { LKey::Char(u'C', LKey::kModCommand), kCmdCopy },
+    { LKey::Char(u'V', LKey::kModCommand), kCmdPaste },
+    { LKey::Char(u'A', LKey::kModCommand), kCmdSelectAll },
 };
 
 } // namespace
@@ -35,6 +58,17 @@ void MainDialog::Command(int id, int)
         break;
     case kCmdStopBackgroundUpdate:
         CmStopBackgroundUpdate();
+        break;
+    case kCmdUndo:
+    case kCmdRedo:
+    case kCmdCut:
+    case kCmdCopy:
+    case kCmdPaste:
+    case kCmdSelectAll:
+        // The text field being typed in takes them; a dialog in front keeps
+        // its own keys.
+        if (FrontmostModalWindow() == nullptr || FrontmostModalWindow() == this)
+            EditCommandToFocus(id);
         break;
     default:
         break;

@@ -18,7 +18,8 @@ public:
 
     MainDialog() : m_infoBar(*this) { }
 
-    // Until the full menu arrives: Quit, and the shell's Window and Help menus.
+    // Until the full menu arrives: Quit, the Edit menu on the focused text
+    // field, and the shell's Window and Help menus.
     void InitDialog() override;
     bool CmCancel() override { return true; }
     void CmSettings() override { }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LAlignment.h"
 #include "LGraphicsPath.h"
 #include "LGuiBrush.h"
 #include "LGuiColor.h"
@@ -23,7 +24,6 @@ enum ScaleMode : int32_t {
     kScaleIsotropic = 3,
 };
 
-enum LAlignmentX : int32_t { kAlignLeft = 0, kAlignCentreX = 1, kAlignRight = 2 };
 enum LAlignmentY : int32_t { kAlignTop = 0, kAlignCentreY = 1, kAlignBottom = 2 };
 enum LTextWrapping : int32_t { kWrapNone = 0, kWrapAtWidth = 1 };
 // 2 and 3 both cut the last visible row with an ellipsis.

@@ -8,11 +8,15 @@
 // never reused: a posted command or message whose window has gone is dropped.
 
 #include "LControlFlags.h"
+#include "LEditFlags.h"
 #include "LWindowCommands.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+template <class C>
+class LStringLongTemplate;
 
 struct _GtkWidget;
 class LInterWinMessageHandler;
@@ -20,8 +24,6 @@ class LListView;
 class LListViewExtColumnHandler;
 struct LVColDynamicGlobal;
 struct LVExtCol;
-template <class C>
-class LStringLongTemplate;
 class LMacBubbleTip;
 struct LKeyToCommandMap;
 
@@ -466,6 +468,54 @@ public:
     void _HLUpdateLink(_GtkWidget* control, const char* target);
     // The stored target of a link (empty when none).
     static const char* HLGetTarget(_GtkWidget* control);
+
+    // ---- Text inputs and edits (LWindowEdit.cpp, LWindowRichEdit.cpp).
+    // Typed changes are judged whole by the control's filter and its maximum
+    // length in bytes ('Edim'); the program's own texts pass unjudged.
+    // Cut, Copy and Paste go through LClipboard; text views keep an undo
+    // history of their own.
+    _GtkWidget* _AddInput(int id, const LInputFlags& flags, int x, int y, int width);
+    _GtkWidget* _AddEdit(int id, const LEditFlags& flags, int x, int y, int width, int height);
+    void AddEditReadOnly(int id, int x, int y, int width, int height);
+    template <class Flags>
+    void _InputOrEditInit(int id, const Flags& flags);
+    void EnableEditControlFilter(int id, LEditFilter filter, bool enable);
+    // The command run when a typed change is refused for its length.
+    void SetEditTooLongCommand(int command);
+    void TextPromptSet(int id, const char* text);
+    bool IsEditControlFocus() const;
+    // The text (cut on a character to 259 bytes) without leading and
+    // trailing spaces.
+    void GetTextAndTrim(int id, char* buffer260);
+    static void _InputOrEditGetText(_GtkWidget* control, LStringLongTemplate<char>& text);
+    // Start and end are character offsets.
+    static void _InputOrEditGetTextSelected(_GtkWidget* control, LStringLongTemplate<char>& text,
+                                            LStringLongTemplate<char>& selected, int& start, int& end);
+    static void _InputOrEditSetTextFromApplication(_GtkWidget* control, const char* text);
+    void SetTextReadOnly(int id, bool readOnly);
+    void SetTextSelectionAll(int id);
+    void EditSetAlignmentX(int id, LAlignmentX alignment);
+    // The Cut/Copy/Paste menu at the pointer; true when the text changed.
+    bool _DisplayInputOrSimpleTextContextMenu(int id);
+    // 'cut ', 'copy', 'past', 'sall', 'undo', 'redo' on the focused text
+    // control; false when the focus is on none.
+    bool EditCommandToFocus(int command);
+    static bool _HandleEditNumbersOnly(LWindow& window, const char* candidate);
+    static bool _HandleEditUpperCaseOnly(LWindow& window, const char* candidate);
+    static bool _HandleEditLowerCaseOnly(LWindow& window, const char* candidate);
+    // Rich edits: the style bits are 1 bold, 2 italic, 4 underline.
+    static constexpr int kStyleBold = 1;
+    static constexpr int kStyleItalic = 2;
+    static constexpr int kStyleUnderline = 4;
+    static void _RichEditSetSelectionStyle(_GtkWidget* control, int styleBit, bool on);
+    // The style of the character at offset.
+    static int RichEditGetStyleAt(_GtkWidget* control, int offset);
+    // The style the next typed character gets: taken from the neighbouring
+    // character when the caret moves, set by the style keys at a bare caret.
+    static int RichEditGetTypingStyle(_GtkWidget* control);
+    // Puts control at the root rectangle, embedded as the adders do, with its
+    // id and kind (a four-character code).
+    bool _PlaceControl(_GtkWidget* control, int id, int kind, int x, int y, int width, int height);
 
 protected:
     // Makes view (already placed inside host) this window's root view.

@@ -8,6 +8,7 @@
 #include "LWindow.h"
 
 #include "LFixedView.h"
+#include "LStringLongTemplate.h"
 #include "LTextCopy.h"
 
 #include <gtk/gtk.h>
@@ -467,6 +468,11 @@ struct LControlPlacer {
 };
 
 } // namespace
+
+bool LWindow::_PlaceControl(_GtkWidget* control, int id, int kind, int x, int y, int width, int height)
+{
+    return LControlPlacer::Place(*this, control, id, kind, x, y, width, height, Embed::Plain);
+}
 
 _GtkWidget* LWindow::_AddStatic(int id, const char* text, int x, int y, int width, int height)
 {
@@ -1192,6 +1198,12 @@ void LWindow::GetText(int id, char* buffer, unsigned long size) const
 {
     GtkWidget* control = FindControl(id);
     const char* text = "";
+    if (control != nullptr && GTK_IS_TEXT_VIEW(control)) {
+        LStringLongTemplate<char> whole;
+        _InputOrEditGetText(control, whole);
+        CopyOnCharacterBoundary(buffer, size, whole.c_str());
+        return;
+    }
     if (control != nullptr && GTK_IS_ENTRY(control))
         text = gtk_entry_get_text(GTK_ENTRY(control));
     else if (GtkWidget* label = TextLabelOf(control))
@@ -1211,8 +1223,8 @@ void LWindow::SetText(int id, const char* text)
     GtkWidget* control = FindControl(id);
     if (control == nullptr || text == nullptr || !g_utf8_validate(text, -1, nullptr))
         return;
-    if (GTK_IS_ENTRY(control))
-        gtk_entry_set_text(GTK_ENTRY(control), text);
+    if (GTK_IS_ENTRY(control) || GTK_IS_TEXT_VIEW(control))
+        _InputOrEditSetTextFromApplication(control, text);
     else if (GTK_IS_LABEL(control))
         gtk_label_set_text(GTK_LABEL(control), text);
     else if (GTK_IS_BUTTON(control))
