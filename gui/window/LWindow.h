@@ -90,6 +90,12 @@ public:
     // Sheets do not exist here: alerts open as windows of their own.
     bool CanHostASheet() const { return false; }
 
+    // Message boxes over this window (LAlert.cpp): a stop alert with the
+    // caption ("Vorn" when not given) and "OK"; the warning has the caution icon.
+    void PopupBoxError(const char* text, const char* caption) const;
+    void PopupBoxWarning(const char* text, const char* caption) const;
+    void PopupBoxError(const char* text) const;
+
     // Parents: the explicit one (SetParent), the host of a pane, or the
     // window this one was opened over (SetParentWindow).
     void SetParent(LWindow* parent);
