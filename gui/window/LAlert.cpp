@@ -203,15 +203,15 @@ short LAlert::_Run()
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
 
     AlertRun run;
-    const gulong responseId = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &run);
-    const gulong destroyId = g_signal_connect(dialog, "destroy", G_CALLBACK(OnAlertDestroyed), &run);
+    g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &run);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(OnAlertDestroyed), &run);
     g_object_ref(dialog);
     OpenAlerts().push_back(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
     RunUntilAnswered(run);
     std::erase(OpenAlerts(), dialog);
-    g_signal_handler_disconnect(dialog, responseId);
-    g_signal_handler_disconnect(dialog, destroyId);
+    // (A dialog destroyed meanwhile has lost its handlers already.)
+    g_signal_handlers_disconnect_by_data(dialog, &run);
     gtk_widget_destroy(dialog);
     g_object_unref(dialog);
     // Escape, the close box and a dialog taken away answer with the cancel button.
@@ -346,7 +346,7 @@ void LAlertWithButtonTextAndCheckBox::InitDialog()
     // 8. The client area holds the texts and the button row, and the icon
     // above that row.
     height = std::max(y, kIconTopPixels + kAlertIconPixelsCheckBox) + kButtonRowPixels;
-    gtk_window_resize(GTK_WINDOW(GetGtkWindow()), width, height);
+    SetClientSizePixels(width, height);
     // 9.
     if (thirdText != nullptr)
         LayoutOkCancelHelpSpecial(kThirdButtonId, 0, 0, width, height);

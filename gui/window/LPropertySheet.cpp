@@ -137,8 +137,7 @@ void LPropertySheet::_SwitchToTab(unsigned long tab)
     const int clientWidth = maxWidth + kExtraWidthPixels;
     LayoutOkCancelHelp(0, 0, clientWidth, h + kExtraHeightPixels);
     // 5. A plain resize that keeps the top edge.
-    if (GtkWidget* w = GetGtkWindow())
-        gtk_window_resize(GTK_WINDOW(w), clientWidth, h + kExtraHeightPixels);
+    SetClientSizePixels(clientWidth, h + kExtraHeightPixels);
     // 6.
     if (GtkWidget* w = GetGtkWindow())
         if (gtk_window_get_focus(GTK_WINDOW(w)) == nullptr)

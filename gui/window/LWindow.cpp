@@ -943,9 +943,21 @@ void LWindow::MoveWindowPixels(int x, int y, int width, int height)
     int frameW = width;
     int frameH = height + GetTitleBarHeightPixels();
     LWindowConstrainToArea(area, x, y, frameW, frameH);
+    if (!gtk_window_get_resizable(GTK_WINDOW(window)))
+        gtk_window_set_default_size(GTK_WINDOW(window), std::max(frameW, 1), std::max(frameH - GetTitleBarHeightPixels(), 1));
     gtk_window_resize(GTK_WINDOW(window), std::max(frameW, 1), std::max(frameH - GetTitleBarHeightPixels(), 1));
     if (!IsWayland())
         gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
+void LWindow::SetClientSizePixels(int width, int height)
+{
+    if (window == nullptr || !bOwnsWindow)
+        return;
+    // A fixed-size window never goes below its default size.
+    if (!gtk_window_get_resizable(GTK_WINDOW(window)))
+        gtk_window_set_default_size(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
+    gtk_window_resize(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
 }
 
 void LWindow::ConstrainToWorkArea()

@@ -154,6 +154,9 @@ public:
     int GetTitleBarHeightPixels() const;
     // x, y place the whole window; width and height are the client size.
     virtual void MoveWindowPixels(int x, int y, int width, int height);
+    // Resizes the client area keeping the top-left corner; a window the user
+    // cannot resize shrinks too.
+    void SetClientSizePixels(int width, int height);
     void CenterDialog();
     void CenterToParent();
     void WindowSizeSettingsStore(const char* section) const;
