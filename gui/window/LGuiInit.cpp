@@ -19,7 +19,8 @@ bool gInitialised = false;
 
 // A dim booth: dark grey backgrounds with light text.
 constexpr const char* kDarkThemeCss =
-    "window.vorn-window, window.vorn-window vornview { background-color: #1c1e23; color: #e4e6eb; }";
+    "window.vorn-window, window.vorn-window vornview { background-color: #1c1e23; color: #e4e6eb; }"
+    "messagedialog.vorn-window, messagedialog.vorn-window box { background-color: #1c1e23; color: #e4e6eb; }";
 
 void InstallDarkTheme()
 {
