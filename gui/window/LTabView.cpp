@@ -21,6 +21,17 @@ GtkWidget* NotebookOf(GtkWidget* tabControl)
     return notebook;
 }
 
+// The provider for the widget and everything inside it.
+void ApplyCss(GtkWidget* widget, GtkStyleProvider* provider)
+{
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), provider,
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer p) {
+            ApplyCss(child, static_cast<GtkStyleProvider*>(p));
+        }, provider);
+}
+
 void OnSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer data)
 {
     static_cast<LTabView*>(data)->OnTabClicked(page + 1);
@@ -42,6 +53,16 @@ void LTabView::_AddTabControl(int x, int y, int width, int height, unsigned coun
         return;
     GtkWidget* notebook = gtk_notebook_new();
     gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
+    // Compact tabs (pages start 25 pixels below the control's top) over the
+    // window's own background, which the page panes show.
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider,
+                                    "notebook, notebook > stack { background-color: transparent; }"
+                                    "notebook > header { padding: 0; }"
+                                    "notebook > header > tabs > tab { min-height: 0; padding: 3px 12px; }",
+                                    -1, nullptr);
+    ApplyCss(notebook, GTK_STYLE_PROVIDER(provider));
+    g_object_unref(provider);
     for (unsigned i = 0; i < count; ++i) {
         GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         GtkWidget* label = gtk_label_new(titles != nullptr && titles[i] != nullptr ? titles[i] : "");
