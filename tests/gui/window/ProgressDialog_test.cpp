@@ -123,9 +123,6 @@ LProcessResult Process(LProcessInterface& job, ReportingJob& data)
     job.IsToStop();
     job.SetProgress(0.25);
     data.shown.push_back(dialog.GetControlValue(LProgressDialog::kProgressBarId));
-    RunLoopUntil([&] { return IsOnScreen(dialog.GetGtkWindow()); });
-    ControlTestWindow::Settle();
-    ScreenshotOf(dialog.GetGtkWindow(), "ProgressDialog");
     return kProcessDone;
 }
 
@@ -163,6 +160,11 @@ TEST_F(ProgressDialog, WindowIsFixedSizeWithTheControlsInTheirPlaces)
     char caption[LWindow::kCaptionBytes];
     dialog.GetCaption(caption, sizeof caption);
     EXPECT_STREQ(caption, "Decoding");
+    dialog.SetStatus("Decoding Summer Set.flac", 0);
+    dialog.SetStatus("2:10 of 5:42", 1);
+    dialog.SetProgress(0.38);
+    ControlTestWindow::Settle();
+    ScreenshotOf(dialog.GetGtkWindow(), "ProgressDialog");
 }
 
 TEST_F(ProgressDialog, DirectCloseTwiceAndAfterAFailedOpenDoesNothingMore)

@@ -137,8 +137,24 @@ inline cairo_surface_t* RenderWidget(GtkWidget* widget)
     return surface;
 }
 
+// Runs the loop until widget has been drawn on screen once more (layout
+// done); whether it was.
+inline bool WaitForDraw(GtkWidget* widget)
+{
+    bool drawn = false;
+    const gulong id = g_signal_connect_after(widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer d) -> gboolean {
+        *static_cast<bool*>(d) = true;
+        return FALSE;
+    }), &drawn);
+    gtk_widget_queue_draw(widget);
+    const bool held = RunLoopUntil([&] { return drawn; });
+    g_signal_handler_disconnect(widget, id);
+    return held;
+}
+
 inline void ScreenshotOf(GtkWidget* widget, const std::string& name)
 {
+    WaitForDraw(widget);
     cairo_surface_t* surface = RenderWidget(widget);
     SaveScreenshot(surface, name);
     cairo_surface_destroy(surface);
