@@ -3,6 +3,8 @@
 #include "support/DialogTestSupport.h"
 
 #include "LDialog.h"
+#include "LKeyChangeDialog.h"
+#include "support/KeyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,60 @@ TEST(Dialogs, BlankOpenerLetsInitDialogLayOutAndResize)
     EXPECT_TRUE(dialog.OpenBlankNonResizable(nullptr, 150, 60));
     EXPECT_EQ(clientW, 300);
     EXPECT_EQ(clientH, 120);
+}
+
+TEST(Dialogs, KeyChangeIgnoresReturnAndLoneModifiersAndTakesTheCombination)
+{
+    REQUIRE_GUI();
+    struct Press {
+        guint keyval;
+        unsigned modifiers;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses; // the last one ends the dialog
+        bool expected;
+        LKey key;
+    } cases[] = {
+        { "Ctrl+Shift+P after Return and modifiers",
+          { { GDK_KEY_Return, 0 }, { GDK_KEY_Shift_L, 0 }, { GDK_KEY_Control_L, GDK_SHIFT_MASK },
+            { GDK_KEY_p, GDK_CONTROL_MASK | GDK_SHIFT_MASK } },
+          true, LKey::Char(u'P', LKey::kModCommand | LKey::kModShift) },
+        { "F5", { { GDK_KEY_F5, 0 } }, true, LKey() },
+        { "Escape cancels", { { GDK_KEY_Alt_L, 0 }, { GDK_KEY_Escape, 0 } }, false, LKey() },
+    };
+    for (const Case& c : cases) {
+        LKey key = LKey::Char(u'X');
+        bool stillOpenAfterIgnored = false;
+        WhenReady([] { return OpenWindowOf<LKeyChangeDlg>() != nullptr; }, [&] {
+            LKeyChangeDlg* dialog = OpenWindowOf<LKeyChangeDlg>();
+            for (size_t i = 0; i + 1 < c.presses.size(); ++i)
+                SendKey(*dialog, c.presses[i].keyval, c.presses[i].modifiers, true, [] { return true; });
+            stillOpenAfterIgnored = !dialog->bClosed && key.code == 0;
+            const Press& last = c.presses.back();
+            SendKey(*dialog, last.keyval, last.modifiers, true, [] { return true; });
+            if (!RunLoopUntil([&] { return dialog->bClosed; }, 2000)) {
+                ADD_FAILURE() << c.name << ": still open";
+                dialog->Close(kCmdCancel);
+            }
+        });
+        EXPECT_EQ(LKeyChangeDialog(nullptr, key), c.expected) << c.name;
+        EXPECT_TRUE(stillOpenAfterIgnored) << c.name;
+        if (c.key.code != 0)
+            EXPECT_EQ(key.code, c.key.code) << c.name;
+        EXPECT_EQ(key.code != 0, c.expected) << c.name;
+    }
+    // The one button ("Cancel") closes without a key.
+    LKey key = LKey::Char(u'X');
+    char title[LWindow::kControlTextBytes] = {};
+    WhenReady([] { return OpenWindowOf<LKeyChangeDlg>() != nullptr; }, [&] {
+        LKeyChangeDlg* dialog = OpenWindowOf<LKeyChangeDlg>();
+        dialog->GetText(kIdOk, title, sizeof title);
+        ClickButton(dialog->FindControl(kIdOk));
+    });
+    EXPECT_FALSE(LKeyChangeDialog(nullptr, key));
+    EXPECT_EQ(key.code, 0u);
+    EXPECT_STREQ(title, "Cancel");
 }
 
 } // namespace
