@@ -97,44 +97,12 @@ inline void PutKeyTo(GtkWidget* toplevel, guint keyval)
     gdk_event_free(event);
 }
 
-// A click on a button: press and release on its own input window.
+// A click on a button: the pointer enters, presses and releases on the
+// button's own input window.
 inline void ClickButton(GtkWidget* button)
 {
-    for (GdkEventType type : { GDK_ENTER_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-        GdkEvent* event = gdk_event_new(type);
-        event->any.window = GDK_WINDOW(g_object_ref(gtk_button_get_event_window(GTK_BUTTON(button))));
-        event->any.send_event = TRUE;
-        if (type == GDK_ENTER_NOTIFY) {
-            event->crossing.x = 5;
-            event->crossing.y = 5;
-            event->crossing.mode = GDK_CROSSING_NORMAL;
-            event->crossing.detail = GDK_NOTIFY_ANCESTOR;
-            event->crossing.time = GDK_CURRENT_TIME;
-        } else {
-            event->button.button = 1;
-            event->button.x = 5;
-            event->button.y = 5;
-            event->button.time = GDK_CURRENT_TIME;
-            if (type == GDK_BUTTON_RELEASE)
-                event->button.state = GDK_BUTTON1_MASK;
-        }
-        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
-}
-
-// Draws a whole toplevel (or any widget) into an image.
-inline cairo_surface_t* RenderWidget(GtkWidget* widget)
-{
-    const int w = std::max(gtk_widget_get_allocated_width(widget), 1);
-    const int h = std::max(gtk_widget_get_allocated_height(widget), 1);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    return surface;
+    for (GdkEventType type : { GDK_ENTER_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE })
+        ControlTestWindow::DoButtonEvent(button, type, 5, 5);
 }
 
 // Runs the loop until widget has been drawn on screen once more (layout

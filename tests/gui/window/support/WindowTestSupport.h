@@ -55,18 +55,23 @@ inline bool RunLoopUntil(const std::function<bool()> &done, int limitMs = 5000)
     return held;
 }
 
-// Draws the window's root view into an image: the caller probes its pixels.
-inline cairo_surface_t* RenderRootView(LWindow& window)
+// Draws a widget (a toplevel too) into an image: the caller probes its pixels.
+inline cairo_surface_t* RenderWidget(GtkWidget* widget)
 {
-    GtkWidget* view = window.GetRootView();
-    const int w = std::max(gtk_widget_get_allocated_width(view), 1);
-    const int h = std::max(gtk_widget_get_allocated_height(view), 1);
+    const int w = std::max(gtk_widget_get_allocated_width(widget), 1);
+    const int h = std::max(gtk_widget_get_allocated_height(widget), 1);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(view, cr);
+    gtk_widget_draw(widget, cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     return surface;
+}
+
+// Draws the window's root view into an image.
+inline cairo_surface_t* RenderRootView(LWindow& window)
+{
+    return RenderWidget(window.GetRootView());
 }
 
 inline uint32_t PixelAt(cairo_surface_t* surface, int x, int y)
