@@ -11,6 +11,7 @@
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
 #include "LXMLSetting.h"
+#include "EngineDialogs.h"
 #include "MainDialog.h"
 #include "ProcessGenSourceGetError.h"
 
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
         return 1;
     }
     LGuiInstallApplicationHooks();
+    EngineDialogsInstall();
     LEffectsInstallGraphStages();
     {
         MainDialog mainWindow;

@@ -54,3 +54,13 @@ void LAppIconInstallAsDefault()
     gtk_window_set_default_icon_list(icons);
     g_list_free_full(icons, g_object_unref);
 }
+
+void LAppIconSetImage(GtkWidget* image, int size)
+{
+    if (image == nullptr || !GTK_IS_IMAGE(image) || size <= 0)
+        return;
+    if (GdkPixbuf* icon = DrawIcon(size)) {
+        gtk_image_set_from_pixbuf(GTK_IMAGE(image), icon);
+        g_object_unref(icon);
+    }
+}

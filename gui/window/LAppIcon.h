@@ -3,3 +3,7 @@
 
 // Makes it the icon of every window.
 void LAppIconInstallAsDefault();
+
+struct _GtkWidget;
+// Shows the icon at size x size pixels in image (a GtkImage).
+void LAppIconSetImage(_GtkWidget* image, int size);

@@ -63,6 +63,20 @@ void PreferredSize(GtkWidget*, gint* minimum, gint* natural)
     *natural = 0;
 }
 
+void PreferredSizeForSize(GtkWidget*, gint, gint* minimum, gint* natural)
+{
+    *minimum = 0;
+    *natural = 0;
+}
+
+// Always asked height for width: a view whose children are all of constant
+// size would otherwise leave an empty window at the toolkit's 200-pixel
+// guess instead of the size it was given.
+GtkSizeRequestMode RequestMode(GtkWidget*)
+{
+    return GTK_SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
 void Add(GtkContainer* container, GtkWidget* child)
 {
     LFixedViewPut(GTK_WIDGET(container), child, 0, 0, 1, 1);
@@ -113,6 +127,9 @@ void l_fixed_view_class_init(LFixedViewObjectClass* klass)
     widgetClass->size_allocate = SizeAllocate;
     widgetClass->get_preferred_width = PreferredSize;
     widgetClass->get_preferred_height = PreferredSize;
+    widgetClass->get_preferred_height_for_width = PreferredSizeForSize;
+    widgetClass->get_preferred_width_for_height = PreferredSizeForSize;
+    widgetClass->get_request_mode = RequestMode;
     widgetClass->draw = Draw;
     GtkContainerClass* containerClass = GTK_CONTAINER_CLASS(klass);
     containerClass->add = Add;

@@ -1,11 +1,15 @@
 #include "LGuiInit.h"
 
 #include "EventLoop.h"
+#include "LAlert.h"
 #include "LAppIcon.h"
 #include "LApplication.h"
+#include "LComponentInstall.h"
 #include "LDebugHangDetector.h"
 #include "LInputHold.h"
 #include "LMenu.h"
+#include "LProgressDialog.h"
+#include "LTextCopy.h"
 
 #include <gtk/gtk.h>
 
@@ -20,7 +24,8 @@ constexpr const char* kDarkThemeCss =
     "window.vorn-window treeview.view { background-color: #23262d; color: #e4e6eb; }"
     "window.vorn-window treeview.view:selected { background-color: #2f6fb5; color: #ffffff; }"
     "window.vorn-window treeview.view header button { background-image: none; background-color: #2c3038;"
-    " color: #c8ccd4; border-color: #3a3f49; box-shadow: none; text-shadow: none; }";
+    " color: #c8ccd4; border-color: #3a3f49; box-shadow: none; text-shadow: none; }"
+    "messagedialog.vorn-window, messagedialog.vorn-window box { background-color: #1c1e23; color: #e4e6eb; }";
 
 void InstallDarkTheme()
 {
@@ -82,34 +87,30 @@ void PresentVisibleWindows()
     g_list_free(windows);
 }
 
-// The question on screen, so that a quit the system asks for can end it.
-GtkWidget* gOpenQuestion = nullptr;
-
+// The crash and hang report's question, as a real alert.
 int AskQuestion(const char* caption, const char* text, const char* button1, const char* button2)
 {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "%s", caption != nullptr ? caption : "");
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text != nullptr ? text : "");
-    if (button2 != nullptr)
-        gtk_dialog_add_button(GTK_DIALOG(dialog), button2, 2);
-    gtk_dialog_add_button(GTK_DIALOG(dialog), button1 != nullptr ? button1 : "OK", 1);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), 1);
-    GtkWidget* outer = gOpenQuestion;
-    gOpenQuestion = dialog;
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gOpenQuestion = outer;
-    gtk_widget_destroy(dialog);
-    if (response == GTK_RESPONSE_CANCEL)
-        return button2 != nullptr ? 2 : 1;
-    return response == 2 ? 2 : 1;
+    LAlert alert(nullptr, text, caption);
+    CopyOnCharacterBoundary(alert.buttonText[0], sizeof alert.buttonText[0], button1 != nullptr ? button1 : "OK");
+    CopyOnCharacterBoundary(alert.buttonText[1], sizeof alert.buttonText[1], button2 != nullptr ? button2 : "");
+    return alert._Run() == 2 && button2 != nullptr ? 2 : 1;
+}
+
+// Installing a component the program needs, under a progress dialog over the
+// window (an LWindow, or null).
+int RunComponentInstall(const char* title, void* window, LProcessDownloadAndInstallComponent& data)
+{
+    LProcessDialog<LProcessDownloadAndInstallComponent> dialog(title, data);
+    if (!dialog.Open(static_cast<LWindow*>(window)))
+        return kProcessFailed;
+    return dialog.result;
 }
 
 } // namespace
 
 void LGuiCancelQuestion()
 {
-    if (gOpenQuestion != nullptr)
-        gtk_dialog_response(GTK_DIALOG(gOpenQuestion), GTK_RESPONSE_CANCEL);
+    LAlert::CancelAll();
 }
 
 void LGuiInstallApplicationHooks()
@@ -123,4 +124,5 @@ void LGuiInstallApplicationHooks()
     LDebugReportHooks report;
     report.alert = AskQuestion;
     LDebugInstallReportHooks(report);
+    LComponentSetInstallRunner(RunComponentInstall);
 }

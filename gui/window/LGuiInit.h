@@ -9,10 +9,10 @@ bool LGuiIsInitialised();
 bool LGuiToolkitAtLeast(unsigned major, unsigned minor, unsigned micro);
 
 // Installs the window layer's answers for the core: showing the program and
-// whether it is in front, and the question the crash report asks (a plain
-// question box until the alerts exist).
+// whether it is in front, the question the crash report asks (an alert) and
+// the progress dialog that component installs run under.
 void LGuiInstallApplicationHooks();
 
-// Ends the question on screen, if any, with its second (non-committal)
+// Ends the alerts on screen, if any, with their second (non-committal)
 // answer: the system asked the program to quit.
 void LGuiCancelQuestion();

@@ -1,6 +1,7 @@
 #include "LMainWindow.h"
 
 #include "CmdCounts.h"
+#include "LAlert.h"
 #include "LGuiInit.h"
 
 #include "EventLoop.h"
@@ -117,6 +118,7 @@ bool LMainWindow::InitApplication()
         std::snprintf(text, sizeof text, "%s requires GTK version %u.%u or later.", "Vorn", kMinimumGtk[0],
                       kMinimumGtk[1]);
         std::fprintf(stderr, "%s\n", text);
+        ::PopupBoxError(nullptr, text);
         return false;
     }
     // 2. The start-up loop: what the launch left queued is served first; a

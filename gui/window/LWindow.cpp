@@ -1000,10 +1000,23 @@ void LWindow::MoveWindowPixels(int x, int y, int width, int height)
     int frameW = width;
     int frameH = height + GetTitleBarHeightPixels();
     LWindowConstrainToArea(area, x, y, frameW, frameH);
-    gtk_window_resize(GTK_WINDOW(window), std::max(frameW, 1),
-                      std::max(frameH - GetTitleBarHeightPixels(), 1) + MenuBarHeightPixels());
+    const int clientH = std::max(frameH - GetTitleBarHeightPixels(), 1) + MenuBarHeightPixels();
+    // A fixed-size window only shrinks to a smaller default size.
+    if (!gtk_window_get_resizable(GTK_WINDOW(window)))
+        gtk_window_set_default_size(GTK_WINDOW(window), std::max(frameW, 1), clientH);
+    gtk_window_resize(GTK_WINDOW(window), std::max(frameW, 1), clientH);
     if (!IsWayland())
         gtk_window_move(GTK_WINDOW(window), x, y);
+}
+
+void LWindow::SetClientSizePixels(int width, int height)
+{
+    if (window == nullptr || !bOwnsWindow)
+        return;
+    // A fixed-size window never goes below its default size.
+    if (!gtk_window_get_resizable(GTK_WINDOW(window)))
+        gtk_window_set_default_size(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
+    gtk_window_resize(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
 }
 
 void LWindow::ConstrainToWorkArea()

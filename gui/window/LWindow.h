@@ -112,6 +112,12 @@ public:
     // Sheets do not exist here: alerts open as windows of their own.
     bool CanHostASheet() const { return false; }
 
+    // Message boxes over this window (LAlert.cpp): a stop alert with the
+    // caption ("Vorn" when not given) and "OK"; the warning has the caution icon.
+    void PopupBoxError(const char* text, const char* caption) const;
+    void PopupBoxWarning(const char* text, const char* caption) const;
+    void PopupBoxError(const char* text) const;
+
     // Parents: the explicit one (SetParent), the host of a pane, or the
     // window this one was opened over (SetParentWindow).
     void SetParent(LWindow* parent);
@@ -173,6 +179,9 @@ public:
     int GetTitleBarHeightPixels() const;
     // x, y place the whole window; width and height are the client size.
     virtual void MoveWindowPixels(int x, int y, int width, int height);
+    // Resizes the client area keeping the top-left corner; a window the user
+    // cannot resize shrinks too.
+    void SetClientSizePixels(int width, int height);
     void CenterDialog();
     void CenterToParent();
     void WindowSizeSettingsStore(const char* section) const;

@@ -10,3 +10,15 @@ if(GSPELL_FOUND)
   target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::GSPELL)
   target_compile_definitions(${VORN_TARGET} PRIVATE VORN_HAVE_GSPELL=1)
 endif()
+# Our interface files (GtkBuilder), compiled into the library as resources.
+find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+set(VORN_UI_DIR ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+file(GLOB VORN_UI_FILES CONFIGURE_DEPENDS ${VORN_UI_DIR}/*.ui)
+set(VORN_UI_C ${CMAKE_CURRENT_BINARY_DIR}/VornUiResources.c)
+add_custom_command(OUTPUT ${VORN_UI_C}
+  COMMAND ${GLIB_COMPILE_RESOURCES} --target=${VORN_UI_C} --sourcedir=${VORN_UI_DIR} --generate-source
+          --c-name vorn_ui ${VORN_UI_DIR}/vorn.gresource.xml
+  DEPENDS ${VORN_UI_DIR}/vorn.gresource.xml ${VORN_UI_FILES}
+  VERBATIM)
+target_sources(${VORN_TARGET} PRIVATE ${VORN_UI_C})
+set_source_files_properties(${VORN_UI_C} PROPERTIES COMPILE_OPTIONS "-Wno-error;-w")

@@ -55,20 +55,21 @@ inline bool RunLoopUntil(const std::function<bool()> &done, int limitMs = 5000)
     return held;
 }
 
-// Draws a widget into an image of width x height (its allocation when 0):
+// Draws a widget (a toplevel too) into an image of width x height (its allocation when 0):
 // the caller probes its pixels.
-inline cairo_surface_t* RenderWidget(GtkWidget* view, int width = 0, int height = 0)
+inline cairo_surface_t* RenderWidget(GtkWidget* widget, int width = 0, int height = 0)
 {
-    const int w = width > 0 ? width : std::max(gtk_widget_get_allocated_width(view), 1);
-    const int h = height > 0 ? height : std::max(gtk_widget_get_allocated_height(view), 1);
+    const int w = width > 0 ? width : std::max(gtk_widget_get_allocated_width(widget), 1);
+    const int h = height > 0 ? height : std::max(gtk_widget_get_allocated_height(widget), 1);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(view, cr);
+    gtk_widget_draw(widget, cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     return surface;
 }
 
+// Draws the window's root view into an image.
 inline cairo_surface_t* RenderRootView(LWindow& window)
 {
     return RenderWidget(window.GetRootView());

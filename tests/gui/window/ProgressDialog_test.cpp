@@ -1,0 +1,266 @@
+// The progress dialog: jobs run inside it on the main thread, events are
+// dispatched only inside the job's calls, Cancel becomes the stop the job
+// sees, progress in whole percent, status lines copied and shown as given,
+// errors in alerts, and direct use with DirectOpen and DirectClose.
+#include "support/DialogTestSupport.h"
+
+#include "LAlert.h"
+#include "LProgressDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int64_t kJobLimitMs = 10000;
+
+// A job that polls until it is stopped; it clicks Cancel itself once the
+// dialog is on screen (clicks once more when twice is set).
+struct PollingJob {
+    bool clickTwice = false;
+    int polls = 0;
+    int pollsAfterStop = 0;
+    bool cancelSensitiveAfterFirstClick = true;
+    bool timedOut = false;
+};
+
+LProcessResult Process(LProcessInterface& job, PollingJob& data)
+{
+    auto& dialog = static_cast<LProgressDialog&>(job);
+    const int64_t deadline = MonotonicMs() + kJobLimitMs;
+    bool clicked = false;
+    job.SetStatus("Polling", 0);
+    while (!job.IsToStop()) {
+        ++data.polls;
+        if (MonotonicMs() > deadline) {
+            data.timedOut = true;
+            return kProcessFailed;
+        }
+        GtkWidget* cancel = dialog.FindControl(kIdCancel);
+        if (!clicked && IsOnScreen(dialog.GetGtkWindow()) && cancel != nullptr && gtk_widget_get_mapped(cancel)) {
+            clicked = true;
+            // Queued as the user's click would be: it arrives in a later call.
+            g_idle_add(
+                [](gpointer d) -> gboolean {
+                    auto* p = static_cast<std::pair<LProgressDialog*, PollingJob*>*>(d);
+                    GtkWidget* button = p->first->FindControl(kIdCancel);
+                    ClickButton(button);
+                    p->second->cancelSensitiveAfterFirstClick = gtk_widget_get_sensitive(button);
+                    if (p->second->clickTwice)
+                        ClickButton(button);
+                    delete p;
+                    return G_SOURCE_REMOVE;
+                },
+                new std::pair<LProgressDialog*, PollingJob*>(&dialog, &data));
+        }
+    }
+    // The stop stays requested.
+    for (int i = 0; i < 3; ++i)
+        data.pollsAfterStop += job.IsToStop() ? 1 : 0;
+    return kProcessStopped;
+}
+
+class ProgressDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!BringUpGui())
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+    }
+};
+
+TEST_F(ProgressDialog, CancelStopsAPollingJobWhichReturnsOne)
+{
+    for (bool twice : { false, true }) {
+        PollingJob data;
+        data.clickTwice = twice;
+        LProcessDialog<PollingJob> dialog("Adding Files", data);
+        EXPECT_EQ(dialog.result, kProcessFailed);
+        ASSERT_TRUE(dialog.Open(nullptr)) << twice;
+        EXPECT_FALSE(data.timedOut);
+        EXPECT_EQ(dialog.result, kProcessStopped) << twice;
+        EXPECT_GT(data.polls, 0);
+        EXPECT_EQ(data.pollsAfterStop, 3);
+        // The first click disables Cancel, so a second one does nothing more.
+        EXPECT_FALSE(data.cancelSensitiveAfterFirstClick);
+        EXPECT_FALSE(dialog.HasWindow());
+    }
+}
+
+struct ReportingJob {
+    std::vector<int> shown;         // the bar's value after each SetProgress
+    std::vector<double> fractions;  // what it set
+    char statusBuffer[64] = {};
+    std::string line0, line1;
+    bool labelsMarkup = true;
+};
+
+LProcessResult Process(LProcessInterface& job, ReportingJob& data)
+{
+    auto& dialog = static_cast<LProgressDialog&>(job);
+    for (double f : data.fractions) {
+        job.SetProgress(f);
+        data.shown.push_back(dialog.GetControlValue(LProgressDialog::kProgressBarId));
+    }
+    // Status texts are copied when set and shown as they are.
+    std::strcpy(data.statusBuffer, "Reading <b>A & B</b>_1.mp3");
+    job.SetStatus(data.statusBuffer, 0);
+    std::strcpy(data.statusBuffer, "overwritten");
+    job.SetStatus("line 1", 1);
+    job.SetStatus("ignored", 2);
+    job.SetStatus("ignored", -1);
+    char text[LWindow::kControlTextBytes];
+    dialog.GetText(LProgressDialog::kStatusLine0Id, text, sizeof text);
+    data.line0 = text;
+    dialog.GetText(LProgressDialog::kStatusLine1Id, text, sizeof text);
+    data.line1 = text;
+    data.labelsMarkup = gtk_label_get_use_markup(GTK_LABEL(dialog.FindControl(LProgressDialog::kStatusLine0Id)));
+    // Indeterminate, then a fraction again: the bar shows the fraction.
+    job.SetProgressIndeterminateOn();
+    job.IsToStop();
+    job.SetProgress(0.25);
+    data.shown.push_back(dialog.GetControlValue(LProgressDialog::kProgressBarId));
+    return kProcessDone;
+}
+
+TEST_F(ProgressDialog, ProgressInWholePercentAndStatusTextsCopied)
+{
+    ReportingJob data;
+    data.fractions = { 0.0, 0.5, 0.999, 1.0, 1.5, -0.2, NAN };
+    LProcessDialog<ReportingJob> dialog("Converting", data);
+    ASSERT_TRUE(dialog.Open(nullptr));
+    EXPECT_EQ(dialog.result, kProcessDone);
+    // NaN leaves the bar as it was.
+    EXPECT_EQ(data.shown, (std::vector<int> { 0, 50, 99, 100, 100, 0, 0, 25 }));
+    EXPECT_EQ(data.line0, "Reading <b>A & B</b>_1.mp3");
+    EXPECT_EQ(data.line1, "line 1");
+    EXPECT_FALSE(data.labelsMarkup);
+}
+
+TEST_F(ProgressDialog, WindowIsFixedSizeWithTheControlsInTheirPlaces)
+{
+    LProcessDialogRunInterface dialog("Decoding");
+    ASSERT_TRUE(dialog.DirectOpen(nullptr));
+    RunLoopUntil([&] { return IsOnScreen(dialog.GetGtkWindow()); });
+    int w = 0, h = 0;
+    ClientSize(dialog, w, h);
+    EXPECT_EQ(w, 440);
+    EXPECT_EQ(h, 120);
+    const Rect bar = Pixels(dialog, LProgressDialog::kProgressBarId);
+    EXPECT_EQ(bar.x, 90);
+    EXPECT_EQ(bar.y, 60);
+    EXPECT_EQ(bar.width, 334);
+    const Rect cancel = Pixels(dialog, kIdCancel);
+    EXPECT_EQ(cancel.y, 120 - 36);
+    EXPECT_EQ(cancel.x + cancel.width, 440 - 16);
+    EXPECT_EQ(Pixels(dialog, LProgressDialog::kStatusLine1Id).y, 36);
+    char caption[LWindow::kCaptionBytes];
+    dialog.GetCaption(caption, sizeof caption);
+    EXPECT_STREQ(caption, "Decoding");
+    dialog.SetStatus("Decoding Summer Set.flac", 0);
+    dialog.SetStatus("2:10 of 5:42", 1);
+    dialog.SetProgress(0.38);
+    ControlTestWindow::Settle();
+    ScreenshotOf(dialog.GetGtkWindow(), "ProgressDialog");
+}
+
+TEST_F(ProgressDialog, DirectCloseTwiceAndAfterAFailedOpenDoesNothingMore)
+{
+    LDialog parent;
+    WhenShown(parent, [&] {
+        {
+            LProcessDialogRunInterface dialog("Direct");
+            dialog.DirectClose(); // never opened
+            ASSERT_TRUE(dialog.DirectOpen(&parent));
+            EXPECT_FALSE(parent.IsWindowEnabled());
+            // Opening again fails: the window is there already.
+            EXPECT_FALSE(dialog.DirectOpen(&parent));
+            dialog.SetStatus("working", 0);
+            EXPECT_FALSE(dialog.IsToStop());
+            dialog.DirectClose();
+            EXPECT_FALSE(dialog.HasWindow());
+            EXPECT_TRUE(parent.IsWindowEnabled());
+            dialog.DirectClose();
+            EXPECT_TRUE(parent.IsWindowEnabled());
+        } // the destructor closes once more
+        EXPECT_TRUE(parent.IsWindowEnabled());
+        {
+            LProcessDialogRunInterface closedByScope("Scope");
+            ASSERT_TRUE(closedByScope.DirectOpen(&parent));
+            EXPECT_FALSE(parent.IsWindowEnabled());
+        }
+        EXPECT_TRUE(parent.IsWindowEnabled());
+        parent.SendCommand(kCmdCancel);
+    });
+    const LDialog::OpenGenData data { 400, 200, "Parent", true, DlgGendlgBLANK };
+    parent.Open(nullptr, data);
+}
+
+TEST_F(ProgressDialog, ErrorsShowAnAlertWithContinueOverTheDialogOrAloneOnceItIsGone)
+{
+    LProcessDialogRunInterface dialog("Importing");
+    ASSERT_TRUE(dialog.DirectOpen(nullptr));
+    RunLoopUntil([&] { return IsOnScreen(dialog.GetGtkWindow()); });
+    struct Seen {
+        GtkWindow* transientFor = nullptr;
+        std::string button;
+        std::string caption;
+    };
+    const auto answer = [](Seen& seen) {
+        WhenReady([] { return OpenMessageDialog() != nullptr; }, [&seen] {
+            GtkWidget* alert = OpenMessageDialog();
+            seen.transientFor = gtk_window_get_transient_for(GTK_WINDOW(alert));
+            GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(alert), 1);
+            seen.button = button != nullptr ? gtk_button_get_label(GTK_BUTTON(button)) : "";
+            bool markup = false;
+            GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(alert));
+            GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+            seen.caption = gtk_label_get_text(GTK_LABEL(children->data));
+            g_list_free(children);
+            (void)markup;
+            gtk_dialog_response(GTK_DIALOG(alert), 1);
+        });
+    };
+    Seen open;
+    answer(open);
+    dialog.SetError("The file <x> could not be read.");
+    EXPECT_EQ(open.transientFor, GTK_WINDOW(dialog.GetGtkWindow()));
+    EXPECT_EQ(open.button, "Continue");
+    EXPECT_EQ(open.caption, "Importing");
+
+    // The job goes on after its window has gone: no dead parent.
+    dialog.DirectClose();
+    Seen gone;
+    gone.transientFor = reinterpret_cast<GtkWindow*>(1);
+    answer(gone);
+    dialog.SetError("Late error");
+    EXPECT_EQ(gone.transientFor, nullptr);
+    EXPECT_EQ(gone.button, "Continue");
+}
+
+struct WaitingJob {
+    int waitResult = -1;
+};
+
+LProcessResult Process(LProcessInterface& job, WaitingJob& data)
+{
+    auto& dialog = static_cast<LProgressDialog&>(job);
+    // Cancel pressed while the job waits ends the wait with a stop.
+    WhenShown(dialog, [&dialog] { dialog.PressDefaultOrCancel(true); });
+    data.waitResult = job.ProcessWait(kJobLimitMs);
+    return job.IsToStop() ? kProcessStopped : kProcessDone;
+}
+
+TEST_F(ProgressDialog, CancelDuringAWaitEndsTheWaitWithAStop)
+{
+    WaitingJob data;
+    LProcessDialog<WaitingJob> dialog("Waiting", data);
+    ASSERT_TRUE(dialog.Open(nullptr));
+    EXPECT_EQ(data.waitResult, kWaitStopped);
+    EXPECT_EQ(dialog.result, kProcessStopped);
+}
+
+} // namespace
