@@ -4,6 +4,7 @@
 #include "LAppIcon.h"
 #include "LApplication.h"
 #include "LDebugHangDetector.h"
+#include "LFileDialogs.h"
 #include "LInputHold.h"
 #include "LMenu.h"
 
@@ -43,6 +44,7 @@ bool LGuiInit()
     InstallDarkTheme();
     LInputHoldInstall();
     LAppIconInstallAsDefault();
+    LFileDialogsInstall();
     return true;
 }
 
