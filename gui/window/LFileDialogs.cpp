@@ -1,10 +1,7 @@
 #include "LFileDialogs.h"
 
-#include "EventLoop.h"
+#include "LErrorNotice.h"
 #include "LFileNavigationDialog.h"
-#include "LMainWindow.h"
-#include "LMenu.h"
-#include "LProcessEventQueue.h"
 #include "LWindow.h"
 
 #include <gtk/gtk.h>
@@ -15,46 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kLoopSliceMs = 33;
-
 int gOpenChoosers = 0;
-
-// Serves the shared loop (its queue included, also from inside a queued
-// event) until done holds or the program is quitting.
-void ServeLoopUntil(const bool& done)
-{
-    platform::EventLoop& loop = platform::EventLoop::Main();
-    while (!done && !loop.IsQuitRequested()) {
-        platform::LoopEvent event;
-        if (loop.TakeNext(event, kLoopSliceMs))
-            LProcessDispatchTaken(event);
-    }
-}
-
-GtkWindow* TransientParent(LWindow* parent)
-{
-    if (parent == nullptr || !parent->HasWindow())
-        parent = LWindow::FrontmostModalWindow();
-    return parent != nullptr && parent->HasWindow() ? GTK_WINDOW(parent->GetGtkWindow()) : nullptr;
-}
-
-// Menus disabled and quitting refused for as long as a chooser (or its
-// notice) is up.
-class MenusHeld {
-public:
-    MenusHeld()
-    {
-        LMainMenu::DisableMenus();
-        ++LMainWindow::iDontQuitCounter;
-    }
-    ~MenusHeld()
-    {
-        --LMainWindow::iDontQuitCounter;
-        LMainMenu::EnableMenus();
-    }
-    MenusHeld(const MenusHeld&) = delete;
-    MenusHeld& operator=(const MenusHeld&) = delete;
-};
 
 struct ChooserRun {
     LFileNavigationDialog& dialog;
@@ -187,11 +145,11 @@ LFileNavigationDialog::Answer ReadAnswer(const ChooserRun& run)
 
 LFileNavigationDialog::Answer RunChooser(LFileNavigationDialog& dialog, LWindow* parent)
 {
-    MenusHeld held;
+    LMenusHeld held;
     ++gOpenChoosers;
     const LFileNavigationFlags& flags = dialog.Flags();
     const std::string title = ChooserTitle(dialog);
-    GtkFileChooserNative* native = gtk_file_chooser_native_new(title.c_str(), TransientParent(parent),
+    GtkFileChooserNative* native = gtk_file_chooser_native_new(title.c_str(), LNoticeParent(parent),
                                                                ActionFor(flags), nullptr, nullptr);
     ChooserRun run{ dialog, GTK_FILE_CHOOSER(native), nullptr, {}, false, GTK_RESPONSE_CANCEL };
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
@@ -210,7 +168,7 @@ LFileNavigationDialog::Answer RunChooser(LFileNavigationDialog& dialog, LWindow*
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
     run.shown = NewChooserWindow(before);
     g_signal_connect(LiveChooser(run), "notify::filter", G_CALLBACK(OnFilterChanged), &run);
-    ServeLoopUntil(run.done);
+    LServeLoopUntil(run.done);
     if (!run.done)
         gtk_native_dialog_hide(GTK_NATIVE_DIALOG(native)); // quitting: taken as Cancel
 
@@ -224,31 +182,12 @@ LFileNavigationDialog::Answer RunChooser(LFileNavigationDialog& dialog, LWindow*
     return answer;
 }
 
-void OnNoticeResponse(GtkDialog*, int, gpointer data)
-{
-    *static_cast<bool*>(data) = true;
-}
-
-// Why a choice was refused, over the window the chooser was shown for.
-void ShowRefusal(LWindow* parent, const char* text)
-{
-    MenusHeld held;
-    GtkWidget* notice = gtk_message_dialog_new(TransientParent(parent), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                               GTK_BUTTONS_OK, "%s", text);
-    gtk_window_set_title(GTK_WINDOW(notice), g_get_application_name());
-    bool answered = false;
-    g_signal_connect(notice, "response", G_CALLBACK(OnNoticeResponse), &answered);
-    gtk_widget_show(notice);
-    ServeLoopUntil(answered);
-    gtk_widget_destroy(notice);
-}
-
 } // namespace
 
 void LFileDialogsInstall()
 {
     LFileNavigationDialog::SetChooser(RunChooser);
-    LFileNavigationDialog::SetRefusalNotice(ShowRefusal);
+    LFileNavigationDialog::SetRefusalNotice(LErrorNoticeShow);
 }
 
 int LFileDialogsOpenCount()
