@@ -383,6 +383,16 @@ namespace {
 constexpr LFileNavigationFlags kOpenFileFlags = { true, true, false, true };
 constexpr LFileNavigationFlags kSaveFileFlags = { false, true, false, true };
 
+// The outputs of a confirmed choice; path and filterNumber may be null.
+void TakeChoice(const LFileNavigationDialog& dialog, char* path, char* folder, int* filterNumber)
+{
+    if (path != nullptr)
+        dialog.GetFilePath(path);
+    dialog.GetFolderPath(folder);
+    if (filterNumber != nullptr)
+        *filterNumber = dialog.GetFilterNumber();
+}
+
 } // namespace
 
 bool LFile::BrowseReadFilePath(LWindow* window, char* path, const char* title, char* folder, const char* filter,
@@ -393,10 +403,7 @@ bool LFile::BrowseReadFilePath(LWindow* window, char* path, const char* title, c
     dialog.SetFileTypeFilter(filter, filterNumber);
     if (!dialog.Open(window))
         return false;
-    dialog.GetFilePath(path);
-    dialog.GetFolderPath(folder);
-    if (filterNumber != nullptr)
-        *filterNumber = dialog.GetFilterNumber();
+    TakeChoice(dialog, path, folder, filterNumber);
     return true;
 }
 
@@ -411,9 +418,7 @@ bool LFile::BrowseMultipleReadFiles(LWindow* window, BrowseMultiplePaths& paths,
     if (!dialog.Open(window, &chosen))
         return false;
     paths = std::move(chosen);
-    dialog.GetFolderPath(folder);
-    if (filterNumber != nullptr)
-        *filterNumber = dialog.GetFilterNumber();
+    TakeChoice(dialog, nullptr, folder, filterNumber);
     return true;
 }
 
@@ -428,10 +433,7 @@ bool LFile::BrowseSaveFilePathOverwrite(LWindow* window, char* path, const char*
     dialog.SetFileTypeFilter(filter, filterNumber);
     if (!dialog.Open(window))
         return false;
-    dialog.GetFilePath(path);
-    dialog.GetFolderPath(folder);
-    if (filterNumber != nullptr)
-        *filterNumber = dialog.GetFilterNumber();
+    TakeChoice(dialog, path, folder, filterNumber);
     return true;
 }
 

@@ -23,12 +23,6 @@ constexpr int kButtonGapPixels = 10;
 constexpr int kMinimumButtonWidthPixels = 100;
 constexpr int kParkedButtonWidthPixels = 100;
 
-void EnableControl(LWindow& window, int id, bool enable)
-{
-    if (GtkWidget* control = window.FindControl(id))
-        gtk_widget_set_sensitive(control, enable);
-}
-
 } // namespace
 
 LWizardPage* LWizard::GetPage(int index) const
@@ -168,9 +162,9 @@ void LWizard::ShowCurrentPage()
     // 4.
     ShowPageTexts(entry);
     // 5.
-    EnableControl(*this, kIdBack, currentPage > 0);
+    LWizardPage::EnableControlById(*this, kIdBack, currentPage > 0);
     SetButtonText(kIdBack, "Back");
-    EnableControl(*this, kIdNext, true);
+    LWizardPage::EnableControlById(*this, kIdNext, true);
     SetButtonText(kIdNext, currentPage + 1 >= GetPageCount() ? "Finish" : "Next");
     // 6.
     if (HasWindow() && gtk_window_get_focus(GTK_WINDOW(GetGtkWindow())) == nullptr)

@@ -25,6 +25,8 @@ public:
     virtual bool IsPageValid() const { return true; }
 
     LWizard* GetWizard() const { return pWizard; }
+    // Enables or disables the control id of window (nothing when missing).
+    static void EnableControlById(LWindow& window, int id, bool enable);
 
     int iWidth = 0;  // pixels, from the page's generator data
     int iHeight = 0;

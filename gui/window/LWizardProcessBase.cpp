@@ -13,12 +13,6 @@ constexpr int kDefaultStatusIds[LWizardProcessBase::kStatusLines] = {
 constexpr unsigned kPulseEveryMs = 100;
 constexpr int kStatusLineStepPixels = 22;
 
-void EnableControl(LWindow& window, int id, bool enable)
-{
-    if (GtkWidget* control = window.FindControl(id))
-        gtk_widget_set_sensitive(control, enable);
-}
-
 } // namespace
 
 LWizardProcessBase::LWizardProcessBase(int status0, int status1, int status2, int progress)
@@ -40,7 +34,7 @@ void LWizardProcessBase::InitDialog()
 {
     for (int id : statusIds) {
         SetStaticText(id, "");
-        EnableControl(*this, id, false);
+        EnableControlById(*this, id, false);
     }
 }
 
@@ -156,7 +150,7 @@ void LWizardProcessBase::SetStatus(const char* text, int line)
 {
     if (line >= 0 && line < kStatusLines && HasWindow()) {
         SetStaticText(statusIds[line], text != nullptr ? text : "");
-        EnableControl(*this, statusIds[line], true);
+        EnableControlById(*this, statusIds[line], true);
     }
     PumpEvents();
 }

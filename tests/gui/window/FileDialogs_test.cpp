@@ -258,6 +258,28 @@ TEST_F(FileDialogs, PathTooLongIsRefusedWithANoticeAndTheChooserShownAgain)
     EXPECT_EQ(std::string(folder), gEnvironment->documents);
 }
 
+TEST_F(FileDialogs, SavingOverAnExistingFileAsksFirst)
+{
+    const std::string existing = gEnvironment->documents + "/Keep.wav";
+    FILE* file = fopen(existing.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    bool asked = false;
+    WhenShown([] { return FindChooser("Save Over"); }, [&](GtkWidget* chooser) {
+        WhenShown(FindNotice, [&](GtkWidget* question) {
+            asked = true;
+            gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL); // keep the file
+            WhenShown([] { return FindChooser("Save Over"); }, [](GtkWidget* again) { Press(again, GDK_KEY_Escape); });
+        });
+        TypeName(chooser, "Keep.wav");
+        Press(chooser, GDK_KEY_Return);
+    });
+    EXPECT_FALSE(LFile::BrowseSaveFilePathOverwrite(nullptr, path, "Save Over", folder, kSoundFilter, ".wav"));
+    EXPECT_TRUE(asked);
+    EXPECT_STREQ(path, "Untitled.wav");
+    remove(existing.c_str());
+}
+
 TEST_F(FileDialogs, NestedChoosersKeepMenusDisabledUntilTheOuterCloses)
 {
     bool disabledInInner = false;
