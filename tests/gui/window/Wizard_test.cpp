@@ -202,11 +202,15 @@ TEST(Wizard, WindowSizeComesFromTheLargestPage)
     int clientWidth = 0, clientHeight = 0;
     int lineX = 0, lineY = 0, lineWidth = 0, lineHeight = 0;
     int nextX = 0, nextY = 0, nextWidth = 0, nextHeight = 0;
+    bool helpOnFirst = false, helpOnSecond = true;
     WhenRunning([&] {
         WaitUntilDrawn(wizard);
         wizard.GetClientSize(clientWidth, clientHeight);
         wizard.GetControlPixels(LWizard::kIdBottomLine, lineX, lineY, lineWidth, lineHeight);
         wizard.GetControlPixels(LWizard::kIdNext, nextX, nextY, nextWidth, nextHeight);
+        helpOnFirst = wizard.IsControlShown(kIdHelp);
+        wizard.SendCommand(LWizard::kIdNext);
+        helpOnSecond = wizard.IsControlShown(kIdHelp);
         wizard.SendCommand(kCmdCancel);
     });
     EXPECT_FALSE(wizard.Open(nullptr, "Sizes"));
@@ -219,6 +223,8 @@ TEST(Wizard, WindowSizeComesFromTheLargestPage)
     EXPECT_EQ(nextY, 589 - 36);
     EXPECT_EQ(nextX + nextWidth, 670 - 16);
     EXPECT_GE(nextWidth, 100);
+    EXPECT_TRUE(helpOnFirst);
+    EXPECT_FALSE(helpOnSecond) << "the second page was added without Help";
 }
 
 TEST(Wizard, PageSizedInUnitsIsTwiceAsManyPixels)
@@ -315,6 +321,62 @@ TEST(Wizard, CancelDuringAJobStopsItAndClosesOnceItHasReturned)
     EXPECT_EQ(job.statusAfterStop, "Stopped");
     EXPECT_FALSE(wizard.HasWindow());
     EXPECT_TRUE(IsDark(corner)) << std::hex << corner;
+}
+
+// A job that fails: the error is shown over the wizard and the job goes on
+// once the user has read it.
+class FailingJobPage : public LWizardProcessBase {
+public:
+    bool returnedFromError = false;
+    void InitDialog() override
+    {
+        AddStatusLinesAndProgress(kMarginPixels, kMarginPixels, 420);
+        LWizardProcessBase::InitDialog();
+    }
+    void Start() override
+    {
+        SetProgressIndeterminateOn();
+        SetError("The music folder is full.");
+        returnedFromError = true;
+        SetProgressIndeterminateOff();
+    }
+};
+
+TEST(Wizard, JobErrorIsShownOverTheWizard)
+{
+    REQUIRE_GUI();
+    LWizard wizard;
+    FailingJobPage job;
+    wizard.AddPage(job, PageOfSize(440, 160), "Copying", "", true);
+    std::string shown;
+    bool returnedBeforeAnswer = true;
+    std::function<void()> look = [&] {
+        GtkWidget* notice = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w != nullptr; w = w->next)
+            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+                notice = GTK_WIDGET(w->data);
+        g_list_free(windows);
+        if (notice == nullptr) {
+            WhenRunning(look);
+            return;
+        }
+        gchar* text = nullptr;
+        g_object_get(notice, "text", &text, nullptr);
+        shown = text != nullptr ? text : "";
+        g_free(text);
+        returnedBeforeAnswer = job.returnedFromError;
+        gtk_dialog_response(GTK_DIALOG(notice), GTK_RESPONSE_OK);
+        WhenRunning([&] {
+            RunLoopUntil([&] { return job.returnedFromError; });
+            wizard.SendCommand(kCmdCancel);
+        });
+    };
+    WhenRunning(look);
+    EXPECT_FALSE(wizard.Open(nullptr, "Copy"));
+    EXPECT_EQ(shown, "The music folder is full.");
+    EXPECT_FALSE(returnedBeforeAnswer);
+    EXPECT_TRUE(job.returnedFromError);
 }
 
 TEST(Wizard, CancelOnAnIdleJobPageClosesAtOnce)
