@@ -87,6 +87,17 @@ GtkWidget* FindNotice()
     return FindToplevel([](GtkWidget* w) { return GTK_IS_MESSAGE_DIALOG(w) != FALSE; });
 }
 
+// After a failure: every chooser and question answered with Cancel, so that
+// the Browse call returns and the test fails instead of hanging.
+void CancelEverything()
+{
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next)
+        if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+    g_list_free(windows);
+}
+
 // Runs act on the window find() returns once it is on screen, from inside
 // the loop the chooser runs (the Browse call does not return before). It
 // looks every few milliseconds without holding the loop up meanwhile.
@@ -101,8 +112,10 @@ void WhenShown(std::function<GtkWidget*()> find, std::function<void(GtkWidget*)>
             act(window);
         else if (MonotonicMs() < deadlineMs)
             WhenShown(find, act, deadlineMs);
-        else
+        else {
             ADD_FAILURE() << "the window did not come up";
+            CancelEverything();
+        }
     });
 }
 
@@ -271,7 +284,7 @@ TEST_F(FileDialogs, SavingOverAnExistingFileAsksFirst)
             gtk_dialog_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL); // keep the file
             WhenShown([] { return FindChooser("Save Over"); }, [](GtkWidget* again) { Press(again, GDK_KEY_Escape); });
         });
-        TypeName(chooser, "Keep.wav");
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Keep.wav");
         Press(chooser, GDK_KEY_Return);
     });
     EXPECT_FALSE(LFile::BrowseSaveFilePathOverwrite(nullptr, path, "Save Over", folder, kSoundFilter, ".wav"));
