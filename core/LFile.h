@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <dirent.h>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 constexpr size_t kMaxPathBytes = 260;
 constexpr size_t kMaxPathChars = kMaxPathBytes - 1;
@@ -19,6 +21,9 @@ constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kFileMode = 0644;
 constexpr mode_t kPrivateFileMode = 0600;
+
+class LWindow;
+struct LBrowseFolderFlags;
 
 class LFile
 {
@@ -118,6 +123,35 @@ public:
     static void GetSharedDataFolderApp(char* out);
     static bool GetInstalledApplicationExePath(char* out, const char* bundleName);
     static void GetHelpFolder(char* out);
+
+    // ---- choosing files and folders (LFileNavigationDialog.cpp) ----
+    // True when the user confirmed a choice; on Cancel, or when no chooser
+    // can be shown, every output is left as it was. window may be null.
+    // filter is the pair list of LFileNavigationDialog::SetFileTypeFilter;
+    // filterNumber (may be null) is the 1-based filter to preselect and
+    // receives the one selected at confirmation. Texts are UTF-8.
+
+    // Every entry fits a 260-byte buffer (the chooser refuses longer ones).
+    using BrowseMultiplePaths = std::vector<std::string>;
+
+    // path in: a file whose folder to start in (else folder); out: the file.
+    static bool BrowseReadFilePath(LWindow* window, char* path, const char* title, char* folder,
+                                   const char* filter, const char* defaultExtension, const char* message,
+                                   int* filterNumber = nullptr, const char* spare = nullptr);
+    // paths receives every chosen file; folder the first one's folder.
+    static bool BrowseMultipleReadFiles(LWindow* window, BrowseMultiplePaths& paths, const char* title,
+                                        char* folder, const char* filter, const char* defaultExtension,
+                                        const char* message, int* filterNumber = nullptr,
+                                        const char* spare = nullptr);
+    // path in: the suggested name (its name part); out: the whole path. The
+    // user confirms replacing an existing file.
+    static bool BrowseSaveFilePathOverwrite(LWindow* window, char* path, const char* title, char* folder,
+                                            const char* filter, const char* defaultExtension, int* filterNumber);
+    static bool BrowseSaveFilePathOverwrite(LWindow* window, char* path, const char* title, char* folder,
+                                            const char* filter, const char* defaultExtension);
+    static bool BrowseFolder(LWindow* window, char* folder, const char* title, const LBrowseFolderFlags& flags,
+                             const char* message);
+    static bool BrowseFolder(LWindow* window, char* folder, const char* title, const char* message);
 };
 
 // Iterates a folder's entries whose names match a pattern (case-insensitive),
@@ -199,6 +233,7 @@ constexpr uint32_t LFolderType(char a, char b, char c, char d)
     return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint8_t(d);
 }
 constexpr uint32_t kFolderTypeApplicationSupport = LFolderType('a', 's', 'u', 'p');
+constexpr uint32_t kFolderTypeDocuments = LFolderType('d', 'o', 'c', 's');
 constexpr uint32_t kFolderTypeDownloads = LFolderType('d', 'o', 'w', 'n');
 constexpr uint32_t kFolderTypeMovies = LFolderType('m', 'd', 'o', 'c');
 constexpr uint32_t kFolderTypeMusic = LFolderType('\xB5', 'd', 'o', 'c');

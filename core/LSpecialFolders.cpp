@@ -2,8 +2,9 @@
 //   user data     $XDG_DATA_HOME   (~/.local/share)   program data: .../vorn
 //   user config   $XDG_CONFIG_HOME (~/.config)        program config: .../vorn
 //   user cache    $XDG_CACHE_HOME  (~/.cache)         program cache: .../vorn
-//   music, videos, downloads: $XDG_MUSIC_DIR, $XDG_VIDEOS_DIR,
-//     $XDG_DOWNLOAD_DIR, else user-dirs.dirs, else ~/Music, ~/Videos, ~/Downloads
+//   music, videos, downloads, documents: $XDG_MUSIC_DIR, $XDG_VIDEOS_DIR,
+//     $XDG_DOWNLOAD_DIR, $XDG_DOCUMENTS_DIR, else user-dirs.dirs, else
+//     ~/Music, ~/Videos, ~/Downloads, ~/Documents
 //   temporary     ${TMPDIR:-/tmp}/vorn-<uid>, private (0700)
 // Every one follows its environment variable, so tests run in a temporary
 // HOME. Paths are cut at 259 characters.
@@ -181,6 +182,9 @@ void GetUserSpecialFolder(char* out, uint32_t folderType, const char* fallback)
     case kFolderTypeApplicationSupport:
     case kFolderTypeSharedData:
         Store(out, DataHome());
+        return;
+    case kFolderTypeDocuments:
+        Store(out, UserDir("XDG_DOCUMENTS_DIR", "Documents"));
         return;
     case kFolderTypeDownloads:
         Store(out, UserDir("XDG_DOWNLOAD_DIR", "Downloads"));

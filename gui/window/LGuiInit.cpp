@@ -6,6 +6,7 @@
 #include "LApplication.h"
 #include "LComponentInstall.h"
 #include "LDebugHangDetector.h"
+#include "LFileDialogs.h"
 #include "LInputHold.h"
 #include "LMenu.h"
 #include "LProgressDialog.h"
@@ -53,6 +54,7 @@ bool LGuiInit()
     InstallDarkTheme();
     LInputHoldInstall();
     LAppIconInstallAsDefault();
+    LFileDialogsInstall();
     return true;
 }
 

@@ -24,17 +24,19 @@ inline bool ShowAndMap(LWindow& window)
 
 // Makes one press or release as the keyboard would (the hardware key of the
 // first group, Shift added for a second-level key, as GDK's test path does),
-// hands it to GTK and serves the loop until seen() holds.
-inline bool SendKey(LWindow& window, unsigned keyval, unsigned modifiers, bool press,
-                    const std::function<bool()>& seen)
+// hands it to GTK at the toplevel and serves the loop until seen() holds. A
+// key the keymap lacks (a letter of another layout) goes with its keyval
+// alone, as an input method would send it, when anyKey is set.
+inline bool SendKeyToToplevel(GtkWidget* toplevel, unsigned keyval, unsigned modifiers, bool press,
+                              const std::function<bool()>& seen, bool anyKey = false)
 {
-    GdkWindow* w = gtk_widget_get_window(window.GetGtkWindow());
+    GdkWindow* w = gtk_widget_get_window(toplevel);
     if (w == nullptr)
         return false;
     GdkDisplay* display = gdk_window_get_display(w);
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
-    if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count))
+    if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && !anyKey)
         return false;
     guint16 hardware = 0;
     for (gint i = 0; i < count; ++i)
@@ -71,6 +73,12 @@ inline bool SendKey(LWindow& window, unsigned keyval, unsigned modifiers, bool p
     gtk_main_do_event(event);
     gdk_event_free(event);
     return RunLoopUntil(seen);
+}
+
+inline bool SendKey(LWindow& window, unsigned keyval, unsigned modifiers, bool press,
+                    const std::function<bool()>& seen)
+{
+    return SendKeyToToplevel(window.GetGtkWindow(), keyval, modifiers, press, seen);
 }
 
 // Counts every key event a window's handler sees.
