@@ -230,14 +230,30 @@ void RunStretch(benchmark::State& state, const Stretch& stretch)
     state.counters["sine_err_pct"] = 100 * std::fabs(frequency - kSineHz) / kSineHz;
 }
 
-void Ours(benchmark::State& state) { RunStretch(state, StretchOurs); }
-void RubberBandPeer(benchmark::State& state) { RunStretch(state, StretchRubberBand); }
-void SoundTouchPeer(benchmark::State& state) { RunStretch(state, StretchSoundTouch); }
+// Each speed's cases run one after another, ours first, so that ours and each peer are
+// measured close together in time, under much the same load from other programs; the
+// fast cases repeat and the table takes their medians.
+const bool kRegistered = [] {
+    for (int speed : {900, 1100, 1500}) {
+        const struct {
+            const char* name;
+            Stretch stretch;
+            int repetitions;
+        } cases[] = {{"Stretch/Ours", StretchOurs, 5},
+                     {"Stretch/SoundTouch", StretchSoundTouch, 5},
+                     {"Stretch/RubberBand", StretchRubberBand, 1}};
+        for (const auto& c : cases)
+            benchmark::RegisterBenchmark(c.name, [stretch = c.stretch](benchmark::State& state) {
+                RunStretch(state, stretch);
+            })
+                ->Arg(speed)
+                ->Repetitions(c.repetitions)
+                ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime();
+    }
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(Ours)->Name("Stretch/Ours")->Arg(900)->Arg(1100)->Arg(1500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(RubberBandPeer)->Name("Stretch/RubberBand")->Arg(900)->Arg(1100)->Arg(1500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(SoundTouchPeer)->Name("Stretch/SoundTouch")->Arg(900)->Arg(1100)->Arg(1500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 BENCH_PAIRS_MAIN_CPU()
