@@ -95,18 +95,39 @@ inline double PhaseAngle(double y, double x)
     return PhaseAngleOf<double, AtanSmall>(y, x);
 }
 
-// sin and cos of any angle to within 1e-10.
-inline void SineCosine(double angle, double& sine, double& cosine)
+// angle = k pi/2 + r with |r| <= pi/4, returning r; k mod 4 is left in the lowest bits
+// of quadrant. pi/2 in two parts keeps r exact for the phases a vocoder accumulates.
+[[gnu::always_inline]] inline double ReduceToQuarterTurn(double angle, std::uint64_t& quadrant)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
-    // angle = k pi/2 + r with |r| <= pi/4; pi/2 in two parts keeps r exact for the
-    // phases a vocoder accumulates.
     constexpr double kHalfPiHigh = 1.5707963267341256;
     constexpr double kHalfPiLow = 6.077100506506192e-11;
     constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52, as in RoundToWhole
     const double shifted = angle * (2 / M_PI) + kShifter;
     const double k = shifted - kShifter;  // RoundToWhole without losing the sum
-    const double r = (angle - k * kHalfPiHigh) - k * kHalfPiLow;
+    // k mod 4 is in the lowest bits of the shifted sum (whose unit in the last place is
+    // 1): read there, it needs no conversion to an integer, which vectorises poorly.
+    quadrant = std::bit_cast<std::uint64_t>(shifted);
+    return (angle - k * kHalfPiHigh) - k * kHalfPiLow;
+}
+
+// sine and cosine of k pi/2 + r from s = sin r and c = cos r.
+template <class T>
+[[gnu::always_inline]] inline void PlaceInQuadrant(std::uint64_t quadrant, T s, T c, T& sine, T& cosine)
+{
+    const bool odd = (quadrant & 1) != 0;
+    const T sineOfQuadrant = odd ? c : s;
+    const T cosineOfQuadrant = odd ? s : c;
+    sine = (quadrant & 2) != 0 ? -sineOfQuadrant : sineOfQuadrant;
+    cosine = ((quadrant + 1) & 2) != 0 ? -cosineOfQuadrant : cosineOfQuadrant;
+}
+
+// sin and cos of any angle to within 1e-10.
+inline void SineCosine(double angle, double& sine, double& cosine)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    std::uint64_t quadrant;
+    const double r = ReduceToQuarterTurn(angle, quadrant);
     const double r2 = r * r;
     // Taylor series to r^11 and r^12: below 1e-10 for |r| <= pi/4.
     double s = -1.0 / 39916800.0;
@@ -122,15 +143,7 @@ inline void SineCosine(double angle, double& sine, double& cosine)
     c = c * r2 + 1.0 / 24.0;
     c = c * r2 - 0.5;
     c = 1 + r2 * c;
-    // The quadrant k mod 4 is in the lowest bits of the shifted sum (whose unit in the
-    // last place is 1): read there, it needs no conversion to an integer, which
-    // vectorises poorly.
-    const std::uint64_t quadrant = std::bit_cast<std::uint64_t>(shifted);
-    const bool odd = (quadrant & 1) != 0;
-    const double sineOfQuadrant = odd ? c : s;
-    const double cosineOfQuadrant = odd ? s : c;
-    sine = (quadrant & 2) != 0 ? -sineOfQuadrant : sineOfQuadrant;
-    cosine = ((quadrant + 1) & 2) != 0 ? -cosineOfQuadrant : cosineOfQuadrant;
+    PlaceInQuadrant(quadrant, s, c, sine, cosine);
 }
 
 // The principal argument: x brought into [-pi, pi] by whole turns.
