@@ -122,28 +122,38 @@ template <class T>
     cosine = ((quadrant + 1) & 2) != 0 ? -cosineOfQuadrant : cosineOfQuadrant;
 }
 
-// sin and cos of any angle to within 1e-10.
-inline void SineCosine(double angle, double& sine, double& cosine)
+// sin and cos of any angle: reduced in double (the phases a vocoder carries grow
+// without bound), then the Taylor series of sin r to r^kSinePower (odd) and of cos r to
+// the next power, in Horner form from the highest term down, in the precision of T.
+template <class T, int kSinePower>
+[[gnu::always_inline]] inline void SineCosineTaylor(double angle, T& sine, T& cosine)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
+    const auto term = [](int power) {
+        double factorial = 1;
+        for (int i = 2; i <= power; ++i)
+            factorial *= i;  // exact up to 18!
+        const T value = T(1) / T(factorial);
+        return (power / 2) % 2 == 0 ? value : -value;
+    };
     std::uint64_t quadrant;
-    const double r = ReduceToQuarterTurn(angle, quadrant);
-    const double r2 = r * r;
-    // Taylor series to r^11 and r^12: below 1e-10 for |r| <= pi/4.
-    double s = -1.0 / 39916800.0;
-    s = s * r2 + 1.0 / 362880.0;
-    s = s * r2 - 1.0 / 5040.0;
-    s = s * r2 + 1.0 / 120.0;
-    s = s * r2 - 1.0 / 6.0;
+    const T r = static_cast<T>(ReduceToQuarterTurn(angle, quadrant));
+    const T r2 = r * r;
+    T s = term(kSinePower);
+    for (int power = kSinePower - 2; power >= 3; power -= 2)
+        s = s * r2 + term(power);
     s = r + r * r2 * s;
-    double c = 1.0 / 479001600.0;
-    c = c * r2 - 1.0 / 3628800.0;
-    c = c * r2 + 1.0 / 40320.0;
-    c = c * r2 - 1.0 / 720.0;
-    c = c * r2 + 1.0 / 24.0;
-    c = c * r2 - 0.5;
+    T c = term(kSinePower + 1);
+    for (int power = kSinePower - 1; power >= 2; power -= 2)
+        c = c * r2 + term(power);
     c = 1 + r2 * c;
     PlaceInQuadrant(quadrant, s, c, sine, cosine);
+}
+
+// sin and cos of any angle to within 1e-10 (series to r^11 and r^12).
+inline void SineCosine(double angle, double& sine, double& cosine)
+{
+    SineCosineTaylor<double, 11>(angle, sine, cosine);
 }
 
 // The principal argument: x brought into [-pi, pi] by whole turns.

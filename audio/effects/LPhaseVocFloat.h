@@ -9,7 +9,6 @@
 #include "LPhaseVocAnalysis.h"
 
 #include <cmath>
-#include <cstdint>
 
 // atan(y) for |y| <= tan(pi / 8): its Taylor series to y^15 (next term below 2e-8).
 inline float AtanSmallFloat(float y)
@@ -23,27 +22,11 @@ inline float PhaseAngleFloat(float y, float x)
     return PhaseAngleOf<float, AtanSmallFloat>(y, x);
 }
 
-// sin and cos of any angle to within 1.2e-7: the angle is brought within pi/4 in
-// double (the phases a vocoder carries grow without bound), the series run in single
-// precision (Taylor to r^9 and r^10, next terms below 2e-9).
+// sin and cos of any angle to within 1.2e-7: reduced in double, the series (to r^9 and
+// r^10, next terms below 2e-9) in single precision.
 inline void SineCosineFloat(double angle, float& sine, float& cosine)
 {
-    VORN_NO_FUSED_MULTIPLY_ADD
-    std::uint64_t quadrant;
-    const float r = static_cast<float>(ReduceToQuarterTurn(angle, quadrant));
-    const float r2 = r * r;
-    float s = 1.0f / 362880.0f;
-    s = s * r2 - 1.0f / 5040.0f;
-    s = s * r2 + 1.0f / 120.0f;
-    s = s * r2 - 1.0f / 6.0f;
-    s = r + r * r2 * s;
-    float c = -1.0f / 3628800.0f;
-    c = c * r2 + 1.0f / 40320.0f;
-    c = c * r2 - 1.0f / 720.0f;
-    c = c * r2 + 1.0f / 24.0f;
-    c = c * r2 - 0.5f;
-    c = 1 + r2 * c;
-    PlaceInQuadrant(quadrant, s, c, sine, cosine);
+    SineCosineTaylor<float, 9>(angle, sine, cosine);
 }
 
 // re + i im = level x e^(i angle) through SineCosineFloat, for spectra bound for the
