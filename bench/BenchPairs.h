@@ -3,7 +3,10 @@
 // Runs the registered benchmarks and then prints, for every "<task>/<impl>/<size>",
 // our time beside each peer's and the ratio ours / peer (below 1 means we are faster).
 // Our implementation is named "Ours". Run with --benchmark_repetitions=5 on a noisy
-// machine: the table then uses the medians.
+// machine: the table then uses the medians. The table compares wall time unless the
+// program asks for CPU time (BENCH_PAIRS_MAIN_CPU), which a loaded machine skews far
+// less; such benchmarks should measure the process's CPU time (MeasureProcessCPUTime)
+// so that any helper threads a peer starts are counted too.
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +23,12 @@ struct Entry {
     std::string unit;
 };
 
+enum class Clock { Wall, Cpu };
+
 class PairReporter : public benchmark::ConsoleReporter {
 public:
+    explicit PairReporter(Clock clock = Clock::Wall) : clock(clock) {}
+
     // With --benchmark_repetitions the median is kept, otherwise the single run.
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -34,7 +41,8 @@ public:
             const std::string key =
                 run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if (median || !medians.count(key))
-                times[key] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit)};
+                times[key] = {clock == Clock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime(),
+                              benchmark::GetTimeUnitString(run.time_unit)};
             if (median)
                 medians.insert(key);
         }
@@ -43,7 +51,8 @@ public:
 
     void PrintRatios() const
     {
-        std::printf("\n%-28s %14s %-10s %14s %8s\n", "task/size", "ours", "peer", "peer time", "ratio");
+        std::printf("\n%s time\n%-28s %14s %-10s %14s %8s\n", clock == Clock::Cpu ? "CPU" : "Wall", "task/size",
+                    "ours", "peer", "peer time", "ratio");
         for (const auto& [name, ours] : times) {
             const size_t first = name.find('/');
             const size_t second = name.find('/', first + 1);
@@ -66,16 +75,17 @@ public:
     }
 
 private:
+    Clock clock;
     std::map<std::string, Entry> times;
     std::set<std::string> medians;
 };
 
-inline int Main(int argc, char** argv)
+inline int Main(int argc, char** argv, Clock clock = Clock::Wall)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    PairReporter reporter;
+    PairReporter reporter(clock);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
@@ -88,4 +98,10 @@ inline int Main(int argc, char** argv)
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
         return bench_pairs::Main(argc, argv);                                                                          \
+    }
+
+#define BENCH_PAIRS_MAIN_CPU()                                                                                         \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        return bench_pairs::Main(argc, argv, bench_pairs::Clock::Cpu);                                                 \
     }

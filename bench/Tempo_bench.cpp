@@ -4,6 +4,12 @@
 // Each row prints the CPU seconds spent per second of audio played, that is of output
 // ("cpu_s_per_s": a deck at that speed costs this share of one core), and the error of
 // a 1 kHz sine's frequency after the stretch ("sine_err_pct").
+// "helper_cpu_pct" is the share of that CPU time spent on threads other than the
+// benchmark's own (0 where the library runs single-threaded, as all three do here).
+// The ratio table compares the process's CPU time, which other programs loading the
+// machine skew far less than wall time. Every run is preceded by an untimed run of the
+// same work, so the first case in the process pays no cold-start cost (fresh heap
+// pages, cold caches) the others do not.
 // The argument is the speed in thousandths.
 #include "BenchPairs.h"
 #include "LSPPhaseVoc.h"
@@ -13,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <functional>
@@ -194,10 +201,10 @@ double FrequencyOf(const std::vector<float>& left)
     return crossings < 2 ? 0 : (crossings - 1) * kRate / (lastCrossing - firstCrossing);
 }
 
-double ProcessSeconds()
+double ClockSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
@@ -205,27 +212,48 @@ void RunStretch(benchmark::State& state, const Stretch& stretch)
 {
     const double speed = static_cast<double>(state.range(0)) / 1000;
     const std::vector<int>& music = Music();
+    benchmark::DoNotOptimize(stretch(music, speed).data());  // untimed: before the loop starts the clock
     double cpu = 0;
+    double ownThread = 0;
     for (auto _ : state) {
-        const double start = ProcessSeconds();
+        const double start = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double threadStart = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
         std::vector<float> out = stretch(music, speed);
-        cpu += ProcessSeconds() - start;
+        ownThread += ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        cpu += ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
         benchmark::DoNotOptimize(out.data());
     }
     const double frequency = FrequencyOf(stretch(Sine(kSineSeconds * kRate), speed));
     const double playedSeconds = kSeconds / speed;
     state.counters["cpu_s_per_s"] = cpu / (playedSeconds * static_cast<double>(state.iterations()));
+    state.counters["helper_cpu_pct"] = cpu > 0 ? std::max(0.0, 100 * (cpu - ownThread) / cpu) : 0;
     state.counters["sine_err_pct"] = 100 * std::fabs(frequency - kSineHz) / kSineHz;
 }
 
-void Ours(benchmark::State& state) { RunStretch(state, StretchOurs); }
-void RubberBandPeer(benchmark::State& state) { RunStretch(state, StretchRubberBand); }
-void SoundTouchPeer(benchmark::State& state) { RunStretch(state, StretchSoundTouch); }
+// Each speed's cases run one after another, ours first, so that ours and each peer are
+// measured close together in time, under much the same load from other programs; the
+// fast cases repeat and the table takes their medians.
+const bool kRegistered = [] {
+    for (int speed : {900, 1100, 1500}) {
+        const struct {
+            const char* name;
+            Stretch stretch;
+            int repetitions;
+        } cases[] = {{"Stretch/Ours", StretchOurs, 5},
+                     {"Stretch/SoundTouch", StretchSoundTouch, 5},
+                     {"Stretch/RubberBand", StretchRubberBand, 1}};
+        for (const auto& c : cases)
+            benchmark::RegisterBenchmark(c.name, [stretch = c.stretch](benchmark::State& state) {
+                RunStretch(state, stretch);
+            })
+                ->Arg(speed)
+                ->Repetitions(c.repetitions)
+                ->Unit(benchmark::kMillisecond)
+                ->MeasureProcessCPUTime();
+    }
+    return true;
+}();
 
 } // namespace
 
-BENCHMARK(Ours)->Name("Stretch/Ours")->Arg(900)->Arg(1100)->Arg(1500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(RubberBandPeer)->Name("Stretch/RubberBand")->Arg(900)->Arg(1100)->Arg(1500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(SoundTouchPeer)->Name("Stretch/SoundTouch")->Arg(900)->Arg(1100)->Arg(1500)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-
-BENCH_PAIRS_MAIN()
+BENCH_PAIRS_MAIN_CPU()

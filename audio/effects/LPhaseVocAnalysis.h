@@ -95,42 +95,65 @@ inline double PhaseAngle(double y, double x)
     return PhaseAngleOf<double, AtanSmall>(y, x);
 }
 
-// sin and cos of any angle to within 1e-10.
-inline void SineCosine(double angle, double& sine, double& cosine)
+// angle = k pi/2 + r with |r| <= pi/4, returning r; k mod 4 is left in the lowest bits
+// of quadrant. pi/2 in two parts keeps r exact for the phases a vocoder accumulates.
+[[gnu::always_inline]] inline double ReduceToQuarterTurn(double angle, std::uint64_t& quadrant)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
-    // angle = k pi/2 + r with |r| <= pi/4; pi/2 in two parts keeps r exact for the
-    // phases a vocoder accumulates.
     constexpr double kHalfPiHigh = 1.5707963267341256;
     constexpr double kHalfPiLow = 6.077100506506192e-11;
     constexpr double kShifter = 6755399441055744.0;  // 1.5 x 2^52, as in RoundToWhole
     const double shifted = angle * (2 / M_PI) + kShifter;
     const double k = shifted - kShifter;  // RoundToWhole without losing the sum
-    const double r = (angle - k * kHalfPiHigh) - k * kHalfPiLow;
-    const double r2 = r * r;
-    // Taylor series to r^11 and r^12: below 1e-10 for |r| <= pi/4.
-    double s = -1.0 / 39916800.0;
-    s = s * r2 + 1.0 / 362880.0;
-    s = s * r2 - 1.0 / 5040.0;
-    s = s * r2 + 1.0 / 120.0;
-    s = s * r2 - 1.0 / 6.0;
-    s = r + r * r2 * s;
-    double c = 1.0 / 479001600.0;
-    c = c * r2 - 1.0 / 3628800.0;
-    c = c * r2 + 1.0 / 40320.0;
-    c = c * r2 - 1.0 / 720.0;
-    c = c * r2 + 1.0 / 24.0;
-    c = c * r2 - 0.5;
-    c = 1 + r2 * c;
-    // The quadrant k mod 4 is in the lowest bits of the shifted sum (whose unit in the
-    // last place is 1): read there, it needs no conversion to an integer, which
-    // vectorises poorly.
-    const std::uint64_t quadrant = std::bit_cast<std::uint64_t>(shifted);
+    // k mod 4 is in the lowest bits of the shifted sum (whose unit in the last place is
+    // 1): read there, it needs no conversion to an integer, which vectorises poorly.
+    quadrant = std::bit_cast<std::uint64_t>(shifted);
+    return (angle - k * kHalfPiHigh) - k * kHalfPiLow;
+}
+
+// sine and cosine of k pi/2 + r from s = sin r and c = cos r.
+template <class T>
+[[gnu::always_inline]] inline void PlaceInQuadrant(std::uint64_t quadrant, T s, T c, T& sine, T& cosine)
+{
     const bool odd = (quadrant & 1) != 0;
-    const double sineOfQuadrant = odd ? c : s;
-    const double cosineOfQuadrant = odd ? s : c;
+    const T sineOfQuadrant = odd ? c : s;
+    const T cosineOfQuadrant = odd ? s : c;
     sine = (quadrant & 2) != 0 ? -sineOfQuadrant : sineOfQuadrant;
     cosine = ((quadrant + 1) & 2) != 0 ? -cosineOfQuadrant : cosineOfQuadrant;
+}
+
+// sin and cos of any angle: reduced in double (the phases a vocoder carries grow
+// without bound), then the Taylor series of sin r to r^kSinePower (odd) and of cos r to
+// the next power, in Horner form from the highest term down, in the precision of T.
+template <class T, int kSinePower>
+[[gnu::always_inline]] inline void SineCosineTaylor(double angle, T& sine, T& cosine)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    const auto term = [](int power) {
+        double factorial = 1;
+        for (int i = 2; i <= power; ++i)
+            factorial *= i;  // exact up to 18!
+        const T value = T(1) / T(factorial);
+        return (power / 2) % 2 == 0 ? value : -value;
+    };
+    std::uint64_t quadrant;
+    const T r = static_cast<T>(ReduceToQuarterTurn(angle, quadrant));
+    const T r2 = r * r;
+    T s = term(kSinePower);
+    for (int power = kSinePower - 2; power >= 3; power -= 2)
+        s = s * r2 + term(power);
+    s = r + r * r2 * s;
+    T c = term(kSinePower + 1);
+    for (int power = kSinePower - 1; power >= 2; power -= 2)
+        c = c * r2 + term(power);
+    c = 1 + r2 * c;
+    PlaceInQuadrant(quadrant, s, c, sine, cosine);
+}
+
+// sin and cos of any angle to within 1e-10 (series to r^11 and r^12).
+inline void SineCosine(double angle, double& sine, double& cosine)
+{
+    SineCosineTaylor<double, 11>(angle, sine, cosine);
 }
 
 // The principal argument: x brought into [-pi, pi] by whole turns.

@@ -156,6 +156,33 @@ __attribute__((target("avx2"))) void SplitToPolarAvx2(const float* re, const flo
                            naturalIm);
 }
 
+// Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
+[[gnu::always_inline]] inline void PolarToRectangularFloatBody(const double* __restrict level,
+                                                               const double* __restrict angle, double* __restrict re,
+                                                               double* __restrict im, int count)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    // Sixteen bins a step, so that the series fill whole single-precision vectors
+    // (left to itself the compiler takes the width of the doubles).
+#pragma clang loop vectorize_width(16)
+    for (int k = 0; k < count; ++k) {
+        float sine;
+        float cosine;
+        SineCosineFloat(angle[k], sine, cosine);
+        re[k] = level[k] * static_cast<double>(cosine);
+        im[k] = level[k] * static_cast<double>(sine);
+    }
+}
+#pragma clang diagnostic pop
+
+__attribute__((target("avx2"))) void PolarToRectangularFloatAvx2(const double* level, const double* angle,
+                                                                 double* re, double* im, int count)
+{
+    PolarToRectangularFloatBody(level, angle, re, im, count);
+}
+
 #if defined(__x86_64__)
 // With the 256-bit forms of AVX-512 (VL) too, which the single-to-double conversions
 // of the eight-lane loops need.
@@ -170,6 +197,13 @@ __attribute__((target(VORN_AVX512_TARGET))) void SplitToPolarAvx512(const float*
                            naturalIm);
 }
 
+__attribute__((target(VORN_AVX512_TARGET))) void PolarToRectangularFloatAvx512(const double* level,
+                                                                               const double* angle, double* re,
+                                                                               double* im, int count)
+{
+    PolarToRectangularFloatBody(level, angle, re, im, count);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
@@ -177,6 +211,7 @@ void SplitToPolarAvx512(const float*, const float*, const unsigned*, int, float,
                         double*, float*, float*)
 {
 }
+void PolarToRectangularFloatAvx512(const double*, const double*, double*, double*, int) {}
 constexpr bool kHasAvx512 = false;
 #endif
 
@@ -197,4 +232,14 @@ void SplitToPolar(const float* re, const float* im, const unsigned* reversed, in
     else
         SplitToPolarBody<false>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow,
                                 naturalRe, naturalIm);
+}
+
+void PolarToRectangularFloat(const double* level, const double* angle, double* re, double* im, int count)
+{
+    if (kHasAvx512)
+        PolarToRectangularFloatAvx512(level, angle, re, im, count);
+    else if (kHasAvx2)
+        PolarToRectangularFloatAvx2(level, angle, re, im, count);
+    else
+        PolarToRectangularFloatBody(level, angle, re, im, count);
 }

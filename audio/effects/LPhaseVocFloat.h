@@ -22,6 +22,17 @@ inline float PhaseAngleFloat(float y, float x)
     return PhaseAngleOf<float, AtanSmallFloat>(y, x);
 }
 
+// sin and cos of any angle to within 1.2e-7: reduced in double, the series (to r^9 and
+// r^10, next terms below 2e-9) in single precision.
+inline void SineCosineFloat(double angle, float& sine, float& cosine)
+{
+    SineCosineTaylor<float, 9>(angle, sine, cosine);
+}
+
+// re + i im = level x e^(i angle) through SineCosineFloat, for spectra bound for the
+// single-precision transform, whose rounding is as coarse.
+void PolarToRectangularFloat(const double* level, const double* angle, double* re, double* im, int count);
+
 // From the single-precision transform of a windowed frame x (real part) and the same
 // frame under the time-weighted window t (imaginary part), left in bit-reversed order
 // and unscaled as by LFFTFloat, to what the analysis reads of bins 0 .. count - 1

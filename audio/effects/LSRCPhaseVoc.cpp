@@ -189,8 +189,8 @@ void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
 {
     for (int k = 1; k < bins; ++k)
         channel.synthesisPhase[k] += frequency[k] * hopSynthesis;
-    PolarToRectangular(magnitude.data() + 1, channel.synthesisPhase.data() + 1, channel.synthRe.data() + 1,
-                       channel.synthIm.data() + 1, bins - 1);
+    PolarToRectangularFloat(magnitude.data() + 1, channel.synthesisPhase.data() + 1, channel.synthRe.data() + 1,
+                            channel.synthIm.data() + 1, bins - 1);
     std::copy(phase.begin() + 1, phase.end(), channel.analysisPhase.begin() + 1);
 }
 
@@ -249,8 +249,8 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
                                channel.lastMagnitude.data(), synthesisLevel.data(),
                                synthesisAngle.data()};
     LockRegions(regions.data(), peakCount, arrays, beta, hopSynthesis);
-    PolarToRectangular(synthesisLevel.data() + 1, synthesisAngle.data() + 1, channel.synthRe.data() + 1,
-                       channel.synthIm.data() + 1, bins - 1);
+    PolarToRectangularFloat(synthesisLevel.data() + 1, synthesisAngle.data() + 1, channel.synthRe.data() + 1,
+                            channel.synthIm.data() + 1, bins - 1);
     std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
     channel.lastPeakCount = peakCount;
     // Every bin's region is written anew for the next frame with peaks.

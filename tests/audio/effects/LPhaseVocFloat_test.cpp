@@ -32,6 +32,48 @@ TEST(PhaseVocFloat, SinglePrecisionAngleMatchesTheLibrary)
     EXPECT_EQ(PhaseAngleFloat(0, 0), 0);
 }
 
+TEST(PhaseVocFloat, SinglePrecisionSineAndCosineMatchTheLibrary)
+{
+    // Every quadrant, its edges, and the large phases a vocoder carries after minutes.
+    std::vector<double> angles;
+    for (double a = -7; a < 7; a += 0.013)
+        angles.push_back(a);
+    for (int k = -9; k <= 9; ++k)
+        for (double nudge : {-1e-9, 0.0, 1e-9})
+            angles.push_back(k * M_PI / 4 + nudge);
+    for (double a : {1234.5678, -98765.4321, 3.1e6, -2.7e7})
+        angles.push_back(a);
+    for (double a : angles) {
+        float sine;
+        float cosine;
+        SineCosineFloat(a, sine, cosine);
+        ASSERT_NEAR(sine, std::sin(a), 1.2e-7) << a;
+        ASSERT_NEAR(cosine, std::cos(a), 1.2e-7) << a;
+    }
+}
+
+TEST(PhaseVocFloat, SinglePrecisionPolarPassMatchesTheDoubleOne)
+{
+    // Odd lengths leave a remainder after every vector width; levels span the
+    // transform's range.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> angle(-4e5, 4e5);
+    std::uniform_real_distribution<double> exponent(-6, 6);
+    for (int count : {1, 7, 15, 17, 33, 1023}) {
+        std::vector<double> level(count), phase(count), re(count), im(count), floatRe(count), floatIm(count);
+        for (int k = 0; k < count; ++k) {
+            level[k] = std::pow(10.0, exponent(random));
+            phase[k] = angle(random);
+        }
+        PolarToRectangular(level.data(), phase.data(), re.data(), im.data(), count);
+        PolarToRectangularFloat(level.data(), phase.data(), floatRe.data(), floatIm.data(), count);
+        for (int k = 0; k < count; ++k) {
+            ASSERT_NEAR(floatRe[k], re[k], 1.2e-7 * level[k]) << count << " " << k;
+            ASSERT_NEAR(floatIm[k], im[k], 1.2e-7 * level[k]) << count << " " << k;
+        }
+    }
+}
+
 // The double-precision split (SplitPairSpectra) of the same single-precision transform,
 // reduced the same way: the reference for what SplitToPolar adds to the transform's
 // own rounding.
