@@ -1,5 +1,6 @@
 #include "LErrorNotice.h"
 
+#include "LAlert.h"
 #include "EventLoop.h"
 #include "LMainWindow.h"
 #include "LMenu.h"
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr uint32_t kLoopSliceMs = 33;
-
-void OnResponse(GtkDialog*, int, gpointer answered)
-{
-    *static_cast<bool*>(answered) = true;
-}
 
 } // namespace
 
@@ -50,13 +46,8 @@ _GtkWindow* LNoticeParent(LWindow* parent)
 
 void LErrorNoticeShow(LWindow* parent, const char* text)
 {
-    LMenusHeld held;
-    GtkWidget* notice = gtk_message_dialog_new(LNoticeParent(parent), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                                               GTK_BUTTONS_OK, "%s", text != nullptr ? text : "");
-    gtk_window_set_title(GTK_WINDOW(notice), g_get_application_name());
-    bool answered = false;
-    g_signal_connect(notice, "response", G_CALLBACK(OnResponse), &answered);
-    gtk_widget_show(notice);
-    LServeLoopUntil(answered);
-    gtk_widget_destroy(notice);
+    // The program's own stop alert: literal text, menus held, quitting refused.
+    if (parent == nullptr || !parent->HasWindow())
+        parent = LWindow::FrontmostModalWindow();
+    PopupBoxError(parent, text != nullptr ? text : "");
 }

@@ -1,7 +1,6 @@
 #pragma once
-// A plain error notice with an OK button over a window (null: the frontmost
-// modal one), run in a nested loop until the user answers. Menus stay
-// disabled and quitting is refused meanwhile. Main thread only.
+// An error alert with an OK button over a window (null: the frontmost modal
+// one), run until the user answers. Main thread only.
 
 class LWindow;
 struct _GtkWindow;

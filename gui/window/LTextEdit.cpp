@@ -23,7 +23,7 @@ constexpr uint32_t kTagMaxBytes = platform::FourCC("Edim");
 
 } // namespace
 
-void DlgGendlgTEXTEDIT(LWindow& dialog, int x, int y, bool buttons)
+void DlgGendlgTEXTEDIT(LDialog& dialog, int x, int y, bool buttons)
 {
     dialog.AddStatic(LTextEditDlg::kIdPrompt, kInitialPrompt, x + kMarginPixels, y + kPromptTopPixels,
                      kContentWidthPixels);
@@ -76,10 +76,10 @@ void LTextEditDlg::CmHelp()
 bool LTextEdit(char* text, const char* title, LWindow* parent, const char* prompt, const char* helpPage)
 {
     LTextEditDlg dialog(text, title, prompt, helpPage);
-    if (!dialog.CreateNonResizableModalWindow(LTextEditDlg::kWidthPixels, LTextEditDlg::kHeightPixels))
-        return false;
-    dialog.SetCaption(kInitialCaption);
-    DlgGendlgTEXTEDIT(dialog, 0, 0, true);
-    dialog.SetParentWindow(parent);
-    return dialog._Run();
+    LDialog::OpenGenData data;
+    data.width = LTextEditDlg::kWidthPixels;
+    data.height = LTextEditDlg::kHeightPixels;
+    data.title = kInitialCaption;
+    data.builder = &DlgGendlgTEXTEDIT;
+    return parent != nullptr ? dialog.Open(*parent, data) : dialog.Open(nullptr, data);
 }

@@ -29,7 +29,7 @@ private:
 };
 
 // The layout at origin x, y; the OK and Cancel buttons only with buttons.
-void DlgGendlgTEXTEDIT(LWindow& dialog, int x, int y, bool buttons);
+void DlgGendlgTEXTEDIT(LDialog& dialog, int x, int y, bool buttons);
 
 // Runs the dialog over parent (may be null); true when the user confirmed
 // with OK (text then holds the answer), false with text untouched.
