@@ -51,6 +51,7 @@ constexpr int kKindBevel = LFourChar("bevl");
 constexpr int kKindRound = LFourChar("rndb");
 constexpr int kKindEditText = LFourChar("etxt");
 constexpr int kKindLittleArrows = LFourChar("larr");
+constexpr int kKindTabControl = LFourChar("tabs");
 
 constexpr int kStaticHeightPixels = 18;
 constexpr int kProgressHeightPixels = 16;
@@ -705,7 +706,26 @@ void LWindow::AddTreeView(int id, int x, int y, int width, int height, const LTr
     for (const auto& [name, bit] : properties)
         if (flags.bits & bit)
             g_object_set_data(G_OBJECT(tree), name, GINT_TO_POINTER(1));
-    LControlPlacer::Place(*this, tree, id, kKindList, x, y, width, height, Embed::Plain);
+    // Like a list, the tree scrolls inside its rectangle.
+    SetKind(tree, kKindList);
+    _SetControlID(tree, id);
+    GtkWidget* scroll = _AddScrollView(true, true, x, y, width, height);
+    if (scroll == nullptr) {
+        g_object_ref_sink(tree);
+        g_object_unref(tree);
+        return;
+    }
+    gtk_container_add(GTK_CONTAINER(scroll), tree);
+    gtk_widget_show(tree);
+}
+
+_GtkWidget* LWindow::AddTabControl(int id, int x, int y, int width, int height, const LTabControlFlags& flags)
+{
+    GtkWidget* tabs = gtk_notebook_new();
+    static const GtkPositionType sides[] = { GTK_POS_TOP, GTK_POS_LEFT, GTK_POS_BOTTOM, GTK_POS_RIGHT };
+    gtk_notebook_set_tab_pos(GTK_NOTEBOOK(tabs), sides[flags.iDirection < 4 ? flags.iDirection : 0]);
+    gtk_notebook_set_scrollable(GTK_NOTEBOOK(tabs), TRUE);
+    return LControlPlacer::Place(*this, tabs, id, kKindTabControl, x, y, width, height, Embed::Plain) ? tabs : nullptr;
 }
 
 _GtkWidget* LWindow::_AddEditText(int id, const char* text, int x, int y, int width, int height)
