@@ -370,6 +370,14 @@ void LTreeView::AddChildItems(int parent)
             ShowItem(i);
 }
 
+bool LTreeView::Reveal(int item)
+{
+    if (!InUse(item))
+        return false;
+    OpenAncestors(item);
+    return IsShown(item);
+}
+
 void LTreeView::OpenAncestors(int item)
 {
     std::vector<int> chain;
@@ -395,10 +403,7 @@ int LTreeView::GetSelectedItem() const
 
 void LTreeView::SelectItem(int item)
 {
-    if (!InUse(item))
-        return;
-    OpenAncestors(item);
-    if (!IsShown(item))
+    if (!Reveal(item))
         return;
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
     gtk_tree_selection_select_iter(selection, &slots[item]->iter);
@@ -409,10 +414,7 @@ void LTreeView::SelectItem(int item)
 // branches put it.
 void LTreeView::EnsureItemVisible(int item)
 {
-    if (!InUse(item))
-        return;
-    OpenAncestors(item);
-    if (!IsShown(item))
+    if (!Reveal(item))
         return;
     GtkTreePath* path = gtk_tree_model_get_path(GTK_TREE_MODEL(store), &slots[item]->iter);
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, FALSE, 0, 0);

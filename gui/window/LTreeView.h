@@ -83,6 +83,8 @@ private:
     void ShowItem(int item);
     void AddPlaceholder(int item);
     void OpenAncestors(int item);
+    // Opens the item's closed ancestors; whether the item is in the view.
+    bool Reveal(int item);
     void ApplyColumnWidth(int controlWidth);
 
     _GtkWidget* view = nullptr;

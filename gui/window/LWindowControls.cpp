@@ -677,6 +677,26 @@ _GtkWidget* LWindow::_AddScrollView(bool horizontal, bool vertical, int x, int y
                                                                                                            : nullptr;
 }
 
+namespace {
+
+// Lists and trees scroll inside their rectangle; the scroll view stands for
+// them in layout.
+void PlaceScrolled(LWindow& window, GtkWidget* view, int id, int x, int y, int width, int height)
+{
+    SetKind(view, kKindList);
+    window._SetControlID(view, id);
+    GtkWidget* scroll = window._AddScrollView(true, true, x, y, width, height);
+    if (scroll == nullptr) {
+        g_object_ref_sink(view);
+        g_object_unref(view);
+        return;
+    }
+    gtk_container_add(GTK_CONTAINER(scroll), view);
+    gtk_widget_show(view);
+}
+
+} // namespace
+
 void LWindow::AddList(int id, int x, int y, int width, int height, const LListFlags& flags)
 {
     GtkWidget* list = gtk_tree_view_new();
@@ -686,17 +706,7 @@ void LWindow::AddList(int id, int x, int y, int width, int height, const LListFl
     for (const auto& [name, on] : properties)
         if (on != 0)
             g_object_set_data(G_OBJECT(list), name, GINT_TO_POINTER(1));
-    // The list scrolls inside its rectangle; the scroll view stands for it in layout.
-    SetKind(list, kKindList);
-    _SetControlID(list, id);
-    GtkWidget* scroll = _AddScrollView(true, true, x, y, width, height);
-    if (scroll == nullptr) {
-        g_object_ref_sink(list);
-        g_object_unref(list);
-        return;
-    }
-    gtk_container_add(GTK_CONTAINER(scroll), list);
-    gtk_widget_show(list);
+    PlaceScrolled(*this, list, id, x, y, width, height);
 }
 
 void LWindow::AddTreeView(int id, int x, int y, int width, int height, const LTreeFlags& flags)
@@ -707,16 +717,7 @@ void LWindow::AddTreeView(int id, int x, int y, int width, int height, const LTr
         if (flags.bits & bit)
             g_object_set_data(G_OBJECT(tree), name, GINT_TO_POINTER(1));
     // Like a list, the tree scrolls inside its rectangle.
-    SetKind(tree, kKindList);
-    _SetControlID(tree, id);
-    GtkWidget* scroll = _AddScrollView(true, true, x, y, width, height);
-    if (scroll == nullptr) {
-        g_object_ref_sink(tree);
-        g_object_unref(tree);
-        return;
-    }
-    gtk_container_add(GTK_CONTAINER(scroll), tree);
-    gtk_widget_show(tree);
+    PlaceScrolled(*this, tree, id, x, y, width, height);
 }
 
 _GtkWidget* LWindow::AddTabControl(int id, int x, int y, int width, int height, const LTabControlFlags& flags)

@@ -1,7 +1,7 @@
 // Tree views by control id: slot ids, containers, lazy children, icons,
 // sorting, the first column's width and scrolling an item into view.
 #include "LTreeView.h"
-#include "support/ControlTestWindow.h"
+#include "support/ListTestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kTreeId = 400, kSelected = 41;
+constexpr int kTreeId = kListId, kSelected = 41;
 
 // Solid squares stand for the icon resources.
 GdkPixbuf* SquareIcon(int resourceId, int size)
@@ -52,7 +52,7 @@ protected:
         }
         return ids;
     }
-    ControlTestWindow window;
+    ListTestWindow window;
 };
 
 TEST_F(TreeView, IdsAreSlotsAndTheTableGrowsByThirtyTwo)
@@ -200,6 +200,41 @@ TEST_F(TreeView, SelectedItemIsScrolledOnScreenAtItsRealRow)
     };
     EXPECT_TRUE(RunLoopUntil(onScreen));
     gtk_tree_path_free(path);
+}
+
+// The click that selects an item does not edit it; a further click does.
+TEST_F(TreeView, SecondClickOnAnEditableItemEditsItsText)
+{
+    for (const bool editable : { false, true }) {
+        SCOPED_TRACE(editable);
+        AddTree(300, 200);
+        window.TVSetEditable(kTreeId, editable);
+        window.TVAddItem(kTreeId, "Echo", -1, 0, 0, 0);
+        const int flanger = window.TVAddItem(kTreeId, "Flanger", -1, 0, 0, 0);
+        ControlTestWindow::Settle();
+        auto editor = [this]() -> GtkWidget* {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(View()));
+            GtkWidget* first = children != nullptr ? GTK_WIDGET(children->data) : nullptr;
+            g_list_free(children);
+            return first;
+        };
+        for (GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE })
+            window.ClickRows(type, 1, 60, window.RowMiddleY(1));
+        EXPECT_EQ(window.TVGetSel(kTreeId), flanger);
+        EXPECT_EQ(editor(), nullptr);
+        for (GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE })
+            window.ClickRows(type, 1, 60, window.RowMiddleY(1));
+        GtkWidget* entry = editor();
+        EXPECT_EQ(entry != nullptr, editable);
+        if (entry != nullptr && GTK_IS_ENTRY(entry)) {
+            gtk_entry_set_text(GTK_ENTRY(entry), "Flanger 2");
+            g_signal_emit_by_name(entry, "activate");
+            char text[LWindow::kControlTextBytes];
+            EXPECT_STREQ(window.TVGetText(kTreeId, flanger, text), "Flanger 2");
+        }
+        gtk_widget_destroy(gtk_widget_get_parent(window.FindControl(kTreeId)));
+        ControlTestWindow::Settle();
+    }
 }
 
 // The reviewer's picture: a tree with icons beside a tab control, dark theme.
