@@ -30,6 +30,12 @@ struct LPaintControlFlags {
     uint8_t a = 0, b = 0, c = 0;
 };
 
+// A tab control's tab size and side (0, 0: normal tabs on top; direction 1
+// left, 2 bottom, 3 right).
+struct LTabControlFlags {
+    uint16_t iSize = 0, iDirection = 0;
+};
+
 struct LListFlags {
     uint8_t sortable = 0, unused = 0, rowIndent = 0, editAll = 0, singleSelection = 0;
 };

@@ -360,6 +360,46 @@ public:
     static int MeasureStaticTextWidthPixels(const char* text);
     static int MeasureStaticTextHeightPixels(const char* text, int width);
 
+    // ---- Tree views by control id (LWindowTreeView.cpp). Items are 1-based;
+    // 0 is no item, and as a parent the top level. An id that names no tree
+    // does nothing and returns 0 or an empty text.
+    void TVInit(int id);
+    void TVDestroy(int) { }
+    void TVSetEditable(int id, bool editable);
+    void TVSetImages(int id, const int* iconIds);
+    int TVAddItem(int id, const char* text, int icon, uint32_t userData, int flag, int parent);
+    int TVGetSel(int id) const;
+    void TVSelectItem(int id, int item);
+    uint32_t TVGetUserData(int id, int item) const;
+    int TVGetParent(int id, int item) const;
+    int TVGetFirstChild(int id, int item) const;
+    char* TVGetText(int id, int item, char* buffer) const;
+
+    // ---- Tab controls by control id (LWindowTabs.cpp), a notebook whose
+    // pages are only tabs. Positions are 0-based; an insert before 0 puts the
+    // tab first, past the end appends; a remove past the end takes the last
+    // tab. A tab change runs the 'TABc' command before and 'TABs' after it,
+    // except while the program itself inserts, removes or clears tabs.
+    _GtkWidget* AddTabControl(int id, int x, int y, int width, int height, const LTabControlFlags& flags);
+    _GtkWidget* AddTabControl(int id, int x, int y, int width, int height)
+    {
+        return AddTabControl(id, x, y, width, height, LTabControlFlags {});
+    }
+    void TABInit(int id);
+    void TABInit(int id, const char* const* captions);
+    int TABGetCount(int id) const;
+    void TABInsertTab(int id, const char* caption, int position);
+    void TABRemoveTab(int id, int position);
+    void TABClear(int id);
+    int TABGetCurSel(int id) const;
+    void TABSetCurSel(int id, int position);
+    char* TABGetText(int id, int position, char* buffer) const;
+    void HandleTABSelChange(int id, int command);
+    // 1-based positions.
+    static void _TABInsertTab(_GtkWidget* control, const char* caption, int position);
+    static void _TABRemoveTab(_GtkWidget* control, int position);
+    static bool bIsChangingTabControl;
+
     // ---- List views by control id (LWindowListView.cpp). An id that names
     // no list view does nothing and returns -1 for a row index (0 from
     // LVHitTest), 0 or false, or an empty text. Rows are row indices (0-based

@@ -52,6 +52,7 @@ constexpr int kKindBevel = LFourChar("bevl");
 constexpr int kKindRound = LFourChar("rndb");
 constexpr int kKindEditText = LFourChar("etxt");
 constexpr int kKindLittleArrows = LFourChar("larr");
+constexpr int kKindTabControl = LFourChar("tabs");
 
 constexpr int kStaticHeightPixels = 18;
 constexpr int kProgressHeightPixels = 16;
@@ -682,6 +683,26 @@ _GtkWidget* LWindow::_AddScrollView(bool horizontal, bool vertical, int x, int y
                                                                                                            : nullptr;
 }
 
+namespace {
+
+// Lists and trees scroll inside their rectangle; the scroll view stands for
+// them in layout.
+void PlaceScrolled(LWindow& window, GtkWidget* view, int id, int x, int y, int width, int height)
+{
+    SetKind(view, kKindList);
+    window._SetControlID(view, id);
+    GtkWidget* scroll = window._AddScrollView(true, true, x, y, width, height);
+    if (scroll == nullptr) {
+        g_object_ref_sink(view);
+        g_object_unref(view);
+        return;
+    }
+    gtk_container_add(GTK_CONTAINER(scroll), view);
+    gtk_widget_show(view);
+}
+
+} // namespace
+
 void LWindow::AddList(int id, int x, int y, int width, int height, const LListFlags& flags)
 {
     GtkWidget* list = gtk_tree_view_new();
@@ -691,17 +712,7 @@ void LWindow::AddList(int id, int x, int y, int width, int height, const LListFl
     for (const auto& [name, on] : properties)
         if (on != 0)
             g_object_set_data(G_OBJECT(list), name, GINT_TO_POINTER(1));
-    // The list scrolls inside its rectangle; the scroll view stands for it in layout.
-    SetKind(list, kKindList);
-    _SetControlID(list, id);
-    GtkWidget* scroll = _AddScrollView(true, true, x, y, width, height);
-    if (scroll == nullptr) {
-        g_object_ref_sink(list);
-        g_object_unref(list);
-        return;
-    }
-    gtk_container_add(GTK_CONTAINER(scroll), list);
-    gtk_widget_show(list);
+    PlaceScrolled(*this, list, id, x, y, width, height);
 }
 
 void LWindow::AddTreeView(int id, int x, int y, int width, int height, const LTreeFlags& flags)
@@ -711,7 +722,17 @@ void LWindow::AddTreeView(int id, int x, int y, int width, int height, const LTr
     for (const auto& [name, bit] : properties)
         if (flags.bits & bit)
             g_object_set_data(G_OBJECT(tree), name, GINT_TO_POINTER(1));
-    LControlPlacer::Place(*this, tree, id, kKindList, x, y, width, height, Embed::Plain);
+    // Like a list, the tree scrolls inside its rectangle.
+    PlaceScrolled(*this, tree, id, x, y, width, height);
+}
+
+_GtkWidget* LWindow::AddTabControl(int id, int x, int y, int width, int height, const LTabControlFlags& flags)
+{
+    GtkWidget* tabs = gtk_notebook_new();
+    static const GtkPositionType sides[] = { GTK_POS_TOP, GTK_POS_LEFT, GTK_POS_BOTTOM, GTK_POS_RIGHT };
+    gtk_notebook_set_tab_pos(GTK_NOTEBOOK(tabs), sides[flags.iDirection < 4 ? flags.iDirection : 0]);
+    gtk_notebook_set_scrollable(GTK_NOTEBOOK(tabs), TRUE);
+    return LControlPlacer::Place(*this, tabs, id, kKindTabControl, x, y, width, height, Embed::Plain) ? tabs : nullptr;
 }
 
 _GtkWidget* LWindow::_AddEditText(int id, const char* text, int x, int y, int width, int height)
