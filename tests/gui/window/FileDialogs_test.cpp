@@ -250,10 +250,7 @@ TEST_F(FileDialogs, PathTooLongIsRefusedWithANoticeAndTheChooserShownAgain)
         ++choosersShown;
         gtk_entry_set_text(NameField(chooser), typed.c_str());
         WhenShown(FindNotice, [&](GtkWidget* notice) {
-            gchar* text = nullptr;
-            g_object_get(notice, "text", &text, nullptr);
-            noticeText = text != nullptr ? text : "";
-            g_free(text);
+            noticeText = AlertMessage(notice);
             Screenshot(notice, "FileChooserRefusal");
             WhenShown([] { return FindChooser("Save Long"); }, [&](GtkWidget* again) {
                 ++choosersShown;

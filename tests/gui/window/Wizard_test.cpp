@@ -361,10 +361,7 @@ TEST(Wizard, JobErrorIsShownOverTheWizard)
             WhenRunning(look);
             return;
         }
-        gchar* text = nullptr;
-        g_object_get(notice, "text", &text, nullptr);
-        shown = text != nullptr ? text : "";
-        g_free(text);
+        shown = AlertMessage(notice);
         returnedBeforeAnswer = job.returnedFromError;
         gtk_dialog_response(GTK_DIALOG(notice), GTK_RESPONSE_OK);
         WhenRunning([&] {

@@ -69,6 +69,19 @@ inline cairo_surface_t* RenderWidget(GtkWidget* widget, int width = 0, int heigh
     return surface;
 }
 
+// What an alert on screen explains (its secondary text; the headline when it
+// has none).
+inline std::string AlertMessage(GtkWidget* alert)
+{
+    gchar* secondary = nullptr;
+    gchar* headline = nullptr;
+    g_object_get(alert, "secondary-text", &secondary, "text", &headline, nullptr);
+    std::string text = secondary != nullptr && *secondary != 0 ? secondary : (headline != nullptr ? headline : "");
+    g_free(secondary);
+    g_free(headline);
+    return text;
+}
+
 // Draws the window's root view into an image.
 inline cairo_surface_t* RenderRootView(LWindow& window)
 {
