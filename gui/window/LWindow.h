@@ -25,6 +25,7 @@ class LListViewExtColumnHandler;
 struct LVColDynamicGlobal;
 struct LVExtCol;
 class LMacBubbleTip;
+class LSoundPlayDevice;
 struct LKeyToCommandMap;
 
 // One row of a tool list: a control id and its tip.
@@ -287,6 +288,42 @@ public:
     // Input fields and the arrows of up-down pairs (their field is id + 1).
     _GtkWidget* _AddEditText(int id, const char* text, int x, int y, int width, int height);
     _GtkWidget* _AddLittleArrows(int id, int x, int y, int width, int height);
+
+    // ---- Pull-down lists (LWindowPullDown.cpp): a menu button owning its
+    // menu. Item indexes skip separators; the control's value is the 1-based
+    // menu position of the chosen item (separators counted), 0 for none.
+    // Commands bound with HandleControlEvent: 'PDch' after the user chose an
+    // item (the list's own id by default), 'PDbc' mouse down on an item,
+    // 'PDdd' menu opening, 'PDdc' menu closed without a choice. Program
+    // changes (adding, filling, PDLSetCurSel) run none of them.
+    _GtkWidget* AddPullDownList(int id, int x, int y, int width, int height);
+    void _PDLInit(_GtkWidget* control);
+    int PDLAddString(int id, const char* text);
+    void _PDLAddString(int id, const char* text, int& index);
+    void PDLFill(int id, const char* const* texts);
+    void PDLAddSeparator(int id, int index);
+    void PDLDeleteItem(int id, int index);
+    void PDLClear(int id);
+    void PDLSetNumeric(int id);
+    static int _PDLGetCount(_GtkWidget* control);
+    int PDLGetCount(int id) const { return _PDLGetCount(FindControl(id)); }
+    static int _PDLGetCurSel(_GtkWidget* control);
+    int PDLGetCurSel(int id) const { return _PDLGetCurSel(FindControl(id)); }
+    void PDLSetCurSel(int id, int index);
+    void PDLSetCurSel(int id, const char* text);
+    int PDLFindString(int id, const char* text) const;
+    static void _PDLGetItemText(_GtkWidget* control, int index, char* text);
+    char* PDLGetText(int id, int index, char* text) const;
+    static char* _PDLGetText(_GtkWidget* control, char* text);
+    int PDLGetInt(int id) const;
+    void PDLFillSoundPlayDevice(int id, bool flag1 = false, bool flag2 = false, bool flag3 = false);
+    void PDLSetSoundPlayDevice(int id, const LSoundPlayDevice& device);
+    LSoundPlayDevice PDLGetSoundPlayDevice(int id, bool flag = false) const;
+    // The control's value and maximum as the list keeps them.
+    static int _PDLGetValue(_GtkWidget* control);
+    static int _PDLGetMaximum(_GtkWidget* control);
+    // ---- end of pull-down lists
+
 
     // Buttons and the standard row.
     void AddButton(int id, const char* title, const LButtonFlags& flags, int x, int y, int width, int height);
