@@ -324,6 +324,35 @@ public:
     static int _PDLGetMaximum(_GtkWidget* control);
     // ---- end of pull-down lists
 
+    // ---- Track bars and up-down inputs (LWindowTrackBar.cpp). A track bar
+    // is a horizontal GtkScale; 'Tbar' runs at every step of dragging, an
+    // inverted bar reads and writes maximum minus value. An up-down input N
+    // is the arrows N (value, range, increment) and the number input N + 1.
+    _GtkWidget* AddHTrackBar(int id, const LTrackBarFlags& flags, int x, int y, int width, int minimum, int maximum);
+    _GtkWidget* _AddHTrackBarNoAutoEmbed(const LTrackBarFlags& flags, int x, int y, int width, int minimum, int maximum);
+    void TBInit(int id, int minimum, int maximum);
+    void _TBInit(_GtkWidget* slider, int minimum, int maximum);
+    static void _TBSetRange(_GtkWidget* slider, int minimum, int maximum);
+    void _HandleTBChange(int id, int command, bool inverted);
+    int TBGetPosition(int id) const;
+    void TBSetPosition(int id, int position);
+    // One step of dragging (what the slider's value change runs).
+    static void TBChangeActionProc(_GtkWidget* slider);
+    void _TBShowLiveToolTip(_GtkWidget* slider, bool setText);
+    // The live tip last placed on slider: its text and left x in slider
+    // coordinates; false when none was placed.
+    static bool _TBGetLiveTip(_GtkWidget* slider, char* text, int& x);
+
+    _GtkWidget* AddInputUpDown(int id, const LInputFlags& flags, int x, int y, int width);
+    void UDInit(int id, int minimum, int maximum, int increment);
+    void UDSetInt(int id, int value);
+    int UDGetInt(int id) const;
+    double UDGetDoubleUnclamped(int id) const;
+    // One repeat of a held arrow: up adds the increment, down subtracts it.
+    static void UDActionProc(_GtkWidget* arrows, bool up);
+    void MoveInputUpDownPixels(int id, int x, int y, int width) { MoveControlPixels(id, x, y, width, 0); }
+    // ---- end of track bars and up-down inputs
+
 
     // Buttons and the standard row.
     void AddButton(int id, const char* title, const LButtonFlags& flags, int x, int y, int width, int height);
