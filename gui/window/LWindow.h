@@ -351,6 +351,11 @@ public:
     // One repeat of a held arrow: up adds the increment, down subtracts it.
     static void UDActionProc(_GtkWidget* arrows, bool up);
     void MoveInputUpDownPixels(int id, int x, int y, int width) { MoveControlPixels(id, x, y, width, 0); }
+    // Placeholder panes that the painted controls take over later: the dB
+    // edit and the edit slider are 25 px high.
+    _GtkWidget* AddDBEdit(int id, int x, int y, int width, bool flag = false);
+    _GtkWidget* AddDBDisplay(int id, int x, int y, int width, int height);
+    _GtkWidget* AddEditSlider(int id, int x, int y, int width);
     // ---- end of track bars and up-down inputs
 
 

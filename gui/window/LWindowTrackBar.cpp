@@ -33,6 +33,7 @@ constexpr int kArrowsWidth = 11;
 constexpr int kArrowsHeight = 18;
 constexpr int kFieldShrink = 18;
 constexpr int kDefaultUpDownMaximum = 32767;
+constexpr int kPlaceholderHeight = 25;
 constexpr unsigned kRepeatDelayMs = 400;
 constexpr unsigned kRepeatIntervalMs = 60;
 
@@ -385,4 +386,21 @@ void LWindow::UDActionProc(_GtkWidget* arrows, bool up)
     state->value = int(std::clamp<long>(next, state->minimum, state->maximum));
     gtk_widget_queue_draw(arrows);
     ShowValue(arrows, true);
+}
+
+// ---- placeholder panes
+
+_GtkWidget* LWindow::AddDBEdit(int id, int x, int y, int width, bool)
+{
+    return _AddUserPane(id, x, y, width, kPlaceholderHeight);
+}
+
+_GtkWidget* LWindow::AddDBDisplay(int id, int x, int y, int width, int height)
+{
+    return _AddUserPane(id, x, y, width, height);
+}
+
+_GtkWidget* LWindow::AddEditSlider(int id, int x, int y, int width)
+{
+    return _AddUserPane(id, x, y, width, kPlaceholderHeight);
 }

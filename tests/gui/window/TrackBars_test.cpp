@@ -91,4 +91,17 @@ TEST_F(TrackBars, TallBarShowsNoTipAndSingleValueRangeDoesNotDivide)
     EXPECT_EQ(w.TBGetPosition(kIdBar), 5);
 }
 
+TEST_F(TrackBars, PlaceholderPanesTakeTheirIdsAndHeights)
+{
+    constexpr int kIdDB = 3210, kIdMeter = 3211, kIdEditSlider = 3212;
+    ASSERT_NE(w.AddDBEdit(kIdDB, 10, 10, 190), nullptr);
+    ASSERT_NE(w.AddDBDisplay(kIdMeter, 10, 40, 190, 12), nullptr);
+    ASSERT_NE(w.AddEditSlider(kIdEditSlider, 10, 60, 150), nullptr);
+    ControlTestWindow::Settle();
+    EXPECT_EQ(Pixels(w, kIdDB).height, 25);
+    EXPECT_EQ(Pixels(w, kIdDB).width, 190);
+    EXPECT_EQ(Pixels(w, kIdMeter).height, 12);
+    EXPECT_EQ(Pixels(w, kIdEditSlider).height, 25);
+}
+
 } // namespace
