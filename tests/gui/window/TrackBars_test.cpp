@@ -64,6 +64,7 @@ TEST_F(TrackBars, DraggingRunsTheCommandAndShowsTheValueAtTheThumb)
     EXPECT_STREQ(text, "100");
     EXPECT_EQ(x, 183);
     w.BubbleTipHide();
+    ControlTestWindow::Settle();
     cairo_surface_t* picture = RenderRootView(w);
     WriteScreenshot("TrackBars", picture);
     cairo_surface_destroy(picture);
@@ -73,9 +74,9 @@ TEST_F(TrackBars, TallBarShowsNoTipAndSingleValueRangeDoesNotDivide)
 {
     LTrackBarFlags live;
     live.bLiveToolTip = true;
-    GtkWidget* tall = w.AddHTrackBar(kIdTall, live, 10, 40, 10, 0, 100);
+    GtkWidget* tall = w.AddHTrackBar(kIdTall, live, 10, 40, 40, 0, 100);
     ASSERT_NE(tall, nullptr);
-    w.MoveControlPixels(kIdTall, 10, 40, 21, 80);
+    w.MoveControlPixels(kIdTall, 10, 40, 40, 80);
     ControlTestWindow::Settle();
     DragTo(tall, 40);
     char text[LWindow::kControlTextBytes];
