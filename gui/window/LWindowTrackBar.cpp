@@ -171,6 +171,16 @@ _GtkWidget* LWindow::_AddHTrackBarNoAutoEmbed(const LTrackBarFlags& flags, int, 
     gtk_scale_set_draw_value(GTK_SCALE(slider), FALSE);
     gtk_range_set_increments(GTK_RANGE(slider), 1, 1);
     gtk_scale_set_digits(GTK_SCALE(slider), 0);
+    // Trough, thumb and marks fit the bar's 20 px: the theme's sizes would
+    // squeeze the trough out under the marks.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    "scale { padding: 2px 6px; } scale slider { min-width: 10px; min-height: 10px; margin: -4px; }"
+                                    " scale marks mark indicator { min-height: 3px; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(slider), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     if (flags.bLiveToolTip)
         g_object_set_data(G_OBJECT(slider), kDataLiveTip, GINT_TO_POINTER(1));
     _TBSetRange(slider, minimum, maximum);
