@@ -17,6 +17,11 @@ constexpr int kIdHelp = LFourChar("ahlp");
 constexpr int kNoControlId = -1;
 constexpr int kReservedControlId = 1;
 
+// A track bar: the live tip shows the value at the thumb while dragging.
+struct LTrackBarFlags {
+    bool bLiveToolTip = false;
+};
+
 struct LStaticFlags {
     int32_t truncation = 0; // 0 wrap, 1 one line cut in the middle, 2 one line cut at the end
     int32_t alignment = 0;  // 0 left, 1 centred, 2 right

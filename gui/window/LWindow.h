@@ -25,6 +25,7 @@ class LListViewExtColumnHandler;
 struct LVColDynamicGlobal;
 struct LVExtCol;
 class LMacBubbleTip;
+class LSoundPlayDevice;
 struct LKeyToCommandMap;
 
 // One row of a tool list: a control id and its tip.
@@ -287,6 +288,76 @@ public:
     // Input fields and the arrows of up-down pairs (their field is id + 1).
     _GtkWidget* _AddEditText(int id, const char* text, int x, int y, int width, int height);
     _GtkWidget* _AddLittleArrows(int id, int x, int y, int width, int height);
+
+    // ---- Pull-down lists (LWindowPullDown.cpp): a menu button owning its
+    // menu. Item indexes skip separators; the control's value is the 1-based
+    // menu position of the chosen item (separators counted), 0 for none.
+    // Commands bound with HandleControlEvent: 'PDch' after the user chose an
+    // item (the list's own id by default), 'PDbc' mouse down on an item,
+    // 'PDdd' menu opening, 'PDdc' menu closed without a choice. Program
+    // changes (adding, filling, PDLSetCurSel) run none of them.
+    _GtkWidget* AddPullDownList(int id, int x, int y, int width, int height);
+    void _PDLInit(_GtkWidget* control);
+    int PDLAddString(int id, const char* text);
+    void _PDLAddString(int id, const char* text, int& index);
+    void PDLFill(int id, const char* const* texts);
+    void PDLAddSeparator(int id, int index);
+    void PDLDeleteItem(int id, int index);
+    void PDLClear(int id);
+    void PDLSetNumeric(int id);
+    static int _PDLGetCount(_GtkWidget* control);
+    int PDLGetCount(int id) const { return _PDLGetCount(FindControl(id)); }
+    static int _PDLGetCurSel(_GtkWidget* control);
+    int PDLGetCurSel(int id) const { return _PDLGetCurSel(FindControl(id)); }
+    void PDLSetCurSel(int id, int index);
+    void PDLSetCurSel(int id, const char* text);
+    int PDLFindString(int id, const char* text) const;
+    static void _PDLGetItemText(_GtkWidget* control, int index, char* text);
+    char* PDLGetText(int id, int index, char* text) const;
+    static char* _PDLGetText(_GtkWidget* control, char* text);
+    int PDLGetInt(int id) const;
+    void PDLFillSoundPlayDevice(int id, bool flag1 = false, bool flag2 = false, bool flag3 = false);
+    void PDLSetSoundPlayDevice(int id, const LSoundPlayDevice& device);
+    LSoundPlayDevice PDLGetSoundPlayDevice(int id, bool flag = false) const;
+    // The control's value and maximum as the list keeps them.
+    static int _PDLGetValue(_GtkWidget* control);
+    static int _PDLGetMaximum(_GtkWidget* control);
+    // ---- end of pull-down lists
+
+    // ---- Track bars and up-down inputs (LWindowTrackBar.cpp). A track bar
+    // is a horizontal GtkScale; 'Tbar' runs at every step of dragging, an
+    // inverted bar reads and writes maximum minus value. An up-down input N
+    // is the arrows N (value, range, increment) and the number input N + 1.
+    _GtkWidget* AddHTrackBar(int id, const LTrackBarFlags& flags, int x, int y, int width, int minimum, int maximum);
+    _GtkWidget* _AddHTrackBarNoAutoEmbed(const LTrackBarFlags& flags, int x, int y, int width, int minimum, int maximum);
+    void TBInit(int id, int minimum, int maximum);
+    void _TBInit(_GtkWidget* slider, int minimum, int maximum);
+    static void _TBSetRange(_GtkWidget* slider, int minimum, int maximum);
+    void _HandleTBChange(int id, int command, bool inverted);
+    int TBGetPosition(int id) const;
+    void TBSetPosition(int id, int position);
+    // One step of dragging (what the slider's value change runs).
+    static void TBChangeActionProc(_GtkWidget* slider);
+    void _TBShowLiveToolTip(_GtkWidget* slider, bool setText);
+    // The live tip last placed on slider: its text and left x in slider
+    // coordinates; false when none was placed.
+    static bool _TBGetLiveTip(_GtkWidget* slider, char* text, int& x);
+
+    _GtkWidget* AddInputUpDown(int id, const LInputFlags& flags, int x, int y, int width);
+    void UDInit(int id, int minimum, int maximum, int increment);
+    void UDSetInt(int id, int value);
+    int UDGetInt(int id) const;
+    double UDGetDoubleUnclamped(int id) const;
+    // One repeat of a held arrow: up adds the increment, down subtracts it.
+    static void UDActionProc(_GtkWidget* arrows, bool up);
+    void MoveInputUpDownPixels(int id, int x, int y, int width) { MoveControlPixels(id, x, y, width, 0); }
+    // Placeholder panes that the painted controls take over later: the dB
+    // edit and the edit slider are 25 px high.
+    _GtkWidget* AddDBEdit(int id, int x, int y, int width, bool flag = false);
+    _GtkWidget* AddDBDisplay(int id, int x, int y, int width, int height);
+    _GtkWidget* AddEditSlider(int id, int x, int y, int width);
+    // ---- end of track bars and up-down inputs
+
 
     // Buttons and the standard row.
     void AddButton(int id, const char* title, const LButtonFlags& flags, int x, int y, int width, int height);
