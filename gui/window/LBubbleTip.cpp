@@ -1,4 +1,5 @@
 #include "LBubbleTip.h"
+#include "LControlKinds.h"
 
 #include "LTextCopy.h"
 
@@ -9,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kTagKind = "orvk";
-constexpr int kKindList = int(uint32_t('d') << 24 | uint32_t('a') << 16 | uint32_t('t') << 8 | uint32_t('b'));
 constexpr const char* kFontFamily = "Sans";
 constexpr double kBoxGrey = 0xE6 / 255.0;
 constexpr double kCornerRadius = 1.0;

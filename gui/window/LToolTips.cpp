@@ -1,6 +1,7 @@
 // Tool tips of controls: the toolkit's tooltip with an optional hot area, or,
 // for paint controls and lists under the pointer, the window's bubble tip.
 #include "LWindow.h"
+#include "LControlKinds.h"
 
 #include "LKey.h"
 
@@ -14,8 +15,6 @@ constexpr const char* kTagTip = "orvT";         // the tip text (owned copy)
 constexpr const char* kTagTipRect = "orvR";     // the hot area (owned LToolRect), none: the whole control
 constexpr const char* kTagTipQuery = "orvQ";    // the query handler is connected
 constexpr const char* kTagPaintControl = "PaiN";
-constexpr const char* kTagKind = "orvk";
-constexpr int kKindList = int(uint32_t('d') << 24 | uint32_t('a') << 16 | uint32_t('t') << 8 | uint32_t('b'));
 
 bool ShowsBubbleTip(GtkWidget* control)
 {

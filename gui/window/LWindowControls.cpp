@@ -6,6 +6,7 @@
 // a group box, a user pane or a radio group), at a rectangle relative to that
 // container. The view tree with the ids is the only index of controls.
 #include "LWindow.h"
+#include "LControlKinds.h"
 
 #include "LFixedView.h"
 #include "LStringLongTemplate.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr const char* kTagThisWindow = "Thiw";
 constexpr const char* kTagControlId = "orvs";
-constexpr const char* kTagKind = "orvk";
 constexpr const char* kTagRadioNone = "orvd";   // a hidden radio that holds "none selected"
 constexpr const char* kTagFrame = "orvf";       // the frame drawn by a group box
 constexpr const char* kTagValue = "orvv";       // progress value 0..100
@@ -35,24 +35,6 @@ constexpr const char* kTagDefaultId = "dflt";
 constexpr const char* kTagCancelId = "cncl";
 constexpr const char* kTagKeyHandler = "orvK";
 
-constexpr int kKindStatic = LFourChar("stxt");
-constexpr int kKindCheck = LFourChar("cbox");
-constexpr int kKindRadio = LFourChar("rdio");
-constexpr int kKindRadioGroup = LFourChar("rgrp");
-constexpr int kKindGroupBox = LFourChar("grpb");
-constexpr int kKindUserPane = LFourChar("upan");
-constexpr int kKindSeparator = LFourChar("sepa");
-constexpr int kKindIcon = LFourChar("icon");
-constexpr int kKindImageView = LFourChar("imag");
-constexpr int kKindProgress = LFourChar("prgb");
-constexpr int kKindScrollView = LFourChar("scrl");
-constexpr int kKindList = LFourChar("datb");
-constexpr int kKindPush = LFourChar("push");
-constexpr int kKindBevel = LFourChar("bevl");
-constexpr int kKindRound = LFourChar("rndb");
-constexpr int kKindEditText = LFourChar("etxt");
-constexpr int kKindLittleArrows = LFourChar("larr");
-constexpr int kKindTabControl = LFourChar("tabs");
 
 constexpr int kStaticHeightPixels = 18;
 constexpr int kProgressHeightPixels = 16;

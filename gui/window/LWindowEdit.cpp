@@ -3,6 +3,7 @@
 // filter and the maximum length, the grey prompt, our own Cut/Copy/Paste menu
 // and the undo history of the edits.
 #include "LWindow.h"
+#include "LControlKinds.h"
 
 #include "LClipboard.h"
 #include "LEditState.h"
@@ -25,10 +26,7 @@ using platform::FourCC;
 namespace {
 
 constexpr const char* kTagEditState = "orvE";
-constexpr const char* kTagKind = "orvk";          // the control kinds of LWindowControls.cpp
 constexpr const char* kTagDefaultId = "dflt";     // the root view's default button id
-constexpr int kKindLittleArrows = LFourChar("larr");
-constexpr int kKindTextView = LFourChar("txtv");
 constexpr uint32_t kTagEditCommand = FourCC("Edit");
 constexpr uint32_t kTagSelectionCommand = FourCC("tsch");
 constexpr uint32_t kTagPasteCommand = FourCC("Edmp");
