@@ -24,7 +24,7 @@ inline bool BringUpGui()
     setenv("GDK_BACKEND", "x11", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("GTK_THEME", "Adwaita", 1);
+    setenv("GTK_THEME", "Adwaita:dark", 1); // the variant the program asks for
     return LGuiInit();
 }
 
