@@ -298,6 +298,16 @@ void LPaintSurface::DrawLine(LPaintContext& context, const LGuiPen& pen, int x1,
     DrawLine(context, x1, y1, x2, y2);
 }
 
+void LPaintSurface::StrokeRect(LPaintContext& context, float x, float y, float width, float height)
+{
+    cairo_t* cr = context.pContext;
+    if (!cr)
+        return;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_stroke(cr);
+}
+
 // Paths
 
 void LPaintSurface::FillPath(LPaintContext& context, const LGuiBrush& brush, const LGraphicsPath& path)

@@ -71,6 +71,9 @@ public:
     // Strokes with the stroke set up by ApplyPen.
     static void DrawLine(LPaintContext& context, int x1, int y1, int x2, int y2);
     static void DrawLine(LPaintContext& context, const LGuiPen& pen, int x1, int y1, int x2, int y2);
+    // The outline of a rectangle through the pixel centres of its corners,
+    // with the stroke set up by ApplyPen.
+    static void StrokeRect(LPaintContext& context, float x, float y, float width, float height);
     // Where a line from (x1, y1) to (x2, y2) really ends.
     static LPointTemplate<float> LineEnd(int x1, int y1, int x2, int y2);
 
