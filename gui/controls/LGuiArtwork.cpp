@@ -1,5 +1,6 @@
 #include "LGuiArtwork.h"
 
+#include "LGuiArtworkFiles.h"
 #include "LGraphicsPath.h"
 #include "LImagePainter.h"
 #include "LPaintSurface.h"
@@ -159,23 +160,6 @@ LGuiImage Draw(Painter paint, int size, float scale)
     return image;
 }
 
-// Renamed into place once whole.
-bool Publish(const std::string& temporary, const std::string& path, bool written)
-{
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
-}
-
-bool WritePNG(const LGuiImage& image, const std::string& path)
-{
-    const std::string temporary = path + ".part";
-    return Publish(temporary, path,
-                   image.GetSurface() &&
-                       cairo_surface_write_to_png(image.GetSurface(), temporary.c_str()) == CAIRO_STATUS_SUCCESS);
-}
-
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -216,6 +200,23 @@ bool WriteCursor(const LGuiImage& image, int hotX, int hotY, const std::string& 
 
 } // namespace
 
+// Renamed into place once whole.
+bool Publish(const std::string& temporary, const std::string& path, bool written)
+{
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+bool WritePNG(const LGuiImage& image, const std::string& path)
+{
+    const std::string temporary = path + ".part";
+    return Publish(temporary, path,
+                   image.GetSurface() &&
+                       cairo_surface_write_to_png(image.GetSurface(), temporary.c_str()) == CAIRO_STATUS_SUCCESS);
+}
+
 const std::vector<std::string>& IconNames()
 {
     static const std::vector<std::string> names = [] {
@@ -244,6 +245,7 @@ bool Write(const std::string& folder)
         ok &= WritePNG(image, folder + "/png/" + name + ".png");
         ok &= WriteCursor(image, kCursorPixels / 2 - 1, kCursorPixels / 2 - 1, folder + "/cur/" + name + ".cur");
     }
+    ok &= WriteMixingSurface(folder);
     return ok;
 }
 

@@ -1,5 +1,8 @@
 #include "DJTheme.h"
+#include "LImage.h"
+#include "LGuiArtwork.h"
 #include "PinnedFonts.h"
+#include "Screenshot.h"
 #include "TempResources.h"
 #include "TestCanvas.h"
 
@@ -11,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -566,6 +571,219 @@ TEST_F(ThemeTest, BevelClampsEachComponentOnItsOwn)
         EXPECT_EQ(canvas.Alpha(6, 5), 0) << "inside, pressed " << row.pressed;
         EXPECT_EQ(canvas.Alpha(13, 5), 0) << "outside, pressed " << row.pressed;
     }
+}
+
+// The shipped artwork
+
+// Points the theme at the program's own resources while it lives.
+class ShippedArtworkTest : public ThemeTest {
+protected:
+    void SetUp() override
+    {
+        setenv("VORN_RESOURCES_DIR", VORN_SOURCE_DIR "/share/vorn", 1);
+        ThemeTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ThemeTest::TearDown();
+        unsetenv("VORN_RESOURCES_DIR");
+    }
+};
+
+TEST_F(ShippedArtworkTest, EveryPictureImageAndIconOfTheThemeIsShippedAndFitsItsButtons)
+{
+    const DJTheme* theme = DJTheme::GetInstance();
+    for (int label = 0; label < DJTheme::kPictureCount; ++label) {
+        const LGuiImage& picture = theme->GetPictureImage(label);
+        ASSERT_FALSE(picture.IsEmpty()) << "G" << label;
+        EXPECT_LE(picture.GetWidth(), 24) << "G" << label;
+        EXPECT_LE(picture.GetHeight(), 24) << "G" << label;
+    }
+    for (int label = 0; label < DJTheme::kImageCount; ++label) {
+        ASSERT_FALSE(theme->GetImage(label).IsEmpty()) << "I" << label;
+        EXPECT_LE(theme->GetImage(label).GetWidth(), 28) << "I" << label;
+    }
+    for (int label = 0; label < DJTheme::kIconCount; ++label)
+        EXPECT_FALSE(theme->GetIcon(label).IsEmpty()) << "K" << label;
+    // The bar marks are drawn into a 7 x 7 box.
+    EXPECT_EQ(theme->GetImage(0).GetWidth(), 7);
+    EXPECT_EQ(theme->GetImage(1).GetHeight(), 7);
+    // The set cue point is the one BMP: opaque, in the up face's grey at its edge.
+    const LImageBuffer& cue = theme->GetPicture(DJTheme::kBMPPicture);
+    ASSERT_TRUE(cue.IsValid());
+    TestCanvas canvas(cue.GetWidth(), cue.GetHeight());
+    theme->GetPictureImage(DJTheme::kBMPPicture).Draw(canvas.Context(), 0, 0, cue.GetWidth(), cue.GetHeight());
+    EXPECT_EQ(At(canvas, 0, 0), kB6);
+    EXPECT_EQ(canvas.Alpha(cue.GetWidth() / 2, cue.GetHeight() / 2), 255);
+}
+
+TEST_F(ShippedArtworkTest, TheArtworkWriterMakesEveryFileThatIsShipped)
+{
+    TempResources fresh;
+    ASSERT_TRUE(LGuiArtwork::Write(fresh.Path("")));
+    const std::string shipped = VORN_SOURCE_DIR "/share/vorn/resources/";
+    for (int id : LGuiArtwork::MixingSurfacePictures()) {
+        const std::string file =
+            id == LGuiArtwork::kBMPPicture ? "bmp/" + std::to_string(id) + ".bmp" : "png/" + std::to_string(id) + ".png";
+        EXPECT_EQ(access(fresh.Path(file).c_str(), F_OK), 0) << file;
+        EXPECT_EQ(access((shipped + file).c_str(), F_OK), 0) << "not shipped: " << file;
+    }
+    for (int id : LGuiArtwork::MixingSurfaceIcons())
+        for (int size : LGuiArtwork::kIconSizes) {
+            const std::string file = "icns/" + std::to_string(id) + "-" + std::to_string(size) + ".png";
+            EXPECT_EQ(access((shipped + file).c_str(), F_OK), 0) << "not shipped: " << file;
+        }
+    // Every number the theme and the panels load is in the set.
+    std::vector<int> wanted = {348, 349, 350, 351, 374, 375};
+    wanted.insert(wanted.end(), std::begin(DJTheme::kImageResources), std::end(DJTheme::kImageResources));
+    wanted.insert(wanted.end(), std::begin(DJTheme::kPictureResources), std::end(DJTheme::kPictureResources));
+    for (int id : wanted)
+        EXPECT_NE(std::find(LGuiArtwork::MixingSurfacePictures().begin(), LGuiArtwork::MixingSurfacePictures().end(),
+                            id),
+                  LGuiArtwork::MixingSurfacePictures().end())
+            << id;
+    for (int id : {372, 373, 378, 379, 380})
+        EXPECT_NE(std::find(LGuiArtwork::MixingSurfaceIcons().begin(), LGuiArtwork::MixingSurfaceIcons().end(), id),
+                  LGuiArtwork::MixingSurfaceIcons().end())
+            << id;
+}
+
+// One sheet of every theme button in every state, each at a deck-panel size,
+// and one of the rest of the set on the console's background.
+TEST_F(ShippedArtworkTest, SheetsOfEveryButtonStateAndPicture)
+{
+    using Paint = std::function<void(const DJTheme&, LPaintContext&)>;
+    struct Button {
+        int width, height;
+        Paint paint;
+    };
+    const auto upDown = [](int up, int down, bool isDown) {
+        return Paint([=](const DJTheme& t, LPaintContext& c) {
+            t.DrawPNGButtonUpDown(c, isDown, t.GetPictureImage(up), t.GetPictureImage(down));
+        });
+    };
+    const std::vector<std::vector<Button>> rows = {
+        {{54, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, true, true, false); }},
+         {54, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, false, true, false); }},
+         {54, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, false, true, true); }},
+         {54, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPauseButton(c, true); }},
+         {54, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPauseButton(c, false); }},
+         {36, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawHeadPhonesButton(c, true, true); }},
+         {36, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawHeadPhonesButton(c, true, false); }},
+         {36, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawHeadPhonesButton(c, false, false); }},
+         {18, 34, upDown(8, 9, false)},
+         {18, 34, upDown(8, 9, true)},
+         {18, 34, upDown(22, 23, false)},
+         {18, 34, upDown(22, 23, true)},
+         {18, 34, upDown(20, 21, false)},
+         {18, 34, upDown(20, 21, true)}},
+        {{40, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawPlayControlTextButton(c, false, "Sync", false); }},
+         {40, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawPlayControlTextButton(c, true, "Sync", false); }},
+         {40, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawPlayControlTextButton(c, false, "Pitch", true); }},
+         {40, 34, [](const DJTheme& t, LPaintContext& c) { t.DrawPlayControlTextButton(c, true, "Pitch", true); }},
+         {31, 24, [](const DJTheme& t, LPaintContext& c) { t.DrawCuePointButton(c, true, false); }},
+         {31, 24, [](const DJTheme& t, LPaintContext& c) { t.DrawCuePointButton(c, false, false); }},
+         {16, 24, [](const DJTheme& t, LPaintContext& c) { t.DrawCuePointButton(c, true, true); }},
+         {16, 24, [](const DJTheme& t, LPaintContext& c) { t.DrawCuePointButton(c, false, true); }},
+         {16, 16, [](const DJTheme& t, LPaintContext& c) { t.DrawCueClearButton(c); }},
+         {31, 22, [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, false, false); }},
+         {31, 22, [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, true, false); }},
+         {16, 16, [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, false, true); }},
+         {16, 16, [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, true, true); }},
+         {40, 26, [](const DJTheme& t, LPaintContext& c) { t.DrawLoopButton(c, false, "1/4", "A"); }},
+         {40, 26, [](const DJTheme& t, LPaintContext& c) { t.DrawLoopButton(c, true, "1/4", "A"); }}},
+        {{28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawMicrophoneButton(c, false); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawMicrophoneButton(c, true); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawSafemodeButton(c, false, false); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawSafemodeButton(c, true, false); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawSafemodeButton(c, true, true); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawRecordingButton(c, false); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawRecordingButton(c, true); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawAutoplayButton(c, false); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawAutoplayButton(c, true); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawShuffleButton(c, false); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawShuffleButton(c, true); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawBeatStateButton(c, false); }},
+         {28, 21, [](const DJTheme& t, LPaintContext& c) { t.DrawBeatStateButton(c, true); }},
+         {24, 20, upDown(27, 28, false)},
+         {24, 20, upDown(27, 28, true)},
+         {24, 20, upDown(29, 30, false)},
+         {24, 20, upDown(29, 30, true)},
+         {16, 16, upDown(18, 19, false)},
+         {16, 16, upDown(18, 19, true)}},
+        {{24, 20, upDown(3, 5, false)},
+         {24, 20, upDown(3, 5, true)},
+         {24, 20, upDown(31, 32, false)},
+         {24, 20, upDown(31, 32, true)},
+         {24, 20, upDown(10, 11, false)},
+         {24, 20, upDown(10, 11, true)},
+         {24, 20, upDown(12, 13, false)},
+         {24, 20, upDown(12, 13, true)},
+         {24, 20, upDown(14, 15, false)},
+         {24, 20, upDown(14, 15, true)},
+         {24, 20, upDown(7, 7, false)},
+         {90, 24, [](const DJTheme& t, LPaintContext& c) { t.DrawBottomButton(c, "Add", false); }},
+         {90, 24, [](const DJTheme& t, LPaintContext& c) { t.DrawBottomButton(c, "Remove", true); }}},
+    };
+    const DJTheme* theme = DJTheme::GetInstance();
+    constexpr int kGap = 6, kRowHeight = 2 * 34 + 3 * kGap;
+    TestCanvas sheet(900, int(rows.size()) * kRowHeight + kGap);
+    LPaintSurface::FillRect(sheet.Context(), theme->GetBrush(30), 0, 0, 900, int(rows.size()) * kRowHeight + kGap);
+    int y = kGap;
+    for (const auto& row : rows) {
+        int x = kGap;
+        for (const Button& b : row) {
+            // Each button twice: as drawn, and with the pointer over it.
+            for (int hot = 0; hot < 2; ++hot) {
+                TestCanvas button(b.width, b.height);
+                b.paint(*theme, button.Context());
+                if (hot)
+                    theme->DrawButtonBorderHot(button.Context());
+                cairo_set_source_surface(sheet.cr, button.surface, x - 0.5, y + hot * (34 + kGap) - 0.5);
+                cairo_paint(sheet.cr);
+            }
+            x += b.width + kGap;
+        }
+        ASSERT_LE(x, 900);
+        y += kRowHeight;
+    }
+    EXPECT_FALSE(WriteScreenshot("DJTheme-buttons", sheet.surface).empty());
+
+    // The console's pictures and icons and the waveform's empty states.
+    TestCanvas console(520, 230);
+    LPaintSurface::FillRect(console.Context(), theme->GetBrush(30), 0, 0, 520, 230);
+    int x = kGap;
+    for (int pair : {0, 1}) {
+        LImageBuffer first, second;
+        ASSERT_NE(LImage::LoadResource(first, 348 + pair, LImage::kEncodingPNG), 0);
+        ASSERT_NE(LImage::LoadResource(second, 350 + pair, LImage::kEncodingPNG), 0);
+        LGuiImage a, b;
+        ASSERT_TRUE(a.SetFromImageBuffer(first, false));
+        ASSERT_TRUE(b.SetFromImageBuffer(second, false));
+        a.Draw(console.Context(), x, 10, a.GetWidth(), a.GetHeight());
+        b.Draw(console.Context(), x, 10 + a.GetHeight(), b.GetWidth(), b.GetHeight());
+        x += a.GetWidth() + 20;
+    }
+    x = kGap;
+    for (int id : {374, 375}) {
+        LImageBuffer buffer;
+        ASSERT_NE(LImage::LoadResource(buffer, id, LImage::kEncodingPNG), 0) << id;
+        LGuiImage picture;
+        ASSERT_TRUE(picture.SetFromImageBuffer(buffer, false));
+        picture.Draw(console.Context(), x, 110, picture.GetWidth(), picture.GetHeight());
+        x += picture.GetWidth() + 20;
+    }
+    x = kGap;
+    for (int id : {372, 373, 378, 379, 380}) {
+        const LGuiIcon icon(id);
+        ASSERT_FALSE(icon.IsEmpty()) << id;
+        icon.Draw(console.Context(), x, 195, 16, 16);
+        icon.Draw(console.Context(), x + 22, 190, 32, 32);
+        x += 70;
+    }
+    for (int label : {0, 1})
+        theme->GetImage(label).Draw(console.Context(), 400 + 12 * label, 195, 7, 7);
+    EXPECT_FALSE(WriteScreenshot("DJTheme-console-artwork", console.surface).empty());
 }
 
 } // namespace
