@@ -190,12 +190,7 @@ bool WriteCursor(const LGuiImage& image, int hotX, int hotY, const std::string& 
     PutLittleEndian(file, uint32_t(png.size()), 4);
     PutLittleEndian(file, kHeaderBytes + kEntryBytes, 4);
     file += png;
-    const std::string temporary = path + ".part";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (out)
-        written = std::fclose(out) == 0 && written;
-    return Publish(temporary, path, written);
+    return WriteFileBytes(file, path);
 }
 
 } // namespace
@@ -207,6 +202,16 @@ bool Publish(const std::string& temporary, const std::string& path, bool written
         return true;
     std::remove(temporary.c_str());
     return false;
+}
+
+bool WriteFileBytes(const std::string& bytes, const std::string& path)
+{
+    const std::string temporary = path + ".part";
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (out)
+        written = std::fclose(out) == 0 && written;
+    return Publish(temporary, path, written);
 }
 
 bool WritePNG(const LGuiImage& image, const std::string& path)

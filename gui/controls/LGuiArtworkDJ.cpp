@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
@@ -666,12 +665,7 @@ bool WriteBMP(cairo_surface_t* surface, const std::string& path)
             out[3 * x + 2] = row[4 * x + 2];
         }
     }
-    const std::string temporary = path + ".part";
-    FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (out)
-        written = std::fclose(out) == 0 && written;
-    return Publish(temporary, path, written);
+    return WriteFileBytes(file, path);
 }
 
 bool WriteIconSet(const IconSet& set, const std::string& folder)
