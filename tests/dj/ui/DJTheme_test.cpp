@@ -162,25 +162,6 @@ TEST_F(ThemeTest, OneInstanceSharedByUsersUntilDestroyed)
     EXPECT_NE(DJTheme::GetInstance(), nullptr);
 }
 
-TEST_F(ThemeTest, MissingResourcesLeaveEmptyPicturesButFacesAndBordersStillDraw)
-{
-    TempResources empty; // no pictures, images or icons at all
-    const DJTheme* theme = DJTheme::GetInstance();
-    for (int label = 0; label < DJTheme::kPictureCount; ++label) {
-        EXPECT_FALSE(theme->GetPicture(label).IsValid()) << "G" << label;
-        EXPECT_EQ(theme->GetPictureImage(label).GetWidth(), 0) << "G" << label;
-    }
-    for (int label = 0; label < DJTheme::kImageCount; ++label)
-        EXPECT_EQ(theme->GetImage(label).GetWidth(), 0) << "I" << label;
-    for (int label = 0; label < DJTheme::kIconCount; ++label)
-        EXPECT_TRUE(theme->GetIcon(label).IsEmpty()) << "K" << label;
-
-    TestCanvas canvas(40, 30);
-    theme->DrawDeckPlayButton(canvas.Context(), true, true, false);
-    EXPECT_EQ(At(canvas, 20, 15), (RGB{150, 203, 182})); // B2
-    EXPECT_EQ(At(canvas, 1, 1), (RGB{0, 128, 0}));       // P3
-}
-
 // Painters
 
 // The table colours the painters use, as the theme's tables give them.
@@ -275,6 +256,38 @@ TEST_F(PainterTest, EveryPictureImageAndIconLoadsFromItsResourceNumber)
         EXPECT_EQ(theme->GetIcon(label).GetLargestSize(), 16) << "K" << label;
 }
 
+TEST_F(ThemeTest, CorruptPicturesStayEmptyAndTheOthersStillLoad)
+{
+    TempResources resources;
+    mkdir(resources.Path("bmp").c_str(), 0755);
+    ASSERT_TRUE(resources.WritePNG("png/386.png", 6, 6, ARGB(Resource(386)))); // G3, sound
+    ASSERT_TRUE(resources.WritePNG("png/383.png", 6, 6, ARGB(Resource(383)))); // G0, cut below
+    ASSERT_EQ(truncate(resources.Path("png/383.png").c_str(), 40), 0);
+    FILE* text = std::fopen(resources.Path("bmp/387.bmp").c_str(), "wb");    // G4: not a BMP
+    ASSERT_NE(text, nullptr);
+    std::fputs("BM but nothing of a bitmap after it", text);
+    std::fclose(text);
+    FILE* empty = std::fopen(resources.Path("png/355.png").c_str(), "wb");   // I2: no bytes
+    ASSERT_NE(empty, nullptr);
+    std::fclose(empty);
+
+    const DJTheme* theme = DJTheme::GetInstance();
+    EXPECT_EQ(theme->GetPictureImage(3).GetWidth(), 6);
+    EXPECT_TRUE(theme->GetPictureImage(0).IsEmpty());
+    EXPECT_FALSE(theme->GetPicture(0).IsValid());
+    EXPECT_TRUE(theme->GetPictureImage(DJTheme::kBMPPicture).IsEmpty());
+    EXPECT_TRUE(theme->GetImage(2).IsEmpty());
+    // The files are read, never rewritten.
+    struct stat info {};
+    ASSERT_EQ(stat(resources.Path("png/383.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 40);
+
+    TestCanvas canvas(40, 30);
+    theme->DrawDeckPlayButton(canvas.Context(), true, true, false);
+    EXPECT_EQ(At(canvas, 20, 15), kB2);
+    EXPECT_EQ(At(canvas, 1, 1), kP3);
+}
+
 constexpr int kW = 40, kH = 30;
 
 // A pixel and what must be there; no colour: nothing painted.
@@ -329,75 +342,80 @@ void CheckCase(const DJTheme& theme, const PainterCase& c, bool hotFrame)
     EXPECT_EQ(At(canvas, 1, kH / 2), inside) << c.name;
 }
 
-TEST_F(PainterTest, PictureButtonsPaintFacePictureAndBorderOfEachState)
+// Every picture button in every state; without its pictures loaded a button
+// shows its face where the picture would be, and nothing else changes.
+std::vector<PainterCase> PictureButtonCases(bool loaded)
 {
-    const PainterCase cases[] = {
+    const auto shown = [loaded](int resource) {
+        return loaded ? std::optional<RGB>(Resource(resource)) : std::nullopt;
+    };
+    return {
         {"up/down, down", [](const DJTheme& t, LPaintContext& c) {
              t.DrawPNGButtonUpDown(c, true, t.GetPictureImage(8), t.GetPictureImage(9));
-         }, Button(kB1, Resource(392), kCentred, kP2)},
+         }, Button(kB1, shown(392), kCentred, kP2)},
         {"up/down, up", [](const DJTheme& t, LPaintContext& c) {
              t.DrawPNGButtonUpDown(c, false, t.GetPictureImage(8), t.GetPictureImage(9));
-         }, Button(kB6, Resource(391), kCentred, kP2)},
+         }, Button(kB6, shown(391), kCentred, kP2)},
         {"play, playing", [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, true, true, false); },
-         Button(kB2, Resource(383), kCentred, kP3)},
+         Button(kB2, shown(383), kCentred, kP3)},
         {"play, playing while shown paused",
          [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, true, true, true); },
-         Button(kB2, Resource(383), kCentred, kP3)},
+         Button(kB2, shown(383), kCentred, kP3)},
         {"play, loaded", [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, false, true, false); },
-         Button(kB3, Resource(384), kCentred, kP5)},
+         Button(kB3, shown(384), kCentred, kP5)},
         {"play, loaded and shown paused is idle",
          [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, false, true, true); },
-         Button(kB6, Resource(386), kCentred, kP2)},
+         Button(kB6, shown(386), kCentred, kP2)},
         {"play, empty deck", [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPlayButton(c, false, false, false); },
-         Button(kB6, Resource(386), kCentred, kP2)},
+         Button(kB6, shown(386), kCentred, kP2)},
         {"pause, shown paused", [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPauseButton(c, true); },
-         Button(kB4, Resource(385), kCentred, kP4)},
+         Button(kB4, shown(385), kCentred, kP4)},
         {"pause, idle", [](const DJTheme& t, LPaintContext& c) { t.DrawDeckPauseButton(c, false); },
-         Button(kB6, Resource(389), kCentred, kP2)},
+         Button(kB6, shown(389), kCentred, kP2)},
         {"microphone, on", [](const DJTheme& t, LPaintContext& c) { t.DrawMicrophoneButton(c, true); },
-         Button(kB1, Resource(361), kAtTwoOne, kP2)},
+         Button(kB1, shown(361), kAtTwoOne, kP2)},
         {"microphone, off", [](const DJTheme& t, LPaintContext& c) { t.DrawMicrophoneButton(c, false); },
-         Button(kB6, Resource(360), kAtTwoOne, kP2)},
+         Button(kB6, shown(360), kAtTwoOne, kP2)},
         {"autoplay, on", [](const DJTheme& t, LPaintContext& c) { t.DrawAutoplayButton(c, true); },
-         Button(kB1, Resource(363), kAtTwoTwo, kP2)},
+         Button(kB1, shown(363), kAtTwoTwo, kP2)},
         {"autoplay, off", [](const DJTheme& t, LPaintContext& c) { t.DrawAutoplayButton(c, false); },
-         Button(kB6, Resource(362), kAtTwoTwo, kP2)},
+         Button(kB6, shown(362), kAtTwoTwo, kP2)},
         {"shuffle, on", [](const DJTheme& t, LPaintContext& c) { t.DrawShuffleButton(c, true); },
-         Button(kB1, Resource(355), kAtTwoTwo, kP2)},
+         Button(kB1, shown(355), kAtTwoTwo, kP2)},
         {"shuffle, off", [](const DJTheme& t, LPaintContext& c) { t.DrawShuffleButton(c, false); },
-         Button(kB6, Resource(354), kAtTwoTwo, kP2)},
+         Button(kB6, shown(354), kAtTwoTwo, kP2)},
         {"recording, off", [](const DJTheme& t, LPaintContext& c) { t.DrawRecordingButton(c, false); },
-         Button(kB6, Resource(356), kAtTwoOne, kP2)},
+         Button(kB6, shown(356), kAtTwoOne, kP2)},
         {"recording, on: the image alone at the origin",
          [](const DJTheme& t, LPaintContext& c) { t.DrawRecordingButton(c, true); },
-         {{0, 0, Resource(357)}, {1, 1, Resource(357)}, {kFaceX, kFaceY, {}}, {kW - 2, kH - 2, {}},
+         {{0, 0, shown(357)}, {1, 1, shown(357)}, {kFaceX, kFaceY, {}}, {kW - 2, kH - 2, {}},
           {kW / 2, 1, {}}, {kCentreX, kCentreY, {}}}},
         {"safe mode, alert flash", [](const DJTheme& t, LPaintContext& c) { t.DrawSafemodeButton(c, false, true); },
-         Button(kB5, Resource(371), kAtTwoOne, kP2)},
+         Button(kB5, shown(371), kAtTwoOne, kP2)},
         {"safe mode, on", [](const DJTheme& t, LPaintContext& c) { t.DrawSafemodeButton(c, true, false); },
-         Button(kB1, Resource(370), kAtTwoOne, kP2)},
+         Button(kB1, shown(370), kAtTwoOne, kP2)},
         {"safe mode, off", [](const DJTheme& t, LPaintContext& c) { t.DrawSafemodeButton(c, false, false); },
-         Button(kB6, Resource(369), kAtTwoOne, kP2)},
+         Button(kB6, shown(369), kAtTwoOne, kP2)},
         {"headphones, on", [](const DJTheme& t, LPaintContext& c) { t.DrawHeadPhonesButton(c, true, true); },
-         Button(kB1, Resource(415), kCentred, kP2)},
+         Button(kB1, shown(415), kCentred, kP2)},
         {"headphones, off", [](const DJTheme& t, LPaintContext& c) { t.DrawHeadPhonesButton(c, true, false); },
-         Button(kB0, Resource(414), kCentred, kP2)},
+         Button(kB0, shown(414), kCentred, kP2)},
         {"headphones, disabled", [](const DJTheme& t, LPaintContext& c) { t.DrawHeadPhonesButton(c, false, true); },
-         Button(kB7, Resource(413), kCentred, kP2)},
+         Button(kB7, shown(413), kCentred, kP2)},
         {"beat state, on", [](const DJTheme& t, LPaintContext& c) { t.DrawBeatStateButton(c, true); },
-         Button(kB1, Resource(382), kCentred, kP2)},
+         Button(kB1, shown(382), kCentred, kP2)},
         {"beat state, off", [](const DJTheme& t, LPaintContext& c) { t.DrawBeatStateButton(c, false); },
-         Button(kB6, Resource(381), kCentred, kP2)},
+         Button(kB6, shown(381), kCentred, kP2)},
         {"beat loop, small, down", [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, true, true); },
-         Button(kB1, Resource(416), kCentred, kP2)},
+         Button(kB1, shown(416), kCentred, kP2)},
         {"beat loop, small, up", [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, false, true); },
-         Button(kB6, Resource(417), kCentred, kP2)},
+         Button(kB6, shown(417), kCentred, kP2)},
         {"beat loop, down", [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, true, false); },
-         Button(kB1, Resource(400), kCentred, kP2)},
+         Button(kB1, shown(400), kCentred, kP2)},
         {"beat loop, up", [](const DJTheme& t, LPaintContext& c) { t.DrawBeatLoopButton(c, false, false); },
-         Button(kB6, Resource(399), kCentred, kP2)},
+         Button(kB6, shown(399), kCentred, kP2)},
         {"cue point, set", [](const DJTheme& t, LPaintContext& c) { t.DrawCuePointButton(c, true, false); },
-         Button(kB6, Resource(387), kCentred, kP2)},
+         Button(kB6, shown(387), kCentred, kP2)},
         {"cue point, not set", [](const DJTheme& t, LPaintContext& c) { t.DrawCuePointButton(c, false, false); },
          Button(kB6, {}, {kFaceX, kFaceY, {}}, kP2)},
         {"cue clear", [](const DJTheme& t, LPaintContext& c) { t.DrawCueClearButton(c); },
@@ -409,11 +427,32 @@ TEST_F(PainterTest, PictureButtonsPaintFacePictureAndBorderOfEachState)
          [](const DJTheme& t, LPaintContext& c) { t.DrawPlayControlTextButton(c, false, "Sync", true); },
          Button(kB0, {}, {kFaceX, kFaceY, {}}, kP2)},
         {"loop button, down", [](const DJTheme& t, LPaintContext& c) { t.DrawLoopButton(c, true, "", ""); },
-         Button(kB1, Resource(400), kCentred, kP2)},
+         Button(kB1, shown(400), kCentred, kP2)},
         {"loop button, up", [](const DJTheme& t, LPaintContext& c) { t.DrawLoopButton(c, false, "", ""); },
-         Button(kB6, Resource(399), kCentred, kP2)},
+         Button(kB6, shown(399), kCentred, kP2)},
     };
-    for (const PainterCase& c : cases)
+}
+
+TEST_F(PainterTest, PictureButtonsPaintFacePictureAndBorderOfEachState)
+{
+    for (const PainterCase& c : PictureButtonCases(true))
+        CheckCase(*theme, c, true);
+}
+
+TEST_F(ThemeTest, MissingResourcesLeaveEmptyPicturesButFacesAndBordersStillDraw)
+{
+    TempResources empty; // no pictures, images or icons at all
+    const DJTheme* theme = DJTheme::GetInstance();
+    for (int label = 0; label < DJTheme::kPictureCount; ++label) {
+        EXPECT_FALSE(theme->GetPicture(label).IsValid()) << "G" << label;
+        EXPECT_EQ(theme->GetPictureImage(label).GetWidth(), 0) << "G" << label;
+    }
+    for (int label = 0; label < DJTheme::kImageCount; ++label)
+        EXPECT_EQ(theme->GetImage(label).GetWidth(), 0) << "I" << label;
+    for (int label = 0; label < DJTheme::kIconCount; ++label)
+        EXPECT_TRUE(theme->GetIcon(label).IsEmpty()) << "K" << label;
+
+    for (const PainterCase& c : PictureButtonCases(false))
         CheckCase(*theme, c, true);
 }
 
