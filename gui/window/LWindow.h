@@ -11,6 +11,8 @@
 #include "LEditFlags.h"
 #include "LWindowCommands.h"
 
+#include "LdB.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -357,6 +359,16 @@ public:
     _GtkWidget* AddDBDisplay(int id, int x, int y, int width, int height);
     _GtkWidget* AddEditSlider(int id, int x, int y, int width);
     // ---- end of track bars and up-down inputs
+
+    // ---- dB edits (LWindowDBEdit.cpp): DBEditInit makes the pane of
+    // AddDBEdit the painted level control, reached through the hook the
+    // controls install (LDBEditHook.h). An id without a dB edit does nothing,
+    // and GetDBEdit gives 0 dB for it.
+    void DBEditInit(int id);
+    void SetDBEditRange(int id, LdB<signed char> minimum, LdB<signed char> maximum);
+    void SetDBEdit(int id, LdB<signed char> level);
+    LdB<signed char> GetDBEdit(int id) const;
+    // ---- end of dB edits
 
 
     // Buttons and the standard row.

@@ -400,11 +400,6 @@ void LWindow::UDActionProc(_GtkWidget* arrows, bool up)
 
 // ---- placeholder panes
 
-_GtkWidget* LWindow::AddDBEdit(int id, int x, int y, int width, bool)
-{
-    return _AddUserPane(id, x, y, width, kPlaceholderHeight);
-}
-
 _GtkWidget* LWindow::AddDBDisplay(int id, int x, int y, int width, int height)
 {
     return _AddUserPane(id, x, y, width, height);
