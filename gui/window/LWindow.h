@@ -352,6 +352,10 @@ public:
     double UDGetDoubleUnclamped(int id) const;
     // One repeat of a held arrow: up adds the increment, down subtracts it.
     static void UDActionProc(_GtkWidget* arrows, bool up);
+    // Arrows whose presses and repeats run action instead of stepping their
+    // own value (null: the integer step again). The field keeps its own
+    // handling: UDInit's typed-number reading is not installed.
+    void UDInitWithAction(int id, int minimum, int maximum, int increment, std::function<void(bool up)> action);
     void MoveInputUpDownPixels(int id, int x, int y, int width) { MoveControlPixels(id, x, y, width, 0); }
     // Placeholder panes that the painted controls take over later: the dB
     // edit and the edit slider are 25 px high.
