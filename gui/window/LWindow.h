@@ -358,7 +358,8 @@ public:
     void UDInitWithAction(int id, int minimum, int maximum, int increment, std::function<void(bool up)> action);
     void MoveInputUpDownPixels(int id, int x, int y, int width) { MoveControlPixels(id, x, y, width, 0); }
     // Placeholder panes that the painted controls take over later: the dB
-    // edit and the edit slider are 25 px high.
+    // edit (a drawing area, LWindowDBEdit.cpp) and the edit slider are 25 px
+    // high.
     _GtkWidget* AddDBEdit(int id, int x, int y, int width, bool flag = false);
     _GtkWidget* AddDBDisplay(int id, int x, int y, int width, int height);
     _GtkWidget* AddEditSlider(int id, int x, int y, int width);

@@ -72,6 +72,17 @@ UpDownState* StateOf(GtkWidget* arrows)
     return arrows != nullptr ? static_cast<UpDownState*>(g_object_get_data(G_OBJECT(arrows), kDataUpDown)) : nullptr;
 }
 
+// A reversed range is taken the right way round; the value stays inside.
+void SetArrowsRange(UpDownState& state, int minimum, int maximum, int increment)
+{
+    if (maximum < minimum)
+        std::swap(minimum, maximum);
+    state.minimum = minimum;
+    state.maximum = maximum;
+    state.increment = std::max(increment, 1);
+    state.value = std::clamp(state.value, minimum, maximum);
+}
+
 // Writes the arrows' value into the field; its 'Edit' command runs when the
 // text changed.
 void ShowValue(GtkWidget* arrows, bool focus)
@@ -350,12 +361,7 @@ void LWindow::UDInit(int id, int minimum, int maximum, int increment)
     UpDownState* state = StateOf(arrows);
     if (state == nullptr || field == nullptr || !GTK_IS_ENTRY(field))
         return;
-    if (maximum < minimum)
-        std::swap(minimum, maximum);
-    state->minimum = minimum;
-    state->maximum = maximum;
-    state->increment = std::max(increment, 1);
-    state->value = std::clamp(state->value, minimum, maximum);
+    SetArrowsRange(*state, minimum, maximum, increment);
     if (g_object_get_data(G_OBJECT(field), "vorn-ud-typed") == nullptr) {
         g_signal_connect_after(field, "changed", G_CALLBACK(OnFieldChanged), nullptr);
         g_object_set_data(G_OBJECT(field), "vorn-ud-typed", GINT_TO_POINTER(1));
@@ -412,12 +418,7 @@ void LWindow::UDInitWithAction(int id, int minimum, int maximum, int increment, 
     UpDownState* state = StateOf(FindControl(id));
     if (state == nullptr)
         return;
-    if (maximum < minimum)
-        std::swap(minimum, maximum);
-    state->minimum = minimum;
-    state->maximum = maximum;
-    state->increment = std::max(increment, 1);
-    state->value = std::clamp(state->value, minimum, maximum);
+    SetArrowsRange(*state, minimum, maximum, increment);
     state->action = std::move(action);
 }
 

@@ -252,7 +252,7 @@ TEST_F(DBEditWindow, ClickAndDragSetTheLevelAndRunTheCommandOncePerMove)
     EXPECT_EQ(Commands(), 4) << "moves without the button set nothing";
 }
 
-TEST_F(DBEditWindow, TheWheelStepsTheLevelAndRunsNoCommandEvenWhenDisabled)
+TEST_F(DBEditWindow, TheWheelStepsTheLevelAndRunsNoCommand)
 {
     w.SetDBEdit(kIdEdit, LdB<signed char>(0));
     Wheel(GDK_SCROLL_UP);
@@ -265,13 +265,13 @@ TEST_F(DBEditWindow, TheWheelStepsTheLevelAndRunsNoCommandEvenWhenDisabled)
     EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), -1);
     EXPECT_EQ(Commands(), 0);
 
-    // Disabled: clicks do nothing, the wheel still works.
+    // Disabled: the control takes no click, and the wheel never reaches it.
     gtk_widget_set_sensitive(pane, FALSE);
     edit->EvLButtonDown(2, 12);
     EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), -1);
     EXPECT_FALSE(edit->IsDragging());
-    edit->EvMouseWheel(2, 12, LMouseHandler::kWheelDeltaPerLine);
-    EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), 0);
+    Wheel(GDK_SCROLL_UP);
+    EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), -1);
     EXPECT_EQ(Commands(), 0);
 }
 
