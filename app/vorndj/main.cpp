@@ -12,6 +12,7 @@
 #include "LUnixAppInit.h"
 #include "LXMLSetting.h"
 #include "EngineDialogs.h"
+#include "LDBEdit.h"
 #include "MainDialog.h"
 #include "ProcessGenSourceGetError.h"
 
@@ -157,6 +158,7 @@ int main(int argc, char** argv)
         return 1;
     }
     LGuiInstallApplicationHooks();
+    LDBEdit::InstallWindowHook();
     EngineDialogsInstall();
     LEffectsInstallGraphStages();
     {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -46,6 +47,8 @@ struct UpDownState {
     int increment = 1;
     guint repeat = 0;
     bool repeatUp = true;
+    // Runs instead of the integer step when set (decimal fields).
+    std::function<void(bool up)> action;
 };
 
 GtkAdjustment* AdjustmentOf(GtkWidget* slider)
@@ -67,6 +70,17 @@ void OnValueChanged(GtkRange* range, gpointer)
 UpDownState* StateOf(GtkWidget* arrows)
 {
     return arrows != nullptr ? static_cast<UpDownState*>(g_object_get_data(G_OBJECT(arrows), kDataUpDown)) : nullptr;
+}
+
+// A reversed range is taken the right way round; the value stays inside.
+void SetArrowsRange(UpDownState& state, int minimum, int maximum, int increment)
+{
+    if (maximum < minimum)
+        std::swap(minimum, maximum);
+    state.minimum = minimum;
+    state.maximum = maximum;
+    state.increment = std::max(increment, 1);
+    state.value = std::clamp(state.value, minimum, maximum);
 }
 
 // Writes the arrows' value into the field; its 'Edit' command runs when the
@@ -347,12 +361,7 @@ void LWindow::UDInit(int id, int minimum, int maximum, int increment)
     UpDownState* state = StateOf(arrows);
     if (state == nullptr || field == nullptr || !GTK_IS_ENTRY(field))
         return;
-    if (maximum < minimum)
-        std::swap(minimum, maximum);
-    state->minimum = minimum;
-    state->maximum = maximum;
-    state->increment = std::max(increment, 1);
-    state->value = std::clamp(state->value, minimum, maximum);
+    SetArrowsRange(*state, minimum, maximum, increment);
     if (g_object_get_data(G_OBJECT(field), "vorn-ud-typed") == nullptr) {
         g_signal_connect_after(field, "changed", G_CALLBACK(OnFieldChanged), nullptr);
         g_object_set_data(G_OBJECT(field), "vorn-ud-typed", GINT_TO_POINTER(1));
@@ -392,18 +401,28 @@ void LWindow::UDActionProc(_GtkWidget* arrows, bool up)
     UpDownState* state = StateOf(arrows);
     if (state == nullptr)
         return;
+    if (state->action) {
+        // A copy: the action may replace itself.
+        const std::function<void(bool)> action = state->action;
+        action(up);
+        return;
+    }
     const long next = long(state->value) + (up ? state->increment : -state->increment);
     state->value = int(std::clamp<long>(next, state->minimum, state->maximum));
     gtk_widget_queue_draw(arrows);
     ShowValue(arrows, true);
 }
 
-// ---- placeholder panes
-
-_GtkWidget* LWindow::AddDBEdit(int id, int x, int y, int width, bool)
+void LWindow::UDInitWithAction(int id, int minimum, int maximum, int increment, std::function<void(bool up)> action)
 {
-    return _AddUserPane(id, x, y, width, kPlaceholderHeight);
+    UpDownState* state = StateOf(FindControl(id));
+    if (state == nullptr)
+        return;
+    SetArrowsRange(*state, minimum, maximum, increment);
+    state->action = std::move(action);
 }
+
+// ---- placeholder panes
 
 _GtkWidget* LWindow::AddDBDisplay(int id, int x, int y, int width, int height)
 {
