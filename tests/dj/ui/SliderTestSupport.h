@@ -8,6 +8,7 @@
 #include "PinnedFonts.h"
 #include "support/ControlTestWindow.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdktestutils.h>
 #include <gdk/gdkx.h>
@@ -92,12 +93,21 @@ inline void PointerInWidget(GtkWidget* widget, int& x, int& y)
     y = sy - oy;
 }
 
-// Moves the pointer to (x, y) of widget, as a user's hand would.
+// Moves the pointer to (x, y) of widget, as a user's hand would. The toolkit
+// may hold a lone motion back until some later event arrives (a hand on
+// the mouse always sends more); a property change on the toplevel is that
+// later event, so each move is served without waiting.
 inline void MovePointer(GtkWidget* widget, int x, int y)
 {
     int ox = 0, oy = 0;
     gdk_window_get_origin(gtk_widget_get_window(widget), &ox, &oy);
     gdk_device_warp(Pointer(), gtk_widget_get_screen(widget), ox + x, oy + y);
+    GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    Display* display = GDK_WINDOW_XDISPLAY(top);
+    const Atom nudge = XInternAtom(display, "VORN_TEST_NUDGE", False);
+    const unsigned char value = 0;
+    XChangeProperty(display, GDK_WINDOW_XID(top), nudge, XA_CARDINAL, 8, PropModeReplace, &value, 1);
+    XSync(display, False);
 }
 
 // Presses (or releases) the left button where the pointer is, in the display
@@ -113,6 +123,8 @@ inline void HoldLeftButton(bool down)
 inline void SettleDisplay()
 {
     gdk_display_sync(gdk_display_get_default());
+    for (int turns = 0; turns < 1000 && gtk_events_pending(); ++turns)
+        gtk_main_iteration_do(FALSE);
     Drain();
 }
 
