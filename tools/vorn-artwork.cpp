@@ -1,5 +1,5 @@
 // vorn-artwork FOLDER: draws the program's icons, pictures and cursors into
-// FOLDER/icns, FOLDER/png and FOLDER/cur (the resources folder's layout).
+// FOLDER/icns, FOLDER/png, FOLDER/bmp and FOLDER/cur (the resources folder's layout).
 #include "LGuiArtwork.h"
 
 #include <cstdio>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    for (const char* sub : {"", "/icns", "/png", "/cur"})
+    for (const char* sub : {"", "/icns", "/png", "/bmp", "/cur"})
         mkdir((folder + sub).c_str(), 0755);
     if (!LGuiArtwork::Write(folder)) {
         std::fprintf(stderr, "vorn-artwork: could not write every file into %s\n", folder.c_str());

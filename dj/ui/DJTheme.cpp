@@ -57,6 +57,8 @@ void StrokeFrame(LPaintContext& context, const LGuiPen& pen, int x1, int y1, int
     context.SetAntiAlias(false);
     LPaintSurface::ApplyPen(context, pen);
     LPaintSurface::StrokeRect(context, float(x1), float(y1), float(x2 - x1), float(y2 - y1));
+    if (pen.bDashed) // later strokes of the same paint are solid again
+        LPaintSurface::ApplyPen(context, LGuiPen{false, pen.mColour, pen.iWidth});
     context.SetAntiAlias(antiAlias);
 }
 

@@ -1,5 +1,6 @@
 #include "LGuiArtwork.h"
 
+#include "LGuiArtworkFiles.h"
 #include "LGraphicsPath.h"
 #include "LImagePainter.h"
 #include "LPaintSurface.h"
@@ -159,23 +160,6 @@ LGuiImage Draw(Painter paint, int size, float scale)
     return image;
 }
 
-// Renamed into place once whole.
-bool Publish(const std::string& temporary, const std::string& path, bool written)
-{
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
-}
-
-bool WritePNG(const LGuiImage& image, const std::string& path)
-{
-    const std::string temporary = path + ".part";
-    return Publish(temporary, path,
-                   image.GetSurface() &&
-                       cairo_surface_write_to_png(image.GetSurface(), temporary.c_str()) == CAIRO_STATUS_SUCCESS);
-}
-
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -206,15 +190,37 @@ bool WriteCursor(const LGuiImage& image, int hotX, int hotY, const std::string& 
     PutLittleEndian(file, uint32_t(png.size()), 4);
     PutLittleEndian(file, kHeaderBytes + kEntryBytes, 4);
     file += png;
+    return WriteFileBytes(file, path);
+}
+
+} // namespace
+
+// Renamed into place once whole.
+bool Publish(const std::string& temporary, const std::string& path, bool written)
+{
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+bool WriteFileBytes(const std::string& bytes, const std::string& path)
+{
     const std::string temporary = path + ".part";
     FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool written = out && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (out)
         written = std::fclose(out) == 0 && written;
     return Publish(temporary, path, written);
 }
 
-} // namespace
+bool WritePNG(const LGuiImage& image, const std::string& path)
+{
+    const std::string temporary = path + ".part";
+    return Publish(temporary, path,
+                   image.GetSurface() &&
+                       cairo_surface_write_to_png(image.GetSurface(), temporary.c_str()) == CAIRO_STATUS_SUCCESS);
+}
 
 const std::vector<std::string>& IconNames()
 {
@@ -244,6 +250,7 @@ bool Write(const std::string& folder)
         ok &= WritePNG(image, folder + "/png/" + name + ".png");
         ok &= WriteCursor(image, kCursorPixels / 2 - 1, kCursorPixels / 2 - 1, folder + "/cur/" + name + ".cur");
     }
+    ok &= WriteMixingSurface(folder);
     return ok;
 }
 

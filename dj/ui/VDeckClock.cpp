@@ -1,0 +1,34 @@
+#include "VDeckClock.h"
+
+namespace {
+constexpr int kFaceColour = 18; // C18
+constexpr int kTextColour = 17; // C17
+constexpr int kFramePen = 2;    // P2
+constexpr int kRegularWeight = 400;
+} // namespace
+
+VDeckClock::VDeckClock() : font(kFontSize, kRegularWeight, 0, false, false, nullptr, false) {}
+
+VDeckClock::~VDeckClock() = default;
+
+void VDeckClock::ShowTime(LSoundTime shown)
+{
+    time = shown;
+    UpdateNow();
+}
+
+void VDeckClock::Prepaint(LPaintContext& context)
+{
+    const int x = int(context.fAreaX), y = int(context.fAreaY);
+    const int width = int(context.fAreaWidth), height = int(context.fAreaHeight);
+
+    FillRect(context, LGuiSolidBrush(pTheme->GetColour(kFaceColour)), x, y, width, height);
+
+    context.SelectFont(font);
+    context.SetTextColour(pTheme->GetColour(kTextColour));
+    char text[kSoundTimeTextBytes];
+    time._GetTextHMMSSFF(text);
+    DrawText(context, text, x, y, width, height, kAlignCentreX, kAlignCentreY, kWrapNone, kTrimEllipsis);
+
+    pTheme->DrawButtonBorder(context, pTheme->GetPen(kFramePen));
+}
