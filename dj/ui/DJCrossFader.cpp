@@ -36,8 +36,7 @@ int DJCrossFader::KnobOffset() const
 
 int DJCrossFader::GetKnobLeft() const
 {
-    const int p = KnobOffset();
-    return kMarginPixels + p - 4 - (p == iTrackLength ? 1 : 0);
+    return DJHorizontalKnobLeft(kMarginPixels, KnobOffset(), iTrackLength, 4);
 }
 
 void DJCrossFader::GetKnobCentrePosition(int& x, int& y) const

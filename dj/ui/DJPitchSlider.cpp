@@ -60,8 +60,7 @@ int DJPitchSlider::KnobOffset() const
 
 int DJPitchSlider::GetKnobLeft() const
 {
-    const int p = KnobOffset();
-    return kMarginPixels + p - 3 - (p == iTrackLength ? 1 : 0);
+    return DJHorizontalKnobLeft(kMarginPixels, KnobOffset(), iTrackLength, 3);
 }
 
 bool DJPitchSlider::MoveCursorToPitchPos()
@@ -135,14 +134,19 @@ void DJPitchSlider::Prepaint(LPaintContext& context)
 {
     int w = 0, h = 0;
     context.GetClientAreaDimensions(w, h);
-    const int cy = h / 2;
     // A control narrower than its margins still maps presses without
     // dividing by zero.
     iTrackLength = std::max(w - 2 * kMarginPixels, 1);
+    mStill.Draw(context, w, h, [this](LPaintContext& still, int width, int height) { PaintStill(still, width, height); });
+    PaintKnob(context, h);
+}
+
+void DJPitchSlider::PaintStill(LPaintContext& context, int w, int h)
+{
+    const int cy = h / 2;
     DJPaintSliderFace(context, w, h);
     DJPaintHorizontalTrack(context, kMarginPixels, kMarginPixels + iTrackLength, cy);
     PaintScale(context, w, h, cy);
-    PaintKnob(context, h);
 }
 
 void DJPitchSlider::PaintScale(LPaintContext& context, int w, int h, int cy)

@@ -9,6 +9,7 @@
 // new position (message 1: control id, position) and the owner answers with
 // SetPitch once the deck has changed. Main thread only.
 
+#include "DJCachedLayer.h"
 #include "DJTheme.h"
 #include "LKeyHandler.h"
 #include "LPaintControl.h"
@@ -56,6 +57,8 @@ public:
 private:
     void PostPosition(int target);
     int KnobOffset() const;
+    // Face, frame, track, ticks and labels: the same at one size.
+    void PaintStill(LPaintContext& context, int width, int height);
     void PaintScale(LPaintContext& context, int width, int height, int cy);
     void PaintKnob(LPaintContext& context, int height);
 
@@ -65,4 +68,5 @@ private:
     int iTrackLength = 1;
     int iAnchorX = -1, iAnchorY = -1;
     double fFractionCarry = 0;
+    DJCachedLayer mStill;
 };

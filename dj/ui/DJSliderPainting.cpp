@@ -13,6 +13,11 @@ long DJSliderReportedId(const LPaintControl& control)
     return LWindow::GetControlId(view);
 }
 
+int DJHorizontalKnobLeft(int margin, int p, int trackLength, int reach)
+{
+    return margin + p - reach - (p == trackLength ? 1 : 0);
+}
+
 void DJStrokeRectAliased(LPaintContext& context, const LGuiColor& colour, float x, float y, float width,
                          float height)
 {

@@ -16,6 +16,11 @@ inline constexpr LGuiColor kDJSliderFrameColour = LGuiColor::FromRGB(63, 67, 70)
 // or an id that cannot be read; 0 when the slider has no view.
 long DJSliderReportedId(const LPaintControl& control);
 
+// The left edge of a horizontal slider's knob whose centre stands at pixel p
+// of the track: reach pixels left of it, one more at the track's right end
+// so that the knob stays inside the frame.
+int DJHorizontalKnobLeft(int margin, int p, int trackLength, int reach);
+
 // Strokes the outline of the rectangle (x, y, width, height) one pixel wide
 // with anti-aliasing off for the stroke: an edge half-way between pixels
 // lights the pixel to its right or below it.

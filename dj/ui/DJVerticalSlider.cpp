@@ -29,16 +29,25 @@ DJVerticalSlider::DJVerticalSlider()
     SetWheelOff(true);
 }
 
+void DJVerticalSlider::SetBackgroundColour(const LGuiColor& colour)
+{
+    mBackgroundBrush = LGuiSolidBrush(colour);
+    mStill.Invalidate();
+    Update();
+}
+
 void DJVerticalSlider::SetLabels(const char* longLabel, const char* shortLabel)
 {
     CopyOnCharacterBoundary(szLongLabel, sizeof szLongLabel, longLabel);
     CopyOnCharacterBoundary(szShortLabel, sizeof szShortLabel, shortLabel);
+    mStill.Invalidate();
     Update();
 }
 
 void DJVerticalSlider::ShowLabel(bool show)
 {
     bShowLabel = show;
+    mStill.Invalidate();
     Update();
 }
 
@@ -106,9 +115,14 @@ void DJVerticalSlider::Prepaint(LPaintContext& context)
 {
     int w = 0, h = 0;
     context.GetClientAreaDimensions(w, h);
-    LPaintSurface::FillRect(context, mBackgroundBrush, int(context.fAreaX), int(context.fAreaY),
-                            int(context.fAreaWidth), int(context.fAreaHeight));
-    int strip = 0;
+    iTrackLength = h - (bShowLabel ? kLabelStripPixels : 0) - 8;
+    mStill.Draw(context, w, h, [this](LPaintContext& still, int width, int height) { PaintStill(still, width, height); });
+    PaintKnob(context, w);
+}
+
+void DJVerticalSlider::PaintStill(LPaintContext& context, int w, int h)
+{
+    LPaintSurface::FillRect(context, mBackgroundBrush, 0, 0, w, h);
     if (bShowLabel) {
         context.SelectFont(mLabelFont);
         int longWidth = 0, unused = 0;
@@ -116,11 +130,8 @@ void DJVerticalSlider::Prepaint(LPaintContext& context)
         const char* label = longWidth < w ? szLongLabel : szShortLabel;
         LPaintSurface::DrawText(context, label, 0, h - kLabelStripPixels, w, kLabelStripPixels, kAlignCentreX,
                                 kAlignTop, kWrapAtWidth, kTrimNone);
-        strip = kLabelStripPixels;
     }
-    iTrackLength = h - strip - 8;
     PaintTrack(context, w);
-    PaintKnob(context, w);
 }
 
 void DJVerticalSlider::PaintTrack(LPaintContext& context, int w)

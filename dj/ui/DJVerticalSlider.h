@@ -5,6 +5,7 @@
 // the pointer entered or left the lower area (the track's foot and the
 // label), message 3 (0, 0) asks for the context menu. Main thread only.
 
+#include "DJCachedLayer.h"
 #include "DJTheme.h"
 #include "LGuiBrush.h"
 #include "LGuiFont.h"
@@ -29,7 +30,7 @@ public:
     // Cut to 0..100; repaints and reports when the position changes.
     void SetPosition(int value);
     int GetPosition() const { return iPosition; }
-    void SetBackgroundColour(const LGuiColor& colour) { mBackgroundBrush = LGuiSolidBrush(colour); }
+    void SetBackgroundColour(const LGuiColor& colour);
     // The long label shows unless it is as wide as the slider, then the short
     // one; both are cut on a character to 259 bytes.
     void SetLabels(const char* longLabel, const char* shortLabel);
@@ -51,6 +52,8 @@ public:
 
 private:
     void ChangePosition(int value);
+    // Background, label, track and ticks: the same at one size.
+    void PaintStill(LPaintContext& context, int width, int height);
     void PaintTrack(LPaintContext& context, int width);
     void PaintKnob(LPaintContext& context, int width);
 
@@ -63,4 +66,5 @@ private:
     int iTrackLength = 0;
     bool bDrag = false;
     bool bHover = false;
+    DJCachedLayer mStill;
 };

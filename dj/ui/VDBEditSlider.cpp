@@ -61,6 +61,7 @@ void VDBEditSlider::KeyLevelDown()
 void VDBEditSlider::ShowLabels(bool show)
 {
     bShowLabels = show;
+    mStill.Invalidate();
     Update();
 }
 
@@ -125,10 +126,12 @@ void VDBEditSlider::Prepaint(LPaintContext& context)
 {
     int w = 0, h = 0;
     context.GetClientAreaDimensions(w, h);
-    DJPaintSliderFace(context, w, h);
-    context.SelectFont(pTheme->GetFont(kScaleFont));
-    context.SetTextColour(pTheme->GetColour(kScaleTextColour));
-    PaintScale(context, w, h);
+    mStill.Draw(context, w, h, [this](LPaintContext& still, int width, int height) {
+        DJPaintSliderFace(still, width, height);
+        still.SelectFont(pTheme->GetFont(kScaleFont));
+        still.SetTextColour(pTheme->GetColour(kScaleTextColour));
+        PaintScale(still, width, height);
+    });
     DrawThumb(context, w, h, KnobLeftForWidth(w));
 }
 

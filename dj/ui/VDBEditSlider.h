@@ -5,6 +5,7 @@
 // control id, 0); every release of the left button sends message 11 (0, 0),
 // a right press message 3 (0, 0). Main thread only.
 
+#include "DJCachedLayer.h"
 #include "DJTheme.h"
 #include "LPaintControl.h"
 #include "LdB.h"
@@ -70,4 +71,5 @@ private:
     int iGrabOffset = 0;
     bool bDrag = false;
     bool bShowLabels = true;
+    DJCachedLayer mStill; // face, frame and scale
 };

@@ -324,6 +324,11 @@ TEST(VerticalSlider, KnobTrackTicksAndTheLabelThatFits)
     const int shortWidth = labelInk(narrow, 20);
     EXPECT_GT(longWidth, shortWidth);
     EXPECT_GT(shortWidth, 0);
+    // New labels at the same size show at the next paint.
+    slider.SetLabels("L", "L");
+    TestCanvas relabelled(38, 120);
+    slider.Prepaint(relabelled.Context());
+    EXPECT_LT(labelInk(relabelled, 38), longWidth);
     slider.ShowLabel(false);
     TestCanvas bare(38, 120);
     slider.Prepaint(bare.Context());
@@ -465,10 +470,19 @@ TEST(DBSlider, ThumbTicksAndLabelsOnTheFace)
     EXPECT_NE(At(canvas, 6, 3), face);
     EXPECT_EQ(At(canvas, 6, 4), face);
     // Label text between the ticks, centred under -50.
-    int inkUnder50 = 0;
-    for (int y = 8; y < 26; ++y)
-        inkUnder50 += At(canvas, 12, y) != face ? 1 : 0;
-    EXPECT_GT(inkUnder50, 0);
+    auto inkUnder50 = [&](TestCanvas& c) {
+        int ink = 0;
+        for (int y = 8; y < 26; ++y)
+            ink += At(c, 12, y) != face ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT(inkUnder50(canvas), 0);
+    // Switched off at the same size, the labels go at the next paint.
+    slider.ShowLabels(false);
+    TestCanvas bare(136, 33);
+    slider.Prepaint(bare.Context());
+    EXPECT_EQ(inkUnder50(bare), 0);
+    EXPECT_EQ(At(bare, 12, 3), frame);
 }
 
 // ---- All four at the sizes a 600 x 400 deck panel and its console strip
