@@ -248,6 +248,13 @@ TEST_F(VerticalSliderTest, EnteringAndLeavingTheLowerAreaIsReportedOnceEach)
     EXPECT_EQ(Next(), (SliderMessages { { 3, 0, 0 } }));
 }
 
+TEST_F(VerticalSliderTest, TheReservedIdOneIsReportedAsMinusOne)
+{
+    Build(1, 38, 120, { DJVerticalSlider::kMessagePosition });
+    slider.SetPosition(10);
+    EXPECT_EQ(Next(), (SliderMessages { { 2, -1, 0 } }));
+}
+
 TEST(VerticalSlider, SetPositionKeepsPositionsOnTheTrackAndReportsChangesOnly)
 {
     SliderOwner window;
