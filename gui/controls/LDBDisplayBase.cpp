@@ -102,11 +102,6 @@ int LDBDisplayBase::LevelToPixel(int level) const
     return mPixelOfDB[size_t(std::min(level, kHighestDB) - kLowestDB)];
 }
 
-bool LDBDisplayBase::IsControlEnabled() const
-{
-    return pView == nullptr || gtk_widget_is_sensitive(pView);
-}
-
 void LDBDisplayBase::TakePeak(int channel, int px, int level)
 {
     ChannelMarks& m = marks[channel];

@@ -69,7 +69,6 @@ protected:
     // Where repaints go (tests watch them).
     virtual void RepaintRect(int x, int y, int width, int height) { Update(x, y, width, height); }
     virtual void RepaintAll() { Update(); }
-    bool IsControlEnabled() const;
     // A new peak of channel at px pixels: hold, maximum and highest level.
     void TakePeak(int channel, int px, int level);
     void ArmPeakTimer();

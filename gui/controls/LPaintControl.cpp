@@ -330,6 +330,11 @@ long LPaintControl::SendParentInterWinMessage(int id, long a, long b)
     return 0;
 }
 
+bool LPaintControl::IsControlEnabled() const
+{
+    return pView == nullptr || gtk_widget_is_sensitive(pView);
+}
+
 bool LPaintControl::IsDimmed() const
 {
     const GtkStateFlags flags = gtk_widget_get_state_flags(pView);

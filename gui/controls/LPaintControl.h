@@ -53,6 +53,8 @@ public:
     void Draw(cairo_t* cr);
 
     bool IsBound() const { return pView != nullptr; }
+    // Whether the view takes input (true without a view).
+    bool IsControlEnabled() const;
     GtkWidget* GetView() const { return pView; }
     LWindow* GetOwner() const { return pOwner; }
     LPaintControlHandle GetPaintHandle() const { return handle.load(); }

@@ -1,0 +1,8 @@
+# The slider tests hold the left button down through the display server's
+# test extension while the pointer moves, as a hand on the mouse would.
+pkg_check_modules(X11TEST REQUIRED IMPORTED_TARGET x11 xtst)
+foreach(t ${VORN_TEST_TARGETS})
+  if(t MATCHES "DJPitchSlider|DJSliders")
+    target_link_libraries(${t} PRIVATE PkgConfig::X11TEST)
+  endif()
+endforeach()
