@@ -1,5 +1,5 @@
 # The folders each tool uses; the folders below them come along.
-target_link_libraries(vorn-decode PRIVATE vorn_audio_open)
+target_link_libraries(vorn-decode PRIVATE vorn_media_input)
 target_link_libraries(vorn-stretch PRIVATE vorn_audio_effects vorn_audio_open)
 target_link_libraries(vorn-bpm PRIVATE vorn_dj_engine)
 target_link_libraries(vorn-image PRIVATE vorn_image)
