@@ -455,48 +455,66 @@ bool LFFMPEGSourceManager::StoreDecodedFrame(const AVFrame& frame)
         m_expectedSoundUs += samples * kMicroseconds / (int64_t(m_rate) * m_channels);
     m_converted.resize(size_t(samples));
     const AVSampleFormat format = AVSampleFormat(frame.format);
-    const uint8_t* packed = frame.data[0];
-    AVSampleFormat packedFormat = format;
-    if (format != AV_SAMPLE_FMT_U8 && format != AV_SAMPLE_FMT_S16 && format != AV_SAMPLE_FMT_S32 &&
-        format != AV_SAMPLE_FMT_FLT && format != AV_SAMPLE_FMT_DBL) {
-        // Planar (and 64-bit integer) sound is interleaved by a converter kept
-        // while the decoder's format stays the same.
-        packedFormat = m_ffmpeg.av_get_packed_sample_fmt(format);
-        if (packedFormat == AV_SAMPLE_FMT_S64)
-            packedFormat = AV_SAMPLE_FMT_DBL;
-        if (!m_converter || m_converterFrom != format || m_converterRate != m_rate ||
-            m_converterChannels != m_channels) {
+    const int count = int(samples);
+    int* out = m_converted.data();
+    // Planar sound is converted plane by plane and interleaved here: the
+    // same samples a converter to the packed format would give, without one.
+    const auto planar = [&](auto sampleType) {
+        using Sample = decltype(sampleType);
+        m_plane.resize(size_t(frame.nb_samples));
+        for (int channel = 0; channel < m_channels; ++channel) {
+            ConvertSamplesIn(m_plane.data(), reinterpret_cast<const Sample*>(frame.extended_data[channel]),
+                             frame.nb_samples);
+            const int* from = m_plane.data();
+            int* to = out + channel;
+            for (int i = 0; i < frame.nb_samples; ++i, to += m_channels)
+                *to = from[i];
+        }
+        return true;
+    };
+    bool converted = true;
+    switch (format) {
+    case AV_SAMPLE_FMT_U8: ConvertSamplesIn(out, reinterpret_cast<const LSFU8*>(frame.data[0]), count); break;
+    case AV_SAMPLE_FMT_S16: ConvertSamplesIn(out, reinterpret_cast<const LSF16*>(frame.data[0]), count); break;
+    case AV_SAMPLE_FMT_S32: ConvertSamplesIn(out, reinterpret_cast<const LSF32*>(frame.data[0]), count); break;
+    case AV_SAMPLE_FMT_FLT: ConvertSamplesIn(out, reinterpret_cast<const LSFF32*>(frame.data[0]), count); break;
+    case AV_SAMPLE_FMT_DBL: ConvertSamplesIn(out, reinterpret_cast<const LSFF64*>(frame.data[0]), count); break;
+    case AV_SAMPLE_FMT_U8P: converted = planar(LSFU8 {}); break;
+    case AV_SAMPLE_FMT_S16P: converted = planar(LSF16 {}); break;
+    case AV_SAMPLE_FMT_S32P: converted = planar(LSF32 {}); break;
+    case AV_SAMPLE_FMT_FLTP: converted = planar(LSFF32 {}); break;
+    case AV_SAMPLE_FMT_DBLP: converted = planar(LSFF64 {}); break;
+    default: converted = ConvertThroughDouble(frame); break; // 64-bit integers
+    }
+    if (!converted)
+        return false;
+    PutSamples(out, samples);
+    return true;
+}
+
+bool LFFMPEGSourceManager::ConvertThroughDouble(const AVFrame& frame)
+{
+    const AVSampleFormat format = AVSampleFormat(frame.format);
+    if (!m_converter || m_converterFrom != format || m_converterRate != m_rate || m_converterChannels != m_channels) {
+        if (m_converter)
+            m_ffmpeg.swr_free(&m_converter);
+        m_converterFrom = AV_SAMPLE_FMT_NONE;
+        if (!LFFMPEGMakeSampleConverter(m_ffmpeg, *m_soundCodec, AV_SAMPLE_FMT_DBL, &m_converter)) {
             if (m_converter)
                 m_ffmpeg.swr_free(&m_converter);
-            m_converterFrom = AV_SAMPLE_FMT_NONE;
-            if (!LFFMPEGMakeSampleConverter(m_ffmpeg, *m_soundCodec, packedFormat, &m_converter)) {
-                if (m_converter)
-                    m_ffmpeg.swr_free(&m_converter);
-                return false;
-            }
-            m_converterFrom = format;
-            m_converterRate = m_rate;
-            m_converterChannels = m_channels;
-        }
-        m_decoded.resize(size_t(samples) * size_t(m_ffmpeg.av_get_bytes_per_sample(packedFormat)));
-        uint8_t* out = m_decoded.data();
-        if (m_ffmpeg.swr_convert(m_converter, &out, frame.nb_samples,
-                                 const_cast<const uint8_t**>(frame.extended_data), frame.nb_samples) !=
-            frame.nb_samples)
             return false;
-        packed = m_decoded.data();
+        }
+        m_converterFrom = format;
+        m_converterRate = m_rate;
+        m_converterChannels = m_channels;
     }
-    int* out = m_converted.data();
-    const int count = int(samples);
-    switch (packedFormat) {
-    case AV_SAMPLE_FMT_U8: ConvertSamplesIn(out, reinterpret_cast<const LSFU8*>(packed), count); break;
-    case AV_SAMPLE_FMT_S16: ConvertSamplesIn(out, reinterpret_cast<const LSF16*>(packed), count); break;
-    case AV_SAMPLE_FMT_S32: ConvertSamplesIn(out, reinterpret_cast<const LSF32*>(packed), count); break;
-    case AV_SAMPLE_FMT_FLT: ConvertSamplesIn(out, reinterpret_cast<const LSFF32*>(packed), count); break;
-    case AV_SAMPLE_FMT_DBL: ConvertSamplesIn(out, reinterpret_cast<const LSFF64*>(packed), count); break;
-    default: return false;
-    }
-    PutSamples(out, samples);
+    m_decoded.resize(size_t(frame.nb_samples) * size_t(m_channels) * sizeof(double));
+    uint8_t* out = m_decoded.data();
+    if (m_ffmpeg.swr_convert(m_converter, &out, frame.nb_samples, const_cast<const uint8_t**>(frame.extended_data),
+                             frame.nb_samples) != frame.nb_samples)
+        return false;
+    ConvertSamplesIn(m_converted.data(), reinterpret_cast<const LSFF64*>(m_decoded.data()),
+                     frame.nb_samples * m_channels);
     return true;
 }
 

@@ -91,6 +91,8 @@ private:
     void ProcessSoundPacket(AVPacket* packet);
     bool ReceiveSoundFrames();
     bool StoreDecodedFrame(const AVFrame& frame);
+    // Sample formats without a converter of their own (64-bit integers).
+    bool ConvertThroughDouble(const AVFrame& frame);
     bool StorePipeBlock(const std::vector<uint8_t>& block, size_t bytes);
     void SetAudioTimePosition(AVPacket* packet);
     // Frames at the packet's start that the decoder drops itself (the file
@@ -116,7 +118,7 @@ private:
     int m_soundStream = -1;
     AVCodecContext* m_soundCodec = nullptr;
     std::unique_ptr<LSoundDecoder> m_pipe;
-    SwrContext* m_converter = nullptr; // planar or unusual formats to a packed one
+    SwrContext* m_converter = nullptr; // 64-bit integer sound to doubles
     AVSampleFormat m_converterFrom = AV_SAMPLE_FMT_NONE;
     int m_converterRate = 0;
     int m_converterChannels = 0;
@@ -129,6 +131,7 @@ private:
     std::deque<AVPacket*> m_soundQueue;
     std::vector<uint8_t> m_decoded; // packed decoded bytes of one frame or block
     std::vector<int> m_converted;
+    std::vector<int> m_plane;       // one channel of a planar frame
     std::vector<int> m_pending;     // converted samples that did not fit the ring yet
     size_t m_pendingUsed = 0;
     std::vector<int> m_ring;
