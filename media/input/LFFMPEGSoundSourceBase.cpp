@@ -33,7 +33,12 @@ void LFFMPEGSoundSourceBase::Read(int* buffer, int frames)
 
 int LFFMPEGSoundSourceBase::GetEndSample() const
 {
-    const int64_t end = int64_t(m_position) + m_leadingZeros + m_manager->GetSamplesAvailable(0) / channels;
+    const int64_t ahead = m_manager->GetSamplesAvailable(0) / channels;
+    // Once the sound has ended its end stays put, also for readers that read
+    // on past it (a look-ahead stage must not drag the end along).
+    const int64_t ended = m_manager->GetEndFrame();
+    const int64_t end = ended >= 0 ? ended + (int64_t(m_position) - m_manager->GetSoundPosition())
+                                   : int64_t(m_position) + m_leadingZeros + ahead;
     return int(std::min<int64_t>(end, kEndlessFrame - 1));
 }
 

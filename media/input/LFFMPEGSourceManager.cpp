@@ -231,6 +231,7 @@ bool LFFMPEGSourceManager::Init()
     std::lock_guard<std::recursive_mutex> hold(m_ringLock);
     m_soundEnded = false;
     m_endOfFile = false;
+    m_endFrame = -1;
     return true;
 }
 
@@ -309,7 +310,8 @@ int LFFMPEGSourceManager::GetSamplesAvailable(int frames)
     for (;;) {
         const bool pendingLeft = !DrainPending();
         const int64_t available = RingCount() + m_silenceToInsert;
-        if (available >= target || pendingLeft || RingFree() < kRingReserveSamples || emptyPackets > kMaxEmptyPackets)
+        if (m_soundEnded || available >= target || pendingLeft || RingFree() < kRingReserveSamples ||
+            emptyPackets > kMaxEmptyPackets)
             return int(std::max<int64_t>(0, std::min<int64_t>(available, INT32_MAX)));
         if (!m_soundQueue.empty()) {
             AVPacket* packet = m_soundQueue.front();
@@ -322,6 +324,7 @@ int LFFMPEGSourceManager::GetSamplesAvailable(int frames)
         } else if (m_endOfFile) {
             if (!FlushSound()) {
                 m_soundEnded = true;
+                m_endFrame = m_soundPosition + (RingCount() + std::max<int64_t>(0, m_silenceToInsert)) / m_channels;
                 return int(std::max<int64_t>(0, std::min<int64_t>(available, INT32_MAX)));
             }
         } else {
@@ -609,6 +612,18 @@ void LFFMPEGSourceManager::Read(int* samples, int frames)
     DrainPending();
 }
 
+int64_t LFFMPEGSourceManager::GetEndFrame() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_ringLock);
+    return m_endFrame;
+}
+
+int64_t LFFMPEGSourceManager::GetSoundPosition() const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_ringLock);
+    return m_soundPosition;
+}
+
 bool LFFMPEGSourceManager::IsStreaming() const
 {
     std::lock_guard<std::recursive_mutex> hold(m_ringLock);
@@ -644,5 +659,6 @@ bool LFFMPEGSourceManager::RewindSound()
     m_lastSoundUs = m_expectedSoundUs = kNoTime;
     m_soundOffsetUs = m_format->start_time != AV_NOPTS_VALUE ? -m_format->start_time : 0;
     m_endOfFile = m_soundEnded = m_drainSent = false;
+    m_endFrame = -1;
     return true;
 }

@@ -67,6 +67,11 @@ public:
     void Read(int* samples, int frames);
     // True until the sound has ended.
     bool IsStreaming() const;
+    // Once the sound has ended, the frame where it ended (what Read gives
+    // from there on is zeros); -1 before.
+    int64_t GetEndFrame() const;
+    // Frames given by Read since opening (or the last rewind).
+    int64_t GetSoundPosition() const;
     // Back to the start of the sound (the reader then skips forward).
     bool RewindSound();
 
@@ -142,6 +147,7 @@ private:
     std::recursive_mutex m_demuxLock;        // then this
 
     int64_t m_soundPosition = 0;
+    int64_t m_endFrame = -1;
     int64_t m_samplesToDrop = 0;
     int64_t m_silenceToInsert = 0;
     int64_t m_codecDelay = 0;       // part of m_samplesToDrop the first packet may cancel

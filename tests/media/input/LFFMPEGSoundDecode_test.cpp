@@ -246,10 +246,15 @@ TEST_F(FFmpegSoundDecode, EndMovesWithDecodingAndReadsPastItAreZeros)
     const std::vector<int> all = ReadAll(source, 1000);
     EXPECT_EQ(88200u * 2, all.size());
     EXPECT_FALSE(source.IsStreaming());
-    std::vector<int> tail(2000, 7);
-    source.Read(tail.data(), 1000);
-    EXPECT_EQ(std::vector<int>(2000, 0), tail);
-    EXPECT_EQ(88200 + 1000, source.GetPositionSample());
+    // A reader that reads on past the end (a look-ahead stage) gets zeros
+    // and does not drag the end along.
+    for (int block = 0; block < 3; ++block) {
+        std::vector<int> tail(2000, 7);
+        source.Read(tail.data(), 1000);
+        EXPECT_EQ(std::vector<int>(2000, 0), tail);
+        EXPECT_EQ(88200, source.GetEndSample());
+    }
+    EXPECT_EQ(88200 + 3000, source.GetPositionSample());
 }
 
 TEST_F(FFmpegSoundDecode, SeekingForwardAndBackGivesWhatReadingFromTheStartGives)
