@@ -233,6 +233,16 @@ TEST_F(FFmpegSoundDecode, FileRefusalsByNameAndHeader)
     EXPECT_EQ(-1, manager.GetSoundStreamIndex(0, true));
 }
 
+TEST_F(FFmpegSoundDecode, FlashFilesGetTheirDurationFromTheHeader)
+{
+    // The demultiplexer reports none: 50 frames at 25 per second are 2 s.
+    const std::string path = Make("clip.swf", {"-f", "lavfi", "-i", "testsrc=d=2:s=64x48:r=25", "-f", "lavfi", "-i",
+                                               "aevalsrc=0.1:s=22050:d=2", "-c:v", "flv1", "-c:a", "libmp3lame"});
+    LFFMPEGSourceManager manager;
+    ASSERT_TRUE(manager.Open(path.c_str()));
+    EXPECT_EQ(2000000, manager.GetFormatContext()->duration);
+}
+
 TEST_F(FFmpegSoundDecode, EndMovesWithDecodingAndReadsPastItAreZeros)
 {
     const std::string path = MakeFromTone("tone.flac", {"-c:a", "flac"});
