@@ -3,7 +3,8 @@
 // libavformat + libavcodec + libswresample loop to packed 32-bit samples,
 // with its converter kept ("FFmpeg") or made for every decoded picture
 // ("FFmpegPerPicture", what a converter per picture costs). Files are made
-// on first run by ffmpeg.
+// on first run by ffmpeg. Times are the process's CPU time (a loaded machine
+// skews wall time far more).
 #include "BenchPairs.h"
 #include "BenchProgram.h"
 #include "BenchTempFolder.h"
@@ -153,11 +154,11 @@ void BM_Mp3PerPicture(benchmark::State& state) { Run(state, Mp3(), [](const std:
 
 } // namespace
 
-BENCHMARK(BM_AacOurs)->Name("AACDecode/Ours")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AacPeer)->Name("AACDecode/FFmpeg")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AacPerPicture)->Name("AACDecode/FFmpegPerPicture")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Mp3Ours)->Name("MP3Decode/Ours")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Mp3Peer)->Name("MP3Decode/FFmpeg")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Mp3PerPicture)->Name("MP3Decode/FFmpegPerPicture")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AacOurs)->Name("AACDecode/Ours")->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_AacPeer)->Name("AACDecode/FFmpeg")->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_AacPerPicture)->Name("AACDecode/FFmpegPerPicture")->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Mp3Ours)->Name("MP3Decode/Ours")->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Mp3Peer)->Name("MP3Decode/FFmpeg")->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Mp3PerPicture)->Name("MP3Decode/FFmpegPerPicture")->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
-BENCH_PAIRS_MAIN()
+BENCH_PAIRS_MAIN_CPU()
