@@ -21,6 +21,17 @@ template <bool kInverse, class T>
     ai = ai + ui;
 }
 
+// A butterfly of the first stage (w = 1): b = a - b; a = a + b.
+template <class T>
+[[gnu::always_inline]] inline void FirstButterfly(T& ar, T& ai, T& br, T& bi)
+{
+    const T sr = ar + br, si = ai + bi;
+    br = ar - br;
+    bi = ai - bi;
+    ar = sr;
+    ai = si;
+}
+
 // The first stage alone (half N/2, one group, w = 1), for an odd number of stages.
 template <class T>
 [[gnu::always_inline]] inline void FirstStage(T* __restrict re, T* __restrict im, unsigned long half)
@@ -28,11 +39,9 @@ template <class T>
     T* __restrict bre = re + half;
     T* __restrict bim = im + half;
     for (unsigned long j = 0; j < half; ++j) {
-        const T ar = re[j], ai = im[j], br = bre[j], bi = bim[j];
-        re[j] = ar + br;
-        im[j] = ai + bi;
-        bre[j] = ar - br;
-        bim[j] = ai - bi;
+        T ar = re[j], ai = im[j], br = bre[j], bi = bim[j];
+        FirstButterfly(ar, ai, br, bi);
+        re[j] = ar, im[j] = ai, bre[j] = br, bim[j] = bi;
     }
 }
 

@@ -112,9 +112,124 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
     }
 }
 
+// The first stage (half N/2, w = 1) and the two after it over quarters of q = N/8 in
+// one pass: the operations of FirstStage and of RadixFourQuarters on groups 0 and 1, in
+// the same order, with one trip through memory instead of two. A vector holds kLanes
+// neighbouring points; kLanes divides q.
+template <bool kInverse, int kLanes>
+VORN_INLINE void FirstThreeStages(float* re, float* im, unsigned long q, const float* wc, const float* ws)
+{
+    typedef float V __attribute__((vector_size(4 * kLanes)));
+    // Declared here: a type's alignment attribute does not pass through a template argument.
+    typedef float Unaligned __attribute__((vector_size(4 * kLanes), aligned(4), may_alias));
+    V w0r, w0s, w1r, w1s, w2r, w2s, w3r, w3s;  // twiddles 0 .. 3 in every lane
+    for (int i = 0; i < kLanes; ++i) {
+        w0r[i] = wc[0], w0s[i] = ws[0], w1r[i] = wc[1], w1s[i] = ws[1];
+        w2r[i] = wc[2], w2s[i] = ws[2], w3r[i] = wc[3], w3s[i] = ws[3];
+    }
+    for (unsigned long j = 0; j < q; j += kLanes) {
+        Unaligned* r = reinterpret_cast<Unaligned*>(re + j);
+        Unaligned* m = reinterpret_cast<Unaligned*>(im + j);
+        const unsigned long s = q / kLanes;  // q points in vectors
+        V x0r = r[0], x1r = r[s], x2r = r[2 * s], x3r = r[3 * s], x4r = r[4 * s], x5r = r[5 * s];
+        V x6r = r[6 * s], x7r = r[7 * s];
+        V x0i = m[0], x1i = m[s], x2i = m[2 * s], x3i = m[3 * s], x4i = m[4 * s], x5i = m[5 * s];
+        V x6i = m[6 * s], x7i = m[7 * s];
+        FirstButterfly(x0r, x0i, x4r, x4i);
+        FirstButterfly(x1r, x1i, x5r, x5i);
+        FirstButterfly(x2r, x2i, x6r, x6i);
+        FirstButterfly(x3r, x3i, x7r, x7i);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w0r, w0s, w0r, w0s, w1r, w1s);
+        RadixFourButterflies<kInverse>(x4r, x4i, x5r, x5i, x6r, x6i, x7r, x7i, w1r, w1s, w2r, w2s, w3r, w3s);
+        r[0] = x0r, r[s] = x1r, r[2 * s] = x2r, r[3 * s] = x3r, r[4 * s] = x4r, r[5 * s] = x5r;
+        r[6 * s] = x6r, r[7 * s] = x7r;
+        m[0] = x0i, m[s] = x1i, m[2 * s] = x2i, m[3 * s] = x3i, m[4 * s] = x4i, m[5 * s] = x5i;
+        m[6 * s] = x6i, m[7 * s] = x7i;
+    }
+}
+
+// RadixFourQuartersOfFour on kLanes / 4 groups side by side: each vector holds the
+// same quarter of every group, four lanes a group (a transpose of four-value blocks),
+// so the butterflies fill whole vectors. Returns the number of groups done.
+template <bool kInverse, int kLanes>
+VORN_INLINE unsigned long QuartersOfFourSideBySide(float* re, float* im, const float* wc, const float* ws,
+                                                   unsigned long groups)
+{
+    typedef float V __attribute__((vector_size(4 * kLanes)));
+    typedef float Unaligned __attribute__((vector_size(4 * kLanes), aligned(4), may_alias));
+    typedef float Twiddles __attribute__((vector_size(4 * kLanes / 2), aligned(4), may_alias));
+    constexpr unsigned long kGroups = kLanes / 4;
+    // Blocks of four values to the quarters they hold (back = false) and the way back.
+    const auto exchange = [](V& a, V& b, V& c, V& d, bool back) {
+        if constexpr (kLanes == 16) {
+            // Four groups, one in each vector: a transpose of 4 x 4 blocks, its own inverse.
+            (void)back;
+            const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+            const V t1 = __builtin_shufflevector(a, b, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+            const V t2 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+            const V t3 = __builtin_shufflevector(c, d, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+            a = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+            b = __builtin_shufflevector(t0, t2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+            c = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+            d = __builtin_shufflevector(t1, t3, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        } else if (!back) {
+            // Two groups: quarters 0 1 of the first in a, 2 3 in b, the second's in c d.
+            const V t0 = __builtin_shufflevector(a, c, 0, 1, 2, 3, 8, 9, 10, 11);
+            const V t1 = __builtin_shufflevector(a, c, 4, 5, 6, 7, 12, 13, 14, 15);
+            const V t2 = __builtin_shufflevector(b, d, 0, 1, 2, 3, 8, 9, 10, 11);
+            const V t3 = __builtin_shufflevector(b, d, 4, 5, 6, 7, 12, 13, 14, 15);
+            a = t0, b = t1, c = t2, d = t3;
+        } else {
+            const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+            const V t1 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11);
+            const V t2 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+            const V t3 = __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
+            a = t0, b = t1, c = t2, d = t3;
+        }
+    };
+    unsigned long g = 0;
+    for (; g + kGroups <= groups; g += kGroups) {
+        Unaligned* r = reinterpret_cast<Unaligned*>(re + 16 * g);
+        Unaligned* m = reinterpret_cast<Unaligned*>(im + 16 * g);
+        V x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
+        V x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
+        exchange(x0r, x1r, x2r, x3r, false);
+        exchange(x0i, x1i, x2i, x3i, false);
+        // Twiddles of the groups, each in its four lanes: w1 from g on, w2 and w3 the even
+        // and odd ones from 2g on.
+        const Twiddles c1 = *reinterpret_cast<const Twiddles*>(wc + g), s1 = *reinterpret_cast<const Twiddles*>(ws + g);
+        const Twiddles c23 = *reinterpret_cast<const Twiddles*>(wc + 2 * g);
+        const Twiddles s23 = *reinterpret_cast<const Twiddles*>(ws + 2 * g);
+        V w1r, w1s, w2r, w2s, w3r, w3s;
+        if constexpr (kLanes == 16) {
+            w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+            w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+            w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+            w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+            w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
+            w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
+        } else {
+            w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1);
+            w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1);
+            w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2);
+            w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2);
+            w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3);
+            w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3);
+        }
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
+        exchange(x0r, x1r, x2r, x3r, true);
+        exchange(x0i, x1i, x2i, x3i, true);
+        r[0] = x0r, r[1] = x1r, r[2] = x2r, r[3] = x3r;
+        m[0] = x0i, m[1] = x1i, m[2] = x2i, m[3] = x3i;
+    }
+    return g;
+}
+
 // All butterfly stages, natural order in, bit-reversed order out, unscaled. Group g
-// of every stage uses the twiddle at bitReverse[2g].
-template <bool kInverse>
+// of every stage uses the twiddle at bitReverse[2g]. kLanes: the values a vector of
+// the first pass and of the pass of quarters of four holds (the widest the instruction
+// set has registers enough for).
+template <bool kInverse, int kLanes = 8>
 VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws)
 {
     if (n < 4) {
@@ -123,15 +238,18 @@ VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const f
         return;
     }
     unsigned long half = n / 2;
-    if (bits % 2 == 1) {
+    if (bits % 2 == 1 && n / 8 >= kLanes) {
+        FirstThreeStages<kInverse, kLanes>(re, im, n / 8, wc, ws);
+        half /= 8;
+    } else if (bits % 2 == 1) {
         FirstStage(re, im, half);
         half /= 2;
     }
     for (; half >= 4; half /= 4) {
         const unsigned long q = half / 2;
         if (q == 4) {
-            for (unsigned long base = 0, g = 0; base < n; base += 16, ++g)
-                RadixFourQuartersOfFour<kInverse>(re + base, im + base, wc[g], ws[g], wc[2 * g], ws[2 * g],
+            for (unsigned long g = QuartersOfFourSideBySide<kInverse, kLanes>(re, im, wc, ws, n / 16); g < n / 16; ++g)
+                RadixFourQuartersOfFour<kInverse>(re + 16 * g, im + 16 * g, wc[g], ws[g], wc[2 * g], ws[2 * g],
                                                   wc[2 * g + 1], ws[2 * g + 1]);
             continue;
         }
@@ -164,7 +282,7 @@ template <bool kInverse>
 __attribute__((target("avx512f"))) void StagesAvx512(float* re, float* im, unsigned long n, int bits,
                                                       const float* wc, const float* ws)
 {
-    Stages<kInverse>(re, im, n, bits, wc, ws);
+    Stages<kInverse, 16>(re, im, n, bits, wc, ws);
 }
 
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
