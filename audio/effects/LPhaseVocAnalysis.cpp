@@ -90,7 +90,27 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
             const double jump = phases[i] - phases[i - 1];
             steps[i - block] = static_cast<signed char>((jump < kLowerJump) - (jump > kUpperJump));
         }
-        for (int i = block; i < end; ++i) {
+        int i = block;
+        // Eight bins a step: the running count within the eight in three shifted
+        // additions, then the count carried from before.
+        typedef signed char Steps __attribute__((vector_size(8), aligned(1), may_alias));
+        typedef int Turns __attribute__((vector_size(32)));
+        typedef double Values __attribute__((vector_size(64)));
+        typedef double ValuesUnaligned __attribute__((vector_size(64), aligned(8), may_alias));
+        const Turns none = {};
+        Turns carried = none + turns;
+        for (; i + 8 <= end; i += 8) {
+            Turns t = __builtin_convertvector(*reinterpret_cast<const Steps*>(steps + (i - block)), Turns);
+            t += __builtin_shufflevector(none, t, 0, 8, 9, 10, 11, 12, 13, 14);
+            t += __builtin_shufflevector(none, t, 0, 1, 8, 9, 10, 11, 12, 13);
+            t += __builtin_shufflevector(none, t, 0, 1, 2, 3, 8, 9, 10, 11);
+            t += carried;
+            carried = __builtin_shufflevector(t, t, 7, 7, 7, 7, 7, 7, 7, 7);
+            const Values p = *reinterpret_cast<const ValuesUnaligned*>(phases + i);
+            *reinterpret_cast<ValuesUnaligned*>(unwrapped + i) = p + kTurn * __builtin_convertvector(t, Values);
+        }
+        turns = carried[0];
+        for (; i < end; ++i) {
             turns += steps[i - block];
             unwrapped[i] = phases[i] + kTurn * turns;
         }

@@ -112,6 +112,39 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
     }
 }
 
+// The same stages where only the first value of each group is read (the first quarter
+// of the values, in bit-reversed order): value 4g goes to firstRe[g], firstIm[g].
+template <bool kInverse>
+VORN_INLINE void LastTwoStagesFirstValues(const float* __restrict re, const float* __restrict im,
+                                          const float* __restrict wc, const float* __restrict ws,
+                                          unsigned long groups, float* __restrict firstRe,
+                                          float* __restrict firstIm)
+{
+    unsigned long g = 0;
+    for (; g + 8 <= groups; g += 8) {
+        const float* r = re + 4 * g;
+        const float* m = im + 4 * g;
+        Vec8 x0r = LoadVec8(r), x1r = LoadVec8(r + 8), x2r = LoadVec8(r + 16), x3r = LoadVec8(r + 24);
+        Vec8 x0i = LoadVec8(m), x1i = LoadVec8(m + 8), x2i = LoadVec8(m + 16), x3i = LoadVec8(m + 24);
+        GroupsToColumns(x0r, x1r, x2r, x3r);
+        GroupsToColumns(x0i, x1i, x2i, x3i);
+        const Vec8 w1r = LoadVec8(wc + g), w1s = LoadVec8(ws + g);
+        Vec8 w2r, w3r, w2s, w3s;
+        EvenOdd(wc + 2 * g, w2r, w3r);
+        EvenOdd(ws + 2 * g, w2s, w3s);
+        RadixFourFirstOutput<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s);
+        StoreVec8(firstRe + g, x0r), StoreVec8(firstIm + g, x0i);
+    }
+    for (; g < groups; ++g) {
+        const float* r = re + 4 * g;
+        const float* m = im + 4 * g;
+        float x0r = r[0], x0i = m[0];
+        RadixFourFirstOutput<kInverse>(x0r, x0i, r[1], m[1], r[2], m[2], r[3], m[3], wc[g], ws[g], wc[2 * g],
+                                       ws[2 * g]);
+        firstRe[g] = x0r, firstIm[g] = x0i;
+    }
+}
+
 // The first stage (half N/2, w = 1) and the two after it over quarters of q = N/8 in
 // one pass: the operations of FirstStage and of RadixFourQuarters on groups 0 and 1, in
 // the same order, with one trip through memory instead of two. A vector holds kLanes
@@ -229,8 +262,11 @@ VORN_INLINE unsigned long QuartersOfFourSideBySide(float* re, float* im, const f
 // of every stage uses the twiddle at bitReverse[2g]. kLanes: the values a vector of
 // the first pass and of the pass of quarters of four holds (the widest the instruction
 // set has registers enough for).
+// With firstRe (and firstIm) the last two stages give only the first quarter of the
+// values, as LastTwoStagesFirstValues.
 template <bool kInverse, int kLanes = 8>
-VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws)
+VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
+                        float* firstRe, float* firstIm)
 {
     if (n < 4) {
         if (n == 2)
@@ -258,21 +294,25 @@ VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const f
                                         im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, wc[g], ws[g],
                                         wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
     }
-    LastTwoStages<kInverse>(re, im, wc, ws, n / 4);
+    if (firstRe)
+        LastTwoStagesFirstValues<kInverse>(re, im, wc, ws, n / 4, firstRe, firstIm);
+    else
+        LastTwoStages<kInverse>(re, im, wc, ws, n / 4);
 }
 
 template <bool kInverse>
-void StagesGeneric(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws)
+void StagesGeneric(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
+                   float* firstRe, float* firstIm)
 {
-    Stages<kInverse>(re, im, n, bits, wc, ws);
+    Stages<kInverse>(re, im, n, bits, wc, ws, firstRe, firstIm);
 }
 
 // The same code for AVX2 (no FMA, so results do not depend on the machine).
 template <bool kInverse>
 __attribute__((target("avx2"))) void StagesAvx2(float* re, float* im, unsigned long n, int bits, const float* wc,
-                                                 const float* ws)
+                                                 const float* ws, float* firstRe, float* firstIm)
 {
-    Stages<kInverse>(re, im, n, bits, wc, ws);
+    Stages<kInverse>(re, im, n, bits, wc, ws, firstRe, firstIm);
 }
 
 #if defined(__x86_64__)
@@ -280,15 +320,16 @@ __attribute__((target("avx2"))) void StagesAvx2(float* re, float* im, unsigned l
 // operations on each value, never fused).
 template <bool kInverse>
 __attribute__((target("avx512f"))) void StagesAvx512(float* re, float* im, unsigned long n, int bits,
-                                                      const float* wc, const float* ws)
+                                                      const float* wc, const float* ws, float* firstRe,
+                                                      float* firstIm)
 {
-    Stages<kInverse, 16>(re, im, n, bits, wc, ws);
+    Stages<kInverse, 16>(re, im, n, bits, wc, ws, firstRe, firstIm);
 }
 
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #else
 template <bool kInverse>
-void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*)
+void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*, float*, float*)
 {
 }
 
@@ -321,22 +362,29 @@ LFFTFloat::LFFTFloat(unsigned long bitCount, Path path)
     }
 }
 
-void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const
+template <bool kInverse>
+void LFFTFloat::Run(float* re, float* im, float* firstRe, float* firstIm) const
 {
     if (useAvx512)
-        StagesAvx512<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+        StagesAvx512<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
     else if (useAvx2)
-        StagesAvx2<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+        StagesAvx2<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
     else
-        StagesGeneric<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+        StagesGeneric<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
+}
+
+void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const
+{
+    Run<false>(re, im, nullptr, nullptr);
 }
 
 void LFFTFloat::DoInverseFFTToBitReversed(float* re, float* im) const
 {
-    if (useAvx512)
-        StagesAvx512<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
-    else if (useAvx2)
-        StagesAvx2<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
-    else
-        StagesGeneric<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    Run<true>(re, im, nullptr, nullptr);
+}
+
+void LFFTFloat::DoInverseFFTFirstQuarter(float* re, float* im, float* firstRe, float* firstIm) const
+{
+    if (n >= 4)
+        Run<true>(re, im, firstRe, firstIm);
 }
