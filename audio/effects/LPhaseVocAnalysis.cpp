@@ -420,6 +420,23 @@ __attribute__((target("avx512f"))) void LockRegionsAvx512(const LockedRegion* re
     LockRegionsBody(regions, regionCount, bins, beta, hop);
 }
 
+// The frame loads and the join once more for AVX-512 (the same operations on each
+// value, so the same values).
+template <class V, class W>
+__attribute__((target("avx512f"))) void LoadRotatedFrameAvx512(const int* samples, int channels, const V* window,
+                                                               const V* timeWeighted, int n, W* re, W* im)
+{
+    LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
+template <class W>
+__attribute__((target("avx512f"))) void JoinPairSpectraAvx512(const double* aRe, const double* aIm,
+                                                              const double* bRe, const double* bIm, int n, W* re,
+                                                              W* im)
+{
+    JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 // AVX-512 with its 256-bit forms and byte masks, for the peak marks.
 const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
@@ -427,6 +444,14 @@ const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
 #else
 void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double) {}
 constexpr bool kHasAvx512 = false;
+template <class V, class W>
+void LoadRotatedFrameAvx512(const int*, int, const V*, const V*, int, W*, W*)
+{
+}
+template <class W>
+void JoinPairSpectraAvx512(const double*, const double*, const double*, const double*, int, W*, W*)
+{
+}
 constexpr bool kHasAvx512Masks = false;
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
@@ -439,7 +464,9 @@ template <class V, class W>
 void LoadRotatedFrameBest(const int* samples, int channels, const V* window, const V* timeWeighted, int n, W* re,
                           W* im)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        LoadRotatedFrameAvx512(samples, channels, window, timeWeighted, n, re, im);
+    else if (kHasAvx2)
         LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
     else
         LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
@@ -527,7 +554,9 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,
                      float* im)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        JoinPairSpectraAvx512(aRe, aIm, bRe, bIm, n, re, im);
+    else if (kHasAvx2)
         JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
     else
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
@@ -536,7 +565,9 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
                      double* im)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        JoinPairSpectraAvx512(aRe, aIm, bRe, bIm, n, re, im);
+    else if (kHasAvx2)
         JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
     else
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
