@@ -181,81 +181,120 @@ VORN_INLINE void FirstThreeStages(float* re, float* im, unsigned long q, const f
     }
 }
 
-// RadixFourQuartersOfFour on kLanes / 4 groups side by side: each vector holds the
-// same quarter of every group, four lanes a group (a transpose of four-value blocks),
-// so the butterflies fill whole vectors. Returns the number of groups done.
+// Blocks of four values to the quarters they hold (back = false) and the way back, for
+// kLanes / 4 groups of sixteen values in a, b, c, d.
+template <int kLanes, class V>
+VORN_INLINE void ExchangeQuarters(V& a, V& b, V& c, V& d, bool back)
+{
+    if constexpr (kLanes == 16) {
+        // Four groups, one in each vector: a transpose of 4 x 4 blocks, its own inverse.
+        (void)back;
+        const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+        const V t1 = __builtin_shufflevector(a, b, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        const V t2 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+        const V t3 = __builtin_shufflevector(c, d, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        a = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        b = __builtin_shufflevector(t0, t2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        c = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        d = __builtin_shufflevector(t1, t3, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    } else if (!back) {
+        // Two groups: quarters 0 1 of the first in a, 2 3 in b, the second's in c d.
+        const V t0 = __builtin_shufflevector(a, c, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t1 = __builtin_shufflevector(a, c, 4, 5, 6, 7, 12, 13, 14, 15);
+        const V t2 = __builtin_shufflevector(b, d, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t3 = __builtin_shufflevector(b, d, 4, 5, 6, 7, 12, 13, 14, 15);
+        a = t0, b = t1, c = t2, d = t3;
+    } else {
+        const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t1 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t2 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+        const V t3 = __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
+        a = t0, b = t1, c = t2, d = t3;
+    }
+}
+
+// RadixFourQuartersOfFour on the kLanes / 4 groups from g on, held in registers as
+// ExchangeQuarters takes them: each vector is made to hold the same quarter of every
+// group, four lanes a group, so that the butterflies fill whole vectors.
+template <bool kInverse, int kLanes, class V>
+VORN_INLINE void QuartersOfFourInRegisters(V& x0r, V& x1r, V& x2r, V& x3r, V& x0i, V& x1i, V& x2i, V& x3i,
+                                           const float* wc, const float* ws, unsigned long g)
+{
+    typedef float Twiddles __attribute__((vector_size(4 * kLanes / 2), aligned(4), may_alias));
+    ExchangeQuarters<kLanes>(x0r, x1r, x2r, x3r, false);
+    ExchangeQuarters<kLanes>(x0i, x1i, x2i, x3i, false);
+    // Twiddles of the groups, each in its four lanes: w1 from g on, w2 and w3 the even
+    // and odd ones from 2g on.
+    const Twiddles c1 = *reinterpret_cast<const Twiddles*>(wc + g), s1 = *reinterpret_cast<const Twiddles*>(ws + g);
+    const Twiddles c23 = *reinterpret_cast<const Twiddles*>(wc + 2 * g);
+    const Twiddles s23 = *reinterpret_cast<const Twiddles*>(ws + 2 * g);
+    V w1r, w1s, w2r, w2s, w3r, w3s;
+    if constexpr (kLanes == 16) {
+        w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+        w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+        w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+        w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+        w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
+        w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
+    } else {
+        w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1);
+        w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1);
+        w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2);
+        w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2);
+        w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3);
+        w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3);
+    }
+    RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
+    ExchangeQuarters<kLanes>(x0r, x1r, x2r, x3r, true);
+    ExchangeQuarters<kLanes>(x0i, x1i, x2i, x3i, true);
+}
+
+// RadixFourQuartersOfFour over groups of sixteen values, kLanes / 4 groups at a time
+// (QuartersOfFourInRegisters). Returns the number of groups done.
 template <bool kInverse, int kLanes>
 VORN_INLINE unsigned long QuartersOfFourSideBySide(float* re, float* im, const float* wc, const float* ws,
                                                    unsigned long groups)
 {
     typedef float V __attribute__((vector_size(4 * kLanes)));
+    // Declared here: a type's alignment attribute does not pass through a template argument.
     typedef float Unaligned __attribute__((vector_size(4 * kLanes), aligned(4), may_alias));
-    typedef float Twiddles __attribute__((vector_size(4 * kLanes / 2), aligned(4), may_alias));
-    constexpr unsigned long kGroups = kLanes / 4;
-    // Blocks of four values to the quarters they hold (back = false) and the way back.
-    const auto exchange = [](V& a, V& b, V& c, V& d, bool back) {
-        if constexpr (kLanes == 16) {
-            // Four groups, one in each vector: a transpose of 4 x 4 blocks, its own inverse.
-            (void)back;
-            const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
-            const V t1 = __builtin_shufflevector(a, b, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
-            const V t2 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
-            const V t3 = __builtin_shufflevector(c, d, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
-            a = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-            b = __builtin_shufflevector(t0, t2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
-            c = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-            d = __builtin_shufflevector(t1, t3, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
-        } else if (!back) {
-            // Two groups: quarters 0 1 of the first in a, 2 3 in b, the second's in c d.
-            const V t0 = __builtin_shufflevector(a, c, 0, 1, 2, 3, 8, 9, 10, 11);
-            const V t1 = __builtin_shufflevector(a, c, 4, 5, 6, 7, 12, 13, 14, 15);
-            const V t2 = __builtin_shufflevector(b, d, 0, 1, 2, 3, 8, 9, 10, 11);
-            const V t3 = __builtin_shufflevector(b, d, 4, 5, 6, 7, 12, 13, 14, 15);
-            a = t0, b = t1, c = t2, d = t3;
-        } else {
-            const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
-            const V t1 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11);
-            const V t2 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
-            const V t3 = __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
-            a = t0, b = t1, c = t2, d = t3;
-        }
-    };
     unsigned long g = 0;
-    for (; g + kGroups <= groups; g += kGroups) {
+    for (; g + kLanes / 4 <= groups; g += kLanes / 4) {
         Unaligned* r = reinterpret_cast<Unaligned*>(re + 16 * g);
         Unaligned* m = reinterpret_cast<Unaligned*>(im + 16 * g);
         V x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
         V x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
-        exchange(x0r, x1r, x2r, x3r, false);
-        exchange(x0i, x1i, x2i, x3i, false);
-        // Twiddles of the groups, each in its four lanes: w1 from g on, w2 and w3 the even
-        // and odd ones from 2g on.
-        const Twiddles c1 = *reinterpret_cast<const Twiddles*>(wc + g), s1 = *reinterpret_cast<const Twiddles*>(ws + g);
-        const Twiddles c23 = *reinterpret_cast<const Twiddles*>(wc + 2 * g);
-        const Twiddles s23 = *reinterpret_cast<const Twiddles*>(ws + 2 * g);
-        V w1r, w1s, w2r, w2s, w3r, w3s;
-        if constexpr (kLanes == 16) {
-            w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-            w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-            w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
-            w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
-            w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
-            w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
-        } else {
-            w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1);
-            w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1);
-            w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2);
-            w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2);
-            w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3);
-            w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3);
-        }
-        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
-        exchange(x0r, x1r, x2r, x3r, true);
-        exchange(x0i, x1i, x2i, x3i, true);
+        QuartersOfFourInRegisters<kInverse, kLanes>(x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i, wc, ws, g);
         r[0] = x0r, r[1] = x1r, r[2] = x2r, r[3] = x3r;
         m[0] = x0i, m[1] = x1i, m[2] = x2i, m[3] = x3i;
     }
     return g;
+}
+
+// The pass over quarters of sixteen values and the one over quarters of four after it,
+// in one trip through memory: each group of 64 values is four sixteen-wide vectors, its
+// quarters, which then hold the four groups of sixteen of the next pass.
+template <bool kInverse>
+VORN_INLINE void QuartersOfSixteenAndFour(float* re, float* im, const float* wc, const float* ws,
+                                          unsigned long groups)
+{
+    typedef float V __attribute__((vector_size(64)));
+    typedef float Unaligned __attribute__((vector_size(64), aligned(4), may_alias));
+    for (unsigned long g = 0; g < groups; ++g) {
+        Unaligned* r = reinterpret_cast<Unaligned*>(re + 64 * g);
+        Unaligned* m = reinterpret_cast<Unaligned*>(im + 64 * g);
+        V x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
+        V x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
+        V w[6];
+        const float scalars[6] = {wc[g], ws[g], wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]};
+        for (int t = 0; t < 6; ++t)
+            for (int i = 0; i < 16; ++i)
+                w[t][i] = scalars[t];
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w[0], w[1], w[2], w[3], w[4], w[5]);
+        QuartersOfFourInRegisters<kInverse, 16>(x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i, wc, ws, 4 * g);
+        r[0] = x0r, r[1] = x1r, r[2] = x2r, r[3] = x3r;
+        m[0] = x0i, m[1] = x1i, m[2] = x2i, m[3] = x3i;
+    }
 }
 
 // All butterfly stages, natural order in, bit-reversed order out, unscaled. Group g
@@ -283,6 +322,11 @@ VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const f
     }
     for (; half >= 4; half /= 4) {
         const unsigned long q = half / 2;
+        if (kLanes == 16 && q == 16) {
+            QuartersOfSixteenAndFour<kInverse>(re, im, wc, ws, n / 64);
+            half /= 4;  // the pass over quarters of four is done too
+            continue;
+        }
         if (q == 4) {
             for (unsigned long g = QuartersOfFourSideBySide<kInverse, kLanes>(re, im, wc, ws, n / 16); g < n / 16; ++g)
                 RadixFourQuartersOfFour<kInverse>(re + 16 * g, im + 16 * g, wc[g], ws[g], wc[2 * g], ws[2 * g],
