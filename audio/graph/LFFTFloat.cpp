@@ -77,10 +77,14 @@ VORN_INLINE void EvenOdd(const float* w, Vec8& even, Vec8& odd)
 }
 
 // The last two stages (halves 2 and 1), eight groups at a time side by side in
-// vectors (the same operations on each value as one group at a time).
-template <bool kInverse>
+// vectors (the same operations on each value as one group at a time). kFirstValues:
+// only the first value of each group is made, for a caller that reads only those (the
+// first quarter of the values, in bit-reversed order): value 4g goes to firstRe[g],
+// firstIm[g], and re and im are left as they were.
+template <bool kInverse, bool kFirstValues>
 VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const float* __restrict wc,
-                               const float* __restrict ws, unsigned long groups)
+                               const float* __restrict ws, unsigned long groups, float* __restrict firstRe,
+                               float* __restrict firstIm)
 {
     unsigned long g = 0;
     for (; g + 8 <= groups; g += 8) {
@@ -94,6 +98,11 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
         Vec8 w2r, w3r, w2s, w3s;
         EvenOdd(wc + 2 * g, w2r, w3r);
         EvenOdd(ws + 2 * g, w2s, w3s);
+        if constexpr (kFirstValues) {
+            RadixFourFirstOutput<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s);
+            StoreVec8(firstRe + g, x0r), StoreVec8(firstIm + g, x0i);
+            continue;
+        }
         RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
         ColumnsToGroups(x0r, x1r, x2r, x3r);
         ColumnsToGroups(x0i, x1i, x2i, x3i);
@@ -105,43 +114,16 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
         float* m = im + 4 * g;
         float x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
         float x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
+        if constexpr (kFirstValues) {
+            RadixFourFirstOutput<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g],
+                                           ws[2 * g]);
+            firstRe[g] = x0r, firstIm[g] = x0i;
+            continue;
+        }
         RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g], ws[2 * g],
                                        wc[2 * g + 1], ws[2 * g + 1]);
         r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
         r[2] = x2r, m[2] = x2i, r[3] = x3r, m[3] = x3i;
-    }
-}
-
-// The same stages where only the first value of each group is read (the first quarter
-// of the values, in bit-reversed order): value 4g goes to firstRe[g], firstIm[g].
-template <bool kInverse>
-VORN_INLINE void LastTwoStagesFirstValues(const float* __restrict re, const float* __restrict im,
-                                          const float* __restrict wc, const float* __restrict ws,
-                                          unsigned long groups, float* __restrict firstRe,
-                                          float* __restrict firstIm)
-{
-    unsigned long g = 0;
-    for (; g + 8 <= groups; g += 8) {
-        const float* r = re + 4 * g;
-        const float* m = im + 4 * g;
-        Vec8 x0r = LoadVec8(r), x1r = LoadVec8(r + 8), x2r = LoadVec8(r + 16), x3r = LoadVec8(r + 24);
-        Vec8 x0i = LoadVec8(m), x1i = LoadVec8(m + 8), x2i = LoadVec8(m + 16), x3i = LoadVec8(m + 24);
-        GroupsToColumns(x0r, x1r, x2r, x3r);
-        GroupsToColumns(x0i, x1i, x2i, x3i);
-        const Vec8 w1r = LoadVec8(wc + g), w1s = LoadVec8(ws + g);
-        Vec8 w2r, w3r, w2s, w3s;
-        EvenOdd(wc + 2 * g, w2r, w3r);
-        EvenOdd(ws + 2 * g, w2s, w3s);
-        RadixFourFirstOutput<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s);
-        StoreVec8(firstRe + g, x0r), StoreVec8(firstIm + g, x0i);
-    }
-    for (; g < groups; ++g) {
-        const float* r = re + 4 * g;
-        const float* m = im + 4 * g;
-        float x0r = r[0], x0i = m[0];
-        RadixFourFirstOutput<kInverse>(x0r, x0i, r[1], m[1], r[2], m[2], r[3], m[3], wc[g], ws[g], wc[2 * g],
-                                       ws[2 * g]);
-        firstRe[g] = x0r, firstIm[g] = x0i;
     }
 }
 
@@ -302,7 +284,7 @@ VORN_INLINE void QuartersOfSixteenAndFour(float* re, float* im, const float* wc,
 // the first pass and of the pass of quarters of four holds (the widest the instruction
 // set has registers enough for).
 // With firstRe (and firstIm) the last two stages give only the first quarter of the
-// values, as LastTwoStagesFirstValues.
+// values (LastTwoStages with kFirstValues).
 template <bool kInverse, int kLanes = 8>
 VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
                         float* firstRe, float* firstIm)
@@ -339,9 +321,9 @@ VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const f
                                         wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
     }
     if (firstRe)
-        LastTwoStagesFirstValues<kInverse>(re, im, wc, ws, n / 4, firstRe, firstIm);
+        LastTwoStages<kInverse, true>(re, im, wc, ws, n / 4, firstRe, firstIm);
     else
-        LastTwoStages<kInverse>(re, im, wc, ws, n / 4);
+        LastTwoStages<kInverse, false>(re, im, wc, ws, n / 4, nullptr, nullptr);
 }
 
 template <bool kInverse>
