@@ -38,7 +38,7 @@ template <bool kInverse, class T>
     ai = ai + ui;
 }
 
-// A butterfly of the first stage (w = 1): b = a - b; a = a + b.
+// A butterfly of the first stage (w = 1) on values in registers: b = a - b; a = a + b.
 template <class T>
 [[gnu::always_inline]] inline void FirstButterfly(T& ar, T& ai, T& br, T& bi)
 {
@@ -56,9 +56,11 @@ template <class T>
     T* __restrict bre = re + half;
     T* __restrict bim = im + half;
     for (unsigned long j = 0; j < half; ++j) {
-        T ar = re[j], ai = im[j], br = bre[j], bi = bim[j];
-        FirstButterfly(ar, ai, br, bi);
-        re[j] = ar, im[j] = ai, bre[j] = br, bim[j] = bi;
+        const T ar = re[j], ai = im[j], br = bre[j], bi = bim[j];
+        re[j] = ar + br;
+        im[j] = ai + bi;
+        bre[j] = ar - br;
+        bim[j] = ai - bi;
     }
 }
 
