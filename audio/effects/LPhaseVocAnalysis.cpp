@@ -90,7 +90,27 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
             const double jump = phases[i] - phases[i - 1];
             steps[i - block] = static_cast<signed char>((jump < kLowerJump) - (jump > kUpperJump));
         }
-        for (int i = block; i < end; ++i) {
+        int i = block;
+        // Eight bins a step: the running count within the eight in three shifted
+        // additions, then the count carried from before.
+        typedef signed char Steps __attribute__((vector_size(8), aligned(1), may_alias));
+        typedef int Turns __attribute__((vector_size(32)));
+        typedef double Values __attribute__((vector_size(64)));
+        typedef double ValuesUnaligned __attribute__((vector_size(64), aligned(8), may_alias));
+        const Turns none = {};
+        Turns carried = none + turns;
+        for (; i + 8 <= end; i += 8) {
+            Turns t = __builtin_convertvector(*reinterpret_cast<const Steps*>(steps + (i - block)), Turns);
+            t += __builtin_shufflevector(none, t, 0, 8, 9, 10, 11, 12, 13, 14);
+            t += __builtin_shufflevector(none, t, 0, 1, 8, 9, 10, 11, 12, 13);
+            t += __builtin_shufflevector(none, t, 0, 1, 2, 3, 8, 9, 10, 11);
+            t += carried;
+            carried = __builtin_shufflevector(t, t, 7, 7, 7, 7, 7, 7, 7, 7);
+            const Values p = *reinterpret_cast<const ValuesUnaligned*>(phases + i);
+            *reinterpret_cast<ValuesUnaligned*>(unwrapped + i) = p + kTurn * __builtin_convertvector(t, Values);
+        }
+        turns = carried[0];
+        for (; i < end; ++i) {
             turns += steps[i - block];
             unwrapped[i] = phases[i] + kTurn * turns;
         }
@@ -400,6 +420,23 @@ __attribute__((target("avx512f"))) void LockRegionsAvx512(const LockedRegion* re
     LockRegionsBody(regions, regionCount, bins, beta, hop);
 }
 
+// The frame loads and the join once more for AVX-512 (the same operations on each
+// value, so the same values).
+template <class V, class W>
+__attribute__((target("avx512f"))) void LoadRotatedFrameAvx512(const int* samples, int channels, const V* window,
+                                                               const V* timeWeighted, int n, W* re, W* im)
+{
+    LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
+}
+
+template <class W>
+__attribute__((target("avx512f"))) void JoinPairSpectraAvx512(const double* aRe, const double* aIm,
+                                                              const double* bRe, const double* bIm, int n, W* re,
+                                                              W* im)
+{
+    JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 // AVX-512 with its 256-bit forms and byte masks, for the peak marks.
 const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
@@ -407,6 +444,14 @@ const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
 #else
 void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double) {}
 constexpr bool kHasAvx512 = false;
+template <class V, class W>
+void LoadRotatedFrameAvx512(const int*, int, const V*, const V*, int, W*, W*)
+{
+}
+template <class W>
+void JoinPairSpectraAvx512(const double*, const double*, const double*, const double*, int, W*, W*)
+{
+}
 constexpr bool kHasAvx512Masks = false;
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
@@ -419,7 +464,9 @@ template <class V, class W>
 void LoadRotatedFrameBest(const int* samples, int channels, const V* window, const V* timeWeighted, int n, W* re,
                           W* im)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        LoadRotatedFrameAvx512(samples, channels, window, timeWeighted, n, re, im);
+    else if (kHasAvx2)
         LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
     else
         LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
@@ -507,7 +554,9 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,
                      float* im)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        JoinPairSpectraAvx512(aRe, aIm, bRe, bIm, n, re, im);
+    else if (kHasAvx2)
         JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
     else
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
@@ -516,7 +565,9 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
                      double* im)
 {
-    if (kHasAvx2)
+    if (kHasAvx512)
+        JoinPairSpectraAvx512(aRe, aIm, bRe, bIm, n, re, im);
+    else if (kHasAvx2)
         JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
     else
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);

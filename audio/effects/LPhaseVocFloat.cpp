@@ -9,24 +9,35 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
 
 // below[i + 1] = the sum of below[0] and values[0 .. i], for i = 0 .. count - 1, in
 // double: four lanes summed across in two shifted additions, the total carried in a
-// vector. (Eight-lane forms of this and of the loops below ran slower.)
-[[gnu::always_inline]] inline void RunningSums(const float* __restrict values, double* __restrict below, int count)
+// vector. Two such sums side by side: each waits on one addition per four values, so
+// taken together they keep the adder twice as busy. (Eight-lane forms of this and of
+// the loops below ran slower.)
+[[gnu::always_inline]] inline void TwoRunningSums(const float* __restrict valuesA, double* __restrict belowA,
+                                                  const float* __restrict valuesB, double* __restrict belowB,
+                                                  int count)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
-    RunningLanes carried = {below[0], below[0], below[0], below[0]};
+    RunningLanes carriedA = {belowA[0], belowA[0], belowA[0], belowA[0]};
+    RunningLanes carriedB = {belowB[0], belowB[0], belowB[0], belowB[0]};
     const RunningLanes none = {};
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        RunningLanes sum = __builtin_convertvector(*reinterpret_cast<const RunningValues*>(values + i), RunningLanes);
-        sum += __builtin_shufflevector(none, sum, 0, 4, 5, 6);
-        sum += __builtin_shufflevector(none, sum, 0, 1, 4, 5);
+        RunningLanes sumA = __builtin_convertvector(*reinterpret_cast<const RunningValues*>(valuesA + i), RunningLanes);
+        RunningLanes sumB = __builtin_convertvector(*reinterpret_cast<const RunningValues*>(valuesB + i), RunningLanes);
+        sumA += __builtin_shufflevector(none, sumA, 0, 4, 5, 6);
+        sumB += __builtin_shufflevector(none, sumB, 0, 4, 5, 6);
+        sumA += __builtin_shufflevector(none, sumA, 0, 1, 4, 5);
+        sumB += __builtin_shufflevector(none, sumB, 0, 1, 4, 5);
         // The next block waits on one addition only; it gives lane 3 of this one.
-        const RunningLanes blockSum = __builtin_shufflevector(sum, sum, 3, 3, 3, 3);
-        *reinterpret_cast<RunningLanes*>(below + i + 1) = sum + carried;
-        carried = carried + blockSum;
+        *reinterpret_cast<RunningLanes*>(belowA + i + 1) = sumA + carriedA;
+        *reinterpret_cast<RunningLanes*>(belowB + i + 1) = sumB + carriedB;
+        carriedA = carriedA + __builtin_shufflevector(sumA, sumA, 3, 3, 3, 3);
+        carriedB = carriedB + __builtin_shufflevector(sumB, sumB, 3, 3, 3, 3);
     }
-    for (; i < count; ++i)
-        below[i + 1] = below[i] + static_cast<double>(values[i]);
+    for (; i < count; ++i) {
+        belowA[i + 1] = belowA[i] + static_cast<double>(valuesA[i]);
+        belowB[i + 1] = belowB[i] + static_cast<double>(valuesB[i]);
+    }
 }
 
 typedef float Eight __attribute__((vector_size(32), aligned(4), may_alias));
@@ -135,15 +146,13 @@ template <bool kAvx2>
         if (first == 1) {
             PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, phase, energy, cross);
             if (end == 1) {
-                RunningSums(energy, energyBelow, 1);
-                RunningSums(cross, crossBelow, 1);
+                TwoRunningSums(energy, energyBelow, cross, crossBelow, 1);
                 break;
             }
         }
         PolarBins(naturalRe, naturalIm, n, block + first, end - first, scale, magnitude + block + first,
                   phase + block + first, energy + first, cross + first);
-        RunningSums(energy, energyBelow + block, end);
-        RunningSums(cross, crossBelow + block, end);
+        TwoRunningSums(energy, energyBelow + block, cross, crossBelow + block, end);
     }
 }
 

@@ -261,12 +261,22 @@ void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
 {
     // Two real frames in one transform, left in bit-reversed order: only the 2 Hs
     // samples from the frame's centre on are ever played, which after the rotation by
-    // N/2 are the transform's first 2 Hs values, so only those are looked up.
+    // N/2 are the transform's first 2 Hs values, so only those are looked up (and where
+    // they lie within the first quarter, only that quarter is made).
     float* re = workRe.Data();
     float* im = workIm.Data();
     JoinPairSpectra(first->synthRe.data(), first->synthIm.data(), second ? second->synthRe.data() : nullptr,
                     second ? second->synthIm.data() : nullptr, n, re, im);
-    fft.DoInverseFFTToBitReversed(re, im);
+    const bool firstQuarter = 2 * hopSynthesis <= n / 4;
+    int shift = 0;
+    if (firstQuarter) {
+        fft.DoInverseFFTFirstQuarter(re, im, naturalRe.Data(), naturalIm.Data());
+        re = naturalRe.Data();
+        im = naturalIm.Data();
+        shift = 2;
+    } else {
+        fft.DoInverseFFTToBitReversed(re, im);
+    }
     std::swap(first->newer, first->older);
     if (second)
         std::swap(second->newer, second->older);
@@ -274,7 +284,7 @@ void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
     const unsigned* reversed = fft.GetBitReverse();
     for (int i = 0; i < 2 * hopSynthesis; ++i) {
         const double gain = synthesisGain * w[i];
-        const unsigned at = reversed[i];
+        const unsigned at = reversed[i] >> shift;
         first->newer[i] = re[at] * gain;
         if (second)
             second->newer[i] = im[at] * gain;

@@ -7,18 +7,46 @@
 // sums are never fused, also where built for processors that could fuse them, so that
 // every path and machine gives the same values.
 template <bool kInverse, class T>
-[[gnu::always_inline]] inline void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& ws)
+[[gnu::always_inline]] inline void Twiddled(const T& br, const T& bi, const T& wr, const T& ws, T& ur, T& ui)
 {
 #if defined(__clang__)
 #pragma clang fp contract(off)
 #endif
     const T wi = kInverse ? ws : -ws;
-    const T ur = br * wr - bi * wi;
-    const T ui = br * wi + bi * wr;
+    ur = br * wr - bi * wi;
+    ui = br * wi + bi * wr;
+}
+
+template <bool kInverse, class T>
+[[gnu::always_inline]] inline void Butterfly(T& ar, T& ai, T& br, T& bi, const T& wr, const T& ws)
+{
+    T ur, ui;
+    Twiddled<kInverse>(br, bi, wr, ws, ur, ui);
     br = ar - ur;
     bi = ai - ui;
     ar = ar + ur;
     ai = ai + ui;
+}
+
+// Butterfly's a alone, for a caller that never reads its b.
+template <bool kInverse, class T>
+[[gnu::always_inline]] inline void ButterflySum(T& ar, T& ai, const T& br, const T& bi, const T& wr, const T& ws)
+{
+    T ur, ui;
+    Twiddled<kInverse>(br, bi, wr, ws, ur, ui);
+    ar = ar + ur;
+    ai = ai + ui;
+}
+
+// A butterfly of the first stage (w = 1) on values in registers: b = a - b; a = a + b.
+template <class T>
+[[gnu::always_inline]] inline void FirstButterfly(T& ar, T& ai, T& br, T& bi)
+{
+    const T sr = ar + br, si = ai + bi;
+    br = ar - br;
+    bi = ai - bi;
+    ar = sr;
+    ai = si;
 }
 
 // The first stage alone (half N/2, one group, w = 1), for an odd number of stages.
@@ -47,6 +75,18 @@ template <bool kInverse, class T>
     Butterfly<kInverse>(x1r, x1i, x3r, x3i, w1r, w1s);
     Butterfly<kInverse>(x0r, x0i, x1r, x1i, w2r, w2s);
     Butterfly<kInverse>(x2r, x2i, x3r, x3i, w3r, w3s);
+}
+
+// RadixFourButterflies' x0 alone.
+template <bool kInverse, class T>
+[[gnu::always_inline]] inline void RadixFourFirstOutput(T& x0r, T& x0i, const T& x1r, const T& x1i, const T& x2r,
+                                                        const T& x2i, const T& x3r, const T& x3i, const T& w1r,
+                                                        const T& w1s, const T& w2r, const T& w2s)
+{
+    ButterflySum<kInverse>(x0r, x0i, x2r, x2i, w1r, w1s);
+    T y1r = x1r, y1i = x1i;
+    ButterflySum<kInverse>(y1r, y1i, x3r, x3i, w1r, w1s);
+    ButterflySum<kInverse>(x0r, x0i, y1r, y1i, w2r, w2s);
 }
 
 // Stages of half 2q and q over one group of 4q values (group g of the first stage,

@@ -77,10 +77,14 @@ VORN_INLINE void EvenOdd(const float* w, Vec8& even, Vec8& odd)
 }
 
 // The last two stages (halves 2 and 1), eight groups at a time side by side in
-// vectors (the same operations on each value as one group at a time).
-template <bool kInverse>
+// vectors (the same operations on each value as one group at a time). kFirstValues:
+// only the first value of each group is made, for a caller that reads only those (the
+// first quarter of the values, in bit-reversed order): value 4g goes to firstRe[g],
+// firstIm[g], and re and im are left as they were.
+template <bool kInverse, bool kFirstValues>
 VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const float* __restrict wc,
-                               const float* __restrict ws, unsigned long groups)
+                               const float* __restrict ws, unsigned long groups, float* __restrict firstRe,
+                               float* __restrict firstIm)
 {
     unsigned long g = 0;
     for (; g + 8 <= groups; g += 8) {
@@ -94,6 +98,11 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
         Vec8 w2r, w3r, w2s, w3s;
         EvenOdd(wc + 2 * g, w2r, w3r);
         EvenOdd(ws + 2 * g, w2s, w3s);
+        if constexpr (kFirstValues) {
+            RadixFourFirstOutput<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s);
+            StoreVec8(firstRe + g, x0r), StoreVec8(firstIm + g, x0i);
+            continue;
+        }
         RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
         ColumnsToGroups(x0r, x1r, x2r, x3r);
         ColumnsToGroups(x0i, x1i, x2i, x3i);
@@ -105,6 +114,12 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
         float* m = im + 4 * g;
         float x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
         float x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
+        if constexpr (kFirstValues) {
+            RadixFourFirstOutput<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g],
+                                           ws[2 * g]);
+            firstRe[g] = x0r, firstIm[g] = x0i;
+            continue;
+        }
         RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g], ws[2 * g],
                                        wc[2 * g + 1], ws[2 * g + 1]);
         r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
@@ -112,10 +127,167 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
     }
 }
 
-// All butterfly stages, natural order in, bit-reversed order out, unscaled. Group g
-// of every stage uses the twiddle at bitReverse[2g].
+// The first stage (half N/2, w = 1) and the two after it over quarters of q = N/8 in
+// one pass: the operations of FirstStage and of RadixFourQuarters on groups 0 and 1, in
+// the same order, with one trip through memory instead of two. A vector holds kLanes
+// neighbouring points; kLanes divides q.
+template <bool kInverse, int kLanes>
+VORN_INLINE void FirstThreeStages(float* re, float* im, unsigned long q, const float* wc, const float* ws)
+{
+    typedef float V __attribute__((vector_size(4 * kLanes)));
+    // Declared here: a type's alignment attribute does not pass through a template argument.
+    typedef float Unaligned __attribute__((vector_size(4 * kLanes), aligned(4), may_alias));
+    V w0r, w0s, w1r, w1s, w2r, w2s, w3r, w3s;  // twiddles 0 .. 3 in every lane
+    for (int i = 0; i < kLanes; ++i) {
+        w0r[i] = wc[0], w0s[i] = ws[0], w1r[i] = wc[1], w1s[i] = ws[1];
+        w2r[i] = wc[2], w2s[i] = ws[2], w3r[i] = wc[3], w3s[i] = ws[3];
+    }
+    for (unsigned long j = 0; j < q; j += kLanes) {
+        Unaligned* r = reinterpret_cast<Unaligned*>(re + j);
+        Unaligned* m = reinterpret_cast<Unaligned*>(im + j);
+        const unsigned long s = q / kLanes;  // q points in vectors
+        V x0r = r[0], x1r = r[s], x2r = r[2 * s], x3r = r[3 * s], x4r = r[4 * s], x5r = r[5 * s];
+        V x6r = r[6 * s], x7r = r[7 * s];
+        V x0i = m[0], x1i = m[s], x2i = m[2 * s], x3i = m[3 * s], x4i = m[4 * s], x5i = m[5 * s];
+        V x6i = m[6 * s], x7i = m[7 * s];
+        FirstButterfly(x0r, x0i, x4r, x4i);
+        FirstButterfly(x1r, x1i, x5r, x5i);
+        FirstButterfly(x2r, x2i, x6r, x6i);
+        FirstButterfly(x3r, x3i, x7r, x7i);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w0r, w0s, w0r, w0s, w1r, w1s);
+        RadixFourButterflies<kInverse>(x4r, x4i, x5r, x5i, x6r, x6i, x7r, x7i, w1r, w1s, w2r, w2s, w3r, w3s);
+        r[0] = x0r, r[s] = x1r, r[2 * s] = x2r, r[3 * s] = x3r, r[4 * s] = x4r, r[5 * s] = x5r;
+        r[6 * s] = x6r, r[7 * s] = x7r;
+        m[0] = x0i, m[s] = x1i, m[2 * s] = x2i, m[3 * s] = x3i, m[4 * s] = x4i, m[5 * s] = x5i;
+        m[6 * s] = x6i, m[7 * s] = x7i;
+    }
+}
+
+// Blocks of four values to the quarters they hold (back = false) and the way back, for
+// kLanes / 4 groups of sixteen values in a, b, c, d.
+template <int kLanes, class V>
+VORN_INLINE void ExchangeQuarters(V& a, V& b, V& c, V& d, bool back)
+{
+    if constexpr (kLanes == 16) {
+        // Four groups, one in each vector: a transpose of 4 x 4 blocks, its own inverse.
+        (void)back;
+        const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+        const V t1 = __builtin_shufflevector(a, b, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        const V t2 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+        const V t3 = __builtin_shufflevector(c, d, 8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        a = __builtin_shufflevector(t0, t2, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        b = __builtin_shufflevector(t0, t2, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        c = __builtin_shufflevector(t1, t3, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        d = __builtin_shufflevector(t1, t3, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    } else if (!back) {
+        // Two groups: quarters 0 1 of the first in a, 2 3 in b, the second's in c d.
+        const V t0 = __builtin_shufflevector(a, c, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t1 = __builtin_shufflevector(a, c, 4, 5, 6, 7, 12, 13, 14, 15);
+        const V t2 = __builtin_shufflevector(b, d, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t3 = __builtin_shufflevector(b, d, 4, 5, 6, 7, 12, 13, 14, 15);
+        a = t0, b = t1, c = t2, d = t3;
+    } else {
+        const V t0 = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t1 = __builtin_shufflevector(c, d, 0, 1, 2, 3, 8, 9, 10, 11);
+        const V t2 = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+        const V t3 = __builtin_shufflevector(c, d, 4, 5, 6, 7, 12, 13, 14, 15);
+        a = t0, b = t1, c = t2, d = t3;
+    }
+}
+
+// RadixFourQuartersOfFour on the kLanes / 4 groups from g on, held in registers as
+// ExchangeQuarters takes them: each vector is made to hold the same quarter of every
+// group, four lanes a group, so that the butterflies fill whole vectors.
+template <bool kInverse, int kLanes, class V>
+VORN_INLINE void QuartersOfFourInRegisters(V& x0r, V& x1r, V& x2r, V& x3r, V& x0i, V& x1i, V& x2i, V& x3i,
+                                           const float* wc, const float* ws, unsigned long g)
+{
+    typedef float Twiddles __attribute__((vector_size(4 * kLanes / 2), aligned(4), may_alias));
+    ExchangeQuarters<kLanes>(x0r, x1r, x2r, x3r, false);
+    ExchangeQuarters<kLanes>(x0i, x1i, x2i, x3i, false);
+    // Twiddles of the groups, each in its four lanes: w1 from g on, w2 and w3 the even
+    // and odd ones from 2g on.
+    const Twiddles c1 = *reinterpret_cast<const Twiddles*>(wc + g), s1 = *reinterpret_cast<const Twiddles*>(ws + g);
+    const Twiddles c23 = *reinterpret_cast<const Twiddles*>(wc + 2 * g);
+    const Twiddles s23 = *reinterpret_cast<const Twiddles*>(ws + 2 * g);
+    V w1r, w1s, w2r, w2s, w3r, w3s;
+    if constexpr (kLanes == 16) {
+        w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+        w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+        w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+        w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+        w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
+        w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
+    } else {
+        w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1);
+        w1s = __builtin_shufflevector(s1, s1, 0, 0, 0, 0, 1, 1, 1, 1);
+        w2r = __builtin_shufflevector(c23, c23, 0, 0, 0, 0, 2, 2, 2, 2);
+        w2s = __builtin_shufflevector(s23, s23, 0, 0, 0, 0, 2, 2, 2, 2);
+        w3r = __builtin_shufflevector(c23, c23, 1, 1, 1, 1, 3, 3, 3, 3);
+        w3s = __builtin_shufflevector(s23, s23, 1, 1, 1, 1, 3, 3, 3, 3);
+    }
+    RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
+    ExchangeQuarters<kLanes>(x0r, x1r, x2r, x3r, true);
+    ExchangeQuarters<kLanes>(x0i, x1i, x2i, x3i, true);
+}
+
+// RadixFourQuartersOfFour over groups of sixteen values, kLanes / 4 groups at a time
+// (QuartersOfFourInRegisters). Returns the number of groups done.
+template <bool kInverse, int kLanes>
+VORN_INLINE unsigned long QuartersOfFourSideBySide(float* re, float* im, const float* wc, const float* ws,
+                                                   unsigned long groups)
+{
+    typedef float V __attribute__((vector_size(4 * kLanes)));
+    // Declared here: a type's alignment attribute does not pass through a template argument.
+    typedef float Unaligned __attribute__((vector_size(4 * kLanes), aligned(4), may_alias));
+    unsigned long g = 0;
+    for (; g + kLanes / 4 <= groups; g += kLanes / 4) {
+        Unaligned* r = reinterpret_cast<Unaligned*>(re + 16 * g);
+        Unaligned* m = reinterpret_cast<Unaligned*>(im + 16 * g);
+        V x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
+        V x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
+        QuartersOfFourInRegisters<kInverse, kLanes>(x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i, wc, ws, g);
+        r[0] = x0r, r[1] = x1r, r[2] = x2r, r[3] = x3r;
+        m[0] = x0i, m[1] = x1i, m[2] = x2i, m[3] = x3i;
+    }
+    return g;
+}
+
+// The pass over quarters of sixteen values and the one over quarters of four after it,
+// in one trip through memory: each group of 64 values is four sixteen-wide vectors, its
+// quarters, which then hold the four groups of sixteen of the next pass.
 template <bool kInverse>
-VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws)
+VORN_INLINE void QuartersOfSixteenAndFour(float* re, float* im, const float* wc, const float* ws,
+                                          unsigned long groups)
+{
+    typedef float V __attribute__((vector_size(64)));
+    typedef float Unaligned __attribute__((vector_size(64), aligned(4), may_alias));
+    for (unsigned long g = 0; g < groups; ++g) {
+        Unaligned* r = reinterpret_cast<Unaligned*>(re + 64 * g);
+        Unaligned* m = reinterpret_cast<Unaligned*>(im + 64 * g);
+        V x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
+        V x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
+        V w[6];
+        const float scalars[6] = {wc[g], ws[g], wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]};
+        for (int t = 0; t < 6; ++t)
+            for (int i = 0; i < 16; ++i)
+                w[t][i] = scalars[t];
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w[0], w[1], w[2], w[3], w[4], w[5]);
+        QuartersOfFourInRegisters<kInverse, 16>(x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i, wc, ws, 4 * g);
+        r[0] = x0r, r[1] = x1r, r[2] = x2r, r[3] = x3r;
+        m[0] = x0i, m[1] = x1i, m[2] = x2i, m[3] = x3i;
+    }
+}
+
+// All butterfly stages, natural order in, bit-reversed order out, unscaled. Group g
+// of every stage uses the twiddle at bitReverse[2g]. kLanes: the values a vector of
+// the first pass and of the pass of quarters of four holds (the widest the instruction
+// set has registers enough for).
+// With firstRe (and firstIm) the last two stages give only the first quarter of the
+// values (LastTwoStages with kFirstValues).
+template <bool kInverse, int kLanes = 8>
+VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
+                        float* firstRe, float* firstIm)
 {
     if (n < 4) {
         if (n == 2)
@@ -123,15 +295,23 @@ VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const f
         return;
     }
     unsigned long half = n / 2;
-    if (bits % 2 == 1) {
+    if (bits % 2 == 1 && n / 8 >= kLanes) {
+        FirstThreeStages<kInverse, kLanes>(re, im, n / 8, wc, ws);
+        half /= 8;
+    } else if (bits % 2 == 1) {
         FirstStage(re, im, half);
         half /= 2;
     }
     for (; half >= 4; half /= 4) {
         const unsigned long q = half / 2;
+        if (kLanes == 16 && q == 16) {
+            QuartersOfSixteenAndFour<kInverse>(re, im, wc, ws, n / 64);
+            half /= 4;  // the pass over quarters of four is done too
+            continue;
+        }
         if (q == 4) {
-            for (unsigned long base = 0, g = 0; base < n; base += 16, ++g)
-                RadixFourQuartersOfFour<kInverse>(re + base, im + base, wc[g], ws[g], wc[2 * g], ws[2 * g],
+            for (unsigned long g = QuartersOfFourSideBySide<kInverse, kLanes>(re, im, wc, ws, n / 16); g < n / 16; ++g)
+                RadixFourQuartersOfFour<kInverse>(re + 16 * g, im + 16 * g, wc[g], ws[g], wc[2 * g], ws[2 * g],
                                                   wc[2 * g + 1], ws[2 * g + 1]);
             continue;
         }
@@ -140,21 +320,25 @@ VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const f
                                         im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, wc[g], ws[g],
                                         wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
     }
-    LastTwoStages<kInverse>(re, im, wc, ws, n / 4);
+    if (firstRe)
+        LastTwoStages<kInverse, true>(re, im, wc, ws, n / 4, firstRe, firstIm);
+    else
+        LastTwoStages<kInverse, false>(re, im, wc, ws, n / 4, nullptr, nullptr);
 }
 
 template <bool kInverse>
-void StagesGeneric(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws)
+void StagesGeneric(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
+                   float* firstRe, float* firstIm)
 {
-    Stages<kInverse>(re, im, n, bits, wc, ws);
+    Stages<kInverse>(re, im, n, bits, wc, ws, firstRe, firstIm);
 }
 
 // The same code for AVX2 (no FMA, so results do not depend on the machine).
 template <bool kInverse>
 __attribute__((target("avx2"))) void StagesAvx2(float* re, float* im, unsigned long n, int bits, const float* wc,
-                                                 const float* ws)
+                                                 const float* ws, float* firstRe, float* firstIm)
 {
-    Stages<kInverse>(re, im, n, bits, wc, ws);
+    Stages<kInverse>(re, im, n, bits, wc, ws, firstRe, firstIm);
 }
 
 #if defined(__x86_64__)
@@ -162,15 +346,16 @@ __attribute__((target("avx2"))) void StagesAvx2(float* re, float* im, unsigned l
 // operations on each value, never fused).
 template <bool kInverse>
 __attribute__((target("avx512f"))) void StagesAvx512(float* re, float* im, unsigned long n, int bits,
-                                                      const float* wc, const float* ws)
+                                                      const float* wc, const float* ws, float* firstRe,
+                                                      float* firstIm)
 {
-    Stages<kInverse>(re, im, n, bits, wc, ws);
+    Stages<kInverse, 16>(re, im, n, bits, wc, ws, firstRe, firstIm);
 }
 
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #else
 template <bool kInverse>
-void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*)
+void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*, float*, float*)
 {
 }
 
@@ -203,22 +388,29 @@ LFFTFloat::LFFTFloat(unsigned long bitCount, Path path)
     }
 }
 
-void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const
+template <bool kInverse>
+void LFFTFloat::Run(float* re, float* im, float* firstRe, float* firstIm) const
 {
     if (useAvx512)
-        StagesAvx512<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+        StagesAvx512<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
     else if (useAvx2)
-        StagesAvx2<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+        StagesAvx2<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
     else
-        StagesGeneric<false>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+        StagesGeneric<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
+}
+
+void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const
+{
+    Run<false>(re, im, nullptr, nullptr);
 }
 
 void LFFTFloat::DoInverseFFTToBitReversed(float* re, float* im) const
 {
-    if (useAvx512)
-        StagesAvx512<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
-    else if (useAvx2)
-        StagesAvx2<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
-    else
-        StagesGeneric<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
+    Run<true>(re, im, nullptr, nullptr);
+}
+
+void LFFTFloat::DoInverseFFTFirstQuarter(float* re, float* im, float* firstRe, float* firstIm) const
+{
+    if (n >= 4)
+        Run<true>(re, im, firstRe, firstIm);
 }

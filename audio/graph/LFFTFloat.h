@@ -19,12 +19,21 @@ public:
     // z[n] = sum Z[k] e^(+2 pi i n k / N) from natural order, unscaled, left in
     // bit-reversed order (value n at GetBitReverse()[n]).
     void DoInverseFFTToBitReversed(float* re, float* im) const;
+    // The same for a caller that reads only values 0 .. N/4 - 1, a quarter of the work of
+    // the last two stages: value n (the same number as DoInverseFFTToBitReversed gives)
+    // at firstRe[GetBitReverse()[n] / 4], firstIm likewise (N/4 entries each); re and im
+    // are left as scratch. Nothing for N < 4.
+    void DoInverseFFTFirstQuarter(float* re, float* im, float* firstRe, float* firstIm) const;
 
     const unsigned* GetBitReverse() const { return bitReverse.Data(); }
     int GetBitCount() const { return bits; }
     unsigned long GetSize() const { return n; }
 
 private:
+    // firstRe null: all values, else the first quarter as DoInverseFFTFirstQuarter.
+    template <bool kInverse>
+    void Run(float* re, float* im, float* firstRe, float* firstIm) const;
+
     int bits;
     unsigned long n;
     bool useAvx512;

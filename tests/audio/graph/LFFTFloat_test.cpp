@@ -58,6 +58,38 @@ TEST(LFFTFloat, MatchesTheDoublePrecisionTransformBothWaysOnEveryPath)
     }
 }
 
+// The inverse that makes only the first quarter of the values gives exactly those of the
+// whole inverse, on every path and at every size: with vector blocks of groups and
+// without, and the smallest sizes, where there is no quarter or a single value.
+TEST(LFFTFloat, FirstQuarterOfTheInverseIsThatOfTheWholeInverse)
+{
+    using Path = LFFTFloat::Path;
+    for (int bits = 1; bits <= 13; ++bits) {
+        const unsigned long n = 1ul << bits;
+        for (Path path : {Path::kBaseline, Path::kAvx2, Path::kBest}) {
+            const LFFTFloat fft(bits, path);
+            std::mt19937 random(bits);
+            std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+            std::vector<float> re(n), im(n);
+            for (unsigned long i = 0; i < n; ++i)
+                re[i] = value(random), im[i] = value(random);
+            std::vector<float> wholeRe = re, wholeIm = im;
+            fft.DoInverseFFTToBitReversed(wholeRe.data(), wholeIm.data());
+            // One past the quarter must stay untouched.
+            const float kMark = 1234.5f;
+            std::vector<float> firstRe(n / 4 + 1, kMark), firstIm(n / 4 + 1, kMark);
+            fft.DoInverseFFTFirstQuarter(re.data(), im.data(), firstRe.data(), firstIm.data());
+            for (unsigned long i = 0; i < n / 4; ++i) {
+                const unsigned at = fft.GetBitReverse()[i];
+                ASSERT_EQ(firstRe[at / 4], wholeRe[at]) << bits << " " << static_cast<int>(path) << " " << i;
+                ASSERT_EQ(firstIm[at / 4], wholeIm[at]) << bits << " " << static_cast<int>(path) << " " << i;
+            }
+            EXPECT_EQ(firstRe[n / 4], kMark) << bits;
+            EXPECT_EQ(firstIm[n / 4], kMark) << bits;
+        }
+    }
+}
+
 // A lone tone lands in its own bin and nowhere else, to single-precision rounding.
 TEST(LFFTFloat, ToneLandsInItsBin)
 {
