@@ -166,6 +166,13 @@ void DJWavePreview::EvLButtonUp(int, int)
     UpdateNow();
 }
 
+std::string DJWavePreview::GetDragLabel() const
+{
+    char label[32];
+    std::snprintf(label, sizeof label, "Bar %u", pDeck ? pDeck->GetBarPosition(dragSample) + 1 : 1u);
+    return label;
+}
+
 // ---- painting ----
 
 void DJWavePreview::Prepaint(LPaintContext& context)
@@ -225,8 +232,8 @@ void DJWavePreview::Prepaint(LPaintContext& context)
         }
 
         if (bCapture) {
-            char label[32];
-            std::snprintf(label, sizeof label, "Bar %u", pDeck->GetBarPosition(dragSample) + 1);
+            const std::string text = GetDragLabel();
+            const char* label = text.c_str();
             context.SetTextColour(pTheme->GetColour(80));
             context.SelectFont(pTheme->GetFont(1));
             int tw = 0, th = 0;

@@ -7,6 +7,7 @@
 #include "DJWaveWindow.h"
 #include "LGraphicsPath.h"
 
+#include <string>
 #include <vector>
 
 class DJWavePreview : public DJWaveWindow {
@@ -41,6 +42,8 @@ public:
     double GetViewFraction() const { return viewFraction; }
     bool IsDragging() const { return bCapture; }
     int GetDragSample() const { return dragSample; }
+    // "Bar n" of the drag position, as the label shows it.
+    std::string GetDragLabel() const;
     // The last rectangle a position change asked to repaint (columns).
     int GetLastRectX() const { return lastRectX; }
     int GetLastRectWidth() const { return lastRectWidth; }

@@ -138,12 +138,12 @@ struct WaveWindow {
     Recorder recorder;
     GtkWidget* area = nullptr;
 
-    bool Open(int width, int height)
+    bool Open(int width, int height, int id = 1001)
     {
         if (!window.CreateModalWindow(width + 20, height + 20, false, true))
             return false;
         recorder.HandleInterWinMessage(window, 0);
-        area = AddArea(window, 1001, 10, 10, width, height);
+        area = AddArea(window, id, 10, 10, width, height);
         return true;
     }
     ~WaveWindow() { recorder.InterWinMessageHandlerDestroy(); }
