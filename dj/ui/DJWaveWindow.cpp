@@ -243,21 +243,26 @@ void DJWaveWindow::FillWaveBuffer(const WorkerSnapshot& run)
     const int rate = source.GetSampleRate();
     const unsigned char channels = std::max<unsigned char>(source.GetChannels(), 1);
     const int span = run.preview ? FramesToMs(n, rate) : run.baseFrameMs;
+    // Chunks of up to 8192 frames are read whole and shared by the blocks
+    // they span, so a block of a few hundred frames costs no read of its own.
     std::vector<int> chunk(size_t(kChunkFrames) * channels);
+    int chunkStart = 0, chunkFrames = 0, next = 0;
     for (int i = 0; i < m; ++i) {
-        if (IsToStop())
-            return;
         const int end = std::min(BlockEndFrame(rate, span, run.width, i), n);
-        int left = std::max(end - source.GetPositionSample(), 0);
         int peak = 0;
-        while (left > 0) {
-            if (IsToStop())
-                return;
-            const int frames = std::min(left, kChunkFrames);
-            source.Read(chunk.data(), frames);
-            peak = std::max(peak, GetBufferPeak(chunk.data(), frames, channels));
-            left -= frames;
-            sched_yield();
+        while (next < end) {
+            if (next == chunkStart + chunkFrames) {
+                if (IsToStop())
+                    return;
+                if (chunkFrames > 0)
+                    sched_yield(); // the audio threads come first
+                chunkStart = next;
+                chunkFrames = std::min(kChunkFrames, n - next);
+                source.Read(chunk.data(), chunkFrames);
+            }
+            const int take = std::min(end, chunkStart + chunkFrames) - next;
+            peak = std::max(peak, GetBufferPeak(chunk.data() + size_t(next - chunkStart) * channels, take, channels));
+            next += take;
         }
         buffer->Store(i, PeakToByte(peak));
         if (i < run.width || i + 1 == m)
