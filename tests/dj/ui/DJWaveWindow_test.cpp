@@ -3,7 +3,12 @@
 // still reading (stops it within the chunk in flight, starts the next from
 // frame 0, keeps the old bytes out of the new buffer).
 
+#include "../../audio/graph/PlayerTestSupport.h"
+#include "DJWaveDetailed.h"
+#include "DJWavePreview.h"
 #include "LMemorySource.h"
+#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerTemplate.h"
 #include "LThreadRunOnMainThread.h"
 #include "PinnedFonts.h"
 #include "support/WaveTestKit.h"
@@ -299,4 +304,84 @@ TEST_F(WaveWorker, PathsThatDoNotFitOrDoNotOpenLeaveTheWindowEmpty)
     EXPECT_EQ(std::string(wave.GetPath()), fits);
     EXPECT_FALSE(wave.Load((fits + "x").c_str()));
     EXPECT_STREQ(wave.GetPath(), "");
+}
+
+namespace {
+
+// A waveform of a given size that no window holds.
+template <class Wave>
+class Sized : public Wave {
+public:
+    Sized(int width, int height)
+    {
+        this->iWidth = width;
+        this->iHeight = height;
+    }
+};
+
+class PlaybackWithWaveforms : public NullDeviceFixture {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        NullDeviceFixture::SetUp();
+        platform::NullAudioDevice::SetClock(platform::NullAudioDevice::Clock::Paced);
+        platform::NullAudioDevice::SetPeriodFrames(512);
+        LThreadRunOnMainThread::Init();
+    }
+    void TearDown() override
+    {
+        Drain();
+        LThreadRunOnMainThread::Destroy();
+        NullDeviceFixture::TearDown();
+    }
+    Folder folder;
+};
+
+} // namespace
+
+TEST_F(PlaybackWithWaveforms, ADeckPlaysWithoutUnderrunsWhileFourWorkersReadTwoLongMp3s)
+{
+    const std::string wav = folder.File("long.wav"), first = folder.File("first.mp3"), second = folder.File("second.mp3");
+    ASSERT_EQ(RunChildProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "360", "pinknoise",
+                                "synth", "360", "sine", "amod", "1.7", "vol", "0.5" }),
+              0);
+    ASSERT_TRUE(WriteMp3(wav, first));
+    std::filesystem::copy_file(first, second);
+    const std::string beats = folder.File("beats.wav");
+    ASSERT_TRUE(WriteWav(beats, SteppedSine(std::vector<int>(30, 20000))));
+
+    NowhereConsole console;
+    DJDeck playing { kDeckA, console }, deckA { kDeckA, console }, deckB { kDeckB, console };
+    ASSERT_TRUE(playing.Load(beats.c_str(), 0, 0));
+    ASSERT_TRUE(deckA.Load(first.c_str(), 0, 0));
+    ASSERT_TRUE(deckB.Load(second.c_str(), 0, 0));
+    LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+    LSoundSource chain = playing.OpenSource();
+    ASSERT_TRUE(player.Start(chain, 0));
+    const uint64_t before = platform::NullAudioDevice::RenderedFrames();
+
+    Sized<DJWaveDetailed> detailedA(500, 100), detailedB(500, 100);
+    Sized<DJWavePreview> previewA(500, 40), previewB(500, 40);
+    DJWaveWindow* waves[] = { &detailedA, &previewA, &detailedB, &previewB };
+    detailedA.SetDeck(&deckA);
+    previewA.SetDeck(&deckA);
+    detailedB.SetDeck(&deckB);
+    previewB.SetDeck(&deckB);
+    ASSERT_TRUE(detailedA.Load(first.c_str()));
+    ASSERT_TRUE(previewA.Load(first.c_str()));
+    ASSERT_TRUE(detailedB.Load(second.c_str()));
+    ASSERT_TRUE(previewB.Load(second.c_str()));
+    for (DJWaveWindow* wave : waves)
+        ASSERT_TRUE(WaitForRuns(*wave, 1, 400000));
+    const uint64_t during = platform::NullAudioDevice::RenderedFrames() - before;
+
+    EXPECT_GT(during, 512u * 4) << "the deck played while the workers read";
+    EXPECT_EQ(player.GetPlayer().GetUnderrunCount(), 0u);
+    for (DJWaveWindow* wave : waves) {
+        auto peaks = wave->GetPeaks();
+        ASSERT_TRUE(peaks);
+        EXPECT_NE(peaks->At(peaks->Length() / 2), 0) << "the whole track was read";
+    }
+    player.Stop();
 }

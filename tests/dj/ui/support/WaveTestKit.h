@@ -151,9 +151,9 @@ struct WaveWindow {
 
 // Waits until the window's worker has ended the given number of runs and
 // every notification it posted has been served.
-inline bool WaitForRuns(DJWaveWindow& wave, int runs)
+inline bool WaitForRuns(DJWaveWindow& wave, int runs, int limitMs = 60000)
 {
-    const bool done = RunLoopUntil([&] { return wave.GetRunCount() >= runs && !wave.IsRunning(); }, 60000);
+    const bool done = RunLoopUntil([&] { return wave.GetRunCount() >= runs && !wave.IsRunning(); }, limitMs);
     Drain();
     return done;
 }
