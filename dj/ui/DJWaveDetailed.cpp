@@ -60,9 +60,14 @@ int DJWaveDetailed::TrackEndColumn() const
 int DJWaveDetailed::CueColumn(unsigned long cue) const
 {
     const VCuePoint* point = pDeck ? pDeck->GetCuePoint(cue) : nullptr;
-    if (point == nullptr || point->position == VCuePoint::kNotSet)
+    if (point == nullptr || point->position == VCuePoint::kNotSet || samplesPerPixel == 0)
         return -1;
-    return MapSampleToPixel(int(TrackDeckLength() * point->fraction));
+    // A cue left of the view is out of sight: mapped to column 0 it would be
+    // drawn, and grabbed, at the left edge.
+    const int sample = int(TrackDeckLength() * point->fraction);
+    if (int(sample / samplesPerPixel) < int(viewStart))
+        return -1;
+    return MapSampleToPixel(sample);
 }
 
 // ---- positioning ----

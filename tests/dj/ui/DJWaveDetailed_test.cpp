@@ -5,6 +5,7 @@
 
 #include "DJOpenTrack.h"
 #include "DJWaveDetailed.h"
+#include "DJWavePreview.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "PinnedFonts.h"
@@ -189,6 +190,11 @@ TEST_F(Detailed, ACueLabelSitsLeftOfItsMarkerWhenItWouldPassTheTrackEnd)
     for (const auto& row : rows)
         EXPECT_EQ(wave.IsCursorOverCuePoint(row.x, row.y, row.cue), row.over)
             << "cue " << row.cue << " at " << row.x << "," << row.y;
+    // Scrolled past both: nothing at the left edge can be grabbed.
+    wave.SetFrame(441 * 700); // view start 450
+    for (unsigned long cue : { 0ul, 1ul })
+        for (int x : { 0, 1, 5 })
+            EXPECT_FALSE(wave.IsCursorOverCuePoint(x, 95, cue)) << "cue " << cue << " at " << x;
 }
 
 // ---- pointer ----
@@ -413,4 +419,53 @@ TEST_F(Detailed, ConversionProgressAndOverlaysAreDrawnWithoutATrack)
         for (int x = 0; x < kWidth; ++x)
             textPixels += At(*canvas, x, y) == text;
     EXPECT_EQ(textPixels, 0);
+}
+
+TEST_F(Detailed, ABeatTrackShowsItsTicksOnTheBeatsInBothWaveforms)
+{
+    // Kicks at 120 BPM for 20 s: a beat every 22050 samples, 50 columns.
+    const std::string wav = folder.File("beats.wav");
+    ASSERT_EQ(RunChildProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.1", "sine",
+                                "120-40", "fade", "0", "0.1", "0.08", "pad", "0", "0.4", "repeat", "39" }),
+              0);
+    ASSERT_TRUE(deck.Load(wav.c_str(), 0, 0));
+    deck.SetBPM(120, 0);
+    deck.SetCuePointAtIndex(0, 44100 * 2);
+    deck.SetCuePointAtIndex(1, 44100 * 8);
+    deck.CmApplyBeatLoop(44100 * 4, 4);
+    ASSERT_TRUE(deck.IsLoopActive());
+    Sized<DJWaveDetailed> detailed(1000, 100);
+    Sized<DJWavePreview> preview(1000, 40);
+    detailed.SetDeck(&deck);
+    preview.SetDeck(&deck);
+    ASSERT_TRUE(detailed.Load(wav.c_str()));
+    ASSERT_TRUE(preview.Load(wav.c_str()));
+    ASSERT_TRUE(WaitForRuns(detailed, 1));
+    ASSERT_TRUE(WaitForRuns(preview, 1));
+    deck.Seek(44100 * 6);
+    detailed.EvPitchChange(); // view from 3.5 s to 8.5 s
+    preview.SetPreviewFrame(44100 * 6);
+    detailed.SetBeatLoop(deck.GetLoopStart(), deck.GetLoopLength());
+
+    TestCanvas canvas(1000, 150);
+    detailed.Prepaint(canvas.Context());
+    cairo_save(canvas.cr);
+    cairo_translate(canvas.cr, 0, 110);
+    preview.Prepaint(canvas.Context());
+    cairo_restore(canvas.cr);
+    WriteScreenshot("DJWaveforms-beat-track", canvas.surface);
+
+    const RGB tick = Of(Theme().GetDeckColour(kDeckA));
+    int ticks = 0;
+    for (int beat = 8; beat < 17; ++beat) { // 4 s .. 8 s
+        if (beat % 4 == 0)
+            continue; // bars carry their image instead of a tick
+        const int k = detailed.MapSampleToPixel(22050 * beat);
+        EXPECT_EQ(At(canvas, k, 2), tick) << "beat " << beat << " at column " << k;
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 6);
+    // A cue left of the view is not drawn at the left edge.
+    EXPECT_EQ(At(canvas, 10, 92), Brush(18));
+    EXPECT_EQ(At(canvas, detailed.MapSampleToPixel(44100 * 46 / 10), 95), Brush(24)) << "the loop band";
 }

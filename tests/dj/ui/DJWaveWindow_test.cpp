@@ -308,17 +308,6 @@ TEST_F(WaveWorker, PathsThatDoNotFitOrDoNotOpenLeaveTheWindowEmpty)
 
 namespace {
 
-// A waveform of a given size that no window holds.
-template <class Wave>
-class Sized : public Wave {
-public:
-    Sized(int width, int height)
-    {
-        this->iWidth = width;
-        this->iHeight = height;
-    }
-};
-
 class PlaybackWithWaveforms : public NullDeviceFixture {
 protected:
     void SetUp() override

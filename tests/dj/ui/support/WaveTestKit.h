@@ -149,6 +149,17 @@ struct WaveWindow {
     ~WaveWindow() { recorder.InterWinMessageHandlerDestroy(); }
 };
 
+// A waveform of a given size that no window holds.
+template <class Wave>
+class Sized : public Wave {
+public:
+    Sized(int width, int height)
+    {
+        this->iWidth = width;
+        this->iHeight = height;
+    }
+};
+
 // Waits until the window's worker has ended the given number of runs and
 // every notification it posted has been served.
 inline bool WaitForRuns(DJWaveWindow& wave, int runs, int limitMs = 60000)
