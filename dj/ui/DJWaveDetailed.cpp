@@ -277,14 +277,8 @@ void DJWaveDetailed::EvLButtonDown(int x, int y)
         ThrottledUpdate();
         return;
     }
-    if (bSafeLiveMode && pDeck->GetState() == DJDeck::kPlaying) {
-        SendParentInterWinMessage(kMsgRefusedSafeLive, 0, 0);
+    if (RefusePress())
         return;
-    }
-    if (bAutoPlay) {
-        SendParentInterWinMessage(kMsgRefusedAutoPlay, 0, 0);
-        return;
-    }
     pressPending = true;
     pressX = x;
     cueLastX = x;

@@ -56,22 +56,13 @@ void DJWavePreview::UpdateRect(int rectX, int rectWidth, bool now)
         Update(rectX, 0, rectWidth, GetHeight());
 }
 
-void DJWavePreview::SetFrame(int sample)
+void DJWavePreview::MoveTo(int sample, bool now)
 {
     if (samplesPerPixel == 0)
         return;
     int rectX = 0, rectWidth = 0;
     UpdateFrame(sample / samplesPerPixel, rectX, rectWidth);
-    UpdateRect(rectX, rectWidth, false);
-}
-
-void DJWavePreview::SetFrameNow(int sample)
-{
-    if (samplesPerPixel == 0)
-        return;
-    int rectX = 0, rectWidth = 0;
-    UpdateFrame(sample / samplesPerPixel, rectX, rectWidth);
-    UpdateRect(rectX, rectWidth, true);
+    UpdateRect(rectX, rectWidth, now);
 }
 
 void DJWavePreview::SetPreviewFrame(int sample)
@@ -122,14 +113,8 @@ void DJWavePreview::EvLButtonDown(int x, int y)
 {
     if (pDeck == nullptr)
         return;
-    if (bSafeLiveMode && pDeck->GetState() == DJDeck::kPlaying) {
-        SendParentInterWinMessage(kMsgRefusedSafeLive, 0, 0);
+    if (RefusePress())
         return;
-    }
-    if (bAutoPlay) {
-        SendParentInterWinMessage(kMsgRefusedAutoPlay, 0, 0);
-        return;
-    }
     SetCapture();
     bCapture = true;
     UpdateDragPosition(x, y);
@@ -138,11 +123,7 @@ void DJWavePreview::EvLButtonDown(int x, int y)
 void DJWavePreview::UpdateDragPosition(int x, int y)
 {
     dragSample = std::clamp(int(x * samplesPerPixel), 0, std::max(workingLength, 0));
-    if (samplesPerPixel != 0) {
-        int rectX = 0, rectWidth = 0;
-        UpdateFrame(dragSample / samplesPerPixel, rectX, rectWidth);
-        UpdateRect(rectX, rectWidth, false);
-    }
+    MoveTo(dragSample, false);
     dragX = x;
     dragY = y;
     UpdateNow();

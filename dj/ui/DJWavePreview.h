@@ -29,8 +29,8 @@ public:
 
     // Moves the window to play position x (columns); the columns to repaint.
     void UpdateFrame(double x, int& rectX, int& rectWidth);
-    void SetFrame(int sample);
-    void SetFrameNow(int sample);
+    void SetFrame(int sample) { MoveTo(sample, false); }
+    void SetFrameNow(int sample) { MoveTo(sample, true); }
     void SetPreviewFrame(int sample);
     void UpdateCuePoint() { ThrottledUpdate(); }
 
@@ -50,6 +50,7 @@ public:
 
 private:
     void PlaceWindow();
+    void MoveTo(int sample, bool now);
     void UpdateRect(int rectX, int rectWidth, bool now);
 
     double viewFraction = 0;

@@ -152,6 +152,19 @@ void DJWaveWindow::EvRButtonDown(int, int)
     SendParentInterWinMessage(kMsgRightButton, 0, 0);
 }
 
+bool DJWaveWindow::RefusePress()
+{
+    if (bSafeLiveMode && pDeck != nullptr && pDeck->GetState() == DJDeck::kPlaying) {
+        SendParentInterWinMessage(kMsgRefusedSafeLive, 0, 0);
+        return true;
+    }
+    if (bAutoPlay) {
+        SendParentInterWinMessage(kMsgRefusedAutoPlay, 0, 0);
+        return true;
+    }
+    return false;
+}
+
 void DJWaveWindow::EvNotify()
 {
     Update();

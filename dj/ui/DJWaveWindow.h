@@ -114,6 +114,9 @@ public:
     virtual bool IsPreview() const { return false; }
     virtual int MapSampleToPixel(int sample) const = 0;
 
+    // A press is refused while safe live mode is on and the deck plays, and
+    // in autoplay mode: the owner is told (36, 87) and true returned.
+    bool RefusePress();
     // A whole-control repaint unless one was asked for less than 16 ms ago.
     void ThrottledUpdate();
 

@@ -23,41 +23,10 @@ namespace {
 
 constexpr int kWidth = 500, kHeight = 100;
 
-struct RGB {
-    int r, g, b;
-    bool operator==(const RGB&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const RGB& c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-RGB Of(const LGuiColor& c)
-{
-    return { c.red >> 8, c.green >> 8, c.blue >> 8 };
-}
-
-RGB At(TestCanvas& canvas, int x, int y)
-{
-    return { canvas.Red(x, y), canvas.Green(x, y), canvas.Blue(x, y) };
-}
-
 const DJTheme& Theme()
 {
     return *DJTheme::GetInstance();
 }
-
-RGB Brush(int label)
-{
-    const LGuiColorAlpha& c = Theme().GetBrush(label).mColour;
-    return { c.red >> 8, c.green >> 8, c.blue >> 8 };
-}
-
-struct SeekRecorder : DJWaveWindowNotify {
-    void djwwntfSeek(int position, bool preview) override { seeks.push_back({ position, preview }); }
-    std::vector<std::pair<int, bool>> seeks;
-};
 
 // Holds the worker's open until released, so a test sees the window before
 // any byte is read.
@@ -69,30 +38,18 @@ bool HeldOpen(LSoundSource& out, const char* path, LProcessInterface& job)
     return VSourceOpenWithConvert(out, path);
 }
 
-class Detailed : public ::testing::Test {
+class Detailed : public WaveFixture<DJWaveDetailed, kWidth, kHeight, 1001, 50> {
 protected:
     void SetUp() override
     {
-        REQUIRE_GUI();
-        LThreadRunOnMainThread::Init();
         LUserSettingDeleteItem("Settings", "ShowBeatGrid");
-        ASSERT_TRUE(ui.Open(kWidth, kHeight));
-        wave.SetDeck(&deck);
-        wave.SetNotify(&seeks);
-        ASSERT_TRUE(wave.Init(ui.window, 1001));
-        ASSERT_TRUE(ShowAndWait(ui.window, ui.area));
-        ASSERT_EQ(wave.GetWidth(), kWidth);
-        ASSERT_EQ(wave.GetHeight(), kHeight);
-        // The pointer comes in first: a press from outside only enters.
-        SendCrossing(ui.area, GDK_ENTER_NOTIFY, 1, 1);
-        SendMotion(ui.area, 1, 1);
+        WaveFixture::SetUp();
     }
     void TearDown() override
     {
         gReleaseOpen = true;
         wave.SetOpener(nullptr);
-        Drain();
-        LThreadRunOnMainThread::Destroy();
+        WaveFixture::TearDown();
     }
 
     // A full-scale 441 Hz sine of the given length (every block's byte is
@@ -112,24 +69,6 @@ protected:
         if (wait)
             ASSERT_TRUE(WaitForRuns(wave, wave.GetRunCount()));
     }
-
-    void Press(int x, int y = 50) { SendButton(ui.area, GDK_BUTTON_PRESS, 1, x, y); }
-    void Move(int x, int y = 50) { SendMotion(ui.area, x, y, GDK_BUTTON1_MASK); }
-    void Release(int x, int y = 50) { SendButton(ui.area, GDK_BUTTON_RELEASE, 1, x, y, GDK_BUTTON1_MASK); }
-
-    std::unique_ptr<TestCanvas> Paint()
-    {
-        auto canvas = std::make_unique<TestCanvas>(kWidth, kHeight);
-        wave.Prepaint(canvas->Context());
-        return canvas;
-    }
-
-    Folder folder;
-    NowhereConsole console;
-    DJDeck deck { kDeckA, console };
-    SeekRecorder seeks;
-    WaveWindow ui;
-    DJWaveDetailed wave;
 };
 
 } // namespace

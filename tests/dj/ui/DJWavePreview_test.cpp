@@ -17,58 +17,8 @@ namespace {
 
 constexpr int kWidth = 500, kHeight = 40;
 
-struct RGB {
-    int r, g, b;
-    bool operator==(const RGB&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const RGB& c)
-{
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-RGB Of(const LGuiColor& c)
-{
-    return { c.red >> 8, c.green >> 8, c.blue >> 8 };
-}
-
-RGB At(TestCanvas& canvas, int x, int y)
-{
-    return { canvas.Red(x, y), canvas.Green(x, y), canvas.Blue(x, y) };
-}
-
-RGB Brush(int label)
-{
-    const LGuiColorAlpha& c = DJTheme::GetInstance()->GetBrush(label).mColour;
-    return { c.red >> 8, c.green >> 8, c.blue >> 8 };
-}
-
-struct SeekRecorder : DJWaveWindowNotify {
-    void djwwntfSeek(int position, bool preview) override { seeks.push_back({ position, preview }); }
-    std::vector<std::pair<int, bool>> seeks;
-};
-
-class Preview : public ::testing::Test {
+class Preview : public WaveFixture<DJWavePreview, kWidth, kHeight, 1002, 30> {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_GUI();
-        LThreadRunOnMainThread::Init();
-        ASSERT_TRUE(ui.Open(kWidth, kHeight, 1002));
-        wave.SetDeck(&deck);
-        wave.SetNotify(&seeks);
-        ASSERT_TRUE(wave.Init(ui.window, 1002));
-        ASSERT_TRUE(ShowAndWait(ui.window, ui.area));
-        ASSERT_EQ(wave.GetWidth(), kWidth);
-        SendCrossing(ui.area, GDK_ENTER_NOTIFY, 1, 1);
-        SendMotion(ui.area, 1, 1);
-    }
-    void TearDown() override
-    {
-        Drain();
-        LThreadRunOnMainThread::Destroy();
-    }
-
     // A file of the given length: silence (cheap to make and read) or a
     // full-scale 441 Hz sine.
     std::string Track(int seconds, bool loud)
@@ -92,23 +42,6 @@ protected:
         ASSERT_TRUE(WaitForRuns(wave, wave.GetRunCount()));
     }
 
-    void Press(int x, int y = 30) { SendButton(ui.area, GDK_BUTTON_PRESS, 1, x, y); }
-    void Move(int x, int y = 30) { SendMotion(ui.area, x, y, GDK_BUTTON1_MASK); }
-    void Release(int x, int y = 30) { SendButton(ui.area, GDK_BUTTON_RELEASE, 1, x, y, GDK_BUTTON1_MASK); }
-
-    std::unique_ptr<TestCanvas> Paint()
-    {
-        auto canvas = std::make_unique<TestCanvas>(kWidth, kHeight);
-        wave.Prepaint(canvas->Context());
-        return canvas;
-    }
-
-    Folder folder;
-    NowhereConsole console;
-    DJDeck deck { kDeckA, console };
-    SeekRecorder seeks;
-    WaveWindow ui;
-    DJWavePreview wave;
 };
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "DJDeck.h"
 #include "DJWaveWindow.h"
 #include "LInterWinMessageHandler.h"
+#include "LThreadRunOnMainThread.h"
 #include "TempPath.h"
+#include "TestCanvas.h"
 #include "support/ControlTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +22,40 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace wavetest {
+
+struct RGB {
+    int r, g, b;
+    bool operator==(const RGB&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const RGB& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+inline RGB Of(const LGuiColor& c)
+{
+    return { c.red >> 8, c.green >> 8, c.blue >> 8 };
+}
+
+// The colour of theme brush B<label>.
+inline RGB Brush(int label)
+{
+    const LGuiColorAlpha& c = DJTheme::GetInstance()->GetBrush(label).mColour;
+    return { c.red >> 8, c.green >> 8, c.blue >> 8 };
+}
+
+struct SeekRecorder : DJWaveWindowNotify {
+    void djwwntfSeek(int position, bool preview) override { seeks.push_back({ position, preview }); }
+    std::vector<std::pair<int, bool>> seeks;
+};
 
 class Folder {
 public:
@@ -149,6 +181,11 @@ struct WaveWindow {
     ~WaveWindow() { recorder.InterWinMessageHandlerDestroy(); }
 };
 
+inline RGB At(TestCanvas& canvas, int x, int y)
+{
+    return { canvas.Red(x, y), canvas.Green(x, y), canvas.Blue(x, y) };
+}
+
 // A waveform of a given size that no window holds.
 template <class Wave>
 class Sized : public Wave {
@@ -158,6 +195,52 @@ public:
         this->iWidth = width;
         this->iHeight = height;
     }
+};
+
+// A waveform of width x height bound to control id of a shown window, with
+// a deck, the owner's seek interface, and the pointer already inside; press
+// rows default to y.
+template <class Wave, int width, int height, int id, int y>
+class WaveFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        LThreadRunOnMainThread::Init();
+        ASSERT_TRUE(ui.Open(width, height, id));
+        wave.SetDeck(&deck);
+        wave.SetNotify(&seeks);
+        ASSERT_TRUE(wave.Init(ui.window, id));
+        ASSERT_TRUE(ShowAndWait(ui.window, ui.area));
+        ASSERT_EQ(wave.GetWidth(), width);
+        ASSERT_EQ(wave.GetHeight(), height);
+        // The pointer comes in first: a press from outside only enters.
+        SendCrossing(ui.area, GDK_ENTER_NOTIFY, 1, 1);
+        SendMotion(ui.area, 1, 1);
+    }
+    void TearDown() override
+    {
+        Drain();
+        LThreadRunOnMainThread::Destroy();
+    }
+
+    void Press(int x, int atY = y) { SendButton(ui.area, GDK_BUTTON_PRESS, 1, x, atY); }
+    void Move(int x, int atY = y) { SendMotion(ui.area, x, atY, GDK_BUTTON1_MASK); }
+    void Release(int x, int atY = y) { SendButton(ui.area, GDK_BUTTON_RELEASE, 1, x, atY, GDK_BUTTON1_MASK); }
+
+    std::unique_ptr<TestCanvas> Paint()
+    {
+        auto canvas = std::make_unique<TestCanvas>(width, height);
+        wave.Prepaint(canvas->Context());
+        return canvas;
+    }
+
+    Folder folder;
+    NowhereConsole console;
+    DJDeck deck { kDeckA, console };
+    SeekRecorder seeks;
+    WaveWindow ui;
+    Wave wave;
 };
 
 // Waits until the window's worker has ended the given number of runs and
