@@ -1,0 +1,115 @@
+#pragma once
+// The large waveform of a deck panel: a few seconds of the track around the
+// play position with the play head in the middle (pinned to the left near
+// the start), beat ticks and grid, cue markers with numbered labels and the
+// active loop. Dragging the waveform scratches (after two moves of grace, so
+// that a click stays a click), dragging a cue marker moves the cue.
+//
+// Positions are deck samples (44,100 per second of output); one pixel column
+// shows samples-per-pixel of them.
+
+#include "DJWaveWindow.h"
+#include "LGraphicsPath.h"
+#include "LGuiImage.h"
+#include "LSoundTime.h"
+
+#include <string>
+#include <vector>
+
+class DJWaveDetailed : public DJWaveWindow {
+public:
+    static constexpr int kTopStrip = 7;       // rows carrying ticks and cue triangles
+    static constexpr int kLabelWidth = 20;    // cue label box
+    static constexpr int kLabelHeight = 14;
+    static constexpr int kMoveThreshold = 2;  // moves a press may make and stay a click
+    static constexpr int kScratchCursor = 376;
+    static constexpr int kWaveCursor = 377;
+    static constexpr int kEmptyPicture = 374;
+    static constexpr int kEmptyPictureCompact = 375;
+
+    DJWaveDetailed();
+    ~DJWaveDetailed() override;
+
+    // DJWaveWindow
+    void EvSize() override;
+    void Prepaint(LPaintContext& context) override;
+    void EvPitchChange() override;
+    void CloseSource() override;
+    void CalculateSamplesPerPixel() override;
+    bool IsPreview() const override { return false; }
+    int MapSampleToPixel(int sample) const override;
+
+    bool Load(const char* path);
+
+    // Positioning
+    void SetFrame(int sample);
+    void SetFrame(const LSoundTime& time);
+    void ScratchWave(int sample);
+
+    // Loop band and beats
+    void SetBeatLoop(int start, int length);
+    void RemoveLoop();
+    void RemoveBeatLoop() { RemoveLoop(); }
+    void UpdateBPM();
+    void FillBeatArray();
+    void SetLoadProgress(int percent);
+    int GetLoadProgress() const { return loadProgress; }
+    // Reads the settings the painting follows ("ShowBeatGrid").
+    void ReadSettings();
+
+    // Mouse
+    void EvLButtonDown(int x, int y) override;
+    void EvMouseMove(int x, int y) override;
+    void EvLButtonUp(int x, int y) override;
+    void EvMouseWheel(int x, int y, int delta) override;
+    void EvMButtonDown(int x, int y) { EvLButtonDown(x, y); }
+    void EvMButtonUp(int x, int y) { EvLButtonUp(x, y); }
+    void EvMouseIn() override;
+    void EvMouseOut() override;
+    bool IsCursorOverCuePoint(int x, int y, unsigned long cue) const;
+    int GetNewMarkerPosition(int x) const;
+    void Scratch(int x);
+
+    const std::vector<unsigned char>& GetBeatMarks() const { return beatMarks; }
+    bool AreBeatMarksValid() const { return beatMarksValid; }
+    bool IsScratching() const { return bCapture; }
+    bool IsCueDragging() const { return cueDrag; }
+    int GetLoopStart() const { return loopStart; }
+    int GetLoopLength() const { return loopLength; }
+
+    // Written by the deck panel.
+    bool bEndWarning = false;
+    bool bCompactLayout = false;
+
+private:
+    using Point = LPointTemplate<int>;
+
+    // The column of the deck's track end and of a cue's stored fraction.
+    int TrackEndColumn() const;
+    int CueColumn(unsigned long cue) const;
+    double TrackDeckLength() const; // n / p of the deck's own track
+    bool DeckHasTrack() const;
+    void DrawWaveForm(LPaintContext& context, const Point* points, unsigned long count, int first, LGuiColor start,
+                      LGuiColor end);
+    void StrokeColumns(LPaintContext& context, const LGuiPen& pen, const std::vector<Point>& points);
+    void DrawTextBox(LPaintContext& context, const char* text, int top);
+    void SetCursorForPosition(int x, int y);
+
+    int scratchStartPosition = 0;
+    int scratchStartSample = 0;
+    std::vector<unsigned char> beatMarks;
+    bool beatMarksValid = false;
+    int pressX = 0;
+    int moveCount = 0;
+    int wheelTotal = 0;
+    bool cueDrag = false;
+    int cueIndex = 0;
+    int cueLastX = 0;
+    bool pressPending = false;
+    int loadProgress = -1;
+    std::vector<Point> before, inside, after;
+    LGuiJPG emptyPicture, emptyPictureCompact;
+    int loopStart = 0, loopLength = 0;
+    bool bPointerInside = false;
+    bool showBeatGrid = true;
+};
