@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
+#include "LCommandLinkButton.h"
 #include "LComponent.h"
 #include "LEffectStagesInstall.h"
 #include "LGuiInit.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv)
         return 1;
     }
     LGuiInstallApplicationHooks();
+    LCommandLinkButtonInstall();
     EngineDialogsInstall();
     LEffectsInstallGraphStages();
     {
