@@ -1,8 +1,9 @@
 // The command-link button: its size from title and note, the click that posts
 // its id only when released inside, the copied texts and what it paints.
 
+#include "LBubbleTip.h"
 #include "LCommandLinkButton.h"
-#include "PinnedFonts.h"
+#include "LDialog.h"
 #include "TestCanvas.h"
 #include "support/ControlTestWindow.h"
 
@@ -213,6 +214,103 @@ TEST_F(CommandLinks, TheButtonGoesWithItsControl)
     window.DestroyCommon();
     Drain();
     EXPECT_FALSE(window.HasWindow());
+}
+
+// ---- One dialog with every control of the choice and number inputs, in the
+// theme the program runs in, for people to look at.
+
+constexpr int kIdDevices = 101, kIdCurve = 103, kIdBeats = 105, kIdLevel = 107, kIdPitch = 109, kIdFade = 111;
+constexpr int kIdApply = 200;
+constexpr int kRowHeight = 34;
+
+// Labels have ids of their own: an up-down input's field is its id + 1.
+void AddRow(LDialog& dialog, int y, int control, const char* label)
+{
+    dialog.AddStatic(control + 50, label, 18, y + 3, 200, 18);
+}
+
+void DlgGendlgCONTROLS(LDialog& dialog, int x, int y, bool withButtons)
+{
+    int row = y + 16;
+    AddRow(dialog, row, kIdDevices, "Output device:");
+    dialog.AddPullDownList(kIdDevices, x + 220, row, 300, 0);
+    row += kRowHeight;
+    AddRow(dialog, row, kIdCurve, "Crossfader curve:");
+    LTrackBarFlags live;
+    live.bLiveToolTip = true;
+    dialog.AddHTrackBar(kIdCurve, live, x + 220, row, 300, 0, 100);
+    row += kRowHeight;
+    AddRow(dialog, row, kIdBeats, "Loop length (beats):");
+    dialog.AddInputUpDown(kIdBeats, LInputFlags {}, x + 220, row, 80);
+    row += kRowHeight;
+    // The level, pitch and fade controls take over these panes and the
+    // input once they are built into the framework.
+    AddRow(dialog, row, kIdLevel, "Master level:");
+    dialog.AddDBEdit(kIdLevel, x + 220, row, 300);
+    row += kRowHeight;
+    AddRow(dialog, row, kIdPitch, "Pitch range:");
+    dialog.AddEditSlider(kIdPitch, x + 220, row, 300);
+    row += kRowHeight;
+    AddRow(dialog, row, kIdFade, "Fade time (seconds):");
+    dialog._AddInput(kIdFade, LInputFlags {}, x + 220, row, 80);
+    row += kRowHeight + 6;
+    dialog.AddCommandLink(kIdApply, "Apply to both decks", "Copies the output, curve and loop length to deck A and deck B");
+    int w = 0, h = 0;
+    dialog.MeasureCommandLinkButtonSizePixels(kIdApply, w, h);
+    dialog.MoveControlPixels(kIdApply, x + 18, row, 504, h);
+    row += h + 12;
+    dialog.AddHLine(kNoControlId, x + 18, row, 504);
+    if (withButtons) {
+        dialog.AddCancelButton(x + 308, row + 10, 100);
+        dialog.AddOkButton(x + 422, row + 10, 100);
+    }
+}
+
+TEST_F(CommandLinks, ScreenshotOfADialogWithEveryControlInTheDarkTheme)
+{
+    LDialog dialog;
+    LDialog::OpenGenData data;
+    data.width = 540;
+    data.height = 16 + 6 * kRowHeight + 6 + 80 + 12 + 46;
+    data.title = "Deck Output Settings";
+    data.builder = DlgGendlgCONTROLS;
+    ASSERT_TRUE(dialog.CreateFromDUD(data));
+    dialog.PDLFillSoundPlayDevice(kIdDevices);
+    dialog.TBSetPosition(kIdCurve, 35);
+    dialog.UDInit(kIdBeats, 1, 32, 1);
+    dialog.UDSetInt(kIdBeats, 8);
+    dialog.SetText(kIdFade, "2.5");
+    GtkWidget* root = dialog.GetRootView();
+    ASSERT_TRUE(ShowAndWait(dialog, root));
+
+    // The user drags the crossfader curve: the value tip stands at the thumb.
+    GtkWidget* curve = dialog.FindControl(kIdCurve);
+    gtk_range_set_value(GTK_RANGE(curve), 62);
+    ASSERT_TRUE(RunLoopUntil([&] { return dialog.BubbleTipHasActiveBubble(); }));
+    GtkWidget* tip = dialog.GetBubbleTip().GetPopup();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(tip) && gtk_widget_get_allocated_width(tip) > 1; }));
+    EXPECT_STREQ(dialog.GetBubbleTip().GetText(), "62");
+    Drain();
+
+    cairo_surface_t* picture = RenderWidget(root);
+    cairo_surface_t* tipPicture = RenderWidget(tip);
+    int rootX = 0, rootY = 0, tipX = 0, tipY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(root), &rootX, &rootY);
+    gdk_window_get_origin(gtk_widget_get_window(tip), &tipX, &tipY);
+    cairo_t* cr = cairo_create(picture);
+    cairo_set_source_surface(cr, tipPicture, tipX - rootX, tipY - rootY);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+    // Dark: the dialog's background, below the button row's line.
+    const uint32_t background = PixelAt(picture, 5, cairo_image_surface_get_height(picture) - 5);
+    EXPECT_LT((background >> 16) & 0xFF, 0x60u);
+    EXPECT_FALSE(WriteScreenshot("CommandLinks-every-control", picture).empty());
+    cairo_surface_destroy(tipPicture);
+    cairo_surface_destroy(picture);
+    dialog.BubbleTipHide();
+    dialog.DestroyCommon();
 }
 
 } // namespace
