@@ -13,6 +13,7 @@
 #include "LUnixAppInit.h"
 #include "LXMLSetting.h"
 #include "EngineDialogs.h"
+#include "LDBEdit.h"
 #include "MainDialog.h"
 #include "ProcessGenSourceGetError.h"
 
@@ -159,6 +160,7 @@ int main(int argc, char** argv)
     }
     LGuiInstallApplicationHooks();
     LCommandLinkButtonInstall();
+    LDBEdit::InstallWindowHook();
     EngineDialogsInstall();
     LEffectsInstallGraphStages();
     {

@@ -11,6 +11,8 @@
 #include "LEditFlags.h"
 #include "LWindowCommands.h"
 
+#include "LdB.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -350,6 +352,10 @@ public:
     double UDGetDoubleUnclamped(int id) const;
     // One repeat of a held arrow: up adds the increment, down subtracts it.
     static void UDActionProc(_GtkWidget* arrows, bool up);
+    // Arrows whose presses and repeats run action instead of stepping their
+    // own value (null: the integer step again). The field keeps its own
+    // handling: UDInit's typed-number reading is not installed.
+    void UDInitWithAction(int id, int minimum, int maximum, int increment, std::function<void(bool up)> action);
     void MoveInputUpDownPixels(int id, int x, int y, int width) { MoveControlPixels(id, x, y, width, 0); }
     // Placeholder panes that the painted controls take over later: the dB
     // edit and the edit slider are 25 px high.
@@ -357,6 +363,16 @@ public:
     _GtkWidget* AddDBDisplay(int id, int x, int y, int width, int height);
     _GtkWidget* AddEditSlider(int id, int x, int y, int width);
     // ---- end of track bars and up-down inputs
+
+    // ---- dB edits (LWindowDBEdit.cpp): DBEditInit makes the pane of
+    // AddDBEdit the painted level control, reached through the hook the
+    // controls install (LDBEditHook.h). An id without a dB edit does nothing,
+    // and GetDBEdit gives 0 dB for it.
+    void DBEditInit(int id);
+    void SetDBEditRange(int id, LdB<signed char> minimum, LdB<signed char> maximum);
+    void SetDBEdit(int id, LdB<signed char> level);
+    LdB<signed char> GetDBEdit(int id) const;
+    // ---- end of dB edits
 
     // ---- Command links (LWindowCommandLink.cpp): large painted choice
     // buttons (title, wrapped note) drawn by the controls layer through

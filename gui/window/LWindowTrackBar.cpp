@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -46,6 +47,8 @@ struct UpDownState {
     int increment = 1;
     guint repeat = 0;
     bool repeatUp = true;
+    // Runs instead of the integer step when set (decimal fields).
+    std::function<void(bool up)> action;
 };
 
 GtkAdjustment* AdjustmentOf(GtkWidget* slider)
@@ -392,18 +395,33 @@ void LWindow::UDActionProc(_GtkWidget* arrows, bool up)
     UpDownState* state = StateOf(arrows);
     if (state == nullptr)
         return;
+    if (state->action) {
+        // A copy: the action may replace itself.
+        const std::function<void(bool)> action = state->action;
+        action(up);
+        return;
+    }
     const long next = long(state->value) + (up ? state->increment : -state->increment);
     state->value = int(std::clamp<long>(next, state->minimum, state->maximum));
     gtk_widget_queue_draw(arrows);
     ShowValue(arrows, true);
 }
 
-// ---- placeholder panes
-
-_GtkWidget* LWindow::AddDBEdit(int id, int x, int y, int width, bool)
+void LWindow::UDInitWithAction(int id, int minimum, int maximum, int increment, std::function<void(bool up)> action)
 {
-    return _AddUserPane(id, x, y, width, kPlaceholderHeight);
+    UpDownState* state = StateOf(FindControl(id));
+    if (state == nullptr)
+        return;
+    if (maximum < minimum)
+        std::swap(minimum, maximum);
+    state->minimum = minimum;
+    state->maximum = maximum;
+    state->increment = std::max(increment, 1);
+    state->value = std::clamp(state->value, minimum, maximum);
+    state->action = std::move(action);
 }
+
+// ---- placeholder panes
 
 _GtkWidget* LWindow::AddDBDisplay(int id, int x, int y, int width, int height)
 {
