@@ -3,7 +3,10 @@
 
 #include "LBubbleTip.h"
 #include "LCommandLinkButton.h"
+#include "LDBEdit.h"
+#include "LDecimalInputControl.h"
 #include "LDialog.h"
+#include "LEditSlider.h"
 #include "TestCanvas.h"
 #include "support/ControlTestWindow.h"
 
@@ -32,6 +35,7 @@ protected:
     {
         REQUIRE_GUI();
         LCommandLinkButtonInstall();
+        LDBEdit::InstallWindowHook();
         ASSERT_TRUE(window.CreateResizableModelessWindow(700, 300));
     }
     void TearDown() override
@@ -243,16 +247,16 @@ void DlgGendlgCONTROLS(LDialog& dialog, int x, int y, bool withButtons)
     AddRow(dialog, row, kIdBeats, "Loop length (beats):");
     dialog.AddInputUpDown(kIdBeats, LInputFlags {}, x + 220, row, 80);
     row += kRowHeight;
-    // The level, pitch and fade controls take over these panes and the
-    // input once they are built into the framework.
+    // The dB edit and the edit slider take these panes over; the decimal
+    // input binds to an up-down pair.
     AddRow(dialog, row, kIdLevel, "Master level:");
     dialog.AddDBEdit(kIdLevel, x + 220, row, 300);
     row += kRowHeight;
-    AddRow(dialog, row, kIdPitch, "Pitch range:");
+    AddRow(dialog, row, kIdPitch, "Pitch range (%):");
     dialog.AddEditSlider(kIdPitch, x + 220, row, 300);
     row += kRowHeight;
     AddRow(dialog, row, kIdFade, "Fade time (seconds):");
-    dialog._AddInput(kIdFade, LInputFlags {}, x + 220, row, 80);
+    dialog.AddInputUpDown(kIdFade, LInputFlags {}, x + 220, row, 80);
     row += kRowHeight + 6;
     dialog.AddCommandLink(kIdApply, "Apply to both decks", "Copies the output, curve and loop length to deck A and deck B");
     int w = 0, h = 0;
@@ -279,7 +283,16 @@ TEST_F(CommandLinks, ScreenshotOfADialogWithEveryControlInTheDarkTheme)
     dialog.TBSetPosition(kIdCurve, 35);
     dialog.UDInit(kIdBeats, 1, 32, 1);
     dialog.UDSetInt(kIdBeats, 8);
-    dialog.SetText(kIdFade, "2.5");
+    dialog.DBEditInit(kIdLevel);
+    dialog.SetDBEdit(kIdLevel, LdB<signed char>(-6));
+    LEditSlider pitch;
+    pitch.iMinimum = 6;
+    pitch.iMaximum = 100;
+    ASSERT_TRUE(pitch.InitOnPane(dialog, kIdPitch));
+    pitch.SetValueNoNotify(16);
+    LDecimalInputControl fade;
+    fade.Init(dialog, kIdFade);
+    fade.SetValue(dialog, 2.5);
     GtkWidget* root = dialog.GetRootView();
     ASSERT_TRUE(ShowAndWait(dialog, root));
 
@@ -310,6 +323,7 @@ TEST_F(CommandLinks, ScreenshotOfADialogWithEveryControlInTheDarkTheme)
     cairo_surface_destroy(tipPicture);
     cairo_surface_destroy(picture);
     dialog.BubbleTipHide();
+    pitch.DestroyEmbeddedWindow();
     dialog.DestroyCommon();
 }
 
