@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kParkingStepPixels = 510;
-constexpr int kParkingTop = -300;
 constexpr int kParkedWidthPixels = 500;
 constexpr int kParkedHeightPixels = 30;
 constexpr int kCheckWrapLimit = 300;
@@ -46,15 +44,10 @@ void LDialogMenu::InitDialog()
 {
     // Every control is parked first and moved into place once the sizes
     // are known.
-    const auto park = [this](int& x, int& y) {
-        iNextHiddenX += kParkingStepPixels;
-        x = iNextHiddenX;
-        y = kParkingTop;
-    };
     int px = 0, py = 0;
     // 1.
     SetCaption(caption);
-    park(px, py);
+    _NextParkingPosition(px, py);
     AddStatic(kIdTitle, title, px, py, kParkedWidthPixels, kParkedHeightPixels);
     // 2.
     std::vector<int> heights(size_t(itemCount), 0);
@@ -82,7 +75,7 @@ void LDialogMenu::InitDialog()
     // 4.
     int cancelWidth = 0;
     if (bCancel) {
-        park(px, py);
+        _NextParkingPosition(px, py);
         AddCancelButton(px, py, kParkedWidthPixels);
         cancelWidth = MeasureCancelButtonWidthPixels();
         rowWidth += cancelWidth + kCheckGap;
@@ -96,7 +89,7 @@ void LDialogMenu::InitDialog()
     int y = kMargin + titleHeight + kGap;
     // 7.
     if (text[0] != 0) {
-        park(px, py);
+        _NextParkingPosition(px, py);
         AddStatic(kIdText, text, px, py, kParkedWidthPixels, kParkedHeightPixels);
         const int h = MeasureStaticTextHeightPixels(text, W);
         MoveControlPixels(kIdText, kMargin, y, W, h);
@@ -113,7 +106,7 @@ void LDialogMenu::InitDialog()
         y += kLineHeight;
     }
     // 10.
-    park(px, py);
+    _NextParkingPosition(px, py);
     AddCheckBox(kIdCheck, szCheckText, px, py, kParkedWidthPixels, kParkedHeightPixels);
     SetCheck(kIdCheck, bChecked);
     ShowControl(kIdCheck, bShowCheck);

@@ -385,6 +385,9 @@ public:
     // when it is not a push button (a command link).
     void _SetButtonStyleOk(_GtkWidget* control);
     static bool _IsDefaultButton(_GtkWidget* control);
+    // Where the next control laid out later is parked: 510 px right of the
+    // previous one, at y -300.
+    void _NextParkingPosition(int& x, int& y);
     // ---- end of command links
 
 

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kParkingStepPixels = 510;
-constexpr int kParkingTop = -300;
 constexpr int kParkedWidthPixels = 500;
 constexpr int kParkedHeightPixels = 30;
 
@@ -29,9 +27,10 @@ _GtkWidget* LWindow::AddCommandLink(int id, const char* title, const char* note)
         return nullptr;
     // A drawing area of its own: a pane would paint the window's background
     // over the button.
-    iNextHiddenX += kParkingStepPixels;
+    int x = 0, y = 0;
+    _NextParkingPosition(x, y);
     GtkWidget* area = gtk_drawing_area_new();
-    if (!_PlaceControl(area, id, kKindCommandLink, iNextHiddenX, kParkingTop, kParkedWidthPixels, kParkedHeightPixels))
+    if (!_PlaceControl(area, id, kKindCommandLink, x, y, kParkedWidthPixels, kParkedHeightPixels))
         return nullptr;
     if (Hooks().init != nullptr)
         Hooks().init(*this, id, title, note);

@@ -904,6 +904,11 @@ void LWindow::_SetButtonStyleOk(_GtkWidget* control)
     RememberStandardButton(*this, control, GetControlId(control), false);
 }
 
+void LWindow::_NextParkingPosition(int& x, int& y)
+{
+    ParkingRect(*this, x, y);
+}
+
 bool LWindow::_IsDefaultButton(_GtkWidget* control)
 {
     return control != nullptr && g_object_get_data(G_OBJECT(control), kTagDefaultId) != nullptr;
