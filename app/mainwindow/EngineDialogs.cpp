@@ -3,7 +3,9 @@
 #include "FileConversionUI.h"
 #include "LAlert.h"
 #include "LGenSourceOpeners.h"
+#include "LGenSourceSupport.h"
 #include "LProgressDialog.h"
+#include "LRawSettingsDialog.h"
 
 namespace {
 
@@ -67,6 +69,12 @@ public:
             return kProcessFailed;
         return dialog.result;
     }
+
+    bool PromptRawFormat(const char* path, OpaqueWindowPtr* window) override
+    {
+        bool interactive = true;
+        return LGenSourceOpenPrompt(path, interactive, window) == kProcessStopped;
+    }
 };
 
 } // namespace
@@ -82,6 +90,7 @@ void EngineDialogsInstall()
     LGenSourceOpeners openers = LGenSourceGetOpeners();
     openers.showErrorBox = ShowErrorBox;
     openers.runDecodeDialog = RunDecodeDialog;
+    openers.rawSettingsDialog = LRawSettingsDialogPrompt;
     LGenSourceSetOpeners(openers);
     FileConversionUI::Install(&EngineDialogsConversionUI());
 }

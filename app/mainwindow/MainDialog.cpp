@@ -1,5 +1,7 @@
 #include "MainDialog.h"
 
+#include "LRawSettingsDialog.h"
+
 #include <iterator>
 
 namespace {
@@ -13,6 +15,8 @@ constexpr int32_t kCmdSelectAll = LCommandCode("sall");
 
 constexpr LMenuItem kMenu[] = {
     { -1, "&File" },
+    { MainDialog::kCmdRawAudioFormat, "&Raw Audio Format..." },
+    { 0, nullptr },
     { kCmdQuit, "&Quit" },
     { -1, nullptr },
     { -1, "&Edit" },
@@ -53,6 +57,12 @@ void MainDialog::Command(int id, int)
     case kCmdShowWelcome:
         m_infoBar.Show(kWelcomeMessage, "Help", kCmdHelpIndex, nullptr, 0, -1);
         break;
+    case kCmdRawAudioFormat: {
+        LRawSettings format = LRawSettings::Load(szDefaultRawAudioHeader);
+        LRawSettingsDialog dialog(format, szDefaultRawAudioHeader);
+        dialog.Open(this);
+        break;
+    }
     case kCmdStartBackgroundUpdate:
         CmStartBackgroundUpdate();
         break;

@@ -12,6 +12,9 @@ public:
     static constexpr int kCmdStartBackgroundUpdate = 1870;
     static constexpr int kCmdStopBackgroundUpdate = 1871;
     static constexpr int kCmdShowWelcome = 9601;
+    // File > Raw Audio Format...: how headerless files (".raw", ".snd") are
+    // read; loading onto a deck never asks.
+    static constexpr int kCmdRawAudioFormat = 9602;
     static constexpr int kCmdHelpIndex = 9020;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";

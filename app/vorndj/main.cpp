@@ -4,6 +4,7 @@
 #include "EventLoop.h"
 #include "LDateTime.h"
 #include "LDebugSignalHandler.h"
+#include "LCommandLinkButton.h"
 #include "LComponent.h"
 #include "LEffectStagesInstall.h"
 #include "LGuiInit.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
         return 1;
     }
     LGuiInstallApplicationHooks();
+    LCommandLinkButtonInstall();
     LDBEdit::InstallWindowHook();
     EngineDialogsInstall();
     LEffectsInstallGraphStages();

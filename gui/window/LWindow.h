@@ -375,6 +375,22 @@ public:
     LdB<signed char> GetDBEdit(int id) const;
     // ---- end of dB edits
 
+    // ---- Command links (LWindowCommandLink.cpp): large painted choice
+    // buttons (title, wrapped note) drawn by the controls layer through
+    // LCommandLinkHooks.h; parked off view at 500 x 30 until layout moves
+    // them. A click posts the control's id.
+    _GtkWidget* AddCommandLink(int id, const char* title, const char* note);
+    // 0 x 0 when control id has no button.
+    void MeasureCommandLinkButtonSizePixels(int id, int& width, int& height) const;
+    // Makes control the window's default: Return runs its command, also
+    // when it is not a push button (a command link).
+    void _SetButtonStyleOk(_GtkWidget* control);
+    static bool _IsDefaultButton(_GtkWidget* control);
+    // Where the next control laid out later is parked: 510 px right of the
+    // previous one, at y -300.
+    void _NextParkingPosition(int& x, int& y);
+    // ---- end of command links
+
 
     // Buttons and the standard row.
     void AddButton(int id, const char* title, const LButtonFlags& flags, int x, int y, int width, int height);

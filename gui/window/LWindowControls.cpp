@@ -774,7 +774,7 @@ void RememberStandardButton(LWindow& window, GtkWidget* button, int id, bool can
         return;
     g_object_set_data(G_OBJECT(root), cancel ? kTagCancelId : kTagDefaultId, GINT_TO_POINTER(id));
     g_object_set_data(G_OBJECT(button), cancel ? kTagCancelId : kTagDefaultId, GINT_TO_POINTER(1));
-    if (!cancel) {
+    if (!cancel && GTK_IS_BUTTON(button)) {
         gtk_widget_set_can_default(button, TRUE);
         gtk_widget_grab_default(button);
     }
@@ -894,6 +894,26 @@ void LWindow::SetButtonText(int id, const char* title)
         gtk_button_set_label(GTK_BUTTON(button), WithoutMnemonics(title).c_str());
 }
 
+void LWindow::_SetButtonStyleOk(_GtkWidget* control)
+{
+    if (control == nullptr || rootView == nullptr)
+        return;
+    if (g_object_get_data(G_OBJECT(rootView), kTagDefaultId) != nullptr)
+        if (GtkWidget* previous = FindControl(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(rootView), kTagDefaultId))))
+            g_object_set_data(G_OBJECT(previous), kTagDefaultId, nullptr);
+    RememberStandardButton(*this, control, GetControlId(control), false);
+}
+
+void LWindow::_NextParkingPosition(int& x, int& y)
+{
+    ParkingRect(*this, x, y);
+}
+
+bool LWindow::_IsDefaultButton(_GtkWidget* control)
+{
+    return control != nullptr && g_object_get_data(G_OBJECT(control), kTagDefaultId) != nullptr;
+}
+
 void LWindow::ButtonInit(int id)
 {
     InstallClickHandler(FindControl(id));
@@ -906,9 +926,15 @@ bool LWindow::PressDefaultOrCancel(bool cancel)
     const char* tag = cancel ? kTagCancelId : kTagDefaultId;
     if (g_object_get_data(G_OBJECT(rootView), tag) == nullptr)
         return false;
-    GtkWidget* button = FindControl(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(rootView), tag)));
-    if (button == nullptr || !GTK_IS_BUTTON(button) || !gtk_widget_is_sensitive(button))
+    const int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(rootView), tag));
+    GtkWidget* button = FindControl(id);
+    if (button == nullptr || !gtk_widget_is_sensitive(button))
         return false;
+    if (!GTK_IS_BUTTON(button)) {
+        // A painted default (a command link) posts its id as its click does.
+        PostCommand(id);
+        return true;
+    }
     gtk_button_clicked(GTK_BUTTON(button));
     return true;
 }
