@@ -32,7 +32,8 @@ protected:
     {
         ASSERT_TRUE(window.CreateResizableModelessWindow(width + 40, height + 300));
         area = AddArea(window, id, 20, 20, width, height);
-        ASSERT_TRUE(slider.Init(window, id));
+        // The reserved id 1 is never found by lookup: such a control is bound by its view.
+        ASSERT_TRUE(id == 1 ? slider.InitOnView(window, area) : slider.Init(window, id));
         for (int message : messages)
             window.HandleInterWinMessage(window, message);
         ASSERT_TRUE(ShowAndWait(window, area));
