@@ -179,14 +179,15 @@ int SecondsFromEnvironment(int otherwise)
 
 std::string Figures::Summary() const
 {
-    char text[512];
+    char text[640];
     std::snprintf(text, sizeof text,
                   "soak %d s: %zu holes, longest silent run %d frames, largest jump %.4f; callbacks that found the "
                   "ring short %llu, resyncs longer than their kept audio %llu, device periods missed by the null "
-                  "output's thread %llu, feeder CPU %.1f %% of real time (slowest block %.0f %%)",
+                  "output's thread %llu, feeder CPU %.1f %% of real time (slowest block %.0f %%), player lock held up to "
+                  "%.1f ms, feeder waited up to %.1f ms for it",
                   seconds, holes.size(), longestHole, largestJump, static_cast<unsigned long long>(emptyCalls),
                   static_cast<unsigned long long>(lateResyncs), static_cast<unsigned long long>(deviceLate),
-                  100 * feederCpuShare, 100 * feederWorstBlockShare);
+                  100 * feederCpuShare, 100 * feederWorstBlockShare, lockHeldMs, feederWaitMs);
     return text;
 }
 
@@ -343,6 +344,8 @@ Figures Run(const std::string& folder, int seconds)
         r.lateResyncs = player.GetPlayer().GetResyncOverrunCount();
         r.feederCpuShare = played > 0 ? double(player.GetFeederCpuNs()) * 1e-9 / played : 0;
         r.feederWorstBlockShare = player.GetFeederWorstBlockShare();
+        r.lockHeldMs = double(player.GetOwnerWorstHoldNs()) * 1e-6;
+        r.feederWaitMs = double(player.GetFeederWorstLockWaitNs()) * 1e-6;
         console.Shutdown();
         heard = NullAudioDevice::TakeRecorded();
     }

@@ -48,6 +48,8 @@ struct Figures {
     uint64_t lateResyncs = 0; // resyncs longer than the audio they kept
     double feederCpuShare = 0;     // the feeder's CPU time / the device time played
     double feederWorstBlockShare = 0; // the slowest block's CPU time / the audio it made
+    double lockHeldMs = 0;   // the longest the main thread held the player lock
+    double feederWaitMs = 0; // the longest the feeder waited for it
     std::vector<Change> changes;
 
     // The feeder alone needs more CPU time than the audio it makes lasts:
