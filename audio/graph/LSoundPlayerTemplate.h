@@ -69,14 +69,19 @@ public:
     // real time one block needed (CPU time / the audio it made), since the
     // last reset: above 1 the host cannot keep up with this chain.
     int64_t GetFeederCpuNs() const { return feederCpuNs.load(); }
+    // The frames those blocks made (audio a resync dropped counts too).
+    int64_t GetFeederMadeFrames() const { return feederMadeFrames.load(); }
     double GetFeederWorstBlockShare() const { return feederWorstBlockShare.load(); }
     // The longest the feeder waited for the lock, and the longest the owner
     // held it, since the last reset.
     int64_t GetFeederWorstLockWaitNs() const { return feederWorstLockWaitNs.load(); }
     int64_t GetOwnerWorstHoldNs() const { return ownerWorstHoldNs.load(); }
+    // The longest hold since the last call (0 for none).
+    int64_t TakeOwnerLongestHoldNs() { return ownerRecentHoldNs.exchange(0); }
     void ResetFeederStatistics()
     {
         feederCpuNs = 0;
+        feederMadeFrames = 0;
         feederWorstBlockShare = 0;
         feederWorstLockWaitNs = 0;
         ownerWorstHoldNs = 0;
@@ -94,6 +99,8 @@ public:
         const int64_t held = MonotonicNs() - ownerLockedAt;
         if (held > ownerWorstHoldNs.load(std::memory_order_relaxed))
             ownerWorstHoldNs.store(held, std::memory_order_relaxed);
+        if (held > ownerRecentHoldNs.load(std::memory_order_relaxed))
+            ownerRecentHoldNs.store(held, std::memory_order_relaxed);
         heldByOwner = false;
         mutex.Unlock();
     }
@@ -350,6 +357,7 @@ private:
         const int made = player.WriteBuffer(frames);
         const int64_t took = ThreadCpuNs() - before;
         feederCpuNs.fetch_add(took, std::memory_order_relaxed);
+        feederMadeFrames.fetch_add(std::max(made, 0), std::memory_order_relaxed);
         const int rate = player.GetRate();
         if (made <= 0 || rate <= 0)
             return;
@@ -435,9 +443,11 @@ private:
     std::atomic<bool> progressPending {false};
     std::atomic<bool> reportQueued {false};
     std::atomic<int64_t> feederCpuNs {0};
+    std::atomic<int64_t> feederMadeFrames {0};
     std::atomic<double> feederWorstBlockShare {0};
     std::atomic<int64_t> feederWorstLockWaitNs {0};
     std::atomic<int64_t> ownerWorstHoldNs {0};
+    std::atomic<int64_t> ownerRecentHoldNs {0};
     int64_t ownerLockedAt = 0;
     bool heldByOwner = false;
     LSoundPlayerStartResult startResult = LSoundPlayerStartResult::kStarted;
