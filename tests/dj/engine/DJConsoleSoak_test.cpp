@@ -5,8 +5,8 @@
 // Jumps are judged in every build (the steps at a hole's edges count as the
 // hole's), holes in a release build. A change holds the player lock only to
 // swap and place chains (tens of milliseconds under the sanitizers), but on a
-// busy host a rare stall of the main thread inside it still outlasts the kept
-// audio there, so holes in a sanitizer build are figures unless
+// busy host the feeder's wait for it still outlasts the kept audio there now
+// and then, so holes in a sanitizer build are figures unless
 // VORN_SOAK_STRICT=1 asks for them (bench/ConsoleSoak_bench: release verdict).
 // Also: the xruns a device reports reach the console's listener.
 #include "DJConsole.h"
