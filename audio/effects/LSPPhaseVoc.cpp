@@ -19,5 +19,7 @@ LSoundSource LSPPhaseVoc::OpenSource(LSoundSource& source) const
     LSoundSource input = source;
     if (ratio < 0)
         input = LSPReverse::OpenSource(source);
-    return LSoundSource(new LSRCPhaseVoc(input, std::fabs(ratio), positionsInOutput, kHopShift));
+    auto* stage = new LSRCPhaseVoc(input, std::fabs(ratio), positionsInOutput, kHopShift);
+    stage->SetPlaysTail(playsTail);
+    return LSoundSource(stage);
 }

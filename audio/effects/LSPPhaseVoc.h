@@ -18,4 +18,6 @@ public:
 
     double ratio;
     bool positionsInOutput;
+    // The vocoder plays its tail past the source's end (see LSRCPhaseVoc::SetPlaysTail).
+    bool playsTail = false;
 };

@@ -375,7 +375,8 @@ int LSRCPhaseVoc::GetEndSample() const
     const int end = upstream.GetEndSample();
     if (upstream.IsStreaming())
         return end - n;
-    return positionsInOutput ? LTruncToInt(end / ratio) : end;
+    const int last = playsTail && end != kEndlessFrame ? LSaturateToInt(static_cast<long long>(end) + n) : end;
+    return positionsInOutput ? LTruncToInt(last / ratio) : last;
 }
 
 int LSRCPhaseVoc::AdjustRelativeOffset(int offset, int position)

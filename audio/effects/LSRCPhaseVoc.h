@@ -34,6 +34,10 @@ public:
     int GetEndSample() const override;
     int AdjustRelativeOffset(int offset, int position) override;
     bool ControlMessage(int code, long* value) override;
+    // With tail, the stage ends only after frames wholly past the upstream's end
+    // are synthesised, N upstream frames later: the last sound dies away instead
+    // of stopping mid-wave. Without (the default), it ends with the upstream.
+    void SetPlaysTail(bool tail) { playsTail = tail; }
 
     // Produces the next synthesis frame of every channel.
     virtual void NextBuffer();
@@ -94,6 +98,7 @@ private:
     int outputPosition = 0;
     int latency = 0;  // upstream frames read beyond the frame to be played next
     bool restartPending = true;
+    bool playsTail = false;
     bool delivered = false;  // frames were handed out since the last restart
 
     // Of the frame being analysed.

@@ -133,6 +133,12 @@ LSoundSource LAudioMixer::OpenSource()
     return LSoundSource(new LAudioMixerSourceBase(*this, kMixRateHz, outputChannels));
 }
 
+int LAudioMixer::GetPendingReplayFrames(int id) const
+{
+    const LAudioMixerSource* input = FindInput(id);
+    return input ? input->GetPendingReplay() : 0;
+}
+
 int LAudioMixer::GetPendingReplayFrames() const
 {
     int most = 0;

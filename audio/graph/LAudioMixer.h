@@ -56,6 +56,9 @@ public:
     // The most kept frames an input still has to replay: until they are read,
     // its source stands that far ahead of the mix.
     int GetPendingReplayFrames() const;
+    // The kept frames the input with this id still has to replay (0 for no such
+    // input): how far its source stands ahead of the mix. Under the player's lock.
+    int GetPendingReplayFrames(int id) const;
 
 private:
     LAudioMixerSource* FindInput(int id) const;

@@ -69,11 +69,22 @@ public:
     // real time one block needed (CPU time / the audio it made), since the
     // last reset: above 1 the host cannot keep up with this chain.
     int64_t GetFeederCpuNs() const { return feederCpuNs.load(); }
+    // The frames those blocks made (audio a resync dropped counts too).
+    int64_t GetFeederMadeFrames() const { return feederMadeFrames.load(); }
     double GetFeederWorstBlockShare() const { return feederWorstBlockShare.load(); }
+    // The longest the feeder waited for the lock, and the longest the owner
+    // held it, since the last reset.
+    int64_t GetFeederWorstLockWaitNs() const { return feederWorstLockWaitNs.load(); }
+    int64_t GetOwnerWorstHoldNs() const { return ownerWorstHoldNs.load(); }
+    // The longest hold since the last call (0 for none).
+    int64_t TakeOwnerLongestHoldNs() { return ownerRecentHoldNs.exchange(0); }
     void ResetFeederStatistics()
     {
         feederCpuNs = 0;
+        feederMadeFrames = 0;
         feederWorstBlockShare = 0;
+        feederWorstLockWaitNs = 0;
+        ownerWorstHoldNs = 0;
     }
 
     // Owner lock: stops the feeder at its next block (resync, chain changes).
@@ -81,9 +92,15 @@ public:
     {
         mutex.Lock();
         heldByOwner = true;
+        ownerLockedAt = MonotonicNs();
     }
     void UnlockOwner()
     {
+        const int64_t held = MonotonicNs() - ownerLockedAt;
+        if (held > ownerWorstHoldNs.load(std::memory_order_relaxed))
+            ownerWorstHoldNs.store(held, std::memory_order_relaxed);
+        if (held > ownerRecentHoldNs.load(std::memory_order_relaxed))
+            ownerRecentHoldNs.store(held, std::memory_order_relaxed);
         heldByOwner = false;
         mutex.Unlock();
     }
@@ -107,18 +124,6 @@ public:
             crossFade.RequestFade();
         player.ResyncFinish();
         mutex.Unlock();
-    }
-
-    // Owner side, after a resync: writes one more block at once when the ring
-    // has room for it; false when it had none or the chain gave nothing.
-    bool WriteBlockNow()
-    {
-        LRecursiveMutexLocker hold(mutex);
-        if (player.GetState() == 0 || !player.IsNextBufferReady())
-            return false;
-        const LSoundSource& played = *player.GetSoundSource();
-        const int n = std::min(played.GetEndSample() - played.GetPositionSample(), kFeederBlockFrames);
-        return n > 0 && player.WriteBuffer(n) > 0;
     }
 
     bool IsRunning() const { return player.GetState() != 0; }
@@ -252,7 +257,7 @@ private:
     void FeedUntilStopped(LThread& doneHandler)
     {
         while (!IsToStop()) {
-            mutex.Lock();
+            LockFeeder();
             // The player's chain may read ahead of the source (a rate
             // converter for the device): its end is the end of what is heard.
             const LSoundSource& played = *player.GetSoundSource();
@@ -352,12 +357,29 @@ private:
         const int made = player.WriteBuffer(frames);
         const int64_t took = ThreadCpuNs() - before;
         feederCpuNs.fetch_add(took, std::memory_order_relaxed);
+        feederMadeFrames.fetch_add(std::max(made, 0), std::memory_order_relaxed);
         const int rate = player.GetRate();
         if (made <= 0 || rate <= 0)
             return;
         const double share = static_cast<double>(took) * rate / (static_cast<double>(made) * 1e9);
         if (share > feederWorstBlockShare.load(std::memory_order_relaxed))
             feederWorstBlockShare.store(share, std::memory_order_relaxed);
+    }
+
+    void LockFeeder()
+    {
+        const int64_t before = MonotonicNs();
+        mutex.Lock();
+        const int64_t waited = MonotonicNs() - before;
+        if (waited > feederWorstLockWaitNs.load(std::memory_order_relaxed))
+            feederWorstLockWaitNs.store(waited, std::memory_order_relaxed);
+    }
+
+    static int64_t MonotonicNs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
 
     static int64_t ThreadCpuNs()
@@ -421,7 +443,12 @@ private:
     std::atomic<bool> progressPending {false};
     std::atomic<bool> reportQueued {false};
     std::atomic<int64_t> feederCpuNs {0};
+    std::atomic<int64_t> feederMadeFrames {0};
     std::atomic<double> feederWorstBlockShare {0};
+    std::atomic<int64_t> feederWorstLockWaitNs {0};
+    std::atomic<int64_t> ownerWorstHoldNs {0};
+    std::atomic<int64_t> ownerRecentHoldNs {0};
+    int64_t ownerLockedAt = 0;
     bool heldByOwner = false;
     LSoundPlayerStartResult startResult = LSoundPlayerStartResult::kStarted;
     // The feeder (real-time once boosted) waits for it while the owner resyncs.

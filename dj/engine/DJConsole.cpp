@@ -166,11 +166,10 @@ void DJConsole::ResyncLocked(bool refill)
     // The main side first: its seek moves the mixer under both sides of a split
     // mix, and the headphone side then reads on from there.
     if (mainPlayer.IsHeldByOwner() && mainPlayer.IsRunning()) {
+        // What the mixer replays is left to the feeder, which renders the
+        // changed chains along with it: the lock is not held for that. Until
+        // then the replaying inputs stand ahead of the mix (GetFramesAheadOfMix).
         mainPlayer.Resync(refill);
-        // What the mixer replays is queued before the lock is let go, so that
-        // no deck's chain stands ahead of the mix when the owner looks at it.
-        while (refill && mixer.GetPendingReplayFrames() > 0 && mainPlayer.WriteBlockNow()) {
-        }
     }
     if (secondDevice && headphonePlayer.IsHeldByOwner() && headphonePlayer.IsRunning()) {
         SwapHeadphoneChain();
@@ -380,7 +379,7 @@ void DJConsole::djDeckNtfStop(DJDeck& deck)
     Lock();
     const int lag = GetLag(true);
     const LSoundSource& out = deck.GetOutputSource();
-    if (out.GetPositionSample() < out.GetEndSample())
+    if (out.GetPositionSample() - GetFramesAheadOfMix(deck.GetPosition()) < out.GetEndSample())
         deck.Seek(std::max(deck.GetRealPosition(lag), 0));
     else
         deck.Seek(std::max(out.GetEndSample(), 0));
@@ -419,7 +418,7 @@ void DJConsole::spntfTime(LSoundTime, long id)
     std::vector<int> ended;
     if (soundClips.IsAnyActive()) {
         Lock();
-        ended = soundClips.TakeEndedClips(GetLag(false));
+        ended = soundClips.TakeEndedClips(GetLag(false), &mixer);
         Unlock();
     }
     for (int clip : ended) {

@@ -97,6 +97,7 @@ public:
     // --- DJDeckConsole ---
     int GetLag(bool withHeadphoneSplit) override;
     bool CheckHeadphones() override { return routes.CheckHeadphones(); }
+    int GetFramesAheadOfMix(DJDeckPosition position) override { return mixer.GetPendingReplayFrames(position); }
 
     // --- Output ---
     // Starts the main player on the mix unless it already plays (with a second

@@ -161,9 +161,14 @@ void DJDeck::NotifyLevel(LSoundTime t)
     NotifyAll([&levels](DJDeckNotify& l) { l.djDeckNtfLevel(levels); });
 }
 
+int DJDeck::GetMixedPosition() const
+{
+    return outputSource.GetPositionSample() - console.GetFramesAheadOfMix(position);
+}
+
 int DJDeck::GetRealPosition(int lag) const
 {
-    const long long q = outputSource.GetPositionSample();
+    const long long q = GetMixedPosition();
     long long result;
     if (loopActive && loopLength > 0) {
         const long long length = loopLength;

@@ -210,6 +210,9 @@ public:
     DJDeckPosition GetPosition() const { return position; }
 
 private:
+    // Where the mix stands in this deck's chain: its position, less what the
+    // mix has still to replay of what the chain delivered.
+    int GetMixedPosition() const;
     template <class F>
     void NotifyAll(F f)
     {

@@ -176,7 +176,7 @@ void DJDeck::SetBeatLoop(double beats)
             loopBeats = kSmallestLoopBeats;
         loopLength = int(float(samplesPerBeat / rate) * loopBeats);
         if (!wasActive) {
-            const int heard = outputSource.GetPositionSample() - console.GetLag(true);
+            const int heard = GetMixedPosition() - console.GetLag(true);
             loopStart = strictBeatMode && HasBPM() ? GetPreviousBeatPos(heard) : heard;
         }
         ClampLoopToTrack();

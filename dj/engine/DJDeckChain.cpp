@@ -52,7 +52,9 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
             LSPPitchSpeed varispeed(rate, false);
             source = varispeed.OpenSource(source);
         } else {
-            const LSPPhaseVoc stretch(rate, true);
+            // Played to the track's end, the last sound dies away.
+            LSPPhaseVoc stretch(rate, true);
+            stretch.playsTail = true;
             source = stretch.OpenSource(source);
         }
         // The start is in output samples: the tempo stage maps it to the track.

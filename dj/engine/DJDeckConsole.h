@@ -1,4 +1,6 @@
 #pragma once
+#include "DJDeckPosition.h"
+
 // What a deck asks of the console that owns it. The console implements it; a
 // deck keeps a reference and never owns it.
 
@@ -9,6 +11,11 @@ public:
     virtual int GetLag(bool withHeadphoneSplit) = 0;
     // True when the headphone (cue) output can be used.
     virtual bool CheckHeadphones() = 0;
+    // Frames the deck's chain has delivered that the mix has still to take
+    // again (a replay after a change of gains or of another input): its chain
+    // stands that far ahead of what the output queues. The caller holds the
+    // player lock.
+    virtual int GetFramesAheadOfMix(DJDeckPosition) { return 0; }
 
 protected:
     ~DJDeckConsole() = default;

@@ -57,9 +57,13 @@ LSoundSource& SoundClip::OpenSource()
     if (playSource.Error())
         return playSource;
     if (rate != 1.0) {
-        if (pitchLock)
-            playSource = LSPPhaseVoc(rate, true).OpenSource(playSource);
-        else
+        if (pitchLock) {
+            // Played to its end, the last sound dies away; a loop joins the
+            // clip's end to its start instead.
+            LSPPhaseVoc stretch(rate, true);
+            stretch.playsTail = !loop;
+            playSource = stretch.OpenSource(playSource);
+        } else
             playSource = LSPPitchSpeed(std::max(rate, kLowestSpeed)).OpenSource(playSource);
     }
     if (loop)

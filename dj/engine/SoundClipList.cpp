@@ -200,7 +200,7 @@ void SoundClipList::UpdateVolumes(LAudioMixer& mixer, const DJOutputRoutes& rout
             SetMixerChannels(*c, mixer, routes, masterVolume, headphoneVolume);
 }
 
-std::vector<int> SoundClipList::TakeEndedClips(int lag)
+std::vector<int> SoundClipList::TakeEndedClips(int lag, const LAudioMixer* mixer)
 {
     std::vector<int> ended;
     for (SoundClip* c = head; c; c = c->next) {
@@ -210,7 +210,8 @@ std::vector<int> SoundClipList::TakeEndedClips(int lag)
         if (rate <= 0)
             continue;
         const long end = c->playSource.GetEndSample();
-        const long heard = static_cast<long>(c->playSource.GetPositionSample()) - lag;
+        const int replay = mixer ? mixer->GetPendingReplayFrames(c->MixerInput()) : 0;
+        const long heard = static_cast<long>(c->playSource.GetPositionSample()) - lag - replay;
         if (end != kEndlessFrame && Milliseconds(end, rate) - Milliseconds(heard, rate) <= 0) {
             c->active = false;
             c->stopped = 1;

@@ -61,7 +61,8 @@ public:
 
     // The playing clips heard to their end with the player lag given: marked
     // stopped and returned; the console takes them off the mixer and reports them.
-    std::vector<int> TakeEndedClips(int lag);
+    // With the mixer, what it has still to replay of a clip counts as not heard.
+    std::vector<int> TakeEndedClips(int lag, const LAudioMixer* mixer = nullptr);
 
     // Stops (takes off the mixer) and frees the listed clips (ids end at the first
     // negative one, at most 32 read), then renumbers.

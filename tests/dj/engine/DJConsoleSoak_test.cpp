@@ -3,11 +3,11 @@
 // Only a host whose feeder alone cannot make audio in real time skips the
 // verdict. VORN_SOAK_SECONDS lengthens the run (default 3 s).
 // Jumps are judged in every build (the steps at a hole's edges count as the
-// hole's). Holes in a sanitizer build are figures unless VORN_SOAK_STRICT=1
-// asks for them: there a pitch change holds the player lock for up to a few
-// hundred milliseconds (it renders the dropped queue again through the new
-// chain before it lets go), which on a busy host can outlast the kept audio
-// (bench/ConsoleSoak_bench gives the release verdict).
+// hole's), holes in a release build. A change holds the player lock only to
+// swap and place chains (tens of milliseconds under the sanitizers), but on a
+// busy host the feeder's wait for it still outlasts the kept audio there now
+// and then, so holes in a sanitizer build are figures unless
+// VORN_SOAK_STRICT=1 asks for them (bench/ConsoleSoak_bench: release verdict).
 // Also: the xruns a device reports reach the console's listener.
 #include "DJConsole.h"
 
@@ -44,10 +44,10 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-bool Strict()
+bool HolesJudged()
 {
     const char* strict = std::getenv("VORN_SOAK_STRICT");
-    return strict != nullptr && std::strcmp(strict, "1") == 0;
+    return !kSanitized || (strict != nullptr && std::strcmp(strict, "1") == 0);
 }
 
 class XrunListener : public DJConsoleNotify {
@@ -103,7 +103,7 @@ TEST(ConsoleSoak, LiveChangesUnderLoadLeaveNoHoleOrJumpInWhatTheDevicePlayed)
     // nothing about the engine.
     if (r.HostTooSlow())
         GTEST_SKIP() << "the feeder needs more CPU time than real time on this host: " << r.Summary();
-    if (!kSanitized || Strict())
+    if (HolesJudged())
         EXPECT_TRUE(r.holes.empty()) << r.Summary() << "\n" << r.Explain();
     else if (!r.holes.empty())
         std::printf("sanitizer build, holes not judged:\n%s\n", r.Explain().c_str());

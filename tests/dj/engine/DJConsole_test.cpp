@@ -790,6 +790,54 @@ TEST_F(ConsoleTest, AClipStartedThroughTheConsoleIsHeardInTheMixAndItsEndReporte
     EXPECT_EQ(listener.clipsEnded.size(), 1u) << "a clip stopped by hand is not reported as ended";
 }
 
+// A gain change has the mixer replay what the decks and clips already
+// delivered, and the feeder renders that after the change has let the player
+// lock go: meanwhile each chain stands ahead of the mix, and what is heard,
+// where a stop leaves a deck and whether a clip has ended count from the mix.
+TEST_F(ConsoleTest, WhileTheMixReplaysAfterAGainChangeDecksAndClipsCountFromWhatIsHeard)
+{
+    // Short enough that the feeder queues all of it and the mixer keeps it all.
+    constexpr int kTrackFrames = kRate * 7 / 5;
+    constexpr int kClipFrames = kRate;
+    const std::string a = MakeTrack("a", ClickTrack(kTrackFrames, kBeatA, 0, kClickHzA, kToneHzA), false);
+    const std::string clip = MakeTrack("clip", ClickTrack(kClipFrames, kBeatB, 0, kClickHzB, kToneHzA), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().Play();
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    Hear(kRate / 4);
+    auto& player = console->GetMainPlayer();
+    const LSoundSource& mix = *player.GetPlayer().GetSoundSource();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (mix.GetPositionSample() < mix.GetEndSample() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_GE(mix.GetPositionSample(), mix.GetEndSample()) << "the feeder queued the whole mix";
+    console->TmUpdateDeckTime(A());
+    const int before = A().GetCurrentPosition();
+
+    // The test keeps one hold of the (recursive) player lock, so the feeder
+    // cannot replay anything before the positions are read.
+    struct FeederHeldOff {
+        explicit FeederHeldOff(LSoundPlayerTemplate<LSoundPlayerLLCA>& p) : player(p) { player.LockOwner(); }
+        ~FeederHeldOff() { player.UnlockOwner(); }
+        LSoundPlayerTemplate<LSoundPlayerLLCA>& player;
+    } held(player);
+    player.LockOwner(); // the console's own hold, which it lets go after the change
+    console->SetCrossFadePosition(30);
+    console->tmntfTimer();
+    console->TmUpdateDeckTime(A());
+    EXPECT_NEAR(A().GetCurrentPosition(), before, kPeriodFrames) << "the deck's time is what is heard";
+    console->spntfTime(LSoundTime(0), 0);
+    EXPECT_TRUE(listener.clipsEnded.empty()) << "the clip is heard only a quarter of a second in";
+    // With the clip still playing, the deck's stop leaves the output running
+    // (stopping it would wait for the feeder this test holds off).
+    ASSERT_TRUE(console->GetSoundClips().IsActive(0));
+    A().Stop();
+    EXPECT_NEAR(A().GetStartPosition(), before, kPeriodFrames) << "a stopped deck stays where it was heard";
+}
+
 TEST_F(ConsoleTest, AFileThatFailsWhileWrittenIsReportedOnceAtOnceAndKeepsItsTemporaryName)
 {
     ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));

@@ -313,3 +313,42 @@ TEST_F(DeckChain, BuildingNewChainsWhileOnePlaysLeavesItSampleForSample)
 }
 
 }  // namespace
+
+TEST_F(DeckChain, APitchLockedTrackPlayedToItsEndEndsWithItsLastSoundNotMidWave)
+{
+    // Whole cycles of 1 kHz: the track itself ends at a zero crossing.
+    constexpr int kTrackFrames = 22050;
+    constexpr int kBlock = 512;
+    const std::string shortTone = files.Sox("short.wav", {"-r", "44100", "-c", "2", "-b", "16"},
+                                            {"synth", "0.5", "sine", std::to_string(kToneHz), "vol", "0.5"});
+    ASSERT_FALSE(shortTone.empty());
+    for (const double rate : {0.9, 1.1}) {
+        SCOPED_TRACE(rate);
+        ASSERT_TRUE(deck.Load(shortTone.c_str(), 0, 0));
+        deck.pitchLock = true;
+        deck.SetPitch(rate);
+        const LSoundSource chain = deck.OpenSource();
+        std::vector<int> left;
+        while (chain.GetPositionSample() < chain.GetEndSample() && left.size() < size_t(kTrackFrames) * 4) {
+            const int n = std::min(kBlock, chain.GetEndSample() - chain.GetPositionSample());
+            const std::vector<int> out = ReadFrames(chain, n);
+            for (size_t i = 0; i < out.size(); i += 2)
+                left.push_back(out[i]);
+        }
+        const int toneEnd = int(kTrackFrames / rate);
+        ASSERT_GT(left.size(), size_t(toneEnd)) << "the chain plays the whole track";
+        auto peak = [&](size_t from, size_t to) {
+            int top = 0;
+            for (size_t f = from; f < to && f < left.size(); ++f)
+                top = std::max(top, std::abs(left[f]));
+            return top;
+        };
+        const int level = peak(size_t(toneEnd) / 2, size_t(toneEnd) / 2 + kBlock);
+        EXPECT_GT(peak(size_t(toneEnd - kBlock - 64), size_t(toneEnd - 64)), level * 4 / 5) << "the last block is heard";
+        EXPECT_LT(peak(left.size() - 64, left.size()), level / 100) << "the sound has died away at the end";
+        // No step beyond the steepest slope of the tone itself.
+        const double steepest = level * 2 * M_PI * kToneHz / 44100;
+        for (size_t f = 1; f < left.size(); ++f)
+            ASSERT_LT(std::abs(left[f] - left[f - 1]), steepest * 1.3) << "at frame " << f << " of " << left.size();
+    }
+}

@@ -109,7 +109,8 @@ double MsSince(std::chrono::steady_clock::time_point t)
 // Ticks the loop was too busy for are skipped, not run in a burst: like a
 // user's hand, the soak changes things at most once per tick. Loop events
 // that take a while (the console timer applying changes) are logged too.
-void RunForDeviceFrames(uint64_t frames, std::vector<Change>& log, const std::function<void(uint64_t tick)>& action)
+void RunForDeviceFrames(uint64_t frames, std::vector<Change>& log, const std::function<void(uint64_t tick)>& action,
+                        const std::function<double()>& takeLockMs)
 {
     auto& loop = platform::EventLoop::Main();
     uint64_t tick = 0;
@@ -125,10 +126,12 @@ void RunForDeviceFrames(uint64_t frames, std::vector<Change>& log, const std::fu
         if (loop.TakeNext(event, 1)) {
             const auto began = std::chrono::steady_clock::now();
             const uint64_t at = NullAudioDevice::RenderedFrames();
+            takeLockMs();
             loop.Dispatch(event);
             const double took = MsSince(began);
-            if (took >= 1.0)
-                log.push_back({at, "console timer / main loop event", took});
+            const double lockMs = takeLockMs();
+            if (took >= 1.0 || lockMs >= 1.0)
+                log.push_back({at, "console timer / main loop event", took, lockMs});
         }
     }
 }
@@ -179,14 +182,15 @@ int SecondsFromEnvironment(int otherwise)
 
 std::string Figures::Summary() const
 {
-    char text[512];
+    char text[640];
     std::snprintf(text, sizeof text,
                   "soak %d s: %zu holes, longest silent run %d frames, largest jump %.4f; callbacks that found the "
                   "ring short %llu, resyncs longer than their kept audio %llu, device periods missed by the null "
-                  "output's thread %llu, feeder CPU %.1f %% of real time (slowest block %.0f %%)",
+                  "output's thread %llu, feeder CPU %.1f %% of device time, %.1f %% of the audio made (slowest block %.0f %%), player lock held up to "
+                  "%.1f ms, feeder waited up to %.1f ms for it",
                   seconds, holes.size(), longestHole, largestJump, static_cast<unsigned long long>(emptyCalls),
                   static_cast<unsigned long long>(lateResyncs), static_cast<unsigned long long>(deviceLate),
-                  100 * feederCpuShare, 100 * feederWorstBlockShare);
+                  100 * feederCpuShare, 100 * feederCpuPerMade, 100 * feederWorstBlockShare, lockHeldMs, feederWaitMs);
     return text;
 }
 
@@ -207,8 +211,8 @@ std::string Figures::Explain() const
         for (const Change& c : changes) {
             if (c.frame > fault.frame || c.frame + kRate / 2 < fault.frame)
                 continue;
-            std::snprintf(line, sizeof line, "%s%s at %s (%.1f ms)", sep, c.what, Seconds(c.frame, startFrame).c_str(),
-                          c.tookMs);
+            std::snprintf(line, sizeof line, "%s%s at %s (%.1f ms, lock %.1f ms)", sep, c.what,
+                          Seconds(c.frame, startFrame).c_str(), c.tookMs, c.lockMs);
             out += line;
             sep = ", ";
         }
@@ -296,11 +300,13 @@ Figures Run(const std::string& folder, int seconds)
         r.startFrame = NullAudioDevice::RenderedFrames();
         const double rates[] = {1.0, 1.03, 0.97, 1.05, 0.99};
         const LdB<signed char> gains[] = {LdB<signed char>(0), LdB<signed char>(-6), LdB<signed char>(3)};
+        auto takeLockMs = [&] { return double(player.TakeOwnerLongestHoldNs()) * 1e-6; };
         auto timed = [&](const char* what, const std::function<void()>& change) {
             const auto began = std::chrono::steady_clock::now();
             const uint64_t at = NullAudioDevice::RenderedFrames();
+            takeLockMs();
             change();
-            r.changes.push_back({at, what, MsSince(began)});
+            r.changes.push_back({at, what, MsSince(began), takeLockMs()});
         };
         r.changes.reserve(size_t(seconds) * 200);
         RunForDeviceFrames(r.startFrame + uint64_t(seconds) * kRate, r.changes, [&](uint64_t tick) {
@@ -335,7 +341,7 @@ Figures Run(const std::string& folder, int seconds)
                     timed("clip stop", [&] { console.StopPlayingClip(id); });
                 timed(id ? "synced clip start" : "clip start", [&] { console.StartPlayingClip(id); });
             }
-        });
+        }, takeLockMs);
         end = NullAudioDevice::RenderedFrames();
         const double played = double(end - r.startFrame) / kRate;
         r.deviceLate = console.GetXruns().mainUnderruns;
@@ -343,6 +349,10 @@ Figures Run(const std::string& folder, int seconds)
         r.lateResyncs = player.GetPlayer().GetResyncOverrunCount();
         r.feederCpuShare = played > 0 ? double(player.GetFeederCpuNs()) * 1e-9 / played : 0;
         r.feederWorstBlockShare = player.GetFeederWorstBlockShare();
+        const double made = double(player.GetFeederMadeFrames()) / kRate;
+        r.feederCpuPerMade = made > 0 ? double(player.GetFeederCpuNs()) * 1e-9 / made : 0;
+        r.lockHeldMs = double(player.GetOwnerWorstHoldNs()) * 1e-6;
+        r.feederWaitMs = double(player.GetFeederWorstLockWaitNs()) * 1e-6;
         console.Shutdown();
         heard = NullAudioDevice::TakeRecorded();
     }

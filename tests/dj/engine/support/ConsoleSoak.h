@@ -26,6 +26,7 @@ struct Change {
     uint64_t frame = 0;
     const char* what = "";
     double tookMs = 0;
+    double lockMs = 0; // the longest it held the player lock
 };
 
 // A hole (frames > 0) or a jump (frames == 0) in what the device played.
@@ -47,12 +48,17 @@ struct Figures {
     uint64_t emptyCalls = 0;  // callbacks that found the ring short
     uint64_t lateResyncs = 0; // resyncs longer than the audio they kept
     double feederCpuShare = 0;     // the feeder's CPU time / the device time played
+    double feederCpuPerMade = 0;   // the feeder's CPU time / the length of the audio it made
     double feederWorstBlockShare = 0; // the slowest block's CPU time / the audio it made
+    double lockHeldMs = 0;   // the longest the main thread held the player lock
+    double feederWaitMs = 0; // the longest the feeder waited for it
     std::vector<Change> changes;
 
     // The feeder alone needs more CPU time than the audio it makes lasts:
-    // this host cannot keep the device clock, whatever the engine does.
-    bool HostTooSlow() const { return feederCpuShare > 1.0; }
+    // this host cannot keep the device clock, whatever the engine does. (Per
+    // second of device time it may need more: a null output whose own thread
+    // is starved plays less than the wall clock, and dropped audio is made again.)
+    bool HostTooSlow() const { return feederCpuPerMade > 1.0; }
     // One line of figures.
     std::string Summary() const;
     // Every hole and jump with its time and the changes just before it.
