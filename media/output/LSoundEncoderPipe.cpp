@@ -1,6 +1,5 @@
 #include "LSoundEncoderPipe.h"
 
-#include "LComponent.h"
 
 #include <cerrno>
 #include <csignal>
@@ -263,17 +262,42 @@ int LAACEncoder::CapBitrate(int sampleRate, unsigned char channels, int kbitPerS
 
 namespace {
 
-// The program's path from the component store, or the one given.
-bool ProgramPath(const char* component, const char* program, char (&path)[kMaxPathBytes])
+// The program given, or ours beside the running program.
+bool ProgramPath(const char* name, const char* program, char (&path)[kMaxPathBytes])
 {
     if (program) {
         snprintf(path, sizeof path, "%s", program);
         return true;
     }
-    return LComponentGetPath(component, path);
+    return LEncoderProgramPath(name, path);
 }
 
 } // namespace
+
+bool LIsEncoderProgram(const char* name)
+{
+    for (const char* own : {"x264enc8", "mp3el2", "aacenc4", "amrenc2"})
+        if (strcmp(name, own) == 0)
+            return true;
+    return false;
+}
+
+bool LEncoderProgramPath(const char* name, char (&path)[kMaxPathBytes])
+{
+    path[0] = 0;
+    char self[kMaxPathBytes];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0 || !LIsEncoderProgram(name))
+        return false;
+    self[length] = 0;
+    char* slash = strrchr(self, '/');
+    if (!slash)
+        return false;
+    *slash = 0;
+    if (snprintf(path, sizeof path, "%s/%s", self, name) >= static_cast<int>(sizeof path))
+        return false;
+    return access(path, X_OK) == 0;
+}
 
 LAACEncoder::LAACEncoder(int sampleRate, unsigned char channels, unsigned short kbitPerSecond, bool globalHeader,
                          bool& failed, const char* program)

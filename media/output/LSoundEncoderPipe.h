@@ -9,10 +9,19 @@
 //    mode's fixed size (amrenc2).
 
 #include "LMediaPacket.h"
+#include "LFile.h"
 #include "LPipeInOut.h"
 
 #include <cstddef>
 #include <vector>
+
+// The encoder programs built with the system ("x264enc8", "mp3el2",
+// "aacenc4", "amrenc2") live beside the running program; the component
+// table's rows for similar names belong to Debian's lame and ffmpeg, which
+// speak other protocols. True and the path when the program is there.
+bool LEncoderProgramPath(const char* name, char (&path)[kMaxPathBytes]);
+// Whether the name is one of those programs.
+bool LIsEncoderProgram(const char* name);
 
 class LSoundEncoderPipe {
 public:

@@ -1,6 +1,7 @@
 #include "LVideoOutputSettings.h"
 
 #include "LComponent.h"
+#include "LSoundEncoderPipe.h"
 #include "LUserSetting.h"
 
 #include <cerrno>
@@ -581,7 +582,7 @@ public:
     bool GetComponent(LProcessInterface& job, const char* name) override
     {
         char path[kMaxPathBytes];
-        if (LComponentIsComponentInstalled(name, path))
+        if (LIsEncoderProgram(name) ? LEncoderProgramPath(name, path) : LComponentIsComponentInstalled(name, path))
             return true;
         job.SetErrorF("The program \"%s\" that this video output needs is not installed (%s).", name, path);
         return false;
