@@ -33,3 +33,21 @@ public:
     // Flush, none is left).
     virtual bool GetNextPacket(LMediaPacket& packet) = 0;
 };
+
+// One picture for a video encoder: YUV 4:2:0 planes stored top-down.
+struct LVideoFrame {
+    const unsigned char* planes[3] = {}; // Y, U, V
+    int strides[3] = {};
+    int width = 0;
+    int height = 0;
+    int pixelFormat = 7; // YUV 4:2:0, studio range
+    int64_t timeMs = 0;
+};
+
+class LVideoEncoder {
+public:
+    virtual ~LVideoEncoder() = default;
+    virtual bool Encode(const LVideoFrame& frame) = 0;
+    virtual bool Flush() = 0;
+    virtual bool GetNextPacket(LMediaPacket& packet) = 0;
+};

@@ -8,6 +8,7 @@
 // FFmpeg generation and must go through LStoredCodecToAVCodecID before they
 // meet today's FFmpeg.
 
+#include "LAspectRatio.h"
 #include "LProcessInterface.h"
 
 #include <cstdint>
@@ -91,11 +92,16 @@ extern const LVideoProfileSpec arDivxProfileList[4];
 const LVideoProfileSpec* LGetDivxProfileSpec(LVideoDivxProfile profile);
 const LVideoProfileSpec* LGetXvidProfileSpec(LVideoXvidProfile profile);
 
-// The picture a video output is given: size in pixels, frames per second.
+// The picture a video output is given: size in pixels, frames per second,
+// pixel format (7: YUV 4:2:0, studio range) and display aspect ratio.
 struct LVideoFormat {
+    static constexpr int kYUV420 = 7;
+
     int width = 0;
     int height = 0;
     double framerate = 0;
+    int pixelFormat = kYUV420;
+    LAspectRatio aspect{};
 };
 
 struct LVideoOutputSettings {
