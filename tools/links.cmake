@@ -1,9 +1,16 @@
 # The folders each tool uses; the folders below them come along.
-target_link_libraries(vorn-decode PRIVATE vorn_audio_open)
+target_link_libraries(vorn-decode PRIVATE vorn_media_input)
 target_link_libraries(vorn-stretch PRIVATE vorn_audio_effects vorn_audio_open)
 target_link_libraries(vorn-bpm PRIVATE vorn_dj_engine)
 target_link_libraries(vorn-image PRIVATE vorn_image)
 target_link_libraries(vorn-artwork PRIVATE vorn_gui_controls)
+# Media input's decoder programs: only their decoding library.
+find_library(VORN_FAAD_LIBRARY faad REQUIRED)
+find_library(VORN_A52_LIBRARY a52 REQUIRED)
+find_library(VORN_AMRNB_LIBRARY opencore-amrnb REQUIRED)
+target_link_libraries(aacdec3 PRIVATE ${VORN_FAAD_LIBRARY})
+target_link_libraries(a52dec3 PRIVATE ${VORN_A52_LIBRARY} m)
+target_link_libraries(amrdec2 PRIVATE ${VORN_AMRNB_LIBRARY})
 # A tool made later links everything until it is listed here.
 foreach(t ${VORN_PROGRAM_TARGETS})
   get_target_property(libs ${t} LINK_LIBRARIES)

@@ -1,9 +1,10 @@
 // vorn-decode IN OUT.wav [--float]: opens a sound file the way a deck does (its own
-// readers, decoder programs, FFmpeg) and writes all of its audio as a 16-bit PCM WAV
+// readers, decoder programs, FFmpeg, media input) and writes all of its audio as a 16-bit PCM WAV
 // file, or with --float as a 32-bit float WAV file (sample x 2^-19). On failure it
 // prints the failure text on stderr and exits 1.
 
 #include "LAtomicFileWriter.h"
+#include "LMediaInputOpen.h"
 #include "LProcessInterfaceStandardError.h"
 #include "LWaveFile.h"
 #include "ProcessGenSourceGetError.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vorn-decode IN OUT.wav [--float]\n");
         return 1;
     }
+    LMediaInputInstall();
     const char* in = argv[1];
     const char* out = argv[2];
     LProcessInterfaceStandardError job;

@@ -7,6 +7,7 @@
 #include "LComponent.h"
 #include "LEffectStagesInstall.h"
 #include "LGuiInit.h"
+#include "LMediaInputOpen.h"
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
@@ -116,6 +117,8 @@ int main(int argc, char** argv)
     if (!LUnixAppInitCommon(argc, argv))
         return 1;
     LFileMigrateSharedSettings();
+    // Every way of opening a sound file may end in media input.
+    LMediaInputInstall();
     // A child instance runs one job for its parent and ends ("-exe" or
     // "-elevated" with the job after them; alone they start normally).
     int exitStatus = 0;

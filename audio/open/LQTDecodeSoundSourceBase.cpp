@@ -1,12 +1,11 @@
 #include "LQTDecodeSoundSourceBase.h"
 
 #include "LConvertSamples.h"
+#include "LFFMPEGOpenInput.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -53,12 +52,6 @@ void LQTDecodeSoundSourceBase::CloseSource()
     m_used = m_available = 0;
 }
 
-int LQTDecodeSoundSourceBase::InterruptCallback(void* source)
-{
-    LProcessInterface* stopper = static_cast<LQTDecodeSoundSourceBase*>(source)->m_stopper;
-    return stopper && stopper->IsToStop() ? 1 : 0;
-}
-
 bool LQTDecodeSoundSourceBase::OpenSource()
 {
     if (!OpenDemuxer())
@@ -95,23 +88,8 @@ bool LQTDecodeSoundSourceBase::OpenDemuxer()
     m_endFlag = m_draining = false;
     m_decodedFrames = m_skipFrames = 0;
     m_stream = -1;
-    // Only regular files: a FIFO or a device could block the open for good.
-    struct stat file;
-    if (stat(m_path, &file) != 0 || !S_ISREG(file.st_mode))
-        return false;
-    m_format = m_ffmpeg.avformat_alloc_context();
+    m_format = LFFMPEGOpenInput(m_ffmpeg, m_path, &m_stopper);
     if (!m_format)
-        return false;
-    m_format->interrupt_callback.callback = InterruptCallback;
-    m_format->interrupt_callback.opaque = this;
-    // A path is a plain file, never a protocol, and the file may not make
-    // FFmpeg open anything but plain files (playlists, references).
-    const std::string url = std::string("file:") + m_path;
-    AVDictionary* options = nullptr;
-    m_ffmpeg.av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = m_ffmpeg.avformat_open_input(&m_format, url.c_str(), nullptr, &options);
-    m_ffmpeg.av_dict_free(&options);
-    if (opened < 0 || m_ffmpeg.avformat_find_stream_info(m_format, nullptr) < 0)
         return false;
     for (unsigned i = 0; i < m_format->nb_streams; ++i)
         if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -151,15 +129,7 @@ bool LQTDecodeSoundSourceBase::OpenDecoder()
     }
     channels = static_cast<unsigned char>(channelCount);
 
-    AVChannelLayout layout {};
-    if (m_codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        m_ffmpeg.av_channel_layout_default(&layout, channelCount);
-    else if (m_ffmpeg.av_channel_layout_copy(&layout, &m_codec->ch_layout) < 0)
-        return false;
-    const int made = m_ffmpeg.swr_alloc_set_opts2(&m_resampler, &layout, AV_SAMPLE_FMT_S16, m_codec->sample_rate,
-                                                  &layout, m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
-    m_ffmpeg.av_channel_layout_uninit(&layout);
-    return made >= 0 && m_ffmpeg.swr_init(m_resampler) >= 0;
+    return LFFMPEGMakeSampleConverter(m_ffmpeg, *m_codec, AV_SAMPLE_FMT_S16, &m_resampler);
 }
 
 void LQTDecodeSoundSourceBase::ConvertFrame(const AVFrame& frame)

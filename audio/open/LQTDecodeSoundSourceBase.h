@@ -60,7 +60,6 @@ private:
     bool SeekDecoder(int frame);
     // At the end: whether the stream goes on past it (the end then moves).
     bool StreamGoesOnAtEnd(int64_t frame);
-    static int InterruptCallback(void* source);
 
     const platform::FFmpegLibrary& m_ffmpeg;
     char m_path[kMaxPathBytes] = {};
