@@ -8,3 +8,5 @@ pkg_check_modules(VORN_X264 REQUIRED IMPORTED_TARGET x264)
 target_link_libraries(x264enc8 PRIVATE PkgConfig::VORN_X264)
 # The command protocol is shared with the encoder's front end.
 target_include_directories(x264enc8 PRIVATE ${CMAKE_SOURCE_DIR}/media/output)
+# FFmpeg's own AAC encoder, through the run-time loaded table.
+target_link_libraries(aacenc4 PRIVATE vorn_platform_ffmpeg)

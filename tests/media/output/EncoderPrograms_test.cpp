@@ -129,6 +129,29 @@ TEST_F(EncoderPrograms, MP3SineDecodesToItsLengthAndPitch)
     }
 }
 
+TEST_F(EncoderPrograms, AACSineDecodesToItsLengthAndPitch)
+{
+    const std::string program = kPrograms + "/aacenc4";
+    // Without a global header each packet carries an ADTS header, so the
+    // packets one after the other are a playable AAC stream.
+    LSoundEncoderAAC aac(48000, 2, 128, false, program.c_str());
+    ASSERT_FALSE(aac.failed);
+    EXPECT_EQ(aac.ExtraInfoSize(), 2);
+    std::vector<int64_t> stamps;
+    const auto packets = Run(aac, Sine(48000, 2, 1000, 2.0), 2, 1024, stamps);
+    ASSERT_GT(packets.size(), 90u);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        ASSERT_EQ(stamps[i], int64_t(i) * 1024);
+    const std::string file = Path("sine.aac");
+    std::ofstream out(file, std::ios::binary);
+    for (const std::string& p : packets)
+        out << p;
+    out.close();
+    const auto decoded = Decode(file, "aac");
+    EXPECT_NEAR(decoded.size() / 48000.0, 2.0, 0.1);
+    EXPECT_NEAR(Frequency(decoded, 48000), 1000, 5);
+}
+
 TEST_F(EncoderPrograms, AMRSineDecodesToItsLengthAndPitch)
 {
     const std::string program = kPrograms + "/amrenc2";
@@ -178,6 +201,8 @@ TEST_F(EncoderPrograms, ProgramsRefuseBadArgumentsAndPathsAreNeverShellText)
         {"mp3el2", {"-r", "-s", "44.100", "-b", "128", "out.mp3"}},
         {"mp3el2", {"-r", "-s", "96.000", "-b", "128", "-", "-"}},
         {"mp3el2", {"--bogus", "-", "-"}},
+        {"aacenc4", {"-C", "2", "-R", "44000", "-b", "128", "-X", "-Z", "-o", "-", "-"}},
+        {"aacenc4", {"-C", "2", "-R", "44100", "-b", "128", "-o", "out.aac", "-"}},
     };
     for (const Case& c : cases) {
         const std::string program = kPrograms + "/" + c.program;

@@ -9,7 +9,7 @@ add_dependencies(test_media_output_LSoundEncoderPipe vorn-fake-sound-encoder)
 # The real encoder programs, run from where the build puts them.
 target_compile_definitions(test_media_output_EncoderPrograms PRIVATE
   VORN_ENCODER_PROGRAMS="$<TARGET_FILE_DIR:mp3el2>")
-add_dependencies(test_media_output_EncoderPrograms mp3el2 amrenc2)
+add_dependencies(test_media_output_EncoderPrograms mp3el2 amrenc2 aacenc4)
 
 # The H.264 protocol tests drive a fake encoder program; the real one from
 # tools/ is checked by decoding what it wrote.
