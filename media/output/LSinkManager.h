@@ -1,0 +1,169 @@
+#pragma once
+// The in-house writer of one video file: it opens the file, picks a
+// multiplexer by the settings (native AVI, transport stream or the FFmpeg
+// muxer), owns one video and one sound encoder and hands out a video sink and
+// a sound sink; what goes into a sink is encoded and multiplexed at once. The
+// sinks share ownership of the manager: the file is finished (encoders
+// drained, multiplexer closed) when the last of them and the creator let go.
+//
+// Multiplexers and encoders come from a factory, so the manager runs with
+// fakes in tests and with the real ones in the program.
+
+#include "LMediaPacket.h"
+#include "LVideoOutputSettings.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The output file, counting what is written. A failed write is reported.
+class LOutputStreamFileNotify {
+public:
+    LOutputStreamFileNotify() = default;
+    ~LOutputStreamFileNotify();
+    LOutputStreamFileNotify(const LOutputStreamFileNotify&) = delete;
+    LOutputStreamFileNotify& operator=(const LOutputStreamFileNotify&) = delete;
+
+    // Creates or empties the file (shared lock, not waiting for one).
+    bool Open(const char* path);
+    // All bytes or false.
+    bool Write(const void* data, size_t bytes);
+    bool IsOpen() const { return m_fd >= 0; }
+    uint64_t BytesWritten() const { return m_bytesWritten; }
+
+private:
+    int m_fd = -1;
+    uint64_t m_bytesWritten = 0;
+};
+
+// A new stream: what the multiplexer needs to declare it.
+struct LMediaStreamInfo {
+    std::vector<unsigned char> header;   // AVI: BITMAPINFOHEADER or the MP3 WAVEFORMATEX
+    std::vector<unsigned char> extradata; // codec set-up bytes kept out of band
+    LVideoFormat format;                  // video streams
+    LVideoOutputSettings::tagCodecData codec{};
+};
+
+class LMultiplexer {
+public:
+    virtual ~LMultiplexer() = default; // finishes the file
+    virtual bool Init() = 0;
+    virtual bool WritePacket(const LMediaPacket& packet, int stream) = 0;
+    // The stream number, or -1 when the stream is refused.
+    virtual int AddVideoStream(const LMediaStreamInfo& info) = 0;
+    virtual int AddSoundStream(const LMediaStreamInfo& info) = 0;
+};
+
+enum LMultiplexerKind : int { kMuxNone = -1, kMuxAVI = 0, kMuxFFmpeg = 1, kMuxTS = 3 };
+
+class LSinkManagerFactory {
+public:
+    virtual ~LSinkManagerFactory() = default;
+    virtual std::unique_ptr<LMultiplexer> CreateMultiplexer(LMultiplexerKind kind,
+                                                            const LVideoOutputSettings& settings,
+                                                            LOutputStreamFileNotify& stream, const char* path) = 0;
+    // nullptr when the encoder cannot start.
+    virtual std::unique_ptr<LVideoEncoder> CreateH264(const LVideoFormat& format, double crf, int threads,
+                                                      bool globalHeader, bool transport1, int profile, int level,
+                                                      bool transport2) = 0;
+    virtual std::unique_ptr<LSoundEncoder> CreateMP3(int sampleRate, int channels, int kbit) = 0;
+    virtual std::unique_ptr<LSoundEncoder> CreateAAC(int sampleRate, int channels, int kbit, bool globalHeader,
+                                                     std::vector<unsigned char>& extradata) = 0;
+};
+
+class LSinkManager;
+
+class LSinkManagerVideoSink {
+public:
+    LSinkManagerVideoSink() = default; // the error sink
+    LSinkManagerVideoSink(std::shared_ptr<LSinkManager> manager, const LVideoFormat& format)
+        : m_manager(std::move(manager)), m_format(format)
+    {
+    }
+    bool Error() const { return !m_manager; }
+    int GetErrorCode() const { return m_manager ? 0 : 2; }
+    const LVideoFormat& Format() const { return m_format; }
+    bool WriteFrame(const LVideoFrame& frame);
+    int64_t LastFrameTime() const { return m_lastFrameTime; }
+    void Close() { m_manager.reset(); }
+
+private:
+    std::shared_ptr<LSinkManager> m_manager;
+    LVideoFormat m_format;
+    int64_t m_lastFrameTime = -1;
+};
+
+class LSinkManagerSoundSink {
+public:
+    LSinkManagerSoundSink() = default; // the error sink: 44100 Hz, one channel
+    LSinkManagerSoundSink(std::shared_ptr<LSinkManager> manager, int sampleRate, int channels)
+        : m_manager(std::move(manager)), m_sampleRate(sampleRate), m_channels(channels)
+    {
+    }
+    bool Error() const { return !m_manager; }
+    int SampleRate() const { return m_sampleRate; }
+    int Channels() const { return m_channels; }
+    // False when the sound did not reach the file.
+    bool Write(const int* samples, int frames);
+    int64_t Position() const { return m_position; }
+    void Close() { m_manager.reset(); }
+
+private:
+    std::shared_ptr<LSinkManager> m_manager;
+    int m_sampleRate = 44100;
+    int m_channels = 1;
+    int64_t m_position = 0;
+};
+
+class LSinkManager {
+public:
+    // Opens the file and picks the multiplexer. Create it as a shared_ptr.
+    LSinkManager(const LVideoOutputSettings& settings, bool multiThreaded, const char* path,
+                 LSinkManagerFactory& factory);
+    ~LSinkManager();
+
+    LMultiplexerKind Kind() const { return m_kind; }
+    LMultiplexer* Multiplexer() const { return m_multiplexer.get(); }
+    int VideoStream() const { return m_videoStream; }
+    int SoundStream() const { return m_soundStream; }
+    const LOutputStreamFileNotify& Stream() const { return m_stream; }
+
+    static LSinkManagerVideoSink GetVideoSink(const std::shared_ptr<LSinkManager>& self, const LVideoFormat& format);
+    static LSinkManagerSoundSink GetSoundSink(const std::shared_ptr<LSinkManager>& self, int sampleRate,
+                                              unsigned char channels);
+
+    bool WriteFrame(const LVideoFrame& frame);
+    bool Write(const int* samples, int frames);
+
+private:
+    int AddVideoStream(LVideoFormat& format);
+    int AddSoundStream(LVideoOutputSettings::tagCodecData& codec);
+    bool WriteFrameOnce(const LVideoFrame& frame);
+    int Threads() const;
+
+    LVideoOutputSettings m_settings;
+    bool m_multiThreaded;
+    LSinkManagerFactory& m_factory;
+    LMultiplexerKind m_kind = kMuxNone;
+    std::unique_ptr<LVideoEncoder> m_videoEncoder;
+    std::unique_ptr<LSoundEncoder> m_soundEncoder;
+    LOutputStreamFileNotify m_stream; // outlives the multiplexer (declared first)
+    std::unique_ptr<LMultiplexer> m_multiplexer;
+    int m_videoStream = -1;
+    int m_soundStream = -1;
+    bool m_firstFrameDone = false;
+};
+
+// The AVI stream headers of native AVI output.
+std::vector<unsigned char> LMakeH264BitmapInfoHeader(int width, int height);
+std::vector<unsigned char> LMakeMP3WaveFormat(int sampleRate, int channels, int kbit);
+
+// The real encoders (programs beside this one); multiplexers from elsewhere.
+class LSinkManagerProgramEncoders : public LSinkManagerFactory {
+public:
+    std::unique_ptr<LVideoEncoder> CreateH264(const LVideoFormat& format, double crf, int threads, bool globalHeader,
+                                              bool transport1, int profile, int level, bool transport2) override;
+    std::unique_ptr<LSoundEncoder> CreateMP3(int sampleRate, int channels, int kbit) override;
+    std::unique_ptr<LSoundEncoder> CreateAAC(int sampleRate, int channels, int kbit, bool globalHeader,
+                                             std::vector<unsigned char>& extradata) override;
+};
