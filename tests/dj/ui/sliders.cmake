@@ -6,3 +6,10 @@ foreach(t ${VORN_TEST_TARGETS})
     target_link_libraries(${t} PRIVATE PkgConfig::X11TEST)
   endif()
 endforeach()
+# The deck strip's test runs a real deck on a generated track (the engine
+# tests' kit).
+foreach(t ${VORN_TEST_TARGETS})
+  if(t MATCHES "DeckInfoWindow")
+    target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/dj/engine)
+  endif()
+endforeach()
