@@ -155,6 +155,29 @@ TEST_F(DeckInfoWindowTest, TimesDifferingOnlyInLetterCaseRepaintNothing)
     EXPECT_EQ(info.GetTimeLabelPaints(), paints + 1) << "only the elapsed time changed";
 }
 
+TEST_F(DeckInfoWindowTest, TheFacePaintsTheDeckLetterInTheDecksColourInsideTheBevel)
+{
+    DJDeck deckB { kDeckB, console };
+    const DJDeck* decks[] = { &deck, &deckB };
+    for (const DJDeck* shown : decks) {
+        info.SetDeck(shown);
+        info.Update();
+        cairo_surface_t* face = info.GetCachedBitmap().GetSurface();
+        ASSERT_NE(face, nullptr);
+        ASSERT_EQ(cairo_surface_get_type(face), CAIRO_SURFACE_TYPE_IMAGE);
+        cairo_surface_flush(face);
+        const LGuiColor want = DJTheme::GetInstance()->GetDeckColour(shown->GetPosition());
+        const Rgb letter { want.red >> 8, want.green >> 8, want.blue >> 8 };
+        int letterPixels = 0;
+        for (int y = 7; y < 35; ++y)
+            for (int x = 7; x < 35; ++x)
+                letterPixels += RgbAt(face, x, y) == letter;
+        EXPECT_GT(letterPixels, 10) << "deck " << int(shown->GetPosition());
+        const LGuiColor outer = DJTheme::GetInstance()->GetColour(76);
+        EXPECT_EQ(RgbAt(face, 10, 0), (Rgb { outer.red >> 8, outer.green >> 8, outer.blue >> 8 }));
+    }
+}
+
 TEST(DeckInfoWindowWithoutDeck, NothingChangesBeforeADeckIsSet)
 {
     REQUIRE_GUI();
