@@ -16,6 +16,7 @@ constexpr const char* kTagCommand = "vorn-menu-command";
 constexpr const char* kTagCaption = "vorn-menu-caption";
 constexpr const char* kTagMark = "vorn-menu-mark";
 constexpr const char* kTagWindowListItem = "vorn-menu-window";
+constexpr const char* kTagPopupOwner = "vorn-menu-popup-owner";
 constexpr int kMarkNone = 0;
 constexpr int kMarkCheck = 1;
 constexpr int kMarkDiamond = 2;
@@ -93,6 +94,15 @@ void OnItemActivate(GtkMenuItem* item, gpointer)
     if (gtk_menu_item_get_submenu(item) != nullptr)
         return;
     const int command = CommandOf(GTK_WIDGET(item));
+    // A pop-up's items run in the window that opened it.
+    if (GtkWidget* menu = gtk_widget_get_parent(GTK_WIDGET(item)); menu != nullptr) {
+        if (gpointer owner = g_object_get_data(G_OBJECT(menu), kTagPopupOwner); owner != nullptr) {
+            LWindow* window = LWindow::FromHandle(static_cast<LWindowHandle>(GPOINTER_TO_UINT(owner)));
+            if (window != nullptr && command != 0)
+                window->RunCommand(command);
+            return;
+        }
+    }
     if (LWindow* window = LWindow::FromHandle(gMainWindow); window != nullptr && command != 0) {
         LCommandRecord record;
         record.attributes = kCommandFromMenu;
@@ -587,4 +597,66 @@ bool LMainMenu::MatchShortcut(LWindow& window, LKey key)
     record.id = command;
     main->DeliverCommand(record);
     return true;
+}
+
+namespace {
+
+GtkWidget* gOpenPopup = nullptr;
+
+// The chosen item activates after the menu closes: the menu goes later.
+gboolean DestroyClosedPopup(gpointer data)
+{
+    gtk_widget_destroy(GTK_WIDGET(data));
+    g_object_unref(data);
+    return G_SOURCE_REMOVE;
+}
+
+void OnPopupDeactivate(GtkMenuShell* menu, gpointer)
+{
+    if (gOpenPopup == GTK_WIDGET(menu))
+        gOpenPopup = nullptr;
+    g_idle_add(DestroyClosedPopup, menu); // holds the reference Popup took
+}
+
+} // namespace
+
+void LMenu::CheckItem(GtkWidget* menu, int command, bool on)
+{
+    std::vector<GtkWidget*> items;
+    CollectItems(menu, items);
+    for (GtkWidget* item : items)
+        if (CommandOf(item) == command)
+            SetMark(item, on ? kMarkCheck : kMarkNone);
+}
+
+void LMenu::Popup(LWindow& owner, GtkWidget* menu)
+{
+    if (menu == nullptr)
+        return;
+    g_object_ref_sink(menu);
+    GtkWidget* view = owner.GetRootView();
+    GdkWindow* window = view != nullptr ? gtk_widget_get_window(view) : nullptr;
+    if (window == nullptr) { // nowhere to show it
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+        return;
+    }
+    g_object_set_data(G_OBJECT(menu), kTagPopupOwner, GUINT_TO_POINTER(owner.GetHandle()));
+    g_signal_connect(menu, "deactivate", G_CALLBACK(OnPopupDeactivate), nullptr);
+    if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))
+        gtk_menu_attach_to_widget(GTK_MENU(menu), top, nullptr);
+    // At the pointer; opened from a posted request there is no event to
+    // take the place from.
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+    int x = 0, y = 0;
+    if (pointer != nullptr)
+        gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    const GdkRectangle at { x, y, 1, 1 };
+    gOpenPopup = menu;
+    gtk_menu_popup_at_rect(GTK_MENU(menu), window, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+GtkWidget* LMenu::GetOpenPopup()
+{
+    return gOpenPopup;
 }

@@ -44,6 +44,13 @@ public:
     static void AddMenu(_GtkWidget* parent, const char* caption, _GtkWidget* submenu);
     static int GetNumberOfItems(_GtkWidget* menu);
     static void Clear(_GtkWidget* menu);
+    // Marks the item of menu with command (a check mark, or none).
+    static void CheckItem(_GtkWidget* menu, int command, bool on);
+    // Shows menu at the pointer; a chosen item runs its command in owner.
+    // The menu is the pop-up's from now on and goes when it closes.
+    static void Popup(LWindow& owner, _GtkWidget* menu);
+    // The pop-up menu showing now, or null.
+    static _GtkWidget* GetOpenPopup();
 };
 
 class LMainMenu {

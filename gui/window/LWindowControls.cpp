@@ -637,7 +637,9 @@ _GtkWidget* LWindow::_AddUserPane(int id, int x, int y, int width, int height)
 
 _GtkWidget* LWindow::_AddPaintControl(int id, int x, int y, int width, int height, const LPaintControlFlags&)
 {
-    return _AddUserPane(id, x, y, width, height);
+    // A leaf with a window of its own, so the pointer's presses reach it.
+    GtkWidget* area = gtk_drawing_area_new();
+    return LControlPlacer::Place(*this, area, id, kKindUserPane, x, y, width, height, Embed::Plain) ? area : nullptr;
 }
 
 _GtkWidget* LWindow::_AddProgressBar(int id, int x, int y, int width)
