@@ -31,6 +31,8 @@ struct LGroupBoxFlags {
     int32_t unused = 0;
 };
 
+// a != 0: the pane gets its own input window, so it receives button presses
+// itself (buttons drawn by their owner); otherwise it is a plain pane.
 struct LPaintControlFlags {
     uint8_t a = 0, b = 0, c = 0;
 };

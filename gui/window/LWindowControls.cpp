@@ -635,8 +635,13 @@ _GtkWidget* LWindow::_AddUserPane(int id, int x, int y, int width, int height)
     return LControlPlacer::Place(*this, pane, id, kKindUserPane, x, y, width, height, Embed::Plain) ? pane : nullptr;
 }
 
-_GtkWidget* LWindow::_AddPaintControl(int id, int x, int y, int width, int height, const LPaintControlFlags&)
+_GtkWidget* LWindow::_AddPaintControl(int id, int x, int y, int width, int height, const LPaintControlFlags& flags)
 {
+    if (flags.a != 0) {
+        GtkWidget* area = gtk_drawing_area_new();
+        return LControlPlacer::Place(*this, area, id, kKindUserPane, x, y, width, height, Embed::Plain) ? area
+                                                                                                     : nullptr;
+    }
     return _AddUserPane(id, x, y, width, height);
 }
 
