@@ -281,6 +281,9 @@ TEST_F(BottomPanel, LibraryStripSendsItsCommandsAndSearchChanges)
     strip.bHasRows = strip.bHasSelection = true;
     strip.EnableControls();
     ASSERT_TRUE(ShowAndWait(owner, strip.FindControl(1358)));
+    cairo_surface_t* surface = RenderRootView(strip);
+    SaveScreenshot(surface, "BottomPanelLibraryStrip");
+    cairo_surface_destroy(surface);
     for (int b = 0; b < VBottomPanelBase::kButtonCount; ++b) {
         owner.commands.clear();
         GtkWidget* button = strip.FindControl(VBottomPanelBase::kIds[b]);
@@ -350,6 +353,9 @@ TEST_F(BottomPanel, VideoStripEnablesByItsFlagsAndSendsTheVideoCommands)
         EXPECT_EQ(Sensitive(strip, VVideoBottomPanel::kIds[b]), none[b]) << VVideoBottomPanel::kIds[b];
     strip.bHasRows = strip.bHasSelection = true;
     strip.EnableControls();
+    cairo_surface_t* surface = RenderRootView(strip);
+    SaveScreenshot(surface, "BottomPanelVideoStrip");
+    cairo_surface_destroy(surface);
     for (int b = 0; b < VVideoBottomPanel::kButtonCount; ++b) {
         owner.commands.clear();
         GtkWidget* button = strip.FindControl(VVideoBottomPanel::kIds[b]);
