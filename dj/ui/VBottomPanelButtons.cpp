@@ -1,6 +1,7 @@
 #include "VBottomPanelButtons.h"
 
 #include "LCoolButtonContainer.h"
+#include "LEmbeddedWindow.h"
 #include "LControlFlags.h"
 #include "LEditFlags.h"
 #include "LKey.h"
@@ -86,6 +87,18 @@ int PressStep(int command, const VBottomButton* buttons, bool* pressed, int coun
         }
     }
     return kNotAButton;
+}
+
+bool CommandStep(LEmbeddedWindow& strip, int id, const VBottomButton* buttons, bool* pressed, const int* commands,
+                 int count)
+{
+    const int acting = PressStep(id, buttons, pressed, count);
+    if (acting == kNotAButton)
+        return false;
+    if (acting >= 0)
+        if (LWindow* owner = strip.GetParentWindow())
+            owner->SendCommand(commands[acting]);
+    return true;
 }
 
 void EnableAll(LWindow& window, LCoolButtonContainer& container, const VBottomButton* buttons, const bool* usable,

@@ -6,6 +6,7 @@
 #include "DJTheme.h"
 
 class LCoolButtonContainer;
+class LEmbeddedWindow;
 class LPaintBackground;
 class LPaintContext;
 class LWindow;
@@ -62,6 +63,10 @@ void DrawButton(const DJTheme& theme, const LCoolButtonContainer& container, LPa
 constexpr int kNoAction = -1;
 constexpr int kNotAButton = -2;
 int PressStep(int command, const VBottomButton* buttons, bool* pressed, int count);
+// A press step whose acting button sends its entry of commands to the
+// strip's owner; false when id is no step of these buttons.
+bool CommandStep(LEmbeddedWindow& strip, int id, const VBottomButton* buttons, bool* pressed, const int* commands,
+                 int count);
 // Sets each button's enabled state and pressed look.
 void EnableAll(LWindow& window, LCoolButtonContainer& container, const VBottomButton* buttons, const bool* usable,
                const bool* pressed, int count);

@@ -61,14 +61,8 @@ void VEffectBottomPanel::EnableControls()
 
 void VEffectBottomPanel::Command(int id, int value)
 {
-    const int acting = VBottomPanel::PressStep(id, kButtons, bPressed, kButtonCount);
-    if (acting == VBottomPanel::kNotAButton) {
+    if (!VBottomPanel::CommandStep(*this, id, kButtons, bPressed, kCommands, kButtonCount))
         LEmbeddedWindow::Command(id, value);
-        return;
-    }
-    if (acting >= 0)
-        if (LWindow* owner = GetParentWindow())
-            owner->SendCommand(kCommands[acting]);
 }
 
 void VEffectBottomPanel::LayoutControls(int, int, int width, int height)

@@ -63,14 +63,8 @@ void VVideoBottomPanel::EnableControls()
 
 void VVideoBottomPanel::Command(int id, int value)
 {
-    const int acting = VBottomPanel::PressStep(id, kButtons, bPressed, kButtonCount);
-    if (acting == VBottomPanel::kNotAButton) {
+    if (!VBottomPanel::CommandStep(*this, id, kButtons, bPressed, kCommands, kButtonCount))
         LEmbeddedWindow::Command(id, value);
-        return;
-    }
-    if (acting >= 0)
-        if (LWindow* owner = GetParentWindow())
-            owner->SendCommand(kCommands[acting]);
 }
 
 void VVideoBottomPanel::LayoutControls(int, int, int width, int height)
