@@ -4,6 +4,7 @@
 // Target: each of ours under 0.1 ms a paint and no slower than the scale.
 // The scales need a display (run under xvfb-run); without one only ours run.
 
+#include "BenchGtkScale.h"
 #include "BenchPaintFrame.h"
 #include "BenchPairs.h"
 #include "DJCrossFader.h"
@@ -11,7 +12,6 @@
 #include "DJVerticalSlider.h"
 #include "VDBEditSlider.h"
 
-#include <gtk/gtk.h>
 
 #include <functional>
 
@@ -40,27 +40,7 @@ void PaintOurs(benchmark::State& state, LPaintControlPrePaint& control, Size siz
 
 void PaintGtkScale(benchmark::State& state, Size size, GtkOrientation orientation)
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
-        state.SkipWithError("no display for GTK");
-        return;
-    }
-    GtkWidget* window = gtk_offscreen_window_new();
-    GtkWidget* scale = gtk_scale_new_with_range(orientation, 0, 1000, 1);
-    gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
-    gtk_widget_set_size_request(scale, size.width, size.height);
-    gtk_container_add(GTK_CONTAINER(window), scale);
-    gtk_widget_show_all(window);
-    while (gtk_events_pending())
-        gtk_main_iteration();
-    BenchPaintFrame frame(size.width, size.height);
-    int value = 0;
-    for (auto _ : state) {
-        gtk_range_set_value(GTK_RANGE(scale), value);
-        value = (value + 7) % 1000;
-        gtk_widget_draw(scale, frame.cr);
-    }
-    cairo_surface_flush(frame.surface);
-    gtk_widget_destroy(window);
+    BenchPaintGtkScale(state, size.width, size.height, orientation);
 }
 
 void BM_PitchOurs(benchmark::State& state)

@@ -4,11 +4,11 @@
 // scale. The scale needs a display (run under xvfb-run); without one only
 // ours runs.
 
+#include "BenchGtkScale.h"
 #include "BenchPaintFrame.h"
 #include "BenchPairs.h"
 #include "VDeckClock.h"
 
-#include <gtk/gtk.h>
 
 namespace {
 
@@ -32,27 +32,7 @@ void BM_ClockOurs(benchmark::State& state)
 
 void BM_ClockGtkScale(benchmark::State& state)
 {
-    if (!gtk_init_check(nullptr, nullptr)) {
-        state.SkipWithError("no display for GTK");
-        return;
-    }
-    GtkWidget* window = gtk_offscreen_window_new();
-    GtkWidget* scale = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1000, 1);
-    gtk_scale_set_draw_value(GTK_SCALE(scale), FALSE);
-    gtk_widget_set_size_request(scale, kWidth, kHeight);
-    gtk_container_add(GTK_CONTAINER(window), scale);
-    gtk_widget_show_all(window);
-    while (gtk_events_pending())
-        gtk_main_iteration();
-    BenchPaintFrame frame(kWidth, kHeight);
-    int value = 0;
-    for (auto _ : state) {
-        gtk_range_set_value(GTK_RANGE(scale), value);
-        value = (value + 7) % 1000;
-        gtk_widget_draw(scale, frame.cr);
-    }
-    cairo_surface_flush(frame.surface);
-    gtk_widget_destroy(window);
+    BenchPaintGtkScale(state, kWidth, kHeight, GTK_ORIENTATION_HORIZONTAL);
 }
 
 } // namespace
