@@ -2,6 +2,7 @@
 // and FFmpeg's decoder, one core each. The files are made on first run with
 // sox and lame. Each benchmark reports its real-time factor ("x_realtime")
 // and, for ours and FFmpeg, the ratio of its speed to libmpg123's.
+#include "BenchFFmpegAudio.h"
 #include "BenchPairs.h"
 #include "BenchProgram.h"
 #include "BenchTempFolder.h"
@@ -84,30 +85,8 @@ long DecodeMpg123(const std::string& path)
 
 long DecodeFFmpeg(const std::string& path)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0)
-        return 0;
-    avformat_find_stream_info(format, nullptr);
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-    context->thread_count = 1;
-    avcodec_open2(context, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     long frames = 0;
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == stream && avcodec_send_packet(context, packet) == 0)
-            while (avcodec_receive_frame(context, frame) == 0)
-                frames += frame->nb_samples;
-        av_packet_unref(packet);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
+    BenchFFmpegDecodeAudio(path, [&](const AVCodecContext&, const AVFrame& frame) { frames += frame.nb_samples; });
     return frames;
 }
 

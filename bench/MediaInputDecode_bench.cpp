@@ -5,6 +5,7 @@
 // ("FFmpegPerPicture", what a converter per picture costs). Files are made
 // on first run by ffmpeg. Times are the process's CPU time (a loaded machine
 // skews wall time far more).
+#include "BenchFFmpegAudio.h"
 #include "BenchPairs.h"
 #include "BenchProgram.h"
 #include "BenchTempFolder.h"
@@ -80,57 +81,23 @@ long DecodeOurs(const std::string& path)
 
 long DecodePeer(const std::string& path, bool converterPerPicture)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return 0;
-    avformat_find_stream_info(format, nullptr);
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    const AVCodec* decoder = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
-    AVCodecContext* codec = avcodec_alloc_context3(decoder);
-    avcodec_parameters_to_context(codec, format->streams[stream]->codecpar);
-    avcodec_open2(codec, decoder, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     SwrContext* converter = nullptr;
     std::vector<int32_t> out;
     long frames = 0;
-    const auto convert = [&](const AVFrame& decoded) {
+    BenchFFmpegDecodeAudio(path, [&](const AVCodecContext& codec, const AVFrame& decoded) {
         if (!converter || converterPerPicture) {
             swr_free(&converter);
-            swr_alloc_set_opts2(&converter, &codec->ch_layout, AV_SAMPLE_FMT_S32, codec->sample_rate,
-                                &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
+            AVChannelLayout* layout = const_cast<AVChannelLayout*>(&codec.ch_layout); // 5.1 takes it non-const
+            swr_alloc_set_opts2(&converter, layout, AV_SAMPLE_FMT_S32, codec.sample_rate, layout, codec.sample_fmt,
+                                codec.sample_rate, 0, nullptr);
             swr_init(converter);
         }
-        out.resize(size_t(decoded.nb_samples) * codec->ch_layout.nb_channels);
+        out.resize(size_t(decoded.nb_samples) * codec.ch_layout.nb_channels);
         uint8_t* target = reinterpret_cast<uint8_t*>(out.data());
         frames += swr_convert(converter, &target, decoded.nb_samples,
                               const_cast<const uint8_t**>(decoded.extended_data), decoded.nb_samples);
-    };
-    bool draining = false;
-    while (true) {
-        const int received = avcodec_receive_frame(codec, frame);
-        if (received == 0) {
-            convert(*frame);
-            av_frame_unref(frame);
-            continue;
-        }
-        if (received != AVERROR(EAGAIN) || draining)
-            break;
-        if (av_read_frame(format, packet) < 0) {
-            avcodec_send_packet(codec, nullptr);
-            draining = true;
-            continue;
-        }
-        if (packet->stream_index == stream)
-            avcodec_send_packet(codec, packet);
-        av_packet_unref(packet);
-    }
+    });
     swr_free(&converter);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
     return frames;
 }
 

@@ -4,6 +4,7 @@
 // libsndfile. Then one paint of a 1000 x 100 strip with beat colouring, the
 // cost a deck panel frame pays per scrolling waveform.
 #include "BenchPaintFrame.h"
+#include "BenchFFmpegAudio.h"
 #include "BenchPairs.h"
 #include "BenchProgram.h"
 #include "BenchTempFolder.h"
@@ -110,45 +111,22 @@ size_t FillOurs(const std::string& path)
 
 size_t FillFFmpeg(const std::string& path)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0)
-        return 0;
-    avformat_find_stream_info(format, nullptr);
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-    context->thread_count = 1;
-    avcodec_open2(context, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
     Reducer reducer;
-    auto take = [&] {
-        const int channels = frame->ch_layout.nb_channels;
-        for (int f = 0; f < frame->nb_samples; ++f) {
+    const bool opened = BenchFFmpegDecodeAudio(path, [&](const AVCodecContext&, const AVFrame& frame) {
+        const int channels = frame.ch_layout.nb_channels;
+        for (int f = 0; f < frame.nb_samples; ++f) {
             for (int c = 0; c < channels; ++c) {
                 int magnitude = 0;
-                if (frame->format == AV_SAMPLE_FMT_S16)
-                    magnitude = std::abs(int(reinterpret_cast<const int16_t*>(frame->data[0])[f * channels + c])) << 4;
-                else if (frame->format == AV_SAMPLE_FMT_FLTP)
-                    magnitude = int(std::fabs(reinterpret_cast<const float*>(frame->data[c])[f]) * 524288.0f);
+                if (frame.format == AV_SAMPLE_FMT_S16)
+                    magnitude = std::abs(int(reinterpret_cast<const int16_t*>(frame.data[0])[f * channels + c])) << 4;
+                else if (frame.format == AV_SAMPLE_FMT_FLTP)
+                    magnitude = int(std::fabs(reinterpret_cast<const float*>(frame.data[c])[f]) * 524288.0f);
                 reducer.Add(magnitude);
             }
             reducer.EndFrame();
         }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == stream && avcodec_send_packet(context, packet) == 0)
-            while (avcodec_receive_frame(context, frame) == 0)
-                take();
-        av_packet_unref(packet);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
-    avformat_close_input(&format);
-    return reducer.bytes.size();
+    });
+    return opened ? reducer.bytes.size() : 0;
 }
 
 size_t FillSndfile(const std::string& path)
