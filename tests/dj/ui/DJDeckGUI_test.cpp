@@ -1,0 +1,382 @@
+// The deck panel: where every child goes for a given size (narrow, compact,
+// clamped columns), the painted face with and without a deck, the button
+// states it shows, the cue row's messages passed to the main window with the
+// deck, and pictures of two whole panels on a real deck with a generated
+// track, cues, a loop and a flashing BPM.
+
+#include <gtest/gtest.h>
+
+#include "DJDeckGUI.h"
+#include "SliderTestSupport.h"
+#include "support/DeckTestKit.h"
+
+#include <array>
+#include <string>
+
+// Found by argument lookup in the rectangle's own namespace.
+static std::ostream& operator<<(std::ostream& out, const DJDeckGUILayout::Rect& r)
+{
+    return out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+}
+
+namespace {
+
+using Layout = DJDeckGUILayout;
+using R = Layout::Rect;
+
+struct BoxEdges {
+    int left, top, right, bottom;
+    bool operator==(const BoxEdges&) const = default;
+};
+
+BoxEdges Edges(const VBorderPoints& b)
+{
+    return { b.TopLeft().x, b.TopLeft().y, b.BottomRight().x, b.BottomRight().y };
+}
+
+TEST(DJDeckGUILayout, EveryChildHasItsPlaceForThePanelsSize)
+{
+    const struct Row {
+        int width, height;
+        bool narrow, compact, wide;
+        int leftColumn;
+        R info, scrolling, overview;
+        R jump, play, pause, headphones;
+        R sync, bendDown, bendUp, pitch, pitchLock;
+        R meter, volume, cuePanel, equaliser;
+        BoxEdges transport, pitchBox, volumeBox, cueBox, equaliserBox;
+    } rows[] = {
+        { 600, 400, false, false, true, 198,
+          { 5, 6, 590, 40 }, { 5, 50, 590, 90 }, { 5, 141, 590, 30 },
+          { 10, 178, 20, 63 }, { 32, 178, 60, 63 }, { 94, 178, 60, 63 }, { 156, 178, 40, 63 },
+          { 213, 178, 40, 63 }, { 255, 178, 20, 63 }, { 276, 178, 20, 63 }, { 298, 178, 250, 63 },
+          { 550, 178, 40, 63 },
+          { 213, 256, 377, 30 }, { 213, 288, 377, 33 }, { 209, 330, 385, 62 }, { 6, 252, 196, 140 },
+          { 5, 173, 203, 246 }, { 208, 173, 595, 246 }, { 208, 251, 595, 324 }, { 208, 329, 595, 393 },
+          { 5, 251, 203, 393 } },
+        // Compact: the short scrolling waveform and the boxes from y 133.
+        { 600, 340, false, true, true, 198,
+          { 5, 6, 590, 40 }, { 5, 50, 590, 50 }, { 5, 101, 590, 30 },
+          { 10, 138, 20, 53 }, { 32, 138, 60, 53 }, { 94, 138, 60, 53 }, { 156, 138, 40, 53 },
+          { 213, 138, 40, 53 }, { 255, 138, 20, 53 }, { 276, 138, 20, 53 }, { 298, 138, 250, 53 },
+          { 550, 138, 40, 53 },
+          { 213, 206, 377, 25 }, { 213, 233, 377, 28 }, { 209, 270, 385, 62 }, { 6, 202, 196, 130 },
+          { 5, 133, 203, 196 }, { 208, 133, 595, 196 }, { 208, 201, 595, 264 }, { 208, 269, 595, 333 },
+          { 5, 201, 203, 333 } },
+        // Narrow: jump and headphones give way, pause goes to the right.
+        { 299, 400, true, false, false, 89,
+          { 2, 6, 295, 40 }, { 2, 50, 295, 90 }, { 2, 141, 295, 30 },
+          {}, { 5, 178, 39, 63 }, { 50, 178, 39, 63 }, {},
+          { 96, 178, 36, 63 }, { 134, 178, 13, 63 }, { 148, 178, 13, 63 }, { 163, 178, 94, 63 },
+          { 259, 178, 36, 63 },
+          { 96, 256, 200, 30 }, { 96, 288, 200, 33 }, { 94, 330, 202, 62 }, { 3, 252, 87, 140 },
+          { 2, 173, 91, 246 }, { 93, 173, 297, 246 }, { 93, 251, 297, 324 }, { 93, 329, 297, 393 },
+          { 2, 251, 91, 393 } },
+        // Very wide: the left column stops at 198.
+        { 2000, 500, false, false, true, 198,
+          { 5, 6, 1990, 40 }, { 5, 50, 1990, 90 }, { 5, 141, 1990, 30 },
+          { 10, 178, 20, 113 }, { 32, 178, 60, 113 }, { 94, 178, 60, 113 }, { 156, 178, 40, 113 },
+          { 213, 178, 40, 113 }, { 255, 178, 20, 113 }, { 276, 178, 20, 113 }, { 298, 178, 1650, 113 },
+          { 1950, 178, 40, 113 },
+          { 213, 306, 1777, 55 }, { 213, 363, 1777, 58 }, { 209, 430, 1785, 62 }, { 6, 302, 196, 190 },
+          { 5, 173, 203, 296 }, { 208, 173, 1995, 296 }, { 208, 301, 1995, 424 }, { 208, 429, 1995, 493 },
+          { 5, 301, 203, 493 } },
+        // Very narrow: the left column stays 81 wide and the pitch slider
+        // shrinks to nothing rather than below.
+        { 150, 400, true, false, false, 81,
+          { 2, 6, 146, 40 }, { 2, 50, 146, 90 }, { 2, 141, 146, 30 },
+          {}, { 5, 178, 36, 63 }, { 45, 178, 36, 63 }, {},
+          { 88, 178, 36, 63 }, { 126, 178, 12, 63 }, { 139, 178, 12, 63 }, { 153, 178, 0, 63 },
+          { 110, 178, 36, 63 },
+          { 88, 256, 59, 30 }, { 88, 288, 59, 33 }, { 86, 330, 61, 62 }, { 3, 252, 79, 140 },
+          { 2, 173, 83, 246 }, { 85, 173, 148, 246 }, { 85, 251, 148, 324 }, { 85, 329, 148, 393 },
+          { 2, 251, 83, 393 } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.width << " x " << row.height);
+        const Layout l = Layout::Compute(row.width, row.height);
+        EXPECT_EQ(l.narrow, row.narrow);
+        EXPECT_EQ(l.compact, row.compact);
+        EXPECT_EQ(l.wideTransport, row.wide);
+        EXPECT_EQ(l.leftColumn, row.leftColumn);
+        EXPECT_EQ(l.info, row.info);
+        EXPECT_EQ(l.scrolling, row.scrolling);
+        EXPECT_EQ(l.overview, row.overview);
+        if (row.wide) {
+            EXPECT_EQ(l.jump, row.jump);
+            EXPECT_EQ(l.headphones, row.headphones);
+        }
+        EXPECT_EQ(l.play, row.play);
+        EXPECT_EQ(l.pause, row.pause);
+        EXPECT_EQ(l.sync, row.sync);
+        EXPECT_EQ(l.bendDown, row.bendDown);
+        EXPECT_EQ(l.bendUp, row.bendUp);
+        EXPECT_EQ(l.pitch, row.pitch);
+        EXPECT_EQ(l.pitchLock, row.pitchLock);
+        EXPECT_EQ(l.meter, row.meter);
+        EXPECT_EQ(l.volume, row.volume);
+        EXPECT_EQ(l.cuePanel, row.cuePanel);
+        EXPECT_EQ(l.equaliser, row.equaliser);
+        EXPECT_EQ(Edges(l.boxes[0]), row.transport);
+        EXPECT_EQ(Edges(l.boxes[1]), row.pitchBox);
+        EXPECT_EQ(Edges(l.boxes[2]), row.volumeBox);
+        EXPECT_EQ(Edges(l.boxes[3]), row.cueBox);
+        EXPECT_EQ(Edges(l.boxes[4]), row.equaliserBox);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(l.boxes[i].visible) << i;
+        EXPECT_FALSE(l.boxes[5].visible);
+    }
+}
+
+TEST(DJDeckGUILayout, OnlyAHeightOfExactly340IsCompact)
+{
+    const struct {
+        int height;
+        bool compact;
+        int scrollingHeight, boxesTop;
+    } rows[] = { { 339, false, 90, 173 }, { 340, true, 50, 133 }, { 341, false, 90, 173 } };
+    for (const auto& row : rows) {
+        const Layout l = Layout::Compute(600, row.height);
+        EXPECT_EQ(l.compact, row.compact) << row.height;
+        EXPECT_EQ(l.scrolling.height, row.scrollingHeight) << row.height;
+        EXPECT_EQ(l.boxesTop, row.boxesTop) << row.height;
+    }
+}
+
+template <class Colour>
+Rgb ColourOf(const Colour& c)
+{
+    return { c.red >> 8, c.green >> 8, c.blue >> 8 };
+}
+
+Rgb ThemeColour(int label)
+{
+    return ColourOf(DJTheme::GetInstance()->GetColour(label));
+}
+
+Rgb BrushColour(int label)
+{
+    return ColourOf(DJTheme::GetInstance()->GetBrush(label).mColour);
+}
+
+class DJDeckGUITest : public ::testing::Test {
+protected:
+    DeckFixtureFolder files;
+    FakeConsole console;
+    DJDeck deck { kDeckA, console };
+    SliderOwner host;
+    std::string track;
+
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        track = files.Sox("beat.wav", { "-r", "44100", "-c", "2", "-b", "16" },
+                          { "synth", "20", "sine", "220", "tremolo", "2.1333", "90" });
+        ASSERT_FALSE(track.empty());
+        ASSERT_TRUE(host.CreateResizableModelessWindow(1220, 420));
+        for (int id : { 106, 107, 108, 109, 110, 111, 112 })
+            host.HandleInterWinMessage(host, id);
+    }
+
+    // Embeds panel at (x, y), width x height, and waits until it is on screen.
+    void Show(DJDeckGUI& panel, DJDeck* bound, int x, int y, int width, int height)
+    {
+        panel.Init(host, bound);
+        if (panel.GetRootView() == nullptr) {
+            // No deck: the panel is embedded by hand to see its face.
+            ASSERT_TRUE(panel.LEmbeddedWindow::Init(host));
+        }
+        panel.MovePixels(x, y, width, height);
+        panel.ShowWindow(true);
+        ASSERT_TRUE(ShowAndWait(host, panel.FindControl(DJDeckGUI::kIdPitch)));
+    }
+
+    SliderMessages Posted()
+    {
+        SettleDisplay();
+        return host.Take();
+    }
+
+    static Rgb FaceAt(DJDeckGUI& panel, int id, int x, int y)
+    {
+        cairo_surface_t* image = RenderWidget(panel.FindControl(id));
+        const Rgb rgb = RgbAt(image, x, y);
+        cairo_surface_destroy(image);
+        return rgb;
+    }
+};
+
+TEST_F(DJDeckGUITest, TheLayoutPlacesTheChildrenOnScreen)
+{
+    DJDeckGUI panel;
+    Show(panel, &deck, 0, 0, 600, 400);
+    const Layout& l = panel.GetLayout();
+    const struct {
+        int id;
+        R want;
+    } controls[] = {
+        { DJDeckGUI::kIdScrolling, l.scrolling }, { DJDeckGUI::kIdOverview, l.overview },
+        { DJDeckGUI::kIdJump, l.jump },           { DJDeckGUI::kIdPlay, l.play },
+        { DJDeckGUI::kIdPause, l.pause },         { DJDeckGUI::kIdHeadphones, l.headphones },
+        { DJDeckGUI::kIdSync, l.sync },           { DJDeckGUI::kIdBendDown, l.bendDown },
+        { DJDeckGUI::kIdBendUp, l.bendUp },       { DJDeckGUI::kIdPitch, l.pitch },
+        { DJDeckGUI::kIdPitchLock, l.pitchLock }, { DJDeckGUI::kIdMeter, l.meter },
+        { DJDeckGUI::kIdVolume, l.volume },
+    };
+    for (const auto& c : controls) {
+        R got;
+        panel.GetControlPixels(c.id, got.x, got.y, got.width, got.height);
+        EXPECT_EQ(got, c.want) << c.id;
+    }
+    const struct {
+        LEmbeddedWindow* window;
+        R want;
+    } windows[] = {
+        { &panel.GetInfoWindow(), l.info },
+        { &panel.GetCuePointPanel(), l.cuePanel },
+        { &panel.GetEqualizerRack(), l.equaliser },
+    };
+    for (const auto& w : windows) {
+        R got;
+        w.window->GetPositionPixels(got.x, got.y);
+        got.width = w.window->GetClientAreaWidth();
+        got.height = w.window->GetClientAreaHeight();
+        EXPECT_EQ(got, w.want);
+    }
+    EXPECT_FALSE(panel.GetScrollingWaveform().bCompactLayout);
+    EXPECT_TRUE(panel.IsControlShown(DJDeckGUI::kIdJump));
+
+    panel.MovePixels(0, 0, 299, 340);
+    EXPECT_TRUE(panel.GetScrollingWaveform().bCompactLayout);
+    EXPECT_FALSE(panel.IsControlShown(DJDeckGUI::kIdJump)) << "narrow";
+    EXPECT_FALSE(panel.IsControlShown(DJDeckGUI::kIdHeadphones));
+    R pause;
+    panel.GetControlPixels(DJDeckGUI::kIdPause, pause.x, pause.y, pause.width, pause.height);
+    EXPECT_EQ(pause.x + pause.width, panel.GetLayout().boxes[0].TopRight().x - 2) << "pause sits at the right";
+}
+
+TEST_F(DJDeckGUITest, TheFacePaintsTheBoxesWithOrWithoutADeck)
+{
+    DJDeckGUI withDeck, withoutDeck;
+    Show(withDeck, &deck, 0, 0, 600, 400);
+    Show(withoutDeck, nullptr, 610, 0, 600, 400);
+    for (DJDeckGUI* panel : { &withDeck, &withoutDeck }) {
+        cairo_surface_t* face = panel->GetCachedBitmap().GetSurface();
+        ASSERT_NE(face, nullptr);
+        cairo_surface_flush(face);
+        const Rgb border = ColourOf(DJTheme::GetInstance()->GetPen(20).mColour);
+        const struct {
+            int x, y;
+            Rgb want;
+        } probes[] = {
+            { 1, 1, ThemeColour(8) },     // background
+            { 300, 48, ThemeColour(8) },  // between the strip and the waveform
+            { 5, 200, border },           // transport, left edge
+            { 203, 200, border },         // transport, right edge
+            { 100, 173, border },         // transport, top
+            { 100, 246, border },         // transport, bottom
+            { 7, 175, ThemeColour(9) },   // transport, inside
+            { 400, 393, border },         // cue row, bottom
+            { 400, 391, ThemeColour(9) }, // cue row, inside
+            { 204, 300, ThemeColour(8) }, // gap between the columns
+            { 100, 396, ThemeColour(8) }, // under the boxes: box 5 is not drawn
+        };
+        for (const auto& p : probes)
+            EXPECT_EQ(RgbAt(face, p.x, p.y), p.want) << (panel == &withDeck ? "deck " : "no deck ") << p.x << ", "
+                                                      << p.y;
+    }
+    // Faces only with a deck: a loaded deck's idle play button is lit.
+    ASSERT_TRUE(deck.Load(track.c_str(), 0, 0));
+    withDeck.EnableControls();
+    const int cx = withDeck.GetLayout().play.width / 2;
+    EXPECT_EQ(FaceAt(withDeck, DJDeckGUI::kIdPlay, 3, 3), BrushColour(3));
+    EXPECT_NE(FaceAt(withoutDeck, DJDeckGUI::kIdPlay, 3, 3), BrushColour(3));
+    EXPECT_NE(FaceAt(withoutDeck, DJDeckGUI::kIdPlay, cx, 3), FaceAt(withDeck, DJDeckGUI::kIdPlay, cx, 3));
+}
+
+TEST_F(DJDeckGUITest, ButtonsShowTheDecksState)
+{
+    DJDeckGUI panel;
+    Show(panel, &deck, 0, 0, 600, 400);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int id;
+    } rows[] = {
+        { "pitch lock", [&] { deck.pitchLock = true; }, DJDeckGUI::kIdPitchLock },
+        { "shown paused", [&] { panel.bShownPaused = true; }, DJDeckGUI::kIdPause },
+        { "headphones", [&] { panel.bHeadphones = true; }, DJDeckGUI::kIdHeadphones },
+    };
+    for (const auto& row : rows) {
+        panel.EnableControls();
+        EXPECT_FALSE(panel.IsCoolButtonDown(row.id)) << row.name;
+        row.change();
+        panel.EnableControls();
+        EXPECT_TRUE(panel.IsCoolButtonDown(row.id)) << row.name;
+    }
+    deck.syncRole = DJDeck::kSyncSlave;
+    panel.EnableControls();
+    EXPECT_FALSE(panel.IsCoolButtonDown(DJDeckGUI::kIdSync)) << "only a pitch update lights sync";
+    const Rgb slave = FaceAt(panel, DJDeckGUI::kIdSync, 3, 3);
+    deck.syncRole = DJDeck::kSyncNone;
+    EXPECT_NE(FaceAt(panel, DJDeckGUI::kIdSync, 3, 3), slave) << "the face follows the sync role";
+}
+
+TEST_F(DJDeckGUITest, CueRowPressesReachTheMainWindowWithTheDeck)
+{
+    DJDeck deckB { kDeckB, console };
+    DJDeckGUI panelA, panelB;
+    Show(panelA, &deck, 0, 0, 600, 400);
+    Show(panelB, &deckB, 610, 0, 600, 400);
+    EXPECT_EQ(deck.syncMaster, int(kDeckB));
+    EXPECT_EQ(deckB.syncMaster, int(kDeckA));
+    const struct {
+        DJDeckGUI* panel;
+        int command;
+        SliderMessages sent;
+    } rows[] = {
+        { &panelA, 1877 + 3 * 2, { { 106, 0, 2 } } },
+        { &panelB, 1877 + 3 * 2, { { 106, 1, 2 } } },
+        { &panelB, 1944 + 3 * 5, { { 107, 1, 5 } } },
+        { &panelA, 1904 + 5 * 1, { { 108, 0, 1 } } },
+        { &panelB, 1906 + 5 * 7, { { 109, 1, 7 } } },
+        { &panelA, 1901, { { 112, 0, 0 } } },
+    };
+    for (const auto& row : rows) {
+        row.panel->GetCuePointPanel().Command(row.command, 0);
+        EXPECT_EQ(Posted(), row.sent) << row.command;
+    }
+    panelB.GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(2);
+    EXPECT_EQ(Posted(), (SliderMessages { { 111, 1, 0 } }));
+    panelA.GetEqualizerRack().Band(2).SetPosition(70);
+    EXPECT_EQ(Posted(), (SliderMessages { { 110, 0, 0 } })) << "a band moved";
+}
+
+TEST_F(DJDeckGUITest, WithoutADeckMessagesAndCommandsAreIgnored)
+{
+    DJDeckGUI panel;
+    Show(panel, nullptr, 0, 0, 600, 400);
+    panel.GetCuePointPanel().Command(1877, 0);
+    panel.GetCuePointPanel().Command(1901, 0);
+    panel.GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(2);
+    for (int id : { 106, 111, 112, 2 })
+        panel.SendInterWinMessage(id, 0, 0);
+    for (int id : { DJDeckGUI::kIdPlay, DJDeckGUI::kIdPause, 1009, 1023 })
+        panel.Command(id, 0);
+    panel.EnableControls();
+    EXPECT_EQ(Posted(), SliderMessages {});
+    EXPECT_FALSE(panel.IsCoolButtonDown(DJDeckGUI::kIdPlay));
+}
+
+TEST(DJDeckGUIWithoutDeck, InitWithANullDeckEmbedsNothing)
+{
+    REQUIRE_GUI();
+    SliderOwner host;
+    ASSERT_TRUE(host.CreateResizableModelessWindow(300, 300));
+    DJDeckGUI panel;
+    panel.Init(host, nullptr);
+    EXPECT_EQ(panel.GetRootView(), nullptr);
+    EXPECT_EQ(panel.GetDeck(), nullptr);
+}
+
+} // namespace
