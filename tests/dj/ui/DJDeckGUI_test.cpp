@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DJDeckGUI.h"
+#include "LThreadRunOnMainThread.h"
 #include "SliderTestSupport.h"
 #include "support/DeckTestKit.h"
 
@@ -170,6 +171,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GUI();
+        LThreadRunOnMainThread::Init(); // the waveform workers report through it
         track = files.Sox("beat.wav", { "-r", "44100", "-c", "2", "-b", "16" },
                           { "synth", "20", "sine", "220", "tremolo", "2.1333", "90" });
         ASSERT_FALSE(track.empty());
@@ -366,6 +368,92 @@ TEST_F(DJDeckGUITest, WithoutADeckMessagesAndCommandsAreIgnored)
     panel.EnableControls();
     EXPECT_EQ(Posted(), SliderMessages {});
     EXPECT_FALSE(panel.IsCoolButtonDown(DJDeckGUI::kIdPlay));
+}
+
+// Two whole panels as the main window shows them, at the regular and the
+// compact height: a generated track in both waveforms, cue points, an applied
+// beat loop, and on the second deck a BPM still being scanned.
+TEST_F(DJDeckGUITest, TwoLoadedPanelsArePaintedForPeopleToSee)
+{
+    DJDeck deckB { kDeckB, console };
+    DJDeckGUI panelA, panelB;
+    Show(panelA, &deck, 0, 0, 600, 400);
+    Show(panelB, &deckB, 610, 0, 600, 340);
+    constexpr int kSecond = 44100;
+    ASSERT_TRUE(deck.Load(track.c_str(), 0, 0));
+    ASSERT_TRUE(deckB.Load(track.c_str(), 0, 0));
+    deck.SetBPM(128, 0);
+    for (int i : { 0, 1, 2 })
+        deck.SetCuePointAtIndex(static_cast<unsigned long>(i), (2 + 3 * i) * kSecond);
+    deck.SetCueLoopLength(1, 6);
+    deck.SetBeatLoopWithStart(4, 5 * kSecond);
+    ASSERT_TRUE(deck.IsLoopActive());
+    deckB.ClearBPM();
+    deckB.bpmScanProgress = 0.42;
+    for (int i : { 0, 3 })
+        deckB.SetCuePointAtIndex(static_cast<unsigned long>(i), (1 + 4 * i) * kSecond);
+
+    struct Shown {
+        DJDeckGUI& panel;
+        DJDeck& deck;
+        int position, pitch;
+        const char* name;
+    } shown[] = { { panelA, deck, 6 * kSecond, 523, "DJDeckGUI-deckA-600x400" },
+                  { panelB, deckB, 3 * kSecond, 500, "DJDeckGUI-deckB-600x340" } };
+    for (Shown& s : shown) {
+        VDeckInfoWindow& info = s.panel.GetInfoWindow();
+        info.SetDeckInfo("Generated Beat", "Vorn Test Tones", "0:00:20.0");
+        info.SetTrackLength(LSoundTime(20000));
+        info.SetDeckTime("0:00:06.0", "0:00:14.0");
+        info.EvPitchChange(s.pitch);
+        s.panel.GetPitchSlider().SetPitch(s.pitch);
+        ASSERT_TRUE(s.panel.GetScrollingWaveform().Load(track.c_str()));
+        ASSERT_TRUE(s.panel.GetOverviewWaveform().Load(track.c_str()));
+        s.deck.Seek(s.position);
+        s.panel.GetScrollingWaveform().SetFrame(s.position);
+        s.panel.GetOverviewWaveform().SetFrameNow(s.position);
+        s.panel.GetCuePointPanel().GetClock().ShowTime(LSoundTime(s.position / 44));
+        LDBMultiChannel<LdB<signed char>> levels;
+        levels.SetCount(2);
+        levels[0] = LdB<signed char>(-6);
+        levels[1] = LdB<signed char>(-9);
+        s.panel.djDeckNtfLevel(levels);
+        s.panel.EnableControls();
+        s.panel.GetCuePointPanel().RelayoutWindow();
+    }
+    panelA.GetScrollingWaveform().SetBeatLoop(deck.GetLoopStart(), deck.GetLoopLength());
+    panelA.GetCuePointPanel().SetAppliedCueBeatLoopButton(1);
+    panelB.GetInfoWindow().StartBpmFlash();
+    for (Shown& s : shown) {
+        DJWaveWindow* waves[] = { &s.panel.GetScrollingWaveform(), &s.panel.GetOverviewWaveform() };
+        for (DJWaveWindow* wave : waves)
+            ASSERT_TRUE(RunLoopUntil([&] { return wave->GetPeaks() != nullptr && !wave->IsRunning(); }, 60000));
+    }
+    auto bpmText = [&] {
+        char text[VDeckInfoWindow::kTextBytes] = "";
+        panelB.GetInfoWindow().GetText(VDeckInfoWindow::kIdBpm, text, sizeof text);
+        return std::string(text);
+    };
+    ASSERT_TRUE(RunLoopUntil([&] { return bpmText() == "Scanning BPM... 42.00%"; }));
+    SettleDisplay();
+
+    for (Shown& s : shown) {
+        cairo_surface_t* image = RenderWidget(s.panel.GetPlacedView());
+        SaveScreenshot(image, s.name);
+        const Layout& l = s.panel.GetLayout();
+        // The scrolling waveform is drawn over the whole of its place.
+        int waveformPixels = 0;
+        for (int x = l.scrolling.x; x < l.scrolling.x + l.scrolling.width; x += 7)
+            waveformPixels += RgbAt(image, x, l.scrolling.y + l.scrolling.height / 2) != ThemeColour(8);
+        EXPECT_GT(waveformPixels, l.scrolling.width / 7 - 2) << s.name;
+        EXPECT_EQ(RgbAt(image, l.boxes[0].TopLeft().x, l.boxes[0].TopLeft().y + 10),
+                  ColourOf(DJTheme::GetInstance()->GetPen(20).mColour))
+            << s.name;
+        cairo_surface_destroy(image);
+    }
+    EXPECT_TRUE(panelA.GetCuePointPanel().IsControlShown(VCuePointAndBeatLoopPanel::CueId(3)));
+    EXPECT_TRUE(panelB.GetCuePointPanel().IsControlShown(VCuePointAndBeatLoopPanel::BeatLoopId(3)));
+    EXPECT_FALSE(panelB.GetCuePointPanel().IsControlShown(VCuePointAndBeatLoopPanel::CueId(2)));
 }
 
 TEST(DJDeckGUIWithoutDeck, InitWithANullDeckEmbedsNothing)
