@@ -13,6 +13,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -305,6 +306,24 @@ TEST_F(CuePointPanelTest, FacesShowTheCueStateAndTheAppliedLoop)
     const Rgb applied = at(Panel::BeatLoopId(0), 3, 3);
     panel.SetAppliedCueBeatLoopButton(-1);
     EXPECT_NE(at(Panel::BeatLoopId(0), 3, 3), applied) << "the applied loop looks pressed";
+
+    // Small buttons: "P" on a set cue point, "S" on the free one.
+    panel.MovePixels(0, 0, 328, kRowHeight);
+    SetCues({ 0, 1, 2, 3, 4, 5, 6 });
+    ASSERT_TRUE(panel.IsSmall());
+    SettleDisplay();
+    auto image = [&](int id) {
+        cairo_surface_t* face = RenderWidget(panel.FindControl(id));
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < cairo_image_surface_get_height(face); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(face); ++x)
+                pixels.push_back(PixelAt(face, x, y));
+        cairo_surface_destroy(face);
+        return pixels;
+    };
+    EXPECT_EQ(image(Panel::CueId(0)), image(Panel::CueId(6))) << "both set";
+    EXPECT_NE(image(Panel::CueId(0)), image(Panel::CueId(7))) << "set and free differ";
+    EXPECT_EQ(at(Panel::CueId(0), 2, 2), colour(theme.GetBrush(6).mColour)) << "a small set cue is a text face";
 
     panel.SetDeck(nullptr);
     EXPECT_NE(at(Panel::CueId(1), 3, 3), colour(theme.GetBrush(6).mColour)) << "no face without a deck";
