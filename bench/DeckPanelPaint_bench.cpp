@@ -8,14 +8,13 @@
 // the same way. Goal: ours under 2 ms a frame. Needs a display (run under
 // xvfb-run); without one both cases are skipped with a note.
 
+#include "BenchEventLoop.h"
 #include "BenchPaintFrame.h"
 #include "BenchPairs.h"
 #include "BenchProgram.h"
 #include "BenchTempFolder.h"
 #include "DJDeckGUI.h"
-#include "EventLoop.h"
 #include "LGuiInit.h"
-#include "LProcessEventQueue.h"
 #include "LThreadRunOnMainThread.h"
 
 #include <benchmark/benchmark.h>
@@ -50,20 +49,6 @@ bool BringUpDisplay()
     setenv("NO_AT_BRIDGE", "1", 1);
     static const bool up = LGuiInit();
     return up;
-}
-
-// Serves what waits on the loop (queued requests, the toolkit's events).
-void TurnLoop()
-{
-    platform::EventLoop& loop = platform::EventLoop::Main();
-    for (int turns = 0; turns < 100000; ++turns) {
-        platform::LoopEvent event;
-        const bool queued = loop.TakeNext(event, 0);
-        if (queued)
-            LProcessDispatchTaken(event);
-        if (!loop.IterateOnce(false) && !queued)
-            return;
-    }
 }
 
 class NowhereConsole : public DJDeckConsole {
@@ -107,11 +92,11 @@ struct Panel {
                 return;
             const int64_t deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
             while ((wave->GetPeaks() == nullptr || wave->IsRunning()) && g_get_monotonic_time() < deadline) {
-                TurnLoop();
+                BenchServeLoop();
                 g_usleep(1000);
             }
         }
-        TurnLoop();
+        BenchServeLoop();
         ready = panel.GetScrollingWaveform().GetPeaks() != nullptr;
     }
 };
@@ -204,10 +189,10 @@ struct GtkPanel {
         // Laid out by the program's loop, which the toolkit runs on.
         const int64_t deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
         while (gtk_widget_get_allocated_width(fixed) < kWidth && g_get_monotonic_time() < deadline) {
-            TurnLoop();
+            BenchServeLoop();
             g_usleep(1000);
         }
-        TurnLoop();
+        BenchServeLoop();
     }
     ~GtkPanel() { gtk_widget_destroy(window); }
     GtkPanel(const GtkPanel&) = delete;

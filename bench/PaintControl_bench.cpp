@@ -1,6 +1,7 @@
 // Repaint requests: 10,000 Update calls between two turns of the loop (the
 // posting is timed; the turn that serves them is not, and must draw once),
 // beside the same number of bare gtk_widget_queue_draw_area calls.
+#include "BenchEventLoop.h"
 #include "BenchPairs.h"
 #include "EventLoop.h"
 #include "LControlLookup.h"
@@ -63,14 +64,7 @@ void TurnLoop(const int* draws = nullptr)
         if (loop.TakeNext(event, 5))
             LProcessDispatchTaken(event);
     }
-    for (int turns = 0; turns < 100000; ++turns) {
-        platform::LoopEvent event;
-        const bool queued = loop.TakeNext(event, 0);
-        if (queued)
-            LProcessDispatchTaken(event);
-        if (!loop.IterateOnce(false) && !queued)
-            return;
-    }
+    BenchServeLoop();
 }
 
 // Times kRequestsPerTurn calls of request, then serves the loop untimed.

@@ -73,6 +73,24 @@ constexpr ToolListItem kTools[] = {
 
 using Rect = DJDeckGUILayout::Rect;
 
+// Controls placed on every layout, with their rectangle in the layout.
+constexpr struct {
+    int id;
+    Rect DJDeckGUILayout::*rect;
+} kPlacedControls[] = {
+    { DJDeckGUI::kIdScrolling, &DJDeckGUILayout::scrolling },
+    { DJDeckGUI::kIdOverview, &DJDeckGUILayout::overview },
+    { DJDeckGUI::kIdPlay, &DJDeckGUILayout::play },
+    { DJDeckGUI::kIdPause, &DJDeckGUILayout::pause },
+    { DJDeckGUI::kIdSync, &DJDeckGUILayout::sync },
+    { DJDeckGUI::kIdBendDown, &DJDeckGUILayout::bendDown },
+    { DJDeckGUI::kIdBendUp, &DJDeckGUILayout::bendUp },
+    { DJDeckGUI::kIdPitchLock, &DJDeckGUILayout::pitchLock },
+    { DJDeckGUI::kIdPitch, &DJDeckGUILayout::pitch },
+    { DJDeckGUI::kIdMeter, &DJDeckGUILayout::meter },
+    { DJDeckGUI::kIdVolume, &DJDeckGUILayout::volume },
+};
+
 Rect Span(int left, int top, int right, int bottom)
 {
     return { left, top, std::max(right - left, 0), std::max(bottom - top, 0) };
@@ -329,8 +347,6 @@ void DJDeckGUI::LayoutControls(int, int, int width, int height)
 {
     layout = DJDeckGUILayout::Compute(width, height);
     Place(infoWindow, layout.info);
-    Place(kIdScrolling, layout.scrolling);
-    Place(kIdOverview, layout.overview);
     scrollingWave.bCompactLayout = layout.compact;
 
     ShowControl(kIdJump, layout.wideTransport);
@@ -339,17 +355,8 @@ void DJDeckGUI::LayoutControls(int, int, int width, int height)
         Place(kIdJump, layout.jump);
         Place(kIdHeadphones, layout.headphones);
     }
-    Place(kIdPlay, layout.play);
-    Place(kIdPause, layout.pause);
-
-    Place(kIdSync, layout.sync);
-    Place(kIdBendDown, layout.bendDown);
-    Place(kIdBendUp, layout.bendUp);
-    Place(kIdPitchLock, layout.pitchLock);
-    Place(kIdPitch, layout.pitch);
-
-    Place(kIdMeter, layout.meter);
-    Place(kIdVolume, layout.volume);
+    for (const auto& placed : kPlacedControls)
+        Place(placed.id, layout.*placed.rect);
     Place(cuePanel, layout.cuePanel);
     Place(equalizerRack, layout.equaliser);
 
