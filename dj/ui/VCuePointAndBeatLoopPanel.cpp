@@ -50,6 +50,13 @@ void FillPaintArea(LPaintContext& context, const LGuiBrush& brush)
 
 VCuePointAndBeatLoopPanel::VCuePointAndBeatLoopPanel() : LEmbeddedWindow(false, false) {}
 
+VCuePointAndBeatLoopPanel::~VCuePointAndBeatLoopPanel()
+{
+    // While this class's DestroyDialog still runs (the base's would not
+    // take the chooser and the background down).
+    Destroy();
+}
+
 unsigned VCuePointAndBeatLoopPanel::VisibleColumns(const bool (&set)[kColumns])
 {
     int setCount = 0;

@@ -48,6 +48,7 @@ public:
     static int ClearId(int i) { return kIdFirstClear + 3 * i; }
 
     VCuePointAndBeatLoopPanel();
+    ~VCuePointAndBeatLoopPanel() override;
 
     // Set by the owner before the panel is embedded; may stay null.
     void SetDeck(const DJDeck* deck) { pDeck = deck; }
