@@ -118,7 +118,7 @@ DJDeckGUILayout DJDeckGUILayout::Compute(int w, int h)
     // 2. The left column and the usable width.
     const int t = w < s.allowance + kSmallTableBelowPixels ? kSmallTableWidth : kLargeTableWidth;
     l.leftColumn = std::clamp(w - (t + s.allowance), kLeftColumnMin, kLeftColumnMax);
-    l.usableWidth = w - s.rightInset;
+    l.usableWidth = std::max(w - s.rightInset, 0);
     const int L = l.leftColumn, W = l.usableWidth;
 
     // 3.-4. Information strip and waveforms.

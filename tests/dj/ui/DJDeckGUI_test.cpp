@@ -150,6 +150,20 @@ Rgb ColourOf(const Colour& c)
     return { c.red >> 8, c.green >> 8, c.blue >> 8 };
 }
 
+TEST(DJDeckGUILayout, ATinyPanelGivesNoNegativeSizes)
+{
+    for (const auto& [width, height] : { std::pair { 50, 100 }, std::pair { 1, 1 }, std::pair { 120, 200 } }) {
+        const Layout l = Layout::Compute(width, height);
+        const R rects[] = { l.info, l.scrolling, l.overview, l.jump, l.play, l.pause, l.headphones,
+                            l.sync, l.bendDown, l.bendUp, l.pitch, l.pitchLock, l.meter, l.volume,
+                            l.cuePanel, l.equaliser };
+        for (const R& r : rects) {
+            EXPECT_GE(r.width, 0) << width << " x " << height << ": " << r;
+            EXPECT_GE(r.height, 0) << width << " x " << height << ": " << r;
+        }
+    }
+}
+
 Rgb ThemeColour(int label)
 {
     return ColourOf(DJTheme::GetInstance()->GetColour(label));
