@@ -12,7 +12,8 @@
 //   "Search", "Shop" search and purchase pages
 //   "StockLibrary"   the stock sound library
 // The release pages offered after an update check are whole addresses in
-// the same section: "FollowNews", "FollowFeed", "FollowCommunity".
+// the same section: "FollowNews", "FollowFeed", "FollowCommunity"; and
+// "SendUsage" "0" keeps the usage counts out of the pages' addresses.
 
 #include "LFormat.h"
 

@@ -29,6 +29,15 @@ std::string QueryValue(const char* section, const char* name, const char* def)
     return LCFURL::Encode(value);
 }
 
+// The user's choice: "0" keeps the usage sample and the long-term counts at
+// home.
+bool SendsUsage()
+{
+    char value[kSettingValueBytes];
+    _LUserSettingGetString(kMakerServicesSection, kSendUsageSetting, "1", value);
+    return value[0] != '0';
+}
+
 int StoredCount(const char* section, const char* name)
 {
     char value[kSettingValueBytes];
@@ -70,7 +79,7 @@ void LTrackingParametersAppendCommon(LFixedLengthStringWriterTemplate<char>& out
 void LTrackingParametersAppendUsage(LFixedLengthStringWriterTemplate<char>& out, const CmdCounts& counts)
 {
     const int used = counts.UsedSlots();
-    if (used <= 0)
+    if (used <= 0 || !SendsUsage())
         return;
     randomize();
     const CmdCounts::Slot& slot = counts.Slots()[size_t(std::rand() % used)];
@@ -85,7 +94,8 @@ void LTrackingParametersAppendUsage(LFixedLengthStringWriterTemplate<char>& out)
 
 void LTrackingParametersAppendLongTerm(LFixedLengthStringWriterTemplate<char>& out, int days)
 {
-    tplwprintf(out, "&days=%d&runs=%d", days, StoredCount(kSettingsSection, "Runs"));
+    if (SendsUsage())
+        tplwprintf(out, "&days=%d&runs=%d", days, StoredCount(kSettingsSection, "Runs"));
 }
 
 bool LAppGetDaysSinceFirstInstalledAt(int& days, std::time_t now)

@@ -13,6 +13,10 @@
 
 class CmdCounts;
 
+// "MakerServices"/"SendUsage": "0" leaves out the usage sample and the
+// long-term counts (default "1").
+constexpr const char* kSendUsageSetting = "SendUsage";
+
 // "?software=Vorn&appname=...&version=...", then "&ref=" and "&svar=" when
 // those settings hold something, then "&instby=...&help=N".
 void LTrackingParametersAppendCommon(LFixedLengthStringWriterTemplate<char>& out);

@@ -116,6 +116,33 @@ TEST_F(TrackingParameters, LongTermCarriesDaysAndRuns)
     EXPECT_STREQ(buffer, "&days=0&runs=0&days=3&runs=12");
 }
 
+TEST_F(TrackingParameters, UsageAndLongTermCountsStayHomeWhenTheUserSaysSo)
+{
+    CmdCounts counts;
+    counts.Count(500);
+    Set("Settings", "Runs", "4");
+    struct Case {
+        const char* sendUsage; // null: not set
+        const char* expected;
+    } const cases[] = {
+        {nullptr, "&usage=01F401&days=3&runs=4"},
+        {"1", "&usage=01F401&days=3&runs=4"},
+        {"0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sendUsage ? c.sendUsage : "(not set)");
+        ASSERT_TRUE(LUserSettingDeleteItem(kMakerServicesSection, kSendUsageSetting));
+        if (c.sendUsage)
+            Set(kMakerServicesSection, kSendUsageSetting, c.sendUsage);
+        char buffer[64];
+        LFixedLengthStringWriterTemplate<char> out(buffer, 63);
+        LTrackingParametersAppendUsage(out, counts);
+        LTrackingParametersAppendLongTerm(out, 3);
+        out.Terminate();
+        EXPECT_STREQ(buffer, c.expected);
+    }
+}
+
 TEST_F(TrackingParameters, AValueBeyondTheWriterIsCutNeverWrittenPast)
 {
     // A referral code as long as a setting holds, escaped to three times
