@@ -56,13 +56,13 @@ set(VORN_SUBSYSTEMS
   gui/window
   gui/controls
   gui/effecteditors
+  services
   dj/ui
   app/mainwindow
   app/commands
   app/library
   media/input
-  media/output
-  services)
+  media/output)
 
 macro(vorn_add_subsystems)
   set(VORN_ALL_LIBS "")

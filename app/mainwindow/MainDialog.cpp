@@ -1,6 +1,8 @@
 #include "MainDialog.h"
 
 #include "LRawSettingsDialog.h"
+#include "LMenu.h"
+#include "LVersionUpdate.h"
 
 #include <iterator>
 
@@ -44,16 +46,79 @@ constexpr LKeyToCommandMap kKeys[] = {
     { LKey::Char(u'A', LKey::kModCommand), kCmdSelectAll },
 };
 
+// The maker's pages in the Help menu, after the help links.
+constexpr LHelpLinksData kHelpLinks[] = {
+    { "Video Tutorials", "dj/tutorial" },
+    { nullptr, nullptr },
+};
+
+struct MakerPageItem {
+    int command;
+    const char* text;
+    const char* page; // null: a separator
+};
+constexpr MakerPageItem kMakerPageItems[] = {
+    { 0, nullptr, nullptr },
+    { MainDialog::kCmdProductHomePage, "Vorn Home Page", "dj/index" },
+    { MainDialog::kCmdSupportPage, "Technical Support Page", "dj/support" },
+    { 0, nullptr, nullptr },
+    { MainDialog::kCmdMakerHomePage, "ORV Software Home Page", "index" },
+};
+
+const char* MakerPageOf(int command)
+{
+    for (const MakerPageItem& item : kMakerPageItems)
+        if (item.command == command && item.page != nullptr)
+            return item.page;
+    return nullptr;
+}
+
 } // namespace
 
 void MainDialog::InitDialog()
 {
     SetMenu(kMenu, std::size(kMenu), kKeys, std::size(kKeys));
+    LHelpInstallWindowHook();
+    m_helpLinks.Init(*this, kHelpLinks);
+    AddMakerMenuItems();
+}
+
+void MainDialog::AddMakerMenuItems()
+{
+    _GtkWidget* help = LMainMenu::GetMenuByCaption("Help");
+    if (help == nullptr)
+        return;
+    // A page whose web site is switched off stays in the menu, greyed.
+    for (const MakerPageItem& item : kMakerPageItems) {
+        if (item.page == nullptr) {
+            LMenu::AddSeparator(help);
+            continue;
+        }
+        LMenu::AddItem(help, item.command, item.text);
+        LMainMenu::EnableMenuItem(item.command, LIsORVWebPageAvailable(item.page));
+    }
+    LMenu::AddSeparator(help);
+    LMenu::AddItem(help, kCmdCheckForNewVersion, "Check for New Version");
+    LMainMenu::EnableMenuItem(kCmdCheckForNewVersion, LIsVersionUpdateCheckAvailable());
 }
 
 void MainDialog::Command(int id, int)
 {
+    if (id >= LHelpLinks::kFirstLinkId && id <= LHelpLinks::kLastLinkId) {
+        m_helpLinks._HandleCommand(id);
+        return;
+    }
+    if (const char* page = MakerPageOf(id)) {
+        LOpenORVWebPage(page);
+        return;
+    }
     switch (id) {
+    case kCmdCheckForNewVersion:
+        LAboutCheckForVersionUpdate(*this);
+        break;
+    case kCmdHelpIndex:
+        CmHelp();
+        break;
     case kCmdShowWelcome:
         m_infoBar.Show(kWelcomeMessage, "Help", kCmdHelpIndex, nullptr, 0, -1);
         break;

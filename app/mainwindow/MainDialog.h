@@ -2,6 +2,7 @@
 // The application's main window. Still empty: it answers the shell's questions
 // and runs the background update that the audio library's list asks for.
 
+#include "LHelpLinks.h"
 #include "LInfoBar.h"
 #include "LMainWindow.h"
 
@@ -16,6 +17,11 @@ public:
     // read; loading onto a deck never asks.
     static constexpr int kCmdRawAudioFormat = 9602;
     static constexpr int kCmdHelpIndex = 9020;
+    // The Help menu's pages of the maker and the update check.
+    static constexpr int kCmdProductHomePage = 3333;
+    static constexpr int kCmdSupportPage = 3336;
+    static constexpr int kCmdMakerHomePage = 3339;
+    static constexpr int kCmdCheckForNewVersion = 9405;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
@@ -27,10 +33,16 @@ public:
     bool CmCancel() override { return true; }
     void CmSettings() override { }
     void Command(int id, int value) override;
+    void CmHelp() override { DisplayHelpPage("index"); }
     void LayoutControls(int, int) override { }
 
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
 
+    const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
+
 private:
+    void AddMakerMenuItems();
+
     LInfoBar<LMainWindow> m_infoBar;
+    LHelpLinks m_helpLinks;
 };

@@ -118,6 +118,10 @@ public:
     // Message boxes over this window (LAlert.cpp): a stop alert with the
     // caption ("Vorn" when not given) and "OK"; the warning has the caution icon.
     void PopupBoxError(const char* text, const char* caption) const;
+
+    // The help page of this window by name ("index", ...), through the
+    // opener the help services install (LHelpPageHook.h); nothing without one.
+    void DisplayHelpPage(const char* page) const;
     void PopupBoxWarning(const char* text, const char* caption) const;
     void PopupBoxError(const char* text) const;
 

@@ -1,0 +1,11 @@
+#pragma once
+// Who opens help pages: the maker services install their opener at start-up,
+// so that every window's Help reaches the program's help without this layer
+// knowing where pages live.
+
+class LWindow;
+
+using LHelpPageOpener = void (*)(const LWindow* window, const char* page);
+
+// Installs opener (null: none); returns the previous one.
+LHelpPageOpener LWindowSetHelpPageOpener(LHelpPageOpener opener);

@@ -1,0 +1,160 @@
+// The main window's Help menu: its entries, the program's own help page
+// from the shipped help folder, the maker's pages (greyed when their site is
+// switched off) and the check for a new version against a loopback server,
+// its alert on screen.
+#include "LHelpLinks.h"
+#include "LMakerServices.h"
+#include "LMenu.h"
+#include "LUserSetting.h"
+#include "LVersionUpdate.h"
+#include "MainDialog.h"
+#include "support/DialogTestSupport.h"
+#include "support/LTestHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gOpened;
+
+void RecordPage(const char* address)
+{
+    gOpened.push_back(address);
+}
+
+// The Help menu's items as "text" and "-" for separators.
+std::string DescribeHelpMenu()
+{
+    GtkWidget* menu = LMainMenu::FindMenuByCaption("Help");
+    if (menu == nullptr)
+        return "(none)";
+    std::string out;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = children; l != nullptr; l = l->next) {
+        out += out.empty() ? "" : "|";
+        out += GTK_IS_SEPARATOR_MENU_ITEM(l->data) ? std::string("-")
+                                                   : gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+    }
+    g_list_free(children);
+    return out;
+}
+
+class HelpMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!BringUpGui())
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+        for (const char* section : { kMakerServicesSection, "Software", "Settings" })
+            ASSERT_TRUE(LUserSettingDeleteSection(section));
+        // The help pages the program ships.
+        setenv("VORN_RESOURCES_DIR", VORN_SOURCE_DIR "/share/vorn", 1);
+        ASSERT_TRUE(server.IsRunning());
+        Host("VersionFile", server.Base());
+        Host("WebSite", "http://site.example/");
+        Host("SecondWebSite", "http://second.example/");
+        Host("Help", "http://help.example/");
+        gOpened.clear();
+        previous = LMakerSetPageOpener(RecordPage);
+        LMainWindow::iDontQuitCounter = 0;
+    }
+    void TearDown() override
+    {
+        if (dialog.HasWindow()) {
+            dialog.bSystemQuit = true;
+            dialog.MainWindowDestroyCommon();
+        }
+        LMakerSetPageOpener(previous);
+        unsetenv("VORN_RESOURCES_DIR");
+    }
+    static void Host(const char* name, const std::string& value)
+    {
+        ASSERT_TRUE(LUserSettingSetString(kMakerServicesSection, name, value.c_str()));
+    }
+    void Open()
+    {
+        ASSERT_TRUE(dialog.MainWindowInitWindow());
+        dialog.MainWindowInitCommon();
+    }
+    // As the menu item would.
+    void Choose(int command)
+    {
+        LCommandRecord record;
+        record.attributes = kCommandFromMenu;
+        record.id = command;
+        dialog.DeliverCommand(record);
+    }
+
+    LTestHTTPServer server;
+    MainDialog dialog;
+    LMakerPageOpener previous = nullptr;
+};
+
+TEST_F(HelpMenu, HelpItemsOpenTheLocalPageAndTheMakersPages)
+{
+    Open();
+    EXPECT_EQ(DescribeHelpMenu(), "Vorn DJ Software Help|-|Video Tutorials|-|Vorn Home Page|Technical Support Page|-|"
+                                  "ORV Software Home Page|-|Check for New Version");
+    struct Case {
+        int command;
+        const char* opens; // a prefix
+    } const cases[] = {
+        { LHelpLinks::kCmdHelpIndex, "file://" VORN_SOURCE_DIR "/share/vorn/help/index.html" },
+        { LHelpLinks::kFirstLinkId, "http://site.example/dj/tutorial.html" },
+        { MainDialog::kCmdProductHomePage, "http://site.example/dj/index.html" },
+        { MainDialog::kCmdSupportPage, "http://site.example/dj/support.html" },
+        { MainDialog::kCmdMakerHomePage, "http://site.example/index.html" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        gOpened.clear();
+        Choose(c.command);
+        ASSERT_EQ(gOpened.size(), 1u);
+        EXPECT_EQ(gOpened[0], c.opens);
+    }
+    // Any window's Help reaches its page; the shipped pages include the
+    // video display's.
+    gOpened.clear();
+    dialog.DisplayHelpPage("videodisplay");
+    ASSERT_EQ(gOpened.size(), 1u);
+    EXPECT_EQ(gOpened[0], "file://" VORN_SOURCE_DIR "/share/vorn/help/videodisplay.html");
+    EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(MainDialog::kCmdCheckForNewVersion));
+}
+
+TEST_F(HelpMenu, ItemsOfSwitchedOffServicesAreGreyed)
+{
+    Host("WebSite", "");
+    Host("VersionFile", "");
+    Open();
+    for (int command : { LHelpLinks::kFirstLinkId, MainDialog::kCmdProductHomePage, MainDialog::kCmdSupportPage,
+                         MainDialog::kCmdMakerHomePage, MainDialog::kCmdCheckForNewVersion })
+        EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(unsigned(command))) << command;
+    EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(LHelpLinks::kCmdHelpIndex));
+}
+
+TEST_F(HelpMenu, CheckForNewVersionShowsTheAlertAndViewOpensTheInfoPage)
+{
+    server.Set("/versions/vorn_linux.txt",
+               LTestHTTPServer::Ok("version=3.71&info=http://www.example/new.html&download=http://www.example/v.zip"));
+    Open();
+    std::string caption;
+    WhenReady([] { return OpenMessageDialog() != nullptr; }, [&] {
+        GtkWidget* alert = OpenMessageDialog();
+        gchar* headline = nullptr;
+        g_object_get(alert, "text", &headline, nullptr);
+        const char* title = gtk_window_get_title(GTK_WINDOW(alert));
+        caption = std::string(title ? title : "") + "|" + (headline ? headline : "") + "|" + AlertMessage(alert);
+        g_free(headline);
+        ScreenshotOf(alert, "HelpMenu-updated-version-available");
+        gtk_dialog_response(GTK_DIALOG(alert), 1); // View
+    });
+    Choose(MainDialog::kCmdCheckForNewVersion);
+    EXPECT_NE(caption.find("Updated Version Available"), std::string::npos) << caption;
+    EXPECT_EQ(gOpened, std::vector<std::string>{ "http://www.example/new.html" });
+    EXPECT_EQ(server.Count("/versions/vorn_linux.txt"), 1);
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+# The loopback HTTP server, test folders and job of the core tests serve the
+# maker services' tests too.
+foreach(t ${VORN_TEST_TARGETS})
+  target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/support/LTestHTTPServer.cpp)
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+endforeach()
