@@ -1,0 +1,58 @@
+#pragma once
+// Subtitle streams that a sink carries (the file writers of media output
+// fill them): per stream a kind and a singly linked list of clips.
+
+#include "LImageBuffer.h"
+
+#include <cstdint>
+#include <memory>
+
+// One clip: a text and, when hasImage is set, a picture; both owned.
+struct LSubtitleClip {
+    char* text = nullptr;           // new[]; nullptr when there is none
+    bool hasImage = false;
+    LImageBuffer* image = nullptr;  // owned when hasImage
+    LSubtitleClip* next = nullptr;
+};
+
+template <class T>
+class LList;
+
+template <>
+class LList<LSubtitleClip> {
+public:
+    LList() = default;
+    LList(const LList&) = delete;
+    LList& operator=(const LList&) = delete;
+    ~LList() { Clear(); }
+
+    // Takes ownership of the clip (and its text and image) at the end.
+    void Append(LSubtitleClip* clip);
+    // Frees every clip with its text and image, from the head.
+    void Clear();
+    LSubtitleClip* GetHead() const { return pHead; }
+    int GetCount() const;
+
+private:
+    LSubtitleClip* pHead = nullptr;
+    LSubtitleClip* pTail = nullptr;
+};
+
+struct LSubtitleStream {
+    int32_t kind = 0;
+    LList<LSubtitleClip> clips;
+};
+
+class LSubtitleContainer {
+public:
+    int GetCount() const { return iCount; }
+    LSubtitleStream* GetStream(int index) const { return index >= 0 && index < iCount ? &pStreams[index] : nullptr; }
+    // Replaces the streams by `count` empty ones.
+    void SetStreamCount(int count);
+    // Clears every list and frees the stream array.
+    void Clear();
+
+private:
+    int iCount = 0;
+    std::unique_ptr<LSubtitleStream[]> pStreams;
+};
