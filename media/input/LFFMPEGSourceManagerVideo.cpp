@@ -712,6 +712,10 @@ bool LFFMPEGSourceManager::SetFrame(LVideoFrame& frame, AVFrame* picture, int32_
 
 bool LFFMPEGSourceManager::ReadVideoFrame(LVideoFrame& frame, unsigned timeoutMs)
 {
+    // The caller's frame is refilled: the picture it holds goes back to the
+    // decoder's pool first, so the decoder writes into memory still in cache.
+    if (frame.image.GetStore() && frame.image.GetStore()->GetStoreID() == kImageStoreVideoFrame)
+        frame.image.Reset();
     if (!HasReady() && !PrepareFrame(int(std::min<unsigned>(timeoutMs, INT32_MAX)), false, nullptr))
         return false;
     AVFrame* picture = OutputVideoFrame();

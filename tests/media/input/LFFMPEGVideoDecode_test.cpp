@@ -367,6 +367,24 @@ TEST_F(FFmpegVideoDecode, FilesWithoutUsableVideoGiveErrorSources)
     EXPECT_FALSE(none->ReadFrame(job, frame, 10));
 }
 
+TEST_F(FFmpegVideoDecode, AnEncryptedStreamGivesCode10)
+{
+    // The bitmap header's compression code names the stream's tag.
+    Bytes bytes = fixtures::ReadBytes(files["rawavi"]);
+    const std::string strf = "strf";
+    auto at = std::search(bytes.begin(), bytes.end(), strf.begin(), strf.end());
+    ASSERT_NE(at, bytes.end());
+    const size_t compression = size_t(at - bytes.begin()) + 8 + 16;
+    for (const char* tag : {"drms", "drmi"}) {
+        std::copy(tag, tag + 4, bytes.begin() + long(compression));
+        const std::string path = scratch->Path(std::string(tag) + ".avi");
+        fixtures::WriteBytes(path, bytes);
+        auto manager = std::make_shared<LFFMPEGSourceManager>();
+        ASSERT_TRUE(manager->Open(path.c_str())) << tag;
+        EXPECT_EQ(manager->GetVideoSource().GetErrorCode(), kVideoErrorEncrypted) << tag;
+    }
+}
+
 TEST_F(FFmpegVideoDecode, ATruncatedStreamDeliversWhatItHoldsAndEnds)
 {
     const Bytes whole = fixtures::ReadBytes(files["ts"]);
