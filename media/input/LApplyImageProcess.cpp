@@ -56,6 +56,18 @@ LProcessResult LApplyImageProcess(LImageBuffer& out, const LImageBuffer& in, LIm
     return kProcessDone;
 }
 
+bool LApplyRotoClip(LImageBuffer& out, const LImageBuffer& in, LImgProRotoClip* packed,
+                    const LImgProRotoClipYUV420P* yuv, LProcessInterface& job)
+{
+    if (yuv) {
+        if (!BothValid(out, in) || !LPixelFormatIsPlanar(in.GetCode()))
+            return false;
+        yuv->ProcessImage(out, in);
+        return true;
+    }
+    return packed && LApplyImageProcess(out, in, *packed, job) == kProcessDone;
+}
+
 void LApplyImageProcess(LImageBuffer& out, const LImageBuffer& in, LImgProScaleBi& scaler)
 {
     if (!BothValid(out, in) || out.GetCode() != in.GetCode())

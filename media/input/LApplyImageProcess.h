@@ -7,6 +7,7 @@
 #include "LImageBuffer.h"
 #include "LImageJob.h"
 #include "LImgProRotoClip.h"
+#include "LImgProRotoClipYUV420P.h"
 #include "LImgProScaleBi.h"
 #include "LImgProScaleBiFast.h"
 
@@ -21,6 +22,10 @@ void LApplyImageProcess(LImageBuffer& out, const LImageBuffer& in, LImgProRotoCl
 // buffer.
 LProcessResult LApplyImageProcess(LImageBuffer& out, const LImageBuffer& in, LImgProRotoClip& op,
                                   LProcessInterface& job);
+// The turn-and-clip of a geometry source: the YUV 4:2:0 operation when it
+// has one, else the packed one; false when neither handles the frame.
+bool LApplyRotoClip(LImageBuffer& out, const LImageBuffer& in, LImgProRotoClip* packed,
+                    const LImgProRotoClipYUV420P* yuv, LProcessInterface& job);
 // Bilinear scaling of packed codes 0-5; does nothing for others or invalid
 // buffers.
 void LApplyImageProcess(LImageBuffer& out, const LImageBuffer& in, LImgProScaleBi& scaler);

@@ -52,17 +52,7 @@ LRotoClipSource::LRotoClipSource(const LVideoSource& source, int angle, const LR
 bool LRotoClipSource::ReadFrame(LProcessInterface& job, LVideoFrame& frame, unsigned timeout)
 {
     LVideoFrame local;
-    if (!ReadInnerFrame(job, local, timeout) || Error())
-        return false;
-    const LVideoFormat& inner = mInner->GetFormat();
-    if (local.image.GetCode() != mFormat.image.code || local.image.GetWidth() != inner.GetWidth() ||
-        local.image.GetHeight() != inner.GetHeight())
-        return false;
-    if (!PrepareOutputFrame(frame, local))
-        return false;
-    if (pClipYUV) {
-        pClipYUV->ProcessImage(frame.image, local.image);
-        return true;
-    }
-    return LApplyImageProcess(frame.image, local.image, *pClip, job) == kProcessDone;
+    // A frame read while the source is in error is dropped.
+    return ReadInnerFrameOfItsFormat(job, local, timeout) && !Error() && PrepareOutputFrame(frame, local) &&
+        LApplyRotoClip(frame.image, local.image, pClip.get(), pClipYUV.get(), job);
 }

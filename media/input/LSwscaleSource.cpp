@@ -1,43 +1,14 @@
 #include "LSwscaleSource.h"
 
+#include "LApplyImageProcess.h"
 #include "LFFMPEGManager.h"
+#include "LFFMPEGSourceManager.h"
 #include "LImageBufferCopy.h"
 #include "LInscribeRect.h"
 
-namespace {
-
-// Bytes per pixel of the packed codes the centring copy handles; 0 for
-// none. R8G8B8A8 is moved as 4-byte pixels like B8G8R8A8.
-unsigned long PackedPixelBytes(pixelformat_t code)
-{
-    switch (code) {
-    case kPixelFormatB8G8R8A8:
-    case kPixelFormatR8G8B8A8: return 4;
-    case kPixelFormatB8G8R8: return 3;
-    case kPixelFormatB5G6R5:
-    case kPixelFormatB5G5R5A1:
-    case kPixelFormatB5G5R5X1:
-    case kPixelFormatYUYV422: return 2;
-    default: return 0;
-    }
-}
-
-} // namespace
-
 AVPixelFormat LSwscaleSource::GetFFmpegPixelFormat(pixelformat_t code)
 {
-    switch (code) {
-    case kPixelFormatB8G8R8A8: return AV_PIX_FMT_BGRA;
-    case kPixelFormatB8G8R8: return AV_PIX_FMT_BGR24;
-    case kPixelFormatB5G6R5: return AV_PIX_FMT_RGB565LE;
-    case kPixelFormatB5G5R5A1:
-    case kPixelFormatB5G5R5X1: return AV_PIX_FMT_RGB555LE;
-    case kPixelFormatR8G8B8A8: return AV_PIX_FMT_RGBA;
-    case kPixelFormatYUYV422: return AV_PIX_FMT_YUYV422;
-    case kPixelFormatYUV420P: return AV_PIX_FMT_YUV420P;
-    case kPixelFormatYUVJ420P: return AV_PIX_FMT_YUVJ420P;
-    default: return AV_PIX_FMT_NONE;
-    }
+    return LFFMPEGSourceManager::ToFFmpegPixelFormat(code);
 }
 
 void LSwscaleSource::CreateAVFrame(AVFrame* picture, const LImageBuffer& buffer)
@@ -63,22 +34,22 @@ LSwscaleSource::LSwscaleSource(const LVideoSource& source, const LVideoFormat& t
     : LVideoProcessSourceBase(source), m_ffmpeg(LFFMPEGManager::Get())
 {
     const LVideoFormat& inner = source->GetFormat();
-    iInnerCode = inner.GetCode();
-    iInnerWidth = inner.GetWidth();
-    iInnerHeight = inner.GetHeight();
+    const pixelformat_t innerCode = inner.GetCode();
+    const int innerWidth = inner.GetWidth();
+    const int innerHeight = inner.GetHeight();
     mFormat = target;
     mFormat.planeLayout = kImageStoreModeBlock;
-    if (target.GetCode() == iInnerCode && target.GetWidth() == iInnerWidth && target.GetHeight() == iInnerHeight &&
+    if (target.GetCode() == innerCode && target.GetWidth() == innerWidth && target.GetHeight() == innerHeight &&
         LAspectRatioReduced(target.aspect) == LAspectRatioReduced(inner.aspect))
         return; // frames are copied through
 
     iScaledWidth = target.GetWidth();
     iScaledHeight = target.GetHeight();
     if (!stretch)
-        LInscribeRect(iInnerWidth, iInnerHeight, target.GetWidth(), target.GetHeight(), iScaledWidth, iScaledHeight);
+        LInscribeRect(innerWidth, innerHeight, target.GetWidth(), target.GetHeight(), iScaledWidth, iScaledHeight);
     if (m_ffmpeg.sws_getContext && m_ffmpeg.sws_scale && m_ffmpeg.sws_freeContext && inner.IsUsable() &&
         target.IsUsable() && iScaledWidth > 0 && iScaledHeight > 0)
-        m_context = m_ffmpeg.sws_getContext(iInnerWidth, iInnerHeight, GetFFmpegPixelFormat(iInnerCode), iScaledWidth,
+        m_context = m_ffmpeg.sws_getContext(innerWidth, innerHeight, GetFFmpegPixelFormat(innerCode), iScaledWidth,
                                             iScaledHeight, GetFFmpegPixelFormat(target.GetCode()), SWS_BICUBIC,
                                             nullptr, nullptr, nullptr);
     if (!m_context) {
@@ -116,12 +87,7 @@ LSwscaleSource::~LSwscaleSource()
 bool LSwscaleSource::ReadFrame(LProcessInterface& job, LVideoFrame& frame, unsigned timeout)
 {
     LVideoFrame local;
-    if (!ReadInnerFrame(job, local, timeout))
-        return false;
-    // The scaler was made for the inner stream's format; a frame of any other
-    // would be read past its planes.
-    if (local.image.GetCode() != iInnerCode || local.image.GetWidth() != iInnerWidth ||
-        local.image.GetHeight() != iInnerHeight)
+    if (!ReadInnerFrameOfItsFormat(job, local, timeout))
         return false;
     if (Error() || !PrepareOutputFrame(frame, local))
         return false;
@@ -147,7 +113,7 @@ bool LSwscaleSource::ReadFrame(LProcessInterface& job, LVideoFrame& frame, unsig
         pClipYUV->ProcessImage(frame.image, mIntermediate);
         return true;
     }
-    const unsigned long bytes = PackedPixelBytes(mFormat.GetCode());
+    const unsigned long bytes = LRotoClipPixelBytes(mFormat.GetCode());
     if (!pClip || bytes == 0)
         return false;
     RotateClipBuffer(frame.image, mIntermediate, pClip->angle, bytes, pClip->rect.left, pClip->rect.top,

@@ -37,7 +37,4 @@ private:
     std::unique_ptr<LImgProRotoClip> pClip;
     std::unique_ptr<LImgProRotoClipYUV420P> pClipYUV;
     LImageBuffer mIntermediate; // the scaled picture before centring, when fitting
-    pixelformat_t iInnerCode = kPixelFormatNone;
-    int iInnerWidth = 0;
-    int iInnerHeight = 0;
 };

@@ -26,6 +26,21 @@ LVideoSource ToB8G8R8A8(const LVideoSource& source)
     return converted.Error() ? ErrorSource() : converted;
 }
 
+// Over the source when `direct`, else over its conversion to B8G8R8A8.
+template <class Source>
+LVideoSource OverSourceOrConverted(const LVideoSource& source, bool direct, int width, int height)
+{
+    if (direct)
+        return LVideoSource(new Source(source, width, height));
+    LVideoSource converted = ToB8G8R8A8(source);
+    return converted.Error() ? converted : LVideoSource(new Source(converted, width, height));
+}
+
+bool IsPackedWithKernel(pixelformat_t code)
+{
+    return code >= kPixelFormatB8G8R8A8 && code <= kPixelFormatR8G8B8A8;
+}
+
 } // namespace
 
 LVideoSource LVPResizeCanvas::OpenSource(const LVideoSource& source, int width, int height)
@@ -34,20 +49,9 @@ LVideoSource LVPResizeCanvas::OpenSource(const LVideoSource& source, int width, 
         return ErrorSource();
     if (HasSize(source, width, height))
         return source;
-    switch (source->GetFormat().GetCode()) {
-    case kPixelFormatB8G8R8A8:
-    case kPixelFormatB8G8R8:
-    case kPixelFormatB5G6R5:
-    case kPixelFormatB5G5R5A1:
-    case kPixelFormatB5G5R5X1:
-    case kPixelFormatR8G8B8A8:
-    case kPixelFormatYUV420P:
-    case kPixelFormatYUVJ420P: return LVideoSource(new LVideoResizeSource(source, width, height));
-    default: {
-        LVideoSource converted = ToB8G8R8A8(source);
-        return converted.Error() ? converted : LVideoSource(new LVideoResizeSource(converted, width, height));
-    }
-    }
+    const pixelformat_t code = source->GetFormat().GetCode();
+    return OverSourceOrConverted<LVideoResizeSource>(source, IsPackedWithKernel(code) || LPixelFormatIsPlanar(code),
+                                                     width, height);
 }
 
 LVideoSource LVPScaleBi::OpenSource(const LVideoSource& source, int width, int height, bool useSwscale)
@@ -67,19 +71,10 @@ LVideoSource LVPScaleBi::OpenSource(const LVideoSource& source, int width, int h
         if (!scaled.Error())
             return scaled;
     }
-    switch (source->GetFormat().GetCode()) {
-    case kPixelFormatB8G8R8A8:
-    case kPixelFormatB8G8R8:
-    case kPixelFormatB5G6R5:
-    case kPixelFormatB5G5R5A1:
-    case kPixelFormatB5G5R5X1:
-    case kPixelFormatR8G8B8A8:
-    case kPixelFormatYUV420P: return LVideoSource(new LVideoScaleBiSource(source, width, height));
-    default: {
-        LVideoSource converted = ToB8G8R8A8(source);
-        return converted.Error() ? converted : LVideoSource(new LVideoScaleBiSource(converted, width, height));
-    }
-    }
+    // Full-range YUV goes through B8G8R8A8 like the formats without a kernel.
+    const pixelformat_t code = source->GetFormat().GetCode();
+    return OverSourceOrConverted<LVideoScaleBiSource>(source, IsPackedWithKernel(code) || code == kPixelFormatYUV420P,
+                                                      width, height);
 }
 
 int LVPFixAspect::GetSquarePixelWidth(int width, int height, LAspectRatio aspect)

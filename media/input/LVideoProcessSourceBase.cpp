@@ -25,6 +25,16 @@ bool LVideoProcessSourceBase::ReadInnerFrame(LProcessInterface& job, LVideoFrame
     return read;
 }
 
+bool LVideoProcessSourceBase::ReadInnerFrameOfItsFormat(LProcessInterface& job, LVideoFrame& local,
+                                                        unsigned timeout)
+{
+    if (!ReadInnerFrame(job, local, timeout))
+        return false;
+    const LVideoFormat& inner = mInner->GetFormat();
+    return local.image.GetCode() == inner.GetCode() && local.image.GetWidth() == inner.GetWidth() &&
+        local.image.GetHeight() == inner.GetHeight();
+}
+
 bool LVideoProcessSourceBase::ReadFrame(LProcessInterface& job, LVideoFrame& frame, unsigned timeout)
 {
     return ReadInnerFrame(job, frame, timeout);

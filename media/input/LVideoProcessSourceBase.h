@@ -28,6 +28,9 @@ protected:
     // A fresh read of the inner source into `local` (not asked when it is in
     // error); the position follows it. True when a valid frame came.
     bool ReadInnerFrame(LProcessInterface& job, LVideoFrame& local, unsigned timeout);
+    // The same, and the frame has the code and size the inner source
+    // announced (what a kernel set up for that format may read).
+    bool ReadInnerFrameOfItsFormat(LProcessInterface& job, LVideoFrame& local, unsigned timeout);
     // Gives the caller's frame the own format with one contiguous store
     // (a heap store it holds is reused when the size suits) and the local
     // frame's time stamp. False, with code 9 and the fresh format from then

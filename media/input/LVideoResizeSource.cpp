@@ -30,18 +30,6 @@ LVideoResizeSource::LVideoResizeSource(const LVideoSource& source, int width, in
 bool LVideoResizeSource::ReadFrame(LProcessInterface& job, LVideoFrame& frame, unsigned timeout)
 {
     LVideoFrame local;
-    if (!ReadInnerFrame(job, local, timeout))
-        return false;
-    // The crop rectangle was made for the inner stream's size and code.
-    const LVideoFormat& inner = mInner->GetFormat();
-    if (local.image.GetCode() != mFormat.image.code || local.image.GetWidth() != inner.GetWidth() ||
-        local.image.GetHeight() != inner.GetHeight())
-        return false;
-    if (!PrepareOutputFrame(frame, local))
-        return false;
-    if (pClipYUV) {
-        pClipYUV->ProcessImage(frame.image, local.image);
-        return true;
-    }
-    return LApplyImageProcess(frame.image, local.image, *pClip, job) == kProcessDone;
+    return ReadInnerFrameOfItsFormat(job, local, timeout) && PrepareOutputFrame(frame, local) &&
+        LApplyRotoClip(frame.image, local.image, pClip.get(), pClipYUV.get(), job);
 }

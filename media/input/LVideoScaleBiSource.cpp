@@ -21,11 +21,7 @@ LVideoScaleBiSource::LVideoScaleBiSource(const LVideoSource& source, int width, 
 bool LVideoScaleBiSource::ReadFrame(LProcessInterface& job, LVideoFrame& frame, unsigned timeout)
 {
     LVideoFrame local;
-    if (!ReadInnerFrame(job, local, timeout))
-        return false;
-    if (local.image.GetCode() != mFormat.image.code)
-        return false;
-    if (!PrepareOutputFrame(frame, local))
+    if (!ReadInnerFrameOfItsFormat(job, local, timeout) || !PrepareOutputFrame(frame, local))
         return false;
     switch (mFormat.image.code) {
     case kPixelFormatYUV420P:

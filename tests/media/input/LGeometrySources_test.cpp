@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace videotest;
 
 namespace {
@@ -247,16 +249,10 @@ TEST_F(GeometrySources, R8G8B8A8FramesAreProcessedLikeB8G8R8A8)
 
 TEST_F(GeometrySources, WithoutTheFFmpegScalerScalingFallsBackToBilinear)
 {
-    using platform::FFmpegLibrary;
-    FFmpegLibrary::Soname sonames[FFmpegLibrary::kLibraryCount];
-    for (int i = 0; i < FFmpegLibrary::kLibraryCount; ++i)
-        sonames[i] = FFmpegLibrary::kDebianSonames[i];
-    sonames[FFmpegLibrary::kSwScale] = {"libvorn-missing-swscale.so.1", 1};
-    const FFmpegLibrary hidden(sonames);
-    LFFMPEGManager::SetLibraryForTest(&hidden);
+    std::optional<HiddenSwscale> hidden(std::in_place);
     const LVideoSource scaled =
         LVPScaleBi::OpenSource(LVideoSource(new PatternSource(kPixelFormatB8G8R8A8, 64, 48)), 40, 30, true);
-    LFFMPEGManager::SetLibraryForTest(nullptr);
+    hidden.reset();
     ASSERT_FALSE(scaled.Error());
     EXPECT_NE(dynamic_cast<LVideoScaleBiSource*>(scaled.Get()), nullptr);
     const LVideoSource direct(

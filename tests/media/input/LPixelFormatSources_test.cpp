@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace videotest;
 
 namespace {
@@ -213,16 +215,10 @@ TEST_F(PixelFormatSources, FittingYuvFillsWithVideoBlack)
 
 TEST_F(PixelFormatSources, WithoutTheScalerLibraryTheSourceReportsCode2)
 {
-    using platform::FFmpegLibrary;
-    FFmpegLibrary::Soname sonames[FFmpegLibrary::kLibraryCount];
-    for (int i = 0; i < FFmpegLibrary::kLibraryCount; ++i)
-        sonames[i] = FFmpegLibrary::kDebianSonames[i];
-    sonames[FFmpegLibrary::kSwScale] = {"libvorn-missing-swscale.so.1", 1};
-    const FFmpegLibrary hidden(sonames);
-    LFFMPEGManager::SetLibraryForTest(&hidden);
-    LVideoSource inner(new PatternSource(kPixelFormatB8G8R8A8, 64, 48, 1));
+    const LVideoSource inner(new PatternSource(kPixelFormatB8G8R8A8, 64, 48, 1));
+    std::optional<HiddenSwscale> hidden(std::in_place);
     LSwscaleSource scaler(inner, TargetFormat(kPixelFormatB8G8R8A8, 32, 24), true);
-    LFFMPEGManager::SetLibraryForTest(nullptr);
+    hidden.reset();
     EXPECT_TRUE(scaler.Error());
     EXPECT_EQ(scaler.GetErrorCode(), kVideoErrorNoSink);
     EXPECT_EQ(scaler.GetFormat().GetCode(), kPixelFormatNone);

@@ -3,6 +3,7 @@
 // decoding of them as raw pictures, and opening a file's video the way the
 // video file facade does.
 
+#include "LFFMPEGManager.h"
 #include "LFFMPEGSourceManager.h"
 #include "LVideoSource.h"
 #include "support/FormatFixtures.h"
@@ -37,6 +38,30 @@ inline Bytes PeerPicture(const fixtures::ScratchFolder& scratch, const std::stri
         return {};
     return fixtures::ReadBytes(out);
 }
+
+// While it lives, media input sees an FFmpeg whose libswscale is missing.
+class HiddenSwscale {
+public:
+    HiddenSwscale() : m_library((LoadProcessTable(), Sonames())) { LFFMPEGManager::SetLibraryForTest(&m_library); }
+    ~HiddenSwscale() { LFFMPEGManager::SetLibraryForTest(nullptr); }
+    HiddenSwscale(const HiddenSwscale&) = delete;
+    HiddenSwscale& operator=(const HiddenSwscale&) = delete;
+
+private:
+    using Library = platform::FFmpegLibrary;
+    // The process's table stays loaded, so closing this one's libraries
+    // unloads nothing (their dependencies' start-up allocations stay owned).
+    static void LoadProcessTable() { Library::Get(); }
+    static const Library::Soname (&Sonames())[Library::kLibraryCount]
+    {
+        static Library::Soname sonames[Library::kLibraryCount];
+        for (int i = 0; i < Library::kLibraryCount; ++i)
+            sonames[i] = Library::kDebianSonames[i];
+        sonames[Library::kSwScale] = {"libvorn-missing-swscale.so.1", 1};
+        return sonames;
+    }
+    Library m_library;
+};
 
 struct OpenedVideo {
     std::shared_ptr<LFFMPEGSourceManager> manager;
