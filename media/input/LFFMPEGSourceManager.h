@@ -138,6 +138,7 @@ private:
 
     bool ReadPacket();
     bool ReadPacketForVideo();
+    bool DemuxerAtEnd();
     bool InitVideo();
     bool OpenVideoDecoder(int stream);
     bool SetUpPictureOutput();

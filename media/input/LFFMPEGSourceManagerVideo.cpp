@@ -355,6 +355,12 @@ AVPacket* LFFMPEGSourceManager::PopVideoPacket()
     return packet;
 }
 
+bool LFFMPEGSourceManager::DemuxerAtEnd()
+{
+    std::lock_guard<std::recursive_mutex> demux(m_demuxLock);
+    return m_endOfFile;
+}
+
 bool LFFMPEGSourceManager::ReadPacketForVideo()
 {
     // The sound queue is the sound reader's, guarded by the ring lock: take
@@ -497,7 +503,7 @@ bool LFFMPEGSourceManager::PrepareFrame(int timeoutMs, bool keyFramesOnly, AVPac
             m_ffmpeg.av_packet_free(&packet);
             continue;
         }
-        if (m_endOfFile) {
+        if (DemuxerAtEnd()) {
             if (keyFramesOnly || transcode) {
                 m_videoEnded = true;
                 return false;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <thread>
 
 using namespace videotest;
 
@@ -56,6 +57,9 @@ protected:
                       {"-f", "lavfi", "-i", "testsrc2=size=128x96:rate=50:duration=0.4", "-vf",
                        "tinterlace=mode=interleave_top,setfield=tff", "-c:v", "mpeg2video", "-flags", "+ilme+ildct",
                        "-top", "1", "-q:v", "2"});
+        files["both"] = MakeVideo(*scratch, "both.mkv",
+                                  {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=2", "-f", "lavfi", "-i",
+                                   "sine=duration=2:sample_rate=44100", "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
         files["audio"] = MakeVideo(*scratch, "audio.wav", {"-f", "lavfi", "-i", "sine=duration=0.2"});
         files["ts"] = MakeVideo(*scratch, "clip.ts", with(small, {"-c:v", "mpeg2video", "-q:v", "2"}));
     }
@@ -365,6 +369,38 @@ TEST_F(FFmpegVideoDecode, FilesWithoutUsableVideoGiveErrorSources)
     EXPECT_EQ(none.GetErrorCode(), kVideoErrorNoSource);
     LVideoFrame frame;
     EXPECT_FALSE(none->ReadFrame(job, frame, 10));
+}
+
+TEST_F(FFmpegVideoDecode, SoundAndVideoReadersShareOneFileOnTwoThreads)
+{
+    auto manager = std::make_shared<LFFMPEGSourceManager>();
+    ASSERT_TRUE(manager->Open(files["both"].c_str()));
+    LSoundSource sound = manager->GetSoundSource(0, true);
+    LVideoSource video = manager->GetVideoSource();
+    ASSERT_FALSE(sound.Error());
+    ASSERT_FALSE(video.Error());
+    ASSERT_TRUE(manager->Init());
+    long soundFrames = 0;
+    std::thread soundReader([&] {
+        std::vector<int> block(4096 * 2);
+        while (sound.IsStreaming() || sound.GetPositionSample() < sound.GetEndSample()) {
+            sound.Read(block.data(), 4096);
+            soundFrames += 4096;
+        }
+    });
+    int pictures = 0;
+    LVideoFrame frame;
+    LProcessInterfaceVoid videoJob;
+    // A false read only means the sound reader must drain first: try again.
+    for (int idle = 0; idle < 1000 && !video->IsEnd(); ++idle)
+        while (video->ReadFrame(videoJob, frame, kVideoReadTimeoutMs)) {
+            EXPECT_EQ(frame.timeMs, pictures * 40);
+            ++pictures;
+            idle = 0;
+        }
+    soundReader.join();
+    EXPECT_EQ(pictures, 50);
+    EXPECT_GE(soundFrames, 88200);
 }
 
 TEST_F(FFmpegVideoDecode, AnEncryptedStreamGivesCode10)
