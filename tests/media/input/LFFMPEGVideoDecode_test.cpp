@@ -373,6 +373,9 @@ TEST_F(FFmpegVideoDecode, FilesWithoutUsableVideoGiveErrorSources)
 
 TEST_F(FFmpegVideoDecode, SoundAndVideoReadersShareOneFileOnTwoThreads)
 {
+    // One decoder thread: the threads under test are the two readers (and
+    // FFmpeg's own frame threads hide their hand-offs from ThreadSanitizer).
+    const int threads = LFFMPEGManager::iThreadsCount.exchange(1);
     auto manager = std::make_shared<LFFMPEGSourceManager>();
     ASSERT_TRUE(manager->Open(files["both"].c_str()));
     LSoundSource sound = manager->GetSoundSource(0, true);
@@ -399,6 +402,7 @@ TEST_F(FFmpegVideoDecode, SoundAndVideoReadersShareOneFileOnTwoThreads)
             idle = 0;
         }
     soundReader.join();
+    LFFMPEGManager::iThreadsCount = threads;
     EXPECT_EQ(pictures, 50);
     EXPECT_GE(soundFrames, 88200);
 }
