@@ -2,39 +2,13 @@
 
 #include <new>
 
-void LList<LSubtitleClip>::Append(LSubtitleClip* clip)
+LSubtitleClip::~LSubtitleClip()
 {
-    if (!clip)
-        return;
-    clip->next = nullptr;
-    if (pTail)
-        pTail->next = clip;
-    else
-        pHead = clip;
-    pTail = clip;
-}
-
-void LList<LSubtitleClip>::Clear()
-{
-    while (pHead) {
-        LSubtitleClip* clip = pHead;
-        pHead = clip->next;
-        if (clip->hasImage && clip->image) {
-            clip->image->Reset();
-            delete clip->image;
-        }
-        delete[] clip->text;
-        delete clip;
+    if (hasImage && image) {
+        image->Reset();
+        delete image;
     }
-    pTail = nullptr;
-}
-
-int LList<LSubtitleClip>::GetCount() const
-{
-    int count = 0;
-    for (const LSubtitleClip* clip = pHead; clip; clip = clip->next)
-        ++count;
-    return count;
+    delete[] text;
 }
 
 void LSubtitleContainer::SetStreamCount(int count)

@@ -3,39 +3,23 @@
 // fill them): per stream a kind and a singly linked list of clips.
 
 #include "LImageBuffer.h"
+#include "LList.h"
 
 #include <cstdint>
 #include <memory>
 
-// One clip: a text and, when hasImage is set, a picture; both owned.
+// One clip: a text and, when hasImage is set, a picture; both owned and
+// freed with the clip (the list deletes its clips from the head).
 struct LSubtitleClip {
+    LSubtitleClip() = default;
+    LSubtitleClip(const LSubtitleClip&) = delete;
+    LSubtitleClip& operator=(const LSubtitleClip&) = delete;
+    ~LSubtitleClip();
+
     char* text = nullptr;           // new[]; nullptr when there is none
     bool hasImage = false;
     LImageBuffer* image = nullptr;  // owned when hasImage
     LSubtitleClip* next = nullptr;
-};
-
-template <class T>
-class LList;
-
-template <>
-class LList<LSubtitleClip> {
-public:
-    LList() = default;
-    LList(const LList&) = delete;
-    LList& operator=(const LList&) = delete;
-    ~LList() { Clear(); }
-
-    // Takes ownership of the clip (and its text and image) at the end.
-    void Append(LSubtitleClip* clip);
-    // Frees every clip with its text and image, from the head.
-    void Clear();
-    LSubtitleClip* GetHead() const { return pHead; }
-    int GetCount() const;
-
-private:
-    LSubtitleClip* pHead = nullptr;
-    LSubtitleClip* pTail = nullptr;
 };
 
 struct LSubtitleStream {

@@ -261,7 +261,7 @@ TEST(SubtitleLists, ClearFreesClipsTextsAndImages)
 {
     LList<LSubtitleClip> empty;
     empty.Clear();
-    EXPECT_EQ(empty.GetCount(), 0);
+    EXPECT_EQ(empty.GetCount(), 0u);
 
     LSubtitleContainer container;
     container.SetStreamCount(2);
@@ -276,7 +276,7 @@ TEST(SubtitleLists, ClearFreesClipsTextsAndImages)
         }
         container.GetStream(i % 2)->clips.Append(clip);
     }
-    EXPECT_EQ(container.GetStream(0)->clips.GetCount(), 2);
+    EXPECT_EQ(container.GetStream(0)->clips.GetCount(), 2u);
     container.Clear(); // ASan reports any clip, text or image left behind
     EXPECT_EQ(container.GetCount(), 0);
     EXPECT_EQ(container.GetStream(0), nullptr);
