@@ -1,9 +1,10 @@
 #pragma once
 
-// The peer side of the decoding benches: FFmpeg decodes the best sound
-// stream of a file on one thread, decoder drained at the end, and hands
-// every decoded frame (with its decoder, for the stream's format) to take.
-// False when the file cannot be opened or has no sound stream.
+// The peer side of the decoding benches: FFmpeg decodes the best stream of
+// one kind (sound or video) of a file on one thread, decoder drained at the
+// end, and hands every decoded frame (with its decoder, for the stream's
+// format) to take. False when the file cannot be opened or has no such
+// stream.
 
 #include <functional>
 #include <string>
@@ -14,15 +15,15 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-inline bool BenchFFmpegDecodeAudio(const std::string& path,
-                                   const std::function<void(const AVCodecContext&, const AVFrame&)>& take)
+inline bool BenchFFmpegDecode(const std::string& path, AVMediaType kind,
+                              const std::function<void(const AVCodecContext&, const AVFrame&)>& take)
 {
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
         return false;
     avformat_find_stream_info(format, nullptr);
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int stream = av_find_best_stream(format, kind, -1, -1, nullptr, 0);
     if (stream < 0) {
         avformat_close_input(&format);
         return false;
@@ -58,4 +59,10 @@ inline bool BenchFFmpegDecodeAudio(const std::string& path,
     avcodec_free_context(&codec);
     avformat_close_input(&format);
     return true;
+}
+
+inline bool BenchFFmpegDecodeAudio(const std::string& path,
+                                   const std::function<void(const AVCodecContext&, const AVFrame&)>& take)
+{
+    return BenchFFmpegDecode(path, AVMEDIA_TYPE_AUDIO, take);
 }

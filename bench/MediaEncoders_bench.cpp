@@ -44,7 +44,7 @@ void Ours(benchmark::State& state)
     const int width = int(state.range(0)), height = width * 9 / 16;
     const auto pictures = Pictures(width, height);
     for (auto _ : state) {
-        LVideoFormat format;
+        LEncoderVideoFormat format;
         format.width = width;
         format.height = height;
         format.framerate = 25;
@@ -56,7 +56,7 @@ void Ours(benchmark::State& state)
         LMediaPacket packet;
         size_t bytes = 0;
         for (int f = 0; f < kFrames; ++f) {
-            LVideoFrame frame;
+            LEncoderPicture frame;
             frame.planes[0] = pictures[size_t(f)].data();
             frame.planes[1] = frame.planes[0] + width * height;
             frame.planes[2] = frame.planes[1] + width * height / 4;

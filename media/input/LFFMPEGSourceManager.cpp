@@ -61,6 +61,7 @@ LFFMPEGSourceManager::LFFMPEGSourceManager(const platform::FFmpegLibrary& ffmpeg
 
 LFFMPEGSourceManager::~LFFMPEGSourceManager()
 {
+    CloseVideo();
     FlushPackets();
     m_pipe.reset();
     CloseSoundDecoder();
@@ -228,11 +229,16 @@ bool LFFMPEGSourceManager::Init()
 {
     if (!m_format)
         return false;
-    std::lock_guard<std::recursive_mutex> hold(m_ringLock);
-    m_soundEnded = false;
-    m_endOfFile = false;
-    m_endFrame = -1;
-    return true;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_ringLock);
+        m_soundEnded = false;
+        m_endOfFile = false;
+        m_endFrame = -1;
+        m_videoEnded = false;
+    }
+    if (!m_videoCodec)
+        return true;
+    return InitVideo();
 }
 
 int LFFMPEGSourceManager::GetCodecDelay() const
@@ -285,6 +291,13 @@ bool LFFMPEGSourceManager::ReadPacket()
         if (queued) {
             m_ffmpeg.av_packet_move_ref(queued, m_packet);
             m_soundQueue.push_back(queued);
+        }
+    } else if (m_packet->stream_index == m_videoStream && m_videoStream >= 0) {
+        AVPacket* queued = m_ffmpeg.av_packet_alloc();
+        if (queued) {
+            m_ffmpeg.av_packet_move_ref(queued, m_packet);
+            std::lock_guard<std::recursive_mutex> queue(m_videoQueueLock);
+            m_videoQueue.push_back(queued);
         }
     }
     m_ffmpeg.av_packet_unref(m_packet);

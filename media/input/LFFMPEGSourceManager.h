@@ -2,17 +2,19 @@
 // One file demultiplexed and decoded through FFmpeg, shared by the sources
 // it hands out (held through std::shared_ptr: the count is atomic, readers on
 // several threads may hold it). Nothing runs in the background: every
-// decoding step runs inside the reader's call. This build decodes the sound
-// side; the video side answers error code 1.
+// decoding step runs inside the reader's call.
 //
-// Calling order: construct; Open; GetSoundStreamComponent (install the named
-// decoder program if any); GetSoundSource; when the source is not an error,
-// SetSamplesToDrop(GetCodecDelay()); Init.
+// Calling order: construct; Open; then the sound side (GetSoundStreamComponent,
+// install the named decoder program if any, GetSoundSource) or the video side
+// (GetVideoSource); when the source is not an error,
+// SetSamplesToDrop(GetCodecDelay()); Init. The video file facade then asks
+// GetVideoRotationAngle.
 
 #include "FFmpegLibrary.h"
 #include "LProcessInterface.h"
 #include "LSoundDecoder.h"
 #include "LSoundSource.h"
+#include "LVideoSource.h"
 
 #include <cstdint>
 #include <deque>
@@ -49,10 +51,49 @@ public:
     // Never empty: an error source (status 2, or 5 for a codec that nothing
     // here decodes) on failure.
     LSoundSource GetSoundSource(int number, bool usableOnly);
-    // Error code 1: no video decoding in this build.
-    int GetVideoSourceError() const { return 1; }
-    // Clears the end flags; true once a file is open.
+    // Never empty: an error source with code 1 (no usable video stream or
+    // decoder) or 10 (an encrypted stream) on failure. The source's format
+    // is filled by Init.
+    LVideoSource GetVideoSource();
+    // Clears the end flags; true once a file is open. With a video source,
+    // decodes the first picture and gives the source its format (false when
+    // none comes or its layout is unusable).
     bool Init();
+
+    // FFmpeg's best video stream, or -1.
+    static int GetMainVideoStream(const platform::FFmpegLibrary& ffmpeg, AVFormatContext* format);
+    // The display aspect ratio of the stream's pictures at width x height
+    // (0:0 for square pixels or none known).
+    static LAspectRatio GetAspectRatio(const AVFormatContext* format, int stream, int width, int height);
+    static double GetFramesPerSecond(const AVFormatContext* format, int stream);
+    // The clockwise turn the stream's display matrix asks for: 0, 90, 180 or
+    // 270 (anything else counts as 0).
+    static int GetVideoStreamRotationAngle(const platform::FFmpegLibrary& ffmpeg, const AVFormatContext* format,
+                                           int stream);
+    int GetVideoRotationAngle() const;
+
+    // The system pixel format of a decoder format, or -1; and back.
+    static pixelformat_t MapPixelFormat(AVPixelFormat format);
+    static AVPixelFormat ToFFmpegPixelFormat(pixelformat_t code);
+    // Bytes of one converted picture: rows rounded up to 4 bytes, the 4:2:0
+    // codes with two half-size chroma planes.
+    static uint32_t GetConversionBufferSize(pixelformat_t code, int width, int height);
+
+    // The video side (LFFMPEGVideoSourceBase).
+    bool ReadVideoFrame(LVideoFrame& frame, unsigned timeoutMs);
+    // Lands on the last picture at or before `ms` (delivered first), then
+    // goes on from there.
+    bool SeekVideo(int ms);
+    bool IsVideoEnd();
+    // Makes the next picture ready (timeout -1: no time limit, but at most
+    // 100 empty packets); with `transcode` hands the next video packet over
+    // instead of decoding it.
+    bool PrepareFrame(int timeoutMs, bool keyFramesOnly, AVPacket* transcode);
+    bool ReadVideoPacket(AVPacket* packet) { return PrepareFrame(-1, false, packet); }
+    void ForgetWaitingSource(const LVideoSourceBase* source);
+    // Deinterlacing was switched on by the first picture.
+    bool IsDeinterlacing() const { return m_deinterlace; }
+    int64_t GetVideoTimeOffsetUs() const { return m_videoOffsetUs; }
 
     // Samples (all channels) the decoder's start adds before the sound: an
     // MP3 decoder's 1105 frames when the file does not tell FFmpeg to trim
@@ -92,7 +133,30 @@ public:
     static void RefuseFFmpegDecodersForTest(bool refuse);
 
 private:
+    class VideoSource;
+    struct OutputPicture;
+
     bool ReadPacket();
+    bool ReadPacketForVideo();
+    bool DemuxerAtEnd();
+    bool InitVideo();
+    bool OpenVideoDecoder(int stream);
+    bool SetUpPictureOutput();
+    bool ReceivePictures();
+    void HandlePicture(AVFrame* picture);
+    void MakeReady(AVFrame* picture, int32_t ms);
+    bool HasReady() const;
+    bool SoundRingNearlyFull();
+    AVPacket* PopVideoPacket();
+    // The picture to deliver, deinterlaced or converted when needed; null
+    // on failure.
+    AVFrame* OutputVideoFrame();
+    AVFrame* Deinterlace(AVFrame* source);
+    AVFrame* Convert(AVFrame* source);
+    AVFrame* FreeOutputPicture();
+    bool SetFrame(LVideoFrame& frame, AVFrame* picture, int32_t ms);
+    void ClearPictures();
+    void CloseVideo();
     void ProcessSoundPacket(AVPacket* packet);
     bool ReceiveSoundFrames();
     bool StoreDecodedFrame(const AVFrame& frame);
@@ -156,6 +220,47 @@ private:
     bool m_firstPacketHandled = false;
     bool m_packetDecoded = false;
     static constexpr int64_t kNoTime = INT64_MIN;
+
+    // The video side.
+    int m_videoStream = -1;
+    AVCodecContext* m_videoCodec = nullptr;
+    std::deque<AVPacket*> m_videoQueue;
+    std::recursive_mutex m_videoQueueLock;
+    AVFrame* m_decodePicture = nullptr;  // what the decoder fills
+    AVFrame* m_ready = nullptr;          // the picture delivered next (when it has data)
+    int32_t m_readyMs = 0;
+    AVFrame* m_readyOutput = nullptr;    // its output form, once made
+    AVFrame* m_candidate = nullptr;      // while seeking: the last picture before the target
+    int32_t m_candidateMs = 0;
+    AVFrame* m_after = nullptr;          // the first picture after the target, delivered after the candidate
+    int32_t m_afterMs = 0;
+    static constexpr int kOutputPictures = 3;
+    AVFrame* m_outputPictures[kOutputPictures] = {}; // converted or deinterlaced pictures, owned by FFmpeg buffers
+    SwsContext* m_scaler = nullptr;
+    AVPixelFormat m_scalerFrom = AV_PIX_FMT_NONE;
+    int m_scalerWidth = 0;
+    int m_scalerHeight = 0;
+    AVPixelFormat m_openingFormat = AV_PIX_FMT_NONE;
+    pixelformat_t m_outputCode = kPixelFormatNone;
+    int m_outputWidth = 0;
+    int m_outputHeight = 0;
+    bool m_convert = false;
+    bool m_rawVideo = false;
+    bool m_deinterlace = false;
+    bool m_deinterlaceDecided = false;
+    bool m_videoEnded = false;
+    bool m_videoDrainSent = false;
+    bool m_videoDecoderDrained = false;
+    bool m_seekPending = false;
+    int32_t m_seekTargetMs = 0;
+    int32_t m_currentVideoMs = 0;
+    int64_t m_videoOffsetUs = 0;
+    int64_t m_lastVideoUs = kNoTime;
+    int64_t m_expectedVideoUs = kNoTime;
+    bool m_firstVideoFrameSeen = false;
+    double m_framesPerSecond = LVideoFormat::kDefaultFrameRate;
+    LAspectRatio m_aspect {};
+    LVideoSourceBase* m_waitingSource = nullptr; // the source whose format Init fills
     int64_t m_lastSoundUs = kNoTime;
     int64_t m_expectedSoundUs = kNoTime;
     int64_t m_firstSoundTime = kNoTime; // of the first sound packet read, in stream units

@@ -35,7 +35,7 @@ public:
 };
 
 // One picture for a video encoder: YUV 4:2:0 planes stored top-down.
-struct LVideoFrame {
+struct LEncoderPicture {
     const unsigned char* planes[3] = {}; // Y, U, V
     int strides[3] = {};
     int width = 0;
@@ -47,7 +47,7 @@ struct LVideoFrame {
 class LVideoEncoder {
 public:
     virtual ~LVideoEncoder() = default;
-    virtual bool Encode(const LVideoFrame& frame) = 0;
+    virtual bool Encode(const LEncoderPicture& frame) = 0;
     virtual bool Flush() = 0;
     virtual bool GetNextPacket(LMediaPacket& packet) = 0;
 };

@@ -52,11 +52,11 @@ void PutLE(std::vector<unsigned char>& out, size_t at, uint32_t value, int bytes
 }
 
 // Even sides, YUV 4:2:0: what the H.264 encoder takes.
-void MakeEncodable(LVideoFormat& format)
+void MakeEncodable(LEncoderVideoFormat& format)
 {
     format.width += format.width & 1;
     format.height += format.height & 1;
-    format.pixelFormat = LVideoFormat::kYUV420;
+    format.pixelFormat = LEncoderVideoFormat::kYUV420;
 }
 
 } // namespace
@@ -135,18 +135,18 @@ int LSinkManager::Threads() const
 }
 
 LSinkManagerVideoSink LSinkManager::GetVideoSink(const std::shared_ptr<LSinkManager>& self,
-                                                 const LVideoFormat& format)
+                                                 const LEncoderVideoFormat& format)
 {
     if (!self->m_multiplexer)
         return {};
-    LVideoFormat copy = format;
+    LEncoderVideoFormat copy = format;
     self->m_videoStream = self->AddVideoStream(copy);
     if (self->m_videoStream < 0)
         return {};
     return LSinkManagerVideoSink(self, copy);
 }
 
-int LSinkManager::AddVideoStream(LVideoFormat& format)
+int LSinkManager::AddVideoStream(LEncoderVideoFormat& format)
 {
     LVideoOutputSettings::tagCodecData codec;
     const bool hasCodec = m_settings.GetFFMPEGCodecData(codec);
@@ -245,13 +245,13 @@ int LSinkManager::AddSoundStream(LVideoOutputSettings::tagCodecData& codec)
     }
 }
 
-bool LSinkManager::WriteFrame(const LVideoFrame& frame)
+bool LSinkManager::WriteFrame(const LEncoderPicture& frame)
 {
     if (!m_firstFrameDone && m_kind == kMuxFFmpeg) {
         // The FFmpeg muxer's file starts at time 0: a later first frame is
         // also written as the picture at 0.
         if (frame.timeMs > 0) {
-            LVideoFrame first = frame;
+            LEncoderPicture first = frame;
             first.timeMs = 0;
             if (!WriteFrameOnce(first))
                 return false;
@@ -261,7 +261,7 @@ bool LSinkManager::WriteFrame(const LVideoFrame& frame)
     return WriteFrameOnce(frame);
 }
 
-bool LSinkManager::WriteFrameOnce(const LVideoFrame& frame)
+bool LSinkManager::WriteFrameOnce(const LEncoderPicture& frame)
 {
     if (!m_videoEncoder || !m_multiplexer || !m_videoEncoder->Encode(frame))
         return false;
@@ -281,7 +281,7 @@ bool LSinkManager::Write(const int* samples, int frames)
     return ok;
 }
 
-bool LSinkManagerVideoSink::WriteFrame(const LVideoFrame& frame)
+bool LSinkManagerVideoSink::WriteFrame(const LEncoderPicture& frame)
 {
     if (!m_manager || !m_manager->WriteFrame(frame))
         return false;
@@ -298,7 +298,7 @@ bool LSinkManagerSoundSink::Write(const int* samples, int frames)
     return ok;
 }
 
-std::unique_ptr<LVideoEncoder> LSinkManagerProgramEncoders::CreateH264(const LVideoFormat& format, double crf,
+std::unique_ptr<LVideoEncoder> LSinkManagerProgramEncoders::CreateH264(const LEncoderVideoFormat& format, double crf,
                                                                        int threads, bool globalHeader, bool transport1,
                                                                        int profile, int level, bool transport2)
 {

@@ -40,7 +40,7 @@ private:
 struct LMediaStreamInfo {
     std::vector<unsigned char> header;   // AVI: BITMAPINFOHEADER or the MP3 WAVEFORMATEX
     std::vector<unsigned char> extradata; // codec set-up bytes kept out of band
-    LVideoFormat format;                  // video streams
+    LEncoderVideoFormat format;                  // video streams
     LVideoOutputSettings::tagCodecData codec{};
 };
 
@@ -63,7 +63,7 @@ public:
                                                             const LVideoOutputSettings& settings,
                                                             LOutputStreamFileNotify& stream, const char* path) = 0;
     // nullptr when the encoder cannot start.
-    virtual std::unique_ptr<LVideoEncoder> CreateH264(const LVideoFormat& format, double crf, int threads,
+    virtual std::unique_ptr<LVideoEncoder> CreateH264(const LEncoderVideoFormat& format, double crf, int threads,
                                                       bool globalHeader, bool transport1, int profile, int level,
                                                       bool transport2) = 0;
     virtual std::unique_ptr<LSoundEncoder> CreateMP3(int sampleRate, int channels, int kbit) = 0;
@@ -76,20 +76,20 @@ class LSinkManager;
 class LSinkManagerVideoSink {
 public:
     LSinkManagerVideoSink() = default; // the error sink
-    LSinkManagerVideoSink(std::shared_ptr<LSinkManager> manager, const LVideoFormat& format)
+    LSinkManagerVideoSink(std::shared_ptr<LSinkManager> manager, const LEncoderVideoFormat& format)
         : m_manager(std::move(manager)), m_format(format)
     {
     }
     bool Error() const { return !m_manager; }
     int GetErrorCode() const { return m_manager ? 0 : 2; }
-    const LVideoFormat& Format() const { return m_format; }
-    bool WriteFrame(const LVideoFrame& frame);
+    const LEncoderVideoFormat& Format() const { return m_format; }
+    bool WriteFrame(const LEncoderPicture& frame);
     int64_t LastFrameTime() const { return m_lastFrameTime; }
     void Close() { m_manager.reset(); }
 
 private:
     std::shared_ptr<LSinkManager> m_manager;
-    LVideoFormat m_format;
+    LEncoderVideoFormat m_format;
     int64_t m_lastFrameTime = -1;
 };
 
@@ -128,17 +128,17 @@ public:
     int SoundStream() const { return m_soundStream; }
     const LOutputStreamFileNotify& Stream() const { return m_stream; }
 
-    static LSinkManagerVideoSink GetVideoSink(const std::shared_ptr<LSinkManager>& self, const LVideoFormat& format);
+    static LSinkManagerVideoSink GetVideoSink(const std::shared_ptr<LSinkManager>& self, const LEncoderVideoFormat& format);
     static LSinkManagerSoundSink GetSoundSink(const std::shared_ptr<LSinkManager>& self, int sampleRate,
                                               unsigned char channels);
 
-    bool WriteFrame(const LVideoFrame& frame);
+    bool WriteFrame(const LEncoderPicture& frame);
     bool Write(const int* samples, int frames);
 
 private:
-    int AddVideoStream(LVideoFormat& format);
+    int AddVideoStream(LEncoderVideoFormat& format);
     int AddSoundStream(LVideoOutputSettings::tagCodecData& codec);
-    bool WriteFrameOnce(const LVideoFrame& frame);
+    bool WriteFrameOnce(const LEncoderPicture& frame);
     int Threads() const;
 
     LVideoOutputSettings m_settings;
@@ -161,7 +161,7 @@ std::vector<unsigned char> LMakeMP3WaveFormat(int sampleRate, int channels, int 
 // The real encoders (programs beside this one); multiplexers from elsewhere.
 class LSinkManagerProgramEncoders : public LSinkManagerFactory {
 public:
-    std::unique_ptr<LVideoEncoder> CreateH264(const LVideoFormat& format, double crf, int threads, bool globalHeader,
+    std::unique_ptr<LVideoEncoder> CreateH264(const LEncoderVideoFormat& format, double crf, int threads, bool globalHeader,
                                               bool transport1, int profile, int level, bool transport2) override;
     std::unique_ptr<LSoundEncoder> CreateMP3(int sampleRate, int channels, int kbit) override;
     std::unique_ptr<LSoundEncoder> CreateAAC(int sampleRate, int channels, int kbit, bool globalHeader,

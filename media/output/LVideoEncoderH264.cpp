@@ -41,13 +41,13 @@ LRational LVideoEncoderH264::FrameTimeBase(double framesPerSecond)
     return base;
 }
 
-LVideoEncoderH264::LVideoEncoderH264(const LVideoFormat& format, double crf, int threads, bool globalHeader,
+LVideoEncoderH264::LVideoEncoderH264(const LEncoderVideoFormat& format, double crf, int threads, bool globalHeader,
                                      bool transport1, H264Profile profile, H264Level level, bool transport2,
                                      int tuning1, int tuning2, int tuning3, bool compatibility, const char* program)
 {
     // 1. Half of the shared memory for the picture, half for the packet.
     if (format.width <= 0 || format.height <= 0 || format.width % 2 || format.height % 2 ||
-        format.pixelFormat != LVideoFormat::kYUV420)
+        format.pixelFormat != LEncoderVideoFormat::kYUV420)
         return;
     const unsigned long picture = 3ul * static_cast<unsigned long>(format.width) * format.height / 2;
     m_memory = std::make_unique<LSharedMemory>(2 * picture);
@@ -184,11 +184,11 @@ bool LVideoEncoderH264::ReadPacketReply(size_t outputOffset, size_t outputSize)
     return true;
 }
 
-bool LVideoEncoderH264::Encode(const LVideoFrame& frame, bool forceKeyFrame)
+bool LVideoEncoderH264::Encode(const LEncoderPicture& frame, bool forceKeyFrame)
 {
     if (failed || m_pipe.m_write < 0 || m_pending || !frame.planes[0] || !frame.planes[1] || !frame.planes[2] ||
         frame.width <= 0 || frame.height <= 0 || frame.strides[0] <= 0 || frame.strides[1] <= 0 ||
-        frame.strides[2] <= 0 || frame.pixelFormat != LVideoFormat::kYUV420)
+        frame.strides[2] <= 0 || frame.pixelFormat != LEncoderVideoFormat::kYUV420)
         return false;
 
     // Frames that do not advance by a whole frame duration are dropped.

@@ -30,7 +30,7 @@ const char* LH264ProfileName(H264Profile profile);
 class LVideoEncoderH264 : public LVideoEncoder {
 public:
     // program: the encoder's path; nullptr finds x264enc8 beside this program.
-    LVideoEncoderH264(const LVideoFormat& format, double crf, int threads, bool globalHeader, bool transport1,
+    LVideoEncoderH264(const LEncoderVideoFormat& format, double crf, int threads, bool globalHeader, bool transport1,
                       H264Profile profile, H264Level level, bool transport2, int tuning1, int tuning2, int tuning3,
                       bool compatibility, const char* program = nullptr);
     ~LVideoEncoderH264() override;
@@ -38,8 +38,8 @@ public:
     // True when the program did not start or refused the settings.
     bool failed = true;
 
-    bool Encode(const LVideoFrame& frame) override { return Encode(frame, false); }
-    bool Encode(const LVideoFrame& frame, bool forceKeyFrame);
+    bool Encode(const LEncoderPicture& frame) override { return Encode(frame, false); }
+    bool Encode(const LEncoderPicture& frame, bool forceKeyFrame);
     bool Flush() override;
     bool GetNextPacket(LMediaPacket& packet) override;
 

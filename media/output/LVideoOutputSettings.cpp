@@ -539,7 +539,7 @@ void LCalculateCodecBitrate(AVCodecID codec, int width, int height, unsigned& av
     maximum = 32768;
 }
 
-void LSetVideoFormatDivxCompatible(LVideoFormat& format, LVideoOutputSettings& settings)
+void LSetVideoFormatDivxCompatible(LEncoderVideoFormat& format, LVideoOutputSettings& settings)
 {
     const LVideoProfileSpec* profile;
     if (settings.OutputFormat == kVideoOutputDIVX)

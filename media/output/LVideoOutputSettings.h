@@ -94,7 +94,7 @@ const LVideoProfileSpec* LGetXvidProfileSpec(LVideoXvidProfile profile);
 
 // The picture a video output is given: size in pixels, frames per second,
 // pixel format (7: YUV 4:2:0, studio range) and display aspect ratio.
-struct LVideoFormat {
+struct LEncoderVideoFormat {
     static constexpr int kYUV420 = 7;
 
     int width = 0;
@@ -277,7 +277,7 @@ void LCalculateCodecBitrate(AVCodecID codec, int width, int height, unsigned& av
 
 // DivX and Xvid outputs: fits the picture and frame rate into the selected
 // profile and records the size in settings.EditOutput.
-void LSetVideoFormatDivxCompatible(LVideoFormat& format, LVideoOutputSettings& settings);
+void LSetVideoFormatDivxCompatible(LEncoderVideoFormat& format, LVideoOutputSettings& settings);
 
 // Where the programs and libraries that an output needs come from. The real
 // store looks at the installed components; tests give a fake.

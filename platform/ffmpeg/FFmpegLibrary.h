@@ -11,11 +11,13 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/log.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -26,12 +28,13 @@ namespace platform {
 // One line per function: the library that holds it and its name. A function
 // that a library lacks stays empty and disables only the calls that need it.
 #define VORN_FFMPEG_AVUTIL_FUNCTIONS(X)                                                                         \
-    X(avutil_version) X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) X(av_frame_ref) X(av_dict_set)      \
-    X(av_dict_get) X(av_dict_free) X(av_channel_layout_default) X(av_channel_layout_copy)                       \
+    X(avutil_version) X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) X(av_frame_ref) X(av_frame_move_ref)       \
+    X(av_dict_set) X(av_dict_get) X(av_dict_free) X(av_channel_layout_default) X(av_channel_layout_copy)                       \
     X(av_channel_layout_uninit) X(av_rescale_q) X(av_rescale) X(av_rescale_rnd) X(av_log_set_level)             \
     X(av_malloc) X(av_free) X(av_freep) X(av_fast_realloc) X(av_samples_alloc) X(av_samples_get_buffer_size)    \
     X(av_get_alt_sample_fmt) X(av_get_packed_sample_fmt) X(av_get_bytes_per_sample) X(av_sample_fmt_is_planar)  \
-    X(av_image_get_buffer_size) X(av_image_fill_arrays) X(av_image_copy) X(av_opt_set_int)
+    X(av_image_get_buffer_size) X(av_image_fill_arrays) X(av_image_copy) X(av_opt_set_int)        \
+    X(av_buffer_alloc) X(av_frame_is_writable) X(av_display_rotation_get) X(av_pix_fmt_desc_get)
 #define VORN_FFMPEG_AVCODEC_FUNCTIONS(X)                                                                        \
     X(avcodec_version) X(avcodec_find_decoder) X(avcodec_find_encoder) X(avcodec_alloc_context3)                \
     X(avcodec_free_context) X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)            \
@@ -41,7 +44,8 @@ namespace platform {
 #define VORN_FFMPEG_AVFORMAT_FUNCTIONS(X)                                                                       \
     X(avformat_version) X(avformat_alloc_context) X(avformat_open_input) X(avformat_close_input)                \
     X(avformat_find_stream_info) X(av_read_frame) X(av_seek_frame) X(av_find_best_stream)                      \
-    X(av_index_search_timestamp) X(avformat_index_get_entry) X(av_write_frame) X(av_interleaved_write_frame)
+    X(av_index_search_timestamp) X(avformat_index_get_entry) X(av_write_frame) X(av_interleaved_write_frame)   \
+    X(av_stream_get_side_data)
 #define VORN_FFMPEG_SWRESAMPLE_FUNCTIONS(X)                                                                     \
     X(swresample_version) X(swr_alloc) X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_free)
 #define VORN_FFMPEG_SWSCALE_FUNCTIONS(X)                                                                        \

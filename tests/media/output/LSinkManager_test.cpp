@@ -17,7 +17,7 @@ struct Journal {
     std::vector<std::string> events;
     std::vector<LMediaStreamInfo> videoStreams, soundStreams;
     struct H264Call {
-        LVideoFormat format;
+        LEncoderVideoFormat format;
         double crf;
         bool globalHeader, transport1, transport2;
         int profile, level;
@@ -58,7 +58,7 @@ private:
 class FakeVideoEncoder : public LVideoEncoder {
 public:
     explicit FakeVideoEncoder(Journal& j) : m_j(j) {}
-    bool Encode(const LVideoFrame& frame) override
+    bool Encode(const LEncoderPicture& frame) override
     {
         m_out.push_back(frame.timeMs);
         m_ready = m_out.size() > 1 ? 1 : 0;
@@ -133,7 +133,7 @@ public:
             return nullptr;
         return std::make_unique<RecordingMultiplexer>(j);
     }
-    std::unique_ptr<LVideoEncoder> CreateH264(const LVideoFormat& format, double crf, int, bool globalHeader,
+    std::unique_ptr<LVideoEncoder> CreateH264(const LEncoderVideoFormat& format, double crf, int, bool globalHeader,
                                               bool transport1, int profile, int level, bool transport2) override
     {
         j.h264.push_back({format, crf, globalHeader, transport1, transport2, profile, level});
@@ -182,18 +182,18 @@ protected:
     {
         return std::make_shared<LSinkManager>(s, false, (m_folder + "/out").c_str(), factory);
     }
-    static LVideoFormat Format(int width, int height, double fps = 25)
+    static LEncoderVideoFormat Format(int width, int height, double fps = 25)
     {
-        LVideoFormat f;
+        LEncoderVideoFormat f;
         f.width = width;
         f.height = height;
         f.framerate = fps;
         f.pixelFormat = 3; // whatever the source delivers
         return f;
     }
-    static LVideoFrame Frame(int64_t ms)
+    static LEncoderPicture Frame(int64_t ms)
     {
-        LVideoFrame f;
+        LEncoderPicture f;
         f.timeMs = ms;
         return f;
     }

@@ -42,15 +42,15 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
 
-    static LVideoFormat Format(int width, int height, double fps = 25)
+    static LEncoderVideoFormat Format(int width, int height, double fps = 25)
     {
-        LVideoFormat f;
+        LEncoderVideoFormat f;
         f.width = width;
         f.height = height;
         f.framerate = fps;
         return f;
     }
-    static std::unique_ptr<LVideoEncoderH264> Fake(const LVideoFormat& format, bool compatibility = false)
+    static std::unique_ptr<LVideoEncoderH264> Fake(const LEncoderVideoFormat& format, bool compatibility = false)
     {
         return std::make_unique<LVideoEncoderH264>(format, 20.5, 2, true, false, kH264High, 30, false, -1, -1, -1,
                                                    compatibility, VORN_FAKE_H264_ENCODER);
@@ -58,7 +58,7 @@ protected:
     // A frame whose Y plane is filled with y.
     struct Picture {
         std::vector<unsigned char> y, u, v;
-        LVideoFrame frame;
+        LEncoderPicture frame;
         Picture(int width, int height, unsigned char value, int64_t ms)
             : y(size_t(width) * height, value), u(size_t(width / 2) * (height / 2), 128), v(u)
         {
@@ -182,10 +182,10 @@ TEST_F(H264Encoder, RefusesFormatsPicturesAndRepliesItCannotHandle)
 {
     struct Case {
         const char* name;
-        LVideoFormat format;
+        LEncoderVideoFormat format;
         const char* program;
     };
-    LVideoFormat other = Format(64, 48);
+    LEncoderVideoFormat other = Format(64, 48);
     other.pixelFormat = 8;
     const Case cases[] = {
         {"odd width", Format(63, 48), VORN_FAKE_H264_ENCODER},
@@ -284,7 +284,7 @@ TEST_F(H264Encoder, RealProgramEncodesTestPicturesThatDecodeClose)
         }
     };
     for (int i = 0; i < kFrames; ++i) {
-        LVideoFrame frame;
+        LEncoderPicture frame;
         const unsigned char* base = pictures.data() + frameBytes * i;
         frame.planes[0] = base;
         frame.planes[1] = base + kWidth * kHeight;

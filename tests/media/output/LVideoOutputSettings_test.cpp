@@ -316,7 +316,7 @@ TEST_F(VideoOutputSettings, DivxAndXvidPicturesFitTheirProfile)
 {
     struct Case {
         int format, profile;
-        LVideoFormat in, out;
+        LEncoderVideoFormat in, out;
         bool resized;
     };
     const Case cases[] = {
@@ -334,7 +334,7 @@ TEST_F(VideoOutputSettings, DivxAndXvidPicturesFitTheirProfile)
         s.Load(true);
         s.DIVX_Profile = s.XVID_Profile = c.profile;
         s.EditOutput.ResizeType = 3;
-        LVideoFormat f = c.in;
+        LEncoderVideoFormat f = c.in;
         LSetVideoFormatDivxCompatible(f, s);
         EXPECT_EQ(f.width, c.out.width);
         EXPECT_EQ(f.height, c.out.height);
@@ -346,7 +346,7 @@ TEST_F(VideoOutputSettings, DivxAndXvidPicturesFitTheirProfile)
     }
     LVideoOutputSettings s = Fresh(kVideoOutputMP4);
     s.Load(true);
-    LVideoFormat f{1920, 1080, 60};
+    LEncoderVideoFormat f{1920, 1080, 60};
     LSetVideoFormatDivxCompatible(f, s);
     EXPECT_EQ(f.width, 1920);
     EXPECT_EQ(s.EditOutput.Width, 768);
