@@ -43,6 +43,33 @@ bool LOutputStreamFileNotify::Write(const void* data, size_t bytes)
     return true;
 }
 
+bool LOutputStreamFileNotify::WriteAt(uint64_t offset, const void* data, size_t bytes)
+{
+    if (m_fd < 0)
+        return false;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = pwrite(m_fd, p, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        bytes -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool LOutputStreamFileNotify::Close()
+{
+    if (m_fd < 0)
+        return true;
+    const int result = close(m_fd);
+    m_fd = -1;
+    return result == 0;
+}
+
 namespace {
 
 void PutLE(std::vector<unsigned char>& out, size_t at, uint32_t value, int bytes)

@@ -28,6 +28,11 @@ public:
     bool Open(const char* path);
     // All bytes or false.
     bool Write(const void* data, size_t bytes);
+    // Overwrites bytes already written (headers filled in at the end); the
+    // append position stays. False also when the output cannot seek.
+    bool WriteAt(uint64_t offset, const void* data, size_t bytes);
+    // False when the last buffered data could not be stored.
+    bool Close();
     bool IsOpen() const { return m_fd >= 0; }
     uint64_t BytesWritten() const { return m_bytesWritten; }
 
