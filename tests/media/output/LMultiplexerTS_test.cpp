@@ -391,4 +391,162 @@ TEST_F(TSMultiplexer, FailuresAreReported)
     }
 }
 
+std::map<std::string, std::string> FlatFields(const std::string& text)
+{
+    std::map<std::string, std::string> fields;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            std::string value = line.substr(eq + 1);
+            if (value.size() >= 2 && value.front() == '"')
+                value = value.substr(1, value.size() - 2);
+            fields[line.substr(0, eq)] = value;
+        }
+    }
+    return fields;
+}
+
+// Real H.264 and Blu-ray LPCM, fed in time order and read back by the peers.
+class TSMultiplexerPeers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveProgram("ffmpeg") || !HaveProgram("ffprobe"))
+            GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        ASSERT_TRUE(EncodeH264(320, 240, kFps, kFrames, m_video, true, 16));
+        // Two seconds of two tones at 96 kHz, 16-bit values as sources deliver them (shifted by 4).
+        const int frames = int(kSeconds * 96000) + 123;
+        m_samples.resize(size_t(frames) * 2);
+        std::vector<int> shifted(m_samples.size());
+        for (int i = 0; i < frames; ++i) {
+            m_samples[size_t(2 * i)] = int16_t(12000 * std::sin(2 * M_PI * 440.0 * i / 96000));
+            m_samples[size_t(2 * i + 1)] = int16_t(-9000 * std::sin(2 * M_PI * 1000.0 * i / 96000) + (i & 7));
+        }
+        for (size_t i = 0; i < m_samples.size(); ++i)
+            shifted[i] = m_samples[i] * 16;
+        LSoundEncoderPCM pcm(96000, 2);
+        ASSERT_TRUE(pcm.IsConfigured());
+        for (int at = 0; at < frames; at += 8192) {
+            ASSERT_TRUE(pcm.Encode(shifted.data() + 2 * at, std::min(8192, frames - at)));
+            for (LMediaPacket p; pcm.GetNextPacket(p);)
+                m_sound.push_back(CopyPacket(p));
+        }
+        ASSERT_TRUE(pcm.Flush());
+        for (LMediaPacket p; pcm.GetNextPacket(p);)
+            m_sound.push_back(CopyPacket(p));
+    }
+
+    void Mux(const std::string& path, bool bdav)
+    {
+        LOutputStreamFileNotify stream;
+        ASSERT_TRUE(stream.Open(path.c_str()));
+        LMultiplexerTS mux(Settings(bdav, kFps), stream, LMultiplexerTS::ClipInfoPath(path));
+        ASSERT_TRUE(mux.Init());
+        size_t v = 0, a = 0;
+        while (v < m_video.size() || a < m_sound.size()) {
+            const bool video =
+                a == m_sound.size() ||
+                (v < m_video.size() && m_video[v].dts * m_video[v].timeBaseNum * 96000 <=
+                                           m_sound[a].pts * m_video[v].timeBaseDen);
+            ASSERT_TRUE(video ? mux.WritePacket(m_video[v++], 1) : mux.WritePacket(m_sound[a++], 2));
+        }
+        ASSERT_TRUE(mux.Finish());
+    }
+
+    static constexpr double kFps = 30000.0 / 1001;
+    static constexpr int kFrames = 60;
+    static constexpr double kSeconds = 2.0;
+    TempFolder m_folder;
+    std::vector<LMediaPacket> m_video, m_sound;
+    std::vector<int16_t> m_samples;
+};
+
+TEST_F(TSMultiplexerPeers, PeersReadBothForms)
+{
+    for (const bool bdav : {true, false}) {
+        const std::string name = bdav ? "sample.m2ts" : "sample.ts";
+        SCOPED_TRACE(name);
+        const std::string path = m_folder.Path(name);
+        Mux(path, bdav);
+
+        const ProgramRun probe = RunProgram({"ffprobe", "-v", "error", "-show_programs", "-show_streams", "-of",
+                                             "flat", path});
+        ASSERT_EQ(probe.exitCode, 0) << probe.err;
+        EXPECT_EQ(probe.err, "");
+        auto f = FlatFields(probe.out);
+        EXPECT_EQ(f["programs.program.0.nb_streams"], "2") << probe.out;
+        EXPECT_EQ(f.count("programs.program.1.nb_streams"), 0u) << "one program";
+        EXPECT_EQ(f["programs.program.0.pcr_pid"], "4097");
+        std::map<std::string, std::string> byId;
+        for (int i = 0; i < 2; ++i) {
+            const std::string k = "streams.stream." + std::to_string(i) + ".";
+            byId[f[k + "id"]] = f[k + "codec_name"];
+            EXPECT_NEAR(std::strtod(f[k + "start_time"].c_str(), nullptr), 600.0, 0.1);
+        }
+        EXPECT_EQ(byId["0x1011"], "h264");
+        EXPECT_EQ(byId["0x1100"], "pcm_bluray");
+
+        const ProgramRun decode = RunProgram({"ffmpeg", "-nostdin", "-v", "warning", "-i", path, "-f", "null", "-"});
+        EXPECT_EQ(decode.exitCode, 0);
+        EXPECT_EQ(decode.err, "") << "no warnings while decoding";
+
+        // The sound decodes back to the samples fed, to the last one.
+        const std::string back = m_folder.Path("back.raw");
+        const ProgramRun pcm = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:a",
+                                           "-f", "s16le", "-c:a", "pcm_s16le", back});
+        ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+        const auto raw = ReadFileBytes(back);
+        ASSERT_GE(raw.size(), m_samples.size() * 2);
+        ASSERT_LT(raw.size(), m_samples.size() * 2 + 2880);
+        size_t mismatches = 0, firstMismatch = 0;
+        for (size_t i = 0; i < raw.size() / 2; ++i) {
+            const int16_t got = int16_t(raw[2 * i] | raw[2 * i + 1] << 8);
+            const int16_t want = i < m_samples.size() ? m_samples[i] : 0; // the zero-padded last block
+            if (got != want && mismatches++ == 0)
+                firstMismatch = i;
+        }
+        EXPECT_EQ(mismatches, 0u) << "first at sample " << firstMismatch;
+
+        // tstools read 188-byte packets: the Blu-ray form is read without its arrival stamps.
+        if (HaveProgram("tsreport") && HaveProgram("tsinfo")) {
+            std::string plain = path;
+            if (bdav) {
+                const auto bytes = ReadFileBytes(path);
+                std::vector<unsigned char> stripped;
+                for (size_t at = 0; at + 192 <= bytes.size(); at += 192)
+                    stripped.insert(stripped.end(), bytes.begin() + long(at + 4), bytes.begin() + long(at + 192));
+                plain = m_folder.Path("stripped.ts");
+                ASSERT_TRUE(WriteFileBytes(plain, stripped));
+            }
+            const ProgramRun info = RunProgram({"tsinfo", "-max", "100000", plain});
+            EXPECT_EQ(info.exitCode, 0) << info.out << info.err;
+            const ProgramRun report = RunProgram({"tsreport", "-timing", plain});
+            EXPECT_EQ(report.exitCode, 0) << report.out << report.err;
+            // Tables repeated through the stream.
+            const size_t found = info.out.find("Found ");
+            ASSERT_NE(found, std::string::npos) << info.out;
+            int pats = 0, pmts = 0;
+            ASSERT_EQ(sscanf(info.out.c_str() + found, "Found %d PAT packets and %d PMT packets", &pats, &pmts), 2);
+            EXPECT_GE(pmts, 4) << "every half second of the two";
+            EXPECT_GE(pats, pmts);
+            // The program clock at most 100 ms apart, over the whole stream.
+            std::vector<long long> pcrs;
+            std::istringstream lines(report.out);
+            for (std::string line; std::getline(lines, line);) {
+                long long pcr = 0;
+                if (sscanf(line.c_str(), " .. PCR %lld", &pcr) == 1)
+                    pcrs.push_back(pcr);
+            }
+            ASSERT_GE(pcrs.size(), 20u);
+            for (size_t i = 1; i < pcrs.size(); ++i)
+                ASSERT_LE(pcrs[i] - pcrs[i - 1], 2700000) << i;
+            EXPECT_GE(pcrs.back() - pcrs.front(), 27000000LL * 19 / 10);
+        }
+        KeepSample(path, name);
+        if (bdav)
+            KeepSample(LMultiplexerTS::ClipInfoPath(path), "sample.clpi");
+    }
+}
+
 } // namespace
