@@ -419,11 +419,11 @@ bool LMultiplexerAVI::Stop()
     if (m_stopped)
         return m_stopResult;
     m_stopped = true;
-    m_stopResult = Finish();
+    m_stopResult = FinishFile();
     return m_stopResult;
 }
 
-bool LMultiplexerAVI::Finish()
+bool LMultiplexerAVI::FinishFile()
 {
     if (!m_initialized || !m_hasVideo)
         return false;

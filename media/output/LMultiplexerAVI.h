@@ -51,6 +51,7 @@ public:
     // Finishes and closes the file. False when it could not be finished (the
     // header, an index or the repositioning failed): the file is unusable.
     bool Stop();
+    bool Finish() override { return Stop(); }
 
     // The header size: where the first chunk goes.
     uint32_t HeaderSize() const;
@@ -79,7 +80,7 @@ private:
         uint32_t maxChunk = 0;
     };
 
-    bool Finish();
+    bool FinishFile();
     void StartRiffIfDue();
     bool WriteVideo(const LMediaPacket& packet);
     bool WriteSound(const LMediaPacket& packet);

@@ -98,7 +98,7 @@ public:
     bool WritePacket(const LMediaPacket& packet, int stream) override;
     // Writes the held-back sound, the padding and the clip information, and
     // closes the file. False when any of it failed.
-    bool Finish();
+    bool Finish() override;
 
     uint32_t PacketCount() const { return m_packetCount; }
 

@@ -141,18 +141,35 @@ LSinkManager::LSinkManager(const LVideoOutputSettings& settings, bool multiThrea
 
 LSinkManager::~LSinkManager()
 {
+    Finish();
+}
+
+bool LSinkManager::Finish()
+{
+    if (m_finished)
+        return m_finishResult;
+    m_finished = true;
     // Drain what the encoders still hold, video first, then finish the file.
+    bool ok = m_multiplexer != nullptr;
     if (m_videoEncoder && m_multiplexer && m_videoEncoder->Flush())
         for (LMediaPacket packet; m_videoEncoder->GetNextPacket(packet);)
-            if (!m_multiplexer->WritePacket(packet, m_videoStream))
+            if (!m_multiplexer->WritePacket(packet, m_videoStream)) {
+                ok = false;
                 break;
+            }
     m_videoEncoder.reset();
     if (m_soundEncoder && m_multiplexer && m_soundEncoder->Flush())
         for (LMediaPacket packet; m_soundEncoder->GetNextPacket(packet);)
-            if (!m_multiplexer->WritePacket(packet, m_soundStream))
+            if (!m_multiplexer->WritePacket(packet, m_soundStream)) {
+                ok = false;
                 break;
+            }
     m_soundEncoder.reset();
+    if (m_multiplexer)
+        ok = m_multiplexer->Finish() && ok;
     m_multiplexer.reset();
+    m_finishResult = ok;
+    return ok;
 }
 
 int LSinkManager::Threads() const
@@ -329,8 +346,10 @@ std::unique_ptr<LVideoEncoder> LSinkManagerProgramEncoders::CreateH264(const LVi
                                                                        int threads, bool globalHeader, bool transport1,
                                                                        int profile, int level, bool transport2)
 {
+    const std::string program = Program("x264enc8");
     auto encoder = std::make_unique<LVideoEncoderH264>(format, crf, threads, globalHeader, transport1,
-                                                       H264Profile(profile), level, transport2, -1, -1, -1, false);
+                                                       H264Profile(profile), level, transport2, -1, -1, -1, false,
+                                                       m_programFolder.empty() ? nullptr : program.c_str());
     if (encoder->failed)
         return nullptr;
     return encoder;
@@ -339,7 +358,9 @@ std::unique_ptr<LVideoEncoder> LSinkManagerProgramEncoders::CreateH264(const LVi
 std::unique_ptr<LSoundEncoder> LSinkManagerProgramEncoders::CreateMP3(int sampleRate, int channels, int kbit)
 {
     bool failed = true;
-    auto encoder = std::make_unique<LSoundEncoderMP3>(sampleRate, static_cast<unsigned char>(channels), kbit, failed);
+    const std::string program = Program("mp3el2");
+    auto encoder = std::make_unique<LSoundEncoderMP3>(sampleRate, static_cast<unsigned char>(channels), kbit, failed,
+                                                      m_programFolder.empty() ? nullptr : program.c_str());
     if (failed)
         return nullptr;
     return encoder;
@@ -349,8 +370,9 @@ std::unique_ptr<LSoundEncoder> LSinkManagerProgramEncoders::CreateAAC(int sample
                                                                       bool globalHeader,
                                                                       std::vector<unsigned char>& extradata)
 {
-    auto encoder =
-        std::make_unique<LSoundEncoderAAC>(sampleRate, static_cast<unsigned char>(channels), kbit, globalHeader);
+    const std::string program = Program("aacenc4");
+    auto encoder = std::make_unique<LSoundEncoderAAC>(sampleRate, static_cast<unsigned char>(channels), kbit,
+                                                      globalHeader, m_programFolder.empty() ? nullptr : program.c_str());
     if (encoder->failed)
         return nullptr;
     extradata.assign(encoder->ExtraInfo().begin(), encoder->ExtraInfo().begin() + encoder->ExtraInfoSize());
