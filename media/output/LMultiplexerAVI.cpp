@@ -157,7 +157,7 @@ bool LMultiplexerAVI::WritePacket(const LMediaPacket& packet, int stream)
         return true;
     StartRiffIfDue();
     const bool ok = stream == 0 ? WriteVideo(packet) : WriteSound(packet);
-    return m_out.Flush() && ok;
+    return !m_out.Failed() && ok;
 }
 
 void LMultiplexerAVI::StartRiffIfDue()

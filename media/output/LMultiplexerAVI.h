@@ -14,6 +14,7 @@
 #include "LSinkManager.h"
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -114,7 +115,7 @@ private:
     uint64_t m_videoFrames = 0;
     bool m_legacyIndexActive = true;
     bool m_legacyInFirstRiff = false;
-    std::vector<LegacyEntry> m_legacyIndex;
+    std::deque<LegacyEntry> m_legacyIndex; // grows in blocks: no copying, no page faults twice
     std::vector<uint64_t> m_indexPositions;
     int64_t m_lastSoundSample = 0;
     uint32_t m_soundRate = 48000;

@@ -2,6 +2,7 @@
 
 #include "LRational.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -183,19 +184,44 @@ size_t LTSPacket::WritePacket(unsigned char* out) const
     return m_bdav ? 192 : 188;
 }
 
+size_t LTSPacket::SerializePayload(unsigned char* p, const unsigned char* data, size_t length, uint16_t pid,
+                                   uint8_t counter, bool unitStart)
+{
+    const size_t take = std::min<size_t>(length, 184);
+    p[0] = 0x47;
+    p[1] = static_cast<unsigned char>((unitStart ? 0x40 : 0) | (pid >> 8 & 0x1F));
+    p[2] = static_cast<unsigned char>(pid);
+    size_t at = 4;
+    if (take == 184) {
+        p[3] = static_cast<unsigned char>(0x10 | (counter & 0x0F));
+    } else {
+        // Stuffing: an adaptation field of length 0, or flags 0 and 0xFF bytes.
+        const size_t d = 184 - take;
+        p[3] = static_cast<unsigned char>(0x30 | (counter & 0x0F));
+        p[4] = static_cast<unsigned char>(d - 1);
+        if (d > 1) {
+            p[5] = 0;
+            memset(p + 6, 0xFF, d - 2);
+        }
+        at = 4 + d;
+    }
+    memcpy(p + at, data, take);
+    return take;
+}
+
 // ---- PES
 
-LPESPacket::LPESPacket(const LMediaPacket& packet, uint8_t id, int64_t p, int64_t d) : pts(p), dts(d), streamId(id)
+LPESPacket::LPESPacket(const LMediaPacket& packet, uint8_t id, int64_t p, int64_t d, bool keep)
+    : payloadSize(size_t(std::max(packet.size, 0))), pts(p), dts(d), streamId(id)
 {
     const bool withDts = d != kNone;
-    const size_t header = withDts ? 19 : 14;
-    data.resize(header + size_t(packet.size));
-    unsigned char* b = data.data();
+    headerSize = withDts ? 19 : 14;
+    unsigned char* b = header;
     b[0] = 0;
     b[1] = 0;
     b[2] = 1;
     b[3] = id;
-    const size_t length = data.size() - 6;
+    const size_t length = Size() - 6;
     LPutBE(b + 4, length > 65535 ? 0 : length, 2);
     b[6] = 0x84;
     b[7] = withDts ? 0xC0 : 0x80;
@@ -203,8 +229,10 @@ LPESPacket::LPESPacket(const LMediaPacket& packet, uint8_t id, int64_t p, int64_
     PutTimeStamp(b + 9, withDts ? 3 : 2, p);
     if (withDts)
         PutTimeStamp(b + 14, 1, d);
-    if (packet.size > 0)
-        memcpy(b + header, packet.data.get(), size_t(packet.size));
+    if (keep && payloadSize > 0)
+        owned.assign(packet.data.get(), packet.data.get() + payloadSize);
+    else
+        external = packet.data.get();
 }
 
 // ---- the multiplexer
@@ -296,6 +324,23 @@ void LMultiplexerTS::InsertPCRPacket()
     m_pcrValue += kPcrStep * 300;
 }
 
+unsigned char* LMultiplexerTS::NextPacket()
+{
+    unsigned char* out = m_out.Space(m_bdav ? 192 : 188);
+    if (!m_bdav)
+        return out;
+    LPutBE(out, m_arrivalClock < 0 ? 0 : uint64_t(m_arrivalClock & 0x3FFFFFFF), 4);
+    if (m_arrivalClock >= 0)
+        m_arrivalClock += kArrivalStep;
+    return out + 4;
+}
+
+void LMultiplexerTS::CommitPacket()
+{
+    m_out.Commit(m_bdav ? 192 : 188);
+    ++m_packetCount;
+}
+
 void LMultiplexerTS::WritePESPacketToStream(const LPESPacket& pes, int stream)
 {
     uint16_t pid = kPidVideo;
@@ -308,12 +353,21 @@ void LMultiplexerTS::WritePESPacketToStream(const LPESPacket& pes, int stream)
         counter = &m_graphicsCounter;
         m_graphicsWritten = true;
     }
-    size_t at = 0;
-    while (at < pes.data.size()) {
-        LTSPacket packet(m_bdav);
-        packet.SetUnitStart(at == 0);
-        at += packet.InitPayloadPacket(pes.data.data() + at, pes.data.size() - at, pid, (*counter)++);
-        WriteTSPacket(packet, true);
+    // The first packet carries the header and the start of the payload.
+    unsigned char first[184];
+    const size_t head = std::min(pes.payloadSize, 184 - pes.headerSize);
+    memcpy(first, pes.header, pes.headerSize);
+    if (head > 0)
+        memcpy(first + pes.headerSize, pes.Payload(), head);
+    LTSPacket::SerializePayload(NextPacket(), first, pes.headerSize + head, pid, (*counter)++, true);
+    CommitPacket();
+    const unsigned char* data = pes.Payload() + head;
+    size_t left = pes.payloadSize - head;
+    while (left > 0) {
+        const size_t taken = LTSPacket::SerializePayload(NextPacket(), data, left, pid, (*counter)++, false);
+        CommitPacket();
+        data += taken;
+        left -= taken;
     }
     if (stream != 3)
         m_lastTime = pes.dts != LPESPacket::kNone ? pes.dts : pes.pts;
@@ -348,7 +402,7 @@ bool LMultiplexerTS::WritePacket(const LMediaPacket& packet, int stream)
         m_nextPcrTime = p;
     }
     if (m_bdav && stream == 2 && p >= m_lastTime) {
-        m_pendingSound.emplace_back(packet, 0xBD, p, LPESPacket::kNone);
+        m_pendingSound.emplace_back(packet, 0xBD, p, LPESPacket::kNone, true);
         return true;
     }
     if (m_lastTablesTime < 0 || (d - m_lastTablesTime > kTablesInterval && !m_graphicsWritten)) {
@@ -369,9 +423,15 @@ bool LMultiplexerTS::WritePacket(const LMediaPacket& packet, int stream)
     }
     const bool withDts = (stream == 1 && d != p) ||
                          (stream == 3 && packet.data[0] != 0x14 && packet.data[0] != 0x80);
-    const LPESPacket pes(packet, stream == 1 ? 0xE0 : 0xBD, p, withDts ? d : LPESPacket::kNone);
+    const LPESPacket pes(packet, stream == 1 ? 0xE0 : 0xBD, p, withDts ? d : LPESPacket::kNone, false);
     WritePESPacketToStream(pes, stream);
-    return m_out.Flush();
+    // The first packet goes out at once: a file that takes nothing is known
+    // from the start. Later errors show when the buffer is written.
+    if (!m_flushedOnce) {
+        m_flushedOnce = true;
+        m_out.Flush();
+    }
+    return !m_out.Failed();
 }
 
 bool LMultiplexerTS::Finish()

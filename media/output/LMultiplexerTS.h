@@ -46,6 +46,10 @@ public:
     uint16_t Pid() const { return m_pid; }
     // 188 or 192 bytes into out.
     size_t WritePacket(unsigned char* out) const;
+    // A payload packet written straight into out (188 bytes), as a fresh
+    // packet with InitPayloadPacket gives it; length > 0. The bytes taken.
+    static size_t SerializePayload(unsigned char* out, const unsigned char* data, size_t length, uint16_t pid,
+                                   uint8_t counter, bool unitStart);
 
 private:
     void TableSection(const std::vector<unsigned char>& section, uint16_t pid);
@@ -63,12 +67,21 @@ private:
     size_t m_payloadLength = 0;
 };
 
-// A PES packet: header and payload.
+// A PES packet: its header, and the payload it points to (or owns, while
+// it waits in the multiplexer).
 struct LPESPacket {
     static constexpr int64_t kNone = -1;
 
-    LPESPacket(const LMediaPacket& packet, uint8_t streamId, int64_t pts, int64_t dts);
-    std::vector<unsigned char> data;
+    // keep: copy the payload (the packet does not outlive the call).
+    LPESPacket(const LMediaPacket& packet, uint8_t streamId, int64_t pts, int64_t dts, bool keep);
+    const unsigned char* Payload() const { return owned.empty() ? external : owned.data(); }
+    size_t Size() const { return headerSize + payloadSize; }
+
+    unsigned char header[19] = {};
+    size_t headerSize = 0;
+    std::vector<unsigned char> owned;
+    const unsigned char* external = nullptr;
+    size_t payloadSize = 0;
     int64_t pts = kNone, dts = kNone;
     uint8_t streamId = 0;
 };
@@ -109,6 +122,10 @@ private:
     };
 
     void WriteTSPacket(LTSPacket& packet, bool advanceClock);
+    // Room for the next packet in the output, its arrival stamp written;
+    // fill 188 bytes and Commit.
+    unsigned char* NextPacket();
+    void CommitPacket();
     void InsertPATPMTSITPackets();
     void InsertPCRPacket();
     void WritePESPacketToStream(const LPESPacket& pes, int stream);
@@ -123,6 +140,7 @@ private:
     double m_framerate;
     bool m_initialized = false, m_finished = false, m_finishResult = false;
     bool m_started = false; // the first accepted packet set the clocks
+    bool m_flushedOnce = false;
     uint64_t m_callCount = 0;
     uint32_t m_packetCount = 0;
     int64_t m_lastTime = kTimeOffset;

@@ -1,8 +1,9 @@
 #pragma once
 // Appends the bytes of a multiplexer to its output file through a buffer, so
-// that a packet costs one system call rather than one per chunk header. The
-// owner flushes at the end of each packet: write errors then reach the call
-// that caused them and nothing waits in memory between packets.
+// that writing costs a system call per buffer rather than one per chunk or
+// transport packet. A failed write is seen by the call whose bytes filled the
+// buffer (Failed()) and by every call after it; the owner flushes when it
+// finishes the file.
 //
 // The first failed write sticks: later bytes are not written (they would land
 // at the wrong offsets), Position() still counts them and Flush() stays false.
@@ -15,7 +16,7 @@
 
 class LMuxWriter {
 public:
-    explicit LMuxWriter(LOutputStreamFileNotify& stream, size_t capacity = 64 * 1024);
+    explicit LMuxWriter(LOutputStreamFileNotify& stream, size_t capacity = 256 * 1024);
 
     void Put(const void* data, size_t bytes);
     void PutZeros(size_t bytes);
@@ -24,6 +25,19 @@ public:
     void PutLE32(uint32_t v) { PutLE(v, 4); }
     void PutLE64(uint64_t v) { PutLE(v, 8); }
     void PutByte(unsigned char v) { Put(&v, 1); }
+    // Room for bytes (at most the capacity) to fill in place, then Commit.
+    // Room for up to kSlack bytes to fill in place, then Commit.
+    static constexpr size_t kSlack = 4096;
+    unsigned char* Space(size_t) { return m_buffer.data() + m_fill; }
+    void Commit(size_t bytes)
+    {
+        m_position += bytes;
+        if (m_failed)
+            return;
+        m_fill += bytes;
+        while (!m_failed && m_fill > 0 && m_fill >= Room())
+            WriteOut(Room());
+    }
 
     // Writes out what is buffered; false when any write so far failed.
     bool Flush();
@@ -33,6 +47,11 @@ public:
     LOutputStreamFileNotify& Stream() { return m_stream; }
 
 private:
+    // Buffer writes end on multiples of the capacity in the file, also after
+    // an early flush: whole pages for the file system, no partial ones.
+    size_t Room() const { return m_capacity - size_t((m_position - m_fill) % m_capacity); }
+    // Writes the first bytes of the buffer and keeps the rest.
+    void WriteOut(size_t bytes);
     void PutLE(uint64_t v, int bytes)
     {
         unsigned char b[8];
@@ -42,7 +61,8 @@ private:
     }
 
     LOutputStreamFileNotify& m_stream;
-    std::vector<unsigned char> m_buffer;
+    size_t m_capacity;
+    std::vector<unsigned char> m_buffer; // the capacity and the slack
     size_t m_fill = 0;
     uint64_t m_position = 0;
     bool m_failed = false;

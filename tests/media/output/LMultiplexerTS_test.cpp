@@ -149,6 +149,11 @@ TEST(TSTables, PayloadStuffingByRemainder)
         }
         EXPECT_EQ(std::vector<unsigned char>(out + c.payloadAt, out + 188),
                   std::vector<unsigned char>(data.begin(), data.begin() + long(188 - c.payloadAt)));
+        // The multiplexer's direct path writes the same bytes.
+        unsigned char direct[188];
+        EXPECT_EQ(LTSPacket::SerializePayload(direct, data.data(), data.size(), 0x1100, 0x13, false),
+                  std::min<size_t>(c.length, 184));
+        EXPECT_EQ(std::vector<unsigned char>(direct, direct + 188), std::vector<unsigned char>(out, out + 188));
     }
 }
 
