@@ -273,6 +273,8 @@ int LMultiplexerTS::AddSoundStream(const LMediaStreamInfo&)
 
 bool LMultiplexerTS::Init()
 {
+    if (m_initialized)
+        return m_stream.IsOpen() && !m_finished;
     m_pat.InitPATPacket();
     m_sit.InitSITPacket();
     if (m_graphicsWritten) {

@@ -411,22 +411,6 @@ std::vector<std::string> PacketHashes(const std::string& framemd5)
     return out;
 }
 
-std::map<std::string, std::string> FlatFields(const std::string& text)
-{
-    std::map<std::string, std::string> fields;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) {
-            std::string value = line.substr(eq + 1);
-            if (value.size() >= 2 && value.front() == '"')
-                value = value.substr(1, value.size() - 2);
-            fields[line.substr(0, eq)] = value;
-        }
-    }
-    return fields;
-}
-
 size_t CountCode(const std::vector<unsigned char>& f, const char* code)
 {
     size_t n = 0;

@@ -163,6 +163,7 @@ TEST_F(TSMultiplexer, FirstPacketsAreGolden)
         SCOPED_TRACE(bdav ? "Blu-ray" : "plain");
         auto mux = Open(Settings(bdav), bdav ? "first.m2ts" : "plain.ts");
         ASSERT_TRUE(mux);
+        EXPECT_TRUE(mux->Init()) << "a second Init changes nothing (the PMT below lists each stream once)";
         ASSERT_TRUE(mux->WritePacket(MakePacket(Bytes(300, 0xAB), 0, LMediaPacket::kNoTime, 1, 25, true), 1));
         ASSERT_TRUE(mux->Finish());
         const auto f = ReadFileBytes(m_path);
@@ -394,22 +395,6 @@ TEST_F(TSMultiplexer, FailuresAreReported)
         EXPECT_TRUE(mux.WritePacket(MakePacket(Bytes(10, 1), 0, 0, 1, 25, true), 1));
         EXPECT_FALSE(mux.Finish());
     }
-}
-
-std::map<std::string, std::string> FlatFields(const std::string& text)
-{
-    std::map<std::string, std::string> fields;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos) {
-            std::string value = line.substr(eq + 1);
-            if (value.size() >= 2 && value.front() == '"')
-                value = value.substr(1, value.size() - 2);
-            fields[line.substr(0, eq)] = value;
-        }
-    }
-    return fields;
 }
 
 // Real H.264 and Blu-ray LPCM, fed in time order and read back by the peers.

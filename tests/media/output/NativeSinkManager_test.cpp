@@ -57,18 +57,8 @@ private:
 
 std::map<std::string, std::string> Probe(const std::string& path)
 {
-    std::map<std::string, std::string> fields;
     const ProgramRun run = RunProgram({"ffprobe", "-v", "error", "-count_packets", "-show_streams", "-of", "flat", path});
-    std::istringstream in(run.out);
-    for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string value = line.substr(eq + 1);
-        if (value.size() >= 2 && value.front() == '"')
-            value = value.substr(1, value.size() - 2);
-        fields[line.substr(0, eq)] = value;
-    }
+    auto fields = FlatFields(run.out);
     fields["exit"] = std::to_string(run.exitCode);
     return fields;
 }

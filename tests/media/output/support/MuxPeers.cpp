@@ -1,6 +1,7 @@
 #include "MuxPeers.h"
 
 #include "LVideoEncoderH264.h"
+#include "ChildProgram.h"
 #include "TempPath.h"
 
 #include <cmath>
@@ -9,11 +10,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sstream>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace muxtest {
 
@@ -44,31 +42,29 @@ std::string Slurp(const std::string& path)
 
 ProgramRun RunProgram(const std::vector<std::string>& argv)
 {
-    ProgramRun run;
     TempFolder folder;
     const std::string outPath = folder.Path("out"), errPath = folder.Path("err");
-    std::vector<std::string> args = argv;
-    std::vector<char*> raw;
-    for (auto& a : args)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ProgramRun run;
+    run.exitCode = RunChildProgram(argv, errPath, outPath);
     run.out = Slurp(outPath);
     run.err = Slurp(errPath);
     return run;
+}
+
+std::map<std::string, std::string> FlatFields(const std::string& text)
+{
+    std::map<std::string, std::string> fields;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '"')
+            value = value.substr(1, value.size() - 2);
+        fields[line.substr(0, eq)] = value;
+    }
+    return fields;
 }
 
 bool HaveProgram(const char* name)

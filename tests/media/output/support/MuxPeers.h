@@ -6,6 +6,7 @@
 #include "LMediaPacket.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct ProgramRun {
 // Runs argv (found on PATH), never through a shell, and waits for it.
 ProgramRun RunProgram(const std::vector<std::string>& argv);
 bool HaveProgram(const char* name);
+// The key=value lines of ffprobe's flat output, quotes removed.
+std::map<std::string, std::string> FlatFields(const std::string& text);
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
