@@ -213,6 +213,10 @@ bool LMultiplexerAVI::WriteVideo(const LMediaPacket& packet)
         }
         frame = decode + m_timeOffset;
     }
+    // A stamp a day or more ahead is broken, not a pause: filling the gap
+    // would write millions of empty chunks.
+    if (frame - int64_t(m_videoFrames) > int64_t(86400) * m_videoRate / m_videoScale)
+        return false;
     while (frame > int64_t(m_videoFrames)) {
         if (!AddIndexEntry(m_video, 0, true, false))
             return false;

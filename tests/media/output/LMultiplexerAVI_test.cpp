@@ -320,7 +320,12 @@ TEST_F(AVIMultiplexer, RefusedStreamsAndEmptyPackets)
     EXPECT_FALSE(mux->WritePacket(MakePacket(Bytes(10, 1), 0, 0, 1, 25, true), 1)) << "no sound stream";
     EXPECT_TRUE(mux->WritePacket(LMediaPacket{}, 0)) << "an empty packet";
     EXPECT_EQ(m_stream.BytesWritten(), before);
+    EXPECT_FALSE(mux->WritePacket(MakePacket(Bytes(10, 1), 25 * 86400 + 1, LMediaPacket::kNoTime, 1, 25, true), 0))
+        << "a stamp more than a day ahead";
+    EXPECT_TRUE(mux->WritePacket(MakePacket(Bytes(10, 1), 3, LMediaPacket::kNoTime, 1, 25, true), 0))
+        << "the stream goes on";
     EXPECT_TRUE(mux->Stop());
+    EXPECT_EQ(LE32(ReadFileBytes(Path()), 140), 4u) << "three empty chunks and the frame";
     EXPECT_FALSE(mux->WritePacket(MakePacket(Bytes(10, 1), 0, 0, 1, 25, true), 0)) << "after Stop";
 
     LOutputStreamFileNotify stream;
