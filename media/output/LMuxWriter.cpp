@@ -1,7 +1,7 @@
 #include "LMuxWriter.h"
 
 LMuxWriter::LMuxWriter(LOutputStreamFileNotify& stream, size_t capacity)
-    : m_stream(stream), m_capacity(capacity > 0 ? capacity : 1), m_buffer(m_capacity + kSlack)
+    : m_stream(stream), m_capacity(capacity > 0 ? capacity : 1), m_buffer(m_capacity + kSlack), m_limit(m_capacity)
 {
 }
 
@@ -15,6 +15,7 @@ void LMuxWriter::WriteOut(size_t bytes)
     }
     memmove(m_buffer.data(), m_buffer.data() + bytes, m_fill - bytes);
     m_fill -= bytes;
+    UpdateLimit();
 }
 
 void LMuxWriter::Put(const void* data, size_t bytes)
@@ -33,7 +34,7 @@ void LMuxWriter::Put(const void* data, size_t bytes)
             bytes -= n;
             continue;
         }
-        const size_t room = Room() - m_fill;
+        const size_t room = m_limit - m_fill;
         if (room == 0) {
             WriteOut(m_fill);
             continue;
@@ -63,5 +64,6 @@ bool LMuxWriter::Flush()
     if (!m_failed && m_fill > 0 && !m_stream.Write(m_buffer.data(), m_fill))
         m_failed = true;
     m_fill = 0;
+    UpdateLimit();
     return !m_failed;
 }

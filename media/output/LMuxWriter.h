@@ -35,8 +35,8 @@ public:
         if (m_failed)
             return;
         m_fill += bytes;
-        while (!m_failed && m_fill > 0 && m_fill >= Room())
-            WriteOut(Room());
+        while (!m_failed && m_fill >= m_limit)
+            WriteOut(m_limit);
     }
 
     // Writes out what is buffered; false when any write so far failed.
@@ -50,6 +50,7 @@ private:
     // Buffer writes end on multiples of the capacity in the file, also after
     // an early flush: whole pages for the file system, no partial ones.
     size_t Room() const { return m_capacity - size_t((m_position - m_fill) % m_capacity); }
+    void UpdateLimit() { m_limit = Room(); }
     // Writes the first bytes of the buffer and keeps the rest.
     void WriteOut(size_t bytes);
     void PutLE(uint64_t v, int bytes)
@@ -64,6 +65,7 @@ private:
     size_t m_capacity;
     std::vector<unsigned char> m_buffer; // the capacity and the slack
     size_t m_fill = 0;
+    size_t m_limit; // fill level at which the buffer goes out: Room(), kept
     uint64_t m_position = 0;
     bool m_failed = false;
 };
