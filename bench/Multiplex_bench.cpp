@@ -5,7 +5,10 @@
 // and mpegts (m2ts mode) muxers fed the same packets in the same order. The
 // packets are made up (start codes and parameter sets in place, payload
 // without zero bytes): muxers do not decode. Files go to a private folder
-// and are removed after each run; times are wall times of writing them.
+// and are removed after each run; times are wall times of writing them. The
+// page cache takes the writes, so a loaded machine's writeback swings both
+// sides: run with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true and read the medians.
 #include "BenchPairs.h"
 #include "BenchTempFolder.h"
 #include "LMultiplexerAVI.h"
