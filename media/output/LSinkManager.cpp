@@ -43,6 +43,33 @@ bool LOutputStreamFileNotify::Write(const void* data, size_t bytes)
     return true;
 }
 
+bool LOutputStreamFileNotify::WriteAt(uint64_t offset, const void* data, size_t bytes)
+{
+    if (m_fd < 0)
+        return false;
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (bytes > 0) {
+        const ssize_t n = pwrite(m_fd, p, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        bytes -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool LOutputStreamFileNotify::Close()
+{
+    if (m_fd < 0)
+        return true;
+    const int result = close(m_fd);
+    m_fd = -1;
+    return result == 0;
+}
+
 namespace {
 
 void PutLE(std::vector<unsigned char>& out, size_t at, uint32_t value, int bytes)
@@ -114,18 +141,35 @@ LSinkManager::LSinkManager(const LVideoOutputSettings& settings, bool multiThrea
 
 LSinkManager::~LSinkManager()
 {
+    Finish();
+}
+
+bool LSinkManager::Finish()
+{
+    if (m_finished)
+        return m_finishResult;
+    m_finished = true;
     // Drain what the encoders still hold, video first, then finish the file.
+    bool ok = m_multiplexer != nullptr;
     if (m_videoEncoder && m_multiplexer && m_videoEncoder->Flush())
         for (LMediaPacket packet; m_videoEncoder->GetNextPacket(packet);)
-            if (!m_multiplexer->WritePacket(packet, m_videoStream))
+            if (!m_multiplexer->WritePacket(packet, m_videoStream)) {
+                ok = false;
                 break;
+            }
     m_videoEncoder.reset();
     if (m_soundEncoder && m_multiplexer && m_soundEncoder->Flush())
         for (LMediaPacket packet; m_soundEncoder->GetNextPacket(packet);)
-            if (!m_multiplexer->WritePacket(packet, m_soundStream))
+            if (!m_multiplexer->WritePacket(packet, m_soundStream)) {
+                ok = false;
                 break;
+            }
     m_soundEncoder.reset();
+    if (m_multiplexer)
+        ok = m_multiplexer->Finish() && ok;
     m_multiplexer.reset();
+    m_finishResult = ok;
+    return ok;
 }
 
 int LSinkManager::Threads() const
@@ -302,8 +346,10 @@ std::unique_ptr<LVideoEncoder> LSinkManagerProgramEncoders::CreateH264(const LEn
                                                                        int threads, bool globalHeader, bool transport1,
                                                                        int profile, int level, bool transport2)
 {
+    const std::string program = Program("x264enc8");
     auto encoder = std::make_unique<LVideoEncoderH264>(format, crf, threads, globalHeader, transport1,
-                                                       H264Profile(profile), level, transport2, -1, -1, -1, false);
+                                                       H264Profile(profile), level, transport2, -1, -1, -1, false,
+                                                       m_programFolder.empty() ? nullptr : program.c_str());
     if (encoder->failed)
         return nullptr;
     return encoder;
@@ -312,7 +358,9 @@ std::unique_ptr<LVideoEncoder> LSinkManagerProgramEncoders::CreateH264(const LEn
 std::unique_ptr<LSoundEncoder> LSinkManagerProgramEncoders::CreateMP3(int sampleRate, int channels, int kbit)
 {
     bool failed = true;
-    auto encoder = std::make_unique<LSoundEncoderMP3>(sampleRate, static_cast<unsigned char>(channels), kbit, failed);
+    const std::string program = Program("mp3el2");
+    auto encoder = std::make_unique<LSoundEncoderMP3>(sampleRate, static_cast<unsigned char>(channels), kbit, failed,
+                                                      m_programFolder.empty() ? nullptr : program.c_str());
     if (failed)
         return nullptr;
     return encoder;
@@ -322,8 +370,9 @@ std::unique_ptr<LSoundEncoder> LSinkManagerProgramEncoders::CreateAAC(int sample
                                                                       bool globalHeader,
                                                                       std::vector<unsigned char>& extradata)
 {
-    auto encoder =
-        std::make_unique<LSoundEncoderAAC>(sampleRate, static_cast<unsigned char>(channels), kbit, globalHeader);
+    const std::string program = Program("aacenc4");
+    auto encoder = std::make_unique<LSoundEncoderAAC>(sampleRate, static_cast<unsigned char>(channels), kbit,
+                                                      globalHeader, m_programFolder.empty() ? nullptr : program.c_str());
     if (encoder->failed)
         return nullptr;
     extradata.assign(encoder->ExtraInfo().begin(), encoder->ExtraInfo().begin() + encoder->ExtraInfoSize());

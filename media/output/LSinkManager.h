@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The output file, counting what is written. A failed write is reported.
@@ -28,6 +29,11 @@ public:
     bool Open(const char* path);
     // All bytes or false.
     bool Write(const void* data, size_t bytes);
+    // Overwrites bytes already written (headers filled in at the end); the
+    // append position stays. False also when the output cannot seek.
+    bool WriteAt(uint64_t offset, const void* data, size_t bytes);
+    // False when the last buffered data could not be stored.
+    bool Close();
     bool IsOpen() const { return m_fd >= 0; }
     uint64_t BytesWritten() const { return m_bytesWritten; }
 
@@ -49,6 +55,9 @@ public:
     virtual ~LMultiplexer() = default; // finishes the file
     virtual bool Init() = 0;
     virtual bool WritePacket(const LMediaPacket& packet, int stream) = 0;
+    // Completes and closes the file (the destructor does it too, without a
+    // word); false when the file could not be completed and is unusable.
+    virtual bool Finish() { return true; }
     // The stream number, or -1 when the stream is refused.
     virtual int AddVideoStream(const LMediaStreamInfo& info) = 0;
     virtual int AddSoundStream(const LMediaStreamInfo& info) = 0;
@@ -134,6 +143,10 @@ public:
 
     bool WriteFrame(const LEncoderPicture& frame);
     bool Write(const int* samples, int frames);
+    // Drains the encoders and finishes the file now; false when something
+    // could not be written. Later frames and sound fail. The last reference
+    // going does the same when nobody asked.
+    bool Finish();
 
 private:
     int AddVideoStream(LEncoderVideoFormat& format);
@@ -152,18 +165,26 @@ private:
     int m_videoStream = -1;
     int m_soundStream = -1;
     bool m_firstFrameDone = false;
+    bool m_finished = false, m_finishResult = false;
 };
 
 // The AVI stream headers of native AVI output.
 std::vector<unsigned char> LMakeH264BitmapInfoHeader(int width, int height);
 std::vector<unsigned char> LMakeMP3WaveFormat(int sampleRate, int channels, int kbit);
 
-// The real encoders (programs beside this one); multiplexers from elsewhere.
+// The real encoders (programs beside this one, or in the folder given);
+// multiplexers from elsewhere.
 class LSinkManagerProgramEncoders : public LSinkManagerFactory {
 public:
+    explicit LSinkManagerProgramEncoders(std::string programFolder = {}) : m_programFolder(std::move(programFolder)) {}
+
     std::unique_ptr<LVideoEncoder> CreateH264(const LEncoderVideoFormat& format, double crf, int threads, bool globalHeader,
                                               bool transport1, int profile, int level, bool transport2) override;
     std::unique_ptr<LSoundEncoder> CreateMP3(int sampleRate, int channels, int kbit) override;
     std::unique_ptr<LSoundEncoder> CreateAAC(int sampleRate, int channels, int kbit, bool globalHeader,
                                              std::vector<unsigned char>& extradata) override;
+
+private:
+    std::string Program(const char* name) const { return m_programFolder + "/" + name; }
+    std::string m_programFolder;
 };

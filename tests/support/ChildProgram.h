@@ -1,7 +1,7 @@
 #pragma once
 // Runs a program (found on PATH when the name has no slash) with an argument vector,
-// never a shell, and waits for it. Its standard output goes to /dev/null and its
-// standard error to errPath. Returns its exit status, or -1 when it could not start
+// never a shell, and waits for it. Its standard output goes to outPath and its
+// standard error to errPath (both /dev/null unless given). Returns its exit status, or -1 when it could not start
 // or did not exit normally.
 
 #include <fcntl.h>
@@ -12,7 +12,8 @@
 
 extern char** environ;
 
-inline int RunChildProgram(std::vector<std::string> args, const std::string& errPath = "/dev/null")
+inline int RunChildProgram(std::vector<std::string> args, const std::string& errPath = "/dev/null",
+                           const std::string& outPath = "/dev/null")
 {
     std::vector<char*> argv;
     for (auto& a : args)
@@ -20,7 +21,7 @@ inline int RunChildProgram(std::vector<std::string> args, const std::string& err
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
