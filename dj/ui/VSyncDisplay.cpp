@@ -158,18 +158,12 @@ void VSyncDisplay::DrawTrack(LPaintContext& context, float inner, float outer, f
     FillPath(context, brush, path);
 }
 
-void VSyncDisplay::Prepaint(LPaintContext& context)
+void VSyncDisplay::PaintFace(LPaintContext& context, int w, int h)
 {
-    int w = 0, h = 0;
-    context.GetClientAreaDimensions(w, h);
     const float m = float(std::min(w, h));
     const float cx = float(w) * 0.5f, cy = float(h) * 0.5f;
-    FillRect(context, LGuiSolidBrush(kFaceColour), int(context.fAreaX), int(context.fAreaY),
-             int(context.fAreaWidth), int(context.fAreaHeight));
+    FillRect(context, LGuiSolidBrush(kFaceColour), 0, 0, w, h);
     FillDisc(context, cx, cy, m, LGuiColorAlpha::FromRGBA(0, 0, 0));
-    if (strongBeat[kDeckA] || strongBeat[kDeckB])
-        FillDisc(context, cx, cy, m / 4, GetStrongBeatMixColour());
-
     // Quarter marks: the left one at the control's edge, the others at the ring.
     FillRectAA(context, kMarkColour, float(w - kTickShort) * 0.5f, cy - m * kRingOuter, kTickShort, kTickLong);
     FillRectAA(context, kMarkColour, cx + m * kRingOuter - kTickLong, float(h - kTickShort) * 0.5f, kTickLong,
@@ -177,10 +171,31 @@ void VSyncDisplay::Prepaint(LPaintContext& context)
     FillRectAA(context, kMarkColour, float(w - kTickShort) * 0.5f, cy + m * kRingOuter - kTickLong, kTickShort,
                kTickLong);
     FillRectAA(context, kMarkColour, 1, float(h - kTickShort) * 0.5f, kTickLong, kTickShort);
+    PaintRim(context, w, h);
+}
 
+void VSyncDisplay::PaintRim(LPaintContext& context, int w, int h)
+{
+    DrawEllipseAA(context, kMarkColour, 1, 1, float(w) - 1.2f, float(h) - 1.2f, 1);
+}
+
+void VSyncDisplay::Prepaint(LPaintContext& context)
+{
+    int w = 0, h = 0;
+    context.GetClientAreaDimensions(w, h);
+    const float m = float(std::min(w, h));
+    // The face, disc, marks and rim stay as they are at one size: the glow in
+    // the middle and the arcs on the ring are all that moves.
+    mFace.Draw(context, w, h, [](LPaintContext& face, int width, int height) { PaintFace(face, width, height); });
+    if (strongBeat[kDeckA] || strongBeat[kDeckB])
+        FillDisc(context, float(w) * 0.5f, float(h) * 0.5f, m / 4, GetStrongBeatMixColour());
+    bool arcs = false;
     for (DJDeckPosition deck : { kDeckA, kDeckB })
-        if (enabled[deck])
+        if (enabled[deck]) {
             DrawTrack(context, m * kRingOuter - m * kRingDepth, m * kRingOuter, float(GetDeckAngle(deck)),
                       kArcSweepDegrees, GetTrackColour(deck));
-    DrawEllipseAA(context, kMarkColour, 1, 1, float(w) - 1.2f, float(h) - 1.2f, 1);
+            arcs = true;
+        }
+    if (arcs)
+        PaintRim(context, w, h); // over the arcs' edges
 }

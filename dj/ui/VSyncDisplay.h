@@ -8,6 +8,7 @@
 // beat lengths and play times; the display only computes phases and paints.
 // Main thread only; deck indices other than 0 and 1 are ignored.
 
+#include "DJCachedLayer.h"
 #include "DJDeckPosition.h"
 #include "DJTheme.h"
 #include "LGuiColor.h"
@@ -56,6 +57,11 @@ public:
 
 private:
     static bool Valid(unsigned long deck) { return deck < 2; }
+    // What stays still at one size: the face, the shaded disc, the quarter marks and the rim.
+    static void PaintFace(LPaintContext& context, int width, int height);
+    static void PaintRim(LPaintContext& context, int width, int height);
+
+    DJCachedLayer mFace;
 
     std::array<float, 2> beatLengthMs {};
     std::array<int, 2> phaseMs {};

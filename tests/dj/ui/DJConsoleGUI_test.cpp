@@ -14,6 +14,7 @@
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "NullAudioDevice.h"
+#include "LAlert.h"
 #include "SliderTestSupport.h"
 #include "support/DeckTestKit.h"
 
@@ -46,6 +47,18 @@ public:
     int autoPlays = 0, shuffles = 0;
     std::map<int, std::pair<std::string, LKey>> keys;
 };
+
+// The message dialog on screen, or null.
+GtkWidget* MessageDialogOnScreen()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next)
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
 
 std::string Setting(const char* name)
 {
@@ -277,6 +290,63 @@ TEST_F(DJConsoleGUITest, ADraggedMainLevelJumpsBackInSafeMode)
     EXPECT_EQ(strip->GetMainSlider().GetLevel().Get(), 0);
     EXPECT_EQ(engine->GetMasterVolume().Get(), 0);
     EXPECT_TRUE(Refusals() >= 1);
+}
+
+TEST_F(DJConsoleGUITest, ADraggedLevelShowsItsValueUntilTheDragEnds)
+{
+    GtkWidget* area = strip->FindControl(DJConsoleGUI::kIdHeadphoneLevel);
+    VDBEditSlider& slider = strip->GetHeadphoneSlider();
+    MovePointer(area, slider.KnobLeftForWidth(slider.GetWidth()) + 5, 10);
+    HoldLeftButton(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return slider.IsDragging(); }));
+    MovePointer(area, slider.KnobLeftForWidth(slider.GetWidth()) - 20, 10);
+    ASSERT_TRUE(RunLoopUntil([&] { return slider.GetLevel().Get() < 0; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return Tip().IsShown(); }));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%d dB", int(slider.GetLevel().Get()));
+    EXPECT_STREQ(Tip().GetText(), expected);
+    MovePointer(area, 0, 10);
+    ASSERT_TRUE(RunLoopUntil([&] { return slider.GetLevel().Get() == VDBEditSlider::kOff; }));
+    EXPECT_TRUE(RunLoopUntil([&] { return std::string(Tip().GetText()) == "Headphone Output Off"; }));
+    HoldLeftButton(false);
+    ASSERT_TRUE(RunLoopUntil([&] { return !slider.IsDragging(); }));
+    EXPECT_TRUE(RunLoopUntil([&] { return !Tip().IsShown(); })) << "the drag's end hides it";
+    EXPECT_EQ(engine->GetHeadphoneVolume().Get(), VDBEditSlider::kOff);
+
+    // Set by the program (keys, settings) the level shows no tip.
+    slider.SetLevel(VDBEditSlider::Level(-3));
+    EXPECT_FALSE(Tip().IsShown());
+}
+
+TEST_F(DJConsoleGUITest, ADeckThatFailedToStartIsReportedInAnAlert)
+{
+    // Read from the loop while the alert runs its own, then answered.
+    struct Seen {
+        std::string headline = "-", secondary = "-";
+        int64_t deadline = MonotonicMs() + 10000;
+    } seen;
+    g_timeout_add(
+        5,
+        [](gpointer data) -> gboolean {
+            auto* seen = static_cast<Seen*>(data);
+            GtkWidget* alert = MessageDialogOnScreen();
+            if (alert == nullptr && MonotonicMs() < seen->deadline)
+                return G_SOURCE_CONTINUE;
+            if (alert != nullptr) {
+                gchar *text = nullptr, *more = nullptr;
+                g_object_get(alert, "text", &text, "secondary-text", &more, nullptr);
+                seen->headline = text != nullptr ? text : "";
+                seen->secondary = more != nullptr ? more : "";
+                g_free(text);
+                g_free(more);
+            }
+            LAlert::CancelAll();
+            return G_SOURCE_REMOVE;
+        },
+        &seen);
+    strip->EvDeckFailedError(kDeckB);
+    EXPECT_EQ(seen.headline, "Deck B has failed to start.");
+    EXPECT_EQ(seen.secondary, "");
 }
 
 TEST_F(DJConsoleGUITest, SpeakingLowersTheMainOutputBySixDecibelsAndStoppingRestoresIt)
@@ -533,9 +603,21 @@ TEST_F(DJConsoleGUITest, TheStripIsPaintedInBothLayoutsWithTheArcsInPhase)
     for (bool small : { false, true }) {
         mainWindow.small = small;
         // The height that puts the output icons beside their sliders.
-        strip->MovePixels(0, 0, DJConsoleGUI::kWidthNormal, (small ? 201 : 260) + 138);
-        SettleDisplay();
-        cairo_surface_t* shot = RenderWidget(strip->GetPlacedView());
+        const int height = (small ? 201 : 260) + 138;
+        strip->MovePixels(0, 0, DJConsoleGUI::kWidthNormal, height);
+        GtkWidget* view = strip->GetPlacedView();
+        ASSERT_TRUE(RunLoopUntil([&] {
+            return gtk_widget_get_allocated_height(view) == height && strip->GetCachedBitmap().GetHeight() == height;
+        }));
+        // The first frame after the new size may still be on its way.
+        const int faceY = small ? 190 : 250;
+        cairo_surface_t* shot = nullptr;
+        EXPECT_TRUE(RunLoopUntil([&] {
+            if (shot != nullptr)
+                cairo_surface_destroy(shot);
+            shot = RenderWidget(view);
+            return RgbAt(shot, 2, faceY) == (Rgb { 66, 66, 66 });
+        })) << "the strip's face";
         WriteScreenshot(small ? "console-strip-compact" : "console-strip-normal", shot);
         // The arcs (in the sum of the deck colours) sit on the ring of the
         // display half a bar in (angle 90: below the centre), trailing back
@@ -543,7 +625,6 @@ TEST_F(DJConsoleGUITest, TheStripIsPaintedInBothLayoutsWithTheArcsInPhase)
         const int cx = 90, cy = (small ? 133 : 192) + 27;
         const Rgb arc = RgbAt(shot, cx + 3, cy + 21);
         EXPECT_TRUE(arc.g > arc.r && arc.r > arc.b && arc.g > 100) << arc << (small ? " compact" : " normal");
-        EXPECT_EQ(RgbAt(shot, 2, small ? 190 : 250), (Rgb { 66, 66, 66 })) << "the strip's face";
         cairo_surface_destroy(shot);
     }
 }
