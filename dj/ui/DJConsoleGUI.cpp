@@ -35,8 +35,6 @@ constexpr int kTextBytes = 520;
 
 constexpr char kCrossFaderTip[] =
     "Cross fade between Deck A (left) and Deck B (right). Middle is both decks mixed together.";
-constexpr char kShuffleExplained[] =
-    "In shuffle mode, the tracks will be played randomly. Effective only when Auto Play Mode is enabled.";
 
 constexpr ToolListItem kToolList[] = {
     { DJConsoleGUI::kIdAutoFadeLeft, "Auto Fade to Left." },
@@ -234,9 +232,7 @@ void DJConsoleGUI::SetAutoPlayMode(bool on)
     bAutoPlay = on;
     if (on) {
         bAutoplayDisabled = false;
-        char tip[kTextBytes];
-        KeyedText(kIdAutoPlay, tip, sizeof tip);
-        SetTip(kIdAutoPlay, tip);
+        SetKeyedTip(kIdAutoPlay, kIdAutoPlay, "%s");
     }
     SetButton(kIdAutoPlay, on);
 }
@@ -244,12 +240,10 @@ void DJConsoleGUI::SetAutoPlayMode(bool on)
 void DJConsoleGUI::SetAutoplayDisabled(bool disabled)
 {
     bAutoplayDisabled = disabled;
-    char tip[kTextBytes];
     if (disabled)
-        CopyOnCharacterBoundary(tip, sizeof tip, kAutoplayDisabledTip);
+        SetTip(kIdAutoPlay, kAutoplayDisabledTip);
     else
-        KeyedText(kIdAutoPlay, tip, sizeof tip);
-    SetTip(kIdAutoPlay, tip);
+        SetKeyedTip(kIdAutoPlay, kIdAutoPlay, "%s");
 }
 
 void DJConsoleGUI::SetAutoFadeLit(bool left, bool right)
@@ -307,18 +301,35 @@ void DJConsoleGUI::KeyName(int command, char* out, unsigned long size) const
     }
 }
 
-void DJConsoleGUI::KeyedText(int command, char* out, unsigned long size) const
+bool DJConsoleGUI::KeyedText(int command, char* out, unsigned long size) const
 {
     const char* text = nullptr;
     LKey key;
-    if (pHost == nullptr || !pHost->GetKeyCommand(command, text, key) || text == nullptr)
-        text = "";
+    if (pHost == nullptr || !pHost->GetKeyCommand(command, text, key) || text == nullptr) {
+        out[0] = 0;
+        return false;
+    }
     char name[LKey::kDescriptionBytes];
     KeyName(command, name, sizeof name);
     if (name[0] != 0)
         std::snprintf(out, size, "%s (%s)", text, name);
     else
         CopyOnCharacterBoundary(out, size, text);
+    return true;
+}
+
+void DJConsoleGUI::SetKeyedTip(int id, int command, const char* format)
+{
+    char keyed[kTextBytes], tip[kTextBytes];
+    if (!KeyedText(command, keyed, sizeof keyed)) {
+        // Without the command in the key table the first tip stays.
+        for (const ToolListItem& item : kToolList)
+            if (item.id == id)
+                SetTip(id, item.text);
+        return;
+    }
+    std::snprintf(tip, sizeof tip, format, keyed);
+    SetTip(id, tip);
 }
 
 void DJConsoleGUI::SetSliderTip(int id, const char* text, int firstKey, int secondKey)
@@ -336,30 +347,22 @@ void DJConsoleGUI::SetSliderTip(int id, const char* text, int firstKey, int seco
 
 void DJConsoleGUI::UpdateToolTips()
 {
-    char tip[kTextBytes], keyed[kTextBytes];
-    KeyedText(kParentAutoFadeToA, tip, sizeof tip);
-    SetTip(kIdAutoFadeLeft, tip);
-    KeyedText(kParentAutoFadeToB, tip, sizeof tip);
-    SetTip(kIdAutoFadeRight, tip);
+    SetKeyedTip(kIdAutoFadeLeft, kParentAutoFadeToA, "%s");
+    SetKeyedTip(kIdAutoFadeRight, kParentAutoFadeToB, "%s");
     UpdateRecordButtonTooltip();
     if (bAutoplayDisabled)
-        CopyOnCharacterBoundary(tip, sizeof tip, kAutoplayDisabledTip);
+        SetTip(kIdAutoPlay, kAutoplayDisabledTip);
     else
-        KeyedText(kIdAutoPlay, tip, sizeof tip);
-    SetTip(kIdAutoPlay, tip);
-    KeyedText(kIdShuffle, keyed, sizeof keyed);
-    std::snprintf(tip, sizeof tip, "%s. %s", keyed, kShuffleExplained);
-    SetTip(kIdShuffle, tip);
+        SetKeyedTip(kIdAutoPlay, kIdAutoPlay, "%s");
+    SetKeyedTip(kIdShuffle, kIdShuffle,
+                "%s. In shuffle mode, the tracks will be played randomly. Effective only when Auto Play Mode is "
+                "enabled.");
     SetSliderTip(kIdCrossFader, kCrossFaderTip, kKeyCrossFadeLeft, kKeyCrossFadeRight);
     SetSliderTip(kIdHeadphoneLevel, "Headphone Output Volume.", kKeyHeadphoneUp, kKeyHeadphoneDown);
     SetSliderTip(kIdMainLevel, "Main Output Volume.", kKeyMainUp, kKeyMainDown);
-    KeyedText(kIdSafeMode, keyed, sizeof keyed);
-    std::snprintf(tip, sizeof tip, "%s. Prevent accidently selecting features that could disrupt the audio.", keyed);
-    SetTip(kIdSafeMode, tip);
-    for (int id : { kIdMasterEffects, kIdMicrophone }) {
-        KeyedText(id, tip, sizeof tip);
-        SetTip(id, tip);
-    }
+    SetKeyedTip(kIdSafeMode, kIdSafeMode, "%s. Prevent accidently selecting features that could disrupt the audio.");
+    SetKeyedTip(kIdMasterEffects, kIdMasterEffects, "%s");
+    SetKeyedTip(kIdMicrophone, kIdMicrophone, "%s");
 }
 
 void DJConsoleGUI::EvTutorialCrossfadePopup()

@@ -149,8 +149,12 @@ private:
     void ReadLevelSetting(const char* name, VDBEditSlider& slider);
     void WriteLevelSetting(const char* name, const VDBEditSlider& slider);
     void SetButton(int id, bool down);
-    // "text (key)" of command from the key table; the text alone without a key.
-    void KeyedText(int command, char* out, unsigned long size) const;
+    // "text (key)" of command from the key table, the text alone without a
+    // key; false when the table has no row for it.
+    bool KeyedText(int command, char* out, unsigned long size) const;
+    // format (one "%s") of command's keyed text as the tip of id; the first
+    // tip of id when the table has no row for command.
+    void SetKeyedTip(int id, int command, const char* format);
     // The description of command's key ("<-" and "->" for the bare arrows);
     // empty without one.
     void KeyName(int command, char* out, unsigned long size) const;

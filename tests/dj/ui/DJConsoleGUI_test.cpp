@@ -513,10 +513,12 @@ TEST_F(DJConsoleGUITest, TipsNameTheKeysOfTheirCommands)
         { 1374, { "Record", LKey::Char('R', LKey::kModCommand) } },
         { 1583, { "Main Volume Up", LKey::Char('M') } },
         { 1376, { "Toggle Safe Live Mode", LKey() } },
+        { 1566, { "Auto Fade to Deck B", LKey::Char('B', LKey::kModCommand) } },
     };
     strip->UpdateToolTips();
-    char ctrlP[LKey::kDescriptionBytes], ctrlR[LKey::kDescriptionBytes];
+    char ctrlP[LKey::kDescriptionBytes], ctrlR[LKey::kDescriptionBytes], ctrlB[LKey::kDescriptionBytes];
     LKey::Char('P', LKey::kModCommand).GetDescription(ctrlP);
+    LKey::Char('B', LKey::kModCommand).GetDescription(ctrlB);
     LKey::Char('R', LKey::kModCommand).GetDescription(ctrlR);
     const struct {
         int id;
@@ -532,6 +534,9 @@ TEST_F(DJConsoleGUITest, TipsNameTheKeysOfTheirCommands)
                                     "Effective only when Auto Play Mode is enabled." },
         { DJConsoleGUI::kIdSafeMode,
           "Toggle Safe Live Mode. Prevent accidently selecting features that could disrupt the audio." },
+        { DJConsoleGUI::kIdAutoFadeLeft, "Auto Fade to Left." }, // no row in the table: the first tip stays
+        { DJConsoleGUI::kIdAutoFadeRight, std::string("Auto Fade to Deck B (") + ctrlB + ")" },
+        { DJConsoleGUI::kIdMicrophone, "Toggle Microphone Mode. Start or stop speaking to the audience" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(ToolText(row.id), row.tip) << row.id;
