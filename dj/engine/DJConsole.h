@@ -195,6 +195,8 @@ public:
     void SetCrossFadePosition(int position);
     int GetCrossFadePosition() const { return crossFadePosition; }
     void SetVolume(LdB<signed char> master, LdB<signed char> headphone);
+    LdB<signed char> GetMasterVolume() const { return masterVolume; }
+    LdB<signed char> GetHeadphoneVolume() const { return headphoneVolume; }
     void djntfProcessChainUpdate() { effectChainChanged = true; }
     void djntfProcessMasterFxChainUpdate() { masterEffectsChanged = true; }
     void djntfProcessChainUpdateNow() { EvUpdateEffectChain(); }
