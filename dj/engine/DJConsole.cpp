@@ -14,6 +14,10 @@ DJConsole::DJConsole()
 {
     mainPlayer.notify = this;
     mainPlayer.notifyValue = kMainPlayerId;
+    // A resync re-mixes what the mixer's inputs kept (1.5 s of stereo) rather
+    // than rendering their chains again: the queue, with what the output
+    // chain's limiter holds, never reaches back beyond that.
+    mainPlayer.GetPlayer().SetQueueLimitFrames(kMixQueueFrames);
     microphone.GetPlayer().notify = this;
     microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
     UpdateOutputDevices();

@@ -122,12 +122,15 @@ bool DJConsole::StartPlayingClip(unsigned long id)
 {
     if (!soundClips.IsValid(id) || !soundClips.Activate(id))
         return false;
+    // The clip is not on the mixer yet: its chain is built with the lock free.
+    const bool built = soundClips.BuildChain(id);
+    const MixReplay replay(mixer);
     Lock();
     ResyncAll(false);
     const SoundClip* clip = soundClips.Get(id);
     const DJDeck* deck = clip->synced ? GetDeck(clip->syncDeck) : nullptr;
-    const bool placed = soundClips.PlaceOnMixer(id, mixer, routes, masterVolume, headphoneVolume,
-                                                deck && deck->IsLoaded() ? deck : nullptr);
+    const bool placed = built && soundClips.PlaceOnMixer(id, mixer, routes, masterVolume, headphoneVolume,
+                                                         deck && deck->IsLoaded() ? deck : nullptr, true);
     if (!placed)
         soundClips.Deactivate(id);
     ResyncAll(true);
@@ -154,6 +157,8 @@ void DJConsole::EvSoundClipStop(unsigned long id)
 void DJConsole::ResyncOrStopLocked()
 {
     if (IsAnyDeckPlaying() || IsAnySoundClipPlaying()) {
+        // The inputs that stay are unchanged: they replay what they delivered.
+        const MixReplay replay(mixer);
         ResyncAll(true);
         Unlock();
     } else {

@@ -155,16 +155,25 @@ bool SoundClipList::Deactivate(unsigned long id)
 
 bool SoundClipList::PlaceOnMixer(unsigned long id, LAudioMixer& mixer, const DJOutputRoutes& routes,
                                  LdB<signed char> masterVolume, LdB<signed char> headphoneVolume,
-                                 const DJDeck* syncTo)
+                                 const DJDeck* syncTo, bool built)
 {
     SoundClip* c = Get(id);
     if (!c || !c->active || !c->IsValid())
         return false;
-    LSoundSource& source = c->OpenSource();
+    LSoundSource& source = built ? c->playSource : c->OpenSource();
     if (syncTo)
         c->Seek(std::max(0, CalculateClipBeatSyncPosition(*c, *syncTo, 0)));
     mixer.AddSource(source, c->MixerInput());
     ConfigureMixerChannels(*c, mixer, routes, masterVolume, headphoneVolume);
+    return true;
+}
+
+bool SoundClipList::BuildChain(unsigned long id)
+{
+    SoundClip* c = Get(id);
+    if (!c || !c->active || !c->IsValid())
+        return false;
+    c->OpenSource();
     return true;
 }
 

@@ -47,9 +47,13 @@ public:
     // The clip's play source on its mixer input with its routes and gains; false
     // for an inactive or invalid clip. With a deck to sync to, the clip starts
     // where its beats fall on the deck's.
+    // built: BuildChain made the play source already.
     bool PlaceOnMixer(unsigned long id, LAudioMixer& mixer, const DJOutputRoutes& routes,
                       LdB<signed char> masterVolume, LdB<signed char> headphoneVolume,
-                      const DJDeck* syncTo = nullptr);
+                      const DJDeck* syncTo = nullptr, bool built = false);
+    // Makes the play source of an active clip that is not on the mixer yet,
+    // so that placing it there builds nothing; false as PlaceOnMixer.
+    bool BuildChain(unsigned long id);
     // Removes the input and rewinds the clip.
     void TakeOffMixer(unsigned long id, LAudioMixer& mixer);
     void ConfigureMixerChannels(const SoundClip& clip, LAudioMixer& mixer, const DJOutputRoutes& routes,

@@ -1401,15 +1401,17 @@ TEST_F(ConsoleTest, TheLagCountsWhatTheSplitHoldsForTheMainDevice)
     auto* phones = dynamic_cast<platform::NullOutputUnit*>(console->GetHeadphonePlayer().GetPlayer().GetUnit());
     ASSERT_NE(phones, nullptr);
 
-    // Both feeders fill their rings until a feeder block no longer fits.
+    // Both feeders fill their rings (up to the queue's limit) until a feeder
+    // block no longer fits.
     constexpr uint32_t kBlockRoom = LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames;
     auto waitFull = [&](LSoundPlayerTemplate<LSoundPlayerLLCA>& player) {
         auto& ring = player.GetPlayer().GetRing();
+        const int limit = player.GetPlayer().GetQueueLimitFrames();
+        const uint32_t full = limit > 0 ? uint32_t(limit) : ring.GetCapacityFrames();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ring.QueuedFrames() + kBlockRoom <= ring.GetCapacityFrames() &&
-               std::chrono::steady_clock::now() < deadline)
+        while (ring.QueuedFrames() + kBlockRoom <= full && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-        return ring.QueuedFrames() + kBlockRoom > ring.GetCapacityFrames();
+        return ring.QueuedFrames() + kBlockRoom > full;
     };
     ASSERT_TRUE(waitFull(console->GetMainPlayer()));
     ASSERT_TRUE(waitFull(console->GetHeadphonePlayer()));
