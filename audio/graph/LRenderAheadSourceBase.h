@@ -3,6 +3,10 @@
 
 #include <vector>
 
+// The LSoundControl code that asks a chain to render this many frames now
+// (the next code after kControlTranslateOffset).
+constexpr int kControlRenderAhead = 7;
+
 // Passes its upstream on, except that the owner may have the first frames
 // rendered ahead of time (kControlRenderAhead): a new chain then makes its
 // costly first block (priming, pre-roll) on the thread that built it, and the

@@ -34,7 +34,6 @@ enum LSoundControl : int {
     kControlFramesBuffered = 4,   // report the frames held between input and output
     kControlWrapIntoLoop = 5,     // map an absolute position into a loop
     kControlTranslateOffset = 6,  // turn an output-frame offset into upstream frames
-    kControlRenderAhead = 7,      // render this many frames now (LRenderAheadSourceBase)
 };
 
 class LSoundSource;

@@ -1,11 +1,11 @@
 // Handing a playing deck a new chain (pitch, equaliser, effects, loops)
 // without holding the feeder off while the chain is primed.
 #include "DJConsole.h"
+#include "LRenderAheadSourceBase.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstdio>
 #include <optional>
 
 namespace {
