@@ -2,6 +2,7 @@
 // without holding the feeder off while the chain is primed.
 #include "DJConsole.h"
 #include "LRenderAheadSourceBase.h"
+#include "LSilenceSourceBase.h"
 
 #include <algorithm>
 #include <chrono>
@@ -67,11 +68,25 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
         if (!cutSet)
             Unlock();
     }
-    if (!cutSet)
-        Lock();
-    ResyncAll(false);
+    // The chains being replaced are not sought back for the cut (a tempo
+    // stage would prime itself again for nothing): a silent stand-in at each
+    // one's place in the mix takes the seek.
+    std::vector<LSoundSource> standIns;
+    standIns.reserve(swaps.size());
+    for (DeckChainSwap& s : swaps) {
+        const LSoundSource& old = s.deck->GetOutputSource();
+        standIns.emplace_back(new LSilenceSourceBase(old.GetSampleRate(), old.GetChannels(), old.GetEndSample()));
+    }
     std::vector<LSoundSource> replaced;
     replaced.reserve(swaps.size());
+    if (!cutSet)
+        Lock();
+    for (size_t i = 0; i < swaps.size(); ++i) {
+        const DJDeckPosition deck = swaps[i].deck->GetPosition();
+        standIns[i].Seek(mixer.GetPositionSample(deck));
+        mixer.ChangeSource(deck, standIns[i]);
+    }
+    ResyncAll(false);
     for (DeckChainSwap& s : swaps) {
         int at = s.place(mixer.GetPositionSample(s.deck->GetPosition()));
         if (s.prepared && std::abs(at - s.preparedAt) <= kPlaceToleranceFrames)
