@@ -387,12 +387,15 @@ void DJConsole::djDeckNtfStop(DJDeck& deck)
         deck.Seek(std::max(deck.GetRealPosition(lag), 0));
     else
         deck.Seek(std::max(out.GetEndSample(), 0));
-    mixer.DeleteSource(deck.GetPosition());
+    // The input is dropped once the lock is let go; the inputs that stay
+    // replay what they delivered.
+    const std::unique_ptr<LAudioMixerSource> taken = mixer.TakeInput(deck.GetPosition());
     UpdateDeckVolume(&deck, CrossFadeAmount(deck.GetPosition(), crossFadePosition));
     const bool othersPlay = std::any_of(decks.begin(), decks.end(), [&deck](const auto& d) {
         return d.get() != &deck && d->GetState() == DJDeck::kPlaying;
     });
     if (othersPlay || IsAnySoundClipPlaying()) {
+        const MixReplay replay(mixer);
         ResyncAll(true);
         Unlock();
     } else {
