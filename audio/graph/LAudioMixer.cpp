@@ -53,17 +53,41 @@ void LAudioMixer::AddSource(LSoundSource& source, int id)
     inputs = input;
 }
 
+std::unique_ptr<LAudioMixerSource> LAudioMixer::MakeInput(const LSoundSource& source, int id)
+{
+    return std::make_unique<LAudioMixerSource>(source, id);
+}
+
+void LAudioMixer::AddInput(std::unique_ptr<LAudioMixerSource> input)
+{
+    if (!input)
+        return;
+    LRecursiveMutexLocker lock(mutex);
+    if (FindInput(input->id)) {
+        AddSource(input->source, input->id);
+        return;  // the made input is dropped here, as AddSource would not have made it
+    }
+    input->next = inputs;
+    inputs = input.release();
+}
+
 void LAudioMixer::DeleteSource(int id)
+{
+    TakeInput(id);
+}
+
+std::unique_ptr<LAudioMixerSource> LAudioMixer::TakeInput(int id)
 {
     LRecursiveMutexLocker lock(mutex);
     for (LAudioMixerSource** link = &inputs; *link; link = &(*link)->next) {
         if ((*link)->id == id) {
             LAudioMixerSource* gone = *link;
             *link = gone->next;
-            delete gone;
-            return;
+            gone->next = nullptr;
+            return std::unique_ptr<LAudioMixerSource>(gone);
         }
     }
+    return nullptr;
 }
 
 void LAudioMixer::ChangeSource(int id, LSoundSource& source)

@@ -4,6 +4,8 @@
 #include "LSoundSource.h"
 #include "LdB.h"
 
+#include <memory>
+
 // Sums sources registered under the caller's ids into one multichannel output.
 // Each input channel is routed to any number of output channels, each route with
 // its own gain. The audio comes out of the summing source made by OpenSource, which
@@ -28,7 +30,14 @@ public:
     // Inputs with this id take the source, keeping their routes and gains; else a new
     // input without routes at 0 dB goes to the head of the list.
     void AddSource(LSoundSource& source, int id);
+    // AddSource in two steps: the input (some 800 KB of buffers and tables)
+    // is made while the reader runs, and only linked in while it is held off.
+    static std::unique_ptr<LAudioMixerSource> MakeInput(const LSoundSource& source, int id);
+    void AddInput(std::unique_ptr<LAudioMixerSource> input);
     void DeleteSource(int id);
+    // DeleteSource without the delete: the caller drops the input once the
+    // reader runs again.
+    std::unique_ptr<LAudioMixerSource> TakeInput(int id);
     // The input takes the source as it is.
     void ChangeSource(int id, LSoundSource& source);
     // The source is first sought to where the input's old source is.

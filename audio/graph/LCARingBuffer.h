@@ -67,6 +67,8 @@ public:
     // how many are queued for it (at most `frames`).
     uint32_t ClaimFrames(uint32_t frames);
     uint32_t ReadIndex() const { return readIndex.load(std::memory_order_acquire); }
+    // Producer side (or under the producer's lock): where the next write goes.
+    uint32_t WriteIndex() const { return writeIndex.load(std::memory_order_acquire); }
     // Frames queued after `readAt` (0 when the consumer stands past the end).
     uint32_t QueuedFramesAfter(uint32_t readAt) const;
 

@@ -192,6 +192,7 @@ void LSoundPlayerLLCA::Stop()
     state.store(kStateStopped);
     ring.Empty();
     resyncSessionOpen = false;
+    cutSet = false;
     droppedSinceWrite = 0;
     source.Close();
     installed.Close();
@@ -288,6 +289,8 @@ void LSoundPlayerLLCA::UpdateAudiblePosition()
 
 bool LSoundPlayerLLCA::IsNextBufferReady()
 {
+    if (queueLimitFrames > 0 && ring.QueuedFrames() + static_cast<uint32_t>(kRefillFrames) > static_cast<uint32_t>(queueLimitFrames))
+        return false;
     return ring.FreeFrames() > static_cast<uint32_t>(kRefillFrames - 1);
 }
 
@@ -344,12 +347,51 @@ int LSoundPlayerLLCA::KeepForResync(int queued) const
     return std::max(std::min(keep, ring.latencyFrames / 2), keep - missing);
 }
 
+int LSoundPlayerLLCA::KeepFor(uint32_t readAt, int queued) const
+{
+    if (!cutSet)
+        return KeepForResync(queued);
+    const int32_t ahead = static_cast<int32_t>(cutIndex - readAt) / static_cast<int32_t>(channels);
+    return std::clamp(ahead, 0, queued);
+}
+
 int LSoundPlayerLLCA::GetResyncDropFrames() const
 {
     if (state.load() == kStateStopped)
         return 0;
-    const int queued = static_cast<int>(ring.QueuedFrames());
-    return queued - KeepForResync(queued);
+    const uint32_t readAt = ring.ReadIndex();
+    const int queued = static_cast<int>(ring.QueuedFramesAfter(readAt));
+    return queued - KeepFor(readAt, queued);
+}
+
+bool LSoundPlayerLLCA::PlanResyncCut(int keep, uint32_t& cut, int& lag) const
+{
+    if (state.load() == kStateStopped || IsConvertingRate() || keep < 0)
+        return false;
+    // The cut may lie beyond what is queued now (lag < 0): the feeder goes
+    // on writing the old chain meanwhile, and SetResyncCut checks that it
+    // got there.
+    const uint32_t readAt = ring.ReadIndex();
+    const int queued = static_cast<int>(ring.QueuedFramesAfter(readAt));
+    cut = readAt + static_cast<uint32_t>(keep) * channels;
+    lag = queued - keep;
+    return true;
+}
+
+bool LSoundPlayerLLCA::SetResyncCut(uint32_t cut, int margin)
+{
+    if (state.load() == kStateStopped)
+        return false;
+    const int32_t step = static_cast<int32_t>(channels);
+    const uint32_t readAt = ring.ReadIndex();
+    // The device may already be reading up to a slice past the read index.
+    if (static_cast<int32_t>(cut - readAt) / step < margin)
+        return false;
+    if (static_cast<int32_t>(ring.WriteIndex() - cut) / step < kMinResyncDropFrames)
+        return false;
+    cutSet = true;
+    cutIndex = cut;
+    return true;
 }
 
 void LSoundPlayerLLCA::ResyncStart()
@@ -364,7 +406,7 @@ void LSoundPlayerLLCA::ResyncStart()
         resyncSessionOpen = true;
     }
     const int queued = static_cast<int>(ring.QueuedFramesAfter(resyncReadAt));
-    resyncKeep = KeepForResync(queued);
+    resyncKeep = KeepFor(resyncReadAt, queued);
     resyncLag = queued - resyncKeep;
 }
 
@@ -377,8 +419,10 @@ void LSoundPlayerLLCA::ResyncBuffer(bool refill)
     // chain sought into place) keeps the device on the kept audio all along:
     // the time counts from the first of them.
     const uint32_t from = refill ? resyncSessionReadAt : resyncReadAt;
-    if (refill)
+    if (refill) {
         resyncSessionOpen = false;
+        cutSet = false;
+    }
     const int played = static_cast<int32_t>(ring.ReadIndex() - from) / static_cast<int32_t>(channels);
     resyncPlayedFrames = std::max(played, resyncPlayedFrames * 3 / 4);
     // The device may have read on past the kept part while the chain was

@@ -61,6 +61,11 @@ public:
     // Feeder thread. Returns the frames written.
     int WriteBuffer(int frames);
     bool IsNextBufferReady();
+    // The feeder tops the queue up to at most this many frames (0: the whole
+    // ring). An owner whose resyncs re-mix what the chain's inputs still hold
+    // keeps the queue within that, so a resync never reaches further back.
+    void SetQueueLimitFrames(int frames) { queueLimitFrames = std::max(frames, 0); }
+    int GetQueueLimitFrames() const { return queueLimitFrames; }
     bool PlayRemainingBuffer();
     // Done-handler thread: true once the callback has published a level
     // interval; false when the feeder or the waiting thread is asked to stop.
@@ -71,6 +76,17 @@ public:
     // What a resync started now would drop of the queue (the recorder takes
     // back as much).
     int GetResyncDropFrames() const;
+    // A resync planned ahead, so that the owner can make the new audio for
+    // the place it cuts at before it holds the feeder off: the ring index
+    // `keep` frames past what the device reads now, and the frames queued
+    // beyond it (negative when less is queued yet). False when stopped or
+    // converting rates.
+    bool PlanResyncCut(int keep, uint32_t& cut, int& lag) const;
+    // Until the next resync with refill, resyncs end the queue exactly at
+    // `cut` (and GetResyncDropFrames says so). False, with nothing set, when
+    // the device stands within `margin` frames of it or the queue no longer
+    // reaches it. Under the feeder's lock.
+    bool SetResyncCut(uint32_t cut, int margin);
     void ResyncStart();
     void ResyncBuffer(bool refill);
     void ResyncFinish();
@@ -119,6 +135,8 @@ public:
 private:
     uint32_t RenderData(int32_t* buffer, uint32_t frames);
     int KeepForResync(int queued) const;
+    // KeepForResync, or up to the planned cut while one is set.
+    int KeepFor(uint32_t readAt, int queued) const;
     void PublishLevels();
     void UpdateAudiblePosition();
     void CloseUnit();
@@ -160,10 +178,13 @@ private:
     uint32_t resyncReadAt = 0;
     uint32_t resyncSessionReadAt = 0; // the read index at the first resync since the last refill
     bool resyncSessionOpen = false;
+    bool cutSet = false;
+    uint32_t cutIndex = 0;
     // Frames the resyncs since the last write dropped: the old audio the
     // chain's cross-fade has to fade from. Owner or feeder, under its lock.
     int droppedSinceWrite = 0;
     int unitOpens = 0;
+    int queueLimitFrames = 0;
     bool formatAccepted = false;
     std::atomic<int64_t> worstCallbackNs {0};
     std::atomic<uint64_t> underruns {0};

@@ -14,6 +14,10 @@ DJConsole::DJConsole()
 {
     mainPlayer.notify = this;
     mainPlayer.notifyValue = kMainPlayerId;
+    // A resync re-mixes what the mixer's inputs kept (1.5 s of stereo) rather
+    // than rendering their chains again: the queue, with what the output
+    // chain's limiter holds, never reaches back beyond that.
+    mainPlayer.GetPlayer().SetQueueLimitFrames(kMixQueueFrames);
     microphone.GetPlayer().notify = this;
     microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
     UpdateOutputDevices();
@@ -383,12 +387,15 @@ void DJConsole::djDeckNtfStop(DJDeck& deck)
         deck.Seek(std::max(deck.GetRealPosition(lag), 0));
     else
         deck.Seek(std::max(out.GetEndSample(), 0));
-    mixer.DeleteSource(deck.GetPosition());
+    // The input is dropped once the lock is let go; the inputs that stay
+    // replay what they delivered.
+    const std::unique_ptr<LAudioMixerSource> taken = mixer.TakeInput(deck.GetPosition());
     UpdateDeckVolume(&deck, CrossFadeAmount(deck.GetPosition(), crossFadePosition));
     const bool othersPlay = std::any_of(decks.begin(), decks.end(), [&deck](const auto& d) {
         return d.get() != &deck && d->GetState() == DJDeck::kPlaying;
     });
     if (othersPlay || IsAnySoundClipPlaying()) {
+        const MixReplay replay(mixer);
         ResyncAll(true);
         Unlock();
     } else {

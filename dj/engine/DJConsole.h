@@ -31,6 +31,7 @@
 #include "VRecorder.h"
 #include "VRecordingFile.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -316,6 +317,28 @@ private:
     // sought to where the old chain stands. Returns the old chain, to drop
     // after unlocking.
     LSoundSource SwapDeckChain(DJDeck& deck, const LSoundSource& chain);
+    // A playing deck's new chain (built with the lock free) and where it
+    // starts: `place` maps the deck's position in the mix where the resync
+    // cuts to the new chain's position.
+    struct DeckChainSwap {
+        DJDeck* deck = nullptr;
+        LSoundSource chain;
+        std::function<int(int)> place;
+        int preparedAt = 0;  // where its first block was rendered ahead
+        bool prepared = false;
+    };
+    // Swaps the chains in with one resync that keeps the decks' audible
+    // places. The cut is planned first and each new chain sought there and
+    // its first block rendered with the lock free, so that the lock is held
+    // only to drop the queue, hand the chains over and queue that block.
+    // When the plan fails (the device reached the cut first, or the deck's
+    // place moved otherwise) a chain is sought under the lock as before.
+    void SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay);
+    // The most the main player queues: what a stereo mixer input keeps, less
+    // room for the limiter's three blocks.
+    static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerLLCA::kRefillFrames / 2;
+    // Frames played while the last chains were prepared for their cut.
+    int cutPrepareFrames = 0;
     int CueTarget(const DJDeck& deck, unsigned long i) const;
     void ResyncLocked(bool refill);
     // Lock, ResyncAll(true), unlock; nothing while output is stopped.

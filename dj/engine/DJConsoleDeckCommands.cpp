@@ -160,20 +160,16 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
             t = deck->GetPreviousBeatPos(t);
     }
     deck->CmApplyBeatLoop(t, length);
-    const LSoundSource chain = deck->BuildSource();
-    Lock();
-    ResyncAll(false);
-    int p = mixer.GetPositionSample(deck->GetPosition());
-    if (p < t || (deck->IsLoopActive() && p >= deck->GetLoopStart() + deck->GetLoopLength()) ||
-        (!deck->IsLoopActive() && p >= 0))
-        p = t;
-    if (DJDeck* master = SlaveMasterPlaying(*deck))
-        p = GetEquivalentBarPosition(*master, *deck, 0);
-    const LSoundSource replaced = SwapDeckChain(*deck, chain);
-    deck->Seek(p);
-    // Refilled at once, so the device does not wait for the feeder's next block.
-    ResyncAll(true);
-    Unlock();
+    auto place = [this, deck, t](int p) {
+        if (p < t || (deck->IsLoopActive() && p >= deck->GetLoopStart() + deck->GetLoopLength()) ||
+            (!deck->IsLoopActive() && p >= 0))
+            p = t;
+        if (DJDeck* master = SlaveMasterPlaying(*deck))
+            p = GetEquivalentBarPosition(*master, *deck, 0);
+        return p;
+    };
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), place}};
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
@@ -186,15 +182,8 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
         return;
     }
     deck->CmApplyBeatLoop(0, kWholeTrackLoop);
-    const LSoundSource chain = deck->BuildSource();
-    const MixReplay replay(mixer);
-    Lock();
-    ResyncAll(false);
-    const int p = std::max(mixer.GetPositionSample(deck->GetPosition()), 0);
-    const LSoundSource replaced = SwapDeckChain(*deck, chain);
-    deck->Seek(p);
-    ResyncAll(true);
-    Unlock();
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p) { return std::max(p, 0); }}};
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
@@ -207,33 +196,23 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
         return;
     }
     deck->CmRemoveBeatLoop();
-    const LSoundSource chain = deck->BuildSource();
-    const MixReplay replay(mixer);
-    Lock();
-    ResyncAll(false);
-    const int p = std::max(mixer.GetPositionSample(deck->GetPosition()), 0);
-    const LSoundSource replaced = SwapDeckChain(*deck, chain);
-    deck->Seek(p);
-    ResyncAll(true);
-    Unlock();
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p) { return std::max(p, 0); }}};
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 void DJConsole::UpdateDeckLoop(DJDeck& deck)
 {
     if (deck.GetState() != DJDeck::kPlaying)
         return;
-    const LSoundSource chain = deck.BuildSource();
-    Lock();
-    ResyncAll(false);
-    int p = mixer.GetPositionSample(deck.GetPosition());
-    if (deck.IsLoopActive() && (p < deck.GetLoopStart() || p >= deck.GetLoopStart() + deck.GetLoopLength()))
-        p = deck.GetLoopStart();
-    if (DJDeck* master = SlaveMasterPlaying(deck))
-        p = GetEquivalentBarPosition(*master, deck, 0);
-    const LSoundSource replaced = SwapDeckChain(deck, chain);
-    deck.Seek(p);
-    ResyncAll(true);
-    Unlock();
+    auto place = [this, &deck](int p) {
+        if (deck.IsLoopActive() && (p < deck.GetLoopStart() || p >= deck.GetLoopStart() + deck.GetLoopLength()))
+            p = deck.GetLoopStart();
+        if (DJDeck* master = SlaveMasterPlaying(deck))
+            p = GetEquivalentBarPosition(*master, deck, 0);
+        return p;
+    };
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), place}};
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 // --- Scratching ---

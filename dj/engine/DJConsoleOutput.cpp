@@ -122,12 +122,16 @@ bool DJConsole::StartPlayingClip(unsigned long id)
 {
     if (!soundClips.IsValid(id) || !soundClips.Activate(id))
         return false;
+    // The clip is not on the mixer yet: its chain is built with the lock free.
+    std::unique_ptr<LAudioMixerSource> made = soundClips.BuildChain(id);
+    const bool built = made != nullptr;
+    const MixReplay replay(mixer);
     Lock();
     ResyncAll(false);
     const SoundClip* clip = soundClips.Get(id);
     const DJDeck* deck = clip->synced ? GetDeck(clip->syncDeck) : nullptr;
-    const bool placed = soundClips.PlaceOnMixer(id, mixer, routes, masterVolume, headphoneVolume,
-                                                deck && deck->IsLoaded() ? deck : nullptr);
+    const bool placed = built && soundClips.PlaceOnMixer(id, mixer, routes, masterVolume, headphoneVolume,
+                                                         deck && deck->IsLoaded() ? deck : nullptr, std::move(made));
     if (!placed)
         soundClips.Deactivate(id);
     ResyncAll(true);
@@ -140,20 +144,23 @@ void DJConsole::StopPlayingClip(unsigned long id)
     if (!soundClips.Deactivate(id))
         return;
     Lock();
-    soundClips.TakeOffMixer(id, mixer);
+    // Dropped after the lock is let go.
+    const std::unique_ptr<LAudioMixerSource> taken = soundClips.TakeOffMixer(id, mixer);
     ResyncOrStopLocked();
 }
 
 void DJConsole::EvSoundClipStop(unsigned long id)
 {
     Lock();
-    soundClips.TakeOffMixer(id, mixer);
+    const std::unique_ptr<LAudioMixerSource> taken = soundClips.TakeOffMixer(id, mixer);
     ResyncOrStopLocked();
 }
 
 void DJConsole::ResyncOrStopLocked()
 {
     if (IsAnyDeckPlaying() || IsAnySoundClipPlaying()) {
+        // The inputs that stay are unchanged: they replay what they delivered.
+        const MixReplay replay(mixer);
         ResyncAll(true);
         Unlock();
     } else {

@@ -220,25 +220,18 @@ void DJConsole::CtlDeckPitch(DJDeck& deck, double rate)
         return;
     }
     deck.SetPitch(rate);
-    const LSoundSource chain = deck.BuildSource();
     const int end = deck.GetTrackSource().GetEndSample();
-    const int oldLength = int(end / deck.GetPreviousRate());
-    const int newLength = int(end * (1.0 / deck.GetRate()));
-    const MixReplay replay(mixer);
-    Lock();
-    ResyncAll(false);
-    const int64_t pos = mixer.GetPositionSample(deck.GetPosition());
-    int newPos = 0;
-    if (oldLength > 0) {
-        const int64_t product = pos * newLength;
-        newPos = int((product + (product < 0 ? -oldLength / 2 : oldLength / 2)) / oldLength);
-    }
-    LSoundSource swapped = chain;
-    mixer.ChangeSource(deck.GetPosition(), swapped);
-    const LSoundSource replaced = deck.TakeSource(chain);
-    deck.Seek(newPos);
-    ResyncAll(true);
-    Unlock();
+    const int64_t oldLength = int64_t(end / deck.GetPreviousRate());
+    const int64_t newLength = int64_t(end * (1.0 / deck.GetRate()));
+    // The same place in the track at the new rate, rounded to the nearest frame.
+    auto place = [oldLength, newLength](int pos) {
+        if (oldLength <= 0)
+            return 0;
+        const int64_t product = int64_t(pos) * newLength;
+        return int((product + (product < 0 ? -oldLength / 2 : oldLength / 2)) / oldLength);
+    };
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), place}};
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 // --- Clocks ---
@@ -269,36 +262,20 @@ void DJConsole::ResyncPlayerRebuild(DJDeck& deck)
     if (deck.GetState() != DJDeck::kPlaying)
         return;
     // The new chain reads the track through its own tap: it is built while
-    // the old one plays, and only swapped and sought under the lock.
-    const LSoundSource chain = deck.BuildSource();
-    const MixReplay replay(mixer);
-    Lock();
-    const int pos = mixer.GetPositionSample(deck.GetPosition());
-    const LSoundSource replaced = SwapDeckChain(deck, chain);
-    deck.Seek(pos);
-    ResyncAll(true);
-    Unlock();
+    // the old one plays, and only handed over under the lock.
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), [](int pos) { return pos; }}};
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 void DJConsole::EvUpdateEffectChain()
 {
     if (!IsAnyDeckPlaying())
         return;
-    std::vector<std::pair<DJDeck*, LSoundSource>> built;
+    std::vector<DeckChainSwap> swaps;
     for (auto& deck : decks)
         if (deck->GetState() == DJDeck::kPlaying)
-            built.emplace_back(deck.get(), deck->BuildSource());
-    std::vector<LSoundSource> replaced;
-    replaced.reserve(built.size());
-    const MixReplay replay(mixer);
-    Lock();
-    for (auto& [deck, chain] : built) {
-        const int pos = mixer.GetPositionSample(deck->GetPosition());
-        replaced.push_back(SwapDeckChain(*deck, chain));
-        deck->Seek(pos);
-    }
-    ResyncAll(true);
-    Unlock();
+            swaps.push_back({deck.get(), deck->BuildSource(), [](int pos) { return pos; }});
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 void DJConsole::CmUpdateMasterEffects()

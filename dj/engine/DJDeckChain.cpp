@@ -6,6 +6,7 @@
 #include "DJOpenTrack.h"
 #include "LLoopSaveSource.h"
 #include "LLoopSource.h"
+#include "LRenderAheadSourceBase.h"
 #include "LSPPan.h"
 #include "LSPPhaseVoc.h"
 #include "LSPPitchSpeed.h"
@@ -68,7 +69,10 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
         VScratch scratch(&scratchMoves, scratchStartPosition);
         source = scratch.OpenSource(source);
     }
-    return LSoundSource(new DJDeckSourceBase(source, &levelRing));
+    // The console has the new chain's first block rendered ahead, before the
+    // feeder takes the chain over (see DJConsole::SwapDeckChainsAtCut).
+    const LSoundSource primed(new LRenderAheadSourceBase(source));
+    return LSoundSource(new DJDeckSourceBase(primed, &levelRing));
 }
 
 LSoundSource DJDeck::OpenStereoPanSource()

@@ -155,25 +155,38 @@ bool SoundClipList::Deactivate(unsigned long id)
 
 bool SoundClipList::PlaceOnMixer(unsigned long id, LAudioMixer& mixer, const DJOutputRoutes& routes,
                                  LdB<signed char> masterVolume, LdB<signed char> headphoneVolume,
-                                 const DJDeck* syncTo)
+                                 const DJDeck* syncTo, std::unique_ptr<LAudioMixerSource> made)
 {
     SoundClip* c = Get(id);
     if (!c || !c->active || !c->IsValid())
         return false;
-    LSoundSource& source = c->OpenSource();
+    LSoundSource& source = made ? c->playSource : c->OpenSource();
     if (syncTo)
         c->Seek(std::max(0, CalculateClipBeatSyncPosition(*c, *syncTo, 0)));
-    mixer.AddSource(source, c->MixerInput());
+    if (made)
+        mixer.AddInput(std::move(made));
+    else
+        mixer.AddSource(source, c->MixerInput());
     ConfigureMixerChannels(*c, mixer, routes, masterVolume, headphoneVolume);
     return true;
 }
 
-void SoundClipList::TakeOffMixer(unsigned long id, LAudioMixer& mixer)
+std::unique_ptr<LAudioMixerSource> SoundClipList::BuildChain(unsigned long id)
 {
-    if (SoundClip* c = Get(id)) {
-        mixer.DeleteSource(c->MixerInput());
-        c->Seek(0);
-    }
+    SoundClip* c = Get(id);
+    if (!c || !c->active || !c->IsValid())
+        return nullptr;
+    return LAudioMixer::MakeInput(c->OpenSource(), c->MixerInput());
+}
+
+std::unique_ptr<LAudioMixerSource> SoundClipList::TakeOffMixer(unsigned long id, LAudioMixer& mixer)
+{
+    SoundClip* c = Get(id);
+    if (!c)
+        return nullptr;
+    std::unique_ptr<LAudioMixerSource> taken = mixer.TakeInput(c->MixerInput());
+    c->Seek(0);
+    return taken;
 }
 
 void SoundClipList::ConfigureMixerChannels(const SoundClip& clip, LAudioMixer& mixer, const DJOutputRoutes& routes,

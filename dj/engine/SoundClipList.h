@@ -5,8 +5,10 @@
 // takes the player lock and resyncs around the mixer steps.
 
 #include "DJOutputRoutes.h"
+#include "LAudioMixer.h"
 #include "SoundClip.h"
 
+#include <memory>
 #include <vector>
 
 class DJDeck;
@@ -47,11 +49,17 @@ public:
     // The clip's play source on its mixer input with its routes and gains; false
     // for an inactive or invalid clip. With a deck to sync to, the clip starts
     // where its beats fall on the deck's.
+    // made: the input BuildChain made (then the play source is not built again).
     bool PlaceOnMixer(unsigned long id, LAudioMixer& mixer, const DJOutputRoutes& routes,
                       LdB<signed char> masterVolume, LdB<signed char> headphoneVolume,
-                      const DJDeck* syncTo = nullptr);
+                      const DJDeck* syncTo = nullptr, std::unique_ptr<LAudioMixerSource> made = nullptr);
+    // Makes the play source of an active clip that is not on the mixer yet,
+    // and its mixer input, so that placing it there builds and allocates
+    // nothing; null for a clip PlaceOnMixer would refuse.
+    std::unique_ptr<LAudioMixerSource> BuildChain(unsigned long id);
     // Removes the input and rewinds the clip.
-    void TakeOffMixer(unsigned long id, LAudioMixer& mixer);
+    // Returns the input taken off, to drop once the mixer's reader runs again.
+    std::unique_ptr<LAudioMixerSource> TakeOffMixer(unsigned long id, LAudioMixer& mixer);
     void ConfigureMixerChannels(const SoundClip& clip, LAudioMixer& mixer, const DJOutputRoutes& routes,
                                 LdB<signed char> masterVolume, LdB<signed char> headphoneVolume) const;
     void SetMixerChannels(const SoundClip& clip, LAudioMixer& mixer, const DJOutputRoutes& routes,

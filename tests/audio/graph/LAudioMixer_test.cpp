@@ -350,3 +350,30 @@ TEST(AudioMixer, AReplacedInputIsNotReplayed)
     EXPECT_EQ(mixer.GetPendingReplayFrames(), 0);
     EXPECT_EQ(ReadMix(mix, 1)[0], 1024); // left of the stereo mix
 }
+
+// An input made while the mix is read and linked in later sounds as one added
+// at once; one taken off is no longer mixed and is the caller's to drop.
+TEST(AudioMixer, InputsMadeAheadAndTakenOffMixLikeAddedAndDeletedOnes)
+{
+    LAudioMixer mixer(false);
+    LSoundSource mix = mixer.OpenSource();
+    std::unique_ptr<LAudioMixerSource> made = LAudioMixer::MakeInput(Constant(1000), 3);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(mixer.GetFirstInput(), nullptr) << "made, not linked";
+    mixer.AddInput(std::move(made));
+    mixer.AddChannelDesignation(3, 0, 0);
+    EXPECT_EQ(ReadMix(mix, 4), (std::vector<int> {1000, 0, 1000, 0, 1000, 0, 1000, 0}));
+
+    // A made input for an id in use hands its source to that input.
+    LSoundSource second = Constant(2000);
+    mixer.AddInput(LAudioMixer::MakeInput(second, 3));
+    EXPECT_EQ(mixer.GetFirstInput()->next, nullptr) << "still one input";
+    EXPECT_EQ(ReadMix(mix, 1), (std::vector<int> {2000, 0})) << "its routes kept";
+
+    std::unique_ptr<LAudioMixerSource> taken = mixer.TakeInput(3);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->id, 3);
+    EXPECT_EQ(mixer.GetFirstInput(), nullptr);
+    EXPECT_EQ(ReadMix(mix, 2), (std::vector<int> {0, 0, 0, 0}));
+    EXPECT_EQ(mixer.TakeInput(3), nullptr) << "nothing left under that id";
+}

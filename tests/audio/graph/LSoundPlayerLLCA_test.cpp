@@ -584,3 +584,97 @@ TEST(RingTakeBack, ShorteningTheQueueWhileTheConsumerReadsOnNeverReplaysStaleAud
         EXPECT_EQ(ring.QueuedFrames(), 0u);
     }
 }
+
+// A change prepared ahead: the cut is planned, the feeder writes on while the
+// owner makes the new audio, and both resyncs of the change end the queue at
+// the planned place, however far the device has played meanwhile.
+TEST_F(OutputPlayerTest, APlannedCutEndsTheQueueThereAcrossBothResyncsOfAChange)
+{
+    LRampSource* ramp = InitRamp(1000000, 2);
+    Play();
+    for (int i = 0; i < 4; ++i)
+        player.WriteBuffer(8192);
+    const int keep = 3000;
+    uint32_t cut = 0;
+    int lag = 0;
+    ASSERT_TRUE(player.PlanResyncCut(keep, cut, lag));
+    EXPECT_EQ(lag, 5 * 1470 - keep) << "Init queued a block too";
+    // Meanwhile the device plays and the feeder writes.
+    ASSERT_TRUE(NullAudioDevice::Step(4));
+    player.WriteBuffer(8192);
+    ASSERT_TRUE(player.SetResyncCut(cut, player.GetLatencyFrames() / 2));
+    const int beyond = 6 * 1470 - keep;
+    EXPECT_EQ(player.GetResyncDropFrames(), beyond) << "the recorder takes back as much";
+
+    for (bool refill : {false, true}) {
+        player.ResyncStart();
+        const int drop = player.GetLagToWriteCursor();
+        EXPECT_EQ(drop, refill ? 0 : beyond);
+        LSoundSource* source = player.GetSoundSource();
+        source->Seek(source->GetPositionSample() - drop);
+        player.ResyncBuffer(refill);
+        player.ResyncFinish();
+        if (!refill) {
+            EXPECT_EQ(ramp->GetPositionSample(), keep);
+            EXPECT_EQ(player.GetRing().QueuedFrames(), uint32_t(keep - 4 * kPeriodFrames));
+        }
+    }
+    EXPECT_EQ(player.GetResyncDropFrames(), player.GetRing().QueuedFrames() - player.GetLatencyFrames())
+        << "after the refill resyncs keep what they did before";
+    ASSERT_TRUE(NullAudioDevice::Step(20));
+    const std::vector<int32_t> out = Rendered();
+    for (int f = 0; f < 24 * kPeriodFrames; ++f)
+        ASSERT_EQ(out[f * 2 + 1], LRampSource::ValueAt(f, 1) << kOutShift) << f;
+}
+
+TEST_F(OutputPlayerTest, ACutIsRefusedWhenTheDeviceIsNearItOrTheQueueDoesNotReachIt)
+{
+    InitRamp(1000000, 2);
+    const int shortest = LSoundPlayerLLCA::kMinResyncDropFrames;
+    uint32_t cut = 0;
+    int lag = 0;
+    EXPECT_FALSE(player.PlanResyncCut(1000, cut, lag)) << "stopped";
+    Play();
+    struct Case {
+        const char* what;
+        int keep;
+        int periodsPlayed;
+        int written;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"well ahead of the device", 2000, 2, 3 * 1470, true},
+        {"the device is within the margin", 2000, 13, 3 * 1470, false},
+        {"nothing written beyond it yet", 2000, 2, 2000 + shortest - 1, false},
+        {"beyond what was queued when planned", 2000, 2, 1470, true},
+    };
+    for (const Case& c : cases) {
+        player.GetRing().Empty();
+        ASSERT_TRUE(player.PlanResyncCut(c.keep, cut, lag)) << c.what;
+        for (int w = 0; w < c.written; w += 1470)
+            player.WriteBuffer(std::min(1470, c.written - w));
+        if (c.written < c.keep + shortest && c.accepted)
+            player.WriteBuffer(8192), player.WriteBuffer(8192);
+        ASSERT_TRUE(NullAudioDevice::Step(c.periodsPlayed)) << c.what;
+        EXPECT_EQ(player.SetResyncCut(cut, 1000), c.accepted) << c.what;
+        // A refill ends the change and forgets the cut.
+        player.ResyncStart();
+        player.ResyncBuffer(true);
+        player.ResyncFinish();
+    }
+}
+
+TEST_F(OutputPlayerTest, TheFeederTopsTheQueueUpToItsLimitOnly)
+{
+    InitRamp(1000000, 2);
+    player.SetQueueLimitFrames(20000);
+    int blocks = 0;
+    while (player.IsNextBufferReady() && blocks < 100) {
+        player.WriteBuffer(8192);
+        ++blocks;
+    }
+    EXPECT_LE(player.GetRing().QueuedFrames() + LSoundPlayerLLCA::kRefillFrames, 20000u + 1470u);
+    EXPECT_GT(player.GetRing().QueuedFrames() + LSoundPlayerLLCA::kRefillFrames, 20000u);
+    player.SetQueueLimitFrames(0);
+    EXPECT_TRUE(player.IsNextBufferReady()) << "without a limit the whole ring";
+}

@@ -3,11 +3,12 @@
 // Only a host whose feeder alone cannot make audio in real time skips the
 // verdict. VORN_SOAK_SECONDS lengthens the run (default 3 s).
 // Jumps are judged in every build (the steps at a hole's edges count as the
-// hole's), holes in a release build. A change holds the player lock only to
-// swap and place chains (tens of milliseconds under the sanitizers), but on a
-// busy host the feeder's wait for it still outlasts the kept audio there now
-// and then, so holes in a sanitizer build are figures unless
-// VORN_SOAK_STRICT=1 asks for them (bench/ConsoleSoak_bench: release verdict).
+// hole's), holes in a release build. A deck chain change holds the player
+// lock only to cut the queue and hand over a chain prepared ahead (about a
+// millisecond under the sanitizers), but on a busy host a sanitized feeder is
+// still starved for a second or more now and then, so holes in a sanitizer
+// build are figures unless VORN_SOAK_STRICT=1 asks for them
+// (bench/ConsoleSoak_bench: release verdict).
 // Also: the xruns a device reports reach the console's listener.
 #include "DJConsole.h"
 

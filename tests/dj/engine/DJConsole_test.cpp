@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -1111,6 +1113,53 @@ private:
     std::vector<bool>& builds;
 };
 
+// A pass-through effect whose chains count the reads the main thread makes
+// of them, and those it makes while it holds the player lock: a new deck
+// chain's first block is rendered before the lock is taken, so the hand-over
+// reads none of it. The counts outlive the effect, as the chains may.
+struct ReadCounts {
+    explicit ReadCounts(DJConsole& owner) : console(owner) {}
+    DJConsole& console;
+    std::atomic<int> main {0};
+    std::atomic<int> locked {0};
+};
+
+class ReadSpy : public LSoundProcess {
+public:
+    explicit ReadSpy(std::shared_ptr<ReadCounts> counts) : counts(std::move(counts)) {}
+    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, counts)); }
+
+private:
+    class Node : public LSoundSourceBase {
+    public:
+        Node(const LSoundSource& source, std::shared_ptr<ReadCounts> counts)
+            : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), source.GetPeakCeiling()),
+              upstream(source), counts(std::move(counts))
+        {
+        }
+        void Read(int* buffer, int frames) override
+        {
+            if (LIsMainThread()) {
+                ++counts->main;
+                if (counts->console.GetMainPlayer().IsHeldByOwner())
+                    ++counts->locked;
+            }
+            upstream.Read(buffer, frames);
+        }
+        int GetPositionSample() const override { return upstream.GetPositionSample(); }
+        int GetEndSample() const override { return upstream.GetEndSample(); }
+        void Seek(int frame) override { upstream.Seek(frame); }
+        bool ControlMessage(int code, long* value) override { return upstream.ControlMessage(code, value); }
+        int AdjustRelativeOffset(int offset, int at) override { return upstream.AdjustRelativeOffset(offset, at); }
+
+    private:
+        LSoundSource upstream;
+        std::shared_ptr<ReadCounts> counts;
+    };
+
+    std::shared_ptr<ReadCounts> counts;
+};
+
 TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFromThePlaceHeard)
 {
     const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
@@ -1120,30 +1169,36 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
     std::vector<bool> builds;
     VSoundProcessChain effects;
     effects.AddProcess(kDeckA, new VSoundProcess(new LockSpy(*console, builds), true));
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
     A().effectChain = &effects;
     console->GetMasterEffects().Append(new LockSpy(*console, builds));
 
     A().Play();
     ASSERT_TRUE(console->IsOutputRunning());
     Hear(kRate / 2);
+    // Deck chain changes render the new chain's first block ahead.
     const struct {
         const char* command;
         std::function<void()> run;
+        bool renderedAhead;
     } commands[] = {
-        {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }},
-        {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }},
-        {"pitch", [&] { console->CtlDeckPitch(A(), 1.05); }},
-        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }},
-        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }},
-        {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }},
-        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }},
-        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }},
-        {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }},
-        {"scratch end", [&] { console->CmScratchEnd(kDeckA); }},
+        {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }, true},
+        {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }, true},
+        {"pitch", [&] { console->CtlDeckPitch(A(), 1.05); }, true},
+        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }, true},
+        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, true},
+        {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }, true},
+        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, true},
+        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }, false},
+        {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }, false},
+        {"scratch end", [&] { console->CmScratchEnd(kDeckA); }, false},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.command);
         builds.clear();
+        reads->main = 0;
+        reads->locked = 0;
         const int before = A().GetCurrentPosition();
         c.run();
         console->tmntfTimer();  // what the command left for the timer
@@ -1151,6 +1206,10 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         ASSERT_FALSE(builds.empty()) << "a chain was built";
         for (bool held : builds)
             EXPECT_FALSE(held) << "a chain was built under the player lock";
+        if (c.renderedAhead) {
+            EXPECT_GT(reads->main.load(), 0) << "the new chain's first block was rendered ahead";
+            EXPECT_EQ(reads->locked.load(), 0) << "a deck chain was read under the player lock";
+        }
         Hear(kRate / 4);
         ASSERT_TRUE(console->IsOutputRunning());
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
@@ -1401,15 +1460,17 @@ TEST_F(ConsoleTest, TheLagCountsWhatTheSplitHoldsForTheMainDevice)
     auto* phones = dynamic_cast<platform::NullOutputUnit*>(console->GetHeadphonePlayer().GetPlayer().GetUnit());
     ASSERT_NE(phones, nullptr);
 
-    // Both feeders fill their rings until a feeder block no longer fits.
+    // Both feeders fill their rings (up to the queue's limit) until a feeder
+    // block no longer fits.
     constexpr uint32_t kBlockRoom = LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames;
     auto waitFull = [&](LSoundPlayerTemplate<LSoundPlayerLLCA>& player) {
         auto& ring = player.GetPlayer().GetRing();
+        const int limit = player.GetPlayer().GetQueueLimitFrames();
+        const uint32_t full = limit > 0 ? uint32_t(limit) : ring.GetCapacityFrames();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ring.QueuedFrames() + kBlockRoom <= ring.GetCapacityFrames() &&
-               std::chrono::steady_clock::now() < deadline)
+        while (ring.QueuedFrames() + kBlockRoom <= full && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-        return ring.QueuedFrames() + kBlockRoom > ring.GetCapacityFrames();
+        return ring.QueuedFrames() + kBlockRoom > full;
     };
     ASSERT_TRUE(waitFull(console->GetMainPlayer()));
     ASSERT_TRUE(waitFull(console->GetHeadphonePlayer()));

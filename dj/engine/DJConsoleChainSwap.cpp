@@ -1,0 +1,103 @@
+// Handing a playing deck a new chain (pitch, equaliser, effects, loops)
+// without holding the feeder off while the chain is primed.
+#include "DJConsole.h"
+#include "LRenderAheadSourceBase.h"
+#include "LSilenceSourceBase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+constexpr int kCutAttempts = 2;
+// What a planned cut keeps at most: half a second, for a main thread slowed
+// down by a busy host (the change is heard that much later, without a gap).
+constexpr int kMostKeptDivisor = 2;
+// A chain rendered ahead for a place this close to the one the cut left the
+// deck at is taken as it is: the tempo stage's positions round by a few
+// frames, and a shift of under 1.5 ms is not heard.
+constexpr int kPlaceToleranceFrames = 64;
+
+// The frames a chain sought to `at` may render ahead: up to a loop's end,
+// where its position jumps back.
+long RenderAheadFrames(const DJDeck& deck, int at)
+{
+    long frames = kMaxReadFrames;
+    if (deck.IsLoopActive() && deck.GetLoopLength() > 0)
+        frames = std::min<long>(frames, long(deck.GetLoopStart()) + deck.GetLoopLength() - at);
+    return std::max(frames, 0L);
+}
+}  // namespace
+
+void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay)
+{
+    std::optional<MixReplay> replaying;
+    if (replay)
+        replaying.emplace(mixer);
+    LSoundPlayerLLCA& player = mainPlayer.GetPlayer();
+    const int latency = player.GetLatencyFrames();
+    bool cutSet = false;
+    // A second device's player cuts its own queue: both cannot be planned as one.
+    for (int attempt = 0; attempt < kCutAttempts && !secondDevice && !cutSet; ++attempt) {
+        // Keep what the device plays until the change is ready, twice over.
+        const int keep = std::clamp(latency + 2 * cutPrepareFrames, latency, mixer.GetSampleRate() / kMostKeptDivisor);
+        uint32_t cut = 0;
+        int lag = 0;
+        Lock();
+        const bool planned = mainPlayer.IsRunning() && player.PlanResyncCut(keep, cut, lag);
+        if (planned)
+            for (DeckChainSwap& s : swaps)
+                s.preparedAt = s.place(mixer.GetPositionSample(s.deck->GetPosition()) - lag);
+        for (DeckChainSwap& s : swaps)
+            s.prepared = false;
+        Unlock();
+        if (!planned)
+            break;
+        const auto began = std::chrono::steady_clock::now();
+        for (DeckChainSwap& s : swaps) {
+            s.chain.Seek(s.preparedAt);
+            long frames = RenderAheadFrames(*s.deck, s.preparedAt);
+            s.prepared = frames > 0 && s.chain.ControlMessage(kControlRenderAhead, &frames) && frames > 0;
+        }
+        Lock();
+        const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const int tookFrames = int(std::min(took, 1.0) * mixer.GetSampleRate());
+        cutPrepareFrames = std::max(tookFrames, cutPrepareFrames * 3 / 4);
+        cutSet = mainPlayer.IsRunning() && player.SetResyncCut(cut, latency / 2);
+        if (!cutSet)
+            Unlock();
+    }
+    // The chains being replaced are not sought back for the cut (a tempo
+    // stage would prime itself again for nothing): a silent stand-in at each
+    // one's place in the mix takes the seek.
+    std::vector<LSoundSource> standIns;
+    standIns.reserve(swaps.size());
+    for (DeckChainSwap& s : swaps) {
+        const LSoundSource& old = s.deck->GetOutputSource();
+        standIns.emplace_back(new LSilenceSourceBase(old.GetSampleRate(), old.GetChannels(), old.GetEndSample()));
+    }
+    std::vector<LSoundSource> replaced;
+    replaced.reserve(swaps.size());
+    if (!cutSet)
+        Lock();
+    for (size_t i = 0; i < swaps.size(); ++i) {
+        const DJDeckPosition deck = swaps[i].deck->GetPosition();
+        standIns[i].Seek(mixer.GetPositionSample(deck));
+        mixer.ChangeSource(deck, standIns[i]);
+    }
+    ResyncAll(false);
+    for (DeckChainSwap& s : swaps) {
+        int at = s.place(mixer.GetPositionSample(s.deck->GetPosition()));
+        if (s.prepared && std::abs(at - s.preparedAt) <= kPlaceToleranceFrames)
+            at = s.preparedAt;
+        LSoundSource chain = s.chain;
+        mixer.ChangeSource(s.deck->GetPosition(), chain);
+        replaced.push_back(s.deck->TakeSource(chain));
+        // At the prepared place only the held block's read place is set;
+        // elsewhere the chain is sought (and primed) here.
+        s.deck->Seek(at);
+    }
+    ResyncAll(true);
+    Unlock();
+}
