@@ -1,6 +1,8 @@
 #include "MainDialog.h"
 
+#include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
+#include "LUserSetting.h"
 
 #include <iterator>
 
@@ -31,6 +33,9 @@ constexpr LMenuItem kMenu[] = {
     { -1, nullptr },
     { -1, "&View" },
     { MainDialog::kCmdShowWelcome, "&Welcome Message" },
+    { 0, nullptr },
+    { MainDialog::kCmdUndockLibrary, "Audio &Library in a Window" },
+    { MainDialog::kCmdUndockEffects, "Deck &Effects in a Window" },
     { -1, nullptr },
 };
 
@@ -45,6 +50,32 @@ constexpr LKeyToCommandMap kKeys[] = {
 };
 
 } // namespace
+
+MainDialog::MainDialog()
+    : m_infoBar(*this),
+      m_floatingPlaylist(std::make_unique<FloatingLibraryPlaceholder>()),
+      m_floatingEffects(std::make_unique<FloatingEffectsPlaceholder>())
+{
+}
+
+void MainDialog::DestroyDialog()
+{
+    // Their geometry is stored now, while the settings are still written.
+    m_floatingPlaylist.CloseFloatingWindow();
+    m_floatingEffects.CloseFloatingWindow();
+}
+
+void MainDialog::ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
+                                const char* record)
+{
+    const bool docking = window.HasWindow() && window.IsWindowVisible();
+    if (docking)
+        window.HideFloatingWindow();
+    else
+        window.VFloatingWindow::Open(this, section, dockCommand);
+    LUserSettingSetString("Settings", record, docking ? "0" : "1");
+    LMainMenu::CheckMenuItem(unsigned(undockCommand), !docking);
+}
 
 void MainDialog::InitDialog()
 {
@@ -63,6 +94,16 @@ void MainDialog::Command(int id, int)
         dialog.Open(this);
         break;
     }
+    case kCmdUndockLibrary:
+    case kCmdDockLibrary:
+        ToggleFloating(m_floatingPlaylist, VFloatingPlaylistWindow::kSection, kCmdDockLibrary, kCmdUndockLibrary,
+                       "IsPlaylistFloating");
+        break;
+    case kCmdUndockEffects:
+    case kCmdDockEffects:
+        ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
+                       "IsEffectChainFloating");
+        break;
     case kCmdStartBackgroundUpdate:
         CmStartBackgroundUpdate();
         break;

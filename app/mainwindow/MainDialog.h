@@ -4,6 +4,8 @@
 
 #include "LInfoBar.h"
 #include "LMainWindow.h"
+#include "VFloatingEffectChainWindow.h"
+#include "VFloatingPlaylistWindow.h"
 
 class MainDialog : public LMainWindow {
 public:
@@ -19,7 +21,7 @@ public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
-    MainDialog() : m_infoBar(*this) { }
+    MainDialog();
 
     // Until the full menu arrives: Quit, the Edit menu on the focused text
     // field, and the shell's Window and Help menus.
@@ -31,6 +33,22 @@ public:
 
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
 
+    // ---- Floating windows. Each pair (undock, dock) toggles: the panel
+    // floats when its window is hidden or was never opened, docks otherwise.
+    static constexpr int kCmdUndockLibrary = 1681;
+    static constexpr int kCmdDockLibrary = 1682;
+    static constexpr int kCmdUndockEffects = 1685;
+    static constexpr int kCmdDockEffects = 1686;
+    void DestroyDialog() override;
+    VFloatingPlaylistWindow& GetFloatingPlaylist() { return m_floatingPlaylist; }
+    VFloatingEffectChainWindow& GetFloatingEffects() { return m_floatingEffects; }
+    // ---- end of floating windows
+
 private:
+    void ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
+                        const char* record);
+
     LInfoBar<LMainWindow> m_infoBar;
+    VFloatingPlaylistWindow m_floatingPlaylist;
+    VFloatingEffectChainWindow m_floatingEffects;
 };
