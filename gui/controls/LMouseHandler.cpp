@@ -112,6 +112,9 @@ bool LMouseHandler::MouseHandlerInit(LWindow& window)
     list->handlers.push_back(this);
     pMouseWindow = &window;
     pMouseToplevel = toplevel;
+    // A handler may outlive its toplevel (rows of a pane whose window went
+    // first): the pointer turns null with it.
+    g_object_add_weak_pointer(G_OBJECT(toplevel), reinterpret_cast<gpointer*>(&pMouseToplevel));
     return true;
 }
 
@@ -129,6 +132,8 @@ void LMouseHandler::MouseHandlerDestroy()
             g_object_set_data(G_OBJECT(pMouseToplevel), kTagHandlerList, nullptr);
         }
     }
+    if (pMouseToplevel != nullptr)
+        g_object_remove_weak_pointer(G_OBJECT(pMouseToplevel), reinterpret_cast<gpointer*>(&pMouseToplevel));
     pMouseWindow = nullptr;
     pMouseToplevel = nullptr;
     RemoveHoverTimer();

@@ -15,6 +15,7 @@
 #include "VBottomPanelButtons.h"
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
+#include "VFloatingSoundClipWindow.h"
 #include "VSoundProcessChain.h"
 #include "support/ControlTestWindow.h"
 #include "support/KeyTestSupport.h"
@@ -118,7 +119,8 @@ public:
     void EvInterWinMessage(int id, long a, long b) override
     {
         messages.push_back({ id, a, b });
-        if (a != 0 && (id == VFloatingPlaylistWindow::kMessageDropFiles)) {
+        if (a != 0 && (id == VFloatingPlaylistWindow::kMessageDropFiles ||
+                       id == VFloatingSoundClipWindow::kMessageDropFiles)) {
             const auto* files = reinterpret_cast<const LDroppedFileData*>(a);
             droppedUris.insert(droppedUris.end(), files->uris.begin(), files->uris.end());
             for (LDroppedFilesIterator it(*files); !it.Done(); it.Next())
@@ -170,6 +172,12 @@ protected:
         ASSERT_TRUE(main.CreateResizableModelessWindow(300, 200));
         main.SetInterWinMessageHandler(&main);
         LMainMenu::SetMenuFromMainWindow(main, nullptr, 0, kKeys, std::size(kKeys));
+        // A pane or handler that outlives its window shows as the object
+        // system's warnings about stale pointers.
+        objectWarnings = 0;
+        logHandler = g_log_set_handler("GLib-GObject", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                       [](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++objectWarnings; },
+                                       nullptr);
         savedPlatform = LDragDropHandlerHolder::platform;
         LDragDropHandlerHolder::platform = {
             [](_GdkDragContext*, bool, uint32_t) { },
@@ -181,6 +189,8 @@ protected:
     {
         LDragDropHandlerHolder::platform = savedPlatform;
         LMainMenu::SetMenuFromMainWindow(main, nullptr, 0, nullptr, 0);
+        g_log_remove_handler("GLib-GObject", logHandler);
+        EXPECT_EQ(objectWarnings, 0) << "windows and their panes went cleanly";
     }
 
     // Opened, mapped and laid out.
@@ -220,6 +230,8 @@ protected:
     }
 
     static constexpr LKeyToCommandMap kKeys[] = { { LKey::Char(u'K'), kShortcutCommand } };
+    static inline int objectWarnings = 0;
+    guint logHandler = 0;
     MainStandIn main;
     LDragDropHandlerHolder::Platform savedPlatform {};
 };
@@ -304,6 +316,7 @@ TEST_F(FloatingWindow, CloseBoxSendsTheDockCommandAndTheWindowOnlyHides)
     } cases[] = {
         { "library", VFloatingPlaylistWindow::kCloseCommand },
         { "deck effects", VFloatingEffectChainWindow::kCloseCommand },
+        { "samples", VFloatingSoundClipWindow::kCloseCommand },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,10 +325,14 @@ TEST_F(FloatingWindow, CloseBoxSendsTheDockCommandAndTheWindowOnlyHides)
         auto* effects = new EffectsPanel;
         VFloatingPlaylistWindow libraryWindow { std::unique_ptr<VFloatingLibraryPanel>(library) };
         VFloatingEffectChainWindow effectsWindow { std::unique_ptr<VFloatingEffectsPanel>(effects) };
+        VFloatingSoundClipWindow samplesWindow;
         VFloatingWindow* window = nullptr;
         if (c.command == VFloatingPlaylistWindow::kCloseCommand) {
             libraryWindow.Open(&main, "FloatingCloseLibrary", main, playlist, c.command);
             window = &libraryWindow;
+        } else if (c.command == VFloatingSoundClipWindow::kCloseCommand) {
+            samplesWindow.Open(&main, "FloatingCloseSamples", c.command);
+            window = &samplesWindow;
         } else {
             effectsWindow.Open(&main, "FloatingCloseEffects", c.command, chain, nullptr);
             window = &effectsWindow;
@@ -335,6 +352,8 @@ TEST_F(FloatingWindow, CloseBoxSendsTheDockCommandAndTheWindowOnlyHides)
         GtkWidget* top = window->GetGtkWindow();
         if (window == &libraryWindow)
             libraryWindow.Open(&main, "FloatingCloseLibrary", main, playlist, c.command);
+        else if (window == &samplesWindow)
+            samplesWindow.Open(&main, "FloatingCloseSamples", c.command);
         else
             effectsWindow.Open(&main, "FloatingCloseEffects", c.command, chain, nullptr);
         EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(top); }));
@@ -445,10 +464,12 @@ TEST_F(FloatingWindow, EverythingThePanelSendsReachesTheMainWindowUnchanged)
 
 TEST_F(FloatingWindow, DroppedFilesOfThisMachineReachTheMainWindowDecoded)
 {
-    VFloatingPlaylistWindow window { std::make_unique<LibraryPanel>() };
+    VFloatingPlaylistWindow library { std::make_unique<LibraryPanel>() };
     LPlayList playlist;
-    ASSERT_TRUE(OpenLibrary(window, "FloatingDrops", playlist));
-    GtkWidget* top = window.GetGtkWindow();
+    ASSERT_TRUE(OpenLibrary(library, "FloatingDrops", playlist));
+    VFloatingSoundClipWindow samples;
+    samples.Open(&main, "FloatingDropsSamples", VFloatingSoundClipWindow::kCloseCommand);
+    ASSERT_TRUE(Settled(samples));
     const std::string host = g_get_host_name();
     struct Case {
         const char* name;
@@ -464,8 +485,12 @@ TEST_F(FloatingWindow, DroppedFilesOfThisMachineReachTheMainWindowDecoded)
           { "/music/d.wav", "/music/$(rm -rf x).wav" } },
         { "nothing of this machine: no message", { "http://example.com/x.mp3", "file://otherhost/e.wav" }, {} },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases)
+        for (VFloatingWindow* window : { static_cast<VFloatingWindow*>(&library), static_cast<VFloatingWindow*>(&samples) }) {
+        const int message = window == &library ? VFloatingPlaylistWindow::kMessageDropFiles
+                                               : VFloatingSoundClipWindow::kMessageDropFiles;
+        SCOPED_TRACE(std::string(c.name) + (window == &library ? " on the library" : " on the samples"));
+        GtkWidget* top = window->GetGtkWindow();
         main.messages.clear();
         main.droppedPaths.clear();
         main.droppedUris.clear();
@@ -493,10 +518,10 @@ TEST_F(FloatingWindow, DroppedFilesOfThisMachineReachTheMainWindowDecoded)
         g_signal_emit_by_name(top, "drag-data-received", drag, x, y, &selection, 0u, 0u);
         g_object_unref(drag);
 
-        const size_t drops = size_t(std::count_if(main.messages.begin(), main.messages.end(), [](const auto& m) {
-            return m.id == VFloatingPlaylistWindow::kMessageDropFiles;
-        }));
+        const size_t drops = size_t(std::count_if(main.messages.begin(), main.messages.end(),
+                                                  [&](const auto& m) { return m.id == message; }));
         EXPECT_EQ(drops, c.paths.empty() ? 0u : 1u);
+        EXPECT_EQ(main.messages.size(), drops);
         EXPECT_EQ(main.droppedPaths, c.paths);
         EXPECT_EQ(main.droppedUris.size(), c.paths.size()) << "the URIs passed on are only the local files";
     }
@@ -525,6 +550,107 @@ TEST_F(FloatingWindow, LooksFinishedWithTheProductLineAndItsFace)
     EXPECT_EQ(PixelAt(surface, 2, 2) & 0xFFFFFF, Packed(DJThemeTables::kColours[VFloatingWindow::kBackgroundColour]))
         << "the margin shows the window's face";
     EXPECT_FALSE(WriteScreenshot("floating-effects-window", surface).empty());
+    cairo_surface_destroy(surface);
+}
+
+TEST_F(FloatingWindow, SampleListContentFollowsTheListsOwnRule)
+{
+    VFloatingSoundClipWindow window;
+    window.Open(&main, "FloatingSampleContent", VFloatingSoundClipWindow::kCloseCommand);
+    ASSERT_TRUE(Settled(window));
+    VSoundClipGUI& list = window.GetSoundClipList();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(list.AddSoundClip(i % 4 == 0 ? ("Kick " + std::to_string(i)).c_str()
+                                                 : ("Snare " + std::to_string(i)).c_str()));
+    list.EvRefreshSearch("kick");
+    ASSERT_EQ(list.GetVisibleClipAmount(), 5);
+    int width = 0, height = 0;
+    // The list's layout and the window's give the same content, however
+    // often each runs: no size flips between them.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        window.Relayout();
+        list.GetContentSize(width, height);
+        EXPECT_EQ(height, 172);
+        list.EvUpdateLayout();
+        list.GetContentSize(width, height);
+        EXPECT_EQ(height, 172);
+    }
+    const Geometry g = Current(window);
+    int x = 0, y = 0, w = 0, h = 0;
+    window.GetControlPixels(VBottomPanel::kSearchInputId, x, y, w, h);
+    list.GetPositionPixels(x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 5);
+    EXPECT_EQ(list.GetClientAreaWidth(), g.width - 10);
+    EXPECT_EQ(list.GetClientAreaHeight(), g.height - 35);
+    window.GetBottomPanel().GetPositionPixels(x, y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, g.height - 30);
+}
+
+TEST_F(FloatingWindow, SampleWindowPassesTheStripOnAndAppliesItsSearch)
+{
+    VFloatingSoundClipWindow window;
+    window.Open(&main, "FloatingSampleStrip", VFloatingSoundClipWindow::kCloseCommand);
+    ASSERT_TRUE(Settled(window));
+    char caption[LWindow::kCaptionBytes] = {};
+    window.GetCaption(caption, sizeof caption);
+    EXPECT_STREQ(caption, "Loops and Samples");
+    VSoundClipGUI& list = window.GetSoundClipList();
+    VSoundClipBottomPanel& strip = window.GetBottomPanel();
+    for (const char* title : { "Kick Drum", "Vocal Chop", "Kick Roll" })
+        ASSERT_TRUE(list.AddSoundClip(title));
+
+    // The strip's buttons and search box reach the main window through the
+    // window, which then enables the strip by the flags the main window set.
+    main.messages.clear();
+    main.commands.clear();
+    strip.bHasRows = false;
+    strip.SendParentInterWinMessage(VSoundClipBottomPanel::kMessageAdd, 0, 0);
+    strip.SendParentCommand(VSoundClipBottomPanel::kCommandImport);
+    ASSERT_EQ(main.messages.size(), 1u);
+    EXPECT_EQ(main.messages[0].id, VSoundClipBottomPanel::kMessageAdd);
+    EXPECT_EQ(main.commands, std::vector<int> { VSoundClipBottomPanel::kCommandImport });
+    EXPECT_FALSE(gtk_widget_get_sensitive(strip.FindControl(VSoundClipBottomPanel::kIds[VSoundClipBottomPanel::kClear])))
+        << "no rows: clear is disabled";
+
+    // A row's message passes unchanged, its values too.
+    main.messages.clear();
+    list.SendParentInterWinMessage(VSoundClipGUI::kMessageVolume, 2, -12);
+    ASSERT_EQ(main.messages.size(), 1u);
+    EXPECT_EQ(main.messages[0].id, VSoundClipGUI::kMessageVolume);
+    EXPECT_EQ(main.messages[0].a, 2);
+    EXPECT_EQ(main.messages[0].b, -12);
+
+    strip.SetSearchString("KICK");
+    window.EvRefreshSearch();
+    EXPECT_EQ(list.GetVisibleClipAmount(), 2);
+    strip.ClearSearchString();
+    window.EvRefreshSearch();
+    EXPECT_EQ(list.GetVisibleClipAmount(), 3);
+}
+
+TEST_F(FloatingWindow, SampleWindowWithEightClipsLooksFinished)
+{
+    VFloatingSoundClipWindow window;
+    window.Open(&main, "FloatingSampleLooks", VFloatingSoundClipWindow::kCloseCommand);
+    ASSERT_TRUE(Settled(window));
+    VSoundClipGUI& list = window.GetSoundClipList();
+    const char* titles[] = { "Kick Drum",   "Snare Roll", "Air Horn",  "Vocal Chop",
+                             "Bass Stab",   "Hi-Hat Loop", "Crowd Cheer", "Scratch FX" };
+    for (const char* title : titles)
+        ASSERT_TRUE(list.AddSoundClip(title));
+    list.SetPlay(2);
+    window.GetBottomPanel().bHasRows = true;
+    window.EnableControls();
+    ASSERT_TRUE(ShowAndMap(window));
+    Drain();
+    cairo_surface_t* surface = RenderRootView(window);
+    const Geometry g = Current(window);
+    EXPECT_EQ(PixelAt(surface, 2, 2) & 0xFFFFFF, Packed(DJThemeTables::kColours[VFloatingWindow::kBackgroundColour]));
+    EXPECT_NE(PixelAt(surface, g.width / 2, 5 + 8 * 34 + 20) & 0xFFFFFF, 0u) << "below the rows the list's face";
+    EXPECT_FALSE(WriteScreenshot("floating-sample-window", surface).empty());
     cairo_surface_destroy(surface);
 }
 
