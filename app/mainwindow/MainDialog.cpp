@@ -35,6 +35,7 @@ constexpr LMenuItem kMenu[] = {
     { MainDialog::kCmdShowWelcome, "&Welcome Message" },
     { 0, nullptr },
     { MainDialog::kCmdUndockLibrary, "Audio &Library in a Window" },
+    { MainDialog::kCmdUndockSamples, "Loops and &Samples in a Window" },
     { MainDialog::kCmdUndockEffects, "Deck &Effects in a Window" },
     { -1, nullptr },
 };
@@ -63,6 +64,7 @@ void MainDialog::DestroyDialog()
     // Their geometry is stored now, while the settings are still written.
     m_floatingPlaylist.CloseFloatingWindow();
     m_floatingEffects.CloseFloatingWindow();
+    m_floatingSamples.CloseFloatingWindow();
 }
 
 void MainDialog::ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
@@ -98,6 +100,13 @@ void MainDialog::Command(int id, int)
     case kCmdDockLibrary:
         ToggleFloating(m_floatingPlaylist, VFloatingPlaylistWindow::kSection, kCmdDockLibrary, kCmdUndockLibrary,
                        "IsPlaylistFloating");
+        break;
+    case kCmdUndockSamples:
+    case kCmdDockSamples:
+        ToggleFloating(m_floatingSamples, VFloatingSoundClipWindow::kSection, kCmdDockSamples, kCmdUndockSamples,
+                       "IsCliplistFloating");
+        // The list's context menu offers docking while it floats.
+        VSoundClipGUI::SetFloating(m_floatingSamples.IsWindowVisible());
         break;
     case kCmdUndockEffects:
     case kCmdDockEffects:

@@ -6,6 +6,7 @@
 #include "LMainWindow.h"
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
+#include "VFloatingSoundClipWindow.h"
 
 class MainDialog : public LMainWindow {
 public:
@@ -37,11 +38,14 @@ public:
     // floats when its window is hidden or was never opened, docks otherwise.
     static constexpr int kCmdUndockLibrary = 1681;
     static constexpr int kCmdDockLibrary = 1682;
+    static constexpr int kCmdUndockSamples = 1683;
+    static constexpr int kCmdDockSamples = 1684;
     static constexpr int kCmdUndockEffects = 1685;
     static constexpr int kCmdDockEffects = 1686;
     void DestroyDialog() override;
     VFloatingPlaylistWindow& GetFloatingPlaylist() { return m_floatingPlaylist; }
     VFloatingEffectChainWindow& GetFloatingEffects() { return m_floatingEffects; }
+    VFloatingSoundClipWindow& GetFloatingSamples() { return m_floatingSamples; }
     // ---- end of floating windows
 
 private:
@@ -51,4 +55,5 @@ private:
     LInfoBar<LMainWindow> m_infoBar;
     VFloatingPlaylistWindow m_floatingPlaylist;
     VFloatingEffectChainWindow m_floatingEffects;
+    VFloatingSoundClipWindow m_floatingSamples;
 };

@@ -4,6 +4,7 @@
 #include "LMenu.h"
 #include "LUserSetting.h"
 #include "MainDialog.h"
+#include "VSoundClipGUI.h"
 #include "support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,8 @@ TEST(MainFloatingWindows, ViewMenuUndocksAndDocksEachPanel)
     } cases[] = {
         { "library", MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, &main.GetFloatingPlaylist(),
           "IsPlaylistFloating", "FloatingPlaylist" },
+        { "samples", MainDialog::kCmdUndockSamples, MainDialog::kCmdDockSamples, &main.GetFloatingSamples(),
+          "IsCliplistFloating", "FloatingSamplelist" },
         { "deck effects", MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects, &main.GetFloatingEffects(),
           "IsEffectChainFloating", "FloatingEffectChain" },
     };
@@ -51,6 +54,8 @@ TEST(MainFloatingWindows, ViewMenuUndocksAndDocksEachPanel)
         ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(c.window->GetGtkWindow()); }));
         EXPECT_EQ(Setting("Settings", c.record), "1");
         EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(c.undock)), 1);
+        if (c.undock == MainDialog::kCmdUndockSamples)
+            EXPECT_TRUE(VSoundClipGUI::bIsFloating) << "the list's menu offers docking";
         EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(c.window->GetGtkWindow())),
                   GTK_WINDOW(main.GetGtkWindow()));
 
@@ -60,6 +65,7 @@ TEST(MainFloatingWindows, ViewMenuUndocksAndDocksEachPanel)
         EXPECT_TRUE(c.window->HasWindow());
         EXPECT_EQ(Setting("Settings", c.record), "0");
         EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(c.undock)), 0);
+        EXPECT_FALSE(VSoundClipGUI::bIsFloating);
 
         // Either command of the pair undocks a docked panel, and docks it again.
         main.SendCommand(c.dock);
