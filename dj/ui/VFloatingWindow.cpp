@@ -35,6 +35,9 @@ void VFloatingWindow::Open(LWindow* parent, const char* section, int command)
     CopyOnCharacterBoundary(szSection, sizeof szSection, section != nullptr ? section : "");
     OpenModeless(parent, szSection[0] != 0 ? szSection : nullptr, kWidthUnits, kHeightUnits, kWidthUnits,
                  kHeightUnits);
+    // The toolkit would put the focus into the first text field (a search
+    // box), where the shortcuts only type.
+    _SetFocus(nullptr);
     bOpened = true;
 }
 

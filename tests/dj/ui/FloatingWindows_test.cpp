@@ -414,6 +414,7 @@ TEST_F(FloatingWindow, ShortcutRunsTheMainWindowsCommandButTypesInTheSearchBox)
     ASSERT_TRUE(ShowAndMap(window));
     GtkWidget* search = panel->strip.FindControl(VBottomPanel::kSearchInputId);
     ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(window.IsEditControlFocus()) << "a fresh window takes shortcuts at once";
 
     // Outside the search box: the main window's command, nothing typed.
     window._SetFocus(panel->FindControl(kListAreaId));
