@@ -229,6 +229,31 @@ protected:
         });
     }
 
+    // A drag of uris as "text/uri-list" dropped in the middle of top, through
+    // the window's own drag signals.
+    static void DropUris(GtkWidget* top, const std::vector<std::string>& uris)
+    {
+        std::string list;
+        for (const std::string& uri : uris)
+            list += uri + "\r\n";
+        GdkDragContext* drag = GDK_DRAG_CONTEXT(g_object_new(GDK_TYPE_DRAG_CONTEXT, nullptr));
+        const int x = 200, y = 200;
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(top, "drag-motion", drag, x, y, 0u, &handled);
+        g_signal_emit_by_name(top, "drag-drop", drag, x, y, 0u, &handled);
+        // The toolkit's selection record, as a drag's data arrives.
+        struct {
+            GdkAtom selection, target, type;
+            gint format;
+            guchar* data;
+            gint length;
+            GdkDisplay* display;
+        } selection { GDK_NONE, gdk_atom_intern("text/uri-list", FALSE), gdk_atom_intern("text/uri-list", FALSE), 8,
+                      reinterpret_cast<guchar*>(list.data()), gint(list.size()), gdk_display_get_default() };
+        g_signal_emit_by_name(top, "drag-data-received", drag, x, y, &selection, 0u, 0u);
+        g_object_unref(drag);
+    }
+
     static constexpr LKeyToCommandMap kKeys[] = { { LKey::Char(u'K'), kShortcutCommand } };
     static inline int objectWarnings = 0;
     guint logHandler = 0;
@@ -486,45 +511,24 @@ TEST_F(FloatingWindow, DroppedFilesOfThisMachineReachTheMainWindowDecoded)
           { "/music/d.wav", "/music/$(rm -rf x).wav" } },
         { "nothing of this machine: no message", { "http://example.com/x.mp3", "file://otherhost/e.wav" }, {} },
     };
-    for (const Case& c : cases)
-        for (VFloatingWindow* window : { static_cast<VFloatingWindow*>(&library), static_cast<VFloatingWindow*>(&samples) }) {
-        const int message = window == &library ? VFloatingPlaylistWindow::kMessageDropFiles
-                                               : VFloatingSoundClipWindow::kMessageDropFiles;
-        SCOPED_TRACE(std::string(c.name) + (window == &library ? " on the library" : " on the samples"));
-        GtkWidget* top = window->GetGtkWindow();
-        main.messages.clear();
-        main.droppedPaths.clear();
-        main.droppedUris.clear();
-        std::string list;
-        for (const std::string& uri : c.uris)
-            list += uri + "\r\n";
-        GdkDragContext* drag = GDK_DRAG_CONTEXT(g_object_new(GDK_TYPE_DRAG_CONTEXT, nullptr));
-        const int x = 200, y = 200;
-        gboolean handled = FALSE;
-        g_signal_emit_by_name(top, "drag-motion", drag, x, y, 0u, &handled);
-        g_signal_emit_by_name(top, "drag-drop", drag, x, y, 0u, &handled);
-        struct {
-            GdkAtom selection, target, type;
-            gint format;
-            guchar* data;
-            gint length;
-            GdkDisplay* display;
-        } selection { GDK_NONE,
-                      gdk_atom_intern("text/uri-list", FALSE),
-                      gdk_atom_intern("text/uri-list", FALSE),
-                      8,
-                      reinterpret_cast<guchar*>(list.data()),
-                      gint(list.size()),
-                      gdk_display_get_default() };
-        g_signal_emit_by_name(top, "drag-data-received", drag, x, y, &selection, 0u, 0u);
-        g_object_unref(drag);
-
-        const size_t drops = size_t(std::count_if(main.messages.begin(), main.messages.end(),
-                                                  [&](const auto& m) { return m.id == message; }));
-        EXPECT_EQ(drops, c.paths.empty() ? 0u : 1u);
-        EXPECT_EQ(main.messages.size(), drops);
-        EXPECT_EQ(main.droppedPaths, c.paths);
-        EXPECT_EQ(main.droppedUris.size(), c.paths.size()) << "the URIs passed on are only the local files";
+    VFloatingWindow* const windows[] = { &library, &samples };
+    for (const Case& c : cases) {
+        for (VFloatingWindow* window : windows) {
+            const bool onLibrary = window == &library;
+            const int message =
+                onLibrary ? VFloatingPlaylistWindow::kMessageDropFiles : VFloatingSoundClipWindow::kMessageDropFiles;
+            SCOPED_TRACE(std::string(c.name) + (onLibrary ? " on the library" : " on the samples"));
+            main.messages.clear();
+            main.droppedPaths.clear();
+            main.droppedUris.clear();
+            DropUris(window->GetGtkWindow(), c.uris);
+            const size_t drops = size_t(std::count_if(main.messages.begin(), main.messages.end(),
+                                                      [&](const auto& m) { return m.id == message; }));
+            EXPECT_EQ(drops, c.paths.empty() ? 0u : 1u);
+            EXPECT_EQ(main.messages.size(), drops);
+            EXPECT_EQ(main.droppedPaths, c.paths);
+            EXPECT_EQ(main.droppedUris.size(), c.paths.size()) << "the URIs passed on are only the local files";
+        }
     }
 }
 
@@ -578,8 +582,7 @@ TEST_F(FloatingWindow, SampleListContentFollowsTheListsOwnRule)
         EXPECT_EQ(height, 172);
     }
     const Geometry g = Current(window);
-    int x = 0, y = 0, w = 0, h = 0;
-    window.GetControlPixels(VBottomPanel::kSearchInputId, x, y, w, h);
+    int x = 0, y = 0;
     list.GetPositionPixels(x, y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 5);
@@ -613,8 +616,8 @@ TEST_F(FloatingWindow, SampleWindowPassesTheStripOnAndAppliesItsSearch)
     ASSERT_EQ(main.messages.size(), 1u);
     EXPECT_EQ(main.messages[0].id, VSoundClipBottomPanel::kMessageAdd);
     EXPECT_EQ(main.commands, std::vector<int> { VSoundClipBottomPanel::kCommandImport });
-    EXPECT_FALSE(gtk_widget_get_sensitive(strip.FindControl(VSoundClipBottomPanel::kIds[VSoundClipBottomPanel::kClear])))
-        << "no rows: clear is disabled";
+    GtkWidget* clear = strip.FindControl(VSoundClipBottomPanel::kIds[VSoundClipBottomPanel::kClear]);
+    EXPECT_FALSE(gtk_widget_get_sensitive(clear)) << "no rows: clear is disabled";
 
     // A row's message passes unchanged, its values too.
     main.messages.clear();
@@ -638,8 +641,8 @@ TEST_F(FloatingWindow, SampleWindowWithEightClipsLooksFinished)
     window.Open(&main, "FloatingSampleLooks", VFloatingSoundClipWindow::kCloseCommand);
     ASSERT_TRUE(Settled(window));
     VSoundClipGUI& list = window.GetSoundClipList();
-    const char* titles[] = { "Kick Drum",   "Snare Roll", "Air Horn",  "Vocal Chop",
-                             "Bass Stab",   "Hi-Hat Loop", "Crowd Cheer", "Scratch FX" };
+    const char* titles[] = { "Kick Drum", "Snare Roll",  "Air Horn",    "Vocal Chop",
+                             "Bass Stab", "Hi-Hat Loop", "Crowd Cheer", "Scratch FX" };
     for (const char* title : titles)
         ASSERT_TRUE(list.AddSoundClip(title));
     list.SetPlay(2);
