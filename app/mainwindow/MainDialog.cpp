@@ -1,8 +1,10 @@
 #include "MainDialog.h"
 
+#include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
 #include "LMenu.h"
 #include "LVersionUpdate.h"
+#include "LUserSetting.h"
 
 #include <iterator>
 
@@ -33,6 +35,10 @@ constexpr LMenuItem kMenu[] = {
     { -1, nullptr },
     { -1, "&View" },
     { MainDialog::kCmdShowWelcome, "&Welcome Message" },
+    { 0, nullptr },
+    { MainDialog::kCmdUndockLibrary, "Audio &Library in a Window" },
+    { MainDialog::kCmdUndockSamples, "Loops and &Samples in a Window" },
+    { MainDialog::kCmdUndockEffects, "Deck &Effects in a Window" },
     { -1, nullptr },
 };
 
@@ -74,6 +80,33 @@ const char* MakerPageOf(int command)
 }
 
 } // namespace
+
+MainDialog::MainDialog()
+    : m_infoBar(*this),
+      m_floatingPlaylist(std::make_unique<FloatingLibraryPlaceholder>()),
+      m_floatingEffects(std::make_unique<FloatingEffectsPlaceholder>())
+{
+}
+
+void MainDialog::DestroyDialog()
+{
+    // Their geometry is stored now, while the settings are still written.
+    m_floatingPlaylist.CloseFloatingWindow();
+    m_floatingEffects.CloseFloatingWindow();
+    m_floatingSamples.CloseFloatingWindow();
+}
+
+void MainDialog::ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
+                                const char* record)
+{
+    const bool docking = window.HasWindow() && window.IsWindowVisible();
+    if (docking)
+        window.HideFloatingWindow();
+    else
+        window.VFloatingWindow::Open(this, section, dockCommand);
+    LUserSettingSetString("Settings", record, docking ? "0" : "1");
+    LMainMenu::CheckMenuItem(unsigned(undockCommand), !docking);
+}
 
 void MainDialog::InitDialog()
 {
@@ -128,6 +161,23 @@ void MainDialog::Command(int id, int)
         dialog.Open(this);
         break;
     }
+    case kCmdUndockLibrary:
+    case kCmdDockLibrary:
+        ToggleFloating(m_floatingPlaylist, VFloatingPlaylistWindow::kSection, kCmdDockLibrary, kCmdUndockLibrary,
+                       "IsPlaylistFloating");
+        break;
+    case kCmdUndockSamples:
+    case kCmdDockSamples:
+        ToggleFloating(m_floatingSamples, VFloatingSoundClipWindow::kSection, kCmdDockSamples, kCmdUndockSamples,
+                       "IsCliplistFloating");
+        // The list's context menu offers docking while it floats.
+        VSoundClipGUI::SetFloating(m_floatingSamples.IsWindowVisible());
+        break;
+    case kCmdUndockEffects:
+    case kCmdDockEffects:
+        ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
+                       "IsEffectChainFloating");
+        break;
     case kCmdStartBackgroundUpdate:
         CmStartBackgroundUpdate();
         break;

@@ -5,6 +5,9 @@
 #include "LHelpLinks.h"
 #include "LInfoBar.h"
 #include "LMainWindow.h"
+#include "VFloatingEffectChainWindow.h"
+#include "VFloatingPlaylistWindow.h"
+#include "VFloatingSoundClipWindow.h"
 
 class MainDialog : public LMainWindow {
 public:
@@ -25,7 +28,7 @@ public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
-    MainDialog() : m_infoBar(*this) { }
+    MainDialog();
 
     // Until the full menu arrives: Quit, the Edit menu on the focused text
     // field, and the shell's Window and Help menus.
@@ -40,9 +43,29 @@ public:
 
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
 
+    // ---- Floating windows. Each pair (undock, dock) toggles: the panel
+    // floats when its window is hidden or was never opened, docks otherwise.
+    static constexpr int kCmdUndockLibrary = 1681;
+    static constexpr int kCmdDockLibrary = 1682;
+    static constexpr int kCmdUndockSamples = 1683;
+    static constexpr int kCmdDockSamples = 1684;
+    static constexpr int kCmdUndockEffects = 1685;
+    static constexpr int kCmdDockEffects = 1686;
+    void DestroyDialog() override;
+    VFloatingPlaylistWindow& GetFloatingPlaylist() { return m_floatingPlaylist; }
+    VFloatingEffectChainWindow& GetFloatingEffects() { return m_floatingEffects; }
+    VFloatingSoundClipWindow& GetFloatingSamples() { return m_floatingSamples; }
+    // ---- end of floating windows
+
 private:
     void AddMakerMenuItems();
 
     LInfoBar<LMainWindow> m_infoBar;
     LHelpLinks m_helpLinks;
+    void ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
+                        const char* record);
+
+    VFloatingPlaylistWindow m_floatingPlaylist;
+    VFloatingEffectChainWindow m_floatingEffects;
+    VFloatingSoundClipWindow m_floatingSamples;
 };

@@ -1,6 +1,7 @@
 #include "LMouseHandler.h"
 
 #include "EventLoop.h"
+#include "LKey.h"
 #include "LWindow.h"
 
 #include <gtk/gtk.h>
@@ -111,6 +112,9 @@ bool LMouseHandler::MouseHandlerInit(LWindow& window)
     list->handlers.push_back(this);
     pMouseWindow = &window;
     pMouseToplevel = toplevel;
+    // A handler may outlive its toplevel (rows of a pane whose window went
+    // first): the pointer turns null with it.
+    g_object_add_weak_pointer(G_OBJECT(toplevel), reinterpret_cast<gpointer*>(&pMouseToplevel));
     return true;
 }
 
@@ -128,6 +132,8 @@ void LMouseHandler::MouseHandlerDestroy()
             g_object_set_data(G_OBJECT(pMouseToplevel), kTagHandlerList, nullptr);
         }
     }
+    if (pMouseToplevel != nullptr)
+        g_object_remove_weak_pointer(G_OBJECT(pMouseToplevel), reinterpret_cast<gpointer*>(&pMouseToplevel));
     pMouseWindow = nullptr;
     pMouseToplevel = nullptr;
     RemoveHoverTimer();
@@ -168,6 +174,40 @@ void LMouseHandler::DispatchEvent(GtkWidget* toplevel, const GdkEvent* event)
     }
 }
 
+namespace {
+
+// A view without a window of its own (an embedded pane) gets its pointer
+// events through the nearest windowed widget around it. The point in view's
+// coordinates: the event's window climbed up to the one view draws on, less
+// view's place there; false when the event is not on that window.
+bool PointOnWindowlessView(const GdkEvent* event, GtkWidget* view, int& x, int& y)
+{
+    GdkWindow* target = gtk_widget_get_window(view);
+    GdkWindow* w = event->any.window;
+    double ex = 0, ey = 0;
+    if (target == nullptr || !gdk_event_get_coords(event, &ex, &ey))
+        return false;
+    while (w != nullptr && w != target) {
+        gdk_window_coords_to_parent(w, ex, ey, &ex, &ey);
+        w = gdk_window_get_parent(w);
+    }
+    if (w == nullptr)
+        return false;
+    GtkAllocation a {};
+    gtk_widget_get_allocation(view, &a);
+    x = int(std::floor(ex)) - a.x;
+    y = int(std::floor(ey)) - a.y;
+    return true;
+}
+
+// Whether the event came through a windowed widget around root.
+bool ArrivesAroundView(GtkWidget* from, GtkWidget* root)
+{
+    return from != root && !gtk_widget_get_has_window(root) && gtk_widget_is_ancestor(root, from);
+}
+
+} // namespace
+
 void LMouseHandler::GetPointFromEvent(int& x, int& y, const GdkEvent* event) const
 {
     x = y = 0;
@@ -177,8 +217,12 @@ void LMouseHandler::GetPointFromEvent(int& x, int& y, const GdkEvent* event) con
     if (from == nullptr || root == nullptr || !gdk_event_get_coords(event, &ex, &ey))
         return;
     int rx = 0, ry = 0;
-    if (!gtk_widget_translate_coordinates(from, root, int(std::floor(ex)), int(std::floor(ey)), &rx, &ry))
+    if (ArrivesAroundView(from, root)) {
+        if (!PointOnWindowlessView(event, root, rx, ry))
+            return;
+    } else if (!gtk_widget_translate_coordinates(from, root, int(std::floor(ex)), int(std::floor(ey)), &rx, &ry)) {
         return;
+    }
     x = rx - iOriginX;
     y = ry - iOriginY;
 }
@@ -187,7 +231,14 @@ bool LMouseHandler::InterestedInEvent(const GdkEvent* event)
 {
     GtkWidget* from = gtk_get_event_widget(const_cast<GdkEvent*>(event));
     GtkWidget* root = pMouseWindow != nullptr ? pMouseWindow->GetRootView() : nullptr;
-    return from != nullptr && root != nullptr && (from == root || gtk_widget_is_ancestor(from, root));
+    if (from == nullptr || root == nullptr)
+        return false;
+    if (from == root || gtk_widget_is_ancestor(from, root))
+        return true;
+    // A pane's own background: the event falls on the shown pane.
+    int x = 0, y = 0;
+    return ArrivesAroundView(from, root) && gtk_widget_is_drawable(root) && PointOnWindowlessView(event, root, x, y) &&
+           x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(root) && y < gtk_widget_get_allocated_height(root);
 }
 
 bool LMouseHandler::PassesGuards(const GdkEvent* event)
@@ -217,6 +268,7 @@ void LMouseHandler::HandleClickEvent(const GdkEvent* event)
         return;
     }
     const bool controlClick = IsControlClick(button.state);
+    iClickModifiers = LKeyModifiersFromState(button.state);
     const bool down = event->type != GDK_BUTTON_RELEASE;
     if (button.button == kLeftButton && down) {
         if (event->type == GDK_3BUTTON_PRESS)

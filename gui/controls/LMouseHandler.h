@@ -56,6 +56,9 @@ public:
     bool IsHoverPending() const { return hoverTimer != 0; }
     void SetWheelOff(bool off) { bWheelOff = off; }
     void SetOriginOffset(int x, int y) { iOriginX = x; iOriginY = y; }
+    // The modifier flags (LKey::kMod...) held at the button event being
+    // served, so a click handler can tell a Ctrl- or Shift-click.
+    uint32_t GetClickModifiers() const { return iClickModifiers; }
 
 protected:
     void HandleClickEvent(const GdkEvent* event);
@@ -83,6 +86,7 @@ protected:
     unsigned hoverTimer = 0;
     int iOriginX = 0, iOriginY = 0;
     int iLastX = 0, iLastY = 0;
+    uint32_t iClickModifiers = 0;
     // Smooth wheel deltas not yet making a whole line.
     double fWheelRestX = 0, fWheelRestY = 0;
 };

@@ -109,8 +109,10 @@ void LDroppedFilesIterator::Next()
     while (++index <= itemCount) {
         gchar* host = nullptr;
         gchar* file = g_filename_from_uri(data->uris[size_t(index - 1)].c_str(), &host, nullptr);
-        // Only files of this machine; a path cut to fit would name another file.
-        const bool local = host == nullptr || std::strcmp(host, "localhost") == 0;
+        // Only files of this machine (no host, "localhost" or its own name);
+        // a path cut to fit would name another file.
+        const bool local = host == nullptr || std::strcmp(host, "localhost") == 0 ||
+                           std::strcmp(host, g_get_host_name()) == 0;
         const bool fits = file != nullptr && std::strlen(file) < sizeof path;
         if (file != nullptr && local && fits)
             std::memcpy(path, file, std::strlen(file) + 1);

@@ -1,8 +1,11 @@
 #include "LFrameWindow.h"
 
+#include "LUserSetting.h"
+
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstring>
 
 bool LResizableDialog::Open(LWindow* parent, const char* name, int width, int height, int minWidth, int minHeight,
                             int iconId)
@@ -114,4 +117,45 @@ void LFrameWindow::_LayoutBase(int& x, int& y, int& width, int& height)
     y = 0;
     GetClientSize(width, height);
     StatusBarLayout(width, height);
+}
+
+void LFrameWindow::ShowWindow(bool show)
+{
+    GtkWidget* top = GetGtkWindow();
+    const bool onScreen = top != nullptr && gtk_widget_get_mapped(top);
+    if (!show && onScreen) {
+        lastSeen.valid = true;
+        GetWindowPosition(lastSeen.x, lastSeen.y);
+        GetClientSizeMinusToolbarMinusStatusBar(lastSeen.width, lastSeen.height);
+        lastSeen.maximized = IsWindowMaximized();
+    }
+    const bool comingBack = show && top != nullptr && !gtk_widget_get_visible(top) && lastSeen.valid;
+    LWindow::ShowWindow(show);
+    if (comingBack && !lastSeen.maximized)
+        MoveWindowPixels(lastSeen.x, lastSeen.y, lastSeen.width, lastSeen.height + GetStatusbarHeightPixels());
+}
+
+void LFrameWindow::FrameSizeSettingsStore(const char* section) const
+{
+    GtkWidget* top = GetGtkWindow();
+    if (section == nullptr)
+        return;
+    if (!lastSeen.valid || (top != nullptr && gtk_widget_get_mapped(top))) {
+        WindowSizeSettingsStore(section);
+        return;
+    }
+    const auto put = [section](const char* name, int value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d", value);
+        LUserSettingSetString(section, name, text);
+    };
+    LUserSettingSetString(section, "Maximized", lastSeen.maximized ? "1" : "0");
+    // A Wayland compositor neither tells nor takes a window's position.
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr || std::strstr(G_OBJECT_TYPE_NAME(display), "Wayland") == nullptr) {
+        put("X", lastSeen.x);
+        put("Y", lastSeen.y);
+    }
+    put("Width", lastSeen.width);
+    put("Height", lastSeen.height);
 }

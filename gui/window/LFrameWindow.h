@@ -41,9 +41,22 @@ public:
     int GetStatusbarHeightPixels() const override { return StatusBarHeightPixels(); }
     bool _Run() override { return LModeless::_Run(); }
 
+    // Hiding makes the toolkit forget where the window was: its place is
+    // taken before each hide and given back when it shows again.
+    void ShowWindow(bool show) override;
+    // WindowSizeSettingsStore, or for a hidden window the geometry it had
+    // when it was last on screen.
+    void FrameSizeSettingsStore(const char* section) const;
+
     const char* settingsName = nullptr;
 
 private:
     void ApplyMinimumSize();
     int minimumWidth = 0, minimumHeight = 0;
+    // The window's frame position and its client area above the bars.
+    struct LastSeen {
+        bool valid = false;
+        int x = 0, y = 0, width = 0, height = 0;
+        bool maximized = false;
+    } lastSeen;
 };

@@ -1,0 +1,61 @@
+#pragma once
+// What the floating library and deck-effects windows show until their panels
+// are built: the panels' dark face and one line naming what will be there.
+// It takes no data: binding does nothing.
+
+#include "DJTheme.h"
+#include "LEmbeddedWindow.h"
+#include "LPaintBackground.h"
+#include "VFloatingPanel.h"
+
+template <class Interface>
+class FloatingPanelPlaceholder : public LEmbeddedWindow, public LPaintBackground, public DJThemeUser, public Interface {
+public:
+    static constexpr int kTextId = 100;
+    static constexpr int kFaceColour = 13;
+    static constexpr int kTextColour = 23;
+    static constexpr int kInsetPixels = 20;
+    static constexpr int kTextHeightPixels = 20;
+
+    explicit FloatingPanelPlaceholder(const char* text) : LEmbeddedWindow(false, false), szText(text) { }
+    ~FloatingPanelPlaceholder() override { DestroyPanel(); }
+
+    bool InitPanel(LWindow& host) override { return Init(host); }
+    void DestroyPanel() override
+    {
+        if (GetRootView() != nullptr)
+            Destroy();
+    }
+    void MovePanel(int x, int y, int width, int height) override { MovePixels(x, y, width, height); }
+
+    void InitDialog() override
+    {
+        SetBackgroundSolidColor(pTheme->GetColour(kFaceColour));
+        PaintBackgroundInit(*this);
+        _AddStatic(kTextId, szText, kInsetPixels, kInsetPixels, 400, kTextHeightPixels);
+        const LGuiColor& colour = pTheme->GetColour(kTextColour);
+        SetStaticTextColor(kTextId, colour.red, colour.green, colour.blue);
+    }
+    void DestroyDialog() override { PaintBackgroundDestroy(); }
+    void LayoutControls(int, int, int width, int) override
+    {
+        MoveControlPixels(kTextId, kInsetPixels, kInsetPixels, width - 2 * kInsetPixels, kTextHeightPixels);
+        UpdateIfResized();
+    }
+
+private:
+    const char* szText;
+};
+
+class FloatingLibraryPlaceholder : public FloatingPanelPlaceholder<VFloatingLibraryPanel> {
+public:
+    FloatingLibraryPlaceholder() : FloatingPanelPlaceholder("The audio library's tracks appear here.") { }
+    void BindPlaylist(LWindow&, LPlayList&) override { }
+};
+
+class FloatingEffectsPlaceholder : public FloatingPanelPlaceholder<VFloatingEffectsPanel> {
+public:
+    FloatingEffectsPlaceholder() : FloatingPanelPlaceholder("The deck effects appear here.") { }
+    void SetTipCommands(int, int, int) override { }
+    void BindChain(VSoundProcessChain&, VSoundProcessChainNotify*) override { }
+};
