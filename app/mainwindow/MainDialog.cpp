@@ -1,6 +1,10 @@
 #include "MainDialog.h"
 
+#include "LFile.h"
 #include "LRawSettingsDialog.h"
+#include "VBPMDatabase.h"
+#include "VBPMEditDlg.h"
+#include "VBPMManager.h"
 
 #include <iterator>
 
@@ -16,6 +20,7 @@ constexpr int32_t kCmdSelectAll = LCommandCode("sall");
 constexpr LMenuItem kMenu[] = {
     { -1, "&File" },
     { MainDialog::kCmdRawAudioFormat, "&Raw Audio Format..." },
+    { MainDialog::kCmdEditTrackBPM, "Edit &BPM of a Track..." },
     { 0, nullptr },
     { kCmdQuit, "&Quit" },
     { -1, nullptr },
@@ -46,6 +51,31 @@ constexpr LKeyToCommandMap kKeys[] = {
 
 } // namespace
 
+MainDialog::MainDialog() : m_infoBar(*this) { }
+
+MainDialog::~MainDialog() = default;
+
+void MainDialog::CmEditTrackBPM()
+{
+    char path[kMaxPathBytes] = "";
+    char folder[kMaxPathBytes] = "";
+    if (!LFile::BrowseReadFilePath(this, path, "Edit BPM of a Track", folder, nullptr, nullptr, nullptr))
+        return;
+    if (!m_bpmQueue)
+        m_bpmQueue = std::make_unique<VBPMManager>();
+    // The user's values when set, else the detected ones, else none yet.
+    LProcessBPMDetectionData stored;
+    double bpm = 0;
+    int offset = 0;
+    if (RetrieveBPMDataFromLibrary(stored, path, true)) {
+        bpm = stored.bpm;
+        offset = stored.offset;
+    }
+    VBPMEditDlg dialog(*m_bpmQueue, bpm, offset);
+    if (dialog.Open(this, path))
+        m_bpmQueue->EditBPM(path, bpm, offset);
+}
+
 void MainDialog::InitDialog()
 {
     SetMenu(kMenu, std::size(kMenu), kKeys, std::size(kKeys));
@@ -63,6 +93,9 @@ void MainDialog::Command(int id, int)
         dialog.Open(this);
         break;
     }
+    case kCmdEditTrackBPM:
+        CmEditTrackBPM();
+        break;
     case kCmdStartBackgroundUpdate:
         CmStartBackgroundUpdate();
         break;

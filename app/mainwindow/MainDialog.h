@@ -5,6 +5,10 @@
 #include "LInfoBar.h"
 #include "LMainWindow.h"
 
+#include <memory>
+
+class VBPMManager;
+
 class MainDialog : public LMainWindow {
 public:
     // The audio library's list asks for the background update while the
@@ -16,10 +20,14 @@ public:
     // read; loading onto a deck never asks.
     static constexpr int kCmdRawAudioFormat = 9602;
     static constexpr int kCmdHelpIndex = 9020;
+    // File > Edit BPM of a Track...: a track's tempo and first beat, typed,
+    // tapped or detected, stored as the user's values in the BPM database.
+    static constexpr int kCmdEditTrackBPM = 9603;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
-    MainDialog() : m_infoBar(*this) { }
+    MainDialog();
+    ~MainDialog() override;
 
     // Until the full menu arrives: Quit, the Edit menu on the focused text
     // field, and the shell's Window and Help menus.
@@ -32,5 +40,8 @@ public:
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
 
 private:
+    void CmEditTrackBPM();
+
     LInfoBar<LMainWindow> m_infoBar;
+    std::unique_ptr<VBPMManager> m_bpmQueue; // made on first use
 };
