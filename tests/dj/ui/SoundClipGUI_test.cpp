@@ -469,4 +469,66 @@ TEST_F(SoundClipGUITest, RowsPaintTheirSelectionAndTheListItsFace)
     cairo_surface_destroy(surface);
 }
 
+TEST_F(SoundClipGUITest, TheWheelOverARowScrollsTheListOnceAndOnlyWhenRowsOverflow)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        GdkScrollDirection direction;
+        int scrolled;
+    } cases[] = {
+        { "20 rows, one line down", 20, GDK_SCROLL_DOWN, 120 },
+        { "20 rows, up at the top", 20, GDK_SCROLL_UP, 0 },
+        { "3 rows fit: nothing", 3, GDK_SCROLL_DOWN, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearAllClips();
+        AddRows(c.rows);
+        list.SetScrollPosition(0, 0);
+        ASSERT_TRUE(Show());
+        GtkWidget* row = list.GetSoundClip(0)->GetRootView();
+        PointerAt(row, GDK_MOTION_NOTIFY, 200, 10, 0);
+        GtkAllocation a {};
+        gtk_widget_get_allocation(row, &a);
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(row)));
+        event->scroll.direction = c.direction;
+        event->scroll.x = a.x + 200;
+        event->scroll.y = a.y + 10;
+        Deliver(event);
+        EXPECT_EQ(list.GetScrollView().iScrollY, c.scrolled);
+    }
+}
+
+TEST_F(SoundClipGUITest, MenuCommandsBecomeTheParentsMessagesAndCommands)
+{
+    struct Case {
+        int command;
+        std::vector<int> messages, commands;
+    } cases[] = {
+        { VSoundClipGUI::kCmdAddSamples, { VSoundClipGUI::kMessageAdd }, {} },
+        { VSoundClipGUI::kCmdClearAll, { VSoundClipGUI::kMessageClear }, {} },
+        { VSoundClipGUI::kCmdRemoveSelected, { VSoundClipGUI::kMessageRemove }, {} },
+        { VSoundClipGUI::kCmdAddSampleList, {}, { VSoundClipGUI::kCmdParentAddSampleList } },
+        { VSoundClipGUI::kCmdEditBPM, {}, { VSoundClipGUI::kCmdEditBPM } },
+        { VSoundClipGUI::kCmdEditWithTovik, {}, { VSoundClipGUI::kCmdEditWithTovik } },
+        { VSoundClipGUI::kCmdDock, {}, { VSoundClipGUI::kCmdDock } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        owner.messages.clear();
+        owner.commands.clear();
+        list.Command(c.command, 0);
+        EXPECT_EQ(owner.Ids(), c.messages);
+        EXPECT_EQ(owner.commands, c.commands);
+    }
+    // Undocking is posted: the list may be torn down by it.
+    owner.commands.clear();
+    list.Command(VSoundClipGUI::kCmdUndock, 0);
+    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_TRUE(RunLoopUntil([&] { return !owner.commands.empty(); }));
+    EXPECT_EQ(owner.commands, std::vector<int> { VSoundClipGUI::kCmdUndock });
+}
+
 } // namespace
