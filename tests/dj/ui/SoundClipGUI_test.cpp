@@ -4,6 +4,7 @@
 // content by one rule, adders stop at 32, playing rows refuse double clicks
 // and guarded toggles, and rows paint their selection.
 #include "DJThemeTables.h"
+#include "LBubbleTip.h"
 #include "LInterWinMessageHandler.h"
 #include "LKey.h"
 #include "LMenu.h"
@@ -529,6 +530,51 @@ TEST_F(SoundClipGUITest, MenuCommandsBecomeTheParentsMessagesAndCommands)
     EXPECT_TRUE(owner.commands.empty());
     EXPECT_TRUE(RunLoopUntil([&] { return !owner.commands.empty(); }));
     EXPECT_EQ(owner.commands, std::vector<int> { VSoundClipGUI::kCmdUndock });
+}
+
+TEST_F(SoundClipGUITest, StopAllMoveToTopAndTheTipsActOnTheRowsTheyName)
+{
+    AddRows(4);
+    ASSERT_TRUE(Show());
+    list.SetPlay(1);
+    list.SetPlay(3);
+    list.SetPlay(40); // beyond any row: nothing
+    list.StopAllPlayingClips();
+    ASSERT_EQ(owner.messages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(owner.messages[i].id, VSoundClipGUI::kMessageStop);
+        EXPECT_EQ(owner.messages[i].a, long(i == 0 ? 1 : 3));
+    }
+    EXPECT_FALSE(list.IsClipPlaying(1) || list.IsClipPlaying(3));
+    EXPECT_TRUE(list.GetSoundClip(1)->bStopped);
+
+    list.EvSingleSelection(2);
+    list.MoveSelectedClipToTop();
+    EXPECT_EQ(Titles(), (std::vector<std::string> { "Clip 2", "Clip 0", "Clip 1", "Clip 3" }));
+    EXPECT_EQ(list.GetFirstSelectedClipID(), 0);
+
+    struct Case {
+        SoundClipList::SyncResult result;
+        const char* text; // null: no tip
+    } cases[] = {
+        { SoundClipList::kSyncNoClip, "The syncing of the sample has failed." },
+        { SoundClipList::kSyncNoBPM, "The BPM has not been calculated for the track of the currently synced deck." },
+        { SoundClipList::kSyncOutOfRange, "Vorn is limited to between -50% to +50% of the original pitch." },
+        { SoundClipList::kSynced, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.result));
+        list.BubbleTipHide();
+        list.EvSyncAlert(2, c.result);
+        LMacBubbleTip& tip = list.GetBubbleTip();
+        EXPECT_EQ(tip.IsShown(), c.text != nullptr);
+        if (c.text != nullptr)
+            EXPECT_STREQ(tip.GetText(), c.text);
+    }
+    list.BubbleTipHide();
+    list.CmSoundClipInvalidAlert(1);
+    EXPECT_STREQ(list.GetBubbleTip().GetText(), VSoundClipItem::kInvalidClipText);
+    list.BubbleTipHide();
 }
 
 } // namespace
