@@ -1,10 +1,14 @@
 #include "MainDialog.h"
 
 #include "FloatingPanelPlaceholder.h"
-#include "LRawSettingsDialog.h"
+#include "LFile.h"
 #include "LMenu.h"
-#include "LVersionUpdate.h"
+#include "LRawSettingsDialog.h"
 #include "LUserSetting.h"
+#include "LVersionUpdate.h"
+#include "VBPMDatabase.h"
+#include "VBPMEditDlg.h"
+#include "VBPMManager.h"
 
 #include <iterator>
 
@@ -20,6 +24,7 @@ constexpr int32_t kCmdSelectAll = LCommandCode("sall");
 constexpr LMenuItem kMenu[] = {
     { -1, "&File" },
     { MainDialog::kCmdRawAudioFormat, "&Raw Audio Format..." },
+    { MainDialog::kCmdEditTrackBPM, "Edit &BPM of a Track..." },
     { 0, nullptr },
     { kCmdQuit, "&Quit" },
     { -1, nullptr },
@@ -108,6 +113,29 @@ void MainDialog::ToggleFloating(VFloatingWindow& window, const char* section, in
     LMainMenu::CheckMenuItem(unsigned(undockCommand), !docking);
 }
 
+MainDialog::~MainDialog() = default;
+
+void MainDialog::CmEditTrackBPM()
+{
+    char path[kMaxPathBytes] = "";
+    char folder[kMaxPathBytes] = "";
+    if (!LFile::BrowseReadFilePath(this, path, "Edit BPM of a Track", folder, nullptr, nullptr, nullptr))
+        return;
+    if (!m_bpmQueue)
+        m_bpmQueue = std::make_unique<VBPMManager>();
+    // The user's values when set, else the detected ones, else none yet.
+    LProcessBPMDetectionData stored;
+    double bpm = 0;
+    int offset = 0;
+    if (RetrieveBPMDataFromLibrary(stored, path, true)) {
+        bpm = stored.bpm;
+        offset = stored.offset;
+    }
+    VBPMEditDlg dialog(*m_bpmQueue, bpm, offset);
+    if (dialog.Open(this, path))
+        m_bpmQueue->EditBPM(path, bpm, offset);
+}
+
 void MainDialog::InitDialog()
 {
     SetMenu(kMenu, std::size(kMenu), kKeys, std::size(kKeys));
@@ -177,6 +205,9 @@ void MainDialog::Command(int id, int)
     case kCmdDockEffects:
         ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
                        "IsEffectChainFloating");
+        break;
+    case kCmdEditTrackBPM:
+        CmEditTrackBPM();
         break;
     case kCmdStartBackgroundUpdate:
         CmStartBackgroundUpdate();

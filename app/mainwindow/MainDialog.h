@@ -9,6 +9,10 @@
 #include "VFloatingPlaylistWindow.h"
 #include "VFloatingSoundClipWindow.h"
 
+#include <memory>
+
+class VBPMManager;
+
 class MainDialog : public LMainWindow {
 public:
     // The audio library's list asks for the background update while the
@@ -25,10 +29,14 @@ public:
     static constexpr int kCmdSupportPage = 3336;
     static constexpr int kCmdMakerHomePage = 3339;
     static constexpr int kCmdCheckForNewVersion = 9405;
+    // File > Edit BPM of a Track...: a track's tempo and first beat, typed,
+    // tapped or detected, stored as the user's values in the BPM database.
+    static constexpr int kCmdEditTrackBPM = 9603;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
     MainDialog();
+    ~MainDialog() override;
 
     // Until the full menu arrives: Quit, the Edit menu on the focused text
     // field, and the shell's Window and Help menus.
@@ -68,4 +76,7 @@ private:
     VFloatingPlaylistWindow m_floatingPlaylist;
     VFloatingEffectChainWindow m_floatingEffects;
     VFloatingSoundClipWindow m_floatingSamples;
+    void CmEditTrackBPM();
+
+    std::unique_ptr<VBPMManager> m_bpmQueue; // made on first use
 };

@@ -191,6 +191,9 @@ void VSoundClipGUI::EvUpdateLayout()
 
 void VSoundClipGUI::LayoutControls(int x, int y, int width, int)
 {
+    // Not placed yet: the owner's first move lays the rows out.
+    if (width <= 2)
+        return;
     int k = 0;
     for (VSoundClipItem* row = pFirst; row != nullptr; row = row->next) {
         if (!row->bVisible)

@@ -32,9 +32,34 @@ HandlerList* ListOf(GtkWidget* toplevel)
                                : static_cast<HandlerList*>(g_object_get_data(G_OBJECT(toplevel), kTagHandlerList));
 }
 
+// An event on the toplevel's own window (a pane's background) reaches the
+// toplevel's signal twice; the second emission of the same event is dropped.
+bool IsSecondEmissionOnToplevel(GtkWidget* toplevel, const GdkEvent* event)
+{
+    static const GdkEvent* last = nullptr;
+    static GdkEventType lastType = GDK_NOTHING;
+    static guint32 lastTime = 0;
+    static double lastX = 0, lastY = 0;
+    if (gtk_get_event_widget(const_cast<GdkEvent*>(event)) != toplevel) {
+        last = nullptr;
+        return false;
+    }
+    double x = 0, y = 0;
+    gdk_event_get_coords(event, &x, &y);
+    const guint32 time = gdk_event_get_time(event);
+    const bool second = event == last && event->type == lastType && time == lastTime && x == lastX && y == lastY;
+    last = second ? nullptr : event;
+    lastType = event->type;
+    lastTime = time;
+    lastX = x;
+    lastY = y;
+    return second;
+}
+
 gboolean OnWindowEvent(GtkWidget* toplevel, GdkEvent* event, gpointer)
 {
-    LMouseHandler::DispatchEvent(toplevel, event);
+    if (!IsSecondEmissionOnToplevel(toplevel, event))
+        LMouseHandler::DispatchEvent(toplevel, event);
     return FALSE; // the toolkit's own handling goes on
 }
 

@@ -65,25 +65,11 @@ private:
     std::vector<std::pair<std::string, std::string>> saved;
 };
 
-// A press and release of keyval for the toplevel, queued as the X server
-// would deliver them (a second press without a release would be a repeat).
+// A press and release (a second press without a release would be a repeat).
 void TypeKey(GtkWidget* toplevel, guint keyval)
 {
     PutKeyTo(toplevel, keyval);
-    GdkEvent* event = gdk_event_new(GDK_KEY_RELEASE);
-    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
-    event->any.send_event = TRUE;
-    event->key.keyval = keyval;
-    event->key.time = GDK_CURRENT_TIME;
-    GdkKeymapKey* keys = nullptr;
-    gint n = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
-        n > 0)
-        event->key.hardware_keycode = guint16(keys[0].keycode);
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gdk_event_put(event);
-    gdk_event_free(event);
+    PutKeyTo(toplevel, keyval, GDK_KEY_RELEASE);
 }
 
 std::string FieldText(const LWindow& dialog, int id)
@@ -132,16 +118,34 @@ protected:
         gDetectorGate = true;
     }
 
+    // A stored detection of path, as a finished scan leaves it.
+    static bool StoreBPM(const std::string& path, double storedBPM, int storedOffset)
+    {
+        LProcessBPMDetectionData stored;
+        stored.SetFile(path.c_str());
+        stored.bpm = storedBPM;
+        stored.offset = storedOffset;
+        stored.sampleRate = 44100;
+        return AddBPMDataToLibrary(stored);
+    }
+    // A click track made by sox: a 20 ms click per beat at 60 / beatSeconds BPM.
+    static bool MakeClickTrack(const std::string& path, const char* beatSeconds, const char* repeats)
+    {
+        const std::string silence = std::to_string(std::atof(beatSeconds) - 0.02);
+        return RunChildProgram({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "2", path, "synth", "0.02", "sine",
+                                 "1000", "fade", "0", "0.02", "0.015", "pad", "0", silence, "repeat", repeats }) == 0;
+    }
+
     PrivateHome home;
     ControlTestWindow owner;
     std::string track;
+    VBPMManager manager { 2 };
+    double bpm = 100;
+    int offset = 0;
 };
 
 TEST_F(BPMEditDlgTest, TapsAverageTheCountedIntervalsOfTheirSeries)
 {
-    VBPMManager manager(2);
-    double bpm = 100;
-    int offset = 0;
     VBPMEditDlg dialog(manager, bpm, offset);
     uint32_t now = 0;
     dialog.SetClock([&] { return now; });
@@ -182,9 +186,6 @@ TEST_F(BPMEditDlgTest, TapsAverageTheCountedIntervalsOfTheirSeries)
 
 TEST_F(BPMEditDlgTest, TheSpaceBarTaps)
 {
-    VBPMManager manager(2);
-    double bpm = 90;
-    int offset = 0;
     VBPMEditDlg dialog(manager, bpm, offset);
     std::vector<uint32_t> clock = { 20000, 20500 };
     size_t calls = 0;
@@ -255,9 +256,7 @@ TEST_F(BPMEditDlgTest, FieldsAreCheckedBPMFirstThenOffset)
 
 TEST_F(BPMEditDlgTest, OkShowsEachRefusalAtItsControlAndKeepsTheCallersValuesUntilValid)
 {
-    VBPMManager manager(2);
-    double bpm = 100;
-    int offset = 7;
+    offset = 7;
     VBPMEditDlg dialog(manager, bpm, offset);
     struct Step {
         const char* bpm;
@@ -310,16 +309,8 @@ TEST_F(BPMEditDlgTest, OkShowsEachRefusalAtItsControlAndKeepsTheCallersValuesUnt
 
 TEST_F(BPMEditDlgTest, UseCurrentValuesShowsTheStoredOnesWithoutQueueing)
 {
-    LProcessBPMDetectionData stored;
-    stored.SetFile(track.c_str());
-    stored.bpm = 126.5;
-    stored.offset = 1234;
-    stored.sampleRate = 44100;
-    ASSERT_TRUE(AddBPMDataToLibrary(stored));
+    ASSERT_TRUE(StoreBPM(track, 126.5, 1234));
 
-    VBPMManager manager(2);
-    double bpm = 100;
-    int offset = 0;
     VBPMEditDlg dialog(manager, bpm, offset);
     int asked = 0;
     dialog.SetRecalculateQuestion([&](LWindow&) {
@@ -345,14 +336,7 @@ TEST_F(BPMEditDlgTest, UseCurrentValuesShowsTheStoredOnesWithoutQueueing)
 
 TEST_F(BPMEditDlgTest, AStoredBPMAsksThroughTheAlertWithItsTwoAnswers)
 {
-    LProcessBPMDetectionData stored;
-    stored.SetFile(track.c_str());
-    stored.bpm = 126.5;
-    stored.offset = 12;
-    ASSERT_TRUE(AddBPMDataToLibrary(stored));
-    VBPMManager manager(2);
-    double bpm = 100;
-    int offset = 0;
+    ASSERT_TRUE(StoreBPM(track, 126.5, 12));
     VBPMEditDlg dialog(manager, bpm, offset);
     std::string message, useCurrent;
     WhenShown(dialog, [&] {
@@ -373,17 +357,12 @@ TEST_F(BPMEditDlgTest, AStoredBPMAsksThroughTheAlertWithItsTwoAnswers)
 
 TEST_F(BPMEditDlgTest, ScanningAClickTrackShowsProgressThenRescanAndItsTempo)
 {
+    // 64 beats of 60 / 128 = 0.46875 s.
     const std::string clicks = home.Path("clicks128.wav");
-    // One beat at 128 BPM is 60 / 128 = 0.46875 s: a 20 ms click and silence,
-    // 64 beats in all.
-    if (RunChildProgram({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "2", clicks, "synth", "0.02", "sine", "1000", "fade",
-               "0", "0.02", "0.015", "pad", "0", "0.44875", "repeat", "63" }) != 0)
+    if (!MakeClickTrack(clicks, "0.46875", "63"))
         GTEST_SKIP() << "sox is not installed";
     gDetectorGate = false;
     VBPMProcessor::SetDetectFunction(GatedDetect);
-    VBPMManager manager(2);
-    double bpm = 100;
-    int offset = 0;
     VBPMEditDlg dialog(manager, bpm, offset);
     std::vector<std::string> labels;
     std::string field;
@@ -420,15 +399,11 @@ TEST_F(BPMEditDlgTest, ScanningAClickTrackShowsProgressThenRescanAndItsTempo)
 TEST_F(BPMEditDlgTest, AScanThatEndsAfterItsDialogClosedReachesNothing)
 {
     const std::string clicks = home.Path("late.wav");
-    if (RunChildProgram({ "sox", "-n", "-r", "44100", "-b", "16", "-c", "2", clicks, "synth", "0.02", "sine", "1000",
-                          "pad", "0", "0.48", "repeat", "15" }) != 0)
+    if (!MakeClickTrack(clicks, "0.5", "15"))
         GTEST_SKIP() << "sox is not installed";
     gDetectorGate = false;
     VBPMProcessor::SetDetectFunction(GatedDetect);
-    VBPMManager manager(2);
     {
-        double bpm = 100;
-        int offset = 0;
         VBPMEditDlg dialog(manager, bpm, offset);
         WhenShown(dialog, [&] {
             dialog.SendCommand(VBPMEditDlg::kIdScan);

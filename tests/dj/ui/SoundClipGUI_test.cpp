@@ -4,6 +4,7 @@
 // content by one rule, adders stop at 32, playing rows refuse double clicks
 // and guarded toggles, and rows paint their selection.
 #include "DJThemeTables.h"
+#include "LBubbleTip.h"
 #include "LInterWinMessageHandler.h"
 #include "LKey.h"
 #include "LMenu.h"
@@ -467,6 +468,113 @@ TEST_F(SoundClipGUITest, RowsPaintTheirSelectionAndTheListItsFace)
     EXPECT_EQ(PixelAt(surface, 300, VSoundClipGUI::ContentHeightFor(8) + 30), listFace);
     SaveScreenshot(surface, "SoundClipGUIEightClips");
     cairo_surface_destroy(surface);
+}
+
+TEST_F(SoundClipGUITest, TheWheelOverARowScrollsTheListOnceAndOnlyWhenRowsOverflow)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        GdkScrollDirection direction;
+        int scrolled;
+    } cases[] = {
+        { "20 rows, one line down", 20, GDK_SCROLL_DOWN, 120 },
+        { "20 rows, up at the top", 20, GDK_SCROLL_UP, 0 },
+        { "3 rows fit: nothing", 3, GDK_SCROLL_DOWN, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearAllClips();
+        AddRows(c.rows);
+        list.SetScrollPosition(0, 0);
+        ASSERT_TRUE(Show());
+        GtkWidget* row = list.GetSoundClip(0)->GetRootView();
+        PointerAt(row, GDK_MOTION_NOTIFY, 200, 10, 0);
+        GtkAllocation a {};
+        gtk_widget_get_allocation(row, &a);
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(row)));
+        event->scroll.direction = c.direction;
+        event->scroll.x = a.x + 200;
+        event->scroll.y = a.y + 10;
+        Deliver(event);
+        EXPECT_EQ(list.GetScrollView().iScrollY, c.scrolled);
+    }
+}
+
+TEST_F(SoundClipGUITest, MenuCommandsBecomeTheParentsMessagesAndCommands)
+{
+    struct Case {
+        int command;
+        std::vector<int> messages, commands;
+    } cases[] = {
+        { VSoundClipGUI::kCmdAddSamples, { VSoundClipGUI::kMessageAdd }, {} },
+        { VSoundClipGUI::kCmdClearAll, { VSoundClipGUI::kMessageClear }, {} },
+        { VSoundClipGUI::kCmdRemoveSelected, { VSoundClipGUI::kMessageRemove }, {} },
+        { VSoundClipGUI::kCmdAddSampleList, {}, { VSoundClipGUI::kCmdParentAddSampleList } },
+        { VSoundClipGUI::kCmdEditBPM, {}, { VSoundClipGUI::kCmdEditBPM } },
+        { VSoundClipGUI::kCmdEditWithTovik, {}, { VSoundClipGUI::kCmdEditWithTovik } },
+        { VSoundClipGUI::kCmdDock, {}, { VSoundClipGUI::kCmdDock } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        owner.messages.clear();
+        owner.commands.clear();
+        list.Command(c.command, 0);
+        EXPECT_EQ(owner.Ids(), c.messages);
+        EXPECT_EQ(owner.commands, c.commands);
+    }
+    // Undocking is posted: the list may be torn down by it.
+    owner.commands.clear();
+    list.Command(VSoundClipGUI::kCmdUndock, 0);
+    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_TRUE(RunLoopUntil([&] { return !owner.commands.empty(); }));
+    EXPECT_EQ(owner.commands, std::vector<int> { VSoundClipGUI::kCmdUndock });
+}
+
+TEST_F(SoundClipGUITest, StopAllMoveToTopAndTheTipsActOnTheRowsTheyName)
+{
+    AddRows(4);
+    ASSERT_TRUE(Show());
+    list.SetPlay(1);
+    list.SetPlay(3);
+    list.SetPlay(40); // beyond any row: nothing
+    list.StopAllPlayingClips();
+    ASSERT_EQ(owner.messages.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(owner.messages[i].id, VSoundClipGUI::kMessageStop);
+        EXPECT_EQ(owner.messages[i].a, long(i == 0 ? 1 : 3));
+    }
+    EXPECT_FALSE(list.IsClipPlaying(1) || list.IsClipPlaying(3));
+    EXPECT_TRUE(list.GetSoundClip(1)->bStopped);
+
+    list.EvSingleSelection(2);
+    list.MoveSelectedClipToTop();
+    EXPECT_EQ(Titles(), (std::vector<std::string> { "Clip 2", "Clip 0", "Clip 1", "Clip 3" }));
+    EXPECT_EQ(list.GetFirstSelectedClipID(), 0);
+
+    struct Case {
+        SoundClipList::SyncResult result;
+        const char* text; // null: no tip
+    } cases[] = {
+        { SoundClipList::kSyncNoClip, "The syncing of the sample has failed." },
+        { SoundClipList::kSyncNoBPM, "The BPM has not been calculated for the track of the currently synced deck." },
+        { SoundClipList::kSyncOutOfRange, "Vorn is limited to between -50% to +50% of the original pitch." },
+        { SoundClipList::kSynced, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.result));
+        list.BubbleTipHide();
+        list.EvSyncAlert(2, c.result);
+        LMacBubbleTip& tip = list.GetBubbleTip();
+        EXPECT_EQ(tip.IsShown(), c.text != nullptr);
+        if (c.text != nullptr)
+            EXPECT_STREQ(tip.GetText(), c.text);
+    }
+    list.BubbleTipHide();
+    list.CmSoundClipInvalidAlert(1);
+    EXPECT_STREQ(list.GetBubbleTip().GetText(), VSoundClipItem::kInvalidClipText);
+    list.BubbleTipHide();
 }
 
 } // namespace

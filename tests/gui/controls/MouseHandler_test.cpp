@@ -1,6 +1,8 @@
 // The mouse handler: entering by a click, double and triple clicks, the
 // Super-click as a right click, dropped and repaired buttons, hover, the
 // wheel, and handlers leaving during a dispatch.
+#include "LEmbeddedWindow.h"
+#include "LKey.h"
 #include "LMouseCapture.h"
 #include "support/ControlTestWindow.h"
 
@@ -183,4 +185,53 @@ TEST_F(MouseFixture, AButtonDownTakesTheKeyboardFocusFromTheFocusedControl)
         EXPECT_EQ(gtk_window_get_focus(top), nullptr);
         SendButton(area, GDK_BUTTON_RELEASE, button, 5, 5);
     }
+}
+
+// A pane (no window of its own) placed in a host: its background's events
+// reach the pane's handler in pane coordinates, with the click's modifiers.
+class RecordingPane : public LEmbeddedWindow {
+public:
+    RecordingPane() : LEmbeddedWindow(false, false) { }
+    void LayoutControls(int, int, int, int) override { }
+};
+
+TEST(MouseHandlerPane, APanesBackgroundGetsItsOwnClicksInItsCoordinates)
+{
+    REQUIRE_GUI();
+    ControlTestWindow host;
+    ASSERT_TRUE(host.CreateResizableModelessWindow(300, 200));
+    RecordingPane pane;
+    ASSERT_TRUE(pane.Init(host));
+    pane.MovePixels(50, 40, 120, 80);
+    struct Modifiers : RecordingHandler {
+        uint32_t last = 0;
+        void EvLButtonDown(int x, int y) override
+        {
+            last = GetClickModifiers();
+            RecordingHandler::EvLButtonDown(x, y);
+        }
+    } handler;
+    ASSERT_TRUE(handler.MouseHandlerInit(pane));
+    host.ShowWindow(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(pane.GetRootView()) &&
+                                          gtk_widget_get_allocated_width(pane.GetRootView()) == 120; }));
+    // Events on the host's window, in its coordinates (the pane sits at 50, 40).
+    GtkWidget* root = host.GetRootView();
+    GtkAllocation a {};
+    gtk_widget_get_allocation(root, &a);
+    SendMotion(root, a.x + 60, a.y + 50);
+    SendButton(root, GDK_BUTTON_PRESS, 1, a.x + 60, a.y + 50, GDK_SHIFT_MASK);
+    SendButton(root, GDK_BUTTON_RELEASE, 1, a.x + 60, a.y + 50, GDK_SHIFT_MASK | GDK_BUTTON1_MASK);
+    EXPECT_EQ(handler.calls, (Calls { "in", "move 10,10", "ldown 10,10", "lup 10,10" }));
+    EXPECT_EQ(handler.last, LKey::kModShift);
+    handler.calls.clear();
+    // Beside the pane: none of its business.
+    SendButton(root, GDK_BUTTON_PRESS, 1, a.x + 10, a.y + 10);
+    SendButton(root, GDK_BUTTON_RELEASE, 1, a.x + 10, a.y + 10, GDK_BUTTON1_MASK);
+    EXPECT_TRUE(handler.calls.empty());
+    // A hidden pane hears nothing.
+    pane.ShowWindow(false);
+    SendButton(root, GDK_BUTTON_PRESS, 1, a.x + 60, a.y + 50);
+    EXPECT_TRUE(handler.calls.empty());
+    handler.MouseHandlerDestroy();
 }

@@ -79,10 +79,10 @@ T* OpenWindowOf()
     return found;
 }
 
-// A key press for the toplevel, queued for the toolkit.
-inline void PutKeyTo(GtkWidget* toplevel, guint keyval)
+// A key press (or release) for the toplevel, queued for the toolkit.
+inline void PutKeyTo(GtkWidget* toplevel, guint keyval, GdkEventType type = GDK_KEY_PRESS)
 {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    GdkEvent* event = gdk_event_new(type);
     event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel)));
     event->any.send_event = TRUE;
     event->key.keyval = keyval;
