@@ -50,3 +50,12 @@ bool LPointerWarp::MoveToViewPoint(GtkWidget* view, int x, int y)
     gdk_device_get_position(pointer, nullptr, &nowX, &nowY);
     return nowX == screenX && nowY == screenY;
 }
+
+bool LPointerWarp::ScreenPosition(int& x, int& y)
+{
+    GdkDevice* pointer = PointerOf(gdk_display_get_default());
+    if (pointer == nullptr)
+        return false;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return true;
+}

@@ -13,5 +13,7 @@ bool IsAvailable();
 // Moves the pointer to (x, y) of view's own coordinates; true only when the
 // pointer is there afterwards.
 bool MoveToViewPoint(GtkWidget* view, int x, int y);
+// Where the pointer is on the screen; false without a pointer.
+bool ScreenPosition(int& x, int& y);
 
 } // namespace LPointerWarp

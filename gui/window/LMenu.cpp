@@ -629,6 +629,15 @@ void LMenu::CheckItem(GtkWidget* menu, int command, bool on)
             SetMark(item, on ? kMarkCheck : kMarkNone);
 }
 
+void LMenu::EnableItem(GtkWidget* menu, int command, bool enable)
+{
+    std::vector<GtkWidget*> items;
+    CollectItems(menu, items);
+    for (GtkWidget* item : items)
+        if (CommandOf(item) == command)
+            gtk_widget_set_sensitive(item, enable);
+}
+
 void LMenu::Popup(LWindow& owner, GtkWidget* menu)
 {
     if (menu == nullptr)

@@ -46,6 +46,8 @@ public:
     static void Clear(_GtkWidget* menu);
     // Marks the item of menu with command (a check mark, or none).
     static void CheckItem(_GtkWidget* menu, int command, bool on);
+    // Lets the item of menu with command be chosen, or greys it.
+    static void EnableItem(_GtkWidget* menu, int command, bool enable);
     // Shows menu at the pointer; a chosen item runs its command in owner.
     // The menu is the pop-up's from now on and goes when it closes.
     static void Popup(LWindow& owner, _GtkWidget* menu);
