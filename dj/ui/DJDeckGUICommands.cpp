@@ -279,7 +279,8 @@ void DJDeckGUI::EvInterWinMessage(int id, long a, long b)
 // the old level is applied again.
 void DJDeckGUI::VolumeChanged()
 {
-    if (bSafeLiveMode && pDeck->GetState() == DJDeck::kPlaying) {
+    // Putting the slider back reports once more, with nothing to refuse.
+    if (bSafeLiveMode && pDeck->GetState() == DJDeck::kPlaying && !(volumeSlider.GetLevel() == lastVolume)) {
         volumeSlider.SetLevel(lastVolume);
         SendParentInterWinMessage(kMessageRefusedSafeLive, 0, 0);
     }
