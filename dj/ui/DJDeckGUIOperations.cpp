@@ -34,7 +34,7 @@ uint32_t MonotonicMs()
 
 int DJDeckGUI::SamplesToMs(int samples)
 {
-    return (samples / kRate) * 1000 + ((samples % kRate) * 1000) / kRate;
+    return DJDeck::OutputSampleToTime(samples).GetMilliseconds();
 }
 
 int DJDeckGUI::MsToSamples(int ms)

@@ -5,13 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "DJDeckGUI.h"
 #include "LBubbleTip.h"
-#include "LMenu.h"
-#include "LThreadRunOnMainThread.h"
 #include "Screenshot.h"
-#include "SliderTestSupport.h"
-#include "support/DeckTestKit.h"
+#include "support/DeckPanelFixture.h"
 
 #include <functional>
 #include <map>
@@ -42,59 +38,18 @@ public:
     }
 };
 
-class DJDeckGUICommands : public ::testing::Test {
+class DJDeckGUICommands : public DeckPanelFixture {
 protected:
-    DeckFixtureFolder files;
-    FakeConsole console;
-    DJDeck deck { kDeckA, console };
-    DJDeck deckB { kDeckB, console };
-    SliderOwner host;
-    DJDeckGUI panel, panelB;
     FakeKeyNames keys;
-    std::string track;
 
     void SetUp() override
     {
-        REQUIRE_GUI();
-        LThreadRunOnMainThread::Init();
-        track = files.Sox("beat.wav", { "-r", "44100", "-c", "2", "-b", "16" }, { "synth", "4", "sine", "220" });
-        ASSERT_FALSE(track.empty());
-        ASSERT_TRUE(host.CreateResizableModelessWindow(1220, 420));
-        for (int id = 1; id <= 120; ++id)
-            host.HandleInterWinMessage(host, id);
-        Show(panel, deck, 0);
-        Show(panelB, deckB, 610);
+        DeckPanelFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         panel.SetKeyNames(&keys);
         panelB.SetKeyNames(&keys);
-        Sent();
     }
-    void TearDown() override
-    {
-        if (GtkWidget* menu = LMenu::GetOpenPopup())
-            gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
-    }
-
-    void Show(DJDeckGUI& p, DJDeck& d, int x)
-    {
-        p.Init(host, &d);
-        p.MovePixels(x, 0, 600, 400);
-        p.ShowWindow(true);
-        ASSERT_TRUE(ShowAndWait(host, p.FindControl(DJDeckGUI::kIdPitch)));
-    }
-
-    Messages Sent()
-    {
-        SettleDisplay();
-        return host.Take();
-    }
-    std::vector<int> Commands()
-    {
-        SettleDisplay();
-        std::vector<int> taken;
-        taken.swap(host.commands);
-        return taken;
-    }
-    void Load(DJDeck& d, int samplesPerBeat = 0) { ASSERT_TRUE(d.Load(track.c_str(), samplesPerBeat, 0)); }
 };
 
 TEST_F(DJDeckGUICommands, EachCommandSendsTheMessagesOfTheDecksState)
