@@ -41,11 +41,14 @@ struct KeyCommands {
 };
 constexpr KeyCommands kNoKey { 0, 0 };
 
-constexpr struct {
+// A menu item or control, its text and the key commands whose key it names.
+struct TextWithKey {
     int id;
     const char* text;
     KeyCommands key;
-} kMenuTexts[] = {
+};
+
+constexpr TextWithKey kMenuTexts[] = {
     { DJDeckGUI::kCmClearDeck, "Clear Deck", { 1527, 1528 } },
     { DJDeckGUI::kCmResetDeck, "Reset Deck to Defaults", { 1521, 1522 } },
     { DJDeckGUI::kCmJumpToStart, "Jump to Start", { 1509, 1510 } },
@@ -73,11 +76,7 @@ constexpr const char* kSyncTexts[] = {
 };
 constexpr const char* kSyncUnknown = "Unknown error occured with Sync.";
 
-constexpr struct {
-    int id;
-    const char* text;
-    KeyCommands key;
-} kKeyTips[] = {
+constexpr TextWithKey kKeyTips[] = {
     { DJDeckGUI::kIdPlay, "Play", { 1433, 1434 } },
     { DJDeckGUI::kIdPause, "Pause", { 1433, 1434 } },
     { DJDeckGUI::kIdJump, "Jump to Start", { 1509, 1510 } },
