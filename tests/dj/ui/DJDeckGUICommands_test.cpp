@@ -370,6 +370,32 @@ TEST_F(DJDeckGUICommands, ChildMessagesReachTheMainWindowWithTheDeck)
     EXPECT_EQ(Sent(), Messages {}) << "no BPM editor without a track";
 }
 
+TEST_F(DJDeckGUICommands, DragReportsMarkOnlyTheWaveformsTheyName)
+{
+    DJWaveDetailed& scrolling = panel.GetScrollingWaveform();
+    DJWavePreview& overview = panel.GetOverviewWaveform();
+    const struct {
+        int id;
+        long a;
+        bool dragOver, scrollingTarget, overviewTarget;
+    } rows[] = {
+        { 6, 1, true, false, false },  // a library row is dragged
+        { 4, 1, true, true, false },   // over the scrolling waveform
+        { 10, 1, true, true, true },   // over the overview too
+        { 4, 0, true, false, true },
+        { 10, 0, true, false, false },
+        { 6, 0, false, false, false }, // the drag ended
+    };
+    for (const auto& row : rows) {
+        panel.SendInterWinMessage(row.id, row.a, 0);
+        EXPECT_EQ(scrolling.bListDragOver, row.dragOver) << row.id << " " << row.a;
+        EXPECT_EQ(overview.bListDragOver, row.dragOver) << row.id << " " << row.a;
+        EXPECT_EQ(scrolling.bDropTarget, row.scrollingTarget) << row.id << " " << row.a;
+        EXPECT_EQ(overview.bDropTarget, row.overviewTarget) << row.id << " " << row.a;
+    }
+    EXPECT_EQ(Sent(), Messages {});
+}
+
 TEST_F(DJDeckGUICommands, JumpToStartAsksForASeekCarryingTheDeck)
 {
     Load(deck, 22050);
