@@ -444,6 +444,36 @@ TEST_F(DJDeckGUICommands, AVolumeChangeInSafeLiveModeSnapsBackOnAPlayingDeck)
     EXPECT_EQ(deck.GetVolume().Get(), -127);
 }
 
+// A drag of the volume slider shows the level in a bubble above it, which
+// goes with the release.
+TEST_F(DJDeckGUICommands, DraggingTheVolumeShowsTheLevelInABubble)
+{
+    Load(deck);
+    VDBEditSlider& slider = panel.GetVolumeSlider();
+    GtkWidget* area = panel.FindControl(DJDeckGUI::kIdVolume);
+    const int width = panel.GetLayout().volume.width;
+    const int y = panel.GetLayout().volume.height / 2;
+    const int knob = slider.KnobLeftForWidth(width);
+    LMacBubbleTip& bubble = panel.GetBubbleTip();
+    bubble.Hide(false);
+    MovePointer(area, knob + 9, y);
+    HoldLeftButton(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return slider.IsDragging(); }));
+    MovePointer(area, 2, y);
+    ASSERT_TRUE(RunLoopUntil([&] { return bubble.IsShown() && std::string(bubble.GetText()) == "Deck Volume Off"; }))
+        << bubble.GetText();
+    EXPECT_EQ(deck.GetVolume().Get(), -127);
+    MovePointer(area, knob - 10, y); // some decibels below 0
+    const auto levelText = [&] { return std::to_string(slider.GetLevel().Get()) + " dB"; };
+    ASSERT_TRUE(RunLoopUntil([&] {
+        return slider.GetLevel().Get() > -127 && slider.GetLevel().Get() < 0 && bubble.GetText() == levelText();
+    })) << bubble.GetText();
+    EXPECT_EQ(deck.GetVolume(), slider.GetLevel());
+    HoldLeftButton(false);
+    ASSERT_TRUE(RunLoopUntil([&] { return !slider.IsDragging(); }));
+    EXPECT_TRUE(RunLoopUntil([&] { return !bubble.IsShown(); }));
+}
+
 TEST_F(DJDeckGUICommands, HeadphonesThatCannotBeUsedStayOff)
 {
     console.headphones = false;
