@@ -43,14 +43,6 @@ constexpr int kJumpPressed = 1023, kJumpReleased = 1024;
 constexpr int kBendDownPressed = 1026, kBendDownReleased = 1027;
 constexpr int kBendUpPressed = 1029, kBendUpReleased = 1030;
 
-// Messages of the children.
-constexpr int kMessageEqualiserBand = 2;
-constexpr int kMessagesForwardedWithIndex[] = { VCuePointAndBeatLoopPanel::kMessageCue,
-                                                VCuePointAndBeatLoopPanel::kMessageClear,
-                                                VCuePointAndBeatLoopPanel::kMessageApplyLoop,
-                                                VCuePointAndBeatLoopPanel::kMessageClearLoop };
-constexpr int kMessagesForwardedPlain[] = { VCuePointAndBeatLoopPanel::kMessageLoopLength,
-                                            VCuePointAndBeatLoopPanel::kMessageLock };
 constexpr int kRegisteredMessages[] = { 1, 2, 5, 12, 11, 3, 6, 7, 4, 9, 36, 10, 85, 91, 86, 87, 106, 107, 108, 109,
                                         111, 112 };
 
@@ -296,41 +288,6 @@ void DJDeckGUI::EnableControls()
     SetCoolButtonDown(kIdBendDown, bBendDownDown);
     SetCoolButtonDown(kIdBendUp, bBendUpDown);
     cuePanel.EnableControls();
-}
-
-void DJDeckGUI::Command(int, int)
-{
-    if (pDeck == nullptr)
-        return;
-}
-
-void DJDeckGUI::EvTimer(int)
-{
-    if (pDeck == nullptr)
-        return;
-}
-
-void DJDeckGUI::EvInterWinMessage(int id, long a, long)
-{
-    if (pDeck == nullptr)
-        return;
-    if (std::ranges::find(kMessagesForwardedWithIndex, id) != std::end(kMessagesForwardedWithIndex)) {
-        SendParentInterWinMessage(id, DeckIndex(), a);
-    } else if (std::ranges::find(kMessagesForwardedPlain, id) != std::end(kMessagesForwardedPlain)) {
-        SendParentInterWinMessage(id, DeckIndex(), 0);
-    } else if (id == kMessageEqualiserBand) {
-        SendParentInterWinMessage(kMessageEqualiserChanged, DeckIndex(), 0);
-    }
-}
-
-void DJDeckGUI::djDeckNtfStop(DJDeck&)
-{
-    EnableControls();
-}
-
-void DJDeckGUI::djDeckNtfLevel(const LDBMultiChannel<LdB<signed char>>& levels)
-{
-    levelMeter.SetLevel(levels);
 }
 
 void DJDeckGUI::Place(int id, const DJDeckGUILayout::Rect& r)

@@ -12,11 +12,13 @@
 // Main thread only.
 
 #include "DJDeck.h"
+#include "DJDeckKeyNames.h"
 #include "DJPitchSlider.h"
 #include "DJTheme.h"
 #include "DJWaveDetailed.h"
 #include "DJWavePreview.h"
 #include "LCoolButtonContainer.h"
+#include "LHashTable.h"
 #include "LDBDisplayHorizontal.h"
 #include "LEmbeddedWindow.h"
 #include "LInterWinMessageHandler.h"
@@ -26,6 +28,10 @@
 #include "VDBEditSlider.h"
 #include "VDeckInfoWindow.h"
 #include "VEqualizerRack.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // The frame of one box of the panel: the closed outline (the fifth point
 // repeats the first) and whether it is drawn.
@@ -81,8 +87,34 @@ public:
     // Beat-state command of the information strip, deck A and deck B.
     static constexpr int kBeatStateCommandA = 1533, kBeatStateCommandB = 1534;
 
-    // Messages to the main window (deck position, value).
-    static constexpr int kMessageEqualiserChanged = 110;
+    // Messages to the main window (deck position, value unless noted).
+    static constexpr int kMessageCueMoved = 2, kMessageEditBpm = 3, kMessageRefresh = 6, kMessageSyncTime = 8,
+                         kMessageApplyPan = 9, kMessageHeadphonesShared = 13, kMessageCountPlay = 16,
+                         kMessageSeek = 18, // (position in samples, the DJDeck*)
+                         kMessageResetDeck = 34, kMessageRefusedSafeLive = 36, kMessageSafeLivePlay = 37,
+                         kMessageEditPan = 50, kMessageTutorial = 51, kMessageSafeLiveJump = 54,
+                         kMessageClearDeck = 81, kMessageBeatMode = 84, kMessageScratchStart = 85,
+                         kMessageScratchEnd = 86, kMessageRefusedAutoPlay = 87, kMessagePlay = 88,
+                         kMessagePause = 89, kMessageScratch = 91, kMessagePitch = 92, kMessagePitchBend = 93,
+                         kMessageSync = 94, kMessageUnsync = 95, kMessagePitchLock = 96,
+                         kMessageEqualiserChanged = 110, kMessageCueCleared = 113, kMessageVinylMode = 116,
+                         kMessageSaveLoop = 117;
+    static constexpr int kTutorialDeckPlays = 3;
+    // Context menu commands.
+    static constexpr int kCmResetDeck = 1332, kCmClearDeck = 1333, kCmEditBpm = 1334, kCmJumpToStart = 1335,
+                         kCmBeatMode = 1336, kCmVinylMode = 1337, kCmApplyPan = 1338, kCmEditPan = 1339,
+                         kCmLoopTrack = 1340, kCmSaveLoop = 1341, kCmIncreaseLoop = 1342, kCmDecreaseLoop = 1343,
+                         kCmSkipTrack = 1873;
+    // The main window's loop commands of deck A; deck B's are 15 higher.
+    static constexpr int kLoopTrackCommandA = 1218, kIncreaseLoopCommandA = 1219, kDecreaseLoopCommandA = 1220,
+                         kDeckBCommandOffset = 15;
+    static constexpr int kBendStep = 40;
+    static constexpr double kLongestBeatLoop = 32.0;
+    static constexpr int kSyncNoAlert = 9;
+
+    static constexpr int kFlashTimer = 101;
+    static constexpr int kFlashPeriodMs = 300;
+    static constexpr int kDefaultFlashSeconds = 15;
 
     static constexpr int kNarrowBelowPixels = 300;
     static constexpr int kCompactHeightPixels = 340;
@@ -119,6 +151,86 @@ public:
     // Cleared where no headphone output can be used: the button shows disabled.
     bool bHeadphonesEnabled = true;
 
+    // ---- Input (DJDeckGUICommands.cpp) ----
+    // One item of the context menu; id 0 is a separator.
+    struct MenuItem {
+        int id = 0;
+        std::string text;
+        bool checked = false, enabled = false;
+    };
+    // The context menu for the deck's state now (empty without a deck).
+    std::vector<MenuItem> ContextMenuItems() const;
+    // Builds the context menu and shows it at the pointer.
+    void CmContextMenu();
+    void EvRButtonDown(int x, int y);
+    // The bubble text of a sync result, null for none (9).
+    static const char* SyncAlertText(int result);
+    void CmSyncAlert(int result);
+    // 7-bit MIDI value to pitch (63 and 64 centre it); sends 92.
+    static int PitchFromMidi(int value);
+    void SetPitchFromMidi(int value);
+    void SetPlaySpeedFast();
+    void SetPlaySpeedLow();
+    void KeyHeadDown();
+    void CmHeadphones();
+    void UpdateToolTips();
+    void EvHotkeyUpdate() { UpdateToolTips(); }
+    // Where the menu and tips find key names (default: the main window's).
+    void SetKeyNames(const DJDeckKeyNames* keys) { pKeyNames = keys; }
+    // The tip of control id after UpdateToolTips.
+    std::string ToolTipText(int id) const;
+
+    // ---- Operations (DJDeckGUIOperations.cpp) ----
+    void Load(const char* path, int samplesPerBeat, int beatOffset, LSoundTime length);
+    void SetTrackInfo(const char* title, const char* artist, const char* third);
+    void CmDeckPlay();
+    void CmDeckStop();
+    void CmClearDeck();
+    void ClearDeck();
+    void CmResetDeck() { ResetDeck(); }
+    void ResetDeck();
+    void CmResetDeckToDefaultAfterClear();
+    void ResetGUI();
+    void SetAutoPlayMode(bool on);
+    void CmSetPitchSlider(int value);
+    void CmUpdatePitch();
+    void CmSetDeckPitch();
+    void EvUpdateDeckInfoPitch();
+    void CmDeckPitchLock();
+    void UpdateBPM();
+    // attributes: the track's table ("cuemarkpos0", "cuemarkfraction0", ...).
+    void CmLoadAllCuePoints(const LHashTable& attributes);
+    void LoadCuePoint(const LHashTable& attributes, int i);
+    void CmUpdateCuePoint(int i);
+    bool IsLooping() const;
+    void UpdateBeatLoop(double beats);
+    void SetBeatLoopWithStart(double beats, int start);
+    void ScratchStopLoop();
+    void ScratchResumeLoop();
+    void JumpToStart();
+    void CmSeek(int position);
+    void UpdateDeckTimeAndWaveformPos(LSoundTime time);
+    void UpdateDeckTime(LSoundTime time);
+    void EvDragging(bool on);
+    void EvDetailedHovering(bool on);
+    void EvPreviewHovering(bool on);
+    // The end-of-track flash: remaining play time in ms.
+    void UpdateDeckFlash(int remainingMs);
+    // Reads "FlashWaveform" and "FlashWaveformTime" now (otherwise at most
+    // once a second).
+    void ReadFlashSettings();
+    int GetFlashThresholdMs() const { return flashThresholdMs; }
+    bool IsFlashActive() const { return bFlashActive; }
+    bool IsFlashTimerArmed() const { return bFlashTimerArmed; }
+    bool GetFlashPhase() const { return bFlashPhase; }
+    // Samples at 44.1 kHz to whole milliseconds and back, without overflow.
+    static int SamplesToMs(int samples);
+    static int MsToSamples(int ms);
+
+    // DJWaveWindowNotify
+    void djwwntfSeek(int position, bool flag) override;
+    void djwwntfZoom(int ms) override;
+
     // LWindow
     void InitDialog() override;
     void DestroyDialog() override;
@@ -134,6 +246,9 @@ public:
     // DJDeckNotify
     void djDeckNtfStop(DJDeck& deck) override;
     void djDeckNtfLevel(const LDBMultiChannel<LdB<signed char>>& levels) override;
+    void djDeckNtfTime(LSoundTime& time) override;
+    void djDeckNtfFX(DJDeck& deck) override;
+    void djDeckNtfBeats() override;
     // LPaintBackgroundCustom
     void PaintBackground(LPaintContext& context) override;
 
@@ -142,6 +257,15 @@ private:
     static void Place(LEmbeddedWindow& window, const DJDeckGUILayout::Rect& r);
     void DrawBorder(LPaintContext& context, const VBorderPoints& border) const;
     long DeckIndex() const { return static_cast<long>(pDeck->GetPosition()); }
+    // A main-window command of deck A moved to this deck's.
+    int DeckCommand(int commandA) const;
+    void SendToMain(int id, long b = 0) { SendParentInterWinMessage(id, DeckIndex(), b); }
+    void Bend(bool up, bool down);
+    void VolumeChanged();
+    void ShowDBTooltip();
+    void StopFlash();
+    void ClearWaveformFlash();
+    const DJDeckKeyNames& Keys() const { return pKeyNames != nullptr ? *pKeyNames : DJDeckKeyNames::MainMenuKeys(); }
 
     DJWaveDetailed scrollingWave;
     DJWavePreview overviewWave;
@@ -155,4 +279,15 @@ private:
     DJDeckGUILayout layout;
     VCuePointAndBeatLoopPanel cuePanel;
     bool bJumpDown = false, bBendDownDown = false, bBendUpDown = false;
+    const DJDeckKeyNames* pKeyNames = nullptr;
+    int volumeBubbleY = 0;
+    // End-of-track flash.
+    bool bFlashActive = false, bFlashPhase = false, bFlashTimerArmed = false;
+    bool bFlashEnabled = true, bFlashSettingsRead = false;
+    int flashThresholdMs = kDefaultFlashSeconds * 1000;
+    uint32_t flashSettingsReadMs = 0;
+    // The loop a scratch switched off.
+    bool bSavedLoopOn = false;
+    int savedLoopStart = 0;
+    double savedLoopBeats = 0;
 };
