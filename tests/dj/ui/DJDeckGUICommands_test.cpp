@@ -330,6 +330,10 @@ TEST_F(DJDeckGUICommands, TipsNameTheKeysOfTheDeck)
           "Volume Control (Up or Down)", "Volume Control" },
         { "no map yet", false, { { 1433, "Z" } }, {}, 1003, "Play", "Play" },
     };
+    // A tip set while the pointer rests on its control shows at once rather
+    // than being stored; other cases may leave the pointer on a slider.
+    GtkWidget* top = gtk_widget_get_toplevel(panel.FindControl(DJDeckGUI::kIdVolume));
+    MovePointer(top, gtk_widget_get_allocated_width(top) + 20, gtk_widget_get_allocated_height(top) + 20);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         keys.built = row.built;
