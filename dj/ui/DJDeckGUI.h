@@ -13,6 +13,7 @@
 
 #include "DJDeck.h"
 #include "DJDeckKeyNames.h"
+#include "DJStereoPanDialog.h"
 #include "DJPitchSlider.h"
 #include "DJTheme.h"
 #include "DJWaveDetailed.h"
@@ -208,6 +209,9 @@ public:
     void ScratchStopLoop();
     void ScratchResumeLoop();
     void JumpToStart();
+    // Runs the stereo-pan curve dialog on two fresh chains of the deck; a
+    // confirmed edit switches the deck's pan on. True when confirmed.
+    bool DisplayPanDialog(DJStereoPanDialog& dialog);
     void CmSeek(int position);
     void UpdateDeckTimeAndWaveformPos(LSoundTime time);
     void UpdateDeckTime(LSoundTime time);

@@ -328,6 +328,20 @@ void DJDeckGUI::JumpToStart()
 
 // ---- Seeking and time ----
 
+bool DJDeckGUI::DisplayPanDialog(DJStereoPanDialog& dialog)
+{
+    if (pDeck == nullptr)
+        return false;
+    // One chain is drawn, the other heard, so each needs its own read position.
+    LSoundSource source = pDeck->OpenStereoPanSource();
+    LSoundSource preview = pDeck->OpenStereoPanSource();
+    if (!dialog.OpenAdvancedPanDialog(*this, source, preview, pDeck->GetPanPoints()))
+        return false;
+    pDeck->SetPan(true);
+    SendParentInterWinMessage(kMessageRefresh, 0, 0);
+    return true;
+}
+
 void DJDeckGUI::CmSeek(int position)
 {
     scrollingWave.SetFrame(position);

@@ -546,3 +546,43 @@ TEST_F(DJDeckGUICommands, TheContextMenuOpensAtThePointerAndRunsThePick)
 }
 
 } // namespace
+
+// The pan dialog gets two chains of its own over the deck's track and edits
+// the deck's own points; only a confirmed edit turns the pan on.
+TEST_F(DJDeckGUICommands, TheStereoPanDialogEditsTheDecksPointsAndAConfirmTurnsThePanOn)
+{
+    struct FakePanDialog : DJStereoPanDialog {
+        bool confirm = false;
+        int runs = 0;
+        bool separateChains = false, readable = false;
+        LList<LPanPoint>* edited = nullptr;
+        bool OpenAdvancedPanDialog(LWindow&, LSoundSource& source, LSoundSource& preview,
+                                   LList<LPanPoint>& points) override
+        {
+            ++runs;
+            separateChains = !source.IsSameNode(preview);
+            readable = !source.Error() && !preview.Error() && source.GetEndSample() > 0;
+            edited = &points;
+            return confirm;
+        }
+    } dialog;
+
+    Load(deck);
+    Sent();
+    EXPECT_FALSE(panel.DisplayPanDialog(dialog)) << "cancelled";
+    EXPECT_EQ(dialog.runs, 1);
+    EXPECT_TRUE(dialog.separateChains);
+    EXPECT_TRUE(dialog.readable);
+    EXPECT_EQ(dialog.edited, &deck.GetPanPoints());
+    EXPECT_FALSE(deck.GetPan());
+    EXPECT_TRUE(Sent().empty());
+
+    dialog.confirm = true;
+    EXPECT_TRUE(panel.DisplayPanDialog(dialog));
+    EXPECT_TRUE(deck.GetPan());
+    EXPECT_EQ(Sent(), (Messages { { 6, 0, 0 } }));
+
+    DJDeckGUI unbound;
+    EXPECT_FALSE(unbound.DisplayPanDialog(dialog)) << "a panel without a deck opens nothing";
+    EXPECT_EQ(dialog.runs, 2);
+}
