@@ -8,6 +8,7 @@
 #include "LComponent.h"
 #include "LEffectStagesInstall.h"
 #include "LGuiInit.h"
+#include "LInstaller.h"
 #include "LMediaInputOpen.h"
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
@@ -125,9 +126,12 @@ int main(int argc, char** argv)
     int exitStatus = 0;
     if (LProcessAsExeRunFromCommandLine(&exitStatus))
         return exitStatus;
-    // The installer step has nothing to copy in this build.
-    if (gargc >= 2 && std::strcmp(gargv[1], "-installer") == 0)
+    // The installer step alone: no window; what follows "-installer" (as
+    // "-username NAME") plays no part.
+    if (gargc >= 2 && std::strcmp(gargv[1], "-installer") == 0) {
+        LInstallerMain();
         return 0;
+    }
 
     const char* playPath = nullptr;
     int seconds = 0;
@@ -156,6 +160,7 @@ int main(int argc, char** argv)
     // The normal start.
     LComponentInstallBundledComponentsFromResourcesFolder();
     LComponentSetPermissionsForAllComponents();
+    LInstallerInstallIfRequired();
     if (!LGuiInit()) {
         std::fprintf(stderr, "vorndj: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?); "
                              "use --play FILE to play without one\n");
