@@ -100,6 +100,8 @@ void MainDialog::AddMakerMenuItems()
     LMenu::AddSeparator(help);
     LMenu::AddItem(help, kCmdCheckForNewVersion, "Check for New Version");
     LMainMenu::EnableMenuItem(kCmdCheckForNewVersion, LIsVersionUpdateCheckAvailable());
+    LMenu::AddSeparator(help);
+    LMenu::AddItem(help, kCmdAboutBox, "About Vorn");
 }
 
 void MainDialog::Command(int id, int)
@@ -115,6 +117,9 @@ void MainDialog::Command(int id, int)
     switch (id) {
     case kCmdCheckForNewVersion:
         LAboutCheckForVersionUpdate(*this);
+        break;
+    case kCmdAboutBox:
+        m_aboutBox.Open(this);
         break;
     case kCmdHelpIndex:
         CmHelp();

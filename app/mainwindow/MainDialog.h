@@ -2,6 +2,7 @@
 // The application's main window. Still empty: it answers the shell's questions
 // and runs the background update that the audio library's list asks for.
 
+#include "LAboutBox.h"
 #include "LHelpLinks.h"
 #include "LInfoBar.h"
 #include "LMainWindow.h"
@@ -22,6 +23,8 @@ public:
     static constexpr int kCmdSupportPage = 3336;
     static constexpr int kCmdMakerHomePage = 3339;
     static constexpr int kCmdCheckForNewVersion = 9405;
+    // Help > About Vorn: the About box (modeless, one per main window).
+    static constexpr int kCmdAboutBox = 9406;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
@@ -39,10 +42,12 @@ public:
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
 
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
+    LAboutBox& GetAboutBox() { return m_aboutBox; }
 
 private:
     void AddMakerMenuItems();
 
     LInfoBar<LMainWindow> m_infoBar;
     LHelpLinks m_helpLinks;
+    LAboutBox m_aboutBox;
 };
