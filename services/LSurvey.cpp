@@ -29,6 +29,7 @@ constexpr unsigned kReportLimitMs = 17085;
 constexpr int64_t kRecentBuildSeconds = 1814400; // 21 days
 constexpr int64_t kLaterSeconds = 172800;         // two days
 constexpr int64_t kSoonSeconds = 45;
+constexpr std::size_t kMaxHostBytes = 260;
 
 int64_t SystemNow()
 {
@@ -105,6 +106,11 @@ void SurveyLottery()
 
 void ThankYouPages()
 {
+    // With the maker's site switched off there is no page to thank from and
+    // no survey to plan.
+    char host[kMaxHostBytes];
+    if (!LMakerServiceGetHost(LMakerService::WebSite, host))
+        return;
     int days = 0;
     const bool known = LAppGetDaysSinceFirstInstalledAt(days, static_cast<std::time_t>(Now()));
     const bool longTermOpened = LTrackingParseCount(Get(kSettings, "LongTermDays").c_str()) > 0;

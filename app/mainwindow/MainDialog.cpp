@@ -1,5 +1,7 @@
 #include "MainDialog.h"
 
+#include "LSurvey.h"
+
 #include "LRawSettingsDialog.h"
 #include "LMenu.h"
 #include "LVersionUpdate.h"
@@ -102,6 +104,11 @@ void MainDialog::AddMakerMenuItems()
     LMainMenu::EnableMenuItem(kCmdCheckForNewVersion, LIsVersionUpdateCheckAvailable());
     LMenu::AddSeparator(help);
     LMenu::AddItem(help, kCmdAboutBox, "About Vorn");
+}
+
+void MainDialog::ExitBookkeeping()
+{
+    LSurveyCloseTimeSequence(false);
 }
 
 void MainDialog::Command(int id, int)

@@ -44,6 +44,10 @@ public:
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
     LAboutBox& GetAboutBox() { return m_aboutBox; }
 
+protected:
+    // The maker's close-time pages, survey and rating prompt, and the run count.
+    void ExitBookkeeping() override;
+
 private:
     void AddMakerMenuItems();
 

@@ -9,6 +9,7 @@
 #include "LEffectStagesInstall.h"
 #include "LGuiInit.h"
 #include "LInstaller.h"
+#include "LSurvey.h"
 #include "LMediaInputOpen.h"
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
@@ -160,7 +161,6 @@ int main(int argc, char** argv)
     // The normal start.
     LComponentInstallBundledComponentsFromResourcesFolder();
     LComponentSetPermissionsForAllComponents();
-    LInstallerInstallIfRequired();
     if (!LGuiInit()) {
         std::fprintf(stderr, "vorndj: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?); "
                              "use --play FILE to play without one\n");
@@ -171,6 +171,12 @@ int main(int argc, char** argv)
     LDBEdit::InstallWindowHook();
     EngineDialogsInstall();
     LEffectsInstallGraphStages();
+    // A first start of this copy records its install.
+    LInstallerInstallIfRequired();
+    // The scheduled survey run quits here unless the user asked to run the
+    // program now.
+    if (RunApplicationSurveyThenQuit())
+        return 0;
     {
         MainDialog mainWindow;
         mainWindow.Run();

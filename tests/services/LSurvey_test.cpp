@@ -111,6 +111,9 @@ TEST_F(SurveyTest, CloseTimeSequenceOpensPagesSurveyAndPromptAtTheRightCloses)
          {{"Settings/Runs", "10"}, {"Software/ShowSurvey", "<none>"}, {"Software/ShowSurveyNow", "1"}}},
         {"ShowSurvey 0 is no survey", 2000000011, 1, {{"Settings/Thanks", "1"}, {"Software/ShowSurvey", "0"}}, false,
          nullptr, {}, 0, 0, {{"Settings/Runs", "1"}}},
+        {"maker's site switched off: no page, no plan", 2000000010, 0,
+         {{"MakerServices/WebSite", ""}}, false, nullptr, {}, 0, 0,
+         {{"Settings/Thanks", "<none>"}, {"Settings/Runs", "1"}}},
         {"a close at log-out does nothing", 2000000010, 0, {{"Settings/Runs", "10"}, {"Software/ShowSurvey", "1"}},
          true, nullptr, {}, 0, 0,
          {{"Settings/Thanks", "<none>"}, {"Settings/Runs", "10"}, {"Software/ShowSurvey", "1"}}},
@@ -119,6 +122,7 @@ TEST_F(SurveyTest, CloseTimeSequenceOpensPagesSurveyAndPromptAtTheRightCloses)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(LUserSettingDeleteSection("Settings"));
         ASSERT_TRUE(LUserSettingDeleteSection("Software"));
+        SetHost(LMakerService::WebSite, "http://site.example/");
         gNow = c.now;
         if (c.installedDaysAgo >= 0)
             Set("Settings", "InstallDateFirst", std::to_string(c.now - c.installedDaysAgo * kDay));
