@@ -39,20 +39,6 @@ void WriteText(const std::string& path, const std::string& text, mode_t mode = 0
     chmod(path.c_str(), mode);
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, FTW*)
-{
-    remove(path);
-    return 0;
-}
-
 // Every mode below root that lets group or others write, as "path mode".
 std::string gWritable;
 int NoteWritable(const char* path, const struct stat* st, int, FTW*)
@@ -85,10 +71,10 @@ protected:
         else
             unsetenv("VORN_RESOURCES_DIR");
         LInstallerSetHooks({});
-        nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        RemoveTestTree(root.c_str());
         char shared[kMaxPathBytes];
         LFile::GetSharedDataFolderApp(shared);
-        nftw(shared, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        RemoveTestTree(shared);
         MakerServicesTest::TearDown();
     }
 
@@ -201,11 +187,11 @@ TEST_F(InstallerTest, CopyKeepsHiddenNamesReplacesFilesAndLeavesExtraFiles)
 
     LInstallCopyFolderFiles(source.c_str(), source.c_str(), destination.c_str());
 
-    EXPECT_EQ(ReadText(destination + "/a.txt"), "new a");
-    EXPECT_EQ(ReadText(destination + "/extra.txt"), "mine");
-    EXPECT_EQ(ReadText(destination + "/.hidden"), "hidden");
-    EXPECT_EQ(ReadText(destination + "/__MACOSX/x"), "x");
-    EXPECT_EQ(ReadText(destination + "/sub/deeper/b.txt"), "b");
+    EXPECT_EQ(ReadTextFile(destination + "/a.txt"), "new a");
+    EXPECT_EQ(ReadTextFile(destination + "/extra.txt"), "mine");
+    EXPECT_EQ(ReadTextFile(destination + "/.hidden"), "hidden");
+    EXPECT_EQ(ReadTextFile(destination + "/__MACOSX/x"), "x");
+    EXPECT_EQ(ReadTextFile(destination + "/sub/deeper/b.txt"), "b");
     EXPECT_FALSE(LFile::Exists((destination + "/sub/up/sub").c_str()));
 }
 
@@ -233,7 +219,7 @@ TEST_F(InstallerTest, InstallerStepCopiesShippedTreeWithoutGroupOrOtherWrite)
     char shared[kMaxPathBytes];
     LFile::GetSharedDataFolderApp(shared);
     const std::string destination = shared;
-    EXPECT_EQ(ReadText(destination + "/presets/house.xml"), "<p/>");
+    EXPECT_EQ(ReadTextFile(destination + "/presets/house.xml"), "<p/>");
     gWritable.clear();
     nftw(destination.c_str(), NoteWritable, 16, FTW_PHYS);
     EXPECT_EQ(gWritable, "");
@@ -277,7 +263,7 @@ TEST_F(InstallerTest, InstallerModeOfTheProgramExitsZeroWithoutWindow)
     const int status = RunChildProgram({program, "-installer", "-username", "x"}, root + "/stderr.txt");
     if (!savedDisplay.empty())
         setenv("DISPLAY", savedDisplay.c_str(), 1);
-    EXPECT_EQ(status, 0) << ReadText(root + "/stderr.txt");
+    EXPECT_EQ(status, 0) << ReadTextFile(root + "/stderr.txt");
     EXPECT_EQ(Setting("Settings", "CurrentVersion"), "3.70");
     EXPECT_EQ(Setting("Settings", "PreviousVersion"), "3.60");
 }

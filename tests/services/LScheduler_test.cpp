@@ -21,20 +21,6 @@ namespace {
 
 constexpr const char* kLabel = "com.orvsoftware.vorn.schedule.LikeSurvey";
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, FTW*)
-{
-    remove(path);
-    return 0;
-}
-
 int64_t LocalTime(int month, int day, int hour, int minute)
 {
     struct tm t = {};
@@ -74,7 +60,7 @@ protected:
     {
         setenv("PATH", oldPath.c_str(), 1);
         setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-        nftw(root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+        RemoveTestTree(root.c_str());
         MakerServicesTest::TearDown();
     }
 
@@ -85,13 +71,13 @@ TEST_F(SchedulerTest, YearlyJobWritesExactUnitsAndEnablesItsTimer)
 {
     LScheduler scheduler;
     ASSERT_TRUE(scheduler.Add("LikeSurvey", "/opt/vorn/bin/vorndj", "-surveysched", LocalTime(3, 23, 14, 5)));
-    EXPECT_EQ(ReadText(units + kLabel + ".service"),
+    EXPECT_EQ(ReadTextFile(units + kLabel + ".service"),
               "[Unit]\nDescription=Vorn DJ scheduled job LikeSurvey\n\n"
               "[Service]\nType=simple\nExecStart=\"/opt/vorn/bin/vorndj\" \"-surveysched\"\n");
-    EXPECT_EQ(ReadText(units + kLabel + ".timer"),
+    EXPECT_EQ(ReadTextFile(units + kLabel + ".timer"),
               "[Unit]\nDescription=Vorn DJ scheduled job LikeSurvey\n\n"
               "[Timer]\nOnCalendar=*-03-23 14:05:00\n\n[Install]\nWantedBy=timers.target\n");
-    EXPECT_EQ(ReadText(log), std::string("--user daemon-reload\n--user enable --now ") + kLabel + ".timer\n");
+    EXPECT_EQ(ReadTextFile(log), std::string("--user daemon-reload\n--user enable --now ") + kLabel + ".timer\n");
     for (const char* kind : {".service", ".timer"}) {
         struct stat st;
         ASSERT_EQ(stat((units + kLabel + kind).c_str(), &st), 0);
@@ -131,7 +117,7 @@ TEST_F(SchedulerTest, CalendarLinesFollowDailyWeeklyAndYearly)
             EXPECT_FALSE(LFile::Exists(log.c_str())) << "systemctl was run";
         } else {
             EXPECT_TRUE(added);
-            EXPECT_EQ(ReadText(timer), std::string("[Unit]\nDescription=Vorn DJ scheduled job Job\n\n[Timer]\n") +
+            EXPECT_EQ(ReadTextFile(timer), std::string("[Unit]\nDescription=Vorn DJ scheduled job Job\n\n[Timer]\n") +
                                            c.calendar + "\n[Install]\nWantedBy=timers.target\n");
         }
         LScheduler::Delete("Job");
@@ -178,7 +164,7 @@ TEST_F(SchedulerTest, DeleteDisablesAKnownJobAndOnlyRemovesFilesOfAnUnknownOne)
     ASSERT_TRUE(scheduler.Add("LikeSurvey", "/bin/vorndj", "-surveysched", LocalTime(3, 23, 14, 5)));
     unlink(log.c_str());
     LScheduler::Delete("LikeSurvey");
-    EXPECT_EQ(ReadText(log), std::string("--user disable --now ") + kLabel + ".timer\n--user daemon-reload\n");
+    EXPECT_EQ(ReadTextFile(log), std::string("--user disable --now ") + kLabel + ".timer\n--user daemon-reload\n");
     EXPECT_FALSE(LFile::Exists((units + kLabel + ".timer").c_str()));
     EXPECT_FALSE(LFile::Exists((units + kLabel + ".service").c_str()));
 }

@@ -13,10 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -59,12 +57,6 @@ protected:
         const bool runAgain = LApplicationLikeSurvey();
         EXPECT_TRUE(answered);
         return runAgain;
-    }
-    std::string WaitForRequest()
-    {
-        for (int i = 0; i < 500 && server.Requests().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return server.Requests().empty() ? "" : server.Requests().back();
     }
 
     LTestHTTPServer server;
@@ -133,13 +125,21 @@ TEST_F(SurveyWizard, DislikedCommentIsPostedOnSubmit)
             GtkWidget* edit = comment.FindControl(202);
             return edit != nullptr && gtk_widget_get_mapped(edit) && gtk_widget_get_allocated_width(edit) > 1;
         });
+        for (int id : {int(kIdCancel), LWizard::kIdBack, LWizard::kIdNext}) {
+            GtkWidget* button = wizard.FindControl(id);
+            ASSERT_NE(button, nullptr) << id;
+            EXPECT_TRUE(gtk_widget_is_sensitive(button) && gtk_widget_get_visible(button)) << id;
+        }
+        char label[LWindow::kControlTextBytes];
+        wizard.GetText(kIdCancel, label, sizeof label);
+        EXPECT_STREQ(label, "I don't want to tell you");
         cairo_surface_t* picture = RenderWidget(wizard.GetGtkWindow());
         WriteScreenshot("LikeSurveyComment", picture);
         cairo_surface_destroy(picture);
         wizard.Command(LWizard::kIdNext, 0);
     });
     EXPECT_FALSE(runAgain);
-    const std::string request = WaitForRequest();
+    const std::string request = WaitForLastRequest(server);
     EXPECT_NE(request.find("&text=COMMENT-It%20crashed%20on%20load&"), std::string::npos) << request;
     EXPECT_EQ(Get("Software", "ShowSurvey"), "<none>");
 }

@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -218,13 +216,6 @@ protected:
         SetHost(LMakerService::Report, server.Base() + "/");
         server.Set("/cgi-bin/report.exe", LTestHTTPServer::Ok("ok"));
     }
-    // The request once the server has it (bounded wait on its record).
-    std::string WaitForRequest()
-    {
-        for (int i = 0; i < 500 && server.Requests().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return server.Requests().empty() ? "" : server.Requests().back();
-    }
     LTestHTTPServer server;
 };
 
@@ -233,7 +224,7 @@ TEST_F(SurveyCommentTest, CommentOfTenBytesIsNotSentElevenAreWithStrictEscaping)
     EXPECT_FALSE(LSurveySendComment("0123456789"));
     EXPECT_FALSE(LSurveySendComment(""));
     EXPECT_TRUE(LSurveySendComment("too & quiet"));
-    const std::string request = WaitForRequest();
+    const std::string request = WaitForLastRequest(server);
     ASSERT_FALSE(request.empty());
     EXPECT_EQ(server.Count("/cgi-bin/report.exe"), 1);
     EXPECT_EQ(request.rfind("POST /cgi-bin/report.exe", 0), 0u) << request;
