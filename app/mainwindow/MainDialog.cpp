@@ -4,6 +4,7 @@
 #include "LFile.h"
 #include "LMenu.h"
 #include "LRawSettingsDialog.h"
+#include "LSurvey.h"
 #include "LUserSetting.h"
 #include "LVersionUpdate.h"
 #include "VBPMDatabase.h"
@@ -161,6 +162,13 @@ void MainDialog::AddMakerMenuItems()
     LMenu::AddSeparator(help);
     LMenu::AddItem(help, kCmdCheckForNewVersion, "Check for New Version");
     LMainMenu::EnableMenuItem(kCmdCheckForNewVersion, LIsVersionUpdateCheckAvailable());
+    LMenu::AddSeparator(help);
+    LMenu::AddItem(help, kCmdAboutBox, "About Vorn");
+}
+
+void MainDialog::ExitBookkeeping()
+{
+    LSurveyCloseTimeSequence(false);
 }
 
 void MainDialog::Command(int id, int)
@@ -176,6 +184,9 @@ void MainDialog::Command(int id, int)
     switch (id) {
     case kCmdCheckForNewVersion:
         LAboutCheckForVersionUpdate(*this);
+        break;
+    case kCmdAboutBox:
+        m_aboutBox.Open(this);
         break;
     case kCmdHelpIndex:
         CmHelp();

@@ -2,6 +2,7 @@
 // The application's main window. Still empty: it answers the shell's questions
 // and runs the background update that the audio library's list asks for.
 
+#include "LAboutBox.h"
 #include "LHelpLinks.h"
 #include "LInfoBar.h"
 #include "LMainWindow.h"
@@ -32,6 +33,8 @@ public:
     // File > Edit BPM of a Track...: a track's tempo and first beat, typed,
     // tapped or detected, stored as the user's values in the BPM database.
     static constexpr int kCmdEditTrackBPM = 9603;
+    // Help > About Vorn: the About box (modeless, one per main window).
+    static constexpr int kCmdAboutBox = 9406;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
@@ -50,6 +53,11 @@ public:
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
 
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
+    LAboutBox& GetAboutBox() { return m_aboutBox; }
+
+protected:
+    // The maker's close-time pages, survey and rating prompt, and the run count.
+    void ExitBookkeeping() override;
 
     // ---- Floating windows. Each pair (undock, dock) toggles: the panel
     // floats when its window is hidden or was never opened, docks otherwise.
@@ -79,4 +87,5 @@ private:
     void CmEditTrackBPM();
 
     std::unique_ptr<VBPMManager> m_bpmQueue; // made on first use
+    LAboutBox m_aboutBox;
 };

@@ -8,6 +8,8 @@
 #include "LComponent.h"
 #include "LEffectStagesInstall.h"
 #include "LGuiInit.h"
+#include "LInstaller.h"
+#include "LSurvey.h"
 #include "LMediaInputOpen.h"
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
@@ -125,9 +127,12 @@ int main(int argc, char** argv)
     int exitStatus = 0;
     if (LProcessAsExeRunFromCommandLine(&exitStatus))
         return exitStatus;
-    // The installer step has nothing to copy in this build.
-    if (gargc >= 2 && std::strcmp(gargv[1], "-installer") == 0)
+    // The installer step alone: no window; what follows "-installer" (as
+    // "-username NAME") plays no part.
+    if (gargc >= 2 && std::strcmp(gargv[1], "-installer") == 0) {
+        LInstallerMain();
         return 0;
+    }
 
     const char* playPath = nullptr;
     int seconds = 0;
@@ -166,6 +171,12 @@ int main(int argc, char** argv)
     LDBEdit::InstallWindowHook();
     EngineDialogsInstall();
     LEffectsInstallGraphStages();
+    // A first start of this copy records its install.
+    LInstallerInstallIfRequired();
+    // The scheduled survey run quits here unless the user asked to run the
+    // program now.
+    if (RunApplicationSurveyThenQuit())
+        return 0;
     {
         MainDialog mainWindow;
         mainWindow.Run();

@@ -96,13 +96,17 @@ public:
     static int iDontQuitCounter;
     bool bSystemQuit = false;
 
+protected:
+    // What a close does besides tearing down (never when the session ends):
+    // here the run is counted; the application's window adds its own.
+    virtual void ExitBookkeeping();
+
 private:
     struct BackgroundUpdate : LTimerHandler {
         void EvTimer(int id) override;
     };
     bool IsAnotherModalWindowInFront() const;
     void ConnectMainWindowSignals();
-    void ExitBookkeeping();
 
     std::unique_ptr<BackgroundUpdate> m_background;
     LMainWindowInfoBarHook* m_infoBar = nullptr;

@@ -196,6 +196,11 @@ gboolean OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data)
 
 } // namespace
 
+LWorkArea LWindowPrimaryWorkArea()
+{
+    return PrimaryWorkArea();
+}
+
 // The widgets' "destroy" tells the object its window is gone (a host that
 // takes its panes with it, a toolkit shutdown), so it never touches them again.
 struct LWindowWidgetGone {

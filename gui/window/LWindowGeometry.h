@@ -56,3 +56,6 @@ LWindowPlacement LWindowComputeRestore(const LWorkArea& area, const LWindowSaved
 void LWindowComputeCentred(const LWorkArea& area, int frameWidth, int frameHeight, int& x, int& y);
 // Keeps a frame on the work area: moved in first, shrunk only if it cannot fit.
 void LWindowConstrainToArea(const LWorkArea& area, int& x, int& y, int& frameWidth, int& frameHeight);
+
+// The primary monitor's work area now (empty without a display).
+LWorkArea LWindowPrimaryWorkArea();

@@ -7,8 +7,40 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+// A whole file as text ("" when it cannot be read).
+inline std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The last request a loopback server received, once it has one (its
+// record is polled for up to five seconds); "" when none came.
+template <class Server>
+std::string WaitForLastRequest(const Server& server)
+{
+    for (int i = 0; i < 500 && server.Requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server.Requests().empty() ? "" : server.Requests().back();
+}
+
+// Removes a test's folder tree; links are removed, never followed.
+inline void RemoveTestTree(const std::string& root)
+{
+    nftw(
+        root.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path), 0; }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
 
 inline std::vector<std::string>& OpenedPages()
 {

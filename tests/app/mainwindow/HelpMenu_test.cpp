@@ -97,7 +97,7 @@ TEST_F(HelpMenu, HelpItemsOpenTheLocalPageAndTheMakersPages)
 {
     Open();
     EXPECT_EQ(DescribeHelpMenu(), "Vorn DJ Software Help|-|Video Tutorials|-|Vorn Home Page|Technical Support Page|-|"
-                                  "ORV Software Home Page|-|Check for New Version");
+                                  "ORV Software Home Page|-|Check for New Version|-|About Vorn");
     struct Case {
         int command;
         const char* opens; // a prefix
@@ -122,6 +122,23 @@ TEST_F(HelpMenu, HelpItemsOpenTheLocalPageAndTheMakersPages)
     ASSERT_EQ(gOpened.size(), 1u);
     EXPECT_EQ(gOpened[0], "file://" VORN_SOURCE_DIR "/share/vorn/help/videodisplay.html");
     EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(MainDialog::kCmdCheckForNewVersion));
+}
+
+TEST_F(HelpMenu, AboutItemOpensTheAboutBoxOnceOverTheMainWindow)
+{
+    Open();
+    Choose(MainDialog::kCmdAboutBox);
+    LAboutBox& about = dialog.GetAboutBox();
+    ASSERT_TRUE(about.HasWindow());
+    EXPECT_EQ(about.GetParent(), &dialog);
+    GtkWidget* first = about.GetGtkWindow();
+    Choose(MainDialog::kCmdAboutBox);
+    EXPECT_EQ(about.GetGtkWindow(), first) << "a second About only brings it forward";
+    char caption[LWindow::kControlTextBytes];
+    about.GetCaption(caption, sizeof caption);
+    EXPECT_STREQ(caption, "About Vorn");
+    about.Close();
+    EXPECT_FALSE(about.HasWindow());
 }
 
 TEST_F(HelpMenu, ItemsOfSwitchedOffServicesAreGreyed)

@@ -61,6 +61,9 @@ LSettingsDomainFile::Values Settings()
 void ForgetSettings()
 {
     std::remove(LSettingsDomainFile(kUserSettingsDomain).Path());
+    // A close opens the maker's pages in the browser; with the site off the
+    // program started here opens none.
+    LUserSettingSetString("MakerServices", "WebSite", "");
 }
 
 std::string TempPath(const char* name)
