@@ -55,10 +55,6 @@ public:
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
     LAboutBox& GetAboutBox() { return m_aboutBox; }
 
-protected:
-    // The maker's close-time pages, survey and rating prompt, and the run count.
-    void ExitBookkeeping() override;
-
     // ---- Floating windows. Each pair (undock, dock) toggles: the panel
     // floats when its window is hidden or was never opened, docks otherwise.
     static constexpr int kCmdUndockLibrary = 1681;
@@ -72,6 +68,10 @@ protected:
     VFloatingEffectChainWindow& GetFloatingEffects() { return m_floatingEffects; }
     VFloatingSoundClipWindow& GetFloatingSamples() { return m_floatingSamples; }
     // ---- end of floating windows
+
+protected:
+    // The maker's close-time pages, survey and rating prompt, and the run count.
+    void ExitBookkeeping() override;
 
 private:
     void AddMakerMenuItems();
