@@ -1,6 +1,7 @@
 #include "LSurvey.h"
 
 #include "LDateTime.h"
+#include "LDialogMenu.h"
 #include "LHTTP.h"
 #include "LMakerServices.h"
 #include "LProcessInterfaceVoid.h"
@@ -41,7 +42,10 @@ bool SchedulerAdd(const char* name, const char* program, const char* argument, i
     return LScheduler().Add(name, program, argument, when);
 }
 
-void NoRatingPrompt() {}
+void DefaultRatingPrompt()
+{
+    LRateItDialogOpen(nullptr);
+}
 
 LSurveyHooks gHooks;
 
@@ -153,7 +157,7 @@ void LSurveyCloseTimeSequence(bool sessionEnding)
     std::snprintf(text, sizeof text, "%ld", runs);
     LUserSettingSetString(kSettings, "Runs", text);
     if (runs == kSurveyRatingRuns)
-        (gHooks.ratingPrompt ? gHooks.ratingPrompt : NoRatingPrompt)();
+        (gHooks.ratingPrompt ? gHooks.ratingPrompt : DefaultRatingPrompt)();
 }
 
 bool RunApplicationSurveyThenQuit()
@@ -225,4 +229,49 @@ bool LSurveySendComment(const std::string& comment)
     LProcessInterfaceVoid job;
     ProcessHTTPPostForm(job, url, form.c_str(), kReportLimitMs);
     return true;
+}
+
+std::string LRateItPageURL(int rating)
+{
+    char url[kMakerURLBytes];
+    LFixedLengthStringWriterTemplate<char> out(url, kMakerURLChars);
+    if (!LMakerServiceAppendURL(out, LMakerService::WebSite, "software/rateit.html"))
+        return "";
+    tplwprintf(out, "?software=Vorn&appname=Vorn%%20DJ%%20Software&version=%s&rating=%d&os=Linux&lang=en&base=dj"
+                    "&domain=orv",
+               kMakerProductQueryVersion, rating);
+    const std::string tags = Get(kSoftware, "SVar");
+    if (!tags.empty())
+        tplwprintf(out, "&svar=%s", LSurveyEscape(tags).c_str());
+    std::string installedBy = Get(kSoftware, "InstalledBy");
+    if (installedBy.empty())
+        installedBy = "dl";
+    tplwprintf(out, "&instby=%s", LSurveyEscape(installedBy).c_str());
+    LTrackingParametersAppendUsage(out);
+    out.Terminate();
+    return url;
+}
+
+int LRateItDialogOpen(LWindow* parent)
+{
+    static const LDialogMenuItem kChoices[] = {
+        { 5000, "I Love It", "This is a really good program" },
+        { 5001, "It's OK", "This is an acceptable program" },
+        { 5002, "It Needs Work", "It is usable but could be improved" },
+        { 5003, "I Hate It", "If you don't like this program" },
+        { 5004, "I don't want to tell you", nullptr },
+        { 0, nullptr, nullptr },
+    };
+    LDialogMenu dialog(parent, "Vorn DJ Software - Rate This Program", "Vorn DJ Software - Rate This Program",
+                       "Please let us know what you think of this program. This feedback is sent to the "
+                       "programmers and helps us improve our products.",
+                       kChoices, 5000, true);
+    const int chosen = dialog.Run();
+    if (chosen < 5000 || chosen > 5003)
+        return 0;
+    const int rating = chosen - 4999;
+    const std::string url = LRateItPageURL(rating);
+    if (!url.empty())
+        LMakerOpenPage(url.c_str());
+    return rating;
 }

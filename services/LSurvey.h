@@ -49,3 +49,14 @@ std::string LSurveyEscape(const std::string& text);
 // true when it was sent.
 constexpr std::size_t kSurveyMinCommentBytes = 10;
 bool LSurveySendComment(const std::string& comment);
+
+// The rating prompt of the eleventh run: the "Rate This Program" choice
+// dialog over parent (may be null); a rating of 1 (best) to 4 (worst)
+// opens the maker's rating page with it. Returns the rating, 0 when the
+// user gave none.
+class LWindow;
+int LRateItDialogOpen(LWindow* parent);
+
+// The rating page's address for rating ("" when the web site is switched
+// off). Like the like page it carries no mail address.
+std::string LRateItPageURL(int rating);

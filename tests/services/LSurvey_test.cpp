@@ -250,4 +250,26 @@ TEST_F(MakerServicesTest, LikePageCarriesTagsAndNoMailAddress)
     EXPECT_EQ(LSurveyLikePageURL(), "");
 }
 
+TEST_F(MakerServicesTest, RatingPageCarriesTheRatingTagsAndInstallerInOrder)
+{
+    SetHost(LMakerService::WebSite, "http://site.example/");
+    Set("Software", "SVar", "a&b");
+    std::string url = LRateItPageURL(3);
+    EXPECT_EQ(url.rfind("http://site.example/software/rateit.html?software=Vorn&appname=Vorn%20DJ%20Software"
+                        "&version=3.70LINUX&rating=3&os=Linux&lang=en&base=dj&domain=orv&svar=a%26b&instby=dl",
+                        0),
+              0u)
+        << url;
+    EXPECT_EQ(url.find("email"), std::string::npos);
+
+    Set("Software", "SVar", "");
+    Set("Software", "InstalledBy", "cd");
+    url = LRateItPageURL(1);
+    EXPECT_NE(url.find("&rating=1&os=Linux&lang=en&base=dj&domain=orv&instby=cd"), std::string::npos) << url;
+    EXPECT_EQ(url.find("svar"), std::string::npos);
+
+    SetHost(LMakerService::WebSite, "");
+    EXPECT_EQ(LRateItPageURL(2), "");
+}
+
 } // namespace
