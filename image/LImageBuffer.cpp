@@ -10,16 +10,6 @@ namespace {
 // Sizes the 32-bit size field cannot carry, including its all-ones value.
 constexpr uint64_t kLargestBufferBytes = 0xFFFFFFFEull;
 
-LImageFormat NewFormat(pixelformat_t code, int32_t width, int32_t height)
-{
-    LImageFormat format;
-    format.code = code;
-    format.width = width;
-    format.height = height;
-    format.SetDefaultAlignment();
-    return format;
-}
-
 } // namespace
 
 void LImageBuffer::Reset()
@@ -40,14 +30,14 @@ bool LImageBuffer::IsValid() const
 
 void LImageBuffer::Create(pixelformat_t code, int32_t width, int32_t height)
 {
-    Allocate(NewFormat(code, width, height));
+    Allocate(LImageFormat::WithDefaultAlignment(code, width, height));
 }
 
 void LImageBuffer::CreateIfChanged(pixelformat_t code, int32_t width, int32_t height)
 {
     if (IsValid() && mFormat.code == code && mFormat.width == width && mFormat.height == height)
         return;
-    Allocate(NewFormat(code, width, height));
+    Allocate(LImageFormat::WithDefaultAlignment(code, width, height));
 }
 
 void LImageBuffer::Allocate(const LImageFormat& format)

@@ -108,3 +108,13 @@ uint32_t LImageFormat::CalculateBufferSize() const
     const uint64_t size = CalculateBufferSize64();
     return size > std::numeric_limits<uint32_t>::max() ? 0 : uint32_t(size);
 }
+
+LImageFormat LImageFormat::WithDefaultAlignment(pixelformat_t code, int32_t width, int32_t height)
+{
+    LImageFormat format;
+    format.code = code;
+    format.width = width;
+    format.height = height;
+    format.SetDefaultAlignment();
+    return format;
+}

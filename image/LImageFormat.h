@@ -51,6 +51,8 @@ struct LImageFormat {
     // stride would not fit in 32 bits, or with a negative size, gets stride
     // 0 and so never makes a valid buffer.
     void SetDefaultAlignment();
+    // A format of code and size with the default alignment.
+    static LImageFormat WithDefaultAlignment(pixelformat_t code, int32_t width, int32_t height);
 
     // Bytes of all planes.
     uint64_t CalculateBufferSize64() const;

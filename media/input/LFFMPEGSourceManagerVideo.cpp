@@ -52,12 +52,7 @@ int64_t NowMs()
 // The layout of a converted picture: the system format's own strides.
 LImageFormat ConversionLayout(pixelformat_t code, int width, int height)
 {
-    LImageFormat format;
-    format.code = code;
-    format.width = width;
-    format.height = height;
-    format.SetDefaultAlignment();
-    return format;
+    return LImageFormat::WithDefaultAlignment(code, width, height);
 }
 
 void FreePicture(const platform::FFmpegLibrary& ffmpeg, AVFrame*& picture)
