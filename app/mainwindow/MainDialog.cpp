@@ -1,6 +1,9 @@
 #include "MainDialog.h"
 
+#include "DJConsole.h"
 #include "FloatingPanelPlaceholder.h"
+#include "TabPanelPlaceholder.h"
+#include "VGlobalSettings.h"
 #include "LFile.h"
 #include "LMenu.h"
 #include "LRawSettingsDialog.h"
@@ -11,6 +14,7 @@
 #include "VBPMEditDlg.h"
 #include "VBPMManager.h"
 
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -90,27 +94,87 @@ const char* MakerPageOf(int command)
 MainDialog::MainDialog()
     : m_infoBar(*this),
       m_floatingPlaylist(std::make_unique<FloatingLibraryPlaceholder>()),
-      m_floatingEffects(std::make_unique<FloatingEffectsPlaceholder>())
+      m_floatingEffects(std::make_unique<FloatingEffectsPlaceholder>()),
+      m_console(std::make_unique<DJConsole>()),
+      iCrossfadeShift(VGlobalSettings::GetCrossfadeShiftValue()),
+      iTracksPlayed(VGlobalSettings::GetTracksPlayedCount()),
+      m_infoRows(*this),
+      m_tutorial(*this, VGlobalSettings::GetTutorialCurrentMessage())
 {
+    m_consoleStrip.SetEngine(m_console.get());
+    static constexpr const char* kPlaceholderTexts[3] = { "The audio library's tracks appear here.",
+                                                          "The deck effects appear here.",
+                                                          "The video controls appear here." };
+    for (int i = 0; i < 3; ++i) {
+        m_placeholders[i] = std::make_unique<TabPanelPlaceholder>(kPlaceholderTexts[i]);
+        m_tabPanels[i] = m_placeholders[i].get();
+    }
 }
 
 void MainDialog::DestroyDialog()
 {
+    if (bDestroyed)
+        return;
+    bDestroyed = true;
+    // Nothing may write into the decks or the files any more.
+    if (pConverters != nullptr)
+        pConverters->StopConverting();
+    if (m_midiMonitor)
+        m_midiMonitor->StopMidiMonitor();
+    m_console->SetNotify(nullptr);
+    m_console->Shutdown();
+    SaveLibraries();
+    if (pConverters != nullptr)
+        pConverters->DeleteTmpWavFiles();
+    TimerDestroy();
     // Their geometry is stored now, while the settings are still written.
     m_floatingPlaylist.CloseFloatingWindow();
     m_floatingEffects.CloseFloatingWindow();
     m_floatingSamples.CloseFloatingWindow();
+    DestroyPanels();
+    VGlobalSettings::WriteNumber("UsageStats", "TracksPlayed", iTracksPlayed);
+    m_infoBar.Hide();
 }
 
-void MainDialog::ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
-                                const char* record)
+void MainDialog::SaveLibraries()
+{
+    // Only a file that was read whole is written back: one that failed to
+    // load (corrupt, unreadable) stays as the user left it, and nothing is
+    // written when the window closes before the loading ran.
+    if (!bLibrariesLoaded || pLibraryStore == nullptr)
+        return;
+    for (int kind = 0; kind < MainLibraryStore::kKinds; ++kind)
+        if (bLoadedOk[kind])
+            pLibraryStore->Save(MainLibraryStore::Kind(kind));
+}
+
+bool MainDialog::MayClose(bool safeMode, bool anyDeckPlaying, const std::function<bool()>& askUser)
+{
+    if (!safeMode || !anyDeckPlaying)
+        return true;
+    return askUser();
+}
+
+bool MainDialog::CmCancel()
+{
+    return MayClose(m_consoleStrip.IsSafeMode(), m_consoleStrip.IsAnyDeckPlaying(), [this] {
+        LAlert alert(this, kCloseQuestion, kCloseTitle);
+        alert.type = LAlert::kCaution;
+        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", "Close Vorn");
+        std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "%s", "Don't Close");
+        return RunAlert(alert) == 1;
+    });
+}
+
+void MainDialog::ToggleFloating(VFloatingWindow& window, const char*, int, int undockCommand, const char*)
 {
     const bool docking = window.HasWindow() && window.IsWindowVisible();
-    if (docking)
-        window.HideFloatingWindow();
+    if (&window == &m_floatingPlaylist)
+        docking ? HideFloatingAudioLibrary() : OpenFloatingAudioLibrary();
+    else if (&window == &m_floatingSamples)
+        docking ? HideFloatingSoundClipList() : OpenFloatingSoundClipList();
     else
-        window.VFloatingWindow::Open(this, section, dockCommand);
-    LUserSettingSetString("Settings", record, docking ? "0" : "1");
+        docking ? HideFloatingEffectChain() : OpenFloatingEffectChain();
     LMainMenu::CheckMenuItem(unsigned(undockCommand), !docking);
 }
 
@@ -143,6 +207,7 @@ void MainDialog::InitDialog()
     LHelpInstallWindowHook();
     m_helpLinks.Init(*this, kHelpLinks);
     AddMakerMenuItems();
+    InitMainWindow();
 }
 
 void MainDialog::AddMakerMenuItems()
@@ -219,6 +284,23 @@ void MainDialog::Command(int id, int)
         break;
     case kCmdEditTrackBPM:
         CmEditTrackBPM();
+        break;
+    case kCmdTabChanged:
+        EvTabChanged();
+        break;
+    case kCmdTabContextMenu:
+        EvTabRightClicked();
+        break;
+    case kCmdSelectLibraryTab:
+    case kCmdSelectSamplesTab:
+    case kCmdSelectEffectsTab:
+        SelectTabCommand(id - kCmdSelectLibraryTab);
+        break;
+    case kCmdSelectVideoTab:
+        SelectTabCommand(MainTabs::kVideo);
+        break;
+    case kCmdHideInfoBarMessage:
+        CmHideCurrentlyVisibleMessage();
         break;
     case kCmdStartBackgroundUpdate:
         CmStartBackgroundUpdate();

@@ -179,6 +179,8 @@ int main(int argc, char** argv)
         return 0;
     {
         MainDialog mainWindow;
+        // "-CD" and effect chain files (".ecf") are taken once the window shows.
+        mainWindow.SetStartArguments(gargc, gargv);
         mainWindow.Run();
     }
     return 0;

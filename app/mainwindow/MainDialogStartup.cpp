@@ -1,0 +1,292 @@
+// The main window's start-up after the shell has built the window, the
+// loading of the user's files once it shows, and the program's arguments.
+#include "MainDialog.h"
+
+#include "AudioDevice.h"
+#include "DJConsole.h"
+#include "LFile.h"
+#include "LProgressDialog.h"
+#include "LSoundPlayDevice.h"
+#include "LUserSetting.h"
+#include "TabPanelPlaceholder.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr int kBackgroundColour = 53;
+constexpr int kCmdImportCD = 1402;
+
+// The 91 messages the window takes from its panels.
+constexpr int kMessageRanges[][2] = { { 1, 6 },   { 8, 14 },  { 16, 30 },  { 32, 32 },   { 34, 59 },  { 64, 71 },
+                                      { 73, 74 }, { 81, 81 }, { 83, 89 },  { 91, 97 },   { 106, 113 }, { 115, 117 } };
+
+// Runs the loaders under the progress dialog, which keeps the window alive.
+class LibraryLoadDialog : public LProgressDialog {
+public:
+    LibraryLoadDialog(MainLibraryStore& store, bool (&loaded)[MainLibraryStore::kKinds])
+        : LProgressDialog("Loading Library..."), store(store), loaded(loaded)
+    {
+    }
+    bool MainFunction() override
+    {
+        SetProgressIndeterminateOn();
+        for (int kind = 0; kind < MainLibraryStore::kKinds; ++kind)
+            loaded[kind] = store.Load(MainLibraryStore::Kind(kind), this);
+        return true;
+    }
+
+private:
+    MainLibraryStore& store;
+    bool (&loaded)[MainLibraryStore::kKinds];
+};
+
+class EffectChainLoadDialog : public LProgressDialog {
+public:
+    EffectChainLoadDialog(MainLibraryStore& store, const char* path)
+        : LProgressDialog("Loading Effect List"), store(store), path(path)
+    {
+    }
+    bool MainFunction() override { return store.LoadEffectChainFile(path, this); }
+
+private:
+    MainLibraryStore& store;
+    const char* path;
+};
+
+bool HasExtension(const char* path, const char* extension)
+{
+    const size_t length = std::strlen(path);
+    const size_t extLength = std::strlen(extension);
+    return length > extLength && strcasecmp(path + length - extLength, extension) == 0;
+}
+
+} // namespace
+
+bool MainDialog::bIsSmallMode = false;
+
+void MainDialog::InitMainWindow()
+{
+    // The shell marks the first run as over once the window is built.
+    char firstRun[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "FirstRun", "", firstRun);
+    bFirstRun = firstRun[0] == 0 || std::strcmp(firstRun, "0") == 0;
+
+    SetBackgroundSolidColor(pTheme->GetColour(kBackgroundColour));
+    PaintBackgroundInit(*this);
+    StatusBarInit(*this);
+    char status[64];
+    std::snprintf(status, sizeof status, "%s %s", kProductName, kProductVersion);
+    StatusBarSetText(status, 0);
+
+    InitConsoleAndDecks();
+    InitTabBar();
+    char video[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "VideoDisplayEnabled", "", video);
+    bVideoEnabled = video[0] != 0 && std::strcmp(video, "0") != 0;
+    if (bVideoEnabled)
+        m_tabBar.AddTab(MainTabs::Caption(MainTabs::kVideo), MainTabs::kVideo);
+    LMainMenu::CheckMenuItem(unsigned(kCmdEnableVideo), bVideoEnabled);
+    InitDockedPanels();
+
+    if (CountUsableOutputDevices() <= 0)
+        TimerSet(kTimerNoDevice, 0);
+    for (const auto& range : kMessageRanges)
+        for (int id = range[0]; id <= range[1]; ++id)
+            HandleInterWinMessage(*this, id);
+    m_console->UpdateOutputDevices();
+    InitRecordFolder();
+
+    m_consoleStrip.UpdateToolTips();
+    for (DJDeckGUI& deck : m_deckPanels)
+        deck.EvHotkeyUpdate();
+    m_soundClipStrip.UpdateToolTips();
+
+    EvTabChanged();
+    TimerSet(kTimerPostInit, 0);
+    TimerSet(kTimerCaching, kFirstCachingMs);
+}
+
+void MainDialog::InitConsoleAndDecks()
+{
+    m_consoleStrip.Init(*this, *this);
+    m_console->SetNotify(this);
+    m_console->AddDeck(kDeckA);
+    m_console->AddDeck(kDeckB);
+    m_deckPanels[0].Init(*this, m_console->GetDeck(kDeckA));
+    m_deckPanels[1].Init(*this, m_console->GetDeck(kDeckB));
+}
+
+void MainDialog::InitTabBar()
+{
+    // Parked off the window; the first layout puts it in place.
+    _AddPaintControl(kIdTabBar, -1000, -1000, 500, 30, {});
+    m_tabBar.Init(*this, kIdTabBar);
+    m_tabBar.pNotifyWindow = this;
+    m_tabBar.ShowCloseButtons(false);
+    m_tabBar.cmdSelectionChanged = kCmdTabChanged;
+    m_tabBar.cmdTabContext = kCmdTabContextMenu;
+    for (int tag : { MainTabs::kLibrary, MainTabs::kSamples, MainTabs::kEffects })
+        m_tabBar.AddTab(MainTabs::Caption(tag), uint32_t(tag));
+    m_tabBar.SelectTabAtIndex(0);
+}
+
+void MainDialog::InitDockedPanels()
+{
+    for (MainDockedPanel* panel : m_tabPanels)
+        panel->InitPanel(*this);
+    m_soundClips.Init(*this);
+    m_soundClipStrip.Init(*this);
+    for (int tag : MainTabs::kTags)
+        ShowDockedPanel(tag, false);
+}
+
+void MainDialog::InitRecordFolder()
+{
+    char folder[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "DefaultRecordFolder", "", folder);
+    if (folder[0] != 0)
+        return; // the user's choice, used as it is
+    char music[kMaxPathBytes] = {};
+    LFile::GetUserMusicFolder(music);
+    std::string path = std::string(music) + "/Vorn";
+    // Private to nobody but not writable by others.
+    LFile::CreateFolderTree(path.c_str(), 0755);
+    LUserSettingSetString("Settings", "DefaultRecordFolder", path.c_str());
+}
+
+int MainDialog::CountUsableOutputDevices() const
+{
+    const char* capture = std::getenv("VORN_NULL_OUTPUT_WAV");
+    if (capture != nullptr && capture[0] != 0)
+        return 1; // the null output is the chosen device: what it plays is kept
+    char chosen[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "SoundOutDevice", "", chosen);
+    int count = 0;
+    const int listed = LSoundPlayDevice::GetListDeviceCount();
+    for (int index = 1; index < listed; ++index) {
+        const unsigned long id = LSoundPlayDevice::GetListDeviceIDAtIndex(index);
+        const bool null = id == platform::AudioDevices::kNullOutputId ||
+                          id == platform::AudioDevices::kNullSecondOutputId;
+        if (!null) {
+            ++count;
+            continue;
+        }
+        char name[LSoundPlayDevice::kNameBytes] = {};
+        LSoundPlayDevice::GetListDeviceName(index, name);
+        if (std::strcmp(name, chosen) == 0)
+            ++count; // the user asked for silence
+    }
+    return count;
+}
+
+void MainDialog::PostInitDialog()
+{
+    if (!IsWindowEnabled()) {
+        TimerSet(kTimerPostInit, kPostInitRetryMs);
+        return;
+    }
+    if (bFirstRun)
+        SizeWindowMaximize();
+    if (pLibraryStore != nullptr) {
+        LibraryLoadDialog dialog(*pLibraryStore, bLoadedOk);
+        LWindow* parent = IsFloatingShown(MainTabs::kLibrary) ? static_cast<LWindow*>(&m_floatingPlaylist) : this;
+        dialog.Open(parent);
+    }
+    char midi[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "MidiControl", "", midi);
+    if (midi[0] != 0 && std::strcmp(midi, "None") != 0 && pMidiFactory != nullptr) {
+        m_midiMonitor = pMidiFactory->Create(*this);
+        if (m_midiMonitor)
+            m_midiMonitor->StartMidiMonitor();
+    }
+    bLibrariesLoaded = true;
+    m_tutorial.EvStartUp();
+    if (!m_startArguments.empty()) {
+        std::vector<const char*> args;
+        for (const std::string& arg : m_startArguments)
+            args.push_back(arg.c_str());
+        m_startArguments.clear();
+        EvRunArguments(args.data(), int(args.size()));
+    }
+    if (bCDImportRequested) {
+        bCDImportRequested = false;
+        Command(kCmdImportCD, 0);
+    }
+}
+
+void MainDialog::SetStartArguments(int count, const char* const* args)
+{
+    m_startArguments.assign(args, args + count);
+}
+
+void MainDialog::EvRunArguments(const char* const* args, int count)
+{
+    for (int i = 1; i < count; ++i) {
+        const char* arg = args[i];
+        if (arg == nullptr)
+            continue;
+        if (strcasecmp(arg, "-CD") == 0) {
+            bCDImportRequested = true;
+            continue;
+        }
+        if (!HasExtension(arg, ".ecf") || pLibraryStore == nullptr)
+            continue;
+        if (!IsFloatingShown(MainTabs::kEffects) && m_tabBar.GetTabCount() > 1) {
+            m_tabBar.SelectTabWithDataTag(MainTabs::kEffects);
+            EvTabChanged();
+        }
+        EffectChainLoadDialog dialog(*pLibraryStore, arg);
+        dialog.Open(this);
+    }
+}
+
+void MainDialog::OnInstall()
+{
+    char folder[kMaxPathBytes] = {};
+    LFile::GetUserDataFolderAppSubFolder("soundclip", folder);
+    LFile::GetUserDataFolderAppSubFolder("Cache", folder);
+    LUserSettingSetString("Settings", "CachePath", folder);
+}
+
+void MainDialog::DestroyPanels()
+{
+    m_deckPanels[0].Destroy();
+    m_deckPanels[1].Destroy();
+    m_consoleStrip.Destroy();
+    m_tabPanels[0]->DestroyPanel(); // library
+    m_tabPanels[2]->DestroyPanel(); // video
+    m_soundClipStrip.Destroy();
+    m_soundClips.Destroy();
+    m_tabPanels[1]->DestroyPanel(); // deck effects
+    PaintBackgroundDestroy();
+}
+
+void MainDialog::SetTabPanel(int tag, MainDockedPanel* panel)
+{
+    const int slot = tag == MainTabs::kLibrary ? 0 : tag == MainTabs::kEffects ? 1 : tag == MainTabs::kVideo ? 2 : -1;
+    if (slot < 0)
+        return;
+    m_tabPanels[slot] = panel != nullptr ? panel : m_placeholders[slot].get();
+}
+
+MainDockedPanel& MainDialog::GetTabPanel(int tag)
+{
+    const int slot = tag == MainTabs::kLibrary ? 0 : tag == MainTabs::kEffects ? 1 : 2;
+    return *m_tabPanels[slot];
+}
+
+void MainDialog::EvInterWinMessage(int id, long a, long)
+{
+    // The panels' other messages are taken by the command handlers.
+    if (id == kMessageTutorial)
+        EvTutorialEvents(int(a));
+}
+
+bool MainDialog::GetKeyCommand(int, const char*&, LKey&) const
+{
+    // Until the key table is built the strip's tips name no keys.
+    return false;
+}
