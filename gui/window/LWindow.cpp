@@ -1019,6 +1019,8 @@ void LWindow::SetClientSizePixels(int width, int height)
     if (window == nullptr || !bOwnsWindow)
         return;
     // A fixed-size window never goes below its default size.
+    // The menu bar sits above the client area, inside the toplevel.
+    height += MenuBarHeightPixels();
     if (!gtk_window_get_resizable(GTK_WINDOW(window)))
         gtk_window_set_default_size(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
     gtk_window_resize(GTK_WINDOW(window), std::max(width, 1), std::max(height, 1));
