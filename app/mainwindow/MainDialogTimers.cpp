@@ -6,6 +6,9 @@
 
 void MainDialog::EvTimer(int id)
 {
+    // A timer due while the quit serves the waiting events is dropped.
+    if (IsQuitting() || bDestroyed)
+        return;
     if (m_infoRows.EvTimer(id))
         return;
     MainMidiPending::Knob knob;

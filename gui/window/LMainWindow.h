@@ -51,6 +51,9 @@ public:
     // window size is stored.
     void QuitFromSystem();
     void MainWindowDestroyCommon();
+    // The quit has begun: the events still served on the way out must not
+    // start anything (an alert would hold the quit up).
+    bool IsQuitting() const { return m_quitting; }
 
     void SetCaptionDefaultDocument(const char* path, bool modified);
     void SetAppIcon(const char* name) override;

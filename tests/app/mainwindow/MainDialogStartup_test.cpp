@@ -1,0 +1,336 @@
+// The main window's start-up and tear-down: decks and strip laid out once it
+// shows, the user's files loaded after it shows and written back only when
+// they were read whole, the usage count, the record folder, the program's
+// arguments, and the program quitting cleanly on SIGTERM.
+#include "LFile.h"
+#include "LUserSetting.h"
+#include "MainTutorial.h"
+#include "support/MainTestWindow.h"
+#include "AudioDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string Setting(const char* section, const char* name)
+{
+    char value[kSettingValueBytes] = {};
+    _LUserSettingGetString(section, name, "", value);
+    return value;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Four files in a private folder; a file is read whole when it starts with
+// the header below, and missing means empty.
+class FakeLibraries : public MainLibraryStore {
+public:
+    static constexpr const char* kHeader = "<library>";
+    FakeLibraries()
+    {
+        std::string pattern = std::string(std::getenv("TMPDIR")) + "/libraries-XXXXXX";
+        folder = mkdtemp(pattern.data());
+    }
+    ~FakeLibraries() override
+    {
+        for (int kind = 0; kind < kKinds; ++kind)
+            std::remove(Path(Kind(kind)).c_str());
+        rmdir(folder.c_str());
+    }
+    std::string Path(Kind kind) const
+    {
+        static const char* const names[kKinds] = { "library.xml", "samplelibrary.xml", "EffectChain.sdf",
+                                                    "videolibrary.xml" };
+        return folder + "/" + names[kind];
+    }
+    bool Load(Kind kind, LProcessInterface* job) override
+    {
+        loads.push_back(kind);
+        withJob = withJob && job != nullptr;
+        if (!Exists(Path(kind)))
+            return true;
+        return ReadFile(Path(kind)).rfind(kHeader, 0) == 0;
+    }
+    bool Save(Kind kind) override
+    {
+        saves.push_back(kind);
+        WriteFile(Path(kind), std::string(kHeader) + "saved");
+        return true;
+    }
+    bool LoadEffectChainFile(const char* path, LProcessInterface*) override
+    {
+        chainFiles.push_back(path);
+        return true;
+    }
+
+    std::string folder;
+    std::vector<int> loads, saves;
+    std::vector<std::string> chainFiles;
+    bool withJob = true;
+};
+
+class NullDevicesOnly {
+public:
+    NullDevicesOnly() { platform::AudioDevices::SetHardwareEnabled(false); }
+    ~NullDevicesOnly() { platform::AudioDevices::SetHardwareEnabled(true); }
+};
+
+GtkAllocation Allocation(LEmbeddedWindow& panel)
+{
+    GtkAllocation box {};
+    gtk_widget_get_allocation(panel.GetPlacedView(), &box);
+    return box;
+}
+
+TEST(MainDialogStartup, TheWindowShowsWithDecksAndStripLaidOut)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return Allocation(main.GetDeckPanel(1)).x > Allocation(main.GetConsoleStrip()).x; }));
+    const GtkAllocation a = Allocation(main.GetDeckPanel(0));
+    const GtkAllocation strip = Allocation(main.GetConsoleStrip());
+    const GtkAllocation b = Allocation(main.GetDeckPanel(1));
+    EXPECT_EQ(a.x, 5);
+    EXPECT_EQ(strip.width, 180);
+    EXPECT_LE(a.x + a.width, strip.x);
+    EXPECT_LE(strip.x + strip.width, b.x);
+    EXPECT_EQ(a.height, strip.height);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_TRUE(main.IsControlShown(MainDialog::kIdTabBar));
+    EXPECT_STREQ(main.GetTabBar().GetSelectedTab()->szCaption, "Audio Library");
+    // The decks are bound to the console's decks.
+    EXPECT_NE(main.GetDeckPanel(0).GetDeck(), nullptr);
+    EXPECT_NE(main.GetDeckPanel(0).GetDeck(), main.GetDeckPanel(1).GetDeck());
+    main.Quit();
+}
+
+TEST(MainDialogStartup, QuittingBeforeTheLoadingWritesNoLibraryFile)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    FakeLibraries libraries;
+    {
+        MainTestWindow main;
+        main.SetLibraryStore(&libraries);
+        ASSERT_TRUE(main.MainWindowInitWindow());
+        main.MainWindowInitCommon();
+        // No turn of the loop: the loading timer never ran.
+        main.Quit();
+        EXPECT_FALSE(main.AreLibrariesLoaded());
+    }
+    EXPECT_TRUE(libraries.loads.empty());
+    EXPECT_TRUE(libraries.saves.empty());
+    for (int kind = 0; kind < MainLibraryStore::kKinds; ++kind)
+        EXPECT_FALSE(Exists(libraries.Path(MainLibraryStore::Kind(kind)))) << kind;
+}
+
+TEST(MainDialogStartup, AFileThatFailedToLoadIsLeftByteForByte)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    FakeLibraries libraries;
+    const std::string corrupt = std::string("<libr\0ary broken", 16) + std::string(3000, '\xff');
+    WriteFile(libraries.Path(MainLibraryStore::kAudioLibrary), corrupt);
+    WriteFile(libraries.Path(MainLibraryStore::kSampleLibrary), std::string(FakeLibraries::kHeader) + "clips");
+    chmod(libraries.Path(MainLibraryStore::kAudioLibrary).c_str(), 0644);
+    {
+        MainTestWindow main;
+        main.SetLibraryStore(&libraries);
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        EXPECT_EQ(libraries.loads, std::vector<int>({ 0, 1, 2, 3 })) << "library, samples, effect chain, video";
+        EXPECT_TRUE(libraries.withJob) << "under the progress dialog";
+        EXPECT_FALSE(main.IsLibraryLoaded(MainLibraryStore::kAudioLibrary));
+        EXPECT_TRUE(main.IsLibraryLoaded(MainLibraryStore::kSampleLibrary));
+        main.Quit();
+    }
+    EXPECT_EQ(ReadFile(libraries.Path(MainLibraryStore::kAudioLibrary)), corrupt);
+    EXPECT_EQ(libraries.saves, std::vector<int>({ 1, 2, 3 }));
+    EXPECT_EQ(ReadFile(libraries.Path(MainLibraryStore::kSampleLibrary)), "<library>saved");
+}
+
+TEST(MainDialogStartup, TracksPlayedIsWrittenBackOnEveryOrderlyQuit)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    struct Case {
+        const char* stored;
+        const char* written;
+    } cases[] = { { "", "0" }, { "7", "7" }, { "12 tracks", "12" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        LUserSettingSetString("UsageStats", "TracksPlayed", c.stored);
+        MainTestWindow main;
+        EXPECT_EQ(main.GetTracksPlayed(), std::atoi(c.written));
+        ASSERT_TRUE(main.Open());
+        LUserSettingDeleteItem("UsageStats", "TracksPlayed");
+        main.Quit();
+        EXPECT_EQ(Setting("UsageStats", "TracksPlayed"), c.written);
+    }
+    LUserSettingDeleteItem("UsageStats", "TracksPlayed");
+}
+
+TEST(MainDialogStartup, StartUpAtTutorialStepFourStoresFive)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingSetString(MainTutorial::kSection, MainTutorial::kName, "4");
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    EXPECT_EQ(main.GetTutorial().GetStep(), 5);
+    EXPECT_EQ(Setting(MainTutorial::kSection, MainTutorial::kName), "5");
+    main.Quit();
+    LUserSettingDeleteItem(MainTutorial::kSection, MainTutorial::kName);
+}
+
+TEST(MainDialogStartup, TheRecordFolderDefaultsToVornInTheMusicFolder)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    char music[kMaxPathBytes] = {};
+    LFile::GetUserMusicFolder(music);
+    const std::string expected = std::string(music) + "/Vorn";
+    struct Case {
+        const char* stored;
+        std::string result;
+        bool made;
+    } cases[] = {
+        { "", expected, true },
+        { "/nonexistent-vorn-folder/records", "/nonexistent-vorn-folder/records", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        rmdir(expected.c_str());
+        if (c.stored[0] != 0)
+            LUserSettingSetString("Settings", "DefaultRecordFolder", c.stored);
+        else
+            LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        EXPECT_EQ(Setting("Settings", "DefaultRecordFolder"), c.result);
+        struct stat info {};
+        EXPECT_EQ(stat(expected.c_str(), &info) == 0, c.made);
+        if (c.made)
+            EXPECT_EQ(info.st_mode & 0777, 0755u);
+        EXPECT_FALSE(Exists(c.result) && !c.made) << "a folder the user named is not made";
+        main.Quit();
+    }
+    LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
+}
+
+TEST(MainDialogStartup, ArgumentsAskForTheCDImportAndLoadEffectChains)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    FakeLibraries libraries;
+    MainTestWindow main;
+    main.SetLibraryStore(&libraries);
+    const char* args[] = { "vorndj", "song.mp3", "Party.ECF", "-cd" };
+    main.SetStartArguments(4, args);
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    // After the stored chain, so the one named wins.
+    EXPECT_EQ(libraries.chainFiles, std::vector<std::string>({ "Party.ECF" }));
+    EXPECT_STREQ(main.GetTabBar().GetSelectedTab()->szCaption, "Deck Effects");
+    EXPECT_FALSE(main.IsCDImportRequested()) << "taken once the libraries are in";
+
+    const char* cd[] = { "vorndj", "-CD" };
+    main.EvRunArguments(cd, 2);
+    EXPECT_TRUE(main.IsCDImportRequested());
+    const char* alone[] = { "-CD" };
+    main.EvRunArguments(alone, 1);
+    main.Quit();
+}
+
+// ---- The program itself
+
+TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    if (program == nullptr || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the program and a display";
+    LUserSettingSetString("UsageStats", "TracksPlayed", "5");
+    LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
+    LUserSettingSetString("MakerServices", "WebSite", "");
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.push_back(*e);
+    env.push_back("NO_AT_BRIDGE=1");
+    env.push_back("GSETTINGS_BACKEND=memory");
+    std::vector<char*> envp;
+    for (std::string& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = { path.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string errPath = std::string(std::getenv("TMPDIR")) + "/vorndj-stderr.txt";
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    // The window has been built once its start-up wrote the record folder.
+    pollfd ended { pidfd, POLLIN, 0 };
+    bool up = false;
+    for (int i = 0; i < 600 && !up; ++i) {
+        up = !Setting("Settings", "DefaultRecordFolder").empty();
+        if (!up && poll(&ended, 1, 50) == 1)
+            break; // it ended by itself
+    }
+    EXPECT_TRUE(up);
+    LUserSettingDeleteItem("UsageStats", "TracksPlayed"); // written back at the quit
+    kill(pid, SIGTERM);
+    ASSERT_EQ(poll(&ended, 1, 30000), 1) << "ended after SIGTERM: " << ReadFile(errPath);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(pidfd);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Setting("UsageStats", "TracksPlayed"), "5");
+    EXPECT_FALSE(Setting("MainWindow", "Width").empty()) << "the window size stored";
+    LUserSettingDeleteItem("UsageStats", "TracksPlayed");
+    LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
+}
+
+} // namespace
