@@ -1,4 +1,5 @@
 #include "AudioDevice.h"
+#include "NullOutputCapture.h"
 
 #include "AudioInputUnit.h"
 #include "AudioOutputUnit.h"
@@ -59,6 +60,8 @@ bool AudioDevices::Find(uint32_t id, AudioDeviceInfo& out)
 
 uint32_t AudioDevices::DefaultOutput()
 {
+    if (NullOutputCapture::IsEnabled())
+        return kNullOutputId;
     uint32_t id;
     if (gHardwareEnabled.load() && PortAudioBackend::DefaultOutput(id))
         return id;
@@ -80,6 +83,9 @@ void AudioDevices::SetHardwareEnabled(bool enabled)
 
 std::unique_ptr<AudioOutputUnit> AudioOutputUnit::Open(uint32_t deviceId)
 {
+    // While the program's sound is captured every output is the null one.
+    if (NullOutputCapture::IsEnabled() && deviceId != AudioDevices::kNullSecondOutputId)
+        deviceId = AudioDevices::kNullOutputId;
     if (deviceId == AudioDevices::kNullOutputId || deviceId == AudioDevices::kNullSecondOutputId)
         return NullAudioDevice::OpenOutput(deviceId);
     if (!gHardwareEnabled.load())

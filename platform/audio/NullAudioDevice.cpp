@@ -1,6 +1,7 @@
 #include "NullAudioDevice.h"
 
 #include "AudioDevice.h"
+#include "NullOutputCapture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -375,6 +376,7 @@ void NullOutputUnit::Uninitialize()
     if (!mInitialized)
         return;
     mClock.Shutdown();
+    NullOutputCapture::Release(this);
     mInitialized = false;
 }
 
@@ -396,6 +398,8 @@ void NullOutputUnit::RenderPeriod()
 {
     const uint32_t frames = static_cast<uint32_t>(mMaxFramesPerSlice);
     RenderDeviceFrames(mDevice.data(), frames);
+    if (NullOutputCapture::IsEnabled())
+        NullOutputCapture::Append(this, mDevice.data(), static_cast<int>(frames), DeviceChannels(), Rate());
     // Recording is test instrumentation; the null device is not a real-time
     // path of the product, so appending here is acceptable.
     {
