@@ -18,6 +18,7 @@
 #include "EngineDialogs.h"
 #include "LDBEdit.h"
 #include "MainDialog.h"
+#include "NullOutputCapture.h"
 #include "ProcessGenSourceGetError.h"
 
 #include <algorithm>
@@ -158,7 +159,10 @@ int main(int argc, char** argv)
         return PlayFile(playPath, seconds);
     }
 
-    // The normal start.
+    // The normal start. A capture of the output is opened at once, so a run
+    // that played nothing still leaves its (empty) file.
+    if (platform::NullOutputCapture::IsEnabled() && !platform::NullOutputCapture::Start())
+        return 1;
     LComponentInstallBundledComponentsFromResourcesFolder();
     LComponentSetPermissionsForAllComponents();
     if (!LGuiInit()) {

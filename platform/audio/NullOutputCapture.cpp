@@ -189,6 +189,11 @@ bool NullOutputCapture::IsEnabled()
     return path != nullptr && path[0] != 0;
 }
 
+bool NullOutputCapture::Start()
+{
+    return IsEnabled() && TheCapture() != nullptr;
+}
+
 void NullOutputCapture::Append(const void* unit, const int32_t* frames, int frameCount, int channels, int rate)
 {
     if (Capture* capture = TheCapture())

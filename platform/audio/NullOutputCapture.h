@@ -13,8 +13,11 @@ class NullOutputCapture {
 public:
     static constexpr const char* kVariable = "VORN_NULL_OUTPUT_WAV";
 
-    // Whether the variable names a file (read once).
+    // Whether the variable names a file.
     static bool IsEnabled();
+    // Opens the file now, so a run that plays nothing still leaves an
+    // (empty) WAV file; false when it is not enabled or cannot be written.
+    static bool Start();
     // Called by a null output unit for each rendered period; the first unit
     // to call owns the file while it lives, and its format is the file's.
     static void Append(const void* unit, const int32_t* frames, int frameCount, int channels, int rate);
