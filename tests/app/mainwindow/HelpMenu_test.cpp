@@ -50,6 +50,9 @@ protected:
             GTEST_SKIP() << "no display (run under xvfb-run)";
         for (const char* section : { kMakerServicesSection, "Software", "Settings" })
             ASSERT_TRUE(LUserSettingDeleteSection(section));
+        // Chosen, the null output is a device the user can hear: no
+        // no-device alert stands in front of the alerts answered here.
+        ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", "Null output"));
         // The help pages the program ships.
         setenv("VORN_RESOURCES_DIR", VORN_SOURCE_DIR "/share/vorn", 1);
         ASSERT_TRUE(server.IsRunning());

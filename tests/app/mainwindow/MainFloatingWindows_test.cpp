@@ -28,6 +28,9 @@ bool Shown(VFloatingWindow& window)
 TEST(MainFloatingWindows, ViewMenuUndocksAndDocksEachPanel)
 {
     REQUIRE_GUI();
+    // Chosen, the null output is a device the user can hear: no no-device
+    // alert holds the loop up.
+    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
     MainDialog main;
     ASSERT_TRUE(main.MainWindowInitWindow());
     main.MainWindowInitCommon();
