@@ -1,6 +1,7 @@
 #include "MidiInput.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,25 @@ constexpr const char* kAlsaSequencerDevice = "/dev/snd/seq";
 // RtMidi reports warnings on stderr unless a callback takes them; failures
 // that matter surface as exceptions, caught where the call is made.
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) { }
+
+void Quiet(const char*) { }
+
+// A JACK client is only made where a server runs: the library (and RtMidi)
+// would otherwise report the missing server on stderr at every listing.
+bool JackServerRunning()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] {
+        jack_set_error_function(&Quiet);
+        jack_set_info_function(&Quiet);
+    });
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Vorn DJ probe", JackNoStartServer, &status);
+    if (client == nullptr)
+        return false;
+    jack_client_close(client);
+    return true;
+}
 
 // ---- virtual sources
 
@@ -145,11 +165,15 @@ std::unique_ptr<RtMidiIn> MakeInput(RtMidi::Api api)
 
 bool ApiAvailable(RtMidi::Api api)
 {
-    if (api == RtMidi::LINUX_ALSA && access(kAlsaSequencerDevice, R_OK | W_OK) != 0)
-        return false;
     std::vector<RtMidi::Api> compiled;
     RtMidi::getCompiledApi(compiled);
-    return std::find(compiled.begin(), compiled.end(), api) != compiled.end();
+    if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
+        return false;
+    if (api == RtMidi::LINUX_ALSA)
+        return access(kAlsaSequencerDevice, R_OK | W_OK) == 0;
+    if (api == RtMidi::UNIX_JACK)
+        return JackServerRunning();
+    return true;
 }
 
 void AppendBackendSources(RtMidi::Api api, std::vector<SourceRef>& out)
@@ -183,7 +207,7 @@ std::vector<SourceRef> Enumerate()
 
 std::unique_ptr<MidiInputPort> OpenBackendPort(const SourceRef& ref, MidiInputSink& sink, std::string* error)
 {
-    std::unique_ptr<RtMidiIn> in = MakeInput(ref.api);
+    std::unique_ptr<RtMidiIn> in = ApiAvailable(ref.api) ? MakeInput(ref.api) : nullptr;
     if (in == nullptr) {
         if (error != nullptr)
             *error = "The MIDI system could not be opened.";
