@@ -82,8 +82,9 @@ int VMidiCommandProcessor::VolumeLevel(unsigned v, int minDb, int maxDb)
 {
     v = Clamp127(v);
     const double x = (v == 63 || v == 64) ? 0.5 : v * kOneOver127;
-    const double level = minDb + x * (static_cast<double>(maxDb) - minDb);
-    const int whole = static_cast<int>(level);
+    // The offset from the minimum is cut, so every step lands at or below
+    // its exact level, the same way above and below 0 dB.
+    const int whole = minDb + static_cast<int>(x * (static_cast<double>(maxDb) - minDb));
     return whole < -127 ? -127 : (whole > 127 ? 127 : whole);
 }
 
