@@ -1,0 +1,101 @@
+#pragma once
+// What a mapped MIDI event does in the main window: buttons run commands,
+// faders set levels and the crossfader at once, pitch and EQ knobs store
+// their value and let a zero-delay timer apply the last one, bends nudge the
+// speed, and the jog wheel scratches a stopped deck or bends a playing one.
+// Main thread only.
+
+#include "LMidiEvent.h"
+
+#include <cstdint>
+
+// The main window's side of the processing, deck 0 A and 1 B.
+class VMidiHost {
+public:
+    enum VolumeSlider { kMasterVolume = 0, kHeadphoneVolume = 1, kDeckAVolume = 2, kDeckBVolume = 3 };
+    enum EqBand { kEqLow = 0, kEqLowMid = 1, kEqMid = 2, kEqHighMid = 3, kEqHigh = 4 };
+
+    virtual ~VMidiHost() = default;
+    virtual void Command(int id, int value) = 0;
+    virtual void EnableControls() = 0;
+    virtual void StartTimer(int id, unsigned ms) = 0;
+    // Range of a volume slider in whole dB; false when it does not exist.
+    virtual bool GetVolumeRange(int slider, int& minDb, int& maxDb) = 0;
+    // At or below the minimum the slider turns off.
+    virtual void SetVolumeLevel(int slider, int levelDb) = 0;
+    virtual void SetCrossfadePosition(int position) = 0;   // 0..100
+    virtual void SetPitchFromMidi(int deck, unsigned value) = 0; // 0..127, 63/64 centre
+    virtual void SetEqPosition(int deck, int band, int position) = 0; // 0 full .. 100 off
+    virtual void BendStart(int deck, bool faster) = 0;
+    virtual void BendEnd(int deck) = 0; // back to the pitch kept at the press
+    virtual bool IsDeckPlaying(int deck) = 0;
+    virtual bool IsVinylMode(int deck) = 0;
+    virtual bool IsDeckScratching(int deck) = 0;
+    virtual int GetPitchSlider(int deck) = 0;
+    virtual void SetDeckPitch(int deck, int pitch) = 0;
+    virtual int AutoplayMode() = 0; // 0 off
+    virtual void ShowAutoplayRefusal() = 0;
+    // The console starts a MIDI scratch at the deck's position; the panel
+    // shows it playing, its loop saved and off.
+    virtual void StartMidiScratch(int deck) = 0;
+    // Moves the scratch target by delta jog steps and follows it on screen.
+    virtual void MidiScratch(int deck, int delta) = 0;
+    virtual void EndScratch(int deck) = 0;
+};
+
+class VMidiCommandProcessor {
+public:
+    // Timers of the main window this processing arms.
+    static constexpr int kTimerPitchA = 3, kTimerPitchB = 4, kTimerJog = 50;
+    static constexpr int kEqTimers[5][2] = { { 7, 8 }, { 37, 38 }, { 9, 10 }, { 39, 40 }, { 11, 12 } };
+    static constexpr uint16_t kInitialKnobValue = 65;
+    static constexpr int kBendPitchPerStep = 50;
+
+    explicit VMidiCommandProcessor(VMidiHost& host);
+
+    // Settings the processing reads ("MidiButtonToggleModeOn",
+    // "MidiJogWheelConfig", "MidiJogWheelMagnitude",
+    // "MidInvertJogWheelDirection"), read again after the preferences change.
+    void ReloadSettings();
+
+    void ProcessMidiCommand(int command, const LMidiEvent& event);
+    // A timer of the main window fired; false when it is none of ours.
+    bool EvTimer(int id);
+
+    // The jog-wheel steps.
+    void DeckMidiDragWave(int deck, unsigned v);
+    void CmDeckMidiBeginScratch(int deck);
+    void CmMidiDisableScratchMode(int deck);
+    // "Scratch Mode On/Off" of deck: on, or off through CmMidiDisableScratchMode.
+    void ToggleScratchMode(int deck);
+
+    // Pure mappings of a 0..127 value (above 127 counts as 127).
+    static int VolumeLevel(unsigned v, int minDb, int maxDb);
+    static int CrossfadePosition(unsigned v);
+    static int EqPosition(unsigned pending);
+    // The signed jog step of v under a direction coding, magnitude and inversion.
+    static int JogDelta(unsigned v, int config, int magnitude, bool invert);
+
+    bool IsScratchMode(int deck) const { return m_scratchMode[deck]; }
+    bool IsScratchEndPending(int deck) const { return m_scratchEndPending[deck]; }
+    bool IsScratchActive(int deck) const { return m_scratchActive[deck]; }
+    int JogAccumulator(int deck) const { return m_jogAccumulator[deck]; }
+
+private:
+    void StopScratching(int deck);
+
+    VMidiHost& m_host;
+    bool m_toggleMode = false;
+    int m_jogConfig = 0;
+    int m_jogMagnitude = 1;
+    bool m_jogInvert = false;
+
+    uint16_t m_pendingPitch[2] = { kInitialKnobValue, kInitialKnobValue };
+    uint16_t m_pendingEq[5][2];
+    bool m_scratchMode[2] = { false, false };
+    bool m_scratchEndPending[2] = { true, true };
+    bool m_scratchActive[2] = { false, false };
+    bool m_playingAtTouch[2] = { false, false };
+    int m_keptPitch[2] = { 0, 0 };
+    int m_jogAccumulator[2] = { 0, 0 };
+};
