@@ -118,7 +118,7 @@ struct RateCase {
     double inputRate;
     int32_t lengthMs;
     std::vector<Output> expected;
-    std::set<size_t> failBefore {};
+    std::map<size_t, int> failBefore {};
 };
 
 std::vector<RateCase> RateCases()
@@ -145,9 +145,9 @@ std::vector<RateCase> RateCases()
         {"fixed rate repeats a lone frame of unknown length only for the cap", Kind::Fixed, 25, {0}, 25, 0,
          Repeated(0, 40, LFixedFramerateSource::kRepeatCapMs / 40, 0)},
         {"fixed rate fills the same slot after a read that timed out", Kind::Fixed, 25, {0, 40, 80, 120}, 25, 160,
-         {{0, 0}, {40, 1}, {80, 2}, {120, 3}}, {2}},
+         {{0, 0}, {40, 1}, {80, 2}, {120, 3}}, {{2, 1}}},
         {"fixed rate does not freeze on a timeout before its first output", Kind::Fixed, 25, {0, 40, 80}, 25, 120,
-         {{0, 0}, {40, 1}, {80, 2}}, {1}},
+         {{0, 0}, {40, 1}, {80, 2}}, {{1, 1}}},
     };
 }
 

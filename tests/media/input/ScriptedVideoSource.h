@@ -10,7 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,8 +45,11 @@ public:
     bool ReadFrame(LProcessInterface&, LVideoFrame& frame, unsigned) override
     {
         ++reads;
-        if (failBefore.erase(m_next) != 0)
-            return false; // a read that timed out; the frame comes on the next one
+        auto fail = failBefore.find(m_next);
+        if (fail != failBefore.end() && fail->second > 0) {
+            --fail->second;
+            return false; // a read that timed out; the frame comes on a later one
+        }
         if (m_next >= m_times.size())
             return false;
         const LImageFormat& f = mFormat.image;
@@ -71,12 +74,19 @@ public:
     void SetErrorCode(uint8_t code) { iErrorCode = code; }
 
     std::vector<int> seeks;
-    std::set<size_t> failBefore; // input indices whose first read fails
+    std::map<size_t, int> failBefore; // input index -> reads that fail before it comes
     int reads = 0;
 
 private:
     std::vector<int32_t> m_times;
     size_t m_next = 0;
+};
+
+// A clock the test moves; waits through the job move it too.
+class StepClock : public LVideoClock {
+public:
+    int64_t NowMs() const override { return now; }
+    int64_t now = 1000000;
 };
 
 // Records the time and the input index of every frame it takes; refuses
@@ -89,6 +99,10 @@ public:
         if (m_refuseFrom >= 0 && int(written.size()) >= m_refuseFrom)
             return false;
         written.push_back({frame.timeMs, FrameTag(frame)});
+        if (log)
+            log->push_back({'v', frame.timeMs});
+        if (clock)
+            clock->now += msPerWrite;
         valid = valid && frame.IsValid();
         iPosition = frame.timeMs;
         ++count;
@@ -97,16 +111,12 @@ public:
     std::vector<std::pair<int32_t, int>> written; // (time, input index)
     std::atomic<int> count {0};
     bool valid = true;
+    std::vector<std::pair<char, int64_t>>* log = nullptr; // shared with a sound sink
+    StepClock* clock = nullptr; // moved by msPerWrite per frame taken
+    int msPerWrite = 0;
 
 private:
     int m_refuseFrom;
-};
-
-// A clock the test moves; waits through the job move it too.
-class StepClock : public LVideoClock {
-public:
-    int64_t NowMs() const override { return now; }
-    int64_t now = 1000000;
 };
 
 // A job nobody watches that records its reports; its waits pass on the
