@@ -17,12 +17,13 @@ bool LVideoMinimumFpsSource::ReadFrame(LProcessInterface& job, LVideoFrame& fram
             return false;
     }
 
-    const bool gap = mLookahead.present && mLast.frame.timeMs + iLargestGap < mLookahead.frame.timeMs;
+    const bool gap = mLookahead.present && iLastTime + iLargestGap < mLookahead.frame.timeMs;
     const bool endRepeat = !mLookahead.present && InnerFinished() && iRepeatCount < iRepeatAllowance;
-    if (mLast.present && (gap || endRepeat)) {
-        mLast.frame.timeMs += iLargestGap;
+    if (mLast.present && !bLastLent && (gap || endRepeat)) {
+        iLastTime += iLargestGap;
         if (!LVideoFrameCopy(frame, mLast.frame))
             return false;
+        frame.timeMs = iLastTime;
         ++iRepeatCount;
         iPosition = frame.timeMs;
         return true;
@@ -31,16 +32,31 @@ bool LVideoMinimumFpsSource::ReadFrame(LProcessInterface& job, LVideoFrame& fram
     if (!mLookahead.present)
         return false;
     // The lookahead's store becomes the last frame's, and the old last
-    // frame's store waits for the next inner read.
+    // frame's store takes the next inner read.
     std::swap(mLast.frame, mLookahead.frame);
     mLast.present = true;
+    bLastLent = false;
     mLookahead.Empty();
-    if (!LVideoFrameCopy(frame, mLast.frame))
-        return false;
+    iLastTime = mLast.frame.timeMs;
     iRepeatAllowance = iRepeatCount;
     iRepeatCount = 0;
-    iPosition = frame.timeMs;
-    return true;
+    iPosition = iLastTime;
+
+    // With the next frame read now, a last frame that it follows within the
+    // gap is never shown again: its pixels go to the caller without a copy.
+    if (!InnerFinished())
+        mLookahead.present = ReadInnerFrame(job, mLookahead.frame, timeout);
+    const bool repeatsFollow = !mLookahead.present || iLastTime + iLargestGap < mLookahead.frame.timeMs;
+    bool delivered;
+    if (repeatsFollow) {
+        delivered = LVideoFrameCopy(frame, mLast.frame);
+    } else {
+        std::swap(frame, mLast.frame);
+        bLastLent = true;
+        delivered = frame.IsValid();
+    }
+    iPosition = iLastTime;
+    return delivered;
 }
 
 bool LVideoMinimumFpsSource::IsEnd()
@@ -49,12 +65,13 @@ bool LVideoMinimumFpsSource::IsEnd()
         return false;
     if (mLookahead.present)
         return false;
-    return iRepeatCount >= iRepeatAllowance || !mLast.present || (iLength > 0 && mLast.frame.timeMs >= iLength);
+    return iRepeatCount >= iRepeatAllowance || !mLast.present || (iLength > 0 && iLastTime >= iLength);
 }
 
 bool LVideoMinimumFpsSource::Seek(int milliseconds)
 {
     mLookahead.Empty();
     mLast.Empty();
+    bLastLent = false;
     return !mInner->Error() && mInner->Seek(milliseconds);
 }

@@ -26,5 +26,9 @@ private:
     uint32_t iRepeatAllowance = 0; // repeats that preceded the last frame passed on
     uint32_t iRepeatCount = 0;     // repeats of the last frame since it was passed on
     LVideoHeldFrame mLast;
+    int32_t iLastTime = 0; // of the last frame, also while its pixels are lent
+    // The last frame's pixels went to the caller: the frame read after it
+    // follows within the gap, so it is never repeated.
+    bool bLastLent = false;
     LVideoHeldFrame mLookahead;
 };

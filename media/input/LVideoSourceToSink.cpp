@@ -33,29 +33,32 @@ bool LVideoSourceToSink::SetSink(const LVideoSink& sink)
     return true;
 }
 
+// A flag that was pending already has its delivery queued, and that
+// delivery reads the newest position: only a flag that was clear posts, so a
+// main thread that falls behind is not flooded with notifications.
 void LVideoSourceToSink::PostPosition(int positionMs)
 {
     iPositionMs.store(positionMs);
-    bPositionPending.store(true);
-    PostQueueNotify();
+    if (!bPositionPending.exchange(true))
+        PostQueueNotify();
 }
 
 void LVideoSourceToSink::PostEnd()
 {
-    bEndPending.store(true);
-    PostQueueNotify();
+    if (!bEndPending.exchange(true))
+        PostQueueNotify();
 }
 
 void LVideoSourceToSink::PostUnplugged()
 {
-    bUnpluggedPending.store(true);
-    PostQueueNotify();
+    if (!bUnpluggedPending.exchange(true))
+        PostQueueNotify();
 }
 
 void LVideoSourceToSink::PostSinkError()
 {
-    bSinkErrorPending.store(true);
-    PostQueueNotify();
+    if (!bSinkErrorPending.exchange(true))
+        PostQueueNotify();
 }
 
 void LVideoSourceToSink::ThreadFunction()

@@ -244,6 +244,7 @@ TEST(FrameRateSources, SteadyStateReadsTouchNoHeap)
         {Kind::Limit, 30, ScriptedSource::Times(17, 3000), 60},
         {Kind::Limit, 30, ScriptedSource::Times(40, 3000), 25},
         {Kind::Minimum, 0, ScriptedSource::Times(250, 12000), 4},
+        {Kind::Minimum, 0, ScriptedSource::Times(40, 3000), 25},
         {Kind::Fixed, 25, ScriptedSource::Times(20, 3000), 50},
         {Kind::Fixed, 25, ScriptedSource::Times(100, 3000), 10},
     };
