@@ -61,6 +61,13 @@ bool LOutputStreamFileNotify::WriteAt(uint64_t offset, const void* data, size_t 
     return true;
 }
 
+int64_t LOutputStreamFileNotify::Seek(int64_t offset)
+{
+    if (m_fd < 0 || offset < 0)
+        return -1;
+    return lseek(m_fd, static_cast<off_t>(offset), SEEK_SET);
+}
+
 bool LOutputStreamFileNotify::Close()
 {
     if (m_fd < 0)
@@ -210,13 +217,17 @@ int LSinkManager::AddVideoStream(LEncoderVideoFormat& format)
         MakeEncodable(format);
         encoder = m_factory.CreateH264(format, codec.crf, Threads(), codec.globalHeader, true, kH264High, 0, true);
         break;
-    case kMuxFFmpeg:
-        if (!hasCodec)
+    case kMuxFFmpeg: {
+        if (!hasCodec || !(codec.crf > 0))
             return -1;
         MakeEncodable(format);
-        encoder = m_factory.CreateH264(format, codec.crf > 0 ? codec.crf : 23.0, Threads(), codec.globalHeader,
-                                       false, kH264High, 30, false);
+        // Players behind the iPod and PSP muxers take the simpler profiles.
+        H264Profile profile = kH264High;
+        if (m_settings.OutputFormat == kVideoOutputMP4)
+            profile = m_settings.MP4.iPodMuxer ? kH264Baseline : m_settings.MP4.PSPMuxer ? kH264Main : kH264High;
+        encoder = m_factory.CreateH264(format, codec.crf, Threads(), codec.globalHeader, false, profile, 30, false);
         break;
+    }
     default:
         return -1;
     }
