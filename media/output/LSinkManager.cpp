@@ -129,21 +129,26 @@ LSinkManager::LSinkManager(const LVideoOutputSettings& settings, bool multiThrea
     : m_settings(settings), m_multiThreaded(multiThreaded), m_factory(factory)
 {
     m_stream.Open(path);
-    LVideoOutputSettings::tagCodecData codec;
-    const bool hasCodec = m_settings.GetFFMPEGCodecData(codec);
-    if (m_settings.OutputFormat == kVideoOutputAVI && m_settings.AVI_Type == 0 && m_settings.AVI_FFMPEG_Type == 2)
-        m_kind = kMuxAVI;
-    else if (m_settings.OutputFormat == kVideoOutputM2TS && hasCodec &&
-             (m_settings.M2TS_BDAV
-                  ? codec.videoCodec == kStoredCodecH264 && codec.audioCodec == kStoredCodecPCMBluray
-                  : codec.videoCodec == kStoredCodecMPEG2Video && codec.audioCodec == kStoredCodecAC3))
-        m_kind = kMuxTS;
-    else if (hasCodec && codec.videoCodec == kStoredCodecH264)
-        m_kind = kMuxFFmpeg;
+    m_kind = ChooseKind(m_settings);
     if (m_kind != kMuxNone)
         m_multiplexer = m_factory.CreateMultiplexer(m_kind, m_settings, m_stream, path);
     if (!m_multiplexer)
         m_kind = kMuxNone;
+}
+
+LMultiplexerKind LSinkManager::ChooseKind(const LVideoOutputSettings& settings)
+{
+    LVideoOutputSettings::tagCodecData codec;
+    const bool hasCodec = settings.GetFFMPEGCodecData(codec);
+    if (settings.OutputFormat == kVideoOutputAVI && settings.AVI_Type == 0 && settings.AVI_FFMPEG_Type == 2)
+        return kMuxAVI;
+    if (settings.OutputFormat == kVideoOutputM2TS && hasCodec &&
+        (settings.M2TS_BDAV ? codec.videoCodec == kStoredCodecH264 && codec.audioCodec == kStoredCodecPCMBluray
+                            : codec.videoCodec == kStoredCodecMPEG2Video && codec.audioCodec == kStoredCodecAC3))
+        return kMuxTS;
+    if (hasCodec && codec.videoCodec == kStoredCodecH264)
+        return kMuxFFmpeg;
+    return kMuxNone;
 }
 
 LSinkManager::~LSinkManager()

@@ -134,6 +134,8 @@ public:
                  LSinkManagerFactory& factory);
     ~LSinkManager();
 
+    // The multiplexer the settings call for (kMuxNone: not this manager's).
+    static LMultiplexerKind ChooseKind(const LVideoOutputSettings& settings);
     LMultiplexerKind Kind() const { return m_kind; }
     LMultiplexer* Multiplexer() const { return m_multiplexer.get(); }
     int VideoStream() const { return m_videoStream; }
