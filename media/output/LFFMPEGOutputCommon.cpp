@@ -52,32 +52,31 @@ uint8_t* CopyPadded(const platform::FFmpegLibrary& av, const unsigned char* data
     return copy;
 }
 
+template <class Holder>
+bool SetExtradata(const platform::FFmpegLibrary& av, Holder& holder, const unsigned char* data, size_t bytes)
+{
+    uint8_t* copy = CopyPadded(av, data, bytes);
+    if (!copy)
+        return false;
+    if (holder.extradata && av.av_freep)
+        av.av_freep(&holder.extradata);
+    holder.extradata = copy;
+    holder.extradata_size = int(bytes);
+    return true;
+}
+
 } // namespace
 
 bool LFFMPEGSetExtradata(const platform::FFmpegLibrary& av, AVCodecParameters& par, const unsigned char* data,
                          size_t bytes)
 {
-    uint8_t* copy = CopyPadded(av, data, bytes);
-    if (!copy)
-        return false;
-    if (par.extradata && av.av_freep)
-        av.av_freep(&par.extradata);
-    par.extradata = copy;
-    par.extradata_size = int(bytes);
-    return true;
+    return SetExtradata(av, par, data, bytes);
 }
 
 bool LFFMPEGSetExtradata(const platform::FFmpegLibrary& av, AVCodecContext& context, const unsigned char* data,
                          size_t bytes)
 {
-    uint8_t* copy = CopyPadded(av, data, bytes);
-    if (!copy)
-        return false;
-    if (context.extradata && av.av_freep)
-        av.av_freep(&context.extradata);
-    context.extradata = copy;
-    context.extradata_size = int(bytes);
-    return true;
+    return SetExtradata(av, context, data, bytes);
 }
 
 bool LFFMPEGPacket::Fill(const unsigned char* data, int size)

@@ -282,7 +282,7 @@ bool LFFMPEGSinkManager::Init()
         }
     }
     // Outside AVI the muxer chooses the codec tag.
-    if (m_videoStream && strncmp(FormatName(), "avi", 3) != 0)
+    if (m_videoStream && !m_videoCopy && strncmp(FormatName(), "avi", 3) != 0)
         m_videoStream->codecpar->codec_tag = 0;
     AVDictionary* options = nullptr;
     // The index in front, so the file plays while it downloads (every video

@@ -126,6 +126,11 @@ public:
     bool InitFile(const char* path);
     static LFFMPEGVideoSink GetVideoSink(const std::shared_ptr<LFFMPEGSinkManager>& self,
                                          const LEncoderVideoFormat& format);
+    // A stream for video that is already coded (a stream copy): source gives
+    // the codec and its set-up data; the packets go in by WriteVideoPacket.
+    // Frames written to the sink are refused.
+    static LFFMPEGVideoSink GetVideoSinkCopy(const std::shared_ptr<LFFMPEGSinkManager>& self,
+                                             const AVCodecParameters& source, const LEncoderVideoFormat& format);
     static LFFMPEGSoundSink GetSoundSink(const std::shared_ptr<LFFMPEGSinkManager>& self, int sampleRate,
                                          unsigned char channels);
     // Opens the file, writes the header, starts the sound encoder thread.
@@ -133,6 +138,8 @@ public:
 
     bool WriteFrame(const LEncoderPicture& frame, int64_t timeMs);
     bool Write(const int* samples, int frames);
+    // One coded packet of a copy stream, stamped in its own time base.
+    bool WriteVideoPacket(const LMediaPacket& packet);
     // Writes one packet under the lock: FFmpeg's result (0 written).
     int WritePacket(AVPacket* packet);
     // From the sound encoder thread: one packet of the program.
@@ -155,11 +162,11 @@ public:
 private:
     bool SetUpVideo(const LEncoderVideoFormat& format);
     bool OpenVideo();
+    bool SetUpCopy(const AVCodecParameters& source, const LEncoderVideoFormat& format);
     bool SetUpSound(int sampleRate, int channels);
-    bool EncodeVideo(AVFrame* frame);
+    bool Encode(AVCodecContext* context, AVStream* stream, AVFrame* frame);
     bool WriteFrameOnce(const LEncoderPicture& frame, int64_t timeMs);
     bool EncodeSoundChunk(const int* samples);
-    bool DrainSound(AVFrame* frame);
     bool FinishSound();
     bool FinishVideo();
     bool WriteEncoded(AVPacket* packet, const AVCodecContext* context, AVStream* stream);
@@ -185,6 +192,7 @@ private:
     AVCodecContext* m_videoContext = nullptr;
     const AVCodec* m_videoCodec = nullptr;
     bool m_videoOpened = false;
+    bool m_videoCopy = false;
     LEncoderVideoFormat m_videoFormat;   // what the sink takes
     AVPixelFormat m_inputPixelFormat = AV_PIX_FMT_NONE;
     AVFrame* m_picture = nullptr;        // handed to the encoder

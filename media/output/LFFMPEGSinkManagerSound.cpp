@@ -321,31 +321,9 @@ bool LFFMPEGSinkManager::EncodeSoundChunk(const int* samples)
     f->linesize[0] = int(m_planar ? plane : m_chunkBuffer.size());
     f->extended_data = f->data;
     m_samplesEncoded += m_chunk;
-    const bool ok = DrainSound(f);
+    const bool ok = Encode(m_soundContext, m_soundStream, f);
     m_av.av_frame_unref(f);
     return ok;
-}
-
-bool LFFMPEGSinkManager::DrainSound(AVFrame* frame)
-{
-    if (m_av.avcodec_send_frame(m_soundContext, frame) < 0) {
-        m_error = kErrorEncode;
-        return false;
-    }
-    LFFMPEGPacket packet(m_av);
-    if (!packet)
-        return false;
-    for (;;) {
-        const int r = m_av.avcodec_receive_packet(m_soundContext, packet.get());
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
-            return true;
-        if (r < 0) {
-            m_error = kErrorEncode;
-            return false;
-        }
-        if (!WriteEncoded(packet.get(), m_soundContext, m_soundStream))
-            return false;
-    }
 }
 
 bool LFFMPEGSinkManager::WriteSoundPacket(const unsigned char* data, int length, int64_t pts)
@@ -382,7 +360,7 @@ bool LFFMPEGSinkManager::FinishSound()
         ok = ok && !m_soundThread->Failed() && !m_soundWriteFailed.load();
         m_soundThread.reset();
     } else {
-        ok = DrainSound(nullptr) && ok; // what the encoder still holds
+        ok = Encode(m_soundContext, m_soundStream, nullptr) && ok; // what the encoder still holds
     }
     return ok;
 }

@@ -338,6 +338,71 @@ bool LFFMPEGSinkManager::OpenVideo()
     return true;
 }
 
+LFFMPEGVideoSink LFFMPEGSinkManager::GetVideoSinkCopy(const std::shared_ptr<LFFMPEGSinkManager>& self,
+                                                     const AVCodecParameters& source, const LEncoderVideoFormat& format)
+{
+    if (!self || !self->SetUpCopy(source, format))
+        return {};
+    return LFFMPEGVideoSink(self, self->m_videoFormat);
+}
+
+bool LFFMPEGSinkManager::SetUpCopy(const AVCodecParameters& source, const LEncoderVideoFormat& format)
+{
+    if (!IsConfigured() || !m_outputFormat || !m_formatContext || m_videoStream || m_headerWritten ||
+        !m_av.avformat_new_stream || !m_av.avcodec_parameters_copy || source.codec_type != AVMEDIA_TYPE_VIDEO) {
+        m_error = kErrorSetup;
+        return false;
+    }
+    m_videoStream = m_av.avformat_new_stream(m_formatContext, nullptr);
+    if (!m_videoStream || m_av.avcodec_parameters_copy(m_videoStream->codecpar, &source) < 0) {
+        m_error = kErrorSetup;
+        return false;
+    }
+    AVCodecParameters* par = m_videoStream->codecpar;
+    if (strcmp(FormatName(), "avi") == 0) {
+        // A copied stream keeps a tag it has; known codecs get theirs.
+        if (par->codec_id == AV_CODEC_ID_HUFFYUV)
+            par->codec_tag = MKTAG('H', 'F', 'Y', 'U');
+        else if (par->codec_id == AV_CODEC_ID_H264)
+            par->codec_tag = MKTAG('H', '2', '6', '4');
+        else if (par->codec_id == AV_CODEC_ID_H263)
+            par->codec_tag = MKTAG('H', '2', '6', '3');
+        else if (par->codec_id == AV_CODEC_ID_MPEG4 && par->codec_tag == 0)
+            par->codec_tag = m_settings.OutputFormat == kVideoOutputDIVX ? MKTAG('D', 'I', 'V', 'X')
+                                                                          : MKTAG('X', 'V', 'I', 'D');
+    } else {
+        par->codec_tag = 0; // the muxer's own choice
+    }
+    m_videoFormat = format;
+    if (!(std::isfinite(m_videoFormat.framerate) && m_videoFormat.framerate > 0))
+        m_videoFormat.framerate = 30;
+    m_videoStream->time_base = LFFMPEGFrameTimeBase(m_videoFormat.framerate);
+    m_videoStream->avg_frame_rate = AVRational{m_videoStream->time_base.den, m_videoStream->time_base.num};
+    m_videoCopy = true;
+    return true;
+}
+
+bool LFFMPEGSinkManager::WriteVideoPacket(const LMediaPacket& packet)
+{
+    if (!m_videoCopy || !m_videoStream || !m_headerWritten || m_finished || !packet.data || packet.size <= 0)
+        return false;
+    LFFMPEGPacket p(m_av);
+    if (!p.Fill(packet.data.get(), packet.size))
+        return false;
+    const AVRational from{packet.timeBaseNum, packet.timeBaseDen};
+    p->pts = LFFMPEGRescale(m_av, packet.pts, from, m_videoStream->time_base);
+    p->dts = LFFMPEGRescale(m_av, packet.dts, from, m_videoStream->time_base);
+    if (packet.flags & LMediaPacket::kFlagKey)
+        p->flags |= AV_PKT_FLAG_KEY;
+    p->stream_index = m_videoStream->index;
+    p->pos = -1;
+    if (WritePacket(p.get()) < 0) {
+        FailedWrite();
+        return false;
+    }
+    return true;
+}
+
 bool LFFMPEGSinkManager::WriteFrame(const LEncoderPicture& frame, int64_t timeMs)
 {
     if (!IsConfigured() || !m_videoContext || !m_videoOpened || !m_picture || !m_headerWritten || m_finished)
@@ -411,14 +476,15 @@ bool LFFMPEGSinkManager::WriteFrameOnce(const LEncoderPicture& frame, int64_t ti
     if (m_params.qualityMode && m_params.videoCodec == kStoredCodecMPEG4)
         picture->quality = m_params.quality * FF_QP2LAMBDA;
     m_lastVideoPts = pts;
-    const bool ok = EncodeVideo(picture);
+    const bool ok = Encode(m_videoContext, m_videoStream, picture);
     m_av.av_frame_unref(picture);
     return ok;
 }
 
-bool LFFMPEGSinkManager::EncodeVideo(AVFrame* frame)
+bool LFFMPEGSinkManager::Encode(AVCodecContext* context, AVStream* stream, AVFrame* frame)
 {
-    if (m_av.avcodec_send_frame(m_videoContext, frame) < 0) {
+    // nullptr tells the encoder the end: it gives up what it still holds.
+    if (m_av.avcodec_send_frame(context, frame) < 0) {
         m_error = kErrorEncode;
         return false;
     }
@@ -426,14 +492,14 @@ bool LFFMPEGSinkManager::EncodeVideo(AVFrame* frame)
     if (!packet)
         return false;
     for (;;) {
-        const int r = m_av.avcodec_receive_packet(m_videoContext, packet.get());
+        const int r = m_av.avcodec_receive_packet(context, packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return true;
         if (r < 0) {
             m_error = kErrorEncode;
             return false;
         }
-        if (!WriteEncoded(packet.get(), m_videoContext, m_videoStream))
+        if (!WriteEncoded(packet.get(), context, stream))
             return false;
     }
 }
@@ -444,7 +510,7 @@ bool LFFMPEGSinkManager::FinishVideo()
     // when the encoder is told the end.
     if (!m_videoOpened || !m_videoContext)
         return true;
-    return EncodeVideo(nullptr);
+    return Encode(m_videoContext, m_videoStream, nullptr);
 }
 
 bool LFFMPEGSinkManager::WriteEncoded(AVPacket* packet, const AVCodecContext* context, AVStream* stream)

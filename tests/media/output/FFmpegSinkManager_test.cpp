@@ -406,6 +406,53 @@ TEST_F(FFmpegSinkManager, AFullDiskMakesWriteFrameFail)
     EXPECT_FALSE(manager->Finish());
 }
 
+TEST_F(FFmpegSinkManager, AFullDiskMakesTheSoundWriteFail)
+{
+    const std::string path = m_folder.Path("full-sound.avi");
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    auto manager = Manager(Settings(kVideoOutputAVI, [](auto& s) { s.AVI_FFMPEG_Type = 0; }), path);
+    LFFMPEGSoundSink sound = LFFMPEGSinkManager::GetSoundSink(manager, 44100, 2);
+    ASSERT_FALSE(sound.Error());
+    ASSERT_TRUE(manager->Init());
+    const std::vector<int> tone = Tone(44100, 2, 44100);
+    bool refused = false;
+    for (int i = 0; i < 60 && !refused; ++i)
+        refused = !sound.Write(tone.data(), 44100);
+    EXPECT_TRUE(refused) << "a refused sound packet reaches the caller";
+    EXPECT_FALSE(manager->Finish());
+}
+
+TEST_F(FFmpegSinkManager, CopiedPacketsGoInAsTheyAreStampedInTheStreamsTimeBase)
+{
+    if (!HaveProgram("ffprobe"))
+        GTEST_SKIP() << "ffprobe is needed";
+    std::vector<LMediaPacket> packets;
+    ASSERT_TRUE(EncodeH264(64, 48, 25, 10, packets, false, 0));
+    const std::string path = m_folder.Path("copy.avi");
+    {
+        auto manager = Manager(Settings(kVideoOutputAVI, [](auto& s) { s.AVI_FFMPEG_Type = 0; }), path);
+        AVCodecParameters par{};
+        par.codec_type = AVMEDIA_TYPE_VIDEO;
+        par.codec_id = AV_CODEC_ID_H264;
+        par.width = 64;
+        par.height = 48;
+        par.format = AV_PIX_FMT_YUV420P;
+        LFFMPEGVideoSink copy = LFFMPEGSinkManager::GetVideoSinkCopy(manager, par, Format(64, 48, 25));
+        ASSERT_FALSE(copy.Error());
+        ASSERT_TRUE(manager->Init());
+        EXPECT_FALSE(copy.WriteFrame(MovingPicture(64, 48).Frame(0, 0))) << "a copy stream takes packets only";
+        for (const LMediaPacket& packet : packets)
+            ASSERT_TRUE(manager->WriteVideoPacket(packet));
+        EXPECT_TRUE(manager->Finish());
+    }
+    auto p = ProbeAll(path);
+    ASSERT_EQ(p["exit"], "0");
+    EXPECT_EQ(p["streams.stream.0.codec_name"], "h264");
+    EXPECT_EQ(p["streams.stream.0.codec_tag_string"], "H264");
+    EXPECT_EQ(p["streams.stream.0.nb_read_frames"], "10");
+    EXPECT_EQ(p["streams.stream.0.r_frame_rate"], "25/1");
+}
+
 TEST_F(FFmpegSinkManager, ALateFirstFrameIsAlsoWrittenAtZeroAndRepeatedStampsAreDropped)
 {
     const std::string path = m_folder.Path("late.mkv");
