@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <libgen.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -274,10 +277,27 @@ bool LFFMPEGSinkManager::Init()
         !m_av.avformat_write_header || !m_av.avio_open || !m_av.av_strdup)
         return false;
     if (!(m_outputFormat->flags & AVFMT_NOFILE)) {
+        // A file is written under a temporary name beside it and renamed when
+        // complete, so a failed output leaves what was there. Devices and
+        // pipes are written in place.
+        struct stat st {};
+        const bool inPlace = stat(m_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        std::string target = m_path;
+        if (!inPlace) {
+            target = m_path + ".XXXXXX";
+            const int fd = mkostemp(target.data(), O_CLOEXEC);
+            if (fd < 0) {
+                m_error = kErrorWrite;
+                return false;
+            }
+            close(fd);
+            m_tempPath = target;
+        }
         if (!m_formatContext->url)
-            m_formatContext->url = m_av.av_strdup(m_path.c_str());
-        if (m_av.avio_open(&m_formatContext->pb, m_path.c_str(), AVIO_FLAG_WRITE) < 0) {
+            m_formatContext->url = m_av.av_strdup(target.c_str());
+        if (m_av.avio_open(&m_formatContext->pb, target.c_str(), AVIO_FLAG_WRITE) < 0) {
             m_error = kErrorWrite;
+            RemoveTemporaryFile();
             return false;
         }
     }
@@ -295,9 +315,11 @@ bool LFFMPEGSinkManager::Init()
     if (result < 0) {
         if (m_av.avio_closep)
             m_av.avio_closep(&m_formatContext->pb);
+        RemoveTemporaryFile();
         m_error = kErrorWrite;
         return false;
     }
+    m_interleaved = UsesInterleavedWriter();
     m_headerWritten = true;
     if (m_soundThread && !m_soundThread->Start(LThread::kPriorityJob)) {
         m_error = kErrorSetup;
@@ -310,6 +332,7 @@ bool LFFMPEGSinkManager::Init()
 bool LFFMPEGSinkManager::UsesInterleavedWriter() const
 {
     // Two threads write: only the interleaving writer orders their packets.
+    // (Decided once at Init: the two writers must not be mixed in a file.)
     if (m_soundThread)
         return true;
     const char* name = FormatName();
@@ -322,7 +345,7 @@ int LFFMPEGSinkManager::WritePacket(AVPacket* packet)
     LRecursiveMutexLocker lock(m_writeLock);
     if (!m_headerWritten || !m_formatContext)
         return AVERROR(EINVAL);
-    const auto write = UsesInterleavedWriter() ? m_av.av_interleaved_write_frame : m_av.av_write_frame;
+    const auto write = m_interleaved ? m_av.av_interleaved_write_frame : m_av.av_write_frame;
     if (!write)
         return -1;
     int result = write(m_formatContext, packet);
@@ -380,8 +403,23 @@ bool LFFMPEGSinkManager::Finish()
     if (m_scaler && m_av.sws_freeContext)
         m_av.sws_freeContext(m_scaler);
     m_scaler = nullptr;
-    m_finishResult = ok && m_error == kErrorNone;
+    ok = ok && m_error == kErrorNone;
+    if (!m_tempPath.empty()) {
+        if (ok && rename(m_tempPath.c_str(), m_path.c_str()) == 0)
+            m_tempPath.clear();
+        else
+            ok = false;
+        RemoveTemporaryFile();
+    }
+    m_finishResult = ok;
     return m_finishResult;
+}
+
+void LFFMPEGSinkManager::RemoveTemporaryFile()
+{
+    if (!m_tempPath.empty())
+        unlink(m_tempPath.c_str());
+    m_tempPath.clear();
 }
 
 bool LFFMPEGVideoSink::WriteFrame(const LEncoderPicture& frame)

@@ -133,7 +133,9 @@ public:
                                              const AVCodecParameters& source, const LEncoderVideoFormat& format);
     static LFFMPEGSoundSink GetSoundSink(const std::shared_ptr<LFFMPEGSinkManager>& self, int sampleRate,
                                          unsigned char channels);
-    // Opens the file, writes the header, starts the sound encoder thread.
+    // Opens the file (a temporary name beside the path until Finish renames
+    // it; devices and pipes in place), writes the header, starts the sound
+    // encoder thread.
     bool Init();
 
     bool WriteFrame(const LEncoderPicture& frame, int64_t timeMs);
@@ -171,6 +173,7 @@ private:
     bool FinishVideo();
     bool WriteEncoded(AVPacket* packet, const AVCodecContext* context, AVStream* stream);
     void FailedWrite();
+    void RemoveTemporaryFile();
     bool UsesInterleavedWriter() const;
     const char* FormatName() const;
 
@@ -179,11 +182,13 @@ private:
     LFFMPEGOutputParameters m_params;
     std::string m_programFolder;
     std::string m_path;
+    std::string m_tempPath; // written until complete, then renamed to m_path
     Error m_error = kErrorNone;
 
     const AVOutputFormat* m_outputFormat = nullptr;
     AVFormatContext* m_formatContext = nullptr;
     bool m_headerWritten = false;
+    bool m_interleaved = false; // av_interleaved_write_frame for every packet
     bool m_finished = false, m_finishResult = false;
     LRecursiveMutex m_writeLock;
 

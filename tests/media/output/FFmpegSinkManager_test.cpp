@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
@@ -385,6 +386,38 @@ TEST_F(FFmpegSinkManager, AnUnknownExtensionIsRefusedBeforeAnythingIsCreated)
     EXPECT_FALSE(manager->Init());
     manager.reset();
     EXPECT_FALSE(Exists(path));
+}
+
+TEST_F(FFmpegSinkManager, AnExistingFileStaysUntilTheNewOneIsComplete)
+{
+    TempFolder own; // nothing else in it
+    const std::string path = own.Path("kept.mkv");
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    ASSERT_TRUE(WriteFileBytes(path, old));
+    for (const bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "finished" : "refused");
+        auto manager = Manager(Settings(kVideoOutputMKV), path);
+        LFFMPEGVideoSink video = LFFMPEGSinkManager::GetVideoSink(manager, Format(64, 48, 25));
+        ASSERT_TRUE(manager->Init());
+        MovingPicture pictures(64, 48);
+        ASSERT_TRUE(video.WriteFrame(pictures.Frame(0, 0)));
+        EXPECT_EQ(ReadFileBytes(path), old) << "written beside it meanwhile";
+        if (!complete) {
+            // A frame the encoder cannot take fails the output.
+            LEncoderPicture bad = pictures.Frame(1, 40);
+            bad.pixelFormat = 9;
+            EXPECT_FALSE(video.WriteFrame(bad));
+            EXPECT_FALSE(manager->Finish());
+            EXPECT_EQ(ReadFileBytes(path), old);
+        } else {
+            EXPECT_TRUE(manager->Finish());
+            EXPECT_NE(ReadFileBytes(path), old);
+        }
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(own.Path("")))
+            ++entries;
+        EXPECT_EQ(entries, 1u) << "no temporary file is left";
+    }
 }
 
 TEST_F(FFmpegSinkManager, AFullDiskMakesWriteFrameFail)
