@@ -40,8 +40,10 @@ struct LEncoderPicture {
     int strides[3] = {};
     int width = 0;
     int height = 0;
-    int pixelFormat = 7; // YUV 4:2:0, studio range
+    int pixelFormat = 7; // YUV 4:2:0, studio range; packed codes 0..6 use plane 0
     int64_t timeMs = 0;
+    // Packed pictures (codes 0..5) whose plane 0 holds the bottom row first.
+    bool bottomUp = false;
 };
 
 class LVideoEncoder {

@@ -61,6 +61,13 @@ bool LOutputStreamFileNotify::WriteAt(uint64_t offset, const void* data, size_t 
     return true;
 }
 
+int64_t LOutputStreamFileNotify::Seek(int64_t offset)
+{
+    if (m_fd < 0 || offset < 0)
+        return -1;
+    return lseek(m_fd, static_cast<off_t>(offset), SEEK_SET);
+}
+
 bool LOutputStreamFileNotify::Close()
 {
     if (m_fd < 0)
@@ -122,21 +129,26 @@ LSinkManager::LSinkManager(const LVideoOutputSettings& settings, bool multiThrea
     : m_settings(settings), m_multiThreaded(multiThreaded), m_factory(factory)
 {
     m_stream.Open(path);
-    LVideoOutputSettings::tagCodecData codec;
-    const bool hasCodec = m_settings.GetFFMPEGCodecData(codec);
-    if (m_settings.OutputFormat == kVideoOutputAVI && m_settings.AVI_Type == 0 && m_settings.AVI_FFMPEG_Type == 2)
-        m_kind = kMuxAVI;
-    else if (m_settings.OutputFormat == kVideoOutputM2TS && hasCodec &&
-             (m_settings.M2TS_BDAV
-                  ? codec.videoCodec == kStoredCodecH264 && codec.audioCodec == kStoredCodecPCMBluray
-                  : codec.videoCodec == kStoredCodecMPEG2Video && codec.audioCodec == kStoredCodecAC3))
-        m_kind = kMuxTS;
-    else if (hasCodec && codec.videoCodec == kStoredCodecH264)
-        m_kind = kMuxFFmpeg;
+    m_kind = ChooseKind(m_settings);
     if (m_kind != kMuxNone)
         m_multiplexer = m_factory.CreateMultiplexer(m_kind, m_settings, m_stream, path);
     if (!m_multiplexer)
         m_kind = kMuxNone;
+}
+
+LMultiplexerKind LSinkManager::ChooseKind(const LVideoOutputSettings& settings)
+{
+    LVideoOutputSettings::tagCodecData codec;
+    const bool hasCodec = settings.GetFFMPEGCodecData(codec);
+    if (settings.OutputFormat == kVideoOutputAVI && settings.AVI_Type == 0 && settings.AVI_FFMPEG_Type == 2)
+        return kMuxAVI;
+    if (settings.OutputFormat == kVideoOutputM2TS && hasCodec &&
+        (settings.M2TS_BDAV ? codec.videoCodec == kStoredCodecH264 && codec.audioCodec == kStoredCodecPCMBluray
+                            : codec.videoCodec == kStoredCodecMPEG2Video && codec.audioCodec == kStoredCodecAC3))
+        return kMuxTS;
+    if (hasCodec && codec.videoCodec == kStoredCodecH264)
+        return kMuxFFmpeg;
+    return kMuxNone;
 }
 
 LSinkManager::~LSinkManager()
@@ -210,13 +222,17 @@ int LSinkManager::AddVideoStream(LEncoderVideoFormat& format)
         MakeEncodable(format);
         encoder = m_factory.CreateH264(format, codec.crf, Threads(), codec.globalHeader, true, kH264High, 0, true);
         break;
-    case kMuxFFmpeg:
-        if (!hasCodec)
+    case kMuxFFmpeg: {
+        if (!hasCodec || !(codec.crf > 0))
             return -1;
         MakeEncodable(format);
-        encoder = m_factory.CreateH264(format, codec.crf > 0 ? codec.crf : 23.0, Threads(), codec.globalHeader,
-                                       false, kH264High, 30, false);
+        // Players behind the iPod and PSP muxers take the simpler profiles.
+        H264Profile profile = kH264High;
+        if (m_settings.OutputFormat == kVideoOutputMP4)
+            profile = m_settings.MP4.iPodMuxer ? kH264Baseline : m_settings.MP4.PSPMuxer ? kH264Main : kH264High;
+        encoder = m_factory.CreateH264(format, codec.crf, Threads(), codec.globalHeader, false, profile, 30, false);
         break;
+    }
     default:
         return -1;
     }

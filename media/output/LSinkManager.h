@@ -32,6 +32,9 @@ public:
     // Overwrites bytes already written (headers filled in at the end); the
     // append position stays. False also when the output cannot seek.
     bool WriteAt(uint64_t offset, const void* data, size_t bytes);
+    // Moves the position of later writes to offset from the start: the new
+    // position, or -1 when the output cannot seek there.
+    int64_t Seek(int64_t offset);
     // False when the last buffered data could not be stored.
     bool Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -131,6 +134,8 @@ public:
                  LSinkManagerFactory& factory);
     ~LSinkManager();
 
+    // The multiplexer the settings call for (kMuxNone: not this manager's).
+    static LMultiplexerKind ChooseKind(const LVideoOutputSettings& settings);
     LMultiplexerKind Kind() const { return m_kind; }
     LMultiplexer* Multiplexer() const { return m_multiplexer.get(); }
     int VideoStream() const { return m_videoStream; }

@@ -1,8 +1,7 @@
 #pragma once
-// The sink manager's parts for the program: the encoder programs and the
-// in-house multiplexers (native AVI, transport stream). The FFmpeg muxer
-// kind has no multiplexer here, so the manager hands out error sinks for it
-// and the caller takes the FFmpeg sink manager instead.
+// The sink manager's parts for the program: the encoder programs, the
+// in-house multiplexers (native AVI, transport stream) and FFmpeg's muxers
+// for the other containers of H.264 video.
 
 #include "LMultiplexerAVI.h"
 #include "LSinkManager.h"

@@ -51,6 +51,9 @@ public:
     // Closes the program's input and waits for it to exit, keeping what it
     // still writes (so a program with a full output pipe cannot block it).
     void EndOfStream();
+    // Closes the program's input only: a reader on another thread then
+    // collects the rest of the output until the program ends it.
+    void CloseInput() { m_pipe.CloseWrite(); }
     // No more bytes to read now: an end closed, or nothing waiting.
     bool IsFinished();
     // The program's exit code after EndOfStream, -1 before or when it died.

@@ -277,6 +277,37 @@ TEST_F(SinkManager, NativeAVIStreamsAreEvenH264AndMP3)
     EXPECT_TRUE(LSinkManager::GetSoundSink(manager, 44100, 2).Error());
 }
 
+TEST_F(SinkManager, FFmpegKindPicksTheH264ProfileOfTheMuxerAndNeedsARateFactor)
+{
+    struct Case {
+        const char* name;
+        LVideoOutputSettings settings;
+        int profile; // 0: no encoder
+    };
+    const Case cases[] = {
+        {"MP4", Settings(kVideoOutputMP4), 100},
+        {"MP4 for iPods", Settings(kVideoOutputMP4, [](auto& s) { s.MP4.iPodMuxer = true; }), 66},
+        {"MP4 for the PSP", Settings(kVideoOutputMP4, [](auto& s) { s.MP4.PSPMuxer = true; }), 77},
+        {"both: the iPod decides the profile",
+         Settings(kVideoOutputMP4, [](auto& s) { s.MP4.PSPMuxer = s.MP4.iPodMuxer = true; }), 66},
+        {"Matroska", Settings(kVideoOutputMKV), 100},
+        {"no rate factor", Settings(kVideoOutputMKV, [](auto& s) { s.MKV_CRF = 0; }), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFactory factory;
+        auto manager = Make(c.settings, factory);
+        ASSERT_EQ(manager->Kind(), kMuxFFmpeg);
+        auto video = LSinkManager::GetVideoSink(manager, Format(64, 48));
+        EXPECT_EQ(video.Error(), c.profile == 0);
+        ASSERT_EQ(factory.j.h264.size(), c.profile ? 1u : 0u);
+        if (c.profile) {
+            EXPECT_EQ(factory.j.h264[0].profile, c.profile);
+            EXPECT_TRUE(factory.j.h264[0].globalHeader);
+        }
+    }
+}
+
 TEST_F(SinkManager, AACBitRateIsCappedAtFourAndAHalfBitsPerSample)
 {
     for (auto [askedKbit, used] : {std::pair{512, 396}, std::pair{320, 320}}) {
