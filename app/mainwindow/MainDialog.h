@@ -5,16 +5,23 @@
 #include "LAboutBox.h"
 #include "LHelpLinks.h"
 #include "LInfoBar.h"
+#include "LInterWinMessageHandler.h"
 #include "LMainWindow.h"
+#include "MainDialogRoles.h"
+#include "MenuState.h"
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
 #include "VFloatingSoundClipWindow.h"
 
 #include <memory>
+#include <vector>
 
 class VBPMManager;
+class DJConsole;
+class DJConsoleGUI;
+class DJDeckGUI;
 
-class MainDialog : public LMainWindow {
+class MainDialog : public LMainWindow, public LInterWinMessageHandler {
 public:
     // The audio library's list asks for the background update while the
     // mouse is held in it.
@@ -68,6 +75,85 @@ public:
     VFloatingEffectChainWindow& GetFloatingEffects() { return m_floatingEffects; }
     VFloatingSoundClipWindow& GetFloatingSamples() { return m_floatingSamples; }
     // ---- end of floating windows
+
+    // ---- command dispatch, messages and menus
+    // The window's state that commands, messages and menus read and change.
+    struct CommandState {
+        bool safeLiveMode = false;
+        bool shuffle = false;
+        bool videoEnabled = false;
+        bool videoFullscreen = false;
+        bool midiScratchMode[2] = { false, false };
+        int crossfaderPosition = 50; // 0 full deck A, 100 full deck B
+        int crossfadeShift = 2;
+        long loadedItem[2] = { -1, -1 }; // library item id in each deck, -1 none
+        int tutorialStep = 0;
+        int autoplayMode = 0; // 0 off, 1 starting, 2 on
+        bool keyShortcutsEnabled = true; // false while a library cell is edited
+    };
+    CommandState& GetCommandState() { return m_commandState; }
+
+    // Who carries out what the dispatch hands on (null: nobody yet), the
+    // library list the commands act on, and the key map of the menus.
+    void SetCommandHandlers(MainDialogHandlers* handlers) { m_handlers = handlers; }
+    void SetLibraryView(MainLibraryView* view) { m_libraryView = view; }
+    void SetKeyMap(MainKeyMap* keys) { m_keyMap = keys; }
+    // The engine and the panels the dispatch works on directly.
+    void AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip);
+
+    bool DeliverCommand(LCommandRecord& record) override;
+    void EnableControls() override;
+    void EvInterWinMessage(int id, long a, long b) override;
+    // The message ids the window takes (start-up registers them).
+    static const std::vector<int>& InterWinMessageIds();
+    void RegisterInterWinMessages();
+
+    // The menu bar: "Vorn DJ", Edit, the window's table, Window and Help.
+    void RefreshMenu();
+    void CheckMenuItems();
+    void SetCuePointMenuText(int item, unsigned long index, int deck);
+    void SetCuePointMenuTextDeckA();
+    void SetCuePointMenuTextDeckB();
+    // The library list's context menu (command 1421).
+    void CmContextMenu();
+    std::vector<ContextMenuRow> ContextMenuRows() const;
+    MenuSnapshot CollectMenuSnapshot() const;
+    void CmToggleSafeLiveMode();
+
+private:
+    MainDialogHandlers& Handlers() const;
+    bool WindowCommand(int id);
+    void DispatchCommand(int id);
+    void DispatchDeckCommand(int id, int deck);
+    void AddSelectedTrackToDeck(int deck);
+    void RemoveSelectedClips();
+    void ShowTab(int tag);
+    void ShowAutoplayTip();
+    void ToggleStrictBeat(int deck);
+    void ToggleVinyl(int deck);
+    void RevealRecordingFolder();
+    void ApplyMenuState(const MenuState& state);
+    void SetMenuTexts();
+    // The Help menu's links and the maker's pages (MainDialog.cpp), again
+    // after every rebuild of the bar.
+    void AddHelpMenuItems();
+
+    CommandState m_commandState;
+    MainDialogHandlers* m_handlers = nullptr;
+    MainLibraryView* m_libraryView = nullptr;
+    MainKeyMap* m_keyMap = nullptr;
+    DJConsole* m_cmdConsole = nullptr;
+    DJDeckGUI* m_cmdDecks[2] = { nullptr, nullptr };
+    DJConsoleGUI* m_cmdStrip = nullptr;
+    // The states last given to the menu items, so a refresh touches only
+    // the items that change.
+    int8_t m_menuEnabled[MenuState::kIds] = {};
+    int8_t m_menuChecked[MenuState::kIds] = {};
+    bool m_menuStateKnown = false;
+    bool m_deliveringCommand = false;
+
+public:
+    // ---- end of command dispatch, messages and menus
 
 protected:
     // The maker's close-time pages, survey and rating prompt, and the run count.
