@@ -150,10 +150,12 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
     s.recording = m_cmdStrip != nullptr && m_cmdStrip->IsRecording();
     s.microphone = m_cmdConsole != nullptr && m_cmdConsole->microphoneMode;
     s.masterEffectsVisible = h.IsMasterEffectsVisible();
+    s.stripAttached = m_cmdStrip != nullptr;
     for (int d = 0; d < 2; ++d) {
         MenuSnapshot::Deck& deck = s.deck[d];
         const DJDeckGUI* panel = m_cmdDecks[d];
         const DJDeck* engineDeck = m_cmdConsole != nullptr ? m_cmdConsole->GetDeck(DJDeckPosition(d)) : nullptr;
+        deck.attached = panel != nullptr && engineDeck != nullptr;
         deck.hasDeck = panel != nullptr && panel->GetDeck() != nullptr;
         deck.loaded = m_cmdConsole != nullptr && m_cmdConsole->IsDeckLoaded(d);
         if (engineDeck != nullptr) {

@@ -16,7 +16,8 @@ constexpr DeckPair kPlayPause = { 1433, 1434 }, kJumpToStart = { 1509, 1510 }, k
                    kIncreaseLoop = { 1219, 1234 }, kDecreaseLoop = { 1220, 1235 }, kEditPan = { 1551, 1552 },
                    kClearDeck = { 1527, 1528 }, kFreestyle = { 1533, 1534 }, kVinyl = { 1539, 1540 },
                    kHeadphones = { 1503, 1504 }, kPan = { 1545, 1546 }, kCueLock = { 1495, 1496 },
-                   kFirstCue = { 1439, 1447 }, kFirstCueLoop = { 1455, 1463 };
+                   kFirstCue = { 1439, 1447 }, kFirstCueLoop = { 1455, 1463 }, kVolumeUp = { 1570, 1571 },
+                   kVolumeDown = { 1576, 1577 }, kFirstLength = { 1471, 1483 };
 
 int Of(DeckPair pair, int deck)
 {
@@ -60,6 +61,11 @@ void MenuState::Compute(const MenuSnapshot& s)
     for (int d = 0; d < 2; ++d) {
         const MenuSnapshot::Deck& deck = s.deck[d];
         const bool manual = s.autoplayMode != 2;
+        // What the window does on the panel or the engine deck itself.
+        for (DeckPair pair : { kFreestyle, kVinyl, kHeadphones, kJumpToStart, kVolumeUp, kVolumeDown })
+            SetEnabled(Of(pair, d), deck.attached);
+        for (int i = 0; i < MainCommand::kLoopLengths; ++i)
+            SetEnabled(Of(kFirstLength, d) + i, deck.attached);
         for (DeckPair pair : { kPlayPause, kJumpToStart, kEditBpm, kSync })
             SetEnabled(Of(pair, d), deck.loaded);
         for (int i = 0; i < 8; ++i) {
@@ -86,6 +92,8 @@ void MenuState::Compute(const MenuSnapshot& s)
             Check(Of(kFirstCueLoop, d) + i, i == deck.appliedCueLoop);
     }
 
+    for (int id : { 1582, 1583, 1584, 1585 })
+        SetEnabled(id, s.stripAttached);
     SetEnabled(1681, !s.libraryFloating);
     SetEnabled(1850, !s.libraryFloating);
     SetEnabled(1682, s.libraryFloating);

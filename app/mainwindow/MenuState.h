@@ -12,7 +12,8 @@
 
 struct MenuSnapshot {
     struct Deck {
-        bool hasDeck = false; // the deck panel has a deck attached
+        bool attached = false; // the window has this deck's panel and engine deck
+        bool hasDeck = false;  // the deck panel has a deck attached
         bool loaded = false;
         bool panelLooping = false;
         bool loopApplied = false; // a beat loop of loopBeats beats
@@ -39,6 +40,7 @@ struct MenuSnapshot {
     bool recording = false;
     bool microphone = false;
     bool masterEffectsVisible = false;
+    bool stripAttached = false; // the console strip is there
     Deck deck[2];
     int selectedPads = 0;
     int clipCount = 0;

@@ -21,7 +21,9 @@ MenuSnapshot Everyone()
 MenuSnapshot LoadedDecks()
 {
     MenuSnapshot s = Everyone();
+    s.stripAttached = true;
     for (MenuSnapshot::Deck& d : s.deck) {
+        d.attached = true;
         d.hasDeck = true;
         d.loaded = true;
     }
@@ -76,6 +78,10 @@ TEST(MenuState, EnabledStatesFollowTheWindowsState)
         { "shown cue 3", [](MenuSnapshot& s) { s.deck[0].shownCueColumns = 0x4; }, 1441, true },
         { "library docked: dock", [](MenuSnapshot&) {}, 1682, false },
         { "library floating: undock", [](MenuSnapshot& s) { s.libraryFloating = true; }, 1681, false },
+        { "no deck B panel: headphones B", [](MenuSnapshot& s) { s.deck[1].attached = false; }, 1504, false },
+        { "no deck B panel: length 1/8", [](MenuSnapshot& s) { s.deck[1].attached = false; }, 1483, false },
+        { "deck A panel: length 32", [](MenuSnapshot& s) { s.deck[1].attached = false; }, 1482, true },
+        { "no strip: master volume", [](MenuSnapshot& s) { s.stripAttached = false; }, 1582, false },
         { "video off: add videos", [](MenuSnapshot&) {}, 1758, false },
         { "video on: add videos", [](MenuSnapshot& s) { s.videoEnabled = true; }, 1758, true },
         { "no owner of the library", [](MenuSnapshot& s) { s.providedRoles = 0; }, 1397, false },
