@@ -9,6 +9,12 @@
 #include "support/DialogTestSupport.h"
 #include "support/KeyTestSupport.h"
 #include "support/MainCommandFakes.h"
+#include "LUserSetting.h"
+#include "TempPath.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +289,38 @@ TEST_F(MainCommands, MidiScratchModeTogglesPerDeck)
     EXPECT_TRUE(main.GetCommandState().midiScratchMode[1]);
     EXPECT_FALSE(main.GetCommandState().midiScratchMode[0]);
     EXPECT_EQ(Run(1642), (Calls { "CmMidiDisableScratchMode(1)" }));
+}
+
+TEST_F(MainCommands, OpenRecordingFolderHandsTheFolderToTheDesktopWhole)
+{
+    std::string pattern = testsupport::TempPattern("vorn-reveal");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    // A stand-in opener that writes the arguments it was given, one a line.
+    const std::filesystem::path opener = dir / "opener";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir / "args.tmp").string()
+               << "\"\nmv \"" << (dir / "args.tmp").string() << "\" \"" << (dir / "args").string() << "\"\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("VORN_DESKTOP_OPENER", opener.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-test-bus", 1);
+    const std::filesystem::path folder = dir / "Rec \"1\" $(x) 'q'";
+    std::filesystem::create_directory(folder);
+
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", ""));
+    EXPECT_EQ(Run(MainCommand::kOpenRecordingFolder), Calls {});
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.c_str()));
+    EXPECT_EQ(Run(MainCommand::kOpenRecordingFolder), Calls {});
+    const bool opened = RunLoopUntil([&] { return std::filesystem::exists(dir / "args"); });
+    std::stringstream args;
+    args << std::ifstream(dir / "args").rdbuf();
+    unsetenv("VORN_DESKTOP_OPENER");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(opened) << "the opener ran once, for the set folder only";
+    EXPECT_EQ(args.str(), folder.string() + "\n");
 }
 
 // ---- Under the real toolkit
