@@ -197,13 +197,19 @@ void MainDialog::EnableControls()
         m_cmdStrip->SetAutoplayDisabled(snapshot.libraryCount == 0);
     MenuState state;
     state.Compute(snapshot);
+    // Only the items whose state changed, in one walk of the menu bar.
+    unsigned commands[MenuState::kIds];
+    bool enable[MenuState::kIds];
+    unsigned long changed = 0;
     for (int i = 0; i < MenuState::kIds; ++i) {
         const int on = state.Enabled(MenuState::kFirstId + i);
         if (on < 0 || (m_menuStateKnown && m_menuEnabled[i] == on))
             continue;
         m_menuEnabled[i] = int8_t(on);
-        LMainMenu::EnableMenuItem(unsigned(MenuState::kFirstId + i), on != 0);
+        commands[changed] = unsigned(MenuState::kFirstId + i);
+        enable[changed++] = on != 0;
     }
+    LMainMenu::EnableMenuItems(commands, enable, changed);
     m_menuStateKnown = true;
 }
 
