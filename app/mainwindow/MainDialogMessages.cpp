@@ -23,6 +23,18 @@ bool IsDeck(long a)
     return a == 0 || a == 1;
 }
 
+// Messages whose values are addresses of records the sender owns for the
+// duration of a send: posted, they could point at freed memory.
+bool CarriesAddress(int id)
+{
+    switch (id) {
+    case 10: case 14: case 26: case 38: case 42: case 49: case 53: case 56: case 57:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 const std::vector<int>& MainDialog::InterWinMessageIds()
@@ -48,6 +60,8 @@ void MainDialog::RegisterInterWinMessages()
 
 void MainDialog::EvInterWinMessage(int id, long a, long b)
 {
+    if (CarriesAddress(id) && LWindow::IsDeliveringPostedMessage())
+        return;
     MainDialogHandlers& h = Handlers();
     CommandState& state = m_commandState;
     const int deck = IsDeck(a) ? int(a) : 0;

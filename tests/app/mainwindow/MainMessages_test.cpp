@@ -227,6 +227,21 @@ TEST_F(MainMessages, PointerSizedValuesArriveWhole)
     EXPECT_TRUE(handlers.copied);
 }
 
+TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)
+{
+    static const char text[] = "a comment";
+    const long address = reinterpret_cast<long>(text);
+    handlers.calls.clear();
+    for (int id : { 14, 38, 42, 10 })
+        main.PostInterWinMessage(id, 1, address);
+    main.PostInterWinMessage(39, 1, 2); // a posted message without an address
+    ASSERT_TRUE(RunLoopUntil([&] { return !handlers.calls.empty(); }));
+    EXPECT_EQ(handlers.calls, (Calls { "MoveAudioPlaylistItems(1,2)" }));
+    handlers.calls.clear();
+    main.SendInterWinMessage(14, 1, address);
+    EXPECT_EQ(handlers.calls, (Calls { "CmSetTrackComment(1," + std::to_string(address) + ")" }));
+}
+
 TEST_F(MainMessages, ADeckLeavingFreesItsLibraryRow)
 {
     // A deck holding no library track: no row changes, the id stays -1, the
