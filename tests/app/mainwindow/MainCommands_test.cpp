@@ -25,27 +25,8 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class MainCommands : public ::testing::Test {
+class MainCommands : public MainWindowTest<RecordingHandlers> {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_GUI();
-        LMainWindow::iDontQuitCounter = 0;
-        main.SetCommandHandlers(&handlers);
-        main.SetLibraryView(&library);
-        ASSERT_TRUE(main.MainWindowInitWindow());
-        main.MainWindowInitCommon();
-        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(main.GetGtkWindow()); }));
-        handlers.calls.clear();
-        main.refreshes = 0;
-    }
-    void TearDown() override
-    {
-        if (main.HasWindow()) {
-            main.bSystemQuit = true;
-            main.MainWindowDestroyCommon();
-        }
-    }
     // Runs id as the dispatch's callers do and returns what it handed on.
     Calls Run(int id)
     {
@@ -54,10 +35,6 @@ protected:
         main.Command(id, 0);
         return handlers.calls;
     }
-
-    RecordingHandlers handlers;
-    FakeLibraryView library;
-    CountingMainDialog main;
 };
 
 TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
@@ -344,17 +321,6 @@ GtkWidget* MenuItemOf(GtkWidget* shell, int command)
     return found;
 }
 
-class ShuffleHost : public DJConsoleGUIHost {
-public:
-    explicit ShuffleHost(MainDialog& window) : main(window) { }
-    bool IsShuffleMode() const override { return main.GetCommandState().shuffle; }
-    bool IsSmallMode() const override { return false; }
-    void CmAutoPlay() override { }
-    void CmToggleShuffleMode() override { }
-    bool GetKeyCommand(int, const char*&, LKey&) const override { return false; }
-    MainDialog& main;
-};
-
 TEST_F(MainCommands, TheSafeLiveModeKeyTogglesTheModeAndItsCheckMark)
 {
     ASSERT_TRUE(ShowAndMap(main));
@@ -370,7 +336,7 @@ TEST_F(MainCommands, TheSafeLiveModeKeyTogglesTheModeAndItsCheckMark)
 
 TEST_F(MainCommands, TheShuffleMenuItemChecksItselfAndLightsTheStrip)
 {
-    ShuffleHost host(main);
+    MainStripHost host(main);
     DJConsoleGUI strip;
     ASSERT_TRUE(strip.Init(main, host));
     strip.MovePixels(0, 0, DJConsoleGUI::kWidthNormal, 420);
@@ -386,6 +352,7 @@ TEST_F(MainCommands, TheShuffleMenuItemChecksItselfAndLightsTheStrip)
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
     EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
     EXPECT_TRUE(strip.IsCoolButtonDown(DJConsoleGUI::kIdShuffle)) << "the strip's button is lit";
+    ScreenshotOf(main.GetGtkWindow(), "MainShuffleLit");
     main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -37,27 +37,8 @@ public:
     bool copied = false;
 };
 
-class StripHost : public DJConsoleGUIHost {
-public:
-    bool IsShuffleMode() const override { return false; }
-    bool IsSmallMode() const override { return false; }
-    void CmAutoPlay() override { }
-    void CmToggleShuffleMode() override { }
-    bool GetKeyCommand(int, const char*&, LKey&) const override { return false; }
-};
-
-class MainMessages : public ::testing::Test {
+class MainMessages : public MainWindowTest<MidiCopyHandlers> {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_GUI();
-        LMainWindow::iDontQuitCounter = 0;
-        main.SetCommandHandlers(&handlers);
-        main.SetLibraryView(&library);
-        ASSERT_TRUE(main.MainWindowInitWindow());
-        main.MainWindowInitCommon();
-        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(main.GetGtkWindow()); }));
-    }
     void TearDown() override
     {
         main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
@@ -68,10 +49,7 @@ protected:
             LThreadRunOnMainThread::Destroy();
             platform::NullAudioDevice::Reset();
         }
-        if (main.HasWindow()) {
-            main.bSystemQuit = true;
-            main.MainWindowDestroyCommon();
-        }
+        MainWindowTest::TearDown();
     }
     Calls Send(int id, long a, long b)
     {
@@ -100,10 +78,7 @@ protected:
         engine->AddDeck(kDeckB);
     }
 
-    MidiCopyHandlers handlers;
-    FakeLibraryView library;
-    CountingMainDialog main;
-    StripHost stripHost;
+    MainStripHost stripHost { main };
     DeckFixtureFolder files;
     std::unique_ptr<DJConsole> engine;
     std::unique_ptr<DJConsoleGUI> strip;

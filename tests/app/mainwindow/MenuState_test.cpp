@@ -30,6 +30,16 @@ MenuSnapshot LoadedDecks()
     return s;
 }
 
+// The state computed for loaded decks changed by set.
+MenuState ComputedFor(const std::function<void(MenuSnapshot&)>& set)
+{
+    MenuSnapshot s = LoadedDecks();
+    set(s);
+    MenuState state;
+    state.Compute(s);
+    return state;
+}
+
 TEST(MenuState, EnabledStatesFollowTheWindowsState)
 {
     const struct {
@@ -89,14 +99,8 @@ TEST(MenuState, EnabledStatesFollowTheWindowsState)
         { "shuffle needs no owner", [](MenuSnapshot& s) { s.providedRoles = 0; }, 1373, true },
         { "safe mode needs no owner", [](MenuSnapshot& s) { s.providedRoles = 0; }, 1376, true },
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        MenuSnapshot s = LoadedDecks();
-        row.set(s);
-        MenuState state;
-        state.Compute(s);
-        EXPECT_EQ(state.Enabled(row.id), row.enabled ? 1 : 0);
-    }
+    for (const auto& row : rows)
+        EXPECT_EQ(ComputedFor(row.set).Enabled(row.id), row.enabled ? 1 : 0) << row.name;
 }
 
 TEST(MenuState, CheckMarksFollowTheWindowsState)
@@ -123,16 +127,9 @@ TEST(MenuState, CheckMarksFollowTheWindowsState)
         { "fullscreen, video off", [](MenuSnapshot& s) { s.videoFullscreen = true; }, 1775, false },
         { "fullscreen, video on", [](MenuSnapshot& s) { s.videoFullscreen = true, s.videoEnabled = true; }, 1775, true },
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        MenuSnapshot s = LoadedDecks();
-        row.set(s);
-        MenuState state;
-        state.Compute(s);
-        EXPECT_EQ(state.Checked(row.id), row.checked ? 1 : 0);
-    }
-    MenuState state;
-    state.Compute(LoadedDecks());
+    for (const auto& row : rows)
+        EXPECT_EQ(ComputedFor(row.set).Checked(row.id), row.checked ? 1 : 0) << row.name;
+    const MenuState state = ComputedFor([](MenuSnapshot&) {});
     EXPECT_EQ(state.Checked(1397), -1) << "items without a mark are left alone";
     EXPECT_EQ(state.Enabled(1100), -1) << "not a command of the window";
 }

@@ -3,8 +3,12 @@
 // each action recorded as "Name(arguments)"; a library list of a given size
 // and selection; a main window that counts its control refreshes.
 
+#include "DJConsoleGUI.h"
 #include "MainDialog.h"
 #include "MenuState.h"
+#include "support/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -82,4 +86,47 @@ public:
         MainDialog::EnableControls();
     }
     int refreshes = 0;
+};
+
+// The console strip's questions, answered from the main window's state.
+class MainStripHost : public DJConsoleGUIHost {
+public:
+    explicit MainStripHost(MainDialog& window) : main(window) { }
+    bool IsShuffleMode() const override { return main.GetCommandState().shuffle; }
+    bool IsSmallMode() const override { return false; }
+    void CmAutoPlay() override { }
+    void CmToggleShuffleMode() override { }
+    bool GetKeyCommand(int, const char*&, LKey&) const override { return false; }
+    MainDialog& main;
+};
+
+// The main window on screen with the recording owners and the fake library,
+// closed after each test.
+template <class Handlers>
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        LMainWindow::iDontQuitCounter = 0;
+        main.SetCommandHandlers(&handlers);
+        main.SetLibraryView(&library);
+        ASSERT_TRUE(main.MainWindowInitWindow());
+        main.MainWindowInitCommon();
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(main.GetGtkWindow()); }));
+        handlers.calls.clear();
+        main.refreshes = 0;
+    }
+    void TearDown() override
+    {
+        main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
+        if (main.HasWindow()) {
+            main.bSystemQuit = true;
+            main.MainWindowDestroyCommon();
+        }
+    }
+
+    Handlers handlers;
+    FakeLibraryView library;
+    CountingMainDialog main;
 };
