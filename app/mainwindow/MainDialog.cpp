@@ -1,4 +1,5 @@
 #include "MainDialog.h"
+#include "MainWindowHandlers.h"
 
 #include "DJConsole.h"
 #include "FloatingPanelPlaceholder.h"
@@ -19,49 +20,6 @@
 
 namespace {
 
-constexpr int32_t kCmdUndo = LCommandCode("undo");
-constexpr int32_t kCmdRedo = LCommandCode("redo");
-constexpr int32_t kCmdCut = LCommandCode("cut ");
-constexpr int32_t kCmdCopy = LCommandCode("copy");
-constexpr int32_t kCmdPaste = LCommandCode("past");
-constexpr int32_t kCmdSelectAll = LCommandCode("sall");
-
-constexpr LMenuItem kMenu[] = {
-    { -1, "&File" },
-    { MainDialog::kCmdRawAudioFormat, "&Raw Audio Format..." },
-    { MainDialog::kCmdEditTrackBPM, "Edit &BPM of a Track..." },
-    { 0, nullptr },
-    { kCmdQuit, "&Quit" },
-    { -1, nullptr },
-    { -1, "&Edit" },
-    { kCmdUndo, "&Undo" },
-    { kCmdRedo, "&Redo" },
-    { 0, nullptr },
-    { kCmdCut, "Cu&t" },
-    { kCmdCopy, "&Copy" },
-    { kCmdPaste, "&Paste" },
-    { 0, nullptr },
-    { kCmdSelectAll, "Select &All" },
-    { -1, nullptr },
-    { -1, "&View" },
-    { MainDialog::kCmdShowWelcome, "&Welcome Message" },
-    { 0, nullptr },
-    { MainDialog::kCmdUndockLibrary, "Audio &Library in a Window" },
-    { MainDialog::kCmdUndockSamples, "Loops and &Samples in a Window" },
-    { MainDialog::kCmdUndockEffects, "Deck &Effects in a Window" },
-    { -1, nullptr },
-};
-
-constexpr LKeyToCommandMap kKeys[] = {
-    { LKey::Char(u'Q', LKey::kModCommand), kCmdQuit },
-    { LKey::Char(u'Z', LKey::kModCommand), kCmdUndo },
-    { LKey::Char(u'Z', LKey::kModCommand | LKey::kModShift), kCmdRedo },
-    { LKey::Char(u'X', LKey::kModCommand), kCmdCut },
-    { LKey::Char(u'C', LKey::kModCommand), kCmdCopy },
-    { LKey::Char(u'V', LKey::kModCommand), kCmdPaste },
-    { LKey::Char(u'A', LKey::kModCommand), kCmdSelectAll },
-};
-
 // The maker's pages in the Help menu, after the help links.
 constexpr LHelpLinksData kHelpLinks[] = {
     { "Video Tutorials", "dj/tutorial" },
@@ -81,15 +39,15 @@ constexpr MakerPageItem kMakerPageItems[] = {
     { MainDialog::kCmdMakerHomePage, "ORV Software Home Page", "index" },
 };
 
-const char* MakerPageOf(int command)
+} // namespace
+
+const char* MainDialogMakerPage(int command)
 {
     for (const MakerPageItem& item : kMakerPageItems)
         if (item.command == command && item.page != nullptr)
             return item.page;
     return nullptr;
 }
-
-} // namespace
 
 MainDialog::MainDialog()
     : m_infoBar(*this),
@@ -109,6 +67,12 @@ MainDialog::MainDialog()
         m_placeholders[i] = std::make_unique<TabPanelPlaceholder>(kPlaceholderTexts[i]);
         m_tabPanels[i] = m_placeholders[i].get();
     }
+    // The dispatch acts on this window's engine and panels and hands its
+    // tab, info-bar and tutorial actions back to the window.
+    m_ownHandlers = std::make_unique<MainWindowHandlers>(*this);
+    SetCommandHandlers(m_ownHandlers.get());
+    AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
+    m_commandState.crossfadeShift = iCrossfadeShift;
 }
 
 void MainDialog::DestroyDialog()
@@ -203,11 +167,16 @@ void MainDialog::CmEditTrackBPM()
 
 void MainDialog::InitDialog()
 {
-    SetMenu(kMenu, std::size(kMenu), kKeys, std::size(kKeys));
     LHelpInstallWindowHook();
+    RefreshMenu();
+    RegisterInterWinMessages();
+    InitMainWindow();
+}
+
+void MainDialog::AddHelpMenuItems()
+{
     m_helpLinks.Init(*this, kHelpLinks);
     AddMakerMenuItems();
-    InitMainWindow();
 }
 
 void MainDialog::AddMakerMenuItems()
@@ -234,92 +203,4 @@ void MainDialog::AddMakerMenuItems()
 void MainDialog::ExitBookkeeping()
 {
     LSurveyCloseTimeSequence(false);
-}
-
-void MainDialog::Command(int id, int)
-{
-    if (id >= LHelpLinks::kFirstLinkId && id <= LHelpLinks::kLastLinkId) {
-        m_helpLinks._HandleCommand(id);
-        return;
-    }
-    if (const char* page = MakerPageOf(id)) {
-        LOpenORVWebPage(page);
-        return;
-    }
-    switch (id) {
-    case kCmdCheckForNewVersion:
-        LAboutCheckForVersionUpdate(*this);
-        break;
-    case kCmdAboutBox:
-        m_aboutBox.Open(this);
-        break;
-    case kCmdHelpIndex:
-        CmHelp();
-        break;
-    case kCmdShowWelcome:
-        m_infoBar.Show(kWelcomeMessage, "Help", kCmdHelpIndex, nullptr, 0, -1);
-        break;
-    case kCmdRawAudioFormat: {
-        LRawSettings format = LRawSettings::Load(szDefaultRawAudioHeader);
-        LRawSettingsDialog dialog(format, szDefaultRawAudioHeader);
-        dialog.Open(this);
-        break;
-    }
-    case kCmdUndockLibrary:
-    case kCmdDockLibrary:
-        ToggleFloating(m_floatingPlaylist, VFloatingPlaylistWindow::kSection, kCmdDockLibrary, kCmdUndockLibrary,
-                       "IsPlaylistFloating");
-        break;
-    case kCmdUndockSamples:
-    case kCmdDockSamples:
-        ToggleFloating(m_floatingSamples, VFloatingSoundClipWindow::kSection, kCmdDockSamples, kCmdUndockSamples,
-                       "IsCliplistFloating");
-        // The list's context menu offers docking while it floats.
-        VSoundClipGUI::SetFloating(m_floatingSamples.IsWindowVisible());
-        break;
-    case kCmdUndockEffects:
-    case kCmdDockEffects:
-        ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
-                       "IsEffectChainFloating");
-        break;
-    case kCmdEditTrackBPM:
-        CmEditTrackBPM();
-        break;
-    case kCmdTabChanged:
-        EvTabChanged();
-        break;
-    case kCmdTabContextMenu:
-        EvTabRightClicked();
-        break;
-    case kCmdSelectLibraryTab:
-    case kCmdSelectSamplesTab:
-    case kCmdSelectEffectsTab:
-        SelectTabCommand(id - kCmdSelectLibraryTab);
-        break;
-    case kCmdSelectVideoTab:
-        SelectTabCommand(MainTabs::kVideo);
-        break;
-    case kCmdHideInfoBarMessage:
-        CmHideCurrentlyVisibleMessage();
-        break;
-    case kCmdStartBackgroundUpdate:
-        CmStartBackgroundUpdate();
-        break;
-    case kCmdStopBackgroundUpdate:
-        CmStopBackgroundUpdate();
-        break;
-    case kCmdUndo:
-    case kCmdRedo:
-    case kCmdCut:
-    case kCmdCopy:
-    case kCmdPaste:
-    case kCmdSelectAll:
-        // The text field being typed in takes them; a dialog in front keeps
-        // its own keys.
-        if (FrontmostModalWindow() == nullptr || FrontmostModalWindow() == this)
-            EditCommandToFocus(id);
-        break;
-    default:
-        break;
-    }
 }

@@ -22,6 +22,8 @@
 #include "LHelpLinks.h"
 #include "LInfoBar.h"
 #include "LMainWindow.h"
+#include "MainDialogRoles.h"
+#include "MenuState.h"
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
 #include "VFloatingSoundClipWindow.h"
@@ -32,8 +34,9 @@
 #include <vector>
 
 class VBPMManager;
-
 class DJConsole;
+class DJConsoleGUI;
+class DJDeckGUI;
 class TabPanelPlaceholder;
 
 class MainDialog : public LMainWindow,
@@ -166,15 +169,12 @@ public:
     void InfoBarShowNextMessage() { m_infoRows.ShowNext(); }
     void CmHideCurrentlyVisibleMessage() { m_infoRows.HideCurrent(); }
     void EvTutorialEvents(int step) { m_tutorial.EvTutorialEvents(step); }
-    // Filled by the control enabling of the commands.
-    void EnableControls() override { }
-    void EvInterWinMessage(int id, long a, long b) override;
 
     // DJConsoleGUIHost
-    bool IsShuffleMode() const override { return bShuffle; }
+    bool IsShuffleMode() const override { return m_commandState.shuffle; }
     bool IsSmallMode() const override { return bIsSmallMode; }
     void CmAutoPlay() override { }
-    void CmToggleShuffleMode() override { bShuffle = !bShuffle; }
+    void CmToggleShuffleMode() override;
     bool GetKeyCommand(int command, const char*& text, LKey& key) const override;
 
     DJConsole& GetConsole() { return *m_console; }
@@ -195,10 +195,87 @@ public:
     bool IsCDImportRequested() const { return bCDImportRequested; }
     int GetTracksPlayed() const { return iTracksPlayed; }
     int GetNoDeviceAlertCount() const { return iNoDeviceAlerts; }
-    bool bShuffle = false;
     // The audio library holds no track (until the library arrives: always).
     bool bLibraryEmpty = true;
     // ---- end of main window object, start-up, timers, layout, info bar and tutorial
+    // ---- command dispatch, messages and menus
+    // The window's state that commands, messages and menus read and change.
+    struct CommandState {
+        bool safeLiveMode = false;
+        bool shuffle = false;
+        bool videoEnabled = false;
+        bool videoFullscreen = false;
+        bool midiScratchMode[2] = { false, false };
+        int crossfaderPosition = 50; // 0 full deck A, 100 full deck B
+        int crossfadeShift = 2;
+        long loadedItem[2] = { -1, -1 }; // library item id in each deck, -1 none
+        int tutorialStep = 0;
+        int autoplayMode = 0; // 0 off, 1 starting, 2 on
+        bool keyShortcutsEnabled = true; // false while a library cell is edited
+    };
+    CommandState& GetCommandState() { return m_commandState; }
+
+    // Who carries out what the dispatch hands on (null: nobody yet), the
+    // library list the commands act on, and the key map of the menus.
+    void SetCommandHandlers(MainDialogHandlers* handlers) { m_handlers = handlers; }
+    void SetLibraryView(MainLibraryView* view) { m_libraryView = view; }
+    void SetKeyMap(MainKeyMap* keys) { m_keyMap = keys; }
+    // The engine and the panels the dispatch works on directly.
+    void AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip);
+
+    bool DeliverCommand(LCommandRecord& record) override;
+    void EnableControls() override;
+    void EvInterWinMessage(int id, long a, long b) override;
+    // The message ids the window takes (start-up registers them).
+    static const std::vector<int>& InterWinMessageIds();
+    void RegisterInterWinMessages();
+
+    // The menu bar: "Vorn DJ", Edit, the window's table, Window and Help.
+    void RefreshMenu();
+    void CheckMenuItems();
+    void SetCuePointMenuText(int item, unsigned long index, int deck);
+    void SetCuePointMenuTextDeckA();
+    void SetCuePointMenuTextDeckB();
+    // The library list's context menu (command 1421).
+    void CmContextMenu();
+    std::vector<ContextMenuRow> ContextMenuRows() const;
+    MenuSnapshot CollectMenuSnapshot() const;
+    void CmToggleSafeLiveMode();
+
+private:
+    MainDialogHandlers& Handlers() const;
+    bool WindowCommand(int id);
+    void DispatchCommand(int id);
+    void DispatchDeckCommand(int id, int deck);
+    void AddSelectedTrackToDeck(int deck);
+    void RemoveSelectedClips();
+    void ShowTab(int tag);
+    void ShowAutoplayTip();
+    void ToggleStrictBeat(int deck);
+    void ToggleVinyl(int deck);
+    void RevealRecordingFolder();
+    void ApplyMenuState(const MenuState& state);
+    void SetMenuTexts();
+    // The Help menu's links and the maker's pages (MainDialog.cpp), again
+    // after every rebuild of the bar.
+    void AddHelpMenuItems();
+
+    CommandState m_commandState;
+    MainDialogHandlers* m_handlers = nullptr;
+    MainLibraryView* m_libraryView = nullptr;
+    MainKeyMap* m_keyMap = nullptr;
+    DJConsole* m_cmdConsole = nullptr;
+    DJDeckGUI* m_cmdDecks[2] = { nullptr, nullptr };
+    DJConsoleGUI* m_cmdStrip = nullptr;
+    // The states last given to the menu items, so a refresh touches only
+    // the items that change.
+    int8_t m_menuEnabled[MenuState::kIds] = {};
+    int8_t m_menuChecked[MenuState::kIds] = {};
+    bool m_menuStateKnown = false;
+    bool m_deliveringCommand = false;
+
+public:
+    // ---- end of command dispatch, messages and menus
 
 protected:
     // The maker's close-time pages, survey and rating prompt, and the run count.
@@ -286,4 +363,8 @@ private:
     InfoBarQueue m_infoRows;
     MainTutorial m_tutorial;
     // ---- end of main window members
+
+    // ---- the window's own command handlers
+    std::unique_ptr<MainDialogHandlers> m_ownHandlers;
+    // ---- end of the window's own command handlers
 };

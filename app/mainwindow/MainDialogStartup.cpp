@@ -20,9 +20,6 @@ constexpr int kBackgroundColour = 53;
 constexpr int kCmdImportCD = 1402;
 
 // The 91 messages the window takes from its panels.
-constexpr int kMessageRanges[][2] = { { 1, 6 },   { 8, 14 },  { 16, 30 },  { 32, 32 },   { 34, 59 },  { 64, 71 },
-                                      { 73, 74 }, { 81, 81 }, { 83, 89 },  { 91, 97 },   { 106, 113 }, { 115, 117 } };
-
 // Runs the loaders under the progress dialog, which keeps the window alive.
 class LibraryLoadDialog : public LProgressDialog {
 public:
@@ -93,9 +90,6 @@ void MainDialog::InitMainWindow()
 
     if (CountUsableOutputDevices() <= 0)
         TimerSet(kTimerNoDevice, 0);
-    for (const auto& range : kMessageRanges)
-        for (int id = range[0]; id <= range[1]; ++id)
-            HandleInterWinMessage(*this, id);
     m_console->UpdateOutputDevices();
     InitRecordFolder();
 
@@ -276,13 +270,6 @@ MainDockedPanel& MainDialog::GetTabPanel(int tag)
 {
     const int slot = tag == MainTabs::kLibrary ? 0 : tag == MainTabs::kEffects ? 1 : 2;
     return *m_tabPanels[slot];
-}
-
-void MainDialog::EvInterWinMessage(int id, long a, long)
-{
-    // The panels' other messages are taken by the command handlers.
-    if (id == kMessageTutorial)
-        EvTutorialEvents(int(a));
 }
 
 bool MainDialog::GetKeyCommand(int, const char*&, LKey&) const

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -428,6 +429,24 @@ void LMainMenu::EnableMenuItemRange(unsigned first, unsigned last, bool enable)
         EnableMenuItem(command, enable);
         if (command == last)
             break;
+    }
+}
+
+void LMainMenu::EnableMenuItems(const unsigned* commands, const bool* enable, unsigned long count)
+{
+    if (count == 0)
+        return;
+    std::unordered_map<unsigned, bool> wanted;
+    for (unsigned long i = 0; i < count; ++i)
+        wanted[commands[i]] = enable[i];
+    std::vector<GtkWidget*> all;
+    CollectItems(gMenuBar, all);
+    for (GtkWidget* item : all) {
+        const int command = CommandOf(item);
+        if (command == 0)
+            continue;
+        if (const auto found = wanted.find(unsigned(command)); found != wanted.end())
+            gtk_widget_set_sensitive(item, found->second);
     }
 }
 

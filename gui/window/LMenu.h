@@ -73,6 +73,10 @@ public:
     static bool EnableMenuItem(unsigned command, bool enable);
     static void EnableMenuItemList(const unsigned* commands, bool enable);
     static void EnableMenuItemRange(unsigned first, unsigned last, bool enable);
+    // ---- batch enabling
+    // The items of commands[i] enabled as enable[i], all in one walk of the bar.
+    static void EnableMenuItems(const unsigned* commands, const bool* enable, unsigned long count);
+    // ---- end of batch enabling
     static bool IsMenuItemEnabled(unsigned command);
     // Unmarks first..last, then marks marked (a check, or a diamond).
     static void CheckMenuItem(unsigned first, unsigned last, unsigned marked);

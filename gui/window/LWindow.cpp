@@ -24,6 +24,10 @@ using platform::LoopEvent;
 
 namespace {
 
+// The posted message being handed to its window now, and the one about to be.
+bool gDeliveringPostedMessage = false;
+bool gPostedMessageNext = false;
+
 // Widget data tags: the owning object of a window or root view, and a pane's id.
 constexpr const char* kTagThisWindow = "Thiw";
 constexpr const char* kTagControlId = "orvs";
@@ -143,9 +147,12 @@ void InstallQueuedEventHandlers()
     });
     loop.AddHandler(kEventClassLibrary, kEventLibraryPostedMessage, [](const LoopEvent& event) {
         LWindow* target = LWindow::FromHandle(TargetHandle(event));
-        if (target != nullptr && (target->HasWindow() || target->GetRootView() != nullptr))
+        if (target != nullptr && (target->HasWindow() || target->GetRootView() != nullptr)) {
+            gPostedMessageNext = true;
             target->SendInterWinMessage(TargetId(event), reinterpret_cast<long>(event.first),
                                         reinterpret_cast<long>(event.second));
+            gPostedMessageNext = false;
+        }
         return true;
     });
 }
@@ -791,10 +798,20 @@ void LWindow::PostParentCommand(int id)
 
 // ---- messages -------------------------------------------------------------
 
+bool LWindow::IsDeliveringPostedMessage()
+{
+    return gDeliveringPostedMessage;
+}
+
 void LWindow::SendInterWinMessage(int id, long a, long b)
 {
+    // A message sent while a posted one is handled is a sent one.
+    const bool saved = gDeliveringPostedMessage;
+    gDeliveringPostedMessage = gPostedMessageNext;
+    gPostedMessageNext = false;
     if (messageHandler != nullptr)
         messageHandler->EvInterWinMessage(id, a, b);
+    gDeliveringPostedMessage = saved;
 }
 
 void LWindow::PostInterWinMessage(int id, long a, long b)

@@ -156,6 +156,11 @@ public:
 
     // Messages (the receiver declares them through LInterWinMessageHandler).
     void SendInterWinMessage(int id, long a, long b);
+    // ---- posted messages
+    // True while a posted message is being handled: values that were
+    // addresses may point at records their sender has freed since.
+    static bool IsDeliveringPostedMessage();
+    // ---- end of posted messages
     void PostInterWinMessage(int id, long a, long b);
     void SendParentInterWinMessage(int id, long a, long b);
     void PostParentInterWinMessage(int id, long a, long b);

@@ -239,6 +239,21 @@ TEST_F(Menus, MarksEnablingTitlesAndChoosingAnItem)
     EXPECT_EQ(ItemOf(106), nullptr);
 }
 
+TEST_F(Menus, ABatchEnablesEachItemAsAskedAndLeavesTheRest)
+{
+    LMainMenu::EnableMenuItem(kCmdLoop, false);
+    const unsigned commands[] = { kCmdOpen, 102, kCmdFind, 999 };
+    const bool enable[] = { false, false, true, false };
+    LMainMenu::EnableMenuItems(commands, enable, std::size(commands));
+    EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(kCmdOpen));
+    EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(102)) << "inside a submenu";
+    EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(kCmdFind));
+    EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(kCmdLoop)) << "not in the batch";
+    EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(10));
+    LMainMenu::EnableMenuItems(commands, enable, 0);
+    EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(kCmdOpen));
+}
+
 TEST_F(Menus, TwoDisablesAndOneEnableStayDisabled)
 {
     GtkWidget* bar = LMainMenu::GetMenuBar();

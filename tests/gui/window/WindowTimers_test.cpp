@@ -160,6 +160,32 @@ TEST_F(WindowTimers, SentMessagesRunBeforeReturnPostedOnesInPostingOrder)
     EXPECT_EQ(log, (std::vector<std::string>{ "m1:10,11", "c2", "m3:30,31" }));
 }
 
+// Records whether each message came posted; message 1 sends 2 on.
+class PostedFlagWindow : public LWindow, public LInterWinMessageHandler {
+public:
+    void EvInterWinMessage(int id, long, long) override
+    {
+        log.push_back(std::to_string(id) + (LWindow::IsDeliveringPostedMessage() ? "posted" : "sent"));
+        if (id == 1)
+            SendInterWinMessage(2, 0, 0);
+    }
+    std::vector<std::string> log;
+};
+
+TEST_F(WindowTimers, AMessageKnowsWhetherItCamePosted)
+{
+    REQUIRE_GUI();
+    PostedFlagWindow window;
+    ASSERT_TRUE(window.CreateResizableModelessWindow(100, 100));
+    window.HandleInterWinMessage(window, 1);
+    window.SendInterWinMessage(1, 0, 0);
+    window.PostInterWinMessage(1, 0, 0);
+    window.PostInterWinMessage(3, 0, 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return window.log.size() >= 5; }));
+    EXPECT_EQ(window.log, (std::vector<std::string>{ "1sent", "2sent", "1posted", "2sent", "3posted" }));
+    EXPECT_FALSE(LWindow::IsDeliveringPostedMessage());
+}
+
 TEST_F(WindowTimers, PostedThenDestroyedTargetReceivesNothing)
 {
     REQUIRE_GUI();

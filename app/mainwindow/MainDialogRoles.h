@@ -1,0 +1,261 @@
+#pragma once
+// What the main window's command dispatch, messages and menus reach beyond
+// the engine and the panels they use directly: the owners of the larger
+// actions (transport, loading, library jobs, samples, effects, video, ...),
+// the audio library list and the key map. Each owner says whether it is
+// there; the menu items of an owner that is not are greyed and its commands
+// do nothing. Main thread only.
+
+#include "LKey.h"
+#include "LMenu.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class LWindow;
+struct MenuSnapshot;
+
+// One MIDI channel event as the MIDI monitor passes it with message 10.
+struct MainMidiEvent {
+    uint32_t ticks = 0;
+    uint8_t status = 0, data1 = 0, data2 = 0;
+    uint32_t milliseconds = 0;
+};
+
+// The owners of actions the dispatch hands on.
+enum class MainRole : uint8_t {
+    kNone = 0,    // done inside the dispatch itself: always available
+    kLibrary,     // library list jobs, files, BPM and cache of selected tracks, feed-to
+    kLoading,     // loading tracks into decks
+    kCD,          // audio CD import
+    kTransport,   // deck transport, mixer, pan editor, recording, microphone
+    kCuePoints,   // cue points and beat loops
+    kPitch,       // pitch, sync, scratch and crossfader
+    kAutoplay,    // autoplay, shuffle order
+    kBPM,         // BPM of a loaded track, BPM queue
+    kSamples,     // sound clips and their panel
+    kEffects,     // deck effect chain panel and its files
+    kMasterEffects,
+    kVideo,
+    kLayout,      // tab bar, info bar, tutorial, floating video controls
+    kPrograms,    // the maker's other programs and the companion editor
+    kMidi,        // MIDI scratch mode and MIDI commands
+    kCount
+};
+
+// The actions of later parts of the main window. Every body here is the
+// stand-in for an owner that is not built yet: it reports itself through
+// NotBuilt and does nothing else.
+class MainDialogHandlers {
+public:
+    virtual ~MainDialogHandlers() = default;
+
+    virtual bool Provides(MainRole) const { return false; }
+    // Fills in what the menus' enabled states read of the owners' panels:
+    // sound clips and pads, the effect chain, video.
+    virtual void FillMenuSnapshot(MenuSnapshot&) { }
+
+    // Library (the active list's selection is read through MainLibraryView).
+    virtual void CmBrowseLoadFiles() { NotBuilt("CmBrowseLoadFiles"); }
+    virtual void CmBrowseLoadFolder() { NotBuilt("CmBrowseLoadFolder"); }
+    virtual void CmBrowseLoadPlaylist() { NotBuilt("CmBrowseLoadPlaylist"); }
+    virtual void CmBrowseItunesPlaylists() { NotBuilt("CmBrowseItunesPlaylists"); }
+    virtual void CmRemoveSelectedPlaylistFiles() { NotBuilt("CmRemoveSelectedPlaylistFiles"); }
+    virtual void CmClearFiles() { NotBuilt("CmClearFiles"); }
+    virtual void CmExportAudioPlaylist() { NotBuilt("CmExportAudioPlaylist"); }
+    virtual void CmEditBPM() { NotBuilt("CmEditBPM"); }
+    virtual void CmLVEditCommentWithDialog(long row) { NotBuilt("CmLVEditCommentWithDialog", { row }); }
+    virtual void CmLVEditPlaycountWithDialog(long row) { NotBuilt("CmLVEditPlaycountWithDialog", { row }); }
+    virtual void CmEditWithTovik() { NotBuilt("CmEditWithTovik"); }
+    virtual void CmOpenTrackLocation() { NotBuilt("CmOpenTrackLocation"); }
+    virtual void CmScanSelectedTracksBPM() { NotBuilt("CmScanSelectedTracksBPM"); }
+    virtual void CmResetBPMValue() { NotBuilt("CmResetBPMValue"); }
+    // CheckPlaylistFilesValid on the audio library, then RefreshAudioLibrary.
+    virtual void CmValidatePlaylist() { NotBuilt("CmValidatePlaylist"); }
+    // CmResolveSelectedFilePaths on the active list, then RefreshAudioLibrary.
+    virtual void CmResolveSelectedFilePaths() { NotBuilt("CmResolveSelectedFilePaths"); }
+    virtual void CmCacheSelectedFiles() { NotBuilt("CmCacheSelectedFiles"); }
+    virtual bool CanAnySelectedTracksBeCached() { return false; }
+    virtual void CmSetFeedToForSelectedRows(int deck) { NotBuilt("CmSetFeedToForSelectedRows", { deck }); }
+    virtual void CmSetTrackComment(long row, const char* text) { NotBuilt("CmSetTrackComment", { row, Text(text) }); }
+    virtual void CmSetTrackPlaycount(long row, const char* text) { NotBuilt("CmSetTrackPlaycount", { row, Text(text) }); }
+    virtual void MoveAudioPlaylistItems(long from, long to) { NotBuilt("MoveAudioPlaylistItems", { from, to }); }
+    virtual void CmUpdateTracksFeedTo(long row, long deck) { NotBuilt("CmUpdateTracksFeedTo", { row, deck }); }
+    virtual void EvFilesDroppedOnPlaylist(const void* files) { NotBuilt("EvFilesDroppedOnPlaylist", { Ptr(files) }); }
+    virtual void RefreshAudioLibrary() { NotBuilt("RefreshAudioLibrary"); }
+    virtual void CmAudioSortCompleted() { NotBuilt("CmAudioSortCompleted"); }
+    virtual void IncreasePlayCount(long itemId) { NotBuilt("IncreasePlayCount", { itemId }); }
+
+    // Loading (11.113) and CD import.
+    virtual void CmAddTrackToDeck(int deck, long itemId) { NotBuilt("CmAddTrackToDeck", { deck, itemId }); }
+    // The deck a track would best go to, 9 for none.
+    virtual int FindFreestDeck() { return 9; }
+    virtual void StopConverting(int deck) { NotBuilt("StopConverting", { deck }); }
+    virtual void EvTrackDragging(long x, long y) { NotBuilt("EvTrackDragging", { x, y }); }
+    virtual void EvTrackDragFinish(long x, long y) { NotBuilt("EvTrackDragFinish", { x, y }); }
+    virtual void CmAddCD() { NotBuilt("CmAddCD"); }
+
+    // Transport and mixer.
+    virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }
+    virtual void CmPauseDeck(int deck) { NotBuilt("CmPauseDeck", { deck }); }
+    virtual void CmDeckCuePause(int deck, long cue) { NotBuilt("CmDeckCuePause", { deck, cue }); }
+    virtual void DeckSeek(long position, int deck) { NotBuilt("DeckSeek", { position, deck }); }
+    virtual void CmResetDeck(int deck) { NotBuilt("CmResetDeck", { deck }); }
+    virtual void CmClearDeck(int deck) { NotBuilt("CmClearDeck", { deck }); }
+    virtual void CmSetDeckStereoPan(int deck) { NotBuilt("CmSetDeckStereoPan", { deck }); }
+    virtual void EvDisplayDeckPan(int deck) { NotBuilt("EvDisplayDeckPan", { deck }); }
+    virtual void DeckUpdateEQRack(int deck) { NotBuilt("DeckUpdateEQRack", { deck }); }
+    virtual void CmRecord() { NotBuilt("CmRecord"); }
+    virtual void ToggleMicrophoneMode() { NotBuilt("ToggleMicrophoneMode"); }
+    virtual void EvHandleDeckSafeModeMessage(int id, long a, long b) { NotBuilt("EvHandleDeckSafeModeMessage", { id, a, b }); }
+
+    // Cue points and beat loops.
+    virtual void CmDeckCue(int deck, long cue) { NotBuilt("CmDeckCue", { deck, cue }); }
+    virtual void CmDeckCueClear(int deck, long cue) { NotBuilt("CmDeckCueClear", { deck, cue }); }
+    virtual void CmDeckCueBeatLoop(int deck, long cue) { NotBuilt("CmDeckCueBeatLoop", { deck, cue }); }
+    virtual void CmDeckCueBeatLoopClear(int deck, long cue) { NotBuilt("CmDeckCueBeatLoopClear", { deck, cue }); }
+    virtual void CmDeckCueBeatSetToggleLock(int deck) { NotBuilt("CmDeckCueBeatSetToggleLock", { deck }); }
+    virtual void CmDeckWholeTrackLoopToggle(int deck) { NotBuilt("CmDeckWholeTrackLoopToggle", { deck }); }
+    virtual void CmDeckIncreaseBeatLoop(int deck) { NotBuilt("CmDeckIncreaseBeatLoop", { deck }); }
+    virtual void CmDeckDecreaseBeatLoop(int deck) { NotBuilt("CmDeckDecreaseBeatLoop", { deck }); }
+    virtual void CmSaveDeckLoop(int deck) { NotBuilt("CmSaveDeckLoop", { deck }); }
+    virtual void CmUpdateDeckCueBeatLoop(int deck) { NotBuilt("CmUpdateDeckCueBeatLoop", { deck }); }
+    virtual void SaveCuePoint(long itemId, int deck, long cue) { NotBuilt("SaveCuePoint", { itemId, deck, cue }); }
+    virtual void UpdateAllCuePoints(long itemId) { NotBuilt("UpdateAllCuePoints", { itemId }); }
+
+    // Pitch, sync, scratch and crossfader.
+    virtual void CmSetCrossfadePosition(int position) { NotBuilt("CmSetCrossfadePosition", { position }); }
+    virtual void SetCrossfadePosition(int position) { NotBuilt("SetCrossfadePosition", { position }); }
+    virtual void CmAutoCrossFade(int deck) { NotBuilt("CmAutoCrossFade", { deck }); }
+    virtual void CmDeckSyncToggle(int deck) { NotBuilt("CmDeckSyncToggle", { deck }); }
+    virtual void CmDeckSync(int deck) { NotBuilt("CmDeckSync", { deck }); }
+    virtual void CmDeckUnsync(int deck) { NotBuilt("CmDeckUnsync", { deck }); }
+    virtual void CmDeckPitchLock(int deck, bool on) { NotBuilt("CmDeckPitchLock", { deck, on }); }
+    virtual void CmDeckPitch(int deck, long pitch) { NotBuilt("CmDeckPitch", { deck, pitch }); }
+    virtual void CmDeckPitchNudge(int deck, long pitch) { NotBuilt("CmDeckPitchNudge", { deck, pitch }); }
+    virtual void CmDeckBeginScratch(int deck, long position) { NotBuilt("CmDeckBeginScratch", { deck, position }); }
+    virtual void CmDeckScratch(int deck, long position) { NotBuilt("CmDeckScratch", { deck, position }); }
+    virtual void CmDeckEndScratch(int deck) { NotBuilt("CmDeckEndScratch", { deck }); }
+
+    // Autoplay.
+    virtual void CmAutoPlay() { NotBuilt("CmAutoPlay"); }
+    virtual void CmAutoplaySkipPlayingDeck(bool skip) { NotBuilt("CmAutoplaySkipPlayingDeck", { skip }); }
+    virtual void UpdateShuffleArrays() { NotBuilt("UpdateShuffleArrays"); }
+
+    // BPM of loaded tracks and the BPM queue.
+    virtual void EditBPM(long itemId, LWindow* parent) { NotBuilt("EditBPM", { itemId, Ptr(parent) }); }
+    virtual void RemoveClipsFromBPMQueue(const void* ids) { NotBuilt("RemoveClipsFromBPMQueue", { Ptr(ids) }); }
+
+    // Sound clips: the commands and the visible sample panel.
+    virtual void CmBrowseAddClip() { NotBuilt("CmBrowseAddClip"); }
+    virtual void CmLoadSoundClipFolder() { NotBuilt("CmLoadSoundClipFolder"); }
+    virtual void DownloadStockDialog() { NotBuilt("DownloadStockDialog"); }
+    // The visible sample panel removes its selected clips; true when any went.
+    virtual bool RemoveSelectedClips() { return false; }
+    virtual void EvClipGUIUpdate() { NotBuilt("EvClipGUIUpdate"); }
+    virtual void CmSCClear() { NotBuilt("CmSCClear"); }
+    virtual void CmEditClipBPM() { NotBuilt("CmEditClipBPM"); }
+    virtual void CmEditClip() { NotBuilt("CmEditClip"); }
+    virtual void MoveSelectedClipToTop() { NotBuilt("MoveSelectedClipToTop"); }
+    virtual void CmSCImport() { NotBuilt("CmSCImport"); }
+    virtual void CmSCExport() { NotBuilt("CmSCExport"); }
+    virtual void CmSCPlay(long clip) { NotBuilt("CmSCPlay", { clip }); }
+    virtual void CmSCStop(long clip) { NotBuilt("CmSCStop", { clip }); }
+    virtual void CmToggleSCPlay(long clip) { NotBuilt("CmToggleSCPlay", { clip }); }
+    virtual void CmSCVolume(long clip, long volume) { NotBuilt("CmSCVolume", { clip, volume }); }
+    virtual void CmSCLoop(long clip, bool on) { NotBuilt("CmSCLoop", { clip, on }); }
+    virtual void CmSCSync(long clip, bool on) { NotBuilt("CmSCSync", { clip, on }); }
+    virtual void CmSCPitch(long clip, bool on) { NotBuilt("CmSCPitch", { clip, on }); }
+    virtual void EvClipBottomPanelGUIUpdate() { NotBuilt("EvClipBottomPanelGUIUpdate"); }
+    virtual void EvClipSearchTextChange() { NotBuilt("EvClipSearchTextChange"); }
+    virtual void EvFilesDroppedOnSoundCliplist(const void* files) { NotBuilt("EvFilesDroppedOnSoundCliplist", { Ptr(files) }); }
+    virtual void RemoveSoundClips(const void* ids) { NotBuilt("RemoveSoundClips", { Ptr(ids) }); }
+
+    // Deck effect chain (the visible panel) and master effects.
+    virtual void AddSelectedEffect() { NotBuilt("AddSelectedEffect"); }
+    virtual void RemoveSelectedEffect() { NotBuilt("RemoveSelectedEffect"); }
+    virtual void CmRefreshAvailableEffectsList() { NotBuilt("CmRefreshAvailableEffectsList"); }
+    virtual void CmClearEffects() { NotBuilt("CmClearEffects"); }
+    virtual void SaveEffectChain() { NotBuilt("SaveEffectChain"); }
+    virtual void LoadEffectChain() { NotBuilt("LoadEffectChain"); }
+    virtual void CmMasterEffects() { NotBuilt("CmMasterEffects"); }
+    virtual bool IsMasterEffectsVisible() { return false; }
+    virtual void AddSelectedMasterEffect() { NotBuilt("AddSelectedMasterEffect"); }
+    virtual void RemoveSelectedMasterEffect() { NotBuilt("RemoveSelectedMasterEffect"); }
+    virtual void CmClearMasterEffects() { NotBuilt("CmClearMasterEffects"); }
+
+    // Video.
+    virtual void CmEnableVideo(bool on) { NotBuilt("CmEnableVideo", { on }); }
+    virtual void CmHideVideoDisplay() { NotBuilt("CmHideVideoDisplay"); }
+    virtual bool IsVideoDisplayVisible() { return false; }
+    virtual void OpenVideoDisplay() { NotBuilt("OpenVideoDisplay"); }
+    // Toggles full screen; the display's state afterwards.
+    virtual bool ToggleVideoFullscreen() { NotBuilt("ToggleVideoFullscreen"); return false; }
+    virtual void CmVideo(int command) { NotBuilt("CmVideo", { command }); }
+    virtual bool IsVideoControlsVisible() { return false; }
+    virtual void CmOpenVideoControlsWindow() { NotBuilt("CmOpenVideoControlsWindow"); }
+    virtual void CmHideVideoControlsWindow() { NotBuilt("CmHideVideoControlsWindow"); }
+    virtual void CmSetVideoComment(long row, const char* text) { NotBuilt("CmSetVideoComment", { row, Text(text) }); }
+    virtual void CmSetVideoPlaycount(long row, const char* text) { NotBuilt("CmSetVideoPlaycount", { row, Text(text) }); }
+    virtual void EvFilesDroppedOnVideoList(const void* files) { NotBuilt("EvFilesDroppedOnVideoList", { Ptr(files) }); }
+    virtual void EvVideoMessage(int id, long a, long b) { NotBuilt("EvVideoMessage", { id, a, b }); }
+
+    // Layout: tab bar, info bar and tutorial.
+    // Selects the tab with data tag when the tab bar holds more than one tab;
+    // true when it did (EvTabChanged then shows it).
+    virtual bool SelectTabWithDataTag(int tag) { NotBuilt("SelectTabWithDataTag", { tag }); return false; }
+    virtual void EvTabChanged() { NotBuilt("EvTabChanged"); }
+    virtual void EvTabRightClicked() { NotBuilt("EvTabRightClicked"); }
+    virtual void CmHideCurrentlyVisibleMessage() { NotBuilt("CmHideCurrentlyVisibleMessage"); }
+    virtual void EvTutorialEvents(long step) { NotBuilt("EvTutorialEvents", { step }); }
+
+    // The preferences opened at a page (1: audio).
+    virtual void CmSettingsAtPage(int page) { NotBuilt("CmSettingsAtPage", { page }); }
+
+    // The maker's other programs (by command id) and the companion editor.
+    virtual void LaunchProgram(int command) { NotBuilt("LaunchProgram", { command }); }
+
+    // MIDI.
+    virtual void CmMidiDisableScratchMode(int deck) { NotBuilt("CmMidiDisableScratchMode", { deck }); }
+    virtual void CmDeckMidiBeginScratch(int deck) { NotBuilt("CmDeckMidiBeginScratch", { deck }); }
+    // Runs with the main window's own copy of the event.
+    virtual void ProcessMidiCommand(int command, const MainMidiEvent& event)
+    {
+        NotBuilt("ProcessMidiCommand", { command, event.status | event.data1 << 8, event.data2 });
+    }
+
+protected:
+    // Where an action without an owner ends; a fake records it.
+    virtual void NotBuilt(const char* /*name*/, std::initializer_list<intptr_t> /*arguments*/ = {}) { }
+    static intptr_t Ptr(const void* p) { return reinterpret_cast<intptr_t>(p); }
+    static intptr_t Text(const char* p) { return reinterpret_cast<intptr_t>(p); }
+};
+
+// The audio library list the commands act on: the floating window's list
+// while that window is shown, else the docked one.
+class MainLibraryView {
+public:
+    virtual ~MainLibraryView() = default;
+    virtual long ItemCount() const = 0;
+    virtual long SelectedCount() const = 0;
+    // The first selected row, -1 when none.
+    virtual long FirstSelectedRow() const = 0;
+    // A row's item data: the library item id (may be negative).
+    virtual long ItemIdOfRow(long row) const = 0;
+    // Whether the item's file is there ("filepathvalid", else its original path).
+    virtual bool ItemFileExists(long itemId) const = 0;
+    // Marks or unmarks the deck on the item's row.
+    virtual void UpdateDeckColumn(long itemId, int deck, bool on) = 0;
+};
+
+// The keyboard command map the menus take their shortcuts from.
+class MainKeyMap {
+public:
+    virtual ~MainKeyMap() = default;
+    // Builds the map first when it is stale.
+    virtual const LKeyToCommandMap* Map(unsigned long& count) = 0;
+
+    // The shortcuts the program has without user choices.
+    static MainKeyMap& Default();
+};

@@ -1,0 +1,359 @@
+// The main window's command dispatch: each id reaches its action (owners of
+// later parts recorded by a stand-in), one control refresh after every id,
+// the crossfader steps at the ends, the alert for adding without a selected
+// track, the sample removal refresh, shuffle, and under the real toolkit the
+// Safe Live Mode key and the shuffle item lighting the console strip.
+#include "DJConsoleGUI.h"
+#include "LMenu.h"
+#include "MainMenuTable.h"
+#include "support/DialogTestSupport.h"
+#include "support/KeyTestSupport.h"
+#include "support/MainCommandFakes.h"
+#include "LUserSetting.h"
+#include "TempPath.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class MainCommands : public MainWindowTest<RecordingHandlers> {
+protected:
+    // Runs id as the dispatch's callers do and returns what it handed on.
+    Calls Run(int id)
+    {
+        handlers.calls.clear();
+        main.refreshes = 0;
+        main.Command(id, 0);
+        return handlers.calls;
+    }
+};
+
+TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
+{
+    library.items = 10;
+    library.selectedRows = { 3, 4 };
+    handlers.freestDeck = 1;
+    const struct {
+        int id;
+        Calls expected;
+    } rows[] = {
+        { 1397, { "CmBrowseLoadFiles()" } },
+        { 1400, { "CmBrowseLoadFolder()" } },
+        { 1402, { "CmAddCD()" } },
+        { 1403, { "CmBrowseLoadPlaylist()" } },
+        { 1693, { "CmBrowseItunesPlaylists()" } },
+        { 1406, { "CmRemoveSelectedPlaylistFiles()" } },
+        { 1407, { "CmClearFiles()" } },
+        { 1408, { "CmExportAudioPlaylist()" } },
+        { 1411, { "CmAddTrackToDeck(0,3)" } },
+        { 1412, { "CmAddTrackToDeck(1,3)" } },
+        { 1422, { "FindFreestDeck()", "CmAddTrackToDeck(1,3)" } },
+        { 1417, { "CmEditBPM()" } },
+        { 1418, { "CmLVEditCommentWithDialog(3)" } },
+        { 1419, { "CmLVEditPlaycountWithDialog(3)" } },
+        { 1427, { "CmEditWithTovik()" } },
+        { 1432, { "CmOpenTrackLocation()" } },
+        { 1746, { "CmScanSelectedTracksBPM()" } },
+        { 1747, { "CmResetBPMValue()" } },
+        { 1862, { "CmValidatePlaylist()" } },
+        { 1863, { "CmResolveSelectedFilePaths()" } },
+        { 1866, { "CmCacheSelectedFiles()" } },
+        { 1867, { "CmSetFeedToForSelectedRows(0)" } },
+        { 1868, { "CmSetFeedToForSelectedRows(1)" } },
+        { 1869, { "CmSetFeedToForSelectedRows(9)" } },
+        { 1398, { "CmBrowseAddClip()" } },
+        { 1401, { "CmLoadSoundClipFolder()" } },
+        { 1405, { "DownloadStockDialog()" } },
+        { 1399, { "CmSCClear()" } },
+        { 1804, { "CmEditClipBPM()" } },
+        { 1805, { "CmEditClip()" } },
+        { 1806, { "MoveSelectedClipToTop()" } },
+        { 1404, { "CmSCImport()" } },
+        { 1409, { "CmSCExport()" } },
+        { 1665, { "CmSCPlay(0)" } },
+        { 1672, { "CmSCPlay(7)" } },
+        { 1673, { "CmSCStop(0)" } },
+        { 1680, { "CmSCStop(7)" } },
+        { 1854, { "CmToggleSCPlay(0)" } },
+        { 1861, { "CmToggleSCPlay(7)" } },
+        { 1697, { "SelectTabWithDataTag(2)", "EvTabChanged()", "AddSelectedEffect()" } },
+        { 1700, { "SelectTabWithDataTag(2)", "EvTabChanged()", "RemoveSelectedEffect()" } },
+        { 1703, { "SelectTabWithDataTag(2)", "EvTabChanged()", "CmRefreshAvailableEffectsList()" } },
+        { 1706, { "SelectTabWithDataTag(2)", "EvTabChanged()", "CmClearEffects()" } },
+        { 1709, { "SelectTabWithDataTag(2)", "EvTabChanged()", "SaveEffectChain()" } },
+        { 1712, { "SelectTabWithDataTag(2)", "EvTabChanged()", "LoadEffectChain()" } },
+        { 1369, { "CmMasterEffects()" } },
+        { 1808, { "CmMasterEffects()" } },
+        { 1809, {} }, // only while the master effects window is shown
+        { 1749, { "CmEnableVideo(1)" } },
+        { 1750, { "OpenVideoDisplay()" } },
+        { 1775, { "ToggleVideoFullscreen()" } },
+        { 1758, { "CmVideo(1758)" } },
+        { 1762, { "CmVideo(1762)" } },
+        { 1865, { "CmVideo(1865)" } },
+        { 1776, { "CmOpenVideoControlsWindow()" } },
+        { 1777, { "CmOpenVideoControlsWindow()" } },
+        { 1370, { "CmAutoPlay()" } },
+        { 1873, { "CmAutoplaySkipPlayingDeck(1)" } },
+        { 1374, { "CmRecord()" } },
+        { 1375, { "ToggleMicrophoneMode()" } },
+        { 1565, { "CmAutoCrossFade(0)" } },
+        { 1566, { "CmAutoCrossFade(1)" } },
+        { 1567, { "CmSetCrossfadePosition(0)" } },
+        { 1568, { "CmSetCrossfadePosition(100)" } },
+        { 1569, { "CmSetCrossfadePosition(50)" } },
+        { 1439, { "CmDeckCue(0,0)" } },
+        { 1454, { "CmDeckCue(1,7)" } },
+        { 1455, { "CmDeckCueBeatLoop(0,0)" } },
+        { 1470, { "CmDeckCueBeatLoop(1,7)" } },
+        { 1495, { "CmDeckCueBeatSetToggleLock(0)" } },
+        { 1496, { "CmDeckCueBeatSetToggleLock(1)" } },
+        { 1218, { "CmDeckWholeTrackLoopToggle(0)" } },
+        { 1233, { "CmDeckWholeTrackLoopToggle(1)" } },
+        { 1219, { "CmDeckIncreaseBeatLoop(0)" } },
+        { 1234, { "CmDeckIncreaseBeatLoop(1)" } },
+        { 1220, { "CmDeckDecreaseBeatLoop(0)" } },
+        { 1235, { "CmDeckDecreaseBeatLoop(1)" } },
+        { 1557, { "CmSaveDeckLoop(0)" } },
+        { 1558, { "CmSaveDeckLoop(1)" } },
+        { 1497, { "CmDeckSyncToggle(0)" } },
+        { 1498, { "CmDeckSyncToggle(1)" } },
+        { 1521, { "CmResetDeck(0)" } },
+        { 1522, { "CmResetDeck(1)" } },
+        { 1545, { "CmSetDeckStereoPan(0)" } },
+        { 1546, { "CmSetDeckStereoPan(1)" } },
+        { 1551, { "EvDisplayDeckPan(0)" } },
+        { 1552, { "EvDisplayDeckPan(1)" } },
+        { 1586, { "CmDeckPitchLock(0,1)" } },
+        { 1587, { "CmDeckPitchLock(1,1)" } },
+        { 1641, { "CmDeckMidiBeginScratch(0)" } },
+        { 1185, { "DeckUpdateEQRack(0)" } },
+        { 1186, { "DeckUpdateEQRack(1)" } },
+        { 1433, {} }, // Play/Pause of an empty deck
+        { 1527, {} }, // Clear Deck of an empty deck
+        { 1424, { "EvTabChanged()" } },
+        { 1425, { "EvTabRightClicked()" } },
+        { 1850, { "SelectTabWithDataTag(0)", "EvTabChanged()" } },
+        { 1851, { "SelectTabWithDataTag(1)", "EvTabChanged()" } },
+        { 1852, { "SelectTabWithDataTag(2)", "EvTabChanged()" } },
+        { 1853, {} }, // video is off
+        { 1717, { "CmHideCurrentlyVisibleMessage()" } },
+        { 1426, { "LaunchProgram(1426)" } },
+        { 1428, { "LaunchProgram(1428)" } },
+        { 1429, { "LaunchProgram(1429)" } },
+        { 1430, { "LaunchProgram(1430)" } },
+        { 1802, { "LaunchProgram(1802)" } },
+        { 1803, { "LaunchProgram(1803)" } },
+        { 1300, {} }, // unknown
+        { 9999, {} }, // unknown
+        { 1872, {} }, // the refresh alone
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(Run(row.id), row.expected);
+        EXPECT_EQ(main.refreshes, 1) << "one refresh after each id";
+    }
+}
+
+TEST_F(MainCommands, ACommandFromTheMenuIsRefreshedOnce)
+{
+    for (int id : { 1397, 1872, 9999, MainCommand::kShuffle }) {
+        SCOPED_TRACE(id);
+        main.refreshes = 0;
+        LCommandRecord record;
+        record.attributes = kCommandFromMenu;
+        record.id = id;
+        main.DeliverCommand(record);
+        EXPECT_EQ(main.refreshes, 1);
+    }
+}
+
+TEST_F(MainCommands, CrossfadeStepsStopAtTheEnds)
+{
+    main.GetCommandState().crossfadeShift = 2;
+    const struct {
+        int position, id;
+        Calls expected;
+    } rows[] = {
+        { 0, 1563, {} },
+        { 1, 1563, { "CmSetCrossfadePosition(0)" } },
+        { 50, 1563, { "CmSetCrossfadePosition(48)" } },
+        { 99, 1564, { "CmSetCrossfadePosition(100)" } },
+        { 100, 1564, {} },
+        { 0, 1564, { "CmSetCrossfadePosition(2)" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.id) + " at " + std::to_string(row.position));
+        main.GetCommandState().crossfaderPosition = row.position;
+        EXPECT_EQ(Run(row.id), row.expected);
+    }
+}
+
+TEST_F(MainCommands, AddingWithoutASelectedTrackAsksForOne)
+{
+    library.items = 5;
+    const struct {
+        const char* name;
+        int id;
+        std::vector<long> selection;
+        long negativeRow;
+        int freest;
+    } cases[] = {
+        { "deck A, nothing selected", 1411, {}, -2, 9 },
+        { "deck B, a row without an item", 1412, { 2 }, 2, 9 },
+        { "freest deck, nothing selected", 1422, {}, -2, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        library.selectedRows = c.selection;
+        library.negativeRow = c.negativeRow;
+        handlers.freestDeck = c.freest;
+        std::string title, text;
+        WhenReady([] { return OpenMessageDialog() != nullptr; },
+                  [&] {
+                      GtkWidget* dialog = OpenMessageDialog();
+                      title = gtk_window_get_title(GTK_WINDOW(dialog)) ? gtk_window_get_title(GTK_WINDOW(dialog)) : "";
+                      gchar* shown = nullptr;
+                      g_object_get(dialog, "text", &shown, nullptr);
+                      gchar* secondary = nullptr;
+                      g_object_get(dialog, "secondary-text", &secondary, nullptr);
+                      text = std::string(shown ? shown : "") + "|" + (secondary ? secondary : "");
+                      g_free(shown);
+                      g_free(secondary);
+                      LAlert::CancelAll();
+                  });
+        const Calls calls = Run(c.id);
+        EXPECT_NE(title + text, "") << "an alert came up";
+        EXPECT_NE((title + "|" + text).find("Add track to deck"), std::string::npos) << title << " / " << text;
+        EXPECT_NE(text.find("Please select a track in the list"), std::string::npos) << text;
+        for (const std::string& call : calls)
+            EXPECT_EQ(call.find("CmAddTrackToDeck"), std::string::npos) << "nothing is loaded";
+    }
+}
+
+TEST_F(MainCommands, RemovingSamplesRefreshesTheClipListOnlyWhenSomeWent)
+{
+    handlers.clipsSelected = false;
+    EXPECT_EQ(Run(1692), (Calls { "SelectTabWithDataTag(1)", "EvTabChanged()", "RemoveSelectedClips()" }));
+    handlers.clipsSelected = true;
+    EXPECT_EQ(Run(1692),
+              (Calls { "SelectTabWithDataTag(1)", "EvTabChanged()", "RemoveSelectedClips()", "EvClipGUIUpdate()" }));
+}
+
+TEST_F(MainCommands, ShuffleRebuildsTheOrderOnlyWhenSwitchedOn)
+{
+    ASSERT_FALSE(main.GetCommandState().shuffle);
+    EXPECT_EQ(Run(MainCommand::kShuffle), (Calls { "UpdateShuffleArrays()" }));
+    EXPECT_TRUE(main.GetCommandState().shuffle);
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
+    EXPECT_EQ(Run(MainCommand::kShuffle), Calls {});
+    EXPECT_FALSE(main.GetCommandState().shuffle);
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 0);
+}
+
+TEST_F(MainCommands, MidiScratchModeTogglesPerDeck)
+{
+    EXPECT_EQ(Run(1642), (Calls { "CmDeckMidiBeginScratch(1)" }));
+    EXPECT_TRUE(main.GetCommandState().midiScratchMode[1]);
+    EXPECT_FALSE(main.GetCommandState().midiScratchMode[0]);
+    EXPECT_EQ(Run(1642), (Calls { "CmMidiDisableScratchMode(1)" }));
+}
+
+TEST_F(MainCommands, OpenRecordingFolderHandsTheFolderToTheDesktopWhole)
+{
+    std::string pattern = testsupport::TempPattern("vorn-reveal");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    // A stand-in opener that writes the arguments it was given, one a line.
+    const std::filesystem::path opener = dir / "opener";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir / "args.tmp").string()
+               << "\"\nmv \"" << (dir / "args.tmp").string() << "\" \"" << (dir / "args").string() << "\"\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("VORN_DESKTOP_OPENER", opener.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-test-bus", 1);
+    const std::filesystem::path folder = dir / "Rec \"1\" $(x) 'q'";
+    std::filesystem::create_directory(folder);
+
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", ""));
+    EXPECT_EQ(Run(MainCommand::kOpenRecordingFolder), Calls {});
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.c_str()));
+    EXPECT_EQ(Run(MainCommand::kOpenRecordingFolder), Calls {});
+    const bool opened = RunLoopUntil([&] { return std::filesystem::exists(dir / "args"); });
+    std::stringstream args;
+    args << std::ifstream(dir / "args").rdbuf();
+    unsetenv("VORN_DESKTOP_OPENER");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(opened) << "the opener ran once, for the set folder only";
+    EXPECT_EQ(args.str(), folder.string() + "\n");
+}
+
+// ---- Under the real toolkit
+
+// The menu bar's item of command, or null.
+GtkWidget* MenuItemOf(GtkWidget* shell, int command)
+{
+    if (shell == nullptr)
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
+        if (!GTK_IS_MENU_ITEM(l->data))
+            continue;
+        if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), "vorn-menu-command")) == command)
+            found = GTK_WIDGET(l->data);
+        else
+            found = MenuItemOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)), command);
+    }
+    g_list_free(children);
+    return found;
+}
+
+TEST_F(MainCommands, TheSafeLiveModeKeyTogglesTheModeAndItsCheckMark)
+{
+    ASSERT_TRUE(ShowAndMap(main));
+    GtkWidget* toplevel = main.GetGtkWindow();
+    for (bool expected : { true, false }) {
+        SCOPED_TRACE(expected ? "on" : "off");
+        ASSERT_TRUE(SendKeyToToplevel(toplevel, GDK_KEY_l, GDK_CONTROL_MASK, true,
+                                      [&] { return main.GetCommandState().safeLiveMode == expected; }));
+        SendKeyToToplevel(toplevel, GDK_KEY_l, GDK_CONTROL_MASK, false, [] { return true; });
+        EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kSafeLiveMode)), expected ? 1 : 0);
+    }
+}
+
+TEST_F(MainCommands, TheShuffleMenuItemChecksItselfAndLightsTheStrip)
+{
+    MainStripHost host(main);
+    DJConsoleGUI strip;
+    ASSERT_TRUE(strip.Init(main, host));
+    strip.MovePixels(0, 0, DJConsoleGUI::kWidthNormal, 420);
+    strip.ShowWindow(true);
+    main.AttachCommandTargets(nullptr, nullptr, nullptr, &strip);
+    ASSERT_FALSE(strip.IsCoolButtonDown(DJConsoleGUI::kIdShuffle));
+
+    GtkWidget* item = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kShuffle);
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(item)), "Toggle Shuffle Mode");
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    ASSERT_TRUE(RunLoopUntil([&] { return main.GetCommandState().shuffle; }));
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
+    EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
+    EXPECT_TRUE(strip.IsCoolButtonDown(DJConsoleGUI::kIdShuffle)) << "the strip's button is lit";
+    ScreenshotOf(main.GetGtkWindow(), "MainShuffleLit");
+    main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace

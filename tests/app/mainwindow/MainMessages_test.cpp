@@ -1,0 +1,336 @@
+// The main window's inter-window messages: each id reaches its handler with
+// its values, the ignored ids do nothing, deck marks and loaded ids, the
+// autoplay refusals at the strip, Safe Live Mode keeping a playing deck's cue
+// points, the beat-loop length marks, and pointer-sized values sent whole.
+#include "AudioDevice.h"
+#include "DJConsole.h"
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+#include "LBubbleTip.h"
+#include "LMenu.h"
+#include "LThreadRunOnMainThread.h"
+#include "MainMenuTable.h"
+#include "NullAudioDevice.h"
+#include "support/DeckTestKit.h"
+#include "support/DialogTestSupport.h"
+#include "support/MainCommandFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Checks that the MIDI event handed on is the window's own copy.
+class MidiCopyHandlers : public RecordingHandlers {
+public:
+    void ProcessMidiCommand(int command, const MainMidiEvent& event) override
+    {
+        RecordingHandlers::ProcessMidiCommand(command, event);
+        copied = &event != sent;
+    }
+    const MainMidiEvent* sent = nullptr;
+    bool copied = false;
+};
+
+class MainMessages : public MainWindowTest<MidiCopyHandlers> {
+protected:
+    void TearDown() override
+    {
+        main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
+        strip.reset();
+        if (engine) {
+            engine->Shutdown();
+            engine.reset();
+            LThreadRunOnMainThread::Destroy();
+            platform::NullAudioDevice::Reset();
+        }
+        MainWindowTest::TearDown();
+    }
+    Calls Send(int id, long a, long b)
+    {
+        handlers.calls.clear();
+        main.refreshes = 0;
+        main.EvInterWinMessage(id, a, b);
+        return handlers.calls;
+    }
+    void AddStrip(DJConsole* console)
+    {
+        strip = std::make_unique<DJConsoleGUI>();
+        strip->SetEngine(console);
+        ASSERT_TRUE(strip->Init(main, stripHost));
+        strip->MovePixels(0, 0, DJConsoleGUI::kWidthNormal, 420);
+        strip->ShowWindow(true);
+        main.AttachCommandTargets(console, nullptr, nullptr, strip.get());
+    }
+    void StartEngine()
+    {
+        platform::AudioDevices::SetHardwareEnabled(false);
+        platform::NullAudioDevice::Reset();
+        platform::NullAudioDevice::SetClock(platform::NullAudioDevice::Clock::Stepped);
+        LThreadRunOnMainThread::Init();
+        engine = std::make_unique<DJConsole>();
+        engine->AddDeck(kDeckA);
+        engine->AddDeck(kDeckB);
+    }
+
+    MainStripHost stripHost { main };
+    DeckFixtureFolder files;
+    std::unique_ptr<DJConsole> engine;
+    std::unique_ptr<DJConsoleGUI> strip;
+};
+
+TEST_F(MainMessages, EachIdReachesItsHandler)
+{
+    main.GetCommandState().loadedItem[1] = 7;
+    const struct {
+        int id;
+        long a, b;
+        Calls expected;
+        int refreshes;
+    } rows[] = {
+        { 2, 1, 3, { "SaveCuePoint(7,1,3)" }, 0 },
+        { 4, 60, 0, { "CmSetCrossfadePosition(60)" }, 0 },
+        { 5, 1, 0, { "StopConverting(1)" }, 0 },
+        { 5, 9, 0, {}, 0 },
+        { 6, 0, 0, {}, 1 },
+        { 9, 0, 0, { "CmSetDeckStereoPan(0)" }, 0 },
+        { 12, 1, 2, { "CmDeckCuePause(1,2)" }, 0 },
+        { 16, 1, 0, { "IncreasePlayCount(7)" }, 0 },
+        { 16, 0, 0, { "IncreasePlayCount(-1)" }, 0 },
+        { 17, 0, 0, { "CmRecord()" }, 0 },
+        { 18, 4410, 1, { "DeckSeek(4410,1)" }, 0 },
+        { 19, 5, 0, { "CmSCPlay(5)" }, 0 },
+        { 20, 5, 0, { "CmSCStop(5)" }, 0 },
+        { 22, 3, -6, { "CmSCVolume(3,-6)" }, 0 },
+        { 23, 2, 1, { "CmSCLoop(2,1)" }, 0 },
+        { 24, 0, 0, { "CmBrowseAddClip()" }, 0 },
+        { 25, 0, 0, { "SelectTabWithDataTag(1)", "EvTabChanged()", "RemoveSelectedClips()" }, 0 },
+        { 26, 0, 0, {}, 0 },
+        { 27, 0, 0, { "CmSCClear()" }, 0 },
+        { 28, 1, 0, { "CmSCSync(1,0)" }, 0 },
+        { 29, 0, 0, { "EvClipBottomPanelGUIUpdate()" }, 1 },
+        { 30, 0, 0, { "EvClipSearchTextChange()" }, 0 },
+        { 32, 4, 1, { "CmSCPitch(4,1)" }, 0 },
+        { 34, 1, 0, { "CmResetDeck(1)" }, 0 },
+        { 37, 0, 0, { "EvHandleDeckSafeModeMessage(37,0,0)" }, 0 },
+        { 54, 1, 0, { "EvHandleDeckSafeModeMessage(54,1,0)" }, 0 },
+        { 55, 1, 0, { "EvHandleDeckSafeModeMessage(55,1,0)" }, 0 },
+        { 39, 2, 5, { "MoveAudioPlaylistItems(2,5)" }, 0 },
+        { 40, 3, 1, { "CmUpdateTracksFeedTo(3,1)" }, 0 },
+        { 44, 10, 20, { "EvTrackDragging(10,20)" }, 0 },
+        { 45, 10, 20, { "EvTrackDragFinish(10,20)" }, 0 },
+        { 46, 0, 0, { "RefreshAudioLibrary()" }, 0 },
+        { 47, 0, 0, { "DownloadStockDialog()" }, 0 },
+        { 50, 1, 0, { "EvDisplayDeckPan(1)" }, 0 },
+        { 51, 3, 0, { "EvTutorialEvents(3)" }, 0 },
+        { 58, 1, 0,
+          { "SaveCuePoint(7,1,0)", "SaveCuePoint(7,1,1)", "SaveCuePoint(7,1,2)", "SaveCuePoint(7,1,3)",
+            "SaveCuePoint(7,1,4)", "SaveCuePoint(7,1,5)", "SaveCuePoint(7,1,6)", "SaveCuePoint(7,1,7)",
+            "UpdateAllCuePoints(7)" },
+          0 },
+        { 59, 0, 12, { "CmAddTrackToDeck(0,12)" }, 0 },
+        { 64, 0, 0, { "CmAudioSortCompleted()" }, 0 },
+        { 65, 4, 0, { "EvVideoMessage(65,4,0)" }, 0 },
+        { 70, 0, 0, { "EvVideoMessage(70,0,0)" }, 0 },
+        { 81, 1, 0, { "CmClearDeck(1)" }, 0 },
+        { 85, 0, 1000, { "CmDeckBeginScratch(0,1000)" }, 0 },
+        { 86, 0, 0, { "CmDeckEndScratch(0)" }, 0 },
+        { 88, 1, 0, { "CmPlayDeck(1)" }, 0 },
+        { 89, 1, 0, { "CmPauseDeck(1)" }, 0 },
+        { 91, 0, 300, { "CmDeckScratch(0,300)" }, 0 },
+        { 92, 1, 500, { "CmDeckPitch(1,500)" }, 0 },
+        { 93, 1, 460, { "CmDeckPitchNudge(1,460)" }, 0 },
+        { 94, 0, 0, { "CmDeckSync(0)" }, 0 },
+        { 95, 0, 0, { "CmDeckUnsync(0)" }, 0 },
+        { 96, 0, 1, { "CmDeckPitchLock(0,1)" }, 0 },
+        { 97, 30, 0, { "SetCrossfadePosition(30)" }, 0 },
+        { 106, 1, 2, { "CmDeckCue(1,2)" }, 1 },
+        { 107, 1, 2, { "CmDeckCueClear(1,2)", "CmDeckCueBeatLoopClear(1,2)" }, 1 },
+        { 108, 0, 3, { "CmDeckCueBeatLoop(0,3)" }, 1 },
+        { 109, 0, 3, { "CmDeckCueBeatLoopClear(0,3)" }, 1 },
+        { 111, 1, 0, { "CmUpdateDeckCueBeatLoop(1)" }, 0 },
+        { 112, 0, 0, { "CmDeckCueBeatSetToggleLock(0)" }, 0 },
+        { 115, 0, 0, { "ToggleMicrophoneMode()" }, 0 },
+        { 117, 1, 0, { "CmSaveDeckLoop(1)" }, 0 },
+        // Accepted and ignored, not accepted, out of range.
+        { 21, 1, 1, {}, 0 },
+        { 73, 1, 1, {}, 0 },
+        { 74, 1, 1, {}, 0 },
+        { 83, 1, 1, {}, 0 },
+        { 0, 1, 1, {}, 0 },
+        { 15, 1, 1, {}, 0 },
+        { 118, 1, 1, {}, 0 },
+        { -1, 1, 1, {}, 0 },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("message " + std::to_string(row.id));
+        EXPECT_EQ(Send(row.id, row.a, row.b), row.expected);
+        EXPECT_EQ(main.refreshes, row.refreshes);
+    }
+}
+
+TEST_F(MainMessages, TheWindowTakesItsRegisteredIds)
+{
+    const std::vector<int>& ids = MainDialog::InterWinMessageIds();
+    EXPECT_EQ(ids.size(), 91u);
+    for (int id : { 7, 15, 31, 33, 60, 72, 75, 82, 90, 98, 105, 114 })
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id;
+    for (int id : { 21, 73, 74, 83, 1, 117 })
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1) << id;
+}
+
+TEST_F(MainMessages, PointerSizedValuesArriveWhole)
+{
+    const long big = long(1) << 40;
+    handlers.calls.clear();
+    main.SendInterWinMessage(39, big, big + 1);
+    EXPECT_EQ(handlers.calls, (Calls { "MoveAudioPlaylistItems(1099511627776,1099511627777)" }));
+    // A MIDI event is copied before its command runs.
+    MainMidiEvent event;
+    event.status = 0x90;
+    event.data1 = 0x24;
+    event.data2 = 0x7F;
+    handlers.sent = &event;
+    handlers.calls.clear();
+    main.SendInterWinMessage(10, 0x10000 + 1433, reinterpret_cast<long>(&event));
+    EXPECT_EQ(handlers.calls, (Calls { "ProcessMidiCommand(1433,9360,127)" }));
+    EXPECT_TRUE(handlers.copied);
+}
+
+TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)
+{
+    static const char text[] = "a comment";
+    const long address = reinterpret_cast<long>(text);
+    handlers.calls.clear();
+    for (int id : { 14, 38, 42, 10 })
+        main.PostInterWinMessage(id, 1, address);
+    main.PostInterWinMessage(39, 1, 2); // a posted message without an address
+    ASSERT_TRUE(RunLoopUntil([&] { return !handlers.calls.empty(); }));
+    EXPECT_EQ(handlers.calls, (Calls { "MoveAudioPlaylistItems(1,2)" }));
+    handlers.calls.clear();
+    main.SendInterWinMessage(14, 1, address);
+    EXPECT_EQ(handlers.calls, (Calls { "CmSetTrackComment(1," + std::to_string(address) + ")" }));
+}
+
+TEST_F(MainMessages, ADeckLeavingFreesItsLibraryRow)
+{
+    // A deck holding no library track: no row changes, the id stays -1, the
+    // controls are refreshed.
+    EXPECT_EQ(Send(1, 0, 0), Calls {});
+    EXPECT_TRUE(library.columnUpdates.empty());
+    EXPECT_EQ(main.GetCommandState().loadedItem[0], -1);
+    EXPECT_EQ(main.refreshes, 1);
+    main.GetCommandState().loadedItem[1] = 7;
+    Send(1, 1, 0);
+    EXPECT_EQ(library.columnUpdates, (std::vector<std::string> { "7,1,off" }));
+    EXPECT_EQ(main.GetCommandState().loadedItem[1], -1);
+    EXPECT_EQ(main.refreshes, 1);
+}
+
+TEST_F(MainMessages, SeekingDuringAutoplayIsRefusedAtTheStripOnlyWhenItShowsAutoplay)
+{
+    AddStrip(nullptr);
+    LMacBubbleTip& tip = strip->GetBubbleTip();
+    main.GetCommandState().autoplayMode = 1;
+    EXPECT_EQ(Send(18, 4410, 0), Calls {}) << "autoplay starting, the strip shows it off";
+    EXPECT_FALSE(tip.IsShown());
+    strip->SetAutoPlayMode(true);
+    main.GetCommandState().autoplayMode = 2;
+    EXPECT_EQ(Send(18, 4410, 0), Calls {});
+    ASSERT_TRUE(RunLoopUntil([&] { return tip.IsShown(); }));
+    EXPECT_STREQ(tip.GetText(), "Disable Autoplay to enable manual mixing.");
+}
+
+TEST_F(MainMessages, SafeLiveModeKeepsThePlayingDecksCuePoints)
+{
+    StartEngine();
+    AddStrip(engine.get());
+    const std::string path = files.Sox("a.wav", { "-r", "44100", "-c", "2", "-b", "16" }, { "synth", "20", "sine", "440" });
+    ASSERT_FALSE(path.empty());
+    DJDeck& deck = *engine->GetDeck(kDeckA);
+    ASSERT_TRUE(deck.Load(path.c_str(), 22050, 0));
+    deck.Play();
+    ASSERT_TRUE(engine->IsDeckPlaying(kDeckA));
+    ASSERT_TRUE(strip->IsDeckActionUnsafe(kDeckA));
+    main.GetCommandState().safeLiveMode = true;
+    EXPECT_EQ(Send(107, 0, 2), Calls {}) << "nothing cleared";
+    EXPECT_TRUE(strip->IsSafeModeTipShown());
+    EXPECT_EQ(Send(107, 1, 2), (Calls { "CmDeckCueClear(1,2)", "CmDeckCueBeatLoopClear(1,2)" }))
+        << "the silent deck may";
+    main.GetCommandState().safeLiveMode = false;
+    EXPECT_EQ(Send(107, 0, 2), (Calls { "CmDeckCueClear(0,2)", "CmDeckCueBeatLoopClear(0,2)" }));
+}
+
+std::string ItemText(int command)
+{
+    std::vector<GtkWidget*> stack = { LMainMenu::GetMenuBar() };
+    while (!stack.empty()) {
+        GtkWidget* shell = stack.back();
+        stack.pop_back();
+        GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+        std::string found;
+        for (GList* l = children; l != nullptr; l = l->next) {
+            if (!GTK_IS_MENU_ITEM(l->data))
+                continue;
+            if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), "vorn-menu-command")) == command)
+                found = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+            if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)))
+                stack.push_back(submenu);
+        }
+        g_list_free(children);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+TEST_F(MainMessages, ACueItemShowsWhereItsCuePointIs)
+{
+    StartEngine();
+    const std::string path = files.Sox("a.wav", { "-r", "44100", "-c", "2", "-b", "16" }, { "synth", "20", "sine", "440" });
+    ASSERT_FALSE(path.empty());
+    DJDeck& deck = *engine->GetDeck(kDeckA);
+    ASSERT_TRUE(deck.Load(path.c_str(), 22050, 0));
+    DJDeckGUI panel;
+    panel.Init(main, &deck);
+    main.AttachCommandTargets(engine.get(), &panel, nullptr, nullptr);
+    Send(113, 0, 0);
+    EXPECT_EQ(ItemText(1441), "Set Cue Point 3 with current position");
+    deck.SetCuePointAtIndex(2, 5 * 44100);
+    Send(2, 0, 2);
+    EXPECT_EQ(ItemText(1441), "Play Deck from Cue Point 3 at position (0:00:05)");
+    EXPECT_EQ(ItemText(1440), "Set Cue Point 2 with current position");
+    EXPECT_EQ(ItemText(1449), "Set Cue Point 3 with current position") << "deck B's item";
+    deck.CuePointClear(2);
+    Send(113, 0, 0);
+    EXPECT_EQ(ItemText(1441), "Set Cue Point 3 with current position");
+    main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(MainMessages, TheLoopLengthMessageMarksExactlyOneLength)
+{
+    DJDeckGUI panel;
+    panel.Init(main, nullptr);
+    main.AttachCommandTargets(nullptr, &panel, nullptr, nullptr);
+    for (unsigned long length : { 5ul, 9ul, 0ul, 11ul }) {
+        SCOPED_TRACE(length);
+        panel.GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(length);
+        Send(111, 0, 0);
+        int marked = 0;
+        for (int i = 0; i < MainCommand::kLoopLengths; ++i) {
+            const int mark = LMainMenu::GetMenuItemMark(unsigned(MainCommand::kFirstLoopLengthA + i));
+            marked += mark != 0;
+            EXPECT_EQ(mark != 0, i == int(length)) << i;
+        }
+        EXPECT_EQ(marked, 1);
+        for (int i = 0; i < MainCommand::kLoopLengths; ++i)
+            EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kFirstLoopLengthB + i)), 0) << "deck B";
+    }
+}
+
+} // namespace

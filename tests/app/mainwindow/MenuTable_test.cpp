@@ -1,0 +1,145 @@
+// The main window's menu table: 248 rows, balanced, every item a command the
+// window dispatches; the validator's faults; the menu bar built from it with
+// the application menu first and the key map's shortcuts beside the items.
+#include "LMenu.h"
+#include "MainMenuTable.h"
+#include "support/MainCommandFakes.h"
+#include "support/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(MenuTable, HasItsRowsBalancedAndDispatched)
+{
+    EXPECT_EQ(MainMenuTableRowsBuilt(), kMainMenuRows);
+    EXPECT_EQ(CheckMenuTable(MainMenuTable(), kMainMenuRows), "");
+    int opens = 0, items = 0;
+    for (unsigned long i = 0; i < kMainMenuRows; ++i) {
+        const LMenuItem& row = MainMenuTable()[i];
+        opens += row.id == -1 && row.text != nullptr;
+        items += row.id > 0;
+    }
+    EXPECT_EQ(opens, 7 + 2 + 2 * 4 + 5) << "menus and submenus";
+    EXPECT_EQ(items, 175);
+    // The beat-loop lengths take the chooser's texts.
+    std::vector<std::string> lengths;
+    for (unsigned long i = 0; i < kMainMenuRows; ++i)
+        if (MainMenuTable()[i].id >= 1483 && MainMenuTable()[i].id <= 1494)
+            lengths.push_back(MainMenuTable()[i].text);
+    EXPECT_EQ(lengths, (std::vector<std::string> { "1/8", "1/4", "1/2", "1", "2", "3", "4", "6", "8", "12", "16", "32" }));
+}
+
+TEST(MenuTable, TheValidatorNamesTheFault)
+{
+    const LMenuItem unclosed[] = { { -1, "A" }, { 1397, "x" } };
+    const LMenuItem extraClose[] = { { -1, "A" }, { -1, nullptr }, { -1, nullptr } };
+    const LMenuItem unknown[] = { { -1, "A" }, { 1300, "x" }, { -1, nullptr } };
+    const LMenuItem noCaption[] = { { -1, "A" }, { 1397, nullptr }, { -1, nullptr } };
+    const LMenuItem outside[] = { { 1397, "x" } };
+    EXPECT_EQ(CheckMenuTable(unclosed, std::size(unclosed)), "1 menu(s) left open");
+    EXPECT_EQ(CheckMenuTable(extraClose, std::size(extraClose)), "row 2 lies outside every menu");
+    EXPECT_EQ(CheckMenuTable(unknown, std::size(unknown)), "row 1: command 1300 is not dispatched");
+    EXPECT_EQ(CheckMenuTable(noCaption, std::size(noCaption)), "row 1: command 1397 has no caption");
+    EXPECT_EQ(CheckMenuTable(outside, std::size(outside)), "row 0 lies outside every menu");
+}
+
+std::vector<std::string> TopMenus()
+{
+    std::vector<std::string> out;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(LMainMenu::GetMenuBar()));
+    for (GList* l = children; l != nullptr; l = l->next)
+        out.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)));
+    g_list_free(children);
+    return out;
+}
+
+GtkWidget* ItemLabelled(GtkWidget* shell, const std::string& label)
+{
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
+        if (!GTK_IS_MENU_ITEM(l->data))
+            continue;
+        const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
+        if (text != nullptr && label == text)
+            found = GTK_WIDGET(l->data);
+        else if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)))
+            found = ItemLabelled(submenu, label);
+    }
+    g_list_free(children);
+    return found;
+}
+
+std::string ShortcutOf(GtkWidget* item)
+{
+    guint key = 0;
+    GdkModifierType modifiers {};
+    gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), &key, &modifiers);
+    gchar* text = gtk_accelerator_get_label(key, modifiers);
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+}
+
+TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
+{
+    REQUIRE_GUI();
+    LMainWindow::iDontQuitCounter = 0;
+    RecordingHandlers handlers;
+    CountingMainDialog main;
+    main.SetCommandHandlers(&handlers);
+    ASSERT_TRUE(main.MainWindowInitWindow());
+    main.MainWindowInitCommon();
+    EXPECT_EQ(TopMenus(), (std::vector<std::string> { "Vorn DJ", "_Edit", "Audio Library", "Console Controls",
+                                                      "Deck Controls", "Loops and Samples", "Deck Effects",
+                                                      "Video Controls", "View", "_Window", "Help" }));
+    GtkWidget* bar = LMainMenu::GetMenuBar();
+    const struct {
+        const char* item;
+        const char* shortcut;
+    } shortcuts[] = {
+        { "Auto Play Mode On/Off", "Ctrl+P" },
+        { "Toggle Safe Live Mode", "Ctrl+L" },
+        { "Add Music File(s)...", "Ctrl+O" },
+        { "Crossfade Center", "" },
+    };
+    for (const auto& s : shortcuts) {
+        SCOPED_TRACE(s.item);
+        GtkWidget* item = ItemLabelled(bar, s.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(ShortcutOf(item), s.shortcut);
+    }
+    for (const char* item : { "_Preferences...", "Open Recording Folder", "Tovik Sound Editor", "_Quit",
+                              "Sync to Deck B", "Sync to Deck A", "Set Cue Point 3 with current position", "1/8" })
+        EXPECT_NE(ItemLabelled(bar, item), nullptr) << item;
+    // Items whose owner is not there yet are greyed, not silent.
+    main.SetCommandHandlers(nullptr);
+    main.EnableControls();
+    EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(1397u));
+    EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(1426u));
+    EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(unsigned(MainCommand::kShuffle)));
+    EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(unsigned(MainCommand::kOpenRecordingFolder)));
+    // Each top menu opened, in pictures.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(bar));
+    int n = 0;
+    for (GList* l = children; l != nullptr; l = l->next, ++n) {
+        GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data));
+        if (submenu == nullptr)
+            continue;
+        gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), GTK_WIDGET(l->data));
+        if (RunLoopUntil([&] { return gtk_widget_get_mapped(submenu); }))
+            ScreenshotOf(submenu, "MainMenu_" + std::to_string(n));
+        gtk_menu_shell_deselect(GTK_MENU_SHELL(bar));
+        RunLoopUntil([&] { return !gtk_widget_get_mapped(submenu); });
+    }
+    g_list_free(children);
+    main.bSystemQuit = true;
+    main.MainWindowDestroyCommon();
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#pragma once
+// Stand-ins for what the main window's dispatch hands on: every owner there,
+// each action recorded as "Name(arguments)"; a library list of a given size
+// and selection; a main window that counts its control refreshes.
+
+#include "DJConsoleGUI.h"
+#include "MainDialog.h"
+#include "MenuState.h"
+#include "support/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class RecordingHandlers : public MainDialogHandlers {
+public:
+    bool Provides(MainRole) const override { return true; }
+    void FillMenuSnapshot(MenuSnapshot& s) override { s.clipCount = clipCount; }
+    int FindFreestDeck() override
+    {
+        Record("FindFreestDeck", {});
+        return freestDeck;
+    }
+    bool RemoveSelectedClips() override
+    {
+        Record("RemoveSelectedClips", {});
+        return clipsSelected;
+    }
+    bool IsMasterEffectsVisible() override { return masterEffectsVisible; }
+    bool IsVideoDisplayVisible() override { return videoDisplayVisible; }
+    bool IsVideoControlsVisible() override { return false; }
+    bool SelectTabWithDataTag(int tag) override
+    {
+        Record("SelectTabWithDataTag", { tag });
+        return true;
+    }
+
+    std::vector<std::string> calls;
+    int freestDeck = 9;
+    bool clipsSelected = false;
+    bool masterEffectsVisible = false;
+    bool videoDisplayVisible = false;
+    int clipCount = 0;
+
+protected:
+    void NotBuilt(const char* name, std::initializer_list<intptr_t> arguments) override { Record(name, arguments); }
+
+private:
+    void Record(const char* name, std::initializer_list<intptr_t> arguments)
+    {
+        std::string call = std::string(name) + "(";
+        bool first = true;
+        for (intptr_t a : arguments) {
+            call += (first ? "" : ",") + std::to_string(a);
+            first = false;
+        }
+        calls.push_back(call + ")");
+    }
+};
+
+class FakeLibraryView : public MainLibraryView {
+public:
+    long ItemCount() const override { return long(items); }
+    long SelectedCount() const override { return long(selectedRows.size()); }
+    long FirstSelectedRow() const override { return selectedRows.empty() ? -1 : selectedRows.front(); }
+    long ItemIdOfRow(long row) const override { return row == negativeRow ? -1 : row; }
+    bool ItemFileExists(long) const override { return fileExists; }
+    void UpdateDeckColumn(long item, int deck, bool on) override
+    {
+        columnUpdates.push_back(std::to_string(item) + "," + std::to_string(deck) + "," + (on ? "on" : "off"));
+    }
+
+    long items = 0;
+    std::vector<long> selectedRows;
+    long negativeRow = -2;
+    bool fileExists = true;
+    std::vector<std::string> columnUpdates;
+};
+
+class CountingMainDialog : public MainDialog {
+public:
+    void EnableControls() override
+    {
+        ++refreshes;
+        MainDialog::EnableControls();
+    }
+    int refreshes = 0;
+};
+
+// The console strip's questions, answered from the main window's state.
+class MainStripHost : public DJConsoleGUIHost {
+public:
+    explicit MainStripHost(MainDialog& window) : main(window) { }
+    bool IsShuffleMode() const override { return main.GetCommandState().shuffle; }
+    bool IsSmallMode() const override { return false; }
+    void CmAutoPlay() override { }
+    void CmToggleShuffleMode() override { }
+    bool GetKeyCommand(int, const char*&, LKey&) const override { return false; }
+    MainDialog& main;
+};
+
+// The main window on screen with the recording owners and the fake library,
+// closed after each test.
+template <class Handlers>
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        LMainWindow::iDontQuitCounter = 0;
+        main.SetCommandHandlers(&handlers);
+        main.SetLibraryView(&library);
+        ASSERT_TRUE(main.MainWindowInitWindow());
+        main.MainWindowInitCommon();
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(main.GetGtkWindow()); }));
+        handlers.calls.clear();
+        main.refreshes = 0;
+    }
+    void TearDown() override
+    {
+        main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
+        if (main.HasWindow()) {
+            main.bSystemQuit = true;
+            main.MainWindowDestroyCommon();
+        }
+    }
+
+    Handlers handlers;
+    FakeLibraryView library;
+    CountingMainDialog main;
+};
