@@ -16,42 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include "../tests/support/HeapCallCounter.h"
+
 #include <functional>
-#include <new>
 
-namespace {
-std::atomic<long> gHeapCalls {0};
-}
-
-void* operator new(std::size_t size)
-{
-    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using testsupport::gHeapCalls;
 
 namespace {
 
