@@ -16,47 +16,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include "../tests/support/HeapCallCounter.h"
+
 #include <functional>
-#include <new>
 
-namespace {
-std::atomic<long> gHeapCalls {0};
-}
-
-void* operator new(std::size_t size)
-{
-    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+using testsupport::gHeapCalls;
 
 namespace {
 
 constexpr int kFrames = 2500; // 100 s at 25 fps
-constexpr int kWarmUpFrames = 4;
 
 // 1080p B8G8R8A8 pictures at 25 fps from memory: the frame's store is made
 // once and each read only stamps it, as a decoder handing out its picture
@@ -76,8 +44,7 @@ public:
         frame.image.CreateIfChanged(kPixelFormatB8G8R8A8, 1920, 1080);
         frame.image.GetPlaneData(0)[0] = uint8_t(m_next);
         frame.timeMs = iPosition = m_next * 40;
-        if (++m_next == kWarmUpFrames)
-            heapAfterWarmUp = gHeapCalls.load(std::memory_order_relaxed);
+        ++m_next;
         return true;
     }
     bool Seek(int ms) override
@@ -86,8 +53,6 @@ public:
         return true;
     }
     bool IsEnd() override { return m_next >= kFrames; }
-
-    long heapAfterWarmUp = 0;
 
 private:
     int m_next = 0;
@@ -132,24 +97,30 @@ void Report(benchmark::State& state, long frames, long heapCalls)
     state.counters["heap_per_frame"] = double(heapCalls) / double(frames);
 }
 
+// Each benchmark builds its chain once and runs it from the start in every
+// iteration; an untimed first run gives every frame its store, so the
+// figures are the steady state (a real player or conversion keeps its chain
+// for the whole file).
+
 // The peer: read and write on the calling thread, nothing else.
 void BM_Bare(benchmark::State& state, Stage stage)
 {
     LProcessInterfaceVoid job;
-    long frames = 0;
-    long heap = 0;
-    for (auto _ : state) {
-        auto* memory = new MemorySource;
-        LVideoSource source = stage(LVideoSource(memory));
-        NullSink sink;
-        LVideoFrame frame;
-        while (source->ReadFrame(job, frame, kVideoReadTimeoutMs))
+    LVideoSource chain = stage(LVideoSource(new MemorySource));
+    NullSink sink;
+    LVideoFrame frame;
+    auto run = [&] {
+        chain->Seek(0);
+        while (chain->ReadFrame(job, frame, kVideoReadTimeoutMs))
             sink.WriteFrame(frame);
-        heap += gHeapCalls.load() - memory->heapAfterWarmUp;
-        frames += sink.frames;
-        benchmark::DoNotOptimize(sink.checksum);
-    }
-    Report(state, frames, heap);
+    };
+    run();
+    const long heapBefore = gHeapCalls.load();
+    const int framesBefore = sink.frames;
+    for (auto _ : state)
+        run();
+    Report(state, sink.frames - framesBefore, gHeapCalls.load() - heapBefore);
+    benchmark::DoNotOptimize(sink.checksum);
 }
 
 // Ours: the pump's thread reads and writes and posts its reports, which the
@@ -157,28 +128,28 @@ void BM_Bare(benchmark::State& state, Stage stage)
 void BM_Pump(benchmark::State& state, Stage stage)
 {
     LThreadRunOnMainThread::Init();
-    long frames = 0;
-    long heap = 0;
-    for (auto _ : state) {
-        auto* memory = new MemorySource;
-        LVideoSource keep(memory);
+    {
+        LVideoSource chain = stage(LVideoSource(new MemorySource));
         auto* sink = new NullSink;
-        long heapEnd = 0;
-        {
-            LVideoSourceToSink pump;
-            pump.SetSource(stage(keep));
-            pump.SetSink(LVideoSink(sink));
+        LVideoSink keepSink(sink);
+        LVideoSourceToSink pump;
+        pump.SetSource(chain);
+        pump.SetSink(keepSink);
+        auto run = [&] {
+            chain->Seek(0);
             pump.Start(LThread::kPriorityJob);
             pump.GetFinishedSignal().WaitSignal(kWaitForeverMs);
-            heapEnd = gHeapCalls.load();
-            frames += sink->frames;
             while (LProcessClearEventQueue(nullptr) == 0) {
             }
-        }
-        heap += heapEnd - memory->heapAfterWarmUp;
+        };
+        run();
+        const long heapBefore = gHeapCalls.load();
+        const int framesBefore = sink->frames;
+        for (auto _ : state)
+            run();
+        Report(state, sink->frames - framesBefore, gHeapCalls.load() - heapBefore);
     }
     LThreadRunOnMainThread::Destroy();
-    Report(state, frames, heap);
 }
 
 } // namespace

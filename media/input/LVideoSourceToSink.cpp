@@ -36,29 +36,16 @@ bool LVideoSourceToSink::SetSink(const LVideoSink& sink)
 // A flag that was pending already has its delivery queued, and that
 // delivery reads the newest position: only a flag that was clear posts, so a
 // main thread that falls behind is not flooded with notifications.
+void LVideoSourceToSink::Raise(std::atomic<bool>& pending)
+{
+    if (!pending.exchange(true))
+        PostQueueNotify();
+}
+
 void LVideoSourceToSink::PostPosition(int positionMs)
 {
     iPositionMs.store(positionMs);
-    if (!bPositionPending.exchange(true))
-        PostQueueNotify();
-}
-
-void LVideoSourceToSink::PostEnd()
-{
-    if (!bEndPending.exchange(true))
-        PostQueueNotify();
-}
-
-void LVideoSourceToSink::PostUnplugged()
-{
-    if (!bUnpluggedPending.exchange(true))
-        PostQueueNotify();
-}
-
-void LVideoSourceToSink::PostSinkError()
-{
-    if (!bSinkErrorPending.exchange(true))
-        PostQueueNotify();
+    Raise(bPositionPending);
 }
 
 void LVideoSourceToSink::ThreadFunction()
@@ -73,7 +60,7 @@ void LVideoSourceToSink::ThreadFunction()
         if (usable) {
             PostPosition(frame.timeMs);
             if (!mSink->WriteFrame(frame)) {
-                PostSinkError();
+                Raise(bSinkErrorPending);
                 break;
             }
         } else {
@@ -82,10 +69,10 @@ void LVideoSourceToSink::ThreadFunction()
             // A source in error, or one that gave nothing without ending, lost
             // its input; a read that found the end of the stream did not.
             if (mSource->Error() || !mSource->IsEnd())
-                PostUnplugged();
+                Raise(bUnpluggedPending);
         }
         if (mSource->Error() || mSource->IsEnd()) {
-            PostEnd();
+            Raise(bEndPending);
             break;
         }
     }

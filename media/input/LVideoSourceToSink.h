@@ -39,11 +39,10 @@ public:
 protected:
     void ThreadFunction() override;
 
-    // Thread side: set a pending report and post its delivery.
+    // Thread side: set a pending report (one of the flags below) and post
+    // its delivery.
+    void Raise(std::atomic<bool>& pending);
     void PostPosition(int positionMs);
-    void PostEnd();
-    void PostUnplugged();
-    void PostSinkError();
 
     LVideoSource mSource;
     LVideoSink mSink;

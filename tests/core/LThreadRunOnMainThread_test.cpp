@@ -4,6 +4,7 @@
 #include "LQueuedNotifyDataHandler.h"
 #include "LThreadQueuedNotify.h"
 #include "LThreadRunOnMainThread.h"
+#include "MainThreadDelivery.h"
 
 #include <gtest/gtest.h>
 
@@ -52,22 +53,8 @@ struct CountedRecord : LThreadRunOnMainThreadData {
     int* m_ran;
 };
 
-// Dispatches everything that is waiting.
-void DeliverWaiting()
-{
-    while (LProcessClearEventQueue(nullptr) == 0) {
-    }
-}
-
-class MainThreadDeliveryTest : public ::testing::Test {
-protected:
-    void SetUp() override { LThreadRunOnMainThread::Init(); }
-    void TearDown() override
-    {
-        LThreadRunOnMainThread::Destroy();
-        EventLoop::Main().RemoveMatching([](const platform::LoopEvent&) { return true; });
-    }
-};
+using testsupport::DeliverWaiting;
+using testsupport::MainThreadDeliveryTest;
 
 } // namespace
 

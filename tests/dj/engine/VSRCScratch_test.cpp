@@ -4,44 +4,13 @@
 #include "VScratch.h"
 #include "VSRCScratch.h"
 #include "support/DeckTestKit.h"
+#include "HeapCallCounter.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<long> gHeapCalls{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++gHeapCalls;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    if (p)
-        ++gHeapCalls;
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
+using testsupport::gHeapCalls;
 
 namespace {
 

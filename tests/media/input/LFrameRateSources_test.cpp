@@ -5,52 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Every heap call of the program is counted, so a steady-state read that
-// touches the heap shows.
-namespace {
-std::atomic<long> gHeapCalls {0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++gHeapCalls;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++gHeapCalls;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return operator new(size, std::nothrow);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "HeapCallCounter.h"
 
 namespace {
 
@@ -255,11 +210,11 @@ TEST(FrameRateSources, SteadyStateReadsTouchNoHeap)
         LVideoFrame frame;
         for (int i = 0; i < 2; ++i)
             ASSERT_TRUE(source->ReadFrame(job, frame, 100));
-        const long before = gHeapCalls.load();
+        const long before = testsupport::gHeapCalls.load();
         int reads = 0;
         while (reads < 40 && source->ReadFrame(job, frame, 100))
             ++reads;
-        EXPECT_EQ(gHeapCalls.load() - before, 0) << "rate " << row.rate << " over " << row.inputRate;
+        EXPECT_EQ(testsupport::gHeapCalls.load() - before, 0) << "rate " << row.rate << " over " << row.inputRate;
         EXPECT_EQ(reads, 40);
     }
 }

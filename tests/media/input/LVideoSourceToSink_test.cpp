@@ -1,8 +1,7 @@
 #include "LImageBufferStoreHeap.h"
-#include "LProcessEventQueue.h"
 #include "LSignalObject.h"
-#include "LThreadRunOnMainThread.h"
 #include "LVideoSourceToSink.h"
+#include "MainThreadDelivery.h"
 #include "ScriptedVideoSource.h"
 #include "VideoFixtures.h"
 
@@ -13,18 +12,11 @@
 #include <string>
 #include <vector>
 
-using platform::EventLoop;
+using testsupport::DeliverWaiting;
 using videotest::RecordingSink;
 using videotest::ScriptedSource;
 
 namespace {
-
-// Dispatches every notification that is waiting.
-void DeliverWaiting()
-{
-    while (LProcessClearEventQueue(nullptr) == 0) {
-    }
-}
 
 class RecordingNotify : public LVideoNotify {
 public:
@@ -104,15 +96,7 @@ private:
     LSignalObject m_never;
 };
 
-class VideoPump : public ::testing::Test {
-protected:
-    void SetUp() override { LThreadRunOnMainThread::Init(); }
-    void TearDown() override
-    {
-        LThreadRunOnMainThread::Destroy();
-        EventLoop::Main().RemoveMatching([](const platform::LoopEvent&) { return true; });
-    }
-};
+using VideoPump = testsupport::MainThreadDeliveryTest;
 
 } // namespace
 
