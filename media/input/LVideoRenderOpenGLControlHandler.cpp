@@ -110,6 +110,10 @@ void LVideoRenderOpenGLControlHandler::EvQueuedNotifyData(uint32_t type, const v
         EvControlCreate(record.ids, record.format);
         mLink->creatingSerial = 0;
         // A window that made no control still answers, so the proxy stops waiting.
+        {
+            std::lock_guard<std::mutex> guard(mLink->lock);
+            mLink->answeredSerial = record.serial;
+        }
         mLink->changed.notify_all();
         return;
     }
@@ -146,7 +150,7 @@ LVideoRenderGLControlProxy::LVideoRenderGLControlProxy(LVideoRenderOpenGLControl
     record.format = mFormat;
     mLink->PostNotifyFromSender(LVideoRenderOpenGLControlHandler::kNotifyCreate, &record, sizeof record);
     std::unique_lock<std::mutex> locked(mLink->lock);
-    WaitFor(locked, [this] { return mLink->controlSerial == iSerial; });
+    WaitFor(locked, [this] { return mLink->controlSerial == iSerial || mLink->answeredSerial >= iSerial; });
 }
 
 LVideoRenderGLControlProxy::~LVideoRenderGLControlProxy()
@@ -183,10 +187,17 @@ bool LVideoRenderGLControlProxy::HasControl()
     return mLink->control != nullptr && mLink->controlSerial == iSerial;
 }
 
+bool LVideoRenderGLControlProxy::IsAnswered()
+{
+    std::lock_guard<std::mutex> guard(mLink->lock);
+    return mLink->answeredSerial >= iSerial;
+}
+
 bool LVideoRenderGLControlProxy::WriteFrame(const LVideoFrame& frame)
 {
     std::unique_lock<std::mutex> locked(mLink->lock);
-    if (!WaitFor(locked, [this] { return mLink->control != nullptr && mLink->controlSerial == iSerial; }))
+    const auto mine = [this] { return mLink->control != nullptr && mLink->controlSerial == iSerial; };
+    if (!WaitFor(locked, [&] { return mine() || mLink->answeredSerial >= iSerial; }) || !mine())
         return true;
     LVideoRenderGLControl* control = mLink->control;
     const bool taken = control->WriteFrame(frame);

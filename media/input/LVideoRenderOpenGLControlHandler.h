@@ -42,6 +42,9 @@ public:
     uint32_t controlSerial = 0; // the proxy the control was made for (0: made directly)
     bool handlerGone = false;
     uint32_t nextSerial = 1;
+    // The last proxy whose creation record the window has served (with or
+    // without making a control).
+    uint32_t answeredSerial = 0;
     // Main thread only.
     LVideoRenderOpenGLControlHandler* handler = nullptr;
     uint32_t creatingSerial = 0; // the proxy whose creation record is being served
@@ -99,11 +102,14 @@ public:
     ~LVideoRenderGLControlProxy() override;
 
     // The control's WriteFrame on this thread; a frame for which no control
-    // came within the wait is dropped. True unless the control refused it.
+    // came within the wait, or whose window made none, is dropped. True
+    // unless the control refused it.
     bool WriteFrame(const LVideoFrame& frame) override;
 
     // Whether the control made for this proxy exists now.
     bool HasControl();
+    // Whether the window has served this proxy's creation request.
+    bool IsAnswered();
 
 private:
     // Waits until done() holds, the handler is gone or the loop finished;

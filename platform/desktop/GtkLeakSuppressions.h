@@ -1,6 +1,6 @@
 #pragma once
 // Include in exactly one file of a program (or test program) that brings GTK
-// up: GTK, GDK, GLib and their helpers keep process-wide allocations for the
+// up: GTK, GDK, GLib, Mesa and their helpers keep process-wide allocations for the
 // life of the process, which the leak checker is told to leave alone. Only
 // sanitizer builds read it.
 
@@ -14,5 +14,11 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libfontconfig.so\n"
            "leak:libX11.so\n"
            "leak:libatk-bridge-2.0.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           // Mesa's drivers behind a GL area (llvmpipe under Xvfb).
+           "leak:libGLX_mesa.so\n"
+           "leak:libGLdispatch.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libLLVM\n"
+           "leak:libepoxy.so\n";
 }

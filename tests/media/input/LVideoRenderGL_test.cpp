@@ -22,26 +22,6 @@
 #include <thread>
 #include <vector>
 
-// GTK, GDK and Mesa keep process-wide allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n"
-           "leak:libfontconfig.so\n"
-           "leak:libX11.so\n"
-           "leak:libatk-bridge-2.0.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libGLX_mesa.so\n"
-           "leak:libGLdispatch.so\n"
-           "leak:libEGL_mesa.so\n"
-           "leak:swrast_dri.so\n"
-           "leak:libLLVM\n"
-           "leak:libepoxy.so\n";
-}
-
 namespace {
 
 constexpr int kPane = 1752;
@@ -402,6 +382,10 @@ TEST_F(RenderFixture, TheFifthWriteReusesTheFirstSlotAndTheNewestIsShown)
     Open(MakeFormat(64, 48));
     Show();
     EXPECT_EQ(control->GetDisplaySlot(), LVideoRenderGLControl::kNoSlot);
+    // The slots' stores are made once: writing reuses them.
+    const uint8_t* stores[LVideoRenderGLControl::kSlots];
+    for (int i = 0; i < LVideoRenderGLControl::kSlots; ++i)
+        stores[i] = control->GetSlot(i).GetFrame().image.GetPlaneData(0);
     const int expected[] = { 0, 1, 2, 3, 0, 1 };
     for (int i = 0; i < 6; ++i) {
         LVideoFrame frame;
@@ -413,6 +397,8 @@ TEST_F(RenderFixture, TheFifthWriteReusesTheFirstSlotAndTheNewestIsShown)
     }
     EXPECT_EQ(control->GetSlot(0).GetTimeMs(), 500);
     EXPECT_EQ(control->GetSlot(3).GetTimeMs(), 400);
+    for (int i = 0; i < LVideoRenderGLControl::kSlots; ++i)
+        EXPECT_EQ(control->GetSlot(i).GetFrame().image.GetPlaneData(0), stores[i]) << "slot " << i;
 }
 
 TEST_F(RenderFixture, TheNewestFrameReachesTheScreenAfterOlderOnes)
@@ -493,6 +479,7 @@ public:
     LGLTexture texture;
     const LImageBuffer* buffer = nullptr;
     bool loaded = false;
+    bool powerOfTwo = false; // as on a renderer without textures of any size
     int renders = 0;
     std::vector<uint8_t> rgba;
 
@@ -504,7 +491,7 @@ public:
         if (buffer == nullptr)
             return;
         if (texture.GetName() == 0)
-            texture.Create(context.HasNonPowerOfTwoTextures());
+            texture.Create(context.HasNonPowerOfTwoTextures() && !powerOfTwo);
         loaded = texture.LoadFromImageBuffer(*buffer);
         if (loaded)
             context.DrawTexture(texture, 0, 0, kPaneWidth, kPaneHeight, float(texture.GetImageWidth()),
@@ -596,6 +583,23 @@ TEST_F(UploadFixture, PaddedRowsAreSkippedAndBothByteOrdersShowTheirColours)
     }
 }
 
+TEST_F(UploadFixture, OnAPowerOfTwoTextureThePictureTakesItsTopLeftTexelsAndFillsTheView)
+{
+    probe.powerOfTwo = true;
+    LVideoFrame frame;
+    MakeQuadrants(frame, 640, 480);
+    Render(frame.image);
+    ASSERT_TRUE(probe.loaded);
+    EXPECT_EQ(probe.texture.GetWidth(), 1024u);
+    EXPECT_EQ(probe.texture.GetHeight(), 1024u);
+    // Red, green, blue and white at the view's corners: texels beyond the
+    // picture would show black there.
+    EXPECT_EQ(probe.At(3, 3), (std::vector<int> { 255, 0, 0 }));
+    EXPECT_EQ(probe.At(kPaneWidth - 4, 3), (std::vector<int> { 0, 255, 0 }));
+    EXPECT_EQ(probe.At(3, kPaneHeight - 4), (std::vector<int> { 0, 0, 255 }));
+    EXPECT_EQ(probe.At(kPaneWidth - 4, kPaneHeight - 4), (std::vector<int> { 255, 255, 255 }));
+}
+
 TEST_F(UploadFixture, BuffersOfOtherDepthsAreRefused)
 {
     for (pixelformat_t code : { kPixelFormatB8G8R8, kPixelFormatB5G6R5, kPixelFormatYUV420P, kPixelFormatI8 }) {
@@ -614,10 +618,12 @@ TEST_F(UploadFixture, BuffersOfOtherDepthsAreRefused)
 class HostWindow : public ControlTestWindow, public LVideoRenderOpenGLControlHandler {
 public:
     std::atomic<int> creates { 0 };
+    bool makeControl = true;
     void EvControlCreate(const LVideoDisplaySinkCallbackInterWins& ids, const LVideoFormat& format) override
     {
         ++creates;
-        ControlCreate(*this, kPane, ids, format);
+        if (makeControl)
+            ControlCreate(*this, kPane, ids, format);
     }
 };
 
@@ -668,6 +674,37 @@ TEST_F(ProxyFixture, AWorkerGetsAProxyWhoseControlIsMadeAndDestroyedOnTheMainThr
     EXPECT_EQ(host->GetControl(), nullptr);
     EXPECT_TRUE(host->GetDestroyedSignal().IsSignaled());
     EXPECT_FALSE(host->GetCreatedSignal().IsSignaled());
+}
+
+TEST_F(ProxyFixture, AWindowThatMakesNoControlDoesNotHoldTheWriterForEachFrame)
+{
+    host->makeControl = false;
+    std::atomic<bool> finished { false };
+    bool answered = false, hadControl = true, writesTaken = true;
+    std::thread worker([&] {
+        LVideoSink sink = LVideoOpenRenderSink(*host, *host, kPane, MakeFormat(64, 48), MouseIds(-1, -1),
+                                               LGuiColor::FromRGB(0, 0, 0));
+        auto* proxy = dynamic_cast<LVideoRenderGLControlProxy*>(sink.Get());
+        answered = proxy != nullptr && proxy->IsAnswered();
+        hadControl = proxy == nullptr || proxy->HasControl();
+        for (int i = 0; i < 4; ++i) {
+            LVideoFrame frame;
+            MakeSolid(frame, 64, 48, kRed, i);
+            writesTaken = sink->WriteFrame(frame) && writesTaken;
+        }
+        sink.Close();
+        finished = true;
+    });
+    // Well inside the bound one waiting write alone would take.
+    const bool ended = RunLoopUntil([&] { return finished.load(); }, int(LVideoRenderGLControlProxy::kWaitMs) - 1000);
+    const bool endedLate = ended || RunLoopUntil([&] { return finished.load(); }, 30000);
+    worker.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(endedLate);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(hadControl);
+    EXPECT_TRUE(writesTaken);
+    EXPECT_EQ(host->creates.load(), 1);
 }
 
 TEST_F(ProxyFixture, OnTheMainThreadTheControlItselfIsTheSinkAndGoesWithItsLastHandle)
