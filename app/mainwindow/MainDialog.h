@@ -209,7 +209,6 @@ public:
         int crossfaderPosition = 50; // 0 full deck A, 100 full deck B
         int crossfadeShift = 2;
         long loadedItem[2] = { -1, -1 }; // library item id in each deck, -1 none
-        int tutorialStep = 0;
         int autoplayMode = 0; // 0 off, 1 starting, 2 on
         bool keyShortcutsEnabled = true; // false while a library cell is edited
     };

@@ -199,7 +199,7 @@ void MainDialog::ToggleStrictBeat(int deck)
     if (m_cmdDecks[deck] != nullptr && m_cmdDecks[deck]->GetDeck() != nullptr)
         m_cmdDecks[deck]->GetInfoWindow().SetBeatStateStrict(engineDeck->strictBeatMode);
     LMainMenu::CheckMenuItem(unsigned(1533 + deck), !engineDeck->strictBeatMode);
-    if (m_commandState.tutorialStep == 4)
+    if (m_tutorial.GetStep() == 4)
         Handlers().EvTutorialEvents(5);
 }
 

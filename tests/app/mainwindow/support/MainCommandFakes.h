@@ -86,6 +86,11 @@ public:
         MainDialog::EnableControls();
     }
     int refreshes = 0;
+
+protected:
+    // The dispatch tests run without sound hardware; the start-up's
+    // "No Device Connected" alert would stand in front of theirs.
+    int CountUsableOutputDevices() const override { return 1; }
 };
 
 // The console strip's questions, answered from the main window's state.
