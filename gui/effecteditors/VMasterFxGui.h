@@ -1,0 +1,123 @@
+#pragma once
+// The Master Effects window: the effects that can be added, the console's
+// master effect list (check: effect on; rows dragged into a new order), the
+// editor of the selected effect and the add/remove/clear/export/import strip,
+// in a floating window captioned "Master Effects". The list is the console's
+// and edited in place; the panel tells the console (VMasterFxChainNotify) to
+// rebuild: at once when effects come or go, deferred after an edit. Chains
+// travel as ".ecf" files of type 11 (EffectChainFiles.h). Main thread only.
+
+#include "DJTheme.h"
+#include "LInterWinMessageHandler.h"
+#include "LMultiEffectPanelGUI.h"
+#include "LMultiEffectPanels.h"
+#include "LPaintBackground.h"
+#include "VEffectBottomPanel.h"
+#include "VEffectChainNotify.h"
+#include "VFloatingWindow.h"
+#include "VMasterFxChainEdit.h"
+#include "VMultiEffectGUI.h"
+
+#include <functional>
+#include <string>
+
+class VMasterFxCurrentPanel : public LMultiEffectPanelCurrent {
+public:
+    ~VMasterFxCurrentPanel() override { Destroy(); }
+
+protected:
+    const LVColDynamicGlobal* Columns() const override;
+};
+
+class VMasterFxGui : public LEmbeddedWindow,
+                     public LPaintBackground,
+                     public LInterWinMessageHandler,
+                     public DJThemeUser {
+public:
+    static constexpr int kCmdAdd = 101;
+    static constexpr int kCmdDelete = 103;
+    static constexpr int kCmdClear = 108;
+    static constexpr int kCmdExport = 109;
+    static constexpr int kCmdImport = 110;
+    static constexpr int kCmdKeyAdd = 1809;
+    static constexpr int kCmdKeyDelete = 1810;
+    static constexpr int kCmdKeyClear = 1811;
+    static constexpr int kFaceColour = 13;
+    static constexpr int kStripHeight = 26;
+    static constexpr const char* kFolderSetting = "MasterEffectsFolder";
+    static constexpr const char* kFolderName = "Master Effect Chains";
+
+    VMasterFxGui();
+    ~VMasterFxGui() override;
+
+    void Bind(LSoundProcessList* chain, VMasterFxChainNotify* notify);
+    LSoundProcessList* GetChain() const { return pChain; }
+
+    void AddSelectedEffect();
+    void RemoveSelectedEffect();
+    void CmClearEffects();
+    void CmExportEffectList();
+    void CmImportEffectList();
+    // Export and import of a chosen path, with the alerts of a failure.
+    bool ExportTo(const char* path);
+    bool ImportFrom(const char* path);
+    void UpdateEffectDisplay();
+    void HideEffectDisplay();
+    void Reorder(int source, int target);
+    void CmUpdateCheckEffect();
+
+    void InitDialog() override;
+    void DestroyDialog() override;
+    void EnableControls() override;
+    void Command(int id, int value) override;
+    void LayoutControls(int x, int y, int width, int height) override;
+    void EvInterWinMessage(int id, long a, long b) override;
+
+    VMultiEffectPanelAvailable& GetAvailable() { return available; }
+    VMasterFxCurrentPanel& GetCurrent() { return current; }
+    LMultiEffectPanelGUI& GetEditor() { return editor; }
+    VEffectBottomPanel& GetStrip() { return strip; }
+
+    // Shows an alert (type, text, caption); replaceable for tests.
+    static std::function<void(LWindow&, int, const char*, const char*)> pShowAlert;
+    // Asks for a path to save to or read from (false: cancelled);
+    // replaceable for tests.
+    static std::function<bool(LWindow&, bool save, std::string& path)> pChoosePath;
+
+private:
+    void ShowEditorFor(LSoundProcess* effect);
+    void ContextMenuCurrent();
+    void TellConsole(bool now);
+
+    VMultiEffectPanelAvailable available;
+    VMasterFxCurrentPanel current;
+    LMultiEffectPanelGUI editor;
+    VEffectBottomPanel strip;
+    LSoundProcessList* pChain = nullptr;
+    VMasterFxChainNotify* pNotify = nullptr;
+};
+
+class VFloatingMasterFx : public VFloatingWindow {
+public:
+    static constexpr const char* kSection = "FloatingMasterFX";
+    static constexpr int kCloseCommand = 1808;
+    static constexpr int kMarginPixels = 5;
+
+    VFloatingMasterFx() = default;
+    ~VFloatingMasterFx() override;
+
+    // The first call binds the panel to chain and notify (each only when
+    // not null); later calls only show the window again.
+    void Open(LWindow* parent, const char* section, int command, LSoundProcessList* chain,
+              VMasterFxChainNotify* notify);
+
+    void InitDialog() override;
+    void DestroyDialog() override;
+    const char* GetHelpPage() const override { return "masterfx"; }
+    void LayoutControls(int width, int height) override;
+
+    VMasterFxGui& GetPanel() { return panel; }
+
+private:
+    VMasterFxGui panel;
+};
