@@ -1,5 +1,6 @@
 #include "LMultiEffectPanelSliderEditor.h"
 
+#include "LDBEdit.h"
 #include "LdB.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void LMultiEffectPanelSliderEditor::SetupSliders()
     ClearSliders();
     if (pEffect == nullptr || GetRootView() == nullptr)
         return;
+    LDBEdit::InstallWindowHook();
     const LGuiColor& text = pTheme->GetColour(kTextColour);
     for (const SliderControlSpec& spec : SliderControlsOf(*pEffect)) {
         if (!IsControlValid(spec.labelId)) {
