@@ -45,6 +45,7 @@ constexpr LMenuItem kMenu[] = {
     { MainDialog::kCmdUndockLibrary, "Audio &Library in a Window" },
     { MainDialog::kCmdUndockSamples, "Loops and &Samples in a Window" },
     { MainDialog::kCmdUndockEffects, "Deck &Effects in a Window" },
+    { MainDialog::kCmdMasterEffects, "&Master Effects" },
     { -1, nullptr },
 };
 
@@ -90,12 +91,13 @@ const char* MakerPageOf(int command)
 MainDialog::MainDialog()
     : m_infoBar(*this),
       m_floatingPlaylist(std::make_unique<FloatingLibraryPlaceholder>()),
-      m_floatingEffects(std::make_unique<FloatingEffectsPlaceholder>())
+      m_floatingEffects(std::make_unique<VMultiEffectGUI>())
 {
 }
 
 void MainDialog::DestroyDialog()
 {
+    DestroyEffects();
     // Their geometry is stored now, while the settings are still written.
     m_floatingPlaylist.CloseFloatingWindow();
     m_floatingEffects.CloseFloatingWindow();
@@ -143,6 +145,7 @@ void MainDialog::InitDialog()
     LHelpInstallWindowHook();
     m_helpLinks.Init(*this, kHelpLinks);
     AddMakerMenuItems();
+    InitEffects();
 }
 
 void MainDialog::AddMakerMenuItems()
@@ -177,6 +180,8 @@ void MainDialog::Command(int id, int)
         m_helpLinks._HandleCommand(id);
         return;
     }
+    if (CommandEffects(id))
+        return;
     if (const char* page = MakerPageOf(id)) {
         LOpenORVWebPage(page);
         return;
@@ -214,8 +219,10 @@ void MainDialog::Command(int id, int)
         break;
     case kCmdUndockEffects:
     case kCmdDockEffects:
+        BeforeEffectsDockChange();
         ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
                        "IsEffectChainFloating");
+        AfterEffectsDockChange();
         break;
     case kCmdEditTrackBPM:
         CmEditTrackBPM();

@@ -68,7 +68,10 @@ void LMultiEffectPanelAvailable::FillEffectList()
     for (size_t i = 0; i < prototypes.size(); ++i) {
         name[0] = 0;
         prototypes[i]->GetName(name);
-        TVAddItem(kTreeId, name, 0, uint32_t(i), 0, iRootItem);
+        const int item = TVAddItem(kTreeId, name, 0, uint32_t(i), 0, iRootItem);
+        // The root starts open: every effect is in sight.
+        if (i == 0)
+            tree->EnsureItemVisible(item);
     }
     TVSelectItem(kTreeId, iRootItem);
 }

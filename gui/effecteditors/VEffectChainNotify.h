@@ -26,7 +26,7 @@ protected:
 };
 
 // Both notifications passed on to the console's rebuild calls.
-class VConsoleEffectsNotify : public VSoundProcessChainNotify, public VMasterFxChainNotify {
+class VConsoleEffectsNotify final : public VSoundProcessChainNotify, public VMasterFxChainNotify {
 public:
     explicit VConsoleEffectsNotify(DJConsole& console) : console(console) { }
     void djntfProcessChainUpdate() override;
