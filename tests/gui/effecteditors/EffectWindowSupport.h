@@ -11,6 +11,7 @@
 // Draws the window and writes it as a PNG.
 inline void SaveWindowPicture(LWindow& window, const char* name)
 {
+    Drain();
     cairo_surface_t* surface = RenderWidget(window.GetGtkWindow());
     WriteScreenshot(name, surface);
     cairo_surface_destroy(surface);
