@@ -88,6 +88,8 @@ public:
     static constexpr int kCmdRemoveMasterEffect = 1810;
     static constexpr int kCmdClearMasterEffects = 1811;
     static constexpr int kCmdEffectsChanged = 1872;
+    // Posted at start: loads the ".ecf" files named on the command line.
+    static constexpr int kCmdLoadStartupEffectChains = 9604;
     // The Deck Effects tab's tag in the tab bar.
     static constexpr int kDeckEffectsTabTag = 2;
     static constexpr const char* kEffectChainFolderSetting = "MultiEffectsFolder";

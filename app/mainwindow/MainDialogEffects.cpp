@@ -11,6 +11,7 @@
 #include "LMenu.h"
 #include "LProcessInterfaceVoid.h"
 #include "LProgressDialog.h"
+#include "LUnixAppInit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,8 @@ void MainDialog::InitEffects()
     m_deckEffectsPanel.Init(*this);
     LProcessInterfaceVoid quiet;
     LoadDJEffectChain(quiet);
+    // Once the window is up, so that their dialogs open over it.
+    PostCommand(kCmdLoadStartupEffectChains);
 }
 
 void MainDialog::DestroyEffects()
@@ -251,6 +254,11 @@ bool MainDialog::CommandEffects(int id)
         return true;
     case kCmdEffectsChanged:
         EnableControls();
+        return true;
+    case kCmdLoadStartupEffectChains:
+        for (int i = 1; i < gargc && gargv != nullptr; ++i)
+            if (gargv[i] != nullptr && gargv[i][0] != '-')
+                LoadEffectChainArgument(gargv[i]);
         return true;
     default:
         return false;
