@@ -50,7 +50,7 @@ const LVColDynamicGlobal* VMasterFxCurrentPanel::Columns() const
     return kMFXColumns;
 }
 
-VMasterFxGui::VMasterFxGui() : LEmbeddedWindow(false, false)
+VMasterFxGui::VMasterFxGui() : VEffectChainEditor(current, kStripHeight, kStripHeight + 10)
 {
     strip.iAddCommand = kCmdKeyAdd;
     strip.iRemoveCommand = kCmdKeyDelete;
@@ -82,52 +82,10 @@ void VMasterFxGui::TellConsole(bool now)
         pNotify->djntfProcessMasterFxChainUpdate();
 }
 
-void VMasterFxGui::InitDialog()
+void VMasterFxGui::FillChainList()
 {
-    SetBackgroundSolidColor(pTheme->GetColour(kFaceColour));
-    PaintBackgroundInit(*this);
-    available.CustomiseEffects() = MakeMasterEffectPrototypes();
-    available.Init(*this);
-    current.Init(*this);
-    editor.Init(*this, nullptr);
-    strip.Init(*this);
-    strip.UpdateToolTips();
-    HandleInterWinMessage(*this, LMultiEffectPanelCurrent::kMessageReorder);
     if (pChain != nullptr)
         current.UpdateEffectList(*pChain);
-}
-
-void VMasterFxGui::DestroyDialog()
-{
-    InterWinMessageHandlerDestroy();
-    PaintBackgroundDestroy();
-    strip.Destroy();
-    available.Destroy();
-    current.Destroy();
-    editor.Destroy();
-}
-
-void VMasterFxGui::LayoutControls(int, int, int width, int height)
-{
-    const int c = (width - 10) / 6;
-    const int h = std::max(height - 36, 1);
-    available.MovePixels(5, 5, std::max(c, 1), h);
-    current.MovePixels(c + 5, 5, std::max(c, 1), h);
-    editor.MovePixels(2 * c + 5, 5, std::max(width - 2 * c - 10, 1), h);
-    strip.MovePixels(0, height - kStripHeight, std::max(width, 1), kStripHeight);
-    UpdateIfResized();
-}
-
-void VMasterFxGui::EnableControls()
-{
-    if (GetRootView() == nullptr)
-        return;
-    const int rows = current.GetRowCount();
-    strip.bCanAdd = available.IsEffectSelected();
-    strip.bCanRemove = rows > 0 && current.GetSelectedEffectIndex() >= 0;
-    strip.bCanClear = rows > 0;
-    strip.bCanExport = rows > 0;
-    strip.EnableControls();
 }
 
 void VMasterFxGui::AddSelectedEffect()
@@ -173,20 +131,6 @@ void VMasterFxGui::CmUpdateCheckEffect()
         return;
     MasterFxSetEnabled(*pChain, current.GetChecks());
     TellConsole(false);
-}
-
-void VMasterFxGui::ShowEditorFor(LSoundProcess* effect)
-{
-    if (editor.GetRootView() != nullptr)
-        editor.Close(0);
-    editor.Init(*this, effect);
-    RelayoutWindow();
-    EnableControls();
-}
-
-void VMasterFxGui::HideEffectDisplay()
-{
-    ShowEditorFor(nullptr);
 }
 
 void VMasterFxGui::UpdateEffectDisplay()

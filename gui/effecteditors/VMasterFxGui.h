@@ -7,16 +7,10 @@
 // rebuild: at once when effects come or go, deferred after an edit. Chains
 // travel as ".ecf" files of type 11 (EffectChainFiles.h). Main thread only.
 
-#include "DJTheme.h"
-#include "LInterWinMessageHandler.h"
-#include "LMultiEffectPanelGUI.h"
-#include "LMultiEffectPanels.h"
-#include "LPaintBackground.h"
-#include "VEffectBottomPanel.h"
+#include "VEffectChainEditor.h"
 #include "VEffectChainNotify.h"
 #include "VFloatingWindow.h"
 #include "VMasterFxChainEdit.h"
-#include "VMultiEffectGUI.h"
 
 #include <functional>
 #include <string>
@@ -29,10 +23,7 @@ protected:
     const LVColDynamicGlobal* Columns() const override;
 };
 
-class VMasterFxGui : public LEmbeddedWindow,
-                     public LPaintBackground,
-                     public LInterWinMessageHandler,
-                     public DJThemeUser {
+class VMasterFxGui : public VEffectChainEditor {
 public:
     static constexpr int kCmdAdd = 101;
     static constexpr int kCmdDelete = 103;
@@ -42,7 +33,6 @@ public:
     static constexpr int kCmdKeyAdd = 1809;
     static constexpr int kCmdKeyDelete = 1810;
     static constexpr int kCmdKeyClear = 1811;
-    static constexpr int kFaceColour = 13;
     static constexpr int kStripHeight = 26;
     static constexpr const char* kFolderSetting = "MasterEffectsFolder";
     static constexpr const char* kFolderName = "Master Effect Chains";
@@ -62,21 +52,13 @@ public:
     bool ExportTo(const char* path);
     bool ImportFrom(const char* path);
     void UpdateEffectDisplay();
-    void HideEffectDisplay();
     void Reorder(int source, int target);
     void CmUpdateCheckEffect();
 
-    void InitDialog() override;
-    void DestroyDialog() override;
-    void EnableControls() override;
     void Command(int id, int value) override;
-    void LayoutControls(int x, int y, int width, int height) override;
     void EvInterWinMessage(int id, long a, long b) override;
 
-    VMultiEffectPanelAvailable& GetAvailable() { return available; }
     VMasterFxCurrentPanel& GetCurrent() { return current; }
-    LMultiEffectPanelGUI& GetEditor() { return editor; }
-    VEffectBottomPanel& GetStrip() { return strip; }
 
     // Shows an alert (type, text, caption); replaceable for tests.
     static std::function<void(LWindow&, int, const char*, const char*)> pShowAlert;
@@ -84,15 +66,15 @@ public:
     // replaceable for tests.
     static std::function<bool(LWindow&, bool save, std::string& path)> pChoosePath;
 
+protected:
+    EffectPrototypeList MakePrototypes() const override { return MakeMasterEffectPrototypes(); }
+    void FillChainList() override;
+
 private:
-    void ShowEditorFor(LSoundProcess* effect);
     void ContextMenuCurrent();
     void TellConsole(bool now);
 
-    VMultiEffectPanelAvailable available;
     VMasterFxCurrentPanel current;
-    LMultiEffectPanelGUI editor;
-    VEffectBottomPanel strip;
     LSoundProcessList* pChain = nullptr;
     VMasterFxChainNotify* pNotify = nullptr;
 };

@@ -95,7 +95,8 @@ void VMultiEffectPanelCurrent::EvLVDropDownSelectionChanged(int, int row, int co
 
 // ---- the tab
 
-VMultiEffectGUI::VMultiEffectGUI(VSoundProcessChain* chain) : LEmbeddedWindow(false, false), pChain(chain)
+VMultiEffectGUI::VMultiEffectGUI(VSoundProcessChain* chain)
+    : VEffectChainEditor(current, kStripHeight, kStripHeight + 10), pChain(chain)
 {
     SetTipCommands(kCmdKeyAdd, kCmdKeyDelete, kCmdKeyClear);
 }
@@ -132,52 +133,14 @@ void VMultiEffectGUI::TellListener(bool now)
 
 void VMultiEffectGUI::InitDialog()
 {
-    SetBackgroundSolidColor(pTheme->GetColour(kFaceColour));
-    PaintBackgroundInit(*this);
-    EffectPrototypeList& prototypes = available.CustomiseEffects();
-    prototypes = MakeDeckEffectPrototypes();
-    available.Init(*this);
-    current.Init(*this);
-    editor.Init(*this, nullptr);
-    strip.Init(*this);
-    strip.UpdateToolTips();
+    VEffectChainEditor::InitDialog();
     HandleInterWinMessage(*this, VMultiEffectPanelCurrent::kMessageDecks);
-    HandleInterWinMessage(*this, LMultiEffectPanelCurrent::kMessageReorder);
+}
+
+void VMultiEffectGUI::FillChainList()
+{
     if (pChain != nullptr)
         current.UpdateEffectList(*pChain);
-}
-
-void VMultiEffectGUI::DestroyDialog()
-{
-    InterWinMessageHandlerDestroy();
-    PaintBackgroundDestroy();
-    current.Destroy();
-    available.Destroy();
-    editor.Destroy();
-    strip.Destroy();
-}
-
-void VMultiEffectGUI::LayoutControls(int, int, int width, int height)
-{
-    const int c = (width - 10) / 6;
-    const int h = std::max(height - 39, 1);
-    available.MovePixels(5, 5, std::max(c, 1), h);
-    current.MovePixels(c + 5, 5, std::max(c, 1), h);
-    editor.MovePixels(2 * c + 5, 5, std::max(width - 2 * c - 10, 1), h);
-    strip.MovePixels(0, height - kStripHeight, std::max(width, 1), kStripHeight);
-    UpdateIfResized();
-}
-
-void VMultiEffectGUI::EnableControls()
-{
-    if (GetRootView() == nullptr)
-        return;
-    const int rows = current.GetRowCount();
-    strip.bCanAdd = available.IsEffectSelected();
-    strip.bCanRemove = rows > 0 && current.GetSelectedEffectIndex() >= 0;
-    strip.bCanClear = rows > 0;
-    strip.bCanExport = rows > 0;
-    strip.EnableControls();
 }
 
 bool VMultiEffectGUI::AddSelectedEffect()
@@ -264,20 +227,6 @@ void VMultiEffectGUI::CmUpdateSelection(const VMultiEffectGUI& other)
     current.SetSelection(selected);
     bHoldEditor = false;
     UpdateEffectEditor();
-}
-
-void VMultiEffectGUI::ShowEditorFor(LSoundProcess* effect)
-{
-    if (editor.GetRootView() != nullptr)
-        editor.Close(0);
-    editor.Init(*this, effect);
-    RelayoutWindow();
-    EnableControls();
-}
-
-void VMultiEffectGUI::HideEffectDisplay()
-{
-    ShowEditorFor(nullptr);
 }
 
 void VMultiEffectGUI::UpdateEffectEditor()
@@ -376,16 +325,21 @@ void VMultiEffectGUI::EvInterWinMessage(int id, long a, long b)
     UpdateEffectEditor();
 }
 
-void VMultiEffectGUI::ContextMenuAvailable()
+void VMultiEffectGUI::AddDockItem(_GtkWidget* menu) const
 {
-    _GtkWidget* menu = LMenu::Create();
-    LMenu::AddItem(menu, kCmdAdd, "Add Selected Deck Effect", EffectMenuKeyOf(kCmdKeyAdd));
-    LMenu::EnableItem(menu, kCmdAdd, available.IsEffectSelected());
     LMenu::AddSeparator(menu);
     if (bIsFloating)
         LMenu::AddItem(menu, kCmdDock, "Dock Effects Window");
     else
         LMenu::AddItem(menu, kCmdUndock, "Undock Effects Window");
+}
+
+void VMultiEffectGUI::ContextMenuAvailable()
+{
+    _GtkWidget* menu = LMenu::Create();
+    LMenu::AddItem(menu, kCmdAdd, "Add Selected Deck Effect", EffectMenuKeyOf(kCmdKeyAdd));
+    LMenu::EnableItem(menu, kCmdAdd, available.IsEffectSelected());
+    AddDockItem(menu);
     LMenu::Popup(*this, menu);
 }
 
@@ -401,11 +355,7 @@ void VMultiEffectGUI::ContextMenuCurrent()
     LMenu::AddItem(menu, kCmdExport, "Export Effect List");
     LMenu::EnableItem(menu, kCmdExport, rows > 0);
     LMenu::AddItem(menu, kCmdImport, "Import Effect List");
-    LMenu::AddSeparator(menu);
-    if (bIsFloating)
-        LMenu::AddItem(menu, kCmdDock, "Dock Effects Window");
-    else
-        LMenu::AddItem(menu, kCmdUndock, "Undock Effects Window");
+    AddDockItem(menu);
     LMenu::Popup(*this, menu);
 }
 

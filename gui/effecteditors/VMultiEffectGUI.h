@@ -10,19 +10,12 @@
 // the floating window another on the same chain. Without a bound chain
 // every operation does nothing. Main thread only.
 
-#include "DJTheme.h"
-#include "LInterWinMessageHandler.h"
-#include "LMultiEffectPanelGUI.h"
-#include "LMultiEffectPanels.h"
-#include "LPaintBackground.h"
 #include "VDeckEffectChainEdit.h"
-#include "VEffectBottomPanel.h"
+#include "VEffectChainEditor.h"
 #include "VEffectChainNotify.h"
 #include "VFloatingPanel.h"
 
 #include <functional>
-
-class VMultiEffectPanelAvailable : public LMultiEffectPanelAvailable, public DJThemeUser { };
 
 class VMultiEffectPanelCurrent : public LMultiEffectPanelCurrent,
                                  public LListViewExtColumnHandler,
@@ -48,11 +41,7 @@ protected:
     void CreateList() override;
 };
 
-class VMultiEffectGUI : public LEmbeddedWindow,
-                        public LPaintBackground,
-                        public LInterWinMessageHandler,
-                        public DJThemeUser,
-                        public VFloatingEffectsPanel {
+class VMultiEffectGUI : public VEffectChainEditor, public VFloatingEffectsPanel {
 public:
     static constexpr int kCmdAdd = 101;
     static constexpr int kCmdDelete = 103;
@@ -67,7 +56,6 @@ public:
     static constexpr int kCmdKeyAdd = 1697;
     static constexpr int kCmdKeyDelete = 1700;
     static constexpr int kCmdKeyClear = 1706;
-    static constexpr int kFaceColour = 13;
     static constexpr int kStripHeight = 29;
     static constexpr const char* kInvalidCaption = "Selected Effect is no longer valid";
     static constexpr const char* kInvalidText = "The selected effect was not valid. Would you like to rescan for effects?";
@@ -84,7 +72,6 @@ public:
     void CmRefreshAvailableEffectsList();
     void CmRefreshCurrentEffectsList();
     void CmUpdateSelection(const VMultiEffectGUI& other);
-    void HideEffectDisplay();
     void UpdateEffectEditor();
     void LoadEffectChainUpdateGUI();
     void Reorder(int anchor, int drop);
@@ -93,10 +80,7 @@ public:
     static void SetFloating(bool floating) { bIsFloating = floating; }
 
     void InitDialog() override;
-    void DestroyDialog() override;
-    void EnableControls() override;
     void Command(int id, int value) override;
-    void LayoutControls(int x, int y, int width, int height) override;
     void EvInterWinMessage(int id, long a, long b) override;
 
     // The floating window's view of the panel.
@@ -107,10 +91,7 @@ public:
     void SetTipCommands(int add, int remove, int clear) override;
     void BindChain(VSoundProcessChain& chain, VSoundProcessChainNotify* notify) override { Bind(&chain, notify); }
 
-    VMultiEffectPanelAvailable& GetAvailable() { return available; }
     VMultiEffectPanelCurrent& GetCurrent() { return current; }
-    LMultiEffectPanelGUI& GetEditor() { return editor; }
-    VEffectBottomPanel& GetStrip() { return strip; }
 
     // While set, UpdateEffectEditor does nothing (the owner selects many rows).
     bool bHoldEditor = false;
@@ -119,16 +100,17 @@ public:
     // the alert by default, replaceable for tests.
     static std::function<bool(LWindow&)> pAskRescan;
 
+protected:
+    EffectPrototypeList MakePrototypes() const override { return MakeDeckEffectPrototypes(); }
+    void FillChainList() override;
+
 private:
     void ContextMenuAvailable();
     void ContextMenuCurrent();
-    void ShowEditorFor(LSoundProcess* effect);
+    void AddDockItem(_GtkWidget* menu) const;
     void TellListener(bool now);
 
-    VMultiEffectPanelAvailable available;
     VMultiEffectPanelCurrent current;
-    LMultiEffectPanelGUI editor;
-    VEffectBottomPanel strip;
     VSoundProcessChain* pChain;
     VSoundProcessChainNotify* pListener = nullptr;
 };
