@@ -62,3 +62,45 @@ void VEffectChainEditor::ShowEditorFor(LSoundProcess* effect)
     RelayoutWindow();
     EnableControls();
 }
+
+bool VEffectChainEditor::DispatchChainCommand(int id)
+{
+    switch (id) {
+    case kCmdAdd:
+    case LMultiEffectPanelAvailable::kCmdAdd:
+        CmdAdd();
+        return true;
+    case kCmdDelete:
+        CmdRemove();
+        return true;
+    case kCmdClear:
+        CmdClear();
+        return true;
+    case kCmdExport:
+        CmdExport();
+        return true;
+    case kCmdImport:
+        CmdImport();
+        return true;
+    case LMultiEffectPanelCurrent::kCmdSelection:
+        CmdListSelection();
+        return true;
+    case LMultiEffectPanelCurrent::kCmdCheck:
+        CmdListChecks();
+        return true;
+    case LMultiEffectPanelAvailable::kCmdTreeSelection:
+        EnableControls();
+        return true;
+    case LMultiEffectPanelAvailable::kCmdTreeRightClick:
+        CmdTreeMenu();
+        return true;
+    case LMultiEffectPanelCurrent::kCmdRightClick:
+        CmdListMenu();
+        return true;
+    case LMultiEffectPanelGUI::kCmdEffectChanged:
+        CmdEffectEdited();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -19,6 +19,12 @@ class VEffectChainEditor : public LEmbeddedWindow,
                            public DJThemeUser {
 public:
     static constexpr int kFaceColour = 13;
+    // The commands of the strip's buttons and the menu items alike.
+    static constexpr int kCmdAdd = 101;
+    static constexpr int kCmdDelete = 103;
+    static constexpr int kCmdClear = 108;
+    static constexpr int kCmdExport = 109;
+    static constexpr int kCmdImport = 110;
 
     // current: the subclass's list (constructed after this base; only used
     // once the window is made). The strip is stripHeight high at the bottom;
@@ -38,6 +44,19 @@ public:
     VEffectBottomPanel& GetStrip() { return strip; }
 
 protected:
+    // Runs the commands of the strip, the lists and the host; false for others.
+    bool DispatchChainCommand(int id);
+    virtual void CmdAdd() = 0;
+    virtual void CmdRemove() = 0;
+    virtual void CmdClear() = 0;
+    virtual void CmdExport() = 0;
+    virtual void CmdImport() = 0;
+    virtual void CmdListSelection() = 0;
+    virtual void CmdListChecks() = 0;
+    virtual void CmdTreeMenu() = 0;
+    virtual void CmdListMenu() = 0;
+    virtual void CmdEffectEdited() = 0;
+
     virtual EffectPrototypeList MakePrototypes() const = 0;
     // Fills the list from the chain once the panels are made.
     virtual void FillChainList() = 0;

@@ -230,49 +230,16 @@ void VMasterFxGui::ContextMenuCurrent()
 
 void VMasterFxGui::Command(int id, int value)
 {
-    switch (id) {
-    case kCmdAdd:
-    case LMultiEffectPanelAvailable::kCmdAdd:
-        AddSelectedEffect();
-        break;
-    case kCmdDelete:
-        RemoveSelectedEffect();
-        break;
-    case kCmdClear:
-        CmClearEffects();
-        break;
-    case kCmdExport:
-        CmExportEffectList();
-        break;
-    case kCmdImport:
-        CmImportEffectList();
-        break;
-    case LMultiEffectPanelCurrent::kCmdSelection:
-        UpdateEffectDisplay();
-        break;
-    case LMultiEffectPanelCurrent::kCmdCheck:
-        CmUpdateCheckEffect();
-        break;
-    case LMultiEffectPanelAvailable::kCmdTreeSelection:
-        EnableControls();
-        break;
-    case LMultiEffectPanelAvailable::kCmdTreeRightClick: {
-        _GtkWidget* menu = LMenu::Create();
-        LMenu::AddItem(menu, kCmdAdd, "Add Selected Effect", EffectMenuKeyOf(kCmdKeyAdd));
-        LMenu::EnableItem(menu, kCmdAdd, available.IsEffectSelected());
-        LMenu::Popup(*this, menu);
-        break;
-    }
-    case LMultiEffectPanelCurrent::kCmdRightClick:
-        ContextMenuCurrent();
-        break;
-    case LMultiEffectPanelGUI::kCmdEffectChanged:
-        TellConsole(false);
-        break;
-    default:
+    if (!DispatchChainCommand(id))
         LEmbeddedWindow::Command(id, value);
-        break;
-    }
+}
+
+void VMasterFxGui::CmdTreeMenu()
+{
+    _GtkWidget* menu = LMenu::Create();
+    LMenu::AddItem(menu, kCmdAdd, "Add Selected Effect", EffectMenuKeyOf(kCmdKeyAdd));
+    LMenu::EnableItem(menu, kCmdAdd, available.IsEffectSelected());
+    LMenu::Popup(*this, menu);
 }
 
 void VMasterFxGui::EvInterWinMessage(int id, long a, long b)

@@ -25,11 +25,6 @@ protected:
 
 class VMasterFxGui : public VEffectChainEditor {
 public:
-    static constexpr int kCmdAdd = 101;
-    static constexpr int kCmdDelete = 103;
-    static constexpr int kCmdClear = 108;
-    static constexpr int kCmdExport = 109;
-    static constexpr int kCmdImport = 110;
     static constexpr int kCmdKeyAdd = 1809;
     static constexpr int kCmdKeyDelete = 1810;
     static constexpr int kCmdKeyClear = 1811;
@@ -69,6 +64,16 @@ public:
 protected:
     EffectPrototypeList MakePrototypes() const override { return MakeMasterEffectPrototypes(); }
     void FillChainList() override;
+    void CmdAdd() override { AddSelectedEffect(); }
+    void CmdRemove() override { RemoveSelectedEffect(); }
+    void CmdClear() override { CmClearEffects(); }
+    void CmdExport() override { CmExportEffectList(); }
+    void CmdImport() override { CmImportEffectList(); }
+    void CmdListSelection() override { UpdateEffectDisplay(); }
+    void CmdListChecks() override { CmUpdateCheckEffect(); }
+    void CmdTreeMenu() override;
+    void CmdListMenu() override { ContextMenuCurrent(); }
+    void CmdEffectEdited() override { TellConsole(false); }
 
 private:
     void ContextMenuCurrent();

@@ -365,49 +365,17 @@ void VMultiEffectGUI::Command(int id, int value)
         LEmbeddedWindow::Command(id, value);
         return;
     }
-    switch (id) {
-    case kCmdAdd:
-    case LMultiEffectPanelAvailable::kCmdAdd:
-        AddSelectedEffect();
-        break;
-    case kCmdDelete:
-        RemoveSelectedEffect();
-        break;
-    case kCmdClear:
-        CmClearEffects();
-        break;
-    case kCmdExport:
-        SendParentCommand(kCmdParentExport);
-        break;
-    case kCmdImport:
-        SendParentCommand(kCmdParentImport);
-        break;
-    case LMultiEffectPanelCurrent::kCmdSelection:
-        UpdateEffectEditor();
-        break;
-    case LMultiEffectPanelCurrent::kCmdCheck:
-        EvUpdateCheckEffect();
-        break;
-    case LMultiEffectPanelAvailable::kCmdTreeSelection:
-        EnableControls();
-        break;
-    case LMultiEffectPanelAvailable::kCmdTreeRightClick:
-        ContextMenuAvailable();
-        break;
-    case LMultiEffectPanelCurrent::kCmdRightClick:
-        ContextMenuCurrent();
-        break;
-    case kCmdUndock:
-    case kCmdDock:
+    if (id == kCmdUndock || id == kCmdDock)
         SendParentCommand(id);
-        break;
-    case LMultiEffectPanelGUI::kCmdEffectChanged:
-        EvUpdateEffects();
-        TellListener(false);
-        break;
-    default:
+    else if (!DispatchChainCommand(id)) {
         LEmbeddedWindow::Command(id, value);
         return;
     }
     PostParentCommand(kCmdParentRefresh);
+}
+
+void VMultiEffectGUI::CmdEffectEdited()
+{
+    EvUpdateEffects();
+    TellListener(false);
 }

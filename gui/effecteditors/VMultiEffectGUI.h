@@ -43,11 +43,6 @@ protected:
 
 class VMultiEffectGUI : public VEffectChainEditor, public VFloatingEffectsPanel {
 public:
-    static constexpr int kCmdAdd = 101;
-    static constexpr int kCmdDelete = 103;
-    static constexpr int kCmdClear = 108;
-    static constexpr int kCmdExport = 109;
-    static constexpr int kCmdImport = 110;
     static constexpr int kCmdParentExport = 1709;
     static constexpr int kCmdParentImport = 1712;
     static constexpr int kCmdParentRefresh = 1872;
@@ -103,6 +98,16 @@ public:
 protected:
     EffectPrototypeList MakePrototypes() const override { return MakeDeckEffectPrototypes(); }
     void FillChainList() override;
+    void CmdAdd() override { AddSelectedEffect(); }
+    void CmdRemove() override { RemoveSelectedEffect(); }
+    void CmdClear() override { CmClearEffects(); }
+    void CmdExport() override { SendParentCommand(kCmdParentExport); }
+    void CmdImport() override { SendParentCommand(kCmdParentImport); }
+    void CmdListSelection() override { UpdateEffectEditor(); }
+    void CmdListChecks() override { EvUpdateCheckEffect(); }
+    void CmdTreeMenu() override { ContextMenuAvailable(); }
+    void CmdListMenu() override { ContextMenuCurrent(); }
+    void CmdEffectEdited() override;
 
 private:
     void ContextMenuAvailable();
