@@ -180,6 +180,22 @@ TEST_F(DeckTab, AnotherInstanceTakesOverTheSelectionOnDocking)
     other.Destroy();
 }
 
+TEST_F(DeckTab, AnEffectThatGivesNoCopyAsksToRescanAndAddsNothing)
+{
+    EffectPrototypeList& prototypes = tab.GetAvailable().CustomiseEffects();
+    prototypes.push_back(std::make_unique<TableEffect>(std::vector<FakeParameter> {}));
+    tab.GetAvailable().FillEffectList();
+    Pick(0);
+    int asked = 0;
+    const auto saved = VMultiEffectGUI::pAskRescan;
+    VMultiEffectGUI::pAskRescan = [&](LWindow&) { return ++asked > 0; };
+    EXPECT_FALSE(tab.AddSelectedEffect());
+    VMultiEffectGUI::pAskRescan = saved;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(DeckChainCount(chain), 0);
+    EXPECT_TRUE(tab.GetAvailable().IsRootSelected()) << "the tree was filled again";
+}
+
 TEST_F(DeckTab, WithoutAChainNothingHappens)
 {
     VMultiEffectGUI unbound;
