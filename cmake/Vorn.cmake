@@ -55,9 +55,9 @@ set(VORN_SUBSYSTEMS
   platform/gui
   gui/window
   gui/controls
-  gui/effecteditors
   services
   dj/ui
+  gui/effecteditors
   app/mainwindow
   app/commands
   app/library

@@ -52,7 +52,7 @@ const char* MainDialogMakerPage(int command)
 MainDialog::MainDialog()
     : m_infoBar(*this),
       m_floatingPlaylist(std::make_unique<FloatingLibraryPlaceholder>()),
-      m_floatingEffects(std::make_unique<FloatingEffectsPlaceholder>()),
+      m_floatingEffects(std::make_unique<VMultiEffectGUI>()),
       m_console(std::make_unique<DJConsole>()),
       iCrossfadeShift(VGlobalSettings::GetCrossfadeShiftValue()),
       iTracksPlayed(VGlobalSettings::GetTracksPlayedCount()),
@@ -71,6 +71,10 @@ MainDialog::MainDialog()
     // tab, info-bar and tutorial actions back to the window.
     m_ownHandlers = std::make_unique<MainWindowHandlers>(*this);
     SetCommandHandlers(m_ownHandlers.get());
+    m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
+    pLibraryStore = m_ownStore.get();
+    m_effectsTab = std::make_unique<MainDeckEffectsTab>(*this);
+    m_tabPanels[1] = m_effectsTab.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     m_commandState.crossfadeShift = iCrossfadeShift;
 }
@@ -88,6 +92,7 @@ void MainDialog::DestroyDialog()
     m_console->SetNotify(nullptr);
     m_console->Shutdown();
     SaveLibraries();
+    DestroyEffects();
     if (pConverters != nullptr)
         pConverters->DeleteTmpWavFiles();
     TimerDestroy();
@@ -170,7 +175,9 @@ void MainDialog::InitDialog()
     LHelpInstallWindowHook();
     RefreshMenu();
     RegisterInterWinMessages();
+    InitEffects();
     InitMainWindow();
+    SetEffectsConsole(m_console.get());
 }
 
 void MainDialog::AddHelpMenuItems()

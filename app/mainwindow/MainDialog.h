@@ -24,6 +24,9 @@
 #include "LMainWindow.h"
 #include "MainDialogRoles.h"
 #include "MenuState.h"
+#include "LProcessInterface.h"
+#include "VMasterFxGui.h"
+#include "VMultiEffectGUI.h"
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
 #include "VFloatingSoundClipWindow.h"
@@ -275,6 +278,77 @@ private:
 
 public:
     // ---- end of command dispatch, messages and menus
+    // ---- effect chains
+    // The deck effect chain (kept in "Library/EffectChain.sdf" between runs,
+    // exported and imported as ".ecf"), the Deck Effects tab docked in the
+    // main window and in its floating window, and the Master Effects window.
+    static constexpr int kCmdAddDeckEffect = 1697;
+    static constexpr int kCmdRemoveDeckEffect = 1700;
+    static constexpr int kCmdClearDeckEffects = 1706;
+    static constexpr int kCmdExportEffectChain = 1709;
+    static constexpr int kCmdImportEffectChain = 1712;
+    static constexpr int kCmdMasterEffects = 1369;
+    static constexpr int kCmdCloseMasterEffects = 1808;
+    static constexpr int kCmdAddMasterEffect = 1809;
+    static constexpr int kCmdRemoveMasterEffect = 1810;
+    static constexpr int kCmdClearMasterEffects = 1811;
+    static constexpr int kCmdEffectsChanged = 1872;
+    // Posted at start: loads the ".ecf" files named on the command line.
+    static constexpr int kCmdLoadStartupEffectChains = 9604;
+    // The Deck Effects tab's tag in the tab bar.
+    static constexpr int kDeckEffectsTabTag = 2;
+    static constexpr const char* kEffectChainFolderSetting = "MultiEffectsFolder";
+    static constexpr const char* kEffectChainFolderName = "Effect Chains";
+
+    // The console whose decks play the chain and whose master effects the
+    // window edits; null until there is one.
+    void SetEffectsConsole(DJConsole* console);
+    VSoundProcessChain& GetDeckEffectChain() { return m_deckEffects; }
+    // The docked tab (the layout places it with PlaceDeckEffectsPanel) and
+    // the instance in use (the floating one while its window shows).
+    VMultiEffectGUI& GetDeckEffectsPanel() { return m_deckEffectsPanel; }
+    VMultiEffectGUI& GetDeckEffectsInUse();
+    void PlaceDeckEffectsPanel(int x, int y, int width, int height);
+    VFloatingMasterFx& GetFloatingMasterFx() { return m_floatingMasterFx; }
+    // "EffectChain.sdf" in the "Library" folder of the user data folder.
+    static std::string EffectChainFilePath();
+    // Writes the chain; false with a "Write Error" alert (old file kept).
+    bool SaveEffectChain(const char* path) const;
+    // The export command: asks for a file and writes the chain there.
+    void SaveEffectChain();
+    // Appends the file's entries to the chain; true when it loaded.
+    bool LoadEffectChain(const char* path, LProcessInterface& job);
+    // The import command: asks for a file, loads it under a progress dialog.
+    void LoadEffectChain();
+    // The fixed chain file, when there is one; at start.
+    bool LoadDJEffectChain(LProcessInterface& job);
+    // Writes the fixed chain file; false (old file kept) after a "Write Error".
+    bool SaveDJEffectChain() const;
+    // Loads an ".ecf" named at start-up; false for other files.
+    bool LoadEffectChainArgument(const char* path);
+    // Shows or hides the Master Effects window (1369, and 1808 from its close box).
+    void CmMasterEffects();
+    // The effect commands of Command; true when id was one of them.
+    bool CommandEffects(int id);
+    // Dock and undock of the deck effects: the selection moves across.
+    void BeforeEffectsDockChange();
+    void AfterEffectsDockChange();
+
+private:
+    void InitEffects();
+    void DestroyEffects();
+    void LayoutEffects(int width, int height);
+
+    VSoundProcessChain m_deckEffects;
+    VMultiEffectGUI m_deckEffectsPanel { &m_deckEffects };
+    VMultiEffectGUI* m_floatingDeckEffects = nullptr; // owned by m_floatingEffects
+    VFloatingMasterFx m_floatingMasterFx;
+    DJConsole* m_effectsConsole = nullptr;
+    std::unique_ptr<VConsoleEffectsNotify> m_effectsNotify;
+    bool m_effectsPlaced = false; // the layout places the docked tab itself
+
+public:
+    // ---- end of effect chains
 
 protected:
     // The maker's close-time pages, survey and rating prompt, and the run count.
@@ -365,5 +439,7 @@ private:
 
     // ---- the window's own command handlers
     std::unique_ptr<MainDialogHandlers> m_ownHandlers;
+    std::unique_ptr<MainLibraryStore> m_ownStore;
+    std::unique_ptr<MainDockedPanel> m_effectsTab;
     // ---- end of the window's own command handlers
 };

@@ -527,8 +527,10 @@ void MainDialog::DispatchCommand(int id)
         break;
     case kCmdUndockEffects:
     case kCmdDockEffects:
+        BeforeEffectsDockChange();
         ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
                        "IsEffectChainFloating");
+        AfterEffectsDockChange();
         break;
     case 1850: ShowTab(kTabLibrary); break;
     case 1851: ShowTab(kTabSamples); break;

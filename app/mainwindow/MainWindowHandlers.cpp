@@ -1,11 +1,14 @@
 #include "MainWindowHandlers.h"
 
+#include "LProcessInterfaceVoid.h"
 #include "MainDialog.h"
 #include "MainMenuTable.h"
 
+#include <unistd.h>
+
 bool MainWindowHandlers::Provides(MainRole role) const
 {
-    return role == MainRole::kLayout;
+    return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 
 bool MainWindowHandlers::SelectTabWithDataTag(int tag)
@@ -36,8 +39,120 @@ void MainWindowHandlers::EvTutorialEvents(long step)
     m_main.EvTutorialEvents(int(step));
 }
 
+void MainWindowHandlers::AddSelectedEffect()
+{
+    m_main.GetDeckEffectsInUse().AddSelectedEffect();
+}
+
+void MainWindowHandlers::RemoveSelectedEffect()
+{
+    m_main.GetDeckEffectsInUse().RemoveSelectedEffect();
+}
+
+void MainWindowHandlers::CmRefreshAvailableEffectsList()
+{
+    m_main.GetDeckEffectsInUse().CmRefreshAvailableEffectsList();
+}
+
+void MainWindowHandlers::CmClearEffects()
+{
+    m_main.GetDeckEffectsInUse().CmClearEffects();
+}
+
+void MainWindowHandlers::SaveEffectChain()
+{
+    m_main.SaveEffectChain();
+}
+
+void MainWindowHandlers::LoadEffectChain()
+{
+    m_main.LoadEffectChain();
+}
+
+void MainWindowHandlers::CmMasterEffects()
+{
+    m_main.CmMasterEffects();
+}
+
+bool MainWindowHandlers::IsMasterEffectsVisible()
+{
+    VFloatingMasterFx& master = m_main.GetFloatingMasterFx();
+    return master.HasWindow() && master.IsWindowVisible();
+}
+
+void MainWindowHandlers::AddSelectedMasterEffect()
+{
+    m_main.GetFloatingMasterFx().GetPanel().AddSelectedEffect();
+}
+
+void MainWindowHandlers::RemoveSelectedMasterEffect()
+{
+    m_main.GetFloatingMasterFx().GetPanel().RemoveSelectedEffect();
+}
+
+void MainWindowHandlers::CmClearMasterEffects()
+{
+    m_main.GetFloatingMasterFx().GetPanel().CmClearEffects();
+}
+
 // The strip's Shuffle button does what the menu item does.
 void MainDialog::CmToggleShuffleMode()
 {
     DispatchCommand(MainCommand::kShuffle);
+}
+
+bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
+{
+    LProcessInterfaceVoid quiet;
+    LProcessInterface& progress = job != nullptr ? *job : quiet;
+    switch (kind) {
+    case kEffectChain:
+        // No file yet is a chain read whole: the empty one.
+        if (access(MainDialog::EffectChainFilePath().c_str(), F_OK) != 0)
+            return true;
+        return m_main.LoadDJEffectChain(progress);
+    default:
+        return true;
+    }
+}
+
+bool MainWindowLibraryStore::Save(Kind kind)
+{
+    switch (kind) {
+    case kEffectChain:
+        return m_main.SaveDJEffectChain();
+    default:
+        return true;
+    }
+}
+
+bool MainWindowLibraryStore::LoadEffectChainFile(const char* path, LProcessInterface* job)
+{
+    LProcessInterfaceVoid quiet;
+    if (!m_main.LoadEffectChain(path, job != nullptr ? *job : quiet))
+        return false;
+    m_main.GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
+    return true;
+}
+
+bool MainDeckEffectsTab::InitPanel(LWindow& host)
+{
+    return m_main.GetDeckEffectsPanel().Init(host);
+}
+
+void MainDeckEffectsTab::DestroyPanel()
+{
+    if (m_main.GetDeckEffectsPanel().GetRootView() != nullptr)
+        m_main.GetDeckEffectsPanel().Destroy();
+}
+
+void MainDeckEffectsTab::MovePanel(int x, int y, int width, int height)
+{
+    m_main.PlaceDeckEffectsPanel(x, y, width, height);
+}
+
+void MainDeckEffectsTab::ShowPanel(bool show)
+{
+    if (m_main.GetDeckEffectsPanel().GetRootView() != nullptr)
+        m_main.GetDeckEffectsPanel().ShowWindow(show);
 }

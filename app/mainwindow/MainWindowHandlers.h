@@ -1,9 +1,11 @@
 #pragma once
-// The actions of the command dispatch that the main window carries out
-// itself: its tab bar, info bar and tutorial. Owners built later add theirs
-// here.
+// The parts of the main window that the dispatch, the start-up and the tab
+// area reach through their interfaces and that the window carries out
+// itself: its tab bar, info bar and tutorial, its effect chains, the files
+// loaded after it shows and the Deck Effects tab.
 
 #include "MainDialogRoles.h"
+#include "MainDialogServices.h"
 
 class MainDialog;
 
@@ -18,6 +20,44 @@ public:
     void EvTabRightClicked() override;
     void CmHideCurrentlyVisibleMessage() override;
     void EvTutorialEvents(long step) override;
+
+    void AddSelectedEffect() override;
+    void RemoveSelectedEffect() override;
+    void CmRefreshAvailableEffectsList() override;
+    void CmClearEffects() override;
+    void SaveEffectChain() override;
+    void LoadEffectChain() override;
+    void CmMasterEffects() override;
+    bool IsMasterEffectsVisible() override;
+    void AddSelectedMasterEffect() override;
+    void RemoveSelectedMasterEffect() override;
+    void CmClearMasterEffects() override;
+
+private:
+    MainDialog& m_main;
+};
+
+// The files the window keeps between runs. A kind whose owner is not built
+// yet loads as "nothing there" and is never written.
+class MainWindowLibraryStore : public MainLibraryStore {
+public:
+    explicit MainWindowLibraryStore(MainDialog& main) : m_main(main) { }
+    bool Load(Kind kind, LProcessInterface* job) override;
+    bool Save(Kind kind) override;
+    bool LoadEffectChainFile(const char* path, LProcessInterface* job) override;
+
+private:
+    MainDialog& m_main;
+};
+
+// The Deck Effects tab in the main window's tab area.
+class MainDeckEffectsTab : public MainDockedPanel {
+public:
+    explicit MainDeckEffectsTab(MainDialog& main) : m_main(main) { }
+    bool InitPanel(LWindow& host) override;
+    void DestroyPanel() override;
+    void MovePanel(int x, int y, int width, int height) override;
+    void ShowPanel(bool show) override;
 
 private:
     MainDialog& m_main;

@@ -248,6 +248,18 @@ int LTreeView::AddString(const char* text, int parent)
     return id;
 }
 
+void LTreeView::RemoveAll()
+{
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
+    g_signal_handlers_block_matched(selection, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    gtk_tree_store_clear(store);
+    g_signal_handlers_unblock_matched(selection, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    for (Item*& item : slots) {
+        delete item;
+        item = nullptr;
+    }
+}
+
 void LTreeView::SetParent(int item, int parent)
 {
     if (!InUse(item) || item == parent)

@@ -40,6 +40,8 @@ public:
     // id, or 0 when the parent is neither 0 nor an item.
     int AddString(const char* text, int parent);
     void SetParent(int item, int parent);
+    // Every item goes; ids restart from 1. No command runs meanwhile.
+    void RemoveAll();
     int GetParent(int item) const;
     uint32_t GetUserData(int item) const;
     void SetUserData(int item, uint32_t value);

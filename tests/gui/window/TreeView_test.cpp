@@ -279,3 +279,27 @@ TEST_F(TreeView, TreeWithIconsAndTabsRendersInTheDarkTheme)
 }
 
 } // namespace
+
+namespace {
+
+// Filling a tree afresh: every row and item goes, ids start again from 1, and
+// losing the selected row runs no selection command.
+TEST_F(TreeView, RemoveAllEmptiesTheTreeWithoutASelectionCommand)
+{
+    LTreeView* tree = AddTree(300, 200);
+    window.HandleControlEvent(uint32_t(LFourChar("TVsc")), kTreeId, kSelected);
+    const int root = window.TVAddItem(kTreeId, "Root", -1, 0, 0, 0);
+    const int child = window.TVAddItem(kTreeId, "Child", -1, 7, 0, root);
+    window.TVSelectItem(kTreeId, child);
+    window.commands.clear();
+    tree->RemoveAll();
+    ControlTestWindow::Settle();
+    EXPECT_TRUE(TopLevelIds().empty());
+    EXPECT_EQ(window.TVGetSel(kTreeId), 0);
+    EXPECT_TRUE(tree->GetText(child).empty());
+    EXPECT_TRUE(window.commands.empty());
+    EXPECT_EQ(window.TVAddItem(kTreeId, "Again", -1, 0, 0, 0), 1);
+    EXPECT_EQ(TopLevelIds(), (std::vector<int> { 1 }));
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The main window's effect chains: the deck chain kept between runs and
+// carried in ".ecf" files, the Deck Effects tab (docked, or in its floating
+// window) and the Master Effects window.
+#include "MainDialog.h"
+
+#include "DJConsole.h"
+#include "EffectChainFiles.h"
+#include "EffectChainFolders.h"
+#include "LAlert.h"
+#include "LFile.h"
+#include "LMenu.h"
+#include "LProcessInterfaceVoid.h"
+#include "LProgressDialog.h"
+#include "LUnixAppInit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kLoadingCaption = "Loading Effect List";
+constexpr const char* kLoadingStatusFormat = "Loading effect list: %s";
+constexpr int kStatusBytes = 260;
+
+void Alert(const LWindow* parent, short type, const char* text, const char* caption)
+{
+    LAlert alert(parent, text, caption);
+    alert.type = type;
+    alert._Run();
+}
+
+bool HasChainExtension(const char* path)
+{
+    const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
+    return dot != nullptr && strcasecmp(dot, ".ecf") == 0;
+}
+
+} // namespace
+
+std::string MainDialog::EffectChainFilePath()
+{
+    char folder[kMaxPathBytes] = "";
+    LFile::GetUserDataFolderAppSubFolder("Library", folder);
+    return std::string(folder) + "/EffectChain.sdf";
+}
+
+void MainDialog::InitEffects()
+{
+    m_floatingDeckEffects = static_cast<VMultiEffectGUI*>(&m_floatingEffects.GetPanel());
+    m_floatingDeckEffects->Bind(&m_deckEffects, m_effectsNotify.get());
+}
+
+bool MainDialog::SaveDJEffectChain() const
+{
+    char folder[kMaxPathBytes] = "";
+    LFile::GetUserDataFolderAppSubFolder("Library", folder);
+    LFile::CreateFolderTree(folder);
+    return SaveEffectChain(EffectChainFilePath().c_str());
+}
+
+void MainDialog::DestroyEffects()
+{
+    m_floatingMasterFx.CloseFloatingWindow();
+    m_deckEffectsPanel.Destroy();
+}
+
+void MainDialog::SetEffectsConsole(DJConsole* console)
+{
+    m_effectsConsole = console;
+    m_effectsNotify = console != nullptr ? std::make_unique<VConsoleEffectsNotify>(*console) : nullptr;
+    if (console != nullptr)
+        for (DJDeckPosition deck : { kDeckA, kDeckB })
+            if (DJDeck* d = console->GetDeck(deck))
+                d->effectChain = &m_deckEffects;
+    m_deckEffectsPanel.Bind(&m_deckEffects, m_effectsNotify.get());
+    if (m_floatingDeckEffects != nullptr)
+        m_floatingDeckEffects->Bind(&m_deckEffects, m_effectsNotify.get());
+    m_floatingMasterFx.GetPanel().Bind(console != nullptr ? &console->GetMasterEffects() : nullptr,
+                                       m_effectsNotify.get());
+}
+
+VMultiEffectGUI& MainDialog::GetDeckEffectsInUse()
+{
+    if (m_floatingDeckEffects != nullptr && m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible())
+        return *m_floatingDeckEffects;
+    return m_deckEffectsPanel;
+}
+
+void MainDialog::PlaceDeckEffectsPanel(int x, int y, int width, int height)
+{
+    m_effectsPlaced = true;
+    m_deckEffectsPanel.MovePixels(x, y, width, height);
+}
+
+void MainDialog::LayoutEffects(int width, int height)
+{
+    // Until the layout gives the tab a place, it fills the window.
+    if (!m_effectsPlaced && m_deckEffectsPanel.GetRootView() != nullptr)
+        m_deckEffectsPanel.MovePixels(0, 0, width, height);
+}
+
+void MainDialog::BeforeEffectsDockChange()
+{
+    GetDeckEffectsInUse().HideEffectDisplay();
+}
+
+void MainDialog::AfterEffectsDockChange()
+{
+    if (m_floatingDeckEffects == nullptr)
+        return;
+    const bool floating = m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible();
+    VMultiEffectGUI& now = floating ? *m_floatingDeckEffects : m_deckEffectsPanel;
+    VMultiEffectGUI& before = floating ? m_deckEffectsPanel : *m_floatingDeckEffects;
+    now.CmRefreshCurrentEffectsList();
+    now.CmUpdateSelection(before);
+    VMultiEffectGUI::SetFloating(floating);
+    m_deckEffectsPanel.ShowWindow(!floating);
+}
+
+bool MainDialog::SaveEffectChain(const char* path) const
+{
+    if (m_deckEffects.SaveToFile(path))
+        return true;
+    Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
+    return false;
+}
+
+void MainDialog::SaveEffectChain()
+{
+    if (*m_deckEffects.GetProcessList(kDeckA) == nullptr)
+        return;
+    char folder[kMaxPathBytes] = "";
+    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
+    char path[kMaxPathBytes] = "";
+    if (!LFile::BrowseSaveFilePathOverwrite(this, path, kSaveEffectChainTitle, folder, kEffectChainFilter,
+                                            kEffectChainExtension))
+        return;
+    EffectChainRememberFolder(kEffectChainFolderSetting, path);
+    SaveEffectChain(path);
+}
+
+bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job)
+{
+    job.SetProgressIndeterminateOn();
+    char status[kStatusBytes];
+    std::snprintf(status, sizeof status, kLoadingStatusFormat, path);
+    job.SetStatus(status, 0);
+    const EffectFileResult result = LoadDeckEffectChainFile(path, m_deckEffects, job);
+    job.SetProgressIndeterminateOff();
+    switch (result) {
+    case EffectFileResult::kLoaded:
+        return true;
+    case EffectFileResult::kCannotOpen:
+        Alert(this, LAlert::kNote, kEffectReadErrorText, kEffectReadErrorCaption);
+        return false;
+    case EffectFileResult::kWrongKind:
+        job.SetError(kDeckFxInvalidText);
+        return false;
+    case EffectFileResult::kDamaged:
+        job.SetError(kEffectFileCutShortText);
+        return false;
+    case EffectFileResult::kUnsupported:
+        Alert(this, LAlert::kNote, kDeckFxUnsupportedText, kDeckFxUnsupportedCaption);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void MainDialog::LoadEffectChain()
+{
+    char folder[kMaxPathBytes] = "";
+    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
+    char path[kMaxPathBytes] = "";
+    if (!LFile::BrowseReadFilePath(this, path, kLoadEffectChainTitle, folder, kEffectChainFilter,
+                                   kEffectChainExtension, nullptr))
+        return;
+    EffectChainRememberFolder(kEffectChainFolderSetting, path);
+    LoadEffectChainArgument(path);
+}
+
+bool MainDialog::LoadEffectChainArgument(const char* path)
+{
+    if (!HasChainExtension(path))
+        return false;
+    LProcessDialogRunInterface dialog(kLoadingCaption);
+    dialog.DirectOpen(this);
+    const bool loaded = LoadEffectChain(path, dialog);
+    if (loaded)
+        GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
+    dialog.DirectClose();
+    return true;
+}
+
+bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
+{
+    const std::string path = EffectChainFilePath();
+    if (access(path.c_str(), F_OK) != 0 || !LoadEffectChain(path.c_str(), job))
+        return false;
+    GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
+    return true;
+}
+
+void MainDialog::CmMasterEffects()
+{
+    const bool hiding = m_floatingMasterFx.HasWindow() && m_floatingMasterFx.IsWindowVisible();
+    if (hiding)
+        m_floatingMasterFx.HideFloatingWindow();
+    else
+        m_floatingMasterFx.Open(this, VFloatingMasterFx::kSection, kCmdCloseMasterEffects,
+                                m_effectsConsole != nullptr ? &m_effectsConsole->GetMasterEffects() : nullptr,
+                                m_effectsNotify.get());
+    LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), !hiding);
+}
+
+bool MainDialog::CommandEffects(int id)
+{
+    const bool masterShown = m_floatingMasterFx.HasWindow() && m_floatingMasterFx.IsWindowVisible();
+    switch (id) {
+    case kCmdAddDeckEffect:
+        GetDeckEffectsInUse().AddSelectedEffect();
+        return true;
+    case kCmdRemoveDeckEffect:
+        GetDeckEffectsInUse().RemoveSelectedEffect();
+        return true;
+    case kCmdClearDeckEffects:
+        GetDeckEffectsInUse().CmClearEffects();
+        return true;
+    case kCmdExportEffectChain:
+        SaveEffectChain();
+        return true;
+    case kCmdImportEffectChain:
+        LoadEffectChain();
+        return true;
+    case kCmdMasterEffects:
+    case kCmdCloseMasterEffects:
+        CmMasterEffects();
+        return true;
+    case kCmdAddMasterEffect:
+        if (masterShown)
+            m_floatingMasterFx.GetPanel().AddSelectedEffect();
+        return true;
+    case kCmdRemoveMasterEffect:
+        if (masterShown)
+            m_floatingMasterFx.GetPanel().RemoveSelectedEffect();
+        return true;
+    case kCmdClearMasterEffects:
+        if (masterShown)
+            m_floatingMasterFx.GetPanel().CmClearEffects();
+        return true;
+    case kCmdEffectsChanged:
+        EnableControls();
+        return true;
+    case kCmdLoadStartupEffectChains:
+        for (int i = 1; i < gargc && gargv != nullptr; ++i)
+            if (gargv[i] != nullptr && gargv[i][0] != '-')
+                LoadEffectChainArgument(gargv[i]);
+        return true;
+    default:
+        return false;
+    }
+}
