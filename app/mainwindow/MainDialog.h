@@ -391,6 +391,7 @@ private:
     void EvLibraryHint();
     void ApplyMidiKnob(int id);
     void ShowDockedPanel(int tag, bool show);
+    void PanelDocked(int tag, const char* record);
     bool IsFloatingShown(int tag);
     void RefitToScreen();
     int SelectedTag() const;

@@ -177,17 +177,23 @@ void MainDialog::OpenFloatingAudioLibrary()
     WriteFloating("IsPlaylistFloating", true);
 }
 
+void MainDialog::PanelDocked(int tag, const char* record)
+{
+    RebuildTabs();
+    WriteFloating(record, false);
+    // The panel that came back is the one shown.
+    if (m_tabBar.GetTabCount() > 1) {
+        m_tabBar.SelectTabWithDataTag(uint32_t(tag));
+        EvTabChanged();
+    }
+}
+
 void MainDialog::HideFloatingAudioLibrary()
 {
     if (!IsFloatingShown(MainTabs::kLibrary))
         return;
     m_floatingPlaylist.HideFloatingWindow();
-    RebuildTabs();
-    WriteFloating("IsPlaylistFloating", false);
-    if (m_tabBar.GetTabCount() > 1) {
-        m_tabBar.SelectTabWithDataTag(MainTabs::kLibrary);
-        EvTabChanged();
-    }
+    PanelDocked(MainTabs::kLibrary, "IsPlaylistFloating");
 }
 
 void MainDialog::ToggleAudioLibraryWindow()
@@ -228,13 +234,8 @@ void MainDialog::HideFloatingSoundClipList()
         m_soundClips.CmUpdateSelection(m_floatingSamples.GetSoundClipList());
         m_soundClips.EvRefreshSearch(search);
     }
-    RebuildTabs();
-    WriteFloating("IsCliplistFloating", false);
     VSoundClipGUI::SetFloating(false);
-    if (m_tabBar.GetTabCount() > 1) {
-        m_tabBar.SelectTabWithDataTag(MainTabs::kSamples);
-        EvTabChanged();
-    }
+    PanelDocked(MainTabs::kSamples, "IsCliplistFloating");
 }
 
 void MainDialog::OpenFloatingEffectChain()
@@ -251,10 +252,5 @@ void MainDialog::HideFloatingEffectChain()
     if (!IsFloatingShown(MainTabs::kEffects))
         return;
     m_floatingEffects.HideFloatingWindow();
-    RebuildTabs();
-    WriteFloating("IsEffectChainFloating", false);
-    if (m_tabBar.GetTabCount() > 1) {
-        m_tabBar.SelectTabWithDataTag(MainTabs::kEffects);
-        EvTabChanged();
-    }
+    PanelDocked(MainTabs::kEffects, "IsEffectChainFloating");
 }

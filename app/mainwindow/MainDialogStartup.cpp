@@ -6,7 +6,6 @@
 #include "DJConsole.h"
 #include "LFile.h"
 #include "LProgressDialog.h"
-#include "LSoundPlayDevice.h"
 #include "LUserSetting.h"
 #include "TabPanelPlaceholder.h"
 
@@ -159,20 +158,16 @@ int MainDialog::CountUsableOutputDevices() const
         return 1; // the null output is the chosen device: what it plays is kept
     char chosen[kSettingValueBytes] = {};
     _LUserSettingGetString("Settings", "SoundOutDevice", "", chosen);
+    // One look at the sound system: asking it again per device is slow.
     int count = 0;
-    const int listed = LSoundPlayDevice::GetListDeviceCount();
-    for (int index = 1; index < listed; ++index) {
-        const unsigned long id = LSoundPlayDevice::GetListDeviceIDAtIndex(index);
-        const bool null = id == platform::AudioDevices::kNullOutputId ||
-                          id == platform::AudioDevices::kNullSecondOutputId;
-        if (!null) {
-            ++count;
+    for (const platform::AudioDeviceInfo& device : platform::AudioDevices::List()) {
+        if (device.outputChannels <= 0)
             continue;
-        }
-        char name[LSoundPlayDevice::kNameBytes] = {};
-        LSoundPlayDevice::GetListDeviceName(index, name);
-        if (std::strcmp(name, chosen) == 0)
-            ++count; // the user asked for silence
+        const bool null = device.id == platform::AudioDevices::kNullOutputId ||
+                          device.id == platform::AudioDevices::kNullSecondOutputId;
+        // The null output counts only when the user asked for silence.
+        if (!null || device.name == chosen)
+            ++count;
     }
     return count;
 }

@@ -64,6 +64,10 @@ void ForgetSettings()
     // A close opens the maker's pages in the browser; with the site off the
     // program started here opens none.
     LUserSettingSetString("MakerServices", "WebSite", "");
+    // Without a sound card the window tells that no device can be heard,
+    // and its alert would take the keys typed here; the chosen null output
+    // is one.
+    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
 }
 
 std::string TempPath(const char* name)
