@@ -208,7 +208,7 @@ BENCHMARK_CAPTURE(Peer, avi,
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK_CAPTURE(OursH264, mp4)->Name("H264MP4/Ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(OursH264)->Name("H264MP4/Ours")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(Peer, mp4,
                   {"-c:v", "libx264", "-preset", "medium", "-crf", "23", "-profile:v", "high", "-level", "3.0",
                    "-c:a", "aac", "-b:a", "128k", "-movflags", "faststart"},

@@ -157,24 +157,24 @@ bool LFFMPEGSinkManager::SetUpSound(int sampleRate, int channels)
         const auto kbit = static_cast<unsigned short>(std::min<int64_t>(sp.bitRate / 1000, 65535));
         const auto ch = static_cast<unsigned char>(sp.channels);
         bool failed = true;
-        std::string program_path;
+        std::string programPath;
         if (id == AV_CODEC_ID_MP3) {
-            program_path = path("mp3el2");
+            programPath = path("mp3el2");
             program = std::make_unique<LMP3Encoder>(sp.sampleRate, ch, kbit, failed,
-                                                    program_path.empty() ? nullptr : program_path.c_str());
+                                                    programPath.empty() ? nullptr : programPath.c_str());
         } else if (id == AV_CODEC_ID_AAC) {
-            program_path = path("aacenc4");
+            programPath = path("aacenc4");
             program = std::make_unique<LAACEncoder>(sp.sampleRate, ch, kbit, globalHeader, failed,
-                                                    program_path.empty() ? nullptr : program_path.c_str());
+                                                    programPath.empty() ? nullptr : programPath.c_str());
             if (failed) {
                 program.reset();
                 encoder = m_av.avcodec_find_encoder(id);
                 failed = encoder == nullptr;
             }
         } else if (id == AV_CODEC_ID_AMR_NB) {
-            program_path = path("amrenc2");
+            programPath = path("amrenc2");
             program = std::make_unique<LAMREncoder>(int(sp.bitRate), failed,
-                                                    program_path.empty() ? nullptr : program_path.c_str());
+                                                    programPath.empty() ? nullptr : programPath.c_str());
         }
         if (failed || (!program && !encoder)) {
             m_error = kErrorSetup;

@@ -75,6 +75,9 @@ struct MatrixRow {
     const char* video;
     const char* sound;
     const char* tag; // the AVI codec tag, or nullptr
+    const char* size; // "WxH"
+    const char* rate; // ffprobe's r_frame_rate
+    const char* sar;  // nullptr: not checked (containers that keep none)
 };
 
 std::map<std::string, std::string> ProbeAll(const std::string& path)
@@ -129,24 +132,25 @@ TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBa
     if (!HaveProgram("ffprobe") || !HaveProgram("ffmpeg"))
         GTEST_SKIP() << "ffmpeg and ffprobe are needed";
     const MatrixRow rows[] = {
-        {"avi-mpeg4", kVideoOutputAVI, [](auto& s) { s.AVI_FFMPEG_Type = 0; }, ".avi", "avi", "mpeg4", "mp3", "XVID"},
+        {"avi-mpeg4", kVideoOutputAVI, [](auto& s) { s.AVI_FFMPEG_Type = 0; }, ".avi", "avi", "mpeg4", "mp3", "XVID",
+         "64x48", "20/1", nullptr},
         {"avi-huffyuv", kVideoOutputAVI, [](auto& s) { s.AVI_FFMPEG_Type = 1; }, ".avi", "avi", "huffyuv", "mp3",
-         "HFYU"},
-        {"wmv", kVideoOutputWindowsMedia, {}, ".wmv", "asf", "wmv2", "wmav2", nullptr},
-        {"mpg", kVideoOutputMPG, {}, ".mpg", "mpeg", "mpeg2video", "mp2", nullptr},
-        {"3gp", kVideoOutput3GP, {}, ".3gp", "3gp", "h263", "amr_nb", nullptr},
-        {"mp4", kVideoOutputMP4, {}, ".mp4", "mp4", "h264", "aac", nullptr},
-        {"mov", kVideoOutputMOV, {}, ".mov", "mov", "mpeg4", "aac", nullptr},
-        {"flv", kVideoOutputFLV, {}, ".flv", "flv", "h264", "aac", nullptr},
-        {"swf", kVideoOutputSWF, {}, ".swf", "swf", "flv1", "mp3", nullptr},
-        {"rm", kVideoOutputRM, {}, ".rm", "rm", "rv20", "ra_144", nullptr},
-        {"dv", kVideoOutputDV, {}, ".dv", "dv", "dvvideo", "pcm_s16le", nullptr},
-        {"mkv", kVideoOutputMKV, {}, ".mkv", "matroska", "h264", "aac", nullptr},
-        {"ogg", kVideoOutputOGG, {}, ".ogv", "ogg", "theora", "vorbis", nullptr},
-        {"webm", kVideoOutputWEBM, {}, ".webm", "webm", "vp8", "vorbis", nullptr},
-        {"m4v", kVideoOutputM4V, {}, ".m4v", "mp4", "h264", "aac", nullptr},
-        {"divx", kVideoOutputDIVX, {}, ".divx", "avi", "mpeg4", "ac3", "DIVX"},
-        {"xvid", kVideoOutputXVID, {}, ".xvid", "avi", "mpeg4", "ac3", "XVID"},
+         "HFYU", "64x48", "20/1", nullptr},
+        {"wmv", kVideoOutputWindowsMedia, {}, ".wmv", "asf", "wmv2", "wmav2", nullptr, "64x48", "20/1", nullptr},
+        {"mpg", kVideoOutputMPG, {}, ".mpg", "mpeg", "mpeg2video", "mp2", nullptr, "64x48", "24000/1001", nullptr},
+        {"3gp", kVideoOutput3GP, {}, ".3gp", "3gp", "h263", "amr_nb", nullptr, "176x144", "20/1", nullptr},
+        {"mp4", kVideoOutputMP4, {}, ".mp4", "mp4", "h264", "aac", nullptr, "64x48", "20/1", nullptr},
+        {"mov", kVideoOutputMOV, {}, ".mov", "mov", "mpeg4", "aac", nullptr, "64x48", "20/1", nullptr},
+        {"flv", kVideoOutputFLV, {}, ".flv", "flv", "h264", "aac", nullptr, "64x48", "20/1", nullptr},
+        {"swf", kVideoOutputSWF, {}, ".swf", "swf", "flv1", "mp3", nullptr, "64x48", "20/1", nullptr},
+        {"rm", kVideoOutputRM, {}, ".rm", "rm", "rv20", "ra_144", nullptr, "64x48", "20/1", nullptr},
+        {"dv", kVideoOutputDV, {}, ".dv", "dv", "dvvideo", "pcm_s16le", nullptr, "720x480", "30000/1001", "8:9"},
+        {"mkv", kVideoOutputMKV, {}, ".mkv", "matroska", "h264", "aac", nullptr, "64x48", "20/1", nullptr},
+        {"ogg", kVideoOutputOGG, {}, ".ogv", "ogg", "theora", "vorbis", nullptr, "64x48", "20/1", nullptr},
+        {"webm", kVideoOutputWEBM, {}, ".webm", "webm", "vp8", "vorbis", nullptr, "64x48", "20/1", nullptr},
+        {"m4v", kVideoOutputM4V, {}, ".m4v", "mp4", "h264", "aac", nullptr, "64x48", "20/1", nullptr},
+        {"divx", kVideoOutputDIVX, {}, ".divx", "avi", "mpeg4", "ac3", "DIVX", "64x48", "20/1", nullptr},
+        {"xvid", kVideoOutputXVID, {}, ".xvid", "avi", "mpeg4", "ac3", "XVID", "64x48", "20/1", nullptr},
     };
     constexpr int kFrames = 10, kRate = 44100, kChannels = 2;
     for (const MatrixRow& row : rows) {
@@ -185,6 +189,10 @@ TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBa
         if (row.tag)
             EXPECT_EQ(p[v + "codec_tag_string"], row.tag);
         EXPECT_EQ(p[v + "nb_read_frames"], std::to_string(kFrames)) << "delayed frames lost";
+        EXPECT_EQ(p[v + "width"] + "x" + p[v + "height"], row.size);
+        EXPECT_EQ(p[v + "r_frame_rate"], row.rate);
+        if (row.sar)
+            EXPECT_EQ(p[v + "sample_aspect_ratio"], row.sar);
         const ProgramRun check = RunProgram(
             {"ffmpeg", "-v", "warning", "-threads", "1", "-guess_layout_max", "0", "-i", path, "-f", "null", "-"});
         EXPECT_EQ(check.exitCode, 0);

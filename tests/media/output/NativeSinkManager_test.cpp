@@ -3,6 +3,7 @@
 #include "LMultiplexerTS.h"
 #include "LSinkManagerNative.h"
 #include "support/MuxPeers.h"
+#include "support/OutputFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -28,32 +29,7 @@ LVideoOutputSettings Settings(int format, const std::function<void(LVideoOutputS
 }
 
 // A moving picture for the video sink.
-class Pictures {
-public:
-    Pictures(int width, int height) : m_w(width), m_h(height), m_y(size_t(width * height)), m_c(size_t(width * height / 4))
-    {
-    }
-    LEncoderPicture Frame(int i, int64_t ms)
-    {
-        for (int r = 0; r < m_h; ++r)
-            for (int c = 0; c < m_w; ++c)
-                m_y[size_t(r * m_w + c)] = static_cast<unsigned char>(16 + (r + c + 4 * i) % 200);
-        std::fill(m_c.begin(), m_c.end(), static_cast<unsigned char>(128 + i % 30));
-        LEncoderPicture f;
-        f.planes[0] = m_y.data();
-        f.planes[1] = f.planes[2] = m_c.data();
-        f.strides[0] = m_w;
-        f.strides[1] = f.strides[2] = m_w / 2;
-        f.width = m_w;
-        f.height = m_h;
-        f.timeMs = ms;
-        return f;
-    }
-
-private:
-    int m_w, m_h;
-    std::vector<unsigned char> m_y, m_c;
-};
+using Pictures = MovingPicture;
 
 std::map<std::string, std::string> Probe(const std::string& path)
 {
