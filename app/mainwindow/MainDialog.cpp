@@ -143,6 +143,7 @@ void MainDialog::InitDialog()
     LHelpInstallWindowHook();
     m_helpLinks.Init(*this, kHelpLinks);
     AddMakerMenuItems();
+    InitKeysAndMidi();
 }
 
 void MainDialog::AddMakerMenuItems()
