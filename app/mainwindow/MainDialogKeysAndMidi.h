@@ -71,26 +71,8 @@ public:
     void MidiDeviceFailed() override;
 
     void Command(int id, int value) override { m_window.Command(id, value); }
-    void EnableControls() override { }
     void StartTimer(int id, unsigned ms) override { TimerSet(id, ms); }
     void EvTimer(int id) override { m_processor.EvTimer(id); }
-    bool GetVolumeRange(int, int&, int&) override { return false; }
-    void SetVolumeLevel(int, int) override { }
-    void SetCrossfadePosition(int) override { }
-    void SetPitchFromMidi(int, unsigned) override { }
-    void SetEqPosition(int, int, int) override { }
-    void BendStart(int, bool) override { }
-    void BendEnd(int) override { }
-    bool IsDeckPlaying(int) override { return false; }
-    bool IsVinylMode(int) override { return false; }
-    bool IsDeckScratching(int) override { return false; }
-    int GetPitchSlider(int) override { return 0; }
-    void SetDeckPitch(int, int) override { }
-    int AutoplayMode() override { return 0; }
-    void ShowAutoplayRefusal() override { }
-    void StartMidiScratch(int) override { }
-    void MidiScratch(int, int) override { }
-    void EndScratch(int) override { }
 
 private:
     MainDialog& m_window;
