@@ -16,31 +16,32 @@ public:
     enum EqBand { kEqLow = 0, kEqLowMid = 1, kEqMid = 2, kEqHighMid = 3, kEqHigh = 4 };
 
     virtual ~VMidiHost() = default;
+    // Everything but Command does nothing until the window has the part.
     virtual void Command(int id, int value) = 0;
-    virtual void EnableControls() = 0;
-    virtual void StartTimer(int id, unsigned ms) = 0;
+    virtual void EnableControls() { }
+    virtual void StartTimer(int, unsigned) { }
     // Range of a volume slider in whole dB; false when it does not exist.
-    virtual bool GetVolumeRange(int slider, int& minDb, int& maxDb) = 0;
+    virtual bool GetVolumeRange(int, int&, int&) { return false; }
     // At or below the minimum the slider turns off.
-    virtual void SetVolumeLevel(int slider, int levelDb) = 0;
-    virtual void SetCrossfadePosition(int position) = 0;   // 0..100
-    virtual void SetPitchFromMidi(int deck, unsigned value) = 0; // 0..127, 63/64 centre
-    virtual void SetEqPosition(int deck, int band, int position) = 0; // 0 full .. 100 off
-    virtual void BendStart(int deck, bool faster) = 0;
-    virtual void BendEnd(int deck) = 0; // back to the pitch kept at the press
-    virtual bool IsDeckPlaying(int deck) = 0;
-    virtual bool IsVinylMode(int deck) = 0;
-    virtual bool IsDeckScratching(int deck) = 0;
-    virtual int GetPitchSlider(int deck) = 0;
-    virtual void SetDeckPitch(int deck, int pitch) = 0;
-    virtual int AutoplayMode() = 0; // 0 off
-    virtual void ShowAutoplayRefusal() = 0;
+    virtual void SetVolumeLevel(int, int) { }
+    virtual void SetCrossfadePosition(int) { }       // 0..100
+    virtual void SetPitchFromMidi(int, unsigned) { } // 0..127, 63/64 centre
+    virtual void SetEqPosition(int, int, int) { }    // deck, band, 0 full .. 100 off
+    virtual void BendStart(int, bool) { }            // deck, faster
+    virtual void BendEnd(int) { }                    // back to the pitch kept at the press
+    virtual bool IsDeckPlaying(int) { return false; }
+    virtual bool IsVinylMode(int) { return false; }
+    virtual bool IsDeckScratching(int) { return false; }
+    virtual int GetPitchSlider(int) { return 0; }
+    virtual void SetDeckPitch(int, int) { }
+    virtual int AutoplayMode() { return 0; } // 0 off
+    virtual void ShowAutoplayRefusal() { }
     // The console starts a MIDI scratch at the deck's position; the panel
     // shows it playing, its loop saved and off.
-    virtual void StartMidiScratch(int deck) = 0;
+    virtual void StartMidiScratch(int) { }
     // Moves the scratch target by delta jog steps and follows it on screen.
-    virtual void MidiScratch(int deck, int delta) = 0;
-    virtual void EndScratch(int deck) = 0;
+    virtual void MidiScratch(int, int) { }
+    virtual void EndScratch(int) { }
 };
 
 class VMidiCommandProcessor {

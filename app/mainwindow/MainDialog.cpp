@@ -73,6 +73,8 @@ MainDialog::MainDialog()
     SetCommandHandlers(m_ownHandlers.get());
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
     pLibraryStore = m_ownStore.get();
+    m_ownKeyMap = std::make_unique<MainWindowKeyMap>();
+    SetKeyMap(m_ownKeyMap.get());
     m_effectsTab = std::make_unique<MainDeckEffectsTab>(*this);
     m_tabPanels[1] = m_effectsTab.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
@@ -175,6 +177,7 @@ void MainDialog::InitDialog()
     LHelpInstallWindowHook();
     RefreshMenu();
     RegisterInterWinMessages();
+    InitKeysAndMidi();
     InitEffects();
     InitMainWindow();
     SetEffectsConsole(m_console.get());

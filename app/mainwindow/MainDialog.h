@@ -41,6 +41,8 @@ class DJConsole;
 class DJConsoleGUI;
 class DJDeckGUI;
 class TabPanelPlaceholder;
+struct LMidiEvent;
+class VMidiMonitor;
 
 class MainDialog : public LMainWindow,
                    public LPaintBackground,
@@ -349,6 +351,41 @@ private:
 
 public:
     // ---- end of effect chains
+    // ---- keys and MIDI
+    // Fills the keyboard and MIDI command lists from the settings and joins
+    // the keyboard's keys to the menus' key table (the floating windows map
+    // keys through it). InitKeysAndMidi runs it, takes the wheel and starts
+    // the MIDI monitor; called once from InitDialog.
+    void DefineKeyCommands() const;
+    void InitKeysAndMidi();
+    // (Re)starts MIDI input on the controller "MidiControl" names; nothing
+    // when it is empty or "None". The start-up's monitor factory calls this,
+    // and the preferences after the MIDI page was confirmed.
+    void StartMidiMonitor();
+    void StopMidiMonitor();
+    VMidiMonitor* GetMidiInputMonitor() const;
+    bool EvKeyDown(LKey key) override;
+    bool EvKeyRepeat(LKey key) override;
+    bool EvKeySelectAll();
+    bool EvKeySearch();
+    void EvMouseWheel(int x, int y, int delta);
+    // Message 41: off while a library cell is edited or its search field
+    // has the focus.
+    void SetShortcutsEnabled(bool on) { m_commandState.keyShortcutsEnabled = on; }
+    bool AreShortcutsEnabled() const { return m_commandState.keyShortcutsEnabled; }
+    // A mapped MIDI event (message 10); continuous controls never pass
+    // through Command.
+    void ProcessMidiCommand(int command, const LMidiEvent& event);
+    // "Scratch Mode On/Off" (1641, 1642) of deck 0 or 1.
+    void ToggleMidiScratchMode(int deck);
+
+    struct KeysAndMidi; // MainDialogKeysAndMidi.h
+
+private:
+    std::unique_ptr<KeysAndMidi, void (*)(KeysAndMidi*)> m_keysAndMidi{ nullptr, nullptr };
+
+public:
+    // ---- end of keys and MIDI
 
 protected:
     // The maker's close-time pages, survey and rating prompt, and the run count.
@@ -441,6 +478,7 @@ private:
     // ---- the window's own command handlers
     std::unique_ptr<MainDialogHandlers> m_ownHandlers;
     std::unique_ptr<MainLibraryStore> m_ownStore;
+    std::unique_ptr<MainKeyMap> m_ownKeyMap;
     std::unique_ptr<MainDockedPanel> m_effectsTab;
     // ---- end of the window's own command handlers
 };

@@ -1,6 +1,7 @@
 // The main window's start-up after the shell has built the window, the
 // loading of the user's files once it shows, and the program's arguments.
 #include "MainDialog.h"
+#include "VKeyCommands.h"
 
 #include "AudioDevice.h"
 #include "DJConsole.h"
@@ -268,8 +269,12 @@ MainDockedPanel& MainDialog::GetTabPanel(int tag)
     return *m_tabPanels[slot];
 }
 
-bool MainDialog::GetKeyCommand(int, const char*&, LKey&) const
+bool MainDialog::GetKeyCommand(int command, const char*& text, LKey& key) const
 {
-    // Until the key table is built the strip's tips name no keys.
-    return false;
+    const VKeyCommand* row = VKeyCommandsSingleton::Instance().FindByCommand(command);
+    if (row == nullptr)
+        return false;
+    text = row->text;
+    key = row->key;
+    return true;
 }

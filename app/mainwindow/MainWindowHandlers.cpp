@@ -3,6 +3,7 @@
 #include "LProcessInterfaceVoid.h"
 #include "MainDialog.h"
 #include "MainMenuTable.h"
+#include "VKeyCommands.h"
 
 #include <unistd.h>
 
@@ -155,4 +156,12 @@ void MainDeckEffectsTab::ShowPanel(bool show)
 {
     if (m_main.GetDeckEffectsPanel().GetRootView() != nullptr)
         m_main.GetDeckEffectsPanel().ShowWindow(show);
+}
+
+const LKeyToCommandMap* MainWindowKeyMap::Map(unsigned long& count)
+{
+    size_t n = 0;
+    const LKeyToCommandMap* map = VKeyCommandsSingleton::Instance().Map(n);
+    count = n;
+    return map;
 }

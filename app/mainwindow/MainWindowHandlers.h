@@ -62,3 +62,9 @@ public:
 private:
     MainDialog& m_main;
 };
+
+// The menus' shortcuts: the user's keyboard command list.
+class MainWindowKeyMap : public MainKeyMap {
+public:
+    const LKeyToCommandMap* Map(unsigned long& count) override;
+};

@@ -3,6 +3,7 @@
 // controller's events to commands and ends idle jog scratches.
 
 #include "EventLoop.h"
+#include "support/MidiTestSupport.h"
 #include "LMidiRecorder.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
@@ -252,20 +253,6 @@ uint64_t g_now = 1000;
 uint64_t FakeNow()
 {
     return g_now;
-}
-
-bool RunUntil(const std::function<bool()>& done)
-{
-    auto& loop = platform::EventLoop::Main();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        platform::LoopEvent event;
-        if (loop.TakeNext(event, 20))
-            loop.Dispatch(event);
-    }
-    return true;
 }
 
 class MidiMonitorTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // time stamps, fed through an in-process source.
 
 #include "EventLoop.h"
+#include "support/MidiTestSupport.h"
 #include "LMidiLiveParser.h"
 #include "LMidiRecorder.h"
 #include "LMidiSong.h"
@@ -180,20 +181,6 @@ uint64_t g_fakeNow = 0;
 uint64_t FakeClock()
 {
     return g_fakeNow;
-}
-
-bool RunUntil(const std::function<bool()>& done)
-{
-    auto& loop = platform::EventLoop::Main();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        platform::LoopEvent event;
-        if (loop.TakeNext(event, 50))
-            loop.Dispatch(event);
-    }
-    return true;
 }
 
 size_t IndexOf(const std::string& name)

@@ -4,6 +4,7 @@
 // server, and on the ALSA sequencer where this machine has one.
 
 #include "EventLoop.h"
+#include "support/MidiTestSupport.h"
 #include "JackTestServer.h"
 #include "LMidiRecorder.h"
 #include "LThreadRunOnMainThread.h"
@@ -31,40 +32,7 @@ struct CommandLog : VMidiHost, VMidiCommandTarget {
     void MidiCommand(int command, const LMidiEvent& event) override { processor.ProcessMidiCommand(command, event); }
     void MidiDeviceFailed() override { ++failures; }
     void Command(int id, int) override { commands.push_back(id); }
-    void EnableControls() override { }
-    void StartTimer(int, unsigned) override { }
-    bool GetVolumeRange(int, int&, int&) override { return false; }
-    void SetVolumeLevel(int, int) override { }
-    void SetCrossfadePosition(int) override { }
-    void SetPitchFromMidi(int, unsigned) override { }
-    void SetEqPosition(int, int, int) override { }
-    void BendStart(int, bool) override { }
-    void BendEnd(int) override { }
-    bool IsDeckPlaying(int) override { return false; }
-    bool IsVinylMode(int) override { return false; }
-    bool IsDeckScratching(int) override { return false; }
-    int GetPitchSlider(int) override { return 500; }
-    void SetDeckPitch(int, int) override { }
-    int AutoplayMode() override { return 0; }
-    void ShowAutoplayRefusal() override { }
-    void StartMidiScratch(int) override { }
-    void MidiScratch(int, int) override { }
-    void EndScratch(int) override { }
 };
-
-bool RunUntil(const std::function<bool()>& done)
-{
-    auto& loop = platform::EventLoop::Main();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        platform::LoopEvent event;
-        if (loop.TakeNext(event, 20))
-            loop.Dispatch(event);
-    }
-    return true;
-}
 
 // The listed source whose name contains part; "" when none.
 std::string SourceNamed(const std::string& part)

@@ -1,0 +1,88 @@
+// The main window's keyboard and wheel: the command lists, key presses and
+// repeats through the keyboard list's map, Escape, Ctrl+A and Ctrl+F on the
+// pane in front, and the wheel over the selected tab's list.
+
+#include "MainDialogKeysAndMidi.h"
+
+#include "LMenu.h"
+#include "VKeyCommands.h"
+
+MainDialog::KeysAndMidi::KeysAndMidi(MainDialog& window)
+    : keyHost(window),
+      keyInput(VKeyCommandsSingleton::Instance(), keyHost),
+      wheel(window),
+      midiHost(window),
+      monitor(VKeyCommandsMIDISingleton::Instance(), midiHost)
+{
+}
+
+void MainDialog::DefineKeyCommands() const
+{
+    VKeyCommands& keys = VKeyCommandsSingleton::Instance();
+    ::DefineKeyCommands(keys, VKeyCommandsMIDISingleton::Instance());
+    size_t count = 0;
+    const LKeyToCommandMap* map = keys.Map(count);
+    static constexpr LMenuItem kNoMenus[1] = {};
+    LMainMenu::AppendMenus(kNoMenus, 0, map, count);
+}
+
+void MainDialog::InitKeysAndMidi()
+{
+    if (m_keysAndMidi)
+        return;
+    DefineKeyCommands();
+    m_keysAndMidi = { new KeysAndMidi(*this), [](KeysAndMidi* parts) { delete parts; } };
+    m_keysAndMidi->wheel.MouseHandlerInit(*this);
+    StartMidiMonitor();
+}
+
+bool MainDialog::EvKeyDown(LKey key)
+{
+    if (m_keysAndMidi && m_keysAndMidi->keyInput.EvKeyDown(key))
+        return true;
+    // Keys of no row go to the menus' own (Quit, Undo, ...); a row's key the
+    // input declined (typing, shortcuts off) must not run through them.
+    if (VKeyCommandsSingleton::Instance().FindByKey(key) != nullptr)
+        return false;
+    return LMainWindow::EvKeyDown(key);
+}
+
+bool MainDialog::EvKeyRepeat(LKey key)
+{
+    return m_keysAndMidi && m_keysAndMidi->keyInput.EvKeyRepeat(key);
+}
+
+bool MainDialog::EvKeySelectAll()
+{
+    return m_keysAndMidi && m_keysAndMidi->keyInput.EvKeySelectAll();
+}
+
+bool MainDialog::EvKeySearch()
+{
+    return m_keysAndMidi && m_keysAndMidi->keyInput.EvKeySearch();
+}
+
+void MainDialog::EvMouseWheel(int x, int y, int delta)
+{
+    if (m_keysAndMidi)
+        m_keysAndMidi->keyInput.EvMouseWheel(x, y, delta);
+}
+
+bool MainDialogKeyHost::IsFloatingShown(Window window)
+{
+    switch (window) {
+    case kLibraryWindow:
+        return m_window.GetFloatingPlaylist().HasWindow() && m_window.GetFloatingPlaylist().IsWindowVisible();
+    case kSampleWindow:
+        return m_window.GetFloatingSamples().HasWindow() && m_window.GetFloatingSamples().IsWindowVisible();
+    case kEffectWindow:
+        return m_window.GetFloatingEffects().HasWindow() && m_window.GetFloatingEffects().IsWindowVisible();
+    default:
+        return false;
+    }
+}
+
+bool MainDialogKeyHost::RunMappedKey(LKey key, const LKeyToCommandMap* map, size_t count)
+{
+    return LKeyHandler::MapKeyToCommand(m_window, key, map, count);
+}
