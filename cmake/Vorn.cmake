@@ -58,9 +58,9 @@ set(VORN_SUBSYSTEMS
   gui/effecteditors
   services
   dj/ui
+  app/library
   app/mainwindow
   app/commands
-  app/library
   media/input
   media/output)
 
