@@ -155,6 +155,7 @@ void VAudioLibraryGui::RefreshLibraryList()
     bRefreshing = true;
     const std::string search = libraryrows::FoldCase(GetSearchText());
     libraryrows::Cells cells;
+    std::vector<int> selected;
     for (const LPlayItem* item = library->GetFirst(); item; item = item->next) {
         if (!libraryrows::MatchesSearch(*item, search))
             continue;
@@ -167,10 +168,14 @@ void VAudioLibraryGui::RefreshLibraryList()
         for (int c = 1; c < libraryrows::kColumnCount; ++c)
             row->SetText(c, cells[std::size_t(c)].c_str());
         if (IsTrackSelected(item->GetOrder()))
-            list->SetSel(index, true);
+            selected.push_back(index);
     }
-    bRefreshing = false;
     list->ResumeRedraw();
+    // Selected once the view holds the rows again.
+    for (int index : selected)
+        list->SetSel(index, true);
+    bRefreshing = false;
+    UpdateDefaultListviewText();
     EnableControls();
 }
 

@@ -2,6 +2,6 @@
 # tests' helpers and probe what they drew.
 include(${CMAKE_SOURCE_DIR}/tests/gui/controls/toolkit.cmake)
 foreach(t ${VORN_TEST_TARGETS})
-  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui/controls ${CMAKE_SOURCE_DIR}/tests/gui/window)
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui/window)
   target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui/window/support/LeakSuppressions.cpp)
 endforeach()
