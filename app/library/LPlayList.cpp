@@ -512,6 +512,7 @@ bool LPlayList::LoadPls(LProcessInterface& job, const char* path, std::string& e
     std::string text;
     if (!ReadWholeFile(path, text, error))
         return false;
+    m_webEntries.clear();
     const std::string folder = FolderOf(path);
     const bool done = ForEachLine(job, text, [&](std::string_view line) {
         if (!StartsWithNoCase(line, "file"))

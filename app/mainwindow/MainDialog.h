@@ -114,6 +114,12 @@ public:
     void CmSetTrackPlaycount(int row, const char* text);
     void IncreasePlayCount(int row);
     void CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row);
+    void CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row);
+    void CmOpenTrackLocation();
+    // Lets the user choose a new file for item (filter as the open dialog
+    // takes it, null for all files); false when cancelled.
+    bool ResolveFilePath(LPlayItem& item, const char* filter);
+    void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter);
     void RefreshAudioLibrary();
     void MoveAudioPlaylistItems(int from, int to);
     void CmAudioSortCompleted();

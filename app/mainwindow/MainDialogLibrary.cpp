@@ -3,6 +3,10 @@
 // items' attributes edited from the list, rows moved and sorted with the
 // decks' rows following their items, tracks removed and the library cleared.
 #include "LAlert.h"
+#include "LDesktopOpen.h"
+#include "LTextCopy.h"
+#include "LTextEdit.h"
+#include "VBPMDatabase.h"
 #include "LFile.h"
 #include "LListView.h"
 #include "LPlayListText.h"
@@ -336,6 +340,99 @@ void MainDialog::CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row)
             item->Attributes().SetInt("playtimes", value);
             list->SetColumnString(i, libraryrows::kPlayCount, std::to_string(value).c_str());
         }
+    }
+}
+
+void MainDialog::CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row)
+{
+    LListView* list = gui.GetList();
+    const LListRow* r = list ? list->RowAt(row) : nullptr;
+    if (!r)
+        return;
+    char caption[LListView::kTextBytes];
+    std::snprintf(caption, sizeof caption, "Comment for \"%s\"", r->Text(libraryrows::kTitle));
+    char text[LListView::kTextBytes];
+    CopyOnCharacterBoundary(text, sizeof text, r->Text(libraryrows::kComment));
+    if (!LTextEdit(text, caption, &gui, "Enter Comment:"))
+        return;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (!list->GetSel(i))
+            continue;
+        if (LPlayItem* item = LibraryItemOfRow(gui, i)) {
+            item->Attributes().SetString("comment", text);
+            list->SetColumnString(i, libraryrows::kComment, text);
+        }
+    }
+}
+
+void MainDialog::CmOpenTrackLocation()
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    if (!list)
+        return;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetSel(i)) {
+            if (int32_t(list->RowAt(i)->itemData) < 0)
+                return;
+            const LPlayItem* item = LibraryItemOfRow(gui, i);
+            LRevealInFinder(item ? item->GetPath() : "");
+            return;
+        }
+}
+
+bool MainDialog::ResolveFilePath(LPlayItem& item, const char* filter)
+{
+    char prompt[LAlert::kTextBytes * 2];
+    std::snprintf(prompt, sizeof prompt, "Select a new file path for the file: %s",
+                  item.Attributes().GetParm("title", "Unknown"));
+    char path[kMaxPathBytes] = "";
+    char folder[kMaxPathBytes] = "";
+    CopyOnCharacterBoundary(folder, sizeof folder, playlisttext::FolderOf(item.GetPath()).c_str());
+    if (!LFile::BrowseReadFilePath(GetAlertParent(), path, prompt, folder, filter, "", nullptr))
+        return false;
+    AddBPMDataToLibraryFromSpecifiedRecord(item.GetPath(), path);
+    item.SetPath(path);
+    item.Attributes().SetString("filepathvalid", "1");
+    return true;
+}
+
+void MainDialog::CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter)
+{
+    LListView* view = LListView::GetListView(window, listId);
+    if (!view || view->GetSelCount() == 0)
+        return;
+    for (int i = 0; i < view->GetCount(); ++i) {
+        if (!view->GetSel(i))
+            continue;
+        LPlayItem* item = list.FindByOrder(int32_t(view->RowAt(i)->itemData));
+        if (!item)
+            continue;
+        if (item->Attributes().GetBool("filepathvalid", true) && FileExists(item->GetPath())) {
+            bool change = true;
+            if (SettingOn("DontWarnWhenChangingValidFilePath")) {
+                char remembered[kSettingValueBytes] = "";
+                _LUserSettingGetString("Settings", "ChangeFilePathIfValid", "", remembered);
+                change = remembered[0] != '0';
+            } else {
+                LAlertWithButtonTextAndCheckBox question;
+                question.headline = "File Path is valid";
+                question.text = "The selected file has a valid file path. Do you wish to change it?";
+                question.checkText = "Don't show this again.";
+                question.cancelText = "Skip";
+                question.okText = "Change File Path";
+                question.Run(&window);
+                change = question.result == 1;
+                if (question.bChecked) {
+                    LUserSettingSetString("Settings", "DontWarnWhenChangingValidFilePath", "1");
+                    LUserSettingSetString("Settings", "ChangeFilePathIfValid", change ? "1" : "0");
+                }
+            }
+            if (!change)
+                continue;
+        }
+        if (!ResolveFilePath(*item, filter))
+            return;
     }
 }
 
