@@ -153,6 +153,32 @@ std::string FindUnknownEntity(std::string_view text)
     return std::string();
 }
 
+// Parses text (a byte-order mark dropped) into document; false with the
+// reason when it holds a reference the loader would not decode, is malformed
+// or the job stopped.
+bool ParseDocument(LProcessInterface& job, const char* text, const char* path, LXMLDocument& document,
+                   std::string& error)
+{
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
+        text += 3;
+    const std::string entity = FindUnknownEntity(text);
+    if (!entity.empty()) {
+        error = std::string("\"") + path + "\" is not a valid playlist: unknown entity " + entity;
+        return false;
+    }
+    char message[LXMLLoader::kErrorBytes] = "";
+    document.LoadText(text, message, &job);
+    if (job.IsToStop()) {
+        error = "Reading was stopped.";
+        return false;
+    }
+    if (message[0]) {
+        error = std::string("\"") + path + "\" is not a valid playlist: " + message;
+        return false;
+    }
+    return true;
+}
+
 const char kStoppedText[] = "Stopped: the playlist was not written; the old file is unchanged.";
 
 } // namespace
@@ -365,24 +391,9 @@ bool LPlayList::LoadXml(LProcessInterface& job, const char* path, std::string& e
 
 bool LPlayList::LoadXmlText(LProcessInterface& job, const char* text, const char* path, std::string& error)
 {
-    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
-        text += 3;
-    const std::string entity = FindUnknownEntity(text);
-    if (!entity.empty()) {
-        error = std::string("\"") + path + "\" is not a valid playlist: unknown entity " + entity;
-        return false;
-    }
     LXMLDocument document;
-    char message[LXMLLoader::kErrorBytes] = "";
-    document.LoadText(text, message, &job);
-    if (job.IsToStop()) {
-        error = "Reading was stopped.";
+    if (!ParseDocument(job, text, path, document, error))
         return false;
-    }
-    if (message[0]) {
-        error = std::string("\"") + path + "\" is not a valid playlist: " + message;
-        return false;
-    }
     // The whole document parsed: take its items.
     for (LXMLElement::NamedElementIterator list(&document, "playlist"); list; list.Next()) {
         for (LXMLElement::NamedElementIterator entry(list.Current(), "playitem"); entry; entry.Next()) {
@@ -571,20 +582,9 @@ bool LPlayList::LoadWpl(LProcessInterface& job, const char* path, std::string& e
     std::string text;
     if (!ReadWholeFile(path, text, error))
         return false;
-    const char* start = text.c_str();
-    if (std::strncmp(start, "\xEF\xBB\xBF", 3) == 0)
-        start += 3;
     LXMLDocument document;
-    char message[LXMLLoader::kErrorBytes] = "";
-    const std::string entity = FindUnknownEntity(start);
-    if (!entity.empty())
-        std::snprintf(message, sizeof message, "unknown entity %s", entity.c_str());
-    else
-        document.LoadText(start, message, &job);
-    if (message[0]) {
-        error = std::string("\"") + path + "\" is not a valid playlist: " + message;
+    if (!ParseDocument(job, text.c_str(), path, document, error))
         return false;
-    }
     const std::string folder = FolderOf(path);
     for (LXMLElement::NamedElementIterator smil(&document, "smil"); smil; smil.Next())
         for (LXMLElement::NamedElementIterator body(smil.Current(), "body"); body; body.Next())

@@ -3,10 +3,14 @@
 // escaping, the character sets other programs write playlists in, and how a
 // path listed in a playlist becomes a path of this machine.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace playlisttext {
+
+// Appends one character (below U+10000) as UTF-8.
+void AppendUtf8(std::string& out, uint32_t code);
 
 // Escapes text for XML character data or attribute values: & < > " ' as
 // entities, tab, LF and CR as character references (so a line break survives

@@ -1,6 +1,7 @@
 #include "VLibraryRows.h"
 
 #include "LPlayList.h"
+#include "LPlayListText.h"
 
 #include <climits>
 #include <cstdio>
@@ -10,20 +11,6 @@
 namespace libraryrows {
 
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
 
 uint32_t FoldCode(uint32_t c)
 {
@@ -91,7 +78,7 @@ std::string FoldCase(std::string_view text)
             out += (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c);
             ++i;
         } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size() && (text[i + 1] & 0xC0) == 0x80) {
-            AppendUtf8(out, FoldCode(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)));
+            playlisttext::AppendUtf8(out, FoldCode(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)));
             i += 2;
         } else {
             out += char(c);
