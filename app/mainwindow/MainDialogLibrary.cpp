@@ -15,6 +15,7 @@
 #include "VLibraryRows.h"
 #include "LProcessInterfaceVoid.h"
 #include "VPlayCountDlg.h"
+#include "VPlayListWebFetcher.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +158,9 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
         return false;
     LPlayList list;
     std::string error;
-    const bool read = list.Load(job, path, error);
+    // Web entries are fetched only when the user chose the list (and agrees).
+    VPlayListWebFetcher fetcher(GetAlertParent());
+    const bool read = list.Load(job, path, error, alert ? &fetcher : nullptr);
     const bool library = path == GetLibraryFilePath();
     if (!read && library) {
         // Never a silent empty library: say why and keep the file as it is.
