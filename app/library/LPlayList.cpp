@@ -218,13 +218,15 @@ void LPlayList::Clear()
 {
     m_pathIndex.clear();
     m_items.Clear();
+    m_count = 0;
 }
 
 LPlayItem& LPlayList::Link(LPlayItem* item)
 {
-    item->m_order = int32_t(GetCount());
+    item->m_order = int32_t(m_count);
     item->m_owner = this;
     m_items.Append(item);
+    ++m_count;
     IndexAdd(item);
     return *item;
 }
@@ -254,6 +256,7 @@ LPlayItem* LPlayList::DeleteItem(LPlayItem* item)
     m_items = std::move(rest);
     IndexRemove(item);
     delete item;
+    --m_count;
     return following;
 }
 
@@ -394,10 +397,10 @@ bool LPlayList::LoadXmlText(LProcessInterface& job, const char* text, const char
     LXMLDocument document;
     if (!ParseDocument(job, text, path, document, error))
         return false;
-    // The whole document parsed: take its items.
+    // The whole document parsed: take its items, built in place.
     for (LXMLElement::NamedElementIterator list(&document, "playlist"); list; list.Next()) {
         for (LXMLElement::NamedElementIterator entry(list.Current(), "playitem"); entry; entry.Next()) {
-            LPlayItem item;
+            LPlayItem* item = new LPlayItem;
             for (const LXMLElement* field = entry->Children().GetFirst(); field; field = field->next) {
                 if (field->IsText() || !field->GetName()[0] || field->GetName()[0] == '!' ||
                     field->GetName()[0] == '?')
@@ -407,11 +410,11 @@ bool LPlayList::LoadXmlText(LProcessInterface& job, const char* text, const char
                     continue;
                 const char* value = last->IsText() && last->GetData() ? last->GetData() : "";
                 if (std::strcmp(field->GetName(), "path") == 0)
-                    item.m_path = value;
+                    item->m_path = value;
                 else
-                    item.m_attributes.SetString(field->GetName(), value);
+                    item->m_attributes.SetString(field->GetName(), value);
             }
-            AddItem(item);
+            Link(item);
         }
     }
     return true;

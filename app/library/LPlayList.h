@@ -73,7 +73,9 @@ public:
     LPlayItem* GetFirst() const { return m_items.GetFirst(); }
     LPlayItem* GetLast() const { return m_items.GetLast(); }
     bool IsEmpty() const { return m_items.IsEmpty(); }
-    std::size_t GetCount() const { return m_items.GetCount(); }
+    // Kept beside the chain: counting by walking it made every append (and
+    // so a library load) quadratic.
+    std::size_t GetCount() const { return m_count; }
     // Deletes every item.
     void Clear();
 
@@ -154,6 +156,7 @@ private:
     bool AddReadPath(const std::string& path);
 
     LList<LPlayItem> m_items;
+    std::size_t m_count = 0;
     std::unordered_map<std::string, std::vector<LPlayItem*>> m_pathIndex;
     std::vector<std::string> m_webEntries;
 };
