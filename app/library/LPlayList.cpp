@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,19 @@ bool ReadWholeFile(const char* path, std::string& out, std::string& error)
     }
     close(fd);
     return true;
+}
+
+// The file's bytes when its extension (any letter case) is one of the form's;
+// false with the reason otherwise.
+bool ReadFormFile(const char* path, std::initializer_list<const char*> extensions, const char* form,
+                  std::string& text, std::string& error)
+{
+    const std::string extension = Lower(LPlayList::GetExtension(path));
+    for (const char* own : extensions)
+        if (extension == own)
+            return ReadWholeFile(path, text, error);
+    error = std::string("\"") + path + "\" is not " + form + " playlist.";
+    return false;
 }
 
 // Lines ended by CR, LF, CR LF or LF CR, without their leading and trailing
@@ -382,12 +396,8 @@ bool LPlayList::AddReadPath(const std::string& path)
 
 bool LPlayList::LoadXml(LProcessInterface& job, const char* path, std::string& error)
 {
-    if (Lower(GetExtension(path)) != ".xml") {
-        error = std::string("\"") + path + "\" is not an XML playlist.";
-        return false;
-    }
     std::string text;
-    if (!ReadWholeFile(path, text, error))
+    if (!ReadFormFile(path, { ".xml" }, "an XML", text, error))
         return false;
     return LoadXmlText(job, text.c_str(), path, error);
 }
@@ -461,14 +471,10 @@ bool LPlayList::SaveToXml(LProcessInterface& job, const char* path, std::string&
 
 bool LPlayList::LoadM3u(LProcessInterface& job, const char* path, std::string& error, LPlayListWebFetcher* fetcher)
 {
-    const std::string extension = Lower(GetExtension(path));
-    if (extension != ".m3u" && extension != ".m3u8") {
-        error = std::string("\"") + path + "\" is not an M3U playlist.";
-        return false;
-    }
     std::string text;
-    if (!ReadWholeFile(path, text, error))
+    if (!ReadFormFile(path, { ".m3u", ".m3u8" }, "an M3U", text, error))
         return false;
+    const std::string extension = Lower(GetExtension(path));
     m_webEntries.clear();
     const std::string folder = FolderOf(path);
     const bool legacy = extension == ".m3u";
@@ -519,12 +525,8 @@ bool LPlayList::SaveToM3u(LProcessInterface& job, const char* path, bool extende
 
 bool LPlayList::LoadPls(LProcessInterface& job, const char* path, std::string& error)
 {
-    if (Lower(GetExtension(path)) != ".pls") {
-        error = std::string("\"") + path + "\" is not a PLS playlist.";
-        return false;
-    }
     std::string text;
-    if (!ReadWholeFile(path, text, error))
+    if (!ReadFormFile(path, { ".pls" }, "a PLS", text, error))
         return false;
     m_webEntries.clear();
     const std::string folder = FolderOf(path);
@@ -578,12 +580,8 @@ bool LPlayList::SaveToPls(LProcessInterface& job, const char* path, bool extende
 
 bool LPlayList::LoadWpl(LProcessInterface& job, const char* path, std::string& error)
 {
-    if (Lower(GetExtension(path)) != ".wpl") {
-        error = std::string("\"") + path + "\" is not a WPL playlist.";
-        return false;
-    }
     std::string text;
-    if (!ReadWholeFile(path, text, error))
+    if (!ReadFormFile(path, { ".wpl" }, "a WPL", text, error))
         return false;
     LXMLDocument document;
     if (!ParseDocument(job, text.c_str(), path, document, error))
