@@ -1,9 +1,11 @@
-// Loading and saving an audio library file of 50,000 tracks with our XML
-// loader and writer and with libxml2. Bytes processed are the file's size.
+// Loading and saving an audio library file ("library.xml") of 50,000 tracks
+// through the playlist model (parse, items with their attributes, and the
+// writer) and with libxml2 (its tree only). Bytes processed are the file's size.
 #include "BenchPairs.h"
 #include "BenchTempFolder.h"
 #include "LAtomicFileWriter.h"
-#include "LXMLDocument.h"
+#include "LPlayList.h"
+#include "LProcessInterfaceVoid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,22 +21,39 @@ namespace {
 
 constexpr int kTracks = 50000;
 
-// A library file as the program writes one: a declaration, then one element
-// per track with its path and attributes.
+// A library file as the program writes one: one playitem per track with its
+// path and attributes as child elements.
 std::string LibraryText()
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<library version=\"1\">\n";
-    char line[512];
+    LPlayList list;
+    char text[256];
     for (int i = 0; i < kTracks; ++i) {
-        std::snprintf(line, sizeof line,
-                      "\t<item path=\"/home/dj/Music/Artist %d/Album %d/%02d - Track &amp; Title %d.mp3\" "
-                      "artist=\"Artist %d\" title=\"Track &amp; Title %d\" album=\"Album %d\" bpm=\"%d.%02d\" "
-                      "duration=\"%d\" playcount=\"%d\" genre=\"House\"/>\n",
-                      i % 700, i % 90, i % 20, i, i % 700, i, i % 90, 90 + i % 60, i % 100, 120000 + i, i % 13);
-        text += line;
+        std::snprintf(text, sizeof text, "/home/dj/Music/Artist %d/Album %d/%02d - Track & Title %d.mp3", i % 700,
+                      i % 90, i % 20, i);
+        LPlayItem& item = list.AddSingleTrack(text);
+        LHashTable& a = item.Attributes();
+        a.SetString("originalfilepath", text);
+        std::snprintf(text, sizeof text, "Track & Title %d", i);
+        a.SetString("title", text);
+        std::snprintf(text, sizeof text, "Artist %d", i % 700);
+        a.SetString("artist", text);
+        std::snprintf(text, sizeof text, "Album %d", i % 90);
+        a.SetString("album", text);
+        std::snprintf(text, sizeof text, "%d.%02d", 90 + i % 60, i % 100);
+        a.SetString("bpm", text);
+        a.SetString("comment", i % 3 ? "" : "warm-up");
+        a.SetInt("playtimes", i % 13);
+        a.SetString("version", "1");
+        a.SetInt("length", 120000 * 441 + i);
+        a.SetString("samplerate", "44100");
+        a.SetString("beatoffset", "0");
+        a.SetString("filepathvalid", "1");
+        a.SetString("feedto", i % 2 ? "Deck B" : "Deck A");
     }
-    text += "</library>\n";
-    return text;
+    LProcessInterfaceVoid job;
+    std::string out;
+    list.MakeXmlText(job, out);
+    return out;
 }
 
 class LibraryFile {
@@ -70,11 +89,12 @@ void BM_VornLoad(benchmark::State& state)
 {
     File();  // made before the clock runs
     for (auto _ : state) {
-        char error[LXMLLoader::kErrorBytes];
-        LXMLDocument document(File().Path(), error);
-        if (error[0])
-            state.SkipWithError(error);
-        benchmark::DoNotOptimize(document.Children().GetFirst());
+        LPlayList list;
+        LProcessInterfaceVoid job;
+        std::string error;
+        if (!list.LoadXml(job, File().Path(), error) || list.GetCount() != size_t(kTracks))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(list.GetFirst());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Size()));
 }
@@ -95,11 +115,13 @@ BENCHMARK(BM_Libxml2Load)->Name("LoadLibrary/libxml2")->Unit(benchmark::kMillise
 
 void BM_VornSave(benchmark::State& state)
 {
-    char error[LXMLLoader::kErrorBytes];
-    LXMLDocument document(File().Path(), error);
+    LPlayList list;
+    LProcessInterfaceVoid job;
+    std::string error;
+    list.LoadXml(job, File().Path(), error);
     for (auto _ : state) {
-        if (!document.SaveToFile(File().OutPath()))
-            state.SkipWithError("could not save");
+        if (!list.SaveToXml(job, File().OutPath(), error))
+            state.SkipWithError(error.c_str());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Size()));
 }

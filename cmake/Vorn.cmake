@@ -58,9 +58,9 @@ set(VORN_SUBSYSTEMS
   services
   dj/ui
   gui/effecteditors
+  app/library
   app/mainwindow
   app/commands
-  app/library
   media/input
   media/output)
 

@@ -4,6 +4,7 @@ target_link_libraries(vorn-stretch PRIVATE vorn_audio_effects vorn_audio_open)
 target_link_libraries(vorn-bpm PRIVATE vorn_dj_engine)
 target_link_libraries(vorn-image PRIVATE vorn_image)
 target_link_libraries(vorn-artwork PRIVATE vorn_gui_controls)
+target_link_libraries(vorn-playlist PRIVATE vorn_app_library)
 # Media input's decoder programs: only their decoding library.
 find_library(VORN_FAAD_LIBRARY faad REQUIRED)
 find_library(VORN_A52_LIBRARY a52 REQUIRED)

@@ -77,6 +77,8 @@ MainDialog::MainDialog()
     SetKeyMap(m_ownKeyMap.get());
     m_effectsTab = std::make_unique<MainDeckEffectsTab>(*this);
     m_tabPanels[1] = m_effectsTab.get();
+    m_libraryTab = std::make_unique<MainAudioLibraryTab>(*this);
+    m_tabPanels[0] = m_libraryTab.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     m_commandState.crossfadeShift = iCrossfadeShift;
 }

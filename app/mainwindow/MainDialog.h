@@ -30,6 +30,10 @@
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
 #include "VFloatingSoundClipWindow.h"
+#include "LPlayList.h"
+#include "LProcessInterface.h"
+#include "VAudioLibraryGui.h"
+#include "VLibraryDeckHooks.h"
 
 #include <functional>
 #include <memory>
@@ -386,6 +390,80 @@ private:
 
 public:
     // ---- end of keys and MIDI
+    // ---- audio library: "library.xml" shown in the "Audio Library" tab
+    // (tag 0) and in the floating library window. The tab's pane is made by
+    // InitAudioLibraryPanel in the host the layout gives it.
+    static constexpr int kAudioLibraryTabTag = 0;
+    static constexpr int kTimerPlayCountRefused = 51;
+    static constexpr unsigned kPlayCountRefusedMs = 100;
+    static constexpr int kMaxPlayCount = 2147483646;
+    static constexpr int kCmdRemoveFiles = 1406;
+    static constexpr int kCmdClearFiles = 1407;
+    static constexpr int kCmdEditComment = 1418;
+    static constexpr int kCmdEditPlayCount = 1419;
+    static constexpr int kCmdOpenTrackLocation = 1432;
+    static constexpr int kCmdValidatePlaylist = 1862;
+    LPlayList& GetAudioLibrary() { return m_audioLibrary; }
+    VAudioLibraryGui& GetAudioLibraryGui() { return m_audioLibraryGui; }
+    // The panel shown now: the floating window's while it is shown.
+    VAudioLibraryGui& GetVisibleLibraryGui();
+    bool InitAudioLibraryPanel(LWindow& host);
+    void SetLibraryDeckHooks(VLibraryDeckHooks* hooks);
+    // The messages of the library panels (14, 38, 39, 46, 64); false for
+    // another id.
+    bool HandleAudioLibraryMessage(int id, long a, long b);
+    // "library.xml" in setting "LibraryPath" (default "Library" in the
+    // user data folder).
+    static std::string GetLibraryFilePath();
+    void LoadDJLibrary(LProcessInterface& job);
+    // False (and the old file kept) when the write failed or the library
+    // was never read successfully; error says why.
+    bool SaveDJLibrary(std::string* error = nullptr) const;
+    bool IsAudioLibraryLoaded() const { return m_audioLibraryLoaded; }
+    bool LoadPlayList(LProcessInterface& job, const char* path, bool alert);
+    LProcessResult LoadPlayListItem(LProcessInterface& job, LPlayItem& item);
+    bool IsFileDuplicate(const LPlayList& list, const char* path) const;
+    int FindTrackInLibrary(const char* path, bool* matchedCachedCopy) const;
+    void CheckPlaylistFilesValid(LPlayList& list);
+    void CmSetTrackComment(int row, const char* text);
+    void CmSetTrackPlaycount(int row, const char* text);
+    void IncreasePlayCount(int row);
+    void CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row);
+    void CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row);
+    void CmOpenTrackLocation();
+    // Lets the user choose a new file for item (filter as the open dialog
+    // takes it, null for all files); false when cancelled.
+    bool ResolveFilePath(LPlayItem& item, const char* filter);
+    void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter);
+    void RefreshAudioLibrary();
+    void MoveAudioPlaylistItems(int from, int to);
+    void CmAudioSortCompleted();
+    // The selected rows' items of the visible panel, in row order.
+    std::vector<LPlayItem*> GetSelectedLibraryItems();
+    int GetSelectedLibraryCount();
+    void CmRemoveSelectedPlaylistFiles();
+    bool DeleteTrackFromIterator(LPlayItem*& item, bool& autoplayAffected);
+    void UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAffected);
+    void CmClearFiles();
+    void CmValidatePlaylist();
+    int GetDeckRow(int deck) const { return deck == 0 || deck == 1 ? m_deckRow[deck] : -1; }
+    void SetDeckRow(int deck, int row);
+
+private:
+    LPlayItem* LibraryItemOfRow(VAudioLibraryGui& gui, int row);
+    bool IsLibraryOnScreen();
+    void ShowAudioLibraryTab();
+    LWindow* GetAlertParent();
+
+    LPlayList m_audioLibrary;
+    VAudioLibraryGui m_audioLibraryGui { VAudioLibraryGui::kDockedListId, VAudioLibraryGui::kDockedSection };
+    bool m_audioLibraryLoaded = false;
+    int m_deckRow[2] = { -1, -1 };
+    VLibraryDeckHooks m_noLibraryHooks;
+    VLibraryDeckHooks* m_libraryHooks = &m_noLibraryHooks;
+
+public:
+    // ---- end of audio library
 
 protected:
     // The maker's close-time pages, survey and rating prompt, and the run count.
@@ -480,5 +558,6 @@ private:
     std::unique_ptr<MainLibraryStore> m_ownStore;
     std::unique_ptr<MainKeyMap> m_ownKeyMap;
     std::unique_ptr<MainDockedPanel> m_effectsTab;
+    std::unique_ptr<MainDockedPanel> m_libraryTab;
     // ---- end of the window's own command handlers
 };

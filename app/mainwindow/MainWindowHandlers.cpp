@@ -107,6 +107,10 @@ bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
     LProcessInterfaceVoid quiet;
     LProcessInterface& progress = job != nullptr ? *job : quiet;
     switch (kind) {
+    case kAudioLibrary:
+        m_main.LoadDJLibrary(progress);
+        m_main.bLibraryEmpty = m_main.GetAudioLibrary().GetCount() == 0;
+        return m_main.IsAudioLibraryLoaded();
     case kEffectChain:
         // No file yet is a chain read whole: the empty one.
         if (access(MainDialog::EffectChainFilePath().c_str(), F_OK) != 0)
@@ -120,6 +124,8 @@ bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
 bool MainWindowLibraryStore::Save(Kind kind)
 {
     switch (kind) {
+    case kAudioLibrary:
+        return m_main.SaveDJLibrary();
     case kEffectChain:
         return m_main.SaveDJEffectChain();
     default:
@@ -164,4 +170,51 @@ const LKeyToCommandMap* MainWindowKeyMap::Map(unsigned long& count)
     const LKeyToCommandMap* map = VKeyCommandsSingleton::Instance().Map(n);
     count = n;
     return map;
+}
+
+void MainWindowHandlers::CmSetTrackComment(long row, const char* text)
+{
+    m_main.CmSetTrackComment(int(row), text);
+}
+
+void MainWindowHandlers::CmSetTrackPlaycount(long row, const char* text)
+{
+    m_main.CmSetTrackPlaycount(int(row), text);
+}
+
+void MainWindowHandlers::MoveAudioPlaylistItems(long from, long to)
+{
+    m_main.MoveAudioPlaylistItems(int(from), int(to));
+}
+
+void MainWindowHandlers::RefreshAudioLibrary()
+{
+    m_main.RefreshAudioLibrary();
+}
+
+void MainWindowHandlers::CmAudioSortCompleted()
+{
+    m_main.CmAudioSortCompleted();
+}
+
+bool MainAudioLibraryTab::InitPanel(LWindow& host)
+{
+    return m_main.InitAudioLibraryPanel(host);
+}
+
+void MainAudioLibraryTab::DestroyPanel()
+{
+    if (m_main.GetAudioLibraryGui().GetRootView() != nullptr)
+        m_main.GetAudioLibraryGui().DestroyPanel();
+}
+
+void MainAudioLibraryTab::MovePanel(int x, int y, int width, int height)
+{
+    m_main.GetAudioLibraryGui().MovePanel(x, y, width, height);
+}
+
+void MainAudioLibraryTab::ShowPanel(bool show)
+{
+    if (m_main.GetAudioLibraryGui().GetRootView() != nullptr)
+        m_main.GetAudioLibraryGui().ShowWindow(show);
 }

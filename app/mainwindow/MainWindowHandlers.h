@@ -33,6 +33,13 @@ public:
     void RemoveSelectedMasterEffect() override;
     void CmClearMasterEffects() override;
 
+    // The library list's own messages.
+    void CmSetTrackComment(long row, const char* text) override;
+    void CmSetTrackPlaycount(long row, const char* text) override;
+    void MoveAudioPlaylistItems(long from, long to) override;
+    void RefreshAudioLibrary() override;
+    void CmAudioSortCompleted() override;
+
 private:
     MainDialog& m_main;
 };
@@ -67,4 +74,17 @@ private:
 class MainWindowKeyMap : public MainKeyMap {
 public:
     const LKeyToCommandMap* Map(unsigned long& count) override;
+};
+
+// The "Audio Library" tab in the main window's tab area.
+class MainAudioLibraryTab : public MainDockedPanel {
+public:
+    explicit MainAudioLibraryTab(MainDialog& main) : m_main(main) { }
+    bool InitPanel(LWindow& host) override;
+    void DestroyPanel() override;
+    void MovePanel(int x, int y, int width, int height) override;
+    void ShowPanel(bool show) override;
+
+private:
+    MainDialog& m_main;
 };

@@ -1,0 +1,645 @@
+#include "LPlayList.h"
+
+#include "LAtomicFileWriter.h"
+#include "LPlayListText.h"
+#include "LProcessInterface.h"
+#include "LXMLDocument.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace playlisttext;
+
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+std::string SystemError(const char* what, const char* path)
+{
+    return std::string(what) + " \"" + path + "\": " + std::strerror(errno);
+}
+
+// The whole file, refused above the readers' cap.
+bool ReadWholeFile(const char* path, std::string& out, std::string& error)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError("Cannot open", path);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = std::string("Not a readable file: \"") + path + "\"";
+        close(fd);
+        return false;
+    }
+    if (uint64_t(info.st_size) > LPlayList::kMaxFileBytes) {
+        error = std::string("The file \"") + path + "\" is too large to be a playlist (" +
+                std::to_string(uint64_t(info.st_size) >> 20) + " MB; the limit is " +
+                std::to_string(LPlayList::kMaxFileBytes >> 20) + " MB).";
+        close(fd);
+        return false;
+    }
+    out.resize(std::size_t(info.st_size));
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = read(fd, out.data() + done, out.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = SystemError("Cannot read", path);
+            close(fd);
+            return false;
+        }
+        done += std::size_t(got);
+    }
+    close(fd);
+    return true;
+}
+
+// The file's bytes when its extension (any letter case) is one of the form's;
+// false with the reason otherwise.
+bool ReadFormFile(const char* path, std::initializer_list<const char*> extensions, const char* form,
+                  std::string& text, std::string& error)
+{
+    const std::string extension = Lower(LPlayList::GetExtension(path));
+    for (const char* own : extensions)
+        if (extension == own)
+            return ReadWholeFile(path, text, error);
+    error = std::string("\"") + path + "\" is not " + form + " playlist.";
+    return false;
+}
+
+// Lines ended by CR, LF, CR LF or LF CR, without their leading and trailing
+// spaces (tabs stay); a UTF-8 byte-order mark is dropped.
+template <class Each>
+bool ForEachLine(LProcessInterface& job, std::string_view text, Each each)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (job.IsToStop())
+            return false;
+        std::size_t end = text.find_first_of("\r\n", i);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(i, end - i);
+        i = end;
+        if (i < text.size()) {
+            const char first = text[i++];
+            if (i < text.size() && (text[i] == '\r' || text[i] == '\n') && text[i] != first)
+                ++i;
+        }
+        while (!line.empty() && line.front() == ' ')
+            line.remove_prefix(1);
+        while (!line.empty() && line.back() == ' ')
+            line.remove_suffix(1);
+        each(line);
+    }
+    return true;
+}
+
+// Writes text through a temporary file renamed over path.
+bool WriteFile(const char* path, const std::string& text, std::string& error)
+{
+    LAtomicFileWriter writer;
+    if (!writer.Begin(path)) {
+        error = SystemError("Cannot write", path);
+        return false;
+    }
+    if (!writer.Write(text.data(), text.size()) || !writer.Commit()) {
+        error = SystemError("Cannot write", path);
+        return false;
+    }
+    return true;
+}
+
+// The first entity reference the XML loader would not decode ("&name;" other
+// than the five predefined ones, or a malformed character reference), outside
+// comments and CDATA sections; empty when there is none.
+std::string FindUnknownEntity(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 4, "<!--") == 0) {
+            const std::size_t end = text.find("-->", i + 4);
+            if (end == std::string_view::npos)
+                return std::string();
+            i = end + 2;
+            continue;
+        }
+        if (text.compare(i, 9, "<![CDATA[") == 0) {
+            const std::size_t end = text.find("]]>", i + 9);
+            if (end == std::string_view::npos)
+                return std::string();
+            i = end + 2;
+            continue;
+        }
+        if (text[i] != '&')
+            continue;
+        const std::size_t end = text.find(';', i);
+        const std::string_view name =
+            end == std::string_view::npos || end - i > 12 ? text.substr(i, 12) : text.substr(i + 1, end - i - 1);
+        if (end == std::string_view::npos || end - i > 12)
+            return std::string(name);
+        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
+            continue;
+        bool valid = name.size() > 1 && name[0] == '#';
+        const bool hex = valid && (name[1] == 'x' || name[1] == 'X');
+        for (std::size_t k = hex ? 2 : 1; valid && k < name.size(); ++k)
+            valid = hex ? std::isxdigit(static_cast<unsigned char>(name[k])) != 0
+                        : std::isdigit(static_cast<unsigned char>(name[k])) != 0;
+        if (!valid || (hex && name.size() < 3))
+            return "&" + std::string(name) + ";";
+    }
+    return std::string();
+}
+
+// Parses text (a byte-order mark dropped) into document; false with the
+// reason when it holds a reference the loader would not decode, is malformed
+// or the job stopped.
+bool ParseDocument(LProcessInterface& job, const char* text, const char* path, LXMLDocument& document,
+                   std::string& error)
+{
+    if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
+        text += 3;
+    const std::string entity = FindUnknownEntity(text);
+    if (!entity.empty()) {
+        error = std::string("\"") + path + "\" is not a valid playlist: unknown entity " + entity;
+        return false;
+    }
+    char message[LXMLLoader::kErrorBytes] = "";
+    document.LoadText(text, message, &job);
+    if (job.IsToStop()) {
+        error = "Reading was stopped.";
+        return false;
+    }
+    if (message[0]) {
+        error = std::string("\"") + path + "\" is not a valid playlist: " + message;
+        return false;
+    }
+    return true;
+}
+
+const char kStoppedText[] = "Stopped: the playlist was not written; the old file is unchanged.";
+
+} // namespace
+
+// ---- items and the chain
+
+void LPlayItem::SetPath(const char* path)
+{
+    if (m_owner)
+        m_owner->IndexRemove(this);
+    m_path = path ? path : "";
+    if (m_owner)
+        m_owner->IndexAdd(this);
+}
+
+void LPlayList::IndexAdd(LPlayItem* item)
+{
+    m_pathIndex[item->m_path].push_back(item);
+}
+
+void LPlayList::IndexRemove(LPlayItem* item)
+{
+    auto found = m_pathIndex.find(item->m_path);
+    if (found == m_pathIndex.end())
+        return;
+    auto& items = found->second;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i] == item) {
+            items.erase(items.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    if (items.empty())
+        m_pathIndex.erase(found);
+}
+
+void LPlayList::Clear()
+{
+    m_pathIndex.clear();
+    m_items.Clear();
+    m_count = 0;
+}
+
+LPlayItem& LPlayList::Link(LPlayItem* item)
+{
+    item->m_order = int32_t(m_count);
+    item->m_owner = this;
+    m_items.Append(item);
+    ++m_count;
+    IndexAdd(item);
+    return *item;
+}
+
+LPlayItem& LPlayList::AddItem(const LPlayItem& item)
+{
+    return Link(new LPlayItem(item));
+}
+
+LPlayItem& LPlayList::AddSingleTrack(const char* path)
+{
+    return Link(new LPlayItem(path));
+}
+
+LPlayItem* LPlayList::DeleteItem(LPlayItem* item)
+{
+    // LList has no unlink in the middle: rebuild the chain around the item.
+    LList<LPlayItem> rest;
+    LPlayItem* following = item->next;
+    while (LPlayItem* first = m_items.RemoveFirst()) {
+        if (first == item)
+            break;
+        rest.Append(first);
+    }
+    while (LPlayItem* first = m_items.RemoveFirst())
+        rest.Append(first);
+    m_items = std::move(rest);
+    IndexRemove(item);
+    delete item;
+    --m_count;
+    return following;
+}
+
+void LPlayList::RemoveSingleItem(int order)
+{
+    if (LPlayItem* item = FindByOrder(order))
+        DeleteItem(item);
+    ReOrder();
+}
+
+void LPlayList::ReOrder()
+{
+    int32_t order = 0;
+    for (LPlayItem* item = GetFirst(); item; item = item->next)
+        item->m_order = order++;
+}
+
+void LPlayList::Sort()
+{
+    m_items.Sort([](const LPlayItem& a, const LPlayItem& b) { return a.m_order < b.m_order; });
+}
+
+void LPlayList::MoveSingleItem(int from, int to)
+{
+    if (from == to)
+        return;
+    LPlayItem* moved = nullptr;
+    for (LPlayItem* item = GetFirst(); item; item = item->next)
+        if (item->m_order == from)
+            moved = item;
+    if (!moved)
+        return;
+    for (LPlayItem* item = GetFirst(); item; item = item->next) {
+        if (item == moved)
+            continue;
+        if (to < from && item->m_order >= to && item->m_order <= from)
+            ++item->m_order;
+        else if (to > from && item->m_order >= from && item->m_order <= to)
+            --item->m_order;
+    }
+    moved->m_order = to;
+    Sort();
+}
+
+LPlayItem* LPlayList::FindByOrder(int order) const
+{
+    for (LPlayItem* item = GetFirst(); item; item = item->next)
+        if (item->m_order == order)
+            return item;
+    return nullptr;
+}
+
+LPlayItem* LPlayList::FindByPath(const char* path) const
+{
+    auto found = m_pathIndex.find(path ? path : "");
+    if (found == m_pathIndex.end() || found->second.empty())
+        return nullptr;
+    LPlayItem* best = found->second.front();
+    for (LPlayItem* item : found->second)
+        if (item->m_order < best->m_order)
+            best = item;
+    return best;
+}
+
+// ---- file forms
+
+std::string LPlayList::GetExtension(const char* path)
+{
+    const std::string_view text(path ? path : "");
+    const std::size_t slash = text.find_last_of("/\\");
+    const std::size_t dot = text.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::string();
+    return std::string(text.substr(dot));
+}
+
+bool LPlayList::IsPlayListFile(const char* path)
+{
+    const std::string extension = Lower(GetExtension(path));
+    return extension == ".pls" || extension == ".m3u" || extension == ".m3u8" || extension == ".xml" ||
+           extension == ".wpl";
+}
+
+bool LPlayList::Load(LProcessInterface& job, const char* path, std::string& error, LPlayListWebFetcher* fetcher)
+{
+    const std::string extension = Lower(GetExtension(path));
+    if (extension == ".pls")
+        return LoadPls(job, path, error);
+    if (extension == ".m3u" || extension == ".m3u8")
+        return LoadM3u(job, path, error, fetcher);
+    if (extension == ".xml")
+        return LoadXml(job, path, error);
+    if (extension == ".wpl")
+        return LoadWpl(job, path, error);
+    error = std::string("\"") + path + "\" is not a playlist file (use .m3u, .m3u8, .pls, .wpl or .xml).";
+    return false;
+}
+
+bool LPlayList::Save(LProcessInterface& job, const char* path, bool extended, std::string& error) const
+{
+    const std::string extension = Lower(GetExtension(path));
+    if (extension == ".pls")
+        return SaveToPls(job, path, extended, error);
+    if (extension == ".m3u" || extension == ".m3u8")
+        return SaveToM3u(job, path, extended, error);
+    if (extension == ".xml")
+        return SaveToXml(job, path, error);
+    if (extension == ".wpl")
+        return SaveToWpl(job, path, error);
+    error = std::string("Cannot write \"") + path + "\": the name must end in .m3u, .m3u8, .pls, .wpl or .xml.";
+    return false;
+}
+
+bool LPlayList::AddReadPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    AddSingleTrack(path.c_str());
+    return true;
+}
+
+// XML
+
+bool LPlayList::LoadXml(LProcessInterface& job, const char* path, std::string& error)
+{
+    std::string text;
+    if (!ReadFormFile(path, { ".xml" }, "an XML", text, error))
+        return false;
+    return LoadXmlText(job, text.c_str(), path, error);
+}
+
+bool LPlayList::LoadXmlText(LProcessInterface& job, const char* text, const char* path, std::string& error)
+{
+    LXMLDocument document;
+    if (!ParseDocument(job, text, path, document, error))
+        return false;
+    // The whole document parsed: take its items, built in place.
+    for (LXMLElement::NamedElementIterator list(&document, "playlist"); list; list.Next()) {
+        for (LXMLElement::NamedElementIterator entry(list.Current(), "playitem"); entry; entry.Next()) {
+            LPlayItem* item = new LPlayItem;
+            for (const LXMLElement* field = entry->Children().GetFirst(); field; field = field->next) {
+                if (field->IsText() || !field->GetName()[0] || field->GetName()[0] == '!' ||
+                    field->GetName()[0] == '?')
+                    continue;
+                const LXMLElement* last = field->Children().GetLast();
+                if (!last)
+                    continue;
+                const char* value = last->IsText() && last->GetData() ? last->GetData() : "";
+                if (std::strcmp(field->GetName(), "path") == 0)
+                    item->m_path = value;
+                else
+                    item->m_attributes.SetString(field->GetName(), value);
+            }
+            Link(item);
+        }
+    }
+    return true;
+}
+
+bool LPlayList::MakeXmlText(LProcessInterface& job, std::string& out) const
+{
+    out = "<playlist>\n\n";
+    for (const LPlayItem* item = GetFirst(); item; item = item->next) {
+        if (job.IsToStop())
+            return false;
+        out += "\t<playitem>\n\t\t<path>";
+        AppendXmlEscaped(out, item->m_path);
+        out += "</path>\n";
+        for (auto* entry = item->m_attributes.First(); entry; entry = LHashTable::Next(entry)) {
+            // A key that no element could carry cannot be written as one.
+            if (!IsXmlName(entry->key) || entry->key == "path")
+                continue;
+            out += "\t\t<";
+            out += entry->key;
+            out += '>';
+            AppendXmlEscaped(out, entry->value);
+            out += "</";
+            out += entry->key;
+            out += ">\n";
+        }
+        out += "\t</playitem>\n\n";
+    }
+    out += "</playlist>\n";
+    return true;
+}
+
+bool LPlayList::SaveToXml(LProcessInterface& job, const char* path, std::string& error) const
+{
+    std::string text;
+    if (!MakeXmlText(job, text)) {
+        error = kStoppedText;
+        return false;
+    }
+    return WriteFile(path, text, error);
+}
+
+// M3U
+
+bool LPlayList::LoadM3u(LProcessInterface& job, const char* path, std::string& error, LPlayListWebFetcher* fetcher)
+{
+    std::string text;
+    if (!ReadFormFile(path, { ".m3u", ".m3u8" }, "an M3U", text, error))
+        return false;
+    const std::string extension = Lower(GetExtension(path));
+    m_webEntries.clear();
+    const std::string folder = FolderOf(path);
+    const bool legacy = extension == ".m3u";
+    const bool done = ForEachLine(job, text, [&](std::string_view line) {
+        if (line.empty() || line[0] == '#')
+            return;
+        if (StartsWithNoCase(line, "http://") || StartsWithNoCase(line, "https://")) {
+            std::string local;
+            if (fetcher && fetcher->Fetch(job, std::string(line).c_str(), local))
+                AddReadPath(local);
+            else
+                m_webEntries.emplace_back(line);
+            return;
+        }
+        AddReadPath(ResolveListedPath(line, folder, legacy));
+    });
+    if (!done) {
+        error = "Reading was stopped.";
+        return false;
+    }
+    return true;
+}
+
+void LPlayList::MakeM3uText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const
+{
+    out.clear();
+    if (extended)
+        out += "#EXTM3U\n";
+    for (const LPlayItem* item = GetFirst(); item; item = item->next) {
+        if (extended) {
+            out += "#EXTINF:" + std::to_string(GetTrackTimeSeconds(job, item->GetPath())) + ",";
+            out += GetTrackTitle(item->GetPath());
+            out += '\n';
+        }
+        out += MakePathRelative(item->GetPath(), playlist);
+        out += '\n';
+    }
+}
+
+bool LPlayList::SaveToM3u(LProcessInterface& job, const char* path, bool extended, std::string& error) const
+{
+    std::string text;
+    MakeM3uText(job, path, extended, text);
+    return WriteFile(path, text, error);
+}
+
+// PLS
+
+bool LPlayList::LoadPls(LProcessInterface& job, const char* path, std::string& error)
+{
+    std::string text;
+    if (!ReadFormFile(path, { ".pls" }, "a PLS", text, error))
+        return false;
+    m_webEntries.clear();
+    const std::string folder = FolderOf(path);
+    const bool done = ForEachLine(job, text, [&](std::string_view line) {
+        if (!StartsWithNoCase(line, "file"))
+            return;
+        const std::size_t equals = line.find('=', 4);
+        if (equals == std::string_view::npos)
+            return;
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        if (value.empty())
+            return;
+        if (StartsWithNoCase(value, "http://") || StartsWithNoCase(value, "https://")) {
+            m_webEntries.emplace_back(value);
+            return;
+        }
+        AddReadPath(ResolveListedPath(value, folder, true));
+    });
+    if (!done) {
+        error = "Reading was stopped.";
+        return false;
+    }
+    return true;
+}
+
+void LPlayList::MakePlsText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const
+{
+    out = "[playlist]\n";
+    int n = 0;
+    for (const LPlayItem* item = GetFirst(); item; item = item->next) {
+        const std::string number = std::to_string(++n);
+        out += "File" + number + "=" + MakePathRelative(item->GetPath(), playlist) + "\n";
+        if (extended) {
+            out += "Title" + number + "=" + GetTrackTitle(item->GetPath()) + "\n";
+            out += "Length" + number + "=" + std::to_string(GetTrackTimeSeconds(job, item->GetPath())) + "\n";
+        }
+    }
+    out += "NumberOfEntries=" + std::to_string(n) + "\n\nVersion=2";
+}
+
+bool LPlayList::SaveToPls(LProcessInterface& job, const char* path, bool extended, std::string& error) const
+{
+    std::string text;
+    MakePlsText(job, path, extended, text);
+    return WriteFile(path, text, error);
+}
+
+// WPL
+
+bool LPlayList::LoadWpl(LProcessInterface& job, const char* path, std::string& error)
+{
+    std::string text;
+    if (!ReadFormFile(path, { ".wpl" }, "a WPL", text, error))
+        return false;
+    LXMLDocument document;
+    if (!ParseDocument(job, text.c_str(), path, document, error))
+        return false;
+    const std::string folder = FolderOf(path);
+    for (LXMLElement::NamedElementIterator smil(&document, "smil"); smil; smil.Next())
+        for (LXMLElement::NamedElementIterator body(smil.Current(), "body"); body; body.Next())
+            for (LXMLElement::NamedElementIterator seq(body.Current(), "seq"); seq; seq.Next())
+                for (LXMLElement::NamedElementIterator media(seq.Current(), "media"); media; media.Next()) {
+                    if (job.IsToStop()) {
+                        error = "Reading was stopped.";
+                        return false;
+                    }
+                    const char* source = media->Attributes().GetParm("src", nullptr);
+                    if (source && source[0])
+                        AddReadPath(ResolveWplSource(source, folder));
+                }
+    return true;
+}
+
+bool LPlayList::MakeWplText(LProcessInterface& job, const char* playlist, std::string& out) const
+{
+    out = "<?wpl version=\"1.0\"?>\r\n<smil>\r\n<head>\r\n<title>";
+    AppendXmlEscaped(out, NameWithoutExtension(playlist));
+    out += "</title>\r\n</head>\r\n<body>\r\n<seq>\r\n";
+    for (const LPlayItem* item = GetFirst(); item; item = item->next) {
+        if (job.IsToStop())
+            return false;
+        out += "<media src=\"";
+        AppendXmlEscaped(out, MakePathRelative(item->GetPath(), playlist));
+        out += "\"/>\n";
+    }
+    out += "</seq>\r\n</body>\r\n</smil>\r\n";
+    return true;
+}
+
+bool LPlayList::SaveToWpl(LProcessInterface& job, const char* path, std::string& error) const
+{
+    std::string text;
+    if (!MakeWplText(job, path, text)) {
+        error = kStoppedText;
+        return false;
+    }
+    return WriteFile(path, text, error);
+}
+
+std::string LPlayList::MakePathRelative(const char* track, const char* playlist)
+{
+    const std::string_view path(track ? track : "");
+    const std::string folder = FolderOf(playlist ? playlist : "");
+    if (folder.empty())
+        return std::string(path);
+    if (folder == "/" || folder == "\\") {
+        if (path.size() > 1 && path[0] == '/')
+            return std::string(path.substr(1));
+        return std::string(path);
+    }
+    if (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+        return std::string(path.substr(folder.size() + 1));
+    return std::string(path);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The system's one kind of track list: an ordered chain of items, each a file
+// path and a table of named text attributes, with an order index that sorting
+// and moving use. The audio and video libraries are such lists, saved in the
+// XML form; playlists of other programs are read from and written to M3U
+// (".m3u", ".m3u8"), PLS and WPL files. The list names no attribute itself.
+//
+// Paths are kept byte for byte (up to PATH_MAX); nothing here cuts them.
+// Every writer goes through a temporary file that is renamed over the target,
+// so a failed or stopped write keeps the old file. Readers and writers say
+// why they failed in an error text. Main thread only; no lock.
+
+#include "LHashTable.h"
+#include "LList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class LProcessInterface;
+class LPlayList;
+
+class LPlayItem {
+public:
+    LPlayItem* next = nullptr; // managed by the list
+
+    LPlayItem() = default;
+    explicit LPlayItem(const char* path) : m_path(path ? path : "") { }
+    // Copies path, attributes and order index, never the link or the owner.
+    LPlayItem(const LPlayItem& other) : m_path(other.m_path), m_attributes(other.m_attributes), m_order(other.m_order) { }
+    LPlayItem& operator=(const LPlayItem&) = delete;
+
+    const char* GetPath() const { return m_path.c_str(); }
+    const std::string& Path() const { return m_path; }
+    // Keeps the owning list's path index current.
+    void SetPath(const char* path);
+
+    LHashTable& Attributes() { return m_attributes; }
+    const LHashTable& Attributes() const { return m_attributes; }
+    int32_t GetOrder() const { return m_order; }
+    void SetOrder(int32_t order) { m_order = order; }
+
+private:
+    friend class LPlayList;
+    std::string m_path;
+    LHashTable m_attributes;
+    int32_t m_order = 0;
+    LPlayList* m_owner = nullptr;
+};
+
+// Asked for each web entry ("http://" or "https://" line) of an M3U file. It
+// decides whether to fetch (asking the user), downloads into a file of its
+// own choosing and gives that file's path; false skips the entry.
+class LPlayListWebFetcher {
+public:
+    virtual ~LPlayListWebFetcher() = default;
+    virtual bool Fetch(LProcessInterface& job, const char* address, std::string& localPath) = 0;
+};
+
+class LPlayList {
+public:
+    // Files above this size are refused by every reader rather than loaded.
+    static constexpr uint64_t kMaxFileBytes = uint64_t(512) << 20;
+
+    LPlayList() = default;
+    LPlayList(const LPlayList&) = delete;
+    LPlayList& operator=(const LPlayList&) = delete;
+    ~LPlayList() { Clear(); }
+
+    // ---- the chain
+    LPlayItem* GetFirst() const { return m_items.GetFirst(); }
+    LPlayItem* GetLast() const { return m_items.GetLast(); }
+    bool IsEmpty() const { return m_items.IsEmpty(); }
+    // Kept beside the chain: counting by walking it made every append (and
+    // so a library load) quadratic.
+    std::size_t GetCount() const { return m_count; }
+    // Deletes every item.
+    void Clear();
+
+    // Appends a copy; its order index is the count before appending.
+    LPlayItem& AddItem(const LPlayItem& item);
+    LPlayItem& AddSingleTrack(const char* path);
+    // Deletes the first item (chain order) with that order index, then
+    // renumbers 0 to n-1 (also when none matched).
+    void RemoveSingleItem(int order);
+    // Unlinks and deletes item (which must be in this list); no renumbering.
+    // Returns the item that followed it.
+    LPlayItem* DeleteItem(LPlayItem* item);
+    void ReOrder();
+    // Relinks the chain in ascending order index; equal indexes keep their
+    // chain order.
+    void Sort();
+    // Moves the item with index from (the last such item) to index to and
+    // shifts the items between by one, then sorts; from == to or no item
+    // with index from changes nothing.
+    void MoveSingleItem(int from, int to);
+    // The first item (chain order) with that order index, or null.
+    LPlayItem* FindByOrder(int order) const;
+
+    // ---- path index
+    // The item with that exact path with the lowest order index, or null.
+    LPlayItem* FindByPath(const char* path) const;
+    bool ContainsPath(const char* path) const { return FindByPath(path) != nullptr; }
+
+    // ---- files
+    // ".pls", ".m3u", ".m3u8", ".xml" or ".wpl", in any letter case.
+    static bool IsPlayListFile(const char* path);
+    // The text from the last '.' after the last slash or backslash, or "".
+    static std::string GetExtension(const char* path);
+
+    // Reads the form the extension names and appends its items. False with
+    // error set when the file could not be read, is too large, is malformed,
+    // has an unknown extension, or the job asked to stop (what was appended
+    // before a stop stays). fetcher may be null: web entries are then only
+    // listed in WebEntries().
+    bool Load(LProcessInterface& job, const char* path, std::string& error, LPlayListWebFetcher* fetcher = nullptr);
+    bool LoadXml(LProcessInterface& job, const char* path, std::string& error);
+    bool LoadM3u(LProcessInterface& job, const char* path, std::string& error, LPlayListWebFetcher* fetcher = nullptr);
+    bool LoadPls(LProcessInterface& job, const char* path, std::string& error);
+    bool LoadWpl(LProcessInterface& job, const char* path, std::string& error);
+    // The XML form from text already in memory (path names it in messages).
+    bool LoadXmlText(LProcessInterface& job, const char* text, const char* path, std::string& error);
+    // The web entries met by the last M3U read that were not fetched.
+    const std::vector<std::string>& WebEntries() const { return m_webEntries; }
+
+    // Writes the form the extension names. False with error set when nothing
+    // was written: unknown extension, write failure, or a stop (the old file
+    // stays in every case). extended adds titles and lengths to M3U and PLS.
+    bool Save(LProcessInterface& job, const char* path, bool extended, std::string& error) const;
+    bool SaveToXml(LProcessInterface& job, const char* path, std::string& error) const;
+    bool SaveToM3u(LProcessInterface& job, const char* path, bool extended, std::string& error) const;
+    bool SaveToPls(LProcessInterface& job, const char* path, bool extended, std::string& error) const;
+    bool SaveToWpl(LProcessInterface& job, const char* path, std::string& error) const;
+    // The texts the writers put into the files.
+    bool MakeXmlText(LProcessInterface& job, std::string& out) const;
+    void MakeM3uText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const;
+    void MakePlsText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const;
+    bool MakeWplText(LProcessInterface& job, const char* playlist, std::string& out) const;
+
+    // "Artist - Title" from the file's tags, else the file name without its
+    // extension; "" for an empty path.
+    std::string GetTrackTitle(const char* path) const;
+    // The file's length in whole seconds, 0 when it cannot be opened.
+    int GetTrackTimeSeconds(LProcessInterface& job, const char* path) const;
+    // The track path as written into a playlist at playlist: relative when
+    // the track lies inside the playlist's folder, else in full.
+    static std::string MakePathRelative(const char* track, const char* playlist);
+
+private:
+    friend class LPlayItem;
+    LPlayItem& Link(LPlayItem* item);
+    void IndexAdd(LPlayItem* item);
+    void IndexRemove(LPlayItem* item);
+    bool AddReadPath(const std::string& path);
+
+    LList<LPlayItem> m_items;
+    std::size_t m_count = 0;
+    std::unordered_map<std::string, std::vector<LPlayItem*>> m_pathIndex;
+    std::vector<std::string> m_webEntries;
+};

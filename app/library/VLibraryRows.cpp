@@ -1,0 +1,194 @@
+#include "VLibraryRows.h"
+
+#include "LPlayList.h"
+#include "LPlayListText.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace libraryrows {
+
+namespace {
+
+uint32_t FoldCode(uint32_t c)
+{
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+} // namespace
+
+std::string LengthText(const char* frames, const char* rate)
+{
+    const long long length = frames && frames[0] ? std::strtoll(frames, nullptr, 10) : 0;
+    const long long sampleRate = rate && rate[0] ? std::strtoll(rate, nullptr, 10) : 44100;
+    long long ms = 0;
+    if (sampleRate >= 1 && length > 0)
+        ms = (length / sampleRate) * 1000 + ((length % sampleRate) * 1000) / sampleRate;
+    if (ms < 1000)
+        return "-Not Set-";
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%.2lld:%.2lld.%.1lld", ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60,
+                  (ms % 1000) / 100);
+    return text;
+}
+
+std::string BpmText(const char* bpm)
+{
+    char* end = nullptr;
+    const char* text = bpm && bpm[0] ? bpm : "0";
+    double value = std::strtod(text, &end);
+    if (end == text || !(value == value))
+        value = 0;
+    if (value > 1) {
+        char out[48];
+        std::snprintf(out, sizeof out, "%3.2f", value);
+        return out;
+    }
+    return value > 0 ? "Unknown" : "--";
+}
+
+void FormatRow(const LPlayItem& item, Cells& cells)
+{
+    const LHashTable& a = item.Attributes();
+    cells[kTitle] = a.GetParm("title", "Unknown");
+    cells[kComment] = a.GetParm("comment", "");
+    cells[kArtist] = a.GetParm("artist", "Unknown");
+    cells[kAlbum] = a.GetParm("album", "Unknown");
+    cells[kLength] = LengthText(a.GetParm("length", "0"), a.GetParm("samplerate", "44100"));
+    cells[kPlayCount] = std::to_string(a.GetInt("playtimes", 0));
+    cells[kBPM] = BpmText(a.GetParm("bpm", "0"));
+    cells[kDeck].clear();
+    cells[kFeedTo] = a.GetParm("feedto", item.GetOrder() % 2 == 0 ? "Deck A" : "Deck B");
+}
+
+std::string FoldCase(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c);
+            ++i;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size() && (text[i + 1] & 0xC0) == 0x80) {
+            playlisttext::AppendUtf8(out, FoldCode(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu)));
+            i += 2;
+        } else {
+            out += char(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool MatchesSearch(const LPlayItem& item, const std::string& foldedSearch)
+{
+    if (foldedSearch.empty())
+        return true;
+    const LHashTable& a = item.Attributes();
+    for (const char* text : { a.GetParm("title", "Unknown"), a.GetParm("comment", ""), a.GetParm("artist", "Unknown"),
+                              a.GetParm("album", "Unknown") })
+        if (FoldCase(text).find(foldedSearch) != std::string::npos)
+            return true;
+    return false;
+}
+
+int64_t ReadDigits(const char* text)
+{
+    if (!text)
+        return 0;
+    while (*text == ' ')
+        ++text;
+    bool negative = false;
+    if (*text == '-') {
+        negative = true;
+        ++text;
+    } else if (*text == '+') {
+        ++text;
+    }
+    int64_t value = 0;
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9')
+            continue;
+        if (value > (INT64_MAX - 9) / 10) {
+            value = INT64_MAX;
+            continue;
+        }
+        value = value * 10 + (*text - '0');
+    }
+    return negative ? -value : value;
+}
+
+int CompareNumeric(const char* a, const char* b)
+{
+    const int64_t left = ReadDigits(a);
+    const int64_t right = ReadDigits(b);
+    return left < right ? -1 : (left > right ? 1 : 0);
+}
+
+int CompareText(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+}
+
+std::string DeckCellText(uint32_t decks)
+{
+    const bool a = (decks & 1u) != 0;
+    const bool b = (decks & 2u) != 0;
+    return a && b ? "A+B" : (a ? "A" : (b ? "B" : ""));
+}
+
+std::string UpdateDeckCell(const char* current, int deck, bool add)
+{
+    VLVDeckPositionHelper decks;
+    if (add)
+        decks.ApplyToDeck(deck, true);
+    const char* text = current ? current : "";
+    if (deck != kDeckA && std::strchr(text, 'A'))
+        decks.ApplyToDeck(kDeckA, true);
+    if (deck != kDeckB && std::strchr(text, 'B'))
+        decks.ApplyToDeck(kDeckB, true);
+    return DeckCellText(decks.Decks());
+}
+
+bool ParsePlayCount(const char* text, int& value)
+{
+    if (!text || !text[0])
+        return false;
+    long long number = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        number = number * 10 + (*p - '0');
+        if (number > INT_MAX)
+            return false;
+    }
+    value = int(number);
+    return true;
+}
+
+int NextPlayCount(const char* cell)
+{
+    const long long next = std::strtoll(cell ? cell : "0", nullptr, 10) + 1;
+    return next >= INT_MAX || next < 0 ? 0 : int(next);
+}
+
+} // namespace libraryrows

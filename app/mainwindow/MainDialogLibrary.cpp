@@ -1,0 +1,664 @@
+// The audio library of the main window: "library.xml" read at start-up and
+// written at the save points (never over a file that could not be read), the
+// items' attributes edited from the list, rows moved and sorted with the
+// decks' rows following their items, tracks removed and the library cleared.
+#include "LAlert.h"
+#include "LDesktopOpen.h"
+#include "LTextCopy.h"
+#include "LTextEdit.h"
+#include "VBPMDatabase.h"
+#include "LFile.h"
+#include "LListView.h"
+#include "LPlayListText.h"
+#include "LUserSetting.h"
+#include "MainDialog.h"
+#include "VLibraryRows.h"
+#include "LProcessInterfaceVoid.h"
+#include "VPlayCountDlg.h"
+#include "VPlayListWebFetcher.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kMessageComment = 14;
+constexpr int kMessagePlayCount = 38;
+constexpr int kMessageRowsDropped = 39;
+constexpr int kMessageSearchChanged = 46;
+constexpr int kMessageSortCompleted = 64;
+
+bool SettingOn(const char* name)
+{
+    char value[kSettingValueBytes] = "";
+    _LUserSettingGetString("Settings", name, "", value);
+    return value[0] && value[0] != '0';
+}
+
+bool FileExists(const char* path)
+{
+    return path && path[0] && access(path, F_OK) == 0;
+}
+
+} // namespace
+
+// ---- panels
+
+VAudioLibraryGui& MainDialog::GetVisibleLibraryGui()
+{
+    if (GetFloatingPlaylist().HasWindow() && GetFloatingPlaylist().IsWindowVisible())
+        if (auto* floating = dynamic_cast<VAudioLibraryGui*>(&GetFloatingPlaylist().GetPanel()))
+            return *floating;
+    return m_audioLibraryGui;
+}
+
+bool MainDialog::InitAudioLibraryPanel(LWindow& host)
+{
+    if (!m_audioLibraryGui.Init(host, m_audioLibrary))
+        return false;
+    m_audioLibraryGui.RefreshLibraryList();
+    return true;
+}
+
+void MainDialog::SetLibraryDeckHooks(VLibraryDeckHooks* hooks)
+{
+    m_libraryHooks = hooks ? hooks : &m_noLibraryHooks;
+}
+
+LWindow* MainDialog::GetAlertParent()
+{
+    VFloatingPlaylistWindow& floating = GetFloatingPlaylist();
+    if (floating.HasWindow() && floating.IsWindowVisible())
+        return &floating;
+    return this;
+}
+
+bool MainDialog::IsLibraryOnScreen()
+{
+    VFloatingPlaylistWindow& floating = GetFloatingPlaylist();
+    if (floating.HasWindow() && floating.IsWindowVisible())
+        return true;
+    return m_audioLibraryGui.GetRootView() != nullptr && m_audioLibraryGui.IsWindowVisible();
+}
+
+void MainDialog::ShowAudioLibraryTab()
+{
+    // The tab bar belongs to the layout; the docked panel is shown with it.
+}
+
+bool MainDialog::HandleAudioLibraryMessage(int id, long a, long b)
+{
+    switch (id) {
+    case kMessageComment:
+        CmSetTrackComment(int(a), reinterpret_cast<const char*>(b));
+        return true;
+    case kMessagePlayCount:
+        CmSetTrackPlaycount(int(a), reinterpret_cast<const char*>(b));
+        return true;
+    case kMessageRowsDropped:
+        MoveAudioPlaylistItems(int(a), int(b));
+        return true;
+    case kMessageSearchChanged:
+        RefreshAudioLibrary();
+        return true;
+    case kMessageSortCompleted:
+        CmAudioSortCompleted();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- the library file
+
+std::string MainDialog::GetLibraryFilePath()
+{
+    char folder[kSettingValueBytes] = "";
+    _LUserSettingGetString("Settings", "LibraryPath", "", folder);
+    std::string path = folder;
+    if (path.empty()) {
+        char data[kMaxPathBytes] = "";
+        LFile::GetUserDataFolderApp(data);
+        path = std::string(data) + "/Library";
+    }
+    if (path.back() != '/')
+        path += '/';
+    return path + "library.xml";
+}
+
+void MainDialog::LoadDJLibrary(LProcessInterface& job)
+{
+    const std::string path = GetLibraryFilePath();
+    m_audioLibraryLoaded = false;
+    if (!FileExists(path.c_str())) {
+        m_audioLibraryLoaded = true; // nothing to keep: the first save makes it
+    } else {
+        m_audioLibraryLoaded = LoadPlayList(job, path.c_str(), false);
+        if (!m_audioLibraryLoaded && m_audioLibrary.IsEmpty()) {
+            // An empty library file reads as no items but is sound.
+            LPlayList probe;
+            std::string error;
+            m_audioLibraryLoaded = probe.Load(job, path.c_str(), error) && probe.IsEmpty();
+        }
+    }
+    VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
+    m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
+    RefreshAudioLibrary();
+}
+
+bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool alert)
+{
+    if (!LPlayList::IsPlayListFile(path))
+        return false;
+    LPlayList list;
+    std::string error;
+    // Web entries are fetched only when the user chose the list (and agrees).
+    VPlayListWebFetcher fetcher(GetAlertParent());
+    const bool read = list.Load(job, path, error, alert ? &fetcher : nullptr);
+    const bool library = path == GetLibraryFilePath();
+    if (!read && library) {
+        // Never a silent empty library: say why and keep the file as it is.
+        std::string message = "The audio library could not be read and will not be saved over: " + error;
+        GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);
+        return false;
+    }
+    if (list.IsEmpty()) {
+        if (alert) {
+            LAlert note(GetAlertParent(), "No tracks were found in the selected file. The file was either empty or was "
+                                          "not a valid playlist file.", "No Tracks were Found");
+            note.type = LAlert::kNote;
+            note._Run();
+        }
+        return false;
+    }
+    const bool withAttributes = libraryrows::FoldCase(LPlayList::GetExtension(path)) == ".xml";
+    int added = 0;
+    int index = 0;
+    const double count = double(list.GetCount());
+    job.SetStatus("Adding Files...", 0);
+    for (LPlayItem* item = list.GetFirst(); item; item = item->next, ++index) {
+        if (job.IsToStop())
+            break;
+        LProcessResult result = kProcessFailed;
+        if (withAttributes) {
+            result = LoadPlayListItem(job, *item);
+        } else if (!m_audioLibrary.ContainsPath(item->GetPath())) {
+            // New tracks from another program's list: added by path only.
+            LPlayItem fresh(item->GetPath());
+            result = LoadPlayListItem(job, fresh);
+        }
+        if (result == kProcessDone)
+            ++added;
+        job.SetProgress(double(index + 1) / count);
+    }
+    VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
+    return added > 0 || (library && !job.IsToStop());
+}
+
+LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& item)
+{
+    if (job.IsToStop())
+        return kProcessStopped;
+    if (IsFileDuplicate(m_audioLibrary, item.GetPath()))
+        return kProcessFailed;
+    LPlayItem& added = m_audioLibrary.AddItem(item);
+    LHashTable& attributes = added.Attributes();
+    // An item read from another program's list gets the library's attributes.
+    if (!attributes.GetParm("originalfilepath", nullptr)) {
+        const std::string name = playlisttext::NameWithoutExtension(item.GetPath());
+        attributes.SetString("originalfilepath", item.GetPath());
+        attributes.SetString("title", name.c_str());
+        attributes.SetString("album", "Unknown");
+        attributes.SetString("artist", "Unknown");
+        attributes.SetString("bpm", "--");
+        attributes.SetString("comment", "");
+        attributes.SetString("playtimes", "0");
+        attributes.SetString("version", "1");
+        attributes.SetString("beatoffset", "0");
+        attributes.SetString("feedto", added.GetOrder() % 2 == 0 ? "Deck A" : "Deck B");
+    }
+    const bool exists = FileExists(item.GetPath());
+    attributes.SetString("filepathvalid", exists ? "1" : "0");
+    if (exists)
+        m_libraryHooks->QueueForBPM(added.GetPath());
+    return kProcessDone;
+}
+
+bool MainDialog::SaveDJLibrary(std::string* error) const
+{
+    std::string failure;
+    if (!m_audioLibraryLoaded) {
+        failure = "The audio library was not read at start-up; \"library.xml\" is kept as it was.";
+    } else {
+        const std::string path = GetLibraryFilePath();
+        const std::string folder = playlisttext::FolderOf(path);
+        if (!FileExists(folder.c_str()))
+            LFile::CreateFolderTree(folder.c_str());
+        LProcessInterfaceVoid quiet;
+        if (m_audioLibrary.SaveToXml(quiet, path.c_str(), failure))
+            return true;
+    }
+    if (error)
+        *error = failure;
+    std::fprintf(stderr, "vorndj: %s\n", failure.c_str());
+    return false;
+}
+
+// ---- lookups
+
+bool MainDialog::IsFileDuplicate(const LPlayList& list, const char* path) const
+{
+    return list.ContainsPath(path);
+}
+
+int MainDialog::FindTrackInLibrary(const char* path, bool* matchedCachedCopy) const
+{
+    if (matchedCachedCopy)
+        *matchedCachedCopy = false;
+    const LPlayItem* item = m_audioLibrary.FindByPath(path);
+    return item ? item->GetOrder() : -1;
+}
+
+void MainDialog::CheckPlaylistFilesValid(LPlayList& list)
+{
+    for (LPlayItem* item = list.GetFirst(); item; item = item->next)
+        item->Attributes().SetString("filepathvalid", FileExists(item->GetPath()) ? "1" : "0");
+}
+
+void MainDialog::CmValidatePlaylist()
+{
+    CheckPlaylistFilesValid(m_audioLibrary);
+    RefreshAudioLibrary();
+}
+
+LPlayItem* MainDialog::LibraryItemOfRow(VAudioLibraryGui& gui, int row)
+{
+    LListView* list = gui.GetList();
+    const LListRow* r = list ? list->RowAt(row) : nullptr;
+    if (!r || int32_t(r->itemData) < 0)
+        return nullptr;
+    return m_audioLibrary.FindByOrder(int32_t(r->itemData));
+}
+
+// ---- comments and play counts
+
+void MainDialog::CmSetTrackComment(int row, const char* text)
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LPlayItem* item = LibraryItemOfRow(gui, row);
+    if (!item)
+        return;
+    item->Attributes().SetString("comment", text ? text : "");
+    if (LListView* list = gui.GetList())
+        list->SetColumnString(row, libraryrows::kComment, text ? text : "");
+}
+
+void MainDialog::CmSetTrackPlaycount(int row, const char* text)
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LPlayItem* item = LibraryItemOfRow(gui, row);
+    if (!item)
+        return;
+    int value = item->Attributes().GetInt("playtimes", 0);
+    if (!libraryrows::ParsePlayCount(text, value))
+        m_libraryHooks->StartTimer(kTimerPlayCountRefused, kPlayCountRefusedMs);
+    item->Attributes().SetInt("playtimes", value);
+    if (LListView* list = gui.GetList())
+        list->SetColumnString(row, libraryrows::kPlayCount, std::to_string(value).c_str());
+}
+
+void MainDialog::IncreasePlayCount(int row)
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    LPlayItem* item = LibraryItemOfRow(gui, row);
+    if (!item || !list)
+        return;
+    const int value = libraryrows::NextPlayCount(list->RowAt(row)->Text(libraryrows::kPlayCount));
+    item->Attributes().SetInt("playtimes", value);
+    list->SetColumnString(row, libraryrows::kPlayCount, std::to_string(value).c_str());
+}
+
+void MainDialog::CmLVEditPlaycountWithDialog(VAudioLibraryGui& gui, int row)
+{
+    LListView* list = gui.GetList();
+    if (!list)
+        return;
+    const LListRow* r = list->RowAt(row);
+    char caption[LListView::kTextBytes];
+    std::snprintf(caption, sizeof caption, "Play Count for \"%s\"", r ? r->Text(libraryrows::kTitle) : "");
+    int value = r ? int(libraryrows::ReadDigits(r->Text(libraryrows::kPlayCount))) : -1;
+    if (!VOpenPlayCountDialog(this, caption, kMaxPlayCount, value))
+        return;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (!list->GetSel(i))
+            continue;
+        if (LPlayItem* item = LibraryItemOfRow(gui, i)) {
+            item->Attributes().SetInt("playtimes", value);
+            list->SetColumnString(i, libraryrows::kPlayCount, std::to_string(value).c_str());
+        }
+    }
+}
+
+void MainDialog::CmLVEditCommentWithDialog(VAudioLibraryGui& gui, int row)
+{
+    LListView* list = gui.GetList();
+    const LListRow* r = list ? list->RowAt(row) : nullptr;
+    if (!r)
+        return;
+    char caption[LListView::kTextBytes];
+    std::snprintf(caption, sizeof caption, "Comment for \"%s\"", r->Text(libraryrows::kTitle));
+    char text[LListView::kTextBytes];
+    CopyOnCharacterBoundary(text, sizeof text, r->Text(libraryrows::kComment));
+    if (!LTextEdit(text, caption, &gui, "Enter Comment:"))
+        return;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (!list->GetSel(i))
+            continue;
+        if (LPlayItem* item = LibraryItemOfRow(gui, i)) {
+            item->Attributes().SetString("comment", text);
+            list->SetColumnString(i, libraryrows::kComment, text);
+        }
+    }
+}
+
+void MainDialog::CmOpenTrackLocation()
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    if (!list)
+        return;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetSel(i)) {
+            if (int32_t(list->RowAt(i)->itemData) < 0)
+                return;
+            const LPlayItem* item = LibraryItemOfRow(gui, i);
+            LRevealInFinder(item ? item->GetPath() : "");
+            return;
+        }
+}
+
+bool MainDialog::ResolveFilePath(LPlayItem& item, const char* filter)
+{
+    char prompt[LAlert::kTextBytes * 2];
+    std::snprintf(prompt, sizeof prompt, "Select a new file path for the file: %s",
+                  item.Attributes().GetParm("title", "Unknown"));
+    char path[kMaxPathBytes] = "";
+    char folder[kMaxPathBytes] = "";
+    CopyOnCharacterBoundary(folder, sizeof folder, playlisttext::FolderOf(item.GetPath()).c_str());
+    if (!LFile::BrowseReadFilePath(GetAlertParent(), path, prompt, folder, filter, "", nullptr))
+        return false;
+    AddBPMDataToLibraryFromSpecifiedRecord(item.GetPath(), path);
+    item.SetPath(path);
+    item.Attributes().SetString("filepathvalid", "1");
+    return true;
+}
+
+void MainDialog::CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter)
+{
+    LListView* view = LListView::GetListView(window, listId);
+    if (!view || view->GetSelCount() == 0)
+        return;
+    for (int i = 0; i < view->GetCount(); ++i) {
+        if (!view->GetSel(i))
+            continue;
+        LPlayItem* item = list.FindByOrder(int32_t(view->RowAt(i)->itemData));
+        if (!item)
+            continue;
+        if (item->Attributes().GetBool("filepathvalid", true) && FileExists(item->GetPath())) {
+            bool change = true;
+            if (SettingOn("DontWarnWhenChangingValidFilePath")) {
+                char remembered[kSettingValueBytes] = "";
+                _LUserSettingGetString("Settings", "ChangeFilePathIfValid", "", remembered);
+                change = remembered[0] != '0';
+            } else {
+                LAlertWithButtonTextAndCheckBox question;
+                question.headline = "File Path is valid";
+                question.text = "The selected file has a valid file path. Do you wish to change it?";
+                question.checkText = "Don't show this again.";
+                question.cancelText = "Skip";
+                question.okText = "Change File Path";
+                question.Run(&window);
+                change = question.result == 1;
+                if (question.bChecked) {
+                    LUserSettingSetString("Settings", "DontWarnWhenChangingValidFilePath", "1");
+                    LUserSettingSetString("Settings", "ChangeFilePathIfValid", change ? "1" : "0");
+                }
+            }
+            if (!change)
+                continue;
+        }
+        if (!ResolveFilePath(*item, filter))
+            return;
+    }
+}
+
+// ---- views, moves and sorts
+
+void MainDialog::SetDeckRow(int deck, int row)
+{
+    if (deck != 0 && deck != 1)
+        return;
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    if (m_deckRow[deck] >= 0)
+        gui.UpdateDeckColumn(m_deckRow[deck], deck, false);
+    m_deckRow[deck] = row;
+    if (row >= 0)
+        gui.UpdateDeckColumn(row, deck, true);
+}
+
+void MainDialog::RefreshAudioLibrary()
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    gui.RefreshLibraryList();
+    gui.UpdateDefaultListviewText();
+    for (int deck = 0; deck < 2; ++deck)
+        if (m_deckRow[deck] >= 0)
+            gui.UpdateDeckColumn(m_deckRow[deck], deck, true);
+}
+
+void MainDialog::MoveAudioPlaylistItems(int from, int to)
+{
+    if (!IsLibraryOnScreen())
+        return;
+    m_audioLibrary.MoveSingleItem(from, to);
+    GetVisibleLibraryGui().CmResetTrackSelection();
+    for (int& d : m_deckRow) {
+        if (d < 0)
+            continue;
+        if (d == from)
+            d = to;
+        else if (from < d && d <= to)
+            --d;
+        else if (to <= d && d < from)
+            ++d;
+    }
+    RefreshAudioLibrary();
+    if (LListView* list = GetVisibleLibraryGui().GetList()) {
+        list->SetCurSel(to);
+        list->EnsureVisible(to);
+    }
+}
+
+void MainDialog::CmAudioSortCompleted()
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    const int count = int(m_audioLibrary.GetCount());
+    if (!list || list->GetCount() != count)
+        return;
+    std::vector<int> map(std::size_t(count), -1);
+    for (int r = 0; r < count; ++r) {
+        LListRow* row = list->RowAt(r);
+        const int old = int32_t(row->itemData);
+        if (old >= 0 && old < count)
+            map[std::size_t(old)] = r;
+        row->itemData = uint32_t(r);
+    }
+    // The selection memory is indexed by order: it moves with the items.
+    std::vector<bool> selected(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        selected[std::size_t(i)] = VAudioLibraryGui::IsTrackSelected(i);
+    for (LPlayItem* item = m_audioLibrary.GetFirst(); item; item = item->next)
+        if (item->GetOrder() >= 0 && item->GetOrder() < count && map[std::size_t(item->GetOrder())] >= 0)
+            item->SetOrder(map[std::size_t(item->GetOrder())]);
+    m_audioLibrary.Sort();
+    for (int i = 0; i < count; ++i)
+        if (map[std::size_t(i)] >= 0)
+            VAudioLibraryGui::SetTrackSelected(map[std::size_t(i)], selected[std::size_t(i)]);
+    for (int& d : m_deckRow)
+        if (d >= 0 && d < count && map[std::size_t(d)] >= 0)
+            d = map[std::size_t(d)];
+    gui.CmReorderTrackSelection();
+}
+
+// ---- removing
+
+std::vector<LPlayItem*> MainDialog::GetSelectedLibraryItems()
+{
+    std::vector<LPlayItem*> items;
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    for (int i = 0; list && i < list->GetCount(); ++i)
+        if (list->GetSel(i))
+            if (LPlayItem* item = LibraryItemOfRow(gui, i))
+                items.push_back(item);
+    return items;
+}
+
+int MainDialog::GetSelectedLibraryCount()
+{
+    LListView* list = GetVisibleLibraryGui().GetList();
+    return list ? list->GetSelCount() : 0;
+}
+
+bool MainDialog::DeleteTrackFromIterator(LPlayItem*& item, bool& autoplayAffected)
+{
+    bool noWarn = SettingOn("NotWarnWhileDeleting");
+    const int order = item->GetOrder();
+    for (int deck = 0; deck < 2; ++deck)
+        if (m_libraryHooks->IsDeckActionUnsafe(deck) && m_deckRow[deck] == order) {
+            m_libraryHooks->ShowSafeModeBubbleTip();
+            return false;
+        }
+    bool clearedA = false;
+    for (int deck = 0; deck < 2; ++deck) {
+        if (m_deckRow[deck] != order && !m_libraryHooks->IsConvertingInDeck(deck, order))
+            continue;
+        if (!noWarn && m_libraryHooks->IsDeckPlaying(deck) && !(deck == 1 && clearedA)) {
+            char text[LAlert::kTextBytes * 2];
+            std::snprintf(text, sizeof text,
+                          "The track \"%s\" is currently playing. Do you want to stop and delete it?",
+                          item->Attributes().GetParm("title", "Unknown"));
+            LAlert question(GetAlertParent(), text, "Delete track");
+            question.type = LAlert::kCaution;
+            std::strcpy(question.buttonText[0], "Delete");
+            std::strcpy(question.buttonText[1], "Cancel");
+            if (question._Run() != 1)
+                return false;
+        }
+        if (m_libraryHooks->AutoplayMode() != 0) {
+            autoplayAffected = true;
+            if (m_libraryHooks->AutoplayPrimaryDeck() == deck && m_deckRow[1 - deck] != -1)
+                m_libraryHooks->AutoplaySkipPlayingDeck();
+        }
+        m_libraryHooks->ClearDeck(deck);
+        m_deckRow[deck] = -1;
+        clearedA = clearedA || deck == 0;
+    }
+    m_libraryHooks->RemoveFromBPMQueue(item->GetPath());
+    item = m_audioLibrary.DeleteItem(item);
+    return true;
+}
+
+void MainDialog::CmRemoveSelectedPlaylistFiles()
+{
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    if (!list || list->GetSelCount() == 0 || m_audioLibrary.IsEmpty())
+        return;
+    ShowAudioLibraryTab();
+    // The selected rows' order indexes, ascending, walked with the chain.
+    std::vector<int> orders;
+    int lastRow = -1;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (list->GetSel(i)) {
+            orders.push_back(int32_t(list->RowAt(i)->itemData));
+            lastRow = i;
+        }
+    std::sort(orders.begin(), orders.end());
+    bool autoplayAffected = false;
+    std::size_t next = 0;
+    LPlayItem* item = m_audioLibrary.GetFirst();
+    while (item && next < orders.size()) {
+        if (item->GetOrder() == orders[next]) {
+            if (!DeleteTrackFromIterator(item, autoplayAffected))
+                item = item->next;
+            ++next;
+        } else {
+            item = item->next;
+        }
+    }
+    UpdateAudioLibraryAfterDelete(lastRow >= int(m_audioLibrary.GetCount()), autoplayAffected);
+}
+
+void MainDialog::UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAffected)
+{
+    // The deck rows follow their items through the renumbering.
+    LPlayItem* deckItem[2] = { nullptr, nullptr };
+    for (int deck = 0; deck < 2; ++deck)
+        if (m_deckRow[deck] >= 0)
+            deckItem[deck] = m_audioLibrary.FindByOrder(m_deckRow[deck]);
+    m_audioLibrary.ReOrder();
+    for (int deck = 0; deck < 2; ++deck)
+        m_deckRow[deck] = deckItem[deck] ? deckItem[deck]->GetOrder() : -1;
+    VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
+    RefreshAudioLibrary();
+    SaveDJLibrary();
+    if (m_audioLibrary.IsEmpty())
+        m_libraryHooks->SetAutoPlay(false);
+    m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
+    if (selectLast)
+        if (LListView* list = GetVisibleLibraryGui().GetList(); list && list->GetCount() > 0) {
+            list->SetCurSel(list->GetCount() - 1);
+            list->EnsureVisible(list->GetCount() - 1);
+        }
+    if (autoplayAffected && m_libraryHooks->AutoplayMode() != 0)
+        m_libraryHooks->RepairAutoplayAfterDelete();
+}
+
+void MainDialog::CmClearFiles()
+{
+    if (m_audioLibrary.IsEmpty())
+        return;
+    LAlert question(GetAlertParent(), "Are you sure you want to remove all the files?", "Confirm Remove");
+    question.type = LAlert::kNote;
+    std::strcpy(question.buttonText[0], "Remove");
+    std::strcpy(question.buttonText[1], "Cancel");
+    if (question._Run() != 1)
+        return;
+    ShowAudioLibraryTab();
+    m_libraryHooks->ClearSyncDisplay();
+    for (int deck = 0; deck < 2; ++deck) {
+        m_libraryHooks->StopConverting(deck);
+        if (m_deckRow[deck] >= 0)
+            m_libraryHooks->ClearDeck(deck);
+    }
+    if (LListView* list = GetVisibleLibraryGui().GetList())
+        list->RemoveAll();
+    m_audioLibrary.Clear();
+    SaveDJLibrary();
+    m_deckRow[0] = m_deckRow[1] = -1;
+    m_libraryHooks->SetAutoPlay(false);
+    m_libraryHooks->ClearBPMQueue();
+    VAudioLibraryGui::ResizeTrackSelectionVector(0);
+    m_libraryHooks->LibraryCountChanged(true);
+    EnableControls();
+    GetVisibleLibraryGui().EnableControls();
+}

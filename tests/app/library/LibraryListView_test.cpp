@@ -1,0 +1,264 @@
+// The library list: what a row shows, the search filter, the comparisons the
+// sortable columns use, the Deck cell, and the panel under GTK: rows, search,
+// numeric sort, an edited comment and a Feed To choice passed on to the
+// window that holds it, and the remembered selection.
+#include "LPlayList.h"
+#include "LListView.h"
+#include "Screenshot.h"
+#include "VAudioLibraryGui.h"
+#include "VLibraryRows.h"
+#include "support/LibraryHostWindow.h"
+#include "support/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace libraryrows;
+
+TEST(LibraryRows, CellsOfATrack)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> attributes;
+        int order;
+        Cells cells;
+    } cases[] = {
+        { "no attributes, even index", {}, 0,
+          { "Unknown", "", "Unknown", "Unknown", "-Not Set-", "0", "--", "", "Deck A" } },
+        { "no attributes, odd index", {}, 3,
+          { "Unknown", "", "Unknown", "Unknown", "-Not Set-", "0", "--", "", "Deck B" } },
+        { "a full track",
+          { { "title", "T" }, { "comment", "c" }, { "artist", "A" }, { "album", "L" }, { "length", "2646000" },
+            { "samplerate", "44100" }, { "playtimes", "7" }, { "bpm", "128" }, { "feedto", "None" } },
+          1, { "T", "c", "A", "L", "0:01:00.0", "7", "128.00", "", "None" } },
+        { "bpm up to 1, long track", { { "bpm", "0.5" }, { "length", "158760000" }, { "samplerate", "44100" } }, 2,
+          { "Unknown", "", "Unknown", "Unknown", "1:00:00.0", "0", "Unknown", "", "Deck A" } },
+        { "bpm not a number, no rate", { { "bpm", "--" }, { "length", "66150" } }, 2,
+          { "Unknown", "", "Unknown", "Unknown", "0:00:01.5", "0", "--", "", "Deck A" } },
+        { "rate 0, under a second", { { "length", "100" }, { "samplerate", "0" } }, 2,
+          { "Unknown", "", "Unknown", "Unknown", "-Not Set-", "0", "--", "", "Deck A" } },
+    };
+    for (const Case& c : cases) {
+        LPlayItem item("/x.mp3");
+        for (const auto& [key, value] : c.attributes)
+            item.Attributes().SetString(key, value);
+        item.SetOrder(c.order);
+        Cells cells;
+        FormatRow(item, cells);
+        EXPECT_EQ(cells, c.cells) << c.name;
+    }
+}
+
+TEST(LibraryRows, SearchMatchesTitleCommentArtistAlbumInAnyCase)
+{
+    LPlayItem item("/x.mp3");
+    item.Attributes().SetString("title", "My ABC Song");
+    item.Attributes().SetString("album", "\xC3\x89T\xC3\x89"); // "ÉTÉ"
+    LPlayItem bare("/y.mp3");
+    struct Case {
+        const char* search;
+        bool item, bare;
+    } cases[] = {
+        { "", true, true }, { "abc", true, false }, { "ABC", true, false }, { "\xC3\xA9t\xC3\xA9", true, false },
+        { "unkn", true, true }, { "zzz", false, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchesSearch(item, FoldCase(c.search)), c.item) << c.search;
+        EXPECT_EQ(MatchesSearch(bare, FoldCase(c.search)), c.bare) << c.search;
+    }
+}
+
+TEST(LibraryRows, ComparisonsOrderTheSortableColumns)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int numeric, text;
+    } cases[] = {
+        { "9", "10", -1, 1 },       { "95.50", "120.00", -1, 1 }, { "7", "7", 0, 0 },   { "", "0", 0, -1 },
+        { " -3", "2", -1, -1 },     { "1:02", "99", 1, -1 },      { "abc", "ABD", 0, -1 }, { "Zed", "alpha", 0, 1 },
+        { "99999999999999999999999", "1", 1, 1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareNumeric(c.a, c.b), c.numeric) << c.a << " " << c.b;
+        EXPECT_EQ(CompareNumeric(c.b, c.a), -c.numeric) << c.b << " " << c.a;
+        EXPECT_EQ(CompareText(c.a, c.b), c.text) << c.a << " " << c.b;
+    }
+    EXPECT_EQ(ReadDigits("120.50"), 12050);
+    EXPECT_EQ(ReadDigits("+1:02"), 102);
+    // A strict weak order: a standard sort over many equal values is safe.
+    std::vector<std::string> values(2000, "5");
+    for (int i = 0; i < 200; ++i)
+        values[std::size_t(i * 7)] = std::to_string(i % 13);
+    std::mt19937 random(7);
+    std::shuffle(values.begin(), values.end(), random);
+    std::sort(values.begin(), values.end(),
+              [](const std::string& a, const std::string& b) { return CompareNumeric(a.c_str(), b.c_str()) < 0; });
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end(), [](const std::string& a, const std::string& b) {
+        return CompareNumeric(a.c_str(), b.c_str()) < 0;
+    }));
+}
+
+TEST(LibraryRows, DeckCellAndPlayCounts)
+{
+    std::string cell = "B";
+    cell = UpdateDeckCell(cell.c_str(), libraryrows::kDeckA, true);
+    EXPECT_EQ(cell, "A+B");
+    cell = UpdateDeckCell(cell.c_str(), libraryrows::kDeckB, false);
+    EXPECT_EQ(cell, "A");
+    cell = UpdateDeckCell(cell.c_str(), libraryrows::kDeckA, false);
+    EXPECT_EQ(cell, "");
+    VLVDeckPositionHelper decks(2);
+    decks.ApplyToDeck(5, true);
+    EXPECT_FALSE(decks.IsAppliedToDeck(5));
+    EXPECT_TRUE(decks.IsAppliedToDeck(1));
+
+    struct Typed {
+        const char* text;
+        bool taken;
+        int value;
+    } typed[] = { { "12", true, 12 }, { "12a", false, 0 }, { "", false, 0 }, { "-1", false, 0 },
+                  { "2147483647", true, 2147483647 }, { "2147483648", false, 0 }, { "007", true, 7 } };
+    for (const Typed& t : typed) {
+        int value = 0;
+        EXPECT_EQ(ParsePlayCount(t.text, value), t.taken) << t.text;
+        if (t.taken)
+            EXPECT_EQ(value, t.value) << t.text;
+    }
+    EXPECT_EQ(NextPlayCount("5"), 6);
+    EXPECT_EQ(NextPlayCount("2147483646"), 0);
+    EXPECT_EQ(NextPlayCount("-4"), 0);
+    EXPECT_EQ(NextPlayCount("abc"), 1);
+}
+
+class LibraryPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!BringUpGui())
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+        const char* titles[] = { "Alpha abc", "Beta", "Gamma", "Delta ABC", "Epsilon" };
+        const char* counts[] = { "10", "9", "100", "2", "9" };
+        for (int i = 0; i < 5; ++i) {
+            LPlayItem& item = library.AddSingleTrack(("/music/" + std::to_string(i) + ".mp3").c_str());
+            item.Attributes().SetString("title", titles[i]);
+            item.Attributes().SetString("playtimes", counts[i]);
+        }
+        VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+        ASSERT_TRUE(host.OpenHost(900, 400));
+        ASSERT_TRUE(gui.Init(host, library));
+        gui.MovePanel(0, 0, 900, 400);
+        gui.RefreshLibraryList();
+        ControlTestWindow::Settle();
+        list = gui.GetList();
+        ASSERT_NE(list, nullptr);
+    }
+    std::vector<std::string> Column(int column) const
+    {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->GetCount(); ++i)
+            texts.push_back(list->RowAt(i)->Text(column));
+        return texts;
+    }
+
+    LPlayList library;
+    LibraryHostWindow host;
+    VAudioLibraryGui gui { VAudioLibraryGui::kDockedListId, VAudioLibraryGui::kDockedSection };
+    LListView* list = nullptr;
+};
+
+TEST_F(LibraryPanel, SearchFiltersRowsAndSaysWhenNothingMatches)
+{
+    EXPECT_EQ(list->GetCount(), 5);
+    cairo_surface_t* surface = RenderWidget(host.GetGtkWindow());
+    WriteScreenshot("LibraryPanel", surface);
+    cairo_surface_destroy(surface);
+    gui.SetSearchText("abc");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(Column(kTitle), (std::vector<std::string>{ "Alpha abc", "Delta ABC" }));
+    EXPECT_EQ(list->RowAt(1)->itemData, 3u);
+    gui.SetSearchText("nothing like it");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_STREQ(list->GetEmptyText(), VAudioLibraryGui::kNoTracksFoundText);
+    gui.SetSearchText("");
+    gui.RefreshLibraryList();
+    EXPECT_STREQ(list->GetEmptyText(), VAudioPlaylistHandler::kEmptyText);
+}
+
+TEST_F(LibraryPanel, PlayCountSortsAsNumbersStablyAndReportsIt)
+{
+    list->HeaderSortChanged(kPlayCount, true);
+    EXPECT_EQ(Column(kPlayCount), (std::vector<std::string>{ "2", "9", "9", "10", "100" }));
+    EXPECT_EQ(Column(kTitle)[1], "Beta"); // equal counts keep their order
+    EXPECT_EQ(Column(kTitle)[2], "Epsilon");
+    EXPECT_EQ(host.Messages(64).size(), 1u);
+    list->HeaderSortChanged(kTitle, false);
+    EXPECT_EQ(Column(kTitle), (std::vector<std::string>{ "Gamma", "Epsilon", "Delta ABC", "Beta", "Alpha abc" }));
+}
+
+TEST_F(LibraryPanel, AnEditedCommentAndAFeedToChoiceGoToTheHost)
+{
+    ASSERT_TRUE(list->BeginEdit(2, kComment));
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(host.GetGtkWindow()));
+    ASSERT_TRUE(focus != nullptr && GTK_IS_ENTRY(focus));
+    gtk_entry_set_text(GTK_ENTRY(focus), "great & loud <live>");
+    g_signal_emit_by_name(focus, "activate");
+    const auto edits = host.Messages(14);
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].a, 2);
+    EXPECT_EQ(edits[0].text, "great & loud <live>");
+    const auto states = host.Messages(41);
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[0].a, 0);
+    EXPECT_EQ(states[1].a, 1);
+
+    gui.EvLVDropDownSelectionChanged(gui.GetListId(), 3, kFeedTo, 0, "None");
+    gui.EvLVDropDownSelectionChanged(gui.GetListId(), 1, kFeedTo, 2, "Deck B");
+    const auto feeds = host.Messages(40);
+    ASSERT_EQ(feeds.size(), 2u);
+    EXPECT_EQ(feeds[0].a, 3);
+    EXPECT_EQ(feeds[0].b, 9);
+    EXPECT_EQ(feeds[1].b, 1);
+    EXPECT_EQ(Column(kFeedTo)[3], "None");
+}
+
+TEST_F(LibraryPanel, TheSelectionSurvivesASearchAndARefresh)
+{
+    list->SetSel(1, true);
+    list->SetSel(3, true);
+    ControlTestWindow::Settle();
+    EXPECT_TRUE(VAudioLibraryGui::IsTrackSelected(1));
+    EXPECT_TRUE(VAudioLibraryGui::IsTrackSelected(3));
+    gui.SetSearchText("abc");
+    gui.RefreshLibraryList();
+    EXPECT_FALSE(list->GetSel(0));
+    EXPECT_TRUE(list->GetSel(1)); // "Delta ABC", item 3
+    gui.SetSearchText("");
+    gui.RefreshLibraryList();
+    EXPECT_TRUE(list->GetSel(1));
+    EXPECT_TRUE(list->GetSel(3));
+    EXPECT_FALSE(list->GetSel(0));
+    // Order indexes past the memory are neither read nor written.
+    VAudioLibraryGui::SetTrackSelected(1000, true);
+    EXPECT_FALSE(VAudioLibraryGui::IsTrackSelected(1000));
+    EXPECT_FALSE(VAudioLibraryGui::IsTrackSelected(-1));
+}
+
+TEST_F(LibraryPanel, DeckCellsFollowTheDecks)
+{
+    gui.UpdateDeckColumn(2, libraryrows::kDeckB, true);
+    gui.UpdateDeckColumn(2, libraryrows::kDeckA, true);
+    EXPECT_EQ(Column(kDeck)[2], "A+B");
+    gui.UpdateDeckColumn(2, libraryrows::kDeckB, false);
+    EXPECT_EQ(Column(kDeck)[2], "A");
+    EXPECT_EQ(Column(kDeck)[1], "");
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The playlist model and its four file forms, read against files as other
+// programs write them and against our own writers.
+#include "LPlayList.h"
+#include "LPlayListText.h"
+#include "LProcessInterfaceVoid.h"
+#include "support/LibraryTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Paths(const LPlayList& list)
+{
+    std::vector<std::string> paths;
+    for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+        paths.push_back(item->Path());
+    return paths;
+}
+
+std::vector<int> Orders(const LPlayList& list)
+{
+    std::vector<int> orders;
+    for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+        orders.push_back(item->GetOrder());
+    return orders;
+}
+
+// A job that asks to stop after a number of questions.
+class StopAfter : public LProcessInterfaceVoid {
+public:
+    explicit StopAfter(int questions) : m_left(questions) { }
+    bool IsToStop() override { return m_left-- <= 0; }
+
+private:
+    int m_left;
+};
+
+class PlayListFiles : public ::testing::Test {
+protected:
+    LibraryTestFolder folder;
+    LProcessInterfaceVoid job;
+    std::string error;
+};
+
+TEST_F(PlayListFiles, EmptyListsAreWrittenExactly)
+{
+    const LPlayList list;
+    ASSERT_TRUE(list.SaveToXml(job, folder.File("e.xml").c_str(), error)) << error;
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("e.xml")), "<playlist>\n\n</playlist>\n");
+    ASSERT_TRUE(list.SaveToPls(job, folder.File("e.pls").c_str(), false, error)) << error;
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("e.pls")), "[playlist]\nNumberOfEntries=0\n\nVersion=2");
+}
+
+TEST_F(PlayListFiles, XmlEscapesValuesAndReadsThemBackUnchanged)
+{
+    LPlayList list;
+    LPlayItem& item = list.AddSingleTrack("/m/Tom & Jerry's <best>.mp3");
+    item.Attributes().SetString("comment", "a<b>c & \"d\"\nsecond line");
+    item.Attributes().SetString("title", " Song ");
+    item.Attributes().SetString("album", "");
+    item.Attributes().SetString("Zeta", "upper");
+    const std::string path = folder.File("l.xml");
+    ASSERT_TRUE(list.SaveToXml(job, path.c_str(), error)) << error;
+    const std::string text = LibraryTestFolder::Read(path);
+    EXPECT_NE(text.find("<path>/m/Tom &amp; Jerry&#39;s &lt;best&gt;.mp3</path>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<comment>a&lt;b&gt;c &amp; &quot;d&quot;&#10;second line</comment>"), std::string::npos);
+    EXPECT_NE(text.find("\t\t<album></album>\n"), std::string::npos);
+    // Keys in byte order: upper case first.
+    EXPECT_LT(text.find("<Zeta>"), text.find("<album>"));
+
+    LPlayList back;
+    ASSERT_TRUE(back.LoadXml(job, path.c_str(), error)) << error;
+    ASSERT_EQ(back.GetCount(), 1u);
+    const LPlayItem& read = *back.GetFirst();
+    EXPECT_EQ(read.Path(), "/m/Tom & Jerry's <best>.mp3");
+    EXPECT_STREQ(read.Attributes().GetParm("comment", "-"), "a<b>c & \"d\"\nsecond line");
+    EXPECT_STREQ(read.Attributes().GetParm("title", "-"), " Song ");
+    EXPECT_STREQ(read.Attributes().GetParm("album", "absent"), "absent");
+}
+
+TEST_F(PlayListFiles, HostileXmlFailsWithAMessageAndAddsNothing)
+{
+    std::string nested = "<playlist><playitem><path>/a.mp3</path></playitem>";
+    for (int i = 0; i < 2000; ++i)
+        nested += "<x>";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        { "deep nesting", nested },
+        { "unknown entity", "<playlist><playitem><path>/a&bogus;.mp3</path></playitem></playlist>" },
+        { "truncated", "<playlist><playitem><path>/a.mp3</path></playitem><playitem><pa" },
+        { "binary", std::string("<playlist>\x01\x02<playitem>", 22) },
+    };
+    for (const Case& c : cases) {
+        LPlayList list;
+        list.AddSingleTrack("/kept.mp3");
+        const std::string path = folder.Write("bad.xml", c.text);
+        error.clear();
+        EXPECT_FALSE(list.LoadXml(job, path.c_str(), error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_EQ(Paths(list), std::vector<std::string>{ "/kept.mp3" }) << c.name;
+    }
+}
+
+TEST_F(PlayListFiles, OversizedAndMissingFilesFailWithAMessage)
+{
+    const std::string big = folder.File("big.xml");
+    {
+        const int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(LPlayList::kMaxFileBytes) + 1), 0); // sparse
+        close(fd);
+    }
+    LPlayList list;
+    EXPECT_FALSE(list.LoadXml(job, big.c_str(), error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_FALSE(list.Load(job, folder.File("none.m3u").c_str(), error));
+    EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
+    EXPECT_FALSE(list.Load(job, folder.Write("list.txt", "/a.mp3\n").c_str(), error));
+    EXPECT_FALSE(list.LoadXml(job, folder.Write("l.wpl", "<smil/>").c_str(), error));
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+TEST_F(PlayListFiles, WritesKeepTheOldFileWhenStoppedOrImpossible)
+{
+    LPlayList list;
+    for (int i = 0; i < 5; ++i)
+        list.AddSingleTrack(("/t" + std::to_string(i) + ".mp3").c_str());
+    const std::string path = folder.Write("library.xml", "old contents");
+    StopAfter stop(2);
+    EXPECT_FALSE(list.SaveToXml(stop, path.c_str(), error));
+    EXPECT_FALSE(error.empty());
+    StopAfter stopWpl(2);
+    const std::string wpl = folder.Write("l.wpl", "old wpl");
+    EXPECT_FALSE(list.SaveToWpl(stopWpl, wpl.c_str(), error));
+    EXPECT_EQ(LibraryTestFolder::Read(path), "old contents");
+    EXPECT_EQ(LibraryTestFolder::Read(wpl), "old wpl");
+    EXPECT_FALSE(list.Save(job, folder.File("no/such/folder/l.xml").c_str(), false, error));
+    EXPECT_NE(error.find("Cannot write"), std::string::npos) << error;
+    EXPECT_FALSE(list.Save(job, folder.File("l.txt").c_str(), false, error));
+    EXPECT_NE(access(folder.File("l.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(PlayListFiles, M3u8FromAnotherProgram)
+{
+    const std::string m3u = "\xEF\xBB\xBF#EXTM3U\r\n"
+                            "#EXTINF:123,Artist - Title\r\n"
+                            "  song one.mp3  \r\n"
+                            "\r\n"
+                            "file:///srv/Music/Caf%C3%A9%20Bar.flac\r\n"
+                            "file://localhost/srv/x.mp3\r\n"
+                            "sub/../other/./two.mp3\r\n"
+                            "C:\\Music\\a.mp3\r\n"
+                            "http_remix.mp3\r\n"
+                            "https://radio.example/stream.mp3\r\n"
+                            "  http://radio.example/b.mp3\r\n";
+    const std::string path = folder.Write("list.m3u8", m3u);
+    LPlayList list;
+    list.AddSingleTrack("/existing.mp3");
+    ASSERT_TRUE(list.Load(job, path.c_str(), error)) << error;
+    const std::string base = folder.Path();
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{ "/existing.mp3", base + "/song one.mp3",
+                                                      "/srv/Music/Caf\xC3\xA9 Bar.flac", "/srv/x.mp3",
+                                                      base + "/other/two.mp3", "C:\\Music\\a.mp3",
+                                                      base + "/http_remix.mp3" }));
+    EXPECT_EQ(Orders(list), (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6 }));
+    EXPECT_EQ(list.WebEntries(),
+              (std::vector<std::string>{ "https://radio.example/stream.mp3", "http://radio.example/b.mp3" }));
+}
+
+TEST_F(PlayListFiles, LegacyM3uLinesAreReadAsWindows1252UnlessTheyNameAFile)
+{
+    // "Ça été €.mp3" in Windows-1252, and a Latin-1 name that exists as such.
+    const std::string existing = "d\xE9j\xE0.mp3";
+    folder.Write(existing, "");
+    const std::string path = folder.Write("old.m3u", "\xC7" "a \xE9t\xE9 \x80.mp3\n" + existing + "\n");
+    LPlayList list;
+    ASSERT_TRUE(list.LoadM3u(job, path.c_str(), error)) << error;
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{ folder.Path() + "/\xC3\x87" "a \xC3\xA9t\xC3\xA9 \xE2\x82\xAC.mp3",
+                                                      folder.Path() + "/" + existing }));
+}
+
+TEST_F(PlayListFiles, BackslashesBecomeSlashesOnlyWhenThatFormExists)
+{
+    ASSERT_EQ(mkdir(folder.File("Music").c_str(), 0700), 0);
+    folder.Write("Music/a.mp3", "");
+    const std::string path = folder.Write("list.m3u", "Music\\a.mp3\nMusic\\missing.mp3\n");
+    LPlayList list;
+    ASSERT_TRUE(list.LoadM3u(job, path.c_str(), error)) << error;
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{ folder.File("Music/a.mp3"), folder.File("Music\\missing.mp3") }));
+}
+
+TEST_F(PlayListFiles, PlsVersion2TakesEntriesInFileOrder)
+{
+    const std::string pls = "[playlist]\r\nFile1=a.mp3\r\nTitle1=x\r\nLength1=200\r\nfile2=/abs/b.mp3\r\n"
+                            "File3=file:///c%20d.ogg\r\nNumberOfEntries=3\r\nVersion=2\r\n";
+    LPlayList list;
+    ASSERT_TRUE(list.Load(job, folder.Write("l.PLS", pls).c_str(), error)) << error;
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{ folder.File("a.mp3"), "/abs/b.mp3", "/c d.ogg" }));
+}
+
+TEST_F(PlayListFiles, WplWithMetaElementsBackslashesAndEntities)
+{
+    ASSERT_EQ(mkdir(folder.File("Lists").c_str(), 0700), 0);
+    const std::string wpl = "<?wpl version=\"1.0\"?>\r\n<smil>\r\n<head>\r\n"
+                            "<meta name=\"Generator\" content=\"Some Player -- 12.0\"/>\r\n"
+                            "<meta name=\"ItemCount\" content=\"3\"/>\r\n<title>Mine &amp; yours</title>\r\n"
+                            "</head>\r\n<body>\r\n<seq>\r\n"
+                            "<media src=\"..\\Music\\a.mp3\" tid=\"{0000}\"/>\r\n"
+                            "<media src=\"Rock &amp; Roll\\b.mp3\"/>\r\n"
+                            "<media src=\"/abs/c.mp3\"/>\r\n<media/>\r\n"
+                            "</seq>\r\n</body>\r\n</smil>\r\n";
+    LPlayList list;
+    ASSERT_TRUE(list.Load(job, folder.Write("Lists/l.wpl", wpl).c_str(), error)) << error;
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{ folder.Path() + "/Music\\a.mp3",
+                                                      folder.Path() + "/Lists/Rock & Roll\\b.mp3", "/abs/c.mp3" }));
+}
+
+TEST_F(PlayListFiles, WplWriterEscapesTitleAndPaths)
+{
+    LPlayList list;
+    list.AddSingleTrack((folder.Path() + "/x/R&B <1>.mp3").c_str());
+    list.AddSingleTrack("/elsewhere/t.mp3");
+    const std::string path = folder.File("A&B <mix>.wpl");
+    ASSERT_TRUE(list.SaveToWpl(job, path.c_str(), error)) << error;
+    EXPECT_EQ(LibraryTestFolder::Read(path),
+              "<?wpl version=\"1.0\"?>\r\n<smil>\r\n<head>\r\n<title>A&amp;B &lt;mix&gt;</title>\r\n</head>\r\n"
+              "<body>\r\n<seq>\r\n<media src=\"x/R&amp;B &lt;1&gt;.mp3\"/>\n<media src=\"/elsewhere/t.mp3\"/>\n"
+              "</seq>\r\n</body>\r\n</smil>\r\n");
+    LPlayList back;
+    ASSERT_TRUE(back.LoadWpl(job, path.c_str(), error)) << error;
+    EXPECT_EQ(Paths(back), Paths(list));
+}
+
+TEST(PlayListPaths, MakePathRelative)
+{
+    struct Case {
+        const char* track;
+        const char* playlist;
+        const char* written;
+    } cases[] = {
+        { "/Users/a/Music/x/t.mp3", "/Users/a/Music/l.m3u", "x/t.mp3" },
+        { "/Users/a/Music2/t.mp3", "/Users/a/Music/l.m3u", "/Users/a/Music2/t.mp3" },
+        { "/t.mp3", "/l.m3u", "t.mp3" },
+        { "/Users/a/Music/", "/Users/a/Music/l.m3u", "/Users/a/Music/" },
+        { "/Users/a/Music", "/Users/a/Music/l.m3u", "/Users/a/Music" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LPlayList::MakePathRelative(c.track, c.playlist), c.written) << c.track;
+}
+
+TEST(PlayListPaths, WplSourcesResolveAgainstTheListsFolder)
+{
+    struct Case {
+        const char* value;
+        const char* resolved;
+    } cases[] = {
+        { "..\\Music\\a.mp3", "/Users/a/Music\\a.mp3" },
+        { "../../b.mp3", "/Users/b.mp3" },
+        { "./c.mp3", "/Users/a/Lists/c.mp3" },
+        { "d.mp3", "/Users/a/Lists/d.mp3" },
+        { "/abs/e.mp3", "/abs/e.mp3" },
+        { "C:\\f.mp3", "C:\\f.mp3" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(playlisttext::ResolveWplSource(c.value, "/Users/a/Lists"), c.resolved) << c.value;
+}
+
+TEST(PlayListModel, MoveAndRemoveRenumber)
+{
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        int remove;   // -2: no removal
+        std::vector<std::string> order; // paths after, by letter
+    } cases[] = {
+        { "move down the list", 4, 1, -2, { "a", "e", "b", "c", "d", "f" } },
+        { "move up the list", 1, 4, -2, { "a", "c", "d", "e", "b", "f" } },
+        { "move onto itself", 2, 2, -2, { "a", "b", "c", "d", "e", "f" } },
+        { "move a missing index", 9, 1, -2, { "a", "b", "c", "d", "e", "f" } },
+        { "remove", -1, -1, 2, { "a", "b", "d", "e", "f" } },
+        { "remove a missing index", -1, -1, 17, { "a", "b", "c", "d", "e", "f" } },
+    };
+    for (const Case& c : cases) {
+        LPlayList list;
+        for (const char* name : { "a", "b", "c", "d", "e", "f" })
+            list.AddSingleTrack(name);
+        if (c.remove != -2)
+            list.RemoveSingleItem(c.remove);
+        else
+            list.MoveSingleItem(c.from, c.to);
+        EXPECT_EQ(Paths(list), c.order) << c.name;
+        std::vector<int> expected;
+        for (std::size_t i = 0; i < c.order.size(); ++i)
+            expected.push_back(int(i));
+        EXPECT_EQ(Orders(list), expected) << c.name;
+    }
+}
+
+TEST(PlayListModel, SortKeepsTheChainOrderOfEqualIndexes)
+{
+    LPlayList list;
+    for (const char* name : { "a", "b", "c", "d" })
+        list.AddSingleTrack(name);
+    const int orders[] = { 1, 0, 1, 0 };
+    int i = 0;
+    for (LPlayItem* item = list.GetFirst(); item; item = item->next)
+        item->SetOrder(orders[i++]);
+    list.Sort();
+    EXPECT_EQ(Paths(list), (std::vector<std::string>{ "b", "d", "a", "c" }));
+    EXPECT_EQ(list.GetLast()->Path(), "c");
+    list.AddSingleTrack("e");
+    EXPECT_EQ(list.GetLast()->GetOrder(), 4);
+}
+
+TEST(PlayListModel, PathIndexFollowsAddsRemovalsAndRepointing)
+{
+    LPlayList list;
+    list.AddSingleTrack("/a.mp3");
+    LPlayItem& b = list.AddSingleTrack("/b.mp3");
+    list.AddSingleTrack("/a.mp3");
+    EXPECT_EQ(list.FindByPath("/a.mp3")->GetOrder(), 0);
+    EXPECT_FALSE(list.ContainsPath("/A.mp3"));
+    b.SetPath("/c.mp3");
+    EXPECT_FALSE(list.ContainsPath("/b.mp3"));
+    EXPECT_EQ(list.FindByPath("/c.mp3"), &b);
+    list.RemoveSingleItem(0);
+    EXPECT_EQ(list.FindByPath("/a.mp3")->GetOrder(), 1);
+    list.Clear();
+    EXPECT_FALSE(list.ContainsPath("/a.mp3"));
+    LPlayItem copy(list.AddSingleTrack("/d.mp3"));
+    copy.SetPath("/free.mp3"); // a copy belongs to no list
+    EXPECT_TRUE(list.ContainsPath("/d.mp3"));
+    EXPECT_FALSE(list.ContainsPath("/free.mp3"));
+}
+
+TEST_F(PlayListFiles, NonAsciiAndLongPathsSurviveEveryForm)
+{
+    const std::string longName = std::string(310 - folder.Path().size(), 'x') + ".mp3";
+    const std::vector<std::string> tracks = {
+        folder.Path() + "/\xC3\x87" "a \xC3\xA9t\xC3\xA9.mp3",
+        folder.Path() + "/\xE9\x9F\xB3\xE6\xA5\xBD/\xE6\x9B\xB2.flac",
+        folder.Path() + "/Cafe\xCC\x81 de\xCC\x81" "compose\xCC\x81.ogg",
+        folder.Path() + "/" + longName,
+        "/other/place/R&B 'quoted' \"x\".mp3",
+    };
+    ASSERT_GE(tracks[3].size(), 300u);
+    std::string m3u = "#EXTM3U\r\n";
+    for (const std::string& track : tracks)
+        m3u += "#EXTINF:10,x\r\n" + track + "\r\n";
+    LPlayList first;
+    ASSERT_TRUE(first.Load(job, folder.Write("in.m3u8", m3u).c_str(), error)) << error;
+    ASSERT_EQ(Paths(first), tracks);
+    ASSERT_TRUE(first.Save(job, folder.File("via.xml").c_str(), false, error)) << error;
+    LPlayList second;
+    ASSERT_TRUE(second.Load(job, folder.File("via.xml").c_str(), error)) << error;
+    ASSERT_TRUE(second.Save(job, folder.File("via.pls").c_str(), false, error)) << error;
+    LPlayList third;
+    ASSERT_TRUE(third.Load(job, folder.File("via.pls").c_str(), error)) << error;
+    ASSERT_TRUE(third.Save(job, folder.File("out.m3u8").c_str(), false, error)) << error;
+    LPlayList last;
+    ASSERT_TRUE(last.Load(job, folder.File("out.m3u8").c_str(), error)) << error;
+    EXPECT_EQ(Paths(last), tracks);
+    // Inside the folder the paths are written relative, the others in full.
+    const std::string firstLine = "\xC3\x87" "a \xC3\xA9t\xC3\xA9.mp3\n";
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("out.m3u8")).substr(0, firstLine.size()), firstLine);
+}
+
+} // namespace
