@@ -3,6 +3,7 @@
 #include "LMakerServices.h"
 #include "LMenu.h"
 #include "LProgramInstalled.h"
+#include "LRelatedPrograms.h"
 #include "LUserSetting.h"
 
 #include <chrono>
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kSelectedTabName = "SelectedTab";
 constexpr int kListWidth = 640, kListHeight = 220;
 
-LSuiteProgramLauncher gLauncher = nullptr;
+LSuiteProgramLauncher gLauncher = LRelatedLaunchProgram;
 
 bool InstalledCheck(const char* buildKey)
 {
