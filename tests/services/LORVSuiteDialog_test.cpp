@@ -6,6 +6,7 @@
 #include "GtkLeakSuppressions.h"
 #include "LProgramInstalled.h"
 #include "ServicesTestSupport.h"
+#include "ServicesWindowSupport.h"
 #include "support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -87,23 +88,6 @@ protected:
     LSuiteProgramLauncher previousLauncher = nullptr;
     LProgramInstalledCheck previousCheck = nullptr;
 };
-
-// What the display shows of the window (its painted lists included).
-cairo_surface_t* CaptureScreen(LWindow& window)
-{
-    GtkWidget* root = window.GetRootView();
-    const int w = gtk_widget_get_allocated_width(root), h = gtk_widget_get_allocated_height(root);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    if (GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gtk_widget_get_window(root), 0, 0, w, h)) {
-        cairo_t* cr = cairo_create(surface);
-        gdk_cairo_set_source_pixbuf(cr, pixels, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        g_object_unref(pixels);
-    }
-    cairo_surface_flush(surface);
-    return surface;
-}
 
 std::string Titles(const LSuiteEntryList& list)
 {
