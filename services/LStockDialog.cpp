@@ -105,6 +105,7 @@ void LStockDialog::InitDialog()
     AddButton(kIdDownload, "Download", false, kWidth - 144, kHeight - 76, 128, 60);
     AddCancelButton("Close", kWidth - 290, kHeight - 44, 120);
 
+    InitKeyHandler(*this);
     iRootItem = TVAddItem(kIdTree, "Sounds", 0, 0, 0, 0);
     mFolders[iRootItem] = "";
     if (!LoadFolder(iRootItem)) {
@@ -231,6 +232,15 @@ void LStockDialog::Command(int id, int value)
     EnableControls();
 }
 
+bool LStockDialog::EvKeyDown(LKey key)
+{
+    static constexpr LKeyToCommandMap kKeys[] = {
+        {LKey::Char(u' '), kIdPlay},
+        {LKey::Special(LKey::kKeySpace), kIdPlay},
+    };
+    return MapKeyToCommand(*this, key, kKeys, sizeof kKeys / sizeof kKeys[0]);
+}
+
 void LStockDialog::CmPlayPreview()
 {
     const int row = LVGetCurSel(kIdList);
@@ -302,6 +312,7 @@ void LStockDialog::CmDownloadStockFile(bool closeAfter)
 
 void LStockDialog::DestroyDialog()
 {
+    DestroyKeyHandler();
     if (pPlayer != nullptr)
         pPlayer->StockStop();
     char text[16];

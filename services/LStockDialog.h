@@ -5,6 +5,7 @@
 // the owner receives.
 
 #include "LDialog.h"
+#include "LKeyHandler.h"
 
 #include <map>
 #include <string>
@@ -17,7 +18,7 @@ public:
     virtual void StockStop() = 0;
 };
 
-class LStockDialog : public LDialog {
+class LStockDialog : public LDialog, public LKeyHandler {
 public:
     static constexpr int kIdTree = 105, kIdList = 106, kIdPlay = 108, kIdStop = 111, kIdDownload = 114,
                          kIdTime = 116, kIdName = 117, kIdFolderSelected = 107, kIdListMenu = 120,
@@ -36,6 +37,8 @@ public:
     void CmHelp() override { DisplayHelpPage("soundlibrary"); }
     void EnableControls() override;
     void Command(int id, int value) override;
+    // Space plays the selected sound's preview.
+    bool EvKeyDown(LKey key) override;
 
     void CmPlayPreview();
     void CmDownloadStockFile(bool closeAfter);

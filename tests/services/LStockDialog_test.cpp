@@ -119,8 +119,9 @@ TEST_F(StockDialog, OpensOnMusicClassicAndPlaysAPreviewFetchedOnce)
         EXPECT_EQ(d.FolderOf(d.TVGetSel(LStockDialog::kIdTree)), "music/classic");
         ASSERT_EQ(d.LVGetCount(LStockDialog::kIdList), 2);
         d.LVSetCurSel(LStockDialog::kIdList, 0);
-        for (int i = 0; i < 2; ++i)
-            d.Command(LStockDialog::kIdPlay, 0);
+        // The play button, then Space: the second plays from the kept preview.
+        d.Command(LStockDialog::kIdPlay, 0);
+        EXPECT_TRUE(d.EvKeyDown(LKey::Char(u' ')));
         cairo_surface_t* picture = CaptureScreen(d);
         WriteScreenshot("StockDialog", picture);
         cairo_surface_destroy(picture);
