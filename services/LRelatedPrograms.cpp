@@ -9,6 +9,7 @@
 #include "LProgramInstalled.h"
 #include "LProgressDialog.h"
 #include "LWindow.h"
+#include "LUserSetting.h"
 #include "LZipFile.h"
 
 #include <cerrno>
@@ -255,4 +256,44 @@ bool LRelatedLaunchProgram(LWindow& window, const char* buildKey)
         }
     }
     return LRelatedStartProgram(buildKey, {}, false);
+}
+
+const LRelatedProgram kRelatedPrograms[] = {
+    {"Tovik Audio Editor", "Tovik", "tovik/index",
+     "Edit your recordings and mixes: cut, fade, normalise and restore sound files."},
+    {"Quillet Audio Converter", "Quillet", "quillet/index",
+     "Convert sound files between formats in batches, keeping their tags."},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+int LRelatedNumberNotInstalled()
+{
+    int count = 0;
+    for (const LRelatedProgram* p = kRelatedPrograms; p->name != nullptr && count <= 3; ++p)
+        if (!LIsProgramInstalled(p->buildKey))
+            ++count;
+    return count;
+}
+
+bool LRelatedRunsOnClose()
+{
+    char value[kSettingValueBytes];
+    _LUserSettingGetString("Settings", "RelatedRuns", "", value);
+    char* end = nullptr;
+    const long runs = std::strtol(value, &end, 10);
+    if (value[0] == '\0' || *end != '\0') {
+        LUserSettingSetString("Settings", "RelatedRuns", "1");
+        return false;
+    }
+    if (runs < 0 || runs > 3)
+        return false;
+    char next[16];
+    std::snprintf(next, sizeof next, "%ld", runs + 1);
+    LUserSettingSetString("Settings", "RelatedRuns", next);
+    return runs == 3 && LRelatedNumberNotInstalled() > 0;
+}
+
+void LRelatedRunsAnswer(bool askAgainLater)
+{
+    LUserSettingSetString("Settings", "RelatedRuns", askAgainLater ? "0" : "-1");
 }

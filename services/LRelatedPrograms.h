@@ -50,3 +50,24 @@ bool LRelatedStartProgram(const char* buildKey, const std::vector<std::string>& 
 // then starts it. False when stopped, failed (an alert says so) or it
 // could not start. The suite window's launcher.
 bool LRelatedLaunchProgram(LWindow& window, const char* buildKey);
+
+// The programs offered beside this one (a null name ends the table).
+struct LRelatedProgram {
+    const char* name;
+    const char* buildKey;
+    const char* webFolder; // a leading '+' selects the second web site
+    const char* description;
+};
+extern const LRelatedProgram kRelatedPrograms[];
+
+// How many offered programs are not installed, counted up to 4.
+int LRelatedNumberNotInstalled();
+
+// The close-time counter "Settings"/"RelatedRuns": empty (or not a number)
+// becomes 1; 0 to 3 count up, and at the close that finds 3 the offer is
+// due when a program is missing (true); below 0 (never again) or above 3
+// nothing changes.
+bool LRelatedRunsOnClose();
+// What the offer's answers store: "-1" never again (OK, "No Thanks"), "0"
+// ask again four closes later ("Ask Me Later").
+void LRelatedRunsAnswer(bool askAgainLater);

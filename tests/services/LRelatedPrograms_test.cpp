@@ -202,4 +202,42 @@ TEST_F(RelatedPrograms, AStartedProgramGetsEachArgumentAsItIs)
     EXPECT_FALSE(LRelatedStartProgram("Marrow", {}, false));
 }
 
+bool gAllInstalled = false;
+
+TEST_F(RelatedPrograms, TheCloseCounterOffersAtTheFourthCloseWhileAProgramIsMissing)
+{
+    const LProgramInstalledCheck previous =
+        LProgramSetInstalledCheck([](const char*) { return gAllInstalled; });
+    const struct {
+        const char* stored; // null: no setting
+        bool allInstalled;
+        bool offer;
+        const char* after;
+    } cases[] = {
+        {nullptr, false, false, "1"}, {"", false, false, "1"},   {"junk", false, false, "1"},
+        {"0", false, false, "1"},     {"2", false, false, "3"},  {"3", false, true, "4"},
+        {"3", true, false, "4"},      {"4", false, false, "4"},  {"-1", false, false, "-1"},
+        {"17", false, false, "17"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LUserSettingDeleteItem("Settings", "RelatedRuns"));
+        if (c.stored != nullptr)
+            Set("Settings", "RelatedRuns", c.stored);
+        gAllInstalled = c.allInstalled;
+        EXPECT_EQ(LRelatedRunsOnClose(), c.offer) << (c.stored ? c.stored : "(none)");
+        char value[kSettingValueBytes];
+        _LUserSettingGetString("Settings", "RelatedRuns", "", value);
+        EXPECT_STREQ(value, c.after) << (c.stored ? c.stored : "(none)");
+    }
+    gAllInstalled = false;
+    EXPECT_EQ(LRelatedNumberNotInstalled(), 2);
+    gAllInstalled = true;
+    EXPECT_EQ(LRelatedNumberNotInstalled(), 0);
+    LRelatedRunsAnswer(true);
+    char value[kSettingValueBytes];
+    _LUserSettingGetString("Settings", "RelatedRuns", "", value);
+    EXPECT_STREQ(value, "0");
+    LProgramSetInstalledCheck(previous);
+}
+
 } // namespace
