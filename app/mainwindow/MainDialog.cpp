@@ -208,6 +208,7 @@ void MainDialog::AddMakerMenuItems()
     LMenu::AddSeparator(help);
     LMenu::AddItem(help, kCmdCheckForNewVersion, "Check for New Version");
     LMainMenu::EnableMenuItem(kCmdCheckForNewVersion, LIsVersionUpdateCheckAvailable());
+    LMenu::AddItem(help, kCmdSoftwareSuite, "Vorn Software Suite...");
     LMenu::AddSeparator(help);
     LMenu::AddItem(help, kCmdAboutBox, "About Vorn");
 }

@@ -77,6 +77,8 @@ public:
     static constexpr int kCmdEditTrackBPM = 9603;
     // Help > About Vorn: the About box (modeless, one per main window).
     static constexpr int kCmdAboutBox = 9406;
+    // Help > Vorn Software Suite...: the maker's other programs and tasks.
+    static constexpr int kCmdSoftwareSuite = 98;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 

@@ -7,6 +7,7 @@
 #include "LDesktopOpen.h"
 #include "LFile.h"
 #include "LHelpLinks.h"
+#include "LORVSuiteDialog.h"
 #include "LRawSettingsDialog.h"
 #include "LUserSetting.h"
 #include "LVersionUpdate.h"
@@ -122,6 +123,9 @@ bool MainDialog::WindowCommand(int id)
         return true;
     case kCmdAboutBox:
         m_aboutBox.Open(this);
+        return true;
+    case kCmdSoftwareSuite:
+        LORVSuiteDialogOpen(this);
         return true;
     case kCmdHelpIndex:
         CmHelp();

@@ -166,6 +166,12 @@ void MainDeckEffectsTab::ShowPanel(bool show)
 
 const LKeyToCommandMap* MainWindowKeyMap::Map(unsigned long& count)
 {
+    // The menus are built before the keys are read at start: read them now.
+    static bool defined = false;
+    if (!defined) {
+        ::DefineKeyCommands(VKeyCommandsSingleton::Instance(), VKeyCommandsMIDISingleton::Instance());
+        defined = true;
+    }
     size_t n = 0;
     const LKeyToCommandMap* map = VKeyCommandsSingleton::Instance().Map(n);
     count = n;

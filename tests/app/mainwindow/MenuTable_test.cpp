@@ -106,7 +106,7 @@ TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
         { "Auto Play Mode On/Off", "Ctrl+P" },
         { "Toggle Safe Live Mode", "Ctrl+L" },
         { "Add Music File(s)...", "Ctrl+O" },
-        { "Crossfade Center", "" },
+        { "Crossfade Center", "=" },
     };
     for (const auto& s : shortcuts) {
         SCOPED_TRACE(s.item);
