@@ -35,6 +35,7 @@ int32_t LImageGetCodecFromEncoding(int32_t encoding)
     switch (encoding) {
     case LImage::kEncodingJPEG: return kImageCodecJPEG;
     case LImage::kEncodingBMP: return kImageCodecBMP;
+    case LImage::kEncodingGIF: return kImageCodecGIF;
     case LImage::kEncodingPCX: return kImageCodecPCX;
     case LImage::kEncodingPNG: return kImageCodecPNG;
     case LImage::kEncodingPNM: return kImageCodecPNM;

@@ -19,7 +19,7 @@ public:
     enum Encoding : int32_t {
         kEncodingJPEG = 0,
         kEncodingBMP = 1,
-        kEncodingNone = 2, // loads fail, saves leave the array alone
+        kEncodingGIF = 2, // written only: loads fail
         kEncodingPCX = 3,
         kEncodingPNG = 4,
         kEncodingPNM = 5,

@@ -25,6 +25,7 @@ const char* LImageGetCodecName(int32_t codec)
     switch (codec) {
     case kImageCodecBMP: return "BMP";
     case kImageCodecRAW: return "RAW";
+    case kImageCodecGIF: return "GIF";
     case kImageCodecJPEG: return "JPEG";
     case kImageCodecJPEG2000: return "JPEG 2000";
     case kImageCodecPCX: return "PCX";

@@ -10,6 +10,7 @@
 // Codec numbers (LImageGetCodecFromEncoding maps encodings onto them).
 constexpr int32_t kImageCodecBMP = 0;
 constexpr int32_t kImageCodecRAW = 1;
+constexpr int32_t kImageCodecGIF = 2; // written only
 constexpr int32_t kImageCodecJPEG = 3;
 constexpr int32_t kImageCodecJPEG2000 = 4;
 constexpr int32_t kImageCodecPCX = 5;

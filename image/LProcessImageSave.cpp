@@ -3,6 +3,7 @@
 #include "LImageCodec.h"
 #include "LProcessBMPSave.h"
 #include "LProcessCGImageSave.h"
+#include "LProcessGIFSave.h"
 #include "LProcessPCXSave.h"
 #include "LProcessPNMSave.h"
 #include "LProcessPSDSave.h"
@@ -18,7 +19,7 @@ bool HasSaveJob(int32_t codec)
 {
     return codec == kImageCodecJPEG || codec == kImageCodecJPEG2000 || codec == kImageCodecPNG ||
            codec == kImageCodecTIFF || codec == kImageCodecPNM || codec == kImageCodecBMP || codec == kImageCodecPCX || codec == kImageCodecTGA ||
-           codec == kImageCodecWBMP || codec == kImageCodecRAS || codec == kImageCodecPSD;
+           codec == kImageCodecWBMP || codec == kImageCodecRAS || codec == kImageCodecPSD || codec == kImageCodecGIF;
 }
 
 LProcessResult RunSaveJob(LProcessInterface& job, LProcessImageSave<LOutputStreamByteArray>& record)
@@ -52,6 +53,10 @@ LProcessResult RunSaveJob(LProcessInterface& job, LProcessImageSave<LOutputStrea
     case kImageCodecPSD: {
         LProcessPSDSave<LOutputStreamByteArray> psd(record.source, record.stream);
         return Process(job, psd);
+    }
+    case kImageCodecGIF: {
+        LProcessGIFSave<LOutputStreamByteArray> gif(record.source, record.stream);
+        return Process(job, gif);
     }
     case kImageCodecJPEG: {
         LProcessJPEGSave<LOutputStreamByteArray> jpeg{record.source, record.settings.jpeg, record.stream};

@@ -28,12 +28,13 @@ struct FileType {
     int32_t pnmKind; // the PNM type written for this extension
 };
 
-// Camera RAW files are read only.
+// Camera RAW files are read only, GIF files written only.
 constexpr FileType kFileTypes[] = {
     {".pbm", kImageCodecPNM, kPNMKindRawBitmap},  {".pgm", kImageCodecPNM, kPNMKindRawGreyMap},
     {".ppm", kImageCodecPNM, kPNMKindRawPixMap},  {".pnm", kImageCodecPNM, kPNMKindRawPixMap},
     {".jpg", kImageCodecJPEG, 0},                 {".jpeg", kImageCodecJPEG, 0},
     {".bmp", kImageCodecBMP, 0},                  {".dib", kImageCodecBMP, 0},
+    {".gif", kImageCodecGIF, 0},
     {".pcx", kImageCodecPCX, 0},                  {".png", kImageCodecPNG, 0},
     {".psd", kImageCodecPSD, 0},                  {".ras", kImageCodecRAS, 0},
     {".tga", kImageCodecTGA, 0},                  {".tif", kImageCodecTIFF, 0},

@@ -22,7 +22,7 @@ const std::string kSmallP6 = std::string("P6\n2 1\n255\n") + "\x01\x02\x03\x04\x
 
 TEST(ImageCodecs, EncodingsSelectTheirCodecs)
 {
-    const int32_t codecs[] = {3, 0, -1, 5, 6, 7, 8, 9, 23, 24, 25};
+    const int32_t codecs[] = {3, 0, 2, 5, 6, 7, 8, 9, 23, 24, 25};
     for (int32_t encoding = 0; encoding <= 10; ++encoding)
         EXPECT_EQ(LImageGetCodecFromEncoding(encoding), codecs[encoding]) << encoding;
     EXPECT_EQ(LImageGetCodecFromEncoding(-1), -1);
@@ -39,7 +39,7 @@ TEST(ImageCodecs, NamesForTheStatusLine)
     EXPECT_STREQ(LImageGetCodecName(10), "RAW");
     EXPECT_STREQ(LImageGetCodecName(22), "RAW");
     EXPECT_STREQ(LImageGetCodecName(25), "WBMP");
-    EXPECT_EQ(LImageGetCodecName(2), nullptr);
+    EXPECT_STREQ(LImageGetCodecName(2), "GIF");
     EXPECT_EQ(LImageGetCodecName(26), nullptr);
 }
 
@@ -215,15 +215,15 @@ TEST(ImageLoadDispatch, RefusalsSayWhy)
     }
 }
 
-// Sun raster and WBMP rows come through the pixel iterator, which has no
+// Sun raster, WBMP and GIF pixels come through the pixel iterator, which has no
 // reader for these formats: writing them would give a magenta picture.
-TEST(ImageSave, SunRasterAndWBMPRefusePixelFormatsTheyCannotRead)
+TEST(ImageSave, SunRasterWBMPAndGIFRefusePixelFormatsTheyCannotRead)
 {
     for (pixelformat_t code : {kPixelFormatYUYV422, kPixelFormatYUV420P, kPixelFormat4Bit}) {
         LImageBuffer image;
         image.Create(code, 4, 2);
         ASSERT_TRUE(image.IsValid()) << code;
-        for (int32_t encoding : {LImage::kEncodingRAS, LImage::kEncodingWBMP}) {
+        for (int32_t encoding : {LImage::kEncodingRAS, LImage::kEncodingWBMP, LImage::kEncodingGIF}) {
             LSizedArray<unsigned char> array;
             LImage::Save(image, array, encoding);
             EXPECT_EQ(array.GetLength(), 0u) << code << " as " << encoding; // no file rather than a magenta one
@@ -255,9 +255,9 @@ TEST(ImageSave, AnEncodingWithoutACodecLeavesTheArrayAsItWas)
 {
     LSizedArray<unsigned char> array;
     Fill(array, "keep");
-    LImage::Save(SmallImage(), array, LImage::kEncodingNone);
-    EXPECT_EQ(array.GetLength(), 4u);
     LImage::Save(SmallImage(), array, 11);
+    EXPECT_EQ(array.GetLength(), 4u);
+    LImage::Save(SmallImage(), array, -1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(array.GetData()), 4), "keep");
 }
 
@@ -269,7 +269,7 @@ TEST(ImageSave, AnInvalidSourceOrACodecWithoutASaveJobLeavesTheArrayEmpty)
     EXPECT_EQ(array.GetLength(), 0u);
     EXPECT_NE(array.GetData(), nullptr);
 
-    for (int32_t codec : {kImageCodecRAW, kImageCodecRAWFirst, 2, 26}) { // camera RAW is read only
+    for (int32_t codec : {kImageCodecRAW, kImageCodecRAWFirst, 26}) { // camera RAW is read only
         Fill(array, "old");
         array.Empty();
         LOutputStreamByteArray stream(&array);
@@ -320,7 +320,7 @@ TEST(ImageSaveDispatch, StopsAndRefusalsSetNoText)
         {invalid, kImageCodecPNM, stream, 0, kProcessFailed},
         {source, kImageCodecPNM, detached, 0, kProcessFailed},
         {source, kImageCodecRAW, stream, 0, kProcessFailed},
-        {source, 2, stream, 0, kProcessFailed},
+        {source, 26, stream, 0, kProcessFailed},
     };
     for (const Case& c : cases) {
         LProcessImageSave<LOutputStreamByteArray> record{c.source, c.codec, LImageEncodeSettings(), c.stream};

@@ -88,6 +88,11 @@ TEST_F(VornImageTool, ConvertsByExtension)
     EXPECT_EQ(ReadFile(Path("out.pbm")), "P4\n2 1\n\x40"s); // grey 24 is below the threshold 32
     ASSERT_EQ(Run(Path("in.ppm"), Path("OUT.PNM"), errors), 0) << errors;
     EXPECT_EQ(ReadFile(Path("OUT.PNM")), "P6\n2 1\n255\n\xFF\x00\x00\x00\x00\xFF"s);
+    // GIF is written only: two colours, a two-entry global table, one image.
+    ASSERT_EQ(Run(Path("in.ppm"), Path("out.gif"), errors), 0) << errors;
+    const std::string gif = ReadFile(Path("out.gif"));
+    EXPECT_EQ(gif.substr(0, 19), "GIF89a\x02\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\xFF"s);
+    EXPECT_EQ(gif.back(), ';');
     struct stat info {};
     ASSERT_EQ(::stat(Path("OUT.PNM").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -153,6 +158,7 @@ TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
     // A PSD whose pixels end after the first of three channels.
     WriteFile("short.psd", "8BPS\x00\x01"s + std::string(6, '\0') + "\x00\x03\x00\x00\x00\x01\x00\x00\x00\x01"s +
                                "\x00\x08\x00\x03"s + std::string(12, '\0') + "\x00\x00\x7F"s);
+    WriteFile("good.gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B"s);
     WriteFile("wide.pgm", "P5 65536 1 255\n" + std::string(65536, '\x80')); // wider than TGA can describe
     struct Case {
         std::string in, out, text;
@@ -165,6 +171,8 @@ TEST_F(VornImageTool, ReportsFailuresAndLeavesNoOutput)
         {"good.ppm", "e.dng", "The image could not be saved\n"}, // camera RAW is read only
         {"garbage.png", "f.ppm", "The image could not be loaded.\n"},
         {"short.psd", "g.ppm", "The image could not be loaded. The file is truncated.\n"},
+        {"wide.pgm", "h.gif", "The image could not be saved. The image is larger than the size limit.\n"},
+        {"good.gif", "i.ppm", "The image could not be loaded.\n"}, // GIF is written only
     };
     for (const Case& c : cases) {
         std::string errors;
