@@ -7,6 +7,8 @@
 #include "MainDialogRoles.h"
 #include "MainDialogServices.h"
 
+#include <vector>
+
 class MainDialog;
 
 class MainWindowHandlers : public MainDialogHandlers {
@@ -74,6 +76,9 @@ private:
 class MainWindowKeyMap : public MainKeyMap {
 public:
     const LKeyToCommandMap* Map(unsigned long& count) override;
+
+private:
+    std::vector<LKeyToCommandMap> m_keys;
 };
 
 // The "Audio Library" tab in the main window's tab area.
