@@ -1,10 +1,11 @@
 #include "NullOutputCapture.h"
 
-#include <condition_variable>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <mutex>
@@ -39,9 +40,12 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
+// The device thread copies each period into a ring made up front and never
+// waits; the writer thread empties the ring into the file. A period that does
+// not fit (the disk stalled for seconds) is dropped and counted.
 class Capture {
 public:
-    explicit Capture(std::string target) : target(std::move(target)) { }
+    explicit Capture(std::string target) : target(std::move(target)), ring(kRingSamples) { }
 
     bool Open()
     {
@@ -60,48 +64,58 @@ public:
 
     void Append(const void* unit, const int32_t* frames, int frameCount, int channelCount, int sampleRate)
     {
-        std::vector<int16_t> samples(static_cast<size_t>(frameCount) * static_cast<size_t>(channelCount));
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<int16_t>(frames[i] >> 16);
-        std::lock_guard<std::mutex> g(lock);
-        if (finished || fd < 0)
+        if (finished.load(std::memory_order_acquire))
             return;
-        if (owner == nullptr) {
-            if (channels != 0 && (channelCount != channels || sampleRate != rate))
+        const void* current = owner.load(std::memory_order_acquire);
+        if (current == nullptr) {
+            const int known = channels.load(std::memory_order_acquire);
+            if (known != 0 && (channelCount != known || sampleRate != rate.load(std::memory_order_relaxed)))
                 return; // the file keeps the format it started with
-            owner = unit;
-            channels = channelCount;
-            rate = sampleRate;
+            if (!owner.compare_exchange_strong(current, unit, std::memory_order_acq_rel))
+                return;
+            if (known == 0) {
+                rate.store(sampleRate, std::memory_order_relaxed);
+                channels.store(channelCount, std::memory_order_release);
+            }
+            current = unit;
         }
-        if (unit != owner)
+        if (unit != current)
             return;
-        queue.push_back(std::move(samples));
-        wake.notify_one();
+        const size_t count = static_cast<size_t>(frameCount) * static_cast<size_t>(channelCount);
+        const size_t head = written.load(std::memory_order_relaxed);
+        const size_t tail = consumed.load(std::memory_order_acquire);
+        if (count > kRingSamples - (head - tail)) {
+            droppedFrames.fetch_add(static_cast<uint64_t>(frameCount), std::memory_order_relaxed);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i)
+            ring[(head + i) % kRingSamples] = static_cast<int16_t>(frames[i] >> 16);
+        written.store(head + count, std::memory_order_release);
     }
 
     void Release(const void* unit)
     {
-        std::lock_guard<std::mutex> g(lock);
-        if (owner == unit)
-            owner = nullptr;
+        const void* expected = unit;
+        owner.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
     }
 
     bool Finish()
     {
         {
-            std::lock_guard<std::mutex> g(lock);
-            if (finished)
+            std::lock_guard<std::mutex> g(finishLock);
+            if (finished.exchange(true, std::memory_order_acq_rel))
                 return ok;
-            finished = true;
-            wake.notify_one();
         }
         if (writer.joinable())
             writer.join();
         if (fd < 0)
             return false;
+        if (const uint64_t lost = droppedFrames.load(std::memory_order_relaxed))
+            std::fprintf(stderr, "vorndj: the capture %s lost %llu frames (the disk did not keep up)\n",
+                         target.c_str(), static_cast<unsigned long long>(lost));
         unsigned char header[kHeaderBytes] = {};
-        const int ch = channels > 0 ? channels : 2;
-        const int sr = rate > 0 ? rate : 44100;
+        const int ch = channels > 0 ? channels.load() : 2;
+        const int sr = rate > 0 ? rate.load() : 44100;
         std::memcpy(header, "RIFF", 4);
         PutLE(header + 4, 36 + dataBytes, 4);
         std::memcpy(header + 8, "WAVEfmt ", 8);
@@ -126,40 +140,55 @@ public:
     }
 
 private:
+    // About 11 s of 48 kHz stereo.
+    static constexpr size_t kRingSamples = size_t(1) << 20;
+
+    // Writes what the ring holds; true when it held anything.
+    bool Drain()
+    {
+        const size_t tail = consumed.load(std::memory_order_relaxed);
+        const size_t head = written.load(std::memory_order_acquire);
+        if (head == tail)
+            return false;
+        size_t from = tail;
+        while (from != head) {
+            const size_t at = from % kRingSamples;
+            const size_t run = std::min(head - from, kRingSamples - at);
+            const size_t bytes = run * sizeof(int16_t);
+            // A WAV file holds at most 4 GiB of data: the rest is dropped.
+            if (ok && dataBytes + bytes <= kMaxDataBytes) {
+                ok = WriteAll(fd, ring.data() + at, bytes);
+                dataBytes += static_cast<uint32_t>(bytes);
+            }
+            from += run;
+        }
+        consumed.store(head, std::memory_order_release);
+        return true;
+    }
+
     void WriterMain()
     {
-        std::unique_lock<std::mutex> g(lock);
-        for (;;) {
-            wake.wait(g, [this] { return finished || !queue.empty(); });
-            while (!queue.empty()) {
-                std::vector<int16_t> block = std::move(queue.front());
-                queue.pop_front();
-                g.unlock();
-                const size_t bytes = block.size() * sizeof(int16_t);
-                // A WAV file holds at most 4 GiB of data: the rest is dropped.
-                if (ok && dataBytes + bytes <= kMaxDataBytes) {
-                    ok = WriteAll(fd, block.data(), bytes);
-                    dataBytes += static_cast<uint32_t>(bytes);
-                }
-                g.lock();
-            }
-            if (finished)
-                return;
+        while (!finished.load(std::memory_order_acquire)) {
+            if (!Drain())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        Drain();
     }
 
     std::string target;
     std::string temp;
     int fd = -1;
     std::thread writer;
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::vector<int16_t>> queue;
-    const void* owner = nullptr;
-    int channels = 0;
-    int rate = 0;
+    std::mutex finishLock;
+    std::vector<int16_t> ring;
+    std::atomic<size_t> written { 0 };
+    std::atomic<size_t> consumed { 0 };
+    std::atomic<uint64_t> droppedFrames { 0 };
+    std::atomic<const void*> owner { nullptr };
+    std::atomic<int> channels { 0 };
+    std::atomic<int> rate { 0 };
     uint32_t dataBytes = 0;
-    bool finished = false;
+    std::atomic<bool> finished { false };
     bool ok = true;
 };
 

@@ -3,7 +3,8 @@
 // what the first output unit renders is kept in PATH, a 16-bit PCM WAV file
 // written under a temporary name beside it and renamed when the program
 // ends, so a run can be checked end to end without a sound card. The device
-// thread only hands periods over; a writer thread does the file work.
+// thread only copies periods into a ring made up front; a writer thread
+// does the file work.
 
 #include <cstdint>
 

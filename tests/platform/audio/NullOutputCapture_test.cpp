@@ -5,6 +5,7 @@
 #include "AudioDevice.h"
 #include "AudioOutputUnit.h"
 #include "FreshTestProcess.h"
+#include "HeapCallCounter.h"
 #include "NullAudioDevice.h"
 #include "NullOutputCapture.h"
 
@@ -137,6 +138,37 @@ TEST(NullOutputCapture, TheFileHoldsExactlyWhatTheFirstUnitRendered)
     for (uint32_t f = 0; f < kPeriods * kPeriod; ++f)
         for (uint32_t c = 0; c < 2; ++c)
             ASSERT_EQ(LE(wav, 44 + (f * 2 + c) * 2, 2), f * 16 + c + 1) << "frame " << f << " channel " << c;
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
+}
+
+// Run in a new process: the device thread's share of the capture runs on the
+// render thread, so it must not touch the heap.
+TEST(NullOutputCapture, DISABLED_APeriodIsHandedOverWithoutTheHeap)
+{
+    ASSERT_TRUE(NullOutputCapture::Start());
+    std::vector<int32_t> period(kPeriod * 2);
+    uint32_t next = 0;
+    int unit = 0;
+    NullOutputCapture::Append(&unit, period.data(), int(kPeriod), 2, 48000); // claims the file
+    const long before = testsupport::gHeapCalls.load();
+    for (int i = 0; i < 200; ++i) {
+        Ramp(&next, period.data(), kPeriod);
+        NullOutputCapture::Append(&unit, period.data(), int(kPeriod), 2, 48000);
+    }
+    EXPECT_EQ(testsupport::gHeapCalls.load(), before);
+    EXPECT_TRUE(NullOutputCapture::Finish());
+}
+
+TEST(NullOutputCapture, APeriodIsHandedOverWithoutTheHeapAndNothingIsLost)
+{
+    const std::string folder = MakeFolder();
+    const std::string path = folder + "/mix.wav";
+    ASSERT_EQ(RunFreshTestProcess("NullOutputCapture.DISABLED_APeriodIsHandedOverWithoutTheHeap", EnvironmentWith(path)), 0);
+    const std::string wav = ReadFile(path);
+    ASSERT_EQ(wav.size(), 44u + 201u * kPeriod * 4u);
+    for (uint32_t f = 0; f < 200 * kPeriod; ++f)
+        ASSERT_EQ(LE(wav, 44 + (kPeriod + f) * 4, 2), (f * 16 + 1) & 0xFFFFu) << "frame " << f;
     std::remove(path.c_str());
     rmdir(folder.c_str());
 }
