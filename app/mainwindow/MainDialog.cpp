@@ -80,7 +80,6 @@ MainDialog::MainDialog()
     m_libraryTab = std::make_unique<MainAudioLibraryTab>(*this);
     m_tabPanels[0] = m_libraryTab.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
-    m_commandState.crossfadeShift = iCrossfadeShift;
 }
 
 void MainDialog::DestroyDialog()

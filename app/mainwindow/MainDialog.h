@@ -201,6 +201,9 @@ public:
     MainMidiMonitor* GetMidiMonitor() { return m_midiMonitor.get(); }
     const MainTabs& GetTabState() const { return m_tabs; }
     bool IsVideoEnabled() const { return bVideoEnabled; }
+    // How far one crossfader step (1563/1564) moves, in percent.
+    int GetCrossfadeShift() const { return iCrossfadeShift; }
+    void SetCrossfadeShift(int percent) { iCrossfadeShift = percent; }
     bool AreLibrariesLoaded() const { return bLibrariesLoaded; }
     bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return bLoadedOk[kind]; }
     bool IsCDImportRequested() const { return bCDImportRequested; }
@@ -214,11 +217,9 @@ public:
     struct CommandState {
         bool safeLiveMode = false;
         bool shuffle = false;
-        bool videoEnabled = false;
         bool videoFullscreen = false;
         bool midiScratchMode[2] = { false, false };
         int crossfaderPosition = 50; // 0 full deck A, 100 full deck B
-        int crossfadeShift = 2;
         long loadedItem[2] = { -1, -1 }; // library item id in each deck, -1 none
         int autoplayMode = 0; // 0 off, 1 starting, 2 on
         bool keyShortcutsEnabled = true; // false while a library cell is edited
@@ -301,8 +302,6 @@ public:
     static constexpr int kCmdRemoveMasterEffect = 1810;
     static constexpr int kCmdClearMasterEffects = 1811;
     static constexpr int kCmdEffectsChanged = 1872;
-    // Posted at start: loads the ".ecf" files named on the command line.
-    static constexpr int kCmdLoadStartupEffectChains = 9604;
     // The Deck Effects tab's tag in the tab bar.
     static constexpr int kDeckEffectsTabTag = 2;
     static constexpr const char* kEffectChainFolderSetting = "MultiEffectsFolder";
@@ -328,7 +327,8 @@ public:
     bool LoadEffectChain(const char* path, LProcessInterface& job);
     // The import command: asks for a file, loads it under a progress dialog.
     void LoadEffectChain();
-    // The fixed chain file, when there is one; at start.
+    // The fixed chain file, when there is one; at start. True when the chain
+    // was read whole (no file counts: the chain is empty).
     bool LoadDJEffectChain(LProcessInterface& job);
     // Writes the fixed chain file; false (old file kept) after a "Write Error".
     bool SaveDJEffectChain() const;
@@ -336,8 +336,6 @@ public:
     bool LoadEffectChainArgument(const char* path);
     // Shows or hides the Master Effects window (1369, and 1808 from its close box).
     void CmMasterEffects();
-    // The effect commands of Command; true when id was one of them.
-    bool CommandEffects(int id);
     // Dock and undock of the deck effects: the selection moves across.
     void BeforeEffectsDockChange();
     void AfterEffectsDockChange();
@@ -345,7 +343,6 @@ public:
 private:
     void InitEffects();
     void DestroyEffects();
-    void LayoutEffects(int width, int height);
 
     VSoundProcessChain m_deckEffects;
     VMultiEffectGUI m_deckEffectsPanel { &m_deckEffects };
@@ -353,7 +350,6 @@ private:
     VFloatingMasterFx m_floatingMasterFx;
     DJConsole* m_effectsConsole = nullptr;
     std::unique_ptr<VConsoleEffectsNotify> m_effectsNotify;
-    bool m_effectsPlaced = false; // the layout places the docked tab itself
 
 public:
     // ---- end of effect chains

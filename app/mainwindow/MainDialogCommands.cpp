@@ -449,10 +449,10 @@ void MainDialog::DispatchCommand(int id)
             h.CmClearMasterEffects();
         break;
     // Video.
-    case 1749: h.CmEnableVideo(!m_commandState.videoEnabled); break;
+    case 1749: h.CmEnableVideo(!bVideoEnabled); break;
     case 1750:
     case 1751:
-        if (m_commandState.videoEnabled)
+        if (bVideoEnabled)
             h.CmHideVideoDisplay();
         else if (!h.IsVideoDisplayVisible())
             h.OpenVideoDisplay();
@@ -503,11 +503,11 @@ void MainDialog::DispatchCommand(int id)
     // Crossfader.
     case 1563:
         if (const int at = m_commandState.crossfaderPosition; at != 0)
-            h.CmSetCrossfadePosition(std::max(0, at - m_commandState.crossfadeShift));
+            h.CmSetCrossfadePosition(std::max(0, at - iCrossfadeShift));
         break;
     case 1564:
         if (const int at = m_commandState.crossfaderPosition; at != 100)
-            h.CmSetCrossfadePosition(std::min(100, at + m_commandState.crossfadeShift));
+            h.CmSetCrossfadePosition(std::min(100, at + iCrossfadeShift));
         break;
     case 1565: h.CmAutoCrossFade(0); break;
     case 1566: h.CmAutoCrossFade(1); break;
@@ -540,7 +540,7 @@ void MainDialog::DispatchCommand(int id)
     case 1851: ShowTab(kTabSamples); break;
     case 1852: ShowTab(kTabEffects); break;
     case 1853:
-        if (m_commandState.videoEnabled)
+        if (bVideoEnabled)
             ShowTab(kTabVideo);
         break;
     case 1717: h.CmHideCurrentlyVisibleMessage(); break;

@@ -11,7 +11,6 @@
 #include "LMenu.h"
 #include "LProcessInterfaceVoid.h"
 #include "LProgressDialog.h"
-#include "LUnixAppInit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -90,15 +89,7 @@ VMultiEffectGUI& MainDialog::GetDeckEffectsInUse()
 
 void MainDialog::PlaceDeckEffectsPanel(int x, int y, int width, int height)
 {
-    m_effectsPlaced = true;
     m_deckEffectsPanel.MovePixels(x, y, width, height);
-}
-
-void MainDialog::LayoutEffects(int width, int height)
-{
-    // Until the layout gives the tab a place, it fills the window.
-    if (!m_effectsPlaced && m_deckEffectsPanel.GetRootView() != nullptr)
-        m_deckEffectsPanel.MovePixels(0, 0, width, height);
 }
 
 void MainDialog::BeforeEffectsDockChange()
@@ -197,7 +188,9 @@ bool MainDialog::LoadEffectChainArgument(const char* path)
 bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
     const std::string path = EffectChainFilePath();
-    if (access(path.c_str(), F_OK) != 0 || !LoadEffectChain(path.c_str(), job))
+    if (access(path.c_str(), F_OK) != 0)
+        return true; // no file yet: the empty chain, read whole
+    if (!LoadEffectChain(path.c_str(), job))
         return false;
     GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
     return true;
@@ -215,50 +208,3 @@ void MainDialog::CmMasterEffects()
     LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), !hiding);
 }
 
-bool MainDialog::CommandEffects(int id)
-{
-    const bool masterShown = m_floatingMasterFx.HasWindow() && m_floatingMasterFx.IsWindowVisible();
-    switch (id) {
-    case kCmdAddDeckEffect:
-        GetDeckEffectsInUse().AddSelectedEffect();
-        return true;
-    case kCmdRemoveDeckEffect:
-        GetDeckEffectsInUse().RemoveSelectedEffect();
-        return true;
-    case kCmdClearDeckEffects:
-        GetDeckEffectsInUse().CmClearEffects();
-        return true;
-    case kCmdExportEffectChain:
-        SaveEffectChain();
-        return true;
-    case kCmdImportEffectChain:
-        LoadEffectChain();
-        return true;
-    case kCmdMasterEffects:
-    case kCmdCloseMasterEffects:
-        CmMasterEffects();
-        return true;
-    case kCmdAddMasterEffect:
-        if (masterShown)
-            m_floatingMasterFx.GetPanel().AddSelectedEffect();
-        return true;
-    case kCmdRemoveMasterEffect:
-        if (masterShown)
-            m_floatingMasterFx.GetPanel().RemoveSelectedEffect();
-        return true;
-    case kCmdClearMasterEffects:
-        if (masterShown)
-            m_floatingMasterFx.GetPanel().CmClearEffects();
-        return true;
-    case kCmdEffectsChanged:
-        EnableControls();
-        return true;
-    case kCmdLoadStartupEffectChains:
-        for (int i = 1; i < gargc && gargv != nullptr; ++i)
-            if (gargv[i] != nullptr && gargv[i][0] != '-')
-                LoadEffectChainArgument(gargv[i]);
-        return true;
-    default:
-        return false;
-    }
-}

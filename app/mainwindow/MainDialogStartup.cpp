@@ -83,7 +83,6 @@ void MainDialog::InitMainWindow()
     char video[kSettingValueBytes] = {};
     _LUserSettingGetString("Settings", "VideoDisplayEnabled", "", video);
     bVideoEnabled = video[0] != 0 && std::strcmp(video, "0") != 0;
-    m_commandState.videoEnabled = bVideoEnabled;
     if (bVideoEnabled)
         m_tabBar.AddTab(MainTabs::Caption(MainTabs::kVideo), MainTabs::kVideo);
     LMainMenu::CheckMenuItem(unsigned(kCmdEnableVideo), bVideoEnabled);

@@ -114,9 +114,6 @@ bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
         m_main.bLibraryEmpty = m_main.GetAudioLibrary().GetCount() == 0;
         return m_main.IsAudioLibraryLoaded();
     case kEffectChain:
-        // No file yet is a chain read whole: the empty one.
-        if (access(MainDialog::EffectChainFilePath().c_str(), F_OK) != 0)
-            return true;
         return m_main.LoadDJEffectChain(progress);
     default:
         return true;

@@ -179,7 +179,7 @@ TEST_F(MainCommands, ACommandFromTheMenuIsRefreshedOnce)
 
 TEST_F(MainCommands, CrossfadeStepsStopAtTheEnds)
 {
-    main.GetCommandState().crossfadeShift = 2;
+    main.SetCrossfadeShift(2);
     const struct {
         int position, id;
         Calls expected;
