@@ -179,7 +179,7 @@ void MainDialog::PostInitDialog()
         return;
     }
     if (bFirstRun)
-        SizeWindowMaximize();
+        SizeWindowZoom();
     if (pLibraryStore != nullptr) {
         LibraryLoadDialog dialog(*pLibraryStore, bLoadedOk);
         LWindow* parent = IsFloatingShown(MainTabs::kLibrary) ? static_cast<LWindow*>(&m_floatingPlaylist) : this;

@@ -185,12 +185,28 @@ bool LMainWindow::MainWindowInitWindow()
     return true;
 }
 
+namespace {
+
+gboolean OnFirstFrameDrawn(GtkWidget* window, cairo_t*, gpointer)
+{
+    std::fputs("vorndj: first frame drawn\n", stdout);
+    std::fflush(stdout);
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(OnFirstFrameDrawn), nullptr);
+    return FALSE;
+}
+
+} // namespace
+
 void LMainWindow::ConnectMainWindowSignals()
 {
     // The close box quits the program instead of closing a dialog.
     g_signal_handlers_disconnect_matched(GetGtkWindow(), GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                          g_signal_lookup("delete-event", GTK_TYPE_WIDGET), 0, nullptr, nullptr, this);
     g_signal_connect(GetGtkWindow(), "delete-event", G_CALLBACK(OnMainCloseBox), this);
+    // VORN_REPORT_FIRST_FRAME=1: one line on standard output once the window
+    // has drawn itself, so the start-up can be timed from outside.
+    if (const char* report = std::getenv("VORN_REPORT_FIRST_FRAME"); report != nullptr && report[0] == '1')
+        g_signal_connect_after(GetGtkWindow(), "draw", G_CALLBACK(OnFirstFrameDrawn), nullptr);
 }
 
 void LMainWindow::MainWindowInitCommon()

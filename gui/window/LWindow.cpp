@@ -1088,6 +1088,12 @@ void LWindow::SizeWindowMaximize()
         gtk_window_deiconify(GTK_WINDOW(window));
 }
 
+void LWindow::SizeWindowZoom()
+{
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_maximize(GTK_WINDOW(window));
+}
+
 void LWindow::SizeWindowMinimize()
 {
     if (window != nullptr && bOwnsWindow)

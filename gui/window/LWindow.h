@@ -200,7 +200,10 @@ public:
     void WindowSizeSettingsRestore(const char* section, int defaultWidth, int defaultHeight, int minWidth,
                                    int minHeight, bool defaultMaximized);
     bool IsWindowMaximized() const;
+    // Brings a minimised window back (it does not zoom it).
     void SizeWindowMaximize();
+    // Asks the window manager to zoom the window to the screen's work area.
+    void SizeWindowZoom();
     void SizeWindowMinimize();
     void SetMinimumClientSize(int width, int height);
 

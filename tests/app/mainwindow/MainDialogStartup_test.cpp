@@ -8,7 +8,10 @@
 #include "support/MainTestWindow.h"
 #include "AudioDevice.h"
 
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -277,6 +280,82 @@ TEST(MainDialogStartup, ArgumentsAskForTheCDImportAndLoadEffectChains)
     const char* alone[] = { "-CD" };
     main.EvRunArguments(alone, 1);
     main.Quit();
+}
+
+// A window manager on the test display for one test: without one, nothing
+// zooms a window.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        std::string path = "/usr/bin/openbox";
+        if (access(path.c_str(), X_OK) != 0)
+            return;
+        char* argv[] = { path.data(), const_cast<char*>("--sm-disable"), nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+            pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~WindowManager()
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    bool Started() const { return pid > 0; }
+    // The manager has announced itself on the root window.
+    static bool Managing()
+    {
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                           &format, &items, &after, &data);
+        const bool there = got == Success && type == XA_WINDOW && items == 1;
+        if (data != nullptr)
+            XFree(data);
+        return there;
+    }
+
+private:
+    pid_t pid = 0;
+};
+
+TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
+{
+    REQUIRE_GUI();
+    WindowManager manager;
+    if (!manager.Started())
+        GTEST_SKIP() << "needs openbox";
+    ASSERT_TRUE(RunLoopUntil([] { return WindowManager::Managing(); }, 20000));
+    NullDevicesOnly devices;
+    const struct {
+        const char* firstRun;
+        bool zoomed;
+    } rows[] = { { "", true }, { "0", true }, { "1", false } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("FirstRun \"") + row.firstRun + "\"");
+        LUserSettingSetString("Settings", "FirstRun", row.firstRun);
+        LUserSettingSetString("MainWindow", "Maximized", "0"); // as the last run left it
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        if (row.zoomed)
+            EXPECT_TRUE(RunLoopUntil([&] { return main.IsWindowMaximized(); }, 10000));
+        else
+            EXPECT_FALSE(RunLoopUntil([&] { return main.IsWindowMaximized(); }, 300));
+        main.Quit();
+    }
+    LUserSettingDeleteItem("Settings", "FirstRun");
+    LUserSettingDeleteItem("MainWindow", "Maximized");
 }
 
 // ---- The program itself
