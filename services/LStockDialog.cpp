@@ -176,13 +176,14 @@ bool LStockDialog::LoadFolder(int item)
         const int child = TVAddItem(kIdTree, name.c_str(), 0, 0, 0, item);
         mFolders[child] = data.folder.empty() ? name : data.folder + "/" + name;
     }
+    const std::string cache = LStockCacheFolder();
     for (const LStockSound& s : data.index.sounds) {
         const int row = LVAddString(kIdList, s.name.c_str());
         LVSetColumnString(kIdList, row, 1, s.length.c_str());
         LVSetColumnString(kIdList, row, 2, s.size.c_str());
         LVSetColumnString(kIdList, row, 3, s.composer.c_str());
         LVSetColumnString(kIdList, row, 4, s.publisher.c_str());
-        const std::string ns = LStockCachePath(LStockFile::Sound, data.folder, s.name);
+        const std::string ns = LStockCachePathIn(cache, LStockFile::Sound, data.folder, s.name);
         LVSetColumnString(kIdList, row, kColumnDownloaded, !ns.empty() && LFile::Exists(ns.c_str()) ? "Downloaded" : "");
     }
     return true;

@@ -156,7 +156,12 @@ std::string LStockURL(LStockFile kind, const std::string& folder, const std::str
 
 std::string LStockCachePath(LStockFile kind, const std::string& folder, const std::string& name)
 {
-    const std::string cache = LStockCacheFolder();
+    return LStockCachePathIn(LStockCacheFolder(), kind, folder, name);
+}
+
+std::string LStockCachePathIn(const std::string& cache, LStockFile kind, const std::string& folder,
+                              const std::string& name)
+{
     switch (kind) {
     case LStockFile::RootIndex:
         return cache + "/index.csv";

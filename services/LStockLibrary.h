@@ -45,6 +45,10 @@ std::string LStockURL(LStockFile kind, const std::string& folder = "", const std
 // The cache path of a file ("" for an unsafe name): the index, the
 // downloaded ".ns" of a preview or sound.
 std::string LStockCachePath(LStockFile kind, const std::string& folder = "", const std::string& name = "");
+// The same inside a cache folder read once (LStockCacheFolder reads the
+// settings each time, too slow for a folder's thousands of rows).
+std::string LStockCachePathIn(const std::string& cache, LStockFile kind, const std::string& folder = "",
+                              const std::string& name = "");
 // The playable files: "<folder cache>/preview_<name>.mp3" and "<name>.wav".
 std::string LStockPlayablePreviewPath(const std::string& folder, const std::string& name);
 std::string LStockPlayableSoundPath(const std::string& folder, const std::string& name);

@@ -1,0 +1,5 @@
+# The stock window's listing beside a bare GtkListStore.
+if(NOT TARGET PkgConfig::GTK3)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+endif()
+target_link_libraries(StockList_bench PRIVATE PkgConfig::GTK3)
