@@ -515,9 +515,9 @@ void MainAutoplay::ToSecondarySide()
         m_decks.SetCrossfader(target);
 }
 
-void MainAutoplay::TransitionAfter(int rule, const Ms& secondary)
+void MainAutoplay::TransitionAfter(int rule, int64_t primaryMs, const Ms& secondary)
 {
-    Log(MixEvent::kTransition, rule, 0);
+    Log(MixEvent::kTransition, rule, primaryMs);
     CmAutoplayLoadAudioTrack(m_primary);
     if (secondary.pos >= secondary.len)
         CmAutoplayLoadAudioTrack(m_secondary);
@@ -620,7 +620,7 @@ void MainAutoplay::RuleBothBPM(const Ms& p, const Ms& s)
     }
     if (!pv.PlaysOrStarts() || p.pos >= p.len || atSecondary) {
         ToSecondarySide();
-        TransitionAfter(1, s);
+        TransitionAfter(1, p.pos, s);
     }
 }
 
@@ -649,7 +649,7 @@ void MainAutoplay::RulePrimaryBPM(const Ms& p, const Ms& s)
         ToSecondarySide();
     }
     StartSecondary(2, p.pos, -1);
-    TransitionAfter(2, s);
+    TransitionAfter(2, p.pos, s);
 }
 
 void MainAutoplay::RuleSecondaryBPM(const Ms& p, const Ms& s)
@@ -675,7 +675,7 @@ void MainAutoplay::RuleSecondaryBPM(const Ms& p, const Ms& s)
     if (pv.PlaysOrStarts() && p.pos < p.len)
         return;
     ToSecondarySide();
-    TransitionAfter(3, s);
+    TransitionAfter(3, p.pos, s);
 }
 
 void MainAutoplay::RuleNoBPM(const Ms& p, const Ms& s)

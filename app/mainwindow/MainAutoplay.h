@@ -101,12 +101,6 @@ public:
     static constexpr const char* kFeedToB = "Deck B";
     static constexpr const char* kFeedToNone = "None";
 
-    // One change of track the tick made: when, which rule, the decks.
-    struct Transition {
-        int64_t atMs;
-        int rule;
-        int from, to;
-    };
     // An event of the mix for the log: the secondary started, a fade began.
     struct MixEvent {
         enum Kind { kSecondaryStarted, kMixInBegan, kMixOutBegan, kTransition } kind;
@@ -195,7 +189,7 @@ private:
     void ReloadOrClear(int deck);
     void Swap() { std::swap(m_primary, m_secondary); }
     void ToSecondarySide();
-    void TransitionAfter(int rule, const Ms& secondary);
+    void TransitionAfter(int rule, int64_t primaryMs, const Ms& secondary);
     void StartSecondary(int rule, int64_t primaryMs, int64_t mixAtMs);
     void ResetMix();
     void Log(MixEvent::Kind kind, int rule, int64_t primaryMs);
