@@ -470,6 +470,19 @@ void MainAutoplay::EvFeedToChanged()
         UpdateShuffleArrays();
 }
 
+void MainAutoplay::RepairAfterDelete()
+{
+    if (m_mode == kModeOff)
+        return;
+    if (m_host.ShuffleOn())
+        UpdateShuffleArrays();
+    ResetMix();
+    for (int deck : { kDeckA, kDeckB })
+        if (!m_decks.Values(deck).Holds())
+            CmAutoplayLoadAudioTrack(deck);
+    m_host.ArmTick(0);
+}
+
 // ---- the tick
 
 int64_t MainAutoplay::FramesToMs(int64_t frames, int rate)

@@ -163,6 +163,9 @@ public:
     void CmUpdateTracksFeedTo(int id, int deck);
     void CmSetFeedToForSelectedRows(const std::vector<int>& ids, int deck);
     void EvFeedToChanged();
+    // After library items were removed while autoplay is on: new orders, the
+    // emptied decks refilled; the tick restarts playback at once.
+    void RepairAfterDelete();
 
     // ---- the tick (timer 5)
     void TmBeatAutoPlay();
