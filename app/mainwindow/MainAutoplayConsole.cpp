@@ -72,6 +72,8 @@ long MainAutoplayConsoleDecks::LoadedItem(int deck) const
 
 bool MainAutoplayConsoleDecks::LoadItem(int deck, int id)
 {
+    if (loadItem)
+        return id >= 0 && loadItem(deck, id);
     DJDeck* d = m_console.GetDeck(Position(deck));
     const LPlayItem* item = id >= 0 ? m_library.FindByOrder(id) : nullptr;
     if (d == nullptr || item == nullptr || access(item->GetPath(), R_OK) != 0)
@@ -175,6 +177,11 @@ void MainAutoplayConsoleDecks::DropLoopsAndPause()
             d->SetBeatLoop(0);
             if (panel != nullptr)
                 panel->UpdateBeatLoop(0);
+        }
+        if (panel != nullptr && panel->bShownPaused) {
+            panel->bShownPaused = false;
+            if (panel->GetRootView() != nullptr)
+                panel->SetCoolButtonDown(DJDeckGUI::kIdPause, false);
         }
     }
 }

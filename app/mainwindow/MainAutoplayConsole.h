@@ -27,6 +27,10 @@ public:
     std::function<void(int position)> onCrossfader;
     // Asked before a deck is emptied: stops a conversion into it.
     std::function<void(int deck)> stopConverting;
+    // When set, loads a library item in place of the direct load (the
+    // window's own loading path: conversion, cache, cue points); it must not
+    // alert and returns whether the deck holds the item.
+    std::function<bool(int deck, int id)> loadItem;
 
     MainAutoplayDeckValues Values(int deck) const override;
     long LoadedItem(int deck) const override;

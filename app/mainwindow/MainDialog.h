@@ -479,8 +479,9 @@ public:
     // A user's load during autoplay (onto the playing deck the playing role
     // is handed over first); false when autoplay does not take it.
     bool CmAutoplayLoadTo(int deck, int id);
-    // Message 40 (a row's Feed To cell) and commands 1867-1869.
-    void CmUpdateTracksFeedTo(int row, int deck);
+    // Message 40 (the item id of a row whose Feed To cell changed) and
+    // commands 1867-1869.
+    void CmUpdateTracksFeedTo(int id, int deck);
     void CmSetFeedToForSelectedRows(int deck);
     // After the preferences changed "FeedTo".
     void EvFeedToChanged();

@@ -169,9 +169,8 @@ bool MainDialog::CmAutoplayLoadTo(int deck, int id)
     return loaded;
 }
 
-void MainDialog::CmUpdateTracksFeedTo(int row, int deck)
+void MainDialog::CmUpdateTracksFeedTo(int id, int deck)
 {
-    const int id = m_libraryView != nullptr ? int(m_libraryView->ItemIdOfRow(row)) : row;
     GetAutoplay().CmUpdateTracksFeedTo(id, deck);
     AutoplayStateChanged();
 }
@@ -218,9 +217,10 @@ void MainWindowHandlers::UpdateShuffleArrays()
     m_main.GetAutoplay().UpdateShuffleArrays();
 }
 
-void MainWindowHandlers::CmUpdateTracksFeedTo(long row, long deck)
+void MainWindowHandlers::CmUpdateTracksFeedTo(long id, long deck)
 {
-    m_main.CmUpdateTracksFeedTo(int(row), int(deck));
+    // The list's message carries the row's item id.
+    m_main.CmUpdateTracksFeedTo(int(id), int(deck));
 }
 
 void MainWindowHandlers::CmSetFeedToForSelectedRows(int deck)

@@ -46,7 +46,7 @@ public:
     void CmAutoPlay() override;
     void CmAutoplaySkipPlayingDeck(bool loadNext) override;
     void UpdateShuffleArrays() override;
-    void CmUpdateTracksFeedTo(long row, long deck) override;
+    void CmUpdateTracksFeedTo(long id, long deck) override;
     void CmSetFeedToForSelectedRows(int deck) override;
     // ---- end of autoplay
 

@@ -140,4 +140,24 @@ TEST_F(AutoplayMainWindow, TheTimerStartsTheNextTrackBeforeThePlayingOneEnds)
     main.Quit();
 }
 
+TEST_F(AutoplayMainWindow, AFeedToChoiceInTheListReloadsTheDeckItTakesTheTrackFrom)
+{
+    LUserSettingSetString("Settings", "FeedTo", "1");
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    AddTracks(main, 4, 5);
+    main.SendCommand(MainCommand::kAutoPlay);
+    ASSERT_TRUE(main.GetAutoplay().IsOn());
+    ASSERT_EQ(main.GetCommandState().loadedItem[1], 1) << "odd items feed deck B";
+    // Message 40: item 1 now feeds deck A.
+    main.EvInterWinMessage(40, 1, 0);
+    EXPECT_STREQ(main.GetAudioLibrary().FindByOrder(1)->Attributes().GetParm("feedto", ""), "Deck A");
+    EXPECT_EQ(main.GetCommandState().loadedItem[1], 3);
+    EXPECT_TRUE(main.GetConsole().IsDeckPlaying(kDeckA));
+    main.SendCommand(MainCommand::kAutoPlay);
+    LUserSettingSetString("Settings", "FeedTo", "0");
+    main.Quit();
+}
+
 } // namespace
