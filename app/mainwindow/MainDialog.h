@@ -14,6 +14,7 @@
 #include "LTabBar.h"
 #include "MainDialogServices.h"
 #include "MainLayout.h"
+#include "MainAutoplay.h"
 #include "MainMidiPending.h"
 #include "MainTutorial.h"
 #include "VSoundClipBottomPanel.h"
@@ -184,7 +185,7 @@ public:
     // DJConsoleGUIHost
     bool IsShuffleMode() const override { return m_commandState.shuffle; }
     bool IsSmallMode() const override { return bIsSmallMode; }
-    void CmAutoPlay() override { }
+    void CmAutoPlay() override;
     void CmToggleShuffleMode() override;
     bool GetKeyCommand(int command, const char*& text, LKey& key) const override;
 
@@ -462,6 +463,42 @@ private:
 
 public:
     // ---- end of audio library
+
+    // ---- autoplay
+    // Autoplay and beat-matched autoplay (MainDialogAutoplay.cpp, the rules in
+    // MainAutoplay): made on first use over the console, the deck panels and
+    // the audio library; timer 5 runs its tick.
+    MainAutoplay& GetAutoplay();
+    void TmBeatAutoPlay();
+    void SetAutoPlay(bool on);
+    void CmAutoplaySkipPlayingDeck(bool loadNext);
+    // A user's load during autoplay (onto the playing deck the playing role
+    // is handed over first); false when autoplay does not take it.
+    bool CmAutoplayLoadTo(int deck, int id);
+    // Message 40 (the item id of a row whose Feed To cell changed) and
+    // commands 1867-1869.
+    void CmUpdateTracksFeedTo(int id, int deck);
+    void CmSetFeedToForSelectedRows(int deck);
+    // After the preferences changed "FeedTo".
+    void EvFeedToChanged();
+    // After library rows were removed while autoplay is on (the library's
+    // deck hooks call it).
+    void RepairAutoplayAfterDelete();
+    // The decks autoplay drives (null: the console's own, loading straight
+    // from the library) and the clock of its fades (null: monotonic).
+    void SetAutoplayDecks(MainAutoplayDecks* decks);
+    void SetAutoplayClock(std::function<int64_t()> clock);
+
+    struct AutoplayParts; // MainDialogAutoplay.cpp
+    short RunAutoplayAlert(LAlert& alert) { return RunAlert(alert); }
+    // The command state, menu marks and controls after autoplay acted.
+    void AutoplayStateChanged();
+
+private:
+    std::unique_ptr<AutoplayParts, void (*)(AutoplayParts*)> m_autoplay{ nullptr, nullptr };
+
+public:
+    // ---- end of autoplay
 
 protected:
     // The maker's close-time pages, survey and rating prompt, and the run count.

@@ -140,6 +140,9 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
             s.selectedFileExists = item >= 0 && item < s.libraryCount && m_libraryView->ItemFileExists(item);
         }
     }
+    // Without the list yet, the library itself says whether there are tracks.
+    if (m_libraryView == nullptr)
+        s.libraryCount = long(m_audioLibrary.GetCount());
     if (s.selectedCount > 0) {
         s.feedTo = FeedToOn();
         s.selectedCacheable = h.CanAnySelectedTracksBeCached();

@@ -40,8 +40,11 @@ void MainDialog::EvTimer(int id)
     case kTimerBadNumber:
         ShowBadNumberAlert();
         break;
+    case kTimerBeatAutoPlay:
+        TmBeatAutoPlay();
+        break;
     default:
-        // 5 (beat autoplay), 6 (BPM progress) and 1389 (automatic
+        // 6 (BPM progress) and 1389 (automatic
         // crossfade) come with their commands; 13 and others do nothing.
         break;
     }

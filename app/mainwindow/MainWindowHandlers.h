@@ -42,6 +42,14 @@ public:
     void RefreshAudioLibrary() override;
     void CmAudioSortCompleted() override;
 
+    // ---- autoplay (MainDialogAutoplay.cpp)
+    void CmAutoPlay() override;
+    void CmAutoplaySkipPlayingDeck(bool loadNext) override;
+    void UpdateShuffleArrays() override;
+    void CmUpdateTracksFeedTo(long id, long deck) override;
+    void CmSetFeedToForSelectedRows(int deck) override;
+    // ---- end of autoplay
+
 private:
     MainDialog& m_main;
 };
