@@ -3,6 +3,7 @@
 #include "VKeyCommands.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -199,4 +200,13 @@ int MatchingMidiMap(const VKeyCommands& list)
         if (IsMidiMapDefault(list, kMaps[i]))
             return i;
     return -1;
+}
+
+std::string MidiWordText(uint16_t word)
+{
+    if (word == 0)
+        return {};
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04x", word);
+    return text;
 }

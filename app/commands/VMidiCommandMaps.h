@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class VKeyCommands;
 
@@ -39,3 +40,6 @@ void ApplyMidiMap(VKeyCommands& list, const MIDICommand* map);
 bool IsMidiMapDefault(const VKeyCommands& list, const MIDICommand* map);
 // The first map, in order, that the list equals; -1 when none.
 int MatchingMidiMap(const VKeyCommands& list);
+
+// A word as the pages show it: "0x%04x", "" for none.
+std::string MidiWordText(uint16_t word);
