@@ -194,7 +194,6 @@ void DlgGendlgMIDIJOGWHEELCONFIG(LDialog& d, int x, int y, bool withButtons)
     d.AddButton(VJogWheelConfigDlg::kCaptureId, "Configure Jog Wheel(Dial) Controls", false, x + 30, y + 206, 534, 26);
     d.AddHLine(kNoControlId, x + 18, y + 254, 558);
     d.AddStatic(105, "Select the device's Jog Wheel(Dial) direction configuration:", x + 18, y + 262, 558, 18);
-    d.AddRadioButtonGroup(VJogWheelConfigDlg::kCodingGroupId, "", x + 30, y + 284, 534, 48);
     d.AddRadioButton(VJogWheelConfigDlg::kCoding0Id, "Forward: 0x41 - 0x7F, Backward: 0x3F - 0x01", x + 30, y + 286,
                      534, 20);
     d.AddRadioButton(VJogWheelConfigDlg::kCoding1Id, "Forward: 0x01 - 0x3F, Backward: 0x7F - 0x40", x + 30, y + 308,

@@ -83,7 +83,6 @@ public:
     static constexpr int kTabsId = 101;
     static constexpr int kListId = 102;
     static constexpr int kCaptureId = 103;
-    static constexpr int kCodingGroupId = 107;
     static constexpr int kCoding0Id = 108;
     static constexpr int kCoding1Id = 109;
     static constexpr int kLatencyId = 112;

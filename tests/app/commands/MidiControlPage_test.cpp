@@ -152,8 +152,11 @@ TEST_F(MidiControlPage, ThePlaceholderLeavesAndTheChosenSourceStays)
         EXPECT_EQ(page.PDLGetCount(LMIDIControlPage::kDeviceId), count - 1);
         EXPECT_EQ(PDLText(page, LMIDIControlPage::kDeviceId, page.PDLGetCurSel(LMIDIControlPage::kDeviceId)),
                   "DJ Controller");
-        EXPECT_TRUE(Sensitive(page, LMIDIControlPage::kMapId));
+        for (int id : { LMIDIControlPage::kMapId, LMIDIControlPage::kJogWheelId, LMIDIControlPage::kTabsId,
+                        LMIDIControlPage::kToggleModeId })
+            EXPECT_TRUE(gtk_widget_is_sensitive(page.FindControl(id))) << id;
         EXPECT_EQ(page.PDLGetCurSel(LMIDIControlPage::kMapId), LMIDIControlPage::kCustomMapEntry);
+        WaitForDraw(sheet.GetGtkWindow());
         ScreenshotOf(sheet.GetGtkWindow(), "MidiControlPage");
     }));
     EXPECT_EQ(Setting("Settings", "MidiControl"), "DJ Controller");

@@ -106,6 +106,7 @@ TEST_F(MidiLearn, SetUpForDeckBShowsItsRowsAndATouchTurnReleaseCaptureFillsThem)
         shownTab = setup.TABGetCurSel(VJogWheelConfigDlg::kTabsId);
         rows = setup.LVGetCount(VJogWheelConfigDlg::kListId);
         setup.GetText(VJogWheelConfigDlg::kCaptureId, title, sizeof title);
+        WaitForDraw(setup.GetGtkWindow());
         ScreenshotOf(setup.GetGtkWindow(), "JogWheelSetUp");
         WhenReady([] { return OpenWindowOf<VJogWheelControlCaptureDialog>() != nullptr; }, [&] {
             auto* capture = OpenWindowOf<VJogWheelControlCaptureDialog>();
