@@ -73,13 +73,9 @@ void LHotKeysPage::Command(int id, int)
 
 void LHotKeysPage::StoreCustomKey()
 {
-    if (!HasWorkingList())
+    const std::vector<int> selected = SelectedRowsOrTell();
+    if (selected.empty())
         return;
-    const std::vector<int> selected = SelectedListRows();
-    if (selected.empty()) {
-        NoControlSelected();
-        return;
-    }
     LKey key;
     if (!CaptureKey(key))
         return;
@@ -116,13 +112,9 @@ bool LHotKeysPage::IsKeyAlreadyAssigned(LKey key, const VKeyCommand& row, const 
 
 void LHotKeysPage::ClearCustomKey()
 {
-    if (!HasWorkingList())
+    const std::vector<int> selected = SelectedRowsOrTell();
+    if (selected.empty())
         return;
-    const std::vector<int> selected = SelectedListRows();
-    if (selected.empty()) {
-        NoControlSelected();
-        return;
-    }
     for (int listRow : selected) {
         VKeyCommand* row = RowOfListRow(listRow);
         if (row == nullptr)
@@ -138,13 +130,9 @@ void LHotKeysPage::ClearCustomKey()
 
 void LHotKeysPage::ResetKeyToDefault()
 {
-    if (!HasWorkingList())
+    const std::vector<int> selected = SelectedRowsOrTell();
+    if (selected.empty())
         return;
-    const std::vector<int> selected = SelectedListRows();
-    if (selected.empty()) {
-        NoControlSelected();
-        return;
-    }
     if (Ask(LAlert::kNote, "Confirm", "Are you sure you would like to set all the selected keys to their defaults?",
             "Reset", "No") != 1)
         return;

@@ -314,13 +314,9 @@ bool LMIDIControlPage::RunMidiLearn(uint16_t& word)
 
 void LMIDIControlPage::StoreMIDICommand()
 {
-    if (!HasWorkingList())
+    const std::vector<int> selected = SelectedRowsOrTell();
+    if (selected.empty())
         return;
-    const std::vector<int> selected = SelectedListRows();
-    if (selected.empty()) {
-        NoControlSelected();
-        return;
-    }
     VKeyCommand* row = RowOfListRow(selected.front());
     if (row == nullptr)
         return;
@@ -359,13 +355,9 @@ void LMIDIControlPage::StoreMIDICommand()
 
 void LMIDIControlPage::ClearSelectedMIDICommands()
 {
-    if (!HasWorkingList())
+    const std::vector<int> selected = SelectedRowsOrTell();
+    if (selected.empty())
         return;
-    const std::vector<int> selected = SelectedListRows();
-    if (selected.empty()) {
-        NoControlSelected();
-        return;
-    }
     for (int listRow : selected) {
         VKeyCommand* row = RowOfListRow(listRow);
         if (row == nullptr || SecondColumnText(listRow).empty())

@@ -106,6 +106,16 @@ std::vector<int> VCommandListPage::SelectedListRows() const
     return rows;
 }
 
+std::vector<int> VCommandListPage::SelectedRowsOrTell()
+{
+    if (!m_working)
+        return {};
+    std::vector<int> rows = SelectedListRows();
+    if (rows.empty())
+        NoControlSelected();
+    return rows;
+}
+
 void VCommandListPage::SetSecondColumn(int listRow, const std::string& text)
 {
     if (listRow >= 0)

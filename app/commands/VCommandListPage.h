@@ -51,6 +51,9 @@ protected:
     // The list row showing working row, or -1 when it is not on show.
     int ListRowOf(const VKeyCommand& row) const;
     std::vector<int> SelectedListRows() const;
+    // The selected list rows; empty when there are none (the user is told)
+    // or the page was never opened.
+    std::vector<int> SelectedRowsOrTell();
     void SetSecondColumn(int listRow, const std::string& text);
     std::string SecondColumnText(int listRow) const;
 
