@@ -8,6 +8,7 @@
 #include "support/MidiTestSupport.h"
 
 #include "LMIDIControlPage.h"
+#include "LMakerServices.h"
 #include "LMidiRecorder.h"
 #include "LPropertySheet.h"
 #include "LThreadRunOnMainThread.h"
@@ -310,6 +311,29 @@ TEST_F(MidiControlPage, ClearAllOnGeneralClearsOnlyGeneralRowsAndKeepsTheMapChoi
     }, kCmdCancel));
     EXPECT_EQ(Setting("Settings", "MidiControl"), "Reloop 4SET"); // Cancel stores nothing
     EXPECT_EQ(Setting("Settings", "SelectedMidiMap"), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MidiControlPage, TheHardwareLinkOpensBelowTheWebSiteSetting)
+{
+    ASSERT_TRUE(LUserSettingSetString(kMakerServicesSection, "WebSite", "http://127.0.0.1:9/maker/"));
+    TestMidiPage page(nullptr);
+    std::string target;
+    EXPECT_FALSE(RunSheet(page, [&](LPropertySheet&) {
+        target = LWindow::HLGetTarget(page.FindControl(LMIDIControlPage::kHardwareLinkId));
+    }, kCmdCancel));
+    EXPECT_EQ(target, "http://127.0.0.1:9/maker/dj/midi-hardware");
+    // Switched off: the link opens nothing.
+    ASSERT_TRUE(LUserSettingSetString(kMakerServicesSection, "WebSite", ""));
+    TestMidiPage off(nullptr);
+    EXPECT_FALSE(RunSheet(off, [&](LPropertySheet&) {
+        target = LWindow::HLGetTarget(off.FindControl(LMIDIControlPage::kHardwareLinkId));
+    }, kCmdCancel));
+    EXPECT_EQ(target, "");
+    LUserSettingDeleteItem(kMakerServicesSection, "WebSite");
 }
 
 } // namespace
