@@ -19,23 +19,45 @@ std::string ReadSetting(const char* name, const char* def)
     return value;
 }
 
+VMidiMonitor*& ProgramMonitorSlot()
+{
+    static VMidiMonitor* monitor = nullptr;
+    return monitor;
+}
+
 } // namespace
 
 VMidiMonitor::VMidiMonitor(VKeyCommands& midiKeys, VMidiCommandTarget& target, Clock clock)
     : m_midiKeys(midiKeys), m_target(target), m_clock(clock)
 {
-    static constexpr int kCommands[2][4] = { { 1647, 1607, 1653, 1659 }, { 1648, 1608, 1654, 1660 } };
-    for (int deck = 0; deck < 2; ++deck) {
-        m_scratch[deck].start = kCommands[deck][0];
-        m_scratch[deck].drag = kCommands[deck][1];
-        m_scratch[deck].stop = kCommands[deck][2];
-        m_scratch[deck].toggle = kCommands[deck][3];
-    }
+    m_scratch[0] = InitialScratch(0);
+    m_scratch[1] = InitialScratch(1);
+    if (&midiKeys == &VKeyCommandsMIDISingleton::Instance())
+        ProgramMonitorSlot() = this;
 }
 
 VMidiMonitor::~VMidiMonitor()
 {
+    if (ProgramMonitorSlot() == this)
+        ProgramMonitorSlot() = nullptr;
     StopMidiMonitor();
+}
+
+VMidiMonitor* VMidiMonitor::ProgramMonitor()
+{
+    return ProgramMonitorSlot();
+}
+
+VMidiMonitor::VMIDIScratch VMidiMonitor::InitialScratch(int deck)
+{
+    static constexpr int kCommands[2][4] = { { 1647, 1607, 1653, 1659 }, { 1648, 1608, 1654, 1660 } };
+    VMIDIScratch s;
+    const int d = deck == 1 ? 1 : 0;
+    s.start = kCommands[d][0];
+    s.drag = kCommands[d][1];
+    s.stop = kCommands[d][2];
+    s.toggle = kCommands[d][3];
+    return s;
 }
 
 void VMidiMonitor::StartMidiMonitor()

@@ -42,6 +42,12 @@ public:
     using Clock = uint64_t (*)();
 
     VMidiMonitor(VKeyCommands& midiKeys, VMidiCommandTarget& target, Clock clock = &platform::MidiMonotonicMs);
+    // The monitor over the program's MIDI list (the preferences stop it while
+    // they listen themselves), or null when none exists.
+    static VMidiMonitor* ProgramMonitor();
+    // A deck's record as a monitor starts: the command ids of its start,
+    // jog, stop and toggle scratch rows (decks 0 and 1).
+    static VMIDIScratch InitialScratch(int deck);
     ~VMidiMonitor() override;
     VMidiMonitor(const VMidiMonitor&) = delete;
     VMidiMonitor& operator=(const VMidiMonitor&) = delete;

@@ -7,6 +7,7 @@
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "MainDialog.h"
+#include "support/RecordingMain.h"
 #include "MidiInput.h"
 #include "VKeyCommands.h"
 #include "VMidiMonitor.h"
@@ -19,17 +20,6 @@
 #include <vector>
 
 namespace {
-
-class RecordingMain : public MainDialog {
-public:
-    std::vector<int> commands;
-    void Command(int id, int value) override
-    {
-        commands.push_back(id);
-        MainDialog::Command(id, value);
-    }
-    bool Ran(int id) const { return std::find(commands.begin(), commands.end(), id) != commands.end(); }
-};
 
 // GDK key presses to packed keys, as the stored keys have always been coded.
 TEST(MainKeyInput, KeyValuesPackIntoTheStoredCodes)
