@@ -81,6 +81,7 @@ MainDialog::MainDialog()
     m_tabPanels[0] = m_libraryTab.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     m_commandState.crossfadeShift = iCrossfadeShift;
+    InitTrackLoading();
 }
 
 void MainDialog::DestroyDialog()
@@ -183,6 +184,7 @@ void MainDialog::InitDialog()
     InitEffects();
     InitMainWindow();
     SetEffectsConsole(m_console.get());
+    InitDropTargets();
 }
 
 void MainDialog::AddHelpMenuItems()
