@@ -99,16 +99,7 @@ bool MainDialog::IsOverSoundClipList(int x, int y)
         // The floating window's own pads.
         return LScreenRectOfWindowFrame(m_floatingSamples, rect) && rect.Contains(x, y);
     }
-    if (m_soundClips.GetRootView() == nullptr || SelectedTag() != MainTabs::kSamples)
-        return false;
-    int ox = 0, oy = 0;
-    if (!LScreenOriginOfWindow(*this, ox, oy))
-        return false;
-    int cx = 0, cy = 0, width = 0, height = 0;
-    m_soundClips.GetWindowPosition(cx, cy);
-    m_soundClips.GetWindowSize(width, height);
-    rect = { ox + cx, oy + cy, width, height };
-    return rect.Contains(x, y);
+    return SelectedTag() == MainTabs::kSamples && LScreenRectOfView(m_soundClips, rect) && rect.Contains(x, y);
 }
 
 int MainDialog::DeckUnderPoint(int x, int y)

@@ -23,11 +23,8 @@ GdkWindow* GdkTopLevelOf(const LWindow& window)
     return gdk_window_get_toplevel(gtk_widget_get_window(top));
 }
 
-} // namespace
-
-bool LScreenRectOfControl(const LWindow& window, int id, LScreenRect& rect)
+bool ScreenRectOfWidget(GtkWidget* control, LScreenRect& rect)
 {
-    GtkWidget* control = window.FindControl(id);
     GtkWidget* top = control != nullptr ? gtk_widget_get_toplevel(control) : nullptr;
     if (top == nullptr || !gtk_widget_is_toplevel(top) || !gtk_widget_get_realized(top) || !gtk_widget_is_visible(control))
         return false;
@@ -41,6 +38,18 @@ bool LScreenRectOfControl(const LWindow& window, int id, LScreenRect& rect)
     rect.width = gtk_widget_get_allocated_width(control);
     rect.height = gtk_widget_get_allocated_height(control);
     return true;
+}
+
+} // namespace
+
+bool LScreenRectOfControl(const LWindow& window, int id, LScreenRect& rect)
+{
+    return ScreenRectOfWidget(window.FindControl(id), rect);
+}
+
+bool LScreenRectOfView(const LWindow& window, LScreenRect& rect)
+{
+    return ScreenRectOfWidget(window.GetRootView(), rect);
 }
 
 bool LScreenRectOfWindowFrame(const LWindow& window, LScreenRect& rect)

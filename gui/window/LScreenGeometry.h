@@ -16,6 +16,8 @@ struct LScreenRect {
 
 // The control's rectangle in screen coordinates; false when it is not shown.
 bool LScreenRectOfControl(const LWindow& window, int id, LScreenRect& rect);
+// The rectangle of a window's root view (an embedded panel's area).
+bool LScreenRectOfView(const LWindow& window, LScreenRect& rect);
 // The top-level window's frame (decorations included).
 bool LScreenRectOfWindowFrame(const LWindow& window, LScreenRect& rect);
 // The screen position of the top-level window's client origin, to which
