@@ -21,12 +21,7 @@
 
 namespace {
 
-bool SettingOn(const char* name)
-{
-    char value[kSettingValueBytes] = {};
-    _LUserSettingGetString("Settings", name, "", value);
-    return value[0] != 0 && std::strcmp(value, "0") != 0;
-}
+using trackloading::SettingOn;
 
 bool BackgroundScanOn()
 {
@@ -52,8 +47,9 @@ void MainDialog::StartBPMCalculation()
 {
     if (!BackgroundScanOn())
         return;
+    // Tracks with a tempo are passed over before their files are opened.
     for (LPlayItem* item = m_audioLibrary.GetFirst(); item != nullptr; item = item->next)
-        if (!FileConversion::NeedConvert(item->GetPath()))
+        if (std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) < 1 && !FileConversion::NeedConvert(item->GetPath()))
             BPMRestartCalculation(item->GetPath(), item->GetOrder(), item->Attributes());
 }
 

@@ -9,6 +9,7 @@
 #include "LScreenGeometry.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -70,30 +71,31 @@ void MainDialog::GetGlobalMouse(int& x, int& y)
     LPointerWarp::GetScreenPosition(x, y);
 }
 
-bool MainDialog::OverDeckControl(DJDeckGUI& panel, int control, int x, int y)
+// Whether one of the floating windows is shown over the point, in front of
+// the main window.
+static bool CoveredByFloating(std::initializer_list<VFloatingWindow*> windows, const LWindow& main, int x, int y)
 {
-    // A floating window in front of the deck takes the point.
-    for (VFloatingWindow* floating : { static_cast<VFloatingWindow*>(&m_floatingPlaylist),
-                                       static_cast<VFloatingWindow*>(&m_floatingSamples),
-                                       static_cast<VFloatingWindow*>(&m_floatingEffects) }) {
+    for (VFloatingWindow* floating : windows) {
         LScreenRect frame;
         if (Shown(*floating) && LScreenRectOfWindowFrame(*floating, frame) && frame.Contains(x, y) &&
-            LWindowIsInFrontOf(*floating, *this))
-            return false;
+            LWindowIsInFrontOf(*floating, main))
+            return true;
     }
+    return false;
+}
+
+bool MainDialog::OverDeckControl(DJDeckGUI& panel, int control, int x, int y)
+{
+    if (CoveredByFloating({ &m_floatingPlaylist, &m_floatingSamples, &m_floatingEffects }, *this, x, y))
+        return false;
     LScreenRect rect;
     return LScreenRectOfControl(panel, control, rect) && rect.ContainsStrictly(x, y);
 }
 
 bool MainDialog::IsOverSoundClipList(int x, int y)
 {
-    for (VFloatingWindow* floating : { static_cast<VFloatingWindow*>(&m_floatingPlaylist),
-                                       static_cast<VFloatingWindow*>(&m_floatingEffects) }) {
-        LScreenRect frame;
-        if (Shown(*floating) && LScreenRectOfWindowFrame(*floating, frame) && frame.Contains(x, y) &&
-            LWindowIsInFrontOf(*floating, *this))
-            return false;
-    }
+    if (CoveredByFloating({ &m_floatingPlaylist, &m_floatingEffects }, *this, x, y))
+        return false;
     LScreenRect rect;
     if (Shown(m_floatingSamples)) {
         // The floating window's own pads.

@@ -34,11 +34,16 @@ bool FileExists(const char* path)
     return path != nullptr && path[0] != 0 && access(path, F_OK) == 0;
 }
 
-bool SettingOn(const char* name)
+using trackloading::SettingOn;
+
+// A worker's record as it was posted; false for bytes of another size.
+template <typename Record>
+bool ReadRecord(const void* data, uint32_t size, Record& record)
 {
-    char value[kSettingValueBytes] = {};
-    _LUserSettingGetString("Settings", name, "", value);
-    return value[0] != 0 && std::strcmp(value, "0") != 0;
+    if (size != sizeof(Record))
+        return false;
+    std::memcpy(&record, data, sizeof record);
+    return true;
 }
 
 // Receives the converters' and the BPM workers' records for the window.
@@ -530,28 +535,25 @@ void MainDialog::EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size
         return;
     switch (id) {
     case kNotifyConversionProgress: {
-        if (size != sizeof(FileConversionProgress))
-            return;
         FileConversionProgress progress;
-        std::memcpy(&progress, data, sizeof progress);
+        if (!ReadRecord(data, size, progress))
+            return;
         if (progress.deck == kDeckA || progress.deck == kDeckB)
             m_deckPanels[progress.deck].GetScrollingWaveform().SetLoadProgress(std::clamp(progress.percent, 0, 100));
         return;
     }
     case kNotifyBPMResult: {
-        if (size != sizeof(VBPMResult))
-            return;
         VBPMResult result;
-        std::memcpy(&result, data, sizeof result);
+        if (!ReadRecord(data, size, result))
+            return;
         result.path[sizeof result.path - 1] = 0;
         fcntfBPMDone(result.bpm, result.offset, result.sampleRate, result.path);
         return;
     }
     case kNotifyConversionDone: {
-        if (size != sizeof(FileConversionDone))
-            return;
         FileConversionDone done;
-        std::memcpy(&done, data, sizeof done);
+        if (!ReadRecord(data, size, done))
+            return;
         done.cachePath[sizeof done.cachePath - 1] = 0;
         if (done.deck == kDeckA || done.deck == kDeckB) {
             fcntfComplete(done.result, done.cachePath, done.deck, done.itemId);
@@ -664,6 +666,13 @@ long long LengthMs(long long frames, long long rate)
     if (rate < 1 || frames < 0)
         return 0;
     return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+}
+
+bool SettingOn(const char* name)
+{
+    char value[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", name, "", value);
+    return value[0] != 0 && std::strcmp(value, "0") != 0;
 }
 
 int FeedToDeck(const char* feedTo, int id)

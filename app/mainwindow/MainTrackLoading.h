@@ -104,6 +104,9 @@ long long LengthMs(long long frames, long long rate);
 enum class DropList { kNone, kLibrary, kSamples, kVideo };
 DropList RouteFileDrop(bool libraryFloating, bool samplesFloating, int selectedTab);
 
+// A "Settings" switch that is on when set to anything but "" or "0".
+bool SettingOn(const char* name);
+
 // "Deck A" 0, "Deck B" 1, else 9; missing: by the id's parity.
 int FeedToDeck(const char* feedTo, int id);
 

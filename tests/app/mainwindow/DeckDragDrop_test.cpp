@@ -1,8 +1,7 @@
 // Drops on the real main window: where files dropped off the decks go (tab
 // and floating windows), a floating window in front of a deck takes the drop,
 // files dropped on deck B all go to the library and the first playable one
-// is loaded, rows dropped on a deck or on the sample pads, and a drag of the
-// test's own through the toolkit onto deck B.
+// is loaded, and rows dropped on a deck or on the sample pads.
 #include "DJConsole.h"
 #include "LDragDropHandler.h"
 #include "LListView.h"

@@ -37,8 +37,13 @@ public:
         offset = editedOffset;
         return true;
     }
+    // The test's point, or the real pointer while none is set.
     void GetGlobalMouse(int& x, int& y) override
     {
+        if (mouseX < 0) {
+            MainTestWindow::GetGlobalMouse(x, y);
+            return;
+        }
         x = mouseX;
         y = mouseY;
     }
