@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,9 +26,17 @@ constexpr int kFirstFrames = 8192;
 
 using benchprogram::RunProgram;
 
+// The private folder, which also holds the settings and the user data the
+// conversions read (never the user's own).
 const std::string& Folder()
 {
-    return benchtemp::Folder("vorn-deck-load-bench");
+    static const std::string& folder = [] () -> const std::string& {
+        const std::string& path = benchtemp::Folder("vorn-deck-load-bench");
+        setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
+        return path;
+    }();
+    return folder;
 }
 
 // Music-like input: pink noise under a tone, so the encoders work as on music.
