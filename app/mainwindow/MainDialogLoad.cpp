@@ -639,11 +639,8 @@ std::string BpmAttributeText(double bpm)
 
 std::string BpmColumnText(double bpm)
 {
-    if (bpm > 1) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%3.2f", bpm);
-        return text;
-    }
+    if (bpm > 1)
+        return BpmAttributeText(bpm);
     return bpm > 0 ? "Unknown" : "--";
 }
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -38,23 +39,9 @@ void WriteKickTrack(const std::string& path, double bpm, double seconds)
             samples[(start + i) * 2] = samples[(start + i) * 2 + 1] = int16_t(v * 32767);
         }
     }
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t bytes = uint32_t(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+    fixtures::Bytes data(samples.size() * 2);
+    std::memcpy(data.data(), samples.data(), data.size());
+    fixtures::WriteBytes(path, fixtures::MakeWave(1, 2, uint32_t(rate), 16, data, 4));
 }
 
 class BPMFrontEnd : public LoadTestFixture {
