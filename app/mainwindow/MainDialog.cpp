@@ -80,6 +80,7 @@ MainDialog::MainDialog()
     m_libraryTab = std::make_unique<MainAudioLibraryTab>(*this);
     m_tabPanels[0] = m_libraryTab.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
+    InitTrackLoading();
 }
 
 void MainDialog::DestroyDialog()
@@ -182,6 +183,7 @@ void MainDialog::InitDialog()
     InitEffects();
     InitMainWindow();
     SetEffectsConsole(m_console.get());
+    InitDropTargets();
 }
 
 void MainDialog::AddHelpMenuItems()

@@ -35,6 +35,8 @@
 #include "LProcessInterface.h"
 #include "VAudioLibraryGui.h"
 #include "VLibraryDeckHooks.h"
+#include "LDragDropHandler.h"
+#include "MainTrackLoading.h"
 
 #include <functional>
 #include <memory>
@@ -48,6 +50,9 @@ class DJDeckGUI;
 class TabPanelPlaceholder;
 struct LMidiEvent;
 class VMidiMonitor;
+class LAlertWithButtonTextAndCheckBox;
+class LHashTable;
+class LQueuedNotifyDataHandler;
 
 class MainDialog : public LMainWindow,
                    public LPaintBackground,
@@ -595,4 +600,111 @@ private:
     std::unique_ptr<MainDockedPanel> m_effectsTab;
     std::unique_ptr<MainDockedPanel> m_libraryTab;
     // ---- end of the window's own command handlers
+
+public:
+    // ---- loading tracks, track cache, BPM front end and drag and drop
+    // (MainDialogLoad.cpp, MainDialogConvert.cpp, MainDialogBpm.cpp,
+    // MainDialogDrag.cpp). Tracks reach a deck only through CmAddTrackToDeck
+    // (users) or CmAddValidFileToDeck (autoplay); converters and BPM workers
+    // answer through queued notifications on the main thread.
+    static constexpr int kConverterBackground = 2; // the third converter: library caching
+    static constexpr unsigned kCachingBusyMs = 10000, kCachingIdleMs = 30000, kCachingSliceMs = 20;
+    // Items checked per timer-49 run; the rest follow kCachingSliceMs later.
+    static constexpr std::size_t kCachingSliceItems = 2000;
+    static constexpr unsigned kBPMProgressMs = 500;
+    static constexpr int kBPMPriorityLibrary = 1, kBPMPriorityDeck = 2, kBPMPriorityUser = 3, kBPMPriorityClip = 4;
+    static constexpr int kDetailedWaveId = 1001, kOverviewWaveId = 1002;
+    static constexpr const char* kCannotFindFileFormat = "Cannot find file %s\nThe file may have been deleted or renamed";
+
+    void CmAddTrackToDeck(int deck, int id);
+    bool EvAddDeckMessage(int deck);
+    bool CmAddValidFileToDeck(int deck, int id);
+    void CmLoadAudioPlaylistTrackToDeck(int deck, int id);
+    void LoadFileToDeck(int deck, const char* path, int id, LHashTable& attributes);
+    void fcntfComplete(int result, const char* path, int deck, int id);
+    void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size);
+    bool IsConvertingInDeck(int deck, int id);
+    int FindFreestDeck();
+    int GetLastLoadedDeck() const { return m_lastLoadedDeck; }
+    // The converters (0 deck A, 1 deck B, 2 background); tests swap in fakes.
+    MainDeckConverter& GetDeckConverter(int index) { return *m_deckConverters[index == 0 || index == 1 ? index : 2]; }
+    void SetDeckConverter(int index, std::unique_ptr<MainDeckConverter> converter);
+    LQueuedNotifyDataHandler& GetLoadNotifyHandler();
+    void SetAutoplayLoading(MainAutoplayLoading* autoplay);
+    void SetLibraryDropTarget(MainLibraryDropTarget* target);
+    void SetClipAdder(MainClipAdder* clips);
+
+    // The track cache (timer 49, command 1866, the temporary copies).
+    unsigned StartBackGroundConverting();
+    bool CanAnySelectedTracksBeCached();
+    void CmCacheSelectedFiles();
+    bool CacheFile(LProcessInterface* progress, LPlayItem& item);
+    void DeleteTmpWavFiles() const;
+
+    // The BPM queue's front end.
+    VBPMManager& GetBPMQueue();
+    void StartBPMCalculation();
+    void BPMRestartCalculation(const char* path, int id, LHashTable& attributes);
+    void UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes);
+    void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path);
+    void CmScanSelectedTracksBPM();
+    void CmResetBPMValue();
+    void RemoveClipsFromBPMQueue(const int* clipIds);
+    void CmUpdateBPMProgress();
+    void EditBPM(int id, LWindow* parent);
+    void CmEditBPM();
+
+    // Drag and drop onto the decks and the lists.
+    bool EvDragStarted(LDroppedListViewElement element);
+    bool EvDragging(LDroppedListViewElement element);
+    void EvDropListViewElement(LDroppedListViewElement& element);
+    void EvDragStopped();
+    void EvDropFiles(LDroppedFileData& files);
+    void EvTrackDragging(int x, int y);
+    void EvTrackDragFinish(int x, int y);
+    // x, y in screen coordinates.
+    bool OverDeckControl(DJDeckGUI& panel, int control, int x, int y);
+    bool IsOverSoundClipList(int x, int y);
+    // The deck (0, 1) whose waveforms lie under the screen point, else 9.
+    int DeckUnderPoint(int x, int y);
+
+protected:
+    // The BPM edit dialog and the alerts with a check box (tests answer them).
+    virtual bool RunBPMEditDialog(LWindow* parent, const char* path, double& bpm, int& offset);
+    virtual void RunCheckBoxAlert(LAlertWithButtonTextAndCheckBox& alert, const LWindow* parent);
+    // The pointer's screen position (tests place it).
+    virtual void GetGlobalMouse(int& x, int& y);
+
+private:
+    void InitTrackLoading();
+    void InitDropTargets();
+    LPlayItem* FindLibraryItem(int id) const;
+    LWindow* LoadAlertParent();
+    void ShowLoadAlert(const char* text, const char* caption, short type);
+    void SetLibraryCell(int id, int column, const char* text);
+    void ShowBPMColumn(int id, double bpm);
+    void MarkDeckLoadPending(int deck);
+    void ClearDeckForLoad(int deck);
+    void ApplyDeckBPM(int deck, double bpm, int offset);
+    bool IsDeckFree(int deck);
+    int SelectedLibraryItemId();
+    void LoadDroppedRows(int deck);
+    void SetDragLook(bool on);
+    void SetDeckHighlights(int deck, int control);
+
+    std::unique_ptr<LQueuedNotifyDataHandler> m_loadNotify;
+    std::unique_ptr<VBPMManager> m_bpmManager;
+    std::unique_ptr<MainDeckConverter> m_deckConverters[3];
+    std::unique_ptr<MainFileConverters> m_ownConverters;
+    std::unique_ptr<MainLibraryView> m_ownLibraryView;
+    std::unique_ptr<LDragDropHandler> m_dropRelay;
+    MainAutoplayLoading m_noAutoplay;
+    MainAutoplayLoading* m_autoplayLoading = &m_noAutoplay;
+    MainLibraryDropTarget m_noDropTarget;
+    MainLibraryDropTarget* m_libraryDrops = &m_noDropTarget;
+    MainClipAdder m_noClips;
+    MainClipAdder* m_clipAdder = &m_noClips;
+    int m_lastLoadedDeck = 0;
+    std::size_t m_cachingCursor = 0;
+    // ---- end of loading tracks, track cache, BPM front end and drag and drop
 };

@@ -37,6 +37,9 @@ void MainDialog::EvTimer(int id)
             if (const int amount = m_midiPending.TakeJog(position); amount != 0)
                 m_console->CmMidiScratchToPosition(DJDeckPosition(position), amount);
         break;
+    case kTimerBPMProgress:
+        CmUpdateBPMProgress();
+        break;
     case kTimerBadNumber:
         ShowBadNumberAlert();
         break;

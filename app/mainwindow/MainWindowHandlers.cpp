@@ -10,6 +10,7 @@
 bool MainWindowHandlers::Provides(MainRole role) const
 {
     if (role == MainRole::kAutoplay) return true;
+    if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 

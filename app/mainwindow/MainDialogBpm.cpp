@@ -1,0 +1,289 @@
+// The main window's side of the BPM queue: which tracks are analysed at
+// which priority, results reaching the library, the decks and the sound
+// clips, the library's progress column, and the commands that rescan, reset
+// or hand-edit a track's BPM.
+#include "MainDialog.h"
+
+#include "DJConsole.h"
+#include "LFile.h"
+#include "LProcessBPMDetectionData.h"
+#include "LUserSetting.h"
+#include "SoundClip.h"
+#include "VBPMDatabase.h"
+#include "VBPMEditDlg.h"
+#include "VBPMManager.h"
+#include "VLibraryRows.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+using trackloading::SettingOn;
+
+bool BackgroundScanOn()
+{
+    char value[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "BackgroundBPMScan", "", value);
+    return std::strcmp(value, "0") != 0;
+}
+
+bool SamePath(const char* a, const char* b)
+{
+    return std::strncmp(a, b, kMaxPathBytes) == 0;
+}
+
+bool DeleteBPMRecord(const char* path)
+{
+    LRecursiveMutexLocker lock(mtxBPMFileData);
+    return BPMDatabaseOpen().Delete(path);
+}
+
+} // namespace
+
+void MainDialog::StartBPMCalculation()
+{
+    if (!BackgroundScanOn())
+        return;
+    // Tracks with a tempo are passed over before their files are opened.
+    for (LPlayItem* item = m_audioLibrary.GetFirst(); item != nullptr; item = item->next)
+        if (std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) < 1 && !FileConversion::NeedConvert(item->GetPath()))
+            BPMRestartCalculation(item->GetPath(), item->GetOrder(), item->Attributes());
+}
+
+void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& attributes)
+{
+    if (std::strtod(attributes.GetParm("bpm", "0"), nullptr) >= 1)
+        return;
+    LProcessBPMDetectionData record;
+    GetBPMQueue().AddToBPMQueue(path, record, m_loadNotify.get(), kBPMPriorityLibrary, true, false);
+    attributes.SetString("bpm", "0.0");
+    ShowBPMColumn(id, 0);
+    TimerSet(kTimerBPMProgress, 0);
+}
+
+void MainDialog::UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes)
+{
+    LProcessBPMDetectionData record;
+    if (GetBPMQueue().AddToBPMQueue(path, record, m_loadNotify.get(), kBPMPriorityLibrary, true, false) != 1)
+        return;
+    attributes.SetString("bpm", trackloading::BpmAttributeText(record.bpm).c_str());
+    attributes.SetInt("beatoffset", trackloading::RescaleOffset(record.offset, DJDeck::kRateHz, record.sampleRate));
+}
+
+void MainDialog::ApplyDeckBPM(int deck, double bpm, int offset)
+{
+    DJDeck* engineDeck = m_console->GetDeck(DJDeckPosition(deck));
+    if (engineDeck == nullptr)
+        return;
+    engineDeck->SetBPM(bpm, offset);
+    m_deckPanels[deck].UpdateBPM();
+    VSyncDisplay& sync = m_consoleStrip.GetSyncDisplay();
+    const double rate = engineDeck->GetRate() > 0 ? engineDeck->GetRate() : 1.0;
+    sync.SetDeckCycleTime(DJDeckPosition(deck), float(engineDeck->GetSamplesPerBeat() / rate), offset, DJDeck::kRateHz);
+    const int p = engineDeck->GetCurrentPosition();
+    sync.UpdateTiming(unsigned(deck), (p / DJDeck::kRateHz) * 1000 + ((p % DJDeck::kRateHz) * 1000) / DJDeck::kRateHz);
+}
+
+void MainDialog::fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path)
+{
+    using namespace trackloading;
+    VBPMManager& queue = GetBPMQueue();
+    // The user's values win: a later detection changes neither the decks nor
+    // the item (which would bring the detected values back at the next load).
+    const bool userEdited = queue.IsBPMUserEdited(path);
+    if (LPlayItem* item = m_audioLibrary.FindByPath(path); item != nullptr && !userEdited) {
+        // The decks play 44.1 kHz sources, whatever the file's own rate.
+        const int deckOffset = RescaleOffset(offset, DJDeck::kRateHz, sampleRate);
+        for (int deck = kDeckA; deck <= kDeckB; ++deck) {
+            DJDeck* engineDeck = m_console->GetDeck(DJDeckPosition(deck));
+            if (engineDeck == nullptr || !SamePath(engineDeck->GetSourcePath(), path))
+                continue;
+            if (bpm > 1)
+                ApplyDeckBPM(deck, bpm, deckOffset);
+            else
+                ApplyDeckBPM(deck, 1.0, 0);
+        }
+        bool update = true;
+        if (bpm > 1) {
+            update = access(path, F_OK) == 0;
+            // A result without its rate keeps the offset the item has.
+            if (update && sampleRate >= 1)
+                item->Attributes().SetInt("beatoffset", deckOffset);
+        }
+        if (update) {
+            item->Attributes().SetString("bpm", BpmAttributeText(bpm).c_str());
+            ShowBPMColumn(item->GetOrder(), bpm);
+        }
+    }
+    if (SoundClip* clip = m_console->GetSoundClips().Get(path)) {
+        if (bpm > 1)
+            clip->SetBPM(bpm, offset);
+        else
+            clip->SetBPM(1.0, 0);
+    }
+    queue.AllocateThreads();
+}
+
+void MainDialog::CmUpdateBPMProgress()
+{
+    VBPMManager& queue = GetBPMQueue();
+    for (const VBPMActiveTrack* track = *queue.GetActiveList(); track != nullptr; track = track->next) {
+        if (LPlayItem* item = m_audioLibrary.FindByPath(track->path); item != nullptr && !queue.IsBPMUserEdited(track->path)) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%i%%", int(track->progress * 100));
+            SetLibraryCell(item->GetOrder(), libraryrows::kBPM, text);
+            for (int deck = kDeckA; deck <= kDeckB; ++deck)
+                if (m_commandState.loadedItem[deck] == item->GetOrder())
+                    if (DJDeck* engineDeck = m_console->GetDeck(DJDeckPosition(deck)))
+                        engineDeck->bpmScanProgress = track->progress;
+        }
+        if (SoundClip* clip = m_console->GetSoundClips().Get(track->path); clip != nullptr && clip->bpm <= 0)
+            clip->bpmProgress = track->progress;
+    }
+    if (queue.GetQueue() != nullptr)
+        TimerSet(kTimerBPMProgress, kBPMProgressMs);
+}
+
+void MainDialog::CmScanSelectedTracksBPM()
+{
+    bool warned = SettingOn("NotWarnUserForExistingBPMData");
+    bool remove = SettingOn("DeletExistingBPMData");
+    VBPMManager& queue = GetBPMQueue();
+    for (LPlayItem* item : GetSelectedLibraryItems()) {
+        char cached[kMaxPathBytes] = {};
+        FileConversion::MakeCachedPath(cached, item->GetPath());
+        const std::string scanPath = cached[0] != 0 && access(cached, F_OK) == 0 ? cached : item->GetPath();
+        if (queue.DoesDataRecordExist(scanPath.c_str())) {
+            if (!warned) {
+                LAlertWithButtonTextAndCheckBox alert;
+                alert.headline = "Cached Data Found";
+                alert.text = "One or more files have already been scanned. Would you like to delete the previously "
+                             "scanned data and re-scan the file or use the cached data?";
+                alert.checkText = "Don't show this again";
+                alert.okText = "Delete data";
+                alert.cancelText = "Use Cache";
+                RunCheckBoxAlert(alert, LoadAlertParent());
+                remove = alert.result == 1;
+                warned = true;
+                if (alert.bChecked) {
+                    LUserSettingSetString("Settings", "NotWarnUserForExistingBPMData", "1");
+                    LUserSettingSetString("Settings", "DeletExistingBPMData", remove ? "1" : "0");
+                }
+            }
+            if (remove) {
+                DeleteBPMRecord(scanPath.c_str());
+                item->Attributes().DeleteField("bpm");
+                item->Attributes().DeleteField("beatoffset");
+                for (int deck = kDeckA; deck <= kDeckB; ++deck) {
+                    DJDeck* engineDeck = m_console->GetDeck(DJDeckPosition(deck));
+                    if (engineDeck == nullptr || !SamePath(engineDeck->GetSourcePath(), scanPath.c_str()))
+                        continue;
+                    engineDeck->ClearBPM();
+                    m_deckPanels[deck].GetInfoWindow().StartBpmFlash();
+                    m_deckPanels[deck].UpdateBPM();
+                }
+            }
+        }
+        queue.SetUserBPMFlag(item->GetPath(), false);
+        LProcessBPMDetectionData record;
+        if (queue.AddToBPMQueue(item->GetPath(), record, m_loadNotify.get(), kBPMPriorityUser, true, false) == 1) {
+            fcntfBPMDone(record.bpm, record.offset, record.sampleRate, item->GetPath());
+        } else {
+            item->Attributes().SetString("bpm", "0.0");
+            ShowBPMColumn(item->GetOrder(), 0);
+            TimerSet(kTimerBPMProgress, kBPMProgressMs);
+        }
+    }
+}
+
+void MainDialog::CmResetBPMValue()
+{
+    VBPMManager& queue = GetBPMQueue();
+    for (LPlayItem* item : GetSelectedLibraryItems()) {
+        double bpm = 0;
+        int offset = 0;
+        if (queue.GetCalculatedBPM(item->GetPath(), bpm, offset)) {
+            const std::string text = trackloading::BpmAttributeText(bpm);
+            item->Attributes().SetString("bpm", text.c_str());
+            item->Attributes().SetInt("beatoffset", offset);
+            SetLibraryCell(item->GetOrder(), libraryrows::kBPM, text.c_str());
+        }
+        queue.SetUserBPMFlag(item->GetPath(), false);
+    }
+}
+
+void MainDialog::RemoveClipsFromBPMQueue(const int* clipIds)
+{
+    VBPMManager& queue = GetBPMQueue();
+    if (clipIds == nullptr || queue.GetQueue() == nullptr)
+        return;
+    constexpr int kClipSlots = 32;
+    for (int i = 0; i < kClipSlots; ++i) {
+        if (clipIds[i] < 0)
+            continue;
+        const SoundClip* clip = m_console->GetSoundClips().Get(static_cast<unsigned long>(clipIds[i]));
+        if (clip != nullptr && m_audioLibrary.FindByPath(clip->path.c_str()) != nullptr)
+            queue.SetPriority(clip->path.c_str(), kBPMPriorityLibrary);
+    }
+    queue.Clear(kBPMPriorityClip);
+}
+
+bool MainDialog::RunBPMEditDialog(LWindow* parent, const char* path, double& bpm, int& offset)
+{
+    VBPMEditDlg dialog(GetBPMQueue(), bpm, offset);
+    return dialog.Open(parent, path);
+}
+
+void MainDialog::EditBPM(int id, LWindow* parent)
+{
+    LPlayItem* item = FindLibraryItem(id);
+    if (item == nullptr)
+        return;
+    if (m_consoleStrip.IsSafeMode())
+        for (int deck = kDeckA; deck <= kDeckB; ++deck)
+            if (m_commandState.loadedItem[deck] == id && m_consoleStrip.IsDeckActionUnsafe(deck)) {
+                m_consoleStrip.CmShowSafeModeBubbleTip();
+                return;
+            }
+    if (m_commandState.autoplayMode != 0) {
+        ShowAutoplayTip();
+        return;
+    }
+    LHashTable& attributes = item->Attributes();
+    double bpm = std::strtod(attributes.GetParm("bpm", "0"), nullptr);
+    int offset = attributes.GetInt("beatoffset", 0);
+    const std::string path = item->GetPath();
+    if (!RunBPMEditDialog(parent != nullptr ? parent : this, path.c_str(), bpm, offset))
+        return;
+    // The dialog ran a loop: the item may have gone meanwhile.
+    item = m_audioLibrary.FindByPath(path.c_str());
+    VBPMManager& queue = GetBPMQueue();
+    queue.EditBPM(path.c_str(), bpm, offset);
+    queue.DeleteFromBPMQueue(path.c_str());
+    if (item == nullptr)
+        return;
+    if (bpm <= 1) {
+        item->Attributes().SetInt("beatoffset", 0);
+        item->Attributes().SetString("bpm", bpm > 0 ? "1.0" : "0.0");
+    } else {
+        item->Attributes().SetInt("beatoffset", offset);
+        item->Attributes().SetString("bpm", trackloading::BpmAttributeText(bpm).c_str());
+        for (int deck = kDeckA; deck <= kDeckB; ++deck) {
+            const DJDeck* engineDeck = m_console->GetDeck(DJDeckPosition(deck));
+            if (engineDeck != nullptr && SamePath(engineDeck->GetSourcePath(), path.c_str()))
+                ApplyDeckBPM(deck, bpm, offset);
+        }
+    }
+    ShowBPMColumn(item->GetOrder(), bpm);
+}
+
+void MainDialog::CmEditBPM()
+{
+    const int id = SelectedLibraryItemId();
+    if (id < 0)
+        return;
+    EditBPM(id, LoadAlertParent());
+}

@@ -1,0 +1,184 @@
+// Drops on the real main window: where files dropped off the decks go (tab
+// and floating windows), a floating window in front of a deck takes the drop,
+// files dropped on deck B all go to the library and the first playable one
+// is loaded, and rows dropped on a deck or on the sample pads.
+#include "DJConsole.h"
+#include "LDragDropHandler.h"
+#include "LListView.h"
+#include "LScreenGeometry.h"
+#include "support/LoadTestWindow.h"
+#include "support/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using trackloading::DropList;
+
+namespace {
+
+TEST(DeckDragDropRules, FilesDroppedOffTheDecksGoToTheListShown)
+{
+    struct Case {
+        bool libraryFloating, samplesFloating;
+        int tab;
+        DropList expected;
+    };
+    const Case cases[] = {
+        { false, false, 0, DropList::kLibrary }, { false, false, 1, DropList::kSamples },
+        { false, false, 4, DropList::kVideo },   { false, false, 2, DropList::kNone },
+        { false, false, -1, DropList::kNone },   { false, true, 1, DropList::kLibrary },
+        { true, false, 0, DropList::kSamples },  { true, true, 4, DropList::kVideo },
+        { true, true, 0, DropList::kNone },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trackloading::RouteFileDrop(c.libraryFloating, c.samplesFloating, c.tab), c.expected)
+            << c.libraryFloating << c.samplesFloating << " tab " << c.tab;
+}
+
+// Adds dropped files to the library as the add-files job does.
+class FakeLibraryJobs : public MainLibraryDropTarget {
+public:
+    explicit FakeLibraryJobs(LoadTestWindow& main) : m_main(main) { }
+    void EvFilesDroppedOnPlaylist(LDroppedFileData& files) override
+    {
+        for (LDroppedFilesIterator it(files); !it.Done(); it.Next()) {
+            added.push_back(it.path);
+            m_main.GetAudioLibrary().AddSingleTrack(it.path);
+        }
+    }
+    void EvFilesDroppedOnSoundCliplist(LDroppedFileData&) override { ++toSamples; }
+    std::vector<std::string> added;
+    int toSamples = 0;
+
+private:
+    LoadTestWindow& m_main;
+};
+
+class FakeClips : public MainClipAdder {
+public:
+    bool AddClip(const char* path) override
+    {
+        clips.push_back(path);
+        return true;
+    }
+    void CmSetClipName(const char* path, const char* name) override { names.push_back(std::string(path) + "=" + name); }
+    std::vector<std::string> clips, names;
+};
+
+class DeckDragDrop : public LoadTestFixture {
+protected:
+    void SetUp() override
+    {
+        LoadTestFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        main.SetLibraryDropTarget(&jobs);
+        main.SetClipAdder(&clips);
+    }
+    void TearDown() override
+    {
+        main.SetLibraryDropTarget(nullptr);
+        main.SetClipAdder(nullptr);
+        LoadTestFixture::TearDown();
+    }
+    // The middle of a deck's detailed waveform on the screen.
+    bool WaveCentre(int deck, int& x, int& y)
+    {
+        LScreenRect rect;
+        if (!RunLoopUntil([&] { return LScreenRectOfControl(main.GetDeckPanel(deck), MainDialog::kDetailedWaveId, rect) && rect.width > 10; }))
+            return false;
+        x = rect.x + rect.width / 2;
+        y = rect.y + rect.height / 2;
+        return true;
+    }
+    static LDroppedFileData Files(const std::vector<std::string>& paths)
+    {
+        LDroppedFileData data;
+        for (const std::string& path : paths)
+            data.uris.push_back("file://" + path);
+        return data;
+    }
+
+    FakeLibraryJobs jobs { main };
+    FakeClips clips;
+};
+
+TEST_F(DeckDragDrop, ThreeFilesOnDeckBAreAllAddedAndTheFirstPlayableOneLoads)
+{
+    const std::string notes = folder + "/notes.txt";
+    std::ofstream(notes) << "not audio";
+    const std::string first = MakeTone("first.wav", 440, 2), second = MakeTone("second.wav", 660, 2);
+    ASSERT_TRUE(WaveCentre(1, main.mouseX, main.mouseY));
+    LDroppedFileData files = Files({ notes, first, second });
+    main.EvDropFiles(files);
+    EXPECT_EQ(jobs.added, (std::vector<std::string> { notes, first, second }));
+    DJDeck& deck = *main.GetConsole().GetDeck(kDeckB);
+    ASSERT_TRUE(deck.IsLoaded());
+    EXPECT_STREQ(deck.GetSourcePath(), first.c_str());
+    EXPECT_FALSE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
+}
+
+TEST_F(DeckDragDrop, ADropUnderTheFloatingLibraryInFrontIsNotADeckDrop)
+{
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaveCentre(0, x, y));
+    EXPECT_EQ(main.DeckUnderPoint(x, y), 0);
+    main.OpenFloatingAudioLibrary();
+    GtkWidget* floating = main.GetFloatingPlaylist().GetGtkWindow();
+    ASSERT_NE(floating, nullptr);
+    gtk_window_move(GTK_WINDOW(floating), x - 20, y - 20);
+    LScreenRect frame;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        return LScreenRectOfWindowFrame(main.GetFloatingPlaylist(), frame) && frame.Contains(x, y);
+    }));
+    EXPECT_EQ(main.DeckUnderPoint(x, y), 9);
+    // Files dropped there go where the window says: the sample list.
+    const std::string wav = MakeTone("covered.wav", 440, 1);
+    main.mouseX = x;
+    main.mouseY = y;
+    LDroppedFileData files = Files({ wav });
+    main.EvDropFiles(files);
+    EXPECT_TRUE(jobs.added.empty());
+    EXPECT_EQ(jobs.toSamples, 1);
+    EXPECT_FALSE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
+    main.HideFloatingAudioLibrary();
+    EXPECT_EQ(main.DeckUnderPoint(x, y), 0);
+}
+
+TEST_F(DeckDragDrop, RowsDroppedOnADeckLoadTheSelectionOrAskForOne)
+{
+    const std::string wav = MakeTone("row.wav", 440, 2);
+    const int id = AddTrack(wav, "", "Row", "120.00");
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaveCentre(0, x, y));
+    LListView* list = main.GetVisibleLibraryGui().GetList();
+    ASSERT_NE(list, nullptr);
+    main.EvTrackDragFinish(x, y);
+    ASSERT_EQ(main.alerts.size(), 1u);
+    EXPECT_EQ(main.alerts[0], "Add track to deck");
+    list->SetSel(0, true);
+    main.EvTrackDragFinish(x, y);
+    EXPECT_EQ(main.GetCommandState().loadedItem[0], id);
+    EXPECT_TRUE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
+}
+
+TEST_F(DeckDragDrop, RowsDroppedOnTheSamplePadsBecomeClipsNamedByTitle)
+{
+    AddTrack(folder + "/a.wav", "", "Alpha", "0.0");
+    LPlayItem& untitled = main.GetAudioLibrary().AddSingleTrack((folder + "/b.wav").c_str());
+    main.RefreshAudioLibrary();
+    LListView* list = main.GetVisibleLibraryGui().GetList();
+    ASSERT_NE(list, nullptr);
+    list->SelectAll();
+    main.SelectTabCommand(MainTabs::kSamples);
+    LScreenRect pads;
+    ASSERT_TRUE(RunLoopUntil([&] { return LScreenRectOfView(main.GetSoundClipList(), pads) && pads.width > 10; }));
+    main.EvTrackDragFinish(pads.x + pads.width / 2, pads.y + pads.height / 2);
+    EXPECT_EQ(clips.clips, (std::vector<std::string> { folder + "/a.wav", untitled.GetPath() }));
+    EXPECT_EQ(clips.names, (std::vector<std::string> { folder + "/a.wav=Alpha", std::string(untitled.GetPath()) + "=Unknown" }));
+}
+
+} // namespace
