@@ -95,6 +95,19 @@ struct MainDialog::AutoplayParts {
         void DropLoopsAndPause() override { to->DropLoopsAndPause(); }
     } decks;
     MainAutoplay autoplay { decks, host };
+    // What the window's loading asks of autoplay while it runs.
+    struct Loading : MainAutoplayLoading {
+        MainDialog* main = nullptr;
+        int PrimaryDeck() override { return main->GetAutoplay().Primary(); }
+        bool CmAutoplayLoadTo(int deck, int id) override { return main->CmAutoplayLoadTo(deck, id); }
+        // The user's load hands the playing role over itself (UserLoad).
+        void SkipPlayingDeck() override { }
+        void SetAutoplayPosition(int deck, int id) override
+        {
+            MainAutoplay& autoplay = main->GetAutoplay();
+            autoplay.SetPosition(main->m_autoplay->host.FeedToOn() ? deck : 0, id);
+        }
+    } loading;
 };
 
 MainAutoplay& MainDialog::GetAutoplay()
@@ -110,6 +123,17 @@ MainAutoplay& MainDialog::GetAutoplay()
             m_consoleStrip.GetCrossFader().SetPosition(position);
         };
         parts.consoleDecks.stopConverting = [this](int deck) { Handlers().StopConverting(deck); };
+        // Autoplay loads through the window's own path (cached copies,
+        // conversion, cue points), never with an alert.
+        parts.consoleDecks.loadItem = [this](int deck, int id) {
+            const int mode = m_commandState.autoplayMode;
+            m_commandState.autoplayMode = mode != 0 ? mode : 1;
+            const bool loaded = CmAddValidFileToDeck(deck, id);
+            m_commandState.autoplayMode = mode;
+            return loaded;
+        };
+        parts.loading.main = this;
+        SetAutoplayLoading(&parts.loading);
     }
     return m_autoplay->autoplay;
 }

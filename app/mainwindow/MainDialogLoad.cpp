@@ -102,7 +102,8 @@ private:
 class WindowLibraryView : public MainLibraryView {
 public:
     explicit WindowLibraryView(MainDialog& main) : m_main(main) { }
-    long ItemCount() const override { return List() != nullptr ? List()->GetCount() : 0; }
+    // The library's items (a search may show fewer rows).
+    long ItemCount() const override { return long(m_main.GetAudioLibrary().GetCount()); }
     long SelectedCount() const override { return List() != nullptr ? List()->GetSelCount() : 0; }
     long FirstSelectedRow() const override
     {
