@@ -19,12 +19,6 @@ using videotest::RecordingJob;
 
 namespace {
 
-bool HaveFFmpeg()
-{
-    return platform::FFmpegLibrary::Get().HasCore() && muxtest::HaveProgram("ffmpeg") &&
-           muxtest::HaveProgram("ffprobe");
-}
-
 // Entries are packed: read their fields by value.
 int64_t Dts(const LVideoFileIndex& index, size_t i)
 {

@@ -23,12 +23,6 @@ using videotest::RecordingJob;
 
 namespace {
 
-bool HaveFFmpeg()
-{
-    return platform::FFmpegLibrary::Get().HasCore() && muxtest::HaveProgram("ffmpeg") &&
-           muxtest::HaveProgram("ffprobe");
-}
-
 TEST(VideoFileExtensions, SupportedAndIgnoredListsIgnoreCase)
 {
     struct Row {

@@ -17,6 +17,14 @@
 
 namespace videofiletest {
 
+// FFmpeg's libraries for media input, and the ffmpeg and ffprobe programs
+// that make and check the fixtures.
+inline bool HaveFFmpeg()
+{
+    return platform::FFmpegLibrary::Get().HasCore() && muxtest::HaveProgram("ffmpeg") &&
+           muxtest::HaveProgram("ffprobe");
+}
+
 // The default settings of an output format.
 inline LVideoOutputSettings DefaultSettings(int format)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <dirent.h>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -54,8 +55,7 @@ class VornVideoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!platform::FFmpegLibrary::Get().HasCore() || !muxtest::HaveProgram("ffmpeg") ||
-            !muxtest::HaveProgram("ffprobe"))
+        if (!HaveFFmpeg())
             GTEST_SKIP() << "FFmpeg is needed";
         fixtures::UseScratchHome(scratch);
     }
@@ -135,6 +135,14 @@ TEST_F(VornVideoTest, FiveSecondClipConvertsIntoEveryNamedOutput)
             EXPECT_LT(std::fabs(spans.at(soundIndex).Length() - spans.at(videoIndex).Length()), frame + row.soundSlack)
                 << "sound against picture";
         }
+    }
+    // The Blu-ray stream's clip information took the stream's final name, and
+    // no temporary file is left.
+    EXPECT_EQ(access(scratch.Path("out.clpi").c_str(), F_OK), 0);
+    if (DIR* dir = opendir(scratch.Path("").c_str())) {
+        while (dirent* e = readdir(dir))
+            EXPECT_EQ(std::string(e->d_name).find(".part-"), std::string::npos) << e->d_name;
+        closedir(dir);
     }
 }
 
