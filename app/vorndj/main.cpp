@@ -11,6 +11,7 @@
 #include "LInstaller.h"
 #include "LSurvey.h"
 #include "LMediaInputOpen.h"
+#include "LVideoFileSinks.h"
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     LFileMigrateSharedSettings();
     // Every way of opening a sound file may end in media input.
     LMediaInputInstall();
+    // Video conversions and repairs write through media output's writers.
+    LVideoOutputInstall();
     // A child instance runs one job for its parent and ends ("-exe" or
     // "-elevated" with the job after them; alone they start normally).
     int exitStatus = 0;

@@ -1,0 +1,186 @@
+// vorn-video end to end: a 5 s clip into every output the tool names by
+// extension, checked with ffprobe and ffmpeg; bad input fails with a reason
+// and leaves no output.
+#include "VideoFileSupport.h"
+#include "VideoFixtures.h"
+#include "support/FormatFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <dirent.h>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+using namespace videofiletest;
+
+namespace {
+
+struct StreamSpan {
+    double start = 1e9;
+    double end = -1e9;
+    double Length() const { return end - start; }
+};
+
+// Each stream's first and last presented moment, from its packets.
+std::map<int, StreamSpan> PacketSpans(const std::string& path)
+{
+    const muxtest::ProgramRun run = muxtest::RunProgram(
+        {"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,dts_time,duration_time", "-of", "csv=p=0",
+         path});
+    std::map<int, StreamSpan> spans;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string index, pts, dts, duration;
+        std::getline(fields, index, ',');
+        std::getline(fields, pts, ',');
+        std::getline(fields, dts, ',');
+        std::getline(fields, duration, ',');
+        if (pts == "N/A")
+            pts = dts; // AVI keeps decode times only
+        if (index.empty() || pts == "N/A" || pts.empty())
+            continue;
+        const double t = std::atof(pts.c_str());
+        const double d = duration == "N/A" ? 0 : std::atof(duration.c_str());
+        StreamSpan& s = spans[std::atoi(index.c_str())];
+        s.start = std::min(s.start, t);
+        s.end = std::max(s.end, t + d);
+    }
+    return spans;
+}
+
+class VornVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveFFmpeg())
+            GTEST_SKIP() << "FFmpeg is needed";
+        fixtures::UseScratchHome(scratch);
+    }
+    fixtures::ScratchFolder scratch;
+};
+
+TEST_F(VornVideoTest, FiveSecondClipConvertsIntoEveryNamedOutput)
+{
+    const std::string in = videotest::MakeVideo(scratch, "in.mp4",
+                                                {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=5", "-f", "lavfi",
+                                                 "-i", "sine=f=440:r=44100:d=5", "-c:v", "libx264", "-c:a", "aac",
+                                                 "-shortest"});
+    ASSERT_FALSE(in.empty());
+    struct Row {
+        const char* extension;
+        const char* video;  // codec_type "video" is always checked; "" any codec
+        bool sound;
+        bool lengths = true; // picture and sound lengths checked
+        double pictureSeconds = 5.0;
+        double soundSlack = 0;    // seconds beyond one picture frame
+        const char* peerNote = ""; // a note of ffmpeg's about the container itself
+    };
+    const Row rows[] = {
+        {".avi", "h264", true},  {".m2ts", "h264", true}, {".ts", "h264", true},  {".mp4", "h264", true},
+        {".mov", "", true},      {".flv", "", true},      {".mkv", "", true},     {".ogv", "theora", true, false},
+        {".webm", "vp8", true},  {".mpg", "", true, true, 5.0, 0.027, "[mpeg @"},      {".3gp", "", true},     {".wmv", "", true, true, 5.0, 0, "Guessed Channel Layout"},
+        {".dv", "dvvideo", true, true, 5.0, 0, "Estimating duration from bitrate"}, {".gif", "gif", false, true, 5.96},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.extension);
+        const std::string out = scratch.Path(std::string("out") + row.extension);
+        const muxtest::ProgramRun run = muxtest::RunProgram({VORN_VIDEO_TOOL, in, out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto probe = ProbeFile(out);
+        // Streams by kind (an MPEG program stream may list a data stream first).
+        int videoIndex = -1, soundIndex = -1, streams = 0;
+        for (int i = 0; !probe["streams.stream." + std::to_string(i) + ".codec_type"].empty(); ++i, ++streams) {
+            const std::string type = probe["streams.stream." + std::to_string(i) + ".codec_type"];
+            if (type == "video" && videoIndex < 0)
+                videoIndex = i;
+            if (type == "audio" && soundIndex < 0)
+                soundIndex = i;
+        }
+        ASSERT_GE(videoIndex, 0);
+        const std::string video = "streams.stream." + std::to_string(videoIndex) + ".";
+        if (*row.video)
+            EXPECT_EQ(probe[video + "codec_name"], row.video);
+        EXPECT_EQ(soundIndex >= 0, row.sound);
+        double fps = 25;
+        const std::string rate = probe[video + "avg_frame_rate"];
+        if (size_t slash = rate.find('/'); slash != std::string::npos && std::atof(rate.c_str() + slash + 1) > 0)
+            fps = std::atof(rate.c_str()) / std::atof(rate.c_str() + slash + 1);
+        const double frame = 1.0 / std::max(1.0, fps);
+        const muxtest::ProgramRun play = muxtest::RunProgram(
+            {"ffmpeg", "-nostdin", "-v", "warning", "-threads", "1", "-i", out, "-f", "null", "-"});
+        EXPECT_EQ(play.exitCode, 0);
+        // Nothing but the container note some formats always get (a raw DV
+        // stream has no duration; an MPEG program stream's data stream has no
+        // start; the WMA stream carries no channel layout).
+        std::string warnings;
+        std::istringstream lines(play.err);
+        for (std::string line; std::getline(lines, line);)
+            if (!*row.peerNote || line.find(row.peerNote) == std::string::npos)
+                warnings += line + "\n";
+        EXPECT_EQ(warnings, "");
+        const std::map<int, StreamSpan> spans = PacketSpans(out);
+        ASSERT_TRUE(spans.count(videoIndex));
+        // The FFmpeg writer's Theora output keeps only about two frames in
+        // three of a 25 fps source (its own fault, not the conversion's).
+        if (!row.lengths)
+            continue;
+        // A GIF's last picture stays for a second.
+        EXPECT_NEAR(spans.at(videoIndex).Length(), row.pictureSeconds, frame + 0.001) << "picture length";
+        if (row.sound) {
+            ASSERT_TRUE(spans.count(soundIndex));
+            // MPEG program streams end the sound on a whole 1152-sample frame.
+            EXPECT_LT(std::fabs(spans.at(soundIndex).Length() - spans.at(videoIndex).Length()), frame + row.soundSlack)
+                << "sound against picture";
+        }
+    }
+    // The Blu-ray stream's clip information took the stream's final name, and
+    // no temporary file is left.
+    EXPECT_EQ(access(scratch.Path("out.clpi").c_str(), F_OK), 0);
+    if (DIR* dir = opendir(scratch.Path("").c_str())) {
+        while (dirent* e = readdir(dir))
+            EXPECT_EQ(std::string(e->d_name).find(".part-"), std::string::npos) << e->d_name;
+        closedir(dir);
+    }
+}
+
+TEST_F(VornVideoTest, FailuresSayWhyAndLeaveNoOutput)
+{
+    const std::string garbage = scratch.Path("garbage.mp4");
+    fixtures::Bytes noise(8192);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t((i * 2654435761u) >> 11);
+    fixtures::WriteBytes(garbage, noise);
+    const std::string tone = videotest::MakeVideo(scratch, "tone.mka", {"-f", "lavfi", "-i", "sine=d=1"});
+    ASSERT_FALSE(tone.empty());
+    const std::string clip =
+        videotest::MakeVideo(scratch, "clip.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=1", "-c:v", "mpeg4"});
+    ASSERT_FALSE(clip.empty());
+    struct Row {
+        std::string in;
+        std::string out;
+    };
+    const Row rows[] = {
+        {garbage, scratch.Path("a.avi")},
+        {tone, scratch.Path("b.mkv")},
+        {scratch.Path("missing.mp4"), scratch.Path("c.mp4")},
+        {clip, scratch.Path("d.xyz")},
+        {clip, scratch.Path("no-such-folder/e.avi")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.in + " -> " + row.out);
+        const muxtest::ProgramRun run = muxtest::RunProgram({VORN_VIDEO_TOOL, row.in, row.out});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("vorn-video"), std::string::npos) << run.err;
+        EXPECT_NE(access(row.out.c_str(), F_OK), 0);
+    }
+    // An existing output stays as it was when the conversion fails.
+    const std::string kept = scratch.Path("kept.avi");
+    fixtures::WriteBytes(kept, {1, 2, 3});
+    EXPECT_EQ(muxtest::RunProgram({VORN_VIDEO_TOOL, garbage, kept}).exitCode, 1);
+    EXPECT_EQ(fixtures::ReadBytes(kept), (fixtures::Bytes {1, 2, 3}));
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// vorn-video IN OUT: converts a video file through the media input and media
+// output paths, the way a damaged video is repaired: IN is opened with the
+// video file facade's conversion open, the output format is taken from OUT's
+// extension with that format's default settings, and the picture and sound
+// are copied into OUT (written under a temporary name, renamed when
+// complete). Status goes to standard error; on failure the failure text is
+// printed there and the exit code is 1.
+
+#include "LProcessInterfaceStandardError.h"
+#include "LSpeakerLayout.h"
+#include "LVideoFile.h"
+#include "LVideoFileRepair.h"
+#include "LVideoFileSinks.h"
+#include "LVideoOutputSettings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+struct OutputByExtension {
+    const char* extension;
+    int format;
+};
+
+// Each extension's output format, written with that format's defaults.
+constexpr OutputByExtension kOutputs[] = {
+    {".avi", kVideoOutputAVI},  {".m2ts", kVideoOutputM2TS}, {".ts", kVideoOutputM2TS},
+    {".mp4", kVideoOutputMP4},  {".mov", kVideoOutputMOV},   {".flv", kVideoOutputFLV},
+    {".mkv", kVideoOutputMKV},  {".ogv", kVideoOutputOGG},   {".webm", kVideoOutputWEBM},
+    {".mpg", kVideoOutputMPG},  {".3gp", kVideoOutput3GP},   {".wmv", kVideoOutputWindowsMedia},
+    {".dv", kVideoOutputDV},    {".gif", kVideoOutputGIF},
+};
+
+bool SettingsFor(const char* extension, LVideoOutputSettings& settings)
+{
+    for (const OutputByExtension& output : kOutputs)
+        if (strcasecmp(extension, output.extension) == 0) {
+            settings = LVideoOutputSettings {};
+            settings.OutputFormat = output.format;
+            std::snprintf(settings.SectionName, sizeof settings.SectionName, "VideoOutput");
+            settings.Load(true);
+            if (strcasecmp(extension, ".ts") == 0) {
+                // The plain transport stream: no Blu-ray packets, no clip file.
+                settings.M2TS_BDAV = false;
+                settings.M2TS_VideoCodec = kStoredCodecMPEG2Video;
+                settings.M2TS_AudioCodec = kStoredCodecAC3;
+            }
+            return true;
+        }
+    return false;
+}
+
+// Errors and status lines on standard error; remembers that it said why.
+class ToolJob : public LProcessInterfaceStandardError {
+public:
+    ToolJob() : LProcessInterfaceStandardError("vorn-video: ") {}
+    void SetError(const char* text) override
+    {
+        LProcessInterfaceStandardError::SetError(text);
+        said = true;
+    }
+    void SetStatus(const char* text, int /*line*/) override { std::fprintf(stderr, "%s\n", text); }
+    bool said = false;
+};
+
+int Fail(ToolJob& job, const char* text)
+{
+    if (!job.said)
+        job.SetError(text);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vorn-video IN OUT\n");
+        return 1;
+    }
+    const char* in = argv[1];
+    const char* out = argv[2];
+    ToolJob job;
+    char extension[260];
+    LVideoFileGetExtension(out, extension, sizeof extension);
+    LVideoOutputSettings settings {};
+    if (!SettingsFor(extension, settings)) {
+        std::fprintf(stderr, "vorn-video: no output format for the extension \"%s\"\n", extension);
+        return 1;
+    }
+    LVideoOutputInstall();
+
+    LVideoSource video;
+    LSoundSource sound;
+    uint64_t layoutMask = 0;
+    LVideoFile::OpenFFMPEGSource(job, in, video, sound, layoutMask);
+    if (video.Error())
+        return Fail(job, (std::string("\"") + in + "\" has no picture that can be converted.").c_str());
+    const LSpeakerLayout layout = layoutMask ? LSpeakerLayoutFromFFmpeg(layoutMask) : -1;
+    if (LVideoFileConvertInto(job, video, sound, layout, out, settings, false) != kProcessDone)
+        return Fail(job, (std::string("\"") + out + "\" could not be written.").c_str());
+    return 0;
+}
