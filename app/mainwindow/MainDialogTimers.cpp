@@ -40,9 +40,12 @@ void MainDialog::EvTimer(int id)
     case kTimerBadNumber:
         ShowBadNumberAlert();
         break;
+    case kTimerAutoCrossFade:
+        TmAutoCrossFadeUpdate();
+        break;
     default:
-        // 5 (beat autoplay), 6 (BPM progress) and 1389 (automatic
-        // crossfade) come with their commands; 13 and others do nothing.
+        // 5 (beat autoplay) and 6 (BPM progress) come with their
+        // commands; 13 and others do nothing.
         break;
     }
 }
