@@ -215,7 +215,8 @@ TEST_F(DeckTransport, RefusedActionsLeaveWhatIsHeardBitIdentical)
     ASSERT_GE(Load(1, Tone("b660", 660, 20)), 0);
     main->SetCrossfadePosition(0);
     // The same half second twice from the start of deck A; the second time
-    // Safe Live Mode refuses, in the middle, to start B or to fade away from A.
+    // Safe Live Mode refuses, in the middle, to stop or clear A or to fade
+    // away from it.
     auto run = [&](bool refuse) {
         if (Playing(0))
             main->CmPauseDeck(0);
@@ -226,9 +227,12 @@ TEST_F(DeckTransport, RefusedActionsLeaveWhatIsHeardBitIdentical)
         Hear(kRate / 4);
         if (refuse) {
             SetSafeLive(true);
-            main->CmPlayDeck(1);
+            main->CmPauseDeck(0);
+            main->CmClearDeck(kDeckA);
             main->CmSetCrossfadePosition(100);
             main->Command(1566, 0);
+            EXPECT_TRUE(Playing(0));
+            EXPECT_TRUE(Deck(0).IsLoaded());
             EXPECT_FALSE(Playing(1));
             EXPECT_EQ(Console().GetCrossFadePosition(), 0);
             EXPECT_EQ(main->GetAutoCrossFade().targetDeck, 9);
