@@ -602,6 +602,8 @@ private:
     void SyncDisplayTiming(int deck, int samples);
     void SyncRefresh(int deck);
     void ShowDeckTransportState(int deck);
+    // A cue point set or cleared: its button, the library item, the menu.
+    void CuePointChanged(int deck, unsigned long n);
     LPlayItem* LibraryItemById(int itemId);
     void IncreaseLoadedPlayCount(int itemId);
     void CancelAutoCrossFade();

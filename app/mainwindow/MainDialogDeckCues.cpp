@@ -39,6 +39,15 @@ bool HasBeats(const DJDeck* deck)
     return deck != nullptr && deck->IsLoaded() && deck->GetBPM() > DJDeck::kLowestBPM;
 }
 
+// Locked cue points are not cleared: the tip at the lock button says why.
+bool RefusedByCueLock(const DJDeck& deck, VCuePointAndBeatLoopPanel& cues)
+{
+    if (!deck.cueBeatLock)
+        return false;
+    cues.BubbleTipRun(cues.FindControl(VCuePointAndBeatLoopPanel::kIdLock), MainDialog::kCueLockTip, -1, -1, 0);
+    return true;
+}
+
 } // namespace
 
 void MainDialog::CmDeckCue(DJDeckPosition position, unsigned long n)
@@ -66,6 +75,15 @@ void MainDialog::CmDeckCue(DJDeckPosition position, unsigned long n)
         return;
     }
     m_cmdConsole->CmDeckSetCuePoint(position, n);
+    CuePointChanged(deck, n);
+}
+
+void MainDialog::CuePointChanged(int deck, unsigned long n)
+{
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || panel == nullptr)
+        return;
     panel->CmUpdateCuePoint(int(n));
     SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n);
     RefreshCueMenuTexts(deck);
@@ -80,15 +98,10 @@ void MainDialog::CmDeckCueClear(DJDeckPosition position, unsigned long n)
         return;
     if (engineDeck->GetCuePoint(n)->position == VCuePoint::kNotSet)
         return;
-    VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
-    if (engineDeck->cueBeatLock) {
-        cues.BubbleTipRun(cues.FindControl(VCuePointAndBeatLoopPanel::kIdLock), kCueLockTip, -1, -1, 0);
+    if (RefusedByCueLock(*engineDeck, panel->GetCuePointPanel()))
         return;
-    }
     m_cmdConsole->CmDeckClearCuePoint(position, n);
-    panel->CmUpdateCuePoint(int(n));
-    SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n);
-    RefreshCueMenuTexts(deck);
+    CuePointChanged(deck, n);
 }
 
 void MainDialog::CmDeckCueBeatLoop(DJDeckPosition position, unsigned long n)
@@ -128,10 +141,8 @@ void MainDialog::CmDeckCueBeatLoopClear(DJDeckPosition position, unsigned long n
     if (engineDeck == nullptr || panel == nullptr || !CueIndexValid(n) || !engineDeck->IsLoaded())
         return;
     VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
-    if (engineDeck->cueBeatLock) {
-        cues.BubbleTipRun(cues.FindControl(VCuePointAndBeatLoopPanel::kIdLock), kCueLockTip, -1, -1, 0);
+    if (RefusedByCueLock(*engineDeck, cues))
         return;
-    }
     if (engineDeck->IsLoopActive() && cues.GetAppliedCueBeatLoop() == int(n))
         CmDeckCueBeatLoopRemoveApplied(position);
     m_cmdConsole->CmDeckClearCueBeatLoop(position, n);

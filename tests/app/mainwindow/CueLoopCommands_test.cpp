@@ -4,34 +4,12 @@
 // of a cue's loop, and saving the running loop as a sample (checked by soxi).
 #include "MainMenuTable.h"
 #include "support/DeckWindowFixture.h"
+#include "support/MenuItemText.h"
 
 #include <filesystem>
 #include <fstream>
 
 namespace {
-
-std::string MenuText(int command)
-{
-    std::vector<GtkWidget*> stack = { LMainMenu::GetMenuBar() };
-    while (!stack.empty()) {
-        GtkWidget* shell = stack.back();
-        stack.pop_back();
-        GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-        std::string found;
-        for (GList* l = children; l != nullptr; l = l->next) {
-            if (!GTK_IS_MENU_ITEM(l->data))
-                continue;
-            if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), "vorn-menu-command")) == command)
-                found = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
-            if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)))
-                stack.push_back(submenu);
-        }
-        g_list_free(children);
-        if (!found.empty())
-            return found;
-    }
-    return {};
-}
 
 // soxi's answer for one option ("-r", "-c", "-b", "-s"), "" on failure.
 std::string Soxi(const std::string& option, const std::string& path, const std::filesystem::path& scratch)
@@ -70,7 +48,7 @@ protected:
 
 TEST_F(CueLoopCommands, UsingAnUnsetCueSetsItWritesItAndChangesItsMenuText)
 {
-    EXPECT_EQ(MenuText(kCmdCueA + 1), "Set Cue Point 2 with current position");
+    EXPECT_EQ(MenuItemText(kCmdCueA + 1), "Set Cue Point 2 with current position");
     SeekTo(3 * kRate);
     main->Command(kCmdCueA + 1, 0);
     const VCuePoint* cue = Deck(0).GetCuePoint(1);
@@ -79,7 +57,7 @@ TEST_F(CueLoopCommands, UsingAnUnsetCueSetsItWritesItAndChangesItsMenuText)
     char fraction[32];
     std::snprintf(fraction, sizeof fraction, "%f", cue->fraction);
     EXPECT_EQ(Attribute(id, "cuemarkfraction1"), fraction);
-    EXPECT_EQ(MenuText(kCmdCueA + 1), "Play Deck from Cue Point 2 at position (0:00:03)");
+    EXPECT_EQ(MenuItemText(kCmdCueA + 1), "Play Deck from Cue Point 2 at position (0:00:03)");
     EXPECT_FALSE(Playing(0)) << "setting a cue does not start the deck";
 }
 
@@ -123,7 +101,7 @@ TEST_F(CueLoopCommands, ClearingACueWritesMinusOneAndLockedCuesStayWithTheLockTi
     EXPECT_EQ(Deck(0).GetCuePoint(3)->position, VCuePoint::kNotSet);
     EXPECT_EQ(Attribute(id, "cuemarkpos3"), "-1");
     EXPECT_EQ(Attribute(id, "cuepointbeatloop3"), "-1");
-    EXPECT_EQ(MenuText(kCmdCueA + 3), "Set Cue Point 4 with current position");
+    EXPECT_EQ(MenuItemText(kCmdCueA + 3), "Set Cue Point 4 with current position");
 
     main->Command(1495, 0); // lock
     ASSERT_TRUE(Deck(0).cueBeatLock);
@@ -262,7 +240,7 @@ TEST_F(CueLoopCommands, StoredCuesComeBackToTheDeckThatHoldsTheItem)
     main->UpdateAllCuePoints(id);
     ASSERT_NE(Deck(0).GetCuePoint(5)->position, VCuePoint::kNotSet);
     EXPECT_DOUBLE_EQ(Deck(0).GetCuePoint(5)->fraction, 0.5);
-    EXPECT_EQ(MenuText(kCmdCueA + 5).rfind("Play Deck from Cue Point 6", 0), 0u);
+    EXPECT_EQ(MenuItemText(kCmdCueA + 5).rfind("Play Deck from Cue Point 6", 0), 0u);
     main->UpdateAllCuePoints(id + 100); // no such item: nothing
 }
 

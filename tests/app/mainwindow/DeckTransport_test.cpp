@@ -304,4 +304,50 @@ TEST_F(DeckTransport, ARecordingStartedAndStoppedByTheCommandIsWhatTheOutputPlay
     EXPECT_EQ(differing, 0u) << "frame for frame over " << common << " frames";
 }
 
+// The effect editors' pan curve dialog, answered at once.
+class FakePanDialog : public DJStereoPanDialog {
+public:
+    bool OpenAdvancedPanDialog(LWindow&, LSoundSource&, LSoundSource&, LList<LPanPoint>&) override
+    {
+        ++runs;
+        playingDuring = playing();
+        return true;
+    }
+    std::function<bool()> playing;
+    int runs = 0;
+    bool playingDuring = true;
+};
+
+TEST_F(DeckTransport, ThePanEditorStopsPlaybackOnlyWhenAllowedAndRestartsTheDecksThatPlayed)
+{
+    LoadBoth();
+    main->Command(1551, 0); // no editor yet: nothing happens
+    EXPECT_TRUE(main->alerts.empty());
+    FakePanDialog dialog;
+    dialog.playing = [&] { return Console().IsAnyDeckPlaying(); };
+    main->SetDeckPanDialog(&dialog);
+    main->CmPlayDeck(0);
+    main->CmPlayDeck(1);
+
+    main->answer = 2; // Cancel
+    main->Command(1551, 0);
+    EXPECT_EQ(main->alerts, std::vector<std::string> { MainDialog::kStopPlaybackTitle });
+    EXPECT_EQ(dialog.runs, 0);
+    EXPECT_TRUE(Playing(0) && Playing(1));
+
+    main->answer = 1; // Stop playback
+    main->Command(1551, 0);
+    EXPECT_EQ(dialog.runs, 1);
+    EXPECT_FALSE(dialog.playingDuring) << "the preview plays alone";
+    EXPECT_TRUE(Deck(0).GetPan());
+    EXPECT_TRUE(Playing(0) && Playing(1)) << "both decks play again";
+
+    // Safe Live Mode refuses the editor outright.
+    SetSafeLive(true);
+    main->Command(1551, 0);
+    EXPECT_EQ(dialog.runs, 1);
+    SetSafeLive(false);
+    main->SetDeckPanDialog(nullptr);
+}
+
 } // namespace
