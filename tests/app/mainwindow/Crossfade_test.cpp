@@ -61,6 +61,22 @@ TEST_F(Crossfade, AnAutomaticFadeTakesTheCrossFadeTimeFromWhereTheCrossfaderIs)
     EXPECT_EQ(Target(), 9);
 }
 
+TEST_F(Crossfade, AFadeTimeOutsideTwoTo300SecondsIsTheDefaultEight)
+{
+    const struct {
+        const char* stored;
+        int seconds;
+    } rows[] = { { "", 8 }, { "abc", 8 }, { "1", 8 }, { "2", 2 }, { "300", 300 }, { "301", 8 }, { "-5", 8 } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        if (row.stored[0] == 0)
+            LUserSettingDeleteItem("Settings", "CrossFadeTime");
+        else
+            LUserSettingSetString("Settings", "CrossFadeTime", row.stored);
+        EXPECT_EQ(MainDialog::CrossFadeSeconds(), row.seconds);
+    }
+}
+
 TEST_F(Crossfade, TheWindowsTimerDrivesTheFade)
 {
     LUserSettingSetString("Settings", "CrossFadeTime", "2");
