@@ -37,6 +37,10 @@
 #include "VLibraryDeckHooks.h"
 #include "LDragDropHandler.h"
 #include "MainTrackLoading.h"
+#include "DJStereoPanDialog.h"
+#include "LPRSourceToSink.h"
+
+#include <cstdint>
 
 #include <functional>
 #include <memory>
@@ -468,6 +472,153 @@ private:
 
 public:
     // ---- end of audio library
+    // ---- deck transport, cue points and beat loops, pitch, sync, scratch and crossfade
+    // Every deck and mixer control acts on the console here, behind the
+    // window's guards (Safe Live Mode, autoplay), and then brings the deck
+    // panels, the console strip, the sync display and the menus up to date.
+    static constexpr const char* kAutoplayManualTip = "Disable Autoplay to enable manual mixing.";
+    static constexpr const char* kCueLockTip = "Cue Points are currently locked. Press here to unlock them.";
+    static constexpr const char* kSaveLoopTitle = "Save Loop To Sample";
+    static constexpr const char* kSaveLoopFilter = "Vorn Sample (*.wav)";
+    static constexpr const char* kSaveLoopProgress = "Saving Loop";
+    static constexpr const char* kSaveLoopFailedTitle = "Save failed";
+    static constexpr const char* kSaveLoopFailedText =
+        "Error occured while saving loop, please make sure you have input file name correctly.";
+    static constexpr const char* kStopPlaybackTitle = "Stop playback";
+    static constexpr const char* kStopPlaybackText =
+        "The playback needs to be stopped to allow preview of the Pan Effect. Would you like to stop playback?";
+    static constexpr unsigned kAutoCrossFadeStepMs = 50;
+    static constexpr int kDefaultCrossFadeSeconds = 8;
+    static constexpr int kPitchCentre = 500;
+    static constexpr int kBendPitchPerUnit = 10;
+
+    // The clock of the automatic crossfade: monotonic milliseconds.
+    class DeckClock {
+    public:
+        virtual ~DeckClock() = default;
+        virtual int64_t NowMs() = 0;
+    };
+    // Where a saved loop becomes a sound clip (the sample list's AddClip);
+    // without one the console's clip list takes it.
+    class DeckClipTarget {
+    public:
+        virtual ~DeckClipTarget() = default;
+        virtual bool AddClip(const char* path) = 0;
+    };
+    // Not owned; null gives the defaults (the steady clock, the console's
+    // clip list, no pan editor).
+    void SetDeckClock(DeckClock* clock) { m_deckClock = clock; }
+    void SetDeckClipTarget(DeckClipTarget* target) { m_deckClipTarget = target; }
+    void SetDeckPanDialog(DJStereoPanDialog* dialog) { m_deckPanDialog = dialog; }
+
+    // Transport and mixer (MainDialogDeckTransport.cpp).
+    void CmPlayDeck(unsigned long deck);
+    void CmPauseDeck(unsigned long deck);
+    bool CmPlay(DJDeck& deck);
+    void CmDeckCuePause(DJDeckPosition deck, unsigned long cue);
+    void DeckSeek(int position, DJDeck* deck);
+    void CmResetDeck(DJDeckPosition deck);
+    void CmClearDeck(DJDeckPosition deck);
+    void CmDeckClearGUI(DJDeckPosition deck);
+    void DeckUpdateEQRack(DJDeckPosition deck);
+    LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
+    void CmSetDeckStereoPan(DJDeckPosition deck);
+    void EvDisplayDeckPan(DJDeckPosition deck);
+    void EvStopAudioPlayback();
+    void CmRecord();
+    void ToggleMicrophoneMode();
+    void EvHandleDeckSafeModeMessage(int id, long deck, long b);
+    // Safe Live Mode's flag into the waveforms and the sample panel in use.
+    void CopySafeLiveModeToPanels();
+    void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
+    void djcntfStop() override;
+    void djcntfTime() override { }
+    void djcntfFreeSlave(DJDeck& deck) override;
+    void djcntfDeckPitchUpdate(DJDeck& deck) override;
+    void CmDeckPitchGUI(DJDeckPosition deck);
+    // The cue-point menu texts of one deck.
+    void RefreshCueMenuTexts(int deck);
+
+    // Cue points and beat loops (MainDialogDeckCues.cpp).
+    void CmDeckCue(DJDeckPosition deck, unsigned long n);
+    void CmDeckCueClear(DJDeckPosition deck, unsigned long n);
+    void CmDeckCueBeatLoop(DJDeckPosition deck, unsigned long n);
+    void CmDeckCueBeatLoopClear(DJDeckPosition deck, unsigned long n);
+    void CmDeckCueBeatLoopRemoveApplied(DJDeckPosition deck);
+    void CmDeckUpdateBeatLoop(DJDeckPosition deck, unsigned long n, int index);
+    void CmUpdateDeckCueBeatLoop(DJDeckPosition deck);
+    void CmDeckIncreaseBeatLoop(DJDeckPosition deck);
+    void CmDeckDecreaseBeatLoop(DJDeckPosition deck);
+    void CmDeckWholeTrackLoopToggle(DJDeckPosition deck);
+    void CmDeckCueBeatSetToggleLock(DJDeckPosition deck);
+    void CmSaveDeckLoop(DJDeckPosition deck);
+    void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n);
+    void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value);
+    void UpdateAllCuePoints(int itemId);
+    // The loop running on the deck written to path (through a temporary
+    // file renamed when whole); the job's result, no file unless 0.
+    LProcessResult SaveDeckLoopToFile(DJDeck& deck, const char* path);
+
+    // Pitch, sync, scratch and crossfade (MainDialogDeckPitch.cpp).
+    void CmDeckPitch(DJDeckPosition deck, int pitch);
+    void CmDeckPitchNudge(DJDeckPosition deck, int pitch);
+    void CmDeckPitchLock(DJDeckPosition deck, bool on);
+    void CmDeckSync(DJDeckPosition deck);
+    void CmDeckUnsync(DJDeckPosition deck);
+    void CmDeckSyncToggle(DJDeckPosition deck);
+    void CmDeckBeginScratch(DJDeckPosition deck, int position);
+    void CmDeckScratch(DJDeckPosition deck, int position);
+    void CmDeckEndScratch(DJDeckPosition deck);
+    void SetCrossfadePosition(int position);
+    void CmSetCrossfadePosition(int position);
+    void CmAutoCrossFade(DJDeckPosition deck);
+    void TmAutoCrossFadeUpdate();
+    // The automatic crossfade: target deck 0, 1 or 9 (none), the fade time
+    // covered and when it was last stepped (DeckClock milliseconds).
+    struct AutoCrossFadeState {
+        int targetDeck = 9;
+        int64_t accumulatedMs = 0;
+        int64_t lastStepMs = 0;
+    };
+    const AutoCrossFadeState& GetAutoCrossFade() const { return m_autoFade; }
+    // "CrossFadeTime" in seconds (8 when empty or out of 2..300).
+    static int CrossFadeSeconds();
+
+protected:
+    // The save dialog of "Save Loop To Sample": false when cancelled.
+    virtual bool BrowseLoopSavePath(std::string& path);
+    // The copy of a saved loop under its progress dialog.
+    virtual LProcessResult RunLoopSaveJob(LPRSourceToSink& job);
+
+private:
+    DJDeck* EngineDeck(int deck) const;
+    DJDeckGUI* DeckPanel(int deck) const;
+    // The guards; true when the action is refused (the tip shown).
+    bool RefusedByStartStopGuard(int deck);
+    bool RefusedAsUnsafeDeck(int deck);
+    bool RefusedByAutoplay(bool anyMode);
+    void ShowAutoplayManualTip();
+    // The deck panel's clock and waveform and the sync display at the
+    // deck's play position.
+    void RefreshDeckView(int deck);
+    void SyncDisplayTiming(int deck, int samples);
+    void SyncRefresh(int deck);
+    void ShowDeckTransportState(int deck);
+    // A cue point set or cleared: its button, the library item, the menu.
+    void CuePointChanged(int deck, unsigned long n);
+    LPlayItem* LibraryItemById(int itemId);
+    void IncreaseLoadedPlayCount(int itemId);
+    void CancelAutoCrossFade();
+    int64_t DeckNowMs();
+
+    DeckClock* m_deckClock = nullptr;
+    DeckClipTarget* m_deckClipTarget = nullptr;
+    DJStereoPanDialog* m_deckPanDialog = nullptr;
+    AutoCrossFadeState m_autoFade;
+    bool m_bendMode[2] = { false, false };
+
+public:
+    // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade
 
     // ---- autoplay
     // Autoplay and beat-matched autoplay (MainDialogAutoplay.cpp, the rules in

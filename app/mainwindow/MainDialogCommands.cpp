@@ -226,6 +226,7 @@ void MainDialog::CmToggleSafeLiveMode()
     for (DJDeckGUI* panel : m_cmdDecks)
         if (panel != nullptr)
             panel->bSafeLiveMode = on;
+    CopySafeLiveModeToPanels();
 }
 
 void MainDialog::RevealRecordingFolder()

@@ -125,10 +125,16 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case 16: h.IncreasePlayCount(loadedItem); break;
     case 17: h.CmRecord(); break;
     case 18:
-        // a is the position, b the deck.
-        if (state.autoplayMode == 0)
-            h.DeckSeek(a, int(b));
-        else if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
+        // a is the position, b the address of the panel's deck (or its
+        // position).
+        if (state.autoplayMode == 0) {
+            int target = IsDeck(b) ? int(b) : -1;
+            for (int d = 0; d < 2 && m_cmdConsole != nullptr; ++d)
+                if (reinterpret_cast<const DJDeck*>(b) == m_cmdConsole->GetDeck(d))
+                    target = d;
+            if (target >= 0)
+                h.DeckSeek(a, target);
+        } else if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
             m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
         break;
     case 19: h.CmSCPlay(a); break;

@@ -46,9 +46,11 @@ void MainDialog::EvTimer(int id)
     case kTimerBeatAutoPlay:
         TmBeatAutoPlay();
         break;
+    case kTimerAutoCrossFade:
+        TmAutoCrossFadeUpdate();
+        break;
     default:
-        // 6 (BPM progress) and 1389 (automatic
-        // crossfade) come with their commands; 13 and others do nothing.
+        // 13 and others do nothing.
         break;
     }
 }

@@ -63,6 +63,44 @@ public:
     void CmCacheSelectedFiles() override;
     bool CanAnySelectedTracksBeCached() override;
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
+    // ---- deck transport, cue points, pitch and crossfade (MainWindowHandlersDeck.cpp)
+    void CmPlayDeck(int deck) override;
+    void CmPauseDeck(int deck) override;
+    void CmDeckCuePause(int deck, long cue) override;
+    void DeckSeek(long position, int deck) override;
+    void CmResetDeck(int deck) override;
+    void CmClearDeck(int deck) override;
+    void CmSetDeckStereoPan(int deck) override;
+    void EvDisplayDeckPan(int deck) override;
+    void DeckUpdateEQRack(int deck) override;
+    void CmRecord() override;
+    void ToggleMicrophoneMode() override;
+    void EvHandleDeckSafeModeMessage(int id, long a, long b) override;
+    void CmDeckCue(int deck, long cue) override;
+    void CmDeckCueClear(int deck, long cue) override;
+    void CmDeckCueBeatLoop(int deck, long cue) override;
+    void CmDeckCueBeatLoopClear(int deck, long cue) override;
+    void CmDeckCueBeatSetToggleLock(int deck) override;
+    void CmDeckWholeTrackLoopToggle(int deck) override;
+    void CmDeckIncreaseBeatLoop(int deck) override;
+    void CmDeckDecreaseBeatLoop(int deck) override;
+    void CmSaveDeckLoop(int deck) override;
+    void CmUpdateDeckCueBeatLoop(int deck) override;
+    void SaveCuePoint(long itemId, int deck, long cue) override;
+    void UpdateAllCuePoints(long itemId) override;
+    void CmSetCrossfadePosition(int position) override;
+    void SetCrossfadePosition(int position) override;
+    void CmAutoCrossFade(int deck) override;
+    void CmDeckSyncToggle(int deck) override;
+    void CmDeckSync(int deck) override;
+    void CmDeckUnsync(int deck) override;
+    void CmDeckPitchLock(int deck, bool on) override;
+    void CmDeckPitch(int deck, long pitch) override;
+    void CmDeckPitchNudge(int deck, long pitch) override;
+    void CmDeckBeginScratch(int deck, long position) override;
+    void CmDeckScratch(int deck, long position) override;
+    void CmDeckEndScratch(int deck) override;
+    // ---- end of deck transport, cue points, pitch and crossfade
 
 private:
     MainDialog& m_main;

@@ -14,6 +14,7 @@
 #include "support/DeckTestKit.h"
 #include "support/DialogTestSupport.h"
 #include "support/MainCommandFakes.h"
+#include "support/MenuItemText.h"
 
 #include <gtest/gtest.h>
 
@@ -266,29 +267,6 @@ TEST_F(MainMessages, SafeLiveModeKeepsThePlayingDecksCuePoints)
     EXPECT_EQ(Send(107, 0, 2), (Calls { "CmDeckCueClear(0,2)", "CmDeckCueBeatLoopClear(0,2)" }));
 }
 
-std::string ItemText(int command)
-{
-    std::vector<GtkWidget*> stack = { LMainMenu::GetMenuBar() };
-    while (!stack.empty()) {
-        GtkWidget* shell = stack.back();
-        stack.pop_back();
-        GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-        std::string found;
-        for (GList* l = children; l != nullptr; l = l->next) {
-            if (!GTK_IS_MENU_ITEM(l->data))
-                continue;
-            if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), "vorn-menu-command")) == command)
-                found = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data));
-            if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)))
-                stack.push_back(submenu);
-        }
-        g_list_free(children);
-        if (!found.empty())
-            return found;
-    }
-    return {};
-}
-
 TEST_F(MainMessages, ACueItemShowsWhereItsCuePointIs)
 {
     StartEngine();
@@ -300,15 +278,15 @@ TEST_F(MainMessages, ACueItemShowsWhereItsCuePointIs)
     panel.Init(main, &deck);
     main.AttachCommandTargets(engine.get(), &panel, nullptr, nullptr);
     Send(113, 0, 0);
-    EXPECT_EQ(ItemText(1441), "Set Cue Point 3 with current position");
+    EXPECT_EQ(MenuItemText(1441), "Set Cue Point 3 with current position");
     deck.SetCuePointAtIndex(2, 5 * 44100);
     Send(2, 0, 2);
-    EXPECT_EQ(ItemText(1441), "Play Deck from Cue Point 3 at position (0:00:05)");
-    EXPECT_EQ(ItemText(1440), "Set Cue Point 2 with current position");
-    EXPECT_EQ(ItemText(1449), "Set Cue Point 3 with current position") << "deck B's item";
+    EXPECT_EQ(MenuItemText(1441), "Play Deck from Cue Point 3 at position (0:00:05)");
+    EXPECT_EQ(MenuItemText(1440), "Set Cue Point 2 with current position");
+    EXPECT_EQ(MenuItemText(1449), "Set Cue Point 3 with current position") << "deck B's item";
     deck.CuePointClear(2);
     Send(113, 0, 0);
-    EXPECT_EQ(ItemText(1441), "Set Cue Point 3 with current position");
+    EXPECT_EQ(MenuItemText(1441), "Set Cue Point 3 with current position");
     main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -1,0 +1,395 @@
+// The main window's cue points and beat loops: using, setting and clearing
+// the eight cue points of a deck, the beat loops attached to them, the
+// whole-track loop, the loop-length steps, the cue lock and saving the
+// running loop as a sound clip. Cue points and loop lengths are kept in the
+// track's library item, so they come back with the track.
+#include "DJConsole.h"
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+#include "LAlert.h"
+#include "LAtomicFileWriter.h"
+#include "LFile.h"
+#include "LProgressDialog.h"
+#include "LUserSetting.h"
+#include "LWaveFile.h"
+#include "MainDialog.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const char kSampleFilter[] = "Vorn Sample (*.wav)\0*.wav\0\0";
+constexpr const char* kSampleFolderSetting = "LoadSamplesFromFolder";
+
+bool IsDeck(int deck)
+{
+    return deck == 0 || deck == 1;
+}
+
+bool CueIndexValid(unsigned long n)
+{
+    return n < unsigned(DJDeck::kCueCount);
+}
+
+// What a beat loop needs: a loaded deck with a known tempo.
+bool HasBeats(const DJDeck* deck)
+{
+    return deck != nullptr && deck->IsLoaded() && deck->GetBPM() > DJDeck::kLowestBPM;
+}
+
+// Locked cue points are not cleared: the tip at the lock button says why.
+bool RefusedByCueLock(const DJDeck& deck, VCuePointAndBeatLoopPanel& cues)
+{
+    if (!deck.cueBeatLock)
+        return false;
+    cues.BubbleTipRun(cues.FindControl(VCuePointAndBeatLoopPanel::kIdLock), MainDialog::kCueLockTip, -1, -1, 0);
+    return true;
+}
+
+} // namespace
+
+void MainDialog::CmDeckCue(DJDeckPosition position, unsigned long n)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || panel == nullptr || !CueIndexValid(n))
+        return;
+    if (RefusedAsUnsafeDeck(deck))
+        return;
+    if (!engineDeck->IsLoaded() || (panel->GetCuePointPanel().GetVisibleColumns() & (1u << n)) == 0)
+        return;
+    const VCuePoint* cue = engineDeck->GetCuePoint(n);
+    if (cue->position != VCuePoint::kNotSet) {
+        const double rate = engineDeck->GetRate() > 0 ? engineDeck->GetRate() : 1.0;
+        const int length = int(double(engineDeck->GetTrackSource().GetEndSample()) / rate);
+        const int target = int(double(length) * cue->fraction);
+        if (m_commandState.autoplayMode == 0)
+            DeckSeek(target, engineDeck);
+        else
+            ShowAutoplayManualTip();
+        if (!m_cmdConsole->IsDeckPlaying(deck))
+            CmPlayDeck(static_cast<unsigned long>(deck));
+        return;
+    }
+    m_cmdConsole->CmDeckSetCuePoint(position, n);
+    CuePointChanged(deck, n);
+}
+
+void MainDialog::CuePointChanged(int deck, unsigned long n)
+{
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || panel == nullptr)
+        return;
+    panel->CmUpdateCuePoint(int(n));
+    SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n);
+    RefreshCueMenuTexts(deck);
+}
+
+void MainDialog::CmDeckCueClear(DJDeckPosition position, unsigned long n)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || panel == nullptr || !CueIndexValid(n) || !engineDeck->IsLoaded())
+        return;
+    if (engineDeck->GetCuePoint(n)->position == VCuePoint::kNotSet)
+        return;
+    if (RefusedByCueLock(*engineDeck, panel->GetCuePointPanel()))
+        return;
+    m_cmdConsole->CmDeckClearCuePoint(position, n);
+    CuePointChanged(deck, n);
+}
+
+void MainDialog::CmDeckCueBeatLoop(DJDeckPosition position, unsigned long n)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (!HasBeats(engineDeck) || panel == nullptr || !CueIndexValid(n))
+        return;
+    VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
+    if (cues.GetAppliedCueBeatLoop() == int(n)) {
+        // The button works as a toggle.
+        CmDeckCueBeatLoopRemoveApplied(position);
+        RefreshDeckView(deck);
+        return;
+    }
+    if (RefusedByAutoplay(false) || RefusedAsUnsafeDeck(deck))
+        return;
+    if (engineDeck->GetCueLoopLength(n) < 0) {
+        const int index = int(cues.GetBeatLoopLength().GetIndex());
+        m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, n, index);
+        SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), n, index);
+    }
+    m_cmdConsole->CmDeckApplyCueBeatLoop(position, n);
+    if (engineDeck->IsLoopActive())
+        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+    cues.SetAppliedCueBeatLoopButton(int(n));
+    CheckMenuItems();
+    RefreshDeckView(deck);
+}
+
+void MainDialog::CmDeckCueBeatLoopClear(DJDeckPosition position, unsigned long n)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || panel == nullptr || !CueIndexValid(n) || !engineDeck->IsLoaded())
+        return;
+    VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
+    if (RefusedByCueLock(*engineDeck, cues))
+        return;
+    if (engineDeck->IsLoopActive() && cues.GetAppliedCueBeatLoop() == int(n))
+        CmDeckCueBeatLoopRemoveApplied(position);
+    m_cmdConsole->CmDeckClearCueBeatLoop(position, n);
+    SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), n, -1);
+    SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
+}
+
+void MainDialog::CmDeckCueBeatLoopRemoveApplied(DJDeckPosition position)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || !engineDeck->IsLoaded() || !engineDeck->IsLoopActive())
+        return;
+    if (RefusedAsUnsafeDeck(deck))
+        return;
+    m_cmdConsole->CmDeckRemoveCueBeatLoop(position);
+    if (panel != nullptr) {
+        panel->UpdateBeatLoop(0.0);
+        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(-1);
+    }
+    CheckMenuItems();
+}
+
+void MainDialog::CmDeckUpdateBeatLoop(DJDeckPosition position, unsigned long n, int index)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || !CueIndexValid(n))
+        return;
+    m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, n, index);
+    m_cmdConsole->CmDeckApplyCueBeatLoop(position, n);
+    if (panel != nullptr && panel->GetDeck() != nullptr) {
+        if (engineDeck->IsLoopActive())
+            panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(int(n));
+    }
+    SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), n, index);
+}
+
+void MainDialog::CmUpdateDeckCueBeatLoop(DJDeckPosition position)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (!HasBeats(engineDeck) || panel == nullptr)
+        return;
+    VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
+    const int applied = cues.GetAppliedCueBeatLoop();
+    if (applied < 0)
+        return;
+    if (RefusedByAutoplay(false))
+        return;
+    const int index = int(cues.GetBeatLoopLength().GetIndex());
+    m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, unsigned(applied), index);
+    SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), unsigned(applied), index);
+    m_cmdConsole->CmDeckApplyCueBeatLoop(position, unsigned(applied));
+    if (engineDeck->IsLoopActive())
+        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+    cues.SetAppliedCueBeatLoopButton(applied);
+    RefreshDeckView(deck);
+}
+
+void MainDialog::CmDeckIncreaseBeatLoop(DJDeckPosition position)
+{
+    DJDeck* engineDeck = EngineDeck(int(position));
+    DJDeckGUI* panel = DeckPanel(int(position));
+    if (engineDeck == nullptr || panel == nullptr || !engineDeck->IsLoaded() || !engineDeck->IsLoopActive())
+        return;
+    const double beats = engineDeck->GetLoopBeats();
+    const int applied = panel->GetCuePointPanel().GetAppliedCueBeatLoop();
+    if (!(beats > 0 && beats < DJDeckGUI::kLongestBeatLoop) || applied < 0)
+        return;
+    const int index = engineDeck->GetCueLoopLength(unsigned(applied)) + 1;
+    if (index < 0 || index >= DJConsole::kLoopLengthCount)
+        return;
+    CmDeckUpdateBeatLoop(position, unsigned(applied), index);
+}
+
+void MainDialog::CmDeckDecreaseBeatLoop(DJDeckPosition position)
+{
+    DJDeck* engineDeck = EngineDeck(int(position));
+    DJDeckGUI* panel = DeckPanel(int(position));
+    if (engineDeck == nullptr || panel == nullptr || !engineDeck->IsLoaded() || !engineDeck->IsLoopActive())
+        return;
+    const double beats = engineDeck->GetLoopBeats();
+    const int applied = panel->GetCuePointPanel().GetAppliedCueBeatLoop();
+    if (!(beats > DJDeck::kSmallestLoopBeats) || applied < 0)
+        return;
+    const int index = engineDeck->GetCueLoopLength(unsigned(applied)) - 1;
+    if (index < 0 || index >= DJConsole::kLoopLengthCount)
+        return;
+    CmDeckUpdateBeatLoop(position, unsigned(applied), index);
+}
+
+void MainDialog::CmDeckWholeTrackLoopToggle(DJDeckPosition position)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || RefusedAsUnsafeDeck(deck))
+        return;
+    if (!engineDeck->IsLoaded() || m_commandState.autoplayMode == 2)
+        return;
+    if (engineDeck->IsLoopActive() && engineDeck->GetLoopBeats() < 0) {
+        CmDeckCueBeatLoopRemoveApplied(position);
+        return;
+    }
+    m_cmdConsole->CmDeckLoopTrack(position);
+    if (panel != nullptr) {
+        if (engineDeck->IsLoopActive())
+            panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(-1);
+    }
+    CheckMenuItems();
+}
+
+void MainDialog::CmDeckCueBeatSetToggleLock(DJDeckPosition position)
+{
+    DJDeck* engineDeck = EngineDeck(int(position));
+    DJDeckGUI* panel = DeckPanel(int(position));
+    if (m_cmdConsole == nullptr || !IsDeck(int(position)))
+        return;
+    m_cmdConsole->CmDeckSetCueBeatLock(position, !(engineDeck != nullptr && engineDeck->cueBeatLock));
+    if (panel != nullptr)
+        panel->GetCuePointPanel().SetCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock,
+                                                    engineDeck != nullptr && engineDeck->cueBeatLock);
+    CheckMenuItems();
+}
+
+bool MainDialog::BrowseLoopSavePath(std::string& path)
+{
+    char folder[kMaxPathBytes] = "";
+    _LUserSettingGetString("Settings", kSampleFolderSetting, "", folder);
+    if (folder[0] == 0)
+        LFile::GetUserMusicFolder(folder);
+    char chosen[kMaxPathBytes] = "";
+    if (!LFile::BrowseSaveFilePathOverwrite(this, chosen, kSaveLoopTitle, folder, kSampleFilter, "wav"))
+        return false;
+    path = chosen;
+    return true;
+}
+
+LProcessResult MainDialog::RunLoopSaveJob(LPRSourceToSink& job)
+{
+    LProcessDialog<LPRSourceToSink> dialog(kSaveLoopProgress, job);
+    if (!dialog.Open(this))
+        return kProcessFailed;
+    return dialog.result;
+}
+
+LProcessResult MainDialog::SaveDeckLoopToFile(DJDeck& deck, const char* path)
+{
+    // The file appears under its name only when it is whole: a stopped or
+    // failed copy leaves nothing behind.
+    const std::string partial = std::string(path) + ".part";
+    LWaveFileFormat format;
+    format.formatTag = 1;
+    format.channels = 2;
+    format.samplesPerSec = 44100;
+    format.avgBytesPerSec = 176400;
+    format.blockAlign = 4;
+    format.bitsPerSample = 16;
+    format.extraSize = 0;
+    LPRSourceToSink job;
+    job.statusText = kSaveLoopProgress;
+    job.source = deck.OpenSaveLoopSource();
+    job.sink = LWaveFile::OpenSink(partial.c_str(), format);
+    LProcessResult result = kProcessFailed;
+    if (!job.source.Error() && !job.sink.Error())
+        result = RunLoopSaveJob(job);
+    const bool written = !job.sink.Error();
+    // The last handles finish the file.
+    job.sink.Close();
+    job.source.Close();
+    if (result == kProcessDone && !written)
+        result = kProcessFailed;
+    if (result == kProcessDone && !LAtomicFileWriter::SyncAndRename(partial.c_str(), path))
+        result = kProcessFailed;
+    if (result != kProcessDone)
+        unlink(partial.c_str());
+    return result;
+}
+
+void MainDialog::CmSaveDeckLoop(DJDeckPosition position)
+{
+    DJDeck* engineDeck = EngineDeck(int(position));
+    if (engineDeck == nullptr || !engineDeck->IsLoaded())
+        return;
+    std::string path;
+    if (!BrowseLoopSavePath(path) || path.empty())
+        return;
+    char folder[kMaxPathBytes] = "";
+    LFile::_GetFolderFromPath(folder, path.c_str());
+    LUserSettingSetString("Settings", kSampleFolderSetting, folder);
+    const LProcessResult result = SaveDeckLoopToFile(*engineDeck, path.c_str());
+    if (result == kProcessFailed) {
+        LAlert alert(this, kSaveLoopFailedText, kSaveLoopFailedTitle);
+        RunAlert(alert);
+        return;
+    }
+    if (result != kProcessDone)
+        return;
+    if (m_deckClipTarget != nullptr) {
+        m_deckClipTarget->AddClip(path.c_str());
+    } else if (m_cmdConsole->GetSoundClips().Add(path.c_str())) {
+        Handlers().EvClipGUIUpdate();
+    }
+}
+
+void MainDialog::SaveCuePoint(int itemId, DJDeck& deck, unsigned long n)
+{
+    LPlayItem* item = LibraryItemById(itemId);
+    const VCuePoint* cue = deck.GetCuePoint(n);
+    if (item == nullptr || cue == nullptr)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d", "cuemarkpos", int(n));
+    const long long length = deck.GetTrackSource().GetEndSample();
+    item->Attributes().SetInt(name, cue->position == VCuePoint::kNotSet ? -1 : int(double(length) * cue->fraction));
+    std::snprintf(name, sizeof name, "%s%d", "cuemarkfraction", int(n));
+    char fraction[64];
+    std::snprintf(fraction, sizeof fraction, "%f", cue->fraction);
+    item->Attributes().SetString(name, fraction);
+}
+
+void MainDialog::SaveDeckCueBeatLoop(int itemId, unsigned long n, int value)
+{
+    LPlayItem* item = LibraryItemById(itemId);
+    if (item == nullptr)
+        return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%zu", "cuepointbeatloop", size_t(n));
+    item->Attributes().SetInt(name, value);
+}
+
+void MainDialog::UpdateAllCuePoints(int itemId)
+{
+    LPlayItem* item = LibraryItemById(itemId);
+    if (item == nullptr)
+        return;
+    for (int deck = 0; deck < 2; ++deck) {
+        if (m_commandState.loadedItem[deck] != itemId)
+            continue;
+        if (DJDeckGUI* panel = DeckPanel(deck))
+            panel->CmLoadAllCuePoints(item->Attributes());
+        RefreshCueMenuTexts(deck);
+    }
+}

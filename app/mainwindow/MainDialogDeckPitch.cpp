@@ -1,0 +1,315 @@
+// The main window's tempo and mixing verbs: pitch and nudge, pitch lock,
+// beat sync, scratching a deck's waveform (a bend on a playing deck outside
+// vinyl mode) and the crossfader with its timed automatic fade.
+#include "DJConsole.h"
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+#include "LUserSetting.h"
+#include "MainDialog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kPitchMax = 1000;
+constexpr int kCrossFadeMin = 0, kCrossFadeMax = 100;
+constexpr int kShortestCrossFadeSeconds = 2, kLongestCrossFadeSeconds = 300;
+constexpr int kTutorialBothDecksFaded = 4;
+
+bool IsDeck(int deck)
+{
+    return deck == 0 || deck == 1;
+}
+
+} // namespace
+
+int64_t MainDialog::DeckNowMs()
+{
+    if (m_deckClock != nullptr)
+        return m_deckClock->NowMs();
+    // Monotonic: a change of the wall clock does not make the fade jump.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int MainDialog::CrossFadeSeconds()
+{
+    char text[kSettingValueBytes] = "";
+    _LUserSettingGetString("Settings", "CrossFadeTime", "", text);
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (text[0] == 0 || end == text || seconds < kShortestCrossFadeSeconds || seconds > kLongestCrossFadeSeconds)
+        return kDefaultCrossFadeSeconds;
+    return int(seconds);
+}
+
+// ---- pitch and sync
+
+void MainDialog::SyncRefresh(int deck)
+{
+    DJDeck* engineDeck = EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    if (DJDeckGUI* panel = DeckPanel(deck))
+        panel->CmUpdatePitch();
+    if (m_cmdStrip != nullptr)
+        m_cmdStrip->GetSyncDisplay().SetDeckCycleTime(
+            DJDeckPosition(deck), float(m_cmdConsole->GetDeckBeatFrequency(DJDeckPosition(deck))),
+            m_cmdConsole->GetDeckBeatOffset(DJDeckPosition(deck)), DJDeck::kRateHz);
+    SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
+    CheckMenuItems();
+    RefreshCueMenuTexts(deck);
+}
+
+void MainDialog::CmDeckPitch(DJDeckPosition position, int pitch)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr || !m_cmdConsole->CmDeckSetPitch(position, pitch))
+        return;
+    const bool synced = engineDeck->syncRole == DJDeck::kSyncSlave;
+    const bool strictWithBeats = engineDeck->strictBeatMode && engineDeck->GetBPM() > DJDeck::kLowestBPM;
+    if (strictWithBeats || !synced) {
+        if (panel != nullptr)
+            panel->CmSetPitchSlider(pitch);
+        return;
+    }
+    // A synced deck in freestyle (or without beats) follows the hand, not
+    // its master.
+    CmDeckUnsync(position);
+    if (panel != nullptr) {
+        panel->CmSetPitchSlider(pitch);
+        panel->CmSetDeckPitch();
+    }
+}
+
+void MainDialog::CmDeckPitchNudge(DJDeckPosition position, int pitch)
+{
+    DJDeck* engineDeck = EngineDeck(int(position));
+    if (engineDeck == nullptr)
+        return;
+    pitch = std::clamp(pitch, 0, kPitchMax);
+    if (!m_cmdConsole->CmDeckNudgePitch(position, pitch))
+        return;
+    if (engineDeck->syncRole != DJDeck::kSyncSlave)
+        if (DJDeckGUI* panel = DeckPanel(int(position)))
+            panel->CmSetPitchSlider(pitch);
+}
+
+void MainDialog::CmDeckPitchLock(DJDeckPosition position, bool on)
+{
+    const int deck = int(position);
+    if (EngineDeck(deck) == nullptr || RefusedAsUnsafeDeck(deck))
+        return;
+    m_cmdConsole->CmDeckPitchLock(position, on);
+    if (DJDeckGUI* panel = DeckPanel(deck))
+        panel->CmDeckPitchLock();
+}
+
+void MainDialog::CmDeckSync(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (EngineDeck(deck) == nullptr || RefusedAsUnsafeDeck(deck))
+        return;
+    const int result = m_cmdConsole->CmDeckSync(position);
+    if (result != DJConsole::kSyncDone) {
+        if (DJDeckGUI* panel = DeckPanel(deck))
+            panel->CmSyncAlert(result);
+        return;
+    }
+    SyncRefresh(deck);
+}
+
+void MainDialog::CmDeckUnsync(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (EngineDeck(deck) == nullptr || RefusedAsUnsafeDeck(deck))
+        return;
+    m_cmdConsole->CmDeckUnsync(position);
+    SyncRefresh(deck);
+}
+
+void MainDialog::CmDeckSyncToggle(DJDeckPosition position)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    if (engineDeck == nullptr || RefusedAsUnsafeDeck(deck))
+        return;
+    if (engineDeck->syncRole == DJDeck::kSyncSlave)
+        CmDeckUnsync(position);
+    else
+        CmDeckSync(position);
+}
+
+// ---- scratch and bend
+
+void MainDialog::CmDeckBeginScratch(DJDeckPosition position, int sample)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr)
+        return;
+    const bool playing = m_cmdConsole->IsDeckPlaying(deck);
+    // On a playing deck outside vinyl mode the gesture bends the pitch.
+    m_bendMode[deck] = playing && !engineDeck->scratchWhilePlaying;
+    if (m_bendMode[deck]) {
+        if (panel != nullptr)
+            panel->iSavedPitch = panel->GetPitchSlider().GetPitch();
+        return;
+    }
+    if (RefusedByAutoplay(true))
+        return;
+    m_cmdConsole->CmScratchStart(position, std::clamp(sample, 0, m_cmdConsole->GetDeckEndSample(position)));
+    if (panel != nullptr && panel->GetDeck() != nullptr)
+        panel->ScratchStopLoop();
+    ShowDeckTransportState(deck);
+}
+
+void MainDialog::CmDeckScratch(DJDeckPosition position, int sample)
+{
+    const int deck = int(position);
+    if (!IsDeck(deck) || EngineDeck(deck) == nullptr)
+        return;
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (m_bendMode[deck]) {
+        const int kept = panel != nullptr ? panel->iSavedPitch : kPitchCentre;
+        CmDeckPitch(position, kept + sample * kBendPitchPerUnit);
+        return;
+    }
+    if (!m_cmdConsole->IsDeckScratching(position))
+        return;
+    sample = std::clamp(sample, 0, m_cmdConsole->GetDeckEndSample(position));
+    m_cmdConsole->CmScratchToPosition(position, sample);
+    if (panel != nullptr) {
+        panel->GetOverviewWaveform().SetFrameNow(sample);
+        panel->UpdateDeckTime(DJDeck::OutputSampleToTime(sample));
+    }
+    SyncDisplayTiming(deck, sample);
+}
+
+void MainDialog::CmDeckEndScratch(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (!IsDeck(deck) || EngineDeck(deck) == nullptr)
+        return;
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (m_bendMode[deck]) {
+        m_bendMode[deck] = false;
+        // Back to the pitch of the moment of touch.
+        CmDeckPitch(position, panel != nullptr ? panel->iSavedPitch : kPitchCentre);
+        return;
+    }
+    if (!m_cmdConsole->IsDeckScratching(position))
+        return;
+    m_cmdConsole->CmScratchEnd(position);
+    if (panel != nullptr)
+        panel->ScratchResumeLoop();
+    ShowDeckTransportState(deck);
+}
+
+// ---- crossfader
+
+void MainDialog::SetCrossfadePosition(int position)
+{
+    if (m_cmdConsole == nullptr)
+        return;
+    position = std::clamp(position, kCrossFadeMin, kCrossFadeMax);
+    m_cmdConsole->SetCrossFadePosition(position);
+    m_commandState.crossfaderPosition = position;
+    if (m_cmdStrip != nullptr)
+        m_cmdStrip->GetCrossFader().SetPosition(position);
+    if ((position == kCrossFadeMin || position == kCrossFadeMax) && m_cmdConsole->IsDeckPlaying(0) &&
+        m_cmdConsole->IsDeckPlaying(1))
+        Handlers().EvTutorialEvents(kTutorialBothDecksFaded);
+}
+
+void MainDialog::CancelAutoCrossFade()
+{
+    m_autoFade.targetDeck = 9;
+    m_autoFade.accumulatedMs = 0;
+    if (m_cmdStrip != nullptr) {
+        m_cmdStrip->SetAutoFadeLit(false, false);
+        m_cmdStrip->EnableControls();
+    }
+    TimerReset(kTimerAutoCrossFade);
+}
+
+void MainDialog::CmSetCrossfadePosition(int position)
+{
+    if (m_cmdConsole == nullptr)
+        return;
+    position = std::clamp(position, kCrossFadeMin, kCrossFadeMax);
+    if (RefusedByAutoplay(false))
+        return;
+    const int current = m_commandState.crossfaderPosition;
+    if (m_commandState.safeLiveMode) {
+        // Moving away from the only playing deck would silence it.
+        const int fadingIn = position >= current ? 1 : 0;
+        if (!m_cmdConsole->IsDeckPlaying(fadingIn) && m_cmdConsole->IsDeckPlaying(1 - fadingIn)) {
+            if (m_cmdStrip != nullptr)
+                m_cmdStrip->CmShowSafeModeBubbleTip();
+            // The control goes back to where the mix is.
+            if (m_cmdStrip != nullptr)
+                m_cmdStrip->GetCrossFader().SetPosition(current);
+            return;
+        }
+    }
+    if (position == current)
+        return;
+    if (m_autoFade.targetDeck != 9)
+        CancelAutoCrossFade();
+    SetCrossfadePosition(position);
+}
+
+void MainDialog::CmAutoCrossFade(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (!IsDeck(deck) || m_cmdConsole == nullptr)
+        return;
+    const int end = deck == 0 ? kCrossFadeMin : kCrossFadeMax;
+    const int current = m_commandState.crossfaderPosition;
+    if (current == end)
+        return;
+    if (RefusedByAutoplay(false))
+        return;
+    if (m_commandState.safeLiveMode && !m_cmdConsole->IsDeckPlaying(deck) && m_cmdConsole->IsDeckPlaying(1 - deck)) {
+        if (m_cmdStrip != nullptr)
+            m_cmdStrip->CmShowSafeModeBubbleTip();
+        return;
+    }
+    m_autoFade.targetDeck = deck;
+    if (m_cmdStrip != nullptr) {
+        m_cmdStrip->SetAutoFadeLit(deck == 0, deck == 1);
+        m_cmdStrip->EnableControls();
+    }
+    m_autoFade.lastStepMs = DeckNowMs();
+    // The fade starts from the current position as if it had run that long.
+    const int64_t seconds = CrossFadeSeconds();
+    const int64_t covered = int64_t(current) * seconds * 10;
+    m_autoFade.accumulatedMs = deck == 1 ? covered : seconds * 1000 - covered;
+    TimerSet(kTimerAutoCrossFade, kAutoCrossFadeStepMs);
+}
+
+void MainDialog::TmAutoCrossFadeUpdate()
+{
+    const int target = m_autoFade.targetDeck;
+    if (target != 0 && target != 1)
+        return;
+    const int current = m_commandState.crossfaderPosition;
+    if ((target == 0 && current == kCrossFadeMin) || (target == 1 && current == kCrossFadeMax)) {
+        CancelAutoCrossFade();
+        return;
+    }
+    const int64_t now = DeckNowMs();
+    // A clock that went back (it never should) counts as no time.
+    m_autoFade.accumulatedMs += std::max<int64_t>(now - m_autoFade.lastStepMs, 0);
+    m_autoFade.lastStepMs = now;
+    const int64_t duration = int64_t(CrossFadeSeconds()) * 1000;
+    const int64_t f = std::clamp<int64_t>(m_autoFade.accumulatedMs * 100 / duration, kCrossFadeMin, kCrossFadeMax);
+    SetCrossfadePosition(target == 1 ? int(f) : kCrossFadeMax - int(f));
+    TimerSet(kTimerAutoCrossFade, kAutoCrossFadeStepMs);
+}

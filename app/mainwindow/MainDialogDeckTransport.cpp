@@ -1,0 +1,530 @@
+// The main window's deck transport and mixer: play, pause, cue-pause, seek,
+// reset, clear, equaliser, stereo pan, recording, microphone, Safe Live Mode
+// and the console's notifications. Each verb checks the window's guards,
+// acts on the console and brings the panels and menus up to date.
+#include "DJConsole.h"
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+#include "LAlert.h"
+#include "LUserSetting.h"
+#include "MainDialog.h"
+#include "MainMenuTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kCmdRecordItem = 1374;
+constexpr int kCmdMicrophoneItem = 1375;
+constexpr int kSyncTargetStopped = 7;
+constexpr int kSyncPitchLimit = 5;
+constexpr DJDeckPosition kMicrophoneLevels = DJDeckPosition(9);
+
+bool IsDeck(long deck)
+{
+    return deck == 0 || deck == 1;
+}
+
+// The microphone levels last reported, for the meter in microphone mode.
+LDBMultiChannel<LdB<signed char>> g_microphoneLevels;
+
+} // namespace
+
+// ---- helpers shared by the deck files
+
+DJDeck* MainDialog::EngineDeck(int deck) const
+{
+    return IsDeck(deck) && m_cmdConsole != nullptr ? m_cmdConsole->GetDeck(DJDeckPosition(deck)) : nullptr;
+}
+
+DJDeckGUI* MainDialog::DeckPanel(int deck) const
+{
+    return IsDeck(deck) ? m_cmdDecks[deck] : nullptr;
+}
+
+void MainDialog::ShowAutoplayManualTip()
+{
+    if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
+        m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayManualTip, -1, -1, 0);
+}
+
+bool MainDialog::RefusedByAutoplay(bool anyMode)
+{
+    const int mode = m_commandState.autoplayMode;
+    if (anyMode ? mode == 0 : mode != 2)
+        return false;
+    ShowAutoplayManualTip();
+    return true;
+}
+
+bool MainDialog::RefusedByStartStopGuard(int deck)
+{
+    if (!m_commandState.safeLiveMode || m_cmdConsole == nullptr)
+        return false;
+    // The crossfader shuts deck A out at 100 and deck B at 0.
+    const int fader = m_commandState.crossfaderPosition;
+    const bool silent = (deck == 0 && fader == 100) || (deck == 1 && fader == 0);
+    if (silent)
+        return false;
+    const bool anyPlaying = m_cmdConsole->IsDeckPlaying(deck) || m_cmdConsole->IsDeckPlaying(deck == 0 ? 1 : 0);
+    if (!anyPlaying)
+        return false;
+    if (m_cmdStrip != nullptr)
+        m_cmdStrip->CmShowSafeModeBubbleTip();
+    return true;
+}
+
+bool MainDialog::RefusedAsUnsafeDeck(int deck)
+{
+    if (!m_commandState.safeLiveMode || m_cmdStrip == nullptr || !m_cmdStrip->IsDeckActionUnsafe(deck))
+        return false;
+    m_cmdStrip->CmShowSafeModeBubbleTip();
+    return true;
+}
+
+void MainDialog::SyncDisplayTiming(int deck, int samples)
+{
+    if (m_cmdStrip != nullptr)
+        m_cmdStrip->GetSyncDisplay().UpdateTiming(static_cast<unsigned long>(deck),
+                                                   DJDeck::OutputSampleToTime(std::max(samples, 0)).GetMilliseconds());
+}
+
+void MainDialog::RefreshDeckView(int deck)
+{
+    DJDeck* engineDeck = EngineDeck(deck);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (engineDeck == nullptr)
+        return;
+    const int position = engineDeck->GetCurrentPosition();
+    if (panel != nullptr)
+        panel->UpdateDeckTimeAndWaveformPos(DJDeck::OutputSampleToTime(position));
+    SyncDisplayTiming(deck, position);
+}
+
+void MainDialog::RefreshCueMenuTexts(int deck)
+{
+    if (deck == 0)
+        SetCuePointMenuTextDeckA();
+    else if (deck == 1)
+        SetCuePointMenuTextDeckB();
+}
+
+void MainDialog::ShowDeckTransportState(int deck)
+{
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (panel == nullptr)
+        return;
+    const bool playing = m_cmdConsole != nullptr && m_cmdConsole->IsDeckPlaying(deck);
+    panel->SetCoolButtonDown(DJDeckGUI::kIdPlay, playing);
+    panel->SetCoolButtonDown(DJDeckGUI::kIdPause, !playing);
+    panel->bShownPaused = !playing;
+}
+
+LPlayItem* MainDialog::LibraryItemById(int itemId)
+{
+    return itemId >= 0 ? m_audioLibrary.FindByOrder(itemId) : nullptr;
+}
+
+void MainDialog::IncreaseLoadedPlayCount(int itemId)
+{
+    LPlayItem* item = LibraryItemById(itemId);
+    if (item == nullptr)
+        return;
+    // The list's row shows the count too: find the row that carries the item.
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    if (LListView* list = gui.GetList()) {
+        for (int row = 0; row < list->GetCount(); ++row) {
+            const LListRow* r = list->RowAt(row);
+            if (r != nullptr && int32_t(r->itemData) == itemId) {
+                IncreasePlayCount(row);
+                return;
+            }
+        }
+    }
+    const int count = item->Attributes().GetInt("playtimes", 0);
+    item->Attributes().SetInt("playtimes", count < kMaxPlayCount ? count + 1 : count);
+}
+
+// ---- transport
+
+void MainDialog::CmPlayDeck(unsigned long position)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    if (RefusedByStartStopGuard(deck) || RefusedByAutoplay(false))
+        return;
+    if (engineDeck->syncRole == DJDeck::kSyncSlave) {
+        const DJDeck* master = m_cmdConsole->GetOtherDeck(*engineDeck);
+        if (master == nullptr || master->GetState() != DJDeck::kPlaying) {
+            CmDeckUnsync(DJDeckPosition(deck));
+            if (DJDeckGUI* panel = DeckPanel(deck))
+                panel->CmSyncAlert(kSyncTargetStopped);
+        }
+    }
+    if (!CmPlay(*engineDeck))
+        return;
+    if (DJDeckGUI* panel = DeckPanel(deck))
+        panel->CmDeckPlay();
+    RefreshCueMenuTexts(deck);
+}
+
+bool MainDialog::CmPlay(DJDeck& deck)
+{
+    const int position = int(deck.GetPosition());
+    const double rate = deck.GetRate() > 0 ? deck.GetRate() : 1.0;
+    const int end = int(double(deck.GetTrackSource().GetEndSample()) / rate);
+    bool restart = false;
+    if (deck.GetCurrentPosition() >= end) {
+        DeckSeek(0, &deck);
+        restart = true;
+    }
+    deck.Play();
+    if (deck.GetState() != DJDeck::kPlaying) {
+        if (m_cmdStrip != nullptr)
+            m_cmdStrip->EvDeckFailedError(deck.GetPosition());
+        return false;
+    }
+    if (restart && IsDeck(position))
+        IncreaseLoadedPlayCount(int(m_commandState.loadedItem[position]));
+    return true;
+}
+
+void MainDialog::CmPauseDeck(unsigned long position)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    const DJDeck::State state = engineDeck->GetState();
+    if (state != DJDeck::kStarting && state != DJDeck::kPlaying)
+        return;
+    if (RefusedByStartStopGuard(deck) || RefusedByAutoplay(false))
+        return;
+    engineDeck->Stop();
+    if (DJDeckGUI* panel = DeckPanel(deck)) {
+        panel->SetCoolButtonDown(DJDeckGUI::kIdPlay, false);
+        panel->SetCoolButtonDown(DJDeckGUI::kIdPause, true);
+        panel->bShownPaused = true;
+    }
+    RefreshCueMenuTexts(deck);
+}
+
+void MainDialog::CmDeckCuePause(DJDeckPosition position, unsigned long cue)
+{
+    const int deck = int(position);
+    DJDeck* engineDeck = EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    if (RefusedByAutoplay(true) || RefusedByStartStopGuard(deck))
+        return;
+    m_cmdConsole->CmDeckCuePause(position, cue);
+    DJDeckGUI* panel = DeckPanel(deck);
+    if (panel == nullptr)
+        return;
+    if (engineDeck->IsLoopActive())
+        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+    panel->CmDeckStop();
+    RefreshDeckView(deck);
+}
+
+void MainDialog::DeckSeek(int position, DJDeck* deck)
+{
+    if (deck == nullptr || m_cmdConsole == nullptr)
+        return;
+    const int index = int(deck->GetPosition());
+    const int target = position < 1 ? 0 : std::min(position, m_cmdConsole->GetDeckEndSample(deck->GetPosition()));
+    DJDeckGUI* panel = DeckPanel(index);
+    int shown = target;
+    if (deck->IsScratching()) {
+        if (panel != nullptr)
+            panel->CmSeek(target);
+    } else {
+        m_cmdConsole->CmSeek(target, deck);
+        shown = deck->GetCurrentPosition();
+        if (panel != nullptr)
+            panel->UpdateDeckTimeAndWaveformPos(DJDeck::OutputSampleToTime(shown));
+    }
+    SyncDisplayTiming(index, shown);
+}
+
+void MainDialog::CmResetDeck(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (EngineDeck(deck) == nullptr || RefusedAsUnsafeDeck(deck))
+        return;
+    m_cmdConsole->CmDeckReset(position);
+    if (DJDeckGUI* panel = DeckPanel(deck))
+        panel->CmResetDeck();
+}
+
+void MainDialog::CmClearDeck(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (EngineDeck(deck) == nullptr || RefusedAsUnsafeDeck(deck))
+        return;
+    if (pConverters != nullptr)
+        Handlers().StopConverting(deck);
+    m_cmdConsole->CmDeckClear(position);
+    CmDeckClearGUI(position);
+}
+
+void MainDialog::CmDeckClearGUI(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (!IsDeck(deck))
+        return;
+    if (m_cmdStrip != nullptr) {
+        m_cmdStrip->GetSyncDisplay().Reset(position);
+        m_cmdStrip->GetSyncDisplay().EnableDeckTiming(position, false);
+    }
+    if (DJDeckGUI* panel = DeckPanel(deck)) {
+        panel->CmClearDeck();
+        char reset[kSettingValueBytes] = "";
+        _LUserSettingGetString("Settings", "ResetDeckWhenLoaded", "", reset);
+        if (reset[0] != 0 && std::strcmp(reset, "0") != 0)
+            panel->CmResetDeckToDefaultAfterClear();
+    }
+    const int other = deck == 0 ? 1 : 0;
+    if (DJDeckGUI* otherPanel = DeckPanel(other)) {
+        const DJDeck* otherDeck = EngineDeck(other);
+        otherPanel->SetCoolButtonDown(DJDeckGUI::kIdSync,
+                                      otherDeck != nullptr && otherDeck->syncRole == DJDeck::kSyncSlave);
+    }
+    long& item = m_commandState.loadedItem[deck];
+    if (item >= 0 && m_libraryView != nullptr)
+        m_libraryView->UpdateDeckColumn(item, deck, false);
+    item = -1;
+    EnableControls();
+    CheckMenuItems();
+}
+
+// ---- mixer
+
+void MainDialog::DeckUpdateEQRack(DJDeckPosition position)
+{
+    DJDeckGUI* panel = DeckPanel(int(position));
+    if (panel == nullptr || m_cmdConsole == nullptr)
+        return;
+    LdB<signed char> bands[5];
+    panel->GetEqualizerRack().GetSliderDBValues(bands[0], bands[1], bands[2], bands[3], bands[4]);
+    m_cmdConsole->CmDeckUpdateEQ(position, bands[0], bands[1], bands[2], bands[3], bands[4]);
+}
+
+LdB<signed char> MainDialog::GetDeckVolume(DJDeckPosition position) const
+{
+    const DJDeck* deck = EngineDeck(int(position));
+    return deck != nullptr ? deck->GetVolumeTotal() : LdB<signed char>(-127);
+}
+
+void MainDialog::CmSetDeckStereoPan(DJDeckPosition position)
+{
+    const DJDeck* deck = EngineDeck(int(position));
+    if (m_cmdConsole == nullptr || !IsDeck(int(position)))
+        return;
+    m_cmdConsole->CmDeckSetStereoPan(position, !(deck != nullptr && deck->GetPan()));
+    EnableControls();
+    CheckMenuItems();
+}
+
+void MainDialog::EvDisplayDeckPan(DJDeckPosition position)
+{
+    const int deck = int(position);
+    if (!IsDeck(deck) || m_cmdConsole == nullptr)
+        return;
+    if (m_commandState.safeLiveMode) {
+        if (m_cmdStrip != nullptr)
+            m_cmdStrip->CmShowSafeModeBubbleTip();
+        return;
+    }
+    if (m_deckPanDialog == nullptr) {
+        // The pan curve editor comes with the effect editors.
+        std::fprintf(stderr, "vorndj: the stereo pan editor is not available in this build\n");
+        return;
+    }
+    const int savedAutoplay = m_commandState.autoplayMode;
+    const bool played[2] = { m_cmdConsole->IsDeckPlaying(0), m_cmdConsole->IsDeckPlaying(1) };
+    if (m_cmdConsole->IsOutputRunning()) {
+        LAlert alert(this, kStopPlaybackText, kStopPlaybackTitle);
+        alert.type = LAlert::kCaution;
+        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", kStopPlaybackTitle);
+        std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "%s", "Cancel");
+        if (RunAlert(alert) != 1)
+            return;
+        EvStopAudioPlayback();
+    }
+    if (DJDeckGUI* panel = DeckPanel(deck))
+        panel->DisplayPanDialog(*m_deckPanDialog);
+    for (int d = 0; d < 2; ++d) {
+        if (!played[d] || !m_cmdConsole->IsDeckLoaded(d))
+            continue;
+        const int mode = m_commandState.autoplayMode;
+        if (mode == 2)
+            m_commandState.autoplayMode = 0;
+        CmPlayDeck(static_cast<unsigned long>(d));
+        m_commandState.autoplayMode = mode;
+    }
+    if (savedAutoplay != 0 && m_commandState.autoplayMode == 0)
+        Handlers().CmAutoPlay();
+}
+
+void MainDialog::EvStopAudioPlayback()
+{
+    if (m_cmdConsole == nullptr || !m_cmdConsole->IsOutputRunning())
+        return;
+    // Every playing clip stops (an idle one is left alone by the console).
+    for (unsigned long id = 0; id < 32; ++id)
+        m_cmdConsole->StopPlayingClip(id);
+    if (m_commandState.autoplayMode != 0)
+        Handlers().CmAutoPlay();
+    for (unsigned long d = 0; d < 2; ++d) {
+        const int mode = m_commandState.autoplayMode;
+        if (mode == 2)
+            m_commandState.autoplayMode = 0;
+        CmPauseDeck(d);
+        m_commandState.autoplayMode = mode;
+    }
+}
+
+void MainDialog::CmRecord()
+{
+    if (m_cmdConsole == nullptr)
+        return;
+    if (m_cmdConsole->IsRecording()) {
+        m_cmdConsole->StopRecording();
+        LMainMenu::CheckMenuItem(unsigned(kCmdRecordItem), false);
+    } else {
+        const bool started = m_cmdConsole->StartRecording();
+        if (started)
+            TimerSet(kTimerRecording, 0);
+        LMainMenu::CheckMenuItem(unsigned(kCmdRecordItem), started);
+    }
+    if (m_cmdStrip != nullptr)
+        m_cmdStrip->UIApplyRecordState();
+}
+
+void MainDialog::ToggleMicrophoneMode()
+{
+    if (m_cmdConsole == nullptr || m_cmdStrip == nullptr)
+        return;
+    if (m_cmdConsole->microphoneMode) {
+        m_cmdStrip->StopSpeaking();
+        LMainMenu::CheckMenuItem(unsigned(kCmdMicrophoneItem), false);
+    } else {
+        m_cmdStrip->StartSpeaking();
+        LMainMenu::CheckMenuItem(unsigned(kCmdMicrophoneItem), m_cmdConsole->microphoneMode);
+    }
+    m_cmdStrip->UpdateMicrophoneButtonState();
+}
+
+void MainDialog::CopySafeLiveModeToPanels()
+{
+    const bool on = m_commandState.safeLiveMode;
+    for (DJDeckGUI* panel : m_cmdDecks) {
+        if (panel == nullptr)
+            continue;
+        panel->bSafeLiveMode = on;
+        panel->GetScrollingWaveform().bSafeLiveMode = on;
+        panel->GetOverviewWaveform().bSafeLiveMode = on;
+    }
+    VSoundClipGUI& samples = m_floatingSamples.HasWindow() && m_floatingSamples.IsWindowVisible()
+                                 ? m_floatingSamples.GetSoundClipList()
+                                 : m_soundClips;
+    samples.bSafeLiveMode = on;
+}
+
+void MainDialog::EvHandleDeckSafeModeMessage(int id, long deck, long)
+{
+    if (!m_commandState.safeLiveMode || !IsDeck(deck))
+        return;
+    if (RefusedAsUnsafeDeck(int(deck)))
+        return;
+    if (id == DJDeckGUI::kMessageSafeLivePlay) {
+        if (RefusedByStartStopGuard(int(deck)))
+            return;
+        if (m_cmdConsole->IsDeckLoaded(int(deck))) {
+            if (m_cmdConsole->IsDeckPlaying(int(deck)))
+                CmPauseDeck(static_cast<unsigned long>(deck));
+            else
+                CmPlayDeck(static_cast<unsigned long>(deck));
+        }
+    } else if (id == DJDeckGUI::kMessageSafeLiveJump) {
+        if (DJDeckGUI* panel = DeckPanel(int(deck)))
+            panel->JumpToStart();
+    }
+}
+
+// ---- the console's notifications
+
+void MainDialog::djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position)
+{
+    if (m_cmdConsole == nullptr || m_cmdStrip == nullptr)
+        return;
+    const bool output = m_cmdConsole->IsOutputRunning();
+    const bool microphone = m_cmdConsole->microphoneMode;
+    if (position == kMicrophoneLevels)
+        g_microphoneLevels = levels;
+    if (!output && !microphone)
+        return;
+    if (position == kMicrophoneLevels && output && microphone)
+        return;
+    LDBMultiChannel<LdB<signed char>> shown = levels;
+    shown.SetCount(std::min(levels.GetCount(), 2));
+    if (microphone && position != kMicrophoneLevels)
+        for (int c = 0; c < shown.GetCount(); ++c)
+            if (c < g_microphoneLevels.GetCount() && g_microphoneLevels[c].Get() > shown[c].Get())
+                shown[c] = g_microphoneLevels[c];
+    m_cmdStrip->GetLevelMeter().SetLevel(shown);
+    for (int d = 0; d < 2; ++d) {
+        DJDeck* deck = EngineDeck(d);
+        DJDeckGUI* panel = DeckPanel(d);
+        if (deck != nullptr && panel != nullptr && deck->IsScratching())
+            panel->GetLevelMeter().SetLevel(deck->GetLevelRing().GetScratchLevel());
+    }
+}
+
+void MainDialog::djcntfStop()
+{
+    if (m_cmdStrip != nullptr)
+        m_cmdStrip->GetLevelMeter().Clear();
+}
+
+void MainDialog::djcntfFreeSlave(DJDeck& deck)
+{
+    const int d = int(deck.GetPosition());
+    DJDeckGUI* panel = DeckPanel(d);
+    if (panel == nullptr)
+        return;
+    panel->CmSetPitchSlider(kPitchCentre);
+    CmDeckPitchGUI(deck.GetPosition());
+    panel->CmSyncAlert(kSyncPitchLimit);
+    panel->SetCoolButtonDown(DJDeckGUI::kIdSync, deck.syncRole == DJDeck::kSyncSlave);
+}
+
+void MainDialog::djcntfDeckPitchUpdate(DJDeck& deck)
+{
+    CmDeckPitchGUI(deck.GetPosition());
+}
+
+void MainDialog::CmDeckPitchGUI(DJDeckPosition position)
+{
+    const int d = int(position);
+    DJDeck* deck = EngineDeck(d);
+    DJDeckGUI* panel = DeckPanel(d);
+    if (deck == nullptr)
+        return;
+    if (panel != nullptr) {
+        if (deck->syncRole == DJDeck::kSyncSlave)
+            panel->CmUpdatePitch();
+        else
+            panel->CmSetDeckPitch();
+    }
+    if (m_cmdStrip != nullptr)
+        m_cmdStrip->GetSyncDisplay().SetDeckCycleTime(position, float(m_cmdConsole->GetDeckBeatFrequency(position)),
+                                                      m_cmdConsole->GetDeckBeatOffset(position), DJDeck::kRateHz);
+    SyncDisplayTiming(d, deck->GetCurrentPosition());
+    RefreshCueMenuTexts(d);
+}

@@ -1,0 +1,213 @@
+// The deck and mixer actions of the dispatch, carried out by the window.
+#include "MainWindowHandlers.h"
+
+#include "DJConsole.h"
+#include "MainDialog.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+bool IsDeck(long deck)
+{
+    return deck == 0 || deck == 1;
+}
+
+DJDeckPosition Deck(int deck)
+{
+    return DJDeckPosition(deck);
+}
+
+} // namespace
+
+void MainWindowHandlers::CmPlayDeck(int deck)
+{
+    if (IsDeck(deck))
+        m_main.CmPlayDeck(static_cast<unsigned long>(deck));
+}
+
+void MainWindowHandlers::CmPauseDeck(int deck)
+{
+    if (IsDeck(deck))
+        m_main.CmPauseDeck(static_cast<unsigned long>(deck));
+}
+
+void MainWindowHandlers::CmDeckCuePause(int deck, long cue)
+{
+    if (IsDeck(deck) && cue >= 0)
+        m_main.CmDeckCuePause(Deck(deck), static_cast<unsigned long>(cue));
+}
+
+void MainWindowHandlers::DeckSeek(long position, int deck)
+{
+    if (IsDeck(deck))
+        m_main.DeckSeek(int(std::clamp<long>(position, INT32_MIN, INT32_MAX)), m_main.GetConsole().GetDeck(Deck(deck)));
+}
+
+void MainWindowHandlers::CmResetDeck(int deck)
+{
+    m_main.CmResetDeck(Deck(deck));
+}
+
+void MainWindowHandlers::CmClearDeck(int deck)
+{
+    m_main.CmClearDeck(Deck(deck));
+}
+
+void MainWindowHandlers::CmSetDeckStereoPan(int deck)
+{
+    m_main.CmSetDeckStereoPan(Deck(deck));
+}
+
+void MainWindowHandlers::EvDisplayDeckPan(int deck)
+{
+    m_main.EvDisplayDeckPan(Deck(deck));
+}
+
+void MainWindowHandlers::DeckUpdateEQRack(int deck)
+{
+    m_main.DeckUpdateEQRack(Deck(deck));
+}
+
+void MainWindowHandlers::CmRecord()
+{
+    m_main.CmRecord();
+}
+
+void MainWindowHandlers::ToggleMicrophoneMode()
+{
+    m_main.ToggleMicrophoneMode();
+}
+
+void MainWindowHandlers::EvHandleDeckSafeModeMessage(int id, long a, long b)
+{
+    m_main.EvHandleDeckSafeModeMessage(id, a, b);
+}
+
+void MainWindowHandlers::CmDeckCue(int deck, long cue)
+{
+    if (cue >= 0)
+        m_main.CmDeckCue(Deck(deck), static_cast<unsigned long>(cue));
+}
+
+void MainWindowHandlers::CmDeckCueClear(int deck, long cue)
+{
+    if (cue >= 0)
+        m_main.CmDeckCueClear(Deck(deck), static_cast<unsigned long>(cue));
+}
+
+void MainWindowHandlers::CmDeckCueBeatLoop(int deck, long cue)
+{
+    if (cue >= 0)
+        m_main.CmDeckCueBeatLoop(Deck(deck), static_cast<unsigned long>(cue));
+}
+
+void MainWindowHandlers::CmDeckCueBeatLoopClear(int deck, long cue)
+{
+    if (cue >= 0)
+        m_main.CmDeckCueBeatLoopClear(Deck(deck), static_cast<unsigned long>(cue));
+}
+
+void MainWindowHandlers::CmDeckCueBeatSetToggleLock(int deck)
+{
+    m_main.CmDeckCueBeatSetToggleLock(Deck(deck));
+}
+
+void MainWindowHandlers::CmDeckWholeTrackLoopToggle(int deck)
+{
+    m_main.CmDeckWholeTrackLoopToggle(Deck(deck));
+}
+
+void MainWindowHandlers::CmDeckIncreaseBeatLoop(int deck)
+{
+    m_main.CmDeckIncreaseBeatLoop(Deck(deck));
+}
+
+void MainWindowHandlers::CmDeckDecreaseBeatLoop(int deck)
+{
+    m_main.CmDeckDecreaseBeatLoop(Deck(deck));
+}
+
+void MainWindowHandlers::CmSaveDeckLoop(int deck)
+{
+    m_main.CmSaveDeckLoop(Deck(deck));
+}
+
+void MainWindowHandlers::CmUpdateDeckCueBeatLoop(int deck)
+{
+    m_main.CmUpdateDeckCueBeatLoop(Deck(deck));
+}
+
+void MainWindowHandlers::SaveCuePoint(long itemId, int deck, long cue)
+{
+    DJDeck* engineDeck = IsDeck(deck) ? m_main.GetConsole().GetDeck(Deck(deck)) : nullptr;
+    if (engineDeck != nullptr && cue >= 0 && itemId >= 0 && itemId <= INT32_MAX)
+        m_main.SaveCuePoint(int(itemId), *engineDeck, static_cast<unsigned long>(cue));
+}
+
+void MainWindowHandlers::UpdateAllCuePoints(long itemId)
+{
+    if (itemId >= 0 && itemId <= INT32_MAX)
+        m_main.UpdateAllCuePoints(int(itemId));
+}
+
+void MainWindowHandlers::CmSetCrossfadePosition(int position)
+{
+    m_main.CmSetCrossfadePosition(position);
+}
+
+void MainWindowHandlers::SetCrossfadePosition(int position)
+{
+    m_main.SetCrossfadePosition(position);
+}
+
+void MainWindowHandlers::CmAutoCrossFade(int deck)
+{
+    m_main.CmAutoCrossFade(Deck(deck));
+}
+
+void MainWindowHandlers::CmDeckSyncToggle(int deck)
+{
+    m_main.CmDeckSyncToggle(Deck(deck));
+}
+
+void MainWindowHandlers::CmDeckSync(int deck)
+{
+    m_main.CmDeckSync(Deck(deck));
+}
+
+void MainWindowHandlers::CmDeckUnsync(int deck)
+{
+    m_main.CmDeckUnsync(Deck(deck));
+}
+
+void MainWindowHandlers::CmDeckPitchLock(int deck, bool on)
+{
+    m_main.CmDeckPitchLock(Deck(deck), on);
+}
+
+void MainWindowHandlers::CmDeckPitch(int deck, long pitch)
+{
+    m_main.CmDeckPitch(Deck(deck), int(std::clamp<long>(pitch, INT32_MIN / 16, INT32_MAX / 16)));
+}
+
+void MainWindowHandlers::CmDeckPitchNudge(int deck, long pitch)
+{
+    m_main.CmDeckPitchNudge(Deck(deck), int(std::clamp<long>(pitch, INT32_MIN, INT32_MAX)));
+}
+
+void MainWindowHandlers::CmDeckBeginScratch(int deck, long position)
+{
+    m_main.CmDeckBeginScratch(Deck(deck), int(std::clamp<long>(position, INT32_MIN, INT32_MAX)));
+}
+
+void MainWindowHandlers::CmDeckScratch(int deck, long position)
+{
+    m_main.CmDeckScratch(Deck(deck), int(std::clamp<long>(position, INT32_MIN / 16, INT32_MAX / 16)));
+}
+
+void MainWindowHandlers::CmDeckEndScratch(int deck)
+{
+    m_main.CmDeckEndScratch(Deck(deck));
+}
