@@ -368,7 +368,7 @@ void MainDialog::EvDisplayDeckPan(DJDeckPosition position)
         m_commandState.autoplayMode = mode;
     }
     if (savedAutoplay != 0 && m_commandState.autoplayMode == 0)
-        Handlers().CmAutoPlay();
+        SetAutoPlay(true);
 }
 
 void MainDialog::EvStopAudioPlayback()
@@ -379,7 +379,7 @@ void MainDialog::EvStopAudioPlayback()
     for (unsigned long id = 0; id < 32; ++id)
         m_cmdConsole->StopPlayingClip(id);
     if (m_commandState.autoplayMode != 0)
-        Handlers().CmAutoPlay();
+        SetAutoPlay(false);
     for (unsigned long d = 0; d < 2; ++d) {
         const int mode = m_commandState.autoplayMode;
         if (mode == 2)

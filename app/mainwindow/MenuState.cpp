@@ -78,7 +78,7 @@ void MenuState::Compute(const MenuSnapshot& s)
         SetEnabled(Of(kIncreaseLoop, d),
                    deck.loaded && deck.loopApplied && deck.loopBeats > 0 && deck.loopBeats < kLongestLoopBeats);
         SetEnabled(Of(kDecreaseLoop, d), deck.loaded && deck.loopApplied && deck.loopBeats > kShortestLoopBeats);
-        SetEnabled(Of(kEditPan, d), deck.loaded && manual);
+        SetEnabled(Of(kEditPan, d), deck.loaded && manual && s.panEditor);
         SetEnabled(Of(kClearDeck, d), deck.loaded && manual);
 
         Check(Of(kFreestyle, d), !deck.strictBeat);

@@ -48,6 +48,7 @@ struct MenuSnapshot {
     bool selectedClipPlaying = false;
     bool libraryFloating = false, samplesFloating = false, effectsFloating = false, videoControlsFloating = false;
     bool effectSelected = false;
+    bool panEditor = true; // the stereo pan editor is there
     bool chainHasCurrent = false;
     int chainRows = 0;
     bool videoEnabled = false, videoFullscreen = false, videoDisplayVisible = false;
