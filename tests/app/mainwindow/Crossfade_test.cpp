@@ -109,7 +109,7 @@ TEST_F(Crossfade, AHandMoveCancelsTheFadeAndTheAutoplayMoveDoesNot)
 
 TEST_F(Crossfade, TheShiftKeysStopAtTheEnds)
 {
-    ASSERT_EQ(main->GetCommandState().crossfadeShift, 2);
+    ASSERT_EQ(main->GetCrossfadeShift(), 2);
     const struct {
         int from, command, to;
     } rows[] = {
