@@ -74,11 +74,6 @@ void LDRCPointLineControl::ConvertPointlineToDRCUnits()
     }
 }
 
-bool LDRCPointLineControl::IsInPlot(int x, int y) const
-{
-    return x >= iPlotMargin && x <= GetWidth() - iPlotMargin && y > iPlotMargin && y <= GetHeight() - iPlotMargin;
-}
-
 void LDRCPointLineControl::EvLButtonDown(int x, int y)
 {
     if (IsInPlot(x, y) || bOverPoint)

@@ -33,7 +33,6 @@ public:
     void EvLButtonDown(int x, int y) override;
     void EvLButtonUp(int x, int y) override;
 
-    bool IsInPlot(int x, int y) const;
     const L2DPointLine<int>& GetPixelLine() const { return mPixelLine; }
     LSPDRCPointLine* GetEffect() const { return pEffect; }
     void SetEffect(LSPDRCPointLine* effect) { pEffect = effect; }

@@ -53,6 +53,11 @@ long LPointLineControl::HitTest(const L2DPointLine<int>& line, int x, int y)
     return -1;
 }
 
+bool LPointLineControl::IsInPlot(int x, int y) const
+{
+    return x >= iMargin && x <= GetWidth() - iMargin && y > iMargin && y <= GetHeight() - iMargin;
+}
+
 void LPointLineControl::ShowHand(bool over)
 {
     LGuiCursor::SetCursor(over ? kThemePointingHandCursor : kThemeArrowCursor);

@@ -55,6 +55,9 @@ public:
     bool IsDragging() const { return bDragging; }
     bool IsOverPoint() const { return bOverPoint; }
     int GetMargin() const { return iMargin; }
+    // margin <= x <= W - margin and margin < y <= H - margin: where the
+    // curve controls take clicks.
+    bool IsInPlot(int x, int y) const;
 
     L2DPointLine<int>* pLine;
     LPaintControl* pBackgroundControl;
