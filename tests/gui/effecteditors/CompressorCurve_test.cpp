@@ -339,4 +339,47 @@ TEST(CompressorCurveInHost, APointLineCompressorShowsItsCurveAndItsEditsReachThe
     host.Close(0);
 }
 
+TEST(CompressorCurveInHost, AChainFileHoldingAPointLineCompressorOpensItsCurveAndKeepsAnEdit)
+{
+    if (!BringUpGui())
+        GTEST_SKIP() << "no display";
+    const std::string fixture = std::string(VORN_SOURCE_DIR) + "/tests/gui/effecteditors/fixtures/PointLineCompressor.ecf";
+    VSoundProcessChain deck;
+    LProcessInterfaceVoid job;
+    ASSERT_EQ(LoadDeckEffectChainFile(fixture.c_str(), deck, job), EffectFileResult::kLoaded);
+    auto* effect = dynamic_cast<LSPDRCPointLine*>(DeckChainEntry(deck, kDeckA, 0)->effect);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->GetPoints().size(), 4u);
+
+    EffectOwner owner;
+    ASSERT_TRUE(owner.Open(620, 460));
+    LMultiEffectPanelGUI host;
+    ASSERT_TRUE(host.Init(owner, effect));
+    host.MovePixels(0, 0, 600, 440);
+    LDRCPointLineControl& control = host.GetCurveEditor().GetCurve();
+    ASSERT_TRUE(RunLoopUntil([&] { return control.GetView() != nullptr && control.GetWidth() > 100; }));
+    ASSERT_EQ(control.GetPixelLine().GetCount(), 4u);
+    // Drag the second point straight up by 30 pixels.
+    const L2DPoint<int> second = control.GetPixelLine().Get(1);
+    GtkWidget* area = control.GetView();
+    SendCrossing(area, GDK_ENTER_NOTIFY, second.x, second.y);
+    SendButton(area, GDK_BUTTON_PRESS, 1, second.x, second.y);
+    SendMotion(area, second.x, second.y - 30, GDK_BUTTON1_MASK);
+    SendButton(area, GDK_BUTTON_RELEASE, 1, second.x, second.y - 30);
+    const DbPoints edited = PointsOf(*effect);
+    ASSERT_EQ(edited.size(), 4u);
+    EXPECT_GT(edited[1].second, -40.0f) << "the point went up";
+    host.Close(0);
+
+    const std::string folder = MakeFolder();
+    const std::string path = folder + "/edited.ecf";
+    ASSERT_TRUE(deck.SaveToFile(path.c_str()));
+    VSoundProcessChain back;
+    ASSERT_EQ(LoadDeckEffectChainFile(path.c_str(), back, job), EffectFileResult::kLoaded);
+    auto* loaded = dynamic_cast<LSPDRCPointLine*>(DeckChainEntry(back, kDeckA, 0)->effect);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(PointsOf(*loaded), edited);
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
