@@ -1,5 +1,7 @@
 #include "LSPDRCPointLine.h"
 
+#include "LEffectChunks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,23 +87,7 @@ void LSPDRCPointLine::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChun
 void LSPDRCPointLine::LoadPoint(LSoundProcessReader& reader, LSoundProcessChunk& container,
                                 std::vector<Point>& loaded)
 {
-    if (container.GetKind() != kSDFKindContainer) {
-        container.Skip();
-        return;
-    }
     Point point = {0.0f, 0.0f};
-    for (LSoundProcessChunks inner(reader, container); inner.IsValid(); inner.Next()) {
-        switch (inner->GetChunkID()) {
-        case kInputChunkId:
-            LSoundProcessReadFloat(*inner, point.inputDb);
-            break;
-        case kOutputChunkId:
-            LSoundProcessReadFloat(*inner, point.outputDb);
-            break;
-        default:
-            inner->Skip();
-        }
-    }
-    if (std::isfinite(point.inputDb) && std::isfinite(point.outputDb))
+    if (LReadFloatPairContainer(reader, container, kInputChunkId, kOutputChunkId, point.inputDb, point.outputDb))
         loaded.push_back(point);
 }

@@ -24,7 +24,7 @@ int ToPixel(float v)
 
 // ---- curve control
 
-LDRCPointLineControl::LDRCPointLineControl(LSPDRCPointLine* effect) : LPointLineControl(nullptr), pEffect(effect)
+LDRCPointLineControl::LDRCPointLineControl(LSPDRCPointLine* effect) : LPlotPointLineControl(nullptr), pEffect(effect)
 {
     mAxis.SetPaintControl(this);
     mAxis.SetPaintData(&mAxisData);
@@ -72,32 +72,6 @@ void LDRCPointLineControl::ConvertPointlineToDRCUnits()
         const L2DPoint<int> p = mPixelLine.Get(i);
         pEffect->Insert({ MapPixelXToDB(p.x), MapPixelYToDB(p.y) });
     }
-}
-
-void LDRCPointLineControl::EvLButtonDown(int x, int y)
-{
-    if (IsInPlot(x, y) || bOverPoint)
-        LPointLineControl::EvLButtonDown(x, y);
-}
-
-void LDRCPointLineControl::EvRButtonDown(int x, int y)
-{
-    if (IsInPlot(x, y) || bOverPoint)
-        LPointLineControl::EvRButtonDown(x, y);
-}
-
-void LDRCPointLineControl::EvLButtonUp(int x, int y)
-{
-    ConvertPointlineToDRCUnits();
-    LPointLineControl::EvLButtonUp(x, y);
-}
-
-void LDRCPointLineControl::EvRButtonUp(int x, int y)
-{
-    // A point deleted by the right click reaches the effect wherever the
-    // button is let go; the release always ends the capture.
-    ConvertPointlineToDRCUnits();
-    LPointLineControl::EvRButtonUp(x, y);
 }
 
 void LDRCPointLineControl::EvSize()

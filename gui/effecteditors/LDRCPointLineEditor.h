@@ -14,7 +14,7 @@
 #include "LSPDRCPointLine.h"
 #include "LTimerHandler.h"
 
-class LDRCPointLineControl : public LPointLineControl {
+class LDRCPointLineControl : public LPlotPointLineControl {
 public:
     static constexpr int kPixelGrowthStep = 128;
 
@@ -28,14 +28,12 @@ public:
 
     void EvSize() override;
     void Prepaint(LPaintContext& context) override;
-    void EvRButtonDown(int x, int y) override;
-    void EvRButtonUp(int x, int y) override;
-    void EvLButtonDown(int x, int y) override;
-    void EvLButtonUp(int x, int y) override;
-
     const L2DPointLine<int>& GetPixelLine() const { return mPixelLine; }
     LSPDRCPointLine* GetEffect() const { return pEffect; }
     void SetEffect(LSPDRCPointLine* effect) { pEffect = effect; }
+
+protected:
+    void WritePointsBack() override { ConvertPointlineToDRCUnits(); }
 
 private:
     LDBDBAxis mAxis;

@@ -17,7 +17,7 @@ int ToPixel(double v)
 
 } // namespace
 
-LEqPointLineControl::LEqPointLineControl(LSPEqPointLine* settings) : LPointLineControl(nullptr), pSettings(settings)
+LEqPointLineControl::LEqPointLineControl(LSPEqPointLine* settings) : LPlotPointLineControl(nullptr), pSettings(settings)
 {
     mAxis.SetPaintControl(this);
     mAxis.SetPaintData(&mAxisData);
@@ -92,32 +92,6 @@ void LEqPointLineControl::ConvertPointlineToEqUnits()
 void LEqPointLineControl::EvSize()
 {
     ConvertEqUnitsToPointline();
-}
-
-void LEqPointLineControl::EvLButtonDown(int x, int y)
-{
-    if (IsInPlot(x, y) || bOverPoint)
-        LPointLineControl::EvLButtonDown(x, y);
-}
-
-void LEqPointLineControl::EvRButtonDown(int x, int y)
-{
-    if (IsInPlot(x, y) || bOverPoint)
-        LPointLineControl::EvRButtonDown(x, y);
-}
-
-void LEqPointLineControl::EvLButtonUp(int x, int y)
-{
-    ConvertPointlineToEqUnits();
-    LPointLineControl::EvLButtonUp(x, y);
-}
-
-void LEqPointLineControl::EvRButtonUp(int x, int y)
-{
-    // A point deleted by the right click reaches the settings wherever the
-    // button is let go; the release always ends the pointer grab.
-    ConvertPointlineToEqUnits();
-    LPointLineControl::EvRButtonUp(x, y);
 }
 
 void LEqPointLineControl::Prepaint(LPaintContext& context)

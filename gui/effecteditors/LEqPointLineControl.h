@@ -10,7 +10,7 @@
 #include "LPointLineControl.h"
 #include "LSPEqPointLine.h"
 
-class LEqPointLineControl : public LPointLineControl {
+class LEqPointLineControl : public LPlotPointLineControl {
 public:
     static constexpr int kPixelGrowthStep = 128;
 
@@ -28,14 +28,12 @@ public:
 
     void EvSize() override;
     void Prepaint(LPaintContext& context) override;
-    void EvRButtonDown(int x, int y) override;
-    void EvRButtonUp(int x, int y) override;
-    void EvLButtonDown(int x, int y) override;
-    void EvLButtonUp(int x, int y) override;
-
     const L2DPointLine<int>& GetPixelLine() const { return mPixelLine; }
     LSPEqPointLine* GetSettings() const { return pSettings; }
     void SetSettings(LSPEqPointLine* settings) { pSettings = settings; }
+
+protected:
+    void WritePointsBack() override { ConvertPointlineToEqUnits(); }
 
 private:
     bool IsLogarithmic() const { return pSettings != nullptr && pSettings->IsLogScale(); }

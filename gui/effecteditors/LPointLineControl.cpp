@@ -235,3 +235,31 @@ void LPointLineControl::PrepaintTrace(LPaintContext& context)
     FillHandle(context, last.x, clampY(last.y));
     context.SetAntiAlias(antiAlias);
 }
+
+// ---- plot controls
+
+void LPlotPointLineControl::EvLButtonDown(int x, int y)
+{
+    if (IsInPlot(x, y) || bOverPoint)
+        LPointLineControl::EvLButtonDown(x, y);
+}
+
+void LPlotPointLineControl::EvRButtonDown(int x, int y)
+{
+    if (IsInPlot(x, y) || bOverPoint)
+        LPointLineControl::EvRButtonDown(x, y);
+}
+
+void LPlotPointLineControl::EvLButtonUp(int x, int y)
+{
+    WritePointsBack();
+    LPointLineControl::EvLButtonUp(x, y);
+}
+
+void LPlotPointLineControl::EvRButtonUp(int x, int y)
+{
+    // A point deleted by the right click reaches the values wherever the
+    // button is let go; the release always ends the pointer grab.
+    WritePointsBack();
+    LPointLineControl::EvRButtonUp(x, y);
+}

@@ -83,3 +83,21 @@ protected:
     char szInfoText[kInfoTextBytes] = {};
     LGuiFont mFont { 13, 400, 0, false, false, nullptr, false };
 };
+
+// A point-line control over a plot inside its margin, whose points stand
+// for values of the derived control's own: clicks count inside the plot or
+// on a point, and every release writes the points back (a right-click
+// deletion too) before the gesture ends.
+class LPlotPointLineControl : public LPointLineControl {
+public:
+    using LPointLineControl::LPointLineControl;
+
+    void EvRButtonDown(int x, int y) override;
+    void EvRButtonUp(int x, int y) override;
+    void EvLButtonDown(int x, int y) override;
+    void EvLButtonUp(int x, int y) override;
+
+protected:
+    // The pixel points back into the derived control's values.
+    virtual void WritePointsBack() = 0;
+};
