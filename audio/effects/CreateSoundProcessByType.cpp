@@ -1,6 +1,7 @@
 #include "CreateSoundProcessByType.h"
 
 #include "LSPChorus.h"
+#include "LSPDRCPointLine.h"
 #include "LSPDRCSimple.h"
 #include "LSPDistortion.h"
 #include "LSPDoppler.h"
@@ -67,6 +68,8 @@ LSoundProcess* CreateSoundProcessByType(const LSoundProcessType& type)
         return new LSPDoppler;
     case kSoundProcessTypeWahwah:
         return new LSPWahwah;
+    case kSoundProcessTypeDRCPointLine:
+        return new LSPDRCPointLine;
     default:
         return nullptr;
     }

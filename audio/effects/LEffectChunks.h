@@ -5,6 +5,7 @@
 
 #include "LSoundProcess.h"
 
+#include <cmath>
 #include <cstring>
 
 // Walks the chunks of one level while the reader is sound: the base container goes
@@ -34,6 +35,28 @@ inline double LChunkFloatOr(LSoundProcessChunk& chunk, double fallback)
 {
     float value = 0;
     return LSoundProcessReadFloat(chunk, value) ? value : fallback;
+}
+
+// Reads a container the iterator stands on that holds two float chunks (idA,
+// idB; others skipped) into a and b, which keep 0 when absent. False when the
+// chunk is no container or a value is not finite.
+inline bool LReadFloatPairContainer(LSoundProcessReader& reader, LSoundProcessChunk& container, std::uint16_t idA,
+                                    std::uint16_t idB, float& a, float& b)
+{
+    if (container.GetKind() != kSDFKindContainer) {
+        container.Skip();
+        return false;
+    }
+    a = b = 0.0f;
+    for (LSoundProcessChunks inner(reader, container); inner.IsValid(); inner.Next()) {
+        if (inner->GetChunkID() == idA)
+            LSoundProcessReadFloat(*inner, a);
+        else if (inner->GetChunkID() == idB)
+            LSoundProcessReadFloat(*inner, b);
+        else
+            inner->Skip();
+    }
+    return std::isfinite(a) && std::isfinite(b);
 }
 
 // Copies names[index] into text (kSoundProcessTextBytes) for 0 <= index < count.

@@ -1,6 +1,9 @@
 #include "LSPDRCPointLine.h"
 
+#include "LEffectChunks.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr float kLowPointDb = -60.0f;
@@ -32,4 +35,59 @@ void LSPDRCPointLine::Insert(Point point)
     if (points.size() == points.capacity())
         points.reserve(points.size() + kGrowthStep);
     points.insert(points.begin() + index, point);
+}
+
+LSoundProcess* LSPDRCPointLine::GetNewCopy() const
+{
+    auto* copy = new LSPDRCPointLine;
+    copy->points = points;
+    copy->editorIndex = editorIndex;
+    return copy;
+}
+
+void LSPDRCPointLine::SaveToSDF(LSoundProcessWriter& writer) const
+{
+    SaveBaseContainer(writer);
+    writer.WriteInt(kPresetChunkId, editorIndex, kSDFNoIndex);
+    for (const Point& point : points) {
+        if (!writer.StartContainer(kPointContainerId, kSDFNoIndex))
+            return;
+        LSoundProcessWriteFloat(writer, kInputChunkId, point.inputDb);
+        LSoundProcessWriteFloat(writer, kOutputChunkId, point.outputDb);
+        writer.EndContainer(kPointContainerId);
+    }
+}
+
+void LSPDRCPointLine::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
+{
+    std::vector<Point> loaded;
+    for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
+        switch (chunks->GetChunkID()) {
+        case kSoundProcessBaseContainerId:
+            LoadBaseContainer(reader, *chunks);
+            break;
+        case kPresetChunkId:
+            LSoundProcessReadInt(*chunks, editorIndex);
+            break;
+        case kPointContainerId:
+            LoadPoint(reader, *chunks, loaded);
+            break;
+        default:
+            chunks->Skip();
+        }
+    }
+    // The editor needs a line of two points at least to draw and edit.
+    if (loaded.size() < 2)
+        return;
+    points.clear();
+    for (const Point& point : loaded)
+        Insert(point);
+}
+
+void LSPDRCPointLine::LoadPoint(LSoundProcessReader& reader, LSoundProcessChunk& container,
+                                std::vector<Point>& loaded)
+{
+    Point point = {0.0f, 0.0f};
+    if (LReadFloatPairContainer(reader, container, kInputChunkId, kOutputChunkId, point.inputDb, point.outputDb))
+        loaded.push_back(point);
 }

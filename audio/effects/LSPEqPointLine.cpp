@@ -1,5 +1,6 @@
 #include "LSPEqPointLine.h"
 
+#include "LEffectChunks.h"
 #include "LEqPresetChunks.h"
 #include "LSPEq.h"
 
@@ -141,24 +142,8 @@ void LSPEqPointLine::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunk
 
 void LSPEqPointLine::LoadPoint(LSoundProcessReader& reader, LSoundProcessChunk& container)
 {
-    if (container.GetKind() != kSDFKindContainer) {
-        container.Skip();
-        return;
-    }
-    Point point = {0.0f, 0.0f};
-    for (LSoundProcessChunks inner(reader, container); inner.IsValid(); inner.Next()) {
-        switch (inner->GetChunkID()) {
-        case kFrequencyChunkId:
-            LSoundProcessReadFloat(*inner, point.frequency);
-            break;
-        case kGainChunkId:
-            LSoundProcessReadFloat(*inner, point.gain);
-            break;
-        default:
-            inner->Skip();
-        }
-    }
     // A point that cannot be drawn (not a number, infinite) is left out.
-    if (std::isfinite(point.frequency) && std::isfinite(point.gain))
+    Point point = {0.0f, 0.0f};
+    if (LReadFloatPairContainer(reader, container, kFrequencyChunkId, kGainChunkId, point.frequency, point.gain))
         Insert(point);
 }

@@ -1,5 +1,7 @@
 #include "EffectEditorLayout.h"
 
+#include "LSPDRCPointLine.h"
+
 #include "LdB.h"
 
 #include <algorithm>
@@ -159,7 +161,7 @@ EffectEditorKind EffectEditorKindOf(int editorType)
         return EffectEditorKind::kBandEq;
     case kEditorTypeVisualEq:
         return EffectEditorKind::kVisualEq;
-    case 5:
+    case kEditorTypeCompressorCurve:
         return EffectEditorKind::kCompressorCurve;
     default:
         return EffectEditorKind::kNone;

@@ -148,6 +148,11 @@ void LMultiEffectPanelGUI::InitDialog()
         sliders.SetEffect(pEffect);
         sliders.Init(*this);
     }
+    if (auto* curve = dynamic_cast<LSPDRCPointLine*>(pEffect);
+        curve != nullptr && GetEditorKind() == EffectEditorKind::kCompressorCurve) {
+        curveEditor.SetData(curve);
+        curveEditor.Init(*this);
+    }
     Update();
 }
 
@@ -156,6 +161,8 @@ void LMultiEffectPanelGUI::DestroyDialog()
     title.Destroy();
     presets.Destroy();
     sliders.Destroy();
+    curveEditor.Destroy();
+    curveEditor.SetData(nullptr);
     InterWinMessageHandlerDestroy();
     PaintBackgroundDestroy();
     pEffect = nullptr;
@@ -190,6 +197,8 @@ void LMultiEffectPanelGUI::LayoutControls(int, int, int width, int height)
         sliders.SetContentSize(contentWidth, contentHeight);
         sliders.MovePixels(kMargin, top, std::max(width - 2 * kMargin, 1), editorHeight);
     }
+    if (curveEditor.GetRootView() != nullptr)
+        curveEditor.MovePixels(kMargin, top, std::max(width - 2 * kMargin, 1), editorHeight);
     UpdateIfResized();
 }
 
@@ -214,7 +223,7 @@ void LMultiEffectPanelGUI::EvInterWinMessage(int id, long a, long)
     else if (id == kMessageEqChanged && (type == kSoundProcessTypeParametricEq ||
                                          type == kSoundProcessTypeGraphicEq || type == kSoundProcessTypeVisualEq))
         SendParentCommand(kCmdEffectChanged);
-    else if (id == kMessageCurveChanged && type == 23)
+    else if (id == kMessageCurveChanged && type == kSoundProcessTypeDRCPointLine)
         SendParentCommand(kCmdEffectChanged);
 }
 

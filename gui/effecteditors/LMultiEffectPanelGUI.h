@@ -3,12 +3,13 @@
 // name, a presets bar (except for the equaliser and curve types) and the
 // editor its kind asks for. Each edit reaches the host's parent, the chain's
 // owner, as command 2000. To show another effect the owner closes the host
-// and initialises it again. The band, visual EQ and compressor curve editors
-// are not built yet: those kinds show the title and presets only. Main
-// thread only.
+// and initialises it again. A point-line compressor shows its curve editor;
+// the band and visual EQ editors are not built yet: those kinds show the
+// title only. Main thread only.
 
 #include "DJTheme.h"
 #include "EffectEditorLayout.h"
+#include "LDRCPointLineEditor.h"
 #include "LEmbeddedWindow.h"
 #include "LInterWinMessageHandler.h"
 #include "LMultiEffectPanelSliderEditor.h"
@@ -89,6 +90,7 @@ public:
     LMultiEffectPanelGUITitle& GetTitle() { return title; }
     LMultiEffectPanelPresets& GetPresets() { return presets; }
     LMultiEffectPanelSliderEditor& GetSliderEditor() { return sliders; }
+    LDRCPointLineEditor& GetCurveEditor() { return curveEditor; }
 
 private:
     LSoundProcess* pEffect = nullptr;
@@ -96,4 +98,5 @@ private:
     LMultiEffectPanelGUITitle title;
     LMultiEffectPanelPresets presets;
     LMultiEffectPanelSliderEditor sliders;
+    LDRCPointLineEditor curveEditor;
 };

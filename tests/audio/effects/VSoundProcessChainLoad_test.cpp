@@ -198,6 +198,7 @@ TEST(CreateSoundProcessByType, MakesEveryOfferedEffectWithTheValuesOfANewOne)
         {11, "Graphic EQ", nullptr},
         {12, "Visual EQ", nullptr},
         {13, "Pitch Shifter", nullptr},
+        {23, "Unnamed Effect", nullptr},  // the point-line compressor chain files may hold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -211,7 +212,7 @@ TEST(CreateSoundProcessByType, MakesEveryOfferedEffectWithTheValuesOfANewOne)
         if (c.expected)
             EXPECT_EQ(EffectBytes(*made), EffectBytes(*c.expected));
     }
-    for (LSoundProcessType unknown : {0, 9, 17, 18, 23, -1, 0x7FFFFFFF})
+    for (LSoundProcessType unknown : {0, 9, 17, 18, 24, -1, 0x7FFFFFFF})
         EXPECT_EQ(CreateSoundProcessByType(unknown), nullptr) << unknown;
 }
 
