@@ -9,6 +9,7 @@
 
 bool MainWindowHandlers::Provides(MainRole role) const
 {
+    if (role == MainRole::kLibrary) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 

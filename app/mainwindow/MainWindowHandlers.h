@@ -42,6 +42,25 @@ public:
     void RefreshAudioLibrary() override;
     void CmAudioSortCompleted() override;
 
+    // ---- library commands
+    void CmBrowseLoadFiles() override;
+    void CmBrowseLoadFolder() override;
+    void CmBrowseLoadPlaylist() override;
+    void CmBrowseItunesPlaylists() override;
+    void CmRemoveSelectedPlaylistFiles() override;
+    void CmClearFiles() override;
+    void CmExportAudioPlaylist() override;
+    void CmLVEditCommentWithDialog(long row) override;
+    void CmLVEditPlaycountWithDialog(long row) override;
+    void CmOpenTrackLocation() override;
+    void CmValidatePlaylist() override;
+    void CmResolveSelectedFilePaths() override;
+    void CmSetFeedToForSelectedRows(int deck) override;
+    void CmUpdateTracksFeedTo(long itemId, long deck) override;
+    void EvFilesDroppedOnPlaylist(const void* files) override;
+    void IncreasePlayCount(long itemId) override;
+    // ---- end of library commands
+
 private:
     MainDialog& m_main;
 };
