@@ -1,6 +1,7 @@
 #include "VITunesLibrary.h"
 
 #include "LPlayList.h"
+#include "LString.h"
 #include "LProcessInterface.h"
 #include "LXMLDocument.h"
 
@@ -70,17 +71,6 @@ bool ReadInteger(const std::string& text, long long& value)
     while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
         ++end;
     return errno == 0 && end && *end == 0;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool IsThisHost(std::string_view host)
@@ -245,8 +235,8 @@ std::string VITunesLibrary::LocationToPath(std::string_view location)
     path.reserve(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const char c = rest[i];
-        const int high = c == '%' && i + 2 < rest.size() ? HexDigit(rest[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(rest[i + 2]) : -1;
+        const int high = c == '%' && i + 2 < rest.size() ? LHexDigitValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? LHexDigitValue(rest[i + 2]) : -1;
         if (low < 0) {
             path += c; // a '%' that starts no escape is itself
             continue;

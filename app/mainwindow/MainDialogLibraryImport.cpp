@@ -166,39 +166,6 @@ private:
     MainDialog& m_main;
 };
 
-// The locations gathered from an iTunes playlist, added one by one.
-struct VAddItunesTracks {
-    const std::vector<std::string>* paths = nullptr;
-    DJLibraryAdder* owner = nullptr;
-    std::size_t missing = 0; // files that are not there
-};
-
-LProcessResult Process(LProcessInterface& job, VAddItunesTracks& data)
-{
-    job.SetProgress(0);
-    int added = 0;
-    std::size_t done = 0;
-    for (const std::string& path : *data.paths) {
-        if (job.IsToStop())
-            return kProcessStopped;
-        ++done;
-        if (!Exists(path.c_str())) {
-            ++data.missing;
-            continue;
-        }
-        DJAddFile one;
-        one.owner = data.owner;
-        one.path = path;
-        const LProcessResult result = Process(job, one);
-        if (result == kProcessStopped)
-            return kProcessStopped;
-        if (result == kProcessDone)
-            ++added;
-        job.SetProgress(double(done) / double(data.paths->size()));
-    }
-    return added > 0 ? kProcessDone : kProcessFailed;
-}
-
 // Reads the iTunes library under its dialog.
 struct VGetItunesPlaylists {
     VITunesLibrary* library = nullptr;
@@ -486,19 +453,25 @@ void MainDialog::CmBrowseItunesPlaylists()
         if (!library.GatherPaths(gather, chosen, paths, skipped) && gather.IsToStop())
             return;
     }
-    VAddItunesTracks adding;
-    adding.paths = &paths;
+    // Files moved or deleted since iTunes saw them are passed over.
+    std::vector<std::string> present;
+    for (const std::string& file : paths)
+        if (Exists(file.c_str()))
+            present.push_back(file);
+    const std::size_t missing = paths.size() - present.size();
+    DJAddMultiFiles adding;
     adding.owner = &GetLibraryAdder();
-    LProcessDialog<VAddItunesTracks> addDialog("Loading tracks from iTunes playlist into Vorn...", adding);
+    adding.paths = &present;
+    LProcessDialog<DJAddMultiFiles> addDialog("Loading tracks from iTunes playlist into Vorn...", adding);
     const LProcessResult result = addDialog.Open(GetAlertParent()) ? addDialog.result : kProcessFailed;
     if (result == kProcessDone)
         AfterTracksAdded(false);
-    if (skipped > 0 || adding.missing > 0) {
+    if (skipped > 0 || missing > 0) {
         char text[LAlert::kTextBytes];
         std::snprintf(text, sizeof text,
                       "%zu track(s) of the playlist were not added: %zu have no file on this computer (streams or "
                       "cloud items) and %zu files were not found.",
-                      skipped + adding.missing, skipped, adding.missing);
+                      skipped + missing, skipped, missing);
         LAlert alert(GetAlertParent(), text, "iTunes Playlist Import");
         alert.type = LAlert::kNote;
         RunAlert(alert);
