@@ -1,16 +1,21 @@
-// vorn-playlist IN OUT: reads a playlist or library file (M3U, M3U8, PLS, WPL
-// or the library's XML) the way the program imports one and writes it in the
-// form OUT's extension names, as the library export does. Web entries are
+// vorn-playlist [--playlist NAME] IN OUT: reads a playlist or library file
+// (M3U, M3U8, PLS, WPL, the library's XML, or an iTunes library, known by its
+// content) the way the program imports one and writes it in the form OUT's
+// extension names, as the library export does. Of an iTunes library it takes
+// the playlist named NAME, else the first one, as the paths the import
+// gathers before it looks for the files. Web entries are
 // never downloaded: they are listed on stderr and left out. On failure it
 // prints the failure text and exits 1.
 
 #include "LPlayList.h"
 #include "LProcessInterfaceVoid.h"
+#include "VITunesLibrary.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -27,12 +32,44 @@ std::string AbsolutePath(const char* path)
     return std::string(here) + "/" + path;
 }
 
+// The chosen playlist of an iTunes library into list; false with error.
+bool LoadITunes(LProcessInterface& job, const std::string& text, const char* path, const char* name, LPlayList& list,
+                std::string& error)
+{
+    VITunesLibrary library;
+    if (!library.LoadText(job, text.c_str(), path, error))
+        return false;
+    const VItunesPlaylistData* chosen = nullptr;
+    for (const VItunesPlaylistData& playlist : library.Playlists())
+        if (!chosen && (!name || playlist.name == name))
+            chosen = &playlist;
+    if (!chosen) {
+        error = name ? std::string("no playlist is named \"") + name + "\" in \"" + path + "\""
+                     : std::string("no playlists were found in \"") + path + "\"";
+        return false;
+    }
+    std::vector<std::string> paths;
+    std::size_t skipped = 0;
+    library.GatherPaths(job, chosen->persistentId, paths, skipped);
+    if (skipped > 0)
+        std::fprintf(stderr, "vorn-playlist: %zu track(s) without a local file left out\n", skipped);
+    for (const std::string& track : paths)
+        list.AddSingleTrack(track.c_str());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const char* playlistName = nullptr;
+    if (argc == 5 && std::string(argv[1]) == "--playlist") {
+        playlistName = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vorn-playlist IN OUT\n");
+        std::fprintf(stderr, "usage: vorn-playlist [--playlist NAME] IN OUT\n");
         return 1;
     }
     const std::string in = AbsolutePath(argv[1]);
@@ -44,7 +81,10 @@ int main(int argc, char** argv)
                      argv[2]);
         return 1;
     }
-    if (!list.Load(job, in.c_str(), error)) {
+    std::string text;
+    // An unreadable file is reported by the playlist readers below.
+    const bool itunes = LPlayList::ReadFileText(in.c_str(), text, error) && VITunesLibrary::LooksLikeLibrary(text);
+    if (itunes ? !LoadITunes(job, text, in.c_str(), playlistName, list, error) : !list.Load(job, in.c_str(), error)) {
         std::fprintf(stderr, "vorn-playlist: %s\n", error.c_str());
         return 1;
     }

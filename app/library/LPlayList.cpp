@@ -197,6 +197,17 @@ const char kStoppedText[] = "Stopped: the playlist was not written; the old file
 
 } // namespace
 
+bool LPlayList::ReadFileText(const char* path, std::string& text, std::string& error)
+{
+    return ReadWholeFile(path, text, error);
+}
+
+bool LPlayList::ParseXml(LProcessInterface& job, const char* text, const char* path, LXMLDocument& document,
+                         std::string& error)
+{
+    return ParseDocument(job, text, path, document, error);
+}
+
 // ---- items and the chain
 
 void LPlayItem::SetPath(const char* path)

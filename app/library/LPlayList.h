@@ -21,6 +21,7 @@
 
 class LProcessInterface;
 class LPlayList;
+class LXMLDocument;
 
 class LPlayItem {
 public:
@@ -138,6 +139,13 @@ public:
     void MakeM3uText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const;
     void MakePlsText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const;
     bool MakeWplText(LProcessInterface& job, const char* playlist, std::string& out) const;
+
+    // The readers' shared steps, for other XML forms: the whole file (refused
+    // above kMaxFileBytes), and its text parsed (no entity the loader does not
+    // decode, no error, no stop); false with the reason in error.
+    static bool ReadFileText(const char* path, std::string& text, std::string& error);
+    static bool ParseXml(LProcessInterface& job, const char* text, const char* path, LXMLDocument& document,
+                         std::string& error);
 
     // "Artist - Title" from the file's tags, else the file name without its
     // extension; "" for an empty path.

@@ -68,10 +68,20 @@ void VAudioLibraryGui::InitDialog()
     UpdateDefaultListviewText();
     for (int id : kMessages)
         HandleInterWinMessage(*this, id);
+    bDropsTaken = DragDropInit(*this);
+}
+
+void VAudioLibraryGui::EvDropFiles(LDroppedFileData& data)
+{
+    if (LWindow* parent = GetParentWindow())
+        parent->SendInterWinMessage(kMessageFilesDropped, reinterpret_cast<long>(&data), 0);
 }
 
 void VAudioLibraryGui::DestroyDialog()
 {
+    if (bDropsTaken)
+        DragDropDestroy(*this);
+    bDropsTaken = false;
     InterWinMessageHandlerDestroy();
     DestroyListViewPlaylistHandler();
     if (bBottomPanelMade)

@@ -9,6 +9,7 @@
 // search or a sort can select again what the user had selected.
 
 #include "DJTheme.h"
+#include "LDragDropHandler.h"
 #include "LEmbeddedWindow.h"
 #include "LInterWinMessageHandler.h"
 #include "VAudioBottomPanel.h"
@@ -24,7 +25,8 @@ class VAudioLibraryGui : public LEmbeddedWindow,
                          public LInterWinMessageHandler,
                          public VAudioPlaylistHandler,
                          public DJThemeUser,
-                         public VFloatingLibraryPanel {
+                         public VFloatingLibraryPanel,
+                         public LDragDropHandler {
 public:
     static constexpr int kDockedListId = 1394;
     static constexpr const char* kDockedSection = "LVAudioPlaylist";
@@ -57,6 +59,10 @@ public:
     void Command(int id, int value) override;
     void LayoutControls(int x, int y, int width, int height) override;
     void EvInterWinMessage(int id, long a, long b) override;
+    // Files from the desktop dropped on the list: message 42 to the window
+    // with the drop's address (valid for the call).
+    void EvDropFiles(LDroppedFileData& data) override;
+    static constexpr int kMessageFilesDropped = 42;
 
     // Rebuilds the rows from the library with the search applied.
     void RefreshLibraryList();
@@ -92,4 +98,5 @@ private:
     bool bRefreshing = false;
     VAudioBottomPanel bottomPanel;
     bool bBottomPanelMade = false;
+    bool bDropsTaken = false;
 };

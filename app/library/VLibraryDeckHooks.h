@@ -4,6 +4,8 @@
 // window installs the real answers; until then (and in tests) these do
 // nothing and report idle decks.
 
+class LHashTable;
+
 class VLibraryDeckHooks {
 public:
     virtual ~VLibraryDeckHooks() = default;
@@ -34,6 +36,11 @@ public:
     virtual void QueueForBPM(const char* /*path*/) { }
     virtual void RemoveFromBPMQueue(const char* /*path*/) { }
     virtual void ClearBPMQueue() { }
+    // A track just added: its stored BPM and first beat into attributes when
+    // there is a record, else queued for detection.
+    virtual void UpdateWithStoredBPM(const char* path, LHashTable& /*attributes*/) { QueueForBPM(path); }
+    // Starts (or goes on with) the background detection of the queue.
+    virtual void StartBPMCalculation() { }
 
     // ---- main window
     virtual void StartTimer(int /*id*/, unsigned /*ms*/) { }

@@ -51,7 +51,8 @@ const char* MainDialogMakerPage(int command)
 
 MainDialog::MainDialog()
     : m_infoBar(*this),
-      m_floatingPlaylist(std::make_unique<FloatingLibraryPlaceholder>()),
+      m_floatingPlaylist(std::make_unique<VAudioLibraryGui>(VFloatingLibraryPanel::kListId,
+                                                              VFloatingLibraryPanel::kColumnSettings)),
       m_floatingEffects(std::make_unique<VMultiEffectGUI>()),
       m_console(std::make_unique<DJConsole>()),
       iCrossfadeShift(VGlobalSettings::GetCrossfadeShiftValue()),

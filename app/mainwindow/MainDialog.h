@@ -41,6 +41,7 @@
 #include "LPRSourceToSink.h"
 
 #include <cstdint>
+#include "DJAddToLibrary.h"
 
 #include <functional>
 #include <memory>
@@ -415,6 +416,8 @@ public:
     VAudioLibraryGui& GetAudioLibraryGui() { return m_audioLibraryGui; }
     // The panel shown now: the floating window's while it is shown.
     VAudioLibraryGui& GetVisibleLibraryGui();
+    // Makes the tab's panel; the menus read the visible panel's list from
+    // here on unless another view was set.
     bool InitAudioLibraryPanel(LWindow& host);
     void SetLibraryDeckHooks(VLibraryDeckHooks* hooks);
     // The messages of the library panels (14, 38, 39, 46, 64); false for
@@ -457,8 +460,39 @@ public:
     int GetDeckRow(int deck) const { return deck == 0 || deck == 1 ? m_deckRow[deck] : -1; }
     void SetDeckRow(int deck, int row);
 
+    // Adding and exporting (MainDialogLibraryImport.cpp).
+    static constexpr int kCmdAddMusicFiles = 1397;
+    static constexpr int kCmdAddMusicFolder = 1400;
+    static constexpr int kCmdAddPlaylist = 1403;
+    static constexpr int kCmdExportLibrary = 1408;
+    static constexpr int kCmdImportITunes = 1693;
+    static constexpr int kInfoRowCDHint = 4;
+    static constexpr int kInfoRowUnsupported = 5;
+    static constexpr int kMaxCDHints = 3;
+    // One audio file after the duplicate check (a duplicate answers 0), and
+    // without it; a file decks cannot read is stored under its cached copy.
+    LProcessResult LoadSingleFile(LProcessInterface& job, const char* path);
+    LProcessResult LoadSingleTrackToLibrary(LProcessInterface& job, const char* path);
+    // A duplicate, told to the user unless the setting says not to.
+    bool IsFileDuplicateWithAlert(const LPlayList& list, const char* path, bool audio);
+    void CmBrowseLoadFiles();
+    void CmBrowseLoadFolder();
+    void CmBrowseLoadPlaylist();
+    void CmExportAudioPlaylist();
+    void CmBrowseItunesPlaylists();
+    void EvFilesDroppedOnPlaylist(LDroppedFileData& files);
+    // The library's part in a finished add: selection memory, search,
+    // views, autoplay control, tutorial and the BPM scan.
+    void AfterTracksAdded(bool clearSearch);
+    int GetCDHintCount() const { return m_cdHints; }
+    // What the add jobs ask of this window.
+    DJLibraryAdder& GetLibraryAdder();
+
 private:
     LPlayItem* LibraryItemOfRow(VAudioLibraryGui& gui, int row);
+    std::unique_ptr<DJLibraryAdder> m_libraryAdder;
+    std::unique_ptr<MainLibraryView> m_ownLibraryView;
+    int m_cdHints = 0;
     bool IsLibraryOnScreen();
     void ShowAudioLibraryTab();
     LWindow* GetAlertParent();

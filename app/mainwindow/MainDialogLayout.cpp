@@ -170,7 +170,8 @@ void MainDialog::OpenFloatingAudioLibrary()
 {
     if (IsFloatingShown(MainTabs::kLibrary))
         return;
-    m_floatingPlaylist.VFloatingWindow::Open(this, VFloatingPlaylistWindow::kSection, kCmdDockLibrary);
+    m_floatingPlaylist.Open(this, VFloatingPlaylistWindow::kSection, *this, m_audioLibrary, kCmdDockLibrary);
+    RefreshAudioLibrary();
     RebuildTabs();
     if (HasWindow() && !bDestroyed)
         RefitToScreen();
@@ -193,6 +194,7 @@ void MainDialog::HideFloatingAudioLibrary()
     if (!IsFloatingShown(MainTabs::kLibrary))
         return;
     m_floatingPlaylist.HideFloatingWindow();
+    RefreshAudioLibrary();
     PanelDocked(MainTabs::kLibrary, "IsPlaylistFloating");
 }
 

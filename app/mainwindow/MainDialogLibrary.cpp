@@ -58,8 +58,58 @@ VAudioLibraryGui& MainDialog::GetVisibleLibraryGui()
     return m_audioLibraryGui;
 }
 
+namespace {
+
+// The list the commands act on: the visible library panel.
+class PanelLibraryView : public MainLibraryView {
+public:
+    explicit PanelLibraryView(MainDialog& main) : m_main(main) { }
+    long ItemCount() const override { return long(m_main.GetAudioLibrary().GetCount()); }
+    long SelectedCount() const override
+    {
+        const LListView* list = m_main.GetVisibleLibraryGui().GetList();
+        return list ? list->GetSelCount() : 0;
+    }
+    long FirstSelectedRow() const override
+    {
+        const LListView* list = m_main.GetVisibleLibraryGui().GetList();
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            if (list->GetSel(i))
+                return i;
+        return -1;
+    }
+    long ItemIdOfRow(long row) const override
+    {
+        const LListView* list = m_main.GetVisibleLibraryGui().GetList();
+        const LListRow* r = list ? list->RowAt(int(row)) : nullptr;
+        return r ? long(int32_t(r->itemData)) : -1;
+    }
+    bool ItemFileExists(long itemId) const override
+    {
+        const LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(int(itemId));
+        if (!item)
+            return false;
+        if (!item->Attributes().GetBool("filepathvalid", true))
+            return FileExists(item->Attributes().GetParm("originalfilepath", ""));
+        return true;
+    }
+    void UpdateDeckColumn(long itemId, int deck, bool on) override
+    {
+        m_main.GetVisibleLibraryGui().UpdateDeckColumn(int(itemId), deck, on);
+    }
+
+private:
+    MainDialog& m_main;
+};
+
+} // namespace
+
 bool MainDialog::InitAudioLibraryPanel(LWindow& host)
 {
+    if (!m_ownLibraryView)
+        m_ownLibraryView = std::make_unique<PanelLibraryView>(*this);
+    if (m_libraryView == nullptr)
+        SetLibraryView(m_ownLibraryView.get());
     if (!m_audioLibraryGui.Init(host, m_audioLibrary))
         return false;
     m_audioLibraryGui.RefreshLibraryList();
@@ -177,28 +227,22 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
         }
         return false;
     }
-    const bool withAttributes = libraryrows::FoldCase(LPlayList::GetExtension(path)) == ".xml";
-    int added = 0;
-    int index = 0;
-    const double count = double(list.GetCount());
-    job.SetStatus("Adding Files...", 0);
-    for (LPlayItem* item = list.GetFirst(); item; item = item->next, ++index) {
-        if (job.IsToStop())
-            break;
-        LProcessResult result = kProcessFailed;
-        if (withAttributes) {
-            result = LoadPlayListItem(job, *item);
-        } else if (!m_audioLibrary.ContainsPath(item->GetPath())) {
-            // New tracks from another program's list: added by path only.
-            LPlayItem fresh(item->GetPath());
-            result = LoadPlayListItem(job, fresh);
-        }
-        if (result == kProcessDone)
-            ++added;
-        job.SetProgress(double(index + 1) / count);
-    }
+    // Library files keep what their items were read with; the entries of
+    // other programs' lists are added as new files.
+    DJAddPlayList add;
+    add.owner = &GetLibraryAdder();
+    add.playlist = &list;
+    add.withAttributes = libraryrows::FoldCase(LPlayList::GetExtension(path)) == ".xml";
+    const std::size_t before = m_audioLibrary.GetCount();
+    const LProcessResult result = Process(job, add);
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
-    return added > 0 || (library && !job.IsToStop());
+    if (!library)
+        m_libraryHooks->StartBPMCalculation();
+    if (library)
+        return result != kProcessFailed || !job.IsToStop();
+    // Entries that were all in the library already add nothing: the caller
+    // leaves the views and settings alone.
+    return result != kProcessFailed && m_audioLibrary.GetCount() > before;
 }
 
 LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& item)

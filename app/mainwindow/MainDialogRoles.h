@@ -26,7 +26,7 @@ struct MainMidiEvent {
 // The owners of actions the dispatch hands on.
 enum class MainRole : uint8_t {
     kNone = 0,    // done inside the dispatch itself: always available
-    kLibrary,     // library list jobs, files, BPM and cache of selected tracks, feed-to
+    kLibrary,     // library list jobs, files, import and export, comments, play counts, feed-to
     kLoading,     // loading tracks into decks
     kCD,          // audio CD import
     kTransport,   // deck transport, mixer, pan editor, recording, microphone
@@ -41,6 +41,7 @@ enum class MainRole : uint8_t {
     kLayout,      // tab bar, info bar, tutorial, floating video controls
     kPrograms,    // the maker's other programs and the companion editor
     kMidi,        // MIDI scratch mode and MIDI commands
+    kLibraryTools, // BPM scan and reset, BPM and cache of selected library tracks, the companion editor
     kCount
 };
 

@@ -12,6 +12,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kAutoplay) return true;
     if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     if (role == MainRole::kTransport || role == MainRole::kCuePoints || role == MainRole::kPitch) return true;
+    if (role == MainRole::kLibrary) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 

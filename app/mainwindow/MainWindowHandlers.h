@@ -101,6 +101,22 @@ public:
     void CmDeckScratch(int deck, long position) override;
     void CmDeckEndScratch(int deck) override;
     // ---- end of deck transport, cue points, pitch and crossfade
+    // ---- library commands
+    void CmBrowseLoadFiles() override;
+    void CmBrowseLoadFolder() override;
+    void CmBrowseLoadPlaylist() override;
+    void CmBrowseItunesPlaylists() override;
+    void CmRemoveSelectedPlaylistFiles() override;
+    void CmClearFiles() override;
+    void CmExportAudioPlaylist() override;
+    void CmLVEditCommentWithDialog(long row) override;
+    void CmLVEditPlaycountWithDialog(long row) override;
+    void CmOpenTrackLocation() override;
+    void CmValidatePlaylist() override;
+    void CmResolveSelectedFilePaths() override;
+    void EvFilesDroppedOnPlaylist(const void* files) override;
+    void IncreasePlayCount(long itemId) override;
+    // ---- end of library commands
 
 private:
     MainDialog& m_main;

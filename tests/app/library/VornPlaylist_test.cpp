@@ -1,6 +1,7 @@
 // vorn-playlist converts the playlists other programs write into each form,
 // never downloads, and fails with a message and status 1.
 #include "ChildProgram.h"
+#include "support/ITunesFixture.h"
 #include "support/LibraryTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,32 @@ TEST_F(VornPlaylist, FailuresExitWithOneAndSayWhy)
         EXPECT_NE(Errors().find(c.says), std::string::npos) << c.name << ": " << Errors();
         EXPECT_NE(access(c.out.c_str(), F_OK), 0) << c.name;
     }
+}
+
+TEST_F(VornPlaylist, ReadsAnITunesLibraryByItsContent)
+{
+    using namespace itunesfixture;
+    const std::vector<Track> tracks = { { 1, FileUrl("/Users/a/Music/Caf\xC3\xA9.mp3") },
+                                        { 2, FileUrl("/Users/a/Music/R&B+Mix.mp3", "file://localhost") },
+                                        { 3, "" },
+                                        { 4, FileUrl("/Users/a/Music/gone.mp3") } };
+    // Named ".plist": the content, not the name, says what it is.
+    const std::string in = folder.Write(
+        "Library.plist", Library(tracks, { { "First", "AAAA000000000001", { 4 } },
+                                           { "Second & More", "BBBB000000000002", { 1, 2, 3, 4 } } }));
+    ASSERT_EQ(Run(in, folder.File("first.m3u8")), 0) << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("first.m3u8")), "/Users/a/Music/gone.mp3\n");
+    ASSERT_EQ(RunChildProgram({ VORN_PLAYLIST_TOOL, "--playlist", "Second & More", in, folder.File("second.m3u8") },
+                              folder.File("stderr.txt")),
+              0)
+        << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("second.m3u8")),
+              "/Users/a/Music/Caf\xC3\xA9.mp3\n/Users/a/Music/R&B+Mix.mp3\n/Users/a/Music/gone.mp3\n");
+    EXPECT_NE(Errors().find("1 track(s)"), std::string::npos) << Errors();
+    EXPECT_EQ(RunChildProgram({ VORN_PLAYLIST_TOOL, "--playlist", "Nope", in, folder.File("none.m3u8") },
+                              folder.File("stderr.txt")),
+              1);
+    EXPECT_NE(Errors().find("Nope"), std::string::npos) << Errors();
 }
 
 } // namespace

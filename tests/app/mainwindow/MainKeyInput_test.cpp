@@ -6,6 +6,7 @@
 #include "LMenu.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
+#include "LFileNavigationDialog.h"
 #include "MainDialog.h"
 #include "support/RecordingMain.h"
 #include "MidiInput.h"
@@ -62,6 +63,9 @@ TEST(MainKeyInput, KeysRunTheirCommandsInTheMainWindow)
 {
     REQUIRE_GUI();
     LUserSettingDeleteSection(VKeyCommand::kKeySection);
+    // Ctrl+O opens the file chooser: the user cancels it.
+    const LFileNavigationDialog::Chooser chooser = LFileNavigationDialog::GetChooser();
+    LFileNavigationDialog::SetChooser([](LFileNavigationDialog&, LWindow*) { return LFileNavigationDialog::Answer{}; });
     RecordingMain main;
     ASSERT_TRUE(main.MainWindowInitWindow());
     main.MainWindowInitCommon();
@@ -104,6 +108,7 @@ TEST(MainKeyInput, KeysRunTheirCommandsInTheMainWindow)
 
     main.bSystemQuit = true;
     main.MainWindowDestroyCommon();
+    LFileNavigationDialog::SetChooser(chooser);
 }
 
 TEST(MainKeyInput, AMappedControllerNoteRunsItsCommand)

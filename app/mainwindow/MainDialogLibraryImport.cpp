@@ -1,0 +1,562 @@
+// Bringing tracks into the audio library and taking the library out: music
+// files, a music folder, a playlist file, files dropped on the list and a
+// playlist of an iTunes library, each under a progress dialog; the export
+// as XML, M3U, PLS or WPL; one file added with its tags; Feed To choices.
+#include "DJAddToLibrary.h"
+#include "FileConversion.h"
+#include "FileConverter.h"
+#include "LAlert.h"
+#include "LAudioTagData.h"
+#include "LDragDropHandler.h"
+#include "LFile.h"
+#include "LGenSourceOpenInterfaceProcess.h"
+#include "LListView.h"
+#include "LPlayListText.h"
+#include "LProgressDialog.h"
+#include "LTextCopy.h"
+#include "LUserSetting.h"
+#include "MainDialog.h"
+#include "MainWindowHandlers.h"
+#include "ProcessGenSourceOpenSource.h"
+#include "VITunesDialog.h"
+#include "VITunesLibrary.h"
+#include "VLibraryRows.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kAddingCaption = "Adding Files...";
+constexpr std::size_t kTagBytes = 260;
+
+// Filters as the file dialogs take them: label, NUL, patterns, NUL; an empty
+// label ends the list.
+constexpr char kAudioFilter[] =
+    "Audio Files\0*.wav;*.mp3;*.oga;*.ogg;*.wma;*.aif;*.aiff;*.aifc;*.au;*.ra;*.ram;*.rm;*.rmj;*.flac;*.aac;*.caf;"
+    "*.gsm;*.3ga;*.vox;*.raw;*.ds2;*.dct;*.m4a;*.mp4;*.m4b;*.m4r;*.mov;*.mp2;*.mpc;*.mpga;*.shn;*.amr;*.ape;*.spx;"
+    "*.wv;*.mid;*.smf;*.voc;*.moh\0"
+    "CD Audio Tracks (*.cda)\0*.cda\0"
+    "Video Files\0*.avi;*.mov;*.mp4;*.wmv;*.mpg;*.mpeg;*.3gp;*.asf;*.flv;*.mod;*.swf;*.dv\0"
+    "Wave Files (*.wav)\0*.wav\0"
+    "MPEG Layer-3 Files (*.mp3, *.mp2, *.mpga)\0*.mp3;*.mp2;*.mpga\0"
+    "Ogg Vorbis Files (*.oga, *.ogg)\0*.oga;*.ogg\0"
+    "Windows Media Audio Files (*.wma)\0*.wma\0"
+    "Apple AIFF Files (*.aif, *.aiff, *.aifc)\0*.aif;*.aiff;*.aifc\0"
+    "Sun AU Files (*.au)\0*.au\0"
+    "Real Audio Files (*.ra, *.ram, *.rm, *.rmj)\0*.ra;*.ram;*.rm;*.rmj\0"
+    "FLAC Files (*.flac)\0*.flac\0"
+    "AAC Files (*.aac, *.m4a)\0*.aac;*.m4a\0"
+    "iPhone Ringtone Files (*.m4r)\0*.m4r\0"
+    "ALAC Files (*.caf)\0*.caf\0"
+    "GSM Files (*.gsm)\0*.gsm\0"
+    "3GA Files (*.3ga)\0*.3ga\0"
+    "Voc Files (*.voc)\0*.voc\0"
+    "Dialogic Vox Files (*.vox)\0*.vox\0"
+    "Qualcomm PureVoice Files (*.qcp)\0*.qcp\0"
+    "Raw Audio Files (*.raw)\0*.raw\0"
+    "MIDI Files (*.mid, *.smf)\0*.mid;*.smf\0"
+    "DS2 Files (*.ds2)\0*.ds2\0"
+    "Dictation Files (*.dct)\0*.dct\0"
+    "Record Files (*.act, *.rcd, *.rec)\0*.act;*.rcd;*.rec\0"
+    "Shorten Files (*.shn)\0*.shn\0"
+    "AMR Narrowband Audio Files (*.amr)\0*.amr\0"
+    "PC Dart Files (*.dart)\0*.dart\0"
+    "MOH Dictation Files (*.moh)\0*.moh\0"
+    "Musepack Files (*.mpc)\0*.mpc\0"
+    "Monkey's Audio Codec (*.ape)\0*.ape\0"
+    "Speex Audio Files (*.spx)\0*.spx\0"
+    "WavPack Audio Files (*.wv)\0*.wv\0"
+    "Windows Media Video Files (*.wmv, *.asf)\0*.wmv;*.asf\0"
+    "MPEG Video Files (*.mpg, *.mpeg)\0*.mpg;*.mpeg\0"
+    "Audio Video Interleave Files (*.avi)\0*.avi\0"
+    "QuickTime Audio Files (*.mov)\0*.mov\0"
+    "Playlist Files\0*.m3u;*.m3u8;*.pls;*.xml\0"
+    "All Files\0*.*\0";
+
+constexpr char kPlaylistFilter[] = "Playlist Files (*.pls;*.m3u;*.xml;*.wpl)\0*.pls;*.m3u;*.m3u8;*.xml;*.wpl\0"
+                                   "Vorn XML (*.xml)\0*.xml\0"
+                                   "Playlist (*.pls)\0*.pls\0"
+                                   "Windows Media Player Playlist (*.wpl)\0*.wpl\0"
+                                   "M3U (*.m3u)\0*.m3u;*.m3u8\0";
+
+constexpr char kExportFilter[] = "Vorn XML (*.xml)\0*.xml\0"
+                                 "Playlist (*.pls)\0*.pls\0"
+                                 "Windows Media Player Playlist (*.wpl)\0*.wpl\0"
+                                 "M3U (*.m3u)\0*.m3u;*.m3u8\0"
+                                 // Without it a typed name always took one of the above.
+                                 "All Files\0*.*\0";
+
+constexpr char kITunesFilter[] = "iTunes Library Files (*.xml)\0*.xml\0";
+
+bool Exists(const char* path)
+{
+    return path && path[0] && access(path, F_OK) == 0;
+}
+
+std::string Setting(const char* name, const char* fallback = "")
+{
+    char value[kSettingValueBytes] = "";
+    _LUserSettingGetString("Settings", name, fallback, value);
+    return value;
+}
+
+int SettingNumber(const char* name)
+{
+    return std::atoi(Setting(name, "0").c_str());
+}
+
+void SetSettingNumber(const char* name, int value)
+{
+    LUserSettingSetString("Settings", name, std::to_string(value).c_str());
+}
+
+// The remembered folder of the add and export dialogs, the user's Music
+// folder at first.
+void LoadFromFolder(char* folder)
+{
+    std::string remembered = Setting("LoadFromFolder");
+    if (remembered.empty()) {
+        char music[kMaxPathBytes] = "";
+        LFile::GetUserMusicFolder(music);
+        remembered = music;
+    }
+    CopyOnCharacterBoundary(folder, kMaxPathBytes, remembered.c_str());
+}
+
+std::string Tag(const LAudioTagData& tags, const char* name, const char* fallback)
+{
+    char value[kTagBytes];
+    CopyOnCharacterBoundary(value, sizeof value, tags.GetParm(name, fallback));
+    return value[0] ? value : fallback;
+}
+
+// Runs a job over the data under the "Adding Files..." dialog.
+template <class T>
+LProcessResult RunAddJob(LWindow* parent, T& data)
+{
+    LProcessDialog<T> dialog(kAddingCaption, data);
+    if (!dialog.Open(parent))
+        return kProcessFailed;
+    return dialog.result;
+}
+
+// What the add jobs ask of the window.
+class WindowAdder : public DJLibraryAdder {
+public:
+    explicit WindowAdder(MainDialog& main) : m_main(main) { }
+    LProcessResult LoadSingleFile(LProcessInterface& job, const char* path) override
+    {
+        return m_main.LoadSingleFile(job, path);
+    }
+    bool LoadPlayList(LProcessInterface& job, const char* path, bool alert) override
+    {
+        return m_main.LoadPlayList(job, path, alert);
+    }
+    LProcessResult LoadPlayListItem(LProcessInterface& job, LPlayItem& item) override
+    {
+        return m_main.LoadPlayListItem(job, item);
+    }
+
+private:
+    MainDialog& m_main;
+};
+
+// Reads the iTunes library under its dialog.
+struct VGetItunesPlaylists {
+    VITunesLibrary* library = nullptr;
+    std::string path;
+    std::string error;
+};
+
+LProcessResult Process(LProcessInterface& job, VGetItunesPlaylists& data)
+{
+    job.SetStatus("Loading iTunes Music Library...", 0);
+    job.SetProgressIndeterminateOn();
+    const bool read = data.library->Load(job, data.path.c_str(), data.error);
+    job.SetProgressIndeterminateOff();
+    if (job.IsToStop())
+        return kProcessStopped;
+    job.SetStatusF(0, "Found %lu Playlist(s)...", static_cast<unsigned long>(data.library->Playlists().size()));
+    return read ? kProcessDone : kProcessFailed;
+}
+
+} // namespace
+
+DJLibraryAdder& MainDialog::GetLibraryAdder()
+{
+    if (!m_libraryAdder)
+        m_libraryAdder = std::make_unique<WindowAdder>(*this);
+    return *m_libraryAdder;
+}
+
+// ---- one file
+
+bool MainDialog::IsFileDuplicateWithAlert(const LPlayList& list, const char* path, bool audio)
+{
+    if (!IsFileDuplicate(list, path))
+        return false;
+    const char* setting = audio ? "DontShowDuplicateAudioFileWarning" : "DontShowDuplicateVideoFileWarning";
+    const std::string quiet = Setting(setting);
+    if (!quiet.empty() && quiet[0] != '0')
+        return true;
+    LAlertWithButtonTextAndCheckBox alert;
+    char text[LAlert::kTextBytes * 2];
+    std::snprintf(text, sizeof text, "The file \"%s\" is already in the playlist.", path);
+    alert.headline = "File is a duplicate";
+    alert.text = text;
+    alert.checkText = "Do not warn me in the future.";
+    alert.okText = "OK";
+    alert.Run(GetAlertParent());
+    if (alert.bChecked)
+        LUserSettingSetString("Settings", setting, "1");
+    return true;
+}
+
+LProcessResult MainDialog::LoadSingleFile(LProcessInterface& job, const char* path)
+{
+    if (IsFileDuplicateWithAlert(m_audioLibrary, path, true))
+        return kProcessDone;
+    return LoadSingleTrackToLibrary(job, path);
+}
+
+LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, const char* path)
+{
+    const auto loadFailed = [&] {
+        char text[LAlert::kTextBytes * 2];
+        std::snprintf(text, sizeof text,
+                      "Vorn was unable to load %s. It may be in an unsupported format or a corrupted file.", path);
+        LAlert alert(GetAlertParent(), text, "Load File");
+        alert.type = LAlert::kStop;
+        RunAlert(alert);
+    };
+    std::string itemPath = path;
+    if (FileConversion::NeedConvert(path)) {
+        char cached[kMaxPathBytes] = "";
+        FileConversion::MakeCachedPath(cached, path);
+        if (!Exists(cached)) {
+            const LProcessResult converted =
+                FileConverter::ConvertWithProgressDialog(reinterpret_cast<OpaqueWindowPtr*>(GetAlertParent()), path, &job);
+            if (converted == kProcessFailed)
+                loadFailed();
+            if (converted != kProcessDone)
+                return converted;
+        }
+        itemPath = cached;
+    }
+    LSoundSource source;
+    LGenSourceOpenInterfaceProcess open(job);
+    const LProcessResult opened = ProcessGenSourceOpenSource(source, itemPath.c_str(), open, true, "");
+    if (opened == kProcessFailed)
+        loadFailed();
+    if (opened != kProcessDone)
+        return opened;
+    LAudioTagData tags;
+    tags.ReadTags(path, LAudioTagData::kWavKindAll);
+    LPlayItem fresh(itemPath.c_str());
+    LHashTable& a = fresh.Attributes();
+    a.SetString("originalfilepath", path);
+    a.SetString("title", Tag(tags, "TITLE", playlisttext::NameWithoutExtension(path).c_str()).c_str());
+    a.SetString("album", Tag(tags, "ALBUM", "Unknown").c_str());
+    a.SetString("artist", Tag(tags, "ARTIST", "Unknown").c_str());
+    a.SetString("bpm", "--");
+    a.SetString("comment", "");
+    a.SetString("playtimes", "0");
+    a.SetString("version", "1");
+    a.SetString("length", std::to_string(source.GetEndSample()).c_str());
+    a.SetString("samplerate", std::to_string(source.GetSampleRate()).c_str());
+    a.SetString("beatoffset", "0");
+    a.SetString("filepathvalid", "1");
+    a.SetString("feedto", m_audioLibrary.GetCount() % 2 == 0 ? "Deck A" : "Deck B");
+    m_libraryHooks->UpdateWithStoredBPM(itemPath.c_str(), a);
+    m_audioLibrary.AddItem(fresh);
+    return kProcessDone;
+}
+
+// ---- after an add
+
+void MainDialog::AfterTracksAdded(bool clearSearch)
+{
+    VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
+    VAudioLibraryGui& gui = GetVisibleLibraryGui();
+    ShowAudioLibraryTab();
+    if (clearSearch)
+        gui.SetSearchText("");
+    RefreshAudioLibrary();
+    gui.CmReorderTrackSelection();
+    bLibraryEmpty = m_audioLibrary.IsEmpty();
+    m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
+    if (!m_audioLibrary.IsEmpty())
+        EvTutorialEvents(2);
+    m_libraryHooks->StartBPMCalculation();
+    EnableControls();
+}
+
+// ---- the commands
+
+void MainDialog::CmBrowseLoadFiles()
+{
+    char folder[kMaxPathBytes];
+    LoadFromFolder(folder);
+    int filter = SettingNumber("SelectedAudioType");
+    LFile::BrowseMultiplePaths paths;
+    if (!LFile::BrowseMultipleReadFiles(GetAlertParent(), paths, "Locate Audio File(s)", folder, kAudioFilter, "",
+                                        nullptr, &filter))
+        return;
+    DJAddMultiFiles job;
+    job.owner = &GetLibraryAdder();
+    job.paths = &paths;
+    const LProcessResult result = RunAddJob(GetAlertParent(), job);
+    if (job.unsupported)
+        InfoBarToggleMessageDisplay(kInfoRowUnsupported, true);
+    if (result == kProcessFailed)
+        return;
+    LUserSettingSetString("Settings", "LoadFromFolder", folder);
+    SetSettingNumber("SelectedAudioType", filter);
+    AfterTracksAdded(true);
+    SaveDJLibrary();
+}
+
+void MainDialog::CmBrowseLoadFolder()
+{
+    char folder[kMaxPathBytes];
+    LoadFromFolder(folder);
+    if (!LFile::BrowseFolder(GetAlertParent(), folder, "Find Music Folder", "Load"))
+        return;
+    ShowAudioLibraryTab();
+    DJAddFolder job;
+    job.owner = &GetLibraryAdder();
+    job.folder = folder;
+    const LProcessResult result = RunAddJob(GetAlertParent(), job);
+    if (result == kProcessFailed && job.added == 0) {
+        if (job.unsupported)
+            InfoBarToggleMessageDisplay(kInfoRowUnsupported, true);
+        return;
+    }
+    if (job.unsupported)
+        InfoBarToggleMessageDisplay(kInfoRowUnsupported, true);
+    LUserSettingSetString("Settings", "LoadFromFolder", folder);
+    // Written at the next save point, not now.
+    AfterTracksAdded(true);
+}
+
+void MainDialog::CmBrowseLoadPlaylist()
+{
+    char folder[kMaxPathBytes];
+    LoadFromFolder(folder);
+    int filter = SettingNumber("SelectedAudioPlaylistType");
+    char path[kMaxPathBytes] = "";
+    if (!LFile::BrowseReadFilePath(GetAlertParent(), path, "Load Audio Playlist File", folder, kPlaylistFilter,
+                                   ".xml", nullptr, &filter))
+        return;
+    SetSettingNumber("SelectedAudioPlaylistType", filter);
+    ShowAudioLibraryTab();
+    bool read = false;
+    {
+        LProcessDialogRunInterface dialog(kAddingCaption);
+        dialog.DirectOpen(GetAlertParent());
+        read = LoadPlayList(dialog, path, true);
+    }
+    if (!read)
+        return;
+    LUserSettingSetString("Settings", "LoadFromFolder", playlisttext::FolderOf(path).c_str());
+    AfterTracksAdded(true);
+    if (m_libraryHooks->AutoplayMode() != 0)
+        if (LListView* list = GetVisibleLibraryGui().GetList(); list && list->GetCount() > 0)
+            list->SetCurSel(0);
+}
+
+void MainDialog::CmExportAudioPlaylist()
+{
+    char folder[kMaxPathBytes];
+    LoadFromFolder(folder);
+    char path[kMaxPathBytes] = "";
+    if (!LFile::BrowseSaveFilePathOverwrite(GetAlertParent(), path, "Export Audio Playlist", folder, kExportFilter,
+                                            "xml"))
+        return;
+    LUserSettingSetString("Settings", "LoadFromFolder", playlisttext::FolderOf(path).c_str());
+    std::string error;
+    bool written = false;
+    if (LPlayList::IsPlayListFile(path)) {
+        LProcessDialogRunInterface dialog("Saving library to file...");
+        dialog.DirectOpen(GetAlertParent());
+        written = m_audioLibrary.Save(dialog, path, false, error);
+    } else {
+        error = std::string("Cannot write \"") + path + "\": the name must end in .m3u, .m3u8, .pls, .wpl or .xml.";
+    }
+    if (written)
+        return;
+    // A failed or refused export keeps any old file and says why.
+    LAlert alert(GetAlertParent(), error.c_str(), "Export Audio Playlist");
+    alert.type = LAlert::kStop;
+    RunAlert(alert);
+}
+
+void MainDialog::EvFilesDroppedOnPlaylist(LDroppedFileData& files)
+{
+    DJAddDroppedFileData job(files, &GetLibraryAdder());
+    const LProcessResult result = RunAddJob(GetAlertParent(), job);
+    if (result != kProcessFailed)
+        AfterTracksAdded(false);
+    if (job.audioCD && m_cdHints < kMaxCDHints) {
+        InfoBarToggleMessageDisplay(kInfoRowCDHint, true);
+        ++m_cdHints;
+    }
+}
+
+void MainDialog::CmBrowseItunesPlaylists()
+{
+    char folder[kMaxPathBytes] = "";
+    std::string remembered = Setting("iTunesLibraryLocation");
+    if (remembered.empty()) {
+        char music[kMaxPathBytes] = "";
+        LFile::GetUserMusicFolder(music);
+        remembered = std::string(music) + "/iTunes";
+    }
+    CopyOnCharacterBoundary(folder, sizeof folder, remembered.c_str());
+    char path[kMaxPathBytes] = "";
+    if (!LFile::BrowseReadFilePath(GetAlertParent(), path, "Select iTunes Library", folder, kITunesFilter, "xml",
+                                   nullptr))
+        return;
+    LUserSettingSetString("Settings", "iTunesLibraryLocation", playlisttext::FolderOf(path).c_str());
+    VITunesLibrary library;
+    VGetItunesPlaylists reading;
+    reading.library = &library;
+    reading.path = path;
+    LProcessDialog<VGetItunesPlaylists> readDialog("Loading iTunes Playlists...", reading);
+    readDialog.Open(GetAlertParent());
+    if (readDialog.result == kProcessStopped)
+        return;
+    if (library.Playlists().empty()) {
+        std::string text = "No playlists were found in the iTunes Library.";
+        if (!reading.error.empty())
+            text += "\n\n" + reading.error;
+        LAlert alert(GetAlertParent(), text.c_str(), "No Playlists found");
+        alert.type = LAlert::kNote;
+        RunAlert(alert);
+        return;
+    }
+    std::string chosen = Setting("iTunes Playlist");
+    if (!VOpenITunesDialog(GetAlertParent(), library.Playlists(), chosen))
+        return;
+    LUserSettingSetString("Settings", "iTunes Playlist", chosen.c_str());
+    std::vector<std::string> paths;
+    std::size_t skipped = 0;
+    {
+        LProcessDialogRunInterface gather("Loading iTunes Playlists...");
+        gather.DirectOpen(GetAlertParent());
+        gather.SetStatus("Gathering the playlist's tracks...", 0);
+        if (!library.GatherPaths(gather, chosen, paths, skipped) && gather.IsToStop())
+            return;
+    }
+    // Files moved or deleted since iTunes saw them are passed over.
+    std::vector<std::string> present;
+    for (const std::string& file : paths)
+        if (Exists(file.c_str()))
+            present.push_back(file);
+    const std::size_t missing = paths.size() - present.size();
+    DJAddMultiFiles adding;
+    adding.owner = &GetLibraryAdder();
+    adding.paths = &present;
+    LProcessDialog<DJAddMultiFiles> addDialog("Loading tracks from iTunes playlist into Vorn...", adding);
+    const LProcessResult result = addDialog.Open(GetAlertParent()) ? addDialog.result : kProcessFailed;
+    if (result == kProcessDone)
+        AfterTracksAdded(false);
+    if (skipped > 0 || missing > 0) {
+        char text[LAlert::kTextBytes];
+        std::snprintf(text, sizeof text,
+                      "%zu track(s) of the playlist were not added: %zu have no file on this computer (streams or "
+                      "cloud items) and %zu files were not found.",
+                      skipped + missing, skipped, missing);
+        LAlert alert(GetAlertParent(), text, "iTunes Playlist Import");
+        alert.type = LAlert::kNote;
+        RunAlert(alert);
+    }
+}
+
+// ---- the library commands of the dispatch
+
+void MainWindowHandlers::CmBrowseLoadFiles()
+{
+    m_main.CmBrowseLoadFiles();
+}
+
+void MainWindowHandlers::CmBrowseLoadFolder()
+{
+    m_main.CmBrowseLoadFolder();
+}
+
+void MainWindowHandlers::CmBrowseLoadPlaylist()
+{
+    m_main.CmBrowseLoadPlaylist();
+}
+
+void MainWindowHandlers::CmBrowseItunesPlaylists()
+{
+    m_main.CmBrowseItunesPlaylists();
+}
+
+void MainWindowHandlers::CmRemoveSelectedPlaylistFiles()
+{
+    m_main.CmRemoveSelectedPlaylistFiles();
+}
+
+void MainWindowHandlers::CmClearFiles()
+{
+    m_main.CmClearFiles();
+}
+
+void MainWindowHandlers::CmExportAudioPlaylist()
+{
+    m_main.CmExportAudioPlaylist();
+}
+
+void MainWindowHandlers::CmLVEditCommentWithDialog(long row)
+{
+    m_main.CmLVEditCommentWithDialog(m_main.GetVisibleLibraryGui(), int(row));
+}
+
+void MainWindowHandlers::CmLVEditPlaycountWithDialog(long row)
+{
+    m_main.CmLVEditPlaycountWithDialog(m_main.GetVisibleLibraryGui(), int(row));
+}
+
+void MainWindowHandlers::CmOpenTrackLocation()
+{
+    m_main.CmOpenTrackLocation();
+}
+
+void MainWindowHandlers::CmValidatePlaylist()
+{
+    m_main.CmValidatePlaylist();
+}
+
+void MainWindowHandlers::CmResolveSelectedFilePaths()
+{
+    VAudioLibraryGui& gui = m_main.GetVisibleLibraryGui();
+    m_main.CmResolveSelectedFilePaths(gui, gui.GetListId(), m_main.GetAudioLibrary(), kAudioFilter);
+    m_main.RefreshAudioLibrary();
+}
+
+void MainWindowHandlers::EvFilesDroppedOnPlaylist(const void* files)
+{
+    if (files != nullptr)
+        m_main.EvFilesDroppedOnPlaylist(*static_cast<LDroppedFileData*>(const_cast<void*>(files)));
+}
+
+void MainWindowHandlers::IncreasePlayCount(long itemId)
+{
+    VAudioLibraryGui& gui = m_main.GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    const int row = list ? list->FindItemData(uint32_t(itemId)) : -1;
+    if (row >= 0) {
+        m_main.IncreasePlayCount(row);
+    } else if (LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(int(itemId))) {
+        // Hidden by the search: counted all the same.
+        item->Attributes().SetInt("playtimes", libraryrows::NextPlayCount(item->Attributes().GetParm("playtimes", "0")));
+    }
+}
