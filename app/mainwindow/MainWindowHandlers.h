@@ -42,6 +42,11 @@ public:
     void RefreshAudioLibrary() override;
     void CmAudioSortCompleted() override;
 
+    // ---- preferences
+    // Message 13 opens the preferences at the Audio page.
+    void CmSettingsAtPage(int page) override;
+    // ---- end of preferences
+
 private:
     MainDialog& m_main;
 };
