@@ -77,6 +77,8 @@ TEST(ApplyPrefsJack, AfterSwitchingFromTheNullOutputToJacksSystemDeviceTheNextPl
         // output renders nothing.
         EXPECT_TRUE(RunLoopUntil([&] { return deck.GetRealPosition(0) > 44100; }));
         EXPECT_TRUE(NullAudioDevice::TakeRecorded().empty());
+        deck.Stop();
+        EXPECT_TRUE(RunLoopUntil([&] { return !main.GetConsole().IsOutputRunning(); }));
         main.GetConsole().Shutdown();
         main.Quit();
         // The players' last reports are handed over before the window goes.
