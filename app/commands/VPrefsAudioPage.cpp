@@ -82,6 +82,14 @@ void DlgGendlgAUDIO(LDialog& d, int x, int y, bool)
         const char* text;
         int top;
     };
+    // A label and its pull-down; device lists are wider than channel lists.
+    auto addRows = [&](const auto& rows) {
+        for (const Row& r : rows) {
+            const bool device = r.control == LAudioPage::kIdMainDevice || r.control == LAudioPage::kIdHeadphoneDevice;
+            d.AddStatic(r.label, r.text, plain, inner, y + r.top + 4, 250);
+            d.AddPullDownList(r.control, list, y + r.top, device ? 390 : 220, 26);
+        }
+    };
     d.AddGroup(LAudioPage::kIdMainGroup, "Main Output Device", group, left, y + 8, 702, 196);
     const Row mainRows[] = {
         { 17603, LAudioPage::kIdMainDevice, "Main sound output device:", 34 },
@@ -90,10 +98,7 @@ void DlgGendlgAUDIO(LDialog& d, int x, int y, bool)
         { 17610, LAudioPage::kIdHeadphoneLeft, "Headphone output (Left):", 132 },
         { 17612, LAudioPage::kIdHeadphoneRight, "Headphone output (Right):", 164 },
     };
-    for (const Row& r : mainRows) {
-        d.AddStatic(r.label, r.text, plain, inner, y + r.top + 4, 250);
-        d.AddPullDownList(r.control, list, y + r.top, r.control == LAudioPage::kIdMainDevice ? 390 : 220, 26);
-    }
+    addRows(mainRows);
     d.AddCheckBox(LAudioPage::kIdUseSecondDevice, "Use a separate device for headphone output", inner, y + 212, 500,
                   20);
     d.AddGroup(LAudioPage::kIdHeadphoneGroup, "Headphone Output Device", group, left, y + 240, 702, 130);
@@ -102,10 +107,7 @@ void DlgGendlgAUDIO(LDialog& d, int x, int y, bool)
         { 17619, LAudioPage::kIdHeadphone2Left, "Headphone output (Left):", 300 },
         { 17621, LAudioPage::kIdHeadphone2Right, "Headphone output (Right):", 332 },
     };
-    for (const Row& r : headphoneRows) {
-        d.AddStatic(r.label, r.text, plain, inner, y + r.top + 4, 250);
-        d.AddPullDownList(r.control, list, y + r.top, r.control == LAudioPage::kIdHeadphoneDevice ? 390 : 220, 26);
-    }
+    addRows(headphoneRows);
     d.AddGroup(LAudioPage::kIdMicrophoneGroup, "Microphone", group, left, y + 380, 702, 150);
     d.AddStatic(17624, "Microphone Device:", plain, inner, y + 410, 250);
     d.AddPullDownList(LAudioPage::kIdInputDevice, list, y + 406, 390, 26);

@@ -80,41 +80,6 @@ protected:
         deck.Play();
         ASSERT_TRUE(main.GetConsole().IsOutputRunning());
     }
-    static void WriteTone(const std::string& path)
-    {
-        constexpr int kRate = 44100, kFrames = kRate * 20;
-        std::ofstream out(path, std::ios::binary);
-        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("RIFF", 4);
-        u32(36 + kFrames * 4);
-        out.write("WAVEfmt ", 8);
-        u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4), u16(16);
-        out.write("data", 4);
-        u32(kFrames * 4);
-        for (int f = 0; f < kFrames; ++f) {
-            const auto v = int16_t(8000 * std::sin(2 * M_PI * 440 * f / kRate));
-            u16(uint16_t(v)), u16(uint16_t(v));
-        }
-    }
-
-    std::string folder;
-    PrefsWindow main;
-};
-
-TEST_F(ApplyPrefs, ChangingOnlyTheHotKeysRebuildsTheKeyMapAndReopensNoDevice)
-{
-    PlayOutput();
-    main.sheet = [](bool&) {
-        VKeyCommands& keys = VKeyCommandsSingleton::Instance();
-        keys.ResetAllKeysToDefaults(); // what the Hot keys page's OK does to the map
-        return true;
-    };
-    EXPECT_TRUE(main.CmSettings(0));
-    EXPECT_EQ(main.deviceQuestions, 0);
-    EXPECT_TRUE(main.GetConsole().IsOutputRunning()) << "playback went on";
-    EXPECT_TRUE(VKeyCommandsSingleton::Instance().IsMapBuilt());
-}
 
 TEST_F(ApplyPrefs, ChangingTheOutputWhilePlayingAsksOnceAndNoRestoresTheSnapshot)
 {

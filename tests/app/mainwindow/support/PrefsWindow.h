@@ -5,6 +5,9 @@
 #include "MainPrefsHooks.h"
 #include "support/MainTestWindow.h"
 
+#include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,3 +43,22 @@ public:
     void FeedToChanged() override { calls.push_back("feed to"); }
     std::vector<std::string> calls;
 };
+
+// Twenty seconds of a 440 Hz tone as a 16-bit stereo 44.1 kHz WAV file.
+inline void WriteTone(const std::string& path)
+{
+    constexpr int kRate = 44100, kFrames = kRate * 20;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + kFrames * 4);
+    out.write("WAVEfmt ", 8);
+    u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4), u16(16);
+    out.write("data", 4);
+    u32(kFrames * 4);
+    for (int f = 0; f < kFrames; ++f) {
+        const auto v = int16_t(8000 * std::sin(2 * M_PI * 440 * f / kRate));
+        u16(uint16_t(v)), u16(uint16_t(v));
+    }
+}
