@@ -81,6 +81,24 @@ protected:
         ASSERT_TRUE(main.GetConsole().IsOutputRunning());
     }
 
+    std::string folder;
+    PrefsWindow main;
+};
+
+TEST_F(ApplyPrefs, ChangingOnlyTheHotKeysRebuildsTheKeyMapAndReopensNoDevice)
+{
+    PlayOutput();
+    main.sheet = [](bool&) {
+        VKeyCommands& keys = VKeyCommandsSingleton::Instance();
+        keys.ResetAllKeysToDefaults(); // what the Hot keys page's OK does to the map
+        return true;
+    };
+    EXPECT_TRUE(main.CmSettings(0));
+    EXPECT_EQ(main.deviceQuestions, 0);
+    EXPECT_TRUE(main.GetConsole().IsOutputRunning()) << "playback went on";
+    EXPECT_TRUE(VKeyCommandsSingleton::Instance().IsMapBuilt());
+}
+
 TEST_F(ApplyPrefs, ChangingTheOutputWhilePlayingAsksOnceAndNoRestoresTheSnapshot)
 {
     PlayOutput();
