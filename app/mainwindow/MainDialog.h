@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include "DJAddToLibrary.h"
+#include "MainPrefsHooks.h"
 
 #include <functional>
 #include <memory>
@@ -99,7 +100,7 @@ public:
     // Until the full menu arrives: Quit, the Edit menu on the focused text
     // field, and the shell's Window and Help menus.
     void InitDialog() override;
-    void CmSettings() override { }
+    void CmSettings() override { CmSettings(0ul); }
     void Command(int id, int value) override;
     void CmHelp() override { DisplayHelpPage("index"); }
 
@@ -689,6 +690,39 @@ private:
 
 public:
     // ---- end of autoplay
+
+    // ---- preferences
+    // Runs the preferences sheet opened at page (0 General, 1 Audio) and
+    // applies what changed: output devices (asking before playback stops),
+    // keys, MIDI input, the crossfade shift, "FeedTo" and the library after a
+    // folder change or a cleared cache. True when the sheet closed with OK.
+    // Refused, with the strip's tip, in Safe Live Mode while output runs.
+    bool CmSettings(unsigned long page);
+    // The deck, transport and autoplay owners' ways (not owned; null: the
+    // window's own).
+    void SetPrefsHooks(MainPrefsHooks* hooks) { m_prefsHooks = hooks; }
+    static constexpr const char* kDeviceChangeCaption = "Alert";
+    static constexpr const char* kDeviceChangeText =
+        "You have changed your audio device settings, which requires the audio playback to be stopped.  \n\n "
+        "Would you like to stop playback to apply these settings?  \n\n If you click No, your audio device "
+        "changes will be lost.";
+    // The feed-to deck of a library item: "feedto" "Deck A" 0, "Deck B" 1, else 9.
+    int GetTrackFeedToPosition(long itemId) const;
+
+protected:
+    // The sheet itself and the device-change question (tests script both).
+    virtual bool RunSettingsSheet(unsigned long page, bool& libraryChanged);
+    virtual void RunDeviceChangeAlert(LAlertWithButtonTextAndCheckBox& alert) { alert.Run(this); }
+
+private:
+    void ApplyAudioDeviceChange(const struct LAudioSettingsSave& snapshot);
+    void ApplyChangedKeys();
+    void ClearDecksFedElsewhere();
+    void StopAllAudioForDeviceChange();
+    MainPrefsHooks* m_prefsHooks = nullptr;
+
+public:
+    // ---- end of preferences
 
 protected:
     // The maker's close-time pages, survey and rating prompt, and the run count.

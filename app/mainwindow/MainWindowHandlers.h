@@ -117,6 +117,10 @@ public:
     void EvFilesDroppedOnPlaylist(const void* files) override;
     void IncreasePlayCount(long itemId) override;
     // ---- end of library commands
+    // ---- preferences
+    // Message 13 opens the preferences at the Audio page.
+    void CmSettingsAtPage(int page) override;
+    // ---- end of preferences
 
 private:
     MainDialog& m_main;

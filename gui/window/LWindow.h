@@ -446,6 +446,11 @@ public:
     void ShowControl(int id, bool show);
     void ShowControlRange(int first, int last, bool show);
     bool IsControlShown(int id) const;
+    // ---- control enabling (LWindowEnable.cpp): a disabled control is greyed
+    // and takes no input; an id that names no control does nothing.
+    void EnableControl(int id, bool enable);
+    bool IsControlEnabled(int id) const;
+    // ---- end of control enabling
     static void _RedrawControl(_GtkWidget* control);
 
     // Texts, values, styles, measurement.

@@ -1,0 +1,17 @@
+#pragma once
+// What applying the preferences needs of the window's deck, transport and
+// autoplay parts. The window has plain ways of its own for each (stopping
+// the console, clearing a deck in the engine and its panel, refreshing the
+// library list); the owners of those parts install theirs to be used instead.
+// Main thread only.
+
+class MainPrefsHooks {
+public:
+    virtual ~MainPrefsHooks() = default;
+    // Stops every deck, clip and the microphone before the devices reopen.
+    virtual void StopAllAudio() = 0;
+    // Empties deck (0 A, 1 B) in the engine and in its panel.
+    virtual void ClearDeck(int deck) = 0;
+    // The library's "Feed To" column follows the setting "FeedTo".
+    virtual void FeedToChanged() = 0;
+};
