@@ -206,7 +206,7 @@ TEST_F(ApplyPrefs, TheCrossfadeShiftIsReadAgainAndEmptyGivesTwo)
             return true;
         };
         EXPECT_TRUE(main.CmSettings(0));
-        EXPECT_EQ(main.GetCommandState().crossfadeShift, stored[0] ? 7 : 2);
+        EXPECT_EQ(main.GetCrossfadeShift(), stored[0] ? 7 : 2);
     }
 }
 
