@@ -915,7 +915,6 @@ private:
     std::unique_ptr<VBPMManager> m_bpmManager;
     std::unique_ptr<MainDeckConverter> m_deckConverters[3];
     std::unique_ptr<MainFileConverters> m_ownConverters;
-    std::unique_ptr<MainLibraryView> m_ownLibraryView;
     std::unique_ptr<LDragDropHandler> m_dropRelay;
     MainAutoplayLoading m_noAutoplay;
     MainAutoplayLoading* m_autoplayLoading = &m_noAutoplay;

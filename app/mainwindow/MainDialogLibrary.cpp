@@ -89,9 +89,9 @@ public:
         const LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(int(itemId));
         if (!item)
             return false;
-        if (!item->Attributes().GetBool("filepathvalid", true))
-            return FileExists(item->Attributes().GetParm("originalfilepath", ""));
-        return true;
+        if (item->Attributes().GetBool("filepathvalid", true) && FileExists(item->GetPath()))
+            return true;
+        return FileExists(item->Attributes().GetParm("originalfilepath", ""));
     }
     void UpdateDeckColumn(long itemId, int deck, bool on) override
     {

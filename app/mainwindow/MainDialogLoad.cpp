@@ -98,44 +98,6 @@ private:
     MainDialog& m_main;
 };
 
-// The library list the commands act on: the visible panel's.
-class WindowLibraryView : public MainLibraryView {
-public:
-    explicit WindowLibraryView(MainDialog& main) : m_main(main) { }
-    // The library's items (a search may show fewer rows).
-    long ItemCount() const override { return long(m_main.GetAudioLibrary().GetCount()); }
-    long SelectedCount() const override { return List() != nullptr ? List()->GetSelCount() : 0; }
-    long FirstSelectedRow() const override
-    {
-        LListView* list = List();
-        for (int row = 0; list != nullptr && row < list->GetCount(); ++row)
-            if (list->GetSel(row))
-                return row;
-        return -1;
-    }
-    long ItemIdOfRow(long row) const override
-    {
-        const LListRow* data = List() != nullptr ? List()->RowAt(int(row)) : nullptr;
-        return data != nullptr ? long(int32_t(data->itemData)) : -1;
-    }
-    bool ItemFileExists(long itemId) const override
-    {
-        const LPlayItem* item = itemId >= 0 ? m_main.GetAudioLibrary().FindByOrder(int(itemId)) : nullptr;
-        if (item == nullptr)
-            return false;
-        if (item->Attributes().GetBool("filepathvalid", true) && FileExists(item->GetPath()))
-            return true;
-        return FileExists(item->Attributes().GetParm("originalfilepath", ""));
-    }
-    void UpdateDeckColumn(long itemId, int deck, bool on) override
-    {
-        m_main.GetVisibleLibraryGui().UpdateDeckColumn(int(itemId), deck, on);
-    }
-
-private:
-    LListView* List() const { return m_main.GetVisibleLibraryGui().GetList(); }
-    MainDialog& m_main;
-};
 
 } // namespace
 
@@ -152,10 +114,6 @@ void MainDialog::InitTrackLoading()
     m_ownConverters = std::make_unique<WindowConverters>(*this);
     if (pConverters == nullptr)
         pConverters = m_ownConverters.get();
-    // Commands 1411, 1412 and 1422 read the selection of the list shown.
-    m_ownLibraryView = std::make_unique<WindowLibraryView>(*this);
-    if (m_libraryView == nullptr)
-        SetLibraryView(m_ownLibraryView.get());
 }
 
 LQueuedNotifyDataHandler& MainDialog::GetLoadNotifyHandler()
