@@ -195,10 +195,12 @@ void MainDialog::PostInitDialog()
     bLibrariesLoaded = true;
     m_tutorial.EvStartUp();
     if (!m_startArguments.empty()) {
-        std::vector<const char*> args;
-        for (const std::string& arg : m_startArguments)
-            args.push_back(arg.c_str());
+        // Taken once: the texts live here while the arguments run.
+        const std::vector<std::string> taken = std::move(m_startArguments);
         m_startArguments.clear();
+        std::vector<const char*> args;
+        for (const std::string& arg : taken)
+            args.push_back(arg.c_str());
         EvRunArguments(args.data(), int(args.size()));
     }
     if (bCDImportRequested) {

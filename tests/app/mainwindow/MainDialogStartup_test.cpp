@@ -265,12 +265,13 @@ TEST(MainDialogStartup, ArgumentsAskForTheCDImportAndLoadEffectChains)
     FakeLibraries libraries;
     MainTestWindow main;
     main.SetLibraryStore(&libraries);
-    const char* args[] = { "vorndj", "song.mp3", "Party.ECF", "-cd" };
+    // A name longer than a string keeps in place: its text is on the heap.
+    const char* args[] = { "vorndj", "song.mp3", "Party chain for the whole night.ECF", "-cd" };
     main.SetStartArguments(4, args);
     ASSERT_TRUE(main.Open());
     ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
     // After the stored chain, so the one named wins.
-    EXPECT_EQ(libraries.chainFiles, std::vector<std::string>({ "Party.ECF" }));
+    EXPECT_EQ(libraries.chainFiles, std::vector<std::string>({ "Party chain for the whole night.ECF" }));
     EXPECT_STREQ(main.GetTabBar().GetSelectedTab()->szCaption, "Deck Effects");
     EXPECT_FALSE(main.IsCDImportRequested()) << "taken once the libraries are in";
 
