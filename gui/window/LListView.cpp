@@ -426,7 +426,13 @@ void LListViewGlue::OnRowActivated(GtkTreeView* tree, GtkTreePath* path, GtkTree
     l.CancelEditTimer();
     if (l.owner == nullptr || !TopWindowEnabled(GTK_WIDGET(tree)))
         return;
-    if (!LWindow::CheckAndHandleControlEvent(kTagDoubleClick, GTK_WIDGET(tree))) {
+    // The double click's handler may run a modal alert, during which the
+    // window and this list can be destroyed (a quit by signal).
+    const uint32_t id = l.GetRegistryId();
+    const bool handled = LWindow::CheckAndHandleControlEvent(kTagDoubleClick, GTK_WIDGET(tree));
+    if (LListView::FromRegistryId(id) != &l || l.owner == nullptr)
+        return;
+    if (!handled) {
         const int column = l.ColumnOf(gtkColumn);
         const int index = l.IndexAtDisplayPosition(gtk_tree_path_get_indices(path)[0]);
         if (column >= 0 && l.IsColumnEditable(column) && !IsPopup(l.columns[size_t(column)].type))
