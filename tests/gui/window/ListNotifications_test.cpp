@@ -104,6 +104,25 @@ TEST_F(ListNotifications, DoubleClickRunsItsCommand)
     EXPECT_EQ(window.log.back(), "E");
 }
 
+TEST_F(ListNotifications, ADoubleClickWhoseCommandDestroysTheListTouchesNothingAfter)
+{
+    // As when the program quits while the command's alert shows.
+    window.HandleControlEvent(LFourChar("LVdc"), kListId, kCmdDoubleClick);
+    AddRows(window, { "a", "b" });
+    GtkWidget* tree = GTK_WIDGET(window.Tree());
+    g_object_ref(tree);
+    window.onCommand = [&](int id) {
+        if (id == kCmdDoubleClick)
+            gtk_widget_destroy(tree);
+    };
+    GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+    gtk_tree_view_row_activated(GTK_TREE_VIEW(tree), path, gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 0));
+    gtk_tree_path_free(path);
+    EXPECT_EQ(Count(kCmdDoubleClick), 1);
+    EXPECT_EQ(LListView::GetListView(window, kListId), nullptr);
+    g_object_unref(tree);
+}
+
 class CountingSorter : public LListViewSorter {
 public:
     void SortCompleted() override { ++completed; }
