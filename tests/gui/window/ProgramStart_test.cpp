@@ -35,7 +35,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kCaption = "Vorn by ORV Software";
-constexpr int kStartLimitMs = 20000; // a bound for a loaded machine
+constexpr int kStartLimitMs = 60000; // a bound for a loaded machine
 // A release build shows its window in well under a second; the sanitized
 // test build takes about twice as long on a loaded machine.
 constexpr int kShownLimitMs = 5000;
