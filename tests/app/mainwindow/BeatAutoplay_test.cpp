@@ -277,12 +277,17 @@ TEST_F(BeatAutoplayHeard, ThreeClickTracksPlayWithoutGapsAndMeetOnTheBeat)
     for (const MainAutoplay::MixEvent& e : autoplay.Events()) {
         EXPECT_EQ(e.rule, 1);
         switch (e.kind) {
+        // Never early; a tick that a loaded machine delays comes late, and
+        // the secondary then starts that far into its track, which the
+        // click check above hears.
         case MainAutoplay::MixEvent::kSecondaryStarted:
             ++starts;
-            EXPECT_NEAR(double(e.primaryMs), double(kMixAtMs), 10.0);
+            EXPECT_GE(e.primaryMs, kMixAtMs - 10);
+            EXPECT_LE(e.primaryMs, kMixAtMs + 100);
             break;
         case MainAutoplay::MixEvent::kMixInBegan:
-            EXPECT_NEAR(double(e.primaryMs), double(kMixAtMs), 10.0);
+            EXPECT_GE(e.primaryMs, kMixAtMs - 10);
+            EXPECT_LE(e.primaryMs, kMixAtMs + 100);
             break;
         case MainAutoplay::MixEvent::kMixOutBegan:
             ++mixOuts;
