@@ -16,8 +16,6 @@
 #include <memory>
 #include <sys/stat.h>
 
-// The Hotkey and Controller pages' layouts live with those pages; a build
-// without them shows the pages empty.
 void DlgGendlgHOTKEYSETUP(LDialog& dialog, int x, int y, bool withButtons);
 void DlgGendlgMIDICONTROLSETUP(LDialog& dialog, int x, int y, bool withButtons);
 

@@ -123,6 +123,37 @@ void VListViewPlaylistHandler::Notify(int id, long a, long b)
         pNotify->SendInterWinMessage(id, a, b);
 }
 
+void VListViewPlaylistHandler::EvLVDragStart(int)
+{
+    Notify(kMessageDragStart, 0, 0);
+}
+
+void VListViewPlaylistHandler::EvLVDragMove(int, int screenX, int screenY)
+{
+    Notify(kMessageDragMove, screenX, screenY);
+}
+
+void VListViewPlaylistHandler::EvLVDragEnd(int, int screenX, int screenY, bool droppedOrCancelled)
+{
+    // Rows another target took, or a cancelled drag, must not load twice.
+    if (droppedOrCancelled)
+        Notify(kMessageDragEnd, kNoDropPoint, kNoDropPoint);
+    else
+        Notify(kMessageDragEnd, screenX, screenY);
+}
+
+void VListViewPlaylistHandler::EvLVButtonDown(int)
+{
+    if (pNotify)
+        pNotify->SendCommand(kCmdButtonDown);
+}
+
+void VListViewPlaylistHandler::EvLVButtonUp(int)
+{
+    if (pNotify)
+        pNotify->SendCommand(kCmdButtonUp);
+}
+
 void VListViewPlaylistHandler::SortCompleted()
 {
     if (bEditing)

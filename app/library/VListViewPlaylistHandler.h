@@ -2,8 +2,10 @@
 // Binds an LPlayList to a list control and turns what the user does there
 // into messages and commands for the window that owns the list: an edited
 // cell (the column's message with the row and the new text), a Feed To
-// choice (40), rows dragged within the list (39), a finished sort (64), and
-// a double click (1422), context click (1421) or selection change (1423).
+// choice (40), rows dragged within the list (39), a row drag as it starts,
+// moves and ends anywhere (43, 44, 45), a finished sort (64), a double click
+// (1422), context click (1421) or selection change (1423), and the mouse
+// button pressed in the list and let go (1870, 1871).
 // Rows carry the order index of their item as item data. The audio and
 // video handlers give it their column sets. Main thread only.
 
@@ -34,6 +36,15 @@ public:
     static constexpr int kMessageFeedTo = 40;
     static constexpr int kMessageSearchChanged = 46;
     static constexpr int kFeedToNone = 9;
+    // A row drag as it goes (screen points) and the mouse held in the list.
+    static constexpr int kMessageDragStart = 43;
+    static constexpr int kMessageDragMove = 44;
+    static constexpr int kMessageDragEnd = 45;
+    static constexpr int kCmdButtonDown = 1870;
+    static constexpr int kCmdButtonUp = 1871;
+    // The point message 45 carries when the rows went elsewhere or the user
+    // cancelled: no window lies there, so the end only clears the drag look.
+    static constexpr long kNoDropPoint = -0x40000000L;
 
     ~VListViewPlaylistHandler() override;
 
@@ -53,6 +64,11 @@ public:
     void EvLVDropDownInitData(int id, int column, int row) override;
     void EvLVDropDownSelectionChanged(int id, int row, int column, int item, const char* text) override;
     void EvLVDragFinish(int id, int targetRow) override;
+    void EvLVDragStart(int id) override;
+    void EvLVDragMove(int id, int screenX, int screenY) override;
+    void EvLVDragEnd(int id, int screenX, int screenY, bool droppedOrCancelled) override;
+    void EvLVButtonDown(int id) override;
+    void EvLVButtonUp(int id) override;
 
     LListView* GetList() const;
     int GetListId() const { return iListId; }

@@ -1,7 +1,6 @@
 #pragma once
-// What the floating library and deck-effects windows show until their panels
-// are built: the panels' dark face and one line naming what will be there.
-// It takes no data: binding does nothing.
+// What a docked tab shows until its panel is placed: the panels' dark face and
+// one line naming what will be there. It takes no data.
 
 #include "DJTheme.h"
 #include "LEmbeddedWindow.h"
@@ -45,17 +44,4 @@ public:
 
 private:
     const char* szText;
-};
-
-class FloatingLibraryPlaceholder : public FloatingPanelPlaceholder<VFloatingLibraryPanel> {
-public:
-    FloatingLibraryPlaceholder() : FloatingPanelPlaceholder("The audio library's tracks appear here.") { }
-    void BindPlaylist(LWindow&, LPlayList&) override { }
-};
-
-class FloatingEffectsPlaceholder : public FloatingPanelPlaceholder<VFloatingEffectsPanel> {
-public:
-    FloatingEffectsPlaceholder() : FloatingPanelPlaceholder("The deck effects appear here.") { }
-    void SetTipCommands(int, int, int) override { }
-    void BindChain(VSoundProcessChain&, VSoundProcessChainNotify*) override { }
 };

@@ -187,11 +187,135 @@ void LListViewExtColumnHandler::LVExtColumnHandlerInitDropDownHandlerFromWindow(
 
 // ---- row drags ----------------------------------------------------------------
 
+namespace {
+
+using Drag = LListViewDragHandler;
+constexpr guint kDragPollMs = 30;
+
+void OnDragBegin(GtkWidget*, GdkDragContext* drag, gpointer handler)
+{
+    static_cast<LListViewDragHandler*>(handler)->DragSignal(Drag::kDragBegin, drag, 0);
+}
+gboolean OnDragFailed(GtkWidget*, GdkDragContext* drag, GtkDragResult result, gpointer handler)
+{
+    static_cast<LListViewDragHandler*>(handler)->DragSignal(Drag::kDragFailed, drag, int(result));
+    return FALSE;
+}
+void OnDragEnd(GtkWidget*, GdkDragContext* drag, gpointer handler)
+{
+    static_cast<LListViewDragHandler*>(handler)->DragSignal(Drag::kDragEnd, drag, 0);
+}
+gboolean OnDragPoll(gpointer handler)
+{
+    return static_cast<LListViewDragHandler*>(handler)->PollDragPointer() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+gboolean OnButtonDown(GtkWidget*, GdkEventButton* event, gpointer handler)
+{
+    if (event->type == GDK_BUTTON_PRESS)
+        static_cast<LListViewDragHandler*>(handler)->ButtonSignal(true);
+    return FALSE;
+}
+gboolean OnButtonUp(GtkWidget*, GdkEventButton*, gpointer handler)
+{
+    static_cast<LListViewDragHandler*>(handler)->ButtonSignal(false);
+    return FALSE;
+}
+
+bool PointerOfDrag(GdkDragContext* drag, int& x, int& y)
+{
+    GdkDevice* device = drag != nullptr ? gdk_drag_context_get_device(drag) : nullptr;
+    if (device == nullptr)
+        return false;
+    gdk_device_get_position(device, nullptr, &x, &y);
+    return true;
+}
+
+} // namespace
+
 LListViewDragHandler::~LListViewDragHandler()
 {
+    StopDragPoll();
     LListView* boundList = LListView::FromRegistryId(boundListId);
     if (boundList != nullptr && boundList->dragHandler == this)
-        boundList->dragHandler = nullptr;
+        Unbind(boundList);
+}
+
+void LListViewDragHandler::Unbind(LListView* list)
+{
+    g_signal_handlers_disconnect_by_data(list->GetView(), this);
+    list->dragHandler = nullptr;
+}
+
+void LListViewDragHandler::StopDragPoll()
+{
+    if (dragPoll != 0)
+        g_source_remove(dragPoll);
+    dragPoll = 0;
+    if (activeDrag != nullptr)
+        g_object_unref(activeDrag);
+    activeDrag = nullptr;
+}
+
+void LListViewDragHandler::DragSignal(DragSignalKind kind, _GdkDragContext* drag, int result)
+{
+    switch (kind) {
+    case kDragBegin:
+        StopDragPoll();
+        activeDrag = GDK_DRAG_CONTEXT(g_object_ref(drag));
+        dragFailed = dragCancelled = false;
+        lastX = lastY = 0;
+        EvLVDragStart(controlId);
+        // Where the drag starts is its first point.
+        if (PointerOfDrag(drag, lastX, lastY))
+            EvLVDragMove(controlId, lastX, lastY);
+        // The source sees no motion while the drag holds the pointer: read it.
+        if (activeDrag != nullptr)
+            dragPoll = g_timeout_add(kDragPollMs, OnDragPoll, this);
+        break;
+    case kDragFailed:
+        // Only a release over no taker is a drop point; a cancel, a broken
+        // grab, an error or a target that never answered is not.
+        dragFailed = true;
+        dragCancelled = result != GTK_DRAG_RESULT_NO_TARGET;
+        break;
+    case kDragEnd: {
+        int x = lastX, y = lastY;
+        PointerOfDrag(drag, x, y);
+        const bool noTarget = dragFailed && !dragCancelled;
+        StopDragPoll();
+        // The release went to the drag, not to the list.
+        if (buttonDown) {
+            buttonDown = false;
+            EvLVButtonUp(controlId);
+        }
+        EvLVDragEnd(controlId, x, y, !noTarget);
+        break;
+    }
+    }
+}
+
+bool LListViewDragHandler::PollDragPointer()
+{
+    int x = lastX, y = lastY;
+    // A list destroyed during the drag sends no end.
+    if (activeDrag == nullptr || LListView::FromRegistryId(boundListId) == nullptr || !PointerOfDrag(activeDrag, x, y)) {
+        dragPoll = 0;
+        return false;
+    }
+    if (x != lastX || y != lastY) {
+        lastX = x;
+        lastY = y;
+        EvLVDragMove(controlId, x, y);
+    }
+    return true;
+}
+
+void LListViewDragHandler::ButtonSignal(bool down)
+{
+    if (down == buttonDown)
+        return;
+    buttonDown = down;
+    down ? EvLVButtonDown(controlId) : EvLVButtonUp(controlId);
 }
 
 void LListViewDragHandler::LVDragInit(LWindow& window, int id)
@@ -199,10 +323,19 @@ void LListViewDragHandler::LVDragInit(LWindow& window, int id)
     LListView* list = ListOf(window, id);
     if (list == nullptr)
         return;
+    if (list->dragHandler == this)
+        Unbind(list); // bound again: one set of signals
     controlId = id;
     boundListId = list->GetRegistryId();
     list->dragHandler = this;
     g_object_set_data(G_OBJECT(list->GetView()), "tLVD", this);
+    GtkWidget* view = list->GetView();
+    gtk_widget_add_events(view, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(view, "drag-begin", G_CALLBACK(OnDragBegin), this);
+    g_signal_connect(view, "drag-failed", G_CALLBACK(OnDragFailed), this);
+    g_signal_connect(view, "drag-end", G_CALLBACK(OnDragEnd), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonDown), this);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonUp), this);
     // Offered to this program only: no other client can drop a row here.
     const GtkTargetEntry targets[] = { { const_cast<gchar*>(LListView::kRowDragTarget), GTK_TARGET_SAME_APP, 0 } };
     GtkTreeView* tree = GTK_TREE_VIEW(list->GetView());
@@ -217,7 +350,8 @@ void LListViewDragHandler::LVDragDestroy(LWindow& window, int id)
         return;
     gtk_tree_view_unset_rows_drag_source(GTK_TREE_VIEW(list->GetView()));
     gtk_tree_view_unset_rows_drag_dest(GTK_TREE_VIEW(list->GetView()));
-    list->dragHandler = nullptr;
+    StopDragPoll();
+    Unbind(list);
     boundListId = 0;
 }
 

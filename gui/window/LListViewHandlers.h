@@ -10,6 +10,7 @@
 #include <vector>
 
 class LWindow;
+struct _GdkDragContext;
 
 class LListViewLabelEditHandler {
 public:
@@ -100,6 +101,17 @@ public:
     // Rows were dropped on row targetRow (-1: below the last row); source is
     // the list they came from.
     virtual void EvLVDragFinish(int /*controlId*/, int /*targetRow*/) { }
+    // The drag of this list's rows as it goes, wherever the pointer is:
+    // started, moved to a screen point, ended. An end carries
+    // droppedOrCancelled = false only when the rows were let go over no
+    // target; the point is where the pointer was then.
+    virtual void EvLVDragStart(int /*controlId*/) { }
+    virtual void EvLVDragMove(int /*controlId*/, int /*screenX*/, int /*screenY*/) { }
+    virtual void EvLVDragEnd(int /*controlId*/, int /*screenX*/, int /*screenY*/, bool /*droppedOrCancelled*/) { }
+    // A mouse button went down inside the list, and the matching release
+    // (also sent when a drag or the list's end swallows the release).
+    virtual void EvLVButtonDown(int /*controlId*/) { }
+    virtual void EvLVButtonUp(int /*controlId*/) { }
 
     void LVDragInit(LWindow& window, int id);
     void LVDragDestroy(LWindow& window, int id);
@@ -108,10 +120,25 @@ public:
     bool AcceptDrop(const char* target, const void* data, size_t size, int targetRow);
     LListView* GetSourceList() const { return sourceList; }
 
+    // Drives the hooks above; called by the list's signals (result: the
+    // toolkit's drag result of a failed drag).
+    enum DragSignalKind { kDragBegin, kDragFailed, kDragEnd };
+    void DragSignal(DragSignalKind kind, _GdkDragContext* drag, int result);
+    bool PollDragPointer();
+    void ButtonSignal(bool down);
+
 private:
+    void StopDragPoll();
+    void Unbind(LListView* list);
+
     int controlId = -1;
     uint32_t boundListId = 0; // by registry id: the list may go first
     LListView* sourceList = nullptr;
+    unsigned dragPoll = 0;    // GLib source reading the pointer during a drag
+    _GdkDragContext* activeDrag = nullptr;
+    int lastX = 0, lastY = 0;
+    bool dragFailed = false, dragCancelled = false;
+    bool buttonDown = false;
 };
 
 class LListViewSorter {

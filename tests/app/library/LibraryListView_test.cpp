@@ -261,4 +261,55 @@ TEST_F(LibraryPanel, DeckCellsFollowTheDecks)
     EXPECT_EQ(Column(kDeck)[1], "");
 }
 
+TEST_F(LibraryPanel, ARowDragAndAPressInTheListReachTheHost)
+{
+    GtkWidget* view = list->GetView();
+    // A press in the list and its release: commands 1870 and 1871.
+    GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+    press->any.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(GTK_TREE_VIEW(view))));
+    press->any.send_event = TRUE;
+    press->button.button = 1;
+    press->button.x = press->button.y = 5;
+    gdk_event_set_device(press, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(view, press);
+    EXPECT_EQ(host.commands, (std::vector<int> { VListViewPlaylistHandler::kCmdButtonDown }));
+
+    // The drag that follows: 43 as it starts, 44 with the pointer's screen
+    // point, and 45 that ends it (the release it swallowed goes out too).
+    GList* atoms = g_list_append(nullptr, gdk_atom_intern_static_string(LListView::kRowDragTarget));
+    GdkDragContext* drag = gdk_drag_begin(gtk_widget_get_window(host.GetRootView()), atoms);
+    g_list_free(atoms);
+    ASSERT_NE(drag, nullptr);
+    GdkDevice* pointer = gdk_drag_context_get_device(drag);
+    gdk_device_warp(pointer, gdk_screen_get_default(), 10, 10);
+    ControlTestWindow::Settle();
+    gui.DragSignal(LListViewDragHandler::kDragBegin, drag, 0);
+    ASSERT_EQ(host.Messages(43).size(), 1u);
+    gdk_device_warp(pointer, gdk_screen_get_default(), 210, 120);
+    auto movedThere = [&] {
+        const auto moves = host.Messages(44);
+        return !moves.empty() && moves.back().a == 210 && moves.back().b == 120;
+    };
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!movedThere() && g_get_monotonic_time() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    EXPECT_TRUE(movedThere());
+    gui.DragSignal(LListViewDragHandler::kDragFailed, drag, GTK_DRAG_RESULT_NO_TARGET);
+    gui.DragSignal(LListViewDragHandler::kDragEnd, drag, 0);
+    ASSERT_EQ(host.Messages(45).size(), 1u);
+    EXPECT_EQ(host.Messages(45)[0].a, 210);
+    EXPECT_EQ(host.commands, (std::vector<int> { VListViewPlaylistHandler::kCmdButtonDown,
+                                                 VListViewPlaylistHandler::kCmdButtonUp }));
+
+    // Rows another target took: the end carries no point anything lies under.
+    gui.DragSignal(LListViewDragHandler::kDragBegin, drag, 0);
+    gui.DragSignal(LListViewDragHandler::kDragEnd, drag, 0);
+    ASSERT_EQ(host.Messages(45).size(), 2u);
+    EXPECT_EQ(host.Messages(45)[1].a, VListViewPlaylistHandler::kNoDropPoint);
+    EXPECT_EQ(host.Messages(45)[1].b, VListViewPlaylistHandler::kNoDropPoint);
+    gdk_event_free(press);
+    g_object_unref(drag);
+}
+
 } // namespace

@@ -181,4 +181,59 @@ TEST_F(DeckDragDrop, RowsDroppedOnTheSamplePadsBecomeClipsNamedByTitle)
     EXPECT_EQ(clips.names, (std::vector<std::string> { folder + "/a.wav=Alpha", std::string(untitled.GetPath()) + "=Unknown" }));
 }
 
+// The list's own report of a row drag: lit decks from its start, the hovered
+// deck while it moves, and an end that loads only where no target took it.
+TEST_F(DeckDragDrop, TheListsOwnDragReportLightsTheDecksAndLoadsOnlyARowLetGoOverNoTarget)
+{
+    const std::string wav = MakeTone("dragged.wav", 440, 2);
+    const int id = AddTrack(wav, "", "Dragged", "120.00");
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaveCentre(0, x, y));
+    VAudioLibraryGui& gui = main.GetVisibleLibraryGui();
+    LListView* list = gui.GetList();
+    ASSERT_NE(list, nullptr);
+    list->SetSel(0, true);
+    DJDeckGUI& deckA = main.GetDeckPanel(0);
+    DJDeckGUI& deckB = main.GetDeckPanel(1);
+
+    GList* atoms = g_list_append(nullptr, gdk_atom_intern_static_string(LListView::kRowDragTarget));
+    GdkDragContext* drag = gdk_drag_begin(gtk_widget_get_window(main.GetRootView()), atoms);
+    g_list_free(atoms);
+    ASSERT_NE(drag, nullptr);
+    GdkDevice* pointer = gdk_drag_context_get_device(drag);
+    gdk_device_warp(pointer, gdk_screen_get_default(), x, y);
+    ASSERT_TRUE(RunLoopUntil([&] {
+        int px = 0, py = 0;
+        gdk_device_get_position(pointer, nullptr, &px, &py);
+        return px == x && py == y;
+    }));
+
+    // Rows taken by another target: the end clears the look and loads nothing.
+    gui.DragSignal(LListViewDragHandler::kDragBegin, drag, 0);
+    EXPECT_TRUE(deckA.GetScrollingWaveform().bListDragOver);
+    EXPECT_TRUE(deckB.GetOverviewWaveform().bListDragOver);
+    ASSERT_TRUE(RunLoopUntil([&] { return deckA.GetScrollingWaveform().bDropTarget; }));
+    EXPECT_FALSE(deckB.GetScrollingWaveform().bDropTarget);
+    gui.DragSignal(LListViewDragHandler::kDragEnd, drag, 0);
+    EXPECT_FALSE(deckA.GetScrollingWaveform().bListDragOver);
+    EXPECT_FALSE(deckA.GetScrollingWaveform().bDropTarget);
+    EXPECT_FALSE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
+    EXPECT_TRUE(main.alerts.empty());
+
+    // A cancel over the deck loads nothing either.
+    gui.DragSignal(LListViewDragHandler::kDragBegin, drag, 0);
+    gui.DragSignal(LListViewDragHandler::kDragFailed, drag, GTK_DRAG_RESULT_USER_CANCELLED);
+    gui.DragSignal(LListViewDragHandler::kDragEnd, drag, 0);
+    EXPECT_FALSE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
+
+    // Let go over the deck with no target taking it: the deck loads the row.
+    gui.DragSignal(LListViewDragHandler::kDragBegin, drag, 0);
+    gui.DragSignal(LListViewDragHandler::kDragFailed, drag, GTK_DRAG_RESULT_NO_TARGET);
+    gui.DragSignal(LListViewDragHandler::kDragEnd, drag, 0);
+    EXPECT_EQ(main.GetCommandState().loadedItem[0], id);
+    EXPECT_TRUE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
+    EXPECT_FALSE(deckA.GetScrollingWaveform().bListDragOver);
+    g_object_unref(drag);
+}
+
 } // namespace

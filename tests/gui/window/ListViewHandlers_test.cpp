@@ -257,4 +257,154 @@ TEST(ListViewDrags, ARowOfAListThatHasGoneDoesNotResolve)
     EXPECT_EQ(LListView::FromRegistryId(payload.listRegistryId), nullptr);
 }
 
+// Records the drag's course and the mouse button as the list reports them.
+class DragCourseRecorder : public LListViewDragHandler {
+public:
+    struct End {
+        int x, y;
+        bool takenOrCancelled;
+        bool operator==(const End&) const = default;
+    };
+    void EvLVDragStart(int id) override { log.push_back("start " + std::to_string(id)); }
+    void EvLVDragMove(int, int x, int y) override { moves.push_back({ x, y }); }
+    void EvLVDragEnd(int, int x, int y, bool takenOrCancelled) override
+    {
+        ends.push_back({ x, y, takenOrCancelled });
+        log.push_back("end");
+    }
+    void EvLVButtonDown(int) override { log.push_back("down"); }
+    void EvLVButtonUp(int) override { log.push_back("up"); }
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> moves;
+    std::vector<End> ends;
+};
+
+GdkDevice* Pointer()
+{
+    return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+}
+
+// Runs the main loop until done() holds; false after 10 s of waiting.
+template <class Done>
+bool RunUntil(Done done)
+{
+    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    return done();
+}
+
+TEST(ListViewDragCourse, ARealDragReportsItsStartThePointerOnTheScreenAndACancelledEnd)
+{
+    REQUIRE_GUI();
+    ListTestWindow window;
+    ASSERT_NE(window.OpenWithList(400, 300, {}, kTable), nullptr);
+    AddRows(window, { "a", "b" });
+    DragCourseRecorder handler;
+    handler.LVDragInit(window, kListId);
+    GdkScreen* screen = gdk_screen_get_default();
+    gdk_device_warp(Pointer(), screen, 40, 40);
+
+    GtkTargetEntry entry { const_cast<gchar*>(LListView::kRowDragTarget), GTK_TARGET_SAME_APP, 0 };
+    GtkTargetList* targets = gtk_target_list_new(&entry, 1);
+    GdkDragContext* drag = gtk_drag_begin_with_coordinates(GTK_WIDGET(window.Tree()), targets, GDK_ACTION_MOVE, 1,
+                                                           nullptr, 10, 10);
+    gtk_target_list_unref(targets);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(handler.log, std::vector<std::string> { "start " + std::to_string(kListId) });
+
+    // The source gets no motion events while the drag holds the pointer; the
+    // list still reports where it goes, in screen coordinates.
+    gdk_device_warp(Pointer(), screen, 321, 123);
+    ASSERT_TRUE(RunUntil([&] { return !handler.moves.empty() && handler.moves.back() == std::pair { 321, 123 }; }));
+
+    gtk_drag_cancel(drag);
+    ASSERT_TRUE(RunUntil([&] { return !handler.ends.empty(); }));
+    ASSERT_EQ(handler.ends.size(), 1u);
+    EXPECT_TRUE(handler.ends[0].takenOrCancelled) << "a cancelled drag must not be taken as a drop there";
+    // No more pointer reports once the drag has ended.
+    const size_t moves = handler.moves.size();
+    gdk_device_warp(Pointer(), screen, 200, 200);
+    for (int i = 0; i < 10; ++i)
+        ListTestWindow::Settle();
+    EXPECT_EQ(handler.moves.size(), moves);
+}
+
+TEST(ListViewDragCourse, AnEndCarriesItsPointOnlyWhenTheRowsWereLetGoOverNoTarget)
+{
+    REQUIRE_GUI();
+    ListTestWindow window;
+    ASSERT_NE(window.OpenWithList(400, 300, {}, kTable), nullptr);
+    DragCourseRecorder handler;
+    handler.LVDragInit(window, kListId);
+    GdkWindow* gdkWindow = gtk_widget_get_window(window.GetRootView());
+    GList* atoms = g_list_append(nullptr, gdk_atom_intern_static_string(LListView::kRowDragTarget));
+    GdkDragContext* drag = gdk_drag_begin(gdkWindow, atoms);
+    g_list_free(atoms);
+    ASSERT_NE(drag, nullptr);
+    gdk_device_warp(Pointer(), gdk_screen_get_default(), 77, 66);
+    ListTestWindow::Settle();
+
+    constexpr int kTaken = -1; // no failure: a target took the rows
+    const struct {
+        int result;
+        bool takenOrCancelled;
+    } cases[] = {
+        { kTaken, true },
+        { GTK_DRAG_RESULT_NO_TARGET, false },
+        { GTK_DRAG_RESULT_ERROR, true },
+        { GTK_DRAG_RESULT_TIMEOUT_EXPIRED, true },
+        { GTK_DRAG_RESULT_USER_CANCELLED, true },
+        { GTK_DRAG_RESULT_GRAB_BROKEN, true },
+    };
+    for (const auto& c : cases) {
+        handler.ends.clear();
+        handler.DragSignal(LListViewDragHandler::kDragBegin, drag, 0);
+        if (c.result != kTaken)
+            handler.DragSignal(LListViewDragHandler::kDragFailed, drag, c.result);
+        handler.DragSignal(LListViewDragHandler::kDragEnd, drag, 0);
+        ASSERT_EQ(handler.ends.size(), 1u) << c.result;
+        EXPECT_EQ(handler.ends[0], (DragCourseRecorder::End { 77, 66, c.takenOrCancelled })) << c.result;
+    }
+    g_object_unref(drag);
+}
+
+TEST(ListViewDragCourse, APressInTheListIsReleasedOnceByTheButtonOrByADragThatSwallowsTheRelease)
+{
+    REQUIRE_GUI();
+    ListTestWindow window;
+    ASSERT_NE(window.OpenWithList(400, 300, {}, kTable), nullptr);
+    AddRows(window, { "a", "b" });
+    DragCourseRecorder handler;
+    handler.LVDragInit(window, kListId);
+    const int y = window.RowMiddleY(0);
+
+    window.ClickRows(GDK_BUTTON_PRESS, 1, 20, y);
+    window.ClickRows(GDK_BUTTON_RELEASE, 1, 20, y);
+    window.ClickRows(GDK_BUTTON_RELEASE, 1, 20, y); // a stray release
+    EXPECT_EQ(handler.log, (std::vector<std::string> { "down", "up" }));
+
+    // A drag takes the release: its end lets the button go.
+    handler.log.clear();
+    window.ClickRows(GDK_BUTTON_PRESS, 1, 20, y);
+    GdkWindow* gdkWindow = gtk_widget_get_window(window.GetRootView());
+    GList* atoms = g_list_append(nullptr, gdk_atom_intern_static_string(LListView::kRowDragTarget));
+    GdkDragContext* drag = gdk_drag_begin(gdkWindow, atoms);
+    g_list_free(atoms);
+    ASSERT_NE(drag, nullptr);
+    handler.DragSignal(LListViewDragHandler::kDragBegin, drag, 0);
+    handler.DragSignal(LListViewDragHandler::kDragEnd, drag, 0);
+    window.ClickRows(GDK_BUTTON_RELEASE, 1, 20, y);
+    EXPECT_EQ(handler.log, (std::vector<std::string> { "down", "start " + std::to_string(kListId), "up", "end" }));
+    g_object_unref(drag);
+
+    // Unbound, the list reports nothing to the handler.
+    handler.log.clear();
+    handler.LVDragDestroy(window, kListId);
+    window.ClickRows(GDK_BUTTON_PRESS, 1, 20, y);
+    window.ClickRows(GDK_BUTTON_RELEASE, 1, 20, y);
+    EXPECT_TRUE(handler.log.empty());
+}
+
 } // namespace
