@@ -415,6 +415,20 @@ bool LPlayList::LoadXml(LProcessInterface& job, const char* path, std::string& e
 
 bool LPlayList::LoadXmlText(LProcessInterface& job, const char* text, const char* path, std::string& error)
 {
+    switch (LoadXmlTextQuick(job, text)) {
+    case QuickRead::kRead:
+        return true;
+    case QuickRead::kStopped:
+        error = "Reading was stopped.";
+        return false;
+    case QuickRead::kNotPlain:
+        break;
+    }
+    return LoadXmlTextByDocument(job, text, path, error);
+}
+
+bool LPlayList::LoadXmlTextByDocument(LProcessInterface& job, const char* text, const char* path, std::string& error)
+{
     LXMLDocument document;
     if (!ParseDocument(job, text, path, document, error))
         return false;

@@ -122,7 +122,11 @@ public:
     bool LoadPls(LProcessInterface& job, const char* path, std::string& error);
     bool LoadWpl(LProcessInterface& job, const char* path, std::string& error);
     // The XML form from text already in memory (path names it in messages).
+    // The program's own layout is read in one pass; anything else goes
+    // through the document reader, which also gives the errors.
     bool LoadXmlText(LProcessInterface& job, const char* text, const char* path, std::string& error);
+    // The same through the document reader alone (tests compare the two).
+    bool LoadXmlTextByDocument(LProcessInterface& job, const char* text, const char* path, std::string& error);
     // The web entries met by the last M3U read that were not fetched.
     const std::vector<std::string>& WebEntries() const { return m_webEntries; }
 
@@ -158,6 +162,12 @@ public:
 
 private:
     friend class LPlayItem;
+    enum class QuickRead { kRead, kStopped, kNotPlain };
+    // Appends the items of a file in the layout MakeXmlText writes (any
+    // spacing, an XML declaration, empty fields, the five named entities and
+    // character references); kNotPlain, with nothing appended, for anything
+    // else.
+    QuickRead LoadXmlTextQuick(LProcessInterface& job, const char* text);
     LPlayItem& Link(LPlayItem* item);
     void IndexAdd(LPlayItem* item);
     void IndexRemove(LPlayItem* item);

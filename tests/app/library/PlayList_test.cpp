@@ -110,6 +110,79 @@ TEST_F(PlayListFiles, HostileXmlFailsWithAMessageAndAddsNothing)
     }
 }
 
+// Everything a read gives: the answer, the message and every item whole.
+std::string ReadOutcome(bool quickFirst, const std::string& text)
+{
+    LPlayList list;
+    LProcessInterfaceVoid job;
+    std::string error;
+    const bool read = quickFirst ? list.LoadXmlText(job, text.c_str(), "t.xml", error)
+                                 : list.LoadXmlTextByDocument(job, text.c_str(), "t.xml", error);
+    std::string out = (read ? "read|" : "failed|") + error;
+    for (const LPlayItem* item = list.GetFirst(); item; item = item->next) {
+        out += "\n[" + item->Path() + "]";
+        for (auto* entry = item->Attributes().First(); entry; entry = LHashTable::Next(entry))
+            out += " " + entry->key + "=" + entry->value;
+    }
+    return out;
+}
+
+TEST_F(PlayListFiles, TheOnePassXmlReaderReadsExactlyWhatTheDocumentReaderReads)
+{
+    LPlayList written;
+    LPlayItem& a = written.AddSingleTrack("/m/Don't Stop & <Go>.mp3");
+    a.Attributes().SetString("title", " Caf\xC3\xA9 \"live\"\tmix ");
+    a.Attributes().SetString("comment", "line one\nline two\r\x01end");
+    a.Attributes().SetString("album", "");
+    written.AddSingleTrack("/m/\xE6\x97\xA5\xE6\x9C\xAC.flac").Attributes().SetInt("playtimes", 7);
+    std::string own;
+    ASSERT_TRUE(written.MakeXmlText(job, own));
+    const std::string item = "<playitem><path>/x.mp3</path><title>T</title></playitem>";
+    const std::string cases[] = {
+        own,
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<playlist>\r\n" + item + "\r\n</playlist>\r\n",
+        "<playlist><playitem><path>/a.mp3</path><album/><title></title><title>second</title></playitem></playlist>",
+        "<playlist><playitem><title>&#233;&#x1F600;&#X41;&#0;&#xD800;&#55296;</title></playitem></playlist>",
+        "<playlist><playitem><title>a&#9;b&#x0A;c</title><path>/p</path><path>/q</path></playitem></playlist>",
+        "<playlist>" + item + "</playlist><playlist>" + item + "</playlist>",
+        "<playlist><!-- note -->" + item + "</playlist>",
+        "<playlist><playitem><title a=\"1\">t</title></playitem></playlist>",
+        "<playlist><playitem><title><![CDATA[x<y]]></title></playitem></playlist>",
+        "<playlist><playitem><title>raw\r\nbreak</title></playitem></playlist>",
+        "<playlist><playitem><title>x<b>y</b></title></playitem></playlist>",
+        "<playlist><playitem>stray<path>/s.mp3</path></playitem></playlist>",
+        "<playlist><playitem><path>/s.mp3</path></playitem><other/></playlist>",
+        "<library><playitem><path>/s.mp3</path></playitem></library>",
+        "<playlist><playitem><path>/s.mp3</path></playitem>",
+        "<playlist><playitem><path>/s.mp3</pathx></playitem></playlist>",
+        "<playlist><playitem><path>/a&bogus;.mp3</path></playitem></playlist>",
+        "",
+        "   \n",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(ReadOutcome(true, text), ReadOutcome(false, text)) << text;
+    EXPECT_EQ(ReadOutcome(true, own), "read|\n[/m/Don't Stop & <Go>.mp3] comment=line one\nline two\r\x01end"
+                                      " title= Caf\xC3\xA9 \"live\"\tmix "
+                                      "\n[/m/\xE6\x97\xA5\xE6\x9C\xAC.flac] playtimes=7")
+        << "an empty value is written but not read back";
+}
+
+TEST_F(PlayListFiles, AStoppedXmlReadAddsNothing)
+{
+    LPlayList big;
+    for (int i = 0; i < 5000; ++i)
+        big.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str());
+    std::string text;
+    ASSERT_TRUE(big.MakeXmlText(job, text));
+    for (int questions : { 0, 1, 2 }) {
+        LPlayList list;
+        StopAfter stopping(questions);
+        EXPECT_FALSE(list.LoadXmlText(stopping, text.c_str(), "t.xml", error)) << questions;
+        EXPECT_EQ(error, "Reading was stopped.");
+        EXPECT_EQ(list.GetCount(), 0u);
+    }
+}
+
 TEST_F(PlayListFiles, OversizedAndMissingFilesFailWithAMessage)
 {
     const std::string big = folder.File("big.xml");
