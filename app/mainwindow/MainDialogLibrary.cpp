@@ -2,6 +2,7 @@
 // written at the save points (never over a file that could not be read), the
 // items' attributes edited from the list, rows moved and sorted with the
 // decks' rows following their items, tracks removed and the library cleared.
+#include "MainDuplicateCheck.h"
 #include "LAlert.h"
 #include "LDesktopOpen.h"
 #include "LTextCopy.h"
@@ -298,15 +299,12 @@ bool MainDialog::SaveDJLibrary(std::string* error) const
 
 bool MainDialog::IsFileDuplicate(const LPlayList& list, const char* path) const
 {
-    return list.ContainsPath(path);
+    return MainDuplicateCheck::Contains(list, path);
 }
 
 int MainDialog::FindTrackInLibrary(const char* path, bool* matchedCachedCopy) const
 {
-    if (matchedCachedCopy)
-        *matchedCachedCopy = false;
-    const LPlayItem* item = m_audioLibrary.FindByPath(path);
-    return item ? item->GetOrder() : -1;
+    return MainDuplicateCheck::FindOrder(m_audioLibrary, path, matchedCachedCopy);
 }
 
 void MainDialog::CheckPlaylistFilesValid(LPlayList& list)

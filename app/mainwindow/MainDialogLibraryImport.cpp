@@ -2,6 +2,7 @@
 // files, a music folder, a playlist file, files dropped on the list and a
 // playlist of an iTunes library, each under a progress dialog; the export
 // as XML, M3U, PLS or WPL; one file added with its tags; Feed To choices.
+#include "MainDuplicateCheck.h"
 #include "DJAddToLibrary.h"
 #include "FileConversion.h"
 #include "FileConverter.h"
@@ -139,6 +140,7 @@ std::string Tag(const LAudioTagData& tags, const char* name, const char* fallbac
 template <class T>
 LProcessResult RunAddJob(LWindow* parent, T& data)
 {
+    const MainDuplicateCheck::Batch oneSettingsRead;
     LProcessDialog<T> dialog(kAddingCaption, data);
     if (!dialog.Open(parent))
         return kProcessFailed;

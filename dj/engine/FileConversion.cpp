@@ -125,13 +125,26 @@ void FileConversion::GetCacheFolder(char* out)
 
 void FileConversion::MakeCachedPath(char* out, const char* path)
 {
-    if (CachingOn()) {
-        CachedPathInCache(out, path);
-        return;
-    }
+    CachedPathMaker().Make(out, path);
+}
+
+FileConversion::CachedPathMaker::CachedPathMaker() : caching(CachingOn())
+{
+    if (caching)
+        folder = Setting(kSettingCachePath);
+    if (folder.empty())
+        folder = TempFolder();
+}
+
+void FileConversion::CachedPathMaker::Make(char* out, const char* path) const
+{
+    // In the cache the copy drops the extension; a temporary one keeps it.
     char name[kMaxPathBytes];
-    LFile::_GetFileFromPath(name, path);
-    JoinCached(out, TempFolder(), name, path);
+    if (caching)
+        LFile::_GetFileNameFromPath(name, path);
+    else
+        LFile::_GetFileFromPath(name, path);
+    JoinCached(out, folder, name, path);
 }
 
 bool FileConversion::IsCachePath(const char* candidate, const char* path)

@@ -12,6 +12,7 @@
 #include "LSoundSource.h"
 
 #include <cstdint>
+#include <string>
 
 constexpr const char* kConversionSettingsSection = "Settings";
 constexpr const char* kSettingCachePath = "CachePath";
@@ -38,6 +39,16 @@ public:
     static void GetCacheFolder(char* out);
     // out: where the converted copy of path goes (260 bytes).
     static void MakeCachedPath(char* out, const char* path);
+    // The same for many paths, with the cache settings read once when made.
+    class CachedPathMaker {
+    public:
+        CachedPathMaker();
+        void Make(char* out, const char* path) const;
+
+    private:
+        bool caching;
+        std::string folder;
+    };
     // True when candidate is the cache-folder copy of path.
     static bool IsCachePath(const char* candidate, const char* path);
     // False for WAV and MP3 files the system's own readers open.

@@ -2,12 +2,14 @@
 // load, search, sort and an edited comment written back at quit; the decks'
 // rows following moves, sorts and removals; play counts; duplicates; a
 // library that cannot be read is never saved over; clearing asks first.
+#include "FileConversion.h"
 #include "LAlert.h"
 #include "LListView.h"
 #include "LPlayList.h"
 #include "LProcessInterfaceVoid.h"
 #include "LUserSetting.h"
 #include "MainDialog.h"
+#include "MainDuplicateCheck.h"
 #include "VLibraryRows.h"
 #include "support/DialogTestSupport.h"
 #include "support/LibraryHostWindow.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +176,40 @@ TEST_F(AudioLibrary, DeckRowsFollowAMoveAndPlayCountsAreChecked)
     EXPECT_EQ(item->Attributes().GetInt("playtimes", -1), 0);
     main.IncreasePlayCount(1);
     EXPECT_STREQ(list->RowAt(1)->Text(libraryrows::kPlayCount), "1");
+}
+
+// A track played from a cached copy is listed by the copy's path: adding its
+// own file again is a duplicate, with caching on (the cache folder, no
+// extension) and off (the temporary folder, the extension kept), alone or in
+// an add job's batch.
+TEST_F(AudioLibrary, AFileWhoseCachedCopyIsListedIsADuplicate)
+{
+    OpenLibrary();
+    const std::string cacheFolder = folder.Path() + "/cache";
+    const std::string flac = folder.Path() + "/Artist/song.flac";
+    const std::string other = folder.Path() + "/Artist/other.flac";
+    for (const char* caching : { "1", "0" }) {
+        LUserSettingSetString("Settings", "CachePath", cacheFolder.c_str());
+        LUserSettingSetString("Settings", "CacheYesNo", caching);
+        char cached[kMaxPathBytes];
+        FileConversion::MakeCachedPath(cached, flac.c_str());
+        LPlayItem& item = main.GetAudioLibrary().AddSingleTrack(cached);
+        item.Attributes().SetString("originalfilepath", flac.c_str());
+        const int order = item.GetOrder();
+        for (bool inBatch : { false, true }) {
+            std::optional<MainDuplicateCheck::Batch> batch;
+            if (inBatch)
+                batch.emplace();
+            EXPECT_TRUE(main.IsFileDuplicate(main.GetAudioLibrary(), flac.c_str())) << caching << inBatch;
+            EXPECT_FALSE(main.IsFileDuplicate(main.GetAudioLibrary(), other.c_str())) << caching << inBatch;
+            bool onCopy = false;
+            EXPECT_EQ(main.FindTrackInLibrary(flac.c_str(), &onCopy), order) << caching << inBatch;
+            EXPECT_TRUE(onCopy);
+            EXPECT_EQ(main.FindTrackInLibrary(cached, &onCopy), order);
+            EXPECT_FALSE(onCopy) << "the copy's own path is a plain match";
+        }
+        main.GetAudioLibrary().RemoveSingleItem(order);
+    }
 }
 
 TEST_F(AudioLibrary, DuplicatesAndRemovalsFollowThePathIndex)
