@@ -4,6 +4,7 @@
 #include "DJConsole.h"
 #include "FloatingPanelPlaceholder.h"
 #include "TabPanelPlaceholder.h"
+#include "LRelatedProgramsWizard.h"
 #include "VGlobalSettings.h"
 #include "LFile.h"
 #include "LMenu.h"
@@ -211,6 +212,8 @@ void MainDialog::AddMakerMenuItems()
     LMenu::AddItem(help, kCmdCheckForNewVersion, "Check for New Version");
     LMainMenu::EnableMenuItem(kCmdCheckForNewVersion, LIsVersionUpdateCheckAvailable());
     LMenu::AddItem(help, kCmdSoftwareSuite, "Vorn Software Suite...");
+    LMenu::AddItem(help, kCmdInstallRelatedTools, "Install Related Tools...");
+    LMainMenu::EnableMenuItem(kCmdInstallRelatedTools, LRelatedProgramsPage::NumberRelatedItems() > 0);
     LMenu::AddSeparator(help);
     LMenu::AddItem(help, kCmdAboutBox, "About Vorn");
 }

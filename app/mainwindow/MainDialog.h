@@ -91,6 +91,8 @@ public:
     static constexpr int kCmdAboutBox = 9406;
     // Help > Vorn Software Suite...: the maker's other programs and tasks.
     static constexpr int kCmdSoftwareSuite = 98;
+    // Help > Install Related Tools...: offered while one of them is missing.
+    static constexpr int kCmdInstallRelatedTools = 9002;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 

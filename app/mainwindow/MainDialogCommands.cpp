@@ -1,5 +1,6 @@
 // The main window's command dispatch: one action per command id, then one
 // refresh of the enabled states.
+#include "LRelatedProgramsWizard.h"
 #include "DJConsole.h"
 #include "DJConsoleGUI.h"
 #include "DJDeckGUI.h"
@@ -126,6 +127,10 @@ bool MainDialog::WindowCommand(int id)
         return true;
     case kCmdSoftwareSuite:
         LORVSuiteDialogOpen(this);
+        return true;
+    case kCmdInstallRelatedTools:
+        LRelatedOpenInstallRelatedProgramsDialog(this);
+        LMainMenu::EnableMenuItem(kCmdInstallRelatedTools, LRelatedProgramsPage::NumberRelatedItems() > 0);
         return true;
     case kCmdHelpIndex:
         CmHelp();

@@ -30,7 +30,7 @@ foreach(t ${VORN_TEST_TARGETS})
 endforeach()
 # The product-suite window's test drives the real toolkit on the test display.
 foreach(t ${VORN_TEST_TARGETS})
-  if(t MATCHES "LORVSuiteDialog|LStockDialog|LRelatedProgramsOffer")
+  if(t MATCHES "LORVSuiteDialog|LStockDialog|LRelatedProgramsOffer|LRelatedProgramsWizard")
     if(NOT TARGET PkgConfig::GTK3)
       pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
     endif()
