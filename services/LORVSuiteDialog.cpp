@@ -1,5 +1,7 @@
 #include "LORVSuiteDialog.h"
 
+#include "LHelpLinks.h"
+
 #include "LMakerServices.h"
 #include "LMenu.h"
 #include "LProgramInstalled.h"
@@ -73,14 +75,41 @@ void LORVSuiteDialog::InitDialog()
     _AddInput(kIdSearchText, LInputFlags{}, 10, 398, 590);
     TextPromptSet(kIdSearchText, "Search for more software");
     AddButton(kIdSearch, "Search", false, 610, 396, 60, 24);
-    AddHyperLink(kIdMoreSoftware, "See more of our software", 10, 442, 560);
-    AddHyperLink(kIdNewsletter, "Subscribe to our newsletter", 10, 472, 560);
-    AddHyperLink(kIdDiscounts, "See the latest discounts for purchase", 10, 502, 560);
+    AddHyperLink(kIdMoreSoftware, "See more of our software", 52, 442, 518);
+    AddHyperLink(kIdNewsletter, "Subscribe to our newsletter", 52, 472, 518);
+    AddHyperLink(kIdDiscounts, "See the latest discounts for purchase", 52, 502, 518);
+    InitPictures();
     // Above the visible area: it makes Escape close the window.
     AddCancelButton("Cancel", 0, -300, 500);
     InitTabs();
     if (FindControl(kIdSearchText) != nullptr)
         _SetFocus(FindControl(kIdSearchText));
+}
+
+void LORVSuiteDialog::InitPictures()
+{
+    const struct {
+        int id;
+        LSuitePicture::Kind kind;
+        int y;
+        int link;
+        const char* tag;
+    } pictures[] = {
+        { kIdSoftwarePicture, LSuitePicture::kSoftware, 438, kIdMoreSoftware,
+          "See the complete list of products made by ORV Software" },
+        { kIdNewsletterPicture, LSuitePicture::kNewsletter, 468, kIdNewsletter,
+          "Subscribe to our newsletter announcing new and updated products" },
+        { kIdDiscountsPicture, LSuitePicture::kDiscounts, 498, kIdDiscounts,
+          "See the list of products that are currently discounted" },
+    };
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        _AddPaintControl(pictures[i].id, 10, pictures[i].y, 32, 32, LPaintControlFlags {});
+        mPictures[i].Init(*this, pictures[i].id, pictures[i].kind);
+        AddTool(FindControl(pictures[i].link), pictures[i].tag, nullptr, nullptr, 0);
+    }
+    _AddPaintControl(kIdMarkPicture, kWidth - 110, 438, 100, kHeight - 438, LPaintControlFlags {});
+    mPictures[3].Init(*this, kIdMarkPicture, LSuitePicture::kMark, kIdMarkPicture);
+    AddTool(FindControl(kIdMarkPicture), "Click to visit our website", nullptr, nullptr, 0);
 }
 
 void LORVSuiteDialog::InitTabs()
@@ -159,6 +188,9 @@ void LORVSuiteDialog::Command(int id, int value)
     }
     case kIdMoreSoftware:
         OpenSecondSitePage("software/index.html");
+        break;
+    case kIdMarkPicture:
+        LOpenORVWebPage("index");
         break;
     case kIdNewsletter:
         // No mail address is sent with the page: the user gives it there.

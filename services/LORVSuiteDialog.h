@@ -7,6 +7,7 @@
 
 #include "LDialog.h"
 #include "LSuiteLists.h"
+#include "LSuitePictures.h"
 
 #include <random>
 
@@ -15,7 +16,8 @@ public:
     static constexpr const char* szDefaultTabName = kSuiteDefaultTabName;
     static constexpr int kIdTabs = 101, kIdProducts = 102, kIdFeatured = 103, kIdSearchText = 105,
                          kIdSearch = 106, kIdMoreSoftware = 108, kIdNewsletter = 110, kIdDiscounts = 112,
-                         kIdLaunch = 1001, kIdTabChanged = 5012;
+                         kIdLaunch = 1001, kIdTabChanged = 5012, kIdSoftwarePicture = 107,
+                         kIdNewsletterPicture = 109, kIdDiscountsPicture = 111, kIdMarkPicture = 113;
     static constexpr int kWidth = 680, kHeight = 538;
 
     // tabName: the tab to select; null or empty selects the one stored when
@@ -32,6 +34,8 @@ public:
     void Command(int id, int value) override;
 
     void InitTabs();
+    // The link pictures, the links' help tags and the maker's mark.
+    void InitPictures();
     void InitCurrentTab();
     // Runs the program, installing it first when it is missing.
     bool LaunchProgram(const LSuiteProgram& program);
@@ -45,6 +49,7 @@ public:
 
     LProductsWindow mProducts;
     LPopularTopicsWindow mFeatured;
+    LSuitePicture mPictures[4];
 
 private:
     char szTabName[260] = {};

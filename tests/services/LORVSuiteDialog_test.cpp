@@ -170,6 +170,42 @@ TEST_F(SuiteDialog, SearchAndLinksOpenTheirPagesAndABlankSearchNothing)
     });
 }
 
+TEST_F(SuiteDialog, LinksCarryTheirHelpTagsAndTheMarkOpensTheHomePage)
+{
+    LORVSuiteDialog dialog;
+    Run(dialog, [](LORVSuiteDialog& d) {
+        const struct {
+            int id;
+            const char* tag;
+        } tags[] = {
+            { LORVSuiteDialog::kIdMoreSoftware, "See the complete list of products made by ORV Software" },
+            { LORVSuiteDialog::kIdNewsletter, "Subscribe to our newsletter announcing new and updated products" },
+            { LORVSuiteDialog::kIdDiscounts, "See the list of products that are currently discounted" },
+            { LORVSuiteDialog::kIdMarkPicture, "Click to visit our website" },
+        };
+        for (const auto& t : tags)
+            EXPECT_STREQ(LWindow::GetToolText(d.FindControl(t.id)), t.tag) << t.id;
+
+        // Each picture is drawn beside its link, not left blank.
+        cairo_surface_t* picture = CaptureScreen(d);
+        WriteScreenshot("SuiteDialog-pictures", picture);
+        for (int y : { 438, 468, 498 }) {
+            int drawn = 0;
+            for (int py = y; py < y + 32; ++py)
+                for (int px = 10; px < 42; ++px)
+                    drawn += PixelAt(picture, px, py) != PixelAt(picture, 9, y + 16) ? 1 : 0;
+            EXPECT_GT(drawn, 100) << "picture at " << y;
+        }
+        cairo_surface_destroy(picture);
+
+        OpenedPages().clear();
+        d.mPictures[3].EvLButtonDown(50, 50);
+        EXPECT_TRUE(RunLoopUntil([] { return !OpenedPages().empty(); }));
+        ASSERT_EQ(OpenedPages().size(), 1U);
+        EXPECT_EQ(OpenedPages()[0].rfind("http://site.example/", 0), 0U) << OpenedPages()[0];
+    });
+}
+
 TEST_F(SuiteDialog, ClicksOnTheListsRunProgramsOrOpenTheirPages)
 {
     LORVSuiteDialog dialog;
