@@ -100,7 +100,8 @@ TEST_F(HelpMenu, HelpItemsOpenTheLocalPageAndTheMakersPages)
 {
     Open();
     EXPECT_EQ(DescribeHelpMenu(), "Vorn DJ Software Help|-|Video Tutorials|-|Vorn Home Page|Technical Support Page|-|"
-                                  "ORV Software Home Page|-|Check for New Version|Vorn Software Suite...|-|About Vorn");
+                                  "ORV Software Home Page|-|Check for New Version|Vorn Software Suite...|"
+                                  "Install Related Tools...|-|About Vorn");
     struct Case {
         int command;
         const char* opens; // a prefix
