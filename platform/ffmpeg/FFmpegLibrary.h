@@ -41,7 +41,8 @@ namespace platform {
     X(avcodec_free_context) X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)            \
     X(avcodec_receive_frame) X(avcodec_send_frame) X(avcodec_receive_packet) X(avcodec_flush_buffers)           \
     X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_packet_ref) X(av_packet_move_ref)    \
-    X(av_packet_get_side_data) X(av_new_packet) X(avcodec_parameters_from_context) X(avcodec_parameters_copy)
+    X(av_packet_get_side_data) X(av_new_packet) X(avcodec_parameters_from_context) X(avcodec_parameters_copy)    \
+    X(avcodec_encode_subtitle)
 #define VORN_FFMPEG_AVFORMAT_FUNCTIONS(X)                                                                       \
     X(avformat_version) X(avformat_alloc_context) X(avformat_open_input) X(avformat_close_input)                \
     X(avformat_find_stream_info) X(av_read_frame) X(av_seek_frame) X(av_find_best_stream)                      \
