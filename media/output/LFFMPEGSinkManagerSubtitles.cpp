@@ -16,14 +16,17 @@ constexpr size_t kSubtitleBufferBytes = 900000;
 constexpr int kSubtitleBitmap = 1, kSubtitleText = 2, kSubtitleASS = 3;
 
 // Today's ids of the track kinds' codecs (the text and ASS encoders take
-// ASS events and write their own form).
-AVCodecID SubtitleCodec(int kind)
+// ASS events and write their own form); MP4 and QuickTime files carry text
+// only as timed text.
+AVCodecID SubtitleCodec(int kind, const char* formatName)
 {
+    const bool timedText = strstr(formatName, "mp4") || strstr(formatName, "mov") || strstr(formatName, "3gp") ||
+                           strcmp(formatName, "psp") == 0 || strcmp(formatName, "ipod") == 0;
     switch (kind) {
     case kSubtitleText:
-        return AV_CODEC_ID_TEXT;
+        return timedText ? AV_CODEC_ID_MOV_TEXT : AV_CODEC_ID_TEXT;
     case kSubtitleASS:
-        return AV_CODEC_ID_ASS;
+        return timedText ? AV_CODEC_ID_MOV_TEXT : AV_CODEC_ID_ASS;
     default:
         return AV_CODEC_ID_DVD_SUBTITLE;
     }
@@ -89,7 +92,17 @@ bool LFFMPEGSinkManager::InitSubtitles()
     bool ok = true;
     for (int i = 0; i < m_subtitles->GetCount(); ++i) {
         const int kind = m_subtitles->GetStream(i)->kind;
-        const AVCodec* encoder = m_av.avcodec_find_encoder(SubtitleCodec(kind));
+        const AVCodecID id = SubtitleCodec(kind, FormatName());
+        // A track the container cannot carry is left out; the video is
+        // still written.
+        const bool programStream = strcmp(FormatName(), "dvd") == 0 || strstr(FormatName(), "mpeg") ||
+                                   strstr(FormatName(), "vcd") || strcmp(FormatName(), "vob") == 0;
+        if ((programStream && id != AV_CODEC_ID_DVD_SUBTITLE) ||
+            (m_av.avformat_query_codec && m_av.avformat_query_codec(m_outputFormat, id, FF_COMPLIANCE_NORMAL) == 0)) {
+            ok = false;
+            continue;
+        }
+        const AVCodec* encoder = m_av.avcodec_find_encoder(id);
         AVStream* stream = encoder ? m_av.avformat_new_stream(m_formatContext, nullptr) : nullptr;
         AVCodecContext* c = stream ? m_av.avcodec_alloc_context3(encoder) : nullptr;
         if (!c) {
@@ -102,7 +115,7 @@ bool LFFMPEGSinkManager::InitSubtitles()
         c->time_base = AVRational{1, 1000};
         c->width = width;
         c->height = height;
-        if (kind == kSubtitleText || kind == kSubtitleASS) {
+        if (id != AV_CODEC_ID_DVD_SUBTITLE) {
             const std::string header = ASSHeader(width, height);
             c->subtitle_header = static_cast<uint8_t*>(m_av.av_malloc(header.size() + 1));
             if (c->subtitle_header) {

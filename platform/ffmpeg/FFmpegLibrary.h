@@ -49,7 +49,7 @@ namespace platform {
     X(av_index_search_timestamp) X(avformat_index_get_entry) X(av_write_frame) X(av_interleaved_write_frame)   \
     X(av_stream_get_side_data) X(av_guess_format) X(avformat_new_stream) X(avformat_free_context)               \
     X(avformat_write_header) X(av_write_trailer) X(avio_alloc_context) X(avio_context_free) X(avio_open)          \
-    X(avio_closep) X(avio_flush)
+    X(avio_closep) X(avio_flush) X(avformat_query_codec)
 #define VORN_FFMPEG_SWRESAMPLE_FUNCTIONS(X)                                                                     \
     X(swresample_version) X(swr_alloc) X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_free)
 #define VORN_FFMPEG_SWSCALE_FUNCTIONS(X)                                                                        \
