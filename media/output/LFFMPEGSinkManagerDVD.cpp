@@ -146,14 +146,7 @@ bool LFFMPEGSinkManager::FinishDVD()
 
 void LFFMPEGSinkManager::ReleaseDVDOutput()
 {
-    if (m_dvdIO) {
-        m_dvdIO->opaque = nullptr;
-        if (m_av.av_freep)
-            m_av.av_freep(&m_dvdIO->buffer);
-        if (m_av.avio_context_free)
-            m_av.avio_context_free(&m_dvdIO);
-        m_dvdIO = nullptr;
-    }
+    LFFMPEGFreeIOContext(m_av, m_dvdIO);
     if (m_formatContext)
         m_formatContext->pb = nullptr;
 }

@@ -23,15 +23,6 @@ LVideoOutputSettings Settings(int format)
     return s;
 }
 
-LEncoderVideoFormat Format(int width, int height, double fps)
-{
-    LEncoderVideoFormat f;
-    f.width = width;
-    f.height = height;
-    f.framerate = fps;
-    return f;
-}
-
 bool Exists(const std::string& path)
 {
     struct stat st {};
@@ -52,6 +43,34 @@ protected:
 
 // ---- DVD program streams ----
 
+LSubtitleClip* Item(LSubtitleStream& track, int64_t startMs, int64_t durationMs, const char* text)
+{
+    auto* item = new LSubtitleClip;
+    item->startMs = startMs;
+    item->durationMs = durationMs;
+    if (text) {
+        item->text = new char[strlen(text) + 1];
+        strcpy(item->text, text);
+    }
+    track.clips.Append(item);
+    return item;
+}
+
+LSubtitleClip* BitmapItem(LSubtitleStream& track, int64_t startMs, int width, int height)
+{
+    LSubtitleClip* item = Item(track, startMs, 500, nullptr);
+    item->hasImage = true;
+    item->image = new LImageBuffer;
+    item->image->Create(kPixelFormatI8, width, height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = item->image->GetScreenRow(y);
+        for (int x = 0; x < width; ++x)
+            row[x] = uint8_t((x / 8 + y / 4) % 4);
+    }
+    return item;
+}
+
+
 using FFmpegDVD = FFmpegOutput;
 
 TEST_F(FFmpegDVD, TenSecondsOfMPEG2AndAC3GiveNavigationRecordsThatLandOnNavigationPacks)
@@ -59,6 +78,12 @@ TEST_F(FFmpegDVD, TenSecondsOfMPEG2AndAC3GiveNavigationRecordsThatLandOnNavigati
     constexpr uint64_t kSplit = 256 * kVOBPackBytes; // several files from a short run
     constexpr int kFrames = 250;                     // 10 s of PAL
     std::vector<NAVPackData> records;
+    LSubtitleContainer subtitles; // a sub-picture and a text the program stream cannot carry
+    subtitles.SetStreamCount(2);
+    subtitles.GetStream(0)->kind = 1;
+    BitmapItem(*subtitles.GetStream(0), 1000, 64, 16);
+    subtitles.GetStream(1)->kind = 2;
+    Item(*subtitles.GetStream(1), 1000, 500, "Left out");
     {
         auto manager = std::make_shared<LFFMPEGSinkManager>(Settings(kVideoOutputMPG));
         ASSERT_TRUE(manager->InitFile(m_folder.Path("title.vob").c_str()));
@@ -66,12 +91,14 @@ TEST_F(FFmpegDVD, TenSecondsOfMPEG2AndAC3GiveNavigationRecordsThatLandOnNavigati
         options.splitBytes = kSplit;
         ASSERT_TRUE(manager->SetDVDMode(options));
         manager->SetNavPacks(&records);
-        LFFMPEGVideoSink video = LFFMPEGSinkManager::GetVideoSink(manager, Format(352, 288, 25));
+        manager->SetSubtitles(&subtitles);
+        LFFMPEGVideoSink video = LFFMPEGSinkManager::GetVideoSink(manager, EncoderFormat(352, 288, 25));
         LFFMPEGSoundSink sound = LFFMPEGSinkManager::GetSoundSink(manager, 44100, 2);
         ASSERT_FALSE(video.Error());
         ASSERT_FALSE(sound.Error());
         EXPECT_EQ(sound.SampleRate(), 48000);
         ASSERT_TRUE(manager->Init());
+        EXPECT_EQ(manager->SubtitleStreamCount(), 1);
         MovingPicture pictures(352, 288);
         const std::vector<int> tone = Tone(48000, 2, 1920);
         for (int i = 0; i < kFrames; ++i) {
@@ -100,12 +127,10 @@ TEST_F(FFmpegDVD, TenSecondsOfMPEG2AndAC3GiveNavigationRecordsThatLandOnNavigati
     // Every navigation pack of the stream has its record, in order, and each
     // record's file, offset and sector address lead to it.
     std::vector<uint64_t> navigationPacks;
+    // (A navigation pack: pack header, system header, then the packets.)
     for (size_t at = 0; at < all.size(); at += kVOBPackBytes)
-        for (size_t k = at; k + 4 <= at + kVOBPackBytes; ++k)
-            if (all[k] == 0 && all[k + 1] == 0 && all[k + 2] == 1 && all[k + 3] == 0xBF) {
-                navigationPacks.push_back(at);
-                break;
-            }
+        if (Code(all, at + 14) == std::string("\0\0\1\xBB", 4))
+            navigationPacks.push_back(at);
     ASSERT_GE(navigationPacks.size(), 15u) << "a unit per group of 15 pictures";
     ASSERT_EQ(records.size(), navigationPacks.size());
     int withReferenceEnds = 0;
@@ -128,7 +153,8 @@ TEST_F(FFmpegDVD, TenSecondsOfMPEG2AndAC3GiveNavigationRecordsThatLandOnNavigati
     EXPECT_EQ(+records.back().lastVideoPTS, records.front().firstVideoPTS + uint64_t(kFrames - 1) * 40 * 90)
         << "the last picture on the stream's clock";
 
-    // The peers read the stream as MPEG-2 video and AC-3 sound of 10 s.
+    // The peers read the stream as MPEG-2 video, AC-3 sound and the
+    // sub-picture, 10 s long.
     const std::string joined = m_folder.Path("all.vob");
     ASSERT_TRUE(WriteFileBytes(joined, all));
     const ProgramRun probe = RunProgram({"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "flat",
@@ -140,6 +166,7 @@ TEST_F(FFmpegDVD, TenSecondsOfMPEG2AndAC3GiveNavigationRecordsThatLandOnNavigati
         codecs += p["streams.stream." + std::to_string(i) + ".codec_name"] + " ";
     EXPECT_NE(codecs.find("mpeg2video"), std::string::npos) << codecs;
     EXPECT_NE(codecs.find("ac3"), std::string::npos) << codecs;
+    EXPECT_NE(codecs.find("dvd_subtitle"), std::string::npos) << codecs;
     EXPECT_NEAR(std::stod(p["format.duration"]), 10.0, 0.3);
 }
 
@@ -150,7 +177,7 @@ TEST_F(FFmpegDVD, VOBFilesThatCannotBeWrittenFailTheOutputWithTheReason)
     LFFMPEGDVDOptions options;
     options.splitBytes = 16 * kVOBPackBytes;
     ASSERT_TRUE(manager->SetDVDMode(options));
-    LFFMPEGVideoSink video = LFFMPEGSinkManager::GetVideoSink(manager, Format(176, 144, 25));
+    LFFMPEGVideoSink video = LFFMPEGSinkManager::GetVideoSink(manager, EncoderFormat(176, 144, 25));
     ASSERT_FALSE(video.Error());
     ASSERT_TRUE(manager->Init());
     MovingPicture pictures(176, 144);
@@ -185,33 +212,6 @@ TEST_F(FFmpegDVD, OnlyDecimalTitleAndPartFieldsAreAcceptedInTheFileNamePattern)
 }
 
 // ---- subtitle streams ----
-
-LSubtitleClip* Item(LSubtitleStream& track, int64_t startMs, int64_t durationMs, const char* text)
-{
-    auto* item = new LSubtitleClip;
-    item->startMs = startMs;
-    item->durationMs = durationMs;
-    if (text) {
-        item->text = new char[strlen(text) + 1];
-        strcpy(item->text, text);
-    }
-    track.clips.Append(item);
-    return item;
-}
-
-LSubtitleClip* BitmapItem(LSubtitleStream& track, int64_t startMs, int width, int height)
-{
-    LSubtitleClip* item = Item(track, startMs, 500, nullptr);
-    item->hasImage = true;
-    item->image = new LImageBuffer;
-    item->image->Create(kPixelFormatI8, width, height);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = item->image->GetScreenRow(y);
-        for (int x = 0; x < width; ++x)
-            row[x] = uint8_t((x / 8 + y / 4) % 4);
-    }
-    return item;
-}
 
 // The stamps (s) of each stream's packets, by stream index.
 std::map<int, std::vector<double>> PacketTimes(const std::string& path)
@@ -257,7 +257,7 @@ TEST_F(FFmpegSubtitles, TextASSAndBitmapTracksAreWrittenWithTheVideoAtTheirTimes
         auto manager = std::make_shared<LFFMPEGSinkManager>(s);
         ASSERT_TRUE(manager->InitFile(path.c_str()));
         manager->SetSubtitles(&subtitles);
-        LFFMPEGVideoSink video = LFFMPEGSinkManager::GetVideoSink(manager, Format(160, 120, 25));
+        LFFMPEGVideoSink video = LFFMPEGSinkManager::GetVideoSink(manager, EncoderFormat(160, 120, 25));
         ASSERT_FALSE(video.Error());
         ASSERT_TRUE(manager->Init());
         EXPECT_EQ(manager->SubtitleStreamCount(), kTracks);

@@ -112,10 +112,7 @@ TEST(VideoOutputFile, AttachedSubtitlesGoToTheFFmpegWriterInTheContainersTextFor
         std::strcpy(item->text, "Hello");
         subtitles.GetStream(0)->clips.Append(item);
         const std::string path = folder.Path(row.file);
-        LEncoderVideoFormat format;
-        format.width = 64;
-        format.height = 48;
-        format.framerate = 25;
+        const LEncoderVideoFormat format = EncoderFormat(64, 48, 25);
         LVideoOutputFile out;
         LVideoOutputAttachments attachments;
         attachments.subtitles = &subtitles;
