@@ -83,7 +83,7 @@ void BM_IndexOurs(benchmark::State& state)
         }
         benchmark::DoNotOptimize(index.count);
     }
-    state.counters["s_per_GB"] = benchmark::Counter(1.0 / FileGB(Clip()), benchmark::Counter::kIsIterationInvariantRate |
+    state.counters["s_per_GB"] = benchmark::Counter(FileGB(Clip()), benchmark::Counter::kIsIterationInvariantRate |
                                                                             benchmark::Counter::kInvert);
 }
 
@@ -91,7 +91,7 @@ void BM_IndexFFprobe(benchmark::State& state)
 {
     RunConversion(state, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                           "packet=dts,pts,flags", "-of", "csv", Clip()});
-    state.counters["s_per_GB"] = benchmark::Counter(1.0 / FileGB(Clip()), benchmark::Counter::kIsIterationInvariantRate |
+    state.counters["s_per_GB"] = benchmark::Counter(FileGB(Clip()), benchmark::Counter::kIsIterationInvariantRate |
                                                                             benchmark::Counter::kInvert);
 }
 

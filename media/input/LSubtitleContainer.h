@@ -20,6 +20,10 @@ struct LSubtitleClip {
     bool hasImage = false;
     LImageBuffer* image = nullptr;  // owned when hasImage
     LSubtitleClip* next = nullptr;
+    int64_t startMs = 0;
+    int64_t durationMs = 0;
+    int32_t marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0; // pixels
+    bool written = false; // set by the writer that put it into a file
 };
 
 struct LSubtitleStream {

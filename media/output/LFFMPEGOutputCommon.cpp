@@ -79,6 +79,18 @@ bool LFFMPEGSetExtradata(const platform::FFmpegLibrary& av, AVCodecContext& cont
     return SetExtradata(av, context, data, bytes);
 }
 
+void LFFMPEGFreeIOContext(const platform::FFmpegLibrary& av, AVIOContext*& io)
+{
+    if (!io)
+        return;
+    io->opaque = nullptr;
+    if (av.av_freep)
+        av.av_freep(&io->buffer);
+    if (av.avio_context_free)
+        av.avio_context_free(&io);
+    io = nullptr;
+}
+
 bool LFFMPEGPacket::Fill(const unsigned char* data, int size)
 {
     if (!m_packet || !m_av.av_new_packet || size < 0 || m_av.av_new_packet(m_packet, size) < 0)

@@ -31,6 +31,10 @@ bool LFFMPEGSetExtradata(const platform::FFmpegLibrary& av, AVCodecParameters& p
 bool LFFMPEGSetExtradata(const platform::FFmpegLibrary& av, AVCodecContext& context, const unsigned char* data,
                          size_t bytes);
 
+// Frees a byte output made by avio_alloc_context with its buffer; FFmpeg's
+// later calls on it (while its format context closes) write nowhere.
+void LFFMPEGFreeIOContext(const platform::FFmpegLibrary& av, AVIOContext*& io);
+
 // An AVPacket owned for one write.
 class LFFMPEGPacket {
 public:

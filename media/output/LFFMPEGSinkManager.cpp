@@ -276,7 +276,14 @@ bool LFFMPEGSinkManager::Init()
     if (!IsConfigured() || !m_outputFormat || !m_formatContext || m_headerWritten || m_finished ||
         !m_av.avformat_write_header || !m_av.avio_open || !m_av.av_strdup)
         return false;
-    if (!(m_outputFormat->flags & AVFMT_NOFILE)) {
+    if (m_dvd) {
+        // Packs go to the VOB files, not to the output path.
+        if (!OpenDVDOutput()) {
+            ReleaseDVDOutput();
+            m_error = kErrorWrite;
+            return false;
+        }
+    } else if (!(m_outputFormat->flags & AVFMT_NOFILE)) {
         // A file is written under a temporary name beside it and renamed when
         // complete, so a failed output leaves what was there. Devices and
         // pipes are written in place.
@@ -304,7 +311,10 @@ bool LFFMPEGSinkManager::Init()
     // Outside AVI the muxer chooses the codec tag.
     if (m_videoStream && !m_videoCopy && strncmp(FormatName(), "avi", 3) != 0)
         m_videoStream->codecpar->codec_tag = 0;
+    InitSubtitles();
     AVDictionary* options = nullptr;
+    if (m_dvd && m_av.av_dict_set)
+        m_av.av_dict_set(&options, "muxrate", "10080000", 0);
     // The index in front, so the file plays while it downloads (every video
     // codec, not only MPEG-4).
     if (strncmp(FormatName(), "mp4", 3) == 0 && m_av.av_dict_set)
@@ -313,7 +323,9 @@ bool LFFMPEGSinkManager::Init()
     if (m_av.av_dict_free)
         m_av.av_dict_free(&options);
     if (result < 0) {
-        if (m_av.avio_closep)
+        if (m_dvd)
+            ReleaseDVDOutput();
+        else if (m_av.avio_closep)
             m_av.avio_closep(&m_formatContext->pb);
         RemoveTemporaryFile();
         m_error = kErrorWrite;
@@ -348,9 +360,12 @@ int LFFMPEGSinkManager::WritePacket(AVPacket* packet)
     const auto write = m_interleaved ? m_av.av_interleaved_write_frame : m_av.av_write_frame;
     if (!write)
         return -1;
+    const uint64_t packsBefore = m_vob ? m_vob->GetPackCount() : 0;
     int result = write(m_formatContext, packet);
     if (result >= 0 && m_formatContext->pb && m_formatContext->pb->error < 0)
         result = m_formatContext->pb->error;
+    if (result >= 0 && m_dvd)
+        NoteReferenceFrameEnd(packet, packsBefore);
     return result;
 }
 
@@ -383,8 +398,13 @@ bool LFFMPEGSinkManager::Finish()
             ok = false;
         if (m_formatContext->pb && m_formatContext->pb->error < 0)
             ok = false;
+        if (m_dvd && !FinishDVD())
+            ok = false;
     }
     m_soundThread.reset();
+    CloseSubtitles();
+    if (m_dvd)
+        ReleaseDVDOutput();
     if (m_formatContext) {
         if (m_formatContext->pb && !(m_outputFormat->flags & AVFMT_NOFILE) && m_av.avio_closep)
             m_av.avio_closep(&m_formatContext->pb);

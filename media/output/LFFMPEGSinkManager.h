@@ -12,6 +12,7 @@
 #include "FFmpegLibrary.h"
 #include "LMediaPacket.h"
 #include "LRecursiveMutex.h"
+#include "LVOBPackWriter.h"
 #include "LVideoOutputSettings.h"
 
 #include <atomic>
@@ -21,6 +22,20 @@
 
 class LFFMPEGSinkManager;
 class LSoundEncoderThreadFFMPEG;
+class LSubtitleContainer;
+
+// How DVD program streams are written: MPEG-2 video (PAL 720x576 at 25
+// frames, else 720x480 at 30000/1001) and AC-3 sound at 48 kHz in 2048-byte
+// packs, split into VOB files in the output path's folder named by the
+// pattern ("%d"-style title and part fields only).
+struct LFFMPEGDVDOptions {
+    bool pal = true;
+    bool wide = false;
+    uint8_t title = 1;
+    std::string pattern = "VTS_%02d_%d.VOB";
+    bool titleOnly = false;               // one file named by the title alone
+    uint64_t splitBytes = kVOBSplitBytes; // smaller in tests
+};
 
 // The codec parameters a manager derives from the settings.
 struct LFFMPEGOutputParameters {
@@ -60,6 +75,11 @@ int LConvertToPlanar(void* buffer, void* scratch, unsigned long bytes, int sampl
 // Internal samples (16-bit sound shifted left by 4) into the packed form of
 // an FFmpeg sample format; other formats leave the destination untouched.
 void WriteAudioToNativeCodecBuffersFormat(void* destination, const int* samples, int count, AVSampleFormat format);
+
+// In an encoded DVD sub-picture: the first colour and contrast commands
+// (03 03 7F 04 F0 00) get the contrast that shows the picture (F8 80).
+// False when the packet has none (it stays unchanged).
+bool LDVDSubtitleShowContrast(uint8_t* data, int size);
 
 class LFFMPEGVideoSink {
 public:
@@ -150,6 +170,26 @@ public:
     // could not be written. The last reference going does it otherwise.
     bool Finish();
 
+    // ---- DVD and subtitles
+    // After InitFile, before the sinks: the output becomes DVD program
+    // streams in VOB files (the output path itself is not written). False at
+    // any other moment or for a file-name pattern that is refused.
+    bool SetDVDMode(const LFFMPEGDVDOptions& options);
+    bool IsDVDMode() const { return m_dvd; }
+    // One record per video object unit (may be null); set before Init.
+    void SetNavPacks(std::vector<NAVPackData>* records) { m_navPacks = records; }
+    // One subtitle stream per track (not owned; may be null); set before
+    // Init. Items due by a written frame follow it and are marked written.
+    void SetSubtitles(LSubtitleContainer* subtitles) { m_subtitles = subtitles; }
+    // Why the VOB files could not be written (empty when they could).
+    std::string DVDErrorText() const;
+    // Writes the first item of a subtitle stream that is due by `timeMs` and
+    // not written yet, and marks it written (a bitmap item without a picture
+    // is marked and passed over); false when the encoder or the file refused it.
+    bool WriteSubtitle(int stream, int64_t timeMs);
+    int SubtitleStreamCount() const { return int(m_subtitleStreams.size()); }
+    // ---- end of DVD and subtitles
+
     Error LastError() const { return m_error; }
     const AVFormatContext* FormatContext() const { return m_formatContext; }
     const AVCodecContext* VideoCodecContext() const { return m_videoContext; }
@@ -176,6 +216,14 @@ private:
     void RemoveTemporaryFile();
     bool UsesInterleavedWriter() const;
     const char* FormatName() const;
+    void SetUpDVDVideo(AVCodecContext* c);
+    bool OpenDVDOutput();
+    bool FinishDVD();
+    void ReleaseDVDOutput();
+    void NoteReferenceFrameEnd(const AVPacket* packet, uint64_t packsBefore);
+    static int DVDWritePacket(void* opaque, uint8_t* data, int length);
+    bool InitSubtitles();
+    void CloseSubtitles();
 
     const platform::FFmpegLibrary& m_av;
     LVideoOutputSettings m_settings;
@@ -223,4 +271,22 @@ private:
     int64_t m_samplesEncoded = 0;
     AVFrame* m_soundFrame = nullptr;
     std::atomic<bool> m_soundWriteFailed{false};
+
+    // DVD program streams.
+    bool m_dvd = false;
+    LFFMPEGDVDOptions m_dvdOptions;
+    std::unique_ptr<LVOBPackWriter> m_vob;
+    AVIOContext* m_dvdIO = nullptr;
+    std::vector<NAVPackData>* m_navPacks = nullptr;
+    int64_t m_lastFrameMs = 0;
+
+    // Subtitle streams.
+    struct SubtitleStream {
+        int track;
+        AVCodecContext* context;
+        AVStream* stream;
+    };
+    LSubtitleContainer* m_subtitles = nullptr;
+    std::vector<SubtitleStream> m_subtitleStreams;
+    std::vector<uint8_t> m_subtitleBuffer;
 };

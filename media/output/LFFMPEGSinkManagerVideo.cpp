@@ -296,6 +296,8 @@ bool LFFMPEGSinkManager::SetUpVideo(const LEncoderVideoFormat& format)
             c->bit_rate_tolerance = int(std::min<int64_t>(frameBits, INT32_MAX));
     }
     f.framerate = RateOf(c->time_base);
+    if (m_dvd)
+        SetUpDVDVideo(c);
     return true;
 }
 
@@ -413,7 +415,14 @@ bool LFFMPEGSinkManager::WriteFrame(const LEncoderPicture& frame, int64_t timeMs
             return false;
         m_firstFrameWritten = true;
     }
-    return WriteFrameOnce(frame, timeMs);
+    if (!WriteFrameOnce(frame, timeMs))
+        return false;
+    m_lastFrameMs = std::max<int64_t>(m_lastFrameMs, timeMs);
+    // The subtitles that became due follow the picture.
+    for (int i = 0; i < int(m_subtitleStreams.size()); ++i)
+        if (!WriteSubtitle(i, timeMs))
+            return false;
+    return true;
 }
 
 bool LFFMPEGSinkManager::WriteFrameOnce(const LEncoderPicture& frame, int64_t timeMs)

@@ -245,15 +245,8 @@ bool LMultiplexerFFMPEG::Finish()
 
 void LMultiplexerFFMPEG::Release()
 {
-    if (m_io) {
-        // Nothing FFmpeg does on closing may write into the stream any more.
-        m_io->opaque = nullptr;
-        if (m_av.av_freep)
-            m_av.av_freep(&m_io->buffer);
-        if (m_av.avio_context_free)
-            m_av.avio_context_free(&m_io);
-        m_io = nullptr;
-    }
+    // Nothing FFmpeg does on closing may write into the stream any more.
+    LFFMPEGFreeIOContext(m_av, m_io);
     if (m_formatContext) {
         m_formatContext->pb = nullptr;
         if (m_av.avformat_free_context)

@@ -100,7 +100,8 @@ LVideoOutputFile::Writer LVideoFileSinkWriter(const LVideoSink& sink)
 
 bool LVideoFileWritersNative::Open(LProcessInterface& job, const char* path, const LVideoFormat& format,
                                    int sampleRate, uint8_t channels, const LVideoOutputSettings& settings,
-                                   uint8_t components, LVideoSink& videoSink, LSoundSink& soundSink)
+                                   uint8_t components, LVideoSink& videoSink, LSoundSink& soundSink,
+                                   const LVideoOutputAttachments& attachments)
 {
     ProcessDataInstallVideoComponents install;
     install.settings = &settings;
@@ -123,7 +124,7 @@ bool LVideoFileWritersNative::Open(LProcessInterface& job, const char* path, con
     auto output = std::make_shared<LVideoFileOutput>();
     const bool withSound = sampleRate > 0 && channels > 0;
     if (!output->File().Open(settings, path, encoderFormat, withSound ? sampleRate : 0, withSound ? channels : 0,
-                             m_programFolder)) {
+                             m_programFolder, attachments)) {
         job.SetErrorF("The video file \"%s\" could not be created in this format.", path);
         return false;
     }
@@ -137,15 +138,15 @@ bool LVideoFileWritersNative::Open(LProcessInterface& job, const char* path, con
 void LVideoFileWritersNative::OpenSinks(LProcessInterface& job, const char* path, const LVideoFormat& format,
                                         int sampleRate, uint8_t channels, const LVideoOutputSettings& settings,
                                         LVideoSink& videoSink, LSoundSink& soundSink, int /*pass*/,
-                                        uint8_t** /*passStats*/, std::vector<NAVPackData>* /*navPacks*/,
-                                        LSubtitleContainer* /*subtitles*/)
+                                        uint8_t** /*passStats*/, std::vector<NAVPackData>* navPacks,
+                                        LSubtitleContainer* subtitles)
 {
     videoSink.Close();
     soundSink.Close();
     constexpr uint8_t kAll = ProcessDataInstallVideoComponents::kVideoEncoder |
                              ProcessDataInstallVideoComponents::kSoundEncoder |
                              ProcessDataInstallVideoComponents::kFFmpeg;
-    if (!Open(job, path, format, sampleRate, channels, settings, kAll, videoSink, soundSink)) {
+    if (!Open(job, path, format, sampleRate, channels, settings, kAll, videoSink, soundSink, {navPacks, subtitles})) {
         videoSink.Close();
         soundSink.Close();
     }
@@ -153,13 +154,13 @@ void LVideoFileWritersNative::OpenSinks(LProcessInterface& job, const char* path
 
 LVideoSink LVideoFileWritersNative::OpenVideoSink(LProcessInterface& job, const char* path, const LVideoFormat& format,
                                                   const LVideoOutputSettings& settings, int /*pass*/,
-                                                  uint8_t** /*passStats*/, std::vector<NAVPackData>* /*navPacks*/,
-                                                  LSubtitleContainer* /*subtitles*/)
+                                                  uint8_t** /*passStats*/, std::vector<NAVPackData>* navPacks,
+                                                  LSubtitleContainer* subtitles)
 {
     LVideoSink videoSink;
     LSoundSink soundSink;
     if (!Open(job, path, format, 0, 0, settings, ProcessDataInstallVideoComponents::kVideoEncoder, videoSink,
-              soundSink))
+              soundSink, {navPacks, subtitles}))
         return LVideoSink();
     return videoSink;
 }

@@ -82,7 +82,8 @@ public:
 
 private:
     bool Open(LProcessInterface& job, const char* path, const LVideoFormat& format, int sampleRate, uint8_t channels,
-              const LVideoOutputSettings& settings, uint8_t components, LVideoSink& videoSink, LSoundSink& soundSink);
+              const LVideoOutputSettings& settings, uint8_t components, LVideoSink& videoSink, LSoundSink& soundSink,
+              const LVideoOutputAttachments& attachments);
 
     std::string m_programFolder;
     LVideoComponentStore* m_store;

@@ -3,19 +3,20 @@
 #include "LSinkManagerNative.h"
 
 bool LVideoOutputFile::Open(const LVideoOutputSettings& settings, const char* path, const LEncoderVideoFormat& format,
-                            int sampleRate, unsigned char channels, const std::string& programFolder)
+                            int sampleRate, unsigned char channels, const std::string& programFolder,
+                            const LVideoOutputAttachments& attachments)
 {
     Close();
     if (!path || !*path)
         return false;
     m_hasSound = sampleRate > 0 && channels > 0;
-    if (OpenInHouse(settings, path, format, sampleRate, channels, programFolder)) {
+    if (!attachments.Any() && OpenInHouse(settings, path, format, sampleRate, channels, programFolder)) {
         m_writer = kWriterInHouse;
         return true;
     }
     Close();
     m_hasSound = sampleRate > 0 && channels > 0;
-    if (OpenFFmpeg(settings, path, format, sampleRate, channels, programFolder)) {
+    if (OpenFFmpeg(settings, path, format, sampleRate, channels, programFolder, attachments)) {
         m_writer = kWriterFFmpeg;
         return true;
     }
@@ -47,11 +48,13 @@ bool LVideoOutputFile::OpenInHouse(const LVideoOutputSettings& settings, const c
 
 bool LVideoOutputFile::OpenFFmpeg(const LVideoOutputSettings& settings, const char* path,
                                   const LEncoderVideoFormat& format, int sampleRate, unsigned char channels,
-                                  const std::string& programFolder)
+                                  const std::string& programFolder, const LVideoOutputAttachments& attachments)
 {
     m_ffmpeg = std::make_shared<LFFMPEGSinkManager>(settings, programFolder);
     if (!m_ffmpeg->InitFile(path))
         return false;
+    m_ffmpeg->SetNavPacks(attachments.navPacks);
+    m_ffmpeg->SetSubtitles(attachments.subtitles);
     m_ffmpegVideo = LFFMPEGSinkManager::GetVideoSink(m_ffmpeg, format);
     if (m_ffmpegVideo.Error())
         return false;

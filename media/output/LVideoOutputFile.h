@@ -10,6 +10,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+// What a caller may attach to an output: navigation records filled by DVD
+// program streams, and subtitle tracks written beside the video. Only the
+// FFmpeg writer carries them, so an output with any goes to it.
+struct LVideoOutputAttachments {
+    std::vector<NAVPackData>* navPacks = nullptr;
+    LSubtitleContainer* subtitles = nullptr;
+    bool Any() const { return navPacks || subtitles; }
+};
 
 class LVideoOutputFile {
 public:
@@ -18,7 +28,8 @@ public:
     // programFolder: where the encoder programs are (empty: beside this one).
     // sampleRate 0: no sound track.
     bool Open(const LVideoOutputSettings& settings, const char* path, const LEncoderVideoFormat& format,
-              int sampleRate, unsigned char channels, const std::string& programFolder = {});
+              int sampleRate, unsigned char channels, const std::string& programFolder = {},
+              const LVideoOutputAttachments& attachments = {});
 
     Writer GetWriter() const { return m_writer; }
     // What the video sink takes, and the sound it takes.
@@ -35,7 +46,8 @@ private:
     bool OpenInHouse(const LVideoOutputSettings& settings, const char* path, const LEncoderVideoFormat& format,
                      int sampleRate, unsigned char channels, const std::string& programFolder);
     bool OpenFFmpeg(const LVideoOutputSettings& settings, const char* path, const LEncoderVideoFormat& format,
-                    int sampleRate, unsigned char channels, const std::string& programFolder);
+                    int sampleRate, unsigned char channels, const std::string& programFolder,
+                    const LVideoOutputAttachments& attachments);
     void Close();
 
     Writer m_writer = kWriterNone;

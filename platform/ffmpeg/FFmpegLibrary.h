@@ -41,14 +41,15 @@ namespace platform {
     X(avcodec_free_context) X(avcodec_parameters_to_context) X(avcodec_open2) X(avcodec_send_packet)            \
     X(avcodec_receive_frame) X(avcodec_send_frame) X(avcodec_receive_packet) X(avcodec_flush_buffers)           \
     X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) X(av_packet_ref) X(av_packet_move_ref)    \
-    X(av_packet_get_side_data) X(av_new_packet) X(avcodec_parameters_from_context) X(avcodec_parameters_copy)
+    X(av_packet_get_side_data) X(av_new_packet) X(avcodec_parameters_from_context) X(avcodec_parameters_copy)    \
+    X(avcodec_encode_subtitle)
 #define VORN_FFMPEG_AVFORMAT_FUNCTIONS(X)                                                                       \
     X(avformat_version) X(avformat_alloc_context) X(avformat_open_input) X(avformat_close_input)                \
     X(avformat_find_stream_info) X(av_read_frame) X(av_seek_frame) X(av_find_best_stream)                      \
     X(av_index_search_timestamp) X(avformat_index_get_entry) X(av_write_frame) X(av_interleaved_write_frame)   \
     X(av_stream_get_side_data) X(av_guess_format) X(avformat_new_stream) X(avformat_free_context)               \
     X(avformat_write_header) X(av_write_trailer) X(avio_alloc_context) X(avio_context_free) X(avio_open)          \
-    X(avio_closep) X(avio_flush)
+    X(avio_closep) X(avio_flush) X(avformat_query_codec)
 #define VORN_FFMPEG_SWRESAMPLE_FUNCTIONS(X)                                                                     \
     X(swresample_version) X(swr_alloc) X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_free)
 #define VORN_FFMPEG_SWSCALE_FUNCTIONS(X)                                                                        \

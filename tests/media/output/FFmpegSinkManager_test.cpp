@@ -46,12 +46,7 @@ std::shared_ptr<LFFMPEGSinkManager> Manager(const LVideoOutputSettings& s, const
 
 LEncoderVideoFormat Format(int width, int height, double fps, LAspectRatio aspect = {})
 {
-    LEncoderVideoFormat f;
-    f.width = width;
-    f.height = height;
-    f.framerate = fps;
-    f.aspect = aspect;
-    return f;
+    return EncoderFormat(width, height, fps, aspect);
 }
 
 class FFmpegSinkManager : public ::testing::Test {

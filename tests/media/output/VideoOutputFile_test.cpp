@@ -1,11 +1,13 @@
 // Opening a video file: the in-house writer where it has a multiplexer, the
 // FFmpeg writer otherwise and when the in-house one cannot start.
+#include "LSubtitleContainer.h"
 #include "LVideoOutputFile.h"
 #include "support/MuxPeers.h"
 #include "support/OutputFeed.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 
@@ -83,6 +85,50 @@ TEST(VideoOutputFile, SettingsWithoutAWriterCreateNoFile)
     EXPECT_FALSE(out.WriteFrame(MovingPicture(64, 48).Frame(0, 0)));
     EXPECT_TRUE(ReadFileBytes(path).empty());
     EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST(VideoOutputFile, AttachedSubtitlesGoToTheFFmpegWriterInTheContainersTextForm)
+{
+    if (!platform::FFmpegLibrary::Get().HasCore() || !HaveProgram("ffprobe"))
+        GTEST_SKIP() << "FFmpeg's libraries and ffprobe are needed";
+    TempFolder folder;
+    const struct {
+        const char* file;
+        LVideoOutputSettings settings;
+        const char* subtitle;
+    } rows[] = {
+        {"text.mkv", Settings(kVideoOutputMKV), "subrip"},
+        {"text.mp4", Settings(kVideoOutputMP4), "mov_text"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        LSubtitleContainer subtitles;
+        subtitles.SetStreamCount(1);
+        subtitles.GetStream(0)->kind = 2;
+        auto* item = new LSubtitleClip;
+        item->startMs = 120;
+        item->durationMs = 200;
+        item->text = new char[6];
+        std::strcpy(item->text, "Hello");
+        subtitles.GetStream(0)->clips.Append(item);
+        const std::string path = folder.Path(row.file);
+        const LEncoderVideoFormat format = EncoderFormat(64, 48, 25);
+        LVideoOutputFile out;
+        LVideoOutputAttachments attachments;
+        attachments.subtitles = &subtitles;
+        ASSERT_TRUE(out.Open(row.settings, path.c_str(), format, 0, 0, VORN_ENCODER_PROGRAMS, attachments));
+        EXPECT_EQ(out.GetWriter(), LVideoOutputFile::kWriterFFmpeg) << "the in-house writers carry no subtitles";
+        MovingPicture pictures(64, 48);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(out.WriteFrame(pictures.Frame(i, i * 40)));
+        EXPECT_TRUE(out.Finish());
+        EXPECT_TRUE(item->written);
+        const ProgramRun probe = RunProgram({"ffprobe", "-v", "error", "-show_streams", "-of", "flat", path});
+        ASSERT_EQ(probe.exitCode, 0) << probe.err;
+        auto p = FlatFields(probe.out);
+        EXPECT_EQ(p["streams.stream.1.codec_type"], "subtitle");
+        EXPECT_EQ(p["streams.stream.1.codec_name"], row.subtitle);
+    }
 }
 
 } // namespace

@@ -27,6 +27,16 @@ LEncoderPicture MovingPicture::Frame(int i, int64_t ms)
     return p;
 }
 
+LEncoderVideoFormat EncoderFormat(int width, int height, double fps, LAspectRatio aspect)
+{
+    LEncoderVideoFormat f;
+    f.width = width;
+    f.height = height;
+    f.framerate = fps;
+    f.aspect = aspect;
+    return f;
+}
+
 std::vector<int> Tone(int sampleRate, int channels, int frames)
 {
     std::vector<int> samples(size_t(frames) * size_t(channels));

@@ -4,6 +4,7 @@
 // MP4 file.
 
 #include "LMediaPacket.h"
+#include "LVideoOutputSettings.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ private:
     int m_width, m_height;
     std::vector<unsigned char> m_luma, m_chroma;
 };
+
+// What a sink is asked to take.
+LEncoderVideoFormat EncoderFormat(int width, int height, double fps, LAspectRatio aspect = {});
 
 // frames x channels interleaved samples of a 440 Hz tone at half scale.
 std::vector<int> Tone(int sampleRate, int channels, int frames);
