@@ -58,11 +58,7 @@ void BM_VisualEqOurs(benchmark::State& state)
     LSPEqPointLine settings;
     FillCurve(settings);
     BenchCurve curve(&settings);
-    BenchPaintFrame frame(kWidth, kHeight);
-    for (auto _ : state) {
-        LPaintContext context(frame.cr, nullptr, 0, 0, kWidth, kHeight);
-        curve.Paint(context);
-    }
+    PaintFrames(state, curve, kWidth, kHeight);
 }
 
 void BM_VisualEqCairo(benchmark::State& state)

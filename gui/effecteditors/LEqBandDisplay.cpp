@@ -148,24 +148,24 @@ void LEqBandDisplay::ChangeBandCount()
         return;
     SetNumSliders((unsigned long)n);
     RelayoutWindow();
-    ArmNoticeTimer();
+    Notice();
 }
 
 void LEqBandDisplay::Command(int id, int value)
 {
-    if (pSettings == nullptr) {
+    if (pSettings == nullptr)
         LEmbeddedWindow::Command(id, value);
-        return;
-    }
+    else if (!PresetCommand(id))
+        EditCommand(id, value);
+}
+
+void LEqBandDisplay::EditCommand(int id, int value)
+{
     switch (id) {
-    case kCmdPresetChosen:
-    case kSettingsButtonId:
-        CmPresetSettings();
-        break;
     case kSetFlatButtonId:
         CmSetFlat();
         UpdateDataFromSliders();
-        ArmNoticeTimer();
+        Notice();
         break;
     case kBandsArrowsId:
     case kBandsFieldId:
@@ -205,17 +205,17 @@ void LEqBandDisplay::EvInterWinMessage(int id, long, long)
     case EQVerticalSlider::kMessageMoved:
         PDLSetCurSel(kPresetListId, 0);
         UpdateDataFromSliders();
-        ArmNoticeTimer();
+        Notice();
         break;
     case LEQShapeDlg::kMessageApplied:
         UpdateGraph();
         UpdateDataFromSliders();
-        ArmNoticeTimer();
+        Notice();
         break;
     case EQVerticalSlider::kMessageBandwidth:
     case EQVerticalSlider::kMessageFrequency:
         UpdateDataFromSliders();
-        ArmNoticeTimer();
+        Notice();
         break;
     default:
         break;

@@ -47,6 +47,8 @@ protected:
     virtual std::unique_ptr<EQVerticalSlider> MakeSlider(bool bandMode);
 
 private:
+    // A command of the editor's own controls, with settings set.
+    void EditCommand(int id, int value);
     void ChangeBandCount();
 
     int iFirstId;

@@ -71,8 +71,32 @@ void LEqDisplay::CmPresetSettings()
     dialogs.Open(p, caption, *this);
 }
 
+bool LEqDisplay::PresetCommand(int id)
+{
+    if (id != kCmdPresetChosen && id != kSettingsButtonId)
+        return false;
+    CmPresetSettings();
+    return true;
+}
+
+void LEqDisplay::Notice()
+{
+    bNoticePending = true;
+    ArmNoticeTimer();
+}
+
+bool LEqDisplay::TakePendingNotice()
+{
+    const bool pending = bNoticePending;
+    bNoticePending = false;
+    TimerReset(kNoticeTimer);
+    return pending;
+}
+
 void LEqDisplay::EvTimer(int id)
 {
-    if (id == kNoticeTimer)
-        PostParentInterWinMessage(kMessageChanged, 0, 0);
+    if (id != kNoticeTimer)
+        return;
+    bNoticePending = false;
+    PostParentInterWinMessage(kMessageChanged, 0, 0);
 }

@@ -45,6 +45,12 @@ public:
     // in the effect and its dialog opens over the display.
     void CmPresetSettings();
     void EvTimer(int id) override;
+    // The pop-up's choice and "Settings..."; false for other ids.
+    bool PresetCommand(int id);
+
+    // Whether an edit has not been told yet (the notice timer runs); the
+    // host tells the chain's owner itself when the editor goes before it.
+    bool TakePendingNotice();
 
     LEQShapeDialogs& GetShapeDialogs() { return dialogs; }
     int iPlotLeft = 16, iPlotTop = 46, iPlotWidth = 0, iPlotHeight = 0;
@@ -54,10 +60,13 @@ protected:
     void AddPresetControls();
     // Places them and sets the plot rectangle for the client size.
     void LayoutEqDisplay(int width, int height);
+    // An edit: the parent hears of it 300 ms after the last one.
+    void Notice();
     // (Re)arms the notice timer; tests replace the clock.
     virtual void ArmNoticeTimer() { TimerSet(kNoticeTimer, kNoticeDelayMs); }
     // The right edge of "Set Flat" once laid out.
     int iSetFlatRight = 0;
 
     LEQShapeDialogs dialogs;
+    bool bNoticePending = false;
 };

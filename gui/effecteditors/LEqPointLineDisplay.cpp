@@ -84,15 +84,15 @@ void LEqPointLineDisplay::SetLogScale(bool on)
 
 void LEqPointLineDisplay::Command(int id, int value)
 {
-    if (pSettings == nullptr) {
+    if (pSettings == nullptr)
         LEmbeddedWindow::Command(id, value);
-        return;
-    }
+    else if (!PresetCommand(id))
+        EditCommand(id, value);
+}
+
+void LEqPointLineDisplay::EditCommand(int id, int value)
+{
     switch (id) {
-    case kCmdPresetChosen:
-    case kSettingsButtonId:
-        CmPresetSettings();
-        break;
     case kSetFlatButtonId:
         CmSetFlat();
         break;
@@ -118,7 +118,7 @@ void LEqPointLineDisplay::CmSetFlat()
     pSettings->Insert({ kHighestFrequency, 0 });
     mCurve.ConvertEqUnitsToPointline();
     mCurve.Update();
-    ArmNoticeTimer();
+    Notice();
 }
 
 void LEqPointLineDisplay::UpdateGraph()
@@ -157,11 +157,11 @@ void LEqPointLineDisplay::EvInterWinMessage(int id, long a, long b)
         break;
     case LPointLineControl::kMessageRelease:
         PDLSetCurSel(kPresetListId, 0);
-        ArmNoticeTimer();
+        Notice();
         break;
     case LEQShapeDlg::kMessageApplied:
         UpdateGraph();
-        ArmNoticeTimer();
+        Notice();
         break;
     default:
         break;

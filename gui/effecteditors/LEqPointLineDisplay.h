@@ -39,6 +39,8 @@ public:
     void ShowPointerInfo(int x, int y);
 
 private:
+    // A command of the editor's own controls, with settings set.
+    void EditCommand(int id, int value);
     void SetLogScale(bool on);
 
     LEqPointLineControl mCurve { nullptr };

@@ -121,6 +121,12 @@ bool LMultiEffectPanelGUI::Init(LWindow& parent, LSoundProcess* effect)
 
 void LMultiEffectPanelGUI::Close(int)
 {
+    // An EQ edit still waiting for its notice reaches the chain's owner while
+    // the effect it changed is still the one shown.
+    const bool visualEdited = visualEq.TakePendingNotice();
+    const bool bandsEdited = bandEq.TakePendingNotice();
+    if ((visualEdited || bandsEdited) && pEffect != nullptr)
+        SendParentCommand(kCmdEffectChanged);
     Destroy();
 }
 

@@ -77,7 +77,8 @@ public:
 
     // Shows effect (null: none) in parent.
     bool Init(LWindow& parent, LSoundProcess* effect);
-    // The window goes; the object can be initialised again.
+    // The window goes; the object can be initialised again. An EQ edit whose
+    // notice is still due is told to the owner first.
     void Close(int id) override;
     void EvFactoryPresetChanged(int index);
 

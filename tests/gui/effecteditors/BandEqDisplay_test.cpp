@@ -38,8 +38,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GUI();
-        for (const char* section : { "LEQBandPassDlg", "LEQNotchDlg", "LEQHighPassDlg", "LEQHighShelfDlg" })
-            LUserSettingDeleteSection(section);
+        ForgetShapeDialogValues();
         ASSERT_TRUE(owner.Open(kWidth + 20, kHeight + 20));
         owner.Listen(10);
     }

@@ -3,6 +3,7 @@
 // display shown in an owner window that records message 10.
 
 #include "EffectWindowSupport.h"
+#include "LUserSetting.h"
 #include "support/ModalTestSupport.h"
 
 #include <cstdint>
@@ -30,6 +31,13 @@ protected:
         deadline = now + Display::kNoticeDelayMs;
     }
 };
+
+// The shape dialogs start from their defaults.
+inline void ForgetShapeDialogValues()
+{
+    for (const char* section : { "LEQBandPassDlg", "LEQNotchDlg", "LEQHighPassDlg", "LEQHighShelfDlg" })
+        LUserSettingDeleteSection(section);
+}
 
 inline int CountMessages(EffectOwner& owner, int id)
 {

@@ -24,8 +24,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GUI();
-        for (const char* section : { "LEQBandPassDlg", "LEQNotchDlg", "LEQHighPassDlg", "LEQHighShelfDlg" })
-            LUserSettingDeleteSection(section);
+        ForgetShapeDialogValues();
         ASSERT_TRUE(owner.Open(200, 100));
         owner.Listen(69);
     }

@@ -2,6 +2,7 @@
 // preset pop-up opening its shape dialog (or the alert), the curve following
 // the dialog's values, the 300 ms notice on a fake clock, and the editor
 // host showing the display and passing its edits on as command 2000.
+#include "CurveTestSupport.h"
 #include "EqDisplayTestSupport.h"
 #include "LEqPointLineDisplay.h"
 #include "LMultiEffectPanelGUI.h"
@@ -14,15 +15,7 @@
 
 namespace {
 
-using Points = std::vector<std::pair<float, float>>;
-
-Points PointsOf(const LSPEqPointLine& settings)
-{
-    Points out;
-    for (const auto& p : settings.GetPoints())
-        out.emplace_back(p.frequency, p.gain);
-    return out;
-}
+using Points = EqPoints;
 
 // The plot comes out at 540 x 290, the curve control's reference size.
 constexpr int kWidth = 572, kHeight = 352;
@@ -32,8 +25,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GUI();
-        for (const char* section : { "LEQBandPassDlg", "LEQNotchDlg", "LEQHighPassDlg", "LEQHighShelfDlg" })
-            LUserSettingDeleteSection(section);
+        ForgetShapeDialogValues();
         ASSERT_TRUE(owner.Open(kWidth + 20, kHeight + 20));
         owner.Listen(10);
         display.SetData(&settings);
