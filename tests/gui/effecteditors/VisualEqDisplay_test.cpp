@@ -212,3 +212,33 @@ TEST(VisualEqInHost, AVisualEqShowsItsDisplayAndItsEditsReachTheChainOwnerOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VisualEqInHost, AnEditWhoseNoticeIsStillDueIsToldWhenTheEditorCloses)
+{
+    REQUIRE_GUI();
+    EffectOwner owner;
+    ASSERT_TRUE(owner.Open(620, 460));
+    LSPEqPointLine effect;
+    for (bool edit : { false, true }) {
+        owner.commands.clear();
+        LMultiEffectPanelGUI host;
+        ASSERT_TRUE(host.Init(owner, &effect));
+        host.MovePixels(0, 0, 600, 440);
+        LEqPointLineControl& control = host.GetVisualEqEditor().GetCurve();
+        ASSERT_TRUE(RunLoopUntil([&] { return control.GetWidth() > 100; }));
+        if (edit) {
+            GtkWidget* area = control.GetView();
+            SendCrossing(area, GDK_ENTER_NOTIFY, 100, 100);
+            SendButton(area, GDK_BUTTON_PRESS, 1, 100, 100);
+            SendButton(area, GDK_BUTTON_RELEASE, 1, 100, 100);
+        }
+        host.Close(0);
+        EXPECT_EQ(owner.CommandCount(LMultiEffectPanelGUI::kCmdEffectChanged), edit ? 1 : 0);
+        Drain();
+        EXPECT_EQ(owner.CommandCount(LMultiEffectPanelGUI::kCmdEffectChanged), edit ? 1 : 0) << "told once";
+    }
+}
+
+} // namespace
