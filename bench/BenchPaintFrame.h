@@ -2,6 +2,9 @@
 // An off-screen frame set up as a paint control sets up its view: a Cairo
 // image surface with the origin moved by half a pixel.
 
+#include "LPaintContext.h"
+
+#include <benchmark/benchmark.h>
 #include <cairo.h>
 
 struct BenchPaintFrame {
@@ -21,3 +24,14 @@ struct BenchPaintFrame {
     BenchPaintFrame(const BenchPaintFrame&) = delete;
     BenchPaintFrame& operator=(const BenchPaintFrame&) = delete;
 };
+
+// Paints control whole into a frame of width x height once per iteration.
+template <class Control>
+void PaintFrames(benchmark::State& state, Control& control, int width, int height)
+{
+    BenchPaintFrame frame(width, height);
+    for (auto _ : state) {
+        LPaintContext context(frame.cr, nullptr, 0, 0, float(width), float(height));
+        control.Paint(context);
+    }
+}

@@ -40,11 +40,7 @@ void BM_CurveOurs(benchmark::State& state)
     LSPDRCPointLine effect;
     FillCurve(effect);
     BenchCurve curve(&effect);
-    BenchPaintFrame frame(kWidth, kHeight);
-    for (auto _ : state) {
-        LPaintContext context(frame.cr, nullptr, 0, 0, kWidth, kHeight);
-        curve.Paint(context);
-    }
+    PaintFrames(state, curve, kWidth, kHeight);
 }
 
 void BM_CurveCairo(benchmark::State& state)

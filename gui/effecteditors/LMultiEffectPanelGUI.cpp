@@ -121,6 +121,12 @@ bool LMultiEffectPanelGUI::Init(LWindow& parent, LSoundProcess* effect)
 
 void LMultiEffectPanelGUI::Close(int)
 {
+    // An EQ edit still waiting for its notice reaches the chain's owner while
+    // the effect it changed is still the one shown.
+    const bool visualEdited = visualEq.TakePendingNotice();
+    const bool bandsEdited = bandEq.TakePendingNotice();
+    if ((visualEdited || bandsEdited) && pEffect != nullptr)
+        SendParentCommand(kCmdEffectChanged);
     Destroy();
 }
 
@@ -153,6 +159,15 @@ void LMultiEffectPanelGUI::InitDialog()
         curveEditor.SetData(curve);
         curveEditor.Init(*this);
     }
+    if (auto* curve = dynamic_cast<LSPEqPointLine*>(pEffect);
+        curve != nullptr && GetEditorKind() == EffectEditorKind::kVisualEq) {
+        visualEq.SetData(curve);
+        visualEq.Init(*this);
+    }
+    if (auto* bands = dynamic_cast<LSPEqBand*>(pEffect); bands != nullptr && GetEditorKind() == EffectEditorKind::kBandEq) {
+        bandEq.SetData(bands);
+        bandEq.Init(*this);
+    }
     Update();
 }
 
@@ -163,6 +178,10 @@ void LMultiEffectPanelGUI::DestroyDialog()
     sliders.Destroy();
     curveEditor.Destroy();
     curveEditor.SetData(nullptr);
+    visualEq.Destroy();
+    visualEq.SetData(nullptr);
+    bandEq.Destroy();
+    bandEq.SetData(nullptr);
     InterWinMessageHandlerDestroy();
     PaintBackgroundDestroy();
     pEffect = nullptr;
@@ -199,6 +218,10 @@ void LMultiEffectPanelGUI::LayoutControls(int, int, int width, int height)
     }
     if (curveEditor.GetRootView() != nullptr)
         curveEditor.MovePixels(kMargin, top, std::max(width - 2 * kMargin, 1), editorHeight);
+    if (visualEq.GetRootView() != nullptr)
+        visualEq.MovePixels(kMargin, top, std::max(width - 2 * kMargin, 1), editorHeight);
+    if (bandEq.GetRootView() != nullptr)
+        bandEq.MovePixels(kMargin, top, std::max(width - 2 * kMargin, 1), editorHeight);
     UpdateIfResized();
 }
 

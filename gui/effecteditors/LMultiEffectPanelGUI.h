@@ -3,13 +3,15 @@
 // name, a presets bar (except for the equaliser and curve types) and the
 // editor its kind asks for. Each edit reaches the host's parent, the chain's
 // owner, as command 2000. To show another effect the owner closes the host
-// and initialises it again. A point-line compressor shows its curve editor;
-// the band and visual EQ editors are not built yet: those kinds show the
-// title only. Main thread only.
+// and initialises it again. A band EQ (parametric or graphic) shows its
+// band sliders, a visual EQ its curve, a point-line compressor its curve
+// editor. Main thread only.
 
 #include "DJTheme.h"
 #include "EffectEditorLayout.h"
 #include "LDRCPointLineEditor.h"
+#include "LEqBandDisplay.h"
+#include "LEqPointLineDisplay.h"
 #include "LEmbeddedWindow.h"
 #include "LInterWinMessageHandler.h"
 #include "LMultiEffectPanelSliderEditor.h"
@@ -75,7 +77,8 @@ public:
 
     // Shows effect (null: none) in parent.
     bool Init(LWindow& parent, LSoundProcess* effect);
-    // The window goes; the object can be initialised again.
+    // The window goes; the object can be initialised again. An EQ edit whose
+    // notice is still due is told to the owner first.
     void Close(int id) override;
     void EvFactoryPresetChanged(int index);
 
@@ -91,6 +94,8 @@ public:
     LMultiEffectPanelPresets& GetPresets() { return presets; }
     LMultiEffectPanelSliderEditor& GetSliderEditor() { return sliders; }
     LDRCPointLineEditor& GetCurveEditor() { return curveEditor; }
+    LEqPointLineDisplay& GetVisualEqEditor() { return visualEq; }
+    LEqBandDisplay& GetBandEqEditor() { return bandEq; }
 
 private:
     LSoundProcess* pEffect = nullptr;
@@ -99,4 +104,6 @@ private:
     LMultiEffectPanelPresets presets;
     LMultiEffectPanelSliderEditor sliders;
     LDRCPointLineEditor curveEditor;
+    LEqPointLineDisplay visualEq;
+    LEqBandDisplay bandEq { 1000, 5000 };
 };

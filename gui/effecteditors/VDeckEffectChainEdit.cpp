@@ -1,8 +1,46 @@
 #include "VDeckEffectChainEdit.h"
 
+#include "LSPDRCPointLine.h"
+#include "LSPEqBand.h"
+#include "LSPEqPointLine.h"
+
 #include <algorithm>
 
 namespace {
+
+// The curve and band editors change more than the parameters: the points
+// or bands, the scale and the chosen preset go to the other copy as well.
+void CopyEditedData(const LSoundProcess& from, LSoundProcess& to)
+{
+    if (auto* source = dynamic_cast<const LSPEqPointLine*>(&from)) {
+        if (auto* target = dynamic_cast<LSPEqPointLine*>(&to)) {
+            target->Clear();
+            for (const LSPEqPointLine::Point& point : source->GetPoints())
+                target->Insert(point);
+            target->SetLogScale(source->IsLogScale());
+            target->SetPreset(source->GetIndexInPreset());
+        }
+    } else if (auto* source = dynamic_cast<const LSPEqBand*>(&from)) {
+        if (auto* target = dynamic_cast<LSPEqBand*>(&to)) {
+            const unsigned long count = source->GetBandsCount(), had = target->GetBandsCount();
+            if (had < count)
+                target->AddBand(count - had);
+            else if (had > count)
+                target->DeleteBand(had - count);
+            for (unsigned long i = 0; i < count && i < target->GetBandsCount(); ++i)
+                *target->GetBand(i) = { target->GetBand(i)->next, source->GetBand(i)->gain, source->GetBand(i)->centre,
+                                        source->GetBand(i)->width };
+            target->SetPreset(source->GetIndexInPreset());
+        }
+    } else if (auto* source = dynamic_cast<const LSPDRCPointLine*>(&from)) {
+        if (auto* target = dynamic_cast<LSPDRCPointLine*>(&to); target != nullptr && source->GetPoints().size() >= 2) {
+            target->Clear();
+            for (const LSPDRCPointLine::Point& point : source->GetPoints())
+                target->Insert(point);
+            target->SetPreset(source->GetIndexInPreset());
+        }
+    }
+}
 
 constexpr const char* kChoiceTexts[kDeckChoiceCount] = { "None", "Both Decks", "Deck A", "Deck B" };
 
@@ -193,6 +231,7 @@ void DeckChainSyncCopies(VSoundProcessChain& chain, const LSoundProcess* shown, 
         VSoundProcess* target = shownIsDeckB ? a : b;
         if (target != nullptr && target->effect != nullptr && target->effect != shown) {
             target->effect->SetCurrentState(shown->GetCurrentState());
+            CopyEditedData(*shown, *target->effect);
             target->effect->SetBypass(shown->IsBypassed());
         }
         return;

@@ -3,6 +3,10 @@
 // with the pointer gestures the tests drive them by.
 
 #include "EffectWindowSupport.h"
+#include "LSPEqPointLine.h"
+
+#include <utility>
+#include <vector>
 
 struct CurveArea {
     static constexpr int kId = 4096;
@@ -66,4 +70,20 @@ inline bool NearColour(uint32_t pixel, int r, int g, int b, int tolerance = 12)
 {
     const int pr = int((pixel >> 16) & 0xFF), pg = int((pixel >> 8) & 0xFF), pb = int(pixel & 0xFF);
     return std::abs(pr - r) <= tolerance && std::abs(pg - g) <= tolerance && std::abs(pb - b) <= tolerance;
+}
+
+// A visual EQ's points as (frequency, gain) pairs, and back.
+using EqPoints = std::vector<std::pair<float, float>>;
+inline EqPoints PointsOf(const LSPEqPointLine& settings)
+{
+    EqPoints out;
+    for (const auto& p : settings.GetPoints())
+        out.emplace_back(p.frequency, p.gain);
+    return out;
+}
+inline void SetCurve(LSPEqPointLine& settings, const EqPoints& points)
+{
+    settings.Clear();
+    for (auto [f, g] : points)
+        settings.Insert({ f, g });
 }

@@ -12,22 +12,7 @@ namespace {
 
 constexpr int kW = 540, kH = 290, kM = 20;
 
-using Points = std::vector<std::pair<float, float>>;
-
-Points PointsOf(const LSPEqPointLine& settings)
-{
-    Points out;
-    for (const auto& p : settings.GetPoints())
-        out.emplace_back(p.frequency, p.gain);
-    return out;
-}
-
-void SetCurve(LSPEqPointLine& settings, const Points& points)
-{
-    settings.Clear();
-    for (auto [f, g] : points)
-        settings.Insert({ f, g });
-}
+using Points = EqPoints;
 
 TEST(VisualEqCurveMapping, FrequenciesAndGainsMapToPixelsAndBack)
 {
