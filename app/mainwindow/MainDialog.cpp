@@ -184,6 +184,7 @@ void MainDialog::InitDialog()
     InitEffects();
     InitMainWindow();
     SetEffectsConsole(m_console.get());
+    InitPanDialog();
     InitDropTargets();
 }
 
