@@ -16,7 +16,7 @@ LEfAdvancedPanDlg::LEfAdvancedPanDlg(LSoundSource& playSource, LSoundSource& dis
 LEfAdvancedPanDlg::~LEfAdvancedPanDlg()
 {
     // The preview thread calls into this dialog.
-    WaitForPreviewThread();
+    StopPreviewThreadAndWait();
 }
 
 int LEfAdvancedPanDlg::GetFadeDistance() const

@@ -83,8 +83,8 @@ public:
     const std::string& GetPresetName() const { return mPresetName; }
     LWaveControlPreview& GetWave() { return mWave; }
     LEffectUserPresets& GetPresetStore() { return mPresets; }
-    // Waits for the running preview thread (tests and the destructor).
-    void WaitForPreviewThread() { mThread.StopThreadAndWait(); }
+    // Stops the preview thread and waits for it (a derived dialog's destructor).
+    void StopPreviewThreadAndWait() { mThread.StopThreadAndWait(); }
     // Restarts the preview thread now, as the reload timer does.
     void ReloadNow() { EvTimer(kReloadTimer); }
 

@@ -13,7 +13,7 @@ public:
         : LEfAdvancedPreviewDialog(play, display, player, "Preview", true)
     {
     }
-    ~PassDialog() override { WaitForPreviewThread(); }
+    ~PassDialog() override { StopPreviewThreadAndWait(); }
     Processor MakeProcessor() override
     {
         const unsigned char failing = status;
