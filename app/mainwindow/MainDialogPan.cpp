@@ -1,5 +1,7 @@
 #include "MainDialog.h"
 
+#include "DJConsole.h"
+
 void MainDialog::InitPanDialog()
 {
     if (m_console == nullptr)
