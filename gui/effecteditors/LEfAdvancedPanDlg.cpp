@@ -1,6 +1,5 @@
 #include "LEfAdvancedPanDlg.h"
 
-#include "LSPPan.h"
 #include "StereoPanCurve.h"
 
 #include <memory>
@@ -30,10 +29,7 @@ LEfAdvancedPreviewDialog::Processor LEfAdvancedPanDlg::MakeProcessor()
     // the user drags a point.
     const LPointList curve = rCurve;
     return [curve](LSoundSource& source) {
-        LList<LPanPoint> points;
-        StereoPanCurve::FillFadePoints(curve, kCurveWidth, kCurveHeight, source.GetEndSample(), points);
-        LSPPan pan(points);
-        return pan.OpenSource(source);
+        return StereoPanCurve::OpenPanned(curve, kCurveWidth, kCurveHeight, source);
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
+#include "LSPPan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +87,14 @@ void FillFadePoints(const LPointList& curve, int width, int height, int endFrame
         const int position = int(double(curve.points[i].x) / width * endFrame);
         points.Append(new LPanPoint(position, PanOf(curve.points[i].y, height)));
     }
+}
+
+LSoundSource OpenPanned(const LPointList& curve, int width, int height, LSoundSource& source)
+{
+    LList<LPanPoint> points;
+    FillFadePoints(curve, width, height, source.GetEndSample(), points);
+    LSPPan pan(points);
+    return pan.OpenSource(source);
 }
 
 std::string FilePath()

@@ -7,6 +7,7 @@
 
 #include "L2DPointLine.h"
 #include "LPanPoint.h"
+#include "LSoundSource.h"
 
 #include <string>
 
@@ -29,6 +30,8 @@ int FindBuiltInPreset(const LPointList& curve, int width, int height, int d);
 signed char PanOf(int y, int height);
 // points becomes the curve over a track of endFrame frames (empty for 0).
 void FillFadePoints(const LPointList& curve, int width, int height, int endFrame, LList<LPanPoint>& points);
+// source moved between the speakers along the curve (the preview's processing).
+LSoundSource OpenPanned(const LPointList& curve, int width, int height, LSoundSource& source);
 
 // "<user data folder>/stereopan.dat"
 std::string FilePath();
