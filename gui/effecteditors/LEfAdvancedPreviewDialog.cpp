@@ -166,8 +166,10 @@ void LEfAdvancedPreviewDialog::DestroyDialog()
     if (!bPlayerTaken)
         return;
     rPlayer.Stop();
+    // The owner gets its player back as it was: its own tag included, by
+    // which it tells its players apart.
     rPlayer.notify = pPreviousNotify;
-    rPlayer.notifyValue = 0;
+    rPlayer.notifyValue = iPreviousNotifyValue;
     bPlayerTaken = false;
     bInitialised = false;
 }

@@ -114,6 +114,7 @@ TEST_F(PreviewDialog, ASourceInErrorStopsThePlayerDuringALiveChange)
     EXPECT_TRUE(stoppedByError);
     EXPECT_FALSE(Player().IsRunning());
     EXPECT_EQ(Player().notify, static_cast<LSoundPlayerNotify*>(console.get())) << "the console hears its player again";
+    EXPECT_EQ(Player().notifyValue, DJConsole::kMainPlayerId) << "under its own tag";
 }
 
 TEST_F(PreviewDialog, AClickInTheWaveformMovesTheCursorWhileStoppedAndRestartsThereWhilePlaying)
