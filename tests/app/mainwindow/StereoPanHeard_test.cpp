@@ -46,6 +46,7 @@ TEST_F(StereoPanHeard, PreviewPansLiveAndApplyGivesTheDeckItsEnvelope)
         dialog->PDLSetCurSel(LEfAdvancedPanDlg::kIdPresets, 5); // "Pan Everything Left"
         dialog->Command(LEfAdvancedPanDlg::kCmdPresetChanged, 0);
         Hear(16384);
+        ScreenshotOf(dialog->GetGtkWindow(), "StereoPanHeard-everything-left");
         dialog->PDLSetCurSel(LEfAdvancedPanDlg::kIdPresets, 1); // "Slowly Pan from Left to Right"
         dialog->Command(LEfAdvancedPanDlg::kCmdPresetChanged, 0);
         dialog->PostCommand(kCmdOk);
