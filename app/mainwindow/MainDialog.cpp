@@ -185,6 +185,7 @@ void MainDialog::InitDialog()
     InitEffects();
     InitMainWindow();
     SetEffectsConsole(m_console.get());
+    InitPanDialog();
     InitDropTargets();
 }
 

@@ -38,6 +38,7 @@
 #include "LDragDropHandler.h"
 #include "MainTrackLoading.h"
 #include "DJStereoPanDialog.h"
+#include "VStereoPanDialog.h"
 #include "LPRSourceToSink.h"
 
 #include <cstdint>
@@ -927,4 +928,14 @@ private:
     int m_lastLoadedDeck = 0;
     std::size_t m_cachingCursor = 0;
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
+    // ---- pan dialog
+public:
+    // The deck panels' stereo pan curve dialog, previewing through the
+    // console's main output player; made by InitDialog.
+    void InitPanDialog();
+    VStereoPanDialog* GetStereoPanDialog() { return m_panDialog.get(); }
+
+private:
+    std::unique_ptr<VStereoPanDialog> m_panDialog;
+    // ---- end of pan dialog
 };

@@ -61,12 +61,19 @@ void LSRCPan::Read(int* buffer, int frames)
     double slope = 0;
     if (channels != kStereo || !GetAngle(p, theta, slope))
         return;
-    // 5. One gain pair per frame.
+    // 5. One gain pair per frame. The angle grows by slope per frame, so its
+    // cosine and sine turn by a fixed rotation: two products a frame instead
+    // of two library calls (the rounding this drifts by over a block stays
+    // far below one step of the 24-bit gains).
+    const double turnCos = std::cos(slope), turnSin = std::sin(slope);
+    double c = std::cos(theta), s = std::sin(theta);
     for (int f = 0; f < frames; ++f) {
-        const int gainLeft = LTruncToInt(std::cos(theta) * kQ24OneDouble);
-        const int gainRight = LTruncToInt(std::sin(theta) * kQ24OneDouble);
+        const int gainLeft = LTruncToInt(c * kQ24OneDouble);
+        const int gainRight = LTruncToInt(s * kQ24OneDouble);
         buffer[2 * f] = LQ24Product(gainLeft, buffer[2 * f]);
         buffer[2 * f + 1] = LQ24Product(gainRight, buffer[2 * f + 1]);
-        theta += slope;
+        const double next = c * turnCos - s * turnSin;
+        s = s * turnCos + c * turnSin;
+        c = next;
     }
 }

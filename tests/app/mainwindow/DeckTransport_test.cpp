@@ -321,7 +321,8 @@ public:
 TEST_F(DeckTransport, ThePanEditorStopsPlaybackOnlyWhenAllowedAndRestartsTheDecksThatPlayed)
 {
     LoadBoth();
-    main->Command(1551, 0); // no editor yet: nothing happens
+    main->SetDeckPanDialog(nullptr);
+    main->Command(1551, 0); // no editor: nothing happens
     EXPECT_TRUE(main->alerts.empty());
     FakePanDialog dialog;
     dialog.playing = [&] { return Console().IsAnyDeckPlaying(); };

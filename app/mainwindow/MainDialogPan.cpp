@@ -1,0 +1,12 @@
+#include "MainDialog.h"
+
+#include "DJConsole.h"
+
+void MainDialog::InitPanDialog()
+{
+    if (m_console == nullptr)
+        return;
+    // The preview plays on the main output: EvDisplayDeckPan stops the decks first.
+    m_panDialog = std::make_unique<VStereoPanDialog>(m_console->GetMainPlayer());
+    SetDeckPanDialog(m_panDialog.get());
+}
