@@ -204,6 +204,7 @@ void LWaveControlPreview::Prepaint(LPaintContext& context)
         LPaintSurface::_MeasureText(context, text, tw, unused, th);
         LPaintSurface::FillRect(context, LGuiSolidBrush(mBackground), (w - tw) / 2 - kMessagePadding,
                                 (h - th) / 2 - kMessagePadding, tw + 2 * kMessagePadding, th + 2 * kMessagePadding);
+        context.SetTextColour(kMessageColour);
         LPaintSurface::DrawText(context, text, (w - tw) / 2, (h - th) / 2, tw, th, kAlignLeft, kAlignTop, kWrapNone,
                                 kTrimNone);
         context.SelectFont(previous);

@@ -21,6 +21,13 @@ class LProcessInterface;
 
 class LWaveControlPreview : public LPaintControlPrePaint {
 public:
+    // The dark panel face with a light trace, like the other editors' strips.
+    static constexpr LGuiColor kFaceColour = LGuiColor::FromRGB(30, 32, 36);
+    static constexpr LGuiColor kWaveColour = LGuiColor::FromRGB(122, 158, 167);
+    static constexpr LGuiColor kCentreColour = LGuiColor::FromRGB(96, 96, 96);
+    static constexpr LGuiColor kCursorColour = LGuiColor::FromRGB(255, 0, 0);
+    static constexpr LGuiColor kMessageColour = LGuiColor::FromRGB(220, 220, 220);
+
     static constexpr int kReadBlockFrames = 8192;
     static constexpr int kFullScale = 1 << 19;
     static constexpr unsigned kRepaintEveryMs = 300;
@@ -74,10 +81,10 @@ protected:
     LSoundSource mSource;
     int64_t iLastRepaintUs = 0;
 
-    LGuiPen mCentrePen { false, LGuiColor::FromRGB(0, 0, 0), 1 };
-    LGuiPen mWavePen { false, LGuiColor::FromRGB(58, 81, 88), 1 };
-    LGuiPen mCursorPen { false, LGuiColor::FromRGB(255, 0, 0), 1 };
-    LGuiColor mBackground = LGuiColor::FromRGB(255, 255, 255);
-    LGuiColor mBorder = LGuiColor::FromRGB(140, 140, 140);
+    LGuiPen mCentrePen { false, kCentreColour, 1 };
+    LGuiPen mWavePen { false, kWaveColour, 1 };
+    LGuiPen mCursorPen { false, kCursorColour, 1 };
+    LGuiColor mBackground = kFaceColour;
+    LGuiColor mBorder = LGuiColor::FromRGB(90, 94, 100);
     LGuiFont mMessageFont;
 };

@@ -150,7 +150,10 @@ protected:
             item.Attributes().SetString("title", titles[i]);
             item.Attributes().SetString("playtimes", counts[i]);
         }
+        // The selection memory is shared by every panel; a test before this
+        // one may have left rows of a list the same length selected.
         VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+        gui.CmResetTrackSelection();
         ASSERT_TRUE(host.OpenHost(900, 400));
         ASSERT_TRUE(gui.Init(host, library));
         gui.MovePanel(0, 0, 900, 400);

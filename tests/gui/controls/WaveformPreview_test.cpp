@@ -29,6 +29,15 @@ namespace {
 
 constexpr int kFullScale = LWaveControlPreview::kFullScale;
 
+// A colour as the canvas stores a pixel: 0xRRGGBB.
+constexpr uint32_t Packed(LGuiColor c)
+{
+    return uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
+}
+constexpr uint32_t kFace = Packed(LWaveControlPreview::kFaceColour);
+constexpr uint32_t kWave = Packed(LWaveControlPreview::kWaveColour);
+constexpr uint32_t kCentre = Packed(LWaveControlPreview::kCentreColour);
+
 // Interleaved graph samples held in memory; counts its reads.
 class MemorySource : public LSoundSourceBase {
 public:
@@ -146,13 +155,13 @@ TEST(WaveformPreview, AStopKeepsTheColumnsDoneAndTheMessage)
 
     TestCanvas canvas(400, 40);
     preview.Prepaint(canvas.Context());
-    EXPECT_EQ(canvas.Pixel(10, 20 - 8) & 0xFFFFFF, 0x3A5158u) << "a computed column";
-    EXPECT_EQ(canvas.Pixel(380, 20 - 8) & 0xFFFFFF, 0xFFFFFFu) << "not computed";
+    EXPECT_EQ(canvas.Pixel(10, 20 - 8) & 0xFFFFFF, kWave) << "a computed column";
+    EXPECT_EQ(canvas.Pixel(380, 20 - 8) & 0xFFFFFF, kFace) << "not computed";
     // The message box in the middle.
-    int dark = 0;
+    int light = 0;
     for (int x = 150; x < 250; ++x)
-        dark += (canvas.Pixel(x, 20) & 0xFF) < 0x80;
-    EXPECT_GT(dark, 5) << "the message's text";
+        light += (canvas.Pixel(x, 20) & 0xFF) > 0x80;
+    EXPECT_GT(light, 5) << "the message's text, light on the dark face";
     WriteScreenshot("WaveformPreview-stopped", canvas.surface);
 }
 
@@ -166,9 +175,9 @@ TEST(WaveformPreview, SilenceIsAFlatCentreLine)
     TestCanvas canvas(50, 40);
     preview.Prepaint(canvas.Context());
     for (int x = 5; x < 45; ++x) {
-        EXPECT_EQ(canvas.Pixel(x, 19) & 0xFFFFFF, 0xFFFFFFu) << x;
-        EXPECT_EQ(canvas.Pixel(x, 20) & 0xFFFFFF, 0x000000u) << x;
-        EXPECT_EQ(canvas.Pixel(x, 21) & 0xFFFFFF, 0xFFFFFFu) << x;
+        EXPECT_EQ(canvas.Pixel(x, 19) & 0xFFFFFF, kFace) << x;
+        EXPECT_EQ(canvas.Pixel(x, 20) & 0xFFFFFF, kCentre) << x;
+        EXPECT_EQ(canvas.Pixel(x, 21) & 0xFFFFFF, kFace) << x;
     }
     EXPECT_EQ(canvas.Pixel(0, 10) & 0xFFFFFF, 0xFF0000u) << "the cursor at frame 0";
 }
