@@ -341,7 +341,14 @@ TEST(ProgramStart, QuitsWithZeroAndStoresTheWindowSize)
     } cases[] = {
         { "SIGTERM", [](Program& p, Window) { kill(p.pid, SIGTERM); }, nullptr },
         { "SIGINT", [](Program& p, Window) { kill(p.pid, SIGINT); }, nullptr },
-        { "close box", [&](Program&, Window w) { display.PressCloseBox(w); }, "1" },
+        // The close box does nothing while the start-up load's progress is
+        // in front, so it is pressed again, as a user would, until it quits.
+        { "close box", [&](Program& p, Window w) {
+             for (int64_t left = kStartLimitMs; left > 0 && p.Wait(0) < 0; left -= 500) {
+                 display.PressCloseBox(w);
+                 p.Wait(500);
+             }
+         }, "1" },
     };
     for (const Case& c : cases) {
         ForgetSettings();
