@@ -27,6 +27,11 @@ protected:
             return;
         ASSERT_TRUE(source.Open());
     }
+    void TearDown() override
+    {
+        source.Close(); // before the window goes
+        LoadTestFixture::TearDown();
+    }
     // The middle of a control of a deck on the screen.
     bool DeckPoint(int deck, int control, int& x, int& y)
     {

@@ -17,13 +17,21 @@ Bool IsClockChange(Display*, XEvent* event, XPointer window)
 
 XdndSource::~XdndSource()
 {
+    Close();
+}
+
+void XdndSource::Close()
+{
     if (m_display == nullptr)
         return;
     // A drag the test left open is left as a file manager would leave it.
-    if (target != None && !dropped && !left)
+    if (target != None && !dropped && !left) {
+        left = true;
         SendClient(m_atoms.leave, 0, 0, 0, 0);
+    }
     XDestroyWindow(m_display, m_window);
     XCloseDisplay(m_display);
+    m_display = nullptr;
 }
 
 bool XdndSource::Open()
@@ -142,6 +150,8 @@ bool XdndSource::Enter(const std::vector<std::string>& uris, int x, int y)
 
 void XdndSource::MoveTo(int x, int y)
 {
+    if (m_display == nullptr || target == None)
+        return;
     XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
     XSync(m_display, False);
     if (positionPending) {

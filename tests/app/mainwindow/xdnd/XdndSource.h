@@ -26,6 +26,9 @@ public:
 
     // Connects to the display of $DISPLAY; false when there is none.
     bool Open();
+    // Leaves a drag still open and disconnects; call while the target
+    // window still exists.
+    void Close();
     // Puts the pointer on x, y of the screen and enters the XdndAware
     // top-level window there with uris; false when no such window is there.
     bool Enter(const std::vector<std::string>& uris, int x, int y);
