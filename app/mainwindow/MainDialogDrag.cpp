@@ -241,10 +241,19 @@ void MainDialog::EvTrackDragFinish(int x, int y)
 
 void MainDialog::EvDropFiles(LDroppedFileData& files)
 {
+    // Files for the library go through its own add-files job unless another
+    // target was installed: without it a file dropped on a deck would never
+    // reach the library and so never load.
+    auto addToLibrary = [&] {
+        if (m_libraryDrops == &m_noDropTarget)
+            EvFilesDroppedOnPlaylist(files);
+        else
+            m_libraryDrops->EvFilesDroppedOnPlaylist(files);
+    };
     int x = 0, y = 0;
     GetGlobalMouse(x, y);
     if (const int deck = DeckUnderPoint(x, y); deck != kDeckNone) {
-        m_libraryDrops->EvFilesDroppedOnPlaylist(files);
+        addToLibrary();
         for (LDroppedFilesIterator it(files); !it.Done(); it.Next()) {
             const char* dot = std::strrchr(it.path, '.');
             if (dot == nullptr || std::strchr(dot, '/') != nullptr || !LGenSourceIsSupported(dot))
@@ -260,7 +269,7 @@ void MainDialog::EvDropFiles(LDroppedFileData& files)
     const bool libraryFloating = Shown(m_floatingPlaylist);
     const bool samplesFloating = Shown(m_floatingSamples);
     switch (trackloading::RouteFileDrop(libraryFloating, samplesFloating, SelectedTag())) {
-    case trackloading::DropList::kLibrary: m_libraryDrops->EvFilesDroppedOnPlaylist(files); break;
+    case trackloading::DropList::kLibrary: addToLibrary(); break;
     case trackloading::DropList::kSamples: m_libraryDrops->EvFilesDroppedOnSoundCliplist(files); break;
     case trackloading::DropList::kVideo: m_libraryDrops->EvFilesDroppedOnVideoList(files); break;
     case trackloading::DropList::kNone: break;

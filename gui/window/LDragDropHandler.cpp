@@ -148,6 +148,8 @@ struct LDragDropHandlerHolder::Glue {
         auto* holder = static_cast<LDragDropHandlerHolder*>(data);
         if (!CanAcceptDragDropEvent(top))
             return FALSE;
+        holder->dragX = x;
+        holder->dragY = y;
         if (holder->FindHandler(x, y) == nullptr) {
             holder->Highlight(nullptr);
             platform.status(drag, false, time);
@@ -170,20 +172,25 @@ struct LDragDropHandlerHolder::Glue {
             }
         }
     }
-    static gboolean OnDrop(GtkWidget* top, GdkDragContext* drag, gint, gint, guint time, gpointer data)
+    static gboolean OnDrop(GtkWidget* top, GdkDragContext* drag, gint x, gint y, guint time, gpointer data)
     {
         auto* holder = static_cast<LDragDropHandlerHolder*>(data);
         holder->dropping = true;
+        holder->dragX = x;
+        holder->dragY = y;
         if (!CanAcceptDragDropEvent(top) || !platform.request(top, drag, time)) {
             holder->dropping = false;
             platform.finish(drag, false, time);
         }
         return TRUE;
     }
-    static void OnDataReceived(GtkWidget* top, GdkDragContext* drag, gint x, gint y, GtkSelectionData* selection,
-                               guint, guint time, gpointer data)
+    // The toolkit passes 0, 0 as the position of data asked for while the
+    // pointer moves; the holder knows where the drag is.
+    static void OnDataReceived(GtkWidget* top, GdkDragContext* drag, gint, gint, GtkSelectionData* selection, guint,
+                               guint time, gpointer data)
     {
         auto* holder = static_cast<LDragDropHandlerHolder*>(data);
+        const int x = holder->dragX, y = holder->dragY;
         const bool dropping = holder->dropping;
         holder->dropping = false;
         LDroppedFileData files { drag, x, y, {} };

@@ -116,4 +116,7 @@ private:
     LDragDropHandler* current = nullptr;
     _GtkWidget* highlighted = nullptr;
     bool dropping = false;
+    // Where the drag is: its last motion or its drop. The data arriving for
+    // a motion carries no position of its own.
+    int dragX = 0, dragY = 0;
 };

@@ -203,6 +203,25 @@ TEST_F(DragDrop, FirstRegistrationContainingTheViewWinsAndLeavingStopsTheDrag)
     windowHandler.DragDropDestroy(window);
 }
 
+// The toolkit hands a drag's data over without the pointer's place (0, 0)
+// while the pointer moves: the place is the last motion's or the drop's.
+TEST_F(DragDrop, DataArrivingWithoutAPlaceGoesWhereTheDragIs)
+{
+    Recorder editHandler("edit");
+    ASSERT_TRUE(LDragDropHandlerHolder::Install(window, &editHandler, window.FindControl(kEditId)));
+    const std::pair<int, int> nowhere { 0, 0 };
+    Motion(Middle(kEditId));
+    Receive(nowhere, "text/uri-list", kThreeItems);
+    EXPECT_EQ(gStatuses, (std::vector<bool> { true }));
+    EXPECT_EQ(LDragDropHandlerHolder::Of(top)->Current(), &editHandler);
+    gboolean handled = FALSE;
+    const auto [x, y] = Middle(kEditId);
+    g_signal_emit_by_name(top, "drag-drop", drag, x, y, 0u, &handled);
+    Receive(nowhere, "text/uri-list", kThreeItems);
+    EXPECT_EQ(editHandler.paths, (std::vector<std::string> { "/tmp/b.wav" }));
+    EXPECT_EQ(gFinishes, (std::vector<bool> { true }));
+}
+
 TEST_F(DragDrop, RefusedDragIsStillDropped)
 {
     Recorder handler("window");
