@@ -1177,22 +1177,26 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
     A().Play();
     ASSERT_TRUE(console->IsOutputRunning());
     Hear(kRate / 2);
-    // Deck chain changes render the new chain's first block ahead.
+    // Deck chain changes render the new chain's first block ahead. A seek
+    // moves the place heard by `moves` frames.
+    constexpr int kSeekFrames = 2 * kRate;
     const struct {
         const char* command;
         std::function<void()> run;
         bool renderedAhead;
+        int moves;
     } commands[] = {
-        {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }, true},
-        {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }, true},
-        {"pitch", [&] { console->CtlDeckPitch(A(), 1.05); }, true},
-        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }, true},
-        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, true},
-        {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }, true},
-        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, true},
-        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }, false},
-        {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }, false},
-        {"scratch end", [&] { console->CmScratchEnd(kDeckA); }, false},
+        {"seek", [&] { console->CmSeek(A().GetCurrentPosition() + kSeekFrames, &A()); }, true, kSeekFrames},
+        {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }, true, 0},
+        {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }, true, 0},
+        {"pitch", [&] { console->CtlDeckPitch(A(), 1.05); }, true, 0},
+        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }, true, 0},
+        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, true, 0},
+        {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }, true, 0},
+        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, true, 0},
+        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }, false, 0},
+        {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }, false, 0},
+        {"scratch end", [&] { console->CmScratchEnd(kDeckA); }, false, 0},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.command);
@@ -1213,8 +1217,9 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         Hear(kRate / 4);
         ASSERT_TRUE(console->IsOutputRunning());
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
-        // The deck goes on from where it was heard (a loop may wrap it back).
-        EXPECT_LT(std::abs(A().GetCurrentPosition() - before), kRate) << "before " << before;
+        // The deck goes on from where it was heard, or sought to (a loop may
+        // wrap it back).
+        EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
     }
 }
 
