@@ -106,6 +106,7 @@ public:
     // A snapshot of the last published levels.
     void GetLevels(LDBMultiChannel<LdB<signed char>>& out) const;
     LCARingBuffer& GetRing() { return ring; }
+    const LCARingBuffer& GetRing() const { return ring; }
     int GetLatencyFrames() const { return ring.latencyFrames; }
     // The queue the feeder tops up without pausing between blocks: what a
     // resync keeps at most, so the device plays on through the next one.

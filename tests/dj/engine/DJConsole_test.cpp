@@ -1223,6 +1223,59 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
     }
 }
 
+// The place heard read without the player lock is the one the lock gives:
+// after the feeder wrote, while the device plays on with the feeder held
+// off, right after a seek, and inside a loop.
+TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    EXPECT_EQ(console->GetHeardPosition(kDeckA), 0) << "a deck that does not play: its own position";
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    auto locked = [&] {
+        console->Lock();
+        const int at = A().GetRealPosition(console->GetLag(true));
+        console->Unlock();
+        return at;
+    };
+    // With the feeder held off (the lock taken) the device plays two periods.
+    auto heldOff = [&](const char* what) {
+        SCOPED_TRACE(what);
+        console->Lock();
+        const int before = console->GetHeardPosition(kDeckA);
+        EXPECT_EQ(before, A().GetRealPosition(console->GetLag(true)));
+        ASSERT_TRUE(NullAudioDevice::Step(2));
+        NullAudioDevice::TakeRecorded();
+        EXPECT_EQ(console->GetHeardPosition(kDeckA), A().GetRealPosition(console->GetLag(true)));
+        EXPECT_EQ(console->GetHeardPosition(kDeckA), before + 2 * kPeriodFrames);
+        console->Unlock();
+    };
+    Hear(kRate / 2);
+    EXPECT_EQ(console->GetHeardPosition(kDeckA), locked());
+    heldOff("playing");
+
+    const int target = 8 * kRate;
+    console->CmSeek(target, &A());
+    heldOff("right after a seek");
+    EXPECT_LT(std::abs(console->GetHeardPosition(kDeckA) - target), kRate / 4) << "heard from the target";
+    Hear(kRate / 4);
+    EXPECT_EQ(console->GetHeardPosition(kDeckA), locked());
+
+    // A one-beat loop from here: the place wraps back into it.
+    console->CmDeckSetCuePoint(kDeckA, 0);
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 3);
+    console->CmDeckApplyCueBeatLoop(kDeckA, 0);
+    Hear(kRate * 2);
+    ASSERT_TRUE(A().IsLoopActive());
+    const int heard = console->GetHeardPosition(kDeckA);
+    EXPECT_EQ(heard, locked());
+    EXPECT_GE(heard, A().GetLoopStart());
+    EXPECT_LT(heard, A().GetLoopStart() + A().GetLoopLength());
+}
+
 // A pitch-locked deck plays through the tempo stage: pitch changes (one after
 // the other before the feeder wrote anything new), a beat loop's seams and a
 // pitch change inside the loop must each fade or join, never cut. The tone
