@@ -115,7 +115,7 @@ public:
     // last writer of the main player's ring published with its write index,
     // and what the device has read since. Another deck's current position.
     // Main thread.
-    int GetHeardPosition(DJDeckPosition position) const;
+    int GetHeardPosition(DJDeckPosition position) const override;
     // Drops the queued audio and seeks the chain back by the lag; with refill,
     // new audio is written at once. Needs the lock for any effect.
     void ResyncAll(bool refill);

@@ -165,9 +165,7 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
     }
     if (t < 0) {
         // The loop starts where the deck is heard now.
-        Lock();
-        t = deck->GetRealPosition(GetLag(true));
-        Unlock();
+        t = GetHeardPosition(position);
         if (onBeats)
             t = deck->GetPreviousBeatPos(t);
     }
