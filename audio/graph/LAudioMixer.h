@@ -44,6 +44,8 @@ public:
     void UpdateSource(int id, LSoundSource& source);
     void UpdateSourceID(int id, int newId);
     int GetPositionSample(int id);
+    // Whether an input has this id. Under the player's lock.
+    bool HasInput(int id) const { return FindInput(id) != nullptr; }
 
     void AddChannelDesignation(int id, int inputChannel, int outputChannel);
     void RemoveChannelDesignation(int id, int inputChannel, int outputChannel);

@@ -310,11 +310,13 @@ bool LSoundPlayerLLCA::WaitForEmptyBuffer(LThread* waiter)
     for (;;) {
         if (feeder->IsToStop() || waiting->IsToStop())
             return false;
-        if (waiting->ProcessWaitSignal(levelSignal, kLevelWaitMs) == kWaitSignaled)
-            break;
+        const uint32_t published = publishedIntervals.load(std::memory_order_acquire);
+        if (published != seenIntervals) {
+            seenIntervals = published;
+            return true;
+        }
+        waiting->ProcessWait(kLevelPollMs);
     }
-    levelSignal.Reset();
-    return true;
 }
 
 // ---- lag and resync ----
@@ -529,7 +531,7 @@ void LSoundPlayerLLCA::PublishLevels()
         amplitudeSums[c] = 0;
     }
     publishedCount.store(channels, std::memory_order_release);
-    levelSignal.Set();
+    publishedIntervals.fetch_add(1, std::memory_order_release);
     intervalFrames = 0;
     intervalCalls = 0;
 }

@@ -34,7 +34,9 @@ public:
     static constexpr int kMaxResyncKeepDivisor = 4;     // a resync keeps at most 1/4 s
     static constexpr int kMinResyncDropFrames = 128;    // the shortest fade a resync leaves room for
     static constexpr unsigned kStartWaitMs = 5000;
-    static constexpr unsigned kLevelWaitMs = 1000;
+    // How often the done-handler looks for a new level interval: the device
+    // callback only counts them, as setting a signal is a system call.
+    static constexpr unsigned kLevelPollMs = 4;
     static constexpr uint16_t kStateStopped = 0;
     static constexpr uint16_t kStatePlaying = 1;
     static constexpr uint16_t kStatePausedBit = 2;
@@ -104,6 +106,7 @@ public:
     // A snapshot of the last published levels.
     void GetLevels(LDBMultiChannel<LdB<signed char>>& out) const;
     LCARingBuffer& GetRing() { return ring; }
+    const LCARingBuffer& GetRing() const { return ring; }
     int GetLatencyFrames() const { return ring.latencyFrames; }
     // The queue the feeder tops up without pausing between blocks: what a
     // resync keeps at most, so the device plays on through the next one.
@@ -161,7 +164,10 @@ private:
     int sourceRate = 44100;
     unsigned char channels = 1;
     LCARingBuffer ring;
-    LSignalObject levelSignal;
+    // Level intervals published by the callback, and the last one the
+    // done-handler took.
+    std::atomic<uint32_t> publishedIntervals {0};
+    uint32_t seenIntervals = 0;
     std::atomic<int> publishedCount {0};
     std::atomic<signed char> publishedLevels[LDBMultiChannel<LdB<signed char>>::kMaxChannels] {};
     std::atomic<int> gain {kGainUnity};

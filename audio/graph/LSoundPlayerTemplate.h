@@ -129,6 +129,16 @@ public:
     bool IsRunning() const { return player.GetState() != 0; }
     bool IsHeldByOwner() const { return heldByOwner; }
 
+    // Called on the feeder thread, under the lock, after each block it wrote
+    // to the ring: lets the owner publish what goes with the ring's write
+    // index. Set before the first Start.
+    using BlockWrittenHook = void (*)(void* context);
+    void SetBlockWrittenHook(BlockWrittenHook hook, void* context)
+    {
+        blockWritten = hook;
+        blockWrittenContext = context;
+    }
+
     // Stops the feeder (dropping the owner lock first, since the feeder may
     // wait for it), the device and the chain; a running player reports the stop.
     void Stop()
@@ -273,6 +283,8 @@ private:
                     continue;
                 }
                 WriteMeasuredBlock(n);
+                if (blockWritten)
+                    blockWritten(blockWrittenContext);
                 writeBlockSignal.Set();
                 // Below the low-water mark the next block follows at once: a
                 // resync or a slow block has eaten into the queue. The ring
@@ -450,6 +462,8 @@ private:
     std::atomic<int64_t> ownerRecentHoldNs {0};
     int64_t ownerLockedAt = 0;
     bool heldByOwner = false;
+    BlockWrittenHook blockWritten = nullptr;
+    void* blockWrittenContext = nullptr;
     LSoundPlayerStartResult startResult = LSoundPlayerStartResult::kStarted;
     // The feeder (real-time once boosted) waits for it while the owner resyncs.
     LRecursiveMutex mutex {LRecursiveMutex::kPriorityInheriting};

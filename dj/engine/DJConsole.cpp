@@ -18,6 +18,7 @@ DJConsole::DJConsole()
     // than rendering their chains again: the queue, with what the output
     // chain's limiter holds, never reaches back beyond that.
     mainPlayer.GetPlayer().SetQueueLimitFrames(kMixQueueFrames);
+    mainPlayer.SetBlockWrittenHook(&DJConsole::PublishHeardAfterBlock, this);
     microphone.GetPlayer().notify = this;
     microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
     UpdateOutputDevices();
@@ -151,10 +152,73 @@ void DJConsole::Lock()
 
 void DJConsole::Unlock()
 {
+    if (mainPlayer.IsHeldByOwner() && mainPlayer.IsRunning())
+        PublishHeard();
     if (mainPlayer.IsHeldByOwner())
         mainPlayer.UnlockOwner();
     if (headphonePlayer.IsHeldByOwner())
         headphonePlayer.UnlockOwner();
+}
+
+void DJConsole::PublishHeard(bool running)
+{
+    // A resync under way measures its lag from the queue as it began: the
+    // places go with the write index only once it is over.
+    int splitLag = 0;
+    if (secondDevice) {
+        std::lock_guard<std::mutex> lock(splitterMutex);
+        const LSplitterRing& ring = splitterRings[0];
+        splitLag = int(ring.GetHeldValues() / ring.GetFrameValues());
+    }
+    const uint32_t sequence = heard.sequence.load(std::memory_order_relaxed);
+    heard.sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    heard.writeIndex.store(mainPlayer.GetPlayer().GetRing().WriteIndex(), std::memory_order_relaxed);
+    heard.splitLag.store(splitLag, std::memory_order_relaxed);
+    for (const auto& deck : decks) {
+        // Only a deck on the mixer is read here: another one's chain is the
+        // main thread's to seek without the lock.
+        const int i = Index(deck->GetPosition());
+        const bool onMixer = running && mixer.HasInput(deck->GetPosition());
+        heard.mixed[i].store(onMixer, std::memory_order_relaxed);
+        if (onMixer)
+            heard.place[i].store(deck->GetMixedPosition(), std::memory_order_relaxed);
+    }
+    heard.sequence.store(sequence + 2, std::memory_order_release);
+}
+
+int DJConsole::GetHeardPosition(DJDeckPosition position) const
+{
+    const DJDeck* deck = GetDeck(position);
+    if (!deck)
+        return 0;
+    const int i = Index(position);
+    const LSoundPlayerLLCA& player = mainPlayer.GetPlayer();
+    if (deck->GetState() == DJDeck::kPlaying && mainPlayer.IsRunning()) {
+        uint32_t before = 0, after = 0, writeIndex = 0;
+        int splitLag = 0, place = 0;
+        bool mixed = false;
+        do {
+            before = heard.sequence.load(std::memory_order_acquire);
+            writeIndex = heard.writeIndex.load(std::memory_order_relaxed);
+            splitLag = heard.splitLag.load(std::memory_order_relaxed);
+            mixed = heard.mixed[i].load(std::memory_order_relaxed);
+            place = heard.place[i].load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            after = heard.sequence.load(std::memory_order_relaxed);
+        } while ((before & 1) != 0 || before != after);
+        const LCARingBuffer& ring = player.GetRing();
+        // Wrapping arithmetic: the indexes count samples modulo 2^32.
+        const int32_t queuedSamples = int32_t(writeIndex - ring.ReadIndex());
+        const int channels = std::max<int>(player.GetChannels(), 1);
+        // Places published before this run of the player (whose ring starts
+        // anew) are not taken.
+        if (mixed && queuedSamples >= 0 && uint32_t(queuedSamples) <= ring.GetSampleCapacity()) {
+            const int lag = std::max(0, queuedSamples / channels - player.GetLatencyFrames()) + splitLag;
+            return deck->HeardPosition(place, lag);
+        }
+    }
+    return std::max(deck->GetCurrentPosition(), 0);
 }
 
 void DJConsole::ResyncAll(bool refill)
@@ -331,6 +395,8 @@ void DJConsole::StopOutput()
     mainPlayer.Stop();
     headphonePlayer.Stop();
     pendingHeadphoneChain.Close();
+    // The ring starts anew with the next run: nothing published goes with it.
+    PublishHeard(false);
 }
 
 void DJConsole::ConfigureDeckMixerChannels(DJDeck& deck)

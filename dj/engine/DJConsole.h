@@ -31,6 +31,7 @@
 #include "VRecorder.h"
 #include "VRecordingFile.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -107,7 +108,14 @@ public:
     bool IsOutputRunning() const { return mainPlayer.IsRunning(); }
     // The player lock: holding it freezes the playing chain between two reads.
     void Lock();
+    // Publishes the decks' places for GetHeardPosition before letting go.
     void Unlock();
+    // The place of a playing deck heard now, as GetRealPosition(GetLag(true))
+    // gives it under the lock, without taking the lock: from the places the
+    // last writer of the main player's ring published with its write index,
+    // and what the device has read since. Another deck's current position.
+    // Main thread.
+    int GetHeardPosition(DJDeckPosition position) const override;
     // Drops the queued audio and seeks the chain back by the lag; with refill,
     // new audio is written at once. Needs the lock for any effect.
     void ResyncAll(bool refill);
@@ -361,6 +369,22 @@ private:
     void ArmTimer(int ms);
     void RemoveTimer();
     DJDeck* SlaveMasterPlaying(DJDeck& deck) const;
+
+    // Under the player lock, by the feeder after each block and by the main
+    // thread as it lets the lock go: each deck's mixed place with the ring's
+    // write index it goes with, for GetHeardPosition. A sequence count, odd
+    // while a write is under way, lets readers see a consistent set. Without
+    // running, no deck's place is published (the output stopped).
+    void PublishHeard(bool running = true);
+    static void PublishHeardAfterBlock(void* console) { static_cast<DJConsole*>(console)->PublishHeard(); }
+    struct HeardPlaces {
+        std::atomic<uint32_t> sequence {0};
+        std::atomic<uint32_t> writeIndex {0};
+        std::atomic<int> splitLag {0};
+        std::atomic<bool> mixed[kDeckCount] {};
+        std::atomic<int> place[kDeckCount] {};
+    };
+    HeardPlaces heard;
 
     LList<LSoundProcess> masterEffects;
     // The recorder outlives the player, whose chain writes into it.

@@ -96,11 +96,23 @@ void DJConsole::CmSeek(int sample, DJDeck* deck)
         deck->Seek(sample);
         return;
     }
-    Lock();
-    ResyncAll(false);
-    CtlDeckSeek(*deck, sample);
-    ResyncAll(true);
-    Unlock();
+    // A slave's place follows its master's bar where the cut falls, and a
+    // scratch chain is sought by the scratch itself: both take the seek
+    // under the lock.
+    if (deck->IsScratching() || SlaveMasterPlaying(*deck)) {
+        Lock();
+        ResyncAll(false);
+        CtlDeckSeek(*deck, sample);
+        ResyncAll(true);
+        Unlock();
+        return;
+    }
+    // A new chain, sought to the target and primed with the lock free, is
+    // handed over at the cut: the feeder never waits for a compressed
+    // track's seek.
+    const int target = std::max(sample, 0);
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [target](int) { return target; }}};
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 void DJConsole::CmDeckSetCuePoint(DJDeckPosition position, unsigned long i)
@@ -153,9 +165,7 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
     }
     if (t < 0) {
         // The loop starts where the deck is heard now.
-        Lock();
-        t = deck->GetRealPosition(GetLag(true));
-        Unlock();
+        t = GetHeardPosition(position);
         if (onBeats)
             t = deck->GetPreviousBeatPos(t);
     }

@@ -248,10 +248,8 @@ void DJConsole::EvTimeAllDecks()
 
 void DJConsole::TmUpdateDeckTime(DJDeck& deck)
 {
-    Lock();
-    const int lag = GetLag(true);
-    deck.EvTimeChanged(deck.GetRealPosition(lag));
-    Unlock();
+    // Every tick, for every playing deck: read without holding the feeder off.
+    deck.EvTimeChanged(GetHeardPosition(deck.GetPosition()));
     EvCheckDecksStop();
 }
 

@@ -168,11 +168,18 @@ int DJDeck::GetMixedPosition() const
 
 int DJDeck::GetRealPosition(int lag) const
 {
-    const long long q = GetMixedPosition();
+    return HeardPosition(GetMixedPosition(), lag);
+}
+
+int DJDeck::HeardPosition(int mixed, int lag) const
+{
+    const long long q = mixed;
     long long result;
     if (loopActive && loopLength > 0) {
         const long long length = loopLength;
-        result = loopStart + ((q - loopStart - (lag % length) + length) % length);
+        // Modulo the length on both sides: a place may stand before the loop
+        // or more than a length past it.
+        result = loopStart + ((q - loopStart - lag) % length + length) % length;
     } else {
         result = q - lag;
     }

@@ -86,6 +86,13 @@ public:
     // The position heard while the output still holds lag frames (wrapped into
     // an active loop); never negative.
     int GetRealPosition(int lag) const;
+    // The same from a mixed position taken earlier (GetMixedPosition) with
+    // the lag that stands now.
+    int HeardPosition(int mixed, int lag) const;
+    // Where the mix stands in this deck's chain: its position, less what the
+    // mix has still to replay of what the chain delivered. Under the player
+    // lock while the deck plays.
+    int GetMixedPosition() const;
     void NotifyLevel(LSoundTime t);
     DJDeckSourceBaseInfo& GetLevelRing() { return levelRing; }
     // Whole milliseconds of an output sample, both divisions truncating.
@@ -210,9 +217,6 @@ public:
     DJDeckPosition GetPosition() const { return position; }
 
 private:
-    // Where the mix stands in this deck's chain: its position, less what the
-    // mix has still to replay of what the chain delivered.
-    int GetMixedPosition() const;
     template <class F>
     void NotifyAll(F f)
     {

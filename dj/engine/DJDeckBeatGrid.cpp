@@ -193,8 +193,11 @@ void DJDeck::SetBeatLoopWithStart(double beats, int start)
         return;
     }
     // Taken while the loop still wraps it: the output may already have jumped
-    // back to the loop's start while its end is still being heard.
-    const int heard = beats == 0 && HasGrid() ? GetRealPosition(console.GetLag(true)) : 0;
+    // back to the loop's start while its end is still being heard. Read
+    // without the player lock, which this deck does not hold.
+    int heard = beats == 0 && HasGrid() ? console.GetHeardPosition(position) : 0;
+    if (heard < 0)
+        heard = GetRealPosition(console.GetLag(true));
     loopBeats = beats;
     loopActive = beats != 0;
     if (!HasGrid())

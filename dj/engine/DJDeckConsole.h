@@ -16,6 +16,9 @@ public:
     // stands that far ahead of what the output queues. The caller holds the
     // player lock.
     virtual int GetFramesAheadOfMix(DJDeckPosition) { return 0; }
+    // The place the deck is heard now, read without the player lock; -1 when
+    // the console cannot tell (the deck then asks GetLag under the lock).
+    virtual int GetHeardPosition(DJDeckPosition) const { return -1; }
 
 protected:
     ~DJDeckConsole() = default;

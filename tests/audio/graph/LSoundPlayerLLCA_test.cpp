@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 using platform::NullAudioDevice;
@@ -40,6 +44,27 @@ protected:
     LSignalObject stopSignal;
     LSoundPlayerLLCA player;
 };
+
+// The ids of this process's threads.
+std::set<std::string> ThreadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// The write-family system calls a thread of this process has made.
+long WriteCalls(const std::string& thread)
+{
+    std::ifstream io("/proc/self/task/" + thread + "/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "syscw:")
+            return value;
+    return -1;
+}
 
 } // namespace
 
@@ -677,4 +702,31 @@ TEST_F(OutputPlayerTest, TheFeederTopsTheQueueUpToItsLimitOnly)
     EXPECT_GT(player.GetRing().QueuedFrames() + LSoundPlayerLLCA::kRefillFrames, 20000u);
     player.SetQueueLimitFrames(0);
     EXPECT_TRUE(player.IsNextBufferReady()) << "without a limit the whole ring";
+}
+
+// The device thread publishes levels (and wakes whoever waits for them)
+// without a system call, which could block it behind the kernel.
+TEST_F(OutputPlayerTest, TheCallbackPublishesLevelsWithoutASystemCall)
+{
+    const std::set<std::string> before = ThreadIds();
+    InitRamp(1000000, 2);
+    for (int i = 0; i < 4; ++i)
+        player.WriteBuffer(8192);
+    Play();
+    ASSERT_TRUE(NullAudioDevice::Step(1));
+    std::vector<std::string> device;
+    for (const std::string& id : ThreadIds())
+        if (!before.count(id))
+            device.push_back(id);
+    ASSERT_FALSE(device.empty()) << "the device runs on a thread of its own";
+    std::vector<long> writes;
+    for (const std::string& id : device) {
+        writes.push_back(WriteCalls(id));
+        ASSERT_GE(writes.back(), 0) << "no write count for thread " << id;
+    }
+    // 40 periods of 128 frames: three level intervals.
+    ASSERT_TRUE(NullAudioDevice::Step(40));
+    EXPECT_EQ(player.GetRing().QueuedFrames(), 4u * 1470u + 1470u - 41u * kPeriodFrames) << "all of it played";
+    for (size_t i = 0; i < device.size(); ++i)
+        EXPECT_EQ(WriteCalls(device[i]), writes[i]) << "thread " << device[i];
 }

@@ -1177,22 +1177,26 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
     A().Play();
     ASSERT_TRUE(console->IsOutputRunning());
     Hear(kRate / 2);
-    // Deck chain changes render the new chain's first block ahead.
+    // Deck chain changes render the new chain's first block ahead. A seek
+    // moves the place heard by `moves` frames.
+    constexpr int kSeekFrames = 2 * kRate;
     const struct {
         const char* command;
         std::function<void()> run;
         bool renderedAhead;
+        int moves;
     } commands[] = {
-        {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }, true},
-        {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }, true},
-        {"pitch", [&] { console->CtlDeckPitch(A(), 1.05); }, true},
-        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }, true},
-        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, true},
-        {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }, true},
-        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, true},
-        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }, false},
-        {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }, false},
-        {"scratch end", [&] { console->CmScratchEnd(kDeckA); }, false},
+        {"seek", [&] { console->CmSeek(A().GetCurrentPosition() + kSeekFrames, &A()); }, true, kSeekFrames},
+        {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }, true, 0},
+        {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }, true, 0},
+        {"pitch", [&] { console->CtlDeckPitch(A(), 1.05); }, true, 0},
+        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }, true, 0},
+        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, true, 0},
+        {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }, true, 0},
+        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, true, 0},
+        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }, false, 0},
+        {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }, false, 0},
+        {"scratch end", [&] { console->CmScratchEnd(kDeckA); }, false, 0},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.command);
@@ -1213,9 +1217,63 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         Hear(kRate / 4);
         ASSERT_TRUE(console->IsOutputRunning());
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
-        // The deck goes on from where it was heard (a loop may wrap it back).
-        EXPECT_LT(std::abs(A().GetCurrentPosition() - before), kRate) << "before " << before;
+        // The deck goes on from where it was heard, or sought to (a loop may
+        // wrap it back).
+        EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
     }
+}
+
+// The place heard read without the player lock is the one the lock gives:
+// after the feeder wrote, while the device plays on with the feeder held
+// off, right after a seek, and inside a loop.
+TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 20, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    EXPECT_EQ(console->GetHeardPosition(kDeckA), 0) << "a deck that does not play: its own position";
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    auto locked = [&] {
+        console->Lock();
+        const int at = A().GetRealPosition(console->GetLag(true));
+        console->Unlock();
+        return at;
+    };
+    // With the feeder held off (the lock taken) the device plays two periods.
+    auto heldOff = [&](const char* what) {
+        SCOPED_TRACE(what);
+        console->Lock();
+        const int before = console->GetHeardPosition(kDeckA);
+        EXPECT_EQ(before, A().GetRealPosition(console->GetLag(true)));
+        ASSERT_TRUE(NullAudioDevice::Step(2));
+        NullAudioDevice::TakeRecorded();
+        EXPECT_EQ(console->GetHeardPosition(kDeckA), A().GetRealPosition(console->GetLag(true)));
+        EXPECT_EQ(console->GetHeardPosition(kDeckA), before + 2 * kPeriodFrames);
+        console->Unlock();
+    };
+    Hear(kRate / 2);
+    EXPECT_EQ(console->GetHeardPosition(kDeckA), locked());
+    heldOff("playing");
+
+    const int target = 8 * kRate;
+    console->CmSeek(target, &A());
+    heldOff("right after a seek");
+    EXPECT_LT(std::abs(console->GetHeardPosition(kDeckA) - target), kRate / 4) << "heard from the target";
+    Hear(kRate / 4);
+    EXPECT_EQ(console->GetHeardPosition(kDeckA), locked());
+
+    // A one-beat loop from here: the place wraps back into it.
+    console->CmDeckSetCuePoint(kDeckA, 0);
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 3);
+    console->CmDeckApplyCueBeatLoop(kDeckA, 0);
+    Hear(kRate * 2);
+    ASSERT_TRUE(A().IsLoopActive());
+    const int heard = console->GetHeardPosition(kDeckA);
+    EXPECT_EQ(heard, locked());
+    EXPECT_GE(heard, A().GetLoopStart());
+    EXPECT_LT(heard, A().GetLoopStart() + A().GetLoopLength());
 }
 
 // A pitch-locked deck plays through the tempo stage: pitch changes (one after

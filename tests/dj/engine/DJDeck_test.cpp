@@ -144,6 +144,9 @@ TEST_F(Deck, TimeReportsAndTheHeardPosition)
     deck.CmApplyBeatLoop(88200, 2.0);
     deck.Seek(88500);
     EXPECT_EQ(131600, deck.GetRealPosition(1000));  // the lag taken back into the loop's end
+    // A place more than a loop before its start still wraps into the loop.
+    EXPECT_EQ(125400, deck.HeardPosition(88200 - 50000, 1000));
+    EXPECT_EQ(120800, deck.HeardPosition(88500, 100000));
 }
 
 TEST_F(Deck, SetPitchMovesPositionsCuesAndLoopWithTheRate)

@@ -335,6 +335,8 @@ Figures Run(const std::string& folder, int seconds)
                 timed("cue loop on", [&] { console.CmDeckApplyCueBeatLoop(kDeckB, 0); });
             if (tick % 70 == 64)
                 timed("cue loop off", [&] { console.CmDeckRemoveCueBeatLoop(kDeckB); });
+            if (tick % 70 == 50)
+                timed("seek", [&] { console.CmSeek(int((tick / 70) % 7 + 1) * kBeat, &deckA); });
             if (tick % 45 == 21) {
                 const unsigned long id = (tick / 45) % 2;
                 if (clips.IsActive(id))

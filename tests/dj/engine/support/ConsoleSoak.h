@@ -3,7 +3,7 @@
 // decks play MP3 tracks (made by sox and lame) through pitch lock, the
 // equaliser, distortion and a high-pass on the null output paced by its real
 // clock, while the crossfader moves every 10 ms and pitch, equaliser, effects,
-// cue points, loops and sound clips (synced and not) change, and BPM workers
+// cue points, loops, seeks and sound clips (synced and not) change, and BPM workers
 // and a waveform-like reader load the machine. Afterwards it finds the holes
 // (runs of silence inside the music) and jumps in what the device played and
 // names the change that came last before each.
