@@ -55,10 +55,9 @@ MainAutoplayDeckValues MainAutoplayConsoleDecks::Values(int deck) const
     }
     if (v.state == DJDeck::kPlaying) {
         // The place heard now, not the clock's last report: a start on the
-        // beat needs it to the frame.
-        m_console.Lock();
-        v.positionFrames = d->GetRealPosition(m_console.GetLag(true));
-        m_console.Unlock();
+        // beat needs it to the frame. Read without the player lock, so the
+        // autoplay timer never waits on the feeder.
+        v.positionFrames = m_console.GetHeardPosition(Position(deck));
     } else {
         v.positionFrames = std::max(d->GetCurrentPosition(), 0);
     }
