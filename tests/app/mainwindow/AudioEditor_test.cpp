@@ -3,6 +3,7 @@
 // a fake editor program started and waited for, caching off, and a
 // downloaded sound moved and added as a clip.
 #include "DJConsole.h"
+#include "LListView.h"
 #include "LUserSetting.h"
 #include "MainAudioEditor.h"
 #include "MainSampleList.h"
@@ -170,6 +171,24 @@ TEST_F(AudioEditorWindow, EditingLibraryTracksNeedsTheCache)
     LUserSettingDeleteItem("Settings", "CacheYesNo");
     ASSERT_FALSE(main.alerts.empty());
     EXPECT_EQ(main.alerts.back(), "No cache available");
+}
+
+TEST_F(AudioEditorWindow, AnEditedTrackIsItsCachedCopyMeasuredAgain)
+{
+    const std::string track = MakeTone("song.wav", 440, 1);
+    const int id = AddTrack(track, track, "Song", "120.00");
+    LUserSettingSetString("Settings", audioeditor::kCommandSetting, (FakeEditor(true) + " %f").c_str());
+    main.GetVisibleLibraryGui().GetList()->SelectAll();
+    main.GetAudioEditor().CmEditWithTovik();
+    char cached[kMaxPathBytes] = "";
+    FileConversion::MakeCachedPath(cached, track.c_str());
+    EXPECT_EQ(ReadAll(folder + "/args.txt"), std::string("1\n") + cached + "\n") << "the copy, never the user's file";
+    const LPlayItem* item = main.GetAudioLibrary().FindByOrder(id);
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(item->GetPath(), cached);
+    EXPECT_STREQ(item->Attributes().GetParm("length", ""), "88200") << "one second longer";
+    EXPECT_EQ(ReadAll(track).size(), std::filesystem::file_size(track)) << "the original is left alone";
+    EXPECT_LT(std::filesystem::file_size(track), std::filesystem::file_size(cached));
 }
 
 TEST_F(AudioEditorWindow, ADownloadedStockSoundIsMovedAndAdded)
