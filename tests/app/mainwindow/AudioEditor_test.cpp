@@ -8,6 +8,7 @@
 #include "MainAudioEditor.h"
 #include "MainSampleList.h"
 #include "SoundClip.h"
+#include "support/FileText.h"
 #include "support/LoadTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,6 @@
 #include <thread>
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(AudioEditorRecord, HasThePathAtItsOffsets)
 {

@@ -7,6 +7,7 @@
 #include "LUserSetting.h"
 #include "MainSampleList.h"
 #include "SoundClip.h"
+#include "support/FileText.h"
 #include "support/LoadTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,6 @@
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string Item(const std::string& path, const char* extra = "")
 {
