@@ -27,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -185,6 +186,20 @@ private:
 
 // ---- the editor
 
+MainAudioEditor::~MainAudioEditor()
+{
+    ReapDetached();
+}
+
+void MainAudioEditor::ReapDetached()
+{
+    std::vector<int> running;
+    for (const int pid : m_detached)
+        if (waitpid(pid, nullptr, WNOHANG) == 0)
+            running.push_back(pid);
+    m_detached = std::move(running);
+}
+
 void MainAudioEditor::ReportEditorFailure(LWindow* parent, const std::string& text)
 {
     LAlert alert(parent, text.c_str(), "Run Tovik");
@@ -234,7 +249,7 @@ bool MainAudioEditor::WaitForEditor(LWindow* parent, const std::vector<std::stri
         return false;
     }
     if (!wait) {
-        child.Release();
+        m_detached.push_back(child.Release());
         return true;
     }
     LProcessDialogRunInterface dialog("Run Tovik");
@@ -244,7 +259,7 @@ bool MainAudioEditor::WaitForEditor(LWindow* parent, const std::vector<std::stri
     while (!child.HasEnded(status)) {
         if (dialog.IsToStop()) {
             // The editor goes on by itself; the window takes the file back now.
-            child.Release();
+            m_detached.push_back(child.Release());
             return true;
         }
         dialog.ProcessWait(100);
@@ -254,6 +269,7 @@ bool MainAudioEditor::WaitForEditor(LWindow* parent, const std::vector<std::stri
 
 bool MainAudioEditor::LLaunchTovik(LWindow* parent, const char* path, bool wait)
 {
+    ReapDetached();
     if (path == nullptr || path[0] == 0)
         return false;
     std::string why;

@@ -51,6 +51,9 @@ std::vector<std::string> EditorArguments(const std::string& command, const char*
 class MainAudioEditor {
 public:
     explicit MainAudioEditor(MainDialog& main) : m_main(main) { }
+    ~MainAudioEditor();
+    MainAudioEditor(const MainAudioEditor&) = delete;
+    MainAudioEditor& operator=(const MainAudioEditor&) = delete;
 
     // Opens the file in the editor: over its socket when one runs, else by
     // starting it; with wait, returns when the editor has exited (the window
@@ -77,6 +80,10 @@ private:
     bool WaitForEditor(LWindow* parent, const std::vector<std::string>& arguments, bool wait);
     void ReportEditorFailure(LWindow* parent, const std::string& text);
 
+    // Editors left running: reaped once they end, so none stays a zombie.
+    void ReapDetached();
+
     MainDialog& m_main;
     StockDialogRunner m_stockDialog;
+    std::vector<int> m_detached;
 };

@@ -103,7 +103,7 @@ void MainSampleList::CmSCVolume(unsigned long id, signed char volume)
     console.SetSoundClipVolume(id, volume);
     if (console.GetSoundClips().IsActive(id))
         console.EvSoundClipVolumeUpdated(id);
-    SaveSoundClipLibrary();
+    ScheduleSave();
 }
 
 // ---- sync and pitch lock

@@ -405,6 +405,7 @@ bool MainSampleList::LoadSoundClipLibrary(LProcessInterface& job)
 
 bool MainSampleList::SaveSoundClipLibrary()
 {
+    TimerReset(kTimerSave);
     if (!m_writable)
         return false;
     const std::string path = GetSampleLibraryPath();
@@ -423,6 +424,12 @@ bool MainSampleList::SaveSoundClipLibrary()
     }
     m_lastWriteError = error;
     return false;
+}
+
+void MainSampleList::EvTimer(int id)
+{
+    if (id == kTimerSave && !m_main.bDestroyed)
+        SaveSoundClipLibrary();
 }
 
 bool MainSampleList::LoadSoundClipXml(const char* path, int& count, LProcessInterface* job, bool atStartUp)

@@ -7,6 +7,7 @@
 // Main thread only; the console owns the clips.
 
 #include "LProcessInterface.h"
+#include "LTimerHandler.h"
 #include "MainDialog.h"
 #include "MainTrackLoading.h"
 
@@ -83,8 +84,16 @@ int ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoade
 
 } // namespace samplelist
 
-class MainSampleList : public MainClipAdder, public MainDialog::DeckClipTarget, public MainLibraryDropTarget {
+class MainSampleList : public MainClipAdder,
+                       public MainDialog::DeckClipTarget,
+                       public MainLibraryDropTarget,
+                       public LTimerHandler {
 public:
+    // A dragged volume slider sends a stream of changes: the list is written
+    // once it rests.
+    static constexpr int kTimerSave = 1;
+    static constexpr unsigned kSaveDelayMs = 500;
+
     explicit MainSampleList(MainDialog& main) : m_main(main) { }
 
     // ---- the list file
@@ -95,6 +104,8 @@ public:
     // Writes the list now (after each change and at quit); failures show on
     // the info bar. False when nothing was written.
     bool SaveSoundClipLibrary();
+    void ScheduleSave() { TimerSet(kTimerSave, kSaveDelayMs); }
+    void EvTimer(int id) override;
     bool IsWritable() const { return m_writable; }
     // Reads a sample list XML file into the console; false when damaged or
     // without a "samplelist" element (told to the user).

@@ -10,6 +10,7 @@
 #include "VSoundClipGUI.h"
 #include "VSoundClipItem.h"
 #include "support/DeckWindowFixture.h"
+#include "support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,9 @@ TEST_F(ClipCommands, PadVolumeIsDecibels)
     ASSERT_GT(full, 0);
     EXPECT_NEAR(20 * std::log10(lower / full), -6.0, 0.1);
     EXPECT_EQ(Clips().Get(unsigned(id))->volume.Get(), -6);
+    // The list is written once the slider rests.
+    const std::string list = Samples().GetSampleLibraryPath();
+    EXPECT_TRUE(RunLoopUntil([&] { return ReadAll(list).find("<volume>-6</volume>") != std::string::npos; }, 10000));
 }
 
 TEST_F(ClipCommands, PlayCommandsAndClearing)
