@@ -3,6 +3,9 @@
 // sample for sample, the pad volume in decibels, play on a playing clip,
 // sync refused while the BPM is measured, Safe Live Mode keeping the clips,
 // the deck a clip syncs to, and the pads' key tips.
+#include "FileConversion.h"
+#include "LListView.h"
+#include "MainAudioEditor.h"
 #include "MainMenuTable.h"
 #include "MainSampleList.h"
 #include "SoundClip.h"
@@ -157,6 +160,28 @@ TEST_F(ClipCommands, SyncWaitsForTheBPM)
     ASSERT_NE(pad, nullptr);
     EXPECT_FALSE(pad->bSync);
     EXPECT_FALSE(pad->bPitchLock);
+}
+
+TEST_F(ClipCommands, ATrackOnBothDecksIsAskedForOnceAndBothReload)
+{
+    const std::string track = Tone("both", 440, 2);
+    const int id = Load(0, track);
+    ASSERT_GE(id, 0);
+    ASSERT_GE(Load(1, track), 0);
+    main->RefreshAudioLibrary();
+    main->GetVisibleLibraryGui().GetList()->SelectAll();
+    LUserSettingSetString("Settings", audioeditor::kCommandSetting, "/bin/true %f");
+    main->alerts.clear();
+    main->answer = 1; // "Reset and Continue"
+    main->GetAudioEditor().CmEditWithTovik();
+    LUserSettingDeleteItem("Settings", audioeditor::kCommandSetting);
+    EXPECT_EQ(std::count(main->alerts.begin(), main->alerts.end(), "Edit with tovik"), 1);
+    char cached[kMaxPathBytes] = "";
+    FileConversion::MakeCachedPath(cached, track.c_str());
+    for (int deck = 0; deck < 2; ++deck)
+        EXPECT_TRUE(RunLoopUntil([&] { return Deck(deck).IsLoaded() && std::string(Deck(deck).GetSourcePath()) == cached; },
+                                 10000))
+            << "deck " << deck << " plays the edited copy";
 }
 
 TEST_F(ClipCommands, PadTipsShowTheToggleKeys)
