@@ -3,6 +3,7 @@
 
 #include "DJConsole.h"
 #include "DJOpenTrack.h"
+#include "DefaultApplication.h"
 #include "FileConversion.h"
 #include "FileConverter.h"
 #include "LAlert.h"
@@ -130,17 +131,36 @@ std::vector<std::string> EditorArguments(const std::string& command, const char*
     std::vector<std::string> arguments = LChildArguments::FromCommandLine(command.c_str()).items;
     if (arguments.empty() || path == nullptr)
         return {};
+    // "%f" as the setting writes it; desktop entries may write %F, %u or %U
+    // for the file and %i, %c or %k for what this call does not give.
     bool placed = false;
+    std::vector<std::string> result { arguments[0] };
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::size_t at = arguments[i].find("%f");
-        if (at == std::string::npos)
+        std::string& item = arguments[i];
+        if (item == "%i" || item == "%c" || item == "%k")
             continue;
-        arguments[i].replace(at, 2, path);
-        placed = true;
+        std::string out;
+        for (std::size_t k = 0; k < item.size(); ++k) {
+            if (item[k] != '%' || k + 1 == item.size()) {
+                out += item[k];
+                continue;
+            }
+            const char code = item[++k];
+            if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+                out += path;
+                placed = true;
+            } else if (code == '%') {
+                out += '%';
+            } else {
+                out += '%';
+                out += code;
+            }
+        }
+        result.push_back(std::move(out));
     }
     if (!placed)
-        arguments.emplace_back(path);
-    return arguments;
+        result.emplace_back(path);
+    return result;
 }
 
 } // namespace audioeditor
@@ -282,8 +302,10 @@ bool MainAudioEditor::LLaunchTovik(LWindow* parent, const char* path, bool wait)
         if (sent)
             return true;
     }
-    const std::vector<std::string> arguments =
-        audioeditor::EditorArguments(Setting("Settings", audioeditor::kCommandSetting), path);
+    std::string command = Setting("Settings", audioeditor::kCommandSetting);
+    if (command.empty())
+        command = m_defaultApplication ? m_defaultApplication() : platform::DefaultApplicationCommand("audio/x-wav");
+    const std::vector<std::string> arguments = audioeditor::EditorArguments(command, path);
     if (arguments.empty()) {
         ReportEditorFailure(parent, std::string("No audio editor is set. Enter its command in the setting \"") +
                                         audioeditor::kCommandSetting + "\", with %f for the file (for example: "

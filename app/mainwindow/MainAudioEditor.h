@@ -6,7 +6,8 @@
 // Clips" and added as a clip. Main thread only.
 //
 // The editor is the program of setting "AudioEditorCommand" (an argument
-// vector, "%f" standing for the file; without "%f" the file comes last). An
+// vector, "%f" standing for the file; without "%f" the file comes last), else
+// the desktop's default application for WAV audio. An
 // editor that is already running may listen on the socket "Tovik.socket" in
 // the user's private runtime folder; it is used only when that folder and
 // the socket belong to the user, the folder is not writable by others and
@@ -70,6 +71,9 @@ public:
     using StockDialogRunner = std::function<bool(LWindow* parent, std::string& path)>;
     void SetStockDialogRunner(StockDialogRunner runner) { m_stockDialog = std::move(runner); }
     std::string DownloadedClipsFolder() const;
+    // Where the editor comes from without the setting: the desktop's default
+    // application for WAV audio; tests put their own lookup in its place.
+    void SetDefaultApplicationLookup(std::function<std::string()> lookup) { m_defaultApplication = std::move(lookup); }
     // Moves a downloaded file into the folder under its own base name; the
     // new path, or empty (error says why) for a refused name or failed move.
     std::string TakeDownloadedFile(const std::string& downloaded, std::string& error) const;
@@ -85,5 +89,6 @@ private:
 
     MainDialog& m_main;
     StockDialogRunner m_stockDialog;
+    std::function<std::string()> m_defaultApplication;
     std::vector<int> m_detached;
 };

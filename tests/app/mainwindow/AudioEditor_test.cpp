@@ -47,6 +47,8 @@ TEST(AudioEditorArguments, ThePathIsOneElementNeverQuoted)
               (V { "editor", std::string("--file=") + path, "-q" }));
     EXPECT_EQ(audioeditor::EditorArguments("\"/opt/my editor/run\"", path), (V { "/opt/my editor/run", path }));
     EXPECT_TRUE(audioeditor::EditorArguments("", path).empty());
+    // A desktop entry's command line.
+    EXPECT_EQ(audioeditor::EditorArguments("player --play %U %i 100%%", path), (V { "player", "--play", path, "100%" }));
 }
 
 class EditorSocket : public ::testing::Test {
@@ -152,9 +154,20 @@ TEST_F(AudioEditorWindow, TheEditorGetsTheFileAsOneArgumentAndIsWaitedFor)
 TEST_F(AudioEditorWindow, WithoutAnEditorTheSettingIsNamed)
 {
     LUserSettingSetString("Settings", audioeditor::kCommandSetting, "");
+    main.GetAudioEditor().SetDefaultApplicationLookup([] { return std::string(); });
     EXPECT_FALSE(main.GetAudioEditor().LLaunchTovik(&main, "/x.wav", false));
     ASSERT_FALSE(main.alerts.empty());
     EXPECT_EQ(main.alerts.back(), "Run Tovik");
+}
+
+TEST_F(AudioEditorWindow, WithoutTheSettingTheDesktopsApplicationOpensTheFile)
+{
+    const std::string clip = MakeTone("default.wav", 440, 1);
+    LUserSettingSetString("Settings", audioeditor::kCommandSetting, "");
+    const std::string script = FakeEditor(false);
+    main.GetAudioEditor().SetDefaultApplicationLookup([&] { return script + " %U"; });
+    ASSERT_TRUE(main.GetAudioEditor().LLaunchTovik(&main, clip.c_str(), true));
+    EXPECT_EQ(ReadAll(folder + "/args.txt"), "1\n" + clip + "\n");
 }
 
 TEST_F(AudioEditorWindow, EditingLibraryTracksNeedsTheCache)
