@@ -8,6 +8,8 @@
 #include "LScreenGeometry.h"
 #include "LUserSetting.h"
 #include "MainSampleList.h"
+#include "VFloatingSoundClipWindow.h"
+#include "VSoundClipItem.h"
 #include "SoundClip.h"
 #include "support/FileText.h"
 #include "support/LoadTestWindow.h"
@@ -279,6 +281,20 @@ TEST_F(SampleListWindow, LibraryRowsDroppedOnThePadsBecomeClipsNamedByTitle)
     ASSERT_EQ(Clips().Count(), 1);
     EXPECT_EQ(Clips().Get(0ul)->title, "Row Title");
     EXPECT_NE(ReadAll(listPath).find("<name>Row Title</name>"), std::string::npos);
+}
+
+TEST_F(SampleListWindow, PadsMoveBetweenTheTabAndTheFloatingWindow)
+{
+    const std::string wav = MakeTone("moving.wav", 440, 1);
+    ASSERT_TRUE(Samples().AddClip(wav.c_str()));
+    main.GetSoundClipList().GetSoundClip(0)->bLoop = true; // as its switch shows after a click
+    main.SendCommand(MainDialog::kCmdUndockSamples);
+    ASSERT_TRUE(RunLoopUntil([&] { return main.GetFloatingSamples().IsWindowVisible(); }));
+    ASSERT_EQ(main.GetFloatingSamples().GetSoundClipList().GetRowCount(), 1);
+    EXPECT_TRUE(main.GetFloatingSamples().GetSoundClipList().GetSoundClip(0)->bLoop);
+    main.SendCommand(MainDialog::kCmdDockSamples);
+    ASSERT_TRUE(RunLoopUntil([&] { return !main.GetFloatingSamples().IsWindowVisible(); }));
+    EXPECT_EQ(main.GetSoundClipList().GetRowCount(), 1);
 }
 
 class DamagedSampleListWindow : public SampleListWindow {
