@@ -218,6 +218,7 @@ TEST_F(SampleListWindow, AddedFilesBecomeClipsAndTheListIsWrittenAtOnce)
     EXPECT_NE(ReadAll(listPath).find("<path>" + tone + "</path>"), std::string::npos) << "written after the add";
     EXPECT_FALSE(Samples().AddClip(tone.c_str())) << "a duplicate";
     EXPECT_EQ(Clips().Count(), 1);
+    EXPECT_TRUE(main.GetInfoBarQueue().IsRowShown(8) || main.GetInfoBarQueue().IsQueued(8)) << "message 8";
     Samples().CmSetClipName(tone.c_str(), "Kick & Snare");
     EXPECT_NE(ReadAll(listPath).find("<name>Kick &amp; Snare</name>"), std::string::npos);
 
