@@ -1,4 +1,6 @@
 #include "MainDialog.h"
+#include "MainAudioEditor.h"
+#include "MainSampleList.h"
 #include "MainWindowHandlers.h"
 
 #include "DJConsole.h"
@@ -83,6 +85,12 @@ MainDialog::MainDialog()
     m_tabPanels[0] = m_libraryTab.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     InitTrackLoading();
+    // The sample list takes files, dropped rows and saved deck loops as clips.
+    m_sampleList = std::make_unique<MainSampleList>(*this);
+    m_audioEditor = std::make_unique<MainAudioEditor>(*this);
+    SetClipAdder(m_sampleList.get());
+    SetLibraryDropTarget(m_sampleList.get());
+    SetDeckClipTarget(m_sampleList.get());
 }
 
 void MainDialog::DestroyDialog()

@@ -51,6 +51,8 @@
 #include <vector>
 
 class VBPMManager;
+class MainSampleList;
+class MainAudioEditor;
 class DJConsole;
 class DJConsoleGUI;
 class DJDeckGUI;
@@ -573,6 +575,7 @@ public:
     void djcntfTime() override { }
     void djcntfFreeSlave(DJDeck& deck) override;
     void djcntfDeckPitchUpdate(DJDeck& deck) override;
+    void djcntfSoundClipStop(unsigned long id) override;
     void CmDeckPitchGUI(DJDeckPosition deck);
     // The cue-point menu texts of one deck.
     void RefreshCueMenuTexts(int deck);
@@ -928,6 +931,17 @@ private:
     int m_lastLoadedDeck = 0;
     std::size_t m_cachingCursor = 0;
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
+    // ---- sound clips and the companion editor (MainSampleList, MainAudioEditor)
+public:
+    MainSampleList& GetSampleList() { return *m_sampleList; }
+    MainAudioEditor& GetAudioEditor() { return *m_audioEditor; }
+
+private:
+    friend class MainSampleList;
+    friend class MainAudioEditor;
+    std::unique_ptr<MainSampleList> m_sampleList;
+    std::unique_ptr<MainAudioEditor> m_audioEditor;
+    // ---- end of sound clips
     // ---- pan dialog
 public:
     // The deck panels' stereo pan curve dialog, previewing through the

@@ -1,6 +1,7 @@
 // The main window's layout, its tab bar and the panels that float in windows
 // of their own.
 #include "MainDialog.h"
+#include "MainSampleList.h"
 
 #include "LMenu.h"
 #include "LUserSetting.h"
@@ -214,6 +215,8 @@ void MainDialog::OpenFloatingSoundClipList()
     if (m_soundClipStrip.GetRootView() != nullptr)
         m_soundClipStrip.GetSearchString(search);
     m_floatingSamples.VFloatingWindow::Open(this, VFloatingSoundClipWindow::kSection, kCmdDockSamples);
+    // The pads move with the list: play, loop, sync and volume states too.
+    GetSampleList().RefreshClipList();
     m_floatingSamples.GetBottomPanel().SetSearchString(search);
     if (m_soundClips.GetRootView() != nullptr)
         m_floatingSamples.GetSoundClipList().CmUpdateSelection(m_soundClips);
@@ -232,6 +235,7 @@ void MainDialog::HideFloatingSoundClipList()
     m_floatingSamples.GetBottomPanel().GetSearchString(search);
     m_floatingSamples.HideFloatingWindow();
     if (m_soundClips.GetRootView() != nullptr) {
+        GetSampleList().RefreshClipList();
         m_soundClipStrip.SetSearchString(search);
         m_soundClips.CmUpdateSelection(m_floatingSamples.GetSoundClipList());
         m_soundClips.EvRefreshSearch(search);

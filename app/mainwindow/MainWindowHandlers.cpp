@@ -3,6 +3,7 @@
 #include "LProcessInterfaceVoid.h"
 #include "MainDialog.h"
 #include "MainMenuTable.h"
+#include "MainSampleList.h"
 #include "VKeyCommands.h"
 
 #include <unistd.h>
@@ -13,6 +14,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     if (role == MainRole::kTransport || role == MainRole::kCuePoints || role == MainRole::kPitch) return true;
     if (role == MainRole::kLibrary) return true;
+    if (role == MainRole::kSamples || role == MainRole::kLibraryTools) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 
@@ -119,6 +121,8 @@ bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
         return m_main.IsAudioLibraryLoaded();
     case kEffectChain:
         return m_main.LoadDJEffectChain(progress);
+    case kSampleLibrary:
+        return m_main.GetSampleList().LoadSoundClipLibrary(progress);
     default:
         return true;
     }
@@ -131,6 +135,8 @@ bool MainWindowLibraryStore::Save(Kind kind)
         return m_main.SaveDJLibrary();
     case kEffectChain:
         return m_main.SaveDJEffectChain();
+    case kSampleLibrary:
+        return m_main.GetSampleList().SaveSoundClipLibrary();
     default:
         return true;
     }

@@ -117,6 +117,32 @@ public:
     void EvFilesDroppedOnPlaylist(const void* files) override;
     void IncreasePlayCount(long itemId) override;
     // ---- end of library commands
+    // ---- sound clips and the companion editor (MainDialogClips.cpp, MainAudioEditor.cpp)
+    void FillMenuSnapshot(MenuSnapshot& s) override;
+    void CmBrowseAddClip() override;
+    void CmLoadSoundClipFolder() override;
+    void DownloadStockDialog() override;
+    bool RemoveSelectedClips() override;
+    void EvClipGUIUpdate() override;
+    void CmSCClear() override;
+    void CmEditClipBPM() override;
+    void CmEditClip() override;
+    void CmEditWithTovik() override;
+    void MoveSelectedClipToTop() override;
+    void CmSCImport() override;
+    void CmSCExport() override;
+    void CmSCPlay(long clip) override;
+    void CmSCStop(long clip) override;
+    void CmToggleSCPlay(long clip) override;
+    void CmSCVolume(long clip, long volume) override;
+    void CmSCLoop(long clip, bool on) override;
+    void CmSCSync(long clip, bool on) override;
+    void CmSCPitch(long clip, bool on) override;
+    void EvClipBottomPanelGUIUpdate() override;
+    void EvClipSearchTextChange() override;
+    void EvFilesDroppedOnSoundCliplist(const void* files) override;
+    void RemoveSoundClips(const void* ids) override;
+    // ---- end of sound clips
     // ---- preferences
     // Message 13 opens the preferences at the Audio page.
     void CmSettingsAtPage(int page) override;

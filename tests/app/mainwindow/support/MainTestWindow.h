@@ -14,6 +14,7 @@ public:
     short RunAlert(LAlert& alert) override
     {
         alerts.push_back(alert.caption);
+        alertTexts.push_back(alert.message);
         return answer;
     }
 
@@ -33,5 +34,6 @@ public:
     }
 
     std::vector<std::string> alerts;
+    std::vector<std::string> alertTexts;
     short answer = 1;
 };
