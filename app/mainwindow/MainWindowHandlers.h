@@ -116,6 +116,7 @@ public:
     void CmResolveSelectedFilePaths() override;
     void EvFilesDroppedOnPlaylist(const void* files) override;
     void IncreasePlayCount(long itemId) override;
+    void CmAddCD() override;
     // ---- end of library commands
     // ---- preferences
     // Message 13 opens the preferences at the Audio page.
