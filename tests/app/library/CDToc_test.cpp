@@ -83,10 +83,10 @@ TEST(CDToc, DiscIdsAndTrackRecords)
         { { 0, 15000, 30000 }, 0x06019002u },
         { { 0, 4000 }, 0x02003501u },  // 4000 / 75 = 53 s
         // 20 tracks: the digit sums exceed 255 and wrap.
-        { { 0, 22500, 45000, 67500, 90000, 112500, 135000, 157500, 180000, 202500, 225000, 247500, 270000, 292500,
-            315000, 337500, 360000, 382500, 405000, 427500, 450000 },
-          0u },
+        { {}, 0u },
     };
+    for (int i = 0; i <= 20; ++i)
+        cases[2].starts.push_back((3899 + 1000 * i) * 75 - 150);
     for (Case& c : cases) {
         TOCTrackInfo toc[kTOCTrackInfoEntries];
         const int n = int(c.starts.size()) - 1;
@@ -97,7 +97,7 @@ TEST(CDToc, DiscIdsAndTrackRecords)
             for (uint32_t s = uint32_t(c.starts[size_t(i)] + 150) / 75; s; s /= 10)
                 total += s % 10;
         if (c.id == 0)
-            c.id = ((total % 255) << 24) | (uint32_t(c.starts.back() / 75) << 8) | uint32_t(n);
+            c.id = ((total % 255) << 24) | (uint32_t((c.starts.back() - c.starts[0]) / 75) << 8) | uint32_t(n);
         EXPECT_GT(total, n == 20 ? 255u : 0u);
         EXPECT_EQ(LCDDBDiscId(static_cast<unsigned char>(n), toc), c.id) << n;
     }
