@@ -165,13 +165,9 @@ LProcessResult LCDWriteCutListWav(LProcessInterface& job, const LCutListAudio& l
                                   const char* statusText)
 {
     const std::string temporary = std::string(path) + ".part";
-    LWaveFileFormat format;
-    format.formatTag = 1;
-    format.channels = 2;
-    format.samplesPerSec = 44100;
+    LWaveFileFormat format;  // PCM, 2 channels, 44100 Hz, 16 bits
     format.avgBytesPerSec = 176400;
     format.blockAlign = 4;
-    format.bitsPerSample = 16;
     LPRSourceToSink copy;
     copy.statusText = statusText;
     copy.sink = LWaveFile::OpenSink(temporary.c_str(), format);
