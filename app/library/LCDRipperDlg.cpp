@@ -32,14 +32,14 @@ bool SettingIsOn(const char* name)
 
 } // namespace
 
-uint32_t LCDDBDiscIdOfRecord(const LCDDBInfo& info)
+std::vector<int32_t> LCDTableOf(const LCDDBInfo& info)
 {
-    TOCTrackInfo toc[kTOCTrackInfoEntries];
-    const int n = std::min<int>(info.trackCount, int(info.tracks.size()));
-    for (int i = 0; i < n; ++i)
-        toc[i].start = info.tracks[size_t(i)].start;
-    toc[n].start = n > 0 ? info.tracks[size_t(n - 1)].end + 1 : 0;
-    return LCDDBDiscId(static_cast<unsigned char>(n), toc);
+    std::vector<int32_t> table;
+    for (const LCDDBInfoTrack& t : info.tracks)
+        table.push_back(t.audio ? t.start : -1 - t.start);
+    if (!info.tracks.empty())
+        table.push_back(info.tracks.back().end + 1);
+    return table;
 }
 
 void DlgGendlgCDRIPPER(LDialog& dialog, int x, int y, bool withButtons)
@@ -165,7 +165,7 @@ void LCDRipperDlg::CDDriveChanged()
     if (disc.trackCount > 0 && !disc.tracks.empty()) {
         listed = true;
         listedDrive = disc.drive;
-        listedDiscId = LCDDBDiscIdOfRecord(disc);
+        listedTable = LCDTableOf(disc);
     }
     for (const LCDDBInfoTrack& t : disc.tracks) {
         if (!t.audio)
@@ -216,7 +216,7 @@ bool LCDRipperDlg::CmOk()
             return false;
         if (job.result != kProcessDone || now.trackCount == 0)
             message = "The DVD/CD drive is empty";
-        else if (!listed || listedDrive != now.drive || LCDDBDiscIdOfRecord(now) != listedDiscId)
+        else if (!listed || listedDrive != now.drive || LCDTableOf(now) != listedTable)
             message = "A different CD is in the drive. Please press Refresh to update the track list";
     } else {
         message = "The DVD/CD drive is empty";

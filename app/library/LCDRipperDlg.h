@@ -52,14 +52,15 @@ private:
     LCDDBInfo disc;
     std::vector<LCutListAudio>& lists;
     std::vector<std::string>& titles;
-    // The disc whose tracks are listed: its drive and disc id.
+    // The disc whose tracks are listed: its drive and table of contents
+    // (whole, since small discs can share a disc id).
     bool listed = false;
     unsigned char listedDrive = 0;
-    uint32_t listedDiscId = 0;
+    std::vector<int32_t> listedTable;
 };
 
 void DlgGendlgCDRIPPER(LDialog& dialog, int x, int y, bool withButtons);
 
-// The disc id of a record whose track table is built (the lead-out taken as
-// the sector after the last track).
-uint32_t LCDDBDiscIdOfRecord(const LCDDBInfo& info);
+// A record's table of contents as it tells one disc from another: each
+// track's start (data tracks negated) and the sector after the last track.
+std::vector<int32_t> LCDTableOf(const LCDDBInfo& info);

@@ -111,7 +111,7 @@ TEST_P(CDDB, AnExactMatchFillsTheRecordFromTheEntry)
                             "&hello=anonymous+localhost+Vorn+3.70&proto=6 HTTP/1.0");
         EXPECT_EQ(lines[1], "Host: 127.0.0.1:" + std::to_string(server.Port()));
     } else {
-        const std::vector<std::string> lines = server.Received();
+        const std::vector<std::string> lines = server.ReceivedEndingWith("cddb quit");
         EXPECT_EQ(lines.front(), "cddb hello undef localhost Vorn 3.70");
         EXPECT_EQ(lines.back(), "cddb quit");
     }

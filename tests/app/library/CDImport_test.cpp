@@ -4,6 +4,7 @@
 // range selects the first drive, a leading data track is neither listed nor
 // ripped in its row's place, and a disc swapped since listing is refused.
 #include "LCDRipperDlg.h"
+#include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "Screenshot.h"
 #include "support/CDDBTestServer.h"
@@ -50,6 +51,7 @@ protected:
         if (!BringUpGui())
             GTEST_SKIP() << "no display (run under xvfb-run)";
         ASSERT_TRUE(owner.CreateResizableModelessWindow(300, 200));
+        LThreadRunOnMainThread::Init();  // the rip's worker reports through the main loop
         gLAudioCutTank.SetWorkingFolder(folder.File("tank").c_str());
         ASSERT_TRUE(CDImageFixture::Make(folder, "disc", { { 1.5, "sine 440" }, { 1.0, "square 330" } }, disc));
         ASSERT_TRUE(CDImageFixture::Make(folder, "mixed", { { 1.0, "", true }, { 1.2, "sine 880" } }, mixed));
@@ -153,12 +155,11 @@ TEST_F(CDImport, ADiscSwappedSinceListingIsRefused)
     bool stillOpen = false;
     int rowsAfter = -1;
     WhenReady([] { return OpenWindowOf<LCDRipperDlg>() != nullptr; }, [&] {
-        // Another disc in the same drive.
+        // Another disc in the same drive: its sheet names the other image's data.
         std::rename(mixed.c_str(), disc.c_str());
-        std::rename(folder.File("mixed.bin").c_str(), folder.File("disc.bin").c_str());
         WhenReady([] { return OpenMessageDialog() != nullptr; }, [&] {
             gchar* text = nullptr;
-            g_object_get(OpenMessageDialog(), "text", &text, nullptr);
+            g_object_get(OpenMessageDialog(), "secondary-text", &text, nullptr);
             message = text ? text : "";
             g_free(text);
             LAlert::CancelAll();

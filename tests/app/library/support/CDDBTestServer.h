@@ -50,6 +50,18 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return received;
     }
+    // The lines once the last one is last (the server reads after the
+    // client has gone); as they are after 20 s without it.
+    std::vector<std::string> ReceivedEndingWith(const std::string& last)
+    {
+        for (int waited = 0; waited < 2000; ++waited) {
+            const std::vector<std::string> lines = Received();
+            if (!lines.empty() && lines.back() == last)
+                return lines;
+            poll(nullptr, 0, 10);
+        }
+        return Received();
+    }
 
 private:
     void Serve()
