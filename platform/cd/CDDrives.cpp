@@ -105,7 +105,7 @@ std::vector<CDDriveEntry> CDListDrives(std::size_t limit)
             if (!path.empty()) {
                 CDDriveEntry entry;
                 entry.device = path;
-                entry.name = "Image " + BaseName(path);
+                entry.name = BaseName(path);
                 entry.vendor = "Image";
                 entry.image = true;
                 drives.push_back(entry);

@@ -12,7 +12,7 @@
 
 struct CDDriveEntry {
     std::string device;  // the device node or the image file
-    std::string name;    // vendor and model, or "Image <file name>"
+    std::string name;    // vendor and model, or the image's file name
     std::string vendor;  // at most 8 characters
     bool image = false;
 };

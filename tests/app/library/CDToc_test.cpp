@@ -138,7 +138,8 @@ TEST(CDToc, AnImageNamedInTheEnvironmentIsADriveWithItsTable)
     const std::vector<CDDriveEntry> drives = CDListDrives(kCDMaxDrives);
     ASSERT_GE(drives.size(), 2u);
     const unsigned char drive = static_cast<unsigned char>(drives.size() - 1);
-    EXPECT_EQ(drives[drive].name, "Image mixed.cue");
+    EXPECT_EQ(drives[drive].name, "mixed.cue");
+    EXPECT_EQ(drives[drive].vendor, "Image");
     EXPECT_TRUE(drives[drive].image);
     EXPECT_EQ(CDGetMedium(drives[drive]), CDMedium::kCD);
     EXPECT_EQ(CDGetMedium(drives[drive - 1]), CDMedium::kNone);
