@@ -63,16 +63,21 @@ protected:
     }
     void TearDown() override
     {
+        lists.clear();
         unsetenv("VORN_CD_IMAGES");
         gLAudioCutTank.SetWorkingFolder("");
     }
-    void ListImages(const std::string& first, const std::string& second)
+    // Two images as the drives, and the drive chosen last time.
+    void ListImages(const std::string& first, const std::string& second, const char* drive)
     {
         setenv("VORN_CD_IMAGES", (first + ":" + second).c_str(), 1);
+        LUserSettingSetString("Settings", "Drive", drive);
     }
 
     LibraryTestFolder folder;
     std::string disc, mixed;
+    std::vector<LCutListAudio> lists;  // what Load ripped
+    std::vector<std::string> titles;
     CDDBTestServer server { true, [](const std::string& c) {
                                if (c.rfind("cddb query", 0) == 0)
                                    return std::string("200 rock 02000302 x\r\n");
@@ -86,10 +91,7 @@ protected:
 
 TEST_F(CDImport, ListsTitledTracksAndLoadWithNothingSelectedRipsAll)
 {
-    ListImages(disc, mixed);
-    LUserSettingSetString("Settings", "Drive", "3");  // two drives: the first is chosen
-    std::vector<LCutListAudio> lists;
-    std::vector<std::string> titles;
+    ListImages(disc, mixed, "3");  // two drives: the first is chosen
     LCDRipperDlg dialog(lists, titles);
     std::vector<std::string> rows;
     int drive = -1;
@@ -124,10 +126,7 @@ TEST_F(CDImport, ListsTitledTracksAndLoadWithNothingSelectedRipsAll)
 
 TEST_F(CDImport, ARowOfAMixedDiscRipsTheTrackItNames)
 {
-    ListImages(mixed, disc);
-    LUserSettingSetString("Settings", "Drive", "0");
-    std::vector<LCutListAudio> lists;
-    std::vector<std::string> titles;
+    ListImages(mixed, disc, "0");
     LCDRipperDlg dialog(lists, titles);
     int rows = -1;
     WhenReady([] { return OpenWindowOf<LCDRipperDlg>() != nullptr; }, [&] {
@@ -146,10 +145,7 @@ TEST_F(CDImport, ARowOfAMixedDiscRipsTheTrackItNames)
 
 TEST_F(CDImport, ADiscSwappedSinceListingIsRefused)
 {
-    ListImages(disc, mixed);
-    LUserSettingSetString("Settings", "Drive", "0");
-    std::vector<LCutListAudio> lists;
-    std::vector<std::string> titles;
+    ListImages(disc, mixed, "0");
     LCDRipperDlg dialog(lists, titles);
     std::string message;
     bool stillOpen = false;
