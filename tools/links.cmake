@@ -5,6 +5,7 @@ target_link_libraries(vorn-bpm PRIVATE vorn_dj_engine)
 target_link_libraries(vorn-image PRIVATE vorn_image)
 target_link_libraries(vorn-artwork PRIVATE vorn_gui_controls)
 target_link_libraries(vorn-playlist PRIVATE vorn_app_library)
+target_link_libraries(vorn-cdrip PRIVATE vorn_app_library)
 target_link_libraries(vorn-video PRIVATE vorn_media_output)
 # Media input's decoder programs: only their decoding library.
 find_library(VORN_FAAD_LIBRARY faad REQUIRED)

@@ -43,6 +43,8 @@
 
 #include <cstdint>
 #include "DJAddToLibrary.h"
+#include "LCDDBInfo.h"
+#include "LCutListAudio.h"
 #include "MainPrefsHooks.h"
 
 #include <functional>
@@ -479,6 +481,11 @@ public:
     // without it; a file decks cannot read is stored under its cached copy.
     LProcessResult LoadSingleFile(LProcessInterface& job, const char* path);
     LProcessResult LoadSingleTrackToLibrary(LProcessInterface& job, const char* path);
+    // Audio CD import (MainDialogCD.cpp).
+    void CmAddCD();
+    void ImportRippedCDTracks(const std::vector<LCutListAudio>& lists, const std::vector<std::string>& titles,
+                              const LCDDBInfo& disc);
+    void LoadSingleCDTrack(const LCutListAudio& list, const char* title, const char* path, const LCDDBInfo* disc);
     // A duplicate, told to the user unless the setting says not to.
     bool IsFileDuplicateWithAlert(const LPlayList& list, const char* path, bool audio);
     void CmBrowseLoadFiles();

@@ -13,7 +13,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kAutoplay) return true;
     if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     if (role == MainRole::kTransport || role == MainRole::kCuePoints || role == MainRole::kPitch) return true;
-    if (role == MainRole::kLibrary) return true;
+    if (role == MainRole::kLibrary || role == MainRole::kCD) return true;
     if (role == MainRole::kSamples || role == MainRole::kLibraryTools) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
@@ -24,6 +24,11 @@ bool MainWindowHandlers::SelectTabWithDataTag(int tag)
         return false;
     m_main.GetTabBar().SelectTabWithDataTag(uint32_t(tag));
     return true;
+}
+
+void MainWindowHandlers::CmAddCD()
+{
+    m_main.CmAddCD();
 }
 
 void MainWindowHandlers::EvTabChanged()

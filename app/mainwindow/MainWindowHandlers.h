@@ -116,6 +116,7 @@ public:
     void CmResolveSelectedFilePaths() override;
     void EvFilesDroppedOnPlaylist(const void* files) override;
     void IncreasePlayCount(long itemId) override;
+    void CmAddCD() override;
     // ---- end of library commands
     // ---- sound clips and the companion editor (MainDialogClips.cpp, MainAudioEditor.cpp)
     void FillMenuSnapshot(MenuSnapshot& s) override;

@@ -6,6 +6,7 @@
 #include "LUserSetting.h"
 #include "MainTutorial.h"
 #include "support/MainTestWindow.h"
+#include "support/ModalTestSupport.h"
 #include "AudioDevice.h"
 
 #include <gdk/gdkx.h>
@@ -268,8 +269,17 @@ TEST(MainDialogStartup, ArgumentsAskForTheCDImportAndLoadEffectChains)
     // A name longer than a string keeps in place: its text is on the heap.
     const char* args[] = { "vorndj", "song.mp3", "Party chain for the whole night.ECF", "-cd" };
     main.SetStartArguments(4, args);
+    // "-cd" opens the CD import once the libraries are in; with no drive it
+    // says so and closes.
+    setenv("VORN_CD_IMAGES", "", 1);
+    bool toldNoDrives = false;
+    WhenReady([] { return OpenMessageDialog() != nullptr; }, [&] {
+        toldNoDrives = true;
+        LAlert::CancelAll();
+    }, 60000);
     ASSERT_TRUE(main.Open());
     ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    EXPECT_TRUE(toldNoDrives);
     // After the stored chain, so the one named wins.
     EXPECT_EQ(libraries.chainFiles, std::vector<std::string>({ "Party chain for the whole night.ECF" }));
     EXPECT_STREQ(main.GetTabBar().GetSelectedTab()->szCaption, "Deck Effects");

@@ -1,0 +1,111 @@
+// Ripping a 10-minute two-track cue/bin image through our whole path (the
+// paranoia track source, the cut tank, the WAV writer) beside a bare
+// libcdio-paranoia loop that reads the same sectors with the same checks and
+// keeps nothing. The image sits in the page cache after the first pass, so
+// the time is paranoia's verification plus what our path adds.
+#include "BenchPairs.h"
+#include "BenchTempFolder.h"
+#include "LAudioCutTank.h"
+#include "LCDRip.h"
+#include "LProcessInterfaceVoid.h"
+
+#include <cdio/cdio.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSectorBytes = 2352;
+constexpr int kTrackSectors[2] = { 75 * 240, 75 * 360 };  // 4 and 6 minutes
+
+const std::string& Folder()
+{
+    return benchtemp::Folder("vorn-cdrip-bench");
+}
+
+void IgnoreProgress(long, paranoia_cb_mode_t) { }
+
+// The image, written once per run: a noisy tone, every bit used.
+const std::string& Cue()
+{
+    static const std::string cue = [] {
+        const std::string base = Folder() + "/disc";
+        std::ofstream bin(base + ".bin", std::ios::binary);
+        std::vector<int16_t> sector(kSectorBytes / 2);
+        unsigned noise = 1;
+        long frame = 0;
+        for (int sectors : kTrackSectors) {
+            for (int s = 0; s < sectors; ++s) {
+                for (size_t i = 0; i < sector.size(); i += 2, ++frame) {
+                    noise = noise * 1664525u + 1013904223u;
+                    const int v = int(12000 * std::sin(frame * 0.031)) + int(noise >> 22) - 512;
+                    sector[i] = int16_t(v);
+                    sector[i + 1] = int16_t(-v / 2);
+                }
+                bin.write(reinterpret_cast<const char*>(sector.data()), kSectorBytes);
+            }
+        }
+        std::ofstream(base + ".cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                        "  TRACK 02 AUDIO\n    INDEX 01 04:00:00\n";
+        return base + ".cue";
+    }();
+    return cue;
+}
+
+void Ours(benchmark::State& state)
+{
+    CDDriveEntry image;
+    image.device = Cue();
+    image.image = true;
+    const std::string out = Folder() + "/out";
+    mkdir(out.c_str(), 0755);
+    gLAudioCutTank.SetWorkingFolder((Folder() + "/tank").c_str());
+    for (auto _ : state) {
+        LProcessInterfaceVoid job;
+        if (LCDRipAllTracks(job, image, out.c_str()) != kProcessDone) {
+            state.SkipWithError("the rip failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
+}
+
+void ParanoiaLoop(benchmark::State& state)
+{
+    const std::string cue = Cue();
+    for (auto _ : state) {
+        CdIo_t* cdio = cdio_open(cue.c_str(), DRIVER_BINCUE);
+        cdrom_drive_t* drive = cdio ? cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr) : nullptr;
+        if (!drive || cdio_cddap_open(drive) != 0) {
+            state.SkipWithError("libcdio could not open the image");
+            return;
+        }
+        cdrom_paranoia_t* p = cdio_paranoia_init(drive);
+        cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        long sector = 0;
+        for (int sectors : kTrackSectors) {
+            cdio_paranoia_seek(p, sector, SEEK_SET);
+            for (int s = 0; s < sectors; ++s)
+                benchmark::DoNotOptimize(cdio_paranoia_read(p, IgnoreProgress));
+            sector += sectors;
+        }
+        cdio_paranoia_free(p);
+        cdio_cddap_close_no_free_cdio(drive);
+        cdio_destroy(cdio);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
+}
+
+BENCHMARK(Ours)->Name("CDRip/Ours/600s")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(ParanoiaLoop)->Name("CDRip/paranoia-loop/600s")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+} // namespace
+
+BENCH_PAIRS_MAIN_CPU()

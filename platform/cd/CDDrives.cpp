@@ -1,0 +1,217 @@
+#include "CDDrives.h"
+
+#include "CDOpen.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/mmc.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// libcdio reports to stderr by default; the callers turn failures into their
+// own messages, so only its errors are kept.
+void QuietLog(cdio_log_level_t level, const char* message)
+{
+    if (level >= CDIO_LOG_ERROR)
+        std::fprintf(stderr, "libcdio: %s\n", message);
+}
+
+void QuietenLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { cdio_log_set_handler(QuietLog); });
+}
+
+bool EndsWith(const std::string& text, const char* tail)
+{
+    const size_t n = std::strlen(tail);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
+}
+
+driver_id_t ImageDriver(const std::string& path)
+{
+    if (EndsWith(path, ".toc"))
+        return DRIVER_CDRDAO;
+    if (EndsWith(path, ".nrg"))
+        return DRIVER_NRG;
+    return DRIVER_BINCUE;
+}
+
+std::string BaseName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Trimmed(const char* text)
+{
+    std::string s = text;
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+    return s;
+}
+
+} // namespace
+
+CdIo_t* CDOpenForRead(const CDDriveEntry& drive, CDStatus& status)
+{
+    QuietenLibrary();
+    status = CDStatus::kOk;
+    errno = 0;
+    CdIo_t* cdio = drive.image ? cdio_open(drive.device.c_str(), ImageDriver(drive.device))
+                               : cdio_open_am(drive.device.c_str(), DRIVER_DEVICE, "MMC_RDWR_EXCL");
+    if (!cdio)
+        status = errno == EBUSY ? CDStatus::kBusy : CDStatus::kNoDisc;
+    return cdio;
+}
+
+std::vector<CDDriveEntry> CDListDrives(std::size_t limit)
+{
+    QuietenLibrary();
+    std::vector<CDDriveEntry> drives;
+    if (char** devices = cdio_get_devices(DRIVER_DEVICE)) {
+        for (char** d = devices; *d && drives.size() < limit; ++d) {
+            CDDriveEntry entry;
+            entry.device = *d;
+            entry.name = BaseName(entry.device);
+            // Non-exclusive and read-only: naming a drive must not disturb
+            // a program that is using it.
+            if (CdIo_t* cdio = cdio_open(*d, DRIVER_DEVICE)) {
+                cdio_hwinfo_t info {};
+                if (cdio_get_hwinfo(cdio, &info)) {
+                    entry.vendor = Trimmed(info.psz_vendor).substr(0, 8);
+                    const std::string model = Trimmed(info.psz_model);
+                    entry.name = entry.vendor.empty() ? model : Trimmed(info.psz_vendor) + " " + model;
+                }
+                cdio_destroy(cdio);
+            }
+            drives.push_back(entry);
+        }
+        cdio_free_device_list(devices);
+    }
+    if (const char* images = std::getenv("VORN_CD_IMAGES")) {
+        const std::string list = images;
+        size_t from = 0;
+        while (from <= list.size() && drives.size() < limit) {
+            size_t colon = list.find(':', from);
+            if (colon == std::string::npos)
+                colon = list.size();
+            const std::string path = list.substr(from, colon - from);
+            if (!path.empty()) {
+                CDDriveEntry entry;
+                entry.device = path;
+                entry.name = BaseName(path);
+                entry.vendor = "Image";
+                entry.image = true;
+                drives.push_back(entry);
+            }
+            from = colon + 1;
+        }
+    }
+    return drives;
+}
+
+CDMedium CDGetMedium(const CDDriveEntry& drive)
+{
+    QuietenLibrary();
+    CdIo_t* cdio = drive.image ? cdio_open(drive.device.c_str(), ImageDriver(drive.device))
+                               : cdio_open(drive.device.c_str(), DRIVER_DEVICE);
+    if (!cdio)
+        return CDMedium::kNone;
+    const discmode_t mode = cdio_get_discmode(cdio);
+    cdio_destroy(cdio);
+    switch (mode) {
+    case CDIO_DISC_MODE_CD_DA:
+    case CDIO_DISC_MODE_CD_DATA:
+    case CDIO_DISC_MODE_CD_XA:
+    case CDIO_DISC_MODE_CD_MIXED:
+    case CDIO_DISC_MODE_CD_I: return CDMedium::kCD;
+    case CDIO_DISC_MODE_DVD_ROM:
+    case CDIO_DISC_MODE_DVD_OTHER: return CDMedium::kDVDROM;
+    case CDIO_DISC_MODE_DVD_RAM: return CDMedium::kDVDRAM;
+    case CDIO_DISC_MODE_DVD_R: return CDMedium::kDVDR;
+    case CDIO_DISC_MODE_DVD_RW: return CDMedium::kDVDRW;
+    case CDIO_DISC_MODE_DVD_PR: return CDMedium::kDVDPlusR;
+    case CDIO_DISC_MODE_DVD_PRW:
+    case CDIO_DISC_MODE_DVD_PRW_DL: return CDMedium::kDVDPlusRW;
+    case CDIO_DISC_MODE_DVD_PR_DL: return CDMedium::kDVDPlusRDualLayer;
+    case CDIO_DISC_MODE_HD_DVD_ROM: return CDMedium::kHDDVDROM;
+    case CDIO_DISC_MODE_HD_DVD_R: return CDMedium::kHDDVDR;
+    case CDIO_DISC_MODE_HD_DVD_RAM: return CDMedium::kHDDVDRAM;
+    default: return CDMedium::kNone;
+    }
+}
+
+CDStatus CDReadTrackTable(const CDDriveEntry& drive, std::vector<CDTrackEntry>& tracks)
+{
+    tracks.clear();
+    CDStatus status;
+    CdIo_t* cdio = CDOpenForRead(drive, status);
+    if (!cdio)
+        return status;
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t count = cdio_get_num_tracks(cdio);
+    status = CDStatus::kOk;
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+        status = CDStatus::kNoDisc;
+    for (track_t i = 0; status == CDStatus::kOk && i < count; ++i) {
+        const lsn_t start = cdio_get_track_lsn(cdio, track_t(first + i));
+        if (start == CDIO_INVALID_LSN)
+            status = CDStatus::kFailed;
+        tracks.push_back({ start, cdio_get_track_format(cdio, track_t(first + i)) == TRACK_FORMAT_AUDIO });
+    }
+    if (status == CDStatus::kOk) {
+        const lsn_t leadOut = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+        if (leadOut == CDIO_INVALID_LSN)
+            status = CDStatus::kFailed;
+        tracks.push_back({ leadOut, false });
+    }
+    cdio_destroy(cdio);
+    if (status != CDStatus::kOk)
+        tracks.clear();
+    return status;
+}
+
+CDStatus CDReadTocReply(const CDDriveEntry& drive, unsigned timeoutMs, std::vector<unsigned char>& reply)
+{
+    reply.clear();
+    if (drive.image)
+        return CDStatus::kFailed;
+    CDStatus status;
+    CdIo_t* cdio = CDOpenForRead(drive, status);
+    if (!cdio)
+        return status;
+    constexpr unsigned kReplyBytes = 2048;
+    mmc_cdb_t cdb {};
+    cdb.field[0] = CDIO_MMC_GPCMD_READ_TOC;
+    cdb.field[6] = 1;                      // from track 1
+    cdb.field[7] = kReplyBytes >> 8;       // allocation length
+    cdb.field[8] = kReplyBytes & 0xFF;
+    reply.assign(kReplyBytes, 0);
+    const driver_return_code_t rc = mmc_run_cmd(cdio, timeoutMs, &cdb, SCSI_MMC_DATA_READ, kReplyBytes, reply.data());
+    if (rc == DRIVER_OP_SUCCESS) {
+        // The drive says in the reply how much of it is filled.
+        const size_t filled = size_t(2) + ((size_t(reply[0]) << 8) | reply[1]);
+        reply.resize(filled < reply.size() ? filled : reply.size());
+        status = CDStatus::kOk;
+    } else {
+        reply.clear();
+        cdio_mmc_request_sense_t* sense = nullptr;
+        const int senseBytes = mmc_last_cmd_sense(cdio, &sense);
+        status = CDStatus::kFailed;
+        if (senseBytes >= 13 && sense) {
+            if (sense->sense_key == 2 && sense->asc == 4)
+                status = CDStatus::kNotReady;
+            else if (sense->sense_key == 2 && sense->asc == 0x3A)
+                status = CDStatus::kNoDisc;
+        }
+        std::free(sense);
+    }
+    cdio_destroy(cdio);
+    return status;
+}

@@ -1,0 +1,94 @@
+// The main window's side of the CD import: ripped cut lists become
+// "Track%02d.wav" files in a new "AudioCD <date> <time>" folder of the
+// conversion cache, bit-exact, and library items with the disc's names; the
+// first of two tracks in an empty library feeds deck B, the second deck A.
+#include "FileConversion.h"
+#include "LThreadRunOnMainThread.h"
+#include "LUserSetting.h"
+#include "MainDialog.h"
+#include "support/CDImageFixture.h"
+#include "support/DialogTestSupport.h"
+#include "support/LibraryTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A cut list holding pcm (16-bit little-endian stereo bytes).
+void Fill(LCutListAudio& list, const std::string& pcm, unsigned char track)
+{
+    list.trackNumber = track;
+    LSoundSink sink = list.OpenSink(44100, 2, "");
+    std::vector<int> samples(pcm.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int(int16_t(uint8_t(pcm[2 * i]) | (uint8_t(pcm[2 * i + 1]) << 8))) * 16;
+    for (size_t at = 0; at < samples.size(); at += 8192 * 2) {
+        const size_t n = std::min<size_t>(8192 * 2, samples.size() - at);
+        sink.Write(samples.data() + at, int(n / 2));
+    }
+}
+
+TEST(CDImportLibrary, RippedTracksBecomeWavFilesAndLibraryItems)
+{
+    if (!BringUpGui())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    LThreadRunOnMainThread::Init();
+    LibraryTestFolder folder;
+    gLAudioCutTank.SetWorkingFolder(folder.File("tank").c_str());
+    LUserSettingSetString(kConversionSettingsSection, kSettingCachePath, folder.Path().c_str());
+    std::string pcm[2];
+    for (int t = 0; t < 2; ++t) {
+        pcm[t].resize(2352 * size_t(40 + 17 * t));
+        unsigned noise = 7u + unsigned(t);
+        for (char& c : pcm[t]) {
+            noise = noise * 1664525u + 1013904223u;
+            c = char(noise >> 24);
+        }
+    }
+    std::vector<LCutListAudio> lists(2);
+    Fill(lists[0], pcm[0], 3);
+    Fill(lists[1], pcm[1], 5);
+    LCDDBInfo disc;
+    disc.artist = "Tone Artist";
+    disc.album = "Tones";
+    {
+        MainDialog main;
+        main.ImportRippedCDTracks(lists, { "Third", "Fifth" }, disc);
+        ASSERT_EQ(main.GetAudioLibrary().GetCount(), 2u);
+        const LPlayItem* first = main.GetAudioLibrary().GetFirst();
+        const LPlayItem* second = first->next;
+        EXPECT_STREQ(first->Attributes().GetParm("title", ""), "Third");
+        EXPECT_STREQ(first->Attributes().GetParm("artist", ""), "Tone Artist");
+        EXPECT_STREQ(first->Attributes().GetParm("album", ""), "Tones");
+        EXPECT_STREQ(first->Attributes().GetParm("feedto", ""), "Deck B");
+        EXPECT_STREQ(second->Attributes().GetParm("feedto", ""), "Deck A");
+        EXPECT_STREQ(second->Attributes().GetParm("length", ""), std::to_string(pcm[1].size() / 4).c_str());
+        EXPECT_STREQ(second->Attributes().GetParm("samplerate", ""), "44100");
+        const std::string path = first->Path();
+        const size_t slash = path.rfind('/');
+        EXPECT_EQ(path.substr(slash), "/Track03.wav");
+        const std::string name = path.substr(path.rfind('/', slash - 1) + 1, slash - path.rfind('/', slash - 1) - 1);
+        EXPECT_EQ(name.rfind("AudioCD ", 0), 0u) << name;
+        EXPECT_EQ(name.size(), std::string("AudioCD 2026-12-15 13-30-00").size()) << name;
+        EXPECT_TRUE(CDImageFixture::WavData(path) == pcm[0]);
+        EXPECT_TRUE(CDImageFixture::WavData(second->Path()) == pcm[1]);
+        EXPECT_EQ(second->Path(), path.substr(0, slash) + "/Track05.wav");
+    }
+    lists.clear();
+    gLAudioCutTank.DeleteUnreferencedFiles();
+    DIR* tank = opendir(folder.File("tank").c_str());
+    ASSERT_NE(tank, nullptr);
+    int files = 0;
+    while (const dirent* e = readdir(tank))
+        files += e->d_name[0] != '.';
+    closedir(tank);
+    EXPECT_EQ(files, 0);  // the cut lists' files went with them
+    gLAudioCutTank.SetWorkingFolder("");
+}
+
+} // namespace

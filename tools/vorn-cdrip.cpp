@@ -1,0 +1,46 @@
+// vorn-cdrip CUE OUTDIR: reads an audio CD image (cue/bin, cdrdao toc or nrg)
+// through the CD layer as the import reads a drive, and rips every audio
+// track into OUTDIR as "Track%02d.wav" by disc track number (44.1 kHz 16-bit
+// stereo), through the same cut lists and WAV writing. No lookup is made.
+// On failure it prints the failure text and exits 1.
+
+#include "LAudioCutTank.h"
+#include "LCDRip.h"
+#include "LProcessInterfaceStandardError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vorn-cdrip CUE OUTDIR\n");
+        return 1;
+    }
+    const std::string folder = argv[2];
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "vorn-cdrip: cannot create \"%s\": %s\n", folder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    // The ripped audio waits in a folder of its own until it is written out.
+    std::string tank = folder + "/.vorn-cdrip-XXXXXX";
+    if (!mkdtemp(tank.data())) {
+        std::fprintf(stderr, "vorn-cdrip: cannot write into \"%s\": %s\n", folder.c_str(), std::strerror(errno));
+        return 1;
+    }
+    gLAudioCutTank.SetWorkingFolder(tank.c_str());
+    CDDriveEntry image;
+    image.device = argv[1];
+    image.name = argv[1];
+    image.image = true;
+    LProcessInterfaceStandardError job("vorn-cdrip: ");
+    const LProcessResult result = LCDRipAllTracks(job, image, folder.c_str());
+    gLAudioCutTank.DeleteUnreferencedFiles();
+    rmdir(tank.c_str());
+    return result == kProcessDone ? 0 : 1;
+}
