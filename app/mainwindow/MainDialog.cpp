@@ -1,5 +1,6 @@
 #include "MainDialog.h"
 #include "MainWindowHandlers.h"
+#include "MainDialogVideo.h"
 
 #include "DJConsole.h"
 #include "FloatingPanelPlaceholder.h"
@@ -81,6 +82,8 @@ MainDialog::MainDialog()
     m_tabPanels[1] = m_effectsTab.get();
     m_libraryTab = std::make_unique<MainAudioLibraryTab>(*this);
     m_tabPanels[0] = m_libraryTab.get();
+    m_video = std::make_unique<MainVideo>(*this);
+    m_tabPanels[2] = m_video.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     InitTrackLoading();
 }
@@ -106,6 +109,7 @@ void MainDialog::DestroyDialog()
     m_floatingPlaylist.CloseFloatingWindow();
     m_floatingEffects.CloseFloatingWindow();
     m_floatingSamples.CloseFloatingWindow();
+    m_video->CloseWindows();
     DestroyPanels();
     VGlobalSettings::WriteNumber("UsageStats", "TracksPlayed", iTracksPlayed);
     m_infoBar.Hide();

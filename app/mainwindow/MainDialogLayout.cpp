@@ -1,6 +1,7 @@
 // The main window's layout, its tab bar and the panels that float in windows
 // of their own.
 #include "MainDialog.h"
+#include "MainDialogVideo.h"
 
 #include "LMenu.h"
 #include "LUserSetting.h"
@@ -53,6 +54,8 @@ int MainDialog::SelectedTag() const
 
 bool MainDialog::IsFloatingShown(int tag)
 {
+    if (tag == MainTabs::kVideo)
+        return m_video->IsVideoControlsVisible();
     VFloatingWindow* window = tag == MainTabs::kLibrary   ? static_cast<VFloatingWindow*>(&m_floatingPlaylist)
                               : tag == MainTabs::kSamples ? static_cast<VFloatingWindow*>(&m_floatingSamples)
                               : tag == MainTabs::kEffects ? static_cast<VFloatingWindow*>(&m_floatingEffects)

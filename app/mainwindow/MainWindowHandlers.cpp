@@ -2,6 +2,7 @@
 
 #include "LProcessInterfaceVoid.h"
 #include "MainDialog.h"
+#include "MainDialogVideo.h"
 #include "MainMenuTable.h"
 #include "VKeyCommands.h"
 
@@ -12,7 +13,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kAutoplay) return true;
     if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     if (role == MainRole::kTransport || role == MainRole::kCuePoints || role == MainRole::kPitch) return true;
-    if (role == MainRole::kLibrary) return true;
+    if (role == MainRole::kLibrary || role == MainRole::kVideo) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 
@@ -119,6 +120,8 @@ bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
         return m_main.IsAudioLibraryLoaded();
     case kEffectChain:
         return m_main.LoadDJEffectChain(progress);
+    case kVideoLibrary:
+        return m_main.GetVideo().LoadVideoLibrary(progress);
     default:
         return true;
     }
@@ -131,6 +134,8 @@ bool MainWindowLibraryStore::Save(Kind kind)
         return m_main.SaveDJLibrary();
     case kEffectChain:
         return m_main.SaveDJEffectChain();
+    case kVideoLibrary:
+        return m_main.GetVideo().SaveVideoLibrary();
     default:
         return true;
     }
