@@ -377,14 +377,16 @@ void MainVideo::CmDeleteVideos()
     LListView* list = panel.GetList();
     if (list == nullptr)
         return;
-    std::vector<LPlayItem*> chosen;
+    // Each item with the index it had before any was removed: the loaded
+    // video's id is one of those.
+    std::vector<std::pair<LPlayItem*, int>> chosen;
     for (int row : panel.GetSelectedRows())
         if (LPlayItem* item = m_library.FindByOrder(int(list->RowAt(row)->itemData)))
-            chosen.push_back(item);
+            chosen.emplace_back(item, item->GetOrder());
     const std::string loadedPath = m_display.GetPath();
     bool unloaded = false;
-    for (LPlayItem* item : chosen) {
-        if (m_display.IsVideoLoaded() && item->GetOrder() == m_display.iCurrentVideoId) {
+    for (auto [item, before] : chosen) {
+        if (m_display.IsVideoLoaded() && before == m_display.iCurrentVideoId) {
             if (!AskUnload(loadedPath.c_str()))
                 continue;
             m_display.CmStop();

@@ -76,6 +76,15 @@ bool VFloatingVideoDisplay::CmCancel()
     return VFloatingWindow::CmCancel();
 }
 
+bool VFloatingVideoDisplay::EvKeyDown(LKey key)
+{
+    if (bFullscreen && key.KeyCode() == LKey::kKeyEscape) {
+        CmStopFullscreen();
+        return true;
+    }
+    return VFloatingWindow::EvKeyDown(key);
+}
+
 void VFloatingVideoDisplay::ShowVideoControl(bool video)
 {
     if (!HasWindow())

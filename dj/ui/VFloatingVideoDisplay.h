@@ -46,6 +46,8 @@ public:
     void InitDialog() override;
     void DestroyDialog() override;
     bool CmCancel() override;
+    // Escape leaves full screen.
+    bool EvKeyDown(LKey key) override;
     const char* GetHelpPage() const override { return "videodisplay"; }
     void LayoutControls(int width, int height) override;
     void EvInterWinMessage(int id, long a, long b) override;

@@ -81,6 +81,11 @@ TEST_F(MainVideoWindow, AddPlayPauseSeekFullScreenStopAndSaveAtClose)
         EXPECT_STREQ(item->Attributes().GetParm("title", ""), "Test Clip");
         EXPECT_NEAR(item->Attributes().GetInt("length", 0), 5000, 200);
         ASSERT_EQ(video.Visible().GetRowCount(), 1);
+        main.Command(MainDialog::kCmdSelectVideoTab, 0);
+        RunLoopUntil([] { return false; }, 200);
+        cairo_surface_t* tab = RenderRootView(main);
+        SaveScreenshot(tab, "video-controls-tab");
+        cairo_surface_destroy(tab);
 
         video.Visible().SelectRows({ 0 });
         video.CmPlaySelectedVideo();
@@ -119,6 +124,10 @@ TEST_F(MainVideoWindow, AddPlayPauseSeekFullScreenStopAndSaveAtClose)
         video.CmStopVideo();
         EXPECT_TRUE(display.IsIdlePictureShown());
         EXPECT_FALSE(display.IsVideoLoaded());
+        RunLoopUntil([] { return false; }, 200);
+        cairo_surface_t* idle = RenderRootView(display);
+        SaveScreenshot(idle, "video-display-idle");
+        cairo_surface_destroy(idle);
 
         // A video whose file went away.
         LPlayItem gone((root + "/gone.mp4").c_str());
@@ -142,6 +151,59 @@ TEST_F(MainVideoWindow, AddPlayPauseSeekFullScreenStopAndSaveAtClose)
     text << saved.rdbuf();
     EXPECT_NE(text.str().find("Test Clip.mp4"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("gone.mp4"), std::string::npos);
+}
+
+TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
+{
+    const std::string clip = MakeClip();
+    if (clip.empty())
+        GTEST_SKIP() << "ffmpeg is needed to make the clip";
+    MainDialog main;
+    Open(main);
+    MainVideo& video = main.GetVideo();
+    LPlayList& library = video.Library();
+    LPlayItem first((root + "/first.mp4").c_str());
+    first.SetOrder(0);
+    library.AddItem(first);
+    video.AddDroppedPaths({ clip });
+    ASSERT_EQ(library.GetCount(), 2u);
+    LPlayItem* item = library.FindByOrder(1);
+    ASSERT_EQ(item->Path(), clip);
+    video.Visible().SelectRows({ 1 });
+    video.CmPlaySelectedVideo();
+    ASSERT_TRUE(video.Display().IsVideoLoaded());
+    EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 1);
+    video.CmPauseVideo();
+    ASSERT_EQ(video.Display().GetPlayer().GetState(), VVideoPlayer::kPaused);
+    // Nothing selected: the paused video goes on, not counted again.
+    video.Visible().SelectRows({});
+    video.CmPlaySelectedVideo();
+    EXPECT_EQ(video.Display().GetPlayer().GetState(), VVideoPlayer::kPlaying);
+    EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 1);
+
+    // Play counts take digits only.
+    video.CmSetVideoPlaycount(1, "12a");
+    EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 1);
+    video.CmSetVideoPlaycount(1, "7");
+    EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 7);
+
+    // Both rows chosen for deleting, the loaded one kept: the other goes and
+    // the loaded video's id follows it to row 0.
+    video.Visible().SelectRows({ 0, 1 });
+    std::string text;
+    WhenReady([] { return OpenMessageDialog() != nullptr; },
+              [&] {
+                  text = AlertMessage(OpenMessageDialog());
+                  LAlert::CancelAll();
+              });
+    video.CmDeleteVideos();
+    EXPECT_NE(text.find("is currently loaded"), std::string::npos) << text;
+    ASSERT_EQ(library.GetCount(), 1u);
+    EXPECT_EQ(library.GetFirst()->Path(), clip);
+    EXPECT_TRUE(video.Display().IsVideoLoaded());
+    EXPECT_EQ(video.Display().iCurrentVideoId, 0);
+    video.CmStopVideo();
+    Close(main);
 }
 
 } // namespace
