@@ -36,6 +36,9 @@ protected:
         LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
         LUserSettingSetString("Settings", "VideoDisplayEnabled", "1");
         LUserSettingSetString("Settings", "VideoLibraryFolder", (root + "/library").c_str());
+        clip = MakeClip();
+        if (clip.empty())
+            GTEST_SKIP() << "ffmpeg is needed to make the clip";
     }
     void TearDown() override
     {
@@ -64,13 +67,11 @@ protected:
     }
 
     std::string root;
+    std::string clip;
 };
 
 TEST_F(MainVideoWindow, AddPlayPauseSeekFullScreenStopAndSaveAtClose)
 {
-    const std::string clip = MakeClip();
-    if (clip.empty())
-        GTEST_SKIP() << "ffmpeg is needed to make the clip";
     {
         MainDialog main;
         Open(main);
@@ -155,9 +156,6 @@ TEST_F(MainVideoWindow, AddPlayPauseSeekFullScreenStopAndSaveAtClose)
 
 TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
 {
-    const std::string clip = MakeClip();
-    if (clip.empty())
-        GTEST_SKIP() << "ffmpeg is needed to make the clip";
     MainDialog main;
     Open(main);
     MainVideo& video = main.GetVideo();
