@@ -179,6 +179,17 @@ TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
     EXPECT_EQ(video.Display().GetPlayer().GetState(), VVideoPlayer::kPlaying);
     EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 1);
 
+    // Undocked and docked again: the panel in use follows, with the rows.
+    video.CmOpenVideoControlsWindow();
+    ASSERT_TRUE(video.IsVideoControlsVisible());
+    EXPECT_EQ(&video.Visible(), &video.FloatingControls().GetPanel());
+    EXPECT_EQ(video.Visible().GetRowCount(), 2);
+    EXPECT_TRUE(video.Visible().bPlaying);
+    video.CmHideVideoControlsWindow();
+    EXPECT_FALSE(video.IsVideoControlsVisible());
+    EXPECT_NE(&video.Visible(), &video.FloatingControls().GetPanel());
+    EXPECT_EQ(video.Visible().GetRowCount(), 2);
+
     // Play counts take digits only.
     video.CmSetVideoPlaycount(1, "12a");
     EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 1);

@@ -105,6 +105,11 @@ TEST(VideoDisplayWindow, PlayPauseStopAndPlayAgainAfterTheEnd)
     display.TakeSource(LVideoSource(clip), "/videos/clip.mp4", 3, 600);
     EXPECT_STREQ(display.GetPath(), "/videos/clip.mp4");
     EXPECT_EQ(display.iCurrentVideoId, 3);
+    // A load that fails keeps the video there is.
+    EXPECT_FALSE(display.OpenVideo("/no/such/video.mp4", 9, 1000));
+    EXPECT_STREQ(display.GetPath(), "/videos/clip.mp4");
+    EXPECT_EQ(display.iCurrentVideoId, 3);
+    EXPECT_TRUE(display.GetPlayer().HasSource());
     display.CmPlay();
     EXPECT_FALSE(display.IsIdlePictureShown());
     // Played to its end: the thread stops by itself.
