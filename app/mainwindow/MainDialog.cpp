@@ -2,6 +2,7 @@
 #include "MainAudioEditor.h"
 #include "MainSampleList.h"
 #include "MainWindowHandlers.h"
+#include "MainDialogVideo.h"
 
 #include "DJConsole.h"
 #include "FloatingPanelPlaceholder.h"
@@ -83,6 +84,8 @@ MainDialog::MainDialog()
     m_tabPanels[1] = m_effectsTab.get();
     m_libraryTab = std::make_unique<MainAudioLibraryTab>(*this);
     m_tabPanels[0] = m_libraryTab.get();
+    m_video = std::make_unique<MainVideo>(*this);
+    m_tabPanels[2] = m_video.get();
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     InitTrackLoading();
     // The sample list takes files, dropped rows and saved deck loops as clips.
@@ -114,6 +117,7 @@ void MainDialog::DestroyDialog()
     m_floatingPlaylist.CloseFloatingWindow();
     m_floatingEffects.CloseFloatingWindow();
     m_floatingSamples.CloseFloatingWindow();
+    m_video->CloseWindows();
     DestroyPanels();
     VGlobalSettings::WriteNumber("UsageStats", "TracksPlayed", iTracksPlayed);
     m_infoBar.Hide();

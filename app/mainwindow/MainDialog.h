@@ -59,6 +59,7 @@ class DJConsole;
 class DJConsoleGUI;
 class DJDeckGUI;
 class TabPanelPlaceholder;
+class MainVideo;
 struct LMidiEvent;
 class VMidiMonitor;
 class LAlertWithButtonTextAndCheckBox;
@@ -220,6 +221,9 @@ public:
     MainMidiMonitor* GetMidiMonitor() { return m_midiMonitor.get(); }
     const MainTabs& GetTabState() const { return m_tabs; }
     bool IsVideoEnabled() const { return bVideoEnabled; }
+    void SetVideoEnabled(bool on) { bVideoEnabled = on; }
+    // The video library, its panels and the video display.
+    MainVideo& GetVideo() { return *m_video; }
     // How far one crossfader step (1563/1564) moves, in percent.
     int GetCrossfadeShift() const { return iCrossfadeShift; }
     void SetCrossfadeShift(int percent) { iCrossfadeShift = percent; }
@@ -804,6 +808,7 @@ private:
     VSoundClipBottomPanel m_soundClipStrip;
     std::unique_ptr<TabPanelPlaceholder> m_placeholders[3]; // library, deck effects, video
     MainDockedPanel* m_tabPanels[3] = {};                    // the same order
+    std::unique_ptr<MainVideo> m_video;
     MainLibraryStore* pLibraryStore = nullptr;
     MainMidiMonitorFactory* pMidiFactory = nullptr;
     MainFileConverters* pConverters = nullptr;

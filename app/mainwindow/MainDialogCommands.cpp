@@ -13,6 +13,7 @@
 #include "LUserSetting.h"
 #include "LVersionUpdate.h"
 #include "MainDialog.h"
+#include "MainDialogVideo.h"
 #include "MainMenuTable.h"
 #include "VSoundClipGUI.h"
 
@@ -464,9 +465,13 @@ void MainDialog::DispatchCommand(int id)
             h.OpenVideoDisplay();
         break;
     case 1775:
-        LMainMenu::CheckMenuItem(1775u, h.ToggleVideoFullscreen());
+        m_commandState.videoFullscreen = h.ToggleVideoFullscreen();
+        LMainMenu::CheckMenuItem(1775u, m_commandState.videoFullscreen);
         break;
-    case 1778: LMainMenu::CheckMenuItem(1775u, m_commandState.videoFullscreen); break;
+    case 1778:
+        m_commandState.videoFullscreen = m_video->Display().IsFullscreen();
+        LMainMenu::CheckMenuItem(1775u, m_commandState.videoFullscreen);
+        break;
     case 1758: case 1759: case 1760: case 1761: case 1762: case 1765: case 1768: case 1772: case 1773:
     case 1774: case 1864: case 1865:
         h.CmVideo(id);

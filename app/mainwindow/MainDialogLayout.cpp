@@ -2,6 +2,7 @@
 // of their own.
 #include "MainDialog.h"
 #include "MainSampleList.h"
+#include "MainDialogVideo.h"
 
 #include "LMenu.h"
 #include "LUserSetting.h"
@@ -54,6 +55,8 @@ int MainDialog::SelectedTag() const
 
 bool MainDialog::IsFloatingShown(int tag)
 {
+    if (tag == MainTabs::kVideo)
+        return m_video->IsVideoControlsVisible();
     VFloatingWindow* window = tag == MainTabs::kLibrary   ? static_cast<VFloatingWindow*>(&m_floatingPlaylist)
                               : tag == MainTabs::kSamples ? static_cast<VFloatingWindow*>(&m_floatingSamples)
                               : tag == MainTabs::kEffects ? static_cast<VFloatingWindow*>(&m_floatingEffects)

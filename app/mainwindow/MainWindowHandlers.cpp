@@ -2,6 +2,7 @@
 
 #include "LProcessInterfaceVoid.h"
 #include "MainDialog.h"
+#include "MainDialogVideo.h"
 #include "MainMenuTable.h"
 #include "MainSampleList.h"
 #include "VKeyCommands.h"
@@ -13,7 +14,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kAutoplay) return true;
     if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     if (role == MainRole::kTransport || role == MainRole::kCuePoints || role == MainRole::kPitch) return true;
-    if (role == MainRole::kLibrary || role == MainRole::kCD) return true;
+    if (role == MainRole::kLibrary || role == MainRole::kCD || role == MainRole::kVideo) return true;
     if (role == MainRole::kSamples || role == MainRole::kLibraryTools) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
@@ -128,6 +129,8 @@ bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
         return m_main.LoadDJEffectChain(progress);
     case kSampleLibrary:
         return m_main.GetSampleList().LoadSoundClipLibrary(progress);
+    case kVideoLibrary:
+        return m_main.GetVideo().LoadVideoLibrary(progress);
     default:
         return true;
     }
@@ -142,6 +145,8 @@ bool MainWindowLibraryStore::Save(Kind kind)
         return m_main.SaveDJEffectChain();
     case kSampleLibrary:
         return m_main.GetSampleList().SaveSoundClipLibrary();
+    case kVideoLibrary:
+        return m_main.GetVideo().SaveVideoLibrary();
     default:
         return true;
     }

@@ -144,6 +144,21 @@ public:
     void EvFilesDroppedOnSoundCliplist(const void* files) override;
     void RemoveSoundClips(const void* ids) override;
     // ---- end of sound clips
+    // ---- video (MainDialogVideo.cpp)
+    void CmEnableVideo(bool on) override;
+    void CmHideVideoDisplay() override;
+    bool IsVideoDisplayVisible() override;
+    void OpenVideoDisplay() override;
+    bool ToggleVideoFullscreen() override;
+    void CmVideo(int command) override;
+    bool IsVideoControlsVisible() override;
+    void CmOpenVideoControlsWindow() override;
+    void CmHideVideoControlsWindow() override;
+    void CmSetVideoComment(long row, const char* text) override;
+    void CmSetVideoPlaycount(long row, const char* text) override;
+    void EvFilesDroppedOnVideoList(const void* files) override;
+    void EvVideoMessage(int id, long a, long b) override;
+    // ---- end of video
     // ---- preferences
     // Message 13 opens the preferences at the Audio page.
     void CmSettingsAtPage(int page) override;

@@ -12,6 +12,7 @@
 #include "LSurvey.h"
 #include "LMediaInputOpen.h"
 #include "LVideoFileSinks.h"
+#include "VVideoRepairService.h"
 #include "LProcessAsExe.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
     LMediaInputInstall();
     // Video conversions and repairs write through media output's writers.
     LVideoOutputInstall();
+    // Damaged videos added to the video library are repaired through them.
+    VVideoRepairInstall();
     // A child instance runs one job for its parent and ends ("-exe" or
     // "-elevated" with the job after them; alone they start normally).
     int exitStatus = 0;

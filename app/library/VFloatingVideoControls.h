@@ -1,0 +1,31 @@
+#pragma once
+// The video list panel in a window of its own. Everything the panel sends
+// goes on to the main window unchanged.
+
+#include "LInterWinMessageHandler.h"
+#include "VFloatingWindow.h"
+#include "VVideoGUI.h"
+
+class VFloatingVideoControls : public VFloatingWindow, public LInterWinMessageHandler {
+public:
+    static constexpr const char* kSection = "FloatingVideoControls";
+    static constexpr int kCloseCommand = 1776;
+    static constexpr int kMessages[] = { 49, 56, 57, 65, 66, 67, 68, 70, 71 };
+
+    ~VFloatingVideoControls() override;
+    // The first call keeps the library the panel shows.
+    void Open(LWindow* parent, const char* section, int command, LPlayList& library);
+
+    void InitDialog() override;
+    void DestroyDialog() override;
+    const char* GetHelpPage() const override { return "videodisplay"; }
+    void Command(int id, int value) override;
+    void LayoutControls(int width, int height) override;
+    void EvInterWinMessage(int id, long a, long b) override;
+
+    VVideoGUI& GetPanel() { return mPanel; }
+
+private:
+    VVideoGUI mPanel;
+    LPlayList* pLibrary = nullptr;
+};

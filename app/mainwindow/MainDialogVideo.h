@@ -1,0 +1,85 @@
+#pragma once
+// The main window's video: the video library, its two list panels (docked
+// in the "Video Controls" tab and floating), the video display, and the
+// commands and messages that act on them. Main thread only.
+
+#include "LPlayList.h"
+#include "MainDialogServices.h"
+#include "VFloatingVideoControls.h"
+#include "VFloatingVideoDisplay.h"
+#include "VVideoGUI.h"
+
+#include <string>
+
+class MainDialog;
+class LProcessInterface;
+struct LDroppedFileData;
+
+class MainVideo : public MainDockedPanel {
+public:
+    explicit MainVideo(MainDialog& main);
+    ~MainVideo() override;
+
+    // The docked panel.
+    bool InitPanel(LWindow& host) override;
+    void DestroyPanel() override;
+    void MovePanel(int x, int y, int width, int height) override;
+    void ShowPanel(bool show) override;
+    // The windows go (their geometry stored) before the main window.
+    void CloseWindows();
+
+    LPlayList& Library() { return m_library; }
+    VVideoGUI& Visible();
+    VFloatingVideoDisplay& Display() { return m_display; }
+    VFloatingVideoControls& FloatingControls() { return m_floating; }
+
+    // Library files.
+    bool LoadVideoLibrary(LProcessInterface& job);
+    bool SaveVideoLibrary();
+
+    // Commands and messages.
+    void CmVideo(int command);
+    void EvVideoMessage(int id, long a, long b);
+    void CmShowVideo(int id);
+    void CmPlaySelectedVideo();
+    void CmPauseVideo();
+    void CmStopVideo();
+    void CmHideVideoDisplay();
+    void OpenVideoDisplay();
+    bool IsVideoDisplayVisible();
+    bool ToggleVideoFullscreen();
+    void IncrementVideoPlayCount(int id);
+    void CmSetVideoComment(long row, const char* text);
+    void CmSetVideoPlaycount(long row, const char* text);
+    void CmDeleteVideos();
+    void CmClearVideos();
+    void EvSwapVideoPositions(int from, int to);
+    void CmVideoSortCompleted();
+    void CmEnableVideo(bool on);
+    bool IsVideoControlsVisible();
+    void CmOpenVideoControlsWindow();
+    void CmHideVideoControlsWindow();
+    void CmBrowseAddVideos();
+    void ImportVideoPlaylist();
+    void ExportVideoPlaylist();
+    void CheckVideoPlaylistFiles();
+    void EvFilesDroppedOnVideoList(LDroppedFileData& files);
+    // Adds these files as the drop does (also used by tests).
+    void AddDroppedPaths(const std::vector<std::string>& paths);
+
+    bool bCountNextPlay = false;
+
+private:
+    LWindow* DialogParent();
+    bool AskUnload(const char* path);
+    void ShowStopped();
+    void Refresh();
+    bool Playing() { return m_display.GetPlayer().GetState() == VVideoPlayer::kPlaying; }
+
+    MainDialog& m_main;
+    LPlayList m_library;
+    VVideoGUI m_docked;
+    VFloatingVideoControls m_floating;
+    VFloatingVideoDisplay m_display;
+    bool bDockedMade = false;
+};
