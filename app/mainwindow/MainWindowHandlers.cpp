@@ -1,5 +1,6 @@
 #include "MainWindowHandlers.h"
 
+#include "LMidiEvent.h"
 #include "LProcessInterfaceVoid.h"
 #include "MainDialog.h"
 #include "MainMenuTable.h"
@@ -12,7 +13,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kAutoplay) return true;
     if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     if (role == MainRole::kTransport || role == MainRole::kCuePoints || role == MainRole::kPitch) return true;
-    if (role == MainRole::kLibrary) return true;
+    if (role == MainRole::kLibrary || role == MainRole::kMidi) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 
@@ -238,4 +239,25 @@ void MainAudioLibraryTab::ShowPanel(bool show)
 {
     if (m_main.GetAudioLibraryGui().GetRootView() != nullptr)
         m_main.GetAudioLibraryGui().ShowWindow(show);
+}
+
+void MainWindowHandlers::CmMidiDisableScratchMode(int deck)
+{
+    m_main.CmMidiDisableScratchMode(deck);
+}
+
+void MainWindowHandlers::CmDeckMidiBeginScratch(int deck)
+{
+    m_main.CmDeckMidiBeginScratch(deck);
+}
+
+void MainWindowHandlers::ProcessMidiCommand(int command, const MainMidiEvent& event)
+{
+    LMidiEvent midi;
+    midi.ticks = event.ticks;
+    midi.status = event.status;
+    midi.data1 = event.data1;
+    midi.data2 = event.data2;
+    midi.timeMs = static_cast<int32_t>(event.milliseconds);
+    m_main.ProcessMidiCommand(command, midi);
 }

@@ -117,6 +117,11 @@ public:
     void EvFilesDroppedOnPlaylist(const void* files) override;
     void IncreasePlayCount(long itemId) override;
     // ---- end of library commands
+    // ---- MIDI scratch mode and mapped controller events
+    void CmMidiDisableScratchMode(int deck) override;
+    void CmDeckMidiBeginScratch(int deck) override;
+    void ProcessMidiCommand(int command, const MainMidiEvent& event) override;
+    // ---- end of MIDI
     // ---- preferences
     // Message 13 opens the preferences at the Audio page.
     void CmSettingsAtPage(int page) override;
