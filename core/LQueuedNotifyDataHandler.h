@@ -25,6 +25,10 @@ public:
     // Main thread: drops every record not yet delivered and all later ones.
     void QueuedNotifyDataHandlerDestroy();
 
+protected:
+    // Before the first record is posted.
+    void SetNotifyPriority(platform::LoopPriority priority) { m_channel.SetPriority(priority); }
+
 private:
     LThreadRunOnMainThread m_channel;
 };

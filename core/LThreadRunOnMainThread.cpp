@@ -71,7 +71,7 @@ void LThreadRunOnMainThread::RunOnMainThread(LThreadRunOnMainThreadData* data)
     event.kind = kEventKind;
     event.first = this;
     event.second = data;
-    loop->Post(event);
+    loop->Post(event, m_priority);
 }
 
 void LThreadRunOnMainThread::FlushAndDisable()

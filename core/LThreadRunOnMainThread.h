@@ -33,6 +33,9 @@ public:
     // the application loop has finished, delivery has ended or the channel is
     // disabled.
     void RunOnMainThread(LThreadRunOnMainThreadData* data);
+    // Records of a high-priority channel go before every standard event
+    // still queued (a controller's events before paint and worker reports).
+    void SetPriority(platform::LoopPriority priority) { m_priority = priority; }
 
     // Main thread: removes this channel's queued records (deleting them) and
     // disables it. Later calls do nothing.
@@ -44,5 +47,6 @@ private:
     void Flush();
 
     bool m_enabled = true; // changed under m_mutex on the main thread only
+    platform::LoopPriority m_priority = platform::LoopPriority::Standard;
     LRecursiveMutex m_mutex;
 };

@@ -21,7 +21,11 @@ std::vector<std::string> LMidiRecordDevice::GetDeviceNames()
     return platform::MidiSourceNames();
 }
 
-LMidiRecorder::LMidiRecorder() : m_clock(&platform::MidiMonotonicMs) { }
+LMidiRecorder::LMidiRecorder() : m_clock(&platform::MidiMonotonicMs)
+{
+    // A controller's move is heard at once, not after queued paint and reports.
+    SetNotifyPriority(platform::LoopPriority::High);
+}
 
 LMidiRecorder::~LMidiRecorder()
 {

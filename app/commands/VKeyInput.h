@@ -66,9 +66,11 @@ public:
     void EvMouseWheel(int x, int y, int delta);
     // A key through the keyboard list's map (rebuilt first when stale).
     bool MapKey(LKey key);
+    // Escape's own meaning: empties the search box of the pane in front;
+    // false when no pane with one is in front.
+    bool ClearSearchInFront();
 
 private:
-    bool ClearSearchInFront();
     bool InFront(VKeyInputHost::Window floating, int tab);
 
     VKeyCommands& m_keys;

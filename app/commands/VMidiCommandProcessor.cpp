@@ -224,6 +224,7 @@ void VMidiCommandProcessor::CmDeckMidiBeginScratch(int deck)
     m_playingAtTouch[deck] = playing;
     if (playing && !m_host.IsVinylMode(deck)) {
         m_keptPitch[deck] = m_host.GetPitchSlider(deck);
+        m_host.BeginMidiBend(deck);
         m_scratchActive[deck] = true;
         return;
     }

@@ -34,6 +34,9 @@ public:
     virtual bool IsDeckScratching(int) { return false; }
     virtual int GetPitchSlider(int) { return 0; }
     virtual void SetDeckPitch(int, int) { }
+    // A jog touch on a playing deck outside vinyl mode: the jog bends it
+    // from here until the scratch ends.
+    virtual void BeginMidiBend(int) { }
     virtual int AutoplayMode() { return 0; } // 0 off
     virtual void ShowAutoplayRefusal() { }
     // The console starts a MIDI scratch at the deck's position; the panel
@@ -69,6 +72,8 @@ public:
     void CmMidiDisableScratchMode(int deck);
     // "Scratch Mode On/Off" of deck: on, or off through CmMidiDisableScratchMode.
     void ToggleScratchMode(int deck);
+    // The owner keeps the mode ("Scratch Mode On/Off" in its menus).
+    void SetScratchMode(int deck, bool on) { m_scratchMode[deck] = on; }
 
     // Pure mappings of a 0..127 value (above 127 counts as 127).
     static int VolumeLevel(unsigned v, int minDb, int maxDb);

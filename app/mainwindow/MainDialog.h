@@ -403,10 +403,16 @@ public:
     void ProcessMidiCommand(int command, const LMidiEvent& event);
     // "Scratch Mode On/Off" (1641, 1642) of deck 0 or 1.
     void ToggleMidiScratchMode(int deck);
+    // The mode's two ends: a jog touch, and the mode switched off.
+    void CmDeckMidiBeginScratch(int deck);
+    void CmMidiDisableScratchMode(int deck);
 
     struct KeysAndMidi; // MainDialogKeysAndMidi.h
 
 private:
+    // They drive the decks, the strip and the panes as the window's own hand.
+    friend class MainDialogKeyHost;
+    friend class MainDialogMidiHost;
     std::unique_ptr<KeysAndMidi, void (*)(KeysAndMidi*)> m_keysAndMidi{ nullptr, nullptr };
 
 public:

@@ -5,7 +5,15 @@
 #include "MainDialogKeysAndMidi.h"
 
 #include "LMenu.h"
+#include "VFloatingWindow.h"
 #include "VKeyCommands.h"
+
+namespace {
+
+// The window whose parts answer the floating windows' keys.
+const MainDialog::KeysAndMidi* gPaneKeysOwner = nullptr;
+
+} // namespace
 
 MainDialog::KeysAndMidi::KeysAndMidi(MainDialog& window)
     : keyHost(window),
@@ -14,6 +22,29 @@ MainDialog::KeysAndMidi::KeysAndMidi(MainDialog& window)
       midiHost(window),
       monitor(VKeyCommandsMIDISingleton::Instance(), midiHost)
 {
+    // Escape, select all and find in a floating window act on its pane.
+    gPaneKeysOwner = this;
+    VFloatingWindow::pPaneKeys = [this](VFloatingWindow& floating, LKey key) {
+        if (key.code != VKeyInput::kKeyEscape && key.code != VKeyInput::kKeySelectAll &&
+            key.code != VKeyInput::kKeySearch)
+            return false;
+        const VKeyInputHost::Window kind = keyHost.KindOf(floating);
+        if (kind == VKeyInputHost::kOtherWindow || !keyHost.IsFloatingShown(kind))
+            return false;
+        return keyHost.InFloating(kind, [&] {
+            if (key.code == VKeyInput::kKeyEscape)
+                return keyInput.ClearSearchInFront();
+            return keyInput.EvKeyDown(key);
+        });
+    };
+}
+
+MainDialog::KeysAndMidi::~KeysAndMidi()
+{
+    if (gPaneKeysOwner != this)
+        return;
+    gPaneKeysOwner = nullptr;
+    VFloatingWindow::pPaneKeys = nullptr;
 }
 
 void MainDialog::DefineKeyCommands() const
@@ -66,23 +97,4 @@ void MainDialog::EvMouseWheel(int x, int y, int delta)
 {
     if (m_keysAndMidi)
         m_keysAndMidi->keyInput.EvMouseWheel(x, y, delta);
-}
-
-bool MainDialogKeyHost::IsFloatingShown(Window window)
-{
-    switch (window) {
-    case kLibraryWindow:
-        return m_window.GetFloatingPlaylist().HasWindow() && m_window.GetFloatingPlaylist().IsWindowVisible();
-    case kSampleWindow:
-        return m_window.GetFloatingSamples().HasWindow() && m_window.GetFloatingSamples().IsWindowVisible();
-    case kEffectWindow:
-        return m_window.GetFloatingEffects().HasWindow() && m_window.GetFloatingEffects().IsWindowVisible();
-    default:
-        return false;
-    }
-}
-
-bool MainDialogKeyHost::RunMappedKey(LKey key, const LKeyToCommandMap* map, size_t count)
-{
-    return LKeyHandler::MapKeyToCommand(m_window, key, map, count);
 }

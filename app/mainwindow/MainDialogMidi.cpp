@@ -3,12 +3,13 @@
 
 #include "MainDialogKeysAndMidi.h"
 
-#include "LAlert.h"
-
 void MainDialog::StartMidiMonitor()
 {
-    if (m_keysAndMidi)
-        m_keysAndMidi->monitor.StartMidiMonitor();
+    if (!m_keysAndMidi)
+        return;
+    // The jog and button settings may have changed while input was off.
+    m_keysAndMidi->midiHost.Processor().ReloadSettings();
+    m_keysAndMidi->monitor.StartMidiMonitor();
 }
 
 void MainDialog::StopMidiMonitor()
@@ -24,19 +25,34 @@ VMidiMonitor* MainDialog::GetMidiInputMonitor() const
 
 void MainDialog::ProcessMidiCommand(int command, const LMidiEvent& event)
 {
-    if (m_keysAndMidi)
-        m_keysAndMidi->midiHost.Processor().ProcessMidiCommand(command, event);
+    if (!m_keysAndMidi)
+        return;
+    m_keysAndMidi->midiHost.SyncScratchModes();
+    m_keysAndMidi->midiHost.Processor().ProcessMidiCommand(command, event);
 }
 
 void MainDialog::ToggleMidiScratchMode(int deck)
 {
-    if (m_keysAndMidi && (deck == 0 || deck == 1))
-        m_keysAndMidi->midiHost.Processor().ToggleScratchMode(deck);
+    // As the menu item does.
+    if (deck == 0 || deck == 1)
+        Command(deck == 0 ? 1641 : 1642, 0);
 }
 
-void MainDialogMidiHost::MidiDeviceFailed()
+void MainDialog::CmDeckMidiBeginScratch(int deck)
 {
-    LAlert alert(&m_window, VMidiMonitor::kFailureText, VMidiMonitor::kFailureCaption);
-    alert.type = LAlert::kStop;
-    alert._Run();
+    if (!m_keysAndMidi || (deck != 0 && deck != 1))
+        return;
+    m_keysAndMidi->midiHost.SyncScratchModes();
+    m_keysAndMidi->midiHost.Processor().CmDeckMidiBeginScratch(deck);
+}
+
+void MainDialog::CmMidiDisableScratchMode(int deck)
+{
+    if (deck != 0 && deck != 1)
+        return;
+    m_commandState.midiScratchMode[deck] = false;
+    if (!m_keysAndMidi)
+        return;
+    m_keysAndMidi->midiHost.SyncScratchModes();
+    m_keysAndMidi->midiHost.Processor().CmMidiDisableScratchMode(deck);
 }

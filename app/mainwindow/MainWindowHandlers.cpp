@@ -1,5 +1,6 @@
 #include "MainWindowHandlers.h"
 
+#include "LMidiEvent.h"
 #include "LProcessInterfaceVoid.h"
 #include "MainDialog.h"
 #include "MainDialogVideo.h"
@@ -15,6 +16,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kLoading || role == MainRole::kBPM) return true;
     if (role == MainRole::kTransport || role == MainRole::kCuePoints || role == MainRole::kPitch) return true;
     if (role == MainRole::kLibrary || role == MainRole::kCD || role == MainRole::kVideo) return true;
+    if (role == MainRole::kMidi) return true;
     if (role == MainRole::kSamples || role == MainRole::kLibraryTools) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
@@ -254,4 +256,25 @@ void MainAudioLibraryTab::ShowPanel(bool show)
 {
     if (m_main.GetAudioLibraryGui().GetRootView() != nullptr)
         m_main.GetAudioLibraryGui().ShowWindow(show);
+}
+
+void MainWindowHandlers::CmMidiDisableScratchMode(int deck)
+{
+    m_main.CmMidiDisableScratchMode(deck);
+}
+
+void MainWindowHandlers::CmDeckMidiBeginScratch(int deck)
+{
+    m_main.CmDeckMidiBeginScratch(deck);
+}
+
+void MainWindowHandlers::ProcessMidiCommand(int command, const MainMidiEvent& event)
+{
+    LMidiEvent midi;
+    midi.ticks = event.ticks;
+    midi.status = event.status;
+    midi.data1 = event.data1;
+    midi.data2 = event.data2;
+    midi.timeMs = static_cast<int32_t>(event.milliseconds);
+    m_main.ProcessMidiCommand(command, midi);
 }

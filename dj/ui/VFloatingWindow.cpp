@@ -9,6 +9,7 @@
 #endif
 
 void (*VFloatingWindow::pOpenHelpPage)(const char* page) = nullptr;
+std::function<bool(VFloatingWindow&, LKey)> VFloatingWindow::pPaneKeys;
 
 VFloatingWindow::VFloatingWindow() = default;
 
@@ -87,6 +88,8 @@ void VFloatingWindow::CmHelp()
 
 bool VFloatingWindow::EvKeyDown(LKey key)
 {
+    if (pPaneKeys && pPaneKeys(*this, key))
+        return true;
     return MapKey(key);
 }
 

@@ -18,6 +18,8 @@
 #include "LMouseHandler.h"
 #include "LPaintBackground.h"
 
+#include <functional>
+
 struct LDroppedFileData;
 
 class VFloatingWindow : public LFrameWindow, public LPaintBackground, public DJThemeUser, public LMouseHandler {
@@ -60,6 +62,9 @@ public:
     // Opens a help page by name; installed by the program when it has a help
     // system, otherwise CmHelp does nothing.
     static void (*pOpenHelpPage)(const char* page);
+    // The main window's own keys over the pane shown here (Escape, select
+    // all, find), tried before the menus' keys; installed by the main window.
+    static std::function<bool(VFloatingWindow&, LKey)> pPaneKeys;
 
 protected:
     bool MapKey(LKey key);

@@ -601,6 +601,10 @@ bool LMainMenu::MatchShortcut(LWindow& window, LKey key)
     LWindow* main = GetMainWindow();
     if (main == nullptr || main == &window || gMenuBar == nullptr || gDisableCount > 0 || IsMenuOpen())
         return false;
+    // A control of the main window with keys of its own (a slider) leaves
+    // the menus' keys to the main window, whose handler may use them first.
+    if (window.GetGtkWindow() != nullptr && window.GetGtkWindow() == main->GetGtkWindow())
+        return false;
     // A text field types the key instead.
     GtkWidget* toplevel = window.GetGtkWindow();
     if (toplevel != nullptr && IsTextField(gtk_window_get_focus(GTK_WINDOW(toplevel))))

@@ -120,6 +120,33 @@ TEST_F(MainThreadDeliveryTest, EachRecordArrivesInOrderWithItsOwnCopy)
     EXPECT_EQ(handler.received[4].bytes.size(), 7u);
 }
 
+// A controller's channel: its records overtake what other channels queued
+// earlier, and keep their own order.
+class UrgentHandler : public RecordingHandler {
+public:
+    UrgentHandler() { SetNotifyPriority(platform::LoopPriority::High); }
+};
+
+TEST_F(MainThreadDeliveryTest, AHighPriorityChannelGoesBeforeRecordsQueuedEarlier)
+{
+    std::vector<uint32_t> order;
+    struct Tracking : RecordingHandler {
+        std::vector<uint32_t>* order = nullptr;
+        void EvQueuedNotifyData(uint32_t id, const void*, uint32_t) override { order->push_back(id); }
+    } standard;
+    struct TrackingUrgent : UrgentHandler {
+        std::vector<uint32_t>* order = nullptr;
+        void EvQueuedNotifyData(uint32_t id, const void*, uint32_t) override { order->push_back(id); }
+    } urgent;
+    standard.order = urgent.order = &order;
+    standard.PostNotifyFromSender(1, nullptr, 0);
+    standard.PostNotifyFromSender(2, nullptr, 0);
+    urgent.PostNotifyFromSender(10, nullptr, 0);
+    urgent.PostNotifyFromSender(11, nullptr, 0);
+    DeliverWaiting();
+    EXPECT_EQ(order, (std::vector<uint32_t> { 10, 11, 1, 2 }));
+}
+
 TEST_F(MainThreadDeliveryTest, EveryNotifyCallBecomesOneEvNotify)
 {
     CountingNotify notify;

@@ -9,7 +9,11 @@
 #include "LFileNavigationDialog.h"
 #include "MainDialog.h"
 #include "support/RecordingMain.h"
+#include "LListView.h"
 #include "MidiInput.h"
+#include "VAudioLibraryGui.h"
+#include "VBottomPanelButtons.h"
+#include "VFloatingPlaylistWindow.h"
 #include "VKeyCommands.h"
 #include "VMidiMonitor.h"
 #include "support/KeyTestSupport.h"
@@ -130,6 +134,83 @@ TEST(MainKeyInput, AMappedControllerNoteRunsItsCommand)
     EXPECT_TRUE(RunLoopUntil([&] { return main.Ran(1433); }));
     EXPECT_EQ(std::count(main.commands.begin(), main.commands.end(), 1433), 1);
     LUserSettingDeleteItem("Settings", "MidiControl");
+    main.bSystemQuit = true;
+    main.MainWindowDestroyCommon();
+}
+
+// Escape, Ctrl+A, Ctrl+F and the wheel on the library list the window shows:
+// docked in the Audio Library tab, then in its floating window.
+TEST(MainKeyInput, EscapeSelectAllFindAndTheWheelActOnTheLibraryShown)
+{
+    REQUIRE_GUI();
+    LUserSettingDeleteSection(VKeyCommand::kKeySection);
+    ASSERT_TRUE(LUserSettingSetString("Settings", "SoundOutDevice", "Null output"));
+    RecordingMain main;
+    ASSERT_TRUE(main.MainWindowInitWindow());
+    main.MainWindowInitCommon();
+    ASSERT_TRUE(ShowAndMap(main));
+    main.SelectTabCommand(MainTabs::kLibrary);
+    constexpr int kRows = 80;
+    for (int i = 0; i < kRows; ++i)
+        main.GetAudioLibrary().AddSingleTrack(("/music/track" + std::to_string(i) + ".wav").c_str());
+    main.RefreshAudioLibrary();
+    VAudioLibraryGui& docked = main.GetAudioLibraryGui();
+    LListView* list = docked.GetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return list->GetCount() == kRows; }, 30000));
+    const auto release = [&](unsigned keyval, unsigned modifiers) {
+        SendKey(main, keyval, modifiers, false, [] { return true; });
+    };
+
+    // Ctrl+A selects every row (the Edit menu's key must not take it first).
+    EXPECT_TRUE(SendKey(main, GDK_KEY_a, GDK_CONTROL_MASK, true, [&] { return list->GetSelCount() == kRows; }));
+    release(GDK_KEY_a, GDK_CONTROL_MASK);
+
+    // Ctrl+F puts the focus into the search box; Escape there empties it.
+    EXPECT_TRUE(SendKey(main, GDK_KEY_f, GDK_CONTROL_MASK, true, [&] { return main.IsEditControlFocus(); }));
+    release(GDK_KEY_f, GDK_CONTROL_MASK);
+    docked.SetSearchText("track1");
+    docked.GetBottomPanel().Command(VBottomPanel::kSearchChangedCommand, 0); // as typing does
+    ASSERT_TRUE(RunLoopUntil([&] { return list->GetCount() < kRows; }, 30000));
+    EXPECT_TRUE(SendKey(main, GDK_KEY_Escape, 0, true, [&] { return docked.GetSearchText().empty(); }));
+    release(GDK_KEY_Escape, 0);
+    EXPECT_TRUE(RunLoopUntil([&] { return list->GetCount() == kRows; }, 30000));
+
+    // The wheel scrolls the docked list: a row further down comes to the top.
+    GtkAdjustment* scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(list->GetView()));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_adjustment_get_upper(scroll) > gtk_adjustment_get_page_size(scroll) + 40; },
+                             30000));
+    const double top = gtk_adjustment_get_value(scroll);
+    main.EvMouseWheel(10, 10, -1);
+    main.EvMouseWheel(10, 10, -1);
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_adjustment_get_value(scroll) > top; }, 30000));
+    const double down = gtk_adjustment_get_value(scroll);
+    main.EvMouseWheel(10, 10, 1);
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_adjustment_get_value(scroll) < down; }, 30000));
+
+    // Floating: the keys pressed in the library's own window act on its list.
+    main.commands.clear();
+    main.Command(MainDialog::kCmdUndockLibrary, 0);
+    VFloatingPlaylistWindow& floating = main.GetFloatingPlaylist();
+    ASSERT_TRUE(RunLoopUntil([&] { return floating.HasWindow() && floating.IsWindowVisible(); }, 30000));
+    auto* shown = dynamic_cast<VAudioLibraryGui*>(&floating.GetPanel());
+    ASSERT_NE(shown, nullptr);
+    LListView* floatingList = shown->GetList();
+    ASSERT_NE(floatingList, nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return floatingList->GetCount() == kRows; }, 30000));
+    floatingList->SetSel(0, false);
+    ASSERT_LT(floatingList->GetSelCount(), kRows);
+    EXPECT_TRUE(SendKey(floating, GDK_KEY_a, GDK_CONTROL_MASK, true,
+                        [&] { return floatingList->GetSelCount() == kRows; }));
+    release(GDK_KEY_a, GDK_CONTROL_MASK);
+    shown->SetSearchText("track2");
+    shown->GetBottomPanel().Command(VBottomPanel::kSearchChangedCommand, 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return floatingList->GetCount() < kRows; }, 30000));
+    EXPECT_TRUE(SendKey(floating, GDK_KEY_Escape, 0, true, [&] { return shown->GetSearchText().empty(); }));
+    EXPECT_TRUE(RunLoopUntil([&] { return floatingList->GetCount() == kRows; }, 30000));
+    EXPECT_TRUE(floating.IsWindowVisible()) << "Escape empties the search box, it does not dock the list";
+
     main.bSystemQuit = true;
     main.MainWindowDestroyCommon();
 }

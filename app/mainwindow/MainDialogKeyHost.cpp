@@ -1,0 +1,178 @@
+#include "MainDialogKeyHost.h"
+
+#include "LKeyHandler.h"
+#include "LListView.h"
+#include "MainDialog.h"
+#include "VAudioLibraryGui.h"
+#include "VBottomPanelButtons.h"
+#include "VMultiEffectGUI.h"
+
+VKeyInputHost::Window MainDialogKeyHost::KindOf(const VFloatingWindow& floating)
+{
+    if (&floating == &m_window.GetFloatingPlaylist())
+        return kLibraryWindow;
+    if (&floating == &m_window.GetFloatingSamples())
+        return kSampleWindow;
+    if (&floating == &m_window.GetFloatingEffects())
+        return kEffectWindow;
+    return kOtherWindow;
+}
+
+bool MainDialogKeyHost::IsFloatingShown(Window window)
+{
+    switch (window) {
+    case kLibraryWindow:
+        return m_window.IsFloatingShown(MainTabs::kLibrary);
+    case kSampleWindow:
+        return m_window.IsFloatingShown(MainTabs::kSamples);
+    case kEffectWindow:
+        return m_window.IsFloatingShown(MainTabs::kEffects);
+    default:
+        return false;
+    }
+}
+
+int MainDialogKeyHost::SelectedTab()
+{
+    return m_window.m_tabBar.GetTabCount() > 0 ? m_window.SelectedTag() : kNoTab;
+}
+
+bool MainDialogKeyHost::IsTextFieldFocused()
+{
+    return m_window.IsEditControlFocus();
+}
+
+bool MainDialogKeyHost::AreShortcutsEnabled()
+{
+    return m_window.AreShortcutsEnabled();
+}
+
+bool MainDialogKeyHost::RunMappedKey(LKey key, const LKeyToCommandMap* map, size_t count)
+{
+    return LKeyHandler::MapKeyToCommand(m_window, key, map, count);
+}
+
+void MainDialogKeyHost::EnableControls()
+{
+    m_window.EnableControls();
+}
+
+VAudioLibraryGui* MainDialogKeyHost::Library(bool floating)
+{
+    VAudioLibraryGui* panel = floating ? dynamic_cast<VAudioLibraryGui*>(&m_window.GetFloatingPlaylist().GetPanel())
+                                       : &m_window.GetAudioLibraryGui();
+    return panel != nullptr && panel->GetRootView() != nullptr ? panel : nullptr;
+}
+
+VSoundClipGUI& MainDialogKeyHost::Pads(bool floating)
+{
+    return floating ? m_window.GetFloatingSamples().GetSoundClipList() : m_window.GetSoundClipList();
+}
+
+VSoundClipBottomPanel& MainDialogKeyHost::SampleStrip(bool floating)
+{
+    return floating ? m_window.GetFloatingSamples().GetBottomPanel() : m_window.GetSoundClipStrip();
+}
+
+VMultiEffectGUI* MainDialogKeyHost::Effects(bool floating)
+{
+    VMultiEffectGUI* panel = floating ? dynamic_cast<VMultiEffectGUI*>(&m_window.GetFloatingEffects().GetPanel())
+                                      : &m_window.GetDeckEffectsPanel();
+    return panel != nullptr && panel->HasWindow() && panel->GetCurrent().HasWindow() ? panel : nullptr;
+}
+
+void MainDialogKeyHost::ClearLibrarySearch(bool floating)
+{
+    VAudioLibraryGui* panel = Library(floating);
+    if (panel == nullptr)
+        return;
+    const bool searching = !panel->GetSearchText().empty();
+    panel->SetSearchText("");
+    // Text set by the program runs no command of the box: the list is
+    // filtered again as when the user empties it.
+    if (searching)
+        panel->GetBottomPanel().Command(VBottomPanel::kSearchChangedCommand, 0);
+}
+
+void MainDialogKeyHost::ClearSampleSearch(bool floating)
+{
+    SampleStrip(floating).ClearSearchString();
+    if (floating)
+        m_window.GetFloatingSamples().EvRefreshSearch();
+}
+
+void MainDialogKeyHost::FocusLibrarySearch(bool floating)
+{
+    if (VAudioLibraryGui* panel = Library(floating)) {
+        VAudioBottomPanel& strip = panel->GetBottomPanel();
+        strip._SetFocus(strip.FindControl(VBottomPanel::kSearchInputId));
+    }
+}
+
+void MainDialogKeyHost::FocusSampleSearch(bool floating)
+{
+    SampleStrip(floating).SetFocusToSearchInput();
+}
+
+size_t MainDialogKeyHost::LibraryRowCount(bool floating)
+{
+    VAudioLibraryGui* panel = Library(floating);
+    const LListView* list = panel != nullptr ? panel->GetList() : nullptr;
+    return list != nullptr ? size_t(list->GetCount()) : 0;
+}
+
+void MainDialogKeyHost::SelectAllLibraryRows(bool floating)
+{
+    VAudioLibraryGui* panel = Library(floating);
+    if (LListView* list = panel != nullptr ? panel->GetList() : nullptr) {
+        list->SelectAll();
+        panel->UpdatePlayitemSelection();
+    }
+}
+
+size_t MainDialogKeyHost::PadCount(bool floating)
+{
+    const VSoundClipGUI& pads = Pads(floating);
+    return pads.HasWindow() ? size_t(pads.GetRowCount()) : 0;
+}
+
+void MainDialogKeyHost::SelectAllPads(bool floating)
+{
+    Pads(floating).CmSelectAll();
+    m_window.Handlers().EvClipBottomPanelGUIUpdate();
+}
+
+size_t MainDialogKeyHost::DeckEffectCount()
+{
+    VMultiEffectGUI* panel = Effects(IsFloatingShown(kEffectWindow));
+    return panel != nullptr ? size_t(panel->GetCurrent().LVGetCount(VMultiEffectPanelCurrent::kListId)) : 0;
+}
+
+void MainDialogKeyHost::SelectAllDeckEffects(bool floating)
+{
+    VMultiEffectGUI* panel = Effects(floating);
+    if (panel == nullptr)
+        return;
+    // One editor update for the whole selection, not one per row.
+    panel->bHoldEditor = true;
+    panel->GetCurrent().LVSelectAll(VMultiEffectPanelCurrent::kListId);
+    panel->bHoldEditor = false;
+    panel->UpdateEffectEditor();
+}
+
+void MainDialogKeyHost::ScrollLibrary(bool down)
+{
+    VAudioLibraryGui* panel = Library(false);
+    if (panel == nullptr)
+        return;
+    if (down)
+        panel->ScrollDown();
+    else
+        panel->ScrollUp();
+}
+
+void MainDialogKeyHost::PadListWheel(int delta)
+{
+    if (m_window.GetSoundClipList().HasWindow())
+        m_window.GetSoundClipList().EvMouseWheel(0, 0, delta);
+}
