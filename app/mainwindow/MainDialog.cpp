@@ -4,6 +4,7 @@
 #include "DJConsole.h"
 #include "FloatingPanelPlaceholder.h"
 #include "TabPanelPlaceholder.h"
+#include "LRelatedProgramsOffer.h"
 #include "LRelatedProgramsWizard.h"
 #include "VGlobalSettings.h"
 #include "LFile.h"
@@ -222,4 +223,5 @@ void MainDialog::AddMakerMenuItems()
 void MainDialog::ExitBookkeeping()
 {
     LSurveyCloseTimeSequence(false);
+    LRelatedProgramsOnMainWindowClose();
 }
