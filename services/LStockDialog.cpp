@@ -141,7 +141,7 @@ void LStockDialog::InitDialog()
     CoolButtonInitUpDownCustomDraw(kIdStop, kIdStop, -1);
     AddStatic(kIdName, "", l + 108, height - 66, width - l - 268, 18);
     AddStatic(kIdTime, kStartTime, l + 108, height - 41, 72, 18);
-    AddDBDisplay(kIdMeter, l + 180, height - 48, width - l - 340, 33);
+    _AddPaintControl(kIdMeter, l + 180, height - 48, width - l - 340, 33, {});
     bMeterAttached = mMeter.Init(*this, kIdMeter);
     EnableControl(kIdMeter, true); // a disabled meter paints grey, not levels
     ShowSilence();

@@ -68,15 +68,17 @@ public:
 // A generous wait for the display on a loaded machine.
 constexpr int kWait = 20000;
 
-// Lit (not black) pixels along a line through the meter's first channel.
+// The brightness on screen along a line through the meter's first channel
+// (the unlit part of the bar is dimmed, not black).
 int LitMeterPixels(LStockDialog& d)
 {
-    cairo_surface_t* picture = RenderWidget(d.FindControl(LStockDialog::kIdMeter));
-    const int width = cairo_image_surface_get_width(picture), y = cairo_image_surface_get_height(picture) / 4;
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+    d.GetControlPixels(LStockDialog::kIdMeter, x0, y0, width, height);
+    cairo_surface_t* picture = CaptureScreenNow(d);
     int lit = 0;
-    for (int x = 0; x < width; ++x) {
-        const uint32_t p = PixelAt(picture, x, y);
-        lit += ((p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff)) > 60 ? 1 : 0;
+    for (int x = x0 + 2; x < x0 + width - 2; ++x) {
+        const uint32_t p = PixelAt(picture, x, y0 + height / 4);
+        lit += int((p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff));
     }
     cairo_surface_destroy(picture);
     return lit;
@@ -228,6 +230,7 @@ TEST_F(StockDialog, DownloadsFromTheServerOrTheCacheAndHandsBackTheWav)
 
 TEST_F(StockDialog, APreviewShowsItsTimeAndLevelUntilItStops)
 {
+    {
     LStockDialog dialog(&player);
     std::string result;
     EXPECT_TRUE(Run(dialog, result, [&](LStockDialog& d) {
@@ -251,17 +254,24 @@ TEST_F(StockDialog, APreviewShowsItsTimeAndLevelUntilItStops)
         EXPECT_TRUE(RunLoopUntil([&] { return (quiet = LitMeterPixels(d)) > 0; }, kWait));
         player.target->spntfLevel(Levels(-3), 0);
         int loud = 0;
-        EXPECT_TRUE(RunLoopUntil([&] { return (loud = LitMeterPixels(d)) > quiet * 2; }, kWait))
+        EXPECT_TRUE(RunLoopUntil([&] { return (loud = LitMeterPixels(d)) > quiet + quiet / 4; }, kWait))
             << "quiet " << quiet << " loud " << loud;
+        {
+            cairo_surface_t* picture = CaptureScreen(d);
+            WriteScreenshot("StockDialogLevel", picture);
+            cairo_surface_destroy(picture);
+        }
 
-        // Stop: the meter falls silent (the peak marks may stay) and play is up again.
+        // Stop: the meter falls silent (the peak marks stay) and play is up again.
         d.Command(LStockDialog::kIdStop, 0);
         EXPECT_FALSE(d.IsCoolButtonDown(LStockDialog::kIdPlay));
         EXPECT_EQ(d.GetMeter().GetChannelCount(), 1);
-        EXPECT_TRUE(RunLoopUntil([&] { return LitMeterPixels(d) < loud / 2; }, kWait));
+        EXPECT_TRUE(RunLoopUntil([&] { return LitMeterPixels(d) < loud - loud / 5; }, kWait));
         d.Command(LStockDialog::kIdPlay, 0);
     }));
     EXPECT_EQ(player.target, &player.owner) << "the owner gets its notices back";
+    EXPECT_TRUE(player.playing);
+    }
     EXPECT_FALSE(player.playing) << "a preview still playing stops with the window";
 }
 
