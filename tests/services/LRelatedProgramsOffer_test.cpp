@@ -84,20 +84,8 @@ protected:
             5,
             [](gpointer data) -> gboolean {
                 auto& p = *static_cast<Poll*>(data);
-                if (GtkWidget* alert = OpenMessageDialog()) {
-                    if (g_object_get_data(G_OBJECT(alert), "answered") != nullptr)
-                        return G_SOURCE_CONTINUE;
-                    g_object_set_data(G_OBJECT(alert), "answered", alert);
-                    gchar* headline = nullptr;
-                    g_object_get(alert, "text", &headline, nullptr);
-                    p.test->alerts.push_back(headline ? headline : "");
-                    g_free(headline);
-                    const int answer = p.answers->empty() ? 1 : p.answers->front();
-                    if (!p.answers->empty())
-                        p.answers->pop_front();
-                    gtk_dialog_response(GTK_DIALOG(alert), answer);
+                if (AnswerOpenAlert(*p.answers, p.test->alerts))
                     return G_SOURCE_CONTINUE;
-                }
                 LWindow* front = LWindow::FrontmostModalWindow();
                 if (auto* wizard = dynamic_cast<LWizard*>(front)) {
                     if (p.test->wizards.empty() || p.test->wizards.back() != wizard) {
@@ -188,7 +176,7 @@ TEST_F(RelatedOffer, AFailedDownloadAsksTryAgainOrSkipOnceForTheRun)
             {c.answer, 1});
         EXPECT_EQ(Installed(), c.attempts);
         ASSERT_EQ(alerts.size(), c.alerts);
-        EXPECT_EQ(alerts[0], "Component Download Failure");
+        EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "Component Download Failure");
         EXPECT_EQ(OpenedPages().size(), c.pages) << "one download page per run";
         EXPECT_EQ(wizards.size(), 1U) << "no progress dialog per program";
         EXPECT_EQ(Runs(), "-1");
