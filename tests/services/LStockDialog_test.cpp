@@ -372,6 +372,43 @@ TEST_F(StockDialog, MultipleDownloadsKeepTheWindowOpenAndListEveryWav)
     EXPECT_TRUE(Alerts().empty());
 }
 
+// The play glyph's ink in the middle of the button: green when it can play.
+uint32_t PlayInk(LStockDialog& d)
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    d.GetControlPixels(LStockDialog::kIdPlay, x, y, width, height);
+    cairo_surface_t* picture = CaptureScreenNow(d);
+    const uint32_t ink = PixelAt(picture, x + width / 2, y + height / 2) & 0xffffff;
+    cairo_surface_destroy(picture);
+    return ink;
+}
+
+TEST_F(StockDialog, TwoSelectedRowsDisablePreviewAndDownloadTheFirst)
+{
+    LStockDialog dialog(&player);
+    std::string result;
+    EXPECT_TRUE(Run(dialog, result, [&](LStockDialog& d) {
+        d.LVSetCurSel(LStockDialog::kIdList, 0);
+        d.EnableControls();
+        EXPECT_TRUE(d.IsControlEnabled(LStockDialog::kIdPlay));
+        EXPECT_TRUE(RunLoopUntil([&] { return (PlayInk(d) >> 8 & 0xff) > 180; }, kWait)) << "a green play glyph";
+        d.LVSetSel(LStockDialog::kIdList, 1, true);
+        d.EnableControls();
+        EXPECT_EQ(d.LVGetSelCount(LStockDialog::kIdList), 2);
+        EXPECT_FALSE(d.IsControlEnabled(LStockDialog::kIdPlay));
+        EXPECT_FALSE(d.IsControlEnabled(LStockDialog::kIdStop));
+        EXPECT_TRUE(d.IsControlEnabled(LStockDialog::kIdDownload));
+        EXPECT_TRUE(RunLoopUntil([&] { return (PlayInk(d) >> 8 & 0xff) < 140; }, kWait)) << "a grey play glyph";
+        // The download takes the first selected row.
+        d.Command(LStockDialog::kIdDownload, 0);
+    }));
+    EXPECT_EQ(result, cache + "/music/classic/Air.wav");
+    EXPECT_EQ(server.Count("/stock/audio/music/classic/Rain%20%26%20Thunder.ns"), 0);
+    char stored[kSettingValueBytes];
+    _LUserSettingGetString("StockDialog", "CurIndex", "", stored);
+    EXPECT_STREQ(stored, "0");
+}
+
 TEST_F(StockDialog, NoServerAndNoCacheReportsAConnectionFailure)
 {
     SetHost(LMakerService::StockLibrary, "http://127.0.0.1:1/");
