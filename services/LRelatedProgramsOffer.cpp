@@ -2,9 +2,11 @@
 
 #include "LControlFlags.h"
 #include "LProgramInstalled.h"
-#include "LProgressDialog.h"
 #include "LRelatedPrograms.h"
+#include "LRelatedProgramsWizard.h"
 #include "LWizardPage.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -12,25 +14,7 @@ constexpr const char* kIntro = "These options are not required for Vorn to funct
                                "complement Vorn and provide additional functionality.\n\nSelect the tools you might "
                                "like to use:";
 
-int InstallWithProgress(LWindow& window, const char* buildKey)
-{
-    LDownloadAndInstallApplication data;
-    data.key = buildKey;
-    LProcessDialog<LDownloadAndInstallApplication> progress("Installing Related Programs", data);
-    progress.Open(&window);
-    return progress.result;
-}
-
-LRelatedProgramsRetry::Installer gInstaller = InstallWithProgress;
-
 } // namespace
-
-LRelatedProgramsRetry::Installer LRelatedProgramsRetry::SetInstaller(Installer installer)
-{
-    Installer old = gInstaller;
-    gInstaller = installer != nullptr ? installer : InstallWithProgress;
-    return old;
-}
 
 bool LRelatedProgramsRetry::Open()
 {
@@ -101,13 +85,17 @@ bool LRelatedProgramsRetry::CmCancel()
 bool LRelatedProgramsRetry::CmOk()
 {
     LRelatedRunsAnswer(false);
-    for (std::size_t j = 0; j < mOffered.size(); ++j) {
-        if (!GetCheck(kIdFirstBox + static_cast<int>(j)))
-            continue;
-        // A stop ends the whole run.
-        if (gInstaller(*this, kRelatedPrograms[mOffered[j]].buildKey) == kProcessStopped)
-            break;
-    }
+    // Only this offer's ticks: a mask left by an earlier menu run installs nothing more.
+    uint32_t ticked = 0;
+    for (std::size_t j = 0; j < mOffered.size(); ++j)
+        if (GetCheck(kIdFirstBox + static_cast<int>(j)))
+            ticked |= 1u << mOffered[j];
+    if (ticked == 0)
+        return true;
+    // The wizard's install page: one progress for the run, and a failed
+    // download asks "Try Again" or "Skip" once.
+    LRelatedInstallProgressPage::uBitmapProgToInstall = ticked;
+    LRelatedRunInstallWizard(this);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The offer of the maker's related programs: a check box per program that
 // is not installed (at most four), "Select all", and OK installing the
-// ticked ones under a progress dialog; "Ask Me Later" brings the offer back
+// ticked ones through the related-programs wizard's install page; "Ask Me Later" brings the offer back
 // four closes later, "No Thanks" and OK end it ("Settings"/"RelatedRuns").
 
 #include "LDialog.h"
@@ -25,9 +25,6 @@ public:
     // Table rows offered, in order (index into kRelatedPrograms).
     std::vector<int> mOffered;
     bool bDeclined = false;
-    // Install job runner (tests replace it); returns the job's result.
-    using Installer = int (*)(LWindow& window, const char* buildKey);
-    static Installer SetInstaller(Installer installer);
 };
 
 // The close-time step: counts the close and shows the offer when due.

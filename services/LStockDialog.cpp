@@ -3,8 +3,12 @@
 #include "LAlert.h"
 #include "LControlFlags.h"
 #include "LFile.h"
+#include "LGraphicsPath.h"
+#include "LGuiBrush.h"
 #include "LListView.h"
 #include "LMenu.h"
+#include "LPaintContext.h"
+#include "LPaintSurface.h"
 #include "LProgressDialog.h"
 #include "LStockLibrary.h"
 #include "LUserSetting.h"
@@ -17,7 +21,17 @@
 namespace {
 
 constexpr const char* kSection = "StockDialog";
-constexpr int kWidth = 900, kHeight = 560;
+constexpr const char* kStartTime = "0:00:00.0";
+
+// Our own artwork for the dark theme: play and stop glyphs on a dark face,
+// greyed when the button is disabled.
+const LGuiColor kFace = LGuiColor::FromRGB(52, 54, 60);
+const LGuiColor kFaceHot = LGuiColor::FromRGB(70, 73, 82);
+const LGuiColor kFaceDown = LGuiColor::FromRGB(34, 35, 39);
+const LGuiColor kFaceEdge = LGuiColor::FromRGB(96, 99, 108);
+const LGuiColor kPlayInk = LGuiColor::FromRGB(80, 235, 130);
+const LGuiColor kStopInk = LGuiColor::FromRGB(235, 90, 80);
+const LGuiColor kDisabledInk = LGuiColor::FromRGB(100, 100, 106);
 
 const LVColDynamicGlobal kColumns[] = {
     {"Name", 33, 0, false},      {"Length", 8, 0, false},    {"Size (MB)", 9, 0, false},
@@ -26,6 +40,12 @@ const LVColDynamicGlobal kColumns[] = {
 };
 
 LStockDialog::AlertHook gAlertHook = nullptr;
+
+constexpr LKeyToCommandMap kKeys[] = {
+    {LKey::Char(u' '), LStockDialog::kIdPlay},
+    {LKey::Special(LKey::kKeySpace), LStockDialog::kIdPlay},
+};
+constexpr int kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
 std::string Setting(const char* name, const char* def)
 {
@@ -75,37 +95,60 @@ void LStockDialog::Alert(const char* caption, const char* text)
     alert._Run();
 }
 
-bool LStockDialog::Open(LWindow* parent, std::string& result)
+LStockDialog::~LStockDialog()
+{
+    if (pPlayer != nullptr && pPlayer->StockIsPlaying())
+        StopPreview();
+}
+
+bool LStockDialog::Open(LWindow* parent, std::string& result, LStockDialogNotify* notify)
 {
     result.clear();
     pResult = &result;
-    OpenModal(parent, kWidth, kHeight);
+    pNotify = notify;
+    LResizableDialog::Open(parent, kSettingsName, kWidthUnits, kHeightUnits, kMinWidthUnits, kMinHeightUnits, 1);
     pResult = nullptr;
+    pNotify = nullptr;
     return bLoaded;
 }
 
 void LStockDialog::InitDialog()
 {
     SetCaption("Vorn Sound Library");
-    const int l = kWidth / 3;
-    AddTreeView(kIdTree, 0, 0, l, kHeight, LTreeFlags{});
+    if (pPlayer != nullptr) {
+        pPlayer->StockTakeNotify(this);
+        bPlayerTaken = true;
+    }
+    // Placed by LayoutControls; created at their first-size places.
+    int width = kWidthUnits * kUnitWidthPixels, height = kHeightUnits * kUnitHeightPixels;
+    GetClientSize(width, height);
+    const int l = width / 3;
+    AddTreeView(kIdTree, 0, 0, l, height, LTreeFlags{});
     TVInit(kIdTree);
     HandleControlEvent(LFourChar("TVsc"), kIdTree, kIdFolderSelected);
     LListFlags listFlags;
     listFlags.sortable = 1;
-    AddList(kIdList, l, 0, kWidth - l, kHeight - 90, listFlags);
+    AddList(kIdList, l, 0, width - l, height - 90, listFlags);
     LVInit(kIdList, kColumns, nullptr);
     LVSetStyleDefaultText(kIdList, "Select the sounds you want and press download.");
     HandleControlEvent(LFourChar("LVdc"), kIdList, kIdPlay);
     HandleControlRightClick(kIdList, kIdListMenu);
-    AddStatic(kIdName, "", l + 16, kHeight - 70, kWidth - l - 180, 18);
-    AddButton(kIdPlay, "Play", false, l + 16, kHeight - 44, 70, 28);
-    AddButton(kIdStop, "Stop", false, l + 94, kHeight - 44, 70, 28);
-    AddStatic(kIdTime, "0:00:00.0", l + 180, kHeight - 40, 90, 18);
-    AddButton(kIdDownload, "Download", false, kWidth - 144, kHeight - 76, 128, 60);
-    AddCancelButton("Close", kWidth - 290, kHeight - 44, 120);
+    AddGroup(kIdGroup, "Preview Sound", LGroupBoxFlags{}, l + 8, height - 81, width - l - 160, 72);
+    CoolButtonContainerInit(*this);
+    _AddPaintControl(kIdPlay, l + 16, height - 57, 38, 33, {});
+    CoolButtonInitUpDownCustomDraw(kIdPlay, kIdPlay, -1);
+    _AddPaintControl(kIdStop, l + 62, height - 57, 38, 33, {});
+    CoolButtonInitUpDownCustomDraw(kIdStop, kIdStop, -1);
+    AddStatic(kIdName, "", l + 108, height - 66, width - l - 268, 18);
+    AddStatic(kIdTime, kStartTime, l + 108, height - 41, 72, 18);
+    _AddPaintControl(kIdMeter, l + 180, height - 48, width - l - 340, 33, {});
+    bMeterAttached = mMeter.Init(*this, kIdMeter);
+    EnableControl(kIdMeter, true); // a disabled meter paints grey, not levels
+    ShowSilence();
+    AddButton(kIdDownload, "Download", false, width - 144, height - 76, 128, 65);
+    // Out of view: it lets Escape close the window.
+    AddCancelButton("Close", 0, -300, 100);
 
-    InitKeyHandler(*this);
     iRootItem = TVAddItem(kIdTree, "Sounds", 0, 0, 0, 0);
     mFolders[iRootItem] = "";
     if (!LoadFolder(iRootItem)) {
@@ -142,6 +185,8 @@ void LStockDialog::InitDialog()
     const int row = index.empty() ? 0 : std::atoi(index.c_str());
     if (row >= 0 && row < LVGetCount(kIdList))
         LVSetCurSel(kIdList, row);
+    AddTool(FindControl(kIdPlay), "Play", nullptr, kKeys, kKeyCount);
+    AddTool(FindControl(kIdStop), "Stop", nullptr, nullptr, 0);
     EnableControls();
 }
 
@@ -154,7 +199,7 @@ std::string LStockDialog::FolderOf(int item) const
 bool LStockDialog::LoadFolder(int item)
 {
     LVClear(kIdList);
-    SetText(kIdTime, "0:00:00.0");
+    SetText(kIdTime, kStartTime);
     SetText(kIdName, "");
     const auto known = mFolders.find(item);
     if (known == mFolders.end())
@@ -193,9 +238,58 @@ void LStockDialog::EnableControls()
 {
     const int count = LVGetCount(kIdList);
     const int selected = count > 0 ? LVGetSelCount(kIdList) : 0;
-    LWizardPage::EnableControlById(*this, kIdPlay, selected == 1);
-    LWizardPage::EnableControlById(*this, kIdStop, selected == 1);
+    const bool one = selected == 1;
+    // The painted buttons show their disabled look on the next paint.
+    if (IsControlEnabled(kIdPlay) != one || IsControlEnabled(kIdStop) != one) {
+        EnableControl(kIdPlay, one);
+        EnableControl(kIdStop, one);
+        _RedrawControl(FindControl(kIdPlay));
+        _RedrawControl(FindControl(kIdStop));
+    }
     LWizardPage::EnableControlById(*this, kIdDownload, selected >= 1);
+}
+
+void LStockDialog::LayoutControls(int width, int height)
+{
+    const int l = width / 3;
+    const struct {
+        int id, x, y, width, height;
+    } places[] = {
+        {kIdTree, 0, 0, l, height},
+        {kIdList, l, 0, width - l, height - 90},
+        {kIdGroup, l + 8, height - 81, width - l - 160, 72},
+        {kIdPlay, l + 16, height - 57, 38, 33},
+        {kIdStop, l + 62, height - 57, 38, 33},
+        {kIdName, l + 108, height - 66, width - l - 268, 18},
+        {kIdTime, l + 108, height - 41, 72, 18},
+        {kIdMeter, l + 180, height - 48, width - l - 340, 33},
+        {kIdDownload, width - 144, height - 76, 128, 65},
+    };
+    for (const auto& p : places)
+        MoveControlPixels(p.id, p.x, p.y, p.width, p.height);
+    EnableControls();
+}
+
+void LStockDialog::CoolButtonCustomDraw(LPaintContext& context, int id)
+{
+    int width = 0, height = 0;
+    context.GetClientAreaDimensions(width, height);
+    const bool enabled = IsControlEnabled(id);
+    const bool down = IsCoolButtonDown(id), hot = enabled && IsCoolButtonHot(id);
+    LPaintSurface::FillRect(context, LGuiSolidBrush(kFaceEdge), 0, 0, width, height);
+    LPaintSurface::FillRect(context, LGuiSolidBrush(down ? kFaceDown : hot ? kFaceHot : kFace), 1, 1, width - 2,
+                            height - 2);
+    const float cx = width / 2.f, cy = height / 2.f, r = 8.f;
+    if (id == kIdPlay) {
+        LGraphicsPath path;
+        path.AddLine(cx - r * 0.6f, cy - r, cx + r, cy);
+        path.AddLine(cx + r, cy, cx - r * 0.6f, cy + r);
+        path.AddClose();
+        LPaintSurface::FillPath(context, enabled ? kPlayInk : kDisabledInk, path);
+    } else {
+        LPaintSurface::FillRect(context, LGuiSolidBrush(enabled ? kStopInk : kDisabledInk), int(cx - 6), int(cy - 6),
+                                13, 13);
+    }
 }
 
 void LStockDialog::Command(int id, int value)
@@ -212,12 +306,13 @@ void LStockDialog::Command(int id, int value)
         }
         break;
     case kIdStop:
-        if (pPlayer != nullptr)
-            pPlayer->StockStop();
+        StopPreview();
+        break;
+    case kIdListSelection:
         break;
     case kIdDownload:
     case kIdMenuDownload:
-        CmDownloadStockFile(true);
+        CmDownloadStockFile(!bMultipleDownload);
         break;
     case kIdListMenu: {
         _GtkWidget* menu = LMenu::Create();
@@ -235,11 +330,42 @@ void LStockDialog::Command(int id, int value)
 
 bool LStockDialog::EvKeyDown(LKey key)
 {
-    static constexpr LKeyToCommandMap kKeys[] = {
-        {LKey::Char(u' '), kIdPlay},
-        {LKey::Special(LKey::kKeySpace), kIdPlay},
-    };
-    return MapKeyToCommand(*this, key, kKeys, sizeof kKeys / sizeof kKeys[0]);
+    return MapKeyToCommand(*this, key, kKeys, kKeyCount);
+}
+
+void LStockDialog::spntfTime(LSoundTime time, long)
+{
+    char text[32];
+    time._GetTextHMMSSF(text);
+    SetText(kIdTime, text);
+}
+
+void LStockDialog::spntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, long)
+{
+    if (bMeterAttached)
+        mMeter.SetLevel(levels);
+}
+
+void LStockDialog::spntfStop(long)
+{
+    ShowSilence();
+    SetCoolButtonDown(kIdPlay, false);
+}
+
+void LStockDialog::ShowSilence()
+{
+    if (!bMeterAttached)
+        return;
+    LDBMultiChannel<LdB<signed char>> silence;
+    silence.SetCount(1);
+    silence[0] = LdB<signed char>(LDBDisplayBase::kNoLevelDB);
+    mMeter.SetLevel(silence);
+}
+
+void LStockDialog::StopPreview()
+{
+    if (pPlayer != nullptr)
+        pPlayer->StockStop();
 }
 
 void LStockDialog::CmPlayPreview()
@@ -266,10 +392,9 @@ void LStockDialog::CmPlayPreview()
         }
     }
     SetText(kIdName, name);
-    if (pPlayer != nullptr) {
-        pPlayer->StockStop();
-        pPlayer->StockPlay(mp3.c_str());
-    }
+    StopPreview();
+    if (pPlayer != nullptr && pPlayer->StockPlay(mp3.c_str()))
+        SetCoolButtonDown(kIdPlay, true);
 }
 
 void LStockDialog::CmDownloadStockFile(bool closeAfter)
@@ -305,17 +430,21 @@ void LStockDialog::CmDownloadStockFile(bool closeAfter)
         Alert("Download Error", error.c_str());
         return;
     }
+    if (pNotify != nullptr)
+        pNotify->sdntfDownloaded(wav.c_str());
     if (pResult != nullptr)
         *pResult = wav;
     if (closeAfter)
         PostCommand(kIdCancel);
+    if (bMultipleDownload) {
+        LCommaSeparatedListAppend(mDownloaded, wav.c_str());
+        if (pResult != nullptr)
+            pResult->clear();
+    }
 }
 
 void LStockDialog::DestroyDialog()
 {
-    DestroyKeyHandler();
-    if (pPlayer != nullptr)
-        pPlayer->StockStop();
     char text[16];
     std::snprintf(text, sizeof text, "%d", LVGetCurSel(kIdList));
     LUserSettingSetString(kSection, "CurIndex", text);
@@ -332,6 +461,14 @@ void LStockDialog::DestroyDialog()
             LUserSettingSetString(kSection, "CurrentSelection", "");
         }
     }
+    // A preview still playing reports to its owner from now on; the
+    // destructor stops it.
+    if (bPlayerTaken) {
+        pPlayer->StockReleaseNotify();
+        bPlayerTaken = false;
+    }
+    WindowSizeSettingsStore(kSettingsName);
+    LResizableDialog::DestroyDialog();
 }
 
 bool LStockDialogOpen(LWindow* parent, LStockPreviewPlayer* player, std::string& result)

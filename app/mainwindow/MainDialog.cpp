@@ -7,6 +7,7 @@
 #include "DJConsole.h"
 #include "FloatingPanelPlaceholder.h"
 #include "TabPanelPlaceholder.h"
+#include "LRelatedProgramsOffer.h"
 #include "LRelatedProgramsWizard.h"
 #include "VGlobalSettings.h"
 #include "LFile.h"
@@ -234,4 +235,5 @@ void MainDialog::AddMakerMenuItems()
 void MainDialog::ExitBookkeeping()
 {
     LSurveyCloseTimeSequence(false);
+    LRelatedProgramsOnMainWindowClose();
 }

@@ -1,16 +1,21 @@
 // The related-programs offer on the real toolkit: the rows offered, "Select
-// all" following the boxes, what each answer stores and installs.
+// all" following the boxes, what each answer stores, and OK installing
+// through the wizard's install page with its "Try Again"/"Skip" alert.
 #include "LRelatedProgramsOffer.h"
 
 #include "GtkLeakSuppressions.h"
 #include "LControlFlags.h"
 #include "LProgramInstalled.h"
 #include "LRelatedPrograms.h"
+#include "LRelatedProgramsWizard.h"
+#include "LWizard.h"
 #include "ServicesTestSupport.h"
 #include "ServicesWindowSupport.h"
+#include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +28,23 @@ std::vector<std::string>& Installed()
     return keys;
 }
 
+// Which programs' downloads fail, by build key.
+std::vector<std::string>& Failing()
+{
+    static std::vector<std::string> keys;
+    return keys;
+}
+
 bool gQuilletInstalled = false;
+
+int FakeInstall(LProcessInterface&, const char* key)
+{
+    Installed().push_back(key);
+    for (const std::string& failing : Failing())
+        if (failing == key)
+            return kProcessFailed;
+    return kProcessDone;
+}
 
 class RelatedOffer : public MakerServicesTest {
 protected:
@@ -33,36 +54,55 @@ protected:
         if (!BringUpGui())
             GTEST_SKIP() << "no display (run under xvfb-run)";
         Installed().clear();
+        Failing().clear();
         gQuilletInstalled = false;
+        SetHost(LMakerService::WebSite, "http://www.example.test");
         previousCheck = LProgramSetInstalledCheck(
             [](const char* key) { return gQuilletInstalled && std::string(key) == "Quillet"; });
-        previousInstaller = LRelatedProgramsRetry::SetInstaller([](LWindow&, const char* key) {
-            Installed().push_back(key);
-            return int(kProcessDone);
-        });
+        previousInstaller = LRelatedInstallProgressPage::SetInstaller(FakeInstall);
     }
     void TearDown() override
     {
         LProgramSetInstalledCheck(previousCheck);
-        LRelatedProgramsRetry::SetInstaller(previousInstaller);
+        LRelatedInstallProgressPage::SetInstaller(previousInstaller);
         MakerServicesTest::TearDown();
     }
-    void Run(LRelatedProgramsRetry& offer, const std::function<void(LRelatedProgramsRetry&)>& drive)
+    // Opens the offer and runs drive once it is up; alerts shown meanwhile
+    // (the install page's) are recorded and answered from answers in order,
+    // and the wizards that OK opens are noted.
+    void Run(LRelatedProgramsRetry& offer, const std::function<void(LRelatedProgramsRetry&)>& drive,
+             std::deque<int> answers = {})
     {
-        auto open = std::make_shared<bool>(true);
-        std::function<void()> poll;
-        poll = [&, open] {
-            if (!*open)
-                return;
-            if (LWindow::FrontmostModalWindow() != &offer) {
-                platform::EventLoop::Main().AddTimer(10, poll);
-                return;
-            }
-            drive(offer);
-        };
-        platform::EventLoop::Main().AddTimer(0, poll);
+        struct Poll {
+            RelatedOffer* test;
+            LRelatedProgramsRetry* offer;
+            const std::function<void(LRelatedProgramsRetry&)>* drive;
+            std::deque<int>* answers;
+            bool driven = false;
+        } poll{this, &offer, &drive, &answers};
+        const guint source = g_timeout_add(
+            5,
+            [](gpointer data) -> gboolean {
+                auto& p = *static_cast<Poll*>(data);
+                if (AnswerOpenAlert(*p.answers, p.test->alerts))
+                    return G_SOURCE_CONTINUE;
+                LWindow* front = LWindow::FrontmostModalWindow();
+                if (auto* wizard = dynamic_cast<LWizard*>(front)) {
+                    if (p.test->wizards.empty() || p.test->wizards.back() != wizard) {
+                        p.test->wizards.push_back(wizard);
+                        p.test->wizardOverOffer = wizard->GetParent() == p.offer;
+                    }
+                    return G_SOURCE_CONTINUE;
+                }
+                if (!p.driven && front == p.offer) {
+                    p.driven = true;
+                    (*p.drive)(*p.offer);
+                }
+                return G_SOURCE_CONTINUE;
+            },
+            &poll);
         offer.Open();
-        *open = false;
+        g_source_remove(source);
     }
     static std::string Runs()
     {
@@ -70,8 +110,11 @@ protected:
         _LUserSettingGetString("Settings", "RelatedRuns", "<none>", value);
         return value;
     }
+    std::vector<std::string> alerts;
+    std::vector<LWizard*> wizards;
+    bool wizardOverOffer = false;
     LProgramInstalledCheck previousCheck = nullptr;
-    LRelatedProgramsRetry::Installer previousInstaller = nullptr;
+    LRelatedInstallProgressPage::Installer previousInstaller = nullptr;
 };
 
 TEST_F(RelatedOffer, TickedProgramsInstallAndTheOfferEnds)
@@ -93,10 +136,51 @@ TEST_F(RelatedOffer, TickedProgramsInstallAndTheOfferEnds)
         EXPECT_FALSE(o.GetCheck(LRelatedProgramsRetry::kIdFirstBox));
         o.SetCheck(LRelatedProgramsRetry::kIdFirstBox + 1, true);
         o.Command(LRelatedProgramsRetry::kIdFirstBox + 1, 0);
-        o.SendCommand(kIdOk);
+        o.PostCommand(kIdOk);
     });
     EXPECT_EQ(Installed(), (std::vector<std::string>{"Quillet"}));
+    EXPECT_EQ(wizards.size(), 1U) << "one install page for the run, over the offer";
+    EXPECT_TRUE(wizardOverOffer);
+    EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(Runs(), "-1");
+}
+
+TEST_F(RelatedOffer, AFailedDownloadAsksTryAgainOrSkipOnceForTheRun)
+{
+    constexpr int kTryAgain = 1, kSkip = 2;
+    const struct {
+        const char* label;
+        int answer;
+        std::vector<std::string> attempts;
+        std::size_t alerts; // the question, then the download page's notice when it still fails
+        std::size_t pages;
+    } cases[] = {
+        {"Try Again: both failing programs once more", kTryAgain, {"Tovik", "Tovik", "Quillet", "Quillet"}, 2, 1},
+        {"Skip: nothing tried again", kSkip, {"Tovik", "Quillet"}, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Installed().clear();
+        alerts.clear();
+        wizards.clear();
+        OpenedPages().clear();
+        Failing() = {"Tovik", "Quillet"};
+        LRelatedProgramsRetry offer;
+        Run(
+            offer,
+            [](LRelatedProgramsRetry& o) {
+                o.SetCheck(LRelatedProgramsRetry::kIdSelectAll, true);
+                o.Command(LRelatedProgramsRetry::kIdSelectAll, 0);
+                o.PostCommand(kIdOk);
+            },
+            {c.answer, 1});
+        EXPECT_EQ(Installed(), c.attempts);
+        ASSERT_EQ(alerts.size(), c.alerts);
+        EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "Component Download Failure");
+        EXPECT_EQ(OpenedPages().size(), c.pages) << "one download page per run";
+        EXPECT_EQ(wizards.size(), 1U) << "no progress dialog per program";
+        EXPECT_EQ(Runs(), "-1");
+    }
 }
 
 TEST_F(RelatedOffer, AskMeLaterAndNoThanksStoreTheirAnswer)

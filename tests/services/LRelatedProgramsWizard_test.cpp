@@ -81,21 +81,8 @@ protected:
             5,
             [](gpointer data) -> gboolean {
                 auto& p = *static_cast<Poll*>(data);
-                if (GtkWidget* alert = OpenMessageDialog()) {
-                    // An answered alert may still show for a moment.
-                    if (g_object_get_data(G_OBJECT(alert), "answered") != nullptr)
-                        return G_SOURCE_CONTINUE;
-                    g_object_set_data(G_OBJECT(alert), "answered", alert);
-                    gchar* headline = nullptr;
-                    g_object_get(alert, "text", &headline, nullptr);
-                    p.test->alerts.push_back(std::string(headline ? headline : "") + "|" + AlertMessage(alert));
-                    g_free(headline);
-                    const int answer = p.answers->empty() ? 1 : p.answers->front();
-                    if (!p.answers->empty())
-                        p.answers->pop_front();
-                    gtk_dialog_response(GTK_DIALOG(alert), answer);
+                if (AnswerOpenAlert(*p.answers, p.test->alerts))
                     return G_SOURCE_CONTINUE;
-                }
                 auto* wizard = dynamic_cast<LWizard*>(LWindow::FrontmostModalWindow());
                 if (*p.driven || wizard == nullptr || !IsOnScreen(wizard->GetGtkWindow()))
                     return G_SOURCE_CONTINUE;

@@ -1,7 +1,12 @@
 #pragma once
 // What the maker services' window tests share on the real toolkit.
 
+#include "support/ModalTestSupport.h"
 #include "support/WindowTestSupport.h"
+
+#include <deque>
+#include <string>
+#include <vector>
 
 // What the display shows of the window (its painted lists included).
 inline cairo_surface_t* CaptureScreenNow(LWindow& window)
@@ -33,4 +38,26 @@ inline cairo_surface_t* CaptureScreen(LWindow& window)
         return cairo_image_surface_get_width(surface) > 10 && PixelAt(surface, 5, 5) != 0;
     });
     return surface;
+}
+
+// Answers the alert on screen once, with the next of answers (1 when none
+// are left), and records "headline|message"; true while an alert is up (an
+// answered one may still show for a moment).
+inline bool AnswerOpenAlert(std::deque<int>& answers, std::vector<std::string>& record)
+{
+    GtkWidget* alert = OpenMessageDialog();
+    if (alert == nullptr)
+        return false;
+    if (g_object_get_data(G_OBJECT(alert), "answered") != nullptr)
+        return true;
+    g_object_set_data(G_OBJECT(alert), "answered", alert);
+    gchar* headline = nullptr;
+    g_object_get(alert, "text", &headline, nullptr);
+    record.push_back(std::string(headline ? headline : "") + "|" + AlertMessage(alert));
+    g_free(headline);
+    const int answer = answers.empty() ? 1 : answers.front();
+    if (!answers.empty())
+        answers.pop_front();
+    gtk_dialog_response(GTK_DIALOG(alert), answer);
+    return true;
 }
