@@ -180,27 +180,15 @@ bool Exists(const char* path)
 }
 
 // Stock previews through the console's main output player.
-class ConsolePreview : public LStockPreviewPlayer {
-public:
-    explicit ConsolePreview(DJConsole& console) : m_console(console) { }
-    bool StockPlay(const char* path) override
-    {
-        StockStop();
-        LSoundSource source;
-        if (!VSourceOpenWithConvert(source, path))
-            return false;
-        m_console.GetMainPlayer().Start(source, 0);
-        return m_console.GetMainPlayer().IsRunning();
-    }
-    void StockStop() override
-    {
-        if (m_console.GetMainPlayer().IsRunning())
-            m_console.GetMainPlayer().Stop();
-    }
-
-private:
-    DJConsole& m_console;
-};
+// Previews play on the console's output player (the mix is stopped first),
+// decoded as any clip would be.
+LSoundSource OpenStockPreview(const char* path)
+{
+    LSoundSource source;
+    if (!VSourceOpenWithConvert(source, path))
+        return LSoundSource();
+    return source;
+}
 
 } // namespace
 
@@ -496,9 +484,13 @@ void MainAudioEditor::DownloadStockDialog()
     char data[kMaxPathBytes] = "";
     LFile::GetUserDataFolder(data);
     const std::string cacheLocation = std::string(data) + "/ORV Software/Stock/Audio";
-    LUserSettingSetString("StockData", "CacheLocation", cacheLocation.c_str());
+    // The hidden setting keeps a place the user chose.
+    char stored[kSettingValueBytes] = "";
+    if (!_LUserSettingGetString("StockData", "CacheLocation", "", stored) || stored[0] == '\0')
+        LUserSettingSetString("StockData", "CacheLocation", cacheLocation.c_str());
     std::string downloaded;
-    ConsolePreview preview(console);
+    LStockPreviewPlayerOn<std::remove_reference_t<decltype(console.GetMainPlayer())>> preview(
+        console.GetMainPlayer(), OpenStockPreview);
     if (m_stockDialog)
         m_stockDialog(clips.DialogParent(), downloaded);
     else
