@@ -3,6 +3,7 @@
 #include "LKeyHandler.h"
 #include "LListView.h"
 #include "MainDialog.h"
+#include "MainDialogVideo.h"
 #include "VAudioLibraryGui.h"
 #include "VBottomPanelButtons.h"
 #include "VMultiEffectGUI.h"
@@ -175,4 +176,31 @@ void MainDialogKeyHost::PadListWheel(int delta)
 {
     if (m_window.GetSoundClipList().HasWindow())
         m_window.GetSoundClipList().EvMouseWheel(0, 0, delta);
+}
+
+// The video list shown (docked or floating, whichever is visible) and the
+// display's full screen.
+bool MainDialogKeyHost::IsVideoFullScreen()
+{
+    return m_window.GetVideo().Display().IsFullscreen();
+}
+
+void MainDialogKeyHost::LeaveVideoFullScreen()
+{
+    if (IsVideoFullScreen())
+        m_window.GetVideo().Display().CmStopFullscreen();
+}
+
+size_t MainDialogKeyHost::VideoRowCount(bool)
+{
+    return size_t(std::max(m_window.GetVideo().Visible().GetRowCount(), 0));
+}
+
+void MainDialogKeyHost::SelectAllVideoRows(bool)
+{
+    VVideoGUI& list = m_window.GetVideo().Visible();
+    std::vector<int> rows(size_t(std::max(list.GetRowCount(), 0)));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = int(i);
+    list.SelectRows(rows);
 }

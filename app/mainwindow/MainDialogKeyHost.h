@@ -33,8 +33,8 @@ public:
     Window ActiveWindow() override { return m_active; }
     bool IsFloatingShown(Window window) override;
     int SelectedTab() override;
-    bool IsVideoFullScreen() override { return false; }
-    void LeaveVideoFullScreen() override { }
+    bool IsVideoFullScreen() override;
+    void LeaveVideoFullScreen() override;
     bool IsTextFieldFocused() override;
     bool AreShortcutsEnabled() override;
     bool RunMappedKey(LKey key, const LKeyToCommandMap* map, size_t count) override;
@@ -49,8 +49,8 @@ public:
     void SelectAllPads(bool floating) override;
     size_t DeckEffectCount() override;
     void SelectAllDeckEffects(bool floating) override;
-    size_t VideoRowCount(bool) override { return 0; }
-    void SelectAllVideoRows(bool) override { }
+    size_t VideoRowCount(bool floating) override;
+    void SelectAllVideoRows(bool floating) override;
     void ScrollLibrary(bool down) override;
     void PadListWheel(int delta) override;
     void ScrollVideoList(bool) override { }

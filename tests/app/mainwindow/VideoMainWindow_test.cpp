@@ -11,8 +11,10 @@
 #include "TempPath.h"
 #include "VVideoLibrary.h"
 #include "support/ModalTestSupport.h"
+#include "support/KeyTestSupport.h"
 #include "support/WindowTestSupport.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -212,6 +214,31 @@ TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
     EXPECT_TRUE(video.Display().IsVideoLoaded());
     EXPECT_EQ(video.Display().iCurrentVideoId, 0);
     video.CmStopVideo();
+    Close(main);
+}
+
+// Ctrl+A in the main window with the video tab in front selects every
+// video row.
+TEST_F(MainVideoWindow, CtrlASelectsEveryVideoRow)
+{
+    MainDialog main;
+    Open(main);
+    ASSERT_TRUE(ShowAndMap(main));
+    main.SelectTabCommand(MainTabs::kVideo);
+    MainVideo& video = main.GetVideo();
+    LPlayItem first((root + "/first.mp4").c_str());
+    first.SetOrder(0);
+    video.Library().AddItem(first);
+    video.AddDroppedPaths({ clip });
+    ASSERT_EQ(video.Visible().GetRowCount(), 2);
+    video.Visible().SelectRows({});
+    const auto release = [&](unsigned keyval, unsigned modifiers) {
+        SendKey(main, keyval, modifiers, false, [] { return true; });
+    };
+    EXPECT_TRUE(SendKey(main, GDK_KEY_a, GDK_CONTROL_MASK, true,
+                        [&] { return video.Visible().GetSelectedRows().size() == 2; }));
+    release(GDK_KEY_a, GDK_CONTROL_MASK);
+
     Close(main);
 }
 
