@@ -93,7 +93,7 @@ MainDialog::MainDialog()
     m_sampleList = std::make_unique<MainSampleList>(*this);
     m_audioEditor = std::make_unique<MainAudioEditor>(*this);
     SetClipAdder(m_sampleList.get());
-    SetLibraryDropTarget(m_sampleList.get());
+    InitWindowDropTargets();
     SetDeckClipTarget(m_sampleList.get());
 }
 

@@ -944,6 +944,9 @@ private:
     MainAutoplayLoading* m_autoplayLoading = &m_noAutoplay;
     MainLibraryDropTarget m_noDropTarget;
     MainLibraryDropTarget* m_libraryDrops = &m_noDropTarget;
+    // The window's own lists as drop targets (library job, pads, videos).
+    std::unique_ptr<MainLibraryDropTarget> m_windowDrops;
+    void InitWindowDropTargets();
     MainClipAdder m_noClips;
     MainClipAdder* m_clipAdder = &m_noClips;
     int m_lastLoadedDeck = 0;

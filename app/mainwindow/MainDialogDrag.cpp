@@ -2,6 +2,8 @@
 // (lighting the targets while they move), rows onto the sample pads, files
 // from the file manager onto a deck or onto the list the window shows.
 #include "MainDialog.h"
+#include "MainDialogVideo.h"
+#include "MainSampleList.h"
 
 #include "LGenSourceSupport.h"
 #include "LListView.h"
@@ -237,6 +239,35 @@ void MainDialog::EvTrackDragFinish(int x, int y)
         if (m_clipAdder->AddClip(path.c_str()))
             m_clipAdder->CmSetClipName(path.c_str(), title.c_str());
     }
+}
+
+namespace {
+
+// Files dropped on the window reach the list they were meant for: the
+// library's add-files job, the sample pads or the video list.
+class WindowDropTargets final : public MainLibraryDropTarget {
+public:
+    explicit WindowDropTargets(MainDialog& main) : m_main(main) { }
+    void EvFilesDroppedOnPlaylist(LDroppedFileData& files) override { m_main.EvFilesDroppedOnPlaylist(files); }
+    void EvFilesDroppedOnSoundCliplist(LDroppedFileData& files) override
+    {
+        m_main.GetSampleList().EvFilesDroppedOnSoundCliplist(files);
+    }
+    void EvFilesDroppedOnVideoList(LDroppedFileData& files) override
+    {
+        m_main.GetVideo().EvFilesDroppedOnVideoList(files);
+    }
+
+private:
+    MainDialog& m_main;
+};
+
+} // namespace
+
+void MainDialog::InitWindowDropTargets()
+{
+    m_windowDrops = std::make_unique<WindowDropTargets>(*this);
+    SetLibraryDropTarget(m_windowDrops.get());
 }
 
 void MainDialog::EvDropFiles(LDroppedFileData& files)

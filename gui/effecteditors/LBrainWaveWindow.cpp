@@ -8,7 +8,11 @@
 
 #include <algorithm>
 
-LBrainWaveWindow::LBrainWaveWindow(LPointList& list) : rList(list) { }
+LBrainWaveWindow::LBrainWaveWindow(LPointList& list) : rList(list)
+{
+    // The curve editor draws the wave dark over its own light gradient.
+    mWavePen = LGuiPen { false, LGuiColor::FromRGB(58, 81, 88), 1 };
+}
 
 LBrainWaveWindow::~LBrainWaveWindow()
 {
