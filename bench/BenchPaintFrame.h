@@ -35,3 +35,28 @@ void PaintFrames(benchmark::State& state, Control& control, int width, int heigh
         control.Paint(context);
     }
 }
+
+// The bare-Cairo peers of the curve editors: their background ramp over the
+// whole frame, the grid's pen, and the labels' font.
+inline void PaintEditorRamp(cairo_t* cr, int height)
+{
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 0, height);
+    cairo_pattern_add_color_stop_rgb(ramp, 0, 58 / 255.0, 81 / 255.0, 87 / 255.0);
+    cairo_pattern_add_color_stop_rgb(ramp, 1, 122 / 255.0, 158 / 255.0, 167 / 255.0);
+    cairo_set_source(cr, ramp);
+    cairo_paint(cr);
+    cairo_pattern_destroy(ramp);
+}
+
+inline void SetEditorGridPen(cairo_t* cr)
+{
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 125 / 255.0, 160 / 255.0, 170 / 255.0);
+}
+
+inline void SetEditorLabelFont(cairo_t* cr)
+{
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+}

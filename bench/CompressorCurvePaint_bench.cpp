@@ -51,15 +51,8 @@ void BM_CurveCairo(benchmark::State& state)
     cairo_t* cr = frame.cr;
     const double m = 20, wp = kWidth - 40, hp = kHeight - 40;
     for (auto _ : state) {
-        cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 0, kHeight);
-        cairo_pattern_add_color_stop_rgb(ramp, 0, 58 / 255.0, 81 / 255.0, 87 / 255.0);
-        cairo_pattern_add_color_stop_rgb(ramp, 1, 122 / 255.0, 158 / 255.0, 167 / 255.0);
-        cairo_set_source(cr, ramp);
-        cairo_rectangle(cr, -0.5, -0.5, kWidth, kHeight);
-        cairo_fill(cr);
-        cairo_pattern_destroy(ramp);
-        cairo_set_line_width(cr, 1);
-        cairo_set_source_rgb(cr, 125 / 255.0, 160 / 255.0, 170 / 255.0);
+        PaintEditorRamp(cr, kHeight);
+        SetEditorGridPen(cr);
         for (int i = 0; i < 4; ++i) {
             const double x = m + wp * i / 3, y = m + hp * i / 3;
             cairo_move_to(cr, x, kHeight - m);
@@ -68,9 +61,7 @@ void BM_CurveCairo(benchmark::State& state)
             cairo_line_to(cr, kWidth, y);
         }
         cairo_stroke(cr);
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 11);
-        cairo_set_source_rgb(cr, 1, 1, 1);
+        SetEditorLabelFont(cr);
         for (int i = 0; i < 8; ++i) {
             cairo_move_to(cr, m + wp * (i % 4) / 3, kHeight - 4);
             cairo_show_text(cr, "-20");

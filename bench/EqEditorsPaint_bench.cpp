@@ -69,15 +69,9 @@ void BM_VisualEqCairo(benchmark::State& state)
     cairo_t* cr = frame.cr;
     const double wp = kWidth - 2 * kMargin, hp = kHeight - 2 * kMargin;
     for (auto _ : state) {
-        cairo_pattern_t* ramp = cairo_pattern_create_linear(0, 0, 0, kHeight);
-        cairo_pattern_add_color_stop_rgb(ramp, 0, 58 / 255.0, 81 / 255.0, 87 / 255.0);
-        cairo_pattern_add_color_stop_rgb(ramp, 1, 122 / 255.0, 158 / 255.0, 167 / 255.0);
-        cairo_set_source(cr, ramp);
-        cairo_paint(cr);
-        cairo_pattern_destroy(ramp);
+        PaintEditorRamp(cr, kHeight);
         // 38 frequency lines and 16 level lines, 11 labels.
-        cairo_set_line_width(cr, 1);
-        cairo_set_source_rgb(cr, 125 / 255.0, 160 / 255.0, 170 / 255.0);
+        SetEditorGridPen(cr);
         for (int i = 0; i < 38; ++i) {
             const double x = kMargin + wp * i / 37;
             cairo_move_to(cr, x, kMargin);
@@ -89,9 +83,7 @@ void BM_VisualEqCairo(benchmark::State& state)
             cairo_line_to(cr, kWidth - kMargin, y);
         }
         cairo_stroke(cr);
-        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, 11);
-        cairo_set_source_rgb(cr, 1, 1, 1);
+        SetEditorLabelFont(cr);
         for (int i = 0; i < 11; ++i) {
             cairo_move_to(cr, kMargin + wp * (i % 7) / 6, kHeight - 4);
             cairo_show_text(cr, "1000Hz");

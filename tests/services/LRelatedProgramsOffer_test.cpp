@@ -9,6 +9,7 @@
 #include "LRelatedPrograms.h"
 #include "LRelatedProgramsWizard.h"
 #include "LWizard.h"
+#include "FakeInstallerSupport.h"
 #include "ServicesTestSupport.h"
 #include "ServicesWindowSupport.h"
 #include "support/DialogTestSupport.h"
@@ -22,51 +23,8 @@
 
 namespace {
 
-std::vector<std::string>& Installed()
-{
-    static std::vector<std::string> keys;
-    return keys;
-}
-
-// Which programs' downloads fail, by build key.
-std::vector<std::string>& Failing()
-{
-    static std::vector<std::string> keys;
-    return keys;
-}
-
-bool gQuilletInstalled = false;
-
-int FakeInstall(LProcessInterface&, const char* key)
-{
-    Installed().push_back(key);
-    for (const std::string& failing : Failing())
-        if (failing == key)
-            return kProcessFailed;
-    return kProcessDone;
-}
-
-class RelatedOffer : public MakerServicesTest {
+class RelatedOffer : public FakeInstallerTest {
 protected:
-    void SetUp() override
-    {
-        MakerServicesTest::SetUp();
-        if (!BringUpGui())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-        Installed().clear();
-        Failing().clear();
-        gQuilletInstalled = false;
-        SetHost(LMakerService::WebSite, "http://www.example.test");
-        previousCheck = LProgramSetInstalledCheck(
-            [](const char* key) { return gQuilletInstalled && std::string(key) == "Quillet"; });
-        previousInstaller = LRelatedInstallProgressPage::SetInstaller(FakeInstall);
-    }
-    void TearDown() override
-    {
-        LProgramSetInstalledCheck(previousCheck);
-        LRelatedInstallProgressPage::SetInstaller(previousInstaller);
-        MakerServicesTest::TearDown();
-    }
     // Opens the offer and runs drive once it is up; alerts shown meanwhile
     // (the install page's) are recorded and answered from answers in order,
     // and the wizards that OK opens are noted.
@@ -104,17 +62,9 @@ protected:
         offer.Open();
         g_source_remove(source);
     }
-    static std::string Runs()
-    {
-        char value[kSettingValueBytes];
-        _LUserSettingGetString("Settings", "RelatedRuns", "<none>", value);
-        return value;
-    }
     std::vector<std::string> alerts;
     std::vector<LWizard*> wizards;
     bool wizardOverOffer = false;
-    LProgramInstalledCheck previousCheck = nullptr;
-    LRelatedInstallProgressPage::Installer previousInstaller = nullptr;
 };
 
 TEST_F(RelatedOffer, TickedProgramsInstallAndTheOfferEnds)
@@ -138,7 +88,7 @@ TEST_F(RelatedOffer, TickedProgramsInstallAndTheOfferEnds)
         o.Command(LRelatedProgramsRetry::kIdFirstBox + 1, 0);
         o.PostCommand(kIdOk);
     });
-    EXPECT_EQ(Installed(), (std::vector<std::string>{"Quillet"}));
+    EXPECT_EQ(Attempts(), (std::vector<std::string>{"Quillet"}));
     EXPECT_EQ(wizards.size(), 1U) << "one install page for the run, over the offer";
     EXPECT_TRUE(wizardOverOffer);
     EXPECT_TRUE(alerts.empty());
@@ -160,7 +110,7 @@ TEST_F(RelatedOffer, AFailedDownloadAsksTryAgainOrSkipOnceForTheRun)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        Installed().clear();
+        Attempts().clear();
         alerts.clear();
         wizards.clear();
         OpenedPages().clear();
@@ -174,7 +124,7 @@ TEST_F(RelatedOffer, AFailedDownloadAsksTryAgainOrSkipOnceForTheRun)
                 o.PostCommand(kIdOk);
             },
             {c.answer, 1});
-        EXPECT_EQ(Installed(), c.attempts);
+        EXPECT_EQ(Attempts(), c.attempts);
         ASSERT_EQ(alerts.size(), c.alerts);
         EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "Component Download Failure");
         EXPECT_EQ(OpenedPages().size(), c.pages) << "one download page per run";
@@ -185,7 +135,7 @@ TEST_F(RelatedOffer, AFailedDownloadAsksTryAgainOrSkipOnceForTheRun)
 
 TEST_F(RelatedOffer, AskMeLaterAndNoThanksStoreTheirAnswer)
 {
-    gQuilletInstalled = true;
+    InstalledProgram() = "Quillet";
     const struct {
         int command;
         const char* runs;
@@ -200,7 +150,7 @@ TEST_F(RelatedOffer, AskMeLaterAndNoThanksStoreTheirAnswer)
                 o.Command(c.command, 0);
         });
         EXPECT_EQ(Runs(), c.runs);
-        EXPECT_TRUE(Installed().empty());
+        EXPECT_TRUE(Attempts().empty());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "LProgramInstalled.h"
 #include "LRelatedPrograms.h"
 #include "LWizard.h"
+#include "FakeInstallerSupport.h"
 #include "ServicesTestSupport.h"
 #include "ServicesWindowSupport.h"
 #include "support/DialogTestSupport.h"
@@ -20,52 +21,8 @@
 
 namespace {
 
-std::vector<std::string>& Attempts()
-{
-    static std::vector<std::string> keys;
-    return keys;
-}
-
-// Which programs' installs fail, by build key.
-std::vector<std::string>& Failing()
-{
-    static std::vector<std::string> keys;
-    return keys;
-}
-
-bool gTovikInstalled = false;
-
-int FakeInstall(LProcessInterface&, const char* key)
-{
-    Attempts().push_back(key);
-    for (const std::string& failing : Failing())
-        if (failing == key)
-            return kProcessFailed;
-    return kProcessDone;
-}
-
-class RelatedWizard : public MakerServicesTest {
+class RelatedWizard : public FakeInstallerTest {
 protected:
-    void SetUp() override
-    {
-        MakerServicesTest::SetUp();
-        if (!BringUpGui())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-        Attempts().clear();
-        Failing().clear();
-        gTovikInstalled = false;
-        SetHost(LMakerService::WebSite, "http://www.example.test");
-        previousCheck = LProgramSetInstalledCheck(
-            [](const char* key) { return gTovikInstalled && std::string(key) == "Tovik"; });
-        previousInstaller = LRelatedInstallProgressPage::SetInstaller(FakeInstall);
-    }
-    void TearDown() override
-    {
-        LProgramSetInstalledCheck(previousCheck);
-        LRelatedInstallProgressPage::SetInstaller(previousInstaller);
-        MakerServicesTest::TearDown();
-    }
-
     // Opens the wizard; on its choice page ticks the rows given and presses
     // Next (or Cancel with none), answering alerts from answers in order.
     void Run(const std::vector<int>& rowsToTick, std::deque<int> answers)
@@ -112,20 +69,12 @@ protected:
         LRelatedOpenInstallRelatedProgramsDialog(nullptr);
         g_source_remove(source);
     }
-    static std::string Runs()
-    {
-        char value[kSettingValueBytes];
-        _LUserSettingGetString("Settings", "RelatedRuns", "<none>", value);
-        return value;
-    }
 
     std::vector<std::string> alerts;
     std::vector<int> offered;
     bool nextBeforeTicks = true;
     bool selectAllAfterTicks = false;
     bool screenshot = false;
-    LProgramInstalledCheck previousCheck = nullptr;
-    LRelatedInstallProgressPage::Installer previousInstaller = nullptr;
 };
 
 TEST_F(RelatedWizard, TheTickedProgramsInstallAfterNextAndTheOfferEnds)
@@ -142,7 +91,7 @@ TEST_F(RelatedWizard, TheTickedProgramsInstallAfterNextAndTheOfferEnds)
 
 TEST_F(RelatedWizard, OnlyMissingProgramsAreOfferedAndNoneMeansNoWizard)
 {
-    gTovikInstalled = true;
+    InstalledProgram() = "Tovik";
     Run({ 0 }, {});
     EXPECT_EQ(offered, (std::vector<int> { 1 }));
     EXPECT_EQ(Attempts(), (std::vector<std::string> { "Quillet" }));
@@ -194,7 +143,7 @@ TEST_F(RelatedWizard, AFailedDownloadAsksOnceAndItsAnswerHoldsForTheRun)
     alerts.clear();
     Attempts().clear();
     Failing() = { "Quillet" };
-    gTovikInstalled = false;
+    InstalledProgram().clear();
     Run({ 1 }, { kTryAgain });
     EXPECT_EQ(Attempts(), (std::vector<std::string> { "Quillet", "Quillet" }));
 }

@@ -6,6 +6,7 @@
 #include "LDragDropHandler.h"
 #include "LListView.h"
 #include "LScreenGeometry.h"
+#include "support/DroppedFiles.h"
 #include "support/LoadTestWindow.h"
 #include "support/WindowTestSupport.h"
 
@@ -94,13 +95,6 @@ protected:
         y = rect.y + rect.height / 2;
         return true;
     }
-    static LDroppedFileData Files(const std::vector<std::string>& paths)
-    {
-        LDroppedFileData data;
-        for (const std::string& path : paths)
-            data.uris.push_back("file://" + path);
-        return data;
-    }
 
     FakeLibraryJobs jobs { main };
     FakeClips clips;
@@ -112,7 +106,7 @@ TEST_F(DeckDragDrop, ThreeFilesOnDeckBAreAllAddedAndTheFirstPlayableOneLoads)
     std::ofstream(notes) << "not audio";
     const std::string first = MakeTone("first.wav", 440, 2), second = MakeTone("second.wav", 660, 2);
     ASSERT_TRUE(WaveCentre(1, main.mouseX, main.mouseY));
-    LDroppedFileData files = Files({ notes, first, second });
+    LDroppedFileData files = DroppedFiles({ notes, first, second });
     main.EvDropFiles(files);
     EXPECT_EQ(jobs.added, (std::vector<std::string> { notes, first, second }));
     DJDeck& deck = *main.GetConsole().GetDeck(kDeckB);
@@ -139,7 +133,7 @@ TEST_F(DeckDragDrop, ADropUnderTheFloatingLibraryInFrontIsNotADeckDrop)
     const std::string wav = MakeTone("covered.wav", 440, 1);
     main.mouseX = x;
     main.mouseY = y;
-    LDroppedFileData files = Files({ wav });
+    LDroppedFileData files = DroppedFiles({ wav });
     main.EvDropFiles(files);
     EXPECT_TRUE(jobs.added.empty());
     EXPECT_EQ(jobs.toSamples, 1);

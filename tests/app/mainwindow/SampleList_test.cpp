@@ -11,6 +11,7 @@
 #include "VFloatingSoundClipWindow.h"
 #include "VSoundClipItem.h"
 #include "SoundClip.h"
+#include "support/DroppedFiles.h"
 #include "support/FileText.h"
 #include "support/LoadTestWindow.h"
 
@@ -183,13 +184,6 @@ protected:
             n += a == caption;
         return n;
     }
-    static LDroppedFileData Files(const std::vector<std::string>& paths)
-    {
-        LDroppedFileData data;
-        for (const std::string& path : paths)
-            data.uris.push_back("file://" + path);
-        return data;
-    }
 
     std::string startList;
     std::string libraryFolder, listPath;
@@ -245,13 +239,13 @@ TEST_F(SampleListWindow, DropsAddClipFilesAndFolders)
 {
     const std::string text = folder + "/notes.txt";
     WriteAll(text, "not audio");
-    LDroppedFileData onlyText = Files({ text });
+    LDroppedFileData onlyText = DroppedFiles({ text });
     Samples().EvFilesDroppedOnSoundCliplist(onlyText);
     EXPECT_EQ(Clips().Count(), 0);
     EXPECT_EQ(Alerts("Vorn"), 1) << "the invalid-extension alert";
 
     const std::string wav = MakeTone("one.wav", 440, 1);
-    LDroppedFileData mixed = Files({ text, wav });
+    LDroppedFileData mixed = DroppedFiles({ text, wav });
     Samples().EvFilesDroppedOnSoundCliplist(mixed);
     EXPECT_EQ(Clips().Count(), 1);
     EXPECT_EQ(Alerts("Vorn"), 1) << "no alert when something was added";
@@ -262,7 +256,7 @@ TEST_F(SampleListWindow, DropsAddClipFilesAndFolders)
         std::filesystem::copy_file(wav, folder + "/pack/sub/" + name + ".wav");
     std::filesystem::copy_file(wav, folder + "/pack/__MACOSX/d.wav");
     std::filesystem::copy_file(wav, folder + "/pack/.e.wav");
-    LDroppedFileData pack = Files({ folder + "/pack" });
+    LDroppedFileData pack = DroppedFiles({ folder + "/pack" });
     Samples().EvFilesDroppedOnSoundCliplist(pack);
     EXPECT_EQ(Clips().Count(), 4);
 }

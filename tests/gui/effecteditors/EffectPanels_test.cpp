@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(EditorHostRules, EffectTypeDecidesPresetsBarAndEditorTop)
@@ -110,14 +112,23 @@ TEST_F(Panels, TheHostShowsTitlePresetsAndTheEditorTheKindAsksFor)
     int cw = 0, ch = 0;
     host.GetSliderEditor().GetContentSize(cw, ch);
     EXPECT_EQ(ch, 38);
-    // The title bar's fill, probed left of the centred text.
-    cairo_surface_t* picture = RenderWidget(host.GetTitle().GetPlacedView());
-    ASSERT_EQ(cairo_image_surface_get_height(picture), 40);
-    const unsigned char* pixel = cairo_image_surface_get_data(picture) + 4 * cairo_image_surface_get_stride(picture) + 4 * 4;
+    // The title bar's fill, probed left of the centred text once the bar
+    // has settled after the editor's layout (on a loaded machine a drawing
+    // taken at once may come before it).
+    unsigned char pixel[3] = {};
+    int height = 0;
+    RunLoopUntil([&] {
+        cairo_surface_t* picture = RenderWidget(host.GetTitle().GetPlacedView());
+        height = cairo_image_surface_get_height(picture);
+        const unsigned char* at = cairo_image_surface_get_data(picture) + 4 * cairo_image_surface_get_stride(picture) + 4 * 4;
+        std::copy(at, at + 3, pixel);
+        cairo_surface_destroy(picture);
+        return pixel[0] == 0x66 && pixel[1] == 0x66 && pixel[2] == 0x66;
+    });
+    ASSERT_EQ(height, 40);
     EXPECT_EQ(pixel[0], 0x66);
     EXPECT_EQ(pixel[1], 0x66);
     EXPECT_EQ(pixel[2], 0x66);
-    cairo_surface_destroy(picture);
     SaveWindowPicture(owner, "EffectPanels-host-amplify");
 
     LSPParametricEqBand band;

@@ -295,14 +295,22 @@ bool RunUntil(Done done)
     return done();
 }
 
-TEST(ListViewDragCourse, ARealDragReportsItsStartThePointerOnTheScreenAndACancelledEnd)
-{
-    REQUIRE_GUI();
+// A list window whose drag course a recorder hears.
+class ListViewDragCourse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        ASSERT_NE(window.OpenWithList(400, 300, {}, kTable), nullptr);
+        handler.LVDragInit(window, kListId);
+    }
     ListTestWindow window;
-    ASSERT_NE(window.OpenWithList(400, 300, {}, kTable), nullptr);
-    AddRows(window, { "a", "b" });
     DragCourseRecorder handler;
-    handler.LVDragInit(window, kListId);
+};
+
+TEST_F(ListViewDragCourse, ARealDragReportsItsStartThePointerOnTheScreenAndACancelledEnd)
+{
+    AddRows(window, { "a", "b" });
     GdkScreen* screen = gdk_screen_get_default();
     gdk_device_warp(Pointer(), screen, 40, 40);
 
@@ -331,13 +339,8 @@ TEST(ListViewDragCourse, ARealDragReportsItsStartThePointerOnTheScreenAndACancel
     EXPECT_EQ(handler.moves.size(), moves);
 }
 
-TEST(ListViewDragCourse, AnEndCarriesItsPointOnlyWhenTheRowsWereLetGoOverNoTarget)
+TEST_F(ListViewDragCourse, AnEndCarriesItsPointOnlyWhenTheRowsWereLetGoOverNoTarget)
 {
-    REQUIRE_GUI();
-    ListTestWindow window;
-    ASSERT_NE(window.OpenWithList(400, 300, {}, kTable), nullptr);
-    DragCourseRecorder handler;
-    handler.LVDragInit(window, kListId);
     GdkWindow* gdkWindow = gtk_widget_get_window(window.GetRootView());
     GList* atoms = g_list_append(nullptr, gdk_atom_intern_static_string(LListView::kRowDragTarget));
     GdkDragContext* drag = gdk_drag_begin(gdkWindow, atoms);
@@ -370,14 +373,9 @@ TEST(ListViewDragCourse, AnEndCarriesItsPointOnlyWhenTheRowsWereLetGoOverNoTarge
     g_object_unref(drag);
 }
 
-TEST(ListViewDragCourse, APressInTheListIsReleasedOnceByTheButtonOrByADragThatSwallowsTheRelease)
+TEST_F(ListViewDragCourse, APressInTheListIsReleasedOnceByTheButtonOrByADragThatSwallowsTheRelease)
 {
-    REQUIRE_GUI();
-    ListTestWindow window;
-    ASSERT_NE(window.OpenWithList(400, 300, {}, kTable), nullptr);
     AddRows(window, { "a", "b" });
-    DragCourseRecorder handler;
-    handler.LVDragInit(window, kListId);
     const int y = window.RowMiddleY(0);
 
     window.ClickRows(GDK_BUTTON_PRESS, 1, 20, y);
