@@ -239,6 +239,9 @@ public:
     void CtlDeckFreeSlave(DJDeck& deck);
     void CtlDeckSlavePitch(const DJDeck& master);
     int GetEquivalentBarPosition(const DJDeck& master, const DJDeck& slave, int lag) const;
+    // The place near `slaveAt` that stands at the same point of its bar as
+    // the master does at `masterAt`.
+    static int EquivalentBarPlace(const DJDeck& master, int masterAt, const DJDeck& slave, int slaveAt);
     void CtlDeckSeek(DJDeck& deck, int position);
 
     // --- Deck commands ---
@@ -331,7 +334,9 @@ private:
     struct DeckChainSwap {
         DJDeck* deck = nullptr;
         LSoundSource chain;
-        std::function<int(int)> place;
+        // Where the chain starts, from the deck's place in the mix at the cut
+        // and the frames from now to the cut.
+        std::function<int(int at, int lag)> place;
         int preparedAt = 0;  // where its first block was rendered ahead
         bool prepared = false;
     };
@@ -341,7 +346,9 @@ private:
     // only to drop the queue, hand the chains over and queue that block.
     // When the plan fails (the device reached the cut first, or the deck's
     // place moved otherwise) a chain is sought under the lock as before.
-    void SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay);
+    // `atHandOver` runs under the lock once the chains are in place.
+    void SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay,
+                             const std::function<void()>& atHandOver = {});
     // The most the main player queues: what a stereo mixer input keeps, less
     // room for the limiter's three blocks.
     static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerLLCA::kRefillFrames / 2;

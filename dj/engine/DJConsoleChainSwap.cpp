@@ -30,7 +30,8 @@ long RenderAheadFrames(const DJDeck& deck, int at)
 }
 }  // namespace
 
-void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay)
+void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay,
+                                    const std::function<void()>& atHandOver)
 {
     std::optional<MixReplay> replaying;
     if (replay)
@@ -48,7 +49,7 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
         const bool planned = mainPlayer.IsRunning() && player.PlanResyncCut(keep, cut, lag);
         if (planned)
             for (DeckChainSwap& s : swaps)
-                s.preparedAt = s.place(mixer.GetPositionSample(s.deck->GetPosition()) - lag);
+                s.preparedAt = s.place(mixer.GetPositionSample(s.deck->GetPosition()) - lag, lag);
         for (DeckChainSwap& s : swaps)
             s.prepared = false;
         Unlock();
@@ -88,7 +89,7 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
     }
     ResyncAll(false);
     for (DeckChainSwap& s : swaps) {
-        int at = s.place(mixer.GetPositionSample(s.deck->GetPosition()));
+        int at = s.place(mixer.GetPositionSample(s.deck->GetPosition()), 0);
         if (s.prepared && std::abs(at - s.preparedAt) <= kPlaceToleranceFrames)
             at = s.preparedAt;
         LSoundSource chain = s.chain;
@@ -98,6 +99,8 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
         // elsewhere the chain is sought (and primed) here.
         s.deck->Seek(at);
     }
+    if (atHandOver)
+        atHandOver();
     ResyncAll(true);
     Unlock();
 }

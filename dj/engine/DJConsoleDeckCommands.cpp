@@ -96,10 +96,9 @@ void DJConsole::CmSeek(int sample, DJDeck* deck)
         deck->Seek(sample);
         return;
     }
-    // A slave's place follows its master's bar where the cut falls, and a
-    // scratch chain is sought by the scratch itself: both take the seek
-    // under the lock.
-    if (deck->IsScratching() || SlaveMasterPlaying(*deck)) {
+    // The scratch stage plays the hand's moves wherever it is sought: the
+    // seek is taken under the lock.
+    if (deck->IsScratching()) {
         Lock();
         ResyncAll(false);
         CtlDeckSeek(*deck, sample);
@@ -109,9 +108,17 @@ void DJConsole::CmSeek(int sample, DJDeck* deck)
     }
     // A new chain, sought to the target and primed with the lock free, is
     // handed over at the cut: the feeder never waits for a compressed
-    // track's seek.
+    // track's seek. A slave lands at its master's point of the bar where the
+    // cut falls.
     const int target = std::max(sample, 0);
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [target](int) { return target; }}};
+    std::function<int(int, int)> place = [target](int, int) { return target; };
+    if (DJDeck* master = SlaveMasterPlaying(*deck)) {
+        place = [this, master, deck, sample](int, int lag) {
+            const int masterAt = master->HeardPosition(mixer.GetPositionSample(master->GetPosition()), lag);
+            return std::max(EquivalentBarPlace(*master, masterAt, *deck, deck->HeardPosition(sample, 0)), 0);
+        };
+    }
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), place}};
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -170,7 +177,7 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
             t = deck->GetPreviousBeatPos(t);
     }
     deck->CmApplyBeatLoop(t, length);
-    auto place = [this, deck, t](int p) {
+    auto place = [this, deck, t](int p, int) {
         if (p < t || (deck->IsLoopActive() && p >= deck->GetLoopStart() + deck->GetLoopLength()) ||
             (!deck->IsLoopActive() && p >= 0))
             p = t;
@@ -192,7 +199,7 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
         return;
     }
     deck->CmApplyBeatLoop(0, kWholeTrackLoop);
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p) { return std::max(p, 0); }}};
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p, int) { return std::max(p, 0); }}};
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -206,7 +213,7 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
         return;
     }
     deck->CmRemoveBeatLoop();
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p) { return std::max(p, 0); }}};
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p, int) { return std::max(p, 0); }}};
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -214,7 +221,7 @@ void DJConsole::UpdateDeckLoop(DJDeck& deck)
 {
     if (deck.GetState() != DJDeck::kPlaying)
         return;
-    auto place = [this, &deck](int p) {
+    auto place = [this, &deck](int p, int) {
         if (deck.IsLoopActive() && (p < deck.GetLoopStart() || p >= deck.GetLoopStart() + deck.GetLoopLength()))
             p = deck.GetLoopStart();
         if (DJDeck* master = SlaveMasterPlaying(deck))
@@ -233,8 +240,14 @@ void DJConsole::StartDeckScratch(DJDeck& deck, int sample)
     deck.ChangeState(DJDeck::kStarting);
     const LSoundSource chain = deck.BuildSource();
     Lock();
-    const LSoundSource replaced = AddDeckSourceToMixer(deck, chain);
-    ResyncAll(true);
+    LSoundSource replaced;
+    {
+        // The other decks replay what they delivered; the scratch stage,
+        // its window loaded as it was built, has nothing to prime.
+        const MixReplay replay(mixer);
+        replaced = AddDeckSourceToMixer(deck, chain);
+        ResyncAll(true);
+    }
     Unlock();
     const bool started = StartPlaying() && mainPlayer.IsRunning();
     deck.ChangeState(started ? DJDeck::kPlaying : DJDeck::kStopped);
@@ -286,15 +299,18 @@ void DJConsole::CmScratchEnd(DJDeckPosition position)
     DJDeck* deck = GetDeck(position);
     if (!deck || !deck->IsScratching())
         return;
+    // The record runs on from where the hand let it go, as heard one device
+    // latency later (not the whole queue, which refills while the hand rests).
+    // The playing chain is sought and primed with the lock free and takes
+    // over at the cut; the scratch stage plays the last moves until then.
     const int c = deck->GetCurrentPosition();
-    const LSoundSource chain = deck->BuildSource(DJDeck::ScratchStage::kNone);
-    Lock();
-    deck->ScratchEnd();
-    const LSoundSource replaced = SwapDeckChain(*deck, chain);
-    deck->Seek(deck->GetCurrentPosition() + GetLag(false));
-    deck->EvTimeChanged(c);
-    ResyncAll(true);
-    Unlock();
+    const int resume = std::max(c + mainPlayer.GetPlayer().GetLatencyFrames(), 0);
+    std::vector<DeckChainSwap> swaps {
+        {deck, deck->BuildSource(DJDeck::ScratchStage::kNone), [resume](int, int) { return resume; }}};
+    SwapDeckChainsAtCut(swaps, true, [deck, c] {
+        deck->ScratchEnd();
+        deck->EvTimeChanged(c);
+    });
     if (!deck->WasPlayingWhenScratchBegan())
         deck->Stop();
 }

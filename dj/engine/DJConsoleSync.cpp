@@ -122,11 +122,16 @@ int DJConsole::CmSyncSlaveToMaster(DJDeck& master, DJDeck& slave)
 
 int DJConsole::GetEquivalentBarPosition(const DJDeck& master, const DJDeck& slave, int lag) const
 {
-    int s = slave.GetRealPosition(lag);
+    return EquivalentBarPlace(master, master.GetRealPosition(lag), slave, slave.GetRealPosition(lag));
+}
+
+int DJConsole::EquivalentBarPlace(const DJDeck& master, int masterAt, const DJDeck& slave, int slaveAt)
+{
+    int s = slaveAt;
     const int firstBeat = int(slave.GetFirstBeat() / slave.GetRate());
     if (s < firstBeat)
         s = firstBeat;
-    const double fm = master.GetRelativeBarPosition(master.GetRealPosition(lag));
+    const double fm = master.GetRelativeBarPosition(masterAt);
     const double fs = slave.GetRelativeBarPosition(s);
     return s + int(slave.GetSamplesPerBeat() / slave.GetRate() * DJDeck::kBeatsPerBar * (fm - fs));
 }

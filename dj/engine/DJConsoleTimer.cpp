@@ -224,7 +224,7 @@ void DJConsole::CtlDeckPitch(DJDeck& deck, double rate)
     const int64_t oldLength = int64_t(end / deck.GetPreviousRate());
     const int64_t newLength = int64_t(end * (1.0 / deck.GetRate()));
     // The same place in the track at the new rate, rounded to the nearest frame.
-    auto place = [oldLength, newLength](int pos) {
+    auto place = [oldLength, newLength](int pos, int) {
         if (oldLength <= 0)
             return 0;
         const int64_t product = int64_t(pos) * newLength;
@@ -261,7 +261,7 @@ void DJConsole::ResyncPlayerRebuild(DJDeck& deck)
         return;
     // The new chain reads the track through its own tap: it is built while
     // the old one plays, and only handed over under the lock.
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), [](int pos) { return pos; }}};
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), [](int pos, int) { return pos; }}};
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -272,7 +272,7 @@ void DJConsole::EvUpdateEffectChain()
     std::vector<DeckChainSwap> swaps;
     for (auto& deck : decks)
         if (deck->GetState() == DJDeck::kPlaying)
-            swaps.push_back({deck.get(), deck->BuildSource(), [](int pos) { return pos; }});
+            swaps.push_back({deck.get(), deck->BuildSource(), [](int pos, int) { return pos; }});
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -304,18 +304,23 @@ void DJConsole::CmUpdateMasterEffects()
     // The limiter is built here too, so that the swap below has nothing to build.
     chain = LimitForPlayer(chain);
     Lock();
-    LSoundSource mix = mixer.OpenSource();
-    LSoundSource main;
-    LSoundSource headphones;
-    SplitMix(mix, main, headphones);
-    mainGate->Attach(main);
-    if (headphoneGate) {
-        headphoneGate->Attach(headphones);
-        // Put on the headphone player by the resync below.
-        pendingHeadphoneChain = headphoneChain;
+    // The mix before the master effects is unchanged: the mixer replays what
+    // its inputs delivered rather than have the deck chains render it again.
+    {
+        const MixReplay replay(mixer);
+        LSoundSource mix = mixer.OpenSource();
+        LSoundSource main;
+        LSoundSource headphones;
+        SplitMix(mix, main, headphones);
+        mainGate->Attach(main);
+        if (headphoneGate) {
+            headphoneGate->Attach(headphones);
+            // Put on the headphone player by the resync below.
+            pendingHeadphoneChain = headphoneChain;
+        }
+        SwapPlayerChain(mainPlayer, chain);
+        ResyncRecorder();
+        ResyncLocked(true);
     }
-    SwapPlayerChain(mainPlayer, chain);
-    ResyncRecorder();
-    ResyncLocked(true);
     Unlock();
 }

@@ -18,6 +18,7 @@ void VSRCScratch::LoadWindow(int centre)
     cacheStart = std::max(0, centre - kWindowHalfFrames);
     cacheEnd = int(std::min<long long>(upstream.GetEndSample(), (long long)centre + kWindowHalfFrames));
     current = centre;
+    place = centre;
     if (Error())
         return;
     upstream.Seek(cacheStart);
@@ -29,6 +30,7 @@ void VSRCScratch::LoadWindow(int centre)
         left -= block;
     }
     upstream.Seek(centre);
+    place = centre;
 }
 
 void VSRCScratch::WriteSweep(int* out, int k, int delta) const

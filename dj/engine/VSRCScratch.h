@@ -26,6 +26,11 @@ public:
     // to reload the cache window when a move leaves it.
     void Read(int* buffer, int frames) override;
     bool IsStreaming() const override { return false; }
+    // The record stands where the hand holds it: a seek only notes the place
+    // asked for. The upstream is read and sought only to load a window, so a
+    // seek under the player lock primes nothing.
+    void Seek(int frame) override { place = frame; }
+    int GetPositionSample() const override { return place; }
 
     int GetCurrentPosition() const { return current; }
     int GetCacheStart() const { return cacheStart; }
@@ -38,6 +43,7 @@ private:
 
     LTransitionManager* moves;
     int current = 0;
+    int place = 0;
     int cacheCentre = 0;
     int cacheStart = 0;
     int cacheEnd = 0;

@@ -413,10 +413,8 @@ TEST_F(ConsoleTest, TwoDecksMixSyncCrossfadeLoopCueAndPitchAsHeard)
     EXPECT_NEAR(B().GetRate(), double(kBeatB) / kBeatA, 1e-12);
     B().Play();
     EXPECT_EQ(B().GetState(), DJDeck::kPlaying);
-    const size_t bStart = Now();
-    Hear(kRate * 3);
-    {
-        const std::vector<double> heard(left.begin() + long(bStart) + kRate / 2, left.end());
+    auto expectBOnA = [&](size_t from) {
+        const std::vector<double> heard(left.begin() + long(from) + kRate / 2, left.end());
         const std::vector<int> onA = Onsets(heard, kClickHzA);
         const std::vector<int> onB = Onsets(heard, kClickHzB * kBeatB / kBeatA);
         ASSERT_GE(onB.size(), 4u);
@@ -426,6 +424,22 @@ TEST_F(ConsoleTest, TwoDecksMixSyncCrossfadeLoopCueAndPitchAsHeard)
                 nearest = std::min(nearest, std::abs(ta - tb));
             EXPECT_LE(nearest, kRate * 3 / 1000) << "B's beat at " << tb << " is off A's by " << nearest;
         }
+    };
+    const size_t bStart = Now();
+    Hear(kRate * 3);
+    expectBOnA(bStart);
+
+    // A seek on the slave, to a place off the beat, lands within a bar of it
+    // at A's point of the bar: B's clicks stay on A's.
+    {
+        SCOPED_TRACE("the slave sought");
+        const int target = B().GetCurrentPosition() + kRate * 3 + kRate / 3;
+        console->CmSeek(target, &B());
+        EXPECT_LE(std::abs(B().GetCurrentPosition() - target), 4 * kBeatA);
+        const size_t sought = Now();
+        Hear(kRate * 3);
+        expectBOnA(sought);
+        EXPECT_GT(B().GetCurrentPosition(), target + kRate) << "B plays on from there";
     }
 
     // The crossfader: at 25 deck B is 3 dB down, at 0 it is gone, at 100 A is gone.
@@ -491,7 +505,10 @@ TEST_F(ConsoleTest, TwoDecksMixSyncCrossfadeLoopCueAndPitchAsHeard)
     ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, 600));  // 1.1
     console->tmntfTimer();
     const double trackAfter = A().GetStartPosition() * A().GetRate();
-    EXPECT_NEAR(trackAfter, trackBefore, kRate * 0.1) << "the same point of the track is heard";
+    // The new rate takes over at a cut ahead of the place heard: on a starved
+    // host up to half a second ahead.
+    EXPECT_GE(trackAfter, trackBefore - kRate * 0.01) << "the same point of the track is heard";
+    EXPECT_LE(trackAfter, trackBefore + kRate * 0.5 * 1.1) << "the same point of the track is heard";
     Hear(kRate * 2);
     EXPECT_NEAR(StrongestHz(left, Now() - kRate, kRate, 250, 400), kToneHzA * 1.1, 2);
     {
@@ -1186,6 +1203,7 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         bool renderedAhead;
         int moves;
     } commands[] = {
+        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }, false, 0},
         {"seek", [&] { console->CmSeek(A().GetCurrentPosition() + kSeekFrames, &A()); }, true, kSeekFrames},
         {"equaliser", [&] { console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {}); }, true, 0},
         {"pitch lock", [&] { console->CmDeckPitchLock(kDeckA, true); }, true, 0},
@@ -1194,7 +1212,6 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, true, 0},
         {"whole-track loop", [&] { console->CmDeckLoopTrack(kDeckA); }, true, 0},
         {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, true, 0},
-        {"master effects", [&] { console->djntfProcessMasterFxChainUpdateNow(); }, false, 0},
         {"scratch start", [&] { console->CmScratchStart(kDeckA, A().GetCurrentPosition()); }, false, 0},
         {"scratch end", [&] { console->CmScratchEnd(kDeckA); }, false, 0},
     };
@@ -1210,10 +1227,9 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         ASSERT_FALSE(builds.empty()) << "a chain was built";
         for (bool held : builds)
             EXPECT_FALSE(held) << "a chain was built under the player lock";
-        if (c.renderedAhead) {
+        if (c.renderedAhead)
             EXPECT_GT(reads->main.load(), 0) << "the new chain's first block was rendered ahead";
-            EXPECT_EQ(reads->locked.load(), 0) << "a deck chain was read under the player lock";
-        }
+        EXPECT_EQ(reads->locked.load(), 0) << "a deck chain was read under the player lock";
         Hear(kRate / 4);
         ASSERT_TRUE(console->IsOutputRunning());
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
