@@ -59,6 +59,23 @@ TEST(ScratchStage, WithoutMovesItIsSilentAndStandsStill)
     EXPECT_EQ(kStart + 88200, s.node->GetCacheEnd());
 }
 
+// The console seeks a deck's chain while it holds the player lock: the stage
+// must not read or seek its track for that, and the hand's moves play on from
+// where the record stands.
+TEST(ScratchStage, ASeekNotesThePlaceAndNeitherReadsNorMovesTheRecord)
+{
+    Stage s;
+    const int upstreamAt = s.upstream.GetPositionSample();
+    s.stage.Seek(kStart - 30000);
+    EXPECT_EQ(kStart - 30000, s.stage.GetPositionSample());
+    EXPECT_EQ(upstreamAt, s.upstream.GetPositionSample()) << "the track was not sought";
+    EXPECT_EQ(kStart, s.node->GetCurrentPosition());
+    s.moves.AddTransition(kStart + 4410, 100);
+    const std::vector<int> at = Positions(s.Read(8192));
+    EXPECT_EQ(kStart, at[0]);
+    EXPECT_EQ(kStart + 4410, s.node->GetCurrentPosition());
+}
+
 TEST(ScratchStage, TheOnlyMoveIsStretchedOverTheBlock)
 {
     Stage s;
