@@ -66,7 +66,8 @@ void LORVSuiteDialog::InitDialog()
 {
     SetCaption("Vorn Software Suite");
     SetClientSizePixels(kWidth, kHeight);
-    AddTabControl(kIdTabs, 10, 10, 660, 28);
+    // As tall as the toolkit's tab strip with its frame: a shorter one is squeezed.
+    AddTabControl(kIdTabs, 10, 10, 660, 40);
     HandleTABSelChange(kIdTabs, kIdTabChanged);
     _AddPaintControl(kIdProducts, 20, 50, kListWidth, kListHeight, LPaintControlFlags{});
     mProducts.Init(*this, kIdProducts, *this, kListWidth, kListHeight);

@@ -33,10 +33,7 @@ gboolean OnScrollEvent(GtkWidget* widget, GdkEvent* event, gpointer self)
 
 void OnValueChanged(GtkAdjustment*, gpointer self)
 {
-    auto* view = static_cast<LScrollView*>(self);
-    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(view->GetScrollView());
-    view->OnScrollTo(gtk_adjustment_get_value(gtk_scrolled_window_get_hadjustment(scrolled)),
-                     gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(scrolled)));
+    static_cast<LScrollView*>(self)->OnAdjustmentValueChanged();
 }
 
 // The viewport sets its own line size whenever it is laid out.
@@ -76,10 +73,12 @@ bool LScrollView::Init(LWindow& window, int id)
     g_object_set_data(G_OBJECT(pScrollView), kTagScrollView, this);
     g_signal_connect(pScrollView, "scroll-event", G_CALLBACK(OnScrollEvent), this);
     GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(pScrollView);
-    g_signal_connect(gtk_scrolled_window_get_hadjustment(scrolled), "value-changed", G_CALLBACK(OnValueChanged), this);
-    g_signal_connect(gtk_scrolled_window_get_vadjustment(scrolled), "value-changed", G_CALLBACK(OnValueChanged), this);
-    g_signal_connect(gtk_scrolled_window_get_hadjustment(scrolled), "changed", G_CALLBACK(OnAdjustmentChanged), this);
-    g_signal_connect(gtk_scrolled_window_get_vadjustment(scrolled), "changed", G_CALLBACK(OnAdjustmentChanged), this);
+    pHAdjustment = GTK_ADJUSTMENT(g_object_ref(gtk_scrolled_window_get_hadjustment(scrolled)));
+    pVAdjustment = GTK_ADJUSTMENT(g_object_ref(gtk_scrolled_window_get_vadjustment(scrolled)));
+    for (GtkAdjustment* adjustment : {pHAdjustment, pVAdjustment}) {
+        g_signal_connect(adjustment, "value-changed", G_CALLBACK(OnValueChanged), this);
+        g_signal_connect(adjustment, "changed", G_CALLBACK(OnAdjustmentChanged), this);
+    }
     LFixedViewPut(window.GetRootView(), pScrollView, 0, 0, kNewContentSizePixels, kNewContentSizePixels);
     gtk_widget_show(pScrollView);
     if (id <= 0) {
@@ -120,9 +119,11 @@ void LScrollView::Destroy()
     if (pScrollView == nullptr)
         return;
     g_signal_handlers_disconnect_by_data(pScrollView, this);
-    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(pScrollView);
-    g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_hadjustment(scrolled), this);
-    g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(scrolled), this);
+    for (GtkAdjustment** adjustment : {&pHAdjustment, &pVAdjustment}) {
+        g_signal_handlers_disconnect_by_data(*adjustment, this);
+        g_object_unref(*adjustment);
+        *adjustment = nullptr;
+    }
     if (GtkWidget* parent = gtk_widget_get_parent(pScrollView))
         gtk_container_remove(GTK_CONTAINER(parent), pScrollView);
     gtk_widget_destroy(pScrollView);
@@ -175,14 +176,12 @@ void LScrollView::ConfigureAdjustments()
 {
     if (pScrollView == nullptr)
         return;
-    GtkScrolledWindow* scrolled = GTK_SCROLLED_WINDOW(pScrollView);
     const int pageW = GetPageWidthPixels();
     const int pageH = GetPageHeightPixels();
     bSettingAdjustments = true;
-    gtk_adjustment_configure(gtk_scrolled_window_get_hadjustment(scrolled), iScrollX, 0,
-                             std::max(iContentWidth, pageW), kLineSizePixels, pageW, pageW);
-    gtk_adjustment_configure(gtk_scrolled_window_get_vadjustment(scrolled), iScrollY, 0,
-                             std::max(iContentHeight, pageH), kLineSizePixels, pageH, pageH);
+    gtk_adjustment_configure(pHAdjustment, iScrollX, 0, std::max(iContentWidth, pageW), kLineSizePixels, pageW, pageW);
+    gtk_adjustment_configure(pVAdjustment, iScrollY, 0, std::max(iContentHeight, pageH), kLineSizePixels, pageH,
+                             pageH);
     bSettingAdjustments = false;
 }
 
@@ -220,6 +219,11 @@ void LScrollView::SetScrollPosition(int x, int y)
     iScrollY = ClampOrigin(y, iContentHeight, GetPageHeightPixels());
     UpdateScroll();
     Update();
+}
+
+void LScrollView::OnAdjustmentValueChanged()
+{
+    OnScrollTo(gtk_adjustment_get_value(pHAdjustment), gtk_adjustment_get_value(pVAdjustment));
 }
 
 void LScrollView::OnScrollTo(double requestedX, double requestedY)

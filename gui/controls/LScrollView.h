@@ -8,6 +8,7 @@
 
 class LWindow;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAdjustment GtkAdjustment;
 
 class LScrollView {
 public:
@@ -47,6 +48,8 @@ public:
     GtkWidget* GetContentView() const { return pContentView; }
     // Serves a scroll-to request of the scroll bars or of the program.
     void OnScrollTo(double x, double y);
+    // A scroll bar moved: scrolls to its adjustments' values.
+    void OnAdjustmentValueChanged();
 
     LWindow* pScrollWindow = nullptr;
     int iScrollX = 0, iScrollY = 0;
@@ -60,5 +63,9 @@ protected:
 
     GtkWidget* pScrollView = nullptr;
     GtkWidget* pContentView = nullptr;
+    // Held from Init: a window destroyed first takes its scrolled window's
+    // adjustments away with it.
+    GtkAdjustment* pHAdjustment = nullptr;
+    GtkAdjustment* pVAdjustment = nullptr;
     bool bSettingAdjustments = false;
 };

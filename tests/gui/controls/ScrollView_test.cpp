@@ -102,4 +102,26 @@ TEST_F(ScrollFixture, WithWheelScrollingOffTheWheelNeitherScrollsNorPropagates)
     ASSERT_TRUE(RunLoopUntil([&] { return scroll.iScrollY > 0; }));
 }
 
+// A list window's scroll view is a member of the window's object and goes
+// after the toolkit window it sat in: it lets go of what it held without the
+// toolkit's warnings, and a scroll bar moved until then still scrolls.
+TEST_F(ScrollFixture, AScrollViewThatOutlivesItsWindowGoesQuietly)
+{
+    static int warnings = 0;
+    warnings = 0;
+    auto count = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++warnings; };
+    const GLogLevelFlags levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
+    const guint gtk = g_log_set_handler("Gtk", levels, count, nullptr);
+    const guint gobject = g_log_set_handler("GLib-GObject", levels, count, nullptr);
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroll.GetScrollView()));
+    gtk_adjustment_set_value(v, 40);
+    EXPECT_EQ(scroll.iScrollY, 40);
+    window.DestroyCommon();
+    Drain();
+    scroll.Destroy();
+    g_log_remove_handler("Gtk", gtk);
+    g_log_remove_handler("GLib-GObject", gobject);
+    EXPECT_EQ(warnings, 0);
+}
+
 } // namespace
