@@ -48,13 +48,22 @@ CDStatus CDAudioReader::Open(const CDDriveEntry& source, int32_t firstSector, in
     }
     paranoia = p;
     cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-    first = firstSector;
-    last = lastSector;
-    if (!Seek(firstSector)) {
+    if (!SetRange(firstSector, lastSector)) {
         Close();
         return CDStatus::kFailed;
     }
     return CDStatus::kOk;
+}
+
+bool CDAudioReader::SetRange(int32_t firstSector, int32_t lastSector)
+{
+    if (!paranoia || lastSector < firstSector) {
+        error = "no such stretch of the disc";
+        return false;
+    }
+    first = firstSector;
+    last = lastSector;
+    return Seek(firstSector);
 }
 
 void CDAudioReader::Close()

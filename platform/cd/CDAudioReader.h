@@ -28,6 +28,10 @@ public:
     bool ReadSector(int16_t* out);
     // Moves to a sector between firstSector and lastSector + 1.
     bool Seek(int32_t sector);
+    // Reads another stretch of the open disc (the next track) without
+    // opening it again; positions at firstSector. False when not open or
+    // the stretch is empty.
+    bool SetRange(int32_t firstSector, int32_t lastSector);
     int32_t GetSector() const { return next; }
     int32_t GetFirstSector() const { return first; }
     int32_t GetLastSector() const { return last; }
