@@ -33,15 +33,18 @@ public:
     bool ReadFailed() const { return failed.load(); }
     std::string Error() const { return reader->GetError(); }
 
+    // Only moves paranoia's cursor: the sector is read by the next Read, on
+    // the copy's worker, never on the thread that seeks (the main one).
     void Seek(int frame) override
     {
         position = frame;
         buffered = 0;
         used = 0;
+        skip = 0;
         if (frame >= 0 && frame < end) {
             const int sector = reader->GetFirstSector() + frame / kCDFramesPerSector;
-            if (reader->Seek(sector) && Fill())
-                used = frame % kCDFramesPerSector;
+            if (reader->Seek(sector))
+                skip = frame % kCDFramesPerSector;
         }
     }
 
@@ -80,6 +83,10 @@ private:
     {
         used = 0;
         buffered = reader->ReadSector(sector) ? kCDFramesPerSector : 0;
+        if (buffered > 0) {
+            used = skip;  // the frames of the first sector before a seek's target
+            skip = 0;
+        }
         return buffered > 0;
     }
 
@@ -87,6 +94,7 @@ private:
     int16_t sector[kCDFramesPerSector * 2] = {};
     int buffered = 0;
     int used = 0;
+    int skip = 0;
     int position = 0;
     int end = 0;
     std::atomic<bool> failed { false };
@@ -168,8 +176,8 @@ struct OpenState {
 LProcessResult OpenDisc(LProcessInterface& job, LCDROMRipTrack& rip)
 {
     auto state = std::make_shared<OpenState>();
-    std::thread([state, source = rip.source, first = rip.start, last = rip.end] {
-        state->status = state->reader->Open(source, first, last);
+    std::thread([state, source = rip.source] {
+        state->status = state->reader->OpenDrive(source);
         state->done = true;
     }).detach();
     int waits = 0;
@@ -182,7 +190,11 @@ LProcessResult OpenDisc(LProcessInterface& job, LCDROMRipTrack& rip)
         }
         (void)job.ProcessWait(kOpenWaitMs);
     }
-    if (state->status != CDStatus::kOk) {
+    // Paranoia's caches are built here rather than on the opener: kept apart
+    // from the blocks the copy's worker reads, malloc keeps both instead of
+    // handing tens of megabytes back to the system and faulting them in
+    // again for every disc.
+    if (state->status != CDStatus::kOk || !state->reader->StartVerifiedReading(rip.start, rip.end)) {
         job.SetErrorF("Cannot read track %d: %s.", rip.trackIndex + 1, state->reader->GetError().c_str());
         return kProcessFailed;
     }

@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
 constexpr int kPeakBlockFrames = 256;
 constexpr int kPeakShift = 11;
 constexpr int kPeakLanes = 8;
+constexpr size_t kSampleBufferBytes = size_t(1) << 20;
+constexpr off_t kReserveBytes = off_t(16) << 20;
 constexpr int kGainShift = 15;       // segment gain to the source's factor
 constexpr int kFactorUnity = 512;    // factor meaning 1.0
 constexpr int kFactorShift = 9;
@@ -64,11 +67,14 @@ public:
         grf = OpenCutFile(gLAudioCutTank.GetFilePath(segment.ref, ".grf"));
         if (aud < 0 || grf < 0)
             errorFlags |= kSinkErrorBit;
+        else
+            samples.reset(new (std::nothrow) char[kSampleBufferBytes]);
         ResetPeaks();
     }
 
     ~LCutListAudioSink() override
     {
+        FlushSamples();
         if (segment.ref != LAudioCutTank::kSilence) {
             if (blockFrames > 0)
                 AddPeakRecord();
@@ -76,8 +82,11 @@ public:
             segment.length = position - segment.start;
             owner.SetSingleCutListSegment(segment, sampleRate, channels);
         }
-        if (aud >= 0)
+        if (aud >= 0) {
+            // Gives back the room reserved past the last sample.
+            [[maybe_unused]] const int kept = ftruncate(aud, lseek(aud, 0, SEEK_END));
             close(aud);
+        }
         if (grf >= 0)
             close(grf);
         gLAudioCutTank.DecRef(segment.ref);
@@ -89,8 +98,7 @@ public:
             return 0;
         position += frames;
         framesWritten += frames;
-        if (aud >= 0)
-            (void)WriteAll(aud, buffer, size_t(frames) * channels * sizeof(int));
+        AppendSamples(buffer, size_t(frames) * channels * sizeof(int));
         int done = 0;
         while (done < frames) {
             const int piece = std::min(frames - done, kPeakBlockFrames - blockFrames);
@@ -111,6 +119,7 @@ public:
         if (frame < 0)
             frame = 0;
         FlushPeakRecords();
+        FlushSamples();
         position = frame;
         if (aud >= 0)
             lseek(aud, off_t(frame) * 4 * channels, SEEK_SET);
@@ -155,6 +164,44 @@ private:
         }
     }
 
+    // A rip writes hundreds of megabytes here: samples gather into large
+    // writes, and the file's room is reserved ahead in large steps (without
+    // changing its size), which spares the file system work on every page.
+    void AppendSamples(const int* data, size_t bytes)
+    {
+        if (aud < 0)
+            return;
+        if (!samples) {
+            WriteSamples(data, bytes);
+            return;
+        }
+        if (pendingSampleBytes + bytes > kSampleBufferBytes)
+            FlushSamples();
+        if (bytes >= kSampleBufferBytes) {
+            WriteSamples(data, bytes);
+            return;
+        }
+        std::memcpy(samples.get() + pendingSampleBytes, data, bytes);
+        pendingSampleBytes += bytes;
+    }
+
+    void FlushSamples()
+    {
+        if (pendingSampleBytes > 0)
+            WriteSamples(samples.get(), pendingSampleBytes);
+        pendingSampleBytes = 0;
+    }
+
+    void WriteSamples(const void* data, size_t bytes)
+    {
+        const off_t at = lseek(aud, 0, SEEK_CUR);
+        if (at >= 0 && at + off_t(bytes) > reservedEnd) {
+            reservedEnd = at + off_t(bytes) + kReserveBytes;
+            (void)fallocate(aud, FALLOC_FL_KEEP_SIZE, at, reservedEnd - at);
+        }
+        (void)WriteAll(aud, data, bytes);
+    }
+
     // Records gather in memory: one write per record would be a system call
     // every 256 frames.
     void AddPeakRecord()
@@ -186,6 +233,9 @@ private:
     int negative[256] = {};
     unsigned char pending[16384];
     size_t pendingBytes = 0;
+    std::unique_ptr<char[]> samples;  // .aud bytes not yet written
+    size_t pendingSampleBytes = 0;
+    off_t reservedEnd = 0;
 };
 
 // Reads one .aud file with a gain; frames before 0 or past the end are silence.

@@ -20,6 +20,10 @@ public:
     // Opens the drive and positions at firstSector; reads stop after
     // lastSector. A drive held by another program gives kBusy.
     CDStatus Open(const CDDriveEntry& drive, int32_t firstSector, int32_t lastSector);
+    // The two halves of Open: the drive (which can take as long as the disc
+    // needs to spin up), then paranoia's verification state (memory only).
+    CDStatus OpenDrive(const CDDriveEntry& drive);
+    bool StartVerifiedReading(int32_t firstSector, int32_t lastSector);
     void Close();
     bool IsOpen() const { return paranoia != nullptr; }
 
