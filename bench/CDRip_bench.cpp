@@ -2,7 +2,9 @@
 // paranoia track source, the cut tank, the WAV writer) beside a bare
 // libcdio-paranoia loop that reads the same sectors with the same checks and
 // keeps nothing. The image sits in the page cache after the first pass, so
-// the time is paranoia's verification plus what our path adds.
+// the time is paranoia's verification plus what our path adds. Each side
+// runs one untimed pass first: the first large frees of a process move
+// malloc's thresholds, and whichever side ran first would pay for it.
 #include "BenchPairs.h"
 #include "BenchTempFolder.h"
 #include "LAudioCutTank.h"
@@ -59,6 +61,15 @@ const std::string& Cue()
     return cue;
 }
 
+// Each rip writes into an empty folder, as a user's rip does: replacing the
+// files of the previous pass (the kernel dropping their pages) is not part
+// of ripping.
+void RemoveTracks(const std::string& out)
+{
+    for (const char* name : { "/Track01.wav", "/Track02.wav" })
+        unlink((out + name).c_str());
+}
+
 void Ours(benchmark::State& state)
 {
     CDDriveEntry image;
@@ -67,7 +78,12 @@ void Ours(benchmark::State& state)
     const std::string out = Folder() + "/out";
     mkdir(out.c_str(), 0755);
     gLAudioCutTank.SetWorkingFolder((Folder() + "/tank").c_str());
+    LProcessInterfaceVoid warmUp;
+    (void)LCDRipAllTracks(warmUp, image, out.c_str());
     for (auto _ : state) {
+        state.PauseTiming();
+        RemoveTracks(out);
+        state.ResumeTiming();
         LProcessInterfaceVoid job;
         if (LCDRipAllTracks(job, image, out.c_str()) != kProcessDone) {
             state.SkipWithError("the rip failed");
@@ -77,28 +93,43 @@ void Ours(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
 }
 
+// One pass of the bare loop over both tracks; false when the image cannot
+// be opened.
+bool ParanoiaPass(const std::string& cue)
+{
+    CdIo_t* cdio = cdio_open(cue.c_str(), DRIVER_BINCUE);
+    cdrom_drive_t* drive = cdio ? cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr) : nullptr;
+    if (!drive || cdio_cddap_open(drive) != 0) {
+        if (drive)
+            cdio_cddap_close_no_free_cdio(drive);
+        if (cdio)
+            cdio_destroy(cdio);
+        return false;
+    }
+    cdrom_paranoia_t* p = cdio_paranoia_init(drive);
+    cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    long sector = 0;
+    for (int sectors : kTrackSectors) {
+        cdio_paranoia_seek(p, sector, SEEK_SET);
+        for (int s = 0; s < sectors; ++s)
+            benchmark::DoNotOptimize(cdio_paranoia_read(p, IgnoreProgress));
+        sector += sectors;
+    }
+    cdio_paranoia_free(p);
+    cdio_cddap_close_no_free_cdio(drive);
+    cdio_destroy(cdio);
+    return true;
+}
+
 void ParanoiaLoop(benchmark::State& state)
 {
     const std::string cue = Cue();
+    (void)ParanoiaPass(cue);
     for (auto _ : state) {
-        CdIo_t* cdio = cdio_open(cue.c_str(), DRIVER_BINCUE);
-        cdrom_drive_t* drive = cdio ? cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr) : nullptr;
-        if (!drive || cdio_cddap_open(drive) != 0) {
+        if (!ParanoiaPass(cue)) {
             state.SkipWithError("libcdio could not open the image");
             return;
         }
-        cdrom_paranoia_t* p = cdio_paranoia_init(drive);
-        cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-        long sector = 0;
-        for (int sectors : kTrackSectors) {
-            cdio_paranoia_seek(p, sector, SEEK_SET);
-            for (int s = 0; s < sectors; ++s)
-                benchmark::DoNotOptimize(cdio_paranoia_read(p, IgnoreProgress));
-            sector += sectors;
-        }
-        cdio_paranoia_free(p);
-        cdio_cddap_close_no_free_cdio(drive);
-        cdio_destroy(cdio);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
 }

@@ -22,7 +22,7 @@ constexpr int kSampleShift = 4;  // 16-bit audio in the graph's sample format
 // One track of a disc as 44.1 kHz stereo; frames outside it are silence.
 class LCDTrackSource final : public LSoundSourceBase {
 public:
-    explicit LCDTrackSource(std::unique_ptr<CDAudioReader> opened)
+    explicit LCDTrackSource(std::shared_ptr<CDAudioReader> opened)
         : LSoundSourceBase(44100, 2, kPeakCeiling16Bit), reader(std::move(opened))
     {
         end = (reader->GetLastSector() - reader->GetFirstSector() + 1) * kCDFramesPerSector;
@@ -33,15 +33,18 @@ public:
     bool ReadFailed() const { return failed.load(); }
     std::string Error() const { return reader->GetError(); }
 
+    // Only moves paranoia's cursor: the sector is read by the next Read, on
+    // the copy's worker, never on the thread that seeks (the main one).
     void Seek(int frame) override
     {
         position = frame;
         buffered = 0;
         used = 0;
+        skip = 0;
         if (frame >= 0 && frame < end) {
             const int sector = reader->GetFirstSector() + frame / kCDFramesPerSector;
-            if (reader->Seek(sector) && Fill())
-                used = frame % kCDFramesPerSector;
+            if (reader->Seek(sector))
+                skip = frame % kCDFramesPerSector;
         }
     }
 
@@ -80,25 +83,124 @@ private:
     {
         used = 0;
         buffered = reader->ReadSector(sector) ? kCDFramesPerSector : 0;
+        if (buffered > 0) {
+            used = skip;  // the frames of the first sector before a seek's target
+            skip = 0;
+        }
         return buffered > 0;
     }
 
-    std::unique_ptr<CDAudioReader> reader;
+    std::shared_ptr<CDAudioReader> reader;
     int16_t sector[kCDFramesPerSector * 2] = {};
     int buffered = 0;
     int used = 0;
+    int skip = 0;
     int position = 0;
     int end = 0;
     std::atomic<bool> failed { false };
 };
 
+// Hands every block to two sinks: the rip goes into the cut tank and, in
+// the same pass, into the WAV file that would otherwise be written by
+// reading the tank back. Fails when either end does.
+class LTeeSink final : public LSoundSinkBase {
+public:
+    LTeeSink(LSoundSink first, LSoundSink second)
+        : LSoundSinkBase(first.GetSampleRate(), first.GetChannels()), a(std::move(first)), b(std::move(second))
+    {
+        UpdateError();
+    }
+
+    int Write(const int* buffer, int frames) override
+    {
+        const int taken = std::min(a.Write(buffer, frames), b.Write(buffer, frames));
+        framesWritten += taken;
+        UpdateError();
+        return taken;
+    }
+
+    void Seek(int frame) override
+    {
+        a.Seek(frame);
+        b.Seek(frame);
+        UpdateError();
+    }
+
+private:
+    void UpdateError()
+    {
+        if (a.Error() || b.Error())
+            errorFlags |= kSinkErrorBit;
+    }
+
+    LSoundSink a;
+    LSoundSink b;
+};
+
+// A 44.1 kHz 16-bit stereo PCM WAV sink on the temporary name of path.
+LSoundSink OpenCDWavSink(const std::string& temporary)
+{
+    LWaveFileFormat format;  // PCM, 2 channels, 44100 Hz, 16 bits
+    format.avgBytesPerSec = 176400;
+    format.blockAlign = 4;
+    return LWaveFile::OpenSink(temporary.c_str(), format);
+}
+
+// Closes the WAV sink (its last handle writes the header) and moves the
+// file to path when the copy that filled it succeeded; else removes it.
+LProcessResult FinishCDWav(LProcessInterface& job, LSoundSink& wav, LProcessResult result,
+                           const std::string& temporary, const char* path)
+{
+    const bool written = !wav.Error();
+    wav.Close();
+    if (result == kProcessDone && written && rename(temporary.c_str(), path) == 0)
+        return kProcessDone;
+    unlink(temporary.c_str());
+    if (result == kProcessDone || (result == kProcessFailed && !written)) {
+        job.SetErrorF("Cannot write \"%s\".", path);
+        return kProcessFailed;
+    }
+    return result;
+}
+
 // What the opener thread hands over; shared so that a thread that outlives
 // the 30 s wait frees it itself.
 struct OpenState {
-    std::unique_ptr<CDAudioReader> reader = std::make_unique<CDAudioReader>();
+    std::shared_ptr<CDAudioReader> reader = std::make_shared<CDAudioReader>();
     CDStatus status = CDStatus::kFailed;
     std::atomic<bool> done { false };
 };
+
+// Opens the drive for the rip's track on a thread of its own: opening can
+// take as long as the disc needs to spin up. The reader goes to rip.reader.
+LProcessResult OpenDisc(LProcessInterface& job, LCDROMRipTrack& rip)
+{
+    auto state = std::make_shared<OpenState>();
+    std::thread([state, source = rip.source] {
+        state->status = state->reader->OpenDrive(source);
+        state->done = true;
+    }).detach();
+    int waits = 0;
+    while (!state->done) {
+        if (job.IsToStop())
+            return kProcessStopped;
+        if (++waits > kOpenWaits) {
+            job.SetErrorF("The CD drive did not answer within 30 seconds (track %d).", rip.trackIndex + 1);
+            return kProcessFailed;
+        }
+        (void)job.ProcessWait(kOpenWaitMs);
+    }
+    // Paranoia's caches are built here rather than on the opener: kept apart
+    // from the blocks the copy's worker reads, malloc keeps both instead of
+    // handing tens of megabytes back to the system and faulting them in
+    // again for every disc.
+    if (state->status != CDStatus::kOk || !state->reader->StartVerifiedReading(rip.start, rip.end)) {
+        job.SetErrorF("Cannot read track %d: %s.", rip.trackIndex + 1, state->reader->GetError().c_str());
+        return kProcessFailed;
+    }
+    rip.reader = state->reader;
+    return kProcessDone;
+}
 
 } // namespace
 
@@ -122,27 +224,17 @@ LProcessResult Process(LProcessInterface& job, LCDROMRipTrack& rip)
         job.SetErrorF("Track %d is empty.", rip.trackIndex + 1);
         return kProcessFailed;
     }
-    // Opening a drive can take as long as the disc needs to spin up.
-    auto state = std::make_shared<OpenState>();
-    std::thread([state, source = rip.source, first = rip.start, last = rip.end] {
-        state->status = state->reader->Open(source, first, last);
-        state->done = true;
-    }).detach();
-    int waits = 0;
-    while (!state->done) {
-        if (job.IsToStop())
-            return kProcessStopped;
-        if (++waits > kOpenWaits) {
-            job.SetErrorF("The CD drive did not answer within 30 seconds (track %d).", rip.trackIndex + 1);
+    if (rip.reader && rip.reader->IsOpen()) {
+        if (!rip.reader->SetRange(rip.start, rip.end)) {
+            job.SetErrorF("Cannot read track %d: %s.", rip.trackIndex + 1, rip.reader->GetError().c_str());
             return kProcessFailed;
         }
-        (void)job.ProcessWait(kOpenWaitMs);
+    } else {
+        const LProcessResult opened = OpenDisc(job, rip);
+        if (opened != kProcessDone)
+            return opened;
     }
-    if (state->status != CDStatus::kOk) {
-        job.SetErrorF("Cannot read track %d: %s.", rip.trackIndex + 1, state->reader->GetError().c_str());
-        return kProcessFailed;
-    }
-    auto* track = new LCDTrackSource(std::move(state->reader));
+    auto* track = new LCDTrackSource(rip.reader);
     LPRSourceToSink copy;
     char status[64];
     std::snprintf(status, sizeof status, "Track %d", rip.trackIndex + 1);
@@ -165,31 +257,15 @@ LProcessResult LCDWriteCutListWav(LProcessInterface& job, const LCutListAudio& l
                                   const char* statusText)
 {
     const std::string temporary = std::string(path) + ".part";
-    LWaveFileFormat format;  // PCM, 2 channels, 44100 Hz, 16 bits
-    format.avgBytesPerSec = 176400;
-    format.blockAlign = 4;
     LPRSourceToSink copy;
     copy.statusText = statusText;
-    copy.sink = LWaveFile::OpenSink(temporary.c_str(), format);
+    copy.sink = OpenCDWavSink(temporary);
     copy.source = list.OpenSource();
-    if (copy.sink.Error()) {
-        copy.sink.Close();
-        unlink(temporary.c_str());
-        job.SetErrorF("Cannot write \"%s\".", path);
-        return kProcessFailed;
-    }
+    if (copy.sink.Error())
+        return FinishCDWav(job, copy.sink, kProcessFailed, temporary, path);
     const LProcessResult result = Process(job, copy);
-    copy.sink.Close();  // the last handle writes the header
     copy.source.Close();
-    if (result != kProcessDone || rename(temporary.c_str(), path) != 0) {
-        unlink(temporary.c_str());
-        if (result == kProcessDone) {
-            job.SetErrorF("Cannot write \"%s\".", path);
-            return kProcessFailed;
-        }
-        return result;
-    }
-    return kProcessDone;
+    return FinishCDWav(job, copy.sink, result, temporary, path);
 }
 
 LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& source, const char* folder)
@@ -200,29 +276,36 @@ LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& sourc
         return kProcessFailed;
     }
     const size_t count = std::min<size_t>(tracks.size() - 1, kCDMaxTracks);
+    std::shared_ptr<CDAudioReader> disc;
     for (size_t i = 0; i < count; ++i) {
         if (!tracks[i].audio)
             continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "Track%02d.wav", int(i + 1));
+        const std::string path = std::string(folder) + "/" + name;
+        const std::string temporary = path + ".part";
         LCutListAudio list;
         list.trackNumber = static_cast<unsigned char>(i + 1);
+        LSoundSink tank = list.OpenSink(44100, 2, "");
+        if (tank.Error()) {
+            job.SetError("Cannot create the rip's cached audio.");
+            return kProcessFailed;
+        }
+        LSoundSink wav = OpenCDWavSink(temporary);
+        if (wav.Error())
+            return FinishCDWav(job, wav, kProcessFailed, temporary, path.c_str());
         LCDROMRipTrack rip;
         rip.trackIndex = static_cast<unsigned char>(i);
         rip.start = tracks[i].start;
         rip.end = tracks[i + 1].start - 1;
         rip.source = source;
-        rip.sink = list.OpenSink(44100, 2, "");
-        if (rip.sink.Error()) {
-            job.SetError("Cannot create the rip's cached audio.");
-            return kProcessFailed;
-        }
+        rip.sink = LSoundSink(new LTeeSink(tank, wav));
+        rip.reader = disc;
         const LProcessResult ripped = Process(job, rip);
-        rip.sink.Close();  // completes the cut list
-        if (ripped != kProcessDone)
-            return ripped;
-        char name[32];
-        std::snprintf(name, sizeof name, "Track%02d.wav", int(i + 1));
-        const std::string path = std::string(folder) + "/" + name;
-        const LProcessResult written = LCDWriteCutListWav(job, list, path.c_str(), name);
+        disc = rip.reader;
+        rip.sink.Close();
+        tank.Close();  // completes the cut list
+        const LProcessResult written = FinishCDWav(job, wav, ripped, temporary, path.c_str());
         if (written != kProcessDone)
             return written;
     }

@@ -9,7 +9,10 @@
 #include "LProcessInterface.h"
 #include "LSoundSink.h"
 
+#include <memory>
 #include <string>
+
+class CDAudioReader;
 
 // The data of the rip job. The track is named by its sectors (from the
 // table of contents the caller listed) and its disc track number.
@@ -20,6 +23,10 @@ struct LCDROMRipTrack {
     int32_t end = -1;              // last sector
     CDDriveEntry source;           // the drive or image
     LSoundSink sink;
+    // The disc as opened for an earlier track of the same rip: reused so
+    // that the drive is opened, and paranoia's large caches are built, once
+    // per disc. Empty: the job opens the drive and leaves the reader here.
+    std::shared_ptr<CDAudioReader> reader;
 };
 
 // The drive of a drive number; false when there is none.

@@ -251,6 +251,7 @@ bool LCDRipperDlg::CmOk()
     LUserSettingSetString(kSection, "bUseCDLookupHTTP", GetCheck(kIdHTTP) ? "1" : "0");
     lists.resize(rows.size());
     titles.resize(rows.size());
+    std::shared_ptr<CDAudioReader> reader;  // the disc, opened once for all rows
     for (size_t j = 0; j < rows.size(); ++j) {
         // The row names its disc track in its first column: with a data track
         // before the audio, row and track index differ.
@@ -272,8 +273,10 @@ bool LCDRipperDlg::CmOk()
         rip.end = track->end;
         rip.source = source;
         rip.sink = lists[j].OpenSink(44100, 2, "");
+        rip.reader = reader;
         LProcessDialog<LCDROMRipTrack> job("Loading Clip", rip);
         job.Open(this);
+        reader = rip.reader;
         if (job.result != kProcessDone) {
             rip.sink.Close();
             return false;

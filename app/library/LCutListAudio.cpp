@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
 constexpr int kPeakBlockFrames = 256;
 constexpr int kPeakShift = 11;
+constexpr int kPeakLanes = 8;
+constexpr size_t kSampleBufferBytes = size_t(1) << 20;
+constexpr off_t kReserveBytes = off_t(16) << 20;
 constexpr int kGainShift = 15;       // segment gain to the source's factor
 constexpr int kFactorUnity = 512;    // factor meaning 1.0
 constexpr int kFactorShift = 9;
@@ -63,19 +67,26 @@ public:
         grf = OpenCutFile(gLAudioCutTank.GetFilePath(segment.ref, ".grf"));
         if (aud < 0 || grf < 0)
             errorFlags |= kSinkErrorBit;
+        else
+            samples.reset(new (std::nothrow) char[kSampleBufferBytes]);
         ResetPeaks();
     }
 
     ~LCutListAudioSink() override
     {
+        FlushSamples();
         if (segment.ref != LAudioCutTank::kSilence) {
             if (blockFrames > 0)
-                WritePeakRecord();
+                AddPeakRecord();
+            FlushPeakRecords();
             segment.length = position - segment.start;
             owner.SetSingleCutListSegment(segment, sampleRate, channels);
         }
-        if (aud >= 0)
+        if (aud >= 0) {
+            // Gives back the room reserved past the last sample.
+            [[maybe_unused]] const int kept = ftruncate(aud, lseek(aud, 0, SEEK_END));
             close(aud);
+        }
         if (grf >= 0)
             close(grf);
         gLAudioCutTank.DecRef(segment.ref);
@@ -87,23 +98,15 @@ public:
             return 0;
         position += frames;
         framesWritten += frames;
-        if (aud >= 0)
-            (void)WriteAll(aud, buffer, size_t(frames) * channels * sizeof(int));
+        AppendSamples(buffer, size_t(frames) * channels * sizeof(int));
         int done = 0;
         while (done < frames) {
             const int piece = std::min(frames - done, kPeakBlockFrames - blockFrames);
-            const int* p = buffer + size_t(done) * channels;
-            for (int f = 0; f < piece; ++f) {
-                for (int c = 0; c < channels; ++c) {
-                    const int v = p[f * channels + c];
-                    positive[c] = std::max(positive[c], v);
-                    negative[c] = std::min(negative[c], v);
-                }
-            }
+            TrackPeaks(buffer + size_t(done) * channels, piece);
             blockFrames += piece;
             done += piece;
             if (blockFrames == kPeakBlockFrames) {
-                WritePeakRecord();
+                AddPeakRecord();
                 ResetPeaks();
                 blockFrames = 0;
             }
@@ -115,6 +118,8 @@ public:
     {
         if (frame < 0)
             frame = 0;
+        FlushPeakRecords();
+        FlushSamples();
         position = frame;
         if (aud >= 0)
             lseek(aud, off_t(frame) * 4 * channels, SEEK_SET);
@@ -131,15 +136,91 @@ private:
         std::fill(std::begin(negative), std::end(negative), 0);
     }
 
-    void WritePeakRecord()
+    // A rip runs tens of millions of frames through here: with a channel
+    // count dividing the lane count, the samples go through independent
+    // lanes that the compiler turns into vector min/max.
+    void TrackPeaks(const int* p, int frames)
     {
-        unsigned char record[2 * 256];
+        const size_t samples = size_t(frames) * channels;
+        size_t i = 0;
+        if (kPeakLanes % channels == 0) {
+            int high[kPeakLanes] = {};
+            int low[kPeakLanes] = {};
+            for (; i + kPeakLanes <= samples; i += kPeakLanes) {
+                for (int l = 0; l < kPeakLanes; ++l) {
+                    high[l] = std::max(high[l], p[i + l]);
+                    low[l] = std::min(low[l], p[i + l]);
+                }
+            }
+            for (int l = 0; l < kPeakLanes; ++l) {
+                positive[l % channels] = std::max(positive[l % channels], high[l]);
+                negative[l % channels] = std::min(negative[l % channels], low[l]);
+            }
+        }
+        for (; i < samples; ++i) {
+            const size_t c = i % channels;
+            positive[c] = std::max(positive[c], p[i]);
+            negative[c] = std::min(negative[c], p[i]);
+        }
+    }
+
+    // A rip writes hundreds of megabytes here: samples gather into large
+    // writes, and the file's room is reserved ahead in large steps (without
+    // changing its size), which spares the file system work on every page.
+    void AppendSamples(const int* data, size_t bytes)
+    {
+        if (aud < 0)
+            return;
+        if (!samples) {
+            WriteSamples(data, bytes);
+            return;
+        }
+        if (pendingSampleBytes + bytes > kSampleBufferBytes)
+            FlushSamples();
+        if (bytes >= kSampleBufferBytes) {
+            WriteSamples(data, bytes);
+            return;
+        }
+        std::memcpy(samples.get() + pendingSampleBytes, data, bytes);
+        pendingSampleBytes += bytes;
+    }
+
+    void FlushSamples()
+    {
+        if (pendingSampleBytes > 0)
+            WriteSamples(samples.get(), pendingSampleBytes);
+        pendingSampleBytes = 0;
+    }
+
+    void WriteSamples(const void* data, size_t bytes)
+    {
+        const off_t at = lseek(aud, 0, SEEK_CUR);
+        if (at >= 0 && at + off_t(bytes) > reservedEnd) {
+            reservedEnd = at + off_t(bytes) + kReserveBytes;
+            (void)fallocate(aud, FALLOC_FL_KEEP_SIZE, at, reservedEnd - at);
+        }
+        (void)WriteAll(aud, data, bytes);
+    }
+
+    // Records gather in memory: one write per record would be a system call
+    // every 256 frames.
+    void AddPeakRecord()
+    {
+        if (pendingBytes + size_t(channels) * 2 > sizeof pending)
+            FlushPeakRecords();
+        unsigned char* record = pending + pendingBytes;
         for (int c = 0; c < channels; ++c) {
             record[2 * c] = LCutPeakByte(positive[c]);
             record[2 * c + 1] = LCutPeakByte(negative[c] == INT32_MIN ? INT32_MAX : -negative[c]);
         }
-        if (grf >= 0)
-            (void)WriteAll(grf, record, size_t(channels) * 2);
+        pendingBytes += size_t(channels) * 2;
+    }
+
+    void FlushPeakRecords()
+    {
+        if (grf >= 0 && pendingBytes > 0)
+            (void)WriteAll(grf, pending, pendingBytes);
+        pendingBytes = 0;
     }
 
     LCutListAudio& owner;
@@ -150,6 +231,11 @@ private:
     int blockFrames = 0;
     int positive[256] = {};
     int negative[256] = {};
+    unsigned char pending[16384];
+    size_t pendingBytes = 0;
+    std::unique_ptr<char[]> samples;  // .aud bytes not yet written
+    size_t pendingSampleBytes = 0;
+    off_t reservedEnd = 0;
 };
 
 // Reads one .aud file with a gain; frames before 0 or past the end are silence.

@@ -16,6 +16,14 @@ void IgnoreProgress(long, paranoia_cb_mode_t) { }
 
 CDStatus CDAudioReader::Open(const CDDriveEntry& source, int32_t firstSector, int32_t lastSector)
 {
+    const CDStatus status = OpenDrive(source);
+    if (status != CDStatus::kOk)
+        return status;
+    return StartVerifiedReading(firstSector, lastSector) ? CDStatus::kOk : CDStatus::kFailed;
+}
+
+CDStatus CDAudioReader::OpenDrive(const CDDriveEntry& source)
+{
     Close();
     error.clear();
     CDStatus status;
@@ -40,21 +48,41 @@ CDStatus CDAudioReader::Open(const CDDriveEntry& source, int32_t firstSector, in
         Close();
         return CDStatus::kFailed;
     }
-    cdrom_paranoia_t* p = cdio_paranoia_init(d);
-    if (!p) {
-        error = "out of memory";
-        Close();
-        return CDStatus::kFailed;
+    return CDStatus::kOk;
+}
+
+bool CDAudioReader::StartVerifiedReading(int32_t firstSector, int32_t lastSector)
+{
+    if (!drive) {
+        error = "no readable disc";
+        return false;
     }
-    paranoia = p;
-    cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    if (!paranoia) {
+        cdrom_paranoia_t* p = cdio_paranoia_init(static_cast<cdrom_drive_t*>(drive));
+        if (!p) {
+            error = "out of memory";
+            Close();
+            return false;
+        }
+        paranoia = p;
+        cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+    }
+    if (!SetRange(firstSector, lastSector)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool CDAudioReader::SetRange(int32_t firstSector, int32_t lastSector)
+{
+    if (!paranoia || lastSector < firstSector) {
+        error = "no such stretch of the disc";
+        return false;
+    }
     first = firstSector;
     last = lastSector;
-    if (!Seek(firstSector)) {
-        Close();
-        return CDStatus::kFailed;
-    }
-    return CDStatus::kOk;
+    return Seek(firstSector);
 }
 
 void CDAudioReader::Close()

@@ -20,6 +20,10 @@ public:
     // Opens the drive and positions at firstSector; reads stop after
     // lastSector. A drive held by another program gives kBusy.
     CDStatus Open(const CDDriveEntry& drive, int32_t firstSector, int32_t lastSector);
+    // The two halves of Open: the drive (which can take as long as the disc
+    // needs to spin up), then paranoia's verification state (memory only).
+    CDStatus OpenDrive(const CDDriveEntry& drive);
+    bool StartVerifiedReading(int32_t firstSector, int32_t lastSector);
     void Close();
     bool IsOpen() const { return paranoia != nullptr; }
 
@@ -28,6 +32,10 @@ public:
     bool ReadSector(int16_t* out);
     // Moves to a sector between firstSector and lastSector + 1.
     bool Seek(int32_t sector);
+    // Reads another stretch of the open disc (the next track) without
+    // opening it again; positions at firstSector. False when not open or
+    // the stretch is empty.
+    bool SetRange(int32_t firstSector, int32_t lastSector);
     int32_t GetSector() const { return next; }
     int32_t GetFirstSector() const { return first; }
     int32_t GetLastSector() const { return last; }

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -117,6 +120,126 @@ TEST_F(CutTank, PeakBytesClampAndStartAtZero)
     EXPECT_EQ(uint8_t(grf[1]), 0);
     EXPECT_EQ(uint8_t(grf[2]), 2);
     EXPECT_EQ(uint8_t(grf[3]), 255);
+}
+
+// The files a sink leaves, modelled frame by frame: the samples at the
+// write position, one peak record per 256 frames at the record of that
+// block, a seek resetting the block's peaks, the partial block on release.
+struct CutFileModel {
+    explicit CutFileModel(int channelCount) : channels(channelCount), high(size_t(channelCount)), low(size_t(channelCount)) { }
+
+    void Write(const std::vector<int>& samples)
+    {
+        for (size_t f = 0; f < samples.size() / size_t(channels); ++f, ++position) {
+            for (int c = 0; c < channels; ++c) {
+                const int v = samples[f * size_t(channels) + size_t(c)];
+                Put(aud, size_t(position) * size_t(channels) + size_t(c), v);
+                high[size_t(c)] = std::max(high[size_t(c)], v);
+                low[size_t(c)] = std::min(low[size_t(c)], v);
+            }
+            if (++blockFrames == 256)
+                Record();
+        }
+    }
+    void Seek(int frame)
+    {
+        position = frame;
+        record = frame / 256;
+        blockFrames = frame % 256;
+        Reset();
+    }
+    void Release()
+    {
+        if (blockFrames > 0)
+            Record();
+    }
+
+    static void Put(std::vector<int>& v, size_t at, int value)
+    {
+        if (v.size() <= at)
+            v.resize(at + 1);
+        v[at] = value;
+    }
+    void Record()
+    {
+        for (int c = 0; c < channels; ++c) {
+            const size_t at = (size_t(record) * size_t(channels) + size_t(c)) * 2;
+            if (grf.size() < at + 2)
+                grf.resize(at + 2);
+            grf[at] = char(LCutPeakByte(high[size_t(c)]));
+            grf[at + 1] = char(LCutPeakByte(low[size_t(c)] == INT32_MIN ? INT32_MAX : -low[size_t(c)]));
+        }
+        ++record;
+        blockFrames = 0;
+        Reset();
+    }
+    void Reset()
+    {
+        std::fill(high.begin(), high.end(), 0);
+        std::fill(low.begin(), low.end(), 0);
+    }
+
+    int channels;
+    std::vector<int> high, low;
+    std::vector<int> aud;
+    std::string grf;
+    int position = 0;
+    int record = 0;
+    int blockFrames = 0;
+};
+
+TEST_F(CutTank, LongWritesInAnyPiecesGiveTheSamplesAndEveryPeakRecord)
+{
+    // Pieces of frames; a negative piece seeks to minus its value.
+    struct Case {
+        const char* name;
+        int channels;
+        std::vector<int> pieces;
+        int repeat;  // the pieces are written this many times
+    } cases[] = {
+        { "mono, far more records than one write holds", 1, { 8192 }, 260 },
+        { "stereo in uneven pieces", 2, { 1000, 77, 8192, 3, 256 }, 120 },
+        { "three channels", 3, { 5000, 1 }, 60 },
+        { "eight channels", 8, { 700 }, 40 },
+        { "stereo, seeks back into and onto blocks", 2, { 5000, -1300, 700, -512, 100, 9000, -1, 2 }, 1 },
+    };
+    unsigned noise = 12345;
+    for (const Case& c : cases) {
+        LCutListAudio list;
+        CutFileModel model(c.channels);
+        {
+            LSoundSink sink = list.OpenSink(44100, static_cast<unsigned char>(c.channels), "");
+            for (int r = 0; r < c.repeat; ++r) {
+                for (int piece : c.pieces) {
+                    if (piece < 0) {
+                        sink.Seek(-piece);
+                        model.Seek(-piece);
+                        continue;
+                    }
+                    std::vector<int> samples(size_t(piece) * size_t(c.channels));
+                    for (int& v : samples) {
+                        noise = noise * 1664525u + 1013904223u;
+                        // Mostly audio, now and then the extremes of the sample type.
+                        v = (noise >> 28) == 0 ? ((noise & 1) ? INT32_MIN : INT32_MAX)
+                                               : int(noise >> 8) % 600000 - 300000;
+                    }
+                    ASSERT_EQ(sink.Write(samples.data(), piece), piece) << c.name;
+                    model.Write(samples);
+                }
+            }
+        }
+        model.Release();
+        ASSERT_EQ(list.GetSegments().size(), 1u) << c.name;
+        EXPECT_EQ(list.GetSegments()[0].length, model.position) << c.name;
+        const LAudioCutRef ref = list.GetSegments()[0].ref;
+        const std::string aud = LibraryTestFolder::Read(gLAudioCutTank.GetFilePath(ref, ".aud"));
+        ASSERT_EQ(aud.size(), model.aud.size() * sizeof(int)) << c.name;
+        EXPECT_EQ(std::memcmp(aud.data(), model.aud.data(), aud.size()), 0) << c.name;
+        const std::string grf = LibraryTestFolder::Read(gLAudioCutTank.GetFilePath(ref, ".grf"));
+        ASSERT_EQ(grf.size(), model.grf.size()) << c.name;
+        for (size_t i = 0; i < grf.size(); ++i)
+            ASSERT_EQ(uint8_t(grf[i]), uint8_t(model.grf[i])) << c.name << ", byte " << i;
+    }
 }
 
 TEST_F(CutTank, SourcesGiveSilenceBeforeTheStartSeamlessSeamsAndGain)
