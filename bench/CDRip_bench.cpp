@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -93,9 +94,65 @@ void Ours(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
 }
 
-// One pass of the bare loop over both tracks; false when the image cannot
-// be opened.
-bool ParanoiaPass(const std::string& cue)
+// What any rip that keeps the cut tank's copy must write besides reading:
+// each track's 16-bit WAV data and the tank's 32-bit samples, in 1 MB writes,
+// both files removed at the end (as the tool's tank is). Data only, no
+// headers or peak records: a floor, not a second implementation.
+class MandatoryWrites {
+public:
+    explicit MandatoryWrites(const std::string& folder) : wavPath(folder + "/floor.pcm"), tankPath(folder + "/floor.aud")
+    {
+        wav = std::fopen(wavPath.c_str(), "wb");
+        tank = std::fopen(tankPath.c_str(), "wb");
+        if (wav)
+            std::setvbuf(wav, nullptr, _IONBF, 0);
+        if (tank)
+            std::setvbuf(tank, nullptr, _IONBF, 0);
+        wavBlock.reserve(kBlockBytes);
+        tankBlock.reserve(kBlockBytes / 2);  // twice the bytes of the WAV's block
+    }
+    ~MandatoryWrites()
+    {
+        Flush();
+        if (wav)
+            std::fclose(wav);
+        if (tank)
+            std::fclose(tank);
+        std::remove(wavPath.c_str());
+        std::remove(tankPath.c_str());
+    }
+    bool Ok() const { return wav && tank; }
+    void Sector(const int16_t* samples)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(samples);
+        wavBlock.insert(wavBlock.end(), bytes, bytes + kSectorBytes);
+        for (int i = 0; i < kSectorBytes / 2; ++i)
+            tankBlock.push_back(int32_t(samples[i]) * 65536);
+        if (wavBlock.size() + kSectorBytes > kBlockBytes)
+            Flush();
+    }
+
+private:
+    static constexpr size_t kBlockBytes = 1 << 20;
+    void Flush()
+    {
+        if (wav && !wavBlock.empty())
+            benchmark::DoNotOptimize(std::fwrite(wavBlock.data(), 1, wavBlock.size(), wav));
+        if (tank && !tankBlock.empty())
+            benchmark::DoNotOptimize(std::fwrite(tankBlock.data(), sizeof(int32_t), tankBlock.size(), tank));
+        wavBlock.clear();
+        tankBlock.clear();
+    }
+    std::string wavPath, tankPath;
+    std::FILE* wav = nullptr;
+    std::FILE* tank = nullptr;
+    std::vector<char> wavBlock;
+    std::vector<int32_t> tankBlock;
+};
+
+// One pass of the bare loop over both tracks, handing each sector to
+// `writes` when given; false when the image cannot be opened.
+bool ParanoiaPass(const std::string& cue, MandatoryWrites* writes = nullptr)
 {
     CdIo_t* cdio = cdio_open(cue.c_str(), DRIVER_BINCUE);
     cdrom_drive_t* drive = cdio ? cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr) : nullptr;
@@ -111,8 +168,12 @@ bool ParanoiaPass(const std::string& cue)
     long sector = 0;
     for (int sectors : kTrackSectors) {
         cdio_paranoia_seek(p, sector, SEEK_SET);
-        for (int s = 0; s < sectors; ++s)
-            benchmark::DoNotOptimize(cdio_paranoia_read(p, IgnoreProgress));
+        for (int s = 0; s < sectors; ++s) {
+            int16_t* samples = cdio_paranoia_read(p, IgnoreProgress);
+            benchmark::DoNotOptimize(samples);
+            if (writes && samples)
+                writes->Sector(samples);
+        }
         sector += sectors;
     }
     cdio_paranoia_free(p);
@@ -134,8 +195,28 @@ void ParanoiaLoop(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
 }
 
+// The bare loop plus the writes every rip through the tank must make: the
+// least our path can cost.
+void ParanoiaLoopWithWrites(benchmark::State& state)
+{
+    const std::string cue = Cue();
+    (void)ParanoiaPass(cue);
+    for (auto _ : state) {
+        MandatoryWrites writes(Folder());
+        if (!writes.Ok() || !ParanoiaPass(cue, &writes)) {
+            state.SkipWithError("the image or the output files could not be opened");
+            return;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
+}
+
 BENCHMARK(Ours)->Name("CDRip/Ours/600s")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(ParanoiaLoop)->Name("CDRip/paranoia-loop/600s")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(ParanoiaLoopWithWrites)
+    ->Name("CDRip/paranoia-loop+tank+wav-writes/600s")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 } // namespace
 
