@@ -2,7 +2,10 @@
 // paranoia track source, the cut tank, the WAV writer) beside a bare
 // libcdio-paranoia loop that reads the same sectors with the same checks and
 // keeps nothing. The image sits in the page cache after the first pass, so
-// the time is paranoia's verification plus what our path adds. Each side
+// the time is paranoia's verification plus what our path adds. A third line
+// adds to the bare loop the writes any rip through the cut tank must make
+// (the WAV and the tank's 32-bit copy): the floor our path stands on. The
+// cd-paranoia tool rips the same tracks in a child process. Each side
 // runs one untimed pass first: the first large frees of a process move
 // malloc's thresholds, and whichever side ran first would pay for it.
 #include "BenchPairs.h"
@@ -15,7 +18,12 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -211,8 +219,49 @@ void ParanoiaLoopWithWrites(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
 }
 
+// The cd-paranoia tool ripping each track to a WAV, as its own process: its
+// CPU time (user and system, from the kernel's account of the child) is the
+// time shown. Printed on its own: the pairs table compares this process only.
+void CdParanoiaTool(benchmark::State& state)
+{
+    const std::string cue = Cue();
+    const std::string out = Folder() + "/cd-paranoia";
+    mkdir(out.c_str(), 0755);
+    for (auto _ : state) {
+        double cpu = 0;
+        for (int track : {1, 2}) {
+            const std::string wav = out + "/track" + std::to_string(track) + ".wav";
+            const std::string number = std::to_string(track);
+            const char* argv[] = {"cd-paranoia", "-q", "-d", cue.c_str(), "-w", number.c_str(), wav.c_str(), nullptr};
+            // It tells each run that the image "drive" lacks a speed setting.
+            posix_spawn_file_actions_t quiet;
+            posix_spawn_file_actions_init(&quiet);
+            posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, const_cast<char* const*>(argv), environ);
+            posix_spawn_file_actions_destroy(&quiet);
+            if (spawned != 0) {
+                state.SkipWithError("cd-paranoia could not be started");
+                return;
+            }
+            int status = 0;
+            rusage usage {};
+            if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                state.SkipWithError("cd-paranoia failed");
+                return;
+            }
+            cpu += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                   usage.ru_stime.tv_usec * 1e-6;
+            std::remove(wav.c_str());
+        }
+        state.SetIterationTime(cpu);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * (kTrackSectors[0] + kTrackSectors[1]) * kSectorBytes);
+}
+
 BENCHMARK(Ours)->Name("CDRip/Ours/600s")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(ParanoiaLoop)->Name("CDRip/paranoia-loop/600s")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(CdParanoiaTool)->Name("CDRipTool/cd-paranoia/600s")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(ParanoiaLoopWithWrites)
     ->Name("CDRip/paranoia-loop+tank+wav-writes/600s")
     ->Unit(benchmark::kMillisecond)

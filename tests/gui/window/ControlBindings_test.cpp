@@ -117,7 +117,8 @@ TEST_F(BindingFixture, ARightClickRunsItsCommandOnceAndOpensNoMenu)
     EXPECT_EQ(window.commands, std::vector<int> { kRightClick });
     EXPECT_EQ(menus, 0);
     window.commands.clear();
-    g_signal_emit_by_name(window.b, "popup-menu", nullptr);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(window.b, "popup-menu", &handled);
     EXPECT_EQ(window.commands, std::vector<int> { kRightClick }) << "the menu key";
     window.commands.clear();
     SendButtonTo(window.b, GDK_BUTTON_PRESS, 1, GDK_SUPER_MASK);
