@@ -1251,11 +1251,16 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
     EXPECT_EQ(console->GetHeardPosition(kDeckA), 0) << "a deck that does not play: its own position";
     A().Play();
     ASSERT_TRUE(console->IsOutputRunning());
-    auto locked = [&] {
+    // Both read with the feeder held off: a block it wrote between the two
+    // while behind the device would move the place heard in between.
+    auto expectSame = [&](const char* what) {
+        SCOPED_TRACE(what);
         console->Lock();
-        const int at = A().GetRealPosition(console->GetLag(true));
+        const int unlocked = console->GetHeardPosition(kDeckA);
+        const int locked = A().GetRealPosition(console->GetLag(true));
         console->Unlock();
-        return at;
+        EXPECT_EQ(unlocked, locked);
+        return unlocked;
     };
     // With the feeder held off (the lock taken) the device plays two periods.
     auto heldOff = [&](const char* what) {
@@ -1270,7 +1275,7 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
         console->Unlock();
     };
     Hear(kRate / 2);
-    EXPECT_EQ(console->GetHeardPosition(kDeckA), locked());
+    expectSame("after the feeder wrote");
     heldOff("playing");
 
     const int target = 8 * kRate;
@@ -1278,7 +1283,7 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
     heldOff("right after a seek");
     EXPECT_LT(std::abs(console->GetHeardPosition(kDeckA) - target), kRate / 4) << "heard from the target";
     Hear(kRate / 4);
-    EXPECT_EQ(console->GetHeardPosition(kDeckA), locked());
+    expectSame("played on after a seek");
 
     // A one-beat loop from here: the place wraps back into it.
     console->CmDeckSetCuePoint(kDeckA, 0);
@@ -1286,8 +1291,7 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
     console->CmDeckApplyCueBeatLoop(kDeckA, 0);
     Hear(kRate * 2);
     ASSERT_TRUE(A().IsLoopActive());
-    const int heard = console->GetHeardPosition(kDeckA);
-    EXPECT_EQ(heard, locked());
+    const int heard = expectSame("inside a loop");
     EXPECT_GE(heard, A().GetLoopStart());
     EXPECT_LT(heard, A().GetLoopStart() + A().GetLoopLength());
 }
