@@ -111,6 +111,20 @@ void VVideoPlayer::EndFromThread()
     Raise(bEndPending);
 }
 
+bool VVideoPlayer::ReadUsableFrame(LVideoFrame& frame)
+{
+    return !mSource->Error() && mSource->ReadFrame(*this, frame, kVideoReadTimeoutMs) && frame.IsValid();
+}
+
+bool VVideoPlayer::WriteOrReport(const LVideoFrame& frame)
+{
+    if (mSink->WriteFrame(frame))
+        return true;
+    SetStates(kStopped);
+    Raise(bSinkErrorPending);
+    return false;
+}
+
 void VVideoPlayer::ThreadFunction()
 {
     int position = mSource->GetPosition();
@@ -132,17 +146,14 @@ void VVideoPlayer::ThreadFunction()
             pending = false;
             if (!mSource->Error())
                 mSource->Seek(iSeekTarget.load());
-            if (mSource->Error() || !mSource->ReadFrame(*this, frame, kVideoReadTimeoutMs) || !frame.IsValid()) {
+            if (!ReadUsableFrame(frame)) {
                 EndFromThread();
                 break;
             }
             position = frame.timeMs;
             iPositionMs.store(position);
-            if (!mSink->WriteFrame(frame)) {
-                SetStates(kStopped);
-                Raise(bSinkErrorPending);
+            if (!WriteOrReport(frame))
                 break;
-            }
             bSeekRequested.store(false);
             iReferencePosition.store(frame.timeMs);
             bSeekFinishedPending.store(true);
@@ -150,7 +161,7 @@ void VVideoPlayer::ThreadFunction()
             continue;
         }
         if (!pending) {
-            if (mSource->Error() || !mSource->ReadFrame(*this, frame, kVideoReadTimeoutMs) || !frame.IsValid()) {
+            if (!ReadUsableFrame(frame)) {
                 EndFromThread();
                 break;
             }
@@ -176,11 +187,8 @@ void VVideoPlayer::ThreadFunction()
         if (hold || mHold.IsSignaled())
             continue;
         pending = false;
-        if (!mSink->WriteFrame(frame)) {
-            SetStates(kStopped);
-            Raise(bSinkErrorPending);
+        if (!WriteOrReport(frame))
             break;
-        }
         if (ReachedEnd(position)) {
             SetStates(kStopped);
             Raise(bEndPending);

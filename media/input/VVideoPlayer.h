@@ -66,6 +66,10 @@ protected:
 private:
     // The thread could not go on: an end report unless it was told to stop.
     void EndFromThread();
+    // Thread side: false when the source gave no usable frame.
+    bool ReadUsableFrame(LVideoFrame& frame);
+    // Thread side: false (stopped, sink error reported) when the sink refused it.
+    bool WriteOrReport(const LVideoFrame& frame);
     void SetStates(int state)
     {
         iState.store(state);
