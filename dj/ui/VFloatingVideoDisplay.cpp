@@ -13,17 +13,6 @@ namespace {
 
 constexpr int kOffscreen = -3000;
 
-struct VLoadVideoSourceResize {
-    VLoadVideoSource load;
-};
-
-LProcessResult Process(LProcessInterface& job, VLoadVideoSourceResize& record)
-{
-    // The render control fits the picture to itself, so the source keeps
-    // its own size: full screen stays sharp.
-    return Process(job, record.load);
-}
-
 } // namespace
 
 VFloatingVideoDisplay::VFloatingVideoDisplay()
@@ -107,15 +96,17 @@ void VFloatingVideoDisplay::LayoutControls(int, int)
 
 bool VFloatingVideoDisplay::OpenVideo(const char* path, int id, int length)
 {
-    VLoadVideoSourceResize record;
-    std::snprintf(record.load.path, sizeof record.load.path, "%s", path);
-    record.load.buildIndex = false;
-    record.load.window = this;
-    LProcessDialog<VLoadVideoSourceResize> dialog("Loading Video", record);
+    // The source keeps its own size: the render control fits the picture to
+    // itself, so full screen stays sharp.
+    VLoadVideoSource record;
+    std::snprintf(record.path, sizeof record.path, "%s", path);
+    record.buildIndex = false;
+    record.window = this;
+    LProcessDialog<VLoadVideoSource> dialog("Loading Video", record);
     dialog.Open(this);
     if (dialog.result != kProcessDone)
         return false;
-    TakeSource(record.load.source, path, id, length);
+    TakeSource(record.source, path, id, length);
     return true;
 }
 
