@@ -228,7 +228,7 @@ bool LCDRipperDlg::CmOk()
         EnableControls();
         return false;
     }
-    if (drive > 7)
+    if (drive >= kCDMaxDrives)
         return false;
     CDDriveEntry source;
     if (!LCDDriveByNumber(static_cast<unsigned char>(drive), source))
