@@ -158,6 +158,7 @@ LProcessResult Process(LProcessInterface& job, ProcessFindBurners& drives)
     for (size_t i = 0; i < list.size(); ++i) {
         drives.media[i] = MediaCode(CDGetMedium(list[i]));
         drives.vendor[i] = list[i].vendor.substr(0, 8);
+        drives.name[i] = list[i].name.substr(0, 259);
     }
     return kProcessDone;
 }

@@ -98,6 +98,7 @@ struct ProcessFindBurners {
     unsigned char count = 0;
     LBurnMediaTypes media[kCDMaxDrives] = {};
     std::string vendor[kCDMaxDrives];
+    std::string name[kCDMaxDrives];  // as LMapDriveNumberToString gives it
 };
 
 // Lists the drives (hardware drives, then images); 0 or 2.

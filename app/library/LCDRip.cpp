@@ -204,6 +204,13 @@ LProcessResult OpenDisc(LProcessInterface& job, LCDROMRipTrack& rip)
 
 } // namespace
 
+std::string LCDTrackFileName(int trackNumber)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Track%02d.wav", trackNumber);
+    return name;
+}
+
 bool LCDDriveByNumber(unsigned char drive, CDDriveEntry& out)
 {
     const std::vector<CDDriveEntry> list = CDListDrives(kCDMaxDrives);
@@ -280,9 +287,7 @@ LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& sourc
     for (size_t i = 0; i < count; ++i) {
         if (!tracks[i].audio)
             continue;
-        char name[32];
-        std::snprintf(name, sizeof name, "Track%02d.wav", int(i + 1));
-        const std::string path = std::string(folder) + "/" + name;
+        const std::string path = std::string(folder) + "/" + LCDTrackFileName(int(i + 1));
         const std::string temporary = path + ".part";
         LCutListAudio list;
         list.trackNumber = static_cast<unsigned char>(i + 1);

@@ -36,6 +36,9 @@ bool LCDDriveByNumber(unsigned char drive, CDDriveEntry& out);
 // thread. 0 done, 1 stopped, 2 failed (after SetError).
 LProcessResult Process(LProcessInterface& job, LCDROMRipTrack& rip);
 
+// The file name of a ripped disc track: "Track%02d.wav".
+std::string LCDTrackFileName(int trackNumber);
+
 // Writes a cut list as a PCM WAV file (44100 Hz, 2 channels, 16 bits)
 // through a temporary name in the same folder, so a failed or stopped write
 // leaves nothing at path. 0, 1 or 2.

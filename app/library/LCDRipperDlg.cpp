@@ -133,10 +133,11 @@ void LCDRipperDlg::UpdateDrive()
         return;
     }
     for (unsigned char i = 0; i < drives.count; ++i) {
-        char name[260], media[260], line[800];
-        LMapDriveNumberToString(i, name);
+        // Named from the scan's own list: listing again here would open
+        // every drive on the main thread once per row.
+        char media[260], line[800];
         GetMediaTypeString(drives.media[i], media);
-        std::snprintf(line, sizeof line, "%s %s (%s)", name, drives.vendor[i].c_str(), media);
+        std::snprintf(line, sizeof line, "%s %s (%s)", drives.name[i].c_str(), drives.vendor[i].c_str(), media);
         PDLAddString(kIdDrives, line);
     }
     char value[kSettingValueBytes];
@@ -228,7 +229,7 @@ bool LCDRipperDlg::CmOk()
         EnableControls();
         return false;
     }
-    if (drive > 7)
+    if (drive >= kCDMaxDrives)
         return false;
     CDDriveEntry source;
     if (!LCDDriveByNumber(static_cast<unsigned char>(drive), source))

@@ -1,5 +1,6 @@
 #include "LCutListAudio.h"
 
+#include "LFormatFileIO.h"
 #include "LSilenceSourceBase.h"
 #include "LSoundSinkBase.h"
 #include "LSoundSourceBase.h"
@@ -23,21 +24,6 @@ constexpr off_t kReserveBytes = off_t(16) << 20;
 constexpr int kGainShift = 15;       // segment gain to the source's factor
 constexpr int kFactorUnity = 512;    // factor meaning 1.0
 constexpr int kFactorShift = 9;
-
-bool WriteAll(int fd, const void* data, size_t bytes)
-{
-    const char* p = static_cast<const char*>(data);
-    while (bytes > 0) {
-        const ssize_t n = write(fd, p, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        bytes -= size_t(n);
-    }
-    return true;
-}
 
 int OpenCutFile(const std::string& path)
 {
@@ -199,7 +185,7 @@ private:
             reservedEnd = at + off_t(bytes) + kReserveBytes;
             (void)fallocate(aud, FALLOC_FL_KEEP_SIZE, at, reservedEnd - at);
         }
-        (void)WriteAll(aud, data, bytes);
+        (void)LFormatWriteFully(aud, data, bytes);
     }
 
     // Records gather in memory: one write per record would be a system call
@@ -219,7 +205,7 @@ private:
     void FlushPeakRecords()
     {
         if (grf >= 0 && pendingBytes > 0)
-            (void)WriteAll(grf, pending, pendingBytes);
+            (void)LFormatWriteFully(grf, pending, pendingBytes);
         pendingBytes = 0;
     }
 

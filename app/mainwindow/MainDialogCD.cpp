@@ -69,15 +69,14 @@ void MainDialog::ImportRippedCDTracks(const std::vector<LCutListAudio>& lists, c
         EvTabChanged();
     }
     for (size_t i = 0; i < lists.size(); ++i) {
-        char file[32];
-        std::snprintf(file, sizeof file, "Track%02d.wav", lists[i].trackNumber);
+        const std::string file = LCDTrackFileName(lists[i].trackNumber);
         const std::string path = folder + "/" + file;
         if (IsFileDuplicateWithAlert(m_audioLibrary, path.c_str(), true))
             continue;
         LProcessDialogRunInterface job("Converting");
         if (!job.DirectOpen(GetAlertParent()))
             continue;
-        const LProcessResult written = LCDWriteCutListWav(job, lists[i], path.c_str(), file);
+        const LProcessResult written = LCDWriteCutListWav(job, lists[i], path.c_str(), file.c_str());
         job.DirectClose();
         if (written == kProcessDone)
             LoadSingleCDTrack(lists[i], titles[i].c_str(), path.c_str(), &disc);
