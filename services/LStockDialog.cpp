@@ -119,33 +119,33 @@ void LStockDialog::InitDialog()
         pPlayer->StockTakeNotify(this);
         bPlayerTaken = true;
     }
-    // Placed by LayoutControls; created at their first-size places.
-    int width = kWidthUnits * kUnitWidthPixels, height = kHeightUnits * kUnitHeightPixels;
-    GetClientSize(width, height);
-    const int l = width / 3;
-    AddTreeView(kIdTree, 0, 0, l, height, LTreeFlags{});
+    // Created unsized; PlaceControls gives every control its place.
+    AddTreeView(kIdTree, 0, 0, 0, 0, LTreeFlags{});
     TVInit(kIdTree);
     HandleControlEvent(LFourChar("TVsc"), kIdTree, kIdFolderSelected);
     LListFlags listFlags;
     listFlags.sortable = 1;
-    AddList(kIdList, l, 0, width - l, height - 90, listFlags);
+    AddList(kIdList, 0, 0, 0, 0, listFlags);
     LVInit(kIdList, kColumns, nullptr);
     LVSetStyleDefaultText(kIdList, "Select the sounds you want and press download.");
     HandleControlEvent(LFourChar("LVdc"), kIdList, kIdPlay);
     HandleControlRightClick(kIdList, kIdListMenu);
-    AddGroup(kIdGroup, "Preview Sound", LGroupBoxFlags{}, l + 8, height - 81, width - l - 160, 72);
+    AddGroup(kIdGroup, "Preview Sound", LGroupBoxFlags{}, 0, 0, 0, 0);
     CoolButtonContainerInit(*this);
-    _AddPaintControl(kIdPlay, l + 16, height - 57, 38, 33, {});
+    _AddPaintControl(kIdPlay, 0, 0, 0, 0, {});
     CoolButtonInitUpDownCustomDraw(kIdPlay, kIdPlay, -1);
-    _AddPaintControl(kIdStop, l + 62, height - 57, 38, 33, {});
+    _AddPaintControl(kIdStop, 0, 0, 0, 0, {});
     CoolButtonInitUpDownCustomDraw(kIdStop, kIdStop, -1);
-    AddStatic(kIdName, "", l + 108, height - 66, width - l - 268, 18);
-    AddStatic(kIdTime, kStartTime, l + 108, height - 41, 72, 18);
-    _AddPaintControl(kIdMeter, l + 180, height - 48, width - l - 340, 33, {});
+    AddStatic(kIdName, "", 0, 0, 0, 0);
+    AddStatic(kIdTime, kStartTime, 0, 0, 0, 0);
+    _AddPaintControl(kIdMeter, 0, 0, 0, 0, {});
+    AddButton(kIdDownload, "Download", false, 0, 0, 0, 0);
+    int width = kWidthUnits * kUnitWidthPixels, height = kHeightUnits * kUnitHeightPixels;
+    GetClientSize(width, height);
+    PlaceControls(width, height);
     bMeterAttached = mMeter.Init(*this, kIdMeter);
     EnableControl(kIdMeter, true); // a disabled meter paints grey, not levels
     ShowSilence();
-    AddButton(kIdDownload, "Download", false, width - 144, height - 76, 128, 65);
     // Out of view: it lets Escape close the window.
     AddCancelButton("Close", 0, -300, 100);
 
@@ -251,6 +251,12 @@ void LStockDialog::EnableControls()
 
 void LStockDialog::LayoutControls(int width, int height)
 {
+    PlaceControls(width, height);
+    EnableControls();
+}
+
+void LStockDialog::PlaceControls(int width, int height)
+{
     const int l = width / 3;
     const struct {
         int id, x, y, width, height;
@@ -267,7 +273,6 @@ void LStockDialog::LayoutControls(int width, int height)
     };
     for (const auto& p : places)
         MoveControlPixels(p.id, p.x, p.y, p.width, p.height);
-    EnableControls();
 }
 
 void LStockDialog::CoolButtonCustomDraw(LPaintContext& context, int id)

@@ -51,6 +51,8 @@ public:
     void spntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, long value) override;
     void spntfStop(long value) override;
 
+    // Every control at its place for a client area of width by height.
+    void PlaceControls(int width, int height);
     void CmPlayPreview();
     void CmDownloadStockFile(bool closeAfter);
     // The library path of a tree item ("" for the root or none).

@@ -103,8 +103,10 @@ int ConnectToEditor(const std::string& socketPath, std::string& why)
 
 bool SendRecord(int fd, const std::vector<unsigned char>& record)
 {
+    // A path fits the socket's buffer at once; an editor that stops reading
+    // gets at most this long before the send is given up.
     constexpr int kWaitMs = 200;
-    int budget = 15000;
+    int budgetMs = 15000;
     std::size_t sent = 0;
     while (sent < record.size()) {
         const ssize_t n = send(fd, record.data() + sent, record.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -118,8 +120,8 @@ bool SendRecord(int fd, const std::vector<unsigned char>& record)
             return false;
         pollfd p { fd, POLLOUT, 0 };
         if (poll(&p, 1, kWaitMs) <= 0) {
-            budget -= 2;
-            if (budget <= 2)
+            budgetMs -= kWaitMs;
+            if (budgetMs <= 0)
                 return false;
         }
     }

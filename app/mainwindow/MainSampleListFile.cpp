@@ -3,6 +3,7 @@
 #include "MainSampleList.h"
 
 #include "LAtomicFileWriter.h"
+#include "LFile.h"
 #include "LPlayList.h"
 #include "LPlayListText.h"
 #include "LProcessInterfaceVoid.h"
@@ -243,26 +244,7 @@ bool MoveFile(const char* from, const char* to, std::string& error)
         return false;
     }
     // Another file system: a whole synced copy takes the name, then the source goes.
-    const int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = std::string("Cannot read \"") + from + "\": " + std::strerror(errno);
-        return false;
-    }
-    LAtomicFileWriter writer;
-    bool ok = writer.Begin(to);
-    char buffer[65536];
-    while (ok) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            ok = false;
-        if (got <= 0)
-            break;
-        ok = writer.Write(buffer, std::size_t(got));
-    }
-    close(in);
-    if (!ok || !writer.Commit()) {
+    if (!LFile::CopyFile(from, to)) {
         error = std::string("Cannot copy \"") + from + "\" to \"" + to + "\": " + std::strerror(errno);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "LScreenGeometry.h"
 #include "support/DroppedFiles.h"
 #include "support/LoadTestWindow.h"
+#include "support/RowsOnThePads.h"
 #include "support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -163,14 +164,7 @@ TEST_F(DeckDragDrop, RowsDroppedOnTheSamplePadsBecomeClipsNamedByTitle)
 {
     AddTrack(folder + "/a.wav", "", "Alpha", "0.0");
     LPlayItem& untitled = main.GetAudioLibrary().AddSingleTrack((folder + "/b.wav").c_str());
-    main.RefreshAudioLibrary();
-    LListView* list = main.GetVisibleLibraryGui().GetList();
-    ASSERT_NE(list, nullptr);
-    list->SelectAll();
-    main.SelectTabCommand(MainTabs::kSamples);
-    LScreenRect pads;
-    ASSERT_TRUE(RunLoopUntil([&] { return LScreenRectOfView(main.GetSoundClipList(), pads) && pads.width > 10; }));
-    main.EvTrackDragFinish(pads.x + pads.width / 2, pads.y + pads.height / 2);
+    ASSERT_NO_FATAL_FAILURE(DropAllRowsOnThePads(main));
     EXPECT_EQ(clips.clips, (std::vector<std::string> { folder + "/a.wav", untitled.GetPath() }));
     EXPECT_EQ(clips.names, (std::vector<std::string> { folder + "/a.wav=Alpha", std::string(untitled.GetPath()) + "=Unknown" }));
 }

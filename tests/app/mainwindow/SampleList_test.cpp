@@ -4,8 +4,6 @@
 #include "DJConsole.h"
 #include "FileConversion.h"
 #include "LDragDropHandler.h"
-#include "LListView.h"
-#include "LScreenGeometry.h"
 #include "LUserSetting.h"
 #include "MainSampleList.h"
 #include "VFloatingSoundClipWindow.h"
@@ -14,6 +12,7 @@
 #include "support/DroppedFiles.h"
 #include "support/FileText.h"
 #include "support/LoadTestWindow.h"
+#include "support/RowsOnThePads.h"
 
 #include <gtest/gtest.h>
 
@@ -265,14 +264,7 @@ TEST_F(SampleListWindow, LibraryRowsDroppedOnThePadsBecomeClipsNamedByTitle)
 {
     const std::string wav = MakeTone("row.wav", 440, 1);
     AddTrack(wav, wav, "Row Title", "0.0");
-    main.RefreshAudioLibrary();
-    LListView* list = main.GetVisibleLibraryGui().GetList();
-    ASSERT_NE(list, nullptr);
-    list->SelectAll();
-    main.SelectTabCommand(MainTabs::kSamples);
-    LScreenRect pads;
-    ASSERT_TRUE(RunLoopUntil([&] { return LScreenRectOfView(main.GetSoundClipList(), pads) && pads.width > 10; }));
-    main.EvTrackDragFinish(pads.x + pads.width / 2, pads.y + pads.height / 2);
+    ASSERT_NO_FATAL_FAILURE(DropAllRowsOnThePads(main));
     ASSERT_EQ(Clips().Count(), 1);
     EXPECT_EQ(Clips().Get(0ul)->title, "Row Title");
     EXPECT_NE(ReadAll(listPath).find("<name>Row Title</name>"), std::string::npos);
