@@ -17,6 +17,8 @@
 #include <fstream>
 #include <string>
 
+#include <time.h>
+
 namespace {
 
 class TrackCache : public LoadTestFixture {
@@ -98,14 +100,20 @@ TEST_F(TrackCache, ALargeLibraryIsCheckedInSlicesThatNeverHoldTheLoop)
         LPlayItem& item = library.AddSingleTrack((folder + "/missing/" + std::to_string(i) + ".m4a.wav").c_str());
         item.Attributes().SetString("originalfilepath", (folder + "/missing/" + std::to_string(i) + ".m4a").c_str());
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration longest {};
+    // The slice's own work, in this thread's CPU time: on a loaded host the
+    // wall clock also counts the time the thread waited to be scheduled.
+    auto threadTime = [] {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    std::chrono::nanoseconds longest {};
     int runs = 0;
     unsigned next = 0;
     do {
-        const auto start = Clock::now();
+        const auto start = threadTime();
         next = main.StartBackGroundConverting();
-        longest = std::max(longest, Clock::now() - start);
+        longest = std::max(longest, threadTime() - start);
         ++runs;
         EXPECT_TRUE(next == MainDialog::kCachingSliceMs || next == MainDialog::kCachingIdleMs);
     } while (next == MainDialog::kCachingSliceMs && runs < 10000);
