@@ -10,6 +10,12 @@ set(VORN_WARNINGS -Wall -Wextra)
 # folders' libraries name everything any of their files may need, and a tool
 # that uses a small part should not load (and relocate) the rest at start-up.
 add_link_options(LINKER:--as-needed)
+# lld links the large sanitized test programs several times faster than the
+# default linker.
+find_program(VORN_LLD ld.lld)
+if(VORN_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
 if(VORN_WERROR)
   list(APPEND VORN_WARNINGS -Werror)
 endif()
@@ -131,14 +137,16 @@ function(vorn_tests)
     # would cost more than the cases themselves. Cases run in a new random
     # order each time (the seed is printed, --gtest_random_seed=N replays it),
     # so a case that leans on another's leftovers fails at once.
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 --gtest_shuffle)
-    set_tests_properties(${target} PROPERTIES ENVIRONMENT "VORN_TEST=1" TIMEOUT 600)
-    # All windows share the one test display: one program's window must not
-    # cover another's (exposures) or take its focus, so windowed tests take
-    # turns while the others run beside them.
-    if(rel MATCHES "^(gui|app|dj/ui)(/|$)")
-      set_property(TEST ${target} PROPERTY RESOURCE_LOCK test_display)
+    # Windowed tests each get an X display of their own, so that one
+    # program's window never covers another's or takes its focus and they can
+    # run side by side.
+    if(rel MATCHES "^(gui|app|dj/ui|services|media)(/|$)")
+      add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-display.sh
+               $<TARGET_FILE:${target}> --gtest_brief=1 --gtest_shuffle)
+    else()
+      add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 --gtest_shuffle)
     endif()
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "VORN_TEST=1" TIMEOUT 600)
     list(APPEND VORN_TEST_TARGETS ${target})
   endforeach()
   vorn_apply_fragments()

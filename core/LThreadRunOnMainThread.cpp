@@ -3,6 +3,8 @@
 #include "LApplicationLoopState.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 using platform::EventLoop;
 using platform::LoopEvent;
@@ -13,6 +15,10 @@ enum class DeliveryState { NotStarted, Running, Ended };
 
 std::atomic<DeliveryState> sDeliveryState { DeliveryState::NotStarted };
 int sHandlerId = 0; // main thread only
+// Held while a record is checked against the delivery state and queued, and
+// while delivery ends: a record posted by a worker as delivery ends would
+// otherwise reach a loop with no handler left to run or free it.
+std::mutex sDeliveryLock;
 
 bool IsChannelEvent(const LoopEvent& event)
 {
@@ -43,16 +49,26 @@ void LThreadRunOnMainThread::Init()
 
 void LThreadRunOnMainThread::Destroy()
 {
-    sDeliveryState.store(DeliveryState::Ended);
     EventLoop* loop = EventLoop::Existing();
-    if (loop == nullptr)
-        return;
-    if (sHandlerId != 0) {
-        loop->RemoveHandler(sHandlerId);
-        sHandlerId = 0;
+    std::vector<LThreadRunOnMainThreadData*> unrun;
+    {
+        std::lock_guard<std::mutex> guard(sDeliveryLock);
+        sDeliveryState.store(DeliveryState::Ended);
+        if (loop == nullptr)
+            return;
+        if (sHandlerId != 0) {
+            loop->RemoveHandler(sHandlerId);
+            sHandlerId = 0;
+        }
+        loop->RemoveMatching(IsChannelEvent, [&unrun](LoopEvent& event) {
+            unrun.push_back(static_cast<LThreadRunOnMainThreadData*>(event.second));
+            event.second = nullptr;
+        });
     }
-    // Nothing runs these any more; they are only freed.
-    loop->RemoveMatching(IsChannelEvent, DeleteRecord);
+    // Nothing runs these any more; they are only freed (outside the lock, as a
+    // record's destructor may post again and be refused).
+    for (LThreadRunOnMainThreadData* data : unrun)
+        delete data;
 }
 
 void LThreadRunOnMainThread::RunOnMainThread(LThreadRunOnMainThreadData* data)
@@ -60,9 +76,11 @@ void LThreadRunOnMainThread::RunOnMainThread(LThreadRunOnMainThreadData* data)
     if (data == nullptr)
         return;
     LRecursiveMutexLocker locker(m_mutex);
+    std::unique_lock<std::mutex> delivery(sDeliveryLock);
     EventLoop* loop = EventLoop::Existing();
     if (loop == nullptr || LApplicationIsEventLoopFinished() || sDeliveryState.load() == DeliveryState::Ended ||
         !m_enabled) {
+        delivery.unlock();
         delete data;
         return;
     }

@@ -4,7 +4,9 @@
 # GUI tests under Xvfb, and each fuzz target for a few seconds).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+started=$SECONDS
 "$root/scripts/setup-deps.sh"
+setup_done=$SECONDS
 export CC=${CC:-clang} CXX=${CXX:-clang++}
 # Let compiler caches hit across clones of the repository.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -24,6 +26,24 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF "${fuzz[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
+build_done=$SECONDS
+# Sanitizer reports name functions and lines on any machine: the symbolizer
+# comes with the build packages (llvm-14).
+if [[ -z "${ASAN_SYMBOLIZER_PATH:-}" ]]; then
+  for sym in "$(command -v llvm-symbolizer || true)" /usr/lib/llvm-14/bin/llvm-symbolizer; do
+    if [[ -n "$sym" && -x "$sym" ]]; then
+      export ASAN_SYMBOLIZER_PATH="$sym"
+      break
+    fi
+  done
+fi
+# A fresh tree starts the slowest tests first (CTest keeps its own figures
+# after the first run).
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [[ ! -f "$costs" ]]; then
+  mkdir -p "$(dirname "$costs")"
+  cp "$root/tests/ctest-costs.txt" "$costs"
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
@@ -35,5 +55,8 @@ echo
 echo "Ten slowest tests (seconds):"
 sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/p' "$build/ctest.log" | sort -rn | head -10
 # CTest's own summary closes the output.
+echo
+echo "Set-up $((setup_done - started)) s, build $((build_done - setup_done)) s, tests $((SECONDS - build_done)) s," \
+  "$((SECONDS - started)) s in all, with $jobs jobs."
 grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
 exit "$status"

@@ -221,6 +221,34 @@ TEST_F(MainThreadDeliveryTest, RecordsRunOnceAndAreFreedWhetherRunFlushedOrDropp
     EXPECT_EQ(ran, 1);
 }
 
+// A worker that posts while delivery ends: each record is either queued
+// before the end (and freed by it) or refused; none may reach the loop after
+// the handler is gone, where nothing would run or free it.
+TEST_F(MainThreadDeliveryTest, RecordsPostedWhileDeliveryEndsAreAllFreed)
+{
+    int ran = 0;
+    for (int round = 0; round < 300; ++round) {
+        LThreadRunOnMainThread::Init();
+        LThreadRunOnMainThread channel;
+        std::atomic<bool> stop { false };
+        std::atomic<int> posted { 0 };
+        std::thread worker([&] {
+            while (!stop.load()) {
+                channel.RunOnMainThread(new CountedRecord(&ran));
+                posted.fetch_add(1);
+            }
+        });
+        while (posted.load() < 20) {
+        }
+        LThreadRunOnMainThread::Destroy();
+        stop = true;
+        worker.join();
+        DeliverWaiting(); // a record let in after the end would be taken here and lost
+        ASSERT_EQ(gLiveRecords.load(), 0) << "round " << round;
+    }
+    EXPECT_EQ(ran, 0);
+}
+
 TEST_F(MainThreadDeliveryTest, WorkerJobReportsReachTheReceiverAsTheirRecords)
 {
     RecordingHandler receiver;

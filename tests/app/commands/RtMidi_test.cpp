@@ -78,8 +78,7 @@ void NoteReachesDeckA(RtMidi::Api api, const std::string& client)
 TEST(RtMidiSources, JackNoteMappedToPlayPauseRunsIt)
 {
     JackTestServer server;
-    if (!server.Ready())
-        GTEST_SKIP() << "jackd could not start here";
+    ASSERT_TRUE(server.Ready()) << server.Failure();
     NoteReachesDeckA(RtMidi::UNIX_JACK, "vorn-jack-sender");
 }
 

@@ -25,8 +25,7 @@ TEST(ApplyPrefsJack, AfterSwitchingFromTheNullOutputToJacksSystemDeviceTheNextPl
 {
     REQUIRE_GUI();
     JackTestServer jack;
-    if (!jack.Ready())
-        GTEST_SKIP() << "jackd with the dummy driver could not start here";
+    ASSERT_TRUE(jack.Ready()) << jack.Failure();
     platform::AudioDevices::SetHardwareEnabled(true);
     NullAudioDevice::Reset();
     LUserSettingDeleteSection("Settings");

@@ -45,8 +45,7 @@ public:
 TEST(PlayerJack, PlaysASineToTheEndThroughTheDummyDriver)
 {
     JackTestServer jack;
-    if (!jack.Ready())
-        GTEST_SKIP() << "jackd with the dummy driver could not start here";
+    ASSERT_TRUE(jack.Ready()) << jack.Failure();
     platform::AudioDevices::SetHardwareEnabled(true);
     const int index = LSoundPlayDevice::GetListDeviceIndex("system");
     ASSERT_GT(index, 0) << "JACK's system device is not listed";

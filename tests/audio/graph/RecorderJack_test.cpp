@@ -45,8 +45,7 @@ public:
 TEST(RecorderJack, RecordsFromTheDummyDriversCapturePorts)
 {
     JackTestServer jack;
-    if (!jack.Ready())
-        GTEST_SKIP() << "jackd with the dummy driver could not start here";
+    ASSERT_TRUE(jack.Ready()) << jack.Failure();
     platform::AudioDevices::SetHardwareEnabled(true);
     const LSoundRecordDevice device("system", 0);
     ASSERT_GE(device.listIndex, 0) << "JACK's system device is not listed as an input";

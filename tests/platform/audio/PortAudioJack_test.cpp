@@ -46,8 +46,7 @@ uint32_t CountingRender(void* context, int32_t* buffer, uint32_t frames)
 TEST(PortAudioJack, PlaysThroughTheDummyDriver)
 {
     JackTestServer& jack = SharedJack();
-    if (!jack.Ready())
-        GTEST_SKIP() << "jackd with the dummy driver could not start here";
+    ASSERT_TRUE(jack.Ready()) << jack.Failure();
 
     uint32_t jackId = AudioDevices::kNoDevice;
     for (const AudioDeviceInfo& d : AudioDevices::List())
@@ -121,8 +120,7 @@ std::unique_ptr<AudioOutputUnit> OpenMono(uint32_t id, int deviceChannel, Counte
 TEST(PortAudioJack, UnitsOnOneDeviceShareOneStreamAndStopIndependently)
 {
     JackTestServer& jack = SharedJack();
-    if (!jack.Ready())
-        GTEST_SKIP() << "jackd with the dummy driver could not start here";
+    ASSERT_TRUE(jack.Ready()) << jack.Failure();
     const uint32_t id = JackSystemDevice();
     ASSERT_NE(id, AudioDevices::kNoDevice) << "JACK's system device is not listed";
 
@@ -164,8 +162,7 @@ TEST(PortAudioJack, UnitsOnOneDeviceShareOneStreamAndStopIndependently)
 TEST(PortAudioJack, UnitJoiningAnOpenStreamTakesItsRate)
 {
     JackTestServer& jack = SharedJack();
-    if (!jack.Ready())
-        GTEST_SKIP() << "jackd with the dummy driver could not start here";
+    ASSERT_TRUE(jack.Ready()) << jack.Failure();
     const uint32_t id = JackSystemDevice();
     ASSERT_NE(id, AudioDevices::kNoDevice) << "JACK's system device is not listed";
 
