@@ -25,7 +25,9 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF "${fuzz[@]}" >/dev/null
-cmake --build "$build" -j "$jobs"
+echo "Building with $jobs jobs..."
+# One progress line in two hundred steps; warnings and errors show whole.
+cmake --build "$build" -j "$jobs" | awk '/^\[[0-9]+\/[0-9]+\] / { if (++n % 200 == 0) { print $1; fflush() } next } { print }'
 build_done=$SECONDS
 # Sanitizer reports name functions and lines on any machine: the symbolizer
 # comes with the build packages (llvm-14).

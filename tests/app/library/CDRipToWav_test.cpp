@@ -27,6 +27,8 @@ public:
     explicit StoppingJob(std::function<bool()> when) : stopWhen(std::move(when)) { }
 
     bool IsToStop() override { return stopWhen && stopWhen(); }
+    // True while the job waits for a copy's worker, which is then under way.
+    bool IsWaitingForWorker() const { return waitingForWorker; }
     int ProcessWait(unsigned ms) override
     {
         for (unsigned waited = 0; waited < ms; waited += kSliceMs) {
@@ -39,13 +41,20 @@ public:
     // Waits without end are cut into slices so that a stop is noticed.
     int ProcessWaitSignal(LSignalObjectRef ref, unsigned ms) override
     {
+        waitingForWorker = true;
+        int result = kWaitTimedOut;
         for (unsigned waited = 0; waited < ms; waited += kSliceMs) {
-            if (IsToStop())
-                return kWaitStopped;
-            if (ref.WaitSignal(kSliceMs))
-                return kWaitSignaled;
+            if (IsToStop()) {
+                result = kWaitStopped;
+                break;
+            }
+            if (ref.WaitSignal(kSliceMs)) {
+                result = kWaitSignaled;
+                break;
+            }
         }
-        return kWaitTimedOut;
+        waitingForWorker = false;
+        return result;
     }
     int ProcessWaitSignalObjectGroup(LSignalObjectGroup& group, unsigned ms) override
     {
@@ -58,6 +67,7 @@ public:
 private:
     static constexpr unsigned kSliceMs = 10;
     std::function<bool()> stopWhen;
+    bool waitingForWorker = false;
 };
 
 std::vector<std::string> Names(const std::string& path)
@@ -130,7 +140,7 @@ TEST_F(CDRipToWav, AFailedOrStoppedTrackLeavesNoFile)
     struct Case {
         const char* name;
         const char* blocked;                // a folder in the way of this temporary name
-        const char* watched;                // stop once this file has grown past 64 KB
+        const char* watched;                // stop while this file is being written
         LProcessResult result;
         std::vector<std::string> left;      // what the output folder holds afterwards
     } cases[] = {
@@ -144,7 +154,15 @@ TEST_F(CDRipToWav, AFailedOrStoppedTrackLeavesNoFile)
         if (c.blocked)
             ASSERT_EQ(mkdir((out + "/" + c.blocked).c_str(), 0755), 0) << c.name;
         const std::string watched = c.watched ? out + "/" + c.watched : "";
-        StoppingJob job(c.watched ? std::function<bool()>([&] { return Size(watched) > 65536; }) : nullptr);
+        // The stop comes while the job waits for the copy of the watched
+        // file, however fast the copy runs: a size to wait for would let a
+        // fast build finish the track before the stop is seen.
+        StoppingJob* running = nullptr;
+        StoppingJob job(c.watched ? std::function<bool()>([&] {
+            return running != nullptr && running->IsWaitingForWorker() && Size(watched) >= 0;
+        })
+                                  : nullptr);
+        running = &job;
         EXPECT_EQ(LCDRipAllTracks(job, image, out.c_str()), c.result) << c.name;
         EXPECT_EQ(Names(out), c.left) << c.name;
         if (c.result == kProcessFailed)

@@ -23,6 +23,8 @@ protected:
                                   "MidInvertJogWheelDirection", "MidiControl" })
             LUserSettingDeleteItem("Settings", name);
         DeckWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         main->StartMidiMonitor(); // the settings above read afresh
     }
     void TearDown() override

@@ -205,6 +205,21 @@ protected:
         }
         console->tmntfTimer();
     }
+    // Lets the feeder run (the device stands) until the main player has at
+    // least `frames` frames queued.
+    bool WaitQueued(int frames)
+    {
+        auto& loop = platform::EventLoop::Main();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() < uint32_t(frames)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 2))
+                loop.Dispatch(event);
+        }
+        return true;
+    }
     static bool PeriodQueued(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
     {
         return player.GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames);
@@ -1265,6 +1280,10 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
     // With the feeder held off (the lock taken) the device plays two periods.
     auto heldOff = [&](const char* what) {
         SCOPED_TRACE(what);
+        // Two periods queued first: a feeder that writes just in time (as
+        // an optimised build's does) may have less queued when the lock is
+        // taken, and the device would then run dry within the two periods.
+        ASSERT_TRUE(WaitQueued(2 * kPeriodFrames));
         console->Lock();
         const int before = console->GetHeardPosition(kDeckA);
         EXPECT_EQ(before, A().GetRealPosition(console->GetLag(true)));
