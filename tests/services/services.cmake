@@ -14,7 +14,7 @@ endforeach()
 # The About box's test drives the real toolkit and takes its turn on the
 # test display.
 foreach(t ${VORN_TEST_TARGETS})
-  if(t MATCHES "LAboutBox|LSurveyWizard")
+  if(t MATCHES "LAboutBox|LSurveyWizard|LMakerConsent")
     if(NOT TARGET PkgConfig::GTK3)
       pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
     endif()

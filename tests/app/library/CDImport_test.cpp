@@ -124,6 +124,62 @@ TEST_F(CDImport, ListsTitledTracksAndLoadWithNothingSelectedRipsAll)
     EXPECT_STREQ(stored, "0");
 }
 
+// Listing a disc with the lookup box ticked sends its table of contents to
+// a public server: never until the user has ticked the box once; then the
+// choice is kept.
+TEST_F(CDImport, TheLookupBoxStartsUntickedAndNothingIsSentUntilTheUserTicksIt)
+{
+    ListImages(disc, mixed, "0");
+    for (const char* stored : {"<none>", "0"}) {
+        SCOPED_TRACE(stored);
+        if (std::string(stored) == "<none>")
+            LUserSettingDeleteItem("Settings", "bUseCDDB");
+        else
+            LUserSettingSetString("Settings", "bUseCDDB", stored);
+        lists.clear();
+        LCDRipperDlg dialog(lists, titles);
+        bool ticked = true;
+        std::string firstTitle;
+        WhenReady([] { return OpenWindowOf<LCDRipperDlg>() != nullptr; }, [&] {
+            LCDRipperDlg& d = *OpenWindowOf<LCDRipperDlg>();
+            ticked = d.GetCheck(LCDRipperDlg::kIdLookup);
+            firstTitle = Cell(d, 0, 1);
+            d.SendCommand(kCmdCancel);
+        });
+        dialog.Open(&owner);
+        EXPECT_FALSE(ticked);
+        EXPECT_EQ(firstTitle, "Track 01");
+        EXPECT_TRUE(server.Received().empty()) << server.Received()[0];
+    }
+
+    // Ticked once and loaded: remembered, and the next listing looks up.
+    {
+        LCDRipperDlg dialog(lists, titles);
+        WhenReady([] { return OpenWindowOf<LCDRipperDlg>() != nullptr; }, [&] {
+            LCDRipperDlg& d = *OpenWindowOf<LCDRipperDlg>();
+            d.SetCheck(LCDRipperDlg::kIdLookup, true);
+            d.SendCommand(kCmdOk);
+        });
+        dialog.Open(&owner);
+    }
+    char value[kSettingValueBytes];
+    _LUserSettingGetString("Settings", "bUseCDDB", "", value);
+    EXPECT_STREQ(value, "1");
+    lists.clear();
+    LCDRipperDlg again(lists, titles);
+    bool ticked = false;
+    std::string firstTitle;
+    WhenReady([] { return OpenWindowOf<LCDRipperDlg>() != nullptr; }, [&] {
+        LCDRipperDlg& d = *OpenWindowOf<LCDRipperDlg>();
+        ticked = d.GetCheck(LCDRipperDlg::kIdLookup);
+        firstTitle = Cell(d, 0, 1);
+        d.SendCommand(kCmdCancel);
+    });
+    again.Open(&owner);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(firstTitle, "Sine");
+}
+
 TEST_F(CDImport, ARowOfAMixedDiscRipsTheTrackItNames)
 {
     ListImages(mixed, disc, "0");
