@@ -220,6 +220,12 @@ public:
         XFlush(display);
     }
 
+    bool IsShown(Window w)
+    {
+        XWindowAttributes a {};
+        return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
+    }
+
     // A key typed on the keyboard (through XTest) into w.
     void TypeKey(Window w, KeySym key)
     {
@@ -438,10 +444,11 @@ TEST(ProgramStart, TheFirstStartAsksAboutTheMakersSiteAndANoOpensNoPageAtTheClos
             const Window question = display.WaitForAnyWindow(program.pid, kStartLimitMs);
             ASSERT_NE(question, 0u) << program.Stderr();
             EXPECT_EQ(display.FindMainWindow(program.pid), 0u) << "the question comes before the main window";
-            Window w = 0;
-            for (int64_t left = kStartLimitMs; left > 0 && (w = display.FindMainWindow(program.pid)) == 0; left -= 200) {
-                if (Window q = display.WaitForAnyWindow(program.pid, 200))
-                    display.TypeKey(q, XK_Escape);
+            // Escape into the question alone (the start-up's progress windows
+            // that follow it would take it as Cancel), until it has gone.
+            for (int64_t left = kStartLimitMs; left > 0 && display.IsShown(question); left -= 200) {
+                display.TypeKey(question, XK_Escape);
+                poll(nullptr, 0, 200);
             }
         }
         const Window w = display.WaitForMainWindow(program.pid, kStartLimitMs);
