@@ -261,95 +261,21 @@ TEST(CDDBEntry, LinesInTheirValidFormsOnly)
 }
 
 // A CDDB server that turns hostile once asked for the entry: it answers the
-// greeting, hello, proto and query as a good one does (or, over HTTP, the
-// request), then feeds the reply that `feed` sends until it returns false,
-// the client hangs up or the server is stopped.
-class HostileCDDBServer {
-public:
-    using Feed = std::function<bool(int client, int step)>;
-
-    HostileCDDBServer(bool http, Feed feed) : useHTTP(http), feeder(std::move(feed))
-    {
-        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
-        listen(listener, 8);
-        worker = std::thread([this] { Serve(); });
-    }
-    ~HostileCDDBServer()
-    {
-        stop = true;
-        worker.join();
-        close(listener);
-    }
-    unsigned short Port() const { return port; }
-    static bool Say(int client, const std::string& text)
-    {
-        return send(client, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
-    }
-
-private:
-    std::string ReadLine(int client)
-    {
-        std::string line;
-        char c;
-        while (!stop && recv(client, &c, 1, 0) == 1 && c != '\n')
-            line += c;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return line;
-    }
-    void FeedAll(int client)
-    {
-        for (int step = 0; !stop && feeder(client, step); ++step) {
-        }
-    }
-    void Serve()
-    {
-        while (!stop) {
-            pollfd p {listener, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            const int client = accept(listener, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            timeval wait {2, 0};
-            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-            if (useHTTP) {
-                while (!stop && !ReadLine(client).empty()) {
-                }
-                FeedAll(client);
-            } else {
-                Say(client, "201 hostile server ready\r\n");
-                for (std::string line; !stop && !(line = ReadLine(client)).empty();) {
-                    if (line.rfind("cddb query", 0) == 0) {
-                        Say(client, "200 rock 06019002 x\r\n");
-                    } else if (line.rfind("cddb read", 0) == 0) {
-                        FeedAll(client);
-                        break;
-                    } else if (line == "cddb quit") {
-                        break;
-                    } else {
-                        Say(client, "201 OK\r\n");
-                    }
-                }
-            }
-            close(client);
-        }
-    }
-
-    bool useHTTP;
-    Feed feeder;
-    int listener = -1;
-    unsigned short port = 0;
-    std::atomic<bool> stop {false};
-    std::thread worker;
-};
+// conversation as a good one does, then feeds the entry's reply through
+// feed (over HTTP after a bare status line, so that feed writes the header).
+CDDBTestServer Hostile(bool http, CDDBTestServer::Feed feed)
+{
+    return CDDBTestServer(
+        http,
+        [http](const std::string& c) {
+            if (!Common(c, true).empty())
+                return Common(c, true);
+            if (c.rfind("cddb query", 0) == 0)
+                return std::string("200 rock 06019002 x\r\n");
+            return std::string(http ? "<raw>HTTP/1.0 200 OK\r\n<feed>" : "<feed>");
+        },
+        std::move(feed));
+}
 
 // A job that keeps the error it is given and, when asked, stops after a
 // while as the progress dialog's Stop button does.
@@ -384,7 +310,7 @@ protected:
     }
     void TearDown() override { LCDDBSetLimits(saved); }
 
-    LProcessResult Lookup(HostileCDDBServer& server, BoundsJob& job)
+    LProcessResult Lookup(CDDBTestServer& server, BoundsJob& job)
     {
         info = LCDDBInfo();
         info.trackCount = 2;
@@ -409,38 +335,39 @@ protected:
 // go on for ever); the lookup must end long before, with its reason.
 TEST_P(CDDBBounds, AHostileServerEndsTheLookupWithAReasonInsideItsBounds)
 {
-    const std::string head = GetParam() ? "HTTP/1.0 200 OK\r\n\r\n210 rock 06019002\r\n" : "210 rock 06019002\r\n";
+    // Over HTTP the entry follows the header's blank line.
+    const std::string head = GetParam() ? "\r\n210 rock 06019002\r\n" : "210 rock 06019002\r\n";
     struct Case {
         const char* name;
-        HostileCDDBServer::Feed feed;
+        CDDBTestServer::Feed feed;
         const char* reason;
     };
     const Case cases[] = {
         {"an endless disc title",
          [&](int client, int step) {
-             return HostileCDDBServer::Say(client, step == 0 ? head : "DTITLE=" + std::string(200, 'x') + "\r\n") &&
+             return CDDBTestServer::Say(client, step == 0 ? head : "DTITLE=" + std::string(200, 'x') + "\r\n") &&
                     step < 40000;
          },
          "larger than"},
-        {"endless short lines",
+        {"endless short lines (over HTTP: header lines)",
          [&](int client, int step) {
-             if (step == 0) // over HTTP the lines are the reply's header
-                 return HostileCDDBServer::Say(client, GetParam() ? "HTTP/1.0 200 OK\r\n" : head);
-             return HostileCDDBServer::Say(client, "X-Pad: 1\r\n") && step < 400000;
+             if (step == 0 && !GetParam())
+                 return CDDBTestServer::Say(client, head);
+             return CDDBTestServer::Say(client, "X-Pad: 1\r\n") && step < 400000;
          },
          "lines"},
         {"a byte every 50 ms",
          [&](int client, int step) {
              if (step == 0)
-                 return HostileCDDBServer::Say(client, head);
+                 return CDDBTestServer::Say(client, head);
              std::this_thread::sleep_for(std::chrono::milliseconds(50));
-             return HostileCDDBServer::Say(client, step % 40 ? "x" : "\n") && step < 160;
+             return CDDBTestServer::Say(client, step % 40 ? "x" : "\n") && step < 160;
          },
          "within"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HostileCDDBServer server(GetParam(), c.feed);
+        CDDBTestServer server = Hostile(GetParam(), c.feed);
         BoundsJob job;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Lookup(server, job), kProcessFailed);
@@ -455,12 +382,12 @@ TEST_P(CDDBBounds, TheStopButtonEndsALookupHeldByADrippingServer)
     LCDDBLimits patient = LCDDBGetLimits();
     patient.deadlineMs = 30000;
     LCDDBSetLimits(patient);
-    const std::string head = GetParam() ? "HTTP/1.0 200 OK\r\n\r\n210 rock 06019002\r\n" : "210 rock 06019002\r\n";
-    HostileCDDBServer server(GetParam(), [&](int client, int step) {
+    const std::string head = GetParam() ? "\r\n210 rock 06019002\r\n" : "210 rock 06019002\r\n";
+    CDDBTestServer server = Hostile(GetParam(), [&](int client, int step) {
         if (step == 0)
-            return HostileCDDBServer::Say(client, head);
+            return CDDBTestServer::Say(client, head);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return HostileCDDBServer::Say(client, "x") && step < 200;
+        return CDDBTestServer::Say(client, "x") && step < 200;
     });
     BoundsJob job;
     job.stopAfterMs = 300;
