@@ -534,6 +534,7 @@ TEST(ProgramStart, CommandLineModesAreChosenAsTheArgumentTableSays)
 {
     Display display;
     REQUIRE_DISPLAY(display);
+    ForgetSettings(); // a start as the earlier ones left it: no question before the window
     struct Case {
         const char* name;
         std::vector<std::string> args;
