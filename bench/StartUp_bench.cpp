@@ -6,6 +6,7 @@
 #include "BenchPairs.h"
 #include "BenchTempFolder.h"
 #include "LChildProcess.h"
+#include "LUserSetting.h"
 
 #include <chrono>
 #include <csignal>
@@ -34,6 +35,9 @@ double TimeToFirstFrame(const std::string& program)
     setenv("HOME", home.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.Path() + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home.Path() + "/data").c_str(), 1);
+    // The question about the maker's site, which a new user answers before
+    // the main window shows, was answered.
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
     // The font cache stays between runs, as on a user's machine.
     setenv("XDG_CACHE_HOME", (benchtemp::Folder("startup-cache") + "/cache").c_str(), 1);
     setenv("VORN_REPORT_FIRST_FRAME", "1", 1);

@@ -77,7 +77,7 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
         return attempt;
 
     // 2. The archive, redirections not followed.
-    const uint64_t maxArchiveBytes = offered.archiveBytes ? offered.archiveBytes : kHTTPMaxDownloadBytes;
+    const uint64_t maxArchiveBytes = offered.archiveBytes ? offered.archiveBytes : kHTTPMaxInstallerBytes;
     attempt.result = ProcessHTTPDownloadFile(job, url, localZip, false, maxArchiveBytes);
     if (attempt.result != kProcessDone) {
         unlink(localZip);

@@ -18,9 +18,9 @@ constexpr const char* kComponentSecondarySetting = "Secondary";
 constexpr const char* kComponentVersionsSetting = "Versions";
 constexpr const char* kComponentPublicKeySetting = "PublicKey";
 
-constexpr const char* kComponentDefaultPrimary = "http://www.orvsoftware.com/";
-constexpr const char* kComponentDefaultSecondary = "http://www2.orvsoftware.com/";
-constexpr const char* kComponentDefaultVersions = "http://www.orvsoftware.com/";
+constexpr const char* kComponentDefaultPrimary = "https://www.orvsoftware.com/";
+constexpr const char* kComponentDefaultSecondary = "https://www2.orvsoftware.com/";
+constexpr const char* kComponentDefaultVersions = "https://www.orvsoftware.com/";
 // The maker's release key (public half).
 constexpr const char* kComponentDefaultPublicKeyHex =
     "6a1d3c0b9e5f47a28c7e0d1f3b2a49c5e8d7f6a1b0c9e8d7a6f5e4d3c2b1a090";

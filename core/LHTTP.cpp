@@ -4,6 +4,7 @@
 #include "LFile.h"
 #include "LIPSocketTCP.h"
 #include "LString.h"
+#include "LTLSSession.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,22 +47,53 @@ unsigned AddSaturated(unsigned a, unsigned b)
     return a > UINT_MAX - b ? UINT_MAX : a + b;
 }
 
+// One request's connection: a socket, and over it TLS for an https URL.
+struct Connection {
+    LIPSocketTCP socket;
+    LTLSSession tls;
+    bool secure = false;
+
+    int Send(LProcessInterface& job, const void* data, size_t length, unsigned limitMs)
+    {
+        if (secure)
+            return tls.ProcessSend(job, data, length, limitMs);
+        return ProcessSend(job, socket.Ref(), data, length, limitMs);
+    }
+};
+
+// Connects to the URL's host ("https://" through TLS, port 443 unless one is
+// given; any other scheme plain, port 80), host and path split out.
+int Connect(LProcessInterface& job, Connection& connection, const char* url, char* host, char* path,
+            size_t pathBytes, unsigned connectMs)
+{
+    if (!LHTTPSplitURL(url, host, path, pathBytes))
+        return kProcessFailed;
+    connection.secure = LHTTPIsSecureURL(url);
+    int result = ProcessHTTPConnect(job, connection.socket, host, connectMs, connection.secure ? kHTTPSPort : kHTTPPort);
+    if (result != kProcessDone || !connection.secure)
+        return result;
+    char name[LIPAddressMultiHomedWithPort::kMaxHostChars + 1];
+    LIPHostNameOnly(host, name);
+    result = connection.tls.ProcessHandshake(job, connection.socket.Descriptor(), name, connectMs);
+    if (result == kProcessFailed)
+        job.SetError(connection.tls.error().c_str());
+    return result;
+}
+
 // Connects to the URL's host and sends a GET for its path.
-int ConnectAndSendGet(LProcessInterface& job, LIPSocketTCP& socket, const char* url, unsigned connectMs,
+int ConnectAndSendGet(LProcessInterface& job, Connection& connection, const char* url, unsigned connectMs,
                       unsigned sendMs)
 {
     char host[kHTTPHostBytes];
     char path[kHTTPPathBytes];
-    if (!LHTTPSplitURL(url, host, path, sizeof path))
-        return kProcessFailed;
-    int result = ProcessHTTPConnect(job, socket, host, connectMs);
+    int result = Connect(job, connection, url, host, path, sizeof path, connectMs);
     if (result != kProcessDone)
         return result;
     char request[kHTTPRequestBytes];
     int length = snprintf(request, sizeof request, kGetFormat, path, host);
     if (length < 0 || size_t(length) >= sizeof request)
         return kProcessFailed;
-    return ProcessSend(job, socket.Ref(), request, size_t(length), sendMs);
+    return connection.Send(job, request, size_t(length), sendMs);
 }
 
 // Reads a reply from the socket through its own buffer. Every wait ends at
@@ -70,8 +102,9 @@ int ConnectAndSendGet(LProcessInterface& job, LIPSocketTCP& socket, const char* 
 // longer than its deadline.
 class ReplyReader {
 public:
-    ReplyReader(LProcessInterface& job, LIPSocketTCPRef socket, Clock::time_point deadline)
-        : m_job(job), m_socket(socket), m_deadline(deadline)
+    ReplyReader(LProcessInterface& job, LIPSocketTCPRef socket, Clock::time_point deadline, unsigned stallMs,
+                LTLSSession* tls = nullptr)
+        : m_job(job), m_socket(socket), m_tls(tls), m_deadline(deadline), m_stallMs(stallMs)
     {
     }
 
@@ -133,7 +166,7 @@ private:
             m_end -= m_start;
             m_start = 0;
         }
-        const Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(idleMs);
+        const Clock::time_point idleEnd = Clock::now() + std::chrono::milliseconds(std::min(idleMs, m_stallMs));
         const Clock::time_point end = std::min(idleEnd, m_deadline);
         for (;;) {
             if (m_job.IsToStop())
@@ -141,14 +174,17 @@ private:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0)
                 return kProcessFailed;
-            pollfd entry {m_socket.Descriptor(), POLLIN, 0};
-            const int ready =
-                poll(&entry, 1, int(std::min<long long>(left, kSocketWaitSliceMs)));
-            if (ready < 0 && errno != EINTR)
-                return kProcessFailed;
-            if (ready <= 0)
-                continue;
-            const ssize_t n = recv(m_socket.Descriptor(), m_buffer + m_end, sizeof m_buffer - m_end, 0);
+            // Bytes TLS has decrypted already are not seen by poll().
+            if (!m_tls || !m_tls->HasPending()) {
+                pollfd entry {m_socket.Descriptor(), POLLIN, 0};
+                const int ready = poll(&entry, 1, int(std::min<long long>(left, kSocketWaitSliceMs)));
+                if (ready < 0 && errno != EINTR)
+                    return kProcessFailed;
+                if (ready <= 0)
+                    continue;
+            }
+            const ssize_t n = m_tls ? m_tls->Recv(m_buffer + m_end, sizeof m_buffer - m_end)
+                                    : recv(m_socket.Descriptor(), m_buffer + m_end, sizeof m_buffer - m_end, 0);
             if (n > 0) {
                 m_end += size_t(n);
                 return kProcessDone;
@@ -157,6 +193,12 @@ private:
                 m_closed = true;
                 return kProcessDone;
             }
+            if (m_tls) {
+                if (n == LTLSSession::kWouldBlock)
+                    continue;
+                m_job.SetError(m_tls->error().c_str());
+                return kProcessFailed;
+            }
             if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
                 return kProcessFailed;
         }
@@ -164,7 +206,9 @@ private:
 
     LProcessInterface& m_job;
     LIPSocketTCPRef m_socket;
+    LTLSSession* m_tls;
     Clock::time_point m_deadline;
+    unsigned m_stallMs;
     char m_buffer[kReceiveBufferBytes];
     size_t m_start = 0;
     size_t m_end = 0;
@@ -361,13 +405,14 @@ int DownloadFile(LProcessInterface& job, const char* url, const char* path, bool
 {
     const LHTTPLimits limits = LHTTPGetLimits();
     // 1. Connect and send the request.
-    LIPSocketTCP socket;
-    int result = ConnectAndSendGet(job, socket, url, kDownloadConnectMs, kDownloadSendMs);
+    Connection connection;
+    int result = ConnectAndSendGet(job, connection, url, kDownloadConnectMs, kDownloadSendMs);
     if (result != kProcessDone)
         return result;
 
     // 2. The status line and the headers.
-    ReplyReader reader(job, socket.Ref(), deadline);
+    ReplyReader reader(job, connection.socket.Ref(), deadline, limits.stallMs,
+                       connection.secure ? &connection.tls : nullptr);
     ReplyHead head;
     result = ReadReplyHead(reader, limits, head);
     if (result != kProcessDone)
@@ -380,7 +425,12 @@ int DownloadFile(LProcessInterface& job, const char* url, const char* path, bool
         char next[kHTTPURLBytes];
         if (!LHTTPResolveRedirection(next, url, head.location.c_str()))
             return kProcessFailed;
-        socket.Close();
+        // What was asked over TLS is never asked again in the clear.
+        if (connection.secure && !LHTTPIsSecureURL(next)) {
+            job.SetError("a redirection from https to plain http was refused");
+            return kProcessFailed;
+        }
+        connection.socket.Close();
         return DownloadFile(job, next, path, true, redirectionsLeft - 1, maxBytes, deadline);
     }
 
@@ -467,8 +517,8 @@ int ProcessHTTPGet(LProcessInterface& job, const char* url, char* buffer, size_t
     buffer[0] = 0;
     const LHTTPLimits limits = LHTTPGetLimits();
     const Clock::time_point deadline = DeadlineIn(limits.requestDeadlineMs);
-    LIPSocketTCP socket;
-    int result = ConnectAndSendGet(job, socket, url, limitMs, AddSaturated(limitMs, kGetSendExtraMs));
+    Connection connection;
+    int result = ConnectAndSendGet(job, connection, url, limitMs, AddSaturated(limitMs, kGetSendExtraMs));
     if (result != kProcessDone)
         return result;
 
@@ -485,7 +535,8 @@ int ProcessHTTPGet(LProcessInterface& job, const char* url, char* buffer, size_t
     };
     LHTTPLimits waits = limits;
     waits.statusWaitMs = waits.headerWaitMs = waits.bodyWaitMs = limitMs;
-    ReplyReader reader(job, socket.Ref(), deadline);
+    ReplyReader reader(job, connection.socket.Ref(), deadline, limits.stallMs,
+                       connection.secure ? &connection.tls : nullptr);
     ReplyHead head;
     result = ReadReplyHead(reader, waits, head);
     if (result != kProcessDone)
@@ -515,7 +566,7 @@ int LHTTPReadReply(LProcessInterface& job, LIPSocketTCPRef socket, uint64_t maxB
                    const std::function<bool(const char* data, size_t size)>& sink)
 {
     const LHTTPLimits limits = LHTTPGetLimits();
-    ReplyReader reader(job, socket, DeadlineIn(limits.requestDeadlineMs));
+    ReplyReader reader(job, socket, DeadlineIn(limits.requestDeadlineMs), limits.stallMs);
     ReplyHead head;
     code = -1;
     int result = ReadReplyHead(reader, limits, head);
@@ -529,10 +580,8 @@ int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* for
 {
     char host[kHTTPHostBytes];
     char path[kHTTPFormPathBytes];
-    if (!LHTTPSplitURL(url, host, path, sizeof path))
-        return kProcessFailed;
-    LIPSocketTCP socket;
-    int result = ProcessHTTPConnect(job, socket, host, limitMs);
+    Connection connection;
+    int result = Connect(job, connection, url, host, path, sizeof path, limitMs);
     if (result != kProcessDone)
         return result;
     const size_t formLength = strlen(form);
@@ -540,17 +589,22 @@ int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* for
     int length = snprintf(request, sizeof request, kPostFormat, path, host, formLength);
     if (length < 0 || size_t(length) >= sizeof request)
         return kProcessFailed;
-    result = ProcessSend(job, socket.Ref(), request, size_t(length), limitMs);
+    result = connection.Send(job, request, size_t(length), limitMs);
     if (result != kProcessDone)
         return result;
-    return ProcessSend(job, socket.Ref(), form, formLength, limitMs);
+    return connection.Send(job, form, formLength, limitMs);
 }
 
 int ProcessHTTPDownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects,
-                            uint64_t maxBytes)
+                            uint64_t maxBytes, unsigned deadlineMs)
 {
     return DownloadFile(job, url, path, followRedirects, kHTTPMaxRedirections, maxBytes,
-                        DeadlineIn(LHTTPGetLimits().downloadDeadlineMs));
+                        DeadlineIn(deadlineMs ? deadlineMs : LHTTPGetLimits().downloadDeadlineMs));
+}
+
+bool LHTTPIsSecureURL(const char* url)
+{
+    return strncasecmp(url, "https://", 8) == 0;
 }
 
 LHTTPLimits LHTTPGetLimits()

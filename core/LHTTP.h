@@ -1,8 +1,13 @@
 #pragma once
 // A small blocking HTTP/1.0 client: fetch a short reply, post a form, and
-// download a file. Plain HTTP only (no TLS, proxy, keep-alive, chunked
-// transfer or compression); any scheme before "//" is fetched over HTTP.
-// Results are LProcessResult values: 0 done, 1 stopped, 2 failed.
+// download a file. "https://" addresses go over TLS (LTLSSession: the
+// certificate checked against the trusted authorities and the host name; a
+// failed check is a failure with its reason in the job's error, never a
+// retry in the clear), port 443 unless the URL names one; any other scheme
+// before "//" is fetched over plain HTTP, port 80 unless named. Hosts may be
+// IPv6 addresses in brackets ("[::1]:8080"). No proxy, keep-alive or
+// compression. Results are LProcessResult values: 0 done, 1 stopped, 2
+// failed.
 
 #include "LIPSocketTCP.h"
 #include "LProcessInterface.h"
@@ -25,13 +30,18 @@ constexpr int kHTTPMaxRedirections = 5;
 // which would let it change the request it is sent in.
 bool LHTTPSplitURL(const char* url, char* host, char* path, size_t pathBytes);
 
+// True for an "https://" URL (scheme in any case).
+bool LHTTPIsSecureURL(const char* url);
+
 // Bounds on every reply, so that no server can make a request take
 // unbounded memory or time. The waits are idle time-outs (no byte for that
-// long fails); the deadlines bound a whole request, redirections included.
+// long fails), each at most stallMs; the deadlines bound a whole request,
+// redirections included.
 struct LHTTPLimits {
     size_t maxHeaderLineBytes = 8 * 1024;
     size_t maxHeaderBytes = 64 * 1024;  // status line and headers together
-    unsigned statusWaitMs = 180000;
+    unsigned stallMs = 30000;           // no byte for this long ends any request
+    unsigned statusWaitMs = 30000;
     unsigned headerWaitMs = 10000;
     unsigned bodyWaitMs = 20000;
     unsigned requestDeadlineMs = 60000;         // ProcessHTTPGet
@@ -43,6 +53,10 @@ void LHTTPSetLimits(const LHTTPLimits& limits);
 
 // Largest body a download takes unless its caller expects less.
 constexpr uint64_t kHTTPMaxDownloadBytes = uint64_t(1) << 30;
+// What each kind of download may be, when nothing names its size: an index
+// or version file, and a program or component archive.
+constexpr uint64_t kHTTPMaxIndexBytes = 512 * 1024;
+constexpr uint64_t kHTTPMaxInstallerBytes = uint64_t(256) << 20;
 
 // Connects, sends a GET and keeps the reply (status line, headers, blank
 // line and body, a chunked body decoded) cut to size - 1 bytes and
@@ -57,9 +71,10 @@ int ProcessHTTPPostForm(LProcessInterface& job, const char* url, const char* for
 // Downloads url into the file at path. The body goes to a temporary file in
 // the same folder that replaces path only when the whole body has arrived;
 // a failed or stopped download leaves the file at path as it was. A body
-// larger than maxBytes fails (at once when its length says so).
+// larger than maxBytes fails (at once when its length says so). The whole
+// download ends by deadlineMs (0: the limits' downloadDeadlineMs).
 int ProcessHTTPDownloadFile(LProcessInterface& job, const char* url, const char* path, bool followRedirects,
-                            uint64_t maxBytes = kHTTPMaxDownloadBytes);
+                            uint64_t maxBytes = kHTTPMaxDownloadBytes, unsigned deadlineMs = 0);
 
 // Reads one whole reply from socket within the limits: code receives the
 // status, the body (a chunked one decoded, at most maxBodyBytes) goes to

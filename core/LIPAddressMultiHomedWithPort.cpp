@@ -24,18 +24,62 @@ uint16_t ParsePort(const char* text)
     return uint16_t(value);
 }
 
+// Splits "name[:port]", "[v6][:port]" or a bare IPv6 address in place: name
+// receives the host, port text (or null) what follows its colon. False for
+// a bracket left open or text after the closing one that is not ":port".
+bool SplitHost(char* text, char*& name, char*& portText)
+{
+    portText = nullptr;
+    name = text;
+    if (text[0] == '[') {
+        char* close = strchr(text, ']');
+        if (!close)
+            return false;
+        *close = 0;
+        name = text + 1;
+        if (close[1] == ':')
+            portText = close + 2;
+        else if (close[1] != 0)
+            return false;
+        return true;
+    }
+    char* colon = strchr(text, ':');
+    // Two colons: a bare IPv6 address, which has no room for a port.
+    if (colon && !strchr(colon + 1, ':')) {
+        *colon = 0;
+        portText = colon + 1;
+    }
+    return true;
+}
+
 } // namespace
+
+void LIPHostNameOnly(const char* host, char* out)
+{
+    strncpy(out, host ? host : "", LIPAddressMultiHomedWithPort::kMaxHostChars);
+    out[LIPAddressMultiHomedWithPort::kMaxHostChars] = 0;
+    char* name = out;
+    char* portText = nullptr;
+    if (!SplitHost(out, name, portText)) {
+        out[0] = 0;
+        return;
+    }
+    memmove(out, name, strlen(name) + 1);
+}
 
 void LIPAddressMultiHomedWithPort::Resolve(const char* host, uint16_t defaultPort)
 {
     count = 0;
     port = defaultPort;
-    char name[kMaxHostChars + 1];
-    strncpy(name, host ? host : "", kMaxHostChars);
-    name[kMaxHostChars] = 0;
-    if (char* colon = strchr(name, ':')) {
-        *colon = 0;
-        port = ParsePort(colon + 1);
+    char text[kMaxHostChars + 1];
+    strncpy(text, host ? host : "", kMaxHostChars);
+    text[kMaxHostChars] = 0;
+    char* name = text;
+    char* portText = nullptr;
+    if (!SplitHost(text, name, portText))
+        return;
+    if (portText) {
+        port = ParsePort(portText);
         if (port == 0)
             return;
     }
@@ -44,21 +88,40 @@ void LIPAddressMultiHomedWithPort::Resolve(const char* host, uint16_t defaultPor
 
     in_addr numeric {};
     if (inet_pton(AF_INET, name, &numeric) == 1) {
+        families[0] = AF_INET;
         addresses[0] = numeric.s_addr;
         count = 1;
         return;
     }
+    in6_addr numeric6 {};
+    if (inet_pton(AF_INET6, name, &numeric6) == 1) {
+        families[0] = AF_INET6;
+        addresses[0] = 0;
+        memcpy(addresses6[0], &numeric6, 16);
+        count = 1;
+        return;
+    }
 
+    // Either family, so that a host with only IPv6 addresses is reached.
     addrinfo hints {};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(name, nullptr, &hints, &found) != 0)
         return;
     for (addrinfo* a = found; a && count < kMaxAddresses; a = a->ai_next) {
-        if (a->ai_family != AF_INET || !a->ai_addr)
+        if (!a->ai_addr)
             continue;
-        addresses[count++] = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+        if (a->ai_family == AF_INET) {
+            families[count] = AF_INET;
+            addresses[count] = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+            ++count;
+        } else if (a->ai_family == AF_INET6) {
+            families[count] = AF_INET6;
+            addresses[count] = 0;
+            memcpy(addresses6[count], &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr, 16);
+            ++count;
+        }
     }
     freeaddrinfo(found);
 }
@@ -68,6 +131,11 @@ LIPAddressWithPort LIPAddressMultiHomedWithPort::Get(uint32_t index) const
     LIPAddressWithPort one;
     one.family = AF_INET;
     one.port = htons(port);
-    one.address = index < count ? addresses[index] : kIPAddressNone;
+    one.address = kIPAddressNone;
+    if (index < count) {
+        one.family = families[index] == AF_INET6 ? AF_INET6 : AF_INET;
+        one.address = addresses[index];
+        memcpy(one.address6, addresses6[index], 16);
+    }
     return one;
 }

@@ -73,10 +73,12 @@ void LIPSocketTCP::Adopt(int descriptor)
 
 int ProcessConnect(LProcessInterface& job, LIPSocketTCP& socket, const LIPAddressWithPort& address, unsigned limitMs)
 {
-    // 1. A fresh non-blocking stream socket. MSG_NOSIGNAL on every send stands
-    // in for a socket option against SIGPIPE.
+    // 1. A fresh non-blocking stream socket of the address's family.
+    // MSG_NOSIGNAL on every send stands in for a socket option against
+    // SIGPIPE.
     socket.Close();
-    int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const bool six = address.family == AF_INET6;
+    int descriptor = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (descriptor < 0)
         return kProcessFailed;
     socket.Adopt(descriptor);
@@ -84,17 +86,28 @@ int ProcessConnect(LProcessInterface& job, LIPSocketTCP& socket, const LIPAddres
     setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
     // 2. The result of a failed lookup.
-    if (address.address == kIPAddressNone) {
+    if (!six && address.address == kIPAddressNone) {
         socket.Close();
         return kProcessFailed;
     }
 
     // 3. Connect, waiting in slices for the outcome.
-    sockaddr_in peer {};
-    peer.sin_family = AF_INET;
-    peer.sin_port = address.port;
-    peer.sin_addr.s_addr = address.address;
-    if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+    sockaddr_storage peer {};
+    socklen_t peerLength = 0;
+    if (six) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&peer);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = address.port;
+        memcpy(&in6->sin6_addr, address.address6, sizeof in6->sin6_addr);
+        peerLength = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&peer);
+        in4->sin_family = AF_INET;
+        in4->sin_port = address.port;
+        in4->sin_addr.s_addr = address.address;
+        peerLength = sizeof(sockaddr_in);
+    }
+    if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), peerLength) == 0)
         return kProcessDone;
     if (errno != EINPROGRESS) {
         socket.Close();
@@ -133,11 +146,11 @@ int ProcessConnect(LProcessInterface& job, LIPSocketTCP& socket, const LIPAddres
     return kProcessFailed;
 }
 
-int ProcessHTTPConnect(LProcessInterface& job, LIPSocketTCP& socket, const char* host, unsigned limitMs)
+int ProcessHTTPConnect(LProcessInterface& job, LIPSocketTCP& socket, const char* host, unsigned limitMs,
+                       uint16_t defaultPort)
 {
-    constexpr uint16_t kHTTPPort = 80;
     LIPAddressMultiHomedWithPort address;
-    address.Resolve(host, kHTTPPort);
+    address.Resolve(host, defaultPort);
     return ProcessConnect(job, socket, address, limitMs);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Blocking TCP over IPv4, written against the job interface: every wait runs
+// Blocking TCP over IPv4 and IPv6, written against the job interface: every wait runs
 // in slices of 200 ms so that a stop request ends it within one slice. The
 // functions return an LProcessResult: 0 done, 1 stopped, 2 failed. Time
 // limits are in milliseconds.
@@ -49,8 +49,12 @@ int ProcessConnect(LProcessInterface& job, LIPSocketTCP& socket, const LIPAddres
 // that is not 2 counts; 2 when there are none or all fail.
 int ProcessConnect(LProcessInterface& job, LIPSocketTCP& socket, const LIPAddressMultiHomedWithPort& address,
                    unsigned limitMs);
-// Resolves host ("name[:port]", port 80 by default), then connects.
-int ProcessHTTPConnect(LProcessInterface& job, LIPSocketTCP& socket, const char* host, unsigned limitMs);
+// Resolves host ("name[:port]" or "[IPv6][:port]", defaultPort without
+// one), then connects.
+constexpr uint16_t kHTTPPort = 80;
+constexpr uint16_t kHTTPSPort = 443;
+int ProcessHTTPConnect(LProcessInterface& job, LIPSocketTCP& socket, const char* host, unsigned limitMs,
+                       uint16_t defaultPort = kHTTPPort);
 
 // Sends every byte.
 int ProcessSend(LProcessInterface& job, LIPSocketTCPRef socket, const void* data, size_t length, unsigned limitMs);

@@ -1,6 +1,6 @@
 #pragma once
 // The maker's web services: where each one lives, as user settings in the
-// section "MakerServices". Each value is a base address ("http://host/"),
+// section "MakerServices". Each value is a base address ("https://host/"),
 // defaulting to the maker's hosts of the "ComponentServer" section; an empty
 // value switches the service off (its menu items grey, no request is made).
 //   "WebSite"        pages opened in the browser ("kb/", "dj/index", ...)
@@ -13,7 +13,8 @@
 //   "StockLibrary"   the stock sound library
 // The release pages offered after an update check are whole addresses in
 // the same section: "FollowNews", "FollowFeed", "FollowCommunity"; and
-// "SendUsage" "0" keeps the usage counts out of the pages' addresses.
+// "SendUsage" "0" keeps the usage counts out of the pages' addresses, and
+// nothing of the kind is sent at all without the user's yes (LMakerConsent).
 
 #include "LFormat.h"
 

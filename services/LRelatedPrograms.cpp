@@ -89,7 +89,7 @@ void WriteDesktopEntry(const std::string& applicationKey, const std::string& fol
 int DownloadPair(LProcessInterface& job, const std::string& url, const std::string& archive,
                  const std::string& signature)
 {
-    int result = ProcessHTTPDownloadFile(job, url.c_str(), archive.c_str(), false);
+    int result = ProcessHTTPDownloadFile(job, url.c_str(), archive.c_str(), false, kHTTPMaxInstallerBytes);
     if (result == kProcessDone)
         result = ProcessHTTPDownloadFile(job, (url + kComponentSignatureSuffix).c_str(), signature.c_str(), false,
                                          kComponentSignatureBytes);

@@ -373,6 +373,14 @@ void LStockDialog::StopPreview()
         pPlayer->StockStop();
 }
 
+uint64_t LStockDialog::ListedMaxBytes(int row) const
+{
+    char size[260];
+    if (LVGetColumnString(kIdList, row, 2, size) == nullptr)
+        return 0;
+    return LStockSoundMaxBytes(size);
+}
+
 void LStockDialog::CmPlayPreview()
 {
     const int row = LVGetCurSel(kIdList);
@@ -385,7 +393,8 @@ void LStockDialog::CmPlayPreview()
     if (mp3.empty() || ns.empty())
         return;
     if (!LFile::Exists(mp3.c_str())) {
-        LDownloadProcessData data{LStockURL(LStockFile::Preview, folder, name), ns, std::string("preview ") + name};
+        LDownloadProcessData data{LStockURL(LStockFile::Preview, folder, name), ns, std::string("preview ") + name,
+                                  ListedMaxBytes(row)};
         LProcessDialog<LDownloadProcessData> progress("Downloading File", data);
         progress.Open(this);
         std::string error;
@@ -415,7 +424,7 @@ void LStockDialog::CmDownloadStockFile(bool closeAfter)
         return;
     const char* mark = "Re-Downloaded";
     if (!LFile::Exists(ns.c_str())) {
-        LDownloadProcessData data{LStockURL(LStockFile::Sound, folder, name), ns, name};
+        LDownloadProcessData data{LStockURL(LStockFile::Sound, folder, name), ns, name, ListedMaxBytes(row)};
         LProcessDialog<LDownloadProcessData> progress("Downloading..", data);
         progress.Open(this);
         if (progress.result == kProcessStopped)

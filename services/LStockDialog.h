@@ -54,6 +54,8 @@ public:
     // Every control at its place for a client area of width by height.
     void PlaceControls(int width, int height);
     void CmPlayPreview();
+    // The most a row's sound (or preview) may download, from its listed size.
+    uint64_t ListedMaxBytes(int row) const;
     void CmDownloadStockFile(bool closeAfter);
     // The library path of a tree item ("" for the root or none).
     std::string FolderOf(int item) const;

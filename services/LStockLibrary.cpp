@@ -54,7 +54,10 @@ bool Download(LProcessInterface& job, const std::string& url, const std::string&
 {
     if (url.empty() || path.empty())
         return false;
-    return ProcessHTTPDownloadFile(job, url.c_str(), path.c_str(), false) != kProcessFailed;
+    // An index is a few kilobytes of text: a server sending more, or taking
+    // longer than a short reply may, is refused.
+    return ProcessHTTPDownloadFile(job, url.c_str(), path.c_str(), false, kHTTPMaxIndexBytes,
+                                   LHTTPGetLimits().requestDeadlineMs) != kProcessFailed;
 }
 
 } // namespace
@@ -325,10 +328,21 @@ int Process(LProcessInterface& job, LDownloadProcessData& data)
     job.SetStatusF(0, "Downloading %s..", data.name.c_str());
     if (data.url.empty() || data.destination.empty())
         return kProcessFailed;
-    const int result = ProcessHTTPDownloadFile(job, data.url.c_str(), data.destination.c_str(), false);
+    const uint64_t maxBytes = data.maxBytes ? data.maxBytes : kStockMaxSoundBytes;
+    const int result = ProcessHTTPDownloadFile(job, data.url.c_str(), data.destination.c_str(), false, maxBytes);
     if (result != kProcessDone)
         unlink(data.destination.c_str());
     return result;
+}
+
+uint64_t LStockSoundMaxBytes(const std::string& listedMegabytes)
+{
+    char* end = nullptr;
+    const double megabytes = std::strtod(listedMegabytes.c_str(), &end);
+    if (end == listedMegabytes.c_str() || *end != '\0' || !(megabytes > 0) || megabytes > kStockMaxSoundBytes / 1e6)
+        return kStockMaxSoundBytes;
+    // The listing is rounded; the scrambled file carries its header too.
+    return uint64_t(megabytes * 1.25 * 1024 * 1024) + kStockSoundSlackBytes;
 }
 
 void LCommaSeparatedListAppend(std::string& list, const char* item)

@@ -13,6 +13,7 @@
 
 #include "LProcessInterface.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,8 @@ struct LStockIndex {
 bool LStockReadIndex(const std::string& path, LStockIndex& index, std::string& error);
 
 // Makes sure the root index is cached: true at once when it is (and not
-// force), else downloads it; false only when the download failed.
+// force), else downloads it (at most kHTTPMaxIndexBytes, within the limits'
+// requestDeadlineMs); false only when the download failed.
 bool LStockDownloadRootIndex(LProcessInterface& job, bool force);
 // The same for a folder's index, making its cache folders (0700) level by
 // level; false for an unsafe folder or a failed download.
@@ -80,7 +82,14 @@ bool LStockDecryptFile(const std::string& output, const std::string& input, std:
 // the destination; the destination is removed on any failure.
 struct LDownloadProcessData {
     std::string url, destination, name;
+    uint64_t maxBytes = 0; // 0: kStockMaxSoundBytes
 };
+// A sound, or its preview, may be as large as its listed size in megabytes
+// (with room for rounding and the header); without a readable listing,
+// kStockMaxSoundBytes.
+constexpr uint64_t kStockMaxSoundBytes = uint64_t(256) << 20;
+constexpr uint64_t kStockSoundSlackBytes = 64 * 1024;
+uint64_t LStockSoundMaxBytes(const std::string& listedMegabytes);
 int Process(LProcessInterface& job, LDownloadProcessData& data);
 
 // Appends item to a comma-separated list: quoted, inner quotes doubled,

@@ -3,6 +3,7 @@
 #include "LDateTime.h"
 #include "LDialogMenu.h"
 #include "LHTTP.h"
+#include "LMakerConsent.h"
 #include "LMakerServices.h"
 #include "LProcessInterfaceVoid.h"
 #include "LScheduler.h"
@@ -145,8 +146,12 @@ void LSurveyCloseTimeSequence(bool sessionEnding)
 {
     if (sessionEnding)
         return;
-    ThankYouPages();
-    if (IsSet(Get(kSoftware, "ShowSurvey"))) {
+    // Without the user's yes no page opens, no survey is planned or asked
+    // and no prompt appears; the runs are still counted, at home.
+    const bool allowed = LMakerContactAllowed();
+    if (allowed)
+        ThankYouPages();
+    if (allowed && IsSet(Get(kSoftware, "ShowSurvey"))) {
         LUserSettingDeleteItem(kSoftware, "ShowSurvey");
         LUserSettingSetString(kSoftware, "ShowSurveyNow", "1");
         (gHooks.runSurvey ? gHooks.runSurvey : LApplicationLikeSurvey)();
@@ -156,7 +161,7 @@ void LSurveyCloseTimeSequence(bool sessionEnding)
     char text[24];
     std::snprintf(text, sizeof text, "%ld", runs);
     LUserSettingSetString(kSettings, "Runs", text);
-    if (runs == kSurveyRatingRuns)
+    if (allowed && runs == kSurveyRatingRuns)
         (gHooks.ratingPrompt ? gHooks.ratingPrompt : DefaultRatingPrompt)();
 }
 
@@ -165,6 +170,11 @@ bool RunApplicationSurveyThenQuit()
     if (gargc != 2 || std::strcmp(gargv[1], kSurveyArgument) != 0)
         return false;
     LApplication::SetLaunchedFromScheduler();
+    // A run scheduled before the user said no: its job goes, nothing shows.
+    if (!LMakerContactAllowed()) {
+        LScheduler::Delete(kSurveyJobName);
+        return true;
+    }
     if (IsSet(Get(kSoftware, "ShowSurveyNow"))) {
         LUserSettingSetString(kSoftware, "ShowSurvey", "1");
         return true;
@@ -205,7 +215,7 @@ std::string LSurveyLikePageURL()
                               "&appname=Vorn%20DJ%20Software&domain=orv&base=dj";
     tplwprintf(out, "%s", query.c_str());
     const std::string tags = Get(kSoftware, "SVar");
-    if (!tags.empty())
+    if (!tags.empty() && LMakerContactAllowed())
         tplwprintf(out, "&svar=%s", LSurveyEscape(tags).c_str());
     LTrackingParametersAppendUsage(out);
     out.Terminate();
@@ -241,12 +251,13 @@ std::string LRateItPageURL(int rating)
                     "&domain=orv",
                kMakerProductQueryVersion, rating);
     const std::string tags = Get(kSoftware, "SVar");
-    if (!tags.empty())
+    if (!tags.empty() && LMakerContactAllowed())
         tplwprintf(out, "&svar=%s", LSurveyEscape(tags).c_str());
     std::string installedBy = Get(kSoftware, "InstalledBy");
     if (installedBy.empty())
         installedBy = "dl";
-    tplwprintf(out, "&instby=%s", LSurveyEscape(installedBy).c_str());
+    if (LMakerContactAllowed())
+        tplwprintf(out, "&instby=%s", LSurveyEscape(installedBy).c_str());
     LTrackingParametersAppendUsage(out);
     out.Terminate();
     return url;

@@ -4,7 +4,8 @@
 // then, the survey scheduled for a later run), the long-term thank-you page
 // after 180 days, the survey when an earlier answer asked for it, else the
 // count of runs with the rating prompt at the eleventh. A close because the
-// session ends does none of it. A start with the single argument
+// session ends does none of it; without the user's yes (LMakerConsent) only
+// the runs are counted, and a scheduled survey run removes its job and quits. A start with the single argument
 // "-surveysched" is the scheduled survey run. Main thread only.
 //
 // Settings: "Settings"/"Thanks", "LongTermDays", "Runs"; "Software"/

@@ -2,6 +2,7 @@
 
 #include "CmdCounts.h"
 #include "LCFURL.h"
+#include "LMakerConsent.h"
 #include "LMakerServices.h"
 #include "LString.h"
 #include "LUserSetting.h"
@@ -65,6 +66,8 @@ int LTrackingParseCount(const char* text)
 
 void LTrackingParametersAppendCommon(LFixedLengthStringWriterTemplate<char>& out)
 {
+    if (!LMakerContactAllowed())
+        return;
     tplwprintf(out, kCommonFormat, kApplicationName, kMakerProductQueryVersion);
     const std::string ref = QueryValue(kSoftwareSection, "Ref", "");
     if (!ref.empty())
@@ -79,7 +82,7 @@ void LTrackingParametersAppendCommon(LFixedLengthStringWriterTemplate<char>& out
 void LTrackingParametersAppendUsage(LFixedLengthStringWriterTemplate<char>& out, const CmdCounts& counts)
 {
     const int used = counts.UsedSlots();
-    if (used <= 0 || !SendsUsage())
+    if (used <= 0 || !SendsUsage() || !LMakerContactAllowed())
         return;
     randomize();
     const CmdCounts::Slot& slot = counts.Slots()[size_t(std::rand() % used)];
@@ -94,7 +97,7 @@ void LTrackingParametersAppendUsage(LFixedLengthStringWriterTemplate<char>& out)
 
 void LTrackingParametersAppendLongTerm(LFixedLengthStringWriterTemplate<char>& out, int days)
 {
-    if (SendsUsage())
+    if (SendsUsage() && LMakerContactAllowed())
         tplwprintf(out, "&days=%d&runs=%d", days, StoredCount(kSettingsSection, "Runs"));
 }
 

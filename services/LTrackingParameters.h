@@ -5,7 +5,8 @@
 // the program has been used. Callers append, in this order: common, usage,
 // then (where wanted) long-term, to a writer of kMakerURLChars that cuts
 // what does not fit. Stored values are percent-encoded, so a referral code
-// or tag holding '&', '#' or a blank cannot change the address.
+// or tag holding '&', '#' or a blank cannot change the address. Without
+// the user's yes (LMakerConsent) each appends nothing.
 
 #include "LFormat.h"
 

@@ -3,6 +3,7 @@
 #include "LAlert.h"
 #include "LDesktopOpen.h"
 #include "LFile.h"
+#include "LMakerConsent.h"
 #include "LTextCopy.h"
 #include "LUserSetting.h"
 #include "VPreferences.h"
@@ -132,17 +133,21 @@ void DlgGendlgGENERAL(LDialog& d, int x, int y, bool)
                 400);
     d.AddInputUpDown(LGeneralPage::kIdCrossfadeShift, input, x + 440, y + 326, 90);
 
-    d.AddGroup(LGeneralPage::kIdBPMGroup, "BPM AutoScan", group, left, y + 372, 702, 56);
+    d.AddGroup(LGeneralPage::kIdBPMGroup, "BPM AutoScan", group, left, y + 370, 702, 48);
     d.AddCheckBox(LGeneralPage::kIdBPMScan, "Automatically scan the BPM of tracks loaded into the Vorn playlist.",
-                  inner, y + 398, 660, 20);
-    d.AddGroup(LGeneralPage::kIdDeckGroup, "Deck", group, left, y + 438, 702, 56);
-    d.AddCheckBox(LGeneralPage::kIdResetDeck, "Reset the Deck to its default when track is loaded.", inner, y + 464,
+                  inner, y + 392, 660, 20);
+    d.AddGroup(LGeneralPage::kIdDeckGroup, "Deck", group, left, y + 424, 702, 48);
+    d.AddCheckBox(LGeneralPage::kIdResetDeck, "Reset the Deck to its default when track is loaded.", inner, y + 446,
                   660, 20);
-    d.AddGroup(LGeneralPage::kIdWarningsGroup, "Reset Warnings", group, left, y + 504, 702, 84);
+    d.AddGroup(LGeneralPage::kIdMakerGroup, "Maker's Web Site", group, left, y + 478, 702, 48);
+    d.AddCheckBox(LGeneralPage::kIdContactMaker,
+                  "Allow update checks, help and news pages and usage figures from the maker's site.", inner,
+                  y + 500, 660, 20);
+    d.AddGroup(LGeneralPage::kIdWarningsGroup, "Reset Warnings", group, left, y + 532, 702, 56);
+    d.AddButton(LGeneralPage::kIdResetWarnings, "Reset Warnings", button, inner, y + 554, 150, 28);
     d.AddStatic(LGeneralPage::kIdWarningsText,
-                "This allows any warnings to appear that you may have previously chosen to ignore. ", plain, inner,
-                y + 528, 660);
-    d.AddButton(LGeneralPage::kIdResetWarnings, "Reset Warnings", button, inner, y + 552, 150, 28);
+                "This allows any warnings to appear that you may have previously chosen to ignore. ", plain,
+                inner + 162, y + 555, 510);
 }
 
 void LGeneralPage::InitDialog()
@@ -159,6 +164,7 @@ void LGeneralPage::InitDialog()
     UDSetInt(kIdCrossfadeShift, int(VPrefs::GetInt(kCrossfadeShiftKey, kCrossfadeShiftDefault)));
     SetCheck(kIdBPMScan, VPrefs::OnUnlessZero(kBPMScanKey));
     SetCheck(kIdResetDeck, VPrefs::OnWhenSet(kResetDeckKey));
+    SetCheck(kIdContactMaker, LMakerContactAllowed());
 }
 
 void LGeneralPage::EnableControls()
@@ -233,6 +239,8 @@ bool LGeneralPage::CmOk()
     VPrefs::SetInt(kCrossfadeTimeKey, time);
     VPrefs::SetInt(kCrossfadeShiftKey, shift);
     VPrefs::SetBool(kResetDeckKey, GetCheck(kIdResetDeck));
+    // A no also takes away a survey run planned under an earlier yes.
+    LMakerConsentSet(GetCheck(kIdContactMaker));
     // 5. (the values of step 4 stay stored)
     const long remain = TypedNumber(*this, kIdRemainMB);
     if (remain < kRemainMBMin || remain > kRemainMBMax) {

@@ -1,8 +1,9 @@
 #pragma once
 // The General page of the preferences: the library folder, the converted-file
 // cache (folder, low-space warning, clearing and opening it), the two
-// crossfader timings, the background BPM scan, the deck reset on load and the
-// reset of the warnings the user silenced. Clear Cache, Open Cache and Reset
+// crossfader timings, the background BPM scan, the deck reset on load, whether
+// the maker's web site may be contacted, and the reset of the warnings the
+// user silenced. Clear Cache, Open Cache and Reset
 // Warnings act at once; everything else is stored by OK.
 
 #include "LPropertySheet.h"
@@ -22,6 +23,7 @@ public:
     static constexpr int kIdBPMGroup = 16631, kIdBPMScan = 16633;
     static constexpr int kIdDeckGroup = 16635, kIdResetDeck = 16636;
     static constexpr int kIdWarningsGroup = 16637, kIdWarningsText = 16638, kIdResetWarnings = 16639;
+    static constexpr int kIdMakerGroup = 16640, kIdContactMaker = 16641;
 
     // Ranges of the number fields.
     static constexpr int kRemainMBMin = 1, kRemainMBMax = 50000, kRemainMBStep = 10, kRemainMBDefault = 100;

@@ -5,7 +5,9 @@
 #include "LIPSocketTCP.h"
 #include "LUserSetting.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,12 @@ constexpr unsigned kHTTPSendMs = 180000;
 constexpr unsigned kConnectMs = 240000;
 constexpr unsigned kHTTPQueryConnectMs = 30000;
 constexpr unsigned kReceiveMs = 60000;
+constexpr size_t kLineChunkBytes = 48;
+// A disc title longer than this is no title: the rest of its lines is
+// dropped as it arrives.
+constexpr size_t kMaxDiscTitleBytes = 4 * kCDDBTextChars;
+
+LCDDBLimits gLimits;
 const char* const kHello = "&hello=anonymous+localhost+Vorn+3.70&proto=6";
 
 unsigned short PortSetting(const char* name, unsigned short fallback)
@@ -40,34 +48,82 @@ bool Is2xx(int code)
     return code >= 200 && code <= 299;
 }
 
-// One conversation with the server: at most one socket at a time.
+// One conversation with the server: at most one socket at a time. Every
+// wait ends by the lookup's deadline, and the server's replies together stay
+// within the limits' bytes and lines; past either the conversation fails
+// with its reason.
 class CDDBConversation {
 public:
-    CDDBConversation(LProcessInterface& j, const LCDDBServer& s, bool http) : job(j), server(s), useHTTP(http) { }
+    using Clock = std::chrono::steady_clock;
+
+    CDDBConversation(LProcessInterface& j, const LCDDBServer& s, bool http)
+        : job(j), server(s), useHTTP(http), limits(LCDDBGetLimits()),
+          deadline(Clock::now() + std::chrono::milliseconds(limits.deadlineMs))
+    {
+    }
     ~CDDBConversation() { Close(); }
 
     int Connect(unsigned limitMs)
     {
         LIPAddressMultiHomedWithPort address;
         address.Resolve(server.host.c_str(), useHTTP ? server.httpPort : server.cddbPort);
-        return ProcessConnect(job, socket, address, limitMs);
+        const unsigned wait = Left(limitMs);
+        if (wait == 0)
+            return OutOfTime();
+        const int result = ProcessConnect(job, socket, address, wait);
+        return result == kProcessFailed && Left(1) == 0 ? OutOfTime() : result;
     }
 
     int Send(const std::string& text, unsigned limitMs)
     {
-        return ProcessSend(job, socket.Ref(), text.data(), text.size(), limitMs);
+        const unsigned wait = Left(limitMs);
+        if (wait == 0)
+            return OutOfTime();
+        const int result = ProcessSend(job, socket.Ref(), text.data(), text.size(), wait);
+        return result == kProcessFailed && Left(1) == 0 ? OutOfTime() : result;
     }
 
-    // One line without its end, cut to 259 characters.
+    // One line without its end, cut to 259 characters. 2 only when nothing
+    // of the line arrived; a line cut off by the peer ends where it stopped.
     int Receive(std::string& line)
     {
-        char buffer[kCDDBTextChars + 1];
-        LFixedLengthStringWriterTemplate<char> writer(buffer, kCDDBTextChars);
-        const int result = ProcessRecvLineToWriter(job, socket.Ref(), writer, kReceiveMs);
-        writer.Terminate();
-        line = buffer;
-        return result;
+        line.clear();
+        bool anyArrived = false;
+        for (;;) {
+            const unsigned wait = Left(kReceiveMs);
+            if (wait == 0)
+                return OutOfTime();
+            char chunk[kLineChunkBytes];
+            size_t got = 0;
+            const int result = ProcessRecvToCharacter(job, socket.Ref(), chunk, sizeof chunk, got, "\n", wait);
+            if (result == kProcessStopped)
+                return kProcessStopped;
+            if (result != kProcessDone) {
+                if (Left(1) == 0)
+                    return OutOfTime();
+                return anyArrived ? kProcessDone : kProcessFailed;
+            }
+            anyArrived = true;
+            replyBytes += got;
+            if (replyBytes > limits.maxReplyBytes)
+                return Exceeded("the CD lookup server's reply is larger than " +
+                                std::to_string(limits.maxReplyBytes / 1024) + " KB");
+            const bool endOfLine = chunk[got - 1] == '\n';
+            size_t keep = endOfLine ? got - 1 : got;
+            if (keep > 0 && chunk[keep - 1] == '\r')
+                --keep;
+            line.append(chunk, std::min(keep, kCDDBTextChars - std::min(line.size(), kCDDBTextChars)));
+            if (endOfLine) {
+                if (++replyLines > limits.maxReplyLines)
+                    return Exceeded("the CD lookup server's reply has more than " +
+                                    std::to_string(limits.maxReplyLines) + " lines");
+                return kProcessDone;
+            }
+        }
     }
+
+    // Why the conversation ended early ("" while within its bounds).
+    const std::string& Failure() const { return failure; }
 
     // The HTTP reply's header, up to and including the empty line.
     int SkipHeader()
@@ -111,7 +167,44 @@ public:
     const LCDDBServer& server;
     bool useHTTP;
     LIPSocketTCP socket;
+
+private:
+    // limitMs cut to what is left of the lookup; 0 when nothing is.
+    unsigned Left(unsigned limitMs) const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !failure.empty())
+            return 0;
+        return unsigned(std::min<long long>(left, limitMs));
+    }
+    int OutOfTime()
+    {
+        if (failure.empty())
+            failure = "the CD lookup server did not finish within " + std::to_string(limits.deadlineMs / 1000) +
+                      " seconds";
+        return kProcessFailed;
+    }
+    int Exceeded(const std::string& reason)
+    {
+        if (failure.empty())
+            failure = reason;
+        return kProcessFailed;
+    }
+
+    LCDDBLimits limits;
+    Clock::time_point deadline;
+    size_t replyBytes = 0;
+    size_t replyLines = 0;
+    std::string failure;
 };
+
+// A lookup ended by its bounds fails with the reason, whatever stage it was
+// in.
+int EndedByBounds(LProcessInterface& job, const CDDBConversation& talk)
+{
+    job.SetError(talk.Failure().c_str());
+    return kProcessFailed;
+}
 
 // What the query stage learnt.
 struct QueryState {
@@ -196,6 +289,16 @@ int QueryAttempt(CDDBConversation& talk, const LCDDBInfo& info, const TOCTrackIn
 
 } // namespace
 
+LCDDBLimits LCDDBGetLimits()
+{
+    return gLimits;
+}
+
+void LCDDBSetLimits(const LCDDBLimits& limits)
+{
+    gLimits = limits;
+}
+
 LCDDBServer LCDDBServerFromSettings(bool musicBrainz)
 {
     LCDDBServer server;
@@ -261,7 +364,7 @@ void LCDDBEntryReader::Line(const std::string& line)
     const char* value = equals == std::string::npos ? nullptr : line.c_str() + equals + 1;
     const auto begins = [&](const char* keyword) { return line.compare(0, std::strlen(keyword), keyword) == 0; };
     if (begins("DTITLE") && value) {
-        discTitle += value;
+        discTitle.append(value, std::min(std::strlen(value), kMaxDiscTitleBytes - std::min(discTitle.size(), kMaxDiscTitleBytes)));
         sawDiscTitle = true;
     }
     if (begins("TTITLE") && value) {
@@ -334,6 +437,8 @@ LProcessResult ProcessPerformCDDBLookup(LProcessInterface& job, LCDDBInfo& info,
         const int result = QueryAttempt(talk, info, toc, state);
         if (result == kProcessStopped)
             return kProcessStopped;
+        if (!talk.Failure().empty())
+            return LProcessResult(EndedByBounds(job, talk));
         if (result == kProcessDone)
             break;
     }
@@ -365,14 +470,19 @@ LProcessResult ProcessPerformCDDBLookup(LProcessInterface& job, LCDDBInfo& info,
         std::string line;
         if (result == kProcessDone)
             result = talk.Receive(line);
+        if (result != kProcessDone && result != kProcessStopped && !talk.Failure().empty())
+            return LProcessResult(EndedByBounds(job, talk));
         if (result != kProcessDone)
             return result == kProcessStopped ? kProcessStopped : kProcessDone;
         if (ReplyCode(line) != 210)
             continue;
         LCDDBEntryReader reader(info, state.utf8);
         for (;;) {
-            if ((result = talk.Receive(line)) != kProcessDone)
+            if ((result = talk.Receive(line)) != kProcessDone) {
+                if (result != kProcessStopped && !talk.Failure().empty())
+                    return LProcessResult(EndedByBounds(job, talk));
                 return result == kProcessStopped ? kProcessStopped : kProcessDone;
+            }
             if (line.c_str()[0] == '.')
                 break;
             reader.Line(line);

@@ -6,6 +6,7 @@
 
 #include "LCDDBInfo.h"
 
+#include <cstddef>
 #include <string>
 
 struct LCDDBServer {
@@ -13,6 +14,19 @@ struct LCDDBServer {
     unsigned short cddbPort = 8880;
     unsigned short httpPort = 80;
 };
+
+// Bounds on one lookup, whatever the server does: one deadline for the
+// whole conversation, and the bytes and lines its replies may take together.
+// Past any of them the lookup fails with the reason as the job's error.
+struct LCDDBLimits {
+    unsigned deadlineMs = 30000;
+    size_t maxReplyBytes = 256 * 1024;
+    size_t maxReplyLines = 4096;
+};
+LCDDBLimits LCDDBGetLimits();
+// Replaces the limits of every later lookup (tests shorten them). Main
+// thread only.
+void LCDDBSetLimits(const LCDDBLimits& limits);
 
 // The settings of the chosen service.
 LCDDBServer LCDDBServerFromSettings(bool musicBrainz);

@@ -30,6 +30,13 @@ bool SettingIsOn(const char* name)
     return std::string(value) != "0";
 }
 
+bool SettingIsSet(const char* name)
+{
+    char value[kSettingValueBytes];
+    _LUserSettingGetString(kSection, name, "", value);
+    return std::string(value) == "1";
+}
+
 } // namespace
 
 std::vector<int32_t> LCDTableOf(const LCDDBInfo& info)
@@ -85,7 +92,9 @@ void LCDRipperDlg::InitDialog()
     SetCaption(kCaption);
     LVInit(kIdTracks, kTrackColumns, nullptr);
     LVSorterInit(*this, kIdTracks);
-    SetCheck(kIdLookup, SettingIsOn("bUseCDDB"));
+    // Listing a disc with the box ticked sends its table of contents to a
+    // public server: it starts unticked until the user has ticked it.
+    SetCheck(kIdLookup, SettingIsSet("bUseCDDB"));
     PDLAddString(kIdService, "Use FreeDB");
     PDLAddString(kIdService, "Use MusicBrainz");
     PDLSetCurSel(kIdService, SettingIsOn("bUseMusicBrainz") ? 1 : 0);

@@ -9,6 +9,7 @@
 #include "LEffectStagesInstall.h"
 #include "LGuiInit.h"
 #include "LInstaller.h"
+#include "LMakerConsent.h"
 #include "LSurvey.h"
 #include "LMediaInputOpen.h"
 #include "LVideoFileSinks.h"
@@ -183,6 +184,9 @@ int main(int argc, char** argv)
     LEffectsInstallGraphStages();
     // A first start of this copy records its install.
     LInstallerInstallIfRequired();
+    // Whether the maker's site may be contacted is asked once, before
+    // anything could reach it; a no also takes away a scheduled survey run.
+    LMakerConsentAtStart(nullptr);
     // The scheduled survey run quits here unless the user asked to run the
     // program now.
     if (RunApplicationSurveyThenQuit())

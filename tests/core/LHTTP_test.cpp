@@ -392,6 +392,50 @@ TEST(HTTPURLTest, SplitsHostAndPathDroppingAnyScheme)
     EXPECT_STREQ(path, "/p");
 }
 
+// No byte for the stall limit ends a request wherever it waits (the status
+// line too, which once allowed three minutes); the limit is settable so the
+// check stays fast.
+TEST(HTTPStallTest, ASilentServerEndsADownloadAfterTheStallLimitAtAnyStage)
+{
+    const LHTTPLimits defaults;
+    EXPECT_LE(defaults.stallMs, 30000u);
+    for (unsigned wait : {defaults.statusWaitMs, defaults.headerWaitMs, defaults.bodyWaitMs})
+        EXPECT_LE(std::min(wait, defaults.stallMs), 30000u);
+    EXPECT_LE(defaults.statusWaitMs, 30000u);
+
+    const LHTTPLimits saved = LHTTPGetLimits();
+    LHTTPLimits quick = saved;
+    quick.stallMs = 300;
+    LHTTPSetLimits(quick);
+    struct Case {
+        const char* name;
+        LTestHTTPReply reply;
+    };
+    LTestHTTPReply silent("");
+    silent.holdOpenMs = 5000;
+    LTestHTTPReply afterStatus("HTTP/1.0 200 OK\r\n");
+    afterStatus.holdOpenMs = 5000;
+    LTestHTTPReply midBody("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nsome");
+    midBody.holdOpenMs = 5000;
+    const Case cases[] = {{"before the status line", silent},
+                          {"inside the headers", afterStatus},
+                          {"inside the body", midBody}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LTestHTTPServer server;
+        LTestFolder folder;
+        LTestJob job;
+        server.Set("/f", c.reply);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string target = folder / "f.bin";
+        EXPECT_EQ(ProcessHTTPDownloadFile(job, (server.Base() + "/f").c_str(), target.c_str(), false),
+                  kProcessFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+        EXPECT_NE(access(target.c_str(), F_OK), 0);
+    }
+    LHTTPSetLimits(saved);
+}
+
 TEST(IPAddressTest, ResolvesNumbersNamesAndPorts)
 {
     LIPAddressMultiHomedWithPort a;

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "LHTTP.h"
+
+#include <chrono>
 #include <dirent.h>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -180,6 +184,62 @@ TEST_F(StockLibrary, IndexNamesThatCouldLeaveTheCacheAreRefused)
     EXPECT_EQ(LStockPlayableSoundPath("music", "../../x"), "");
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(Listing(folder.Path() + "/cache"), "") << "nothing made outside the cache";
+}
+
+// An index is kilobytes and a sound its listed size: a server sending more
+// (with or without a length) or dripping an index slowly is cut off, and
+// nothing is left in the cache.
+TEST_F(StockLibrary, EachDownloadKindIsCappedToItsSizeAndAnIndexToAShortTime)
+{
+    LTestJob job;
+    const std::string rootIndex = cache + "/index.csv";
+    // An endless index without a length (a few megabytes, then the server
+    // would close: past the cap either way).
+    LTestHTTPReply endless("HTTP/1.0 200 OK\r\nContent-Type: text/csv\r\n\r\n");
+    endless.repeat = std::string(64 * 1024 - 1, 'x') + "\n";
+    endless.repeatCount = 64;
+    server.Set("/stock/audio/index.csv", endless);
+    EXPECT_FALSE(LStockDownloadRootIndex(job, true));
+    EXPECT_FALSE(LFile::Exists(rootIndex.c_str()));
+
+    // A folder index dripping a byte every 20 ms, for 2 s in all: ended by
+    // the deadline of a short reply.
+    const LHTTPLimits saved = LHTTPGetLimits();
+    LHTTPLimits quick = saved;
+    quick.requestDeadlineMs = 600;
+    LHTTPSetLimits(quick);
+    LTestHTTPReply drip("HTTP/1.0 200 OK\r\n\r\n");
+    drip.drip = std::string(100, 'y');
+    drip.dripMs = 20;
+    server.Set("/stock/audio/nature/index.csv", drip);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LStockDownloadFolderIndex(job, "nature"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+    EXPECT_FALSE(LFile::Exists((cache + "/nature/index.csv").c_str()));
+    LHTTPSetLimits(saved);
+
+    // A sound listed as 1.1 MB that turns out to be 3 MB.
+    struct Case {
+        const char* listed;
+        uint64_t bodyBytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"1.1", 1000 * 1000, kProcessDone},
+        {"1.1", 3 * 1024 * 1024, kProcessFailed},
+        {"not a size", 3 * 1024 * 1024, kProcessDone}, // the general sound cap
+    };
+    ASSERT_TRUE(LFile::CreateFolderTree((cache + "/music").c_str(), 0700));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.listed) + " " + std::to_string(c.bodyBytes));
+        server.Set("/stock/audio/music/Big.ns", LTestHTTPServer::Ok(std::string(c.bodyBytes, 'z')));
+        LDownloadProcessData data{LStockURL(LStockFile::Sound, "music", "Big"),
+                                  LStockCachePath(LStockFile::Sound, "music", "Big"), "Big",
+                                  LStockSoundMaxBytes(c.listed)};
+        EXPECT_EQ(Process(job, data), c.result);
+        EXPECT_EQ(LFile::Exists(data.destination.c_str()), c.result == kProcessDone);
+        unlink(data.destination.c_str());
+    }
 }
 
 TEST(StockCommaList, QuotesDoublesInnerQuotesAndBlanksControls)

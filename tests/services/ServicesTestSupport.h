@@ -59,6 +59,9 @@ protected:
     {
         for (const char* section : {kMakerServicesSection, "Software", "Settings"})
             ASSERT_TRUE(LUserSettingDeleteSection(section));
+        // The user said yes at the first start: the maker's pages behave as
+        // they are built. Tests of a no (or of no answer) take it back.
+        ASSERT_TRUE(LUserSettingSetString(kMakerServicesSection, "ContactAllowed", "1"));
         OpenedPages().clear();
         previousOpener = LMakerSetPageOpener(RecordOpenedPage);
     }

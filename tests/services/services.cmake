@@ -13,7 +13,7 @@ foreach(t ${VORN_TEST_TARGETS})
 endforeach()
 # The About box's test drives the real toolkit on a test display.
 foreach(t ${VORN_TEST_TARGETS})
-  if(t MATCHES "LAboutBox|LSurveyWizard")
+  if(t MATCHES "LAboutBox|LSurveyWizard|LMakerConsent")
     if(NOT TARGET PkgConfig::GTK3)
       pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
     endif()

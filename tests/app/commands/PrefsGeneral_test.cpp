@@ -213,6 +213,57 @@ TEST_F(PrefsGeneral, EmptySettingsShowScanAndCacheOnAndDeckResetAndLowSpaceOff)
     EXPECT_EQ(remain, 100);
 }
 
+// The switch for the maker's site shows the stored answer (unticked until
+// the user said yes) and OK stores a change; a no takes away a survey timer
+// planned under an earlier yes.
+TEST_F(PrefsGeneral, TheMakerSiteSwitchShowsTheAnswerAndANoRemovesTheSurveyTimer)
+{
+    const fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    WriteFile(bin / "systemctl", "#!/bin/sh\nexit 0\n");
+    fs::permissions(bin / "systemctl", fs::perms::owner_all);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    const fs::path units = fs::path(getenv("XDG_CONFIG_HOME")) / "systemd" / "user";
+    const fs::path timer = units / "com.orvsoftware.vorn.schedule.LikeSurvey.timer";
+    struct Case {
+        const char* stored; // null: never answered
+        bool shown;
+        bool ticked;
+        const char* after;
+        bool timerKept;
+    };
+    const Case cases[] = {
+        {nullptr, false, true, "1", true},
+        {"1", true, false, "0", false},
+        {"0", false, false, "0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "never answered");
+        LUserSettingDeleteItem("MakerServices", "ContactAllowed");
+        if (c.stored)
+            LUserSettingSetString("MakerServices", "ContactAllowed", c.stored);
+        WriteFile(timer, "[Timer]\n");
+        WriteFile(units / "com.orvsoftware.vorn.schedule.LikeSurvey.service", "[Service]\n");
+        bool shown = !c.shown;
+        bool accepted = false;
+        RunSheet(kPrefsGeneral, [&](LPropertySheet& sheet) {
+            Page& page = PageOf<Page>(sheet);
+            FillValid(page);
+            shown = page.GetCheck(Page::kIdContactMaker);
+            page.SetCheck(Page::kIdContactMaker, c.ticked);
+            accepted = PressOk(sheet);
+        });
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(shown, c.shown);
+        char value[kSettingValueBytes];
+        _LUserSettingGetString("MakerServices", "ContactAllowed", "", value);
+        EXPECT_STREQ(value, c.after);
+        EXPECT_EQ(fs::exists(timer), c.timerKept);
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST_F(PrefsGeneral, ResetWarningsWritesItsElevenValuesAtOnceEvenWhenCancelled)
 {
     for (const char* key : { "WarnOptionsSoundDeviceChange", "NotWarnWhilePlaying", "NotWarnWhileDeleting",

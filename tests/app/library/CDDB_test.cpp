@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const char* const kEntry =
@@ -254,6 +258,158 @@ TEST(CDDBEntry, LinesInTheirValidFormsOnly)
     EXPECT_TRUE(LCDDBIsDiscIdText("0A0b0c0d"));
     EXPECT_FALSE(LCDDBIsDiscIdText("0a0b0c0"));
     EXPECT_FALSE(LCDDBIsDiscIdText("0a0b0c0g"));
+}
+
+// A CDDB server that turns hostile once asked for the entry: it answers the
+// conversation as a good one does, then feeds the entry's reply through
+// feed (over HTTP after a bare status line, so that feed writes the header).
+CDDBTestServer Hostile(bool http, CDDBTestServer::Feed feed)
+{
+    return CDDBTestServer(
+        http,
+        [http](const std::string& c) {
+            if (!Common(c, true).empty())
+                return Common(c, true);
+            if (c.rfind("cddb query", 0) == 0)
+                return std::string("200 rock 06019002 x\r\n");
+            return std::string(http ? "<raw>HTTP/1.0 200 OK\r\n<feed>" : "<feed>");
+        },
+        std::move(feed));
+}
+
+// A job that keeps the error it is given and, when asked, stops after a
+// while as the progress dialog's Stop button does.
+class BoundsJob : public LProcessInterface {
+public:
+    bool IsToStop() override
+    {
+        return stopAfterMs > 0 && std::chrono::steady_clock::now() - started > std::chrono::milliseconds(stopAfterMs);
+    }
+    int ProcessWait(unsigned ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return IsToStop() ? kWaitStopped : kWaitTimedOut;
+    }
+    int ProcessWaitSignal(LSignalObjectRef, unsigned ms) override { return ProcessWait(ms); }
+    int ProcessWaitSignalObjectGroup(LSignalObjectGroup&, unsigned ms) override { return ProcessWait(ms); }
+    void SetError(const char* text) override { error = text; }
+
+    int stopAfterMs = 0;
+    std::string error;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+class CDDBBounds : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        saved = LCDDBGetLimits();
+        LCDDBLimits quick = saved;
+        quick.deadlineMs = 1500;
+        LCDDBSetLimits(quick);
+    }
+    void TearDown() override { LCDDBSetLimits(saved); }
+
+    LProcessResult Lookup(CDDBTestServer& server, BoundsJob& job)
+    {
+        info = LCDDBInfo();
+        info.trackCount = 2;
+        info.useHTTP = GetParam();
+        toc[0] = {0, 15000, true};
+        toc[1] = {15000, 15000, true};
+        toc[2] = {30000, 0, false};
+        InitTracks(info, toc);
+        LCDDBServer address;
+        address.host = "127.0.0.1";
+        address.cddbPort = address.httpPort = server.Port();
+        job.started = std::chrono::steady_clock::now();
+        return ProcessPerformCDDBLookup(job, info, toc, address);
+    }
+
+    LCDDBLimits saved;
+    LCDDBInfo info;
+    TOCTrackInfo toc[kTOCTrackInfoEntries];
+};
+
+// Each hostile reply is fed for at most about 8 s (a server of its own would
+// go on for ever); the lookup must end long before, with its reason.
+TEST_P(CDDBBounds, AHostileServerEndsTheLookupWithAReasonInsideItsBounds)
+{
+    // Over HTTP the entry follows the header's blank line.
+    const std::string head = GetParam() ? "\r\n210 rock 06019002\r\n" : "210 rock 06019002\r\n";
+    struct Case {
+        const char* name;
+        CDDBTestServer::Feed feed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an endless disc title",
+         [&](int client, int step) {
+             return CDDBTestServer::Say(client, step == 0 ? head : "DTITLE=" + std::string(200, 'x') + "\r\n") &&
+                    step < 40000;
+         },
+         "larger than"},
+        {"endless short lines (over HTTP: header lines)",
+         [&](int client, int step) {
+             if (step == 0 && !GetParam())
+                 return CDDBTestServer::Say(client, head);
+             return CDDBTestServer::Say(client, "X-Pad: 1\r\n") && step < 400000;
+         },
+         "lines"},
+        {"a byte every 50 ms",
+         [&](int client, int step) {
+             if (step == 0)
+                 return CDDBTestServer::Say(client, head);
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             return CDDBTestServer::Say(client, step % 40 ? "x" : "\n") && step < 160;
+         },
+         "within"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDDBTestServer server = Hostile(GetParam(), c.feed);
+        BoundsJob job;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Lookup(server, job), kProcessFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+        EXPECT_NE(job.error.find(c.reason), std::string::npos) << job.error;
+        EXPECT_LE(info.album.size(), 4 * kCDDBTextChars);
+    }
+}
+
+TEST_P(CDDBBounds, TheStopButtonEndsALookupHeldByADrippingServer)
+{
+    LCDDBLimits patient = LCDDBGetLimits();
+    patient.deadlineMs = 30000;
+    LCDDBSetLimits(patient);
+    const std::string head = GetParam() ? "\r\n210 rock 06019002\r\n" : "210 rock 06019002\r\n";
+    CDDBTestServer server = Hostile(GetParam(), [&](int client, int step) {
+        if (step == 0)
+            return CDDBTestServer::Say(client, head);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return CDDBTestServer::Say(client, "x") && step < 200;
+    });
+    BoundsJob job;
+    job.stopAfterMs = 300;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Lookup(server, job), kProcessStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CDDBBounds, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "HTTP" : "CDDBP"; });
+
+TEST(CDDBEntry, AnEndlessDiscTitleIsCutAsItArrives)
+{
+    LCDDBInfo info;
+    info.trackCount = 1;
+    TOCTrackInfo toc[2] = {{0, 100, true}, {100, 0, false}};
+    InitTracks(info, toc);
+    LCDDBEntryReader reader(info, true);
+    for (int i = 0; i < 10000; ++i)
+        reader.Line("DTITLE=" + std::string(100, 'y'));
+    reader.Finish();
+    EXPECT_LE(info.album.size(), kCDDBTextChars);
 }
 
 } // namespace

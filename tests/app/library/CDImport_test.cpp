@@ -124,6 +124,51 @@ TEST_F(CDImport, ListsTitledTracksAndLoadWithNothingSelectedRipsAll)
     EXPECT_STREQ(stored, "0");
 }
 
+// Listing a disc with the lookup box ticked sends its table of contents to
+// a public server: never until the user has ticked the box once; then the
+// choice is kept.
+TEST_F(CDImport, TheLookupBoxStartsUntickedAndNothingIsSentUntilTheUserTicksIt)
+{
+    ListImages(disc, mixed, "0");
+    // Opens the dialog, reads the box and the first title, then tick
+    // (ticking the box and loading) or cancels.
+    auto open = [&](bool tick, bool& ticked, std::string& firstTitle) {
+        lists.clear();
+        LCDRipperDlg dialog(lists, titles);
+        WhenReady([] { return OpenWindowOf<LCDRipperDlg>() != nullptr; }, [&] {
+            LCDRipperDlg& d = *OpenWindowOf<LCDRipperDlg>();
+            ticked = d.GetCheck(LCDRipperDlg::kIdLookup);
+            firstTitle = Cell(d, 0, 1);
+            if (tick)
+                d.SetCheck(LCDRipperDlg::kIdLookup, true);
+            d.SendCommand(tick ? kCmdOk : kCmdCancel);
+        });
+        dialog.Open(&owner);
+    };
+    bool ticked = true;
+    std::string firstTitle;
+    for (const char* stored : {"<none>", "0"}) {
+        SCOPED_TRACE(stored);
+        if (std::string(stored) == "<none>")
+            LUserSettingDeleteItem("Settings", "bUseCDDB");
+        else
+            LUserSettingSetString("Settings", "bUseCDDB", stored);
+        open(false, ticked, firstTitle);
+        EXPECT_FALSE(ticked);
+        EXPECT_EQ(firstTitle, "Track 01");
+        EXPECT_TRUE(server.Received().empty()) << server.Received()[0];
+    }
+
+    // Ticked once and loaded: remembered, and the next listing looks up.
+    open(true, ticked, firstTitle);
+    char value[kSettingValueBytes];
+    _LUserSettingGetString("Settings", "bUseCDDB", "", value);
+    EXPECT_STREQ(value, "1");
+    open(false, ticked, firstTitle);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(firstTitle, "Sine");
+}
+
 TEST_F(CDImport, ARowOfAMixedDiscRipsTheTrackItNames)
 {
     ListImages(mixed, disc, "0");

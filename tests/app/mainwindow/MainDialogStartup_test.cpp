@@ -379,6 +379,7 @@ TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
     LUserSettingSetString("UsageStats", "TracksPlayed", "5");
     LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
     LUserSettingSetString("MakerServices", "WebSite", "");
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
         env.push_back(*e);

@@ -287,7 +287,7 @@ TEST_F(OpenAnyFile, AFileNothingOpensGetsTheFailureTextAndStaysIntact)
     const Row rows[] = {
         {"noise.xyz", Bytes(3000, 0x33),
          "It is possible the file format is not supported by this program. Please see "
-         "\"http://www.orvsoftware.com/formats.html\" for more information."},
+         "\"https://www.orvsoftware.com/formats.html\" for more information."},
         {"broken.wav", Bytes(50, 'x'), "because it is corrupt."},
         {"short.mp3", Bytes(10, 0), "It is possibly either corrupt or not a true layer-3 MPEG file."},
         // The decoder's output folder is writable: the file itself is named as the cause.

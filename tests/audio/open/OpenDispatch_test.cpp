@@ -292,7 +292,7 @@ TEST_F(OpenDispatch, FailureTextOnlyWhenNotQuiet)
     ASSERT_EQ(1u, job.errors.size());
     EXPECT_EQ("Cannot open the file \"" + path +
                   "\". It is possible the file format is not supported by this program. Please see "
-                  "\"http://www.orvsoftware.com/formats.html\" for more information.",
+                  "\"https://www.orvsoftware.com/formats.html\" for more information.",
               job.errors[0]);
     EXPECT_TRUE(source.Error());
 
@@ -432,20 +432,20 @@ struct TextRow {
 
 TEST_F(OpenDispatch, FailureTextsByStatusAndExtension)
 {
-    const std::string formats = "\"http://www.orvsoftware.com/formats.html\"";
+    const std::string formats = "\"https://www.orvsoftware.com/formats.html\"";
     const TextRow rows[] = {
         {"a.xyz", 3, "Cannot open the file \"%1\" because it is corrupt."},
         {"a.xyz", 4, "Cannot open the file \"%1\". Check it exists and you have read access."},
         {"a.xyz", 2, "Cannot open the file \"%1\". It is possible the file format is not supported by this "
-                     "program. Please see \"http://www.orvsoftware.com/formats.html\" for more information."},
+                     "program. Please see \"https://www.orvsoftware.com/formats.html\" for more information."},
         {"a.WAV", 5, "Cannot open the file \"%1\" because the required codec (\"Microsoft Unknown Wave Format\") "
-                     "is not installed. See \"http://www.orvsoftware.com/codecs.html\" for more information."},
+                     "is not installed. See \"https://www.orvsoftware.com/codecs.html\" for more information."},
         {"a.wav", 3, "Cannot open the file \"%1\" because it is corrupt."},
         {"a.mp3", 4, "Cannot open the file \"%1\". It is possibly either corrupt or not a true layer-3 MPEG file."},
         {"a.MID", 4, "Cannot open the file \"%1\". Check it exists and you have read access."},
         {"a.smf", 3, "Cannot open the file \"%1\" because it is corrupt."},
         {"a.dct", 5, "Cannot open the file \"%1\" because the required codec (\"Microsoft Unknown Wave Format\") "
-                     "is not installed. Please see \"http://www.orvsoftware.com/formats.html\" to find out if this "
+                     "is not installed. Please see \"https://www.orvsoftware.com/formats.html\" to find out if this "
                      "codec is supported in this product on Linux."},
         {"a.dct", 3, "Cannot open the file \"%1\" because it is corrupt."},
         // The folder of the decoder's output is writable: the file is to blame.

@@ -64,6 +64,9 @@ void ForgetSettings()
     // A close opens the maker's pages in the browser; with the site off the
     // program started here opens none.
     LUserSettingSetString("MakerServices", "WebSite", "");
+    // The question about the maker's site was answered (no) at an earlier
+    // start; the test of the question itself takes the answer away.
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
     // Without a sound card the window tells that no device can be heard,
     // and its alert would take the keys typed here; the chosen null output
     // is one.
@@ -215,6 +218,22 @@ public:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, w, False, NoEventMask, &event);
         XFlush(display);
+    }
+
+    bool IsShown(Window w)
+    {
+        XWindowAttributes a {};
+        return XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
+    }
+
+    // A key typed on the keyboard (through XTest) into w.
+    void TypeKey(Window w, KeySym key)
+    {
+        XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
     }
 
     // A key typed on the keyboard (through XTest) with Ctrl held, into w.
@@ -389,6 +408,74 @@ TEST(ProgramStart, QuitSignalEndsTheCrashQuestionAtStartUp)
     ForgetSettings();
 }
 
+// The first start asks whether the maker's site may be contacted before the
+// main window shows; Escape answers no, which is stored, and the close then
+// opens no page in the browser. A yes given earlier opens the thank-you
+// page at the same close.
+TEST(ProgramStart, TheFirstStartAsksAboutTheMakersSiteAndANoOpensNoPageAtTheClose)
+{
+    Display display;
+    REQUIRE_DISPLAY(display);
+    const std::string opened = TempPath("vorndj-opened.txt");
+    const std::string opener = TempPath("vorndj-opener.sh");
+    std::ofstream(opener) << "#!/bin/sh\necho \"$@\" >> \"" << opened << "\"\n";
+    chmod(opener.c_str(), 0700);
+    setenv("VORN_DESKTOP_OPENER", opener.c_str(), 1);
+    struct Case {
+        const char* name;
+        const char* stored; // null: never asked
+        const char* after;
+        bool pageOpened;
+    } cases[] = {
+        { "first start, Escape", nullptr, "0", false },
+        { "yes given earlier", "1", "1", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(opened.c_str());
+        ForgetSettings();
+        LUserSettingSetString("MakerServices", "WebSite", "http://127.0.0.1:9/");
+        LUserSettingDeleteItem("MakerServices", "ContactAllowed");
+        if (c.stored)
+            LUserSettingSetString("MakerServices", "ContactAllowed", c.stored);
+        Program program({});
+        ASSERT_GT(program.pid, 0);
+        if (!c.stored) {
+            const Window question = display.WaitForAnyWindow(program.pid, kStartLimitMs);
+            ASSERT_NE(question, 0u) << program.Stderr();
+            EXPECT_EQ(display.FindMainWindow(program.pid), 0u) << "the question comes before the main window";
+            // Escape into the question alone (the start-up's progress windows
+            // that follow it would take it as Cancel), until it has gone.
+            for (int64_t left = kStartLimitMs; left > 0 && display.IsShown(question); left -= 200) {
+                display.TypeKey(question, XK_Escape);
+                poll(nullptr, 0, 200);
+            }
+        }
+        const Window w = display.WaitForMainWindow(program.pid, kStartLimitMs);
+        ASSERT_NE(w, 0u) << program.Stderr();
+        for (int64_t left = kStartLimitMs; left > 0 && program.Wait(0) < 0; left -= 500) {
+            display.PressCloseBox(w);
+            program.Wait(500);
+        }
+        EXPECT_EQ(program.Wait(kStartLimitMs), 0) << program.Stderr();
+        const auto settings = Settings();
+        EXPECT_EQ(settings.count("MakerServices/ContactAllowed") ? settings.at("MakerServices/ContactAllowed") : "",
+                  c.after);
+        // The opener runs detached: a moment for it to write.
+        for (int i = 0; i < 100 && c.pageOpened && access(opened.c_str(), F_OK) != 0; ++i)
+            poll(nullptr, 0, 20);
+        const std::string pages = ReadFile(opened);
+        if (c.pageOpened) {
+            EXPECT_NE(pages.find("http://127.0.0.1:9/software/thanks.html?software="), std::string::npos) << pages;
+        } else {
+            poll(nullptr, 0, 300);
+            EXPECT_EQ(ReadFile(opened), "") << "no page opens without a yes";
+        }
+    }
+    unsetenv("VORN_DESKTOP_OPENER");
+    ForgetSettings();
+}
+
 TEST(ProgramStart, CtrlQQuitsWithZeroAndLeavesThePrivateCountsFile)
 {
     Display display;
@@ -447,6 +534,7 @@ TEST(ProgramStart, CommandLineModesAreChosenAsTheArgumentTableSays)
 {
     Display display;
     REQUIRE_DISPLAY(display);
+    ForgetSettings(); // a start as the earlier ones left it: no question before the window
     struct Case {
         const char* name;
         std::vector<std::string> args;

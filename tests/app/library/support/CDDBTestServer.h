@@ -4,7 +4,11 @@
 // request per connection, the reply's body, then close). The script maps a
 // command ("cddb query ...", with HTTP's '+' read as blanks) to the reply
 // text; a reply ending in "<close>" is sent up to that mark and the
-// connection is dropped.
+// connection is dropped. A reply ending in "<feed>" is sent up to that mark,
+// then the feed is called (step 0, 1, ...) until it returns false, the
+// client hangs up or the server stops, and the connection is dropped: a
+// hostile server's endless or dripping reply. Over HTTP a reply beginning
+// with "<raw>" is sent without the server's own status line and header.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,8 +26,10 @@
 class CDDBTestServer {
 public:
     using Script = std::function<std::string(const std::string& command)>;
+    using Feed = std::function<bool(int client, int step)>;
 
-    CDDBTestServer(bool http, Script script) : useHTTP(http), answer(std::move(script))
+    CDDBTestServer(bool http, Script script, Feed feed = nullptr)
+        : useHTTP(http), answer(std::move(script)), feeder(std::move(feed))
     {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address {};
@@ -63,6 +69,12 @@ public:
         return Received();
     }
 
+    // Sends text to the client; false when it could not be sent whole.
+    static bool Say(int client, const std::string& text)
+    {
+        return send(client, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+    }
+
 private:
     void Serve()
     {
@@ -98,13 +110,21 @@ private:
     }
 
     // False when the reply asks to drop the connection.
-    static bool Send(int client, std::string text)
+    bool Send(int client, std::string text)
     {
+        const size_t feedMark = text.find("<feed>");
+        if (feedMark != std::string::npos) {
+            text.resize(feedMark);
+            Say(client, text);
+            for (int step = 0; !stop && feeder && feeder(client, step); ++step) {
+            }
+            return false;
+        }
         const size_t mark = text.find("<close>");
         const bool keep = mark == std::string::npos;
         if (!keep)
             text.resize(mark);
-        (void)send(client, text.data(), text.size(), MSG_NOSIGNAL);
+        (void)Say(client, text);
         return keep;
     }
 
@@ -146,11 +166,15 @@ private:
         for (char& c : command)
             if (c == '+')
                 c = ' ';
-        Send(client, "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n" + answer(command));
+        const std::string reply = answer(command);
+        Send(client, reply.rfind("<raw>", 0) == 0
+                         ? reply.substr(5)
+                         : "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n" + reply);
     }
 
     bool useHTTP;
     Script answer;
+    Feed feeder;
     int listener = -1;
     unsigned short port = 0;
     std::atomic<bool> stop { false };

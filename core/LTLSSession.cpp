@@ -1,0 +1,208 @@
+#include "LTLSSession.h"
+
+#include "LIPSocketTCP.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+
+namespace {
+
+std::mutex gTrustMutex;
+std::string gTrustFile;
+
+gnutls_session_t Session(void* p)
+{
+    return static_cast<gnutls_session_t>(p);
+}
+
+bool IsNumericAddress(const char* host)
+{
+    in6_addr any {};
+    return inet_pton(AF_INET, host, &any) == 1 || inet_pton(AF_INET6, host, &any) == 1;
+}
+
+// The library is set up once per process; its global state is its own.
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { gnutls_global_init(); });
+}
+
+// Waits one slice for the direction the library is blocked on.
+bool WaitSlice(gnutls_session_t session, int descriptor, unsigned limitMs)
+{
+    const short events = gnutls_record_get_direction(session) == 1 ? POLLOUT : POLLIN;
+    pollfd entry {descriptor, events, 0};
+    const int sliceMs = int(limitMs < kSocketWaitSliceMs ? limitMs : kSocketWaitSliceMs);
+    const int n = poll(&entry, 1, sliceMs);
+    return n >= 0 || errno == EINTR;
+}
+
+} // namespace
+
+void LTLSSetTrustFile(const char* path)
+{
+    std::lock_guard<std::mutex> lock(gTrustMutex);
+    gTrustFile = path ? path : "";
+}
+
+std::string LTLSGetTrustFile()
+{
+    std::lock_guard<std::mutex> lock(gTrustMutex);
+    return gTrustFile;
+}
+
+LTLSSession::~LTLSSession()
+{
+    Release();
+}
+
+void LTLSSession::Release()
+{
+    if (m_session)
+        gnutls_deinit(Session(m_session));
+    if (m_credentials)
+        gnutls_certificate_free_credentials(static_cast<gnutls_certificate_credentials_t>(m_credentials));
+    m_session = nullptr;
+    m_credentials = nullptr;
+}
+
+int LTLSSession::ProcessHandshake(LProcessInterface& job, int descriptor, const char* host, unsigned limitMs)
+{
+    Release();
+    m_error.clear();
+    m_descriptor = descriptor;
+    GlobalInit();
+
+    // The authorities trusted: the system's, or the file given.
+    gnutls_certificate_credentials_t credentials = nullptr;
+    if (gnutls_certificate_allocate_credentials(&credentials) < 0) {
+        m_error = "TLS: out of memory";
+        return kProcessFailed;
+    }
+    m_credentials = credentials;
+    const std::string trustFile = LTLSGetTrustFile();
+    const int loaded = trustFile.empty()
+                           ? gnutls_certificate_set_x509_system_trust(credentials)
+                           : gnutls_certificate_set_x509_trust_file(credentials, trustFile.c_str(), GNUTLS_X509_FMT_PEM);
+    if (loaded <= 0) {
+        m_error = trustFile.empty() ? "TLS: the system's trusted certificates cannot be read"
+                                    : "TLS: no trusted certificate in " + trustFile;
+        return kProcessFailed;
+    }
+
+    gnutls_session_t session = nullptr;
+    if (gnutls_init(&session, GNUTLS_CLIENT | GNUTLS_NONBLOCK) < 0) {
+        m_error = "TLS: the session cannot be made";
+        return kProcessFailed;
+    }
+    m_session = session;
+    gnutls_set_default_priority(session);
+    gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
+    // The name sent to the server (not for numeric addresses) and the name
+    // the certificate must carry.
+    if (!IsNumericAddress(host))
+        gnutls_server_name_set(session, GNUTLS_NAME_DNS, host, strlen(host));
+    gnutls_session_set_verify_cert(session, host, 0);
+    gnutls_transport_set_int(session, descriptor);
+    gnutls_handshake_set_timeout(session, 0);
+
+    for (unsigned remainingMs = limitMs;;) {
+        const int result = gnutls_handshake(session);
+        if (result == GNUTLS_E_SUCCESS)
+            return kProcessDone;
+        if (result == GNUTLS_E_CERTIFICATE_VERIFICATION_ERROR) {
+            const unsigned status = gnutls_session_get_verify_cert_status(session);
+            gnutls_datum_t text {};
+            if (gnutls_certificate_verification_status_print(status, GNUTLS_CRT_X509, &text, 0) == 0) {
+                m_error = std::string("TLS: the server's certificate is refused: ") +
+                          reinterpret_cast<const char*>(text.data);
+                gnutls_free(text.data);
+            } else {
+                m_error = "TLS: the server's certificate is refused";
+            }
+            return kProcessFailed;
+        }
+        if (result != GNUTLS_E_AGAIN && result != GNUTLS_E_INTERRUPTED && gnutls_error_is_fatal(result)) {
+            m_error = std::string("TLS: ") + gnutls_strerror(result);
+            return kProcessFailed;
+        }
+        if (job.IsToStop())
+            return kProcessStopped;
+        if (remainingMs == 0) {
+            m_error = "TLS: the server did not complete the handshake in time";
+            return kProcessFailed;
+        }
+        const unsigned slice = remainingMs < kSocketWaitSliceMs ? remainingMs : kSocketWaitSliceMs;
+        if (!WaitSlice(session, descriptor, slice)) {
+            m_error = "TLS: waiting for the server failed";
+            return kProcessFailed;
+        }
+        remainingMs -= slice;
+    }
+}
+
+int LTLSSession::ProcessSend(LProcessInterface& job, const void* data, size_t length, unsigned limitMs)
+{
+    if (!m_session)
+        return kProcessFailed;
+    const char* bytes = static_cast<const char*>(data);
+    size_t sent = 0;
+    unsigned remainingMs = limitMs;
+    while (sent < length) {
+        if (job.IsToStop())
+            return kProcessStopped;
+        const ssize_t n = gnutls_record_send(Session(m_session), bytes + sent, length - sent);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        if (n != GNUTLS_E_AGAIN && n != GNUTLS_E_INTERRUPTED) {
+            m_error = std::string("TLS: ") + gnutls_strerror(int(n));
+            return kProcessFailed;
+        }
+        // A send that would block is repeated with no data, as the library
+        // wants, once the socket has room.
+        if (remainingMs == 0)
+            return kProcessFailed;
+        const unsigned slice = remainingMs < kSocketWaitSliceMs ? remainingMs : kSocketWaitSliceMs;
+        pollfd entry {m_descriptor, POLLOUT, 0};
+        if (poll(&entry, 1, int(slice)) < 0 && errno != EINTR)
+            return kProcessFailed;
+        remainingMs -= slice;
+    }
+    return kProcessDone;
+}
+
+ssize_t LTLSSession::Recv(void* buffer, size_t size)
+{
+    if (!m_session)
+        return kError;
+    for (;;) {
+        const ssize_t n = gnutls_record_recv(Session(m_session), buffer, size);
+        if (n >= 0)
+            return n;
+        if (n == GNUTLS_E_INTERRUPTED)
+            continue;
+        if (n == GNUTLS_E_AGAIN)
+            return kWouldBlock;
+        // A peer that closes without its close notice ends the stream as a
+        // plain close does; a body length, where there is one, still tells
+        // whether everything came.
+        if (n == GNUTLS_E_PREMATURE_TERMINATION)
+            return 0;
+        m_error = std::string("TLS: ") + gnutls_strerror(int(n));
+        return kError;
+    }
+}
+
+bool LTLSSession::HasPending() const
+{
+    return m_session && gnutls_record_check_pending(Session(m_session)) > 0;
+}
