@@ -189,6 +189,23 @@ void DJConsole::PublishHeard(bool running)
     heard.sequence.store(sequence + 2, std::memory_order_release);
 }
 
+bool DJConsole::MixedPlacesTogether(int (&places)[kDeckCount]) const
+{
+    uint32_t before = 0, after = 0;
+    bool all = true;
+    do {
+        before = heard.sequence.load(std::memory_order_acquire);
+        all = true;
+        for (int i = 0; i < kDeckCount; ++i) {
+            all = all && heard.mixed[i].load(std::memory_order_relaxed);
+            places[i] = heard.place[i].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        after = heard.sequence.load(std::memory_order_relaxed);
+    } while ((before & 1) != 0 || before != after);
+    return all && mainPlayer.IsRunning();
+}
+
 int DJConsole::GetHeardPosition(DJDeckPosition position) const
 {
     const DJDeck* deck = GetDeck(position);

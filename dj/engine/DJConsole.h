@@ -255,6 +255,12 @@ public:
     // The place nearest `slaveAt` (within half a bar) that stands at the
     // master's phase of the bar at `masterAt`, on both decks' exact grids.
     static int PhaseLockedPlace(const DJDeck& master, int masterAt, const DJDeck& slave, int slaveAt);
+    // The timer's check of each strict slave against its master as mixed: no
+    // tempo stage plays a rate to the last part per million, so a slave that
+    // has slipped more than kSyncSlipFrames off the master's bar phase is put
+    // back on it (a slave bent by hand is left alone).
+    void KeepSlavesOnTheBeat();
+    static constexpr int kSyncSlipFrames = 11;  // a quarter of a millisecond
     int GetEquivalentBarPosition(const DJDeck& master, const DJDeck& slave, int lag) const;
     // The place near `slaveAt` that stands at the same point of its bar as
     // the master does at `masterAt`.
@@ -421,6 +427,9 @@ private:
     // while a write is under way, lets readers see a consistent set. Without
     // running, no deck's place is published (the output stopped).
     void PublishHeard(bool running = true);
+    // Both decks' mixed places at one write index, as last published; false
+    // when either deck is not in the mix.
+    bool MixedPlacesTogether(int (&places)[kDeckCount]) const;
     static void PublishHeardAfterBlock(void* console) { static_cast<DJConsole*>(console)->PublishHeard(); }
     struct HeardPlaces {
         std::atomic<uint32_t> sequence {0};

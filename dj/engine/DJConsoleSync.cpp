@@ -2,6 +2,7 @@
 #include "DJConsole.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 
@@ -200,6 +201,38 @@ int DJConsole::PhaseLockedPlace(const DJDeck& master, int masterAt, const DJDeck
     double shift = BarPhase(master, masterAt) - BarPhase(slave, slaveAt);
     shift -= std::round(shift);
     return int(std::llround(slaveAt + shift * bar));
+}
+
+void DJConsole::KeepSlavesOnTheBeat()
+{
+    if (!mainPlayer.IsRunning())
+        return;
+    for (DJDeckPosition p : {kDeckA, kDeckB}) {
+        DJDeck* slave = GetDeck(p);
+        if (!slave || slave->syncRole != DJDeck::kSyncSlave || !slave->strictBeatMode)
+            continue;
+        DJDeck* master = GetDeck(DJDeckPosition(slave->syncMaster));
+        if (!master || master == slave)
+            continue;
+        auto steady = [](const DJDeck& d) {
+            return d.GetState() == DJDeck::kPlaying && !d.IsScratching() && !d.IsLoopActive() &&
+                   d.GetSamplesPerBeat() > 0 && d.GetBPM() > DJDeck::kLowestBPM;
+        };
+        if (!steady(*slave) || !steady(*master))
+            continue;
+        // A slave bent by hand (a nudge) plays at another rate: left alone.
+        if (std::fabs(slave->GetRate() - FollowRate(*master, master->GetRate(), *slave)) > 1e-9)
+            continue;
+        int places[kDeckCount] = {};
+        if (!MixedPlacesTogether(places))
+            continue;
+        const int slaveAt = places[Index(p)];
+        const int shift = PhaseLockedPlace(*master, places[Index(master->GetPosition())], *slave, slaveAt) - slaveAt;
+        if (std::abs(shift) <= kSyncSlipFrames)
+            continue;
+        std::vector<DeckChainSwap> swaps {{slave, slave->BuildSource(), [shift](int pos, int) { return pos + shift; }}};
+        SwapDeckChainsAtCut(swaps, true);
+    }
 }
 
 void DJConsole::CtlMasterPitch(DJDeck& master, double rate)

@@ -99,6 +99,7 @@ void DJConsole::tmntfTimer()
         ResyncGainChange();
         outputVolumeChanged = false;
     }
+    KeepSlavesOnTheBeat();
     ReportXruns();
     if (recorder.IsEnabled())
         CheckRecordingLoss();

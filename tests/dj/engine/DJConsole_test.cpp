@@ -715,10 +715,11 @@ TEST_F(ConsoleTest, ASyncedDeckFollowsItsMastersPitchMovesWithoutDriftingOverFiv
     };
     const double after = clickOffset();
     EXPECT_LT(std::fabs(after), kRate * 2 / 1000.0) << "the slave is on the master's beat after the moves";
-    for (int chunk = 0; chunk < 30; ++chunk) {
+    // A timer run every two seconds at least (the timer's own every 30 ms).
+    for (int chunk = 0; chunk < 150; ++chunk) {
         left.clear();
         device.clear();
-        Hear(10 * kRate);
+        Hear(2 * kRate);
         ASSERT_TRUE(B().GetState() == DJDeck::kPlaying && A().GetState() == DJDeck::kPlaying);
     }
     const double later = clickOffset();
