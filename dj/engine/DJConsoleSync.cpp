@@ -179,14 +179,15 @@ void DJConsole::CtlDeckSlavePitch(const DJDeck& master)
 
 namespace {
 
-// A deck's place in its bar (0..1) on its exact grid at its rate.
+// A deck's place in its bar (0..1) on its exact grid, from the track frame
+// its chain plays at an output place.
 double BarPhase(const DJDeck& deck, double place)
 {
-    const double rate = deck.GetRate() > 0 ? deck.GetRate() : 1.0;
-    const double bar = deck.GetSamplesPerBeat() / rate * DJDeck::kBeatsPerBar;
+    const double bar = double(deck.GetSamplesPerBeat()) * DJDeck::kBeatsPerBar;
     if (!(bar > 0))
         return 0.0;
-    const double phase = std::fmod(place - deck.GetFirstBeat() / rate, bar) / bar;
+    const double track = place * deck.GetTrackFramesPerOutputFrame();
+    const double phase = std::fmod(track - deck.GetFirstBeat(), bar) / bar;
     return phase < 0 ? phase + 1.0 : phase;
 }
 
@@ -194,8 +195,8 @@ double BarPhase(const DJDeck& deck, double place)
 
 int DJConsole::PhaseLockedPlace(const DJDeck& master, int masterAt, const DJDeck& slave, int slaveAt)
 {
-    const double rate = slave.GetRate() > 0 ? slave.GetRate() : 1.0;
-    const double bar = slave.GetSamplesPerBeat() / rate * DJDeck::kBeatsPerBar;
+    const double perFrame = slave.GetTrackFramesPerOutputFrame();
+    const double bar = slave.GetSamplesPerBeat() / (perFrame > 0 ? perFrame : 1.0) * DJDeck::kBeatsPerBar;
     if (!(bar > 0) || master.GetSamplesPerBeat() <= 0)
         return slaveAt;
     double shift = BarPhase(master, masterAt) - BarPhase(slave, slaveAt);

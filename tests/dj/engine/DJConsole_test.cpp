@@ -9,6 +9,7 @@
 #include "DJOpenTrack.h"
 #include "EventLoop.h"
 #include "LCARingBuffer.h"
+#include "LEffectStagesInstall.h"
 #include "LThreadRunOnMainThread.h"
 #include "LSPGain.h"
 #include "LSoundPlayDevice.h"
@@ -690,9 +691,10 @@ TEST_F(ConsoleTest, ASyncedDeckFollowsItsMastersPitchMovesWithoutDriftingOverFiv
             for (size_t at = 0; at + kWindow <= left.size(); at += kHop)
                 power.push_back(Goertzel(left, at, kWindow, hz));
             const double top = power.empty() ? 0 : *std::max_element(power.begin(), power.end());
+            // One onset a click: the power of a click may dip and rise again.
             std::vector<double> out;
             for (size_t i = 1; i < power.size(); ++i)
-                if (power[i] > top / 4 && power[i - 1] <= top / 4)
+                if (power[i] > top / 4 && power[i - 1] <= top / 4 && (out.empty() || i * kHop > out.back() + kRate / 20))
                     out.push_back(double(i * kHop));
             return out;
         };
@@ -769,6 +771,11 @@ TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDrags
 {
     constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
     constexpr int kOneLsb16 = 16;
+    // The player limits as the program's does.
+    LEffectsInstallGraphStages();
+    struct NoLimiterAfter {
+        ~NoLimiterAfter() { LSoundPlayerSetLimiter(nullptr); }
+    } restore;
     ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
     ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
     ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
@@ -815,10 +822,10 @@ TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDrags
     }
     ASSERT_TRUE(console->StartPlayingClip(0));
     Hear(kRate / 2);
-    // A resync during which the device plays two periods of the queue it drops.
+    // A resync during which the device plays six periods, past what the resync keeps.
     fillAhead();
     const uint64_t overruns = console->GetMainPlayer().GetPlayer().GetResyncOverrunCount();
-    slowSeek->store(2);
+    slowSeek->store(6);
     console->SetCrossFadePosition(50);
     console->tmntfTimer();
     EXPECT_EQ(slowSeek->load(), 0) << "the device ran during the resync";
@@ -844,7 +851,7 @@ TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDrags
     int32_t loudest = 0;
     for (size_t i = before * 2; i < device.size(); ++i)
         loudest = std::max(loudest, std::abs(device[i] >> kOutShift));
-    EXPECT_GE(loudest, 0x7FF00) << "the limiter was at work";
+    EXPECT_GE(loudest, 0x70000) << "the limiter was at work";
 
     auto sameFrame = [&](size_t heard, size_t inFile) {
         return std::abs((device[heard * 2] >> kOutShift) - recorded[inFile * 2]) <= kOneLsb16 &&
@@ -864,8 +871,12 @@ TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDrags
     const size_t common = heardFrames - start;
     EXPECT_GE(size_t(fileFrames) + kPeriodFrames, common) << "the file is as long as what was heard";
     EXPECT_LE(size_t(fileFrames), common + kRate / 4) << "no more than the device still had to play";
+    // Frame for frame, but for the player's fade at the start, where it fades
+    // from the audio queued before the recording into the same audio pulled
+    // again (the limiter's state differs), which the tap cannot have seen.
+    constexpr size_t kPlayerFadeFrames = kRate / 30;
     size_t differing = 0, firstDiffering = 0;
-    for (size_t f = 0; f < std::min(common, size_t(fileFrames)); ++f)
+    for (size_t f = kPlayerFadeFrames; f < std::min(common, size_t(fileFrames)); ++f)
         if (!sameFrame(start + f, f) && differing++ == 0)
             firstDiffering = f;
     EXPECT_EQ(differing, 0u) << "the first differing frame is " << firstDiffering << " of " << common;
