@@ -508,6 +508,50 @@ MainAutoplay::Ms MainAutoplay::ToMs(const MainAutoplayDeckValues& v)
     return ms;
 }
 
+MainAutoplay::BeatPlan MainAutoplay::PlanOnBeat(const MainAutoplayDeckValues& p, const MainAutoplayDeckValues& s)
+{
+    // Output frames at the mix rate: track frames over the rate.
+    auto outFrames = [](const MainAutoplayDeckValues& v, int64_t trackFrames) {
+        const double rate = v.rate > 0 ? v.rate : 1.0;
+        const double scale = v.sampleRate > 0 ? double(kTrackRateHz) / v.sampleRate : 1.0;
+        return double(trackFrames) / rate * scale;
+    };
+    const double rateP = p.rate > 0 ? p.rate : 1.0;
+    const double lengthP = double(p.lengthFrames) / rateP;
+    const double beatP = outFrames(p, p.samplesPerBeat);
+    const double offP = outFrames(p, p.beatOffset);
+    const double leadS = outFrames(s, s.beatOffset + s.samplesPerBeat);
+    // The rule's place for the meeting (its length less its offset and two
+    // beats) is moved back onto the playing track's own beat grid.
+    const double named = lengthP - offP - 2 * beatP;
+    const double beats = beatP > 0 ? std::max(0.0, std::floor((named - offP) / beatP)) : 0.0;
+    BeatPlan plan;
+    plan.primaryBeat = std::llround(offP + beats * beatP);
+    plan.secondaryBeat = std::llround(leadS);
+    plan.leadMs = FramesToMs(plan.secondaryBeat, kTrackRateHz);
+    const int64_t mixAt = plan.primaryBeat - plan.secondaryBeat;
+    plan.mixAtMs = mixAt >= 0 ? FramesToMs(mixAt, kTrackRateHz) : -FramesToMs(-mixAt, kTrackRateHz);
+    return plan;
+}
+
+void MainAutoplay::StartSecondaryOnBeat(int64_t primaryMs, const BeatPlan& plan)
+{
+    const MainAutoplayDeckValues s = m_decks.Values(m_secondary);
+    if (!s.loaded || s.Plays())
+        return;
+    Log(MixEvent::kSecondaryStarted, 1, primaryMs);
+    m_decks.PlayAligned(m_secondary, m_primary, plan.primaryBeat, plan.secondaryBeat);
+}
+
+void MainAutoplay::BeginMixIn(int64_t primaryMs, int64_t untilMs, int64_t now)
+{
+    m_startArmed = false;
+    m_mixInMs = untilMs - primaryMs;
+    m_fadePosition = m_primary == kDeckA ? kCrossfaderA : kCrossfaderB;
+    m_lastFadeMs = now;
+    Log(MixEvent::kMixInBegan, 1, primaryMs);
+}
+
 void MainAutoplay::Log(MixEvent::Kind kind, int rule, int64_t primaryMs)
 {
     if (m_events.size() >= kMaxLoggedEvents)
@@ -519,6 +563,7 @@ void MainAutoplay::ResetMix()
 {
     m_mixInMs = m_mixOutMs = 0;
     m_lastFadeMs = 0;
+    m_startArmed = false;
 }
 
 void MainAutoplay::ToSecondarySide()
@@ -574,11 +619,12 @@ void MainAutoplay::FadeTowardsSecondary(double step)
 
 void MainAutoplay::RuleBothBPM(const Ms& p, const Ms& s)
 {
-    const int64_t lead = s.off + s.beat;
-    const int64_t mixAt = p.len - (p.off + 2 * p.beat + lead);
-    const bool busy = m_mixInMs > 0 || m_mixOutMs > 0;
     const MainAutoplayDeckValues pv = m_decks.Values(m_primary);
     const MainAutoplayDeckValues sv = m_decks.Values(m_secondary);
+    const BeatPlan plan = PlanOnBeat(pv, sv);
+    const int64_t lead = plan.leadMs;
+    const int64_t mixAt = plan.mixAtMs;
+    const bool busy = m_mixInMs > 0 || m_mixOutMs > 0;
     const bool bothLoaded = pv.loaded && sv.loaded;
     const int64_t now = m_host.NowMs();
 
@@ -611,16 +657,22 @@ void MainAutoplay::RuleBothBPM(const Ms& p, const Ms& s)
         FadeTowardsSecondary(step);
     }
     if (bothLoaded && !sv.Plays()) {
-        if (p.pos >= mixAt && p.pos < mixAt + lead && !busy) {
-            StartSecondary(1, p.pos, mixAt);
-            m_mixInMs = mixAt + lead - p.pos;
-            m_fadePosition = m_primary == kDeckA ? kCrossfaderA : kCrossfaderB;
-            m_lastFadeMs = now;
-            Log(MixEvent::kMixInBegan, 1, p.pos);
+        // Handed to the engine ahead: it starts the deck at the planned
+        // frame of the mix, not at the tick.
+        if (p.pos >= mixAt - kStartAheadMs && p.pos < mixAt + lead && !busy) {
+            StartSecondaryOnBeat(p.pos, plan);
+            m_startArmed = true;
         } else if (p.pos >= mixAt + lead && s.pos < s.len) {
-            // Sought past the start: at once, without the mix-in.
-            StartSecondary(1, p.pos, mixAt);
+            // Sought past the start: at once, still on the beat, without the mix-in.
+            StartSecondaryOnBeat(p.pos, plan);
         }
+    }
+    // The mix-in runs from the start to the incoming track's second beat.
+    if (m_startArmed && !busy && p.pos >= mixAt) {
+        if (bothLoaded && p.pos < mixAt + lead)
+            BeginMixIn(p.pos, mixAt + lead, now);
+        else
+            m_startArmed = false;
     }
     const bool startMixOut = bothLoaded && mixAt + lead + p.beat <= p.pos && p.pos < p.len;
     const int crossfader = m_decks.Crossfader();

@@ -46,6 +46,19 @@ public:
     // deck's present place; PlayFrom first places it at outputFrame.
     virtual void Play(int deck) = 0;
     virtual void PlayFrom(int deck, int64_t outputFrame) = 0;
+    // Starts the deck so that its output frame deckFrame is heard together
+    // with the playing reference deck's output frame referenceFrame: the
+    // engine places it at that frame of the mix, silent until then, or that
+    // far into its track when the frame has gone by. Without an engine that
+    // can, it starts now, as far in as the reference has passed the frame.
+    virtual void PlayAligned(int deck, int reference, int64_t referenceFrame, int64_t deckFrame)
+    {
+        const int64_t place = deckFrame - (referenceFrame - Values(reference).positionFrames);
+        if (place > 0)
+            PlayFrom(deck, place);
+        else
+            Play(deck);
+    }
     virtual void Pause(int deck) = 0;
     virtual void Seek(int deck, int64_t outputFrame) = 0;
     // Stops a busy conversion into the deck and empties it.
@@ -90,6 +103,10 @@ public:
     static constexpr int kDeckA = 0, kDeckB = 1, kNoDeck = 9;
     static constexpr int kModeOff = 0, kModeStarting = 1, kModeOn = 2;
     static constexpr unsigned kTickMs = 10;
+    // With both BPMs known the incoming deck is handed to the engine this
+    // long before its planned start, which the engine then keeps to the
+    // frame: more than a tick and the output's latency.
+    static constexpr int64_t kStartAheadMs = 250;
     static constexpr int kCrossfaderA = 0, kCrossfaderB = 100, kCrossfaderMiddle = 50;
     // Larger orders are obtained with an allocation that may fail.
     static constexpr size_t kPlainOrderBytes = 1000000;
@@ -183,6 +200,17 @@ private:
         bool hasBPM = false;
     };
     static Ms ToMs(const MainAutoplayDeckValues& v);
+    // Where both tracks' beats meet: the incoming track's second beat
+    // (secondaryBeat, its output frames) on a beat of the playing track
+    // (primaryBeat, output frames counted from its first beat at its beat
+    // length), the last one at or before the place the rule names.
+    struct BeatPlan {
+        int64_t primaryBeat = 0, secondaryBeat = 0;
+        int64_t mixAtMs = 0, leadMs = 0;
+    };
+    static BeatPlan PlanOnBeat(const MainAutoplayDeckValues& p, const MainAutoplayDeckValues& s);
+    void StartSecondaryOnBeat(int64_t primaryMs, const BeatPlan& plan);
+    void BeginMixIn(int64_t primaryMs, int64_t untilMs, int64_t now);
     int PositionIndex(int deck) const { return m_host.FeedToOn() ? (deck == kDeckB ? 1 : 0) : 0; }
     int OrderIndex(int deck) const { return m_host.FeedToOn() && deck == kDeckB ? 1 : 0; }
     const char* FeedToText(int id) const;
@@ -215,5 +243,8 @@ private:
     // The running fades (0: none), in milliseconds of the monotonic clock.
     int64_t m_mixInMs = 0, m_mixOutMs = 0, m_lastFadeMs = 0;
     double m_fadePosition = 0.0;
+    // The incoming deck was handed to the engine ahead of its start; the
+    // mix-in begins at the start itself.
+    bool m_startArmed = false;
     std::vector<MixEvent> m_events;
 };

@@ -121,6 +121,18 @@ void MainAutoplayConsoleDecks::PlayFrom(int deck, int64_t outputFrame)
     Play(deck);
 }
 
+void MainAutoplayConsoleDecks::PlayAligned(int deck, int reference, int64_t referenceFrame, int64_t deckFrame)
+{
+    DJDeck* d = m_console.GetDeck(Position(deck));
+    if (d == nullptr || !d->IsLoaded() || d->GetState() == DJDeck::kPlaying)
+        return;
+    auto place = [](int64_t frame) { return int(std::clamp<int64_t>(frame, INT_MIN / 2, INT_MAX)); };
+    if (!m_console.CmPlayDeckAligned(Position(deck), Position(reference), place(referenceFrame), place(deckFrame)))
+        return;
+    if (DJDeckGUI* panel = m_panels[deck == 1 ? 1 : 0])
+        panel->CmDeckPlay();
+}
+
 void MainAutoplayConsoleDecks::Pause(int deck)
 {
     DJDeck* d = m_console.GetDeck(Position(deck));

@@ -37,6 +37,8 @@ public:
     bool LoadItem(int deck, int id) override;
     void Play(int deck) override;
     void PlayFrom(int deck, int64_t outputFrame) override;
+    // The console places the deck in the mix itself (CmPlayDeckAligned).
+    void PlayAligned(int deck, int reference, int64_t referenceFrame, int64_t deckFrame) override;
     void Pause(int deck) override;
     void Seek(int deck, int64_t outputFrame) override;
     void Clear(int deck) override;

@@ -87,6 +87,10 @@ struct MainDialog::AutoplayParts {
         bool LoadItem(int deck, int id) override { return to->LoadItem(deck, id); }
         void Play(int deck) override { to->Play(deck); }
         void PlayFrom(int deck, int64_t frame) override { to->PlayFrom(deck, frame); }
+        void PlayAligned(int deck, int reference, int64_t referenceFrame, int64_t deckFrame) override
+        {
+            to->PlayAligned(deck, reference, referenceFrame, deckFrame);
+        }
         void Pause(int deck) override { to->Pause(deck); }
         void Seek(int deck, int64_t frame) override { to->Seek(deck, frame); }
         void Clear(int deck) override { to->Clear(deck); }

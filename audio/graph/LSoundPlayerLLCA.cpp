@@ -436,6 +436,8 @@ void LSoundPlayerLLCA::ResyncBuffer(bool refill)
         source.Seek(source.GetPositionSample() + beyond);
     }
     resyncKeep += beyond;
+    if (resyncDropHook)
+        resyncDropHook(resyncDropContext, std::max(0, resyncLag - beyond));
     droppedSinceWrite = std::max(0, droppedSinceWrite + resyncLag - beyond);
     audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
     if (refill)

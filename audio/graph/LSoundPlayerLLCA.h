@@ -89,6 +89,17 @@ public:
     // the device stands within `margin` frames of it or the queue no longer
     // reaches it. Under the feeder's lock.
     bool SetResyncCut(uint32_t cut, int margin);
+    // Called inside every resync, on the resyncing thread under the lock,
+    // once the frames the device will never play are known (what the queue
+    // dropped, less what the device read past the kept part meanwhile, which
+    // the chain then skips) and before new audio is written: an owner that
+    // copies the chain's output takes back exactly that much.
+    using ResyncDropHook = void (*)(void* context, int droppedFrames);
+    void SetResyncDropHook(ResyncDropHook hook, void* context)
+    {
+        resyncDropHook = hook;
+        resyncDropContext = context;
+    }
     void ResyncStart();
     void ResyncBuffer(bool refill);
     void ResyncFinish();
@@ -195,4 +206,6 @@ private:
     std::atomic<int64_t> worstCallbackNs {0};
     std::atomic<uint64_t> underruns {0};
     std::atomic<uint64_t> resyncOverruns {0};
+    ResyncDropHook resyncDropHook = nullptr;
+    void* resyncDropContext = nullptr;
 };

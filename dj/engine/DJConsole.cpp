@@ -8,6 +8,7 @@
 #include "VRecorderSource.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 DJConsole::DJConsole()
@@ -19,6 +20,7 @@ DJConsole::DJConsole()
     // chain's limiter holds, never reaches back beyond that.
     mainPlayer.GetPlayer().SetQueueLimitFrames(kMixQueueFrames);
     mainPlayer.SetBlockWrittenHook(&DJConsole::PublishHeardAfterBlock, this);
+    mainPlayer.GetPlayer().SetResyncDropHook(&DJConsole::RecorderDropsWithPlayer, this);
     microphone.GetPlayer().notify = this;
     microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
     UpdateOutputDevices();
@@ -52,7 +54,7 @@ void DJConsole::Shutdown()
     for (auto& deck : decks)
         deck->Stop();
     Lock();
-    ResyncRecorder(true);
+    ResyncRecorder();
     StopOutput();
     // A recording running at shutdown is finished and named like any other.
     if (recorder.IsEnabled())
@@ -187,6 +189,23 @@ void DJConsole::PublishHeard(bool running)
     heard.sequence.store(sequence + 2, std::memory_order_release);
 }
 
+bool DJConsole::MixedPlacesTogether(int (&places)[kDeckCount]) const
+{
+    uint32_t before = 0, after = 0;
+    bool all = true;
+    do {
+        before = heard.sequence.load(std::memory_order_acquire);
+        all = true;
+        for (int i = 0; i < kDeckCount; ++i) {
+            all = all && heard.mixed[i].load(std::memory_order_relaxed);
+            places[i] = heard.place[i].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        after = heard.sequence.load(std::memory_order_relaxed);
+    } while ((before & 1) != 0 || before != after);
+    return all && mainPlayer.IsRunning();
+}
+
 int DJConsole::GetHeardPosition(DJDeckPosition position) const
 {
     const DJDeck* deck = GetDeck(position);
@@ -225,7 +244,8 @@ void DJConsole::ResyncAll(bool refill)
 {
     if (!mainPlayer.IsRunning())
         return;
-    ResyncRecorder();
+    // The recorder takes back what the player drops from inside the resync
+    // (RecorderDropsWithPlayer).
     ResyncLocked(refill);
 }
 
@@ -310,15 +330,20 @@ int DJConsole::FramesHeldAboveTap()
     return int(held);
 }
 
-void DJConsole::ResyncRecorder(bool stopping)
+void DJConsole::ResyncRecorder()
 {
     if (!recorder.IsEnabled() || !mainPlayer.IsRunning())
         return;
-    // A resync may drop more or less than what the device has yet to play.
-    if (stopping)
-        recorder.Resync(FramesAheadOfDevice());
-    else
-        recorder.Resync(mainPlayer.GetPlayer().GetResyncDropFrames() + FramesHeldAboveTap());
+    recorder.Resync(FramesAheadOfDevice());
+}
+
+void DJConsole::RecorderDropsWithPlayer(void* console, int droppedFrames)
+{
+    // Told by the player once the device has had its say: audio it read on
+    // from the old queue while the chain was sought back stays recorded.
+    DJConsole& self = *static_cast<DJConsole*>(console);
+    if (self.recorder.IsEnabled())
+        self.recorder.Resync(droppedFrames + self.FramesHeldAboveTap());
 }
 
 void DJConsole::ResyncPlayerNoRecorder()
@@ -355,8 +380,9 @@ LSoundSource DJConsole::OpenOutputChain()
 
 LSoundSource DJConsole::OpenOutputChainOver(LSoundSource& main)
 {
-    // The recorder's tap sees exactly what the main player plays.
-    return LSoundSource(new VRecorderSource(OpenGlobalFxChain(main), &recorder));
+    // The recorder's tap sees exactly what the main player plays: after the
+    // master effects and the player's limiter.
+    return LSoundSource(new VRecorderSource(LimitForPlayer(OpenGlobalFxChain(main)), &recorder));
 }
 
 void DJConsole::SplitMix(LSoundSource& mix, LSoundSource& main, LSoundSource& headphones)
@@ -419,7 +445,15 @@ LSoundSource DJConsole::AddDeckSourceToMixer(DJDeck& deck, const LSoundSource& b
     LSoundSource chain = built;
     LSoundSource replaced = deck.TakeSource(chain);
     DJDeck* master = deck.syncRole == DJDeck::kSyncSlave ? GetDeck(DJDeckPosition(deck.syncMaster)) : nullptr;
-    if (master && master != &deck) {
+    const PlayAlignment& align = playAlignment;
+    if (align.deck == &deck && align.reference != nullptr && mixer.HasInput(align.reference->GetPosition())) {
+        // The reference's place at the cut, where this deck enters the mix:
+        // the frames until its aligned frame are the deck's lead-in (a
+        // negative place), the frames since then are skipped.
+        const long long until = (long long)align.referencePlace - align.reference->GetMixedPosition();
+        const long long place = (long long)align.deckPlace - until;
+        deck.Seek(int(std::clamp<long long>(place, INT_MIN / 2, INT_MAX)));
+    } else if (master && master != &deck) {
         deck.Seek(GetEquivalentBarPosition(*master, deck, 0));
     } else if (deck.IsLoopActive()) {
         const int start = deck.GetStartPosition();
@@ -430,6 +464,20 @@ LSoundSource DJConsole::AddDeckSourceToMixer(DJDeck& deck, const LSoundSource& b
     ConfigureDeckMixerChannels(deck);
     UpdateDeckVolume(&deck, CrossFadeAmount(deck.GetPosition(), crossFadePosition));
     return replaced;
+}
+
+bool DJConsole::CmPlayDeckAligned(DJDeckPosition position, DJDeckPosition reference, int referencePlace,
+                                  int deckPlace)
+{
+    DJDeck* deck = GetDeck(position);
+    const DJDeck* other = GetDeck(reference);
+    if (!deck || !deck->IsLoaded() || deck->GetState() == DJDeck::kPlaying)
+        return false;
+    if (other && other != deck && other->GetState() == DJDeck::kPlaying)
+        playAlignment = {deck, other, referencePlace, deckPlace};
+    deck->Play();
+    playAlignment = {};
+    return deck->GetState() == DJDeck::kPlaying;
 }
 
 bool DJConsole::djDeckNtfPlay(DJDeck& deck)
@@ -465,7 +513,7 @@ void DJConsole::djDeckNtfStop(DJDeck& deck)
         ResyncAll(true);
         Unlock();
     } else {
-        ResyncRecorder(true);
+        ResyncRecorder();
         StopOutput();
     }
     if (notify)

@@ -95,6 +95,12 @@ public:
     double GetDeckBeatFrequency(DJDeckPosition position) const;
     int GetDeckBeatOffset(DJDeckPosition position) const;
     int GetDeckEndSample(DJDeckPosition position) const;
+    // Starts a stopped, loaded deck so that its output frame `deckPlace` is
+    // heard at the same frame of the mix as the output frame `referencePlace`
+    // of the playing deck `reference`: the deck waits in silence until then,
+    // or, when that frame has gone by, starts as far into its track. Without
+    // the reference in the mix it simply plays. True when the deck plays.
+    bool CmPlayDeckAligned(DJDeckPosition position, DJDeckPosition reference, int referencePlace, int deckPlace);
 
     // --- DJDeckConsole ---
     int GetLag(bool withHeadphoneSplit) override;
@@ -238,6 +244,23 @@ public:
     void CmDeckUnsync(DJDeckPosition position);
     void CtlDeckFreeSlave(DJDeck& deck);
     void CtlDeckSlavePitch(const DJDeck& master);
+    // A master's new rate with its slaves following in the same cut: each
+    // slave's rate makes its beat as long as the master's to the frame (from
+    // the samples per beat), and its place is put on the master's bar phase
+    // there, so that no number of pitch moves lets the two drift apart.
+    void CtlMasterPitch(DJDeck& master, double rate);
+    // The rate at which a slave's beat lasts as long as the master's heard
+    // one at masterRate: from the samples per beat, from the BPMs without them.
+    static double FollowRate(const DJDeck& master, double masterRate, const DJDeck& slave);
+    // The place nearest `slaveAt` (within half a bar) that stands at the
+    // master's phase of the bar at `masterAt`, on both decks' exact grids.
+    static int PhaseLockedPlace(const DJDeck& master, int masterAt, const DJDeck& slave, int slaveAt);
+    // The timer's check of each strict slave against its master as mixed: no
+    // tempo stage plays a rate to the last part per million, so a slave that
+    // has slipped more than kSyncSlipFrames off the master's bar phase is put
+    // back on it (a slave bent by hand is left alone).
+    void KeepSlavesOnTheBeat();
+    static constexpr int kSyncSlipFrames = 11;  // a quarter of a millisecond
     int GetEquivalentBarPosition(const DJDeck& master, const DJDeck& slave, int lag) const;
     // The place near `slaveAt` that stands at the same point of its bar as
     // the master does at `masterAt`.
@@ -310,10 +333,12 @@ private:
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
     bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }
-    // Takes back from the recorder what the player is about to drop (what the
-    // resync that follows drops, or with stopping what the device will not
-    // play, plus what the chain holds). Under the player lock.
-    void ResyncRecorder(bool stopping = false);
+    // Before output stops: takes back from the recorder what the device will
+    // not play. Under the player lock.
+    void ResyncRecorder();
+    // The main player's resync hook: the recorder takes back exactly the
+    // frames the device will never play.
+    static void RecorderDropsWithPlayer(void* console, int droppedFrames);
     int FramesAheadOfDevice();
     int FramesHeldAboveTap();
     void UpdateSoundClipVolume();
@@ -376,6 +401,25 @@ private:
     void ArmTimer(int ms);
     void RemoveTimer();
     DJDeck* SlaveMasterPlaying(DJDeck& deck) const;
+    // The slaves that follow master's tempo at masterRate, with their rates; a slave whose
+    // rate would leave the range is released and set back to 1.0 here.
+    struct Follower {
+        DJDeck* deck;
+        double rate;
+    };
+    std::vector<Follower> TakeFollowers(const DJDeck& master, double masterRate);
+    // Where a playing deck's chain starts after a rate change: the same place
+    // of the track at the new rate, to the nearest frame.
+    static std::function<int(int, int)> SamePlaceAtNewRate(const DJDeck& deck);
+    // The start CmPlayDeckAligned asks of the deck it plays, applied where the
+    // deck enters the mix (under the lock, at the cut).
+    struct PlayAlignment {
+        const DJDeck* deck = nullptr;
+        const DJDeck* reference = nullptr;
+        int referencePlace = 0;
+        int deckPlace = 0;
+    };
+    PlayAlignment playAlignment;
 
     // Under the player lock, by the feeder after each block and by the main
     // thread as it lets the lock go: each deck's mixed place with the ring's
@@ -383,6 +427,9 @@ private:
     // while a write is under way, lets readers see a consistent set. Without
     // running, no deck's place is published (the output stopped).
     void PublishHeard(bool running = true);
+    // Both decks' mixed places at one write index, as last published; false
+    // when either deck is not in the mix.
+    bool MixedPlacesTogether(int (&places)[kDeckCount]) const;
     static void PublishHeardAfterBlock(void* console) { static_cast<DJConsole*>(console)->PublishHeard(); }
     struct HeardPlaces {
         std::atomic<uint32_t> sequence {0};

@@ -88,10 +88,19 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
         mixer.ChangeSource(deck, standIns[i]);
     }
     ResyncAll(false);
+    // The prepared places are taken for all the decks or for none: decks
+    // changed together (a master and its slaves) keep the places planned for
+    // each other.
+    std::vector<int> places;
+    places.reserve(swaps.size());
+    bool asPrepared = true;
     for (DeckChainSwap& s : swaps) {
-        int at = s.place(mixer.GetPositionSample(s.deck->GetPosition()), 0);
-        if (s.prepared && std::abs(at - s.preparedAt) <= kPlaceToleranceFrames)
-            at = s.preparedAt;
+        places.push_back(s.place(mixer.GetPositionSample(s.deck->GetPosition()), 0));
+        asPrepared = asPrepared && s.prepared && std::abs(places.back() - s.preparedAt) <= kPlaceToleranceFrames;
+    }
+    for (size_t i = 0; i < swaps.size(); ++i) {
+        DeckChainSwap& s = swaps[i];
+        const int at = asPrepared ? s.preparedAt : places[i];
         LSoundSource chain = s.chain;
         mixer.ChangeSource(s.deck->GetPosition(), chain);
         replaced.push_back(s.deck->TakeSource(chain));

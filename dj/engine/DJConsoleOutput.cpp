@@ -164,7 +164,7 @@ void DJConsole::ResyncOrStopLocked()
         ResyncAll(true);
         Unlock();
     } else {
-        ResyncRecorder(true);
+        ResyncRecorder();
         StopOutput();
     }
 }

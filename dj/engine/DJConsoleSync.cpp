@@ -2,7 +2,9 @@
 #include "DJConsole.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
+#include <memory>
 
 namespace {
 constexpr double kHalfPiPerHundred = 0.015707963267948967;  // pi / 200
@@ -97,8 +99,10 @@ int DJConsole::CmSyncSlaveToMaster(DJDeck& master, DJDeck& slave)
     const int a = slave.GetSamplesPerBeat();
     if (a == 0)
         return kSyncNoBPM;
-    const int b = int(master.GetSamplesPerBeat() / master.GetRate());
-    if (b == 0)
+    // The master's heard beat, unrounded: a rounded one would leave the slave
+    // a fraction of a frame per beat off, which adds up.
+    const double b = master.GetSamplesPerBeat() / master.GetRate();
+    if (int(b) == 0)
         return kSyncMasterNoBPM;
     const double ratio = double(a) / b;
     if (ratio < kLowestRate || ratio > kHighestRate)
@@ -136,8 +140,19 @@ int DJConsole::EquivalentBarPlace(const DJDeck& master, int masterAt, const DJDe
     return s + int(slave.GetSamplesPerBeat() / slave.GetRate() * DJDeck::kBeatsPerBar * (fm - fs));
 }
 
-void DJConsole::CtlDeckSlavePitch(const DJDeck& master)
+double DJConsole::FollowRate(const DJDeck& master, double masterRate, const DJDeck& slave)
 {
+    // The grid both decks play by is their samples per beat: the BPM's
+    // decimals alone would let the beats creep apart.
+    if (master.GetSamplesPerBeat() > 0 && slave.GetSamplesPerBeat() > 0)
+        return double(slave.GetSamplesPerBeat()) * masterRate / master.GetSamplesPerBeat();
+    const double c = master.GetBPM() > 0 ? master.GetBPM() * masterRate : 0.0;
+    return c / slave.GetBPM();
+}
+
+std::vector<DJConsole::Follower> DJConsole::TakeFollowers(const DJDeck& master, double masterRate)
+{
+    std::vector<Follower> followers;
     for (DJDeckPosition p : {kDeckA, kDeckB}) {
         DJDeck* slave = GetDeck(p);
         if (!slave || slave == &master)
@@ -145,15 +160,116 @@ void DJConsole::CtlDeckSlavePitch(const DJDeck& master)
         if (slave->syncRole != DJDeck::kSyncSlave || slave->syncMaster != master.GetPosition() ||
             !slave->strictBeatMode || slave->GetBPM() <= DJDeck::kLowestBPM)
             continue;
-        const double c = master.GetBPM() > 0 ? master.GetBPM() * master.GetRate() : 0.0;
-        const double ratio = c / slave->GetBPM();
+        const double ratio = FollowRate(master, masterRate, *slave);
         if (ratio >= kLowestRate && ratio <= kHighestRate) {
-            CtlDeckPitch(*slave, ratio);
+            followers.push_back({slave, ratio});
         } else {
             CtlDeckFreeSlave(*slave);
             CtlDeckPitch(*slave, 1.0);
         }
     }
+    return followers;
+}
+
+void DJConsole::CtlDeckSlavePitch(const DJDeck& master)
+{
+    for (const Follower& f : TakeFollowers(master, master.GetRate()))
+        CtlDeckPitch(*f.deck, f.rate);
+}
+
+namespace {
+
+// A deck's place in its bar (0..1) on its exact grid, from the track frame
+// its chain plays at an output place.
+double BarPhase(const DJDeck& deck, double place)
+{
+    const double bar = double(deck.GetSamplesPerBeat()) * DJDeck::kBeatsPerBar;
+    if (!(bar > 0))
+        return 0.0;
+    const double track = place * deck.GetTrackFramesPerOutputFrame();
+    const double phase = std::fmod(track - deck.GetFirstBeat(), bar) / bar;
+    return phase < 0 ? phase + 1.0 : phase;
+}
+
+}  // namespace
+
+int DJConsole::PhaseLockedPlace(const DJDeck& master, int masterAt, const DJDeck& slave, int slaveAt)
+{
+    const double perFrame = slave.GetTrackFramesPerOutputFrame();
+    const double bar = slave.GetSamplesPerBeat() / (perFrame > 0 ? perFrame : 1.0) * DJDeck::kBeatsPerBar;
+    if (!(bar > 0) || master.GetSamplesPerBeat() <= 0)
+        return slaveAt;
+    double shift = BarPhase(master, masterAt) - BarPhase(slave, slaveAt);
+    shift -= std::round(shift);
+    return int(std::llround(slaveAt + shift * bar));
+}
+
+void DJConsole::KeepSlavesOnTheBeat()
+{
+    if (!mainPlayer.IsRunning())
+        return;
+    for (DJDeckPosition p : {kDeckA, kDeckB}) {
+        DJDeck* slave = GetDeck(p);
+        if (!slave || slave->syncRole != DJDeck::kSyncSlave || !slave->strictBeatMode)
+            continue;
+        DJDeck* master = GetDeck(DJDeckPosition(slave->syncMaster));
+        if (!master || master == slave)
+            continue;
+        auto steady = [](const DJDeck& d) {
+            return d.GetState() == DJDeck::kPlaying && !d.IsScratching() && !d.IsLoopActive() &&
+                   d.GetSamplesPerBeat() > 0 && d.GetBPM() > DJDeck::kLowestBPM;
+        };
+        if (!steady(*slave) || !steady(*master))
+            continue;
+        // A slave bent by hand (a nudge) plays at another rate: left alone.
+        if (std::fabs(slave->GetRate() - FollowRate(*master, master->GetRate(), *slave)) > 1e-9)
+            continue;
+        int places[kDeckCount] = {};
+        if (!MixedPlacesTogether(places))
+            continue;
+        const int slaveAt = places[Index(p)];
+        const int shift = PhaseLockedPlace(*master, places[Index(master->GetPosition())], *slave, slaveAt) - slaveAt;
+        if (std::abs(shift) <= kSyncSlipFrames)
+            continue;
+        std::vector<DeckChainSwap> swaps {{slave, slave->BuildSource(), [shift](int pos, int) { return pos + shift; }}};
+        SwapDeckChainsAtCut(swaps, true);
+    }
+}
+
+void DJConsole::CtlMasterPitch(DJDeck& master, double rate)
+{
+    const std::vector<Follower> followers = TakeFollowers(master, rate);
+    const bool playing = master.GetState() == DJDeck::kPlaying && !master.IsScratching();
+    bool together = playing && !followers.empty();
+    for (const Follower& f : followers)
+        together = together && f.deck->GetState() == DJDeck::kPlaying && !f.deck->IsScratching();
+    if (!together) {
+        // Nothing to keep in step in the mix: each deck on its own.
+        CtlDeckPitch(master, rate);
+        for (const Follower& f : followers)
+            CtlDeckPitch(*f.deck, f.rate);
+        return;
+    }
+    // One cut for all: the master's place at the cut, then each slave put on
+    // its phase there.
+    master.SetPitch(rate);
+    auto masterAt = std::make_shared<int>(0);
+    const std::function<int(int, int)> masterPlace = SamePlaceAtNewRate(master);
+    std::vector<DeckChainSwap> swaps;
+    swaps.push_back({&master, master.BuildSource(), [masterAt, masterPlace](int pos, int lag) {
+                         *masterAt = masterPlace(pos, lag);
+                         return *masterAt;
+                     }});
+    for (const Follower& f : followers) {
+        DJDeck* slave = f.deck;
+        slave->SetPitch(f.rate);
+        const std::function<int(int, int)> slavePlace = SamePlaceAtNewRate(*slave);
+        const DJDeck* m = &master;
+        swaps.push_back({slave, slave->BuildSource(), [masterAt, slavePlace, m, slave](int pos, int lag) {
+                             return PhaseLockedPlace(*m, *masterAt, *slave, slavePlace(pos, lag));
+                         }});
+    }
+    SwapDeckChainsAtCut(swaps, true);
 }
 
 void DJConsole::CtlDeckFreeSlave(DJDeck& deck)

@@ -99,6 +99,7 @@ void DJConsole::tmntfTimer()
         ResyncGainChange();
         outputVolumeChanged = false;
     }
+    KeepSlavesOnTheBeat();
     ReportXruns();
     if (recorder.IsEnabled())
         CheckRecordingLoss();
@@ -196,11 +197,13 @@ void DJConsole::TmUpdateDeckPitch(DJDeck& deck, double rate)
     bool wasSlave[kDeckCount] = {};
     for (const auto& d : decks)
         wasSlave[Index(d->GetPosition())] = d->syncRole == DJDeck::kSyncSlave;
-    CtlDeckPitch(deck, rate);
+    if (deck.syncRole == DJDeck::kSyncMaster)
+        CtlMasterPitch(deck, rate);
+    else
+        CtlDeckPitch(deck, rate);
     notify->djcntfDeckPitchUpdate(deck);
     if (deck.syncRole != DJDeck::kSyncMaster)
         return;
-    CtlDeckSlavePitch(deck);
     for (const auto& d : decks)
         if (d.get() != &deck && d->syncRole == DJDeck::kSyncSlave && d->syncMaster == deck.GetPosition())
             notify->djcntfDeckPitchUpdate(*d);
@@ -220,18 +223,22 @@ void DJConsole::CtlDeckPitch(DJDeck& deck, double rate)
         return;
     }
     deck.SetPitch(rate);
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), SamePlaceAtNewRate(deck)}};
+    SwapDeckChainsAtCut(swaps, true);
+}
+
+std::function<int(int, int)> DJConsole::SamePlaceAtNewRate(const DJDeck& deck)
+{
     const int end = deck.GetTrackSource().GetEndSample();
     const int64_t oldLength = int64_t(end / deck.GetPreviousRate());
     const int64_t newLength = int64_t(end * (1.0 / deck.GetRate()));
     // The same place in the track at the new rate, rounded to the nearest frame.
-    auto place = [oldLength, newLength](int pos, int) {
+    return [oldLength, newLength](int pos, int) {
         if (oldLength <= 0)
             return 0;
         const int64_t product = int64_t(pos) * newLength;
         return int((product + (product < 0 ? -oldLength / 2 : oldLength / 2)) / oldLength);
     };
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), place}};
-    SwapDeckChainsAtCut(swaps, true);
 }
 
 // --- Clocks ---
@@ -319,7 +326,6 @@ void DJConsole::CmUpdateMasterEffects()
             pendingHeadphoneChain = headphoneChain;
         }
         SwapPlayerChain(mainPlayer, chain);
-        ResyncRecorder();
         ResyncLocked(true);
     }
     Unlock();

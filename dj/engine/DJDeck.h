@@ -145,6 +145,9 @@ public:
     // A rate not above 0 is refused.
     void SetPitch(double rate);
     double GetRate() const { return rate; }
+    // Track frames per output frame as the chain plays them: the rate, or,
+    // through the varispeed, the ratio its rate converter approximates it by.
+    double GetTrackFramesPerOutputFrame() const;
     double GetPreviousRate() const { return previousRate; }
     bool nudge = false;
 

@@ -4,6 +4,7 @@
 
 #include "DJDeckSourceBase.h"
 #include "DJOpenTrack.h"
+#include "LConvertRateBase.h"
 #include "LLoopSaveSource.h"
 #include "LLoopSource.h"
 #include "LRenderAheadSourceBase.h"
@@ -73,6 +74,22 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
     // feeder takes the chain over (see DJConsole::SwapDeckChainsAtCut).
     const LSoundSource primed(new LRenderAheadSourceBase(source));
     return LSoundSource(new DJDeckSourceBase(primed, &levelRing));
+}
+
+double DJDeck::GetTrackFramesPerOutputFrame() const
+{
+    if (std::fabs(rate - 1.0) <= kRateEpsilon || (pitchLock && !scratching))
+        return rate;
+    // As LSPPitchSpeed builds it: the track converted to a whole rate by a
+    // ratio of small numbers, which is what the track then moves by.
+    const double s = rate > LSPPitchSpeed::kLowestRatio ? rate : LSPPitchSpeed::kLowestRatio;
+    const int from = trackSource.GetSampleRate() > 0 ? trackSource.GetSampleRate() : kRateHz;
+    const int to = static_cast<int>(from / s);
+    if (to <= 0 || to == from)
+        return rate;
+    int phases = 1, step = 1;
+    LConvertRateBase::ChooseRatio(from, to, true, phases, step);
+    return double(step) / phases;
 }
 
 LSoundSource DJDeck::OpenStereoPanSource()

@@ -2,6 +2,7 @@
 
 #include "LBufferLevels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,15 @@ LSoundTime DJDeckSourceBase::UpstreamTime() const
 
 void DJDeckSourceBase::Read(int* buffer, int frames)
 {
+    if (leadIn > 0 && frames > 0) {
+        const int silent = std::min(leadIn, frames);
+        std::fill(buffer, buffer + static_cast<size_t>(silent) * channels, 0);
+        leadIn -= silent;
+        buffer += static_cast<size_t>(silent) * channels;
+        frames -= silent;
+        if (frames <= 0)
+            return;
+    }
     const LSoundTime start = UpstreamTime();
     upstream.Read(buffer, frames);
     if (!ring)
@@ -61,5 +71,6 @@ void DJDeckSourceBase::Seek(int frame)
 {
     if (ring && !ring->scratching)
         ring->Empty();
-    upstream.Seek(frame);
+    leadIn = frame < 0 ? -frame : 0;
+    upstream.Seek(frame < 0 ? 0 : frame);
 }

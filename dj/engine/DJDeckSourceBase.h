@@ -1,6 +1,9 @@
 #pragma once
 // The last node of a deck's chain: passes the sound on unchanged and records in
-// the deck's level ring which levels left the deck at which output time.
+// the deck's level ring which levels left the deck at which output time. It
+// also stands before the track's start: sought to a negative place, it plays
+// silence until place 0, so that a deck can start at an exact frame of the mix
+// and a mix sought back over a deck's start keeps that start where it was.
 
 #include "DJDeckSourceBaseInfo.h"
 #include "LSoundSource.h"
@@ -18,7 +21,7 @@ public:
 
     // Feeder thread: two mean squares and two logarithms per block, no allocation.
     void Read(int* buffer, int frames) override;
-    int GetPositionSample() const override { return upstream.GetPositionSample(); }
+    int GetPositionSample() const override { return upstream.GetPositionSample() - leadIn; }
     int GetEndSample() const override { return upstream.GetEndSample(); }
     // Empties the ring (outside a scratch) before seeking the upstream.
     void Seek(int frame) override;
@@ -35,4 +38,6 @@ private:
 
     LSoundSource upstream;
     DJDeckSourceBaseInfo* ring;
+    // Silent frames still to play before the upstream is read.
+    int leadIn = 0;
 };

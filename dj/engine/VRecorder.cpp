@@ -93,8 +93,9 @@ void VRecorder::WriteBlock(const int* samples, int frames, unsigned char channel
     }
     if (fadePending) {
         // Fade all the way from the taken-back audio into the new audio, so the seam
-        // neither clicks nor leaves the old audio at half level.
-        const int fadeFrames = std::min(frames, kTailSamples / kRingChannels);
+        // neither clicks nor leaves the old audio at half level: over no more
+        // than was taken back, as the player fades over no more than it dropped.
+        const int fadeFrames = std::min(frames, std::max(tailSamples / kRingChannels, 1));
         const int step = kUnityQ24 / fadeFrames;
         for (int f = 0; f < frames; ++f) {
             for (int c = 0; c < kRingChannels; ++c) {
@@ -142,12 +143,16 @@ void VRecorder::Resync(int frames)
     writeIndex.store(w);
     if (!enabled.load() || n == 0)
         return;
+    // Taken back again before anything was written: the seam fades from all
+    // of it, which the ring still holds past the new write index.
+    const int taken = std::min(n + (fadePending ? tailSamples : 0), kTailSamples);
     fadePending = true;
     oldGain = kUnityQ24;
     newGain = 0;
     tailIndex = 0;
+    tailSamples = taken;
     for (int i = 0; i < kTailSamples; ++i)
-        savedTail[i] = i < n ? ring[(w + i) % ringSize] : 0;
+        savedTail[i] = i < taken ? ring[(w + i) % ringSize] : 0;
 }
 
 void VRecorder::ReadRing(int* buffer, int frames)

@@ -104,6 +104,7 @@ private:
     int oldGain = 1 << 24;
     int newGain = 0;
     int tailIndex = 0;
+    int tailSamples = 0;  // what the pending seam fades from
     int recordLeft = -1;
     int recordRight = -1;
     std::atomic<bool> enabled{false};

@@ -3,10 +3,22 @@
 #include "VRecorder.h"
 
 VRecorderSource::VRecorderSource(const LSoundSource& wrapped, VRecorder* recorder)
-    : LSoundSourceBase(wrapped.GetSampleRate(), wrapped.GetChannels(), kDefaultPeakCeiling), source(wrapped),
+    : LSoundSourceBase(wrapped.GetSampleRate(), wrapped.GetChannels(), wrapped.GetPeakCeiling()), source(wrapped),
       recorder(recorder)
 {
     status = wrapped.GetStatus();
+}
+
+bool VRecorderSource::ControlMessage(int code, long* value)
+{
+    // What the chain below holds never reached the tap: nothing is held
+    // between the tap and the player.
+    if (code == kControlFramesBuffered) {
+        if (value)
+            *value = 0;
+        return true;
+    }
+    return source.ControlMessage(code, value);
 }
 
 void VRecorderSource::Read(int* buffer, int frames)

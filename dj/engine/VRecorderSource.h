@@ -1,6 +1,8 @@
 #pragma once
-// The tap at the end of the master chain: passes the chain's audio on unchanged
-// and hands a copy of every block to the mix recorder.
+// The tap at the end of the master chain, after the player's limiter: passes
+// the chain's audio on unchanged and hands a copy of every block to the mix
+// recorder. It declares the peak ceiling of what it wraps, so the player puts
+// no second limiter behind it.
 
 #include "LSoundSource.h"
 #include "LSoundSourceBase.h"
@@ -15,7 +17,8 @@ public:
     int GetPositionSample() const override { return source.GetPositionSample(); }
     int GetEndSample() const override { return source.GetEndSample(); }
     void Seek(int frame) override { source.Seek(frame); }
-    bool ControlMessage(int code, long* value) override { return source.ControlMessage(code, value); }
+    // Frames held between the tap and the player: none.
+    bool ControlMessage(int code, long* value) override;
     int AdjustRelativeOffset(int offset, int position) override { return source.AdjustRelativeOffset(offset, position); }
     bool IsStreaming() const override { return source.IsStreaming(); }
     void WaitForStreamingData(int milliseconds) override { source.WaitForStreamingData(milliseconds); }

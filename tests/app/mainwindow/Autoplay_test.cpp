@@ -60,6 +60,17 @@ public:
         values[deck].positionFrames = frame;
         Play(deck);
     }
+    // What the engine was asked: which frames of both decks to sound together.
+    struct Aligned {
+        int reference;
+        int64_t referenceFrame, deckFrame;
+    };
+    void PlayAligned(int deck, int reference, int64_t referenceFrame, int64_t deckFrame) override
+    {
+        aligned[deck] = Aligned { reference, referenceFrame, deckFrame };
+        MainAutoplayDecks::PlayAligned(deck, reference, referenceFrame, deckFrame);
+    }
+    std::optional<Aligned> aligned[2];
     void Pause(int deck) override
     {
         if (values[deck].state == 3)
@@ -83,6 +94,7 @@ public:
         values[0] = values[1] = {};
         items[0] = items[1] = -1;
         startedFrom[0] = startedFrom[1] = std::nullopt;
+        aligned[0] = aligned[1] = std::nullopt;
         crossfader = 50;
     }
     // Plays the playing decks on by ms; a deck stops at its end.
@@ -528,15 +540,25 @@ protected:
 TEST_F(BeatAutoplayTest, BothBPMsStartTheSecondaryBeforeTheEndAndFadeInTwoPhases)
 {
     Start({ 180000, 120, 0 }, { 180000, 120, 0 }, 178000);
-    RunPrimaryTo(178500);
-    EXPECT_NE(decks.values[B].state, 3) << "not before mixAt";
+    RunPrimaryTo(178500 - MainAutoplay::kStartAheadMs);
+    EXPECT_NE(decks.values[B].state, 3) << "not before the engine is to be given the start";
     Step();
     ASSERT_EQ(decks.values[B].state, 3);
     auto started = EventsOf(MainAutoplay::MixEvent::kSecondaryStarted);
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].primaryMs, 178500);
+    EXPECT_EQ(started[0].primaryMs, 178500 - MainAutoplay::kStartAheadMs);
+    ASSERT_TRUE(decks.aligned[B].has_value());
+    EXPECT_EQ(decks.aligned[B]->reference, A);
+    EXPECT_EQ(decks.aligned[B]->referenceFrame, Frames(179000)) << "B's second beat on A's beat at 179000 ms";
+    EXPECT_EQ(decks.aligned[B]->deckFrame, Frames(500));
+    EXPECT_EQ(decks.startedFrom[B], 0) << "started ahead: from the track's start";
+    EXPECT_EQ(autoplay.MixInMs(), 0) << "the mix-in waits for the start itself";
+    RunPrimaryTo(178500);
+    Step();
+    auto mixIn = EventsOf(MainAutoplay::MixEvent::kMixInBegan);
+    ASSERT_EQ(mixIn.size(), 1u);
+    EXPECT_EQ(mixIn[0].primaryMs, 178500);
     EXPECT_EQ(autoplay.MixInMs(), 500);
-    EXPECT_EQ(decks.startedFrom[B], 0) << "a tick on time starts at the track's start";
 
     RunPrimaryTo(178750);
     EXPECT_NEAR(decks.crossfader, 25, 1);
@@ -562,6 +584,42 @@ TEST_F(BeatAutoplayTest, BothBPMsStartTheSecondaryBeforeTheEndAndFadeInTwoPhases
     EXPECT_EQ(decks.values[B].state, 3);
 }
 
+// The meeting lies on the primary's beat grid whatever its length and
+// first-beat offset: the last primary beat at or before its length less its
+// offset and two beats takes the secondary's second beat.
+TEST_F(BeatAutoplayTest, TheSecondarysSecondBeatIsPlacedOnABeatOfThePrimary)
+{
+    struct Case {
+        Track primary, secondary;
+        int64_t primaryBeatMs; // where the secondary's second beat sounds
+    };
+    const Case cases[] = {
+        { { 180000, 120, 0 }, { 180000, 120, 0 }, 179000 },
+        // 61.3 s: not a whole number of beats.
+        { { 61300, 120, 0 }, { 45700, 120, 0 }, 60000 },
+        // Offsets on both sides: 61.3 - 0.137 - 1.0 = 60.163 -> 60.137.
+        { { 61300, 120, 137 }, { 45700, 120, 311 }, 60137 },
+        // 126 BPM (beat 476 ms at 21,000 frames).
+        { { 45700, 126, 20 }, { 52900, 126, 0 }, 44306 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.primary.lengthMs);
+        decks.Reset();
+        autoplay.SetAutoPlay(false);
+        Start(c.primary, c.secondary, 1000);
+        decks.values[A].positionFrames = Frames(c.primary.lengthMs - 1500);
+        Step(0);
+        ASSERT_TRUE(decks.aligned[B].has_value());
+        const double beat = 2646000.0 / c.primary.bpm;
+        const int64_t expected = c.primaryBeatMs * 441 / 10;
+        EXPECT_NEAR(double(decks.aligned[B]->referenceFrame), double(expected), beat / 2 + 1);
+        // On the grid, to the frame.
+        const double beats = (double(decks.aligned[B]->referenceFrame) - Frames(c.primary.offsetMs)) / int64_t(beat);
+        EXPECT_NEAR(beats, std::round(beats), 1.0 / beat);
+        EXPECT_EQ(decks.aligned[B]->deckFrame, Frames(c.secondary.offsetMs) + int64_t(2646000.0 / c.secondary.bpm));
+    }
+}
+
 TEST_F(BeatAutoplayTest, ALateTickStartsTheSecondaryThatFarIntoItsTrack)
 {
     Start({ 180000, 120, 0 }, { 180000, 120, 0 }, 178495);
@@ -576,7 +634,7 @@ TEST_F(BeatAutoplayTest, ALateTickStartsTheSecondaryThatFarIntoItsTrack)
 TEST_F(BeatAutoplayTest, ASeekPastTheLeadStartsTheSecondaryAtOnceWithoutTheMixIn)
 {
     Start({ 180000, 120, 0 }, { 180000, 120, 0 }, 178000);
-    RunPrimaryTo(178300);
+    RunPrimaryTo(178200);
     decks.values[A].positionFrames = Frames(179200);
     Step(0);
     ASSERT_EQ(decks.values[B].state, 3);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,6 +102,51 @@ std::string MakeClickTrack(const std::filesystem::path& folder, int n, const Tra
         !sox({ "-m", "-v", "1", clicks, "-v", "1", bass, track }))
         return "";
     return track;
+}
+
+// A track written sample by sample: a 10 ms click of its own pitch on every
+// beat from the first-beat offset on (at exactly offset + n x 22,050 frames),
+// over a quiet bass note from the first frame to the last.
+struct AwkwardTrack {
+    double seconds;
+    int offsetFrames;
+    TrackSound sound;
+};
+constexpr int kBeatFrames = 22050; // 120 BPM
+constexpr AwkwardTrack kAwkward[] = {
+    { 21.37, 6042, { 1000, 55 } },
+    { 17.913, 0, { 2500, 73.42 } },
+    { 19.551, 13715, { 4000, 98 } },
+};
+
+std::string WriteClickTrack(const std::filesystem::path& folder, int n, const AwkwardTrack& t)
+{
+    const std::string path = (folder / ("awkward" + std::to_string(n) + ".wav")).string();
+    const uint32_t frames = uint32_t(t.seconds * kRate);
+    std::vector<int16_t> samples(size_t(frames) * 2);
+    for (uint32_t i = 0; i < frames; ++i) {
+        double v = 0.15 * std::sin(2 * M_PI * t.sound.bassHz * i / kRate);
+        if (i >= uint32_t(t.offsetFrames)) {
+            const uint32_t inBeat = (i - uint32_t(t.offsetFrames)) % kBeatFrames;
+            if (inBeat < uint32_t(kRate / 100))
+                v += 0.5 * std::sin(2 * M_PI * t.sound.clickHz * inBeat / kRate);
+        }
+        samples[2 * i] = samples[2 * i + 1] = int16_t(std::lround(v * 32767));
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return "";
+    auto u32 = [f](uint32_t x) { std::fwrite(&x, 4, 1, f); };
+    auto u16 = [f](uint16_t x) { std::fwrite(&x, 2, 1, f); };
+    const uint32_t bytes = frames * 4;
+    std::fwrite("RIFF", 1, 4, f);
+    u32(36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4), u16(16);
+    std::fwrite("data", 1, 4, f);
+    u32(bytes);
+    const bool written = std::fwrite(samples.data(), 4, frames, f) == frames;
+    return std::fclose(f) == 0 && written ? path : "";
 }
 
 // Power of one frequency over frames [from, from + n).
@@ -206,6 +252,82 @@ protected:
         return false;
     }
 
+    // Which track each deck played over which span of the device's frames.
+    struct Span {
+        int item;
+        int64_t from, to;
+    };
+    // Plays autoplay for `seconds` of the device's time, a tick per period.
+    std::vector<Span> RunAutoplay(MainAutoplay& autoplay, VirtualHost& host, long (&loaded)[2], double seconds)
+    {
+        std::vector<Span> played;
+        long playing[2] = { -1, -1 };
+        const int64_t periods = int64_t(seconds * kRate / kPeriodFrames) + 1;
+        for (int64_t i = 0; i < periods; ++i) {
+            const int64_t at = int64_t(left.size());
+            for (int d : { 0, 1 }) {
+                const long now = console->IsDeckPlaying(d) ? loaded[d] : -1;
+                if (now == playing[d])
+                    continue;
+                if (playing[d] >= 0)
+                    for (Span& s : played)
+                        if (s.to < 0 && s.item == playing[d])
+                            s.to = at;
+                if (now >= 0)
+                    played.push_back({ int(now), at, -1 });
+                playing[d] = now;
+            }
+            if (!StepDevice()) {
+                ADD_FAILURE() << "the output stopped at frame " << left.size();
+                break;
+            }
+            console->tmntfTimer();
+            if (host.tickDue >= 0)
+                autoplay.TmBeatAutoPlay();
+        }
+        for (Span& s : played)
+            if (s.to < 0)
+                s.to = int64_t(left.size());
+        return played;
+    }
+
+    // The longest run of silence in what the device played, in frames.
+    int64_t LongestSilence() const
+    {
+        int64_t quiet = 0, longest = 0;
+        for (float v : left) {
+            quiet = std::fabs(v) < 1e-3f ? quiet + 1 : 0;
+            longest = std::max(longest, quiet);
+        }
+        return longest;
+    }
+
+    // For each incoming click of an overlap, the distance to the nearest
+    // outgoing one, in frames; at least two clicks of each must be heard.
+    void ExpectClicksMeet(const std::vector<Span>& played, double (*clickHz)(int item), int64_t toleranceFrames)
+    {
+        for (size_t k = 0; k + 1 < played.size(); ++k) {
+            const Span& out = played[k];
+            const Span& in = played[k + 1];
+            const int64_t from = in.from, to = std::min(out.to, in.to);
+            ASSERT_GT(to - from, kRate) << "overlap " << k << " shorter than a second";
+            const std::vector<int64_t> outgoing = Onsets(left, from, to, clickHz(out.item));
+            const std::vector<int64_t> incoming = Onsets(left, from, to, clickHz(in.item));
+            int matched = 0;
+            for (int64_t onset : incoming) {
+                int64_t nearest = INT64_MAX;
+                for (int64_t other : outgoing)
+                    nearest = std::min<int64_t>(nearest, std::llabs(other - onset));
+                if (nearest == INT64_MAX)
+                    continue;
+                EXPECT_LE(nearest, toleranceFrames) << "overlap " << k << ": a click " << nearest * 1000.0 / kRate
+                                                    << " ms apart at frame " << onset;
+                ++matched;
+            }
+            EXPECT_GE(matched, 2) << "overlap " << k;
+        }
+    }
+
     PrivateHome home;
     std::unique_ptr<DJConsole> console;
     std::vector<float> left;
@@ -231,45 +353,11 @@ TEST_F(BeatAutoplayHeard, ThreeClickTracksPlayWithoutGapsAndMeetOnTheBeat)
     ASSERT_EQ(loaded[1], 1);
     ASSERT_TRUE(console->IsDeckPlaying(kDeckA));
 
-    // Which track each deck played over which span of the device's frames.
-    struct Span {
-        int item;
-        int64_t from, to;
-    };
-    std::vector<Span> played;
-    long playing[2] = { -1, -1 };
-    const int64_t periods = int64_t(100.0 * kRate / kPeriodFrames) + 1;
-    for (int64_t i = 0; i < periods; ++i) {
-        const int64_t at = int64_t(left.size());
-        for (int d : { 0, 1 }) {
-            const long now = console->IsDeckPlaying(d) ? loaded[d] : -1;
-            if (now == playing[d])
-                continue;
-            if (playing[d] >= 0)
-                for (Span& s : played)
-                    if (s.to < 0 && s.item == playing[d])
-                        s.to = at;
-            if (now >= 0)
-                played.push_back({ int(now), at, -1 });
-            playing[d] = now;
-        }
-        ASSERT_TRUE(StepDevice()) << "the output stopped at frame " << left.size();
-        console->tmntfTimer();
-        if (host.tickDue >= 0)
-            autoplay.TmBeatAutoPlay();
-    }
-    for (Span& s : played)
-        if (s.to < 0)
-            s.to = int64_t(left.size());
+    const std::vector<Span> played = RunAutoplay(autoplay, host, loaded, 100.0);
     ASSERT_GE(left.size(), size_t(100 * kRate));
 
     // No silent gap over 50 ms: the bass note plays throughout.
-    int64_t quiet = 0, longest = 0;
-    for (float v : left) {
-        quiet = std::fabs(v) < 1e-3f ? quiet + 1 : 0;
-        longest = std::max(longest, quiet);
-    }
-    EXPECT_LE(longest, kRate / 20) << "a silent gap of " << longest * 1000 / kRate << " ms";
+    EXPECT_LE(LongestSilence(), kRate / 20) << "a silent gap of " << LongestSilence() * 1000 / kRate << " ms";
 
     // The changes came at the rule's times (the primary's position when
     // each happened) and the tracks followed each other in library order.
@@ -277,13 +365,14 @@ TEST_F(BeatAutoplayHeard, ThreeClickTracksPlayWithoutGapsAndMeetOnTheBeat)
     for (const MainAutoplay::MixEvent& e : autoplay.Events()) {
         EXPECT_EQ(e.rule, 1);
         switch (e.kind) {
-        // Never early; a tick that a loaded machine delays comes late, and
-        // the secondary then starts that far into its track, which the
-        // click check above hears.
+        // Handed to the engine ahead of the start, which it keeps to the
+        // frame; a tick that a loaded machine delays comes late, and the
+        // secondary then starts that far into its track, which the click
+        // check below hears.
         case MainAutoplay::MixEvent::kSecondaryStarted:
             ++starts;
-            EXPECT_GE(e.primaryMs, kMixAtMs - 10);
-            EXPECT_LE(e.primaryMs, kMixAtMs + 100);
+            EXPECT_GE(e.primaryMs, kMixAtMs - MainAutoplay::kStartAheadMs - 10);
+            EXPECT_LE(e.primaryMs, kMixAtMs - MainAutoplay::kStartAheadMs + 100);
             break;
         case MainAutoplay::MixEvent::kMixInBegan:
             EXPECT_GE(e.primaryMs, kMixAtMs - 10);
@@ -307,26 +396,36 @@ TEST_F(BeatAutoplayHeard, ThreeClickTracksPlayWithoutGapsAndMeetOnTheBeat)
         EXPECT_EQ(played[k].item, int(k % 3)) << k;
 
     // In each overlap the clicks of both tracks fall together.
-    for (size_t k = 0; k + 1 < played.size(); ++k) {
-        const Span& out = played[k];
-        const Span& in = played[k + 1];
-        const int64_t from = in.from, to = std::min(out.to, in.to);
-        ASSERT_GT(to - from, kRate) << "overlap " << k << " shorter than a second";
-        const std::vector<int64_t> outgoing = Onsets(left, from, to, kSounds[out.item].clickHz);
-        const std::vector<int64_t> incoming = Onsets(left, from, to, kSounds[in.item].clickHz);
-        int matched = 0;
-        for (int64_t onset : incoming) {
-            int64_t nearest = INT64_MAX;
-            for (int64_t other : outgoing)
-                nearest = std::min<int64_t>(nearest, std::llabs(other - onset));
-            if (nearest == INT64_MAX)
-                continue;
-            EXPECT_LE(nearest, kRate * 5 / 1000) << "overlap " << k << ": a click " << nearest * 1000.0 / kRate
-                                                 << " ms apart at frame " << onset;
-            ++matched;
-        }
-        EXPECT_GE(matched, 2) << "overlap " << k;
+    ExpectClicksMeet(played, [](int item) { return kSounds[item].clickHz; }, kRate * 5 / 1000);
+}
+
+// Tracks whose lengths are no whole number of beats and whose first beats
+// lie at odd offsets: the incoming clicks must still fall on the outgoing
+// ones in every overlap, as heard, and no silence come between the tracks.
+TEST_F(BeatAutoplayHeard, TracksOfAwkwardLengthsAndOffsetsMeetOnTheBeatInTheCapture)
+{
+    LPlayList library;
+    for (int n = 0; n < 3; ++n) {
+        const std::string path = WriteClickTrack(home.folder, n, kAwkward[n]);
+        ASSERT_FALSE(path.empty()) << "track " << n << " not written";
+        LPlayItem& item = library.AddSingleTrack(path.c_str());
+        item.Attributes().SetString("bpm", "120.00");
+        item.Attributes().SetString("beatoffset", std::to_string(kAwkward[n].offsetFrames).c_str());
     }
+    long loaded[2] = { -1, -1 };
+    MainAutoplayConsoleDecks decks(*console, library, loaded);
+    VirtualHost host(library);
+    MainAutoplay autoplay(decks, host);
+    autoplay.SetAutoPlay(true);
+    ASSERT_TRUE(console->IsDeckPlaying(kDeckA));
+
+    const double total = kAwkward[0].seconds + kAwkward[1].seconds + kAwkward[2].seconds + 8;
+    const std::vector<Span> played = RunAutoplay(autoplay, host, loaded, total);
+    ASSERT_GE(played.size(), 4u);
+    for (size_t k = 0; k < played.size(); ++k)
+        EXPECT_EQ(played[k].item, int(k % 3)) << k;
+    EXPECT_LE(LongestSilence(), kRate / 20) << "a silent gap of " << LongestSilence() * 1000 / kRate << " ms";
+    ExpectClicksMeet(played, [](int item) { return kAwkward[item].sound.clickHz; }, kRate * 5 / 1000);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "DJOpenTrack.h"
 #include "EventLoop.h"
 #include "LCARingBuffer.h"
+#include "LEffectStagesInstall.h"
 #include "LThreadRunOnMainThread.h"
 #include "LSPGain.h"
 #include "LSoundPlayDevice.h"
@@ -660,6 +661,240 @@ TEST_F(ConsoleTest, TheRecordingOfTheMasterMixHoldsWhatTheDeviceHeardAcrossResyn
     // fades its seam, and a block queued as recording starts is taken once: so
     // not one frame of the file differs from what was heard.
     EXPECT_EQ(differing, 0u);
+}
+
+// A slave follows every pitch move of its master in the same cut, at the rate
+// its beat grid asks, so that five minutes later (of the device's time) its
+// clicks still fall where they fell right after the moves.
+TEST_F(ConsoleTest, ASyncedDeckFollowsItsMastersPitchMovesWithoutDriftingOverFiveMinutes)
+{
+    constexpr double kSlaveBpm = 123.7;  // 21,390.46 frames a beat: the grid keeps 21,390
+    constexpr int kSlaveBeat = 21390;
+    constexpr int kSeconds = 320;
+    const std::string a = MakeTrack("lead", ClickTrack(kRate * kSeconds, kBeatA, 0, kClickHzA, 0), false);
+    const std::string b = MakeTrack("follow", ClickTrack(kRate * kSeconds, kSlaveBeat, 0, kClickHzB, 0), false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().SetBPM(120, 0);
+    ASSERT_TRUE(B().Load(b.c_str(), kSlaveBeat, 0));
+    B().SetBPM(kSlaveBpm, 0);
+    ASSERT_EQ(B().GetSamplesPerBeat(), kSlaveBeat);
+    A().Play();
+    B().Play();
+    Hear(kRate / 2);
+    ASSERT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncDone);
+    Hear(kRate / 2);
+    // The leader's pitch dragged about, one timer run per step.
+    for (int value : {510, 525, 540, 560, 545, 520, 490, 470, 480, 500, 515, 520}) {
+        ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, value));
+        console->tmntfTimer();
+        Hear(kRate / 10);
+    }
+    ASSERT_DOUBLE_EQ(A().GetRate(), 1.02);
+    ASSERT_EQ(B().syncRole, DJDeck::kSyncSlave);
+
+    // The mean distance of the slave's clicks from the master's nearest ones
+    // over three seconds heard from now, in frames.
+    auto clickOffset = [&] {
+        left.clear();
+        device.clear();
+        Hear(3 * kRate);
+        constexpr size_t kWindow = 64, kHop = 2;
+        auto onsets = [&](double hz) {
+            std::vector<double> power;
+            for (size_t at = 0; at + kWindow <= left.size(); at += kHop)
+                power.push_back(Goertzel(left, at, kWindow, hz));
+            const double top = power.empty() ? 0 : *std::max_element(power.begin(), power.end());
+            // One onset a click: the power of a click may dip and rise again.
+            std::vector<double> out;
+            for (size_t i = 1; i < power.size(); ++i)
+                if (power[i] > top / 4 && power[i - 1] <= top / 4 && (out.empty() || i * kHop > out.back() + kRate / 20))
+                    out.push_back(double(i * kHop));
+            return out;
+        };
+        const std::vector<double> lead = onsets(kClickHzA * A().GetRate());
+        const std::vector<double> follow = onsets(kClickHzB * B().GetRate());
+        double sum = 0;
+        int n = 0;
+        for (double f : follow) {
+            double nearest = 1e9;
+            for (double l : lead)
+                if (std::fabs(f - l) < std::fabs(nearest))
+                    nearest = f - l;
+            if (std::fabs(nearest) < kBeatA / 4) {
+                sum += nearest;
+                ++n;
+            }
+        }
+        EXPECT_GE(n, 4) << "the clicks of both decks are heard together";
+        return n > 0 ? sum / n : 1e9;
+    };
+    const double after = clickOffset();
+    EXPECT_LT(std::fabs(after), kRate * 2 / 1000.0) << "the slave is on the master's beat after the moves";
+    // A timer run every two seconds at least (the timer's own every 30 ms).
+    for (int chunk = 0; chunk < 150; ++chunk) {
+        left.clear();
+        device.clear();
+        Hear(2 * kRate);
+        ASSERT_TRUE(B().GetState() == DJDeck::kPlaying && A().GetState() == DJDeck::kPlaying);
+    }
+    const double later = clickOffset();
+    EXPECT_LT(std::fabs(later - after), kRate / 1000.0)
+        << "drifted " << (later - after) * 1000.0 / kRate << " ms in five minutes";
+}
+
+// A master effect whose chain, when armed, has the device play on while it is
+// sought back, as a device does while a busy main thread resyncs (a mouse
+// drag): the device then reads on into the queue the resync is dropping.
+class DeviceRunsDuringSeek : public LSoundProcess {
+public:
+    explicit DeviceRunsDuringSeek(std::shared_ptr<std::atomic<int>> periods) : periods(std::move(periods)) {}
+    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, periods)); }
+
+private:
+    class Node : public LSoundSourceBase {
+    public:
+        Node(const LSoundSource& source, std::shared_ptr<std::atomic<int>> periods)
+            : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), source.GetPeakCeiling()),
+              upstream(source), periods(std::move(periods))
+        {
+        }
+        void Read(int* buffer, int frames) override { upstream.Read(buffer, frames); }
+        int GetPositionSample() const override { return upstream.GetPositionSample(); }
+        int GetEndSample() const override { return upstream.GetEndSample(); }
+        void Seek(int frame) override
+        {
+            if (const int n = periods->exchange(0); n > 0)
+                NullAudioDevice::Step(n);
+            upstream.Seek(frame);
+        }
+        bool ControlMessage(int code, long* value) override { return upstream.ControlMessage(code, value); }
+
+    private:
+        LSoundSource upstream;
+        std::shared_ptr<std::atomic<int>> periods;
+    };
+    std::shared_ptr<std::atomic<int>> periods;
+};
+
+// A scripted session recorded while loud decks and a clip drive the player's
+// limiter, the crossfader is dragged across (a resync per step) and the device
+// plays on through a slow resync: the file holds what the device played,
+// frame for frame, and nothing is lost.
+TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDragsAndSlowResyncs)
+{
+    constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
+    constexpr int kOneLsb16 = 16;
+    // The player limits as the program's does.
+    LEffectsInstallGraphStages();
+    struct NoLimiterAfter {
+        ~NoLimiterAfter() { LSoundPlayerSetLimiter(nullptr); }
+    } restore;
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", "session"));
+    auto loudNoise = [](int frames, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> level(-30000, 30000);
+        std::vector<int16_t> out(size_t(frames) * 2);
+        for (int16_t& v : out)
+            v = int16_t(level(random));
+        return out;
+    };
+    std::vector<int16_t> tone(size_t(kRate) * 2);
+    for (int f = 0; f < kRate; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.9 * 32767 * std::sin(2 * M_PI * 440 * f / kRate)));
+    const std::string a = MakeTrack("loud-a", loudNoise(kRate * 20, 11), false);
+    const std::string b = MakeTrack("loud-b", loudNoise(kRate * 20, 12), false);
+    const std::string clip = MakeTrack("loud-clip", tone, false);
+    ASSERT_FALSE(a.empty() || b.empty() || clip.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    ASSERT_TRUE(B().Load(b.c_str(), kBeatA, 0));
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    const auto slowSeek = std::make_shared<std::atomic<int>>(0);
+    console->GetMasterEffects().Append(new DeviceRunsDuringSeek(slowSeek));
+
+    auto fillAhead = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() < 16384u &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    };
+    A().Play();
+    B().Play();
+    Hear(kRate / 2);
+    fillAhead();
+    const size_t before = device.size() / 2;
+    ASSERT_TRUE(console->StartRecording());
+    Hear(kRate / 2);
+    // The crossfader dragged from one side to the other, a timer run a step.
+    for (int position = 0; position <= 100; position += 4) {
+        console->SetCrossFadePosition(position);
+        console->tmntfTimer();
+        Hear(kRate / 40);
+    }
+    ASSERT_TRUE(console->StartPlayingClip(0));
+    Hear(kRate / 2);
+    // A resync during which the device plays six periods, past what the resync keeps.
+    fillAhead();
+    const uint64_t overruns = console->GetMainPlayer().GetPlayer().GetResyncOverrunCount();
+    slowSeek->store(6);
+    console->SetCrossFadePosition(50);
+    console->tmntfTimer();
+    EXPECT_EQ(slowSeek->load(), 0) << "the device ran during the resync";
+    EXPECT_GT(console->GetMainPlayer().GetPlayer().GetResyncOverrunCount(), overruns);
+    Hear(kRate / 2);
+    fillAhead();
+    ASSERT_TRUE(console->StopRecording());
+    EXPECT_EQ(console->GetRecordingLostFrames(), 0);
+    // What the steps inside the resync played.
+    {
+        const std::vector<int32_t> rest = NullAudioDevice::TakeRecorded();
+        device.insert(device.end(), rest.begin(), rest.end());
+    }
+
+    LSoundSource back = LWaveFile::OpenSource((folder.folder / "session.wav").c_str());
+    ASSERT_FALSE(back.Error());
+    const int fileFrames = back.GetEndSample();
+    std::vector<int> recorded(size_t(fileFrames) * 2);
+    back.Read(recorded.data(), fileFrames);
+    const size_t heardFrames = device.size() / 2;
+
+    // The peaks were limited: the device played full-scale 16-bit audio.
+    int32_t loudest = 0;
+    for (size_t i = before * 2; i < device.size(); ++i)
+        loudest = std::max(loudest, std::abs(device[i] >> kOutShift));
+    EXPECT_GE(loudest, 0x70000) << "the limiter was at work";
+
+    auto sameFrame = [&](size_t heard, size_t inFile) {
+        return std::abs((device[heard * 2] >> kOutShift) - recorded[inFile * 2]) <= kOneLsb16 &&
+               std::abs((device[heard * 2 + 1] >> kOutShift) - recorded[inFile * 2 + 1]) <= kOneLsb16;
+    };
+    auto runMatches = [&](size_t heard, size_t inFile, size_t frames) {
+        for (size_t i = 0; i < frames; ++i)
+            if (heard + i >= heardFrames || inFile + i >= size_t(fileFrames) || !sameFrame(heard + i, inFile + i))
+                return false;
+        return true;
+    };
+    constexpr size_t kProbe = kRate / 10;
+    size_t start = before;
+    while (start < before + kRate / 4 && !runMatches(start + kProbe, kProbe, 1024))
+        ++start;
+    ASSERT_LT(start, before + kRate / 4) << "the recording's beginning is nowhere in what was heard";
+    const size_t common = heardFrames - start;
+    EXPECT_GE(size_t(fileFrames) + kPeriodFrames, common) << "the file is as long as what was heard";
+    EXPECT_LE(size_t(fileFrames), common + kRate / 4) << "no more than the device still had to play";
+    // Frame for frame, but for the player's fade at the start, where it fades
+    // from the audio queued before the recording into the same audio pulled
+    // again (the limiter's state differs), which the tap cannot have seen.
+    constexpr size_t kPlayerFadeFrames = kRate / 30;
+    size_t differing = 0, firstDiffering = 0;
+    for (size_t f = kPlayerFadeFrames; f < std::min(common, size_t(fileFrames)); ++f)
+        if (!sameFrame(start + f, f) && differing++ == 0)
+            firstDiffering = f;
+    EXPECT_EQ(differing, 0u) << "the first differing frame is " << firstDiffering << " of " << common;
 }
 
 // The file's sink behind a gate, held from the start as a stalled disk holds
