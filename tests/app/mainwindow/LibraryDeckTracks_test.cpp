@@ -15,6 +15,7 @@
 #include "VITunesDialog.h"
 #include "VLibraryRows.h"
 #include "support/ModalTestSupport.h"
+#include "support/FileText.h"
 #include "support/LoadTestWindow.h"
 
 #include <gtk/gtk.h>
@@ -25,7 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -54,14 +54,6 @@ LFileNavigationDialog::Answer FakeChooser(LFileNavigationDialog&, LWindow*)
     NextChoice::Paths().clear();
     NextChoice::Filter() = 0;
     return answer;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class LibraryDeckTracks : public LoadTestFixture {
