@@ -302,6 +302,19 @@ LFileNavigationDialog::ReplyOutcome LFileNavigationDialog::ReadSaveReply(const A
 {
     const std::string& typed = answer.items.front().path;
     const std::string folder = FolderOf(typed);
+    if (keepTypedType) {
+        // The first row, other than "All Files", whose patterns take the
+        // typed extension: its form is what the name asks for.
+        const std::string typedExtension = ExtensionOf(NameOf(typed));
+        if (!typedExtension.empty() && CurrentFilterValid() &&
+            !ExtensionMatchesExtensionList(typedExtension.c_str(), filterPatterns[size_t(currentFilter)]))
+            for (int i = 0; i < FilterCount(); ++i)
+                if (IsConcreteExtension(FirstPatternExtension(i)) &&
+                    ExtensionMatchesExtensionList(typedExtension.c_str(), filterPatterns[size_t(i)])) {
+                    currentFilter = i;
+                    break;
+                }
+    }
     const std::string name = NameForCurrentFilter(NameOf(typed));
     const std::string path = JoinPath(folder, name);
     startFolder = folder;
@@ -430,6 +443,21 @@ bool LFile::BrowseSaveFilePathOverwrite(LWindow* window, char* path, const char*
     LFileNavigationDialog dialog(kSaveFileFlags, title, folder[0] != '\0' ? suggested.c_str() : NameOf(path).c_str(),
                                  defaultExtension, nullptr);
     dialog.confirmReplacement = true;
+    dialog.SetFileTypeFilter(filter, filterNumber);
+    if (!dialog.Open(window))
+        return false;
+    TakeChoice(dialog, path, folder, filterNumber);
+    return true;
+}
+
+bool LBrowseSaveFilePathKeepingType(LWindow* window, char* path, const char* title, char* folder,
+                                     const char* filter, const char* defaultExtension, int* filterNumber)
+{
+    const std::string suggested = JoinPath(folder, NameOf(path));
+    LFileNavigationDialog dialog(kSaveFileFlags, title, folder[0] != '\0' ? suggested.c_str() : NameOf(path).c_str(),
+                                 defaultExtension, nullptr);
+    dialog.confirmReplacement = true;
+    dialog.keepTypedType = true;
     dialog.SetFileTypeFilter(filter, filterNumber);
     if (!dialog.Open(window))
         return false;

@@ -87,7 +87,9 @@ public:
     // name) takes the filter's extension. Out-of-range indexes are ignored.
     void SetPullDownListSelection(int index, std::string& name);
     // Save: name with the current filter's extension when its own does not
-    // match the filter (unchanged under "*.*" or without filters).
+    // match the filter (unchanged under "*.*" or without filters). With
+    // keepTypedType, a name whose extension another row of the list names
+    // keeps it, and that row becomes the current one.
     std::string NameForCurrentFilter(const std::string& name) const;
 
     // Takes the chooser's answer: on Refused, message says why.
@@ -97,6 +99,9 @@ public:
     const LFileNavigationFlags& Flags() const { return flags; }
     bool confirmReplacement = false;
     bool multiple = false;
+    // Save: a typed extension of another listed type wins over the type box
+    // (for files whose form the extension decides, as playlists).
+    bool keepTypedType = false;
     const char* Title() const { return title.c_str(); }
     const char* Message() const { return message.c_str(); }
     const char* StartFolder() const { return startFolder.c_str(); }
@@ -127,3 +132,9 @@ private:
     std::string chosenName;
     std::vector<std::string> chosenPaths;
 };
+
+// LFile::BrowseSaveFilePathOverwrite for files whose form their extension
+// decides: a typed name whose extension another row of the filter names is
+// kept as typed (and that row taken), never renamed to the type box's one.
+bool LBrowseSaveFilePathKeepingType(LWindow* window, char* path, const char* title, char* folder,
+                                    const char* filter, const char* defaultExtension, int* filterNumber);

@@ -150,13 +150,14 @@ bool VITunesLibrary::LoadText(LProcessInterface& job, const char* text, const ch
             continue;
         VItunesPlaylistData data;
         Playlist items;
-        bool hasId = false;
+        std::string playlistId;
         ForEachEntry(c, [&](const std::string& key, const LXMLElement* value) {
             if (key == "Name" && Named(value, "string")) {
                 data.name = TextOf(value);
             } else if (key == "Playlist Persistent ID" && Named(value, "string")) {
                 data.persistentId = TextOf(value);
-                hasId = !data.persistentId.empty();
+            } else if (key == "Playlist ID" && Named(value, "integer")) {
+                playlistId = TextOf(value);
             } else if (key == "Playlist Items" && Named(value, "array")) {
                 for (const LXMLElement* item = value->Children().GetFirst(); item; item = item->next) {
                     if (!Named(item, "dict"))
@@ -174,9 +175,15 @@ bool VITunesLibrary::LoadText(LProcessInterface& job, const char* text, const ch
             }
             return true;
         });
-        // Only the persistent id names a playlist for the next run.
-        if (!hasId)
-            continue;
+        // The persistent id names a playlist for the next run; a file
+        // without one (other writers leave it out) names it by its playlist
+        // id, else by its place in the file. Neither form can be mistaken
+        // for a persistent id, which is hexadecimal.
+        if (data.persistentId.empty())
+            data.persistentId = !playlistId.empty() ? kPlaylistIdPrefix + playlistId
+                                                    : kPlaylistPlacePrefix + std::to_string(m_playlists.size() + 1);
+        if (data.name.empty())
+            data.name = data.persistentId;
         m_playlists.push_back(std::move(data));
         m_items.push_back(std::move(items));
     }

@@ -29,8 +29,13 @@ public:
     // iTunes library by its content.
     static bool LooksLikeLibrary(std::string_view text);
 
-    // Every playlist that has a persistent id, in file order.
+    // Every playlist, in file order. One without a persistent id is named
+    // by kPlaylistIdPrefix and its "Playlist ID", else by kPlaylistPlacePrefix
+    // and its place in the file (from 1), and shown by that name when it has
+    // none of its own.
     const std::vector<VItunesPlaylistData>& Playlists() const { return m_playlists; }
+    static constexpr const char* kPlaylistIdPrefix = "Playlist ID ";
+    static constexpr const char* kPlaylistPlacePrefix = "Playlist #";
     // The index of the playlist with that persistent id, -1 for none.
     int FindPlaylist(const std::string& persistentId) const;
 

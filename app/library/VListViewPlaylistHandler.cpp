@@ -7,6 +7,8 @@
 #include "VLibraryRows.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,9 +65,23 @@ void VListViewPlaylistHandler::InitListViewPlaylistHandler(const LVColDynamicGlo
     flags.sortable = 1;
     pWindow->AddList(listId, 0, 0, 100, 100, flags);
     pWindow->LVInit(listId, columns, sSection.c_str(), this, cellKinds, false);
-    LVSorterInit(*pWindow, listId);
     if (LListView* list = GetList())
+        list->SetRowsInShownOrder(true); // the rows' order is the playlist's order
+    LVSorterInit(*pWindow, listId);
+    if (LListView* list = GetList()) {
         list->SetSortable(true);
+        // The list comes back in the order it was saved in, which is the
+        // order of the last sort: the header says so again.
+        char column[kSettingValueBytes] = "", order[kSettingValueBytes] = "";
+        _LUserSettingGetString(sSection.c_str(), kSortColumnSetting, "", column);
+        _LUserSettingGetString(sSection.c_str(), kSortOrderSetting, "", order);
+        // Without one the rows are in the order they were added: no arrow,
+        // and a first click sorts ascending.
+        if (column[0] != 0 && (std::strcmp(order, "1") == 0 || std::strcmp(order, "2") == 0))
+            list->SetSortState(std::atoi(column), order[0] == '1');
+        else
+            list->SetSortState(-1, true);
+    }
     LVDragInit(*pWindow, listId);
     pWindow->HandleControlEvent(uint32_t(LFourChar("LVdc")), listId, kCmdDoubleClick);
     pWindow->HandleControlEvent(uint32_t(LFourChar("LVrc")), listId, kCmdContextClick);
@@ -156,6 +172,10 @@ void VListViewPlaylistHandler::EvLVButtonUp(int)
 
 void VListViewPlaylistHandler::SortCompleted()
 {
+    if (LListView* list = GetList(); list && !sSection.empty()) {
+        LUserSettingSetString(sSection.c_str(), kSortColumnSetting, std::to_string(list->GetSortColumn()).c_str());
+        LUserSettingSetString(sSection.c_str(), kSortOrderSetting, std::to_string(list->GetSortOrder()).c_str());
+    }
     if (bEditing)
         bSortedWhileEditing = true;
     Notify(iSortMessage, 0, 0);

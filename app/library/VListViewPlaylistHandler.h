@@ -45,6 +45,10 @@ public:
     // The point message 45 carries when the rows went elsewhere or the user
     // cancelled: no window lies there, so the end only clears the drag look.
     static constexpr long kNoDropPoint = -0x40000000L;
+    // The last sort of the list, in its settings section: the rows are saved
+    // in that order, so the header shows it again at the next start.
+    static constexpr const char* kSortColumnSetting = "SortColumn";
+    static constexpr const char* kSortOrderSetting = "SortOrder";
 
     ~VListViewPlaylistHandler() override;
 

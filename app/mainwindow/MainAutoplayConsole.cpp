@@ -96,9 +96,10 @@ bool MainAutoplayConsoleDecks::LoadItem(int deck, int id)
         d->SetBPM(bpm, firstBeat);
     if (panel != nullptr)
         panel->SetTrackInfo(attributes.GetParm("title", ""), attributes.GetParm("artist", ""), "");
-    m_items[deck == 1 ? 1 : 0] = id;
+    // The window's hook moves the Deck mark from the old id, so it runs first.
     if (onDeckItem)
         onDeckItem(deck, id);
+    m_items[deck == 1 ? 1 : 0] = id;
     return true;
 }
 
@@ -160,9 +161,9 @@ void MainAutoplayConsoleDecks::Clear(int deck)
     m_console.CmDeckClear(Position(deck));
     if (DJDeckGUI* panel = m_panels[deck == 1 ? 1 : 0])
         panel->CmClearDeck();
-    m_items[deck == 1 ? 1 : 0] = -1;
     if (onDeckItem)
         onDeckItem(deck, -1);
+    m_items[deck == 1 ? 1 : 0] = -1;
 }
 
 int MainAutoplayConsoleDecks::Crossfader() const

@@ -475,8 +475,17 @@ public:
     void UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAffected);
     void CmClearFiles();
     void CmValidatePlaylist();
-    int GetDeckRow(int deck) const { return deck == 0 || deck == 1 ? m_deckRow[deck] : -1; }
+    // A deck's library track is named by one id, the loaded item id of the
+    // command state, which every sort, move and removal carries along.
+    int GetDeckRow(int deck) const { return deck == 0 || deck == 1 ? int(m_commandState.loadedItem[deck]) : -1; }
     void SetDeckRow(int deck, int row);
+    // The id of the library item that holds the track playing in the deck,
+    // checked against the deck's file before anything is written to it (and
+    // found again by that file when the id went stale); -1 when the deck
+    // holds no library track. A track that has left the library gives -1 and
+    // is told once on the info bar, naming what was not saved (what).
+    long DeckLibraryId(int deck, const char* what);
+    LPlayItem* DeckLibraryItem(int deck, const char* what);
 
     // Adding and exporting (MainDialogLibraryImport.cpp).
     static constexpr int kCmdAddMusicFiles = 1397;
@@ -511,8 +520,19 @@ public:
     // What the add jobs ask of this window.
     DJLibraryAdder& GetLibraryAdder();
 
+    // What one add job did with the files it met, told once when it ends
+    // (while one is counted, duplicates and unreadable files raise no alert
+    // of their own).
+    struct AddTally {
+        int added = 0;
+        int duplicates = 0;
+        int unreadable = 0;
+    };
+    static std::string AddTallyText(const AddTally& tally);
+
 private:
     LPlayItem* LibraryItemOfRow(VAudioLibraryGui& gui, int row);
+    AddTally* m_addTally = nullptr;
     std::unique_ptr<DJLibraryAdder> m_libraryAdder;
     std::unique_ptr<MainLibraryView> m_ownLibraryView;
     int m_cdHints = 0;
@@ -523,7 +543,10 @@ private:
     LPlayList m_audioLibrary;
     VAudioLibraryGui m_audioLibraryGui { VAudioLibraryGui::kDockedListId, VAudioLibraryGui::kDockedSection };
     bool m_audioLibraryLoaded = false;
-    int m_deckRow[2] = { -1, -1 };
+    // The deck's track was removed from the library while it stayed loaded:
+    // writes to it are refused and said so.
+    bool m_deckTrackLeft[2] = { false, false };
+    void DeckTrackLeftLibrary(int deck);
     VLibraryDeckHooks m_noLibraryHooks;
     VLibraryDeckHooks* m_libraryHooks = &m_noLibraryHooks;
 

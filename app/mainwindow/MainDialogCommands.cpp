@@ -298,7 +298,7 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
             panel->SendCommand(DJDeckGUI::kCmJumpToStart);
         break;
     case 1515:
-        h.EditBPM(m_commandState.loadedItem[deck], this);
+        h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
         break;
     case 1521:
         h.CmResetDeck(deck);

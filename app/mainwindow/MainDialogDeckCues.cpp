@@ -85,7 +85,7 @@ void MainDialog::CuePointChanged(int deck, unsigned long n)
     if (engineDeck == nullptr || panel == nullptr)
         return;
     panel->CmUpdateCuePoint(int(n));
-    SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n);
+    SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n); // checked against the deck's track
     RefreshCueMenuTexts(deck);
 }
 
@@ -123,7 +123,7 @@ void MainDialog::CmDeckCueBeatLoop(DJDeckPosition position, unsigned long n)
     if (engineDeck->GetCueLoopLength(n) < 0) {
         const int index = int(cues.GetBeatLoopLength().GetIndex());
         m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, n, index);
-        SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), n, index);
+        SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), n, index);
     }
     m_cmdConsole->CmDeckApplyCueBeatLoop(position, n);
     if (engineDeck->IsLoopActive())
@@ -146,7 +146,7 @@ void MainDialog::CmDeckCueBeatLoopClear(DJDeckPosition position, unsigned long n
     if (engineDeck->IsLoopActive() && cues.GetAppliedCueBeatLoop() == int(n))
         CmDeckCueBeatLoopRemoveApplied(position);
     m_cmdConsole->CmDeckClearCueBeatLoop(position, n);
-    SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), n, -1);
+    SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), n, -1);
     SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
 }
 
@@ -181,7 +181,7 @@ void MainDialog::CmDeckUpdateBeatLoop(DJDeckPosition position, unsigned long n, 
             panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
         panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(int(n));
     }
-    SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), n, index);
+    SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), n, index);
 }
 
 void MainDialog::CmUpdateDeckCueBeatLoop(DJDeckPosition position)
@@ -199,7 +199,7 @@ void MainDialog::CmUpdateDeckCueBeatLoop(DJDeckPosition position)
         return;
     const int index = int(cues.GetBeatLoopLength().GetIndex());
     m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, unsigned(applied), index);
-    SaveDeckCueBeatLoop(int(m_commandState.loadedItem[deck]), unsigned(applied), index);
+    SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), unsigned(applied), index);
     m_cmdConsole->CmDeckApplyCueBeatLoop(position, unsigned(applied));
     if (engineDeck->IsLoopActive())
         panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
@@ -356,7 +356,11 @@ void MainDialog::CmSaveDeckLoop(DJDeckPosition position)
 
 void MainDialog::SaveCuePoint(int itemId, DJDeck& deck, unsigned long n)
 {
-    LPlayItem* item = LibraryItemById(itemId);
+    // A deck's cue point belongs to the track in the deck, whatever id the
+    // caller still holds.
+    const int position = int(deck.GetPosition());
+    const bool consoleDeck = IsDeck(position) && EngineDeck(position) == &deck;
+    LPlayItem* item = consoleDeck ? DeckLibraryItem(position, "its cue point was") : LibraryItemById(itemId);
     const VCuePoint* cue = deck.GetCuePoint(n);
     if (item == nullptr || cue == nullptr)
         return;

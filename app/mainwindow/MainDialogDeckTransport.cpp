@@ -189,7 +189,7 @@ bool MainDialog::CmPlay(DJDeck& deck)
         return false;
     }
     if (restart && IsDeck(position))
-        IncreaseLoadedPlayCount(int(m_commandState.loadedItem[position]));
+        IncreaseLoadedPlayCount(int(DeckLibraryId(int(position), "its play count was")));
     return true;
 }
 
@@ -298,6 +298,7 @@ void MainDialog::CmDeckClearGUI(DJDeckPosition position)
     if (item >= 0 && m_libraryView != nullptr)
         m_libraryView->UpdateDeckColumn(item, deck, false);
     item = -1;
+    m_deckTrackLeft[deck] = false;
     EnableControls();
     CheckMenuItems();
 }

@@ -3,6 +3,7 @@
 // items' attributes edited from the list, rows moved and sorted with the
 // decks' rows following their items, tracks removed and the library cleared.
 #include "MainDuplicateCheck.h"
+#include "DJConsole.h"
 #include "LAlert.h"
 #include "LDesktopOpen.h"
 #include "LTextCopy.h"
@@ -488,11 +489,73 @@ void MainDialog::SetDeckRow(int deck, int row)
     if (deck != 0 && deck != 1)
         return;
     VAudioLibraryGui& gui = GetVisibleLibraryGui();
-    if (m_deckRow[deck] >= 0)
-        gui.UpdateDeckColumn(m_deckRow[deck], deck, false);
-    m_deckRow[deck] = row;
+    long& loaded = m_commandState.loadedItem[deck];
+    if (loaded >= 0)
+        gui.UpdateDeckColumn(int(loaded), deck, false);
+    loaded = row;
+    m_deckTrackLeft[deck] = false;
     if (row >= 0)
         gui.UpdateDeckColumn(row, deck, true);
+}
+
+void MainDialog::DeckTrackLeftLibrary(int deck)
+{
+    m_commandState.loadedItem[deck] = -1;
+    // Only a deck that still holds the track has anything to refuse.
+    const DJDeck* engineDeck = m_console ? m_console->GetDeck(DJDeckPosition(deck)) : nullptr;
+    m_deckTrackLeft[deck] = engineDeck != nullptr && (engineDeck->IsLoaded() || engineDeck->IsLoadPending());
+}
+
+LPlayItem* MainDialog::DeckLibraryItem(int deck, const char* what)
+{
+    if (deck != 0 && deck != 1)
+        return nullptr;
+    long& loaded = m_commandState.loadedItem[deck];
+    const DJDeck* engineDeck = m_console ? m_console->GetDeck(DJDeckPosition(deck)) : nullptr;
+    const char* source = engineDeck != nullptr ? engineDeck->GetSourcePath() : "";
+    const bool knownSource = source != nullptr && source[0] != 0;
+    // The deck plays the item's file, or its own file while the cached copy
+    // is being made.
+    const auto holds = [&](const LPlayItem& candidate) {
+        return candidate.Path() == source ||
+               std::strcmp(candidate.Attributes().GetParm("originalfilepath", ""), source) == 0;
+    };
+    LPlayItem* item = loaded >= 0 ? m_audioLibrary.FindByOrder(int(loaded)) : nullptr;
+    if (item != nullptr && (!knownSource || holds(*item)))
+        return item;
+    if (loaded < 0 && !m_deckTrackLeft[deck])
+        return nullptr; // not a library track: nothing to keep
+    // The id went stale: the deck's own file names its item.
+    item = knownSource ? m_audioLibrary.FindByPath(source) : nullptr;
+    for (LPlayItem* candidate = m_audioLibrary.GetFirst(); knownSource && !item && candidate;
+         candidate = candidate->next)
+        if (holds(*candidate))
+            item = candidate;
+    if (item != nullptr) {
+        SetDeckRow(deck, item->GetOrder());
+        return item;
+    }
+    if (loaded >= 0)
+        GetVisibleLibraryGui().UpdateDeckColumn(int(loaded), deck, false);
+    loaded = -1;
+    m_deckTrackLeft[deck] = true;
+    char text[LInfoBarBase::kTextBytes];
+    std::snprintf(text, sizeof text, "The track in deck %c is no longer in the audio library: %s not saved.",
+                  deck == 0 ? 'A' : 'B', what != nullptr ? what : "the change was");
+    GetInfoBar().Show(text, nullptr, 0, nullptr, 0, -1);
+    return nullptr;
+}
+
+long MainDialog::DeckLibraryId(int deck, const char* what)
+{
+    if (deck != 0 && deck != 1)
+        return -1;
+    // A deck with nothing loaded has no file to check the id against.
+    const DJDeck* engineDeck = m_console ? m_console->GetDeck(DJDeckPosition(deck)) : nullptr;
+    if (engineDeck == nullptr || (!engineDeck->IsLoaded() && !engineDeck->IsLoadPending()))
+        return m_commandState.loadedItem[deck];
+    const LPlayItem* item = DeckLibraryItem(deck, what);
+    return item != nullptr ? item->GetOrder() : -1;
 }
 
 void MainDialog::RefreshAudioLibrary()
@@ -501,8 +564,8 @@ void MainDialog::RefreshAudioLibrary()
     gui.RefreshLibraryList();
     gui.UpdateDefaultListviewText();
     for (int deck = 0; deck < 2; ++deck)
-        if (m_deckRow[deck] >= 0)
-            gui.UpdateDeckColumn(m_deckRow[deck], deck, true);
+        if (m_commandState.loadedItem[deck] >= 0)
+            gui.UpdateDeckColumn(int(m_commandState.loadedItem[deck]), deck, true);
 }
 
 void MainDialog::MoveAudioPlaylistItems(int from, int to)
@@ -511,7 +574,7 @@ void MainDialog::MoveAudioPlaylistItems(int from, int to)
         return;
     m_audioLibrary.MoveSingleItem(from, to);
     GetVisibleLibraryGui().CmResetTrackSelection();
-    for (int& d : m_deckRow) {
+    for (long& d : m_commandState.loadedItem) {
         if (d < 0)
             continue;
         if (d == from)
@@ -554,7 +617,7 @@ void MainDialog::CmAudioSortCompleted()
     for (int i = 0; i < count; ++i)
         if (map[std::size_t(i)] >= 0)
             VAudioLibraryGui::SetTrackSelected(map[std::size_t(i)], selected[std::size_t(i)]);
-    for (int& d : m_deckRow)
+    for (long& d : m_commandState.loadedItem)
         if (d >= 0 && d < count && map[std::size_t(d)] >= 0)
             d = map[std::size_t(d)];
     gui.CmReorderTrackSelection();
@@ -585,13 +648,13 @@ bool MainDialog::DeleteTrackFromIterator(LPlayItem*& item, bool& autoplayAffecte
     bool noWarn = SettingOn("NotWarnWhileDeleting");
     const int order = item->GetOrder();
     for (int deck = 0; deck < 2; ++deck)
-        if (m_libraryHooks->IsDeckActionUnsafe(deck) && m_deckRow[deck] == order) {
+        if (m_libraryHooks->IsDeckActionUnsafe(deck) && m_commandState.loadedItem[deck] == order) {
             m_libraryHooks->ShowSafeModeBubbleTip();
             return false;
         }
     bool clearedA = false;
     for (int deck = 0; deck < 2; ++deck) {
-        if (m_deckRow[deck] != order && !m_libraryHooks->IsConvertingInDeck(deck, order))
+        if (m_commandState.loadedItem[deck] != order && !m_libraryHooks->IsConvertingInDeck(deck, order))
             continue;
         if (!noWarn && m_libraryHooks->IsDeckPlaying(deck) && !(deck == 1 && clearedA)) {
             char text[LAlert::kTextBytes * 2];
@@ -607,11 +670,13 @@ bool MainDialog::DeleteTrackFromIterator(LPlayItem*& item, bool& autoplayAffecte
         }
         if (m_libraryHooks->AutoplayMode() != 0) {
             autoplayAffected = true;
-            if (m_libraryHooks->AutoplayPrimaryDeck() == deck && m_deckRow[1 - deck] != -1)
+            if (m_libraryHooks->AutoplayPrimaryDeck() == deck && m_commandState.loadedItem[1 - deck] != -1)
                 m_libraryHooks->AutoplaySkipPlayingDeck();
         }
         m_libraryHooks->ClearDeck(deck);
-        m_deckRow[deck] = -1;
+        // Whoever cleared the deck let go of the track; a deck that still
+        // holds it is no longer a library deck.
+        DeckTrackLeftLibrary(deck);
         clearedA = clearedA || deck == 0;
     }
     m_libraryHooks->RemoveFromBPMQueue(item->GetPath());
@@ -655,11 +720,12 @@ void MainDialog::UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAff
     // The deck rows follow their items through the renumbering.
     LPlayItem* deckItem[2] = { nullptr, nullptr };
     for (int deck = 0; deck < 2; ++deck)
-        if (m_deckRow[deck] >= 0)
-            deckItem[deck] = m_audioLibrary.FindByOrder(m_deckRow[deck]);
+        if (m_commandState.loadedItem[deck] >= 0)
+            deckItem[deck] = m_audioLibrary.FindByOrder(int(m_commandState.loadedItem[deck]));
     m_audioLibrary.ReOrder();
     for (int deck = 0; deck < 2; ++deck)
-        m_deckRow[deck] = deckItem[deck] ? deckItem[deck]->GetOrder() : -1;
+        if (m_commandState.loadedItem[deck] >= 0)
+            m_commandState.loadedItem[deck] = deckItem[deck] ? deckItem[deck]->GetOrder() : -1;
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     RefreshAudioLibrary();
     SaveDJLibrary();
@@ -689,14 +755,16 @@ void MainDialog::CmClearFiles()
     m_libraryHooks->ClearSyncDisplay();
     for (int deck = 0; deck < 2; ++deck) {
         m_libraryHooks->StopConverting(deck);
-        if (m_deckRow[deck] >= 0)
+        if (m_commandState.loadedItem[deck] >= 0)
             m_libraryHooks->ClearDeck(deck);
     }
     if (LListView* list = GetVisibleLibraryGui().GetList())
         list->RemoveAll();
     m_audioLibrary.Clear();
     SaveDJLibrary();
-    m_deckRow[0] = m_deckRow[1] = -1;
+    for (int deck = 0; deck < 2; ++deck)
+        if (m_commandState.loadedItem[deck] >= 0 || m_deckTrackLeft[deck])
+            DeckTrackLeftLibrary(deck);
     m_libraryHooks->SetAutoPlay(false);
     m_libraryHooks->ClearBPMQueue();
     VAudioLibraryGui::ResizeTrackSelectionVector(0);

@@ -10,6 +10,7 @@
 #include "LAudioTagData.h"
 #include "LDragDropHandler.h"
 #include "LFile.h"
+#include "LFileNavigationDialog.h"
 #include "LGenSourceOpenInterfaceProcess.h"
 #include "LListView.h"
 #include "LPlayListText.h"
@@ -221,14 +222,50 @@ bool MainDialog::IsFileDuplicateWithAlert(const LPlayList& list, const char* pat
 
 LProcessResult MainDialog::LoadSingleFile(LProcessInterface& job, const char* path)
 {
+    if (m_addTally != nullptr) {
+        // Counted and told with the rest when the job ends.
+        if (IsFileDuplicate(m_audioLibrary, path)) {
+            ++m_addTally->duplicates;
+            return kProcessDone;
+        }
+        const LProcessResult result = LoadSingleTrackToLibrary(job, path);
+        if (result == kProcessDone)
+            ++m_addTally->added;
+        return result;
+    }
     if (IsFileDuplicateWithAlert(m_audioLibrary, path, true))
         return kProcessDone;
     return LoadSingleTrackToLibrary(job, path);
 }
 
+std::string MainDialog::AddTallyText(const AddTally& tally)
+{
+    char text[LAlert::kTextBytes];
+    std::snprintf(text, sizeof text, tally.added == 1 ? "%d track was added to the audio library." :
+                                                        "%d tracks were added to the audio library.", tally.added);
+    std::string out = text;
+    if (tally.duplicates > 0) {
+        std::snprintf(text, sizeof text,
+                      tally.duplicates == 1 ? " %d was already in the library and was skipped." :
+                                              " %d were already in the library and were skipped.",
+                      tally.duplicates);
+        out += text;
+    }
+    if (tally.unreadable > 0) {
+        std::snprintf(text, sizeof text, " %d could not be read (an unsupported format or a damaged file).",
+                      tally.unreadable);
+        out += text;
+    }
+    return out;
+}
+
 LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, const char* path)
 {
     const auto loadFailed = [&] {
+        if (m_addTally != nullptr) {
+            ++m_addTally->unreadable;
+            return;
+        }
         char text[LAlert::kTextBytes * 2];
         std::snprintf(text, sizeof text,
                       "Vorn was unable to load %s. It may be in an unsupported format or a corrupted file.", path);
@@ -333,14 +370,20 @@ void MainDialog::CmBrowseLoadFolder()
     DJAddFolder job;
     job.owner = &GetLibraryAdder();
     job.folder = folder;
+    AddTally tally;
+    m_addTally = &tally;
     const LProcessResult result = RunAddJob(GetAlertParent(), job);
-    if (result == kProcessFailed && job.added == 0) {
-        if (job.unsupported)
-            InfoBarToggleMessageDisplay(kInfoRowUnsupported, true);
-        return;
-    }
+    m_addTally = nullptr;
     if (job.unsupported)
         InfoBarToggleMessageDisplay(kInfoRowUnsupported, true);
+    // One report for the whole folder, however many files it held.
+    if (result != kProcessStopped || tally.added + tally.duplicates + tally.unreadable > 0) {
+        LAlert report(GetAlertParent(), AddTallyText(tally).c_str(), "Add Music Folder");
+        report.type = tally.unreadable > 0 ? LAlert::kCaution : LAlert::kNote;
+        RunAlert(report);
+    }
+    if (tally.added == 0)
+        return;
     LUserSettingSetString("Settings", "LoadFromFolder", folder);
     // Written at the next save point, not now.
     AfterTracksAdded(true);
@@ -377,8 +420,9 @@ void MainDialog::CmExportAudioPlaylist()
     char folder[kMaxPathBytes];
     LoadFromFolder(folder);
     char path[kMaxPathBytes] = "";
-    if (!LFile::BrowseSaveFilePathOverwrite(GetAlertParent(), path, "Export Audio Playlist", folder, kExportFilter,
-                                            "xml"))
+    // A typed "mix.m3u" is written as M3U whatever the type box shows.
+    if (!LBrowseSaveFilePathKeepingType(GetAlertParent(), path, "Export Audio Playlist", folder, kExportFilter, "xml",
+                                        nullptr))
         return;
     LUserSettingSetString("Settings", "LoadFromFolder", playlisttext::FolderOf(path).c_str());
     std::string error;
@@ -386,7 +430,16 @@ void MainDialog::CmExportAudioPlaylist()
     if (LPlayList::IsPlayListFile(path)) {
         LProcessDialogRunInterface dialog("Saving library to file...");
         dialog.DirectOpen(GetAlertParent());
-        written = m_audioLibrary.Save(dialog, path, false, error);
+        // Tracks are exported under their own files, never under the
+        // program's cached copies, which no other program should be given.
+        LPlayList exported;
+        for (const LPlayItem* item = m_audioLibrary.GetFirst(); item; item = item->next) {
+            LPlayItem& copy = exported.AddItem(*item);
+            const char* own = item->Attributes().GetParm("originalfilepath", "");
+            if (own != nullptr && own[0] != 0)
+                copy.SetPath(own);
+        }
+        written = exported.Save(dialog, path, false, error);
     } else {
         error = std::string("Cannot write \"") + path + "\": the name must end in .m3u, .m3u8, .pls, .wpl or .xml.";
     }

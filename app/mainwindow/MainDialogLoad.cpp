@@ -210,6 +210,7 @@ void MainDialog::ClearDeckForLoad(int deck)
     if (m_commandState.loadedItem[deck] >= 0 || GetDeckRow(deck) >= 0)
         SetDeckRow(deck, -1);
     m_commandState.loadedItem[deck] = -1;
+    m_deckTrackLeft[deck] = false;
     EnableControls();
     CheckMenuItems();
 }
@@ -431,7 +432,6 @@ void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LHashTable& 
             Handlers().DeckUpdateEQRack(deck);
     }
 
-    m_commandState.loadedItem[deck] = id;
     SetDeckRow(deck, id);
     m_lastLoadedDeck = deck;
     deck == kDeckA ? SetCuePointMenuTextDeckA() : SetCuePointMenuTextDeckB();

@@ -72,8 +72,10 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case 1:
         if (loadedItem >= 0 && m_libraryView != nullptr)
             m_libraryView->UpdateDeckColumn(loadedItem, deck, false);
-        if (IsDeck(a))
+        if (IsDeck(a)) {
             state.loadedItem[a] = -1;
+            m_deckTrackLeft[a] = false;
+        }
         EnableControls();
         break;
     case 2:
@@ -85,7 +87,7 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         LWindow* parent = this;
         if (m_floatingPlaylist.HasWindow() && m_floatingPlaylist.IsWindowVisible())
             parent = &m_floatingPlaylist;
-        h.EditBPM(loadedItem, parent);
+        h.EditBPM(IsDeck(a) ? DeckLibraryId(deck, "its BPM was") : -1, parent);
         break;
     }
     case 4: h.CmSetCrossfadePosition(int(a)); break;
@@ -122,7 +124,7 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     }
     case 14: h.CmSetTrackComment(a, text); break;
-    case 16: h.IncreasePlayCount(loadedItem); break;
+    case 16: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
     case 17: h.CmRecord(); break;
     case 18:
         // a is the position, b the address of the panel's deck (or its
@@ -204,7 +206,7 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case 58:
         for (long cue = 0; cue < 8; ++cue)
             h.SaveCuePoint(loadedItem, deck, cue);
-        h.UpdateAllCuePoints(loadedItem);
+        h.UpdateAllCuePoints(IsDeck(a) ? state.loadedItem[a] : -1); // as the saves left it
         break;
     case 59: h.CmAddTrackToDeck(deck, b); break;
     case 64: h.CmAudioSortCompleted(); break;

@@ -166,6 +166,7 @@ void MainDialog::ClearDecksFedElsewhere()
             m_console->CmDeckClear(deck == 0 ? kDeckA : kDeckB);
         CmDeckClearGUI(deck == 0 ? kDeckA : kDeckB);
         m_commandState.loadedItem[deck] = -1;
+        m_deckTrackLeft[deck] = false;
     }
 }
 

@@ -733,14 +733,14 @@ int LListView::GetControlId() const
 
 int LListView::DisplayPosition(int index) const
 {
-    return sortOrder == 2 ? rows.Count() - 1 - index : index;
+    return ShownReversed() ? rows.Count() - 1 - index : index;
 }
 
 int LListView::IndexAtDisplayPosition(int position) const
 {
     if (position < 0 || position >= rows.Count())
         return -1;
-    return sortOrder == 2 ? rows.Count() - 1 - position : position;
+    return ShownReversed() ? rows.Count() - 1 - position : position;
 }
 
 // ---- rows
@@ -1108,7 +1108,7 @@ void LListView::Sort(int column, bool ascending)
 {
     if (!sortable)
         return;
-    const bool wasDescending = sortOrder == 2;
+    const bool wasDescending = ShownReversed();
     sortColumn = column;
     sortOrder = ascending ? 1 : 2;
     const int n = rows.Count();
@@ -1171,9 +1171,35 @@ void LListView::SortRows(int column, bool ascending, std::vector<int>& oldIndexA
     rows.Reorder(ids, &oldIndexAt);
 }
 
+void LListView::SetSortState(int column, bool ascending)
+{
+    if (!sortable || column >= kMaxColumns)
+        return;
+    // Shown rows keep their places: only their reading direction may turn.
+    // A negative column: no sort is shown (the rows are in no column's order).
+    const bool wasReversed = ShownReversed();
+    sortColumn = column < 0 ? -1 : column;
+    sortOrder = column < 0 ? 0 : (ascending ? 1 : 2);
+    if (wasReversed != ShownReversed() && rows.Count() > 1 && suspendCount == 0) {
+        const int n = rows.Count();
+        std::vector<gint> newOrder(size_t(n), 0);
+        for (int position = 0; position < n; ++position)
+            newOrder[size_t(position)] = n - 1 - position;
+        GtkTreePath* top = gtk_tree_path_new();
+        gtk_tree_model_rows_reordered(GTK_TREE_MODEL(model), top, nullptr, newOrder.data());
+        gtk_tree_path_free(top);
+    }
+    ShowSortIndicator();
+}
+
 void LListView::SetSortable(bool on)
 {
     sortable = on;
+    if (on && rowsInShownOrder) {
+        // The rows keep the order they were given until the user sorts.
+        ShowSortIndicator();
+        return;
+    }
     if (on) {
         if (sortColumn < 0)
             sortColumn = 0;

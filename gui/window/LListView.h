@@ -141,6 +141,13 @@ public:
     bool IsSortable() const { return sortable; }
     int GetSortColumn() const { return sortColumn; }
     int GetSortOrder() const { return sortOrder; } // 0 none, 1 ascending, 2 descending
+    // A descending sort is kept as ascending rows shown bottom up, unless the
+    // rows are to be kept in the order shown: then index 0 is always the top
+    // row, whatever the order (lists whose row order is their data's order).
+    void SetRowsInShownOrder(bool on) { rowsInShownOrder = on; }
+    // The column and order the header shows, without sorting the rows (they
+    // are in that order already, as a list restored from its file is).
+    void SetSortState(int column, bool ascending);
     // What a header click asks for: sorts unless that is the sort already.
     void HeaderSortChanged(int column, bool ascending);
 
@@ -221,6 +228,8 @@ private:
     int sortOrder = 0;
     bool sortable = false;
     bool sortableHeader = false;
+    bool rowsInShownOrder = false;
+    bool ShownReversed() const { return sortOrder == 2 && !rowsInShownOrder; }
     bool editableList = false;
     bool rowIndent = false;
     bool editing = false;
