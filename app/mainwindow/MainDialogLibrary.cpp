@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,11 +116,6 @@ bool MainDialog::InitAudioLibraryPanel(LWindow& host)
         return false;
     m_audioLibraryGui.RefreshLibraryList();
     return true;
-}
-
-void MainDialog::SetLibraryDeckHooks(VLibraryDeckHooks* hooks)
-{
-    m_libraryHooks = hooks ? hooks : &m_noLibraryHooks;
 }
 
 LWindow* MainDialog::GetAlertParent()
@@ -270,7 +266,8 @@ LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& i
     }
     const bool exists = FileExists(item.GetPath());
     attributes.SetString("filepathvalid", exists ? "1" : "0");
-    if (exists)
+    // Tracks with a tempo are passed over before the queue looks them up.
+    if (exists && std::strtod(attributes.GetParm("bpm", "0"), nullptr) < 1)
         m_libraryHooks->QueueForBPM(added.GetPath());
     return kProcessDone;
 }
@@ -662,7 +659,7 @@ void MainDialog::UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAff
         m_deckRow[deck] = deckItem[deck] ? deckItem[deck]->GetOrder() : -1;
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     RefreshAudioLibrary();
-    SaveDJLibrary();
+    LibraryChanged();
     if (m_audioLibrary.IsEmpty())
         m_libraryHooks->SetAutoPlay(false);
     m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
@@ -695,7 +692,7 @@ void MainDialog::CmClearFiles()
     if (LListView* list = GetVisibleLibraryGui().GetList())
         list->RemoveAll();
     m_audioLibrary.Clear();
-    SaveDJLibrary();
+    LibraryChanged();
     m_deckRow[0] = m_deckRow[1] = -1;
     m_libraryHooks->SetAutoPlay(false);
     m_libraryHooks->ClearBPMQueue();
