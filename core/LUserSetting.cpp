@@ -254,6 +254,17 @@ void LUserSettingDiscardStaging()
     Staged().changes.clear();
 }
 
+bool LUserSettingSetStringNow(const char* section, const char* name, const char* value)
+{
+    char key[kSettingKeyChars + 1];
+    LSettingMakeKey(key, section, name);
+    {
+        std::lock_guard<std::mutex> lock(Staged().mutex);
+        Staged().changes.erase(key);
+    }
+    return SetInDomain(kUserSettingsDomain, section, name, value);
+}
+
 bool LUserSettingIsStaging()
 {
     std::lock_guard<std::mutex> lock(Staged().mutex);

@@ -51,6 +51,9 @@ void LUserSettingBeginStaging();
 bool LUserSettingCommitStaging();
 void LUserSettingDiscardStaging();
 bool LUserSettingIsStaging();
+// Writes at once even while staging (an action the user asked for now, not
+// a value of the sheet); a staged change of the same setting is dropped.
+bool LUserSettingSetStringNow(const char* section, const char* name, const char* value);
 
 // Another program of the maker: written, never read, in the domain
 // "com.orvsoftware." + the application's key, lower-cased as a whole.

@@ -388,8 +388,9 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
 
 void LGeneralPage::CmResetWarnings()
 {
+    // An action of its own: done now, whether the sheet ends with OK or not.
     for (const WarningReset& reset : kWarningResets)
-        LUserSettingSetString(reset.section, reset.key, reset.value);
+        LUserSettingSetStringNow(reset.section, reset.key, reset.value);
 }
 
 void LGeneralPage::CmOpenCache()

@@ -357,7 +357,7 @@ public:
     // was read whole (no file counts: the chain is empty).
     bool LoadDJEffectChain(LProcessInterface& job);
     // The master chain kept between runs into the console's chain; false
-    // (the file kept) when it cannot be read.
+    // (the file kept, never written over) when it cannot be read.
     bool LoadDJMasterEffectChain();
     // Writes the fixed chain file; false (old file kept) after a "Write Error".
     bool SaveDJEffectChain() const;
@@ -379,6 +379,7 @@ private:
     VFloatingMasterFx m_floatingMasterFx;
     DJConsole* m_effectsConsole = nullptr;
     std::unique_ptr<VConsoleEffectsNotify> m_effectsNotify;
+    bool m_masterChainReadWhole = false;
 
 public:
     // ---- end of effect chains

@@ -64,8 +64,9 @@ bool MainDialog::SaveDJEffectChain() const
     LFile::GetUserDataFolderAppSubFolder("Library", folder);
     LFile::CreateFolderTree(folder);
     const bool deck = SaveEffectChain(EffectChainFilePath().c_str());
-    // The master chain lives in the console; without one there is nothing to keep.
-    if (m_effectsConsole == nullptr)
+    // The master chain lives in the console; a file that could not be read
+    // is kept as it is.
+    if (m_effectsConsole == nullptr || !m_masterChainReadWhole)
         return deck;
     if (ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &m_effectsConsole->GetMasterEffects()))
         return deck;
@@ -202,15 +203,15 @@ bool MainDialog::LoadEffectChainArgument(const char* path)
 
 bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
-    // The master chain first: it is the console's, whatever the deck file holds.
-    const bool master = LoadDJMasterEffectChain();
+    // The master chain too: it is the console's, whatever the deck file holds.
+    m_masterChainReadWhole = LoadDJMasterEffectChain();
     const std::string path = EffectChainFilePath();
     if (access(path.c_str(), F_OK) != 0)
-        return master; // no file yet: the empty chain, read whole
+        return true; // no file yet: the empty chain, read whole
     if (!LoadEffectChain(path.c_str(), job))
         return false;
     GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
-    return master;
+    return true;
 }
 
 bool MainDialog::LoadDJMasterEffectChain()
@@ -226,7 +227,8 @@ bool MainDialog::LoadDJMasterEffectChain()
         return true;
     default: {
         // Kept as it is (never saved over) and told in the window.
-        const std::string text = "The master effects could not be read from \"" + path + "\" and will not be saved over.";
+        const std::string text =
+            "The master effects could not be read from \"" + path + "\" and will not be saved over.";
         GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
         return false;
     }

@@ -36,7 +36,7 @@ const char* BaseName(const char* path)
 
 void MainDialog::InstallHeldFileTest()
 {
-    // Clear Cache asks before deleting anything of the cache folder.
+    // Clear Cache asks this of every file it would delete.
     LGeneralPage::SetHeldFileTest([this](const char* path) {
         if (path == nullptr || m_audioLibrary.ContainsPath(path))
             return true;
@@ -78,6 +78,8 @@ void MainDialog::StartSavers()
         deck.report = report(kChainsWhat);
         m_chainSaver = std::make_unique<MainFileSaver>(std::move(deck));
         m_chainSaver->Start();
+    }
+    if (m_masterChainReadWhole) {
         MainFileSaver::Owner master;
         master.path = [] { return MasterEffectChainFilePath(); };
         master.state = [this](std::string& bytes) {

@@ -6,6 +6,7 @@
 #include "LProcessInterfaceVoid.h"
 #include "LUserSetting.h"
 #include "TempPath.h"
+#include "support/ClickTrack.h"
 
 #include <gtest/gtest.h>
 
@@ -32,38 +33,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Eight seconds of clicks at bpm, 16-bit stereo 44.1 kHz.
-void WriteClickWav(const std::string& path, double bpm)
-{
-    constexpr int kRate = 44100;
-    const uint32_t frames = 8 * kRate;
-    std::vector<int16_t> samples(std::size_t(frames) * 2);
-    const double beat = 60.0 / bpm * kRate;
-    for (uint32_t f = 0; f < frames; ++f) {
-        const double into = std::fmod(double(f), beat);
-        const double value =
-            into < kRate * 0.01 ? 0.8 * std::sin(2 * M_PI * 1000.0 * into / kRate) * (1.0 - into / (kRate * 0.01)) : 0;
-        samples[2 * f] = samples[2 * f + 1] = int16_t(value * 32767);
-    }
-    const uint32_t data = uint32_t(samples.size() * 2);
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + data);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kRate);
-    u32(kRate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(data);
-    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(data));
-}
 
 std::string ReadFile(const std::string& path)
 {
@@ -155,7 +124,7 @@ TEST(ProgramKill, ScannedTempsAreWrittenWhileItRunsAndSurviveSigkill)
         { folder + "/100.wav", 100 }, { folder + "/120.wav", 120 }, { folder + "/140.wav", 140 } };
     LPlayList list;
     for (const auto& [path, bpm] : expected) {
-        WriteClickWav(path, bpm);
+        WriteClickWav(path, 8.0, bpm);
         LPlayItem& item = list.AddSingleTrack(path.c_str());
         item.Attributes().SetString("originalfilepath", path.c_str());
         item.Attributes().SetString("title", fs::path(path).stem().c_str());
