@@ -111,8 +111,10 @@ void MainDialog::ShowSaveState(const char* what, bool ok, const std::string& err
     if (bDestroyed)
         return;
     if (!ok) {
-        m_saveFailureText = std::string(what) + " cannot be saved (" + error +
-                            "). Your changes are kept and are saved as soon as the folder can be written.";
+        // The reason last: the bar cuts a long path short.
+        m_saveFailureText = std::string(what) +
+                            " cannot be saved; your changes are kept and saved as soon as its folder can be "
+                            "written (" + error + ").";
         GetInfoBar().Show(m_saveFailureText.c_str(), nullptr, 0, nullptr, 0, -1);
         return;
     }
