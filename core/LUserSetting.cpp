@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <strings.h>
 
@@ -54,6 +57,44 @@ bool SetInDomain(const char* domain, const char* section, const char* name, cons
     });
 }
 
+// The held-back changes by key: a value, or none for a deleted setting.
+// Other threads may read or write settings while the sheet is open.
+struct Staging {
+    std::mutex mutex;
+    bool active = false;
+    std::map<std::string, std::optional<std::string>> changes;
+};
+
+Staging& Staged()
+{
+    static Staging staging;
+    return staging;
+}
+
+// The staged state of key: none when nothing is staged for it.
+std::optional<std::optional<std::string>> StagedValue(const char* key)
+{
+    Staging& staging = Staged();
+    std::lock_guard<std::mutex> lock(staging.mutex);
+    if (!staging.active)
+        return std::nullopt;
+    auto found = staging.changes.find(key);
+    if (found == staging.changes.end())
+        return std::nullopt;
+    return found->second;
+}
+
+// Holds the change back when staging is on; false when it is not.
+bool Stage(const char* key, std::optional<std::string> value)
+{
+    Staging& staging = Staged();
+    std::lock_guard<std::mutex> lock(staging.mutex);
+    if (!staging.active)
+        return false;
+    staging.changes[key] = std::move(value);
+    return true;
+}
+
 }  // namespace
 
 void LSettingMakeKey(char (&key)[kSettingKeyChars + 1], const char* section, const char* name)
@@ -69,7 +110,13 @@ bool _LSettingGetString(LSettingsUser, const char* section, const char* name, co
     char key[kSettingKeyChars + 1];
     LSettingMakeKey(key, section, name);
     std::string value;
-    if (!LSettingsDomainFile(kUserSettingsDomain).Get(key, value)) {
+    if (const std::optional<std::optional<std::string>> staged = StagedValue(key)) {
+        if (!*staged) {
+            CopyCut(out, def);
+            return false;
+        }
+        value = **staged;
+    } else if (!LSettingsDomainFile(kUserSettingsDomain).Get(key, value)) {
         CopyCut(out, def);
         return false;
     }
@@ -79,6 +126,10 @@ bool _LSettingGetString(LSettingsUser, const char* section, const char* name, co
 
 bool _LSettingSetString(LSettingsUser, const char* section, const char* name, const char* value)
 {
+    char key[kSettingKeyChars + 1];
+    LSettingMakeKey(key, section, name);
+    if (Stage(key, AsStoredString(value)))
+        return true;
     return SetInDomain(kUserSettingsDomain, section, name, value);
 }
 
@@ -89,6 +140,10 @@ bool _LSettingDeleteItem(LSettingsUser, const char* section, const char* name)
     LSettingMakeKey(key, section, name);
     LStringShortTemplate<char> companion(LStringPrintFormatTemplate<char>(kCompanionNameFormat), name ? name : "");
     LSettingMakeKey(companionKey, section, companion);
+    if (Stage(key, std::nullopt)) {
+        Stage(companionKey, std::nullopt);
+        return true;
+    }
     LSettingsDomainFile file(kUserSettingsDomain);
     return file.Update([&](LSettingsDomainFile::Values& values) {
         const bool removed = values.erase(key) > 0;
@@ -103,6 +158,20 @@ bool _LSettingDeleteSection(LSettingsUser, const char* section)
     const std::size_t length = std::strlen(section);
     std::snprintf(prefix, sizeof prefix, length > 0 && section[length - 1] == '/' ? "%s" : "%s/", section);
     const std::size_t prefixLength = std::strlen(prefix);
+    const auto inSection = [&](const std::string& key) {
+        return key.size() >= prefixLength && strncasecmp(key.c_str(), prefix, prefixLength) == 0;
+    };
+    if (LUserSettingIsStaging()) {
+        const LSettingsDomainFile::Values stored = LSettingsDomainFile(kUserSettingsDomain).Read();
+        std::lock_guard<std::mutex> lock(Staged().mutex);
+        for (const auto& [key, value] : stored)
+            if (inSection(key))
+                Staged().changes[key] = std::nullopt;
+        for (auto& [key, value] : Staged().changes)
+            if (inSection(key))
+                value = std::nullopt;
+        return true;
+    }
     LSettingsDomainFile file(kUserSettingsDomain);
     return file.Update([&](LSettingsDomainFile::Values& values) {
         bool removed = false;
@@ -138,6 +207,68 @@ bool LUserSettingDeleteItem(const char* section, const char* name)
 bool LUserSettingDeleteSection(const char* section)
 {
     return _LSettingDeleteSection(LSettingsUser::Current, section);
+}
+
+void LUserSettingBeginStaging()
+{
+    std::lock_guard<std::mutex> lock(Staged().mutex);
+    Staged().changes.clear();
+    Staged().active = true;
+}
+
+bool LUserSettingCommitStaging()
+{
+    std::map<std::string, std::optional<std::string>> changes;
+    {
+        Staging& staging = Staged();
+        std::lock_guard<std::mutex> lock(staging.mutex);
+        if (!staging.active)
+            return true;
+        staging.active = false;
+        changes.swap(staging.changes);
+    }
+    if (changes.empty())
+        return true;
+    LSettingsDomainFile file(kUserSettingsDomain);
+    return file.Update([&](LSettingsDomainFile::Values& values) {
+        bool changed = false;
+        for (const auto& [key, value] : changes) {
+            if (!value) {
+                changed = values.erase(key) > 0 || changed;
+                continue;
+            }
+            auto [entry, added] = values.try_emplace(key, *value);
+            if (!added && entry->second == *value)
+                continue;
+            entry->second = *value;
+            changed = true;
+        }
+        return changed;
+    });
+}
+
+void LUserSettingDiscardStaging()
+{
+    std::lock_guard<std::mutex> lock(Staged().mutex);
+    Staged().active = false;
+    Staged().changes.clear();
+}
+
+bool LUserSettingSetStringNow(const char* section, const char* name, const char* value)
+{
+    char key[kSettingKeyChars + 1];
+    LSettingMakeKey(key, section, name);
+    {
+        std::lock_guard<std::mutex> lock(Staged().mutex);
+        Staged().changes.erase(key);
+    }
+    return SetInDomain(kUserSettingsDomain, section, name, value);
+}
+
+bool LUserSettingIsStaging()
+{
+    std::lock_guard<std::mutex> lock(Staged().mutex);
+    return Staged().active;
 }
 
 bool _LSettingForApplicationSetString(LSettingsUser, const char* application, const char* section,

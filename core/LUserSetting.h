@@ -42,6 +42,19 @@ bool LUserSettingSetString(const char* section, const char* name, const char* va
 bool LUserSettingDeleteItem(const char* section, const char* name);
 bool LUserSettingDeleteSection(const char* section);
 
+// Changes held back until the user confirms them (the preferences sheet):
+// from Begin until Commit or Discard, the current user's sets and deletes
+// of this program's settings are kept in memory, and reads see them there;
+// Commit writes them all in one update of the file (false, and nothing
+// written, when it cannot), Discard forgets them. Not nested. Main thread.
+void LUserSettingBeginStaging();
+bool LUserSettingCommitStaging();
+void LUserSettingDiscardStaging();
+bool LUserSettingIsStaging();
+// Writes at once even while staging (an action the user asked for now, not
+// a value of the sheet); a staged change of the same setting is dropped.
+bool LUserSettingSetStringNow(const char* section, const char* name, const char* value);
+
 // Another program of the maker: written, never read, in the domain
 // "com.orvsoftware." + the application's key, lower-cased as a whole.
 bool _LSettingForApplicationSetString(LSettingsUser user, const char* application, const char* section,

@@ -60,7 +60,18 @@ bool SetDlg(LWindow* parent, unsigned long startPage, VMidiMonitor*, bool& libra
     if (controller)
         sheet.AddPage(*controller, kControllerRecord, kControllerRecord.title);
     sheet.initialPage = startPage < sheet.count ? unsigned(startPage) : 0;
-    return sheet.Open(parent, kSheetCaption);
+    // All or nothing: what the pages store is held back until every page
+    // accepted OK; Cancel (or a page refusing OK and the user cancelling
+    // then) writes none of it.
+    LUserSettingBeginStaging();
+    if (!sheet.Open(parent, kSheetCaption)) {
+        LUserSettingDiscardStaging();
+        return false;
+    }
+    if (LUserSettingCommitStaging())
+        return true;
+    VPrefs::StopAlert(parent, "Preferences", "The preferences could not be saved: the settings file cannot be written.");
+    return false;
 }
 
 namespace VPrefs {

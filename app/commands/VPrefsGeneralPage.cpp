@@ -309,6 +309,26 @@ bool LGeneralPage::IsCDTrackName(const char* name)
     return true;
 }
 
+namespace {
+
+LGeneralPage::HeldFileTest& HeldFiles()
+{
+    static LGeneralPage::HeldFileTest test;
+    return test;
+}
+
+bool IsHeldByLibrary(const std::string& path)
+{
+    return HeldFiles() && HeldFiles()(path.c_str());
+}
+
+} // namespace
+
+void LGeneralPage::SetHeldFileTest(HeldFileTest test)
+{
+    HeldFiles() = std::move(test);
+}
+
 bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders)
 {
     namespace fs = std::filesystem;
@@ -332,6 +352,8 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
         const fs::file_status status = entry.symlink_status(error);
         // 3. Only the copies the converter named; never a user's own ".wav".
         if (fs::is_regular_file(status) && IsCachedCopyName(name.c_str())) {
+            if (IsHeldByLibrary(entry.path().string()))
+                continue; // the only copy a track has: kept
             if (::unlink(entry.path().c_str()) != 0)
                 ++filesNotDeleted;
             continue;
@@ -340,11 +362,18 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
         // them; a folder still holding anything else stays and is counted.
         if (includeCDFolders && fs::is_directory(status) && IsCDImportFolderName(name.c_str())) {
             std::error_code inner;
+            bool kept = false;
             for (const fs::directory_entry& track : fs::directory_iterator(entry.path(), inner))
                 if (fs::is_regular_file(track.symlink_status(inner)) &&
-                    IsCDTrackName(track.path().filename().c_str()))
-                    ::unlink(track.path().c_str());
-            if (::rmdir(entry.path().c_str()) != 0 && LFile::Exists(entry.path().c_str()))
+                    IsCDTrackName(track.path().filename().c_str())) {
+                    // Tracks imported before CD imports moved out of the
+                    // cache are the library's own files.
+                    if (IsHeldByLibrary(track.path().string()))
+                        kept = true;
+                    else
+                        ::unlink(track.path().c_str());
+                }
+            if (!kept && ::rmdir(entry.path().c_str()) != 0 && LFile::Exists(entry.path().c_str()))
                 ++foldersNotDeleted;
         }
     }
@@ -367,8 +396,9 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
 
 void LGeneralPage::CmResetWarnings()
 {
+    // An action of its own: done now, whether the sheet ends with OK or not.
     for (const WarningReset& reset : kWarningResets)
-        LUserSettingSetString(reset.section, reset.key, reset.value);
+        LUserSettingSetStringNow(reset.section, reset.key, reset.value);
 }
 
 void LGeneralPage::CmOpenCache()

@@ -9,6 +9,7 @@
 #include "LPropertySheet.h"
 
 #include <cstddef>
+#include <functional>
 
 class LGeneralPage : public LPropertyPage {
 public:
@@ -52,7 +53,12 @@ public:
     // Deletes what the program made in the cache folder ("CachePath"): its
     // converted copies and, with includeCDFolders, the CD-import folders.
     // False only when the user declined the question.
+    // A file the audio library holds as a track's own file is never deleted.
     bool CmClearCache(LWindow* parent, bool ask, bool includeCDFolders);
+    // Whether the audio library holds path as a track's own file; the main
+    // window answers from its library (none held until it does).
+    using HeldFileTest = std::function<bool(const char* path)>;
+    static void SetHeldFileTest(HeldFileTest test);
     // Writes every warning setting back to "show it".
     static void CmResetWarnings();
     // Shows the folder typed in the cache field in the file manager.

@@ -5,6 +5,7 @@
 #include "LProcessInterface.h"
 #include "LXMLDocument.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -455,31 +456,65 @@ bool LPlayList::LoadXmlTextByDocument(LProcessInterface& job, const char* text, 
     return true;
 }
 
-bool LPlayList::MakeXmlText(LProcessInterface& job, std::string& out) const
+std::string LPlayList::MakeSnapshot() const
 {
-    out = "<playlist>\n\n";
+    // Per item: the path, then key and value pairs, then an empty key; every
+    // text ends in a NUL (attribute texts hold none).
+    std::string snapshot;
     for (const LPlayItem* item = GetFirst(); item; item = item->next) {
+        snapshot.append(item->m_path).push_back('\0');
+        for (auto* entry = item->m_attributes.First(); entry; entry = LHashTable::Next(entry)) {
+            if (entry->key.empty())
+                continue;
+            snapshot.append(entry->key).push_back('\0');
+            snapshot.append(entry->value).push_back('\0');
+        }
+        snapshot.push_back('\0');
+    }
+    return snapshot;
+}
+
+bool LPlayList::MakeXmlTextFromSnapshot(LProcessInterface& job, std::string_view snapshot, std::string& out)
+{
+    std::size_t at = 0;
+    // The next NUL-ended text of the snapshot (empty past its end).
+    auto next = [&]() {
+        if (at >= snapshot.size())
+            return std::string_view();
+        const std::size_t end = std::min(snapshot.find('\0', at), snapshot.size());
+        const std::string_view text = snapshot.substr(at, end - at);
+        at = end + 1;
+        return text;
+    };
+    out = "<playlist>\n\n";
+    while (at < snapshot.size()) {
         if (job.IsToStop())
             return false;
         out += "\t<playitem>\n\t\t<path>";
-        AppendXmlEscaped(out, item->m_path);
+        AppendXmlEscaped(out, next());
         out += "</path>\n";
-        for (auto* entry = item->m_attributes.First(); entry; entry = LHashTable::Next(entry)) {
+        for (std::string_view key = next(); !key.empty(); key = next()) {
+            const std::string_view value = next();
             // A key that no element could carry cannot be written as one.
-            if (!IsXmlName(entry->key) || entry->key == "path")
+            if (!IsXmlName(key) || key == "path")
                 continue;
             out += "\t\t<";
-            out += entry->key;
+            out += key;
             out += '>';
-            AppendXmlEscaped(out, entry->value);
+            AppendXmlEscaped(out, value);
             out += "</";
-            out += entry->key;
+            out += key;
             out += ">\n";
         }
         out += "\t</playitem>\n\n";
     }
     out += "</playlist>\n";
     return true;
+}
+
+bool LPlayList::MakeXmlText(LProcessInterface& job, std::string& out) const
+{
+    return MakeXmlTextFromSnapshot(job, MakeSnapshot(), out);
 }
 
 bool LPlayList::SaveToXml(LProcessInterface& job, const char* path, std::string& error) const

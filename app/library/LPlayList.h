@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -140,6 +141,11 @@ public:
     bool SaveToWpl(LProcessInterface& job, const char* path, std::string& error) const;
     // The texts the writers put into the files.
     bool MakeXmlText(LProcessInterface& job, std::string& out) const;
+    // The items' paths and attributes in one compact text, quick to make
+    // (a saver takes it on the owner's thread), and the XML text made from it
+    // on any thread.
+    std::string MakeSnapshot() const;
+    static bool MakeXmlTextFromSnapshot(LProcessInterface& job, std::string_view snapshot, std::string& out);
     void MakeM3uText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const;
     void MakePlsText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const;
     bool MakeWplText(LProcessInterface& job, const char* playlist, std::string& out) const;

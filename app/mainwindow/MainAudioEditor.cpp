@@ -404,7 +404,7 @@ void MainAudioEditor::CmEditWithTovik()
     for (int deck = 0; deck < 2; ++deck)
         if (cleared[deck])
             m_main.CmLoadAudioPlaylistTrackToDeck(deck, int(id));
-    m_main.SaveDJLibrary();
+    m_main.LibraryChanged();
 }
 
 void MainAudioEditor::CmEditClip()

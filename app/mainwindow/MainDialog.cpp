@@ -1,4 +1,6 @@
 #include "MainDialog.h"
+#include "MainFileSaver.h"
+#include "VPrefsGeneralPage.h"
 #include "MainAudioEditor.h"
 #include "MainSampleList.h"
 #include "MainWindowHandlers.h"
@@ -77,6 +79,8 @@ MainDialog::MainDialog()
     // tab, info-bar and tutorial actions back to the window.
     m_ownHandlers = std::make_unique<MainWindowHandlers>(*this);
     SetCommandHandlers(m_ownHandlers.get());
+    InitLibraryHooks();
+    InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
     pLibraryStore = m_ownStore.get();
     m_ownKeyMap = std::make_unique<MainWindowKeyMap>();
@@ -109,6 +113,8 @@ void MainDialog::DestroyDialog()
         m_midiMonitor->StopMidiMonitor();
     m_console->SetNotify(nullptr);
     m_console->Shutdown();
+    // The last state is written here, after any write still running.
+    StopSavers();
     SaveLibraries();
     DestroyEffects();
     if (pConverters != nullptr)
@@ -166,7 +172,10 @@ void MainDialog::ToggleFloating(VFloatingWindow& window, const char*, int, int u
     LMainMenu::CheckMenuItem(unsigned(undockCommand), !docking);
 }
 
-MainDialog::~MainDialog() = default;
+MainDialog::~MainDialog()
+{
+    LGeneralPage::SetHeldFileTest(nullptr);
+}
 
 void MainDialog::CmEditTrackBPM()
 {

@@ -53,6 +53,7 @@
 #include <vector>
 
 class VBPMManager;
+class MainFileSaver;
 class MainSampleList;
 class MainAudioEditor;
 class DJConsole;
@@ -342,6 +343,8 @@ public:
     VFloatingMasterFx& GetFloatingMasterFx() { return m_floatingMasterFx; }
     // "EffectChain.sdf" in the "Library" folder of the user data folder.
     static std::string EffectChainFilePath();
+    // "MasterEffectChain.sdf" beside it: the master chain between runs.
+    static std::string MasterEffectChainFilePath();
     // Writes the chain; false with a "Write Error" alert (old file kept).
     bool SaveEffectChain(const char* path) const;
     // The export command: asks for a file and writes the chain there.
@@ -353,6 +356,9 @@ public:
     // The fixed chain file, when there is one; at start. True when the chain
     // was read whole (no file counts: the chain is empty).
     bool LoadDJEffectChain(LProcessInterface& job);
+    // The master chain kept between runs into the console's chain; false
+    // (the file kept, never written over) when it cannot be read.
+    bool LoadDJMasterEffectChain();
     // Writes the fixed chain file; false (old file kept) after a "Write Error".
     bool SaveDJEffectChain() const;
     // Loads an ".ecf" named at start-up; false for other files.
@@ -373,6 +379,7 @@ private:
     VFloatingMasterFx m_floatingMasterFx;
     DJConsole* m_effectsConsole = nullptr;
     std::unique_ptr<VConsoleEffectsNotify> m_effectsNotify;
+    bool m_masterChainReadWhole = false;
 
 public:
     // ---- end of effect chains
@@ -437,6 +444,8 @@ public:
     // Makes the tab's panel; the menus read the visible panel's list from
     // here on unless another view was set.
     bool InitAudioLibraryPanel(LWindow& host);
+    // Another answer to the library's questions (null: the window's own,
+    // installed when the window is built).
     void SetLibraryDeckHooks(VLibraryDeckHooks* hooks);
     // The messages of the library panels (14, 38, 39, 46, 64); false for
     // another id.
@@ -448,6 +457,14 @@ public:
     // False (and the old file kept) when the write failed or the library
     // was never read successfully; error says why.
     bool SaveDJLibrary(std::string* error = nullptr) const;
+    // Each file read whole at start-up is written again within seconds of a
+    // change (MainDialogSaving.cpp); which: a MainLibraryStore kind (the
+    // audio library, the deck chain) or -1 (the master chain). Null before
+    // the files were read or for a file that was not read whole.
+    MainFileSaver* GetFileSaver(int which);
+    // The library changed in a way the user expects kept at once: written
+    // by its saver now (on its thread), or here before the saver runs.
+    void LibraryChanged();
     bool IsAudioLibraryLoaded() const { return m_audioLibraryLoaded; }
     bool LoadPlayList(LProcessInterface& job, const char* path, bool alert);
     LProcessResult LoadPlayListItem(LProcessInterface& job, LPlayItem& item);
@@ -502,6 +519,9 @@ public:
     LProcessResult LoadSingleTrackToLibrary(LProcessInterface& job, const char* path);
     // Audio CD import (MainDialogCD.cpp).
     void CmAddCD();
+    // Where imported CD tracks are kept: "Vorn" in the user's music folder
+    // (the recordings' default folder too), each disc in a folder of its own.
+    static std::string CDImportFolder();
     void ImportRippedCDTracks(const std::vector<LCutListAudio>& lists, const std::vector<std::string>& titles,
                               const LCDDBInfo& disc);
     void LoadSingleCDTrack(const LCutListAudio& list, const char* title, const char* path, const LCDDBInfo* disc);
@@ -547,8 +567,20 @@ private:
     // writes to it are refused and said so.
     bool m_deckTrackLeft[2] = { false, false };
     void DeckTrackLeftLibrary(int deck);
-    VLibraryDeckHooks m_noLibraryHooks;
-    VLibraryDeckHooks* m_libraryHooks = &m_noLibraryHooks;
+    // The decks, autoplay and the BPM queue as the library sees them
+    // (MainDialogLibraryHooks.cpp).
+    void StartSavers();
+    void StopSavers();
+    // Clear Cache keeps the files the library holds as its tracks' own.
+    void InstallHeldFileTest();
+    // A file could not be written (ok false) or was written again (ok true).
+    void ShowSaveState(const char* what, bool ok, const std::string& error);
+    std::unique_ptr<MainFileSaver> m_librarySaver, m_chainSaver, m_masterChainSaver;
+    std::string m_saveFailureText;
+    friend class MainWindowLibraryHooks;
+    void InitLibraryHooks();
+    std::unique_ptr<VLibraryDeckHooks> m_ownLibraryHooks;
+    VLibraryDeckHooks* m_libraryHooks = nullptr;
 
 public:
     // ---- end of audio library

@@ -1,6 +1,7 @@
 // Importing audio CD tracks into the library: the ripper dialog rips the
 // chosen tracks into cut lists; each becomes "Track%02d.wav" in a new
-// "AudioCD <date> <time>" folder of the conversion cache and a library item.
+// "AudioCD <date> <time>" folder of the program's folder in the user's music
+// folder (never the cache, which Clear Cache empties) and a library item.
 
 #include "MainDialog.h"
 
@@ -47,18 +48,17 @@ void MainDialog::ImportRippedCDTracks(const std::vector<LCutListAudio>& lists, c
     }
     if (lists.empty())
         return;
-    char cache[kMaxPathBytes];
-    FileConversion::GetCacheFolder(cache);
+    const std::string base = CDImportFolder();
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     char name[64];
     std::snprintf(name, sizeof name, "AudioCD %.4d-%.2d-%.2d %.2d-%.2d-%.2d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    const std::string folder = std::string(cache) + "/" + name;
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    const std::string folder = base + "/" + name;
+    if ((!LFile::Exists(base.c_str()) && !LFile::CreateFolderTree(base.c_str(), 0755)) || (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)) {
         char text[LAlert::kTextBytes];
-        std::snprintf(text, sizeof text, "Cannot create cache folder \"%s\" for Audio CD.", folder.c_str());
+        std::snprintf(text, sizeof text, "Cannot create folder \"%s\" for Audio CD.", folder.c_str());
         LAlert alert(GetAlertParent(), text, "Add Audio CD");
         alert.type = LAlert::kStop;
         RunAlert(alert);
@@ -82,6 +82,13 @@ void MainDialog::ImportRippedCDTracks(const std::vector<LCutListAudio>& lists, c
             LoadSingleCDTrack(lists[i], titles[i].c_str(), path.c_str(), &disc);
     }
     AfterTracksAdded(false);
+}
+
+std::string MainDialog::CDImportFolder()
+{
+    char music[kMaxPathBytes] = {};
+    LFile::GetUserMusicFolder(music);
+    return std::string(music) + "/Vorn";
 }
 
 void MainDialog::LoadSingleCDTrack(const LCutListAudio& list, const char* title, const char* path,

@@ -45,6 +45,13 @@ std::string MainDialog::EffectChainFilePath()
     return std::string(folder) + "/EffectChain.sdf";
 }
 
+std::string MainDialog::MasterEffectChainFilePath()
+{
+    char folder[kMaxPathBytes] = "";
+    LFile::GetUserDataFolderAppSubFolder("Library", folder);
+    return std::string(folder) + "/MasterEffectChain.sdf";
+}
+
 void MainDialog::InitEffects()
 {
     m_floatingDeckEffects = static_cast<VMultiEffectGUI*>(&m_floatingEffects.GetPanel());
@@ -56,7 +63,15 @@ bool MainDialog::SaveDJEffectChain() const
     char folder[kMaxPathBytes] = "";
     LFile::GetUserDataFolderAppSubFolder("Library", folder);
     LFile::CreateFolderTree(folder);
-    return SaveEffectChain(EffectChainFilePath().c_str());
+    const bool deck = SaveEffectChain(EffectChainFilePath().c_str());
+    // The master chain lives in the console; a file that could not be read
+    // is kept as it is.
+    if (m_effectsConsole == nullptr || !m_masterChainReadWhole)
+        return deck;
+    if (ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &m_effectsConsole->GetMasterEffects()))
+        return deck;
+    Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
+    return false;
 }
 
 void MainDialog::DestroyEffects()
@@ -142,6 +157,7 @@ bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job)
     job.SetProgressIndeterminateOff();
     switch (result) {
     case EffectFileResult::kLoaded:
+    case EffectFileResult::kEmpty: // read whole: nothing to add
         return true;
     case EffectFileResult::kCannotOpen:
         Alert(this, LAlert::kNote, kEffectReadErrorText, kEffectReadErrorCaption);
@@ -187,6 +203,8 @@ bool MainDialog::LoadEffectChainArgument(const char* path)
 
 bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
+    // The master chain too: it is the console's, whatever the deck file holds.
+    m_masterChainReadWhole = LoadDJMasterEffectChain();
     const std::string path = EffectChainFilePath();
     if (access(path.c_str(), F_OK) != 0)
         return true; // no file yet: the empty chain, read whole
@@ -194,6 +212,27 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
         return false;
     GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
     return true;
+}
+
+bool MainDialog::LoadDJMasterEffectChain()
+{
+    const std::string path = MasterEffectChainFilePath();
+    if (m_effectsConsole == nullptr || access(path.c_str(), F_OK) != 0)
+        return true;
+    LList<LSoundProcess>& chain = m_effectsConsole->GetMasterEffects();
+    switch (ImportMasterFxChain(path.c_str(), &chain)) {
+    case EffectFileResult::kLoaded:
+        m_effectsConsole->djntfProcessMasterFxChainUpdateNow();
+        m_floatingMasterFx.GetPanel().Bind(&chain, m_effectsNotify.get());
+        return true;
+    default: {
+        // Kept as it is (never saved over) and told in the window.
+        const std::string text =
+            "The master effects could not be read from \"" + path + "\" and will not be saved over.";
+        GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+        return false;
+    }
+    }
 }
 
 void MainDialog::CmMasterEffects()

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,11 +117,6 @@ bool MainDialog::InitAudioLibraryPanel(LWindow& host)
         return false;
     m_audioLibraryGui.RefreshLibraryList();
     return true;
-}
-
-void MainDialog::SetLibraryDeckHooks(VLibraryDeckHooks* hooks)
-{
-    m_libraryHooks = hooks ? hooks : &m_noLibraryHooks;
 }
 
 LWindow* MainDialog::GetAlertParent()
@@ -271,7 +267,8 @@ LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& i
     }
     const bool exists = FileExists(item.GetPath());
     attributes.SetString("filepathvalid", exists ? "1" : "0");
-    if (exists)
+    // Tracks with a tempo are passed over before the queue looks them up.
+    if (exists && std::strtod(attributes.GetParm("bpm", "0"), nullptr) < 1)
         m_libraryHooks->QueueForBPM(added.GetPath());
     return kProcessDone;
 }
@@ -728,7 +725,7 @@ void MainDialog::UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAff
             m_commandState.loadedItem[deck] = deckItem[deck] ? deckItem[deck]->GetOrder() : -1;
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     RefreshAudioLibrary();
-    SaveDJLibrary();
+    LibraryChanged();
     if (m_audioLibrary.IsEmpty())
         m_libraryHooks->SetAutoPlay(false);
     m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
@@ -761,7 +758,7 @@ void MainDialog::CmClearFiles()
     if (LListView* list = GetVisibleLibraryGui().GetList())
         list->RemoveAll();
     m_audioLibrary.Clear();
-    SaveDJLibrary();
+    LibraryChanged();
     for (int deck = 0; deck < 2; ++deck)
         if (m_commandState.loadedItem[deck] >= 0 || m_deckTrackLeft[deck])
             DeckTrackLeftLibrary(deck);

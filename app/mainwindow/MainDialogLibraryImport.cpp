@@ -333,6 +333,7 @@ void MainDialog::AfterTracksAdded(bool clearSearch)
         EvTutorialEvents(2);
     m_libraryHooks->StartBPMCalculation();
     EnableControls();
+    LibraryChanged();
 }
 
 // ---- the commands
@@ -357,7 +358,6 @@ void MainDialog::CmBrowseLoadFiles()
     LUserSettingSetString("Settings", "LoadFromFolder", folder);
     SetSettingNumber("SelectedAudioType", filter);
     AfterTracksAdded(true);
-    SaveDJLibrary();
 }
 
 void MainDialog::CmBrowseLoadFolder()

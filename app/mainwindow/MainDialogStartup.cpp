@@ -193,6 +193,7 @@ void MainDialog::PostInitDialog()
             m_midiMonitor->StartMidiMonitor();
     }
     bLibrariesLoaded = true;
+    StartSavers();
     m_tutorial.EvStartUp();
     if (!m_startArguments.empty()) {
         // Taken once: the texts live here while the arguments run.

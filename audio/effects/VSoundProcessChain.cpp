@@ -87,11 +87,22 @@ void VSoundProcessChain::SaveToSDF(LSoundProcessWriter& writer) const
 
 bool VSoundProcessChain::SaveToFile(const char* path) const
 {
+    std::string bytes;
+    if (!SaveToBytes(bytes))
+        return false;
+    return LSDFMemoryStream(std::move(bytes)).SaveToFile(path);
+}
+
+bool VSoundProcessChain::SaveToBytes(std::string& bytes) const
+{
     LSDFMemoryStream stream;
     LSoundProcessWriter writer;
     const LList<LSDFUnknownChunk> none;
     if (!writer.Open(stream, kSDFFileTypeDeckEffectChain, kSDFDataVersionDeckEffectChain, none))
         return false;
     SaveToSDF(writer);
-    return writer.Close() && stream.SaveToFile(path);
+    if (!writer.Close())
+        return false;
+    bytes = stream.Bytes();
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "LSoundProcess.h"
 
 #include <memory>
+#include <string>
 
 class VSoundProcess {
 public:
@@ -60,6 +61,8 @@ public:
     // path through a temporary file and a rename; false, with the old file
     // left as it was, when it cannot be written.
     bool SaveToFile(const char* path) const;
+    // The bytes SaveToFile writes; false when the chain cannot be written.
+    bool SaveToBytes(std::string& bytes) const;
     // Appends the entries read from the chunks of the root container to both
     // lists: 0 done, 1 stopped (at an entry's start), 2 when the file ends
     // inside an entry. An entry whose effect is not known is skipped with an

@@ -10,9 +10,16 @@
 #include "LThreadRunOnMainThread.h"
 #include "NullAudioDevice.h"
 #include "VAudioSettingsSave.h"
+#include "LSettingsDomainFile.h"
 #include "VPrefsAudioPage.h"
+#include "VPrefsGeneralPage.h"
+#include "VPrefsRecordingPage.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -201,6 +208,72 @@ TEST_F(PrefsAudio, EqualMainChannelsAreRefusedAndCancelStoresNothing)
     EXPECT_EQ(alerts[0].caption, "Please select two different main output channels");
     EXPECT_EQ(Setting("SoundOutDevice"), "<unset>");
     EXPECT_FALSE(GetAudioSettingsChanged(before));
+}
+
+// The settings file as it is on disk.
+std::string SettingsFileBytes()
+{
+    std::ifstream in(LSettingsDomainFile(kUserSettingsDomain).Path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Changes on the General, Audio and Recording pages; ending the sheet with
+// Cancel, with an OK the Audio page refuses (then Cancel), or with OK.
+TEST_F(PrefsAudio, ThePagesValuesAreWrittenOnlyWhenOkSucceeds)
+{
+    enum End { kCancel, kRefusedOkThenCancel, kOk };
+    struct Row {
+        const char* what;
+        End end;
+        bool written;
+    };
+    const Row rows[] = {
+        { "Cancel", kCancel, false },
+        { "OK refused by the Audio page", kRefusedOkThenCancel, false },
+        { "OK", kOk, true },
+    };
+    std::string folder = testsupport::TempPattern("vorn-prefs-all");
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    for (const Row& row : rows) {
+        ResetSettings();
+        alerts.clear();
+        NullAudioDevice::SetSecondOutputListed(true);
+        // Folders the General page accepts.
+        Store("LibraryPath", folder.c_str());
+        Store("CachePath", folder.c_str());
+        Store("CrossFadeTime", "8");
+        Store("RecordingExtension", ".wav");
+        const std::string before = SettingsFileBytes();
+        std::string duringSheet = "<not read>";
+        const bool ok = RunSheet(kPrefsGeneral, [&](LPropertySheet& sheet) {
+            LGeneralPage& general = PageOf<LGeneralPage>(sheet);
+            general.SetText(LGeneralPage::kIdCrossfadeTime + 1, "30");
+            LRecordingPage& recording = PageOf<LRecordingPage>(sheet);
+            recording.PDLSetCurSel(LRecordingPage::kIdFormat, 2);
+            recording.Command(LRecordingPage::kCmdFormatChanged, 0);
+            if (row.end == kRefusedOkThenCancel) {
+                Page& audio = PageOf<Page>(sheet);
+                audio.PDLSetCurSel(Page::kIdMainDevice, audio.PDLFindString(Page::kIdMainDevice, "Null output 2"));
+                audio.Command(Page::kCmdMainDeviceChanged, 0);
+                audio.PDLSetCurSel(Page::kIdMainRight, 0);
+                EXPECT_FALSE(PressOk(sheet)) << row.what;
+                duringSheet = SettingsFileBytes();
+            } else if (row.end == kOk) {
+                EXPECT_TRUE(PressOk(sheet)) << row.what;
+            }
+            Cancel(sheet);
+        });
+        EXPECT_EQ(ok, row.written) << row.what;
+        if (row.end == kRefusedOkThenCancel)
+            EXPECT_EQ(duringSheet, before) << "nothing written by the refused OK";
+        EXPECT_EQ(Setting("CrossFadeTime"), row.written ? "30" : "8") << row.what;
+        EXPECT_EQ(Setting("RecordingExtension"), row.written ? ".aiff" : ".wav") << row.what;
+        if (!row.written)
+            EXPECT_EQ(SettingsFileBytes(), before) << row.what;
+    }
+    rmdir(folder.c_str());
 }
 
 TEST_F(PrefsAudio, TheSnapshotSeesADeviceChangeAndRevertingRestoresIt)

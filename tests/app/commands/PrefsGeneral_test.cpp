@@ -121,7 +121,7 @@ TEST_F(PrefsGeneral, CrossfadeTimesAndShiftsOutsideTheirRangesAreRefusedWithTheL
     }
 }
 
-TEST_F(PrefsGeneral, RemainingSpaceZeroIsRefusedAfterTheEarlierValuesWereStored)
+TEST_F(PrefsGeneral, RemainingSpaceZeroIsRefusedAndNothingIsStored)
 {
     std::string tip;
     RunSheet(kPrefsGeneral, [&](LPropertySheet& sheet) {
@@ -137,13 +137,10 @@ TEST_F(PrefsGeneral, RemainingSpaceZeroIsRefusedAfterTheEarlierValuesWereStored)
         Cancel(sheet);
     });
     EXPECT_EQ(tip, "The remaining space can not be less than 1.");
-    EXPECT_EQ(Setting("LibraryPath"), (root / "library").string());
-    EXPECT_EQ(Setting("BackgroundBPMScan"), "0");
-    EXPECT_EQ(Setting("CrossFadeTime"), "12");
-    EXPECT_EQ(Setting("CrossFadeShiftValue"), "5");
-    EXPECT_EQ(Setting("ResetDeckWhenLoaded"), "1");
-    EXPECT_EQ(Setting("RemainMB"), "<unset>");
-    EXPECT_EQ(Setting("CacheYesNo"), "<unset>");
+    // The values the page took before the refusal are not written either.
+    for (const char* key : { "LibraryPath", "BackgroundBPMScan", "CrossFadeTime", "CrossFadeShiftValue",
+                             "ResetDeckWhenLoaded", "RemainMB", "CacheYesNo" })
+        EXPECT_EQ(Setting(key), "<unset>") << key;
 }
 
 TEST_F(PrefsGeneral, CachingOffAcceptsAMissingCachePathAndKeepsTheThreeCacheSettings)

@@ -1,7 +1,8 @@
 // The Recording/Streaming and Playing pages: the output folder (empty,
 // created on request with 0755, no parent), file names with forbidden
-// characters, the format stored at once (unknown shown as ".aiff", ".mp3"
-// back to ".wav" without its encoder), and the flash time's range.
+// characters, the format taken at once (unknown shown as ".aiff", ".mp3"
+// back to ".wav" without its encoder) but written only by a successful OK,
+// and the flash time's range.
 #include "support/PrefsTestSupport.h"
 
 #include "VPrefsPlayingPage.h"
@@ -101,7 +102,7 @@ TEST_F(PrefsRecordingPlaying, CancellingTheCreateQuestionOrANameWithoutParentIsR
     EXPECT_EQ(Setting("DefaultRecordFolder"), root.string());
 }
 
-TEST_F(PrefsRecordingPlaying, FileNamesWithForbiddenCharactersAreRefusedAfterTheFolderWasStored)
+TEST_F(PrefsRecordingPlaying, FileNamesWithForbiddenCharactersAreRefusedAndNothingIsStored)
 {
     struct Row {
         const char* name;
@@ -117,8 +118,10 @@ TEST_F(PrefsRecordingPlaying, FileNamesWithForbiddenCharactersAreRefusedAfterThe
         alerts.clear();
         const fs::path folder = root / "out";
         fs::create_directories(folder);
+        const std::string before = Setting("DefaultRecordFolder");
         EXPECT_EQ(OkWith(folder.string(), row.name, row.autoName), row.accepted) << row.name;
-        EXPECT_EQ(Setting("DefaultRecordFolder"), folder.string()) << row.name;
+        // A refused OK writes nothing, the folder the page took first included.
+        EXPECT_EQ(Setting("DefaultRecordFolder"), row.accepted ? folder.string() : before) << row.name;
         EXPECT_EQ(Setting("RecordingFileName"), row.accepted ? row.name : "<unset>") << row.name;
         const bool forbidden = !row.accepted && row.name[0] != 0;
         ASSERT_EQ(alerts.size(), forbidden ? 1u : 0u) << row.name;
@@ -145,7 +148,7 @@ TEST_F(PrefsRecordingPlaying, AnUnknownStoredFormatShowsAiffAndOkKeepsIt)
     EXPECT_EQ(Setting("RecordingExtension"), ".ogg");
 }
 
-TEST_F(PrefsRecordingPlaying, TheFormatIsStoredAtOnceAndMp3WithoutItsEncoderTurnsBackToWav)
+TEST_F(PrefsRecordingPlaying, TheFormatIsTakenAtOnceAndMp3WithoutItsEncoderTurnsBackToWav)
 {
     LGenSinkSupportedDefault();
     std::vector<std::string> asked;
@@ -173,7 +176,7 @@ TEST_F(PrefsRecordingPlaying, TheFormatIsStoredAtOnceAndMp3WithoutItsEncoderTurn
     EXPECT_EQ(storedWav, ".wav");
     EXPECT_EQ(after, 0);
     EXPECT_EQ(asked, (std::vector<std::string> { ".mp3", ".mp3" }));
-    EXPECT_EQ(Setting("RecordingExtension"), ".wav") << "kept after Cancel";
+    EXPECT_EQ(Setting("RecordingExtension"), "<unset>") << "Cancel writes nothing";
 }
 
 TEST_F(PrefsRecordingPlaying, FlashTimesOutsideOneTo120AreRefusedEvenWithFlashingOff)

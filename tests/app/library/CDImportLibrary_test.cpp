@@ -1,11 +1,14 @@
 // The main window's side of the CD import: ripped cut lists become
 // "Track%02d.wav" files in a new "AudioCD <date> <time>" folder of the
-// conversion cache, bit-exact, and library items with the disc's names; the
-// first of two tracks in an empty library feeds deck B, the second deck A.
+// program's folder in the user's music folder (never the cache), bit-exact,
+// and library items with the disc's names; the first of two tracks in an
+// empty library feeds deck B, the second deck A. Clear Cache never deletes a
+// file the library holds as a track's own file.
 #include "FileConversion.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "MainDialog.h"
+#include "VPrefsGeneralPage.h"
 #include "support/CDImageFixture.h"
 #include "support/DialogTestSupport.h"
 #include "support/LibraryTestFolder.h"
@@ -13,6 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -78,6 +85,14 @@ TEST(CDImportLibrary, RippedTracksBecomeWavFilesAndLibraryItems)
         EXPECT_TRUE(CDImageFixture::WavData(path) == pcm[0]);
         EXPECT_TRUE(CDImageFixture::WavData(second->Path()) == pcm[1]);
         EXPECT_EQ(second->Path(), path.substr(0, slash) + "/Track05.wav");
+        // Under the music folder, out of the cache that Clear Cache empties.
+        EXPECT_EQ(path.rfind(MainDialog::CDImportFolder() + "/AudioCD ", 0), 0u) << path;
+        EXPECT_NE(path.rfind(folder.Path(), 0), 0u) << path;
+        bool changed = false;
+        LGeneralPage page(changed);
+        EXPECT_TRUE(page.CmClearCache(nullptr, false, true));
+        EXPECT_EQ(access(path.c_str(), F_OK), 0);
+        std::filesystem::remove_all(path.substr(0, slash));
     }
     lists.clear();
     gLAudioCutTank.DeleteUnreferencedFiles();
@@ -89,6 +104,44 @@ TEST(CDImportLibrary, RippedTracksBecomeWavFilesAndLibraryItems)
     closedir(tank);
     EXPECT_EQ(files, 0);  // the cut lists' files went with them
     gLAudioCutTank.SetWorkingFolder("");
+}
+
+// Files a library imported before (a CD folder and a converted copy in the
+// cache, held as the tracks' own files) stay; what the library does not hold
+// goes.
+TEST(CDImportLibrary, ClearCacheKeepsEveryFileTheLibraryHoldsAsATracksOwn)
+{
+    if (!BringUpGui())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    LibraryTestFolder folder;
+    const std::string cache = folder.Path() + "/cache";
+    LUserSettingSetString("Settings", "CachePath", cache.c_str());
+    const std::string disc = cache + "/AudioCD 2024-05-06 07-08-09";
+    const std::string held[] = { disc + "/Track01.wav", cache + "/song-0123456789abcdef.wav" };
+    const std::string loose[] = { disc + "/Track02.wav", cache + "/other-fedcba9876543210.wav",
+                                  cache + "/AudioCD 2025-01-02 03-04-05/Track01.wav" };
+    for (const std::string& file : held)
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    for (const std::string& file : loose)
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    for (const std::string& file : held)
+        std::ofstream(file) << "RIFF";
+    for (const std::string& file : loose)
+        std::ofstream(file) << "RIFF";
+    {
+        MainDialog main;
+        for (const std::string& file : held)
+            main.GetAudioLibrary().AddSingleTrack(file.c_str());
+        bool changed = false;
+        LGeneralPage page(changed);
+        EXPECT_TRUE(page.CmClearCache(nullptr, false, true));
+        for (const std::string& file : held)
+            EXPECT_EQ(access(file.c_str(), F_OK), 0) << file;
+        for (const std::string& file : loose)
+            EXPECT_NE(access(file.c_str(), F_OK), 0) << file;
+        EXPECT_EQ(page.foldersNotDeleted, 0u) << "a folder kept for its tracks is no failure";
+    }
+    LUserSettingDeleteItem("Settings", "CachePath");
 }
 
 } // namespace

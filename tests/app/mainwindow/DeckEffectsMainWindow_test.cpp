@@ -2,6 +2,7 @@
 // the next start, an ".ecf" named at start-up appended, undocking the Deck
 // Effects tab with its selection, and the Master Effects window from its
 // command.
+#include "DJConsole.h"
 #include "EffectChainFiles.h"
 #include "LMenu.h"
 #include "LSPEcho.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -70,6 +73,78 @@ TEST_F(MainEffects, TheDeckChainIsSavedAtExitAndLoadedAtTheNextStart)
     EXPECT_EQ(DeckChainCount(chain), 4);
     EXPECT_EQ(main.GetDeckEffectsPanel().GetCurrent().GetRowCount(), 4);
     Close(main);
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct ChainBytes {
+    std::string deck, master;
+    bool operator==(const ChainBytes& other) const { return deck == other.deck && master == other.master; }
+};
+
+ChainBytes ChainsOf(MainDialog& main)
+{
+    ChainBytes bytes;
+    main.GetDeckEffectChain().SaveToBytes(bytes.deck);
+    BuildMasterFxChainFile(main.GetConsole().GetMasterEffects(), bytes.master);
+    return bytes;
+}
+
+ChainBytes ChainFiles()
+{
+    return { FileBytes(MainDialog::EffectChainFilePath()), FileBytes(MainDialog::MasterEffectChainFilePath()) };
+}
+
+// A first run quits with empty chains; the second builds both chains (order,
+// applied decks, bypass, parameters), which are on disk within seconds, and
+// is killed; every later start brings them back byte for byte.
+TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
+{
+    std::error_code ignored;
+    std::filesystem::remove(MainDialog::MasterEffectChainFilePath(), ignored);
+    {
+        MainDialog main;
+        Open(main);
+        Close(main);
+    }
+    ChainBytes built;
+    {
+        MainDialog main;
+        Open(main);
+        VSoundProcessChain& chain = main.GetDeckEffectChain();
+        DeckChainAdd(chain, new LSPLowPass(250), new LSPLowPass(250));
+        DeckChainAdd(chain, new LSPEcho(30, 250), new LSPEcho(30, 250));
+        chain.SetAppliedDeckPosition(0, kDeckB, true);
+        chain.SetAppliedDeckPosition(1, kDeckA, true);
+        DeckChainEntry(chain, kDeckA, 1)->effect->SetBypass(true);
+        LList<LSoundProcess>& master = main.GetConsole().GetMasterEffects();
+        master.Append(new LSPEcho(70, 400));
+        auto* bypassed = new LSPLowPass(900);
+        bypassed->SetBypass(true);
+        master.Append(bypassed);
+        main.GetConsole().djntfProcessMasterFxChainUpdateNow();
+        built = ChainsOf(main);
+        EXPECT_TRUE(RunLoopUntil([&] { return ChainFiles() == built; }, 6000)) << "written soon after the change";
+        // Killed now: the quit's own write is put back by what was on disk.
+        const ChainBytes killed = ChainFiles();
+        Close(main);
+        std::ofstream(MainDialog::EffectChainFilePath(), std::ios::binary | std::ios::trunc) << killed.deck;
+        std::ofstream(MainDialog::MasterEffectChainFilePath(), std::ios::binary | std::ios::trunc) << killed.master;
+    }
+    for (int run = 3; run <= 4; ++run) {
+        MainDialog main;
+        Open(main);
+        EXPECT_TRUE(ChainsOf(main) == built) << "run " << run;
+        EXPECT_EQ(DeckChainCount(main.GetDeckEffectChain()), 2) << "run " << run;
+        EXPECT_EQ(main.GetConsole().GetMasterEffects().GetCount(), 2u) << "run " << run;
+        Close(main);
+    }
 }
 
 TEST_F(MainEffects, UndockingMovesTheTabWithItsSelectionAndTheMasterWindowToggles)

@@ -1,6 +1,7 @@
-# The start-up tests also run the program itself (SIGTERM while it runs).
+# The start-up tests also run the program itself (SIGTERM while it runs, and
+# SIGKILL).
 foreach(target ${VORN_TEST_TARGETS})
-  if(target MATCHES "MainDialogStartup")
+  if(target MATCHES "MainDialogStartup|ProgramKill")
     add_dependencies(${target} vorndj)
     set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "VORNDJ_PROGRAM=$<TARGET_FILE:vorndj>")
   endif()

@@ -1,0 +1,136 @@
+// What the audio library asks of the rest of the window when tracks are
+// added, removed or cleared: the decks and their converters, Safe Live Mode,
+// autoplay, the BPM queue and the window's timers. The window installs these
+// when it is built, so the program and every test of it run the same answers.
+#include "MainDialog.h"
+
+#include "DJConsole.h"
+#include "FileConversion.h"
+#include "LProcessBPMDetectionData.h"
+#include "LUserSetting.h"
+#include "VBPMManager.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// "BackgroundBPMScan": on unless "0" (empty counts as on).
+bool BackgroundScanOn()
+{
+    char value[kSettingValueBytes] = {};
+    _LUserSettingGetString("Settings", "BackgroundBPMScan", "", value);
+    return std::strcmp(value, "0") != 0;
+}
+
+} // namespace
+
+class MainWindowLibraryHooks : public VLibraryDeckHooks {
+public:
+    explicit MainWindowLibraryHooks(MainDialog& main) : m_main(main) { }
+
+    bool IsDeckPlaying(int deck) override
+    {
+        return IsDeck(deck) && m_main.m_console->IsDeckPlaying(DJDeckPosition(deck));
+    }
+    bool IsDeckActionUnsafe(int deck) override
+    {
+        return IsDeck(deck) && m_main.m_commandState.safeLiveMode &&
+               m_main.m_consoleStrip.IsDeckActionUnsafe(deck);
+    }
+    bool IsConvertingInDeck(int deck, int order) override { return m_main.IsConvertingInDeck(deck, order); }
+    void ClearDeck(int deck) override
+    {
+        if (!IsDeck(deck))
+            return;
+        // The library already asked (and Safe Live Mode refused what it must).
+        m_main.Handlers().StopConverting(deck);
+        m_main.m_console->CmDeckClear(DJDeckPosition(deck));
+        m_main.CmDeckClearGUI(DJDeckPosition(deck));
+        m_main.m_commandState.loadedItem[deck] = -1;
+    }
+    void StopConverting(int deck) override
+    {
+        if (IsDeck(deck))
+            m_main.Handlers().StopConverting(deck);
+    }
+    void ShowSafeModeBubbleTip() override { m_main.m_consoleStrip.CmShowSafeModeBubbleTip(); }
+    void ClearSyncDisplay() override
+    {
+        for (DJDeckPosition deck : { kDeckA, kDeckB }) {
+            m_main.m_consoleStrip.GetSyncDisplay().Reset(deck);
+            m_main.m_consoleStrip.GetSyncDisplay().EnableDeckTiming(deck, false);
+        }
+    }
+
+    int AutoplayMode() override { return m_main.m_commandState.autoplayMode; }
+    int AutoplayPrimaryDeck() override { return m_main.GetAutoplay().Primary(); }
+    void AutoplaySkipPlayingDeck() override { m_main.CmAutoplaySkipPlayingDeck(false); }
+    void SetAutoPlay(bool on) override
+    {
+        if (on || m_main.m_commandState.autoplayMode != 0)
+            m_main.SetAutoPlay(on);
+    }
+    void RepairAutoplayAfterDelete() override { m_main.RepairAutoplayAfterDelete(); }
+    void LibraryCountChanged(bool empty) override
+    {
+        m_main.bLibraryEmpty = empty;
+        m_main.EnableControls();
+    }
+
+    // A track of the library without a tempo: into the background scan when
+    // the user wants one (a stored result is taken at once).
+    void QueueForBPM(const char* path) override
+    {
+        if (path == nullptr || !BackgroundScanOn() || FileConversion::NeedConvert(path))
+            return;
+        LProcessBPMDetectionData record;
+        if (m_main.GetBPMQueue().AddToBPMQueue(path, record, &m_main.GetLoadNotifyHandler(),
+                                               MainDialog::kBPMPriorityLibrary, true, false) == 1) {
+            m_main.fcntfBPMDone(record.bpm, record.offset, record.sampleRate, path);
+            return;
+        }
+        m_main.TimerSet(MainDialog::kTimerBPMProgress, 0);
+    }
+    void RemoveFromBPMQueue(const char* path) override
+    {
+        if (path != nullptr)
+            m_main.GetBPMQueue().DeleteFromBPMQueue(path);
+    }
+    // The library's own scans; a deck's or a clip's track stays queued.
+    void ClearBPMQueue() override
+    {
+        for (int priority : { MainDialog::kBPMPriorityLibrary, MainDialog::kBPMPriorityUser })
+            m_main.GetBPMQueue().Clear(priority);
+    }
+    // A stored result fills the new item; without one the track is queued
+    // only while the background scan is on.
+    void UpdateWithStoredBPM(const char* path, LHashTable& attributes) override
+    {
+        if (path == nullptr)
+            return;
+        if (!BackgroundScanOn() && !m_main.GetBPMQueue().DoesDataRecordExist(path))
+            return;
+        m_main.UpdateHashtableWithStoredBPM(path, attributes);
+        if (m_main.GetBPMQueue().IsTrackWaiting(path))
+            m_main.TimerSet(MainDialog::kTimerBPMProgress, 0);
+    }
+    void StartBPMCalculation() override { m_main.StartBPMCalculation(); }
+
+    void StartTimer(int id, unsigned ms) override { m_main.TimerSet(id, ms); }
+
+private:
+    static bool IsDeck(int deck) { return deck == 0 || deck == 1; }
+    MainDialog& m_main;
+};
+
+void MainDialog::InitLibraryHooks()
+{
+    m_ownLibraryHooks = std::make_unique<MainWindowLibraryHooks>(*this);
+    m_libraryHooks = m_ownLibraryHooks.get();
+}
+
+void MainDialog::SetLibraryDeckHooks(VLibraryDeckHooks* hooks)
+{
+    m_libraryHooks = hooks ? hooks : m_ownLibraryHooks.get();
+}

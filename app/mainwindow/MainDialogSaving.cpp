@@ -1,0 +1,138 @@
+// The audio library and the effect chains written soon after each change:
+// one saver per file watches what the window holds once the file was read
+// whole, and a file that cannot be written is told once in the window.
+#include "MainDialog.h"
+
+#include "DJConsole.h"
+#include "EffectChainFiles.h"
+#include "LProcessInterfaceVoid.h"
+#include "MainFileSaver.h"
+#include "VPrefsGeneralPage.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kLibraryWhat = "The audio library";
+constexpr const char* kChainsWhat = "The effect chains";
+
+// The same file by its real path (a link or "//" in a folder setting).
+bool SameFile(const char* a, const char* b)
+{
+    char realA[PATH_MAX];
+    char realB[PATH_MAX];
+    return realpath(a, realA) != nullptr && realpath(b, realB) != nullptr && std::strcmp(realA, realB) == 0;
+}
+
+const char* BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+} // namespace
+
+void MainDialog::InstallHeldFileTest()
+{
+    // Clear Cache asks this of every file it would delete.
+    LGeneralPage::SetHeldFileTest([this](const char* path) {
+        if (path == nullptr || m_audioLibrary.ContainsPath(path))
+            return true;
+        for (const LPlayItem* item = m_audioLibrary.GetFirst(); item != nullptr; item = item->next)
+            if (std::strcmp(BaseName(item->GetPath()), BaseName(path)) == 0 && SameFile(item->GetPath(), path))
+                return true;
+        return false;
+    });
+}
+
+void MainDialog::StartSavers()
+{
+    StopSavers();
+    auto report = [this](const char* what) {
+        return [this, what](bool ok, const std::string& error) { ShowSaveState(what, ok, error); };
+    };
+    if (bLoadedOk[MainLibraryStore::kAudioLibrary]) {
+        MainFileSaver::Owner library;
+        library.path = [] { return GetLibraryFilePath(); };
+        // A quick copy here; the XML is made on the saver's thread.
+        library.state = [this](std::string& state) {
+            if (!m_audioLibraryLoaded)
+                return false;
+            state = m_audioLibrary.MakeSnapshot();
+            return true;
+        };
+        library.render = [](const std::string& state, std::string& bytes) {
+            LProcessInterfaceVoid quiet;
+            return LPlayList::MakeXmlTextFromSnapshot(quiet, state, bytes);
+        };
+        library.report = report(kLibraryWhat);
+        m_librarySaver = std::make_unique<MainFileSaver>(std::move(library));
+        m_librarySaver->Start();
+    }
+    if (bLoadedOk[MainLibraryStore::kEffectChain]) {
+        MainFileSaver::Owner deck;
+        deck.path = [] { return EffectChainFilePath(); };
+        deck.state = [this](std::string& bytes) { return m_deckEffects.SaveToBytes(bytes); };
+        deck.report = report(kChainsWhat);
+        m_chainSaver = std::make_unique<MainFileSaver>(std::move(deck));
+        m_chainSaver->Start();
+    }
+    if (m_masterChainReadWhole) {
+        MainFileSaver::Owner master;
+        master.path = [] { return MasterEffectChainFilePath(); };
+        master.state = [this](std::string& bytes) {
+            return m_effectsConsole != nullptr && BuildMasterFxChainFile(m_effectsConsole->GetMasterEffects(), bytes);
+        };
+        master.report = report(kChainsWhat);
+        m_masterChainSaver = std::make_unique<MainFileSaver>(std::move(master));
+        m_masterChainSaver->Start();
+    }
+}
+
+void MainDialog::StopSavers()
+{
+    for (auto* saver : { &m_librarySaver, &m_chainSaver, &m_masterChainSaver })
+        if (*saver)
+            (*saver)->Stop();
+}
+
+void MainDialog::LibraryChanged()
+{
+    if (m_librarySaver && m_librarySaver->IsRunning())
+        m_librarySaver->CheckSoon();
+    else
+        SaveDJLibrary();
+}
+
+void MainDialog::ShowSaveState(const char* what, bool ok, const std::string& error)
+{
+    if (bDestroyed)
+        return;
+    if (!ok) {
+        // The reason last: the bar cuts a long path short.
+        m_saveFailureText = std::string(what) +
+                            " cannot be saved; your changes are kept and saved as soon as its folder can be "
+                            "written (" + error + ").";
+        GetInfoBar().Show(m_saveFailureText.c_str(), nullptr, 0, nullptr, 0, -1);
+        return;
+    }
+    // Saved again: the failure's message goes.
+    if (GetInfoBar().IsShown() && !m_saveFailureText.empty() &&
+        std::strncmp(GetInfoBar().GetMessage(), m_saveFailureText.c_str(), LInfoBarBase::kTextBytes - 1) == 0)
+        GetInfoBar().Hide();
+    m_saveFailureText.clear();
+}
+
+MainFileSaver* MainDialog::GetFileSaver(int which)
+{
+    switch (which) {
+    case MainLibraryStore::kAudioLibrary:
+        return m_librarySaver.get();
+    case MainLibraryStore::kEffectChain:
+        return m_chainSaver.get();
+    default:
+        return m_masterChainSaver.get();
+    }
+}

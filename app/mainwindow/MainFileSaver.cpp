@@ -1,0 +1,141 @@
+#include "MainFileSaver.h"
+
+#include "EventLoop.h"
+#include "LAtomicFileWriter.h"
+#include "LFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+MainFileSaver::MainFileSaver(Owner owner) : m_owner(std::move(owner)) { }
+
+MainFileSaver::~MainFileSaver()
+{
+    Stop();
+}
+
+void MainFileSaver::Start()
+{
+    Stop();
+    m_onDisk.clear();
+    if (!m_owner.state || !m_owner.state(m_onDisk))
+        m_onDisk.clear();
+    m_started = true;
+    Arm(kCheckMs);
+}
+
+void MainFileSaver::Stop()
+{
+    m_started = false;
+    if (m_timer != 0) {
+        platform::EventLoop::Main().RemoveSource(m_timer);
+        m_timer = 0;
+    }
+    if (m_worker.joinable()) {
+        m_worker.join();
+        CollectWrite();
+    }
+}
+
+void MainFileSaver::CheckSoon()
+{
+    if (m_started)
+        Arm(0);
+}
+
+void MainFileSaver::Written(const std::string& state)
+{
+    m_onDisk = state;
+}
+
+void MainFileSaver::Arm(unsigned ms)
+{
+    if (m_timer != 0)
+        platform::EventLoop::Main().RemoveSource(m_timer);
+    m_timer = platform::EventLoop::Main().AddTimer(ms, [this] {
+        m_timer = 0;
+        Tick();
+    });
+}
+
+void MainFileSaver::Tick()
+{
+    if (!CollectWrite()) {
+        Arm(kWritingPollMs);
+        return;
+    }
+    std::string state;
+    if (m_owner.state && m_owner.state(state) && (state != m_onDisk || m_failed))
+        StartWrite(m_owner.path ? m_owner.path() : std::string(), std::move(state));
+    Arm(m_worker.joinable() ? kWritingPollMs : kCheckMs);
+}
+
+bool MainFileSaver::CollectWrite()
+{
+    if (!m_worker.joinable())
+        return true;
+    if (!m_done.load(std::memory_order_acquire))
+        return false;
+    m_worker.join();
+    bool ok = false;
+    std::string error;
+    {
+        std::lock_guard<std::mutex> lock(m_resultMutex);
+        ok = m_resultOk;
+        error = m_resultError;
+    }
+    if (ok) {
+        m_onDisk = std::move(m_inFlight);
+        ++m_writes;
+    }
+    m_inFlight.clear();
+    if (ok == m_failed) {
+        // Only the changes between working and failing are told.
+        m_failed = !ok;
+        if (m_owner.report)
+            m_owner.report(ok, error);
+    }
+    return true;
+}
+
+void MainFileSaver::StartWrite(std::string path, std::string state)
+{
+    m_inFlight = std::move(state);
+    m_done.store(false, std::memory_order_release);
+    // The worker reads m_inFlight, which the main thread leaves alone until
+    // the write was collected.
+    m_worker = std::thread([this, path = std::move(path), render = m_owner.render] {
+        std::string error = "its contents could not be made";
+        std::string rendered;
+        bool ok = false;
+        if (!render)
+            ok = WriteFileNow(path, m_inFlight, error);
+        else if (render(m_inFlight, rendered))
+            ok = WriteFileNow(path, rendered, error);
+        {
+            std::lock_guard<std::mutex> lock(m_resultMutex);
+            m_resultOk = ok;
+            m_resultError = error;
+        }
+        m_done.store(true, std::memory_order_release);
+    });
+}
+
+bool MainFileSaver::WriteFileNow(const std::string& path, const std::string& bytes, std::string& error)
+{
+    if (path.empty()) {
+        error = "no file to write";
+        return false;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        LFile::CreateFolderTree(path.substr(0, slash).c_str());
+    LAtomicFileWriter writer;
+    errno = 0;
+    if (writer.Begin(path.c_str()) && writer.Write(bytes.data(), bytes.size()) && writer.Commit())
+        return true;
+    const int why = errno;
+    error = "cannot write \"" + path + "\"" + (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
+    return false;
+}

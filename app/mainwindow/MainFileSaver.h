@@ -1,0 +1,84 @@
+#pragma once
+// Keeps one of the user's files in step with what the program holds, so a
+// crash loses at most the last few seconds. Every check (a one-shot timer of
+// the main loop, re-armed) asks the owner for its state, a quick copy; when
+// it differs from what was last written, a worker thread turns it into the
+// file's bytes and writes them through a temporary file and a rename. A
+// burst of changes between two checks is one write, and the main loop never
+// formats the file or waits on the disk. A failed write keeps the state, is
+// told to the owner once, and is tried again at every check until one
+// succeeds (told once as well).
+//
+// Main thread only, except the worker inside.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class MainFileSaver {
+public:
+    static constexpr unsigned kCheckMs = 1500;
+    // While a write runs, how soon its end is looked for.
+    static constexpr unsigned kWritingPollMs = 50;
+
+    struct Owner {
+        // The file's path now (its folder is made when missing).
+        std::function<std::string()> path;
+        // The state now (main thread); false when there is nothing to write
+        // (the file was never read whole, for instance).
+        std::function<bool(std::string& state)> state;
+        // The file's bytes of a state, on the worker thread; none: the state
+        // is the bytes.
+        std::function<bool(const std::string& state, std::string& bytes)> render;
+        // A write failed after the last one succeeded (ok false, why), or
+        // succeeded after failures (ok true).
+        std::function<void(bool ok, const std::string& error)> report;
+    };
+
+    explicit MainFileSaver(Owner owner);
+    ~MainFileSaver(); // stops the checks and waits for a running write
+    MainFileSaver(const MainFileSaver&) = delete;
+    MainFileSaver& operator=(const MainFileSaver&) = delete;
+
+    // Takes the owner's state now as what the file holds (just read, or
+    // written by the owner itself) and checks every kCheckMs from now on.
+    void Start();
+    // No more checks; waits for a running write and takes its result.
+    void Stop();
+    // A check now instead of at the next tick (a change the user expects to
+    // see kept at once); the write itself still runs on the worker.
+    void CheckSoon();
+    // The owner wrote the file itself from this state.
+    void Written(const std::string& state);
+
+    bool IsRunning() const { return m_timer != 0 || m_worker.joinable(); }
+    bool HasFailed() const { return m_failed; }
+    unsigned WriteCount() const { return m_writes; }
+
+    // Writes bytes to path through a temporary file and a rename, making the
+    // folder when missing; false with the reason in error. Any thread.
+    static bool WriteFileNow(const std::string& path, const std::string& bytes, std::string& error);
+
+private:
+    void Arm(unsigned ms);
+    void Tick();
+    bool CollectWrite(); // true when no write runs any more
+    void StartWrite(std::string path, std::string state);
+
+    Owner m_owner;
+    unsigned m_timer = 0;
+    bool m_started = false;
+    std::string m_onDisk;   // the state the file holds, as far as is known
+    std::string m_inFlight; // the state the running write writes
+    bool m_failed = false;
+    unsigned m_writes = 0;
+
+    std::thread m_worker;
+    std::atomic<bool> m_done { false };
+    std::mutex m_resultMutex;
+    bool m_resultOk = false;
+    std::string m_resultError;
+};

@@ -1,0 +1,452 @@
+// The audio library of the main window built as the program builds it (no
+// test-only setter): every way of changing it is on disk within seconds
+// without a quit, so a crash loses nothing; a library folder that cannot be
+// written is told once in the window and caught up when it can be again;
+// the background BPM scan queues new tracks and shows each tempo as it
+// arrives without stalling the window, even over 5,000 tracks; removing a
+// playing track clears its deck, unless Safe Live Mode refuses.
+#include "DJConsole.h"
+#include "LFileNavigationDialog.h"
+#include "LListView.h"
+#include "LProcessInterfaceVoid.h"
+#include "LThreadRunOnMainThread.h"
+#include "LUserSetting.h"
+#include "MainFileSaver.h"
+#include "TempPath.h"
+#include "VBPMManager.h"
+#include "VLibraryRows.h"
+#include "support/ClickTrack.h"
+#include "support/MainTestWindow.h"
+#include "AudioDevice.h"
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the next file chooser answers: these paths (Cancel when empty).
+std::vector<std::string>& NextChoice()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+LFileNavigationDialog::Answer FakeChooser(LFileNavigationDialog&, LWindow*)
+{
+    LFileNavigationDialog::Answer answer;
+    answer.accepted = !NextChoice().empty();
+    for (const std::string& path : NextChoice())
+        answer.items.push_back({ path, path, true });
+    NextChoice().clear();
+    return answer;
+}
+
+void RunLoopFor(int ms)
+{
+    RunLoopUntil([] { return false; }, ms);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Root passes every permission check; with this the test's thread (and the
+// threads it starts) meets a read-only folder as a user does.
+class NoPermissionOverride {
+public:
+    NoPermissionOverride()
+    {
+        header.version = _LINUX_CAPABILITY_VERSION_3;
+        header.pid = 0;
+        if (syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        dropped = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~NoPermissionOverride()
+    {
+        if (dropped)
+            syscall(SYS_capset, &header, saved);
+    }
+
+private:
+    __user_cap_header_struct header {};
+    __user_cap_data_struct saved[2] {};
+    bool dropped = false;
+};
+
+class LibraryKeeping : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GUI();
+        LThreadRunOnMainThread::Init();
+        platform::AudioDevices::SetHardwareEnabled(false);
+        std::string pattern = testsupport::TempPattern("library-keeping");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        fs::create_directories(folder + "/cache");
+        fs::create_directories(folder + "/music");
+        LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
+        LUserSettingSetString("Settings", "LibraryPath", folder.c_str());
+        LUserSettingSetString("Settings", "CachePath", (folder + "/cache").c_str());
+        LUserSettingSetString("Settings", "DontShowDuplicateAudioFileWarning", "1");
+        LUserSettingSetString("Settings", "NotWarnWhileDeleting", "1");
+        LUserSettingSetString("Settings", "BackgroundBPMScan", "0");
+        for (const char* name : { "CacheYesNo", "FeedTo", "ResetDeckWhenLoaded" })
+            LUserSettingDeleteItem("Settings", name);
+        previousChooser = LFileNavigationDialog::GetChooser();
+        LFileNavigationDialog::SetChooser(FakeChooser);
+    }
+    void TearDown() override
+    {
+        Close();
+        if (previousChooser)
+            LFileNavigationDialog::SetChooser(previousChooser);
+        NextChoice().clear();
+        LThreadRunOnMainThread::Destroy();
+        platform::AudioDevices::SetHardwareEnabled(true);
+        for (const char* name : { "LibraryPath", "CachePath", "DontShowDuplicateAudioFileWarning",
+                                  "NotWarnWhileDeleting", "BackgroundBPMScan" })
+            LUserSettingDeleteItem("Settings", name);
+        if (!folder.empty()) {
+            chmod(folder.c_str(), 0755);
+            fs::remove_all(folder);
+        }
+    }
+    // The window as the program starts it, the library read.
+    void Start()
+    {
+        main = std::make_unique<MainTestWindow>();
+        ASSERT_TRUE(main->Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main->AreLibrariesLoaded(); }, 60000));
+        list = main->GetAudioLibraryGui().GetList();
+        ASSERT_NE(list, nullptr);
+    }
+    void Close()
+    {
+        if (main)
+            main->Quit();
+        main.reset();
+        list = nullptr;
+    }
+    std::string LibraryPath() const { return folder + "/library.xml"; }
+    std::string MemoryText() const
+    {
+        std::string text;
+        LProcessInterfaceVoid job;
+        main->GetAudioLibrary().MakeXmlText(job, text);
+        return text;
+    }
+    // The library on disk is the one in memory within ms.
+    bool WrittenWithin(int ms)
+    {
+        return RunLoopUntil([&] { return ReadFile(LibraryPath()) == MemoryText(); }, ms);
+    }
+    std::string Music(const std::string& name, double bpm = 0)
+    {
+        const std::string path = folder + "/music/" + name;
+        fs::create_directories(fs::path(path).parent_path());
+        WriteClickWav(path, 1.0, bpm);
+        return path;
+    }
+    int RowOf(const std::string& path)
+    {
+        const int order = main->FindTrackInLibrary(path.c_str(), nullptr);
+        return order < 0 ? -1 : list->FindItemData(uint32_t(order));
+    }
+    void SelectOnly(int row)
+    {
+        for (int i = 0; i < list->GetCount(); ++i)
+            list->SetSel(i, i == row);
+    }
+
+    std::string folder;
+    std::unique_ptr<MainTestWindow> main;
+    LListView* list = nullptr;
+    LFileNavigationDialog::Chooser previousChooser = nullptr;
+};
+
+// Each way of changing the library, one after the other, without a quit:
+// within seconds the file holds exactly what the window holds. What a killed
+// program leaves is what the next start reads.
+TEST_F(LibraryKeeping, EveryChangeIsOnDiskWithinSecondsAndAKilledRunLosesNothing)
+{
+    Start();
+    const std::string m3u = folder + "/music/set.m3u";
+    const std::string c = Music("c.wav"), d = Music("d.wav"), e = Music("e.wav");
+    std::ofstream(m3u) << c << "\n" << d << "\n" << e << "\n";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Step steps[] = {
+        { "Add Music Files", [&] { NextChoice() = { Music("a.wav"), Music("b.wav") }; main->CmBrowseLoadFiles(); },
+          [&] { return main->GetAudioLibrary().GetCount() == 2; } },
+        { "Import Audio Playlist", [&] { NextChoice() = { m3u }; main->CmBrowseLoadPlaylist(); },
+          [&] { return main->GetAudioLibrary().GetCount() == 5; } },
+        { "Add Music Folder",
+          [&] { Music("folder/f.wav"); NextChoice() = { folder + "/music/folder" }; main->CmBrowseLoadFolder(); },
+          [&] { return main->GetAudioLibrary().GetCount() == 6; } },
+        { "files dropped on the list",
+          [&] {
+              LDroppedFileData drop;
+              drop.uris = { "file://" + Music("dropped.wav") };
+              main->EvFilesDroppedOnPlaylist(drop);
+          },
+          [&] { return main->GetAudioLibrary().GetCount() == 7; } },
+        { "comment edited", [&] { main->CmSetTrackComment(0, "warm-up"); },
+          [&] { return MemoryText().find("warm-up") != std::string::npos; } },
+        { "play count edited", [&] { main->CmSetTrackPlaycount(1, "7"); }, [] { return true; } },
+        { "track removed", [&] { SelectOnly(RowOf(d)); main->CmRemoveSelectedPlaylistFiles(); },
+          [&] { return main->GetAudioLibrary().GetCount() == 6; } },
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ASSERT_TRUE(step.done()) << step.what;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WrittenWithin(6000)) << step.what << " not on disk";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << step.what;
+    }
+    // A kill now leaves this file; the quit's own write is put back over.
+    const std::string killed = ReadFile(LibraryPath());
+    Close();
+    std::ofstream(LibraryPath(), std::ios::binary | std::ios::trunc) << killed;
+    Start();
+    EXPECT_EQ(main->GetAudioLibrary().GetCount(), 6u);
+    EXPECT_NE(MemoryText().find("warm-up"), std::string::npos);
+    EXPECT_LT(RowOf(d), 0);
+    EXPECT_GE(RowOf(e), 0);
+}
+
+// The folder turns read-only: the user is told once in the window, later
+// changes are kept, and once the folder is writable again the file catches
+// up by itself and the message goes.
+TEST_F(LibraryKeeping, AnUnwritableLibraryIsToldOnceKeptAndWrittenWhenWritableAgain)
+{
+    Start();
+    NextChoice() = { Music("a.wav"), Music("b.wav") };
+    main->CmBrowseLoadFiles();
+    ASSERT_TRUE(WrittenWithin(6000));
+    const std::string before = ReadFile(LibraryPath());
+    {
+        NoPermissionOverride asAUser;
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        main->CmSetTrackComment(0, "first");
+        ASSERT_TRUE(RunLoopUntil([&] { return main->GetInfoBar().IsShown(); }, 6000));
+        const std::string told = main->GetInfoBar().GetMessage();
+        EXPECT_NE(told.find("The audio library cannot be saved"), std::string::npos) << told;
+        EXPECT_NE(told.find("kept"), std::string::npos) << told;
+        // The user closes the bar; more changes and retries tell nothing new.
+        main->GetInfoBar().Hide();
+        main->CmSetTrackComment(1, "second");
+        RunLoopFor(2 * int(MainFileSaver::kCheckMs) + 500);
+        EXPECT_FALSE(main->GetInfoBar().IsShown()) << "told once";
+        EXPECT_EQ(ReadFile(LibraryPath()), before) << "the old file kept whole";
+        ASSERT_NE(main->GetFileSaver(MainLibraryStore::kAudioLibrary), nullptr);
+        EXPECT_TRUE(main->GetFileSaver(MainLibraryStore::kAudioLibrary)->HasFailed());
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        EXPECT_TRUE(WrittenWithin(6000)) << "caught up once writable";
+        EXPECT_TRUE(RunLoopUntil([&] { return !main->GetFileSaver(MainLibraryStore::kAudioLibrary)->HasFailed(); }));
+    }
+    const std::string after = ReadFile(LibraryPath());
+    EXPECT_NE(after.find("first"), std::string::npos);
+    EXPECT_NE(after.find("second"), std::string::npos);
+    EXPECT_FALSE(main->GetFileSaver(MainLibraryStore::kAudioLibrary)->HasFailed());
+}
+
+// Tracks added while the scan preference is on are queued and each tempo
+// reaches the item and its row; with it off nothing is queued.
+TEST_F(LibraryKeeping, NewTracksAreScannedOnlyWhenThePreferenceIsOnAndEachBpmIsShown)
+{
+    for (const bool on : { false, true }) {
+        LUserSettingSetString("Settings", "BackgroundBPMScan", on ? "1" : "0");
+        Start();
+        const std::string tag = on ? "on" : "off";
+        const double tempos[] = { 100, 120, 140 };
+        std::vector<std::string> paths;
+        for (double bpm : tempos)
+            paths.push_back(Music(tag + "/" + std::to_string(int(bpm)) + ".wav", bpm));
+        for (std::string& path : paths) {
+            // Eight seconds of clicks give the detector something to hold.
+            WriteClickWav(path, 8.0, std::atof(fs::path(path).stem().c_str()));
+        }
+        NextChoice() = paths;
+        main->CmBrowseLoadFiles();
+        ASSERT_EQ(main->GetAudioLibrary().GetCount(), 3u);
+        auto bpmOf = [&](const std::string& path) {
+            const LPlayItem* item = main->GetAudioLibrary().FindByPath(path.c_str());
+            return item ? std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) : 0.0;
+        };
+        if (!on) {
+            RunLoopFor(1500);
+            EXPECT_EQ(main->GetBPMQueue().GetQueue(), nullptr) << "nothing queued with the scan off";
+            EXPECT_FALSE(main->GetBPMQueue().IsProcessingActive());
+            for (const std::string& path : paths)
+                EXPECT_LT(bpmOf(path), 1) << path;
+            Close();
+            fs::remove(LibraryPath());
+            continue;
+        }
+        ASSERT_TRUE(RunLoopUntil([&] {
+            for (const std::string& path : paths)
+                if (bpmOf(path) < 1)
+                    return false;
+            return true;
+        }, 120000)) << "the scan ran";
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const double bpm = bpmOf(paths[i]);
+            EXPECT_NEAR(bpm, tempos[i], 3.0) << paths[i];
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%3.2f", bpm);
+            const LListRow* row = list->RowAt(RowOf(paths[i]));
+            ASSERT_NE(row, nullptr);
+            EXPECT_STREQ(row->Text(libraryrows::kBPM), shown) << paths[i];
+        }
+        Close();
+    }
+}
+
+// Removing the track a playing deck holds clears that deck; with Safe Live
+// Mode on and the deck audible the removal is refused with the tip.
+TEST_F(LibraryKeeping, RemovingAPlayingTrackClearsItsDeckUnlessSafeLiveModeRefuses)
+{
+    for (const bool safe : { false, true }) {
+        Start();
+        const std::string path = Music(safe ? "safe.wav" : "plain.wav", 120);
+        WriteClickWav(path, 20.0, 120);
+        NextChoice() = { path };
+        main->CmBrowseLoadFiles();
+        const int id = main->FindTrackInLibrary(path.c_str(), nullptr);
+        ASSERT_GE(id, 0);
+        DJDeck& deck = *main->GetConsole().GetDeck(kDeckA);
+        main->CmAddTrackToDeck(0, id);
+        ASSERT_TRUE(RunLoopUntil([&] { return deck.IsLoaded(); }));
+        main->CmPlayDeck(0);
+        ASSERT_TRUE(RunLoopUntil([&] { return main->GetConsole().IsDeckPlaying(kDeckA); }));
+        if (safe)
+            main->CmToggleSafeLiveMode();
+        SelectOnly(RowOf(path));
+        main->CmRemoveSelectedPlaylistFiles();
+        if (safe) {
+            EXPECT_EQ(main->GetAudioLibrary().GetCount(), 1u) << "refused";
+            EXPECT_TRUE(deck.IsLoaded());
+            EXPECT_TRUE(main->GetConsoleStrip().IsSafeModeTipShown());
+            main->CmToggleSafeLiveMode();
+        } else {
+            EXPECT_EQ(main->GetAudioLibrary().GetCount(), 0u);
+            EXPECT_FALSE(deck.IsLoaded()) << "the deck still holds the removed track";
+            EXPECT_FALSE(main->GetConsole().IsDeckPlaying(kDeckA));
+            EXPECT_EQ(main->GetCommandState().loadedItem[0], -1);
+        }
+        Close();
+    }
+}
+
+// 5,000 short tracks without a tempo in the library at start: the scan runs
+// in the background, tempos reach the rows as they arrive, and the main loop
+// never stalls long (a 20 ms timer keeps firing).
+TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned)
+{
+    constexpr int kTracks = 5000;
+    LPlayList library;
+    for (int i = 0; i < kTracks; ++i) {
+        const std::string path = folder + "/music/many/" + std::to_string(i) + ".wav";
+        if (i == 0)
+            fs::create_directories(fs::path(path).parent_path());
+        WriteClickWav(path, 2.0, 90 + i % 60, 8000, 1);
+        LPlayItem& item = library.AddSingleTrack(path.c_str());
+        LHashTable& a = item.Attributes();
+        a.SetString("originalfilepath", path.c_str());
+        a.SetString("title", std::to_string(i).c_str());
+        a.SetString("artist", "Unknown");
+        a.SetString("album", "Unknown");
+        a.SetString("bpm", "--");
+        a.SetString("comment", "");
+        a.SetString("playtimes", "0");
+        a.SetString("feedto", i % 2 ? "Deck B" : "Deck A");
+    }
+    LProcessInterfaceVoid job;
+    std::string error;
+    ASSERT_TRUE(library.SaveToXml(job, LibraryPath().c_str(), error)) << error;
+    LUserSettingSetString("Settings", "BackgroundBPMScan", "1");
+    Start();
+    ASSERT_EQ(main->GetAudioLibrary().GetCount(), std::size_t(kTracks));
+
+    using Clock = std::chrono::steady_clock;
+    platform::EventLoop& loop = platform::EventLoop::Main();
+    Clock::time_point last = Clock::now();
+    std::vector<long long> gapsMs;
+    std::function<void()> tick = [&] {
+        const Clock::time_point now = Clock::now();
+        gapsMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        last = now;
+        loop.AddTimer(20, tick);
+    };
+    loop.AddTimer(20, tick);
+    auto scanned = [&] {
+        int count = 0;
+        for (const LPlayItem* item = main->GetAudioLibrary().GetFirst(); item; item = item->next)
+            count += std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) > 1;
+        return count;
+    };
+    // Counted now and then: the count itself walks the whole library.
+    Clock::time_point counted = Clock::now();
+    RunLoopUntil([&] {
+        if (Clock::now() - counted < std::chrono::seconds(1))
+            return false;
+        const bool enough = scanned() >= 200;
+        counted = Clock::now();
+        last = counted; // the count's own time is not the window's
+        return enough;
+    }, 60000);
+    tick = [] { };
+    RunLoopFor(50);
+    // Rows show what arrived, as it arrived.
+    const int arrived = scanned();
+    int shown = 0;
+    for (int r = 0; r < list->GetCount(); ++r) {
+        const LPlayItem* item = main->GetAudioLibrary().FindByOrder(int32_t(list->RowAt(r)->itemData));
+        const double bpm = item ? std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) : 0;
+        char text[32];
+        std::snprintf(text, sizeof text, "%3.2f", bpm);
+        shown += bpm > 1 && std::string(list->RowAt(r)->Text(libraryrows::kBPM)) == text;
+    }
+    EXPECT_GE(arrived, 200) << "the scan ran in the background";
+    EXPECT_EQ(shown, arrived) << "every tempo found is in its row";
+    // Judged at the 95th percentile and by the longest gap: a host shared by
+    // many builds (and the sanitizers) delays a timer now and then by itself.
+    ASSERT_GT(gapsMs.size(), 100u);
+    std::sort(gapsMs.begin(), gapsMs.end());
+    const long long p95 = gapsMs[gapsMs.size() * 95 / 100];
+    EXPECT_LT(p95, 150) << "the 95th percentile of the 20 ms timer's gaps";
+    EXPECT_LT(gapsMs.back(), 1500) << "the longest stall of the main loop";
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The saver that keeps a user file in step with the program: a burst of
+// changes is one write holding the last state, nothing is written while
+// nothing changed, a failure is told once and retried until a write
+// succeeds (told once again), and a full file system (a small tmpfs of a
+// private mount namespace) fails the write and leaves the old file whole.
+#include "EventLoop.h"
+#include "MainFileSaver.h"
+#include "TempPath.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Serves the main loop until done() holds or ms passed.
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (!platform::EventLoop::Main().IterateOnce(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class SavedFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = testsupport::TempPattern("file-saver");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        path = folder + "/sub/library.xml";
+        MainFileSaver::Owner owner;
+        owner.path = [this] { return path; };
+        owner.state = [this](std::string& state) {
+            state = current;
+            return true;
+        };
+        // The file holds the state in brackets: made on the worker.
+        owner.render = [](const std::string& state, std::string& bytes) {
+            bytes = "[" + state + "]";
+            return true;
+        };
+        owner.report = [this](bool ok, const std::string& error) { reports.push_back({ ok, error }); };
+        saver = std::make_unique<MainFileSaver>(std::move(owner));
+    }
+    void TearDown() override
+    {
+        saver.reset();
+        chmod((folder + "/sub").c_str(), 0755);
+        fs::remove_all(folder);
+    }
+    struct Report {
+        bool ok;
+        std::string error;
+    };
+
+    std::string folder, path;
+    std::string current = "<library/>";
+    std::vector<Report> reports;
+    std::unique_ptr<MainFileSaver> saver;
+};
+
+TEST_F(SavedFile, ABurstOfChangesIsOneWriteOfTheLastStateAndNoChangeWritesNothing)
+{
+    saver->Start();
+    EXPECT_FALSE(fs::exists(path)) << "what was read is not written back";
+    for (int i = 0; i < 5; ++i)
+        current = "<library n=\"" + std::to_string(i) + "\"/>";
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(path) == "[" + current + "]" && saver->WriteCount() > 0; }, 5000));
+    EXPECT_EQ(saver->WriteCount(), 1u);
+    PumpUntil([] { return false; }, 2 * int(MainFileSaver::kCheckMs));
+    EXPECT_EQ(saver->WriteCount(), 1u) << "nothing changed, nothing written";
+    current = "<library n=\"again\"/>";
+    saver->CheckSoon();
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(path) == "[" + current + "]" && saver->WriteCount() > 1; }, 1000))
+        << "a check asked for runs at once";
+    EXPECT_EQ(saver->WriteCount(), 2u);
+    EXPECT_TRUE(reports.empty());
+}
+
+// Root passes every permission check: the test's thread drops that power
+// while the folder is read-only (the saver's worker starts from it).
+TEST_F(SavedFile, AFailureIsToldOnceRetriedAndToldAgainWhenAWriteSucceeds)
+{
+    fs::create_directories(folder + "/sub");
+    saver->Start();
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct saved[2] {};
+    ASSERT_EQ(syscall(SYS_capget, &header, saved), 0);
+    __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    ASSERT_EQ(syscall(SYS_capset, &header, reduced), 0);
+    ASSERT_EQ(chmod((folder + "/sub").c_str(), 0555), 0);
+    current = "<library kept=\"1\"/>";
+    ASSERT_TRUE(PumpUntil([&] { return !reports.empty(); }, 5000));
+    PumpUntil([] { return false; }, 3 * int(MainFileSaver::kCheckMs));
+    ASSERT_EQ(reports.size(), 1u) << "told once, however often it is tried";
+    EXPECT_FALSE(reports[0].ok);
+    EXPECT_NE(reports[0].error.find("Permission denied"), std::string::npos) << reports[0].error;
+    EXPECT_TRUE(saver->HasFailed());
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_EQ(chmod((folder + "/sub").c_str(), 0755), 0);
+    syscall(SYS_capset, &header, saved);
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(path) == "[" + current + "]" && reports.size() > 1; }, 5000))
+        << "written once it can be";
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports[1].ok);
+    EXPECT_FALSE(saver->HasFailed());
+}
+
+// In a child with a mount namespace of its own: a 64 KiB tmpfs filled up
+// refuses the write with ENOSPC and keeps the old file; with room again the
+// write goes through. Exit codes say which step failed.
+int WriteOnAFullTmpfs(const std::string& mountPoint)
+{
+    if (unshare(CLONE_NEWNS) != 0) {
+        // Without the right to, a user namespace of our own gives it.
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return 10;
+        auto writeText = [](const char* file, const std::string& text) {
+            const int fd = open(file, O_WRONLY);
+            const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0)
+                close(fd);
+            return ok;
+        };
+        writeText("/proc/self/setgroups", "deny");
+        if (!writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return 11;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return 12;
+    if (mount("vorn-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return 13;
+    const std::string target = mountPoint + "/library.xml";
+    std::string error;
+    if (!MainFileSaver::WriteFileNow(target, "old", error))
+        return 14;
+    // Fill the rest of it.
+    const std::string filler = mountPoint + "/filler";
+    {
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, 'x');
+        while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    const std::string bytes(32 * 1024, 'n');
+    if (MainFileSaver::WriteFileNow(target, bytes, error))
+        return 15;
+    if (error.find("No space left on device") == std::string::npos)
+        return 16;
+    if (ReadFile(target) != "old")
+        return 17;
+    unlink(filler.c_str());
+    if (!MainFileSaver::WriteFileNow(target, bytes, error) || ReadFile(target) != bytes)
+        return 18;
+    umount(mountPoint.c_str());
+    return 0;
+}
+
+TEST_F(SavedFile, AFullFileSystemFailsTheWriteAndKeepsTheOldFile)
+{
+    const std::string mountPoint = folder + "/small";
+    fs::create_directories(mountPoint);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(WriteOnAFullTmpfs(mountPoint));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    if (code == 10 || code == 11 || code == 12 || code == 13)
+        GTEST_SKIP() << "no tmpfs can be mounted here (step " << code << ")";
+    EXPECT_EQ(code, 0) << "failed at step " << code;
+}
+
+} // namespace
