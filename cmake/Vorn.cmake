@@ -138,6 +138,7 @@ function(vorn_tests)
     # turns while the others run beside them.
     if(rel MATCHES "^(gui|app|dj/ui)(/|$)")
       set_property(TEST ${target} PROPERTY RESOURCE_LOCK test_display)
+      target_link_libraries(${target} PRIVATE vorn_test_gtk_log_check)
     endif()
     list(APPEND VORN_TEST_TARGETS ${target})
   endforeach()
