@@ -293,9 +293,6 @@ TEST_F(CueLoopCommands, TheCuePanelShowsEveryCueAsItIsSetAndClearedWithoutAResiz
     }
     EXPECT_EQ(Place(cues, Panel::CueId(2)), (ButtonPlace { true, 1 + 2 * step, 1 })) << "a new column offers to set";
     EXPECT_FALSE(cues.IsControlShown(Panel::ClearId(2)));
-    cairo_surface_t* shot = RenderWidget(cues.GetPlacedView());
-    SaveScreenshot(shot, "CueLoopCommands_cue_panel_two_cues");
-    cairo_surface_destroy(shot);
 
     // The third cue set from its column's "Set" button.
     SeekTo(6 * kRate);
