@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -68,8 +66,6 @@ protected:
             SendKey(main, GDK_KEY_Tab, 0, true, [] { return true; });
             SendKey(main, GDK_KEY_Tab, 0, false, [] { return true; });
             GtkWidget* now = Focus();
-            if (getenv("VORN_DEBUG_FOCUS"))
-                printf("tab %d: %s\n", i, now != nullptr ? G_OBJECT_TYPE_NAME(now) : "(none)");
             if (now == nullptr)
                 continue;
             if (!order.empty() && now == order.front())
@@ -97,13 +93,6 @@ TEST_F(KeyboardFocus, TabReachesTheDecksTheConsoleTheTabsAndTheLibraryInOrder)
     const int tabs = at(main.FindControl(MainDialog::kIdTabBar));
     const int list = at(FirstOfType(main.GetAudioLibraryGui().GetRootView(), GTK_TYPE_TREE_VIEW));
     EXPECT_GE(order.size(), 20u) << "every deck control takes the focus";
-    if (getenv("VORN_DEBUG_FOCUS"))
-        for (GtkWidget* w : order) {
-            int x = 0, y = 0;
-            gtk_widget_translate_coordinates(w, main.GetGtkWindow(), 0, 0, &x, &y);
-            printf("%s %d,%d %dx%d\n", G_OBJECT_TYPE_NAME(w), x, y, gtk_widget_get_allocated_width(w),
-                   gtk_widget_get_allocated_height(w));
-        }
     for (const auto& [name, index] : { std::pair { "deck A play", playA }, { "deck A pitch", pitchA },
                                        { "deck B play", playB }, { "deck B pitch", pitchB }, { "tab bar", tabs },
                                        { "library list", list } })

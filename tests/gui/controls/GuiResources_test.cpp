@@ -287,7 +287,7 @@ TEST(FontReadability, SmallCaptionsAreRaisedToEightPointsAndLargerTextIsKept)
     for (int size : { 8, 11 }) {
         LGuiFont font(size);
         font.MakeReadable();
-        EXPECT_FLOAT_EQ(font.GetStoredSize(), LGuiFont::kReadablePixels) << size;
+        EXPECT_NEAR(font.GetStoredSize(), LGuiFont::kReadablePixels, 0.01) << size; // the style keeps 1/1024 pixel
     }
     LGuiFont large(20);
     const float before = large.GetStoredSize();
