@@ -52,6 +52,11 @@ void AllocateChild(GtkWidget* widget, const Child& c)
             gtk_widget_set_child_visible(c.widget, fits);
         a.width = std::max(a.width, minW);
         a.height = std::max(a.height, minH);
+    } else if (GTK_IS_BUTTON(c.widget)) {
+        // A button squeezed below its frame and padding is drawn broken;
+        // it keeps its smallest size and stays where it was placed.
+        a.width = std::max(a.width, minW);
+        a.height = std::max(a.height, minH);
     }
     gtk_widget_size_allocate(c.widget, &a);
 }

@@ -1,4 +1,5 @@
 #include "LMenu.h"
+#include "LMenuTrigger.h"
 
 #include "LApplication.h"
 #include "LCaption.h"
@@ -685,7 +686,9 @@ void LMenu::Popup(LWindow& owner, GtkWidget* menu)
         gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
     const GdkRectangle at { x, y, 1, 1 };
     gOpenPopup = menu;
-    gtk_menu_popup_at_rect(GTK_MENU(menu), window, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    GdkEvent* trigger = LMenuTriggerEvent(window);
+    gtk_menu_popup_at_rect(GTK_MENU(menu), window, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
 }
 
 GtkWidget* LMenu::GetOpenPopup()

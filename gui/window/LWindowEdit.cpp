@@ -8,6 +8,7 @@
 #include "LClipboard.h"
 #include "LEditState.h"
 #include "LKey.h"
+#include "LMenuTrigger.h"
 #include "LStringLongTemplate.h"
 #include "LTextCopy.h"
 
@@ -864,13 +865,19 @@ EditChoice RunMenu(GtkWidget* menu, GtkWidget* control, MenuRun& run)
                      &run);
     gtk_widget_show_all(menu);
     // At the pointer for a click; below the control for a key or a command.
-    GdkEvent* trigger = gtk_get_current_event();
-    if (trigger != nullptr && (trigger->type == GDK_BUTTON_PRESS || trigger->type == GDK_BUTTON_RELEASE))
+    const bool clicked = [] {
+        GdkEvent* current = gtk_get_current_event();
+        const bool click = current != nullptr && (current->type == GDK_BUTTON_PRESS || current->type == GDK_BUTTON_RELEASE);
+        if (current != nullptr)
+            gdk_event_free(current);
+        return click;
+    }();
+    GdkEvent* trigger = LMenuTriggerEvent(gtk_widget_get_window(control));
+    if (clicked)
         gtk_menu_popup_at_pointer(GTK_MENU(menu), trigger);
     else
-        gtk_menu_popup_at_widget(GTK_MENU(menu), control, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-    if (trigger != nullptr)
-        gdk_event_free(trigger);
+        gtk_menu_popup_at_widget(GTK_MENU(menu), control, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
     GMainContext* context = g_main_context_default();
     // A menu that could not be shown (no pointer grab) ends at once.
     if (!gtk_widget_get_visible(menu))
