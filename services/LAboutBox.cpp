@@ -3,12 +3,17 @@
 #include "LAppIcon.h"
 #include "LLicenseTermsAndCredits.h"
 #include "LMakerServices.h"
+#include "LThirdPartyComponents.h"
 #include "LXMLSetting.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The components without terms of their own, registered at start-up as the
+// other modules register theirs.
+const bool kComponentsRegistered = (LInstallLicenseTermsAndCredits(LThirdPartyComponentsTerms(), nullptr), true);
 
 constexpr const char* kCaption = "About Vorn";
 constexpr const char* kProductName = "Vorn";
