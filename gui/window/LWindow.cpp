@@ -844,15 +844,7 @@ bool LWindow::DeliverCommand(LCommandRecord& record)
 
 void LWindow::SendCommand(int id)
 {
-    if (!bOwnsWindow) {
-        RunWithCrashMarker(id, [this, id] { Command(id, 0); });
-        return;
-    }
-    if (rootView == nullptr)
-        return;
-    LCommandRecord record;
-    record.id = id;
-    DeliverCommand(record);
+    SendPaintControlCommand(id, nullptr);
 }
 
 void LWindow::SendPaintControlCommand(int id, GtkWidget* control)
@@ -874,10 +866,7 @@ void LWindow::DeliverPopupMenuCommand(int id, GtkWidget* control)
 {
     const LWindowHandle topHandle = TopLevelWindow()->handle;
     const bool pane = !bOwnsWindow;
-    if (control != nullptr)
-        SendPaintControlCommand(id, control);
-    else
-        SendCommand(id);
+    SendPaintControlCommand(id, control);
     // A pane runs its commands directly; its window's menus and buttons
     // still follow.
     if (pane)

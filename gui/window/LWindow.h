@@ -150,7 +150,7 @@ public:
     void PostParentCommand(int id);
     // A command for a painted control: its own handler takes it (in a
     // top-level window after which the window's controls are enabled as
-    // for any command event).
+    // for any command event). Without a control: SendCommand.
     void SendPaintControlCommand(int id, _GtkWidget* control);
     // A pop-up menu's choice: to control when given, else to the window;
     // then the top-level window's controls follow the change.
