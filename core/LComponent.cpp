@@ -98,6 +98,12 @@ bool HasExtensionZip(const char* path)
 
 } // namespace
 
+const LSystemComponent* LComponentSystemComponents(size_t& count)
+{
+    count = sizeof kSystemComponents / sizeof kSystemComponents[0];
+    return kSystemComponents;
+}
+
 const LSystemComponent* LComponentFindSystemComponent(const char* name)
 {
     for (const LSystemComponent& component : kSystemComponents)

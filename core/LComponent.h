@@ -24,6 +24,8 @@ struct LSystemComponent {
 
 // The Debian component a name stands for, or nullptr for the maker's own.
 const LSystemComponent* LComponentFindSystemComponent(const char* name);
+// All of them (count set), for the list of what runs with the program.
+const LSystemComponent* LComponentSystemComponents(size_t& count);
 // A file of a system component under the system root ("" normally; the
 // environment variable VORN_SYSTEM_ROOT moves it for tests).
 void LComponentGetSystemFilePath(const char* file, char* out);

@@ -4,6 +4,7 @@
 #include "LLicenseTermsAndCredits.h"
 #include "LMakerServices.h"
 #include "LProduct.h"
+#include "LThirdPartyComponents.h"
 #include "LXMLSetting.h"
 
 #include <algorithm>
@@ -11,6 +12,10 @@
 #include <string>
 
 namespace {
+
+// The components without terms of their own, registered at start-up as the
+// other modules register theirs.
+const bool kComponentsRegistered = (LInstallLicenseTermsAndCredits(LThirdPartyComponentsTerms(), nullptr), true);
 
 constexpr const char* kLinkText = "Vorn Web Page";
 constexpr const char* kTabAbout = "About";

@@ -190,4 +190,5 @@ bool LIsORVWebPageAvailable(const char* page)
 void LHelpInstallWindowHook()
 {
     LWindowSetHelpPageOpener(OpenHelpPageFromWindow);
+    LWindowSetHelpArticleOpener(LOpenKBWebPage);
 }

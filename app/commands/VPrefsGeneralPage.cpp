@@ -27,6 +27,7 @@ constexpr const char* kCrossfadeTimeKey = "CrossFadeTime";
 constexpr const char* kCrossfadeShiftKey = "CrossFadeShiftValue";
 constexpr const char* kBPMScanKey = "BackgroundBPMScan";
 constexpr const char* kResetDeckKey = "ResetDeckWhenLoaded";
+constexpr const char* kEditorCommandKey = "AudioEditorCommand";
 constexpr const char* kLibraryFolderName = "Library";
 constexpr const char* kCacheFolderName = "Cache";
 
@@ -124,6 +125,8 @@ void DlgGendlgGENERAL(LDialog& d, int x, int y, bool)
     d.AddHLine(LGeneralPage::kIdCacheLine, inner, y + 198, 670);
     d.AddButton(LGeneralPage::kIdClearCache, "Clear Cache", button, inner, y + 212, 130, 28);
     d.AddButton(LGeneralPage::kIdOpenCache, "Open Cache", button, inner + 142, y + 212, 130, 28);
+    d.AddStatic(LGeneralPage::kIdEditorLabel, "Audio editor:", plain, x + 324, y + 218, 92);
+    d._AddInput(LGeneralPage::kIdEditorCommand, input, x + 420, y + 214, 286);
 
     d.AddGroup(LGeneralPage::kIdCrossfadeGroup, "Crossfader", group, left, y + 268, 702, 94);
     d.AddStatic(LGeneralPage::kIdCrossfadeTimeLabel, "Auto Crossfade (Left and Right) Time in seconds:", plain, inner,
@@ -165,6 +168,11 @@ void LGeneralPage::InitDialog()
     SetCheck(kIdBPMScan, VPrefs::OnUnlessZero(kBPMScanKey));
     SetCheck(kIdResetDeck, VPrefs::OnWhenSet(kResetDeckKey));
     SetCheck(kIdContactMaker, LMakerContactAllowed());
+    SetText(kIdEditorCommand, VPrefs::Get(kEditorCommandKey, "").c_str());
+    AddTool(FindControl(kIdEditorCommand),
+            "The program that edits a track's cached copy, %f standing for the file (for example: audacity %f). "
+            "Empty: the desktop's program for WAV audio.",
+            nullptr, nullptr, 0);
 }
 
 void LGeneralPage::EnableControls()
@@ -241,6 +249,7 @@ bool LGeneralPage::CmOk()
     VPrefs::SetBool(kResetDeckKey, GetCheck(kIdResetDeck));
     // A no also takes away a survey run planned under an earlier yes.
     LMakerConsentSet(GetCheck(kIdContactMaker));
+    VPrefs::Set(kEditorCommandKey, VPrefs::TrimmedText(*this, kIdEditorCommand).c_str());
     // 5. (the values of step 4 stay stored)
     const long remain = TypedNumber(*this, kIdRemainMB);
     if (remain < kRemainMBMin || remain > kRemainMBMax) {

@@ -2,8 +2,9 @@
 // The General page of the preferences: the library folder, the converted-file
 // cache (folder, low-space warning, clearing and opening it), the two
 // crossfader timings, the background BPM scan, the deck reset on load, whether
-// the maker's web site may be contacted, and the reset of the warnings the
-// user silenced. Clear Cache, Open Cache and Reset
+// the maker's web site may be contacted, the audio editor that cached copies
+// are opened in, and the reset of the warnings the user silenced. Clear Cache,
+// Open Cache and Reset
 // Warnings act at once; everything else is stored by OK.
 
 #include "LPropertySheet.h"
@@ -19,6 +20,9 @@ public:
     static constexpr int kIdCacheGroup = 16606, kIdCacheOn = 16607, kIdCacheLabel = 16610, kIdCachePath = 16611,
                          kIdCacheBrowse = 16612, kIdWarnDiskLow = 16614, kIdRemainMB = 16615, kIdRemainMBUnit = 16617,
                          kIdCacheLine = 16618, kIdClearCache = 16620, kIdOpenCache = 16621;
+    // The audio editor's command ("AudioEditorCommand"; "%f" stands for the
+    // file, empty: the desktop's program for WAV audio).
+    static constexpr int kIdEditorLabel = 16642, kIdEditorCommand = 16643;
     static constexpr int kIdCrossfadeGroup = 16622, kIdCrossfadeTimeLabel = 16624, kIdCrossfadeTime = 16625,
                          kIdCrossfadeShiftLabel = 16628, kIdCrossfadeShift = 16629;
     static constexpr int kIdBPMGroup = 16631, kIdBPMScan = 16633;

@@ -13,10 +13,12 @@
 #include "LPlayListText.h"
 #include "LProcessBPMDetectionData.h"
 #include "LProgressDialog.h"
+#include "LRelatedPrograms.h"
 #include "LSoundTime.h"
 #include "LStockDialog.h"
 #include "LUserSetting.h"
 #include "MainDialog.h"
+#include "MainMenuTable.h"
 #include "MainSampleList.h"
 #include "MainWindowHandlers.h"
 #include "SoundClip.h"
@@ -408,6 +410,37 @@ void MainAudioEditor::CmEditWithTovik()
     m_main.LibraryChanged();
 }
 
+void MainAudioEditor::CmRunEditor()
+{
+    ReapDetached();
+    MainLibraryView* view = m_main.m_libraryView;
+    if (view != nullptr && view->FirstSelectedRow() >= 0) {
+        CmEditWithTovik();
+        return;
+    }
+    LWindow* parent = m_main.GetAlertParent();
+    std::string why;
+    const int fd = audioeditor::ConnectToEditor(audioeditor::SocketPath(), why);
+    if (fd >= 0) {
+        const bool sent = audioeditor::SendRecord(fd, audioeditor::MakeRecord(audioeditor::kRestoreArgument));
+        close(fd);
+        if (sent)
+            return;
+    }
+    // Without a file: the setting's program with its file codes left out.
+    std::vector<std::string> arguments;
+    for (std::string& item : LChildArguments::FromCommandLine(Setting("Settings", audioeditor::kCommandSetting).c_str()).items)
+        if (item.find('%') == std::string::npos)
+            arguments.push_back(std::move(item));
+    if (arguments.empty()) {
+        ReportEditorFailure(parent, std::string("No audio editor is set. Enter its command in the setting \"") +
+                                        audioeditor::kCommandSetting + "\", with %f for the file (for example: "
+                                        "audacity %f), or select a track to open it in the desktop's audio program.");
+        return;
+    }
+    WaitForEditor(parent, arguments, false);
+}
+
 void MainAudioEditor::CmEditClip()
 {
     MainSampleList& clips = m_main.GetSampleList();
@@ -513,6 +546,23 @@ void MainAudioEditor::DownloadStockDialog()
 }
 
 // ---- the dispatch's editor actions
+
+void MainWindowHandlers::LaunchProgram(int command)
+{
+    if (command == MainCommand::kRunTovik) {
+        m_main.GetAudioEditor().CmRunEditor();
+        return;
+    }
+    // One of the maker's programs per item.
+    static constexpr struct {
+        int command;
+        const char* buildKey;
+    } kPrograms[] = { { 1428, "Marrow" }, { 1429, "SayleRecorder" }, { 1430, "Quillet" },
+                      { 1802, "Brannock" }, { 1803, "Ferrule" } };
+    for (const auto& program : kPrograms)
+        if (program.command == command)
+            LRelatedLaunchProgram(m_main, program.buildKey);
+}
 
 void MainWindowHandlers::CmEditWithTovik()
 {

@@ -30,6 +30,8 @@ constexpr const char* kCommandSetting = "AudioEditorCommand";
 constexpr std::size_t kRecordBytes = 33284;
 constexpr std::size_t kNameOffset = 4, kPathOffset = 264, kTextBytes = 260;
 constexpr int32_t kOpenFile = 2;
+// In place of a path: an editor that runs already comes to the front.
+constexpr const char* kRestoreArgument = "-restore";
 
 // The open record: command 2 (little-endian), the editor's name and the path
 // (each zero-terminated in 260 bytes), zeros to the end.
@@ -62,6 +64,10 @@ public:
     bool LLaunchTovik(LWindow* parent, const char* path, bool wait);
 
     void CmEditWithTovik();
+    // The menu's editor item: the selected library track opened in the
+    // editor; with none selected, a running editor is brought forward, or
+    // the editor of the setting is started on its own.
+    void CmRunEditor();
     void CmEditClip();
     void CmEditClipBPM();
     void DownloadStockDialog();

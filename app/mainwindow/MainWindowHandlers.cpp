@@ -18,6 +18,7 @@ bool MainWindowHandlers::Provides(MainRole role) const
     if (role == MainRole::kLibrary || role == MainRole::kCD || role == MainRole::kVideo) return true;
     if (role == MainRole::kMidi) return true;
     if (role == MainRole::kSamples || role == MainRole::kLibraryTools) return true;
+    if (role == MainRole::kPrograms) return true;
     return role == MainRole::kLayout || role == MainRole::kEffects || role == MainRole::kMasterEffects;
 }
 

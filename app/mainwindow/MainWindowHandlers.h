@@ -129,6 +129,9 @@ public:
     void CmEditClipBPM() override;
     void CmEditClip() override;
     void CmEditWithTovik() override;
+    // The editor item runs the companion editor; the other items each start
+    // one of the maker's programs, installing it first when it is missing.
+    void LaunchProgram(int command) override;
     void MoveSelectedClipToTop() override;
     void CmSCImport() override;
     void CmSCExport() override;

@@ -1,6 +1,8 @@
 #include "LSPDRCPointLine.h"
 
+#include "LCompressorTableGain.h"
 #include "LEffectChunks.h"
+#include "LSRCCompressorSimple.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,21 @@ void LSPDRCPointLine::Insert(Point point)
     if (points.size() == points.capacity())
         points.reserve(points.size() + kGrowthStep);
     points.insert(points.begin() + index, point);
+}
+
+LSoundSource LSPDRCPointLine::OpenSource(LSoundSource& upstream)
+{
+    const bool flat = points.size() < 2 || std::all_of(points.begin(), points.end(), [](const Point& p) {
+                          return p.outputDb == p.inputDb;
+                      });
+    if (flat)
+        return upstream;
+    std::vector<LCompressorCurvePoint> curve;
+    curve.reserve(points.size());
+    for (const Point& p : points)
+        curve.push_back({p.inputDb, p.outputDb});
+    return LSoundSource(
+        new LSRCCompressorSimple(upstream, LCompressorTableGain(curve), GetAttackMs(), GetReleaseMs()));
 }
 
 LSoundProcess* LSPDRCPointLine::GetNewCopy() const

@@ -10,8 +10,8 @@ constexpr LSoundProcessType kSoundProcessTypeDRCPointLine = 23;
 constexpr int kEditorTypeCompressorCurve = 5;
 
 // A compressor curve given by points (input dB, output dB) in ascending order of
-// input, as the curve editor draws it. Chains keep it (type 23) and the curve
-// editor edits it (editor type 5).
+// input, as the curve editor draws it. Chains keep it (type 23), the curve
+// editor edits it (editor type 5), and the sound is compressed by it.
 class LSPDRCPointLine : public LSoundProcess {
 public:
     struct Point {
@@ -26,8 +26,12 @@ public:
 
     LSPDRCPointLine() { SetDefault(); }
 
-    // The curve is drawn only; the audio passes unchanged.
-    LSoundSource OpenSource(LSoundSource& upstream) override { return upstream; }
+    // Compresses by the curve as the simple compressor does (20 ms blocks
+    // measured by their mean square, the gain moved at the attack and
+    // release speeds); a curve that changes nothing passes the upstream on.
+    LSoundSource OpenSource(LSoundSource& upstream) override;
+    int GetAttackMs() const { return editorValues[0]; }
+    int GetReleaseMs() const { return editorValues[1]; }
     LSoundProcessType GetSoundProcessType() const override { return kSoundProcessTypeDRCPointLine; }
     LSoundProcess* GetNewCopy() const override;
     int GetEditorType() const override { return kEditorTypeCompressorCurve; }

@@ -24,6 +24,18 @@ LSRCCompressorSimple::LSRCCompressorSimple(LSoundSource& source, const LdB<signe
                                            int attack, int release, const LdB<signed char>& limit)
     : LSoundProcessBase(source), table(threshold, factor, limit), attackMs(attack), releaseMs(release)
 {
+    SizeBlocks();
+}
+
+LSRCCompressorSimple::LSRCCompressorSimple(LSoundSource& source, const LCompressorTableGain& curve, int attack,
+                                           int release)
+    : LSoundProcessBase(source), table(curve), attackMs(attack), releaseMs(release)
+{
+    SizeBlocks();
+}
+
+void LSRCCompressorSimple::SizeBlocks()
+{
     // At least one frame per block: rates below 50 Hz would give none.
     const long frames = static_cast<long>(sampleRate) * kBlockTimeMs / kMillisecondsPerSecond;
     blockFrames = static_cast<int>(std::clamp<long>(frames, 1, kLargestBlockFrames));

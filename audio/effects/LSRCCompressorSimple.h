@@ -17,6 +17,8 @@ public:
 
     LSRCCompressorSimple(LSoundSource& upstream, const LdB<signed char>& threshold, double factor, int attackMs,
                          int releaseMs, const LdB<signed char>& limit);
+    // The same stage over a curve of its own (a drawn one).
+    LSRCCompressorSimple(LSoundSource& upstream, const LCompressorTableGain& curve, int attackMs, int releaseMs);
 
     // Feeder thread: in place, no allocation (the blocks are sized here at build).
     void Read(int* buffer, int frames) override;
@@ -37,6 +39,7 @@ private:
     int CurveDecibels(int level) const;
     void ReadNextBlockAndTarget();
     void Prime();
+    void SizeBlocks();
 
     LCompressorTableGain table;
     int blockFrames;

@@ -9,3 +9,7 @@ using LHelpPageOpener = void (*)(const LWindow* window, const char* page);
 
 // Installs opener (null: none); returns the previous one.
 LHelpPageOpener LWindowSetHelpPageOpener(LHelpPageOpener opener);
+
+// Who opens the maker's knowledge-base articles by number.
+using LHelpArticleOpener = void (*)(int article);
+LHelpArticleOpener LWindowSetHelpArticleOpener(LHelpArticleOpener opener);

@@ -9,7 +9,11 @@
 class LKeyChangeDlg : public LMacKeyDialog<LDialog> {
 public:
     explicit LKeyChangeDlg(LKey& key) : key(key) { }
+    static constexpr int kHelpArticle = 10224;
+
     void InitDialog() override { InitKeyHandler(*this); }
+    // The article on assigning keys.
+    void CmHelp() override { DisplayHelpArticle(kHelpArticle); }
     bool EvKeyDown(LKey pressed) override;
 
 private:

@@ -241,6 +241,8 @@ void LMainWindow::MainWindowInitCommon()
     // 15.
     EnableWindow(true);
     bOpen = true;
+    HandleAppEvent(kAppActivated, platform::FourCC("APPa"), -1);
+    HandleAppEvent(kAppDeactivated, platform::FourCC("APPd"), -1);
     // 16.-17.
     Relayout();
     ConstrainToWorkArea();

@@ -19,6 +19,7 @@ constexpr const char* kTagCaption = "vorn-menu-caption";
 constexpr const char* kTagMark = "vorn-menu-mark";
 constexpr const char* kTagWindowListItem = "vorn-menu-window";
 constexpr const char* kTagPopupOwner = "vorn-menu-popup-owner";
+constexpr const char* kTagPopupControl = "vorn-menu-popup-control";
 constexpr int kMarkNone = 0;
 constexpr int kMarkCheck = 1;
 constexpr int kMarkDiamond = 2;
@@ -96,12 +97,14 @@ void OnItemActivate(GtkMenuItem* item, gpointer)
     if (gtk_menu_item_get_submenu(item) != nullptr)
         return;
     const int command = CommandOf(GTK_WIDGET(item));
-    // A pop-up's items run in the window that opened it.
+    // A pop-up's items go to the window that opened it, or to the painted
+    // control it was opened for, as a menu bar's do.
     if (GtkWidget* menu = gtk_widget_get_parent(GTK_WIDGET(item)); menu != nullptr) {
         if (gpointer owner = g_object_get_data(G_OBJECT(menu), kTagPopupOwner); owner != nullptr) {
             LWindow* window = LWindow::FromHandle(static_cast<LWindowHandle>(GPOINTER_TO_UINT(owner)));
+            auto* control = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(menu), kTagPopupControl));
             if (window != nullptr && command != 0)
-                window->RunCommand(command);
+                window->DeliverPopupMenuCommand(command, control);
             return;
         }
     }
@@ -637,8 +640,10 @@ gboolean DestroyClosedPopup(gpointer data)
 
 void OnPopupDeactivate(GtkMenuShell* menu, gpointer)
 {
-    if (gOpenPopup == GTK_WIDGET(menu))
+    if (gOpenPopup == GTK_WIDGET(menu)) {
         gOpenPopup = nullptr;
+        LWindow::bIsUsingPopupMenu = false;
+    }
     g_idle_add(DestroyClosedPopup, menu); // holds the reference Popup took
 }
 
@@ -662,7 +667,7 @@ void LMenu::EnableItem(GtkWidget* menu, int command, bool enable)
             gtk_widget_set_sensitive(item, enable);
 }
 
-void LMenu::Popup(LWindow& owner, GtkWidget* menu)
+void LMenu::Popup(LWindow& owner, GtkWidget* menu, GtkWidget* control)
 {
     if (menu == nullptr)
         return;
@@ -675,6 +680,8 @@ void LMenu::Popup(LWindow& owner, GtkWidget* menu)
         return;
     }
     g_object_set_data(G_OBJECT(menu), kTagPopupOwner, GUINT_TO_POINTER(owner.GetHandle()));
+    if (control != nullptr) // kept alive by the menu until it goes
+        g_object_set_data_full(G_OBJECT(menu), kTagPopupControl, g_object_ref(control), g_object_unref);
     g_signal_connect(menu, "deactivate", G_CALLBACK(OnPopupDeactivate), nullptr);
     if (GtkWidget* top = gtk_widget_get_toplevel(view); GTK_IS_WINDOW(top))
         gtk_menu_attach_to_widget(GTK_MENU(menu), top, nullptr);
@@ -686,6 +693,8 @@ void LMenu::Popup(LWindow& owner, GtkWidget* menu)
         gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
     const GdkRectangle at { x, y, 1, 1 };
     gOpenPopup = menu;
+    owner.BubbleTipHide();
+    LWindow::bIsUsingPopupMenu = true;
     GdkEvent* trigger = LMenuTriggerEvent(window);
     gtk_menu_popup_at_rect(GTK_MENU(menu), window, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, trigger);
     gdk_event_free(trigger);

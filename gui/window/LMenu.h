@@ -48,9 +48,11 @@ public:
     static void CheckItem(_GtkWidget* menu, int command, bool on);
     // Enables or greys out the items of menu with command.
     static void EnableItem(_GtkWidget* menu, int command, bool enable);
-    // Shows menu at the pointer; a chosen item runs its command in owner.
-    // The menu is the pop-up's from now on and goes when it closes.
-    static void Popup(LWindow& owner, _GtkWidget* menu);
+    // Shows menu at the pointer. The chosen item's command goes to owner as
+    // a menu bar's would (the crash marker, then the controls' state), or to
+    // control's own command handler when the menu was opened for a painted
+    // control. The menu is the pop-up's from now on and goes when it closes.
+    static void Popup(LWindow& owner, _GtkWidget* menu, _GtkWidget* control = nullptr);
     // The pop-up menu showing now, or null.
     static _GtkWidget* GetOpenPopup();
 };

@@ -22,7 +22,11 @@
 #include <vector>
 
 using platform::EventLoop;
+using platform::FourCC;
 using platform::LoopEvent;
+
+// Judges whether the application is still active (LWindowBindings.cpp).
+void LWindowActiveChanged();
 
 namespace {
 
@@ -188,10 +192,25 @@ void OnMapSignal(GtkWidget*, gpointer data)
 void OnActiveChanged(GObject* object, GParamSpec*, gpointer data)
 {
     auto* self = static_cast<LWindow*>(data);
+    LWindowActiveChanged();
     if (gtk_window_is_active(GTK_WINDOW(object)))
         self->OnActivate();
     else
         self->OnDeactivate();
+}
+
+// Minimising hides the window as far as its tip and bindings go; bringing
+// it back from the task bar shows it.
+gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data)
+{
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) == 0)
+        return FALSE;
+    auto* self = static_cast<LWindow*>(data);
+    if ((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0)
+        self->OnHide();
+    else
+        self->OnShow();
+    return FALSE;
 }
 
 gboolean OnButtonPress(GtkWidget*, GdkEventButton*, gpointer data)
@@ -212,6 +231,42 @@ LWorkArea LWindowPrimaryWorkArea()
 {
     return PrimaryWorkArea();
 }
+
+std::vector<LWorkArea> LWindowMonitorWorkAreas()
+{
+    std::vector<LWorkArea> areas;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr)
+        return areas;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        if (monitor == nullptr)
+            continue;
+        GdkRectangle r;
+        gdk_monitor_get_workarea(monitor, &r);
+        const LWorkArea area { r.x, r.y, r.width, r.height };
+        if (monitor == primary)
+            areas.insert(areas.begin(), area);
+        else
+            areas.push_back(area);
+    }
+    return areas;
+}
+
+namespace {
+
+// The work area of the monitor a frame belongs on (the primary's when there
+// is no monitor list).
+LWorkArea WorkAreaFor(int x, int y, int frameWidth, int frameHeight)
+{
+    const std::vector<LWorkArea> areas = LWindowMonitorWorkAreas();
+    const int chosen = LWindowChooseArea(areas, x, y, frameWidth, frameHeight);
+    return chosen >= 0 ? areas[size_t(chosen)] : PrimaryWorkArea();
+}
+
+} // namespace
 
 // The widgets' "destroy" tells the object its window is gone (a host that
 // takes its panes with it, a toolkit shutdown), so it never touches them again.
@@ -306,6 +361,7 @@ void LWindow::ConnectSignals()
     g_signal_connect(window, "hide", G_CALLBACK(OnHideSignal), this);
     g_signal_connect(window, "map", G_CALLBACK(OnMapSignal), this);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), this);
     g_signal_connect(window, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(window, "button-release-event", G_CALLBACK(OnButtonRelease), this);
     g_signal_connect(window, "destroy", G_CALLBACK(LWindowWidgetGone::OnDestroy), this);
@@ -417,6 +473,8 @@ bool LWindow::_Run()
     bResultOk = false;
     endModalLoop = false;
     ShowWindow(false);
+    // 3.
+    HandleAppEvent(kAppActivated, FourCC("APPa"), -1);
     // 4.
     InitCommon();
     InitDialog();
@@ -435,8 +493,11 @@ bool LWindow::_Run()
     ShowWindow(true);
     EnableControls();
     // 9.
-    if (!bClosed)
-        RunModalLoop();
+    if (!bClosed) {
+        CheckAndHandleWindowEvent(FourCC("WNDp"));
+        if (!bClosed)
+            RunModalLoop();
+    }
     // 10. The parent may have gone while the loop ran.
     if (disableParent)
         if (LWindow* p = FromHandle(parentId))
@@ -509,30 +570,54 @@ void LWindow::OnShow()
 {
     clickClearer.Stop();
     bShowing = true;
+    const LWindowHandle self = handle;
     EvShow();
+    if (FromHandle(self) != nullptr)
+        CheckAndHandleWindowEvent(FourCC("WNDs"));
 }
 
+// A tip left up would float over other programs, or over the minimised
+// window, until its time ran out.
 void LWindow::OnHide()
 {
     clickClearer.Stop();
+    BubbleTipHide();
+    const LWindowHandle self = handle;
     EvHide();
+    if (FromHandle(self) != nullptr)
+        CheckAndHandleWindowEvent(FourCC("WNDh"));
 }
 
 void LWindow::OnActivate()
 {
     bShowing = false;
+    BubbleTipHide();
+    const LWindowHandle self = handle;
     if (bOpen) {
         EnableControls();
         RedrawWindow();
     }
+    if (FromHandle(self) == nullptr)
+        return;
     EvActivate();
+    if (FromHandle(self) != nullptr)
+        CheckAndHandleWindowEvent(FourCC("WNDa"));
 }
 
 void LWindow::OnDeactivate()
 {
+    BubbleTipHide();
     if (IsWindowVisible())
         RedrawWindow();
-    EvDeactivate();
+    const LWindowHandle self = handle;
+    CheckAndHandleWindowEvent(FourCC("WNDd"));
+    if (FromHandle(self) != nullptr)
+        EvDeactivate();
+}
+
+void LWindow::CmHelp()
+{
+    DisplayHelpPage("index");
 }
 
 // ---- modality, visibility ---------------------------------------------------
@@ -767,15 +852,34 @@ bool LWindow::DeliverCommand(LCommandRecord& record)
 
 void LWindow::SendCommand(int id)
 {
+    SendPaintControlCommand(id, nullptr);
+}
+
+void LWindow::SendPaintControlCommand(int id, GtkWidget* control)
+{
     if (!bOwnsWindow) {
-        RunWithCrashMarker(id, [this, id] { Command(id, 0); });
+        if (control == nullptr || gPaintControlCommandHook == nullptr || !gPaintControlCommandHook(control, id))
+            RunWithCrashMarker(id, [this, id] { Command(id, 0); });
         return;
     }
     if (rootView == nullptr)
         return;
     LCommandRecord record;
     record.id = id;
+    record.sourceControl = control;
     DeliverCommand(record);
+}
+
+void LWindow::DeliverPopupMenuCommand(int id, GtkWidget* control)
+{
+    const LWindowHandle topHandle = TopLevelWindow()->handle;
+    const bool pane = !bOwnsWindow;
+    SendPaintControlCommand(id, control);
+    // A pane runs its commands directly; its window's menus and buttons
+    // still follow.
+    if (pane)
+        if (LWindow* top = FromHandle(topHandle); top != nullptr && top->IsWindowVisible())
+            top->EnableControls();
 }
 
 void LWindow::PostCommand(int id)
@@ -1026,9 +1130,9 @@ void LWindow::MoveWindowPixels(int x, int y, int width, int height)
 {
     if (window == nullptr || !bOwnsWindow)
         return;
-    const LWorkArea area = PrimaryWorkArea();
     int frameW = width;
     int frameH = height + GetTitleBarHeightPixels();
+    const LWorkArea area = WorkAreaFor(x, y, frameW, frameH);
     LWindowConstrainToArea(area, x, y, frameW, frameH);
     const int clientH = std::max(frameH - GetTitleBarHeightPixels(), 1) + MenuBarHeightPixels();
     // A fixed-size window only shrinks to a smaller default size.
@@ -1060,7 +1164,7 @@ void LWindow::ConstrainToWorkArea()
     GetWindowSize(w, h);
     GetClientSize(cw, ch);
     const int title = GetTitleBarHeightPixels();
-    LWindowConstrainToArea(PrimaryWorkArea(), x, y, w, h);
+    LWindowConstrainToArea(WorkAreaFor(x, y, w, h), x, y, w, h);
     gtk_window_move(GTK_WINDOW(window), x, y);
     if (h - title < ch || w < cw)
         gtk_window_resize(GTK_WINDOW(window), std::max(w, 1), std::max(h - title, 1));
@@ -1187,7 +1291,10 @@ void LWindow::WindowSizeSettingsRestore(const char* section, int defaultWidth, i
     request.defaultMaximized = defaultMaximized;
     request.barsHeight = GetToolbarHeightPixels() + GetStatusbarHeightPixels();
     request.titleBarHeight = GetTitleBarHeightPixels();
-    const LWindowPlacement p = LWindowComputeRestore(PrimaryWorkArea(), saved, request);
+    std::vector<LWorkArea> areas = LWindowMonitorWorkAreas();
+    if (areas.empty())
+        areas.push_back(PrimaryWorkArea());
+    const LWindowPlacement p = LWindowComputeRestore(areas, saved, request);
     gtk_window_resize(GTK_WINDOW(window), std::max(p.clientWidth, 1), std::max(p.clientHeight, 1) + MenuBarHeightPixels());
     if (!IsWayland())
         gtk_window_move(GTK_WINDOW(window), p.x, p.y);

@@ -65,7 +65,8 @@ public:
     virtual void DestroyDialog() { }
     virtual bool CmOk() { return true; }
     virtual bool CmCancel() { return true; }
-    virtual void CmHelp() { }
+    // Opens the help page "index".
+    virtual void CmHelp();
     virtual void EnableControls() { }
     virtual void Command(int /*id*/, int /*value*/) { }
     virtual void EvShow() { }
@@ -122,6 +123,8 @@ public:
     // The help page of this window by name ("index", ...), through the
     // opener the help services install (LHelpPageHook.h); nothing without one.
     void DisplayHelpPage(const char* page) const;
+    // The maker's knowledge-base article of that number, the same way.
+    void DisplayHelpArticle(int article) const;
     void PopupBoxWarning(const char* text, const char* caption) const;
     void PopupBoxError(const char* text) const;
 
@@ -145,6 +148,13 @@ public:
     void RunCommand(int id);
     void SendParentCommand(int id);
     void PostParentCommand(int id);
+    // A command for a painted control: its own handler takes it (in a
+    // top-level window after which the window's controls are enabled as
+    // for any command event). Without a control: SendCommand.
+    void SendPaintControlCommand(int id, _GtkWidget* control);
+    // A pop-up menu's choice: to control when given, else to the window;
+    // then the top-level window's controls follow the change.
+    void DeliverPopupMenuCommand(int id, _GtkWidget* control);
     // The whole delivery of a command event: this window's handler, then the
     // host of a pane, then the application. True when one of them took it.
     virtual bool DeliverCommand(LCommandRecord& record);
@@ -235,12 +245,31 @@ public:
     void _SetFocus(_GtkWidget* control);
     void SetFocusOnFirstControl();
 
+    // Commands bound to the window's own events, stored on the root view
+    // under their tags: 'WNDs' shown or brought back from the task bar,
+    // 'WNDh' hidden or minimised, 'WNDa' activated, 'WNDd' deactivated,
+    // 'WNDc' closed, 'WNDp' the modal run about to start its loop, 'APPa'
+    // and 'APPd' the application activated and deactivated (it is active
+    // while any of its windows has the focus). (LWindowBindings.cpp)
+    static constexpr uint32_t kAppActivated = 1;
+    static constexpr uint32_t kAppDeactivated = 2;
+    // Makes the window hear application event kind (1 activated, 2
+    // deactivated: EvAppActivate, EvAppDeactivate); binds command to tag when
+    // it is above 0.
+    void HandleAppEvent(uint32_t kind, uint32_t tag, int command);
+    // Runs the command bound to tag under the crash marker; false when none.
+    bool CheckAndHandleWindowEvent(uint32_t tag);
+
     // Close box and window-manager notifications (the GTK signal handlers).
     bool OnCloseBox();
     void OnShow();
     void OnHide();
     void OnActivate();
     void OnDeactivate();
+    // The application became active or inactive (any of its windows has the
+    // focus, or none has).
+    void OnAppActivate();
+    void OnAppDeactivate();
 
     bool bOpen = false;
     bool bResultOk = false;
@@ -713,6 +742,7 @@ private:
     LWindowHandle hostHandle = 0;      // an embedded pane's host
     LInterWinMessageHandler* messageHandler = nullptr;
     std::unique_ptr<LMacBubbleTip> bubbleTip;
+    uint32_t appEventKinds = 0; // bit per application event kind heard
     bool inModalLoop = false;
     bool endModalLoop = false;
 };

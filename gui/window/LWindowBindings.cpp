@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,104 @@ gboolean OnFocusOut(GtkWidget* control, GdkEvent*, gpointer)
 }
 
 } // namespace
+
+// ---- window and application events ------------------------------------------
+
+namespace {
+
+// Whether one of the program's windows has the focus, as last reported.
+bool gAppActive = false;
+guint gAppCheck = 0;
+std::vector<LWindowHandle> gAppListeners;
+
+bool AnyWindowActive()
+{
+    bool active = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr && !active; w = w->next)
+        active = gtk_window_is_active(GTK_WINDOW(w->data));
+    g_list_free(windows);
+    return active;
+}
+
+// Focus moving from one window to another passes through "none active":
+// the application's state is judged once the toolkit has settled.
+gboolean CheckAppActive(gpointer)
+{
+    gAppCheck = 0;
+    std::erase_if(gAppListeners, [](LWindowHandle h) { return LWindow::FromHandle(h) == nullptr; });
+    const bool active = AnyWindowActive();
+    if (active == gAppActive)
+        return G_SOURCE_REMOVE;
+    gAppActive = active;
+    const std::vector<LWindowHandle> listeners = gAppListeners;
+    for (LWindowHandle h : listeners) {
+        LWindow* w = LWindow::FromHandle(h);
+        if (w == nullptr || !w->HasWindow())
+            continue;
+        if (active)
+            w->OnAppActivate();
+        else
+            w->OnAppDeactivate();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+// The windows' "is-active" changes end here (LWindow.cpp).
+void LWindowActiveChanged()
+{
+    if (gAppCheck == 0)
+        gAppCheck = g_idle_add(CheckAppActive, nullptr);
+}
+
+void LWindow::HandleAppEvent(uint32_t kind, uint32_t tag, int command)
+{
+    if (kind == kAppActivated || kind == kAppDeactivated) {
+        appEventKinds |= 1u << kind;
+        std::erase(gAppListeners, handle);
+        gAppListeners.push_back(handle);
+        if (gAppCheck == 0 && gAppListeners.size() == 1)
+            gAppActive = AnyWindowActive();
+    }
+    if (command > 0 && rootView != nullptr)
+        Bind(rootView, tag, command);
+}
+
+bool LWindow::CheckAndHandleWindowEvent(uint32_t tag)
+{
+    if (rootView == nullptr)
+        return false;
+    const int command = BoundCommand(rootView, tag);
+    if (command == 0)
+        return false;
+    RunWithCrashMarker(command, [this, command] { Command(command, 0); });
+    return true;
+}
+
+void LWindow::OnAppActivate()
+{
+    if ((appEventKinds & (1u << kAppActivated)) == 0)
+        return;
+    // The task bar's "wants attention" mark has done its work.
+    if (window != nullptr && bOwnsWindow)
+        gtk_window_set_urgency_hint(GTK_WINDOW(window), FALSE);
+    const LWindowHandle self = handle;
+    EvAppActivate();
+    if (FromHandle(self) != nullptr)
+        CheckAndHandleWindowEvent(platform::FourCC("APPa"));
+}
+
+void LWindow::OnAppDeactivate()
+{
+    if ((appEventKinds & (1u << kAppDeactivated)) == 0)
+        return;
+    const LWindowHandle self = handle;
+    EvAppDeactivate();
+    if (FromHandle(self) != nullptr)
+        CheckAndHandleWindowEvent(platform::FourCC("APPd"));
+}
 
 void LWindow::HandleControlEvent(uint32_t tag, int id, int command)
 {

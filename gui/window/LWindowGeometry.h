@@ -1,7 +1,10 @@
 #pragma once
 // The arithmetic of window placement, apart from the toolkit: where a dialog
-// is centred and where a window whose size was saved comes back, over a given
-// work area (the primary monitor's area without panels).
+// is centred and where a window whose size was saved comes back, over the
+// monitors' work areas (each monitor's area without panels, the primary
+// first).
+
+#include <vector>
 
 struct LWorkArea {
     int x = 0;
@@ -50,8 +53,17 @@ constexpr int kMenuBarHeightFallback = 22;
 void LWindowAvailableSize(const LWorkArea& area, int& availWidth, int& availHeight);
 int LWindowMenuBarHeight(const LWorkArea& area);
 
+// A saved position comes back on the monitor that shows most of the window,
+// anywhere the window fits there; a position no monitor shows any more is
+// pulled onto the nearest one. Without a saved position the window goes on
+// the primary monitor.
+LWindowPlacement LWindowComputeRestore(const std::vector<LWorkArea>& areas, const LWindowSavedSize& saved,
+                                       const LWindowRestoreRequest& request);
 LWindowPlacement LWindowComputeRestore(const LWorkArea& area, const LWindowSavedSize& saved,
                                        const LWindowRestoreRequest& request);
+// The index of the area a frame belongs on: the one that shows most of it,
+// else the nearest to it (the primary on a tie); -1 when there is none.
+int LWindowChooseArea(const std::vector<LWorkArea>& areas, int x, int y, int frameWidth, int frameHeight);
 // A dialog's frame horizontally centred and a third of the way down.
 void LWindowComputeCentred(const LWorkArea& area, int frameWidth, int frameHeight, int& x, int& y);
 // Keeps a frame on the work area: moved in first, shrunk only if it cannot fit.
@@ -59,3 +71,5 @@ void LWindowConstrainToArea(const LWorkArea& area, int& x, int& y, int& frameWid
 
 // The primary monitor's work area now (empty without a display).
 LWorkArea LWindowPrimaryWorkArea();
+// Every monitor's work area now, the primary first (none without a display).
+std::vector<LWorkArea> LWindowMonitorWorkAreas();

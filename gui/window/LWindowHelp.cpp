@@ -4,6 +4,7 @@
 namespace {
 
 LHelpPageOpener gHelpPageOpener = nullptr;
+LHelpArticleOpener gHelpArticleOpener = nullptr;
 
 } // namespace
 
@@ -18,4 +19,17 @@ void LWindow::DisplayHelpPage(const char* page) const
 {
     if (gHelpPageOpener != nullptr && page != nullptr)
         gHelpPageOpener(this, page);
+}
+
+LHelpArticleOpener LWindowSetHelpArticleOpener(LHelpArticleOpener opener)
+{
+    LHelpArticleOpener previous = gHelpArticleOpener;
+    gHelpArticleOpener = opener;
+    return previous;
+}
+
+void LWindow::DisplayHelpArticle(int article) const
+{
+    if (gHelpArticleOpener != nullptr)
+        gHelpArticleOpener(article);
 }

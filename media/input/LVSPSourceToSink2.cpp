@@ -31,7 +31,9 @@ private:
     void Start(const char* statusText);
     void SoundStep();
     Step VideoStep();
-    void Tail();
+    // False when a stop request ended the drain: the sound is cut short, so
+    // the copy is not complete.
+    bool Tail();
     void Finish();
     // Moves `frames` frames of sound (zeros when `silence`) in pieces the
     // graph takes; stops early on a stop request.
@@ -192,7 +194,7 @@ CopyLoop::Step CopyLoop::VideoStep()
     }
 }
 
-void CopyLoop::Tail()
+bool CopyLoop::Tail()
 {
     LSoundSource& sound = m_record.soundSource;
     const int64_t videoEnd = int64_t(double(m_record.videoSource->GetPosition()) * m_rate * 0.001);
@@ -201,7 +203,7 @@ void CopyLoop::Tail()
         if (!sound.IsStreaming() && sound.GetPositionSample() >= sound.GetEndSample())
             break;
         if (m_job.IsToStop())
-            break;
+            return false;
         if (m_record.stopSoundAtVideoEnd && m_soundFrames >= videoEnd)
             break;
         if (idleMs >= kDrainIdleLimitMs)
@@ -215,12 +217,13 @@ void CopyLoop::Tail()
             idleMs = 0;
         } else {
             if (m_job.ProcessWait(kDrainWaitMs) == kWaitStopped)
-                break;
+                return false;
             idleMs += kDrainWaitMs;
         }
     }
     if (m_measured)
         m_job.SetProgress(1.0);
+    return true;
 }
 
 void CopyLoop::Finish()
@@ -250,13 +253,15 @@ LProcessResult CopyLoop::Run(const char* statusText)
             break;
         }
         if (m_record.videoSource->IsEnd() || m_misses > kCopyLoopMaxMisses) {
-            Tail();
+            if (!Tail())
+                result = kProcessStopped;
             break;
         }
         SoundStep();
         const Step step = VideoStep();
         if (step == Step::Tail) {
-            Tail();
+            if (!Tail())
+                result = kProcessStopped;
             break;
         }
         if (step == Step::Stopped || step == Step::Failed) {

@@ -151,8 +151,10 @@ bool LAnimatedGIFSink::WriteFrame(const LVideoFrame& frame)
     if (Error() || bFinished)
         return false;
     if (mPending.IsPending()) {
-        if (!WriteAnimatedGIFFrame(mPending, frame.timeMs - iPreviousTimeMs))
+        const int32_t delayMs = frame.timeMs - iPreviousTimeMs + iCarriedMs;
+        if (!WriteAnimatedGIFFrame(mPending, delayMs))
             return false;
+        iCarriedMs = delayMs > 0 ? delayMs % 10 : 0;
         // Written: a failed encode below must not leave it to be written again.
         mPending.Clear();
     }

@@ -56,7 +56,10 @@ public:
     ~LAnimatedGIFSink() override;
 
     // Writes the frame before this one (with the time between them as its
-    // delay), then encodes this one and keeps it. False when the sink is in
+    // delay, plus what earlier delays could not hold: a GIF counts in
+    // hundredths, so the milliseconds left over are carried to the next
+    // frame and the whole file lasts as long as its source), then encodes
+    // this one and keeps it. False when the sink is in
     // error, the earlier frame could not be written (it stays pending and is
     // tried again) or this one could not be encoded (nothing stays pending).
     bool WriteFrame(const LVideoFrame& frame) override;
@@ -77,6 +80,7 @@ private:
     LOutputStreamFile mFile;
     LAnimatedGIFFrame mPending;
     int32_t iPreviousTimeMs = 0;
+    int32_t iCarriedMs = 0; // below one hundredth, not yet shown
     bool bHeaderWritten = false;
     bool bFinished = false;
 };

@@ -1,5 +1,6 @@
 #include "LSinkManager.h"
 
+#include "LQueuedNotifyDataHandler.h"
 #include "LSoundEncoderPCM.h"
 #include "LSoundEncoderProgram.h"
 #include "LVideoEncoderH264.h"
@@ -11,6 +12,8 @@
 
 LOutputStreamFileNotify::~LOutputStreamFileNotify()
 {
+    if (m_detachHandler)
+        m_handler = nullptr;
     if (m_fd >= 0)
         close(m_fd);
 }
@@ -36,11 +39,21 @@ bool LOutputStreamFileNotify::Write(const void* data, size_t bytes)
             continue;
         if (n <= 0)
             return false;
-        m_bytesWritten += static_cast<uint64_t>(n);
+        CountWritten(static_cast<uint64_t>(n));
         p += n;
         bytes -= static_cast<size_t>(n);
     }
     return true;
+}
+
+void LOutputStreamFileNotify::CountWritten(uint64_t bytes)
+{
+    m_bytesWritten += bytes;
+    if (m_handler == nullptr || m_bytesWritten < m_bytesNotified + kNotifyEveryBytes)
+        return;
+    m_bytesNotified = m_bytesWritten;
+    const uint64_t written = m_bytesWritten;
+    m_handler->PostNotifyFromSender(kNotifyBytesWritten, &written, sizeof written);
 }
 
 bool LOutputStreamFileNotify::WriteAt(uint64_t offset, const void* data, size_t bytes)

@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
+class LQueuedNotifyDataHandler;
+
 // The output file, counting what is written. A failed write is reported.
+// With a handler, every further MiB written posts it notification
+// kNotifyBytesWritten carrying the byte count (8 bytes, native order).
 class LOutputStreamFileNotify {
 public:
     LOutputStreamFileNotify() = default;
@@ -40,9 +44,25 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     uint64_t BytesWritten() const { return m_bytesWritten; }
 
+    static constexpr uint32_t kNotifyBytesWritten = 500;
+    static constexpr uint64_t kNotifyEveryBytes = 1048576;
+    // Any thread that writes; the handler outlives the stream unless
+    // detachHandler is set, in which case the stream forgets it first
+    // thing in its destructor.
+    void SetNotifyHandler(LQueuedNotifyDataHandler* handler, bool detachHandler = false)
+    {
+        m_handler = handler;
+        m_detachHandler = detachHandler;
+    }
+
 private:
+    void CountWritten(uint64_t bytes);
+
     int m_fd = -1;
+    LQueuedNotifyDataHandler* m_handler = nullptr;
     uint64_t m_bytesWritten = 0;
+    uint64_t m_bytesNotified = 0;
+    bool m_detachHandler = false;
 };
 
 // A new stream: what the multiplexer needs to declare it.

@@ -97,6 +97,7 @@ TEST_F(AboutBoxWindow, TermsFollowTheAgreementLastRegisteredFirstAndCreditsTabIs
     EXPECT_EQ(terms.substr(first, std::string(kSeparator).size() * 2 + 34),
               std::string(kSeparator) + "Component B terms" + kSeparator + "Component A terms");
     EXPECT_STREQ(box.GetCreditsText().c_str(), "");
+    EXPECT_NE(terms.find("Third-party components"), std::string::npos) << "the components' terms are registered";
     ASSERT_EQ(box.TABGetCount(LAboutBox::kIdTabs), 2);
     char caption[LWindow::kControlTextBytes];
     EXPECT_STREQ(box.TABGetText(LAboutBox::kIdTabs, 0, caption), "About");

@@ -184,6 +184,27 @@ TEST_F(PrefsGeneral, AMissingCacheFolderIsRefusedWhileCachingIsOn)
     EXPECT_EQ(Setting("CachePath"), "<unset>");
 }
 
+TEST_F(PrefsGeneral, TheAudioEditorsCommandIsShownAndStored)
+{
+    Store("AudioEditorCommand", "tovik --edit %f");
+    std::string shown;
+    const bool ok = RunSheet(kPrefsGeneral, [&](LPropertySheet& sheet) {
+        Page& page = PageOf<Page>(sheet);
+        char text[LWindow::kControlTextBytes] = {};
+        page.GetText(Page::kIdEditorCommand, text, sizeof text);
+        shown = text;
+        FillValid(page);
+        page.SetText(Page::kIdEditorCommand, "  audacity %f ");
+        if (!PressOk(sheet)) {
+            ADD_FAILURE() << "refused: " << BubbleText(sheet);
+            Cancel(sheet);
+        }
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(shown, "tovik --edit %f");
+    EXPECT_EQ(Setting("AudioEditorCommand"), "audacity %f");
+}
+
 TEST_F(PrefsGeneral, EmptySettingsShowScanAndCacheOnAndDeckResetAndLowSpaceOff)
 {
     bool scan = false, cache = false, reset = true, low = true, remainEnabled = true;

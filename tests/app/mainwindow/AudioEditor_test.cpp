@@ -4,8 +4,10 @@
 // downloaded sound moved and added as a clip.
 #include "DJConsole.h"
 #include "LListView.h"
+#include "LMenu.h"
 #include "LUserSetting.h"
 #include "MainAudioEditor.h"
+#include "MainMenuTable.h"
 #include "MainSampleList.h"
 #include "SoundClip.h"
 #include "support/FileText.h"
@@ -195,6 +197,32 @@ TEST_F(AudioEditorWindow, AnEditedTrackIsItsCachedCopyMeasuredAgain)
     EXPECT_STREQ(item->Attributes().GetParm("length", ""), "88200") << "one second longer";
     EXPECT_EQ(ReadAll(track).size(), std::filesystem::file_size(track)) << "the original is left alone";
     EXPECT_LT(std::filesystem::file_size(track), std::filesystem::file_size(cached));
+}
+
+TEST_F(AudioEditorWindow, TheEditorAndProgramItemsAreOfferedAndTheEditorItemOpensTheSelectedTrack)
+{
+    main.EnableControls();
+    for (unsigned command : { 1426u, 1428u, 1429u, 1430u })
+        EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(command)) << command;
+
+    const std::string track = MakeTone("song.wav", 440, 1);
+    AddTrack(track, track, "Song", "120.00");
+    LUserSettingSetString("Settings", audioeditor::kCommandSetting, (FakeEditor(false) + " %f").c_str());
+    main.GetVisibleLibraryGui().GetList()->SelectAll();
+    LCommandRecord fromMenu;
+    fromMenu.attributes = kCommandFromMenu;
+    fromMenu.id = MainCommand::kRunTovik;
+    main.DeliverCommand(fromMenu);
+    char cached[kMaxPathBytes] = "";
+    FileConversion::MakeCachedPath(cached, track.c_str());
+    EXPECT_EQ(ReadAll(folder + "/args.txt"), std::string("1\n") + cached + "\n") << "the track's copy";
+
+    // Nothing selected and no editor running: the editor starts on its own.
+    std::filesystem::remove(folder + "/args.txt");
+    main.GetVisibleLibraryGui().GetList()->SetSel(0, false);
+    fromMenu.id = MainCommand::kRunTovik;
+    main.DeliverCommand(fromMenu);
+    EXPECT_TRUE(RunLoopUntil([&] { return ReadAll(folder + "/args.txt") == "0\n"; }, 10000));
 }
 
 TEST_F(AudioEditorWindow, ADownloadedStockSoundIsMovedAndAdded)

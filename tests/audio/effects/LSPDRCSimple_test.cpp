@@ -309,4 +309,46 @@ TEST(LSPDRCPointLine, DefaultIsTheOneToOneLine)
     EXPECT_EQ(line.GetEditorIndex(), -1);
 }
 
+TEST(LSPDRCPointLine, CompressesByItsCurve)
+{
+    // 2:1 above -20 dB: a full-scale sine (0 dB) comes out at -10 dB, one at
+    // -10 dB at -15 dB; below the knee the sound is left as it is.
+    const struct {
+        const char* name;
+        double inputDb;
+        double expectedDb;
+    } cases[] = {{"full scale", 0.0, -10.0}, {"-10 dB", -10.0, -15.0}, {"-30 dB, below the knee", -30.0, -30.0}};
+    for (const auto& c : cases) {
+        LSPDRCPointLine line;
+        line.Clear();
+        line.Insert({-60.0f, -60.0f});
+        line.Insert({-20.0f, -20.0f});
+        line.Insert({0.0f, -10.0f});
+        const double amplitude = 524288.0 * std::pow(10.0, c.inputDb / 20.0);
+        LSoundSource upstream(new LValuesSource(Sine(44100, amplitude), 2, 0x200000, 44100, true));
+        LSoundSource stage = line.OpenSource(upstream);
+        ASSERT_FALSE(stage.IsSameNode(upstream)) << c.name;
+        const std::vector<int> out = ReadAll(stage, 40000, 1000);
+        // After the attack has settled.
+        const double outDb = 20.0 * std::log10(Peak(out, 2 * 20000, 2 * 40000) / 524288.0);
+        EXPECT_NEAR(outDb, c.expectedDb, 1.0) << c.name;
+    }
+    // The 1:1 line changes nothing: no stage at all.
+    LSPDRCPointLine identity;
+    LSoundSource upstream(new LValuesSource(Sine(100, 1000.0), 2));
+    EXPECT_TRUE(identity.OpenSource(upstream).IsSameNode(upstream));
+}
+
+TEST(LCompressorTableGain, ACurveOfPointsIsReadOffItsLines)
+{
+    const LCompressorTableGain table({{-40.0f, -40.0f}, {-20.0f, -30.0f}, {0.0f, -30.0f}});
+    EXPECT_NEAR(Db(table.GetGain(-60)), 0.0, 0.01) << "1 dB per dB before the first point";
+    EXPECT_NEAR(Db(table.GetGain(-40)), 0.0, 0.01);
+    EXPECT_NEAR(Db(table.GetGain(-30)), -5.0, 0.01) << "half way along the first line";
+    EXPECT_NEAR(Db(table.GetGain(-10)), -20.0, 0.01) << "the flat line holds the output";
+    EXPECT_NEAR(Db(table.GetGain(10)), -30.0, 0.01) << "after the last point the gain stays";
+    const LCompressorTableGain none(std::vector<LCompressorCurvePoint>{});
+    EXPECT_EQ(none.GetGain(0), 16777216);
+}
+
 } // namespace

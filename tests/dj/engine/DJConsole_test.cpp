@@ -11,6 +11,7 @@
 #include "LCARingBuffer.h"
 #include "LEffectStagesInstall.h"
 #include "LThreadRunOnMainThread.h"
+#include "LSPDRCPointLine.h"
 #include "LSPGain.h"
 #include "LSoundPlayDevice.h"
 #include "LUserSetting.h"
@@ -1169,6 +1170,41 @@ TEST_F(ConsoleTest, AClipsVolumeAndLoopChangesAreHeardAtOnce)
     Hear(kRate * 2);
     EXPECT_EQ(listener.clipsEnded, std::vector<unsigned long>{0});
     EXPECT_FALSE(console->IsOutputRunning());
+}
+
+TEST_F(ConsoleTest, APointLineCompressorInTheDeckChainIsHeardCompressingByItsCurve)
+{
+    // A full-scale tone through a curve that halves the level above -20 dB
+    // (2:1): 20 dB over the knee come out 10 dB over it, so -10 dB is heard.
+    constexpr double kToneHz = 440;
+    std::vector<int16_t> tone(size_t(kRate) * 20 * 2);
+    for (size_t f = 0; f < tone.size() / 2; ++f)
+        tone[f * 2] = tone[f * 2 + 1] = int16_t(std::lround(32767 * std::sin(2 * M_PI * kToneHz * double(f) / kRate)));
+    const std::string a = MakeTrack("tone", tone, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    auto level = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 16, kRate / 16, kToneHz)); };
+    A().Play();
+    Hear(kRate / 2);
+    const double full = level();
+    ASSERT_GT(full, 0.0);
+
+    auto* curve = new LSPDRCPointLine;
+    curve->Clear();
+    curve->Insert({-60.0f, -60.0f});
+    curve->Insert({-20.0f, -20.0f});
+    curve->Insert({0.0f, -10.0f});
+    VSoundProcessChain effects;
+    effects.AddProcess(kDeckA, new VSoundProcess(curve, true));
+    A().effectChain = &effects;
+    console->djntfProcessChainUpdateNow();
+    console->tmntfTimer();
+    Hear(kRate);
+    EXPECT_NEAR(20 * std::log10(level() / full), -10.0, 1.0) << "the curve's gain at 0 dB";
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->tmntfTimer();
+    Hear(kRate / 4);
 }
 
 TEST_F(ConsoleTest, ShutdownMarksClipsStoppedAndFinishesARunningRecording)

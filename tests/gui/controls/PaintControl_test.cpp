@@ -4,6 +4,7 @@
 #include "LPaintControl.h"
 #include "LPaintControlPrePaintScrollable.h"
 #include "support/ControlTestWindow.h"
+#include "../window/support/PopupTestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -200,6 +201,14 @@ TEST(PaintControl, TheScrollableVariantTakesTheFirstFreeInnerIdAndLeavesItsIdToT
     SaveScreenshot(surface, "PaintControl-scrollable");
     EXPECT_EQ(PixelAt(surface, 20, 20), 0x00FF00u);
     cairo_surface_destroy(surface);
+}
+
+TEST_F(PaintFixture, APopUpChoiceMadeForTheControlReachesItsOwnHandler)
+{
+    ChoosePopUpItem(PopUpFromRightClick(window, 56, area));
+    Drain();
+    EXPECT_EQ(control.commands, std::vector<int> { 56 });
+    EXPECT_TRUE(window.commands.empty()) << "not the window's Command";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/DialogTestSupport.h"
 
 #include "LDialog.h"
+#include "LHelpPageHook.h"
 #include "LKeyChangeDialog.h"
 #include "support/KeyTestSupport.h"
 
@@ -229,6 +230,26 @@ TEST(Dialogs, KeyChangeIgnoresReturnAndLoneModifiersAndTakesTheCombination)
     EXPECT_FALSE(LKeyChangeDialog(nullptr, key));
     EXPECT_EQ(key.code, 0u);
     EXPECT_STREQ(title, "Cancel");
+}
+
+TEST(Dialogs, KeyChangeHelpOpensItsArticle)
+{
+    REQUIRE_GUI();
+    static std::vector<int> articles;
+    articles.clear();
+    const LHelpArticleOpener previous = LWindowSetHelpArticleOpener([](int article) { articles.push_back(article); });
+    LKey key;
+    WhenReady([] { return OpenWindowOf<LKeyChangeDlg>() != nullptr; }, [&] {
+        LKeyChangeDlg* dialog = OpenWindowOf<LKeyChangeDlg>();
+        ClickButton(dialog->FindControl(kIdHelp));
+        RunLoopUntil([] { return !articles.empty(); }, 2000);
+        EXPECT_FALSE(dialog->bClosed) << "Help leaves the dialog open";
+        dialog->Close(kCmdCancel);
+    });
+    EXPECT_FALSE(LKeyChangeDialog(nullptr, key));
+    LWindowSetHelpArticleOpener(previous);
+    EXPECT_EQ(articles, std::vector<int> { LKeyChangeDlg::kHelpArticle });
+    EXPECT_EQ(LKeyChangeDlg::kHelpArticle, 10224);
 }
 
 } // namespace

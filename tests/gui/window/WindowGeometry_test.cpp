@@ -38,9 +38,11 @@ TEST(WindowGeometry, RestoreClampsSavedValuesToTheWorkArea)
         { "too small: the minimum", screen, { nullptr, "10", "100", "100", "100" }, 0, { 10, 100, 936, 561, false } },
         { "minimum wider than the screen: the screen", small, { nullptr, "0", "0", "100", "100" }, 0, { 0, 0, 800, 561, false } },
         { "X -50 is 0", screen, { nullptr, "-50", "100", "1000", "600" }, 0, { 0, 100, 1000, 600, false } },
-        { "X right of centre is centred", screen, { nullptr, "1500", "100", "1000", "600" }, 0, { 460, 100, 1000, 600, false } },
+        { "X right of centre stays where it fits", screen, { nullptr, "800", "100", "1000", "600" }, 0, { 800, 100, 1000, 600, false } },
+        { "X past the right edge: flush with it", screen, { nullptr, "1500", "100", "1000", "600" }, 0, { 920, 100, 1000, 600, false } },
         { "Y 5 is the top of the work area", withPanel, { nullptr, "10", "5", "1000", "600" }, 0, { 10, 25, 1000, 600, false } },
-        { "Y below centre is centred", screen, { nullptr, "10", "900", "1000", "600" }, 0, { 10, 240, 1000, 600, false } },
+        { "Y below centre stays where it fits", screen, { nullptr, "10", "400", "1000", "600" }, 0, { 10, 400, 1000, 600, false } },
+        { "Y past the bottom: flush with it", screen, { nullptr, "10", "900", "1000", "600" }, 0, { 10, 480, 1000, 600, false } },
         { "bars come back on top of Height", screen, { nullptr, "10", "100", "1000", "600" }, 86, { 10, 100, 1000, 686, false } },
         { "Maximized 1", screen, { "1", "10", "100", "1000", "600" }, 0, { 10, 100, 1000, 600, true } },
         { "text that is no number reads as 0", screen, { "0", "abc", "100", "1000", "600" }, 0, { 0, 100, 1000, 600, false } },
@@ -54,6 +56,38 @@ TEST(WindowGeometry, RestoreClampsSavedValuesToTheWorkArea)
         EXPECT_EQ(p.clientWidth, c.expected.clientWidth) << c.name;
         EXPECT_EQ(p.clientHeight, c.expected.clientHeight) << c.name;
         EXPECT_EQ(p.maximized, c.expected.maximized) << c.name;
+    }
+}
+
+TEST(WindowGeometry, ASavedPositionComesBackOnTheMonitorThatHoldsIt)
+{
+    // A laptop panel with a top bar, and a wider monitor to its right that
+    // starts lower; a third one above the laptop.
+    const std::vector<LWorkArea> monitors { { 0, 27, 1280, 773 }, { 1280, 100, 1920, 1080 }, { 0, -1024, 1280, 1024 } };
+    struct Case {
+        const char* name;
+        LWindowSavedSize saved;
+        int x, y, width, height;
+    } cases[] = {
+        { "main window right of the laptop's centre", { nullptr, "200", "60", "1000", "600" }, 200, 60, 1000, 600 },
+        { "floating window on the second monitor", { nullptr, "1500", "300", "640", "360" }, 1500, 300, 640, 360 },
+        { "on the second monitor, past its bottom: flush with it", { nullptr, "2000", "1000", "640", "360" }, 2000, 820, 640, 360 },
+        { "mostly on the second monitor: all on it", { nullptr, "1200", "200", "1000", "600" }, 1280, 200, 1000, 600 },
+        { "on the monitor above", { nullptr, "100", "-900", "640", "360" }, 100, -900, 640, 360 },
+        { "too big for the laptop, on the wide monitor: keeps its size", { nullptr, "1300", "150", "1800", "900" }, 1300, 150, 1800, 900 },
+        { "a monitor that is gone, right of everything: the nearest", { nullptr, "4000", "300", "640", "360" }, 2560, 300, 640, 360 },
+        { "below the laptop, nowhere shown: the nearest", { nullptr, "100", "1000", "640", "360" }, 100, 440, 640, 360 },
+        { "no saved position: the primary", { nullptr, nullptr, nullptr, "640", "360" }, 200, 193, 640, 360 },
+    };
+    for (const Case& c : cases) {
+        LWindowRestoreRequest request = MainWindowRequest();
+        request.minWidth = 400;
+        request.minHeight = 300;
+        const LWindowPlacement p = LWindowComputeRestore(monitors, c.saved, request);
+        EXPECT_EQ(p.x, c.x) << c.name;
+        EXPECT_EQ(p.y, c.y) << c.name;
+        EXPECT_EQ(p.clientWidth, c.width) << c.name;
+        EXPECT_EQ(p.clientHeight, c.height) << c.name;
     }
 }
 

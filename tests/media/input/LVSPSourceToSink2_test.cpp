@@ -246,7 +246,7 @@ TEST(CopyLoop, StopRequestsAndSourceErrors)
     }
 }
 
-TEST(CopyLoop, AStopWhileDrainingKeepsTheCompleteVideo)
+TEST(CopyLoop, AStopWhileDrainingIsAStopNotACompleteCopy)
 {
     // A streaming sound source whose data has not come yet keeps the drain
     // waiting until the stop.
@@ -261,7 +261,7 @@ TEST(CopyLoop, AStopWhileDrainingKeepsTheCompleteVideo)
     Copy copy(ScriptedSource::Times(40, 400), 400, -1);
     copy.record.soundSource = LSoundSource(new LateSound);
     copy.job.stopAfterWaits = 5;
-    EXPECT_EQ(copy.Run(), kProcessDone);
+    EXPECT_EQ(copy.Run(), kProcessStopped) << "the sound is cut short: nothing may keep the file as finished";
     EXPECT_EQ(copy.videoSink->written.size(), 10u);
     EXPECT_EQ(copy.job.waits, 5);
 }

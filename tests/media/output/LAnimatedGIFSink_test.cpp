@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,39 @@ TEST(AnimatedGIFSink, EachFrameShowsUntilTheNextAndTheLastForASecond)
     EXPECT_TRUE(blocks.wellFormed);
     EXPECT_TRUE(blocks.loops);
     EXPECT_EQ(blocks.delays, (std::vector<unsigned>{4, 8, 100}));
+}
+
+TEST(AnimatedGIFSink, DelaysCarryTheirLeftoverSoTheFileLastsAsLongAsItsSource)
+{
+    // Frame times as a converter delivers them (whole milliseconds).
+    struct Case {
+        const char* name;
+        int fps;
+        int frames;
+    } cases[] = {{"30 fps", 30, 31}, {"29.97 fps as 30000/1001", 0, 31}, {"24 fps", 24, 25}, {"25 fps", 25, 26}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.Path("rate.gif");
+        std::vector<int32_t> times;
+        for (int i = 0; i < c.frames; ++i)
+            times.push_back(c.fps > 0 ? int32_t(int64_t(i) * 1000 / c.fps) : int32_t(int64_t(i) * 1001 / 30));
+        {
+            LAnimatedGIFSink sink(path.c_str(), Format(4, 4));
+            for (int32_t t : times)
+                EXPECT_TRUE(sink.WriteFrame(MakeFrame(t, 4, 4, 0xFF000000u | uint32_t(t & 0xFF))));
+        }
+        const FileBlocks blocks = Walk(muxtest::ReadFileBytes(path));
+        ASSERT_EQ(blocks.delays.size(), times.size()) << c.name;
+        EXPECT_EQ(blocks.delays.back(), 100u) << c.name << ": the last frame still holds for a second";
+        unsigned shownMs = 0;
+        for (size_t i = 0; i + 1 < blocks.delays.size(); ++i) {
+            shownMs += blocks.delays[i] * 10;
+            // Every frame is shown by the time the source shows the next one
+            // (within the one hundredth a GIF can tell apart).
+            EXPECT_LE(std::abs(int(shownMs) - times[i + 1]), 9) << c.name << " frame " << i;
+        }
+        EXPECT_EQ(shownMs / 10, unsigned(times.back() / 10)) << c.name << ": total time equals the source's";
+    }
 }
 
 TEST(AnimatedGIFSink, LongDelaysKeepTheLowSixteenBitsOfTheirHundredths)

@@ -1,10 +1,13 @@
+#include "LQueuedNotifyDataHandler.h"
 #include "LSinkManager.h"
 #include "LSoundEncoderPCM.h"
+#include "MainThreadDelivery.h"
 #include "TempPath.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -445,6 +448,49 @@ TEST(SoundEncoderPCM, PacketsAreByteExact)
     EXPECT_FALSE(small.Flush() && small.GetNextPacket(p));
     EXPECT_TRUE(small.Encode(lots.data(), (LSoundEncoderPCM::kCapacity - 1) / 2));
     EXPECT_FALSE(small.Encode(lots.data(), 1));
+}
+
+// The stream's progress: one notification per MiB written, carrying the
+// count, on the main thread; nothing without a handler.
+class StreamProgress : public testsupport::MainThreadDeliveryTest {
+protected:
+    struct Receiver : LQueuedNotifyDataHandler {
+        std::vector<std::pair<uint32_t, uint64_t>> received;
+        void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size) override
+        {
+            uint64_t count = 0;
+            if (data != nullptr && size == sizeof count)
+                std::memcpy(&count, data, sizeof count);
+            received.push_back({ id, count });
+        }
+    };
+};
+
+TEST_F(StreamProgress, EveryMebibyteWrittenIsReportedWithTheCount)
+{
+    std::string folder = testsupport::TempPattern("vorn-stream");
+    ASSERT_TRUE(mkdtemp(folder.data()));
+    Receiver receiver;
+    LOutputStreamFileNotify stream;
+    ASSERT_TRUE(stream.Open((folder + "/out.bin").c_str()));
+    stream.SetNotifyHandler(&receiver);
+    const std::vector<unsigned char> piece(300000, 7);
+    for (int i = 0; i < 8; ++i) // 2.4 MB: past 1 MiB and 2 MiB
+        ASSERT_TRUE(stream.Write(piece.data(), piece.size()));
+    testsupport::DeliverWaiting();
+    const std::vector<std::pair<uint32_t, uint64_t>> expected { { 500, 1200000 }, { 500, 2400000 } };
+    EXPECT_EQ(receiver.received, expected);
+
+    // Headers filled in later are not new bytes.
+    ASSERT_TRUE(stream.WriteAt(0, piece.data(), piece.size()));
+    LOutputStreamFileNotify quiet;
+    ASSERT_TRUE(quiet.Open((folder + "/quiet.bin").c_str()));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(quiet.Write(piece.data(), piece.size()));
+    testsupport::DeliverWaiting();
+    EXPECT_EQ(receiver.received, expected);
+    EXPECT_EQ(stream.BytesWritten(), 2400000u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+# The list of third-party components is held against the programs the build
+# makes: they are built first and named to the test.
+foreach(target ${VORN_TEST_TARGETS})
+  if(target MATCHES "ThirdPartyComponents")
+    set(programs "")
+    foreach(program vorndj x264enc8 mp3el2 amrenc2 aacenc4 a52dec3 aacdec3 amrdec2)
+      if(TARGET ${program})
+        add_dependencies(${target} ${program})
+        list(APPEND programs "$<TARGET_FILE:${program}>")
+      endif()
+    endforeach()
+    list(JOIN programs ":" joined)
+    set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "VORN_SHIPPED_PROGRAMS=${joined}")
+  endif()
+endforeach()
