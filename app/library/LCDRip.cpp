@@ -304,12 +304,15 @@ LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& sourc
     }
     std::shared_ptr<CDAudioReader> disc;
     std::vector<std::string> ripped;
-    // A rip that fails takes back the tracks it wrote: half a disc is no rip.
-    auto fail = [&](LProcessResult result) {
-        for (const std::string& path : ripped)
-            unlink(path.c_str());
-        if (!ripped.empty())
-            job.SetErrorF("The %zu track(s) ripped before were removed.", ripped.size());
+    // A rip that fails takes back the tracks it wrote (half a disc is no
+    // rip) and says so; a stopped one keeps them.
+    auto fail = [&](LProcessResult result, const std::string& path) {
+        if (result != kProcessFailed || ripped.empty())
+            return result;
+        for (const std::string& done : ripped)
+            unlink(done.c_str());
+        job.SetErrorF("\"%s\" could not be ripped; the %zu track(s) ripped before it were removed.", path.c_str(),
+                      ripped.size());
         return result;
     };
     for (size_t i = 0; i < count; ++i) {
@@ -322,11 +325,11 @@ LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& sourc
         LSoundSink tank = list.OpenSink(44100, 2, "");
         if (tank.Error()) {
             job.SetError("Cannot create the rip's cached audio.");
-            return fail(kProcessFailed);
+            return fail(kProcessFailed, path);
         }
         LSoundSink wav = OpenCDWavSink(temporary);
         if (wav.Error())
-            return fail(FinishCDWav(job, wav, kProcessFailed, temporary, path.c_str()));
+            return fail(FinishCDWav(job, wav, kProcessFailed, temporary, path.c_str()), path);
         LCDROMRipTrack rip;
         rip.trackIndex = static_cast<unsigned char>(i);
         rip.start = tracks[i].start;
@@ -340,7 +343,7 @@ LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& sourc
         tank.Close();  // completes the cut list
         const LProcessResult written = FinishCDWav(job, wav, result, temporary, path.c_str());
         if (written != kProcessDone)
-            return fail(written);
+            return fail(written, path);
         ripped.push_back(path);
     }
     return kProcessDone;

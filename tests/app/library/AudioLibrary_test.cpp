@@ -17,7 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,14 +253,19 @@ TEST_F(AudioLibrary, ASelectionOfFiftyThousandRowsAnswersEveryCommandAtOnce)
     OpenLibrary();
     ASSERT_EQ(list->GetCount(), kTracks);
     LUserSettingSetString("Settings", "CacheYesNo", "1");
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
+    // The main thread's own CPU time: a loaded host does not stretch it.
+    const auto cpuSeconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    const double start = cpuSeconds();
     list->SelectAll();
     main.GetAudioLibraryGui().UpdatePlayitemSelection();
     const std::vector<LPlayItem*> selected = main.GetSelectedLibraryItems();
     const bool cacheable = main.CanAnySelectedTracksBeCached();
     const std::size_t menuRows = main.ContextMenuRows().size();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = cpuSeconds() - start;
     LUserSettingDeleteItem("Settings", "CacheYesNo");
     ASSERT_EQ(selected.size(), std::size_t(kTracks));
     EXPECT_EQ(selected[123]->Path(), TrackPath(folder, 123));
@@ -268,14 +274,17 @@ TEST_F(AudioLibrary, ASelectionOfFiftyThousandRowsAnswersEveryCommandAtOnce)
     // Well inside the budget even under the sanitizers; the walk per row took
     // minutes.
     EXPECT_LT(seconds, 3.0);
+    std::printf("selection and menus: %.3f s of CPU\n", seconds);
 
     // Every odd row stays selected; the even ones go.
     for (int i = 1; i < kTracks; i += 2)
         main.GetAudioLibraryGui().SetTrackSelected(i, false);
     main.GetAudioLibraryGui().CmReorderTrackSelection();
-    const auto removeStart = Clock::now();
+    const double removeStart = cpuSeconds();
     main.CmRemoveSelectedPlaylistFiles();
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - removeStart).count(), 5.0);
+    const double removeSeconds = cpuSeconds() - removeStart;
+    EXPECT_LT(removeSeconds, 5.0);
+    std::printf("removing 25,000 rows: %.3f s of CPU\n", removeSeconds);
     ASSERT_EQ(main.GetAudioLibrary().GetCount(), std::size_t(kTracks / 2));
     EXPECT_EQ(main.GetAudioLibrary().FindByOrder(0)->Path(), TrackPath(folder, 1));
     EXPECT_EQ(main.GetAudioLibrary().FindByOrder(kTracks / 2 - 1)->Path(), TrackPath(folder, kTracks - 1));
