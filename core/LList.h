@@ -63,6 +63,22 @@ public:
         return item;
     }
 
+    // Unlinks the item after previous (the first item when previous is null)
+    // and hands it to the caller; null when there is none.
+    T* RemoveAfter(T* previous)
+    {
+        if (!previous)
+            return RemoveFirst();
+        T* item = previous->next;
+        if (item) {
+            previous->next = item->next;
+            if (m_tail == item)
+                m_tail = previous;
+            item->next = nullptr;
+        }
+        return item;
+    }
+
     // Orders the items by less, keeping the order of equal ones (a merge sort
     // on the links: no allocation, no recursion).
     template <class Less>

@@ -1,25 +1,58 @@
 #include "LSettingsProblem.h"
 
-#include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr const char* kDamagedSuffix = ".damaged";
 constexpr int kMaxDamagedCopies = 100;
 
-std::atomic<LSettingsProblemReporter> gReporter {nullptr};
+constexpr std::size_t kMaxPendingTexts = 16;
+
+// The reporter, the problems already told (a lasting one is told once, not
+// at every write) and those told before any reporter was installed.
+std::mutex gMutex;
+LSettingsProblemReporter gReporter = nullptr;
+std::set<std::string> gTold;
+std::vector<std::string> gPending;
 
 void Report(const std::string& text)
 {
-    if (LSettingsProblemReporter reporter = gReporter.load())
+    LSettingsProblemReporter reporter = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        reporter = gReporter;
+        if (!reporter && gPending.size() < kMaxPendingTexts)
+            gPending.push_back(text);
+    }
+    if (reporter)
         reporter(text.c_str());
     else
         fprintf(stderr, "%s\n", text.c_str());
+}
+
+// One problem of one file, whether met by a read or a write.
+std::string ProblemKey(const std::string& file, LSettingsFileState state)
+{
+    return std::to_string(int(state)) + " " + file;
+}
+
+// Reports text unless the problem named key was told already.
+void ReportOnce(const std::string& key, const std::string& text)
+{
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (!gTold.insert(key).second)
+            return;
+    }
+    Report(text);
 }
 
 // Moves path to the first free "path.damaged[-N]"; link() never replaces an
@@ -46,7 +79,38 @@ bool MoveAside(const std::string& path, std::string& movedTo)
 
 void LSettingsSetProblemReporter(LSettingsProblemReporter reporter)
 {
-    gReporter = reporter;
+    std::vector<std::string> pending;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gReporter = reporter;
+        if (reporter)
+            pending.swap(gPending);
+    }
+    for (const std::string& text : pending)
+        reporter(text.c_str());
+}
+
+void LSettingsReportUnusable(const char* path, LSettingsFileState state, int error)
+{
+    const std::string file = path ? path : "";
+    const std::string key = ProblemKey(file, state);
+    switch (state) {
+    case LSettingsFileState::Missing:
+    case LSettingsFileState::Loaded:
+        return;
+    case LSettingsFileState::Unreadable:
+        ReportOnce(key, "The settings file \"" + file + "\" cannot be read (" + strerror(error ? error : EIO) +
+                            "); the default settings are used.");
+        return;
+    case LSettingsFileState::TooLarge:
+        ReportOnce(key, "The settings file \"" + file + "\" is too large to be loaded; the default settings are used.");
+        return;
+    case LSettingsFileState::Damaged:
+        ReportOnce(key, "The settings file \"" + file +
+                            "\" is damaged: what cannot be read from it takes its default value, and the next "
+                            "change of a setting keeps the damaged file aside.");
+        return;
+    }
 }
 
 bool LSettingsRefuseWrite(const char* path, LSettingsFileState state, int error)
@@ -57,17 +121,17 @@ bool LSettingsRefuseWrite(const char* path, LSettingsFileState state, int error)
     case LSettingsFileState::Loaded:
         return true;
     case LSettingsFileState::Unreadable:
-        Report("The settings file \"" + file + "\" cannot be read (" + strerror(error ? error : EIO) +
+        ReportOnce(ProblemKey(file, state), "The settings file \"" + file + "\" cannot be read (" + strerror(error ? error : EIO) +
                "); the setting was not saved and the file was left as it is.");
         return true;
     case LSettingsFileState::TooLarge:
-        Report("The settings file \"" + file +
+        ReportOnce(ProblemKey(file, state), "The settings file \"" + file +
                "\" is too large to be loaded; the setting was not saved and the file was left as it is.");
         return true;
     case LSettingsFileState::Damaged: {
         std::string movedTo;
         if (!MoveAside(file, movedTo)) {
-            Report("The settings file \"" + file +
+            ReportOnce(ProblemKey(file, state), "The settings file \"" + file +
                    "\" is damaged and could not be moved aside; the setting was not saved.");
             return false;
         }

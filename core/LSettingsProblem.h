@@ -15,9 +15,18 @@ enum class LSettingsFileState {
     Damaged,     // read, but not a well-formed settings file
 };
 
+// Called on the thread that met the problem.
 using LSettingsProblemReporter = void (*)(const char* text);
-// Installs the reporter (null: standard error).
+// Installs the reporter (null: standard error) and hands it what was
+// reported before any reporter was installed. A lasting problem (a file that
+// cannot be read, is too large or cannot be moved aside) is told once per
+// reporter, not at every write.
 void LSettingsSetProblemReporter(LSettingsProblemReporter reporter);
+
+// Reports, once, that the settings file at path could not be used when it
+// was read (state is not Missing or Loaded; error is the errno of a failed
+// read): its settings read as their defaults.
+void LSettingsReportUnusable(const char* path, LSettingsFileState state, int error = 0);
 
 // Reports why a write to the settings file at path was refused (state is
 // not Missing or Loaded; error is the errno of a failed read). A damaged file is first moved aside to

@@ -138,7 +138,10 @@ bool LXMLSettingsSave(const char* path, const LXMLDocument& document)
 bool LXMLSettingGetString(const char* path, const char* section, const char* name, const char* def, char* out)
 {
     LXMLDocument document;
-    LXMLSettingsLoad(path, document);
+    int error = 0;
+    const LSettingsFileState state = LXMLSettingsLoad(path, document, &error);
+    if (state != LSettingsFileState::Loaded && state != LSettingsFileState::Missing)
+        LSettingsReportUnusable(path, state, error);
     const LXMLElement* sectionElement = document.GetElement(section);
     const LXMLElement* setting = sectionElement ? sectionElement->GetElement(name) : nullptr;
     const LHashTable empty;

@@ -2,8 +2,12 @@
 // through the CD layer as the import reads a drive, and rips every audio
 // track into OUTDIR as "Track%02d.wav" by disc track number (44.1 kHz 16-bit
 // stereo), through the same cut lists and WAV writing. No lookup is made.
-// On failure it prints the failure text and exits 1.
+// The image is the file the sheet's FILE line names (a relative name from
+// the sheet's folder). On failure it prints the failure text and exits 1,
+// leaving no track files of its own in OUTDIR; an image without audio tracks
+// is a failure.
 
+#include "CDImageSheet.h"
 #include "LAudioCutTank.h"
 #include "LCDRip.h"
 #include "LProcessInterfaceStandardError.h"
@@ -22,6 +26,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vorn-cdrip CUE OUTDIR\n");
         return 1;
     }
+    CDDriveEntry image;
+    image.device = argv[1];
+    image.name = argv[1];
+    image.image = true;
+    // The sheet and the image it names are looked at before OUTDIR is
+    // touched: a pipe in their place would hold the rip forever.
+    std::string data, why;
+    if (!CDImageDataFile(image, data, why)) {
+        std::fprintf(stderr, "vorn-cdrip: cannot read the image \"%s\": %s\n", argv[1], why.c_str());
+        return 1;
+    }
     const std::string folder = argv[2];
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "vorn-cdrip: cannot create \"%s\": %s\n", folder.c_str(), std::strerror(errno));
@@ -34,10 +49,6 @@ int main(int argc, char** argv)
         return 1;
     }
     gLAudioCutTank.SetWorkingFolder(tank.c_str());
-    CDDriveEntry image;
-    image.device = argv[1];
-    image.name = argv[1];
-    image.image = true;
     LProcessInterfaceStandardError job("vorn-cdrip: ");
     const LProcessResult result = LCDRipAllTracks(job, image, folder.c_str());
     gLAudioCutTank.DeleteUnreferencedFiles();

@@ -88,6 +88,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorn-playlist: %s\n", error.c_str());
         return 1;
     }
+    if (list.SkippedLines() > 0)
+        std::fprintf(stderr, "vorn-playlist: %zu line(s) that name no path left out\n", list.SkippedLines());
     for (const std::string& address : list.WebEntries())
         std::fprintf(stderr, "vorn-playlist: web entry left out (not downloaded): %s\n", address.c_str());
     if (list.IsEmpty()) {

@@ -4,7 +4,9 @@
 // extension with that format's default settings, and the picture and sound
 // are copied into OUT (written under a temporary name, renamed when
 // complete). Status goes to standard error; on failure the failure text is
-// printed there and the exit code is 1.
+// printed there and the exit code is 1. SIGTERM and SIGINT stop the
+// conversion: the temporary files are removed, then the signal ends the
+// program as usual.
 
 #include "LProcessInterfaceStandardError.h"
 #include "LSpeakerLayout.h"
@@ -13,6 +15,7 @@
 #include "LVideoFileSinks.h"
 #include "LVideoOutputSettings.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,10 +56,31 @@ bool SettingsFor(const char* extension, LVideoOutputSettings& settings)
     return false;
 }
 
+// The signal that asked the conversion to stop (SIGTERM, SIGINT), or 0.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void AskToStop(int signal)
+{
+    gStopSignal = signal;
+}
+
+// A stop request ends the conversion through its own stop path, which
+// removes the temporary output and the encoders' shared buffers, instead of
+// ending the process wherever it is.
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = AskToStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 // Errors and status lines on standard error; remembers that it said why.
 class ToolJob : public LProcessInterfaceStandardError {
 public:
     ToolJob() : LProcessInterfaceStandardError("vorn-video: ") {}
+    bool IsToStop() override { return gStopSignal != 0; }
     void SetError(const char* text) override
     {
         LProcessInterfaceStandardError::SetError(text);
@@ -71,6 +95,23 @@ int Fail(ToolJob& job, const char* text)
     if (!job.said)
         job.SetError(text);
     return 1;
+}
+
+// Opens IN and converts it into OUT; the exit status.
+int Convert(ToolJob& job, const char* in, const char* out, const LVideoOutputSettings& settings)
+{
+    LVideoSource video;
+    LSoundSource sound;
+    uint64_t layoutMask = 0;
+    LVideoFile::OpenFFMPEGSource(job, in, video, sound, layoutMask);
+    if (gStopSignal != 0)
+        return 1;
+    if (video.Error())
+        return Fail(job, (std::string("\"") + in + "\" has no picture that can be converted.").c_str());
+    const LSpeakerLayout layout = layoutMask ? LSpeakerLayoutFromFFmpeg(layoutMask) : -1;
+    if (LVideoFileConvertInto(job, video, sound, layout, out, settings, false) != kProcessDone)
+        return gStopSignal != 0 ? 1 : Fail(job, (std::string("\"") + out + "\" could not be written.").c_str());
+    return 0;
 }
 
 } // namespace
@@ -92,15 +133,14 @@ int main(int argc, char** argv)
         return 1;
     }
     LVideoOutputInstall();
-
-    LVideoSource video;
-    LSoundSource sound;
-    uint64_t layoutMask = 0;
-    LVideoFile::OpenFFMPEGSource(job, in, video, sound, layoutMask);
-    if (video.Error())
-        return Fail(job, (std::string("\"") + in + "\" has no picture that can be converted.").c_str());
-    const LSpeakerLayout layout = layoutMask ? LSpeakerLayoutFromFFmpeg(layoutMask) : -1;
-    if (LVideoFileConvertInto(job, video, sound, layout, out, settings, false) != kProcessDone)
-        return Fail(job, (std::string("\"") + out + "\" could not be written.").c_str());
-    return 0;
+    CatchStopSignals();
+    const int status = Convert(job, in, out, settings);
+    if (gStopSignal != 0) {
+        // Everything is cleaned up: now end as the signal would have.
+        std::fprintf(stderr, "vorn-video: stopped; \"%s\" was not written\n", out);
+        const int signal = gStopSignal;
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
 }

@@ -1,5 +1,7 @@
 #include "LCDDBInfo.h"
 
+#include "CDImageSheet.h"
+
 #include "CDDrives.h"
 
 #include <cstdio>
@@ -132,11 +134,22 @@ LBurnMediaTypes MediaCode(CDMedium medium)
 
 // The table through libcdio's track functions (images, and drives whose
 // READ TOC is refused).
-LProcessResult ReadTrackTable(const CDDriveEntry& drive, unsigned char& trackCount, TOCTrackInfo* toc)
+LProcessResult ReadTrackTable(LProcessInterface& job, const CDDriveEntry& drive, unsigned char& trackCount,
+                              TOCTrackInfo* toc)
 {
     std::vector<CDTrackEntry> tracks;
+    std::string data, why;
+    if (drive.image && !CDImageDataFile(drive, data, why)) {
+        job.SetErrorF("Cannot read the image \"%s\": %s.", drive.device.c_str(), why.c_str());
+        return kProcessFailed;
+    }
     if (CDReadTrackTable(drive, tracks) != CDStatus::kOk || tracks.size() < 2)
         return kProcessFailed;
+    // A track past the image's end would import as minutes of silence.
+    if (!CDCheckTracksInImage(tracks, why)) {
+        job.SetErrorF("Cannot import \"%s\": %s.", drive.device.c_str(), why.c_str());
+        return kProcessFailed;
+    }
     const int count = int(std::min<size_t>(tracks.size() - 1, kCDMaxTracks));
     for (int i = 0; i < count; ++i)
         toc[i] = { tracks[size_t(i)].start, 0, tracks[size_t(i)].audio };
@@ -179,7 +192,7 @@ LProcessResult ProcessReadCDInfo(LProcessInterface& job, LCDDBInfo& info, TOCTra
         return kProcessFailed;
     const CDDriveEntry& drive = list[info.drive];
     if (drive.image)
-        return ReadTrackTable(drive, info.trackCount, toc);
+        return ReadTrackTable(job, drive, info.trackCount, toc);
     // A drive that is spinning up answers "becoming ready" for a while; it is
     // asked again every 500 ms within a 20 s budget.
     constexpr int kBudgetMs = 20000;
@@ -196,7 +209,7 @@ LProcessResult ProcessReadCDInfo(LProcessInterface& job, LCDDBInfo& info, TOCTra
                 continue;
         }
         if (status == CDStatus::kFailed)  // no MMC pass-through: the driver's own table
-            return ReadTrackTable(drive, info.trackCount, toc);
+            return ReadTrackTable(job, drive, info.trackCount, toc);
         return kProcessFailed;
     }
 }

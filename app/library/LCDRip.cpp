@@ -1,6 +1,7 @@
 #include "LCDRip.h"
 
 #include "CDAudioReader.h"
+#include "CDImageSheet.h"
 #include "LPRSourceToSink.h"
 #include "LProcessThread.h"
 #include "LWaveFile.h"
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -277,13 +280,41 @@ LProcessResult LCDWriteCutListWav(LProcessInterface& job, const LCutListAudio& l
 
 LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& source, const char* folder)
 {
+    std::string why;
+    std::string data;
+    if (source.image && !CDImageDataFile(source, data, why)) {
+        job.SetErrorF("Cannot read the image \"%s\": %s.", source.device.c_str(), why.c_str());
+        return kProcessFailed;
+    }
     std::vector<CDTrackEntry> tracks;
     if (CDReadTrackTable(source, tracks) != CDStatus::kOk || tracks.size() < 2) {
         job.SetErrorF("Cannot read the table of contents of \"%s\".", source.device.c_str());
         return kProcessFailed;
     }
+    // Refused before anything is written: a track running past the image's
+    // end would be ripped as minutes of silence.
+    if (!CDCheckTracksInImage(tracks, why)) {
+        job.SetErrorF("Cannot rip \"%s\": %s.", source.device.c_str(), why.c_str());
+        return kProcessFailed;
+    }
     const size_t count = std::min<size_t>(tracks.size() - 1, kCDMaxTracks);
+    if (std::none_of(tracks.begin(), tracks.begin() + std::ptrdiff_t(count), [](const CDTrackEntry& t) { return t.audio; })) {
+        job.SetErrorF("\"%s\" has no audio tracks.", source.device.c_str());
+        return kProcessFailed;
+    }
     std::shared_ptr<CDAudioReader> disc;
+    std::vector<std::string> ripped;
+    // A rip that fails takes back the tracks it wrote (half a disc is no
+    // rip) and says so; a stopped one keeps them.
+    auto fail = [&](LProcessResult result, const std::string& path) {
+        if (result != kProcessFailed || ripped.empty())
+            return result;
+        for (const std::string& done : ripped)
+            unlink(done.c_str());
+        job.SetErrorF("\"%s\" could not be ripped; the %zu track(s) ripped before it were removed.", path.c_str(),
+                      ripped.size());
+        return result;
+    };
     for (size_t i = 0; i < count; ++i) {
         if (!tracks[i].audio)
             continue;
@@ -294,11 +325,11 @@ LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& sourc
         LSoundSink tank = list.OpenSink(44100, 2, "");
         if (tank.Error()) {
             job.SetError("Cannot create the rip's cached audio.");
-            return kProcessFailed;
+            return fail(kProcessFailed, path);
         }
         LSoundSink wav = OpenCDWavSink(temporary);
         if (wav.Error())
-            return FinishCDWav(job, wav, kProcessFailed, temporary, path.c_str());
+            return fail(FinishCDWav(job, wav, kProcessFailed, temporary, path.c_str()), path);
         LCDROMRipTrack rip;
         rip.trackIndex = static_cast<unsigned char>(i);
         rip.start = tracks[i].start;
@@ -306,13 +337,14 @@ LProcessResult LCDRipAllTracks(LProcessInterface& job, const CDDriveEntry& sourc
         rip.source = source;
         rip.sink = LSoundSink(new LTeeSink(tank, wav));
         rip.reader = disc;
-        const LProcessResult ripped = Process(job, rip);
+        const LProcessResult result = Process(job, rip);
         disc = rip.reader;
         rip.sink.Close();
         tank.Close();  // completes the cut list
-        const LProcessResult written = FinishCDWav(job, wav, ripped, temporary, path.c_str());
+        const LProcessResult written = FinishCDWav(job, wav, result, temporary, path.c_str());
         if (written != kProcessDone)
-            return written;
+            return fail(written, path);
+        ripped.push_back(path);
     }
     return kProcessDone;
 }

@@ -35,14 +35,19 @@ std::string SystemError(const char* what, const char* path)
 // The whole file, refused above the readers' cap.
 bool ReadWholeFile(const char* path, std::string& out, std::string& error)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device is refused instead of waiting
+    // for a writer that may never come.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = SystemError("Cannot open", path);
         return false;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = std::string("Not a readable file: \"") + path + "\"";
+        error = std::string("Not a readable file: \"") + path + "\"" +
+                (S_ISFIFO(info.st_mode) ? " is a pipe, not a regular file"
+                 : S_ISDIR(info.st_mode) ? " is a folder, not a regular file"
+                                         : " is not a regular file");
         close(fd);
         return false;
     }
@@ -194,6 +199,26 @@ bool ParseDocument(LProcessInterface& job, const char* text, const char* path, L
     return true;
 }
 
+// True when more than one byte in a hundred (and at least eight) is a
+// control byte other than tab, line feed, form feed and carriage return: no
+// playlist is written so.
+bool LooksBinary(std::string_view text)
+{
+    std::size_t control = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\f' && byte != '\r') || byte == 0x7F)
+            ++control;
+    }
+    return control >= 8 && control * 100 > text.size();
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
 const char kStoppedText[] = "Stopped: the playlist was not written; the old file is unchanged.";
 
 } // namespace
@@ -218,6 +243,13 @@ void LPlayItem::SetPath(const char* path)
     m_path = path ? path : "";
     if (m_owner)
         m_owner->IndexAdd(this);
+}
+
+void LPlayItem::SetOrder(int32_t order)
+{
+    m_order = order;
+    if (m_owner)
+        m_owner->OrderIndexChanged();
 }
 
 void LPlayList::IndexAdd(LPlayItem* item)
@@ -245,6 +277,9 @@ void LPlayList::Clear()
     m_pathIndex.clear();
     m_items.Clear();
     m_count = 0;
+    m_byOrder.clear();
+    m_byOrderValid = false;
+    m_deleteHint = nullptr;
 }
 
 LPlayItem& LPlayList::Link(LPlayItem* item)
@@ -252,6 +287,10 @@ LPlayItem& LPlayList::Link(LPlayItem* item)
     item->m_order = int32_t(m_count);
     item->m_owner = this;
     m_items.Append(item);
+    if (m_byOrderValid && !m_orderOutOfRange && m_byOrder.size() == m_count)
+        m_byOrder.push_back(item);
+    else
+        m_byOrderValid = false;
     ++m_count;
     IndexAdd(item);
     return *item;
@@ -269,17 +308,24 @@ LPlayItem& LPlayList::AddSingleTrack(const char* path)
 
 LPlayItem* LPlayList::DeleteItem(LPlayItem* item)
 {
-    // LList has no unlink in the middle: rebuild the chain around the item.
-    LList<LPlayItem> rest;
-    LPlayItem* following = item->next;
-    while (LPlayItem* first = m_items.RemoveFirst()) {
-        if (first == item)
+    // The chain is singly linked: find the item's predecessor, from the last
+    // deletion's place when the item lies after it.
+    LPlayItem* previous = nullptr;
+    bool found = false;
+    for (LPlayItem* start : { m_deleteHint, static_cast<LPlayItem*>(nullptr) }) {
+        previous = start;
+        for (LPlayItem* at = start ? start->next : GetFirst(); at; previous = at, at = at->next)
+            if (at == item) {
+                found = true;
+                break;
+            }
+        if (found || !start)
             break;
-        rest.Append(first);
     }
-    while (LPlayItem* first = m_items.RemoveFirst())
-        rest.Append(first);
-    m_items = std::move(rest);
+    LPlayItem* following = item->next;
+    m_items.RemoveAfter(previous);
+    m_deleteHint = previous;
+    m_byOrderValid = false;
     IndexRemove(item);
     delete item;
     --m_count;
@@ -298,11 +344,14 @@ void LPlayList::ReOrder()
     int32_t order = 0;
     for (LPlayItem* item = GetFirst(); item; item = item->next)
         item->m_order = order++;
+    m_byOrderValid = false;
 }
 
 void LPlayList::Sort()
 {
     m_items.Sort([](const LPlayItem& a, const LPlayItem& b) { return a.m_order < b.m_order; });
+    m_byOrderValid = false;
+    m_deleteHint = nullptr;
 }
 
 void LPlayList::MoveSingleItem(int from, int to)
@@ -329,6 +378,22 @@ void LPlayList::MoveSingleItem(int from, int to)
 
 LPlayItem* LPlayList::FindByOrder(int order) const
 {
+    if (!m_byOrderValid) {
+        m_byOrder.assign(m_count, nullptr);
+        m_orderOutOfRange = false;
+        for (LPlayItem* item = GetFirst(); item; item = item->next) {
+            if (item->m_order < 0 || std::size_t(item->m_order) >= m_count)
+                m_orderOutOfRange = true;
+            else if (!m_byOrder[std::size_t(item->m_order)])
+                m_byOrder[std::size_t(item->m_order)] = item;
+        }
+        m_byOrderValid = true;
+    }
+    if (order >= 0 && std::size_t(order) < m_byOrder.size())
+        return m_byOrder[std::size_t(order)];
+    if (!m_orderOutOfRange)
+        return nullptr;
+    // Indexes outside 0 to n-1 only while a caller renumbers by hand.
     for (LPlayItem* item = GetFirst(); item; item = item->next)
         if (item->m_order == order)
             return item;
@@ -536,11 +601,24 @@ bool LPlayList::LoadM3u(LProcessInterface& job, const char* path, std::string& e
         return false;
     const std::string extension = Lower(GetExtension(path));
     m_webEntries.clear();
+    m_skippedLines = 0;
+    if (LooksBinary(text)) {
+        error = std::string("\"") + path + "\" is not an M3U playlist: it is not text.";
+        return false;
+    }
     const std::string folder = FolderOf(path);
     const bool legacy = extension == ".m3u";
     const bool done = ForEachLine(job, text, [&](std::string_view line) {
         if (line.empty() || line[0] == '#')
             return;
+        // A NUL would cut the path short (an empty one names the folder
+        // itself); bytes that are not UTF-8 in a UTF-8 list name no file
+        // unless a file has exactly those bytes.
+        if (line.find('\0') != std::string_view::npos ||
+            (!legacy && !IsValidUtf8(line) && !FileExists(ResolveListedPath(line, folder, false)))) {
+            ++m_skippedLines;
+            return;
+        }
         if (StartsWithNoCase(line, "http://") || StartsWithNoCase(line, "https://")) {
             std::string local;
             if (fetcher && fetcher->Fetch(job, std::string(line).c_str(), local))

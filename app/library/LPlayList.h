@@ -42,7 +42,8 @@ public:
     LHashTable& Attributes() { return m_attributes; }
     const LHashTable& Attributes() const { return m_attributes; }
     int32_t GetOrder() const { return m_order; }
-    void SetOrder(int32_t order) { m_order = order; }
+    // Tells the owning list, whose lookup by order index then rebuilds.
+    void SetOrder(int32_t order);
 
 private:
     friend class LPlayList;
@@ -98,7 +99,10 @@ public:
     // shifts the items between by one, then sorts; from == to or no item
     // with index from changes nothing.
     void MoveSingleItem(int from, int to);
-    // The first item (chain order) with that order index, or null.
+    // The first item (chain order) with that order index, or null. Constant
+    // time after the first look-up following a change of the chain or of an
+    // order index (which rebuilds the index in one walk): the selection's
+    // commands look up every selected row.
     LPlayItem* FindByOrder(int order) const;
 
     // ---- path index
@@ -130,6 +134,9 @@ public:
     bool LoadXmlTextByDocument(LProcessInterface& job, const char* text, const char* path, std::string& error);
     // The web entries met by the last M3U read that were not fetched.
     const std::vector<std::string>& WebEntries() const { return m_webEntries; }
+    // The lines of the last M3U read left out because they name no path: a
+    // NUL byte, or bytes that are not UTF-8 in a UTF-8 list.
+    std::size_t SkippedLines() const { return m_skippedLines; }
 
     // Writes the form the extension names. False with error set when nothing
     // was written: unknown extension, write failure, or a stop (the old file
@@ -179,8 +186,19 @@ private:
     void IndexRemove(LPlayItem* item);
     bool AddReadPath(const std::string& path);
 
+    void OrderIndexChanged() { m_byOrderValid = false; }
+
     LList<LPlayItem> m_items;
     std::size_t m_count = 0;
+    // The item of each order index 0 to n-1 (null for an index no item has),
+    // valid while m_byOrderValid.
+    mutable std::vector<LPlayItem*> m_byOrder;
+    mutable bool m_byOrderValid = false;
+    mutable bool m_orderOutOfRange = false; // some item's index is not in 0 to n-1
+    // The item before the last one deleted (null: the chain's start): a
+    // selection deleted in chain order then never walks the chain twice.
+    LPlayItem* m_deleteHint = nullptr;
     std::unordered_map<std::string, std::vector<LPlayItem*>> m_pathIndex;
     std::vector<std::string> m_webEntries;
+    std::size_t m_skippedLines = 0;
 };

@@ -181,9 +181,11 @@ void VAudioLibraryGui::RefreshLibraryList()
             selected.push_back(index);
     }
     list->ResumeRedraw();
-    // Selected once the view holds the rows again.
+    // Selected once the view holds the rows again, in one change.
+    std::vector<bool> wanted(std::size_t(list->GetCount()), false);
     for (int index : selected)
-        list->SetSel(index, true);
+        wanted[std::size_t(index)] = true;
+    list->SetSelEach([&wanted](int i) { return wanted[std::size_t(i)]; });
     bRefreshing = false;
     UpdateDefaultListviewText();
     EnableControls();
@@ -249,14 +251,12 @@ void VAudioLibraryGui::CmReorderTrackSelection()
     LListView* list = GetList();
     if (!list)
         return;
-    for (int i = 0; i < list->GetCount(); ++i) {
+    bRefreshing = true;
+    list->SetSelEach([list](int i) {
         const LListRow* row = list->RowAt(i);
-        if (row && IsTrackSelected(int32_t(row->itemData)) != list->GetSel(i)) {
-            bRefreshing = true;
-            list->SetSel(i, IsTrackSelected(int32_t(row->itemData)));
-            bRefreshing = false;
-        }
-    }
+        return row && IsTrackSelected(int32_t(row->itemData));
+    });
+    bRefreshing = false;
 }
 
 void VAudioLibraryGui::ScrollUp()

@@ -206,6 +206,8 @@ void MainDialog::InitDialog()
     InitKeysAndMidi();
     InitEffects();
     InitMainWindow();
+    // Settings files that could not be used are told in the window from here.
+    m_settingsProblems.Start(*this);
     SetEffectsConsole(m_console.get());
     InitPanDialog();
     InitDropTargets();

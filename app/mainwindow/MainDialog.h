@@ -36,6 +36,7 @@
 #include "VAudioLibraryGui.h"
 #include "VLibraryDeckHooks.h"
 #include "LDragDropHandler.h"
+#include "MainSettingsProblems.h"
 #include "MainTrackLoading.h"
 #include "DJStereoPanDialog.h"
 #include "VStereoPanDialog.h"
@@ -114,6 +115,7 @@ public:
     void CmHelp() override { DisplayHelpPage("index"); }
 
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
+    const MainSettingsProblems& GetSettingsProblems() const { return m_settingsProblems; }
 
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
     LAboutBox& GetAboutBox() { return m_aboutBox; }
@@ -816,6 +818,7 @@ private:
     void AddMakerMenuItems();
 
     LInfoBar<LMainWindow> m_infoBar;
+    MainSettingsProblems m_settingsProblems;
     LHelpLinks m_helpLinks;
     void ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
                         const char* record);

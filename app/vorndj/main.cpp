@@ -23,7 +23,9 @@
 #include "LDBEdit.h"
 #include "MainDialog.h"
 #include "NullOutputCapture.h"
+#include "LProcessInterfaceStandardError.h"
 #include "ProcessGenSourceGetError.h"
+#include "ProcessGenSourceOpenSource.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +34,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 // Sanitizer builds only: the toolkit's process-wide allocations are left
 // alone by the leak checker.
@@ -76,6 +80,31 @@ std::string StartFailureText(DJConsole& console, const DJDeck& deck, const char*
     return "the output stopped before it could be heard";
 }
 
+// Why path is not even tried: a pipe or a device would hold the reader until
+// a writer comes, a folder holds no sound. Empty for a regular file or one
+// that cannot be looked at (the opening then says why).
+std::string RefusedFileText(const char* path)
+{
+    struct stat info {};
+    if (stat(path, &info) != 0 || S_ISREG(info.st_mode))
+        return std::string();
+    const char* what = S_ISFIFO(info.st_mode) ? "a pipe" : S_ISDIR(info.st_mode) ? "a folder" : "a device";
+    return std::string("cannot play ") + path + ": it is " + what + ", not a regular file";
+}
+
+// The deck could not load path: the reason, in the words the decoder tool
+// uses, from opening it once more the way that tool does.
+void ExplainOpenFailure(const char* path)
+{
+    LProcessInterfaceStandardError job("vorndj: ");
+    LGenSourceOpenInterfaceProcess openInterface(job);
+    LSoundSource source;
+    if (ProcessGenSourceOpenSource(source, path, openInterface, false, "") == kProcessDone) {
+        source.Close();
+        std::fprintf(stderr, "vorndj: cannot play %s\n", path);
+    }
+}
+
 // Loads the file on deck A of a console and plays it on the default device
 // until it ends or `seconds` passed (0: no limit). Returns the exit status.
 int PlayFile(const char* path, int seconds)
@@ -89,8 +118,12 @@ int PlayFile(const char* path, int seconds)
         console.AddDeck(kDeckA);
         console.AddDeck(kDeckB);
         DJDeck& deck = *console.GetDeck(kDeckA);
-        if (!deck.Load(path, 0, 0)) {
-            std::fprintf(stderr, "vorndj: cannot play %s\n", path);
+        const std::string refused = RefusedFileText(path);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "vorndj: %s\n", refused.c_str());
+            status = 1;
+        } else if (!deck.Load(path, 0, 0)) {
+            ExplainOpenFailure(path);
             status = 1;
         } else {
             deck.Play();

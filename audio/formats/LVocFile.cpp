@@ -77,6 +77,7 @@ void LVocFile::AddRecord(const LReadFile& file, std::uint32_t fileBytes, std::ui
     const std::int64_t samples = std::max<std::int64_t>(SamplesOfCodec(uCompression, record.length), 0);
     record.frames = static_cast<std::uint32_t>(samples / std::max(ch, 1));
     AppendRecord(record);
+    soundListed = true;
 }
 
 void LVocFile::AppendRecord(LVocBlockRecord record)
@@ -96,7 +97,8 @@ void LVocFile::AddSoundDataBlock(const VocDataBlock& block, const LReadFile& fil
         SetRateOnce(RateFromTimeConstant(f[0]));
         if (uCompression == kVocCodecNotSet)
             uCompression = f[1];
-        uFormat = 8;
+        if (!soundListed)
+            uFormat = 8;
         AddRecord(file, fileBytes, block.length);
         break;
     case kBlockSoundContinued:
@@ -112,14 +114,22 @@ void LVocFile::AddSoundDataBlock(const VocDataBlock& block, const LReadFile& fil
         break;
     }
     case kBlockExtended:
+        // The format of the listed sound is the first one met, as the common
+        // readers take it: a later format block (or sample bytes that a
+        // block's short length makes look like one, as sox writes its last
+        // block 8 bytes short) changes nothing.
+        if (soundListed)
+            break;
         ch = f[3] + 1;
         SetRateOnce(kExtendedClockHz / ((65536 - std::int64_t(LFormatGetLE16(f))) * ch));
         if (uCompression == kVocCodecNotSet)
             uCompression = f[2];
         break;
     case kBlockSoundNewFormat:
-        ch = f[5];
-        uFormat = f[4];
+        if (!soundListed) {
+            ch = f[5];
+            uFormat = f[4];
+        }
         SetRateOnce(LFormatGetLE32(f));
         if (uCompression == kVocCodecNotSet)
             uCompression = LFormatGetLE16(f + 6);

@@ -69,6 +69,8 @@ public:
     int iRepeatCount = 0;
     int iLoopFirst = 0;  // the first record after the last repeat start
     int iPeak = 0x7FFF0;
+    // Set once a block of sound (not silence) is listed: its format stays.
+    bool soundListed = false;
 
 private:
     void AppendRecord(LVocBlockRecord record);

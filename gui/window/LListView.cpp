@@ -1340,6 +1340,30 @@ void LListView::SetSel(int index, bool select)
     gtk_tree_path_free(path);
 }
 
+void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
+{
+    if (suspendCount != 0)
+        return;
+    GtkTreeSelection* selection = SelectionOf(view);
+    bool changed = false;
+    ++selectionMute;
+    for (int i = 0; i < rows.Count(); ++i) {
+        const bool on = wanted(i);
+        GtkTreePath* path = PathAt(DisplayPosition(i));
+        if ((gtk_tree_selection_path_is_selected(selection, path) != FALSE) != on) {
+            if (on)
+                gtk_tree_selection_select_path(selection, path);
+            else
+                gtk_tree_selection_unselect_path(selection, path);
+            changed = true;
+        }
+        gtk_tree_path_free(path);
+    }
+    --selectionMute;
+    if (changed)
+        NotifySelectionChanged();
+}
+
 void LListView::SelectAll()
 {
     if (rows.Count() == 0 || suspendCount != 0 || GetSelCount() == rows.Count())

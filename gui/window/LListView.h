@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,10 @@ public:
     int GetCurSel() const;
     void SetCurSel(int index);
     void SetSel(int index, bool select);
+    // Selects each row for which wanted(row index) is true and no other, with
+    // one notification at the end when anything changed (one per row made a
+    // large selection cost the square of its size).
+    void SetSelEach(const std::function<bool(int index)>& wanted);
     void SelectAll();
     void EnsureVisible(int index);
     void ScrollUp();

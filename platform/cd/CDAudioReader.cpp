@@ -95,7 +95,7 @@ void CDAudioReader::Close()
         cdio_cddap_close_no_free_cdio(static_cast<cdrom_drive_t*>(drive));
     drive = nullptr;
     if (cdio)
-        cdio_destroy(static_cast<CdIo_t*>(cdio));
+        CDCloseRead(static_cast<CdIo_t*>(cdio));
     cdio = nullptr;
 }
 

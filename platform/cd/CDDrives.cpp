@@ -1,5 +1,6 @@
 #include "CDDrives.h"
 
+#include "CDImageSheet.h"
 #include "CDOpen.h"
 
 #include <cdio/cdio.h>
@@ -9,7 +10,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
+#include <map>
 #include <mutex>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +63,55 @@ std::string Trimmed(const char* text)
     return s;
 }
 
+// The link folders of the open images whose sheet names an image other than
+// the one the bincue reader looks for (the sheet's name with ".bin").
+std::mutex gLinksMutex;
+std::map<CdIo_t*, std::string> gLinkFolders;
+
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+// The bincue reader reads the sectors from the sheet's name with ".bin",
+// whatever the FILE line says: a sheet naming another image is opened
+// through a private folder holding "disc.cue" and "disc.bin" links to the
+// sheet and to the image it names. Null (status kNoDisc) when the sheet,
+// the image or the links cannot be had.
+CdIo_t* OpenImage(const CDDriveEntry& drive)
+{
+    if (ImageDriver(drive.device) != DRIVER_BINCUE || !CDIsCueSheet(drive.device))
+        return cdio_open(drive.device.c_str(), ImageDriver(drive.device));
+    std::string data, error;
+    if (!CDImageDataFile(drive, data, error))
+        return nullptr;
+    const std::string sheet = Absolute(drive.device);
+    const std::string usual = sheet.substr(0, sheet.size() - 4) + ".bin";
+    struct stat a {}, b {};
+    if (stat(usual.c_str(), &a) == 0 && stat(data.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return cdio_open(drive.device.c_str(), DRIVER_BINCUE);
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = std::string(base && base[0] == '/' ? base : "/tmp") + "/vorn-cue-XXXXXX";
+    if (!mkdtemp(folder.data()))
+        return nullptr;
+    const std::string cue = folder + "/disc.cue", bin = folder + "/disc.bin";
+    CdIo_t* cdio = nullptr;
+    if (symlink(sheet.c_str(), cue.c_str()) == 0 && symlink(Absolute(data).c_str(), bin.c_str()) == 0)
+        cdio = cdio_open(cue.c_str(), DRIVER_BINCUE);
+    if (cdio) {
+        std::lock_guard<std::mutex> lock(gLinksMutex);
+        gLinkFolders[cdio] = folder;
+        return cdio;
+    }
+    unlink(cue.c_str());
+    unlink(bin.c_str());
+    rmdir(folder.c_str());
+    return nullptr;
+}
+
 } // namespace
 
 CdIo_t* CDOpenForRead(const CDDriveEntry& drive, CDStatus& status)
@@ -63,11 +119,30 @@ CdIo_t* CDOpenForRead(const CDDriveEntry& drive, CDStatus& status)
     QuietenLibrary();
     status = CDStatus::kOk;
     errno = 0;
-    CdIo_t* cdio = drive.image ? cdio_open(drive.device.c_str(), ImageDriver(drive.device))
+    CdIo_t* cdio = drive.image ? OpenImage(drive)
                                : cdio_open_am(drive.device.c_str(), DRIVER_DEVICE, "MMC_RDWR_EXCL");
     if (!cdio)
-        status = errno == EBUSY ? CDStatus::kBusy : CDStatus::kNoDisc;
+        status = errno == EBUSY && !drive.image ? CDStatus::kBusy : CDStatus::kNoDisc;
     return cdio;
+}
+
+void CDCloseRead(CdIo_t* cdio)
+{
+    if (!cdio)
+        return;
+    cdio_destroy(cdio);
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(gLinksMutex);
+        auto found = gLinkFolders.find(cdio);
+        if (found == gLinkFolders.end())
+            return;
+        folder = found->second;
+        gLinkFolders.erase(found);
+    }
+    unlink((folder + "/disc.cue").c_str());
+    unlink((folder + "/disc.bin").c_str());
+    rmdir(folder.c_str());
 }
 
 std::vector<CDDriveEntry> CDListDrives(std::size_t limit)
@@ -119,12 +194,11 @@ std::vector<CDDriveEntry> CDListDrives(std::size_t limit)
 CDMedium CDGetMedium(const CDDriveEntry& drive)
 {
     QuietenLibrary();
-    CdIo_t* cdio = drive.image ? cdio_open(drive.device.c_str(), ImageDriver(drive.device))
-                               : cdio_open(drive.device.c_str(), DRIVER_DEVICE);
+    CdIo_t* cdio = drive.image ? OpenImage(drive) : cdio_open(drive.device.c_str(), DRIVER_DEVICE);
     if (!cdio)
         return CDMedium::kNone;
     const discmode_t mode = cdio_get_discmode(cdio);
-    cdio_destroy(cdio);
+    CDCloseRead(cdio);
     switch (mode) {
     case CDIO_DISC_MODE_CD_DA:
     case CDIO_DISC_MODE_CD_DATA:
@@ -171,7 +245,7 @@ CDStatus CDReadTrackTable(const CDDriveEntry& drive, std::vector<CDTrackEntry>& 
             status = CDStatus::kFailed;
         tracks.push_back({ leadOut, false });
     }
-    cdio_destroy(cdio);
+    CDCloseRead(cdio);
     if (status != CDStatus::kOk)
         tracks.clear();
     return status;
@@ -212,6 +286,6 @@ CDStatus CDReadTocReply(const CDDriveEntry& drive, unsigned timeoutMs, std::vect
         }
         std::free(sense);
     }
-    cdio_destroy(cdio);
+    CDCloseRead(cdio);
     return status;
 }

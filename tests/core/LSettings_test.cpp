@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -387,6 +389,35 @@ TEST_F(LSettingsTest, DamagedDomainFileIsMovedAsideAndTheWriteRefused)
         EXPECT_EQ(ReadTestFile(UserFile()), "S/new=1\n");
         unlink((UserFile() + ".damaged").c_str());
     }
+}
+
+// A lasting problem is told once, not at every setting written: a folder
+// where the user's settings file should be, and a damaged shared settings
+// file that is only read. What is told before any reporter is installed is
+// handed to the reporter that comes.
+TEST_F(LSettingsTest, ALastingProblemIsToldOnceAndWhatCameBeforeTheReporterIsKept)
+{
+    ASSERT_TRUE(LFile::CreateFolderTree(UserFile().c_str(), 0700));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(LUserSettingSetString("S", ("k" + std::to_string(i)).c_str(), "v"));
+    ASSERT_EQ(Problems().size(), 1u);
+    EXPECT_NE(Problems()[0].find(UserFile()), std::string::npos) << Problems()[0];
+    EXPECT_NE(Problems()[0].find(strerror(EISDIR)), std::string::npos) << Problems()[0];
+
+    Problems().clear();
+    ASSERT_TRUE(LSharedSettingSetString("Old", "a", "1"));
+    ASSERT_TRUE(WriteTestFile(SharedFile(), "<Old><a value=\"1\"/>", 0600));
+    LSettingsSetProblemReporter(nullptr);
+    char out[kSettingValueBytes];
+    for (int i = 0; i < 3; ++i)
+        _LSharedSettingGetString("Old", "a", "def", out);
+    EXPECT_TRUE(Problems().empty());
+    LSettingsSetProblemReporter([](const char* text) { Problems().push_back(text); });
+    ASSERT_EQ(Problems().size(), 1u);
+    EXPECT_NE(Problems()[0].find(SharedFile()), std::string::npos) << Problems()[0];
+    EXPECT_NE(Problems()[0].find("damaged"), std::string::npos) << Problems()[0];
+    _LSharedSettingGetString("Old", "a", "def", out);
+    EXPECT_EQ(Problems().size(), 1u);
 }
 
 TEST_F(LSettingsTest, XMLSettingsFilesArePrivateWhoeverMadeTheirFolder)

@@ -1,6 +1,6 @@
 // A deck effect chain file read from arbitrary bytes: loading must not crash or
 // read past a body whatever the lengths claim; what was loaded must save and load
-// back to the same bytes, and both decks' chains must read without faults.
+// back to the same bytes, and the decks' chains must read without faults.
 #include "EffectSettingsFuzz.h"
 #include "VSoundProcessChain.h"
 
@@ -54,13 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VSoundProcessChain again;
     if (!Load(again, saved) || Save(again) != saved)
         __builtin_trap();
-    for (DJDeckPosition deck : {kDeckA, kDeckB}) {
-        for (VSoundProcess* entry = *chain.GetProcessList(deck); entry; entry = entry->next)
-            entry->applied = true;
-        LSoundSource upstream(new effect_fuzz::NoiseSource);
-        LSoundSource stage = chain.OpenSource(deck, upstream);
-        std::vector<int> buffer(2 * 512);
-        stage.Read(buffer.data(), 512);
-    }
+    // One deck's chain per input (by its size), over a short read: running
+    // every effect of both chains over 512 frames made each input cost a
+    // hundred others, while a few frames reach the same code.
+    const DJDeckPosition deck = size % 2 ? kDeckB : kDeckA;
+    for (VSoundProcess* entry = *chain.GetProcessList(deck); entry; entry = entry->next)
+        entry->applied = true;
+    LSoundSource upstream(new effect_fuzz::NoiseSource);
+    LSoundSource stage = chain.OpenSource(deck, upstream);
+    std::vector<int> buffer(2 * 96);
+    stage.Read(buffer.data(), 96);
     return 0;
 }

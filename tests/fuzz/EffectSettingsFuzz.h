@@ -33,6 +33,11 @@ private:
     long sample = 0;
 };
 
+// The one kind whose stage an input plays (by its size): opening a stage
+// costs far more than loading and saving, so each input loads and saves every
+// kind but plays one, and the fuzzer tries many more inputs.
+inline int PlayedKind(const std::string& bytes, int kinds) { return static_cast<int>(bytes.size() % unsigned(kinds)); }
+
 // make(kind) gives a new effect of each kind below kinds. Traps when a second save
 // differs from the first.
 template <class Make>
@@ -46,6 +51,8 @@ void RoundTrip(const std::string& bytes, int kinds, Make make)
         std::unique_ptr<LSoundProcess> again = make(kind);
         if (!Load(*again, saved) || Save(*again) != saved)
             __builtin_trap();
+        if (kind != PlayedKind(bytes, kinds))
+            continue;
         LSoundSource upstream(new NoiseSource);
         LSoundSource stage = effect->OpenSource(upstream);
         std::vector<int> buffer(2 * 700);

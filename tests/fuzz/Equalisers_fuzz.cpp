@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<LSoundProcess> again = Make(kind);
         if (!LoadChunks(*again, saved) || SavedChunks(*again) != saved)
             __builtin_trap();
+        // One kind's stage per input (by its size): opening one designs its
+        // filters, which costs far more than the settings round trip.
+        if (kind != static_cast<int>(size % kKinds))
+            continue;
         std::vector<int> samples;
         for (int i = 0; i < 2 * 300; ++i)
             samples.push_back((i * 7919) % 1048576 - 524288);

@@ -1,28 +1,37 @@
 // The whole MP3 decoder over arbitrary bytes: open, read, seek and read again.
+// Each input opens one way (with or without the length scan, by the input's
+// size) and decodes no more frames than its bytes could carry, so that every
+// input costs about one decode of itself and the fuzzer tries many.
 #include "LMP3Source.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+constexpr int kFrameSamples = 1152;
+constexpr int kSmallestFrameBytes = 24;  // a free-format frame may be this short
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    for (const bool scan : {false, true}) {
-        LMP3Source source(data, static_cast<int>(size), scan, true);
-        if (source.GetStatus() != LMP3Source::kOk)
-            continue;
-        std::vector<int> buffer(4096 * 2);
-        int budget = 40;  // reads of 4096 frames, enough for the small inputs the fuzzer makes
-        while (budget-- > 0 && source.GetPositionSample() < source.GetEndSample())
-            source.Read(buffer.data(), 4096);
-        const int seekTo = size > 8 ? (data[size - 1] << 8 | data[size - 2]) * 7 - 2000 : 0;
-        source.Seek(seekTo);
-        source.Read(buffer.data(), 3000);
-        source.Seek(source.GetEndSample() / 2);
-        source.Read(buffer.data(), 100);
-        (void)source.GetEndSample();
-    }
+    static std::vector<int> buffer(kFrameSamples * 2);
+    const bool scan = (size & 1) != 0;
+    LMP3Source source(data, static_cast<int>(size), scan, true);
+    if (source.GetStatus() != LMP3Source::kOk)
+        return 0;
+    const int most = kFrameSamples * (2 + static_cast<int>(size) / kSmallestFrameBytes);
+    for (int done = 0; done < most && source.GetPositionSample() < source.GetEndSample(); done += kFrameSamples)
+        source.Read(buffer.data(), kFrameSamples);
+    // One seek (a seek decodes from the start): before the start, inside or
+    // past what was decoded, as the last bytes say.
+    const int seekTo = size > 8 ? (data[size - 1] << 8 | data[size - 2]) % (most + 4000) - 2000 : 0;
+    source.Seek(seekTo);
+    source.Read(buffer.data(), kFrameSamples);
+    (void)source.GetEndSample();
     return 0;
 }

@@ -53,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<LSPPitchSpeed> again = Make(kind);
         if (!LoadEffectChunks(*again, saved) || SaveEffectChunks(*again) != saved)
             __builtin_trap();
+        // One kind's stage per input (by its size): opening one costs far
+        // more than the settings round trip.
+        if (kind != static_cast<int>(size % 2))
+            continue;
         LSoundSource upstream(new ToneSource);
         LSoundSource stage = effect->OpenSource(upstream);
         std::vector<int> buffer(static_cast<std::size_t>(kReadFrames) * stage.GetChannels());

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,6 +241,54 @@ TEST_F(AudioLibrary, DuplicatesAndRemovalsFollowThePathIndex)
     // The removal was saved.
     EXPECT_EQ(LibraryText().find("track 1.mp3"), std::string::npos);
     EXPECT_NE(LibraryText().find("track 5.mp3"), std::string::npos);
+}
+
+// Select All on a 50,000-track library, then what every menu and command on
+// the selection asks: each answers at once, not once per row times the rows.
+// Half the rows are removed in one command; the rest keep their order.
+TEST_F(AudioLibrary, ASelectionOfFiftyThousandRowsAnswersEveryCommandAtOnce)
+{
+    constexpr int kTracks = 50000;
+    WriteLibrary(folder, kTracks);
+    OpenLibrary();
+    ASSERT_EQ(list->GetCount(), kTracks);
+    LUserSettingSetString("Settings", "CacheYesNo", "1");
+    // The main thread's own CPU time: a loaded host does not stretch it.
+    const auto cpuSeconds = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    };
+    const double start = cpuSeconds();
+    list->SelectAll();
+    main.GetAudioLibraryGui().UpdatePlayitemSelection();
+    const std::vector<LPlayItem*> selected = main.GetSelectedLibraryItems();
+    const bool cacheable = main.CanAnySelectedTracksBeCached();
+    const std::size_t menuRows = main.ContextMenuRows().size();
+    const double seconds = cpuSeconds() - start;
+    LUserSettingDeleteItem("Settings", "CacheYesNo");
+    ASSERT_EQ(selected.size(), std::size_t(kTracks));
+    EXPECT_EQ(selected[123]->Path(), TrackPath(folder, 123));
+    EXPECT_TRUE(cacheable);
+    EXPECT_GT(menuRows, 0u);
+    // Well inside the budget even under the sanitizers; the walk per row took
+    // minutes.
+    EXPECT_LT(seconds, 3.0);
+    std::printf("selection and menus: %.3f s of CPU\n", seconds);
+
+    // Every odd row stays selected; the even ones go.
+    for (int i = 1; i < kTracks; i += 2)
+        main.GetAudioLibraryGui().SetTrackSelected(i, false);
+    main.GetAudioLibraryGui().CmReorderTrackSelection();
+    const double removeStart = cpuSeconds();
+    main.CmRemoveSelectedPlaylistFiles();
+    const double removeSeconds = cpuSeconds() - removeStart;
+    EXPECT_LT(removeSeconds, 5.0);
+    std::printf("removing 25,000 rows: %.3f s of CPU\n", removeSeconds);
+    ASSERT_EQ(main.GetAudioLibrary().GetCount(), std::size_t(kTracks / 2));
+    EXPECT_EQ(main.GetAudioLibrary().FindByOrder(0)->Path(), TrackPath(folder, 1));
+    EXPECT_EQ(main.GetAudioLibrary().FindByOrder(kTracks / 2 - 1)->Path(), TrackPath(folder, kTracks - 1));
+    EXPECT_EQ(main.GetAudioLibrary().FindByOrder(kTracks / 2), nullptr);
 }
 
 TEST_F(AudioLibrary, AnUnreadableLibraryIsNeverSavedOver)

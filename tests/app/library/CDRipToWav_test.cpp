@@ -144,8 +144,8 @@ TEST_F(CDRipToWav, AFailedOrStoppedTrackLeavesNoFile)
         LProcessResult result;
         std::vector<std::string> left;      // what the output folder holds afterwards
     } cases[] = {
-        { "second WAV cannot be created", "Track02.wav.part", nullptr, kProcessFailed,
-          { "Track01.wav", "Track02.wav.part" } },
+        // The failed rip takes back the track it finished.
+        { "second WAV cannot be created", "Track02.wav.part", nullptr, kProcessFailed, { "Track02.wav.part" } },
         { "stopped within the first track", nullptr, "Track01.wav.part", kProcessStopped, {} },
     };
     for (const Case& c : cases) {

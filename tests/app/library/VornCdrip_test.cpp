@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +93,78 @@ TEST_F(VornCdrip, FailuresExitWithOneAndSayWhy)
         EXPECT_EQ(Run(c.cue, c.out), 1) << c.name;
         EXPECT_FALSE(Errors().empty()) << c.name;
         EXPECT_TRUE(Names(c.out).empty()) << c.name;
+    }
+}
+
+// The sheet's FILE line names the image, relative to the sheet's folder:
+// the image need not be named after the sheet nor lie beside it.
+TEST_F(VornCdrip, TheSheetsFileLineNamesTheImage)
+{
+    std::string cue;
+    ASSERT_TRUE(CDImageFixture::Make(folder, "disc", { { 1.0, "sine 440" }, { 1.0, "sine 880" } }, cue));
+    ASSERT_EQ(mkdir(folder.File("images").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder.File("sheets").c_str(), 0755), 0);
+    ASSERT_EQ(rename(folder.File("disc.bin").c_str(), folder.File("images/Some Album.img").c_str()), 0);
+    std::string sheet = LibraryTestFolder::Read(cue);
+    sheet.replace(sheet.find("disc.bin"), 8, "../images/Some Album.img");
+    const std::string moved = folder.Write("sheets/album.cue", sheet);
+    ASSERT_EQ(Run(moved, folder.File("out")), 0) << Errors();
+    EXPECT_EQ(Names(folder.File("out")), (std::vector<std::string> { "Track01.wav", "Track02.wav" }));
+    EXPECT_EQ(CDImageFixture::WavData(folder.File("out/Track01.wav")).size(), 75u * 2352u);
+}
+
+// A track running past the image's end is refused before anything is
+// written, by its number; an image of data alone is a failure, not an empty
+// success; a rip that fails part way leaves no track files.
+TEST_F(VornCdrip, ATrackPastTheImagesEndOrNoAudioIsRefusedBeforeWriting)
+{
+    std::string cue;
+    ASSERT_TRUE(CDImageFixture::Make(folder, "short", { { 2.0, "sine 440" }, { 1.0, "sine 880" } }, cue));
+    const std::string far = folder.Write("short.cue", "FILE \"short.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                                      "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n"
+                                                      "  TRACK 03 AUDIO\n    INDEX 01 70:00:00\n");
+    EXPECT_EQ(Run(far, folder.File("out")), 1);
+    EXPECT_NE(Errors().find("track 2 runs past the end of the image"), std::string::npos) << Errors();
+    EXPECT_TRUE(Names(folder.File("out")).empty());
+
+    ASSERT_TRUE(CDImageFixture::Make(folder, "data", { { 1.0, "", true } }, cue));
+    EXPECT_EQ(Run(cue, folder.File("out2")), 1);
+    EXPECT_NE(Errors().find("no audio tracks"), std::string::npos) << Errors();
+    EXPECT_TRUE(Names(folder.File("out2")).empty());
+
+    // Track 2 cannot be written (a folder holds its working name): track 1,
+    // already ripped, is taken back.
+    ASSERT_TRUE(CDImageFixture::Make(folder, "two", { { 1.0, "sine 440" }, { 1.0, "sine 880" } }, cue));
+    ASSERT_EQ(mkdir(folder.File("out3").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(folder.File("out3/Track02.wav.part").c_str(), 0755), 0);
+    EXPECT_EQ(Run(cue, folder.File("out3")), 1);
+    EXPECT_EQ(Names(folder.File("out3")), std::vector<std::string> { "Track02.wav.part" });
+    EXPECT_NE(Errors().find("were removed"), std::string::npos) << Errors();
+}
+
+// A pipe as the sheet or as the image it names is refused at once with the
+// reason; OUTDIR keeps no working folder (timeout's 124 would say it hung).
+TEST_F(VornCdrip, APipeAsSheetOrImageIsRefusedWithoutWaiting)
+{
+    std::string cue;
+    ASSERT_TRUE(CDImageFixture::Make(folder, "disc", { { 1.0, "sine 440" } }, cue));
+    ASSERT_EQ(mkfifo(folder.File("pipe.cue").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(folder.File("pipe.bin").c_str(), 0600), 0);
+    const std::string pipeImage = folder.Write("pipeimage.cue", "FILE \"pipe.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                                                "    INDEX 01 00:00:00\n");
+    for (const std::string& sheet : { folder.File("pipe.cue"), pipeImage }) {
+        SCOPED_TRACE(sheet);
+        const std::string out = folder.File("out");
+        EXPECT_EQ(RunChildProgram({ "timeout", "20", VORN_CDRIP_TOOL, sheet, out }, folder.File("stderr.txt")), 1);
+        EXPECT_NE(Errors().find("is a pipe, not a regular file"), std::string::npos) << Errors();
+        std::vector<std::string> all;
+        if (DIR* dir = opendir(out.c_str())) {
+            while (const dirent* e = readdir(dir))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    all.push_back(e->d_name);
+            closedir(dir);
+        }
+        EXPECT_TRUE(all.empty()) << all.front();
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +58,57 @@ TEST_F(VornPlaylist, FailuresExitWithOneAndSayWhy)
         EXPECT_EQ(Run(c.in, c.out), 1) << c.name;
         EXPECT_NE(Errors().find(c.says), std::string::npos) << c.name << ": " << Errors();
         EXPECT_NE(access(c.out.c_str(), F_OK), 0) << c.name;
+    }
+}
+
+// A pipe or a folder given as IN is refused at once with the reason; the
+// reader never waits for a writer (timeout's 124 would say it hung).
+TEST_F(VornPlaylist, APipeOrAFolderIsRefusedWithoutWaiting)
+{
+    const std::string fifo = folder.File("list.m3u");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.File("dir.m3u8").c_str(), 0700), 0);
+    struct Case {
+        std::string in;
+        const char* says;
+    } cases[] = { { fifo, "is a pipe" }, { folder.File("dir.m3u8"), "is a folder" } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunChildProgram({ "timeout", "20", VORN_PLAYLIST_TOOL, c.in, folder.File("o.xml") },
+                                  folder.File("stderr.txt")),
+                  1)
+            << c.in;
+        EXPECT_NE(Errors().find(c.says), std::string::npos) << Errors();
+        EXPECT_NE(access(folder.File("o.xml").c_str(), F_OK), 0);
+    }
+}
+
+// Lines that name no path (a NUL byte; bytes that are not UTF-8 in a UTF-8
+// list and name no file) are left out and counted; a file that is mostly
+// not text is refused, as the other forms refuse theirs.
+TEST_F(VornPlaylist, LinesThatNameNoPathAreCountedAndBinaryJunkIsRefused)
+{
+    using namespace std::string_literals;
+    const std::string in = folder.Write("mixed.m3u8", "/music/a.mp3\n\0\n/music/b\0c.mp3\n/music/\xFF\xFE.mp3\n"
+                                                      "/music/caf\xC3\xA9.mp3\n"s);
+    ASSERT_EQ(Run(in, folder.File("mixed.m3u")), 0) << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("mixed.m3u")), "/music/a.mp3\n/music/caf\xC3\xA9.mp3\n");
+    EXPECT_NE(Errors().find("3 line(s) that name no path left out"), std::string::npos) << Errors();
+
+    // A legacy list's bytes are the old Windows character set, not junk.
+    const std::string legacy = folder.Write("legacy.m3u", "/music/caf\xE9.mp3\n");
+    ASSERT_EQ(Run(legacy, folder.File("legacy.m3u8")), 0) << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("legacy.m3u8")), "/music/caf\xC3\xA9.mp3\n");
+
+    std::string junk(1 << 20, '\0');
+    uint32_t seed = 12345;
+    for (char& c : junk) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    for (const char* name : { "junk.m3u", "junk.m3u8" }) {
+        EXPECT_EQ(Run(folder.Write(name, junk), folder.File("junk.xml")), 1) << name;
+        EXPECT_NE(Errors().find("is not an M3U playlist: it is not text"), std::string::npos) << Errors();
+        EXPECT_NE(access(folder.File("junk.xml").c_str(), F_OK), 0);
     }
 }
 

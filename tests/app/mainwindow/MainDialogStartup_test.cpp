@@ -3,6 +3,7 @@
 // they were read whole, the usage count, the record folder, the program's
 // arguments, and the program quitting cleanly on SIGTERM.
 #include "LFile.h"
+#include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "MainTutorial.h"
 #include "support/MainTestWindow.h"
@@ -426,6 +427,34 @@ TEST(MainDialogStartup, TheFirstStartFillsTheWorkAreaSoEveryLibraryColumnShows)
 }
 
 // ---- The program itself
+
+// A folder where the user's settings file should be: the window tells it
+// once in its info bar, however many settings are written; the program goes
+// on with the defaults.
+TEST(MainDialogStartup, ASettingsFileThatCannotBeUsedIsToldOnceInTheWindow)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    const std::string file = LSettingsDomainFile(kUserSettingsDomain).Path();
+    const std::string kept = file + ".kept";
+    const bool had = Exists(file);
+    ASSERT_TRUE(!had || rename(file.c_str(), kept.c_str()) == 0);
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    {
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        for (int i = 0; i < 5; ++i)
+            LUserSettingSetString("Test", ("k" + std::to_string(i)).c_str(), "v");
+        RunLoopUntil([] { return false; }, 200);
+        ASSERT_EQ(main.GetSettingsProblems().Shown().size(), 1u);
+        EXPECT_NE(main.GetSettingsProblems().Shown()[0].find(file), std::string::npos);
+        EXPECT_TRUE(main.GetInfoBar().IsShown());
+        EXPECT_STREQ(main.GetInfoBar().GetMessage(), main.GetSettingsProblems().Shown()[0].c_str());
+        main.Quit();
+    }
+    rmdir(file.c_str());
+    ASSERT_TRUE(!had || rename(kept.c_str(), file.c_str()) == 0);
+}
 
 TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
 {

@@ -344,6 +344,42 @@ TEST(VocFile, SoxAndFfmpegFilesOfEveryPcmCodecDecodeAsTheyDo)
     }
 }
 
+// sox writes its new-format sound block 8 bytes shorter than it is, so the
+// block chain goes on inside the last samples. Here those samples are chosen
+// to read as an extended block of 252 channels: the file still decodes as the
+// stereo sox and ffmpeg make of it. A format block after sound, made by hand,
+// changes nothing either.
+TEST(VocFile, ABlockAfterSoundNeverChangesTheFormatOfWhatCameBefore)
+{
+    ScratchFolder scratch;
+    Bytes raw;
+    for (int i = 0; i < 2000; ++i)
+        PutLE16(raw, static_cast<std::uint16_t>(int(std::lround(9000 * std::sin(i * 0.05)))));
+    const Bytes tail = {0x08, 0x04, 0x00, 0x00, 0xA6, 0xD2, 0x00, 0xFB};
+    raw.insert(raw.end(), tail.begin(), tail.end());
+    WriteBytes(scratch.Path("in.raw"), raw);
+    const std::string path = scratch.Path("sox.voc");
+    ASSERT_TRUE(RunProgram({"sox", "-t", "s16", "-r", "22050", "-c", "2", scratch.Path("in.raw"), path}));
+    const std::vector<int> peer = PeerS16(scratch, path);
+    const std::vector<int> ours = Ours16(path);
+    EXPECT_EQ(LVocFile::OpenSource(path.c_str()).GetChannels(), 2);
+    ASSERT_FALSE(peer.empty());
+    EXPECT_EQ(peer, ours);
+
+    Bytes file = VocHeader();
+    Block(file, 1, SoundPayload(156, 0, Ramp(100)));  // 10 kHz mono 8-bit
+    Bytes extended;
+    PutLE16(extended, 0xD2A6);
+    extended.push_back(0);
+    extended.push_back(1);  // stereo
+    Block(file, 8, extended);
+    Block(file, 1, SoundPayload(156, 0, Ramp(50)));
+    const LSoundSource source = Open(scratch, file);
+    EXPECT_EQ(source.GetChannels(), 1);
+    EXPECT_EQ(source.GetSampleRate(), 10000);
+    EXPECT_EQ(source.GetEndSample(), 150);
+}
+
 // Creative ADPCM made by hand: random codes after a starting byte of 0x80. The
 // 4-bit and 2-bit decoders match ffmpeg's Sound Blaster Pro decoders sample for
 // sample (ffmpeg scales 8-bit audio by 128, the graph by 4096).

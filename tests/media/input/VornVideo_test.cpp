@@ -8,10 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <sstream>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace videofiletest;
 
@@ -181,6 +191,74 @@ TEST_F(VornVideoTest, FailuresSayWhyAndLeaveNoOutput)
     fixtures::WriteBytes(kept, {1, 2, 3});
     EXPECT_EQ(muxtest::RunProgram({VORN_VIDEO_TOOL, garbage, kept}).exitCode, 1);
     EXPECT_EQ(fixtures::ReadBytes(kept), (fixtures::Bytes {1, 2, 3}));
+}
+
+// The names under folder (recursively) that contain part.
+std::vector<std::string> NamesHolding(const std::string& folder, const char* part)
+{
+    std::vector<std::string> found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return found;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (name.find(part) != std::string::npos)
+            found.push_back(folder + "/" + name);
+        if (entry->d_type == DT_DIR)
+            for (const std::string& inner : NamesHolding(folder + "/" + name, part))
+                found.push_back(inner);
+    }
+    closedir(dir);
+    return found;
+}
+
+// SIGTERM or SIGINT in the middle of a conversion: the program ends by that
+// signal and leaves neither its temporary output beside OUT nor the encoders'
+// shared buffers in its temporary folder.
+TEST_F(VornVideoTest, AStopSignalEndsTheConversionAndRemovesItsTemporaryFiles)
+{
+    const std::string in = videotest::MakeVideo(scratch, "long.mp4",
+                                                {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=120", "-f", "lavfi",
+                                                 "-i", "sine=f=440:r=44100:d=120", "-c:v", "libx264", "-preset",
+                                                 "ultrafast", "-c:a", "aac", "-shortest"});
+    ASSERT_FALSE(in.empty());
+    const std::string temp = scratch.Path("tmp");
+    const std::string outFolder = scratch.Path("out");
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(outFolder.c_str(), 0700), 0);
+    setenv("TMPDIR", temp.c_str(), 1);
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string out = outFolder + "/clip" + std::to_string(signal) + ".mp4";
+        std::vector<std::string> args = {VORN_VIDEO_TOOL, in, out};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Stopped once it is writing: its temporary output and buffers exist.
+        bool writing = false;
+        for (int i = 0; i < 600 && !writing; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            writing = !NamesHolding(outFolder, ".part-").empty() && !NamesHolding(temp, "shmf").empty();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(writing);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(NamesHolding(outFolder, ""), std::vector<std::string>{});
+        EXPECT_EQ(NamesHolding(temp, "shmf"), std::vector<std::string>{});
+    }
+    unsetenv("TMPDIR");
 }
 
 } // namespace

@@ -1,0 +1,60 @@
+#include "MainSettingsProblems.h"
+
+#include "LSettingsProblem.h"
+#include "LThread.h"
+#include "MainDialog.h"
+
+#include <atomic>
+
+namespace {
+
+// The window that shows the problems; one main window at a time.
+std::atomic<MainSettingsProblems*> gActive {nullptr};
+
+} // namespace
+
+class MainSettingsProblems::Record : public LThreadRunOnMainThreadData {
+public:
+    explicit Record(const char* text) : m_text(text) { }
+    void MainThreadFunction() override
+    {
+        if (MainSettingsProblems* active = gActive.load())
+            active->Show(m_text);
+    }
+
+private:
+    std::string m_text;
+};
+
+MainSettingsProblems::~MainSettingsProblems()
+{
+    if (gActive.load() != this)
+        return;
+    LSettingsSetProblemReporter(nullptr);
+    gActive = nullptr;
+}
+
+void MainSettingsProblems::Start(MainDialog& main)
+{
+    m_main = &main;
+    gActive = this;
+    LSettingsSetProblemReporter(&MainSettingsProblems::Report);
+}
+
+void MainSettingsProblems::Report(const char* text)
+{
+    MainSettingsProblems* active = gActive.load();
+    if (!active)
+        return;
+    if (LIsMainThread())
+        active->Show(text);
+    else
+        active->m_channel.RunOnMainThread(new Record(text));
+}
+
+void MainSettingsProblems::Show(const std::string& text)
+{
+    m_shown.push_back(text);
+    if (m_main && m_main->HasWindow())
+        m_main->GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+}
