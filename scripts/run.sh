@@ -21,7 +21,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # terminal, every tenth elsewhere; everything else (errors) passes through.
 step "3/3 building the program and its tools"
 set +e
-NINJA_STATUS="@@ %f %t @@ " cmake --build "$build" | {
+# VORN_JOBS caps the parallel jobs when several trees build on one machine.
+NINJA_STATUS="@@ %f %t @@ " cmake --build "$build" ${VORN_JOBS:+-j "$VORN_JOBS"} | {
   shown=-1
   while IFS= read -r line; do
     if [[ "$line" =~ ^@@\ ([0-9]+)\ ([0-9]+)\ @@ ]]; then

@@ -118,19 +118,25 @@ int PlayFile(const char* path, int seconds)
     return status;
 }
 
+bool IsEffectChainFile(const std::string& path)
+{
+    return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".ecf") == 0;
+}
+
 // The files named on the command line (as the desktop's "Open With" passes
-// them), absolute; the options and effect chains (".ecf", taken by the main
-// window with the other start arguments) are left out.
+// them), absolute; options are left out.
 std::vector<std::string> FileArguments(int count, const char* const* args)
 {
     std::vector<std::string> files;
     for (int i = 1; i < count; ++i) {
         const char* arg = args[i];
-        if (arg == nullptr || arg[0] == '\0' || arg[0] == '-')
+        if (arg == nullptr || arg[0] == '\0')
             continue;
-        const size_t length = std::strlen(arg);
-        if (length > 4 && strcasecmp(arg + length - 4, ".ecf") == 0)
+        if (arg[0] == '-') {
+            if (std::strcmp(arg, "--play") == 0 || std::strcmp(arg, "--seconds") == 0)
+                ++i; // their value is no file to open
             continue;
+        }
         char resolved[PATH_MAX];
         if (realpath(arg, resolved) != nullptr) {
             files.push_back(resolved);
@@ -255,7 +261,10 @@ int main(int argc, char** argv)
         MainDialog mainWindow;
         // "-CD" and effect chain files (".ecf") are taken once the window shows.
         mainWindow.SetStartArguments(gargc, gargv);
-        mainWindow.OpenFiles(files);
+        // Effect chains are among the start arguments the window takes.
+        std::vector<std::string> sounds = files;
+        sounds.erase(std::remove_if(sounds.begin(), sounds.end(), IsEffectChainFile), sounds.end());
+        mainWindow.OpenFiles(sounds);
         instance.SetHandler([&mainWindow](std::vector<std::string> paths) { mainWindow.OpenFiles(paths); });
         mainWindow.Run();
         instance.SetHandler(nullptr);
