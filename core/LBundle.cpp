@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -94,6 +95,22 @@ void LGetInstalledApplicationDUDResourcesFolder(char* out)
         return;
     }
     LFile::_MakeFilePath(out, folder, kLibraryResourcesSubFolder, "");
+}
+
+std::string LFindHelperProgram(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr)
+        return "";
+    const std::string folder = ParentOf(ExecutablePath());
+    if (folder.empty())
+        return "";
+    const std::string prefix = ParentOf(folder);
+    const std::string base = prefix == "/" ? "" : prefix;
+    for (const std::string& candidate :
+         {folder + "/" + name, base + "/bin/" + name, base + "/" + kLHelperProgramsUnderPrefix + "/" + name})
+        if (access(candidate.c_str(), X_OK) == 0 && !LFile::IsFolder(candidate.c_str()))
+            return candidate;
+    return "";
 }
 
 bool LIsApplicationBundled()

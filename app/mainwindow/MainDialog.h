@@ -179,6 +179,12 @@ public:
     // The program's own arguments, handled once the libraries are in (so an
     // effect chain named there is not replaced by the stored one).
     void SetStartArguments(int count, const char* const* args);
+    // Files given on the command line or by a later start of the program
+    // (absolute paths): added to the library with the first sound loaded on
+    // deck A, as a drop on deck A does; effect chains (".ecf") are loaded as
+    // from the command line. Held until the libraries are in. No files:
+    // the window is brought forward.
+    void OpenFiles(const std::vector<std::string>& paths);
     static void OnInstall();
     static void OnInstallWithExe(const char*) { }
     void EvTimer(int id) override;
@@ -884,6 +890,7 @@ private:
     bool bCDImportRequested = false;
     bool bFirstRun = false;
     std::vector<std::string> m_startArguments;
+    std::vector<std::string> m_openFiles;
     bool bDestroyed = false;
     int iCrossfadeShift;
     int iTracksPlayed;
@@ -959,6 +966,9 @@ public:
     void EvDropListViewElement(LDroppedListViewElement& element);
     void EvDragStopped();
     void EvDropFiles(LDroppedFileData& files);
+    // Every file to the library; the first playable one onto the deck.
+    void DropFilesOnDeck(int deck, LDroppedFileData& files);
+    void AddDroppedFilesToLibrary(LDroppedFileData& files);
     void EvTrackDragging(int x, int y);
     void EvTrackDragFinish(int x, int y);
     // x, y in screen coordinates.

@@ -270,37 +270,44 @@ void MainDialog::InitWindowDropTargets()
     SetLibraryDropTarget(m_windowDrops.get());
 }
 
+void MainDialog::AddDroppedFilesToLibrary(LDroppedFileData& files)
+{
+    // Through the library's own add-files job unless another target was
+    // installed: without it a file dropped on a deck would never reach the
+    // library and so never load.
+    if (m_libraryDrops == &m_noDropTarget)
+        EvFilesDroppedOnPlaylist(files);
+    else
+        m_libraryDrops->EvFilesDroppedOnPlaylist(files);
+}
+
+void MainDialog::DropFilesOnDeck(int deck, LDroppedFileData& files)
+{
+    AddDroppedFilesToLibrary(files);
+    for (LDroppedFilesIterator it(files); !it.Done(); it.Next()) {
+        const char* dot = std::strrchr(it.path, '.');
+        if (dot == nullptr || std::strchr(dot, '/') != nullptr || !LGenSourceIsSupported(dot))
+            continue;
+        const int id = FindTrackInLibrary(it.path, nullptr);
+        if (id >= 0) {
+            CmAddTrackToDeck(deck, id);
+            return;
+        }
+    }
+}
+
 void MainDialog::EvDropFiles(LDroppedFileData& files)
 {
-    // Files for the library go through its own add-files job unless another
-    // target was installed: without it a file dropped on a deck would never
-    // reach the library and so never load.
-    auto addToLibrary = [&] {
-        if (m_libraryDrops == &m_noDropTarget)
-            EvFilesDroppedOnPlaylist(files);
-        else
-            m_libraryDrops->EvFilesDroppedOnPlaylist(files);
-    };
     int x = 0, y = 0;
     GetGlobalMouse(x, y);
     if (const int deck = DeckUnderPoint(x, y); deck != kDeckNone) {
-        addToLibrary();
-        for (LDroppedFilesIterator it(files); !it.Done(); it.Next()) {
-            const char* dot = std::strrchr(it.path, '.');
-            if (dot == nullptr || std::strchr(dot, '/') != nullptr || !LGenSourceIsSupported(dot))
-                continue;
-            const int id = FindTrackInLibrary(it.path, nullptr);
-            if (id >= 0) {
-                CmAddTrackToDeck(deck, id);
-                return;
-            }
-        }
+        DropFilesOnDeck(deck, files);
         return;
     }
     const bool libraryFloating = Shown(m_floatingPlaylist);
     const bool samplesFloating = Shown(m_floatingSamples);
     switch (trackloading::RouteFileDrop(libraryFloating, samplesFloating, SelectedTag())) {
-    case trackloading::DropList::kLibrary: addToLibrary(); break;
+    case trackloading::DropList::kLibrary: AddDroppedFilesToLibrary(files); break;
     case trackloading::DropList::kSamples: m_libraryDrops->EvFilesDroppedOnSoundCliplist(files); break;
     case trackloading::DropList::kVideo: m_libraryDrops->EvFilesDroppedOnVideoList(files); break;
     case trackloading::DropList::kNone: break;

@@ -5,12 +5,15 @@
 
 #include "AudioDevice.h"
 #include "DJConsole.h"
+#include "LApplication.h"
+#include "LDragDropHandler.h"
 #include "LFile.h"
 #include "LProgressDialog.h"
 #include "LProduct.h"
 #include "LUserSetting.h"
 #include "TabPanelPlaceholder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -203,10 +206,46 @@ void MainDialog::PostInitDialog()
             args.push_back(arg.c_str());
         EvRunArguments(args.data(), int(args.size()));
     }
+    if (!m_openFiles.empty()) {
+        const std::vector<std::string> files = std::move(m_openFiles);
+        m_openFiles.clear();
+        OpenFiles(files);
+    }
     if (bCDImportRequested) {
         bCDImportRequested = false;
         Command(kCmdImportCD, 0);
     }
+}
+
+void MainDialog::OpenFiles(const std::vector<std::string>& paths)
+{
+    if (!bLibrariesLoaded) {
+        m_openFiles.insert(m_openFiles.end(), paths.begin(), paths.end());
+        return;
+    }
+    if (!bDestroyed)
+        LApplication::ShowApplication();
+    std::vector<std::string> sounds;
+    std::vector<const char*> chains = {""}; // as the command line: a program name first
+    for (const std::string& path : paths) {
+        if (HasExtension(path.c_str(), ".ecf"))
+            chains.push_back(path.c_str());
+        else
+            sounds.push_back(path);
+    }
+    if (!sounds.empty()) {
+        LDroppedFileData files = LDroppedFilesFromPaths(sounds);
+        DropFilesOnDeck(kDeckA, files);
+        // VORN_REPORT_DECK_LOADS=1: what deck A holds after files were
+        // opened, on standard output, so a start can be checked from outside.
+        if (const char* report = std::getenv("VORN_REPORT_DECK_LOADS"); report != nullptr && report[0] == '1') {
+            const DJDeck* deck = m_console ? m_console->GetDeck(kDeckA) : nullptr;
+            std::printf("deck A: %s\n", deck != nullptr && deck->IsLoaded() ? deck->GetSourcePath() : "");
+            std::fflush(stdout);
+        }
+    }
+    if (chains.size() > 1)
+        EvRunArguments(chains.data(), int(chains.size()));
 }
 
 void MainDialog::SetStartArguments(int count, const char* const* args)

@@ -7,6 +7,8 @@
 #include "LCommandLinkButton.h"
 #include "LComponent.h"
 #include "LEffectStagesInstall.h"
+#include "InstanceChannel.h"
+#include "LBundle.h"
 #include "LGuiInit.h"
 #include "LInstaller.h"
 #include "LMakerConsent.h"
@@ -28,11 +30,14 @@
 #include "ProcessGenSourceOpenSource.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 #include <sys/stat.h>
@@ -144,6 +149,65 @@ int PlayFile(const char* path, int seconds)
     return status;
 }
 
+bool IsEffectChainFile(const std::string& path)
+{
+    return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".ecf") == 0;
+}
+
+// The files named on the command line (as the desktop's "Open With" passes
+// them), absolute; options are left out.
+std::vector<std::string> FileArguments(int count, const char* const* args)
+{
+    std::vector<std::string> files;
+    for (int i = 1; i < count; ++i) {
+        const char* arg = args[i];
+        if (arg == nullptr || arg[0] == '\0')
+            continue;
+        if (arg[0] == '-') {
+            if (std::strcmp(arg, "--play") == 0 || std::strcmp(arg, "--seconds") == 0)
+                ++i; // their value is no file to open
+            continue;
+        }
+        char resolved[PATH_MAX];
+        if (realpath(arg, resolved) != nullptr) {
+            files.push_back(resolved);
+        } else if (arg[0] == '/') {
+            files.push_back(arg);
+        } else if (getcwd(resolved, sizeof resolved) != nullptr) {
+            files.push_back(std::string(resolved) + "/" + arg);
+        }
+    }
+    return files;
+}
+
+// A start while the program runs hands its files to the running copy and
+// ends: two copies would fight over the sound device. Returns true when this
+// process is to end with *status; otherwise it listens for later starts.
+bool HandOffToRunningCopy(platform::InstanceChannel& channel, const std::vector<std::string>& files, int* status)
+{
+    using HandOff = platform::InstanceChannel::HandOff;
+    const std::string socket = platform::InstanceChannel::SocketPathFor(kLApplicationId);
+    if (socket.empty())
+        return false; // no private runtime folder: every start runs alone
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        switch (platform::InstanceChannel::HandToRunning(socket, files)) {
+        case HandOff::kDelivered:
+            *status = 0;
+            return true;
+        case HandOff::kNoAnswer:
+            std::fprintf(stderr, "vorndj: the running Vorn DJ does not answer; end it and start again\n");
+            *status = 1;
+            return true;
+        case HandOff::kNoneRunning:
+            break;
+        }
+        // The first: unless another start took the socket in between.
+        if (channel.Listen(socket, [](std::vector<std::string>) { }))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,7 +240,7 @@ int main(int argc, char** argv)
     int seconds = 0;
     for (int i = 1; i < gargc; ++i) {
         if (std::strcmp(gargv[i], "--help") == 0 || std::strcmp(gargv[i], "-h") == 0) {
-            std::printf("usage: vorndj [--version] [--play FILE [--seconds N]]\n");
+            std::printf("usage: vorndj [--version] [--play FILE [--seconds N]] [FILE...]\n");
             return 0;
         }
         if (std::strcmp(gargv[i], "--version") == 0) {
@@ -196,8 +260,14 @@ int main(int argc, char** argv)
         return PlayFile(playPath, seconds);
     }
 
-    // The normal start. A capture of the output is opened at once, so a run
-    // that played nothing still leaves its (empty) file.
+    // The normal start: once per user; a later start's files go to the
+    // running copy.
+    const std::vector<std::string> files = FileArguments(gargc, gargv);
+    platform::InstanceChannel instance;
+    if (HandOffToRunningCopy(instance, files, &exitStatus))
+        return exitStatus;
+    // A capture of the output is opened at once, so a run that played
+    // nothing still leaves its (empty) file.
     if (platform::NullOutputCapture::IsEnabled() && !platform::NullOutputCapture::Start())
         return 1;
     LComponentInstallBundledComponentsFromResourcesFolder();
@@ -225,7 +295,13 @@ int main(int argc, char** argv)
         MainDialog mainWindow;
         // "-CD" and effect chain files (".ecf") are taken once the window shows.
         mainWindow.SetStartArguments(gargc, gargv);
+        // Effect chains are among the start arguments the window takes.
+        std::vector<std::string> sounds = files;
+        sounds.erase(std::remove_if(sounds.begin(), sounds.end(), IsEffectChainFile), sounds.end());
+        mainWindow.OpenFiles(sounds);
+        instance.SetHandler([&mainWindow](std::vector<std::string> paths) { mainWindow.OpenFiles(paths); });
         mainWindow.Run();
+        instance.SetHandler(nullptr);
     }
     return 0;
 }

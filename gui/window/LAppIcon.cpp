@@ -1,8 +1,11 @@
 #include "LAppIcon.h"
 
+#include <cairo-svg.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -21,10 +24,8 @@ void DrawPlatter(cairo_t* cr, double cx, double cy, double r)
     cairo_fill(cr);
 }
 
-GdkPixbuf* DrawIcon(int size)
+void PaintIcon(cairo_t* cr, int size)
 {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
     const double s = size;
     const double radius = s * 0.18;
     cairo_new_sub_path(cr);
@@ -37,10 +38,26 @@ GdkPixbuf* DrawIcon(int size)
     cairo_fill(cr);
     DrawPlatter(cr, s * 0.30, s * 0.5, s * 0.22);
     DrawPlatter(cr, s * 0.70, s * 0.5, s * 0.22);
+}
+
+GdkPixbuf* DrawIcon(int size)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    PaintIcon(cr, size);
     cairo_destroy(cr);
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, size, size);
     cairo_surface_destroy(surface);
     return pixbuf;
+}
+
+// Renamed into place once whole, so a reader never sees half a file.
+bool Publish(const std::string& temporary, const char* path, bool written)
+{
+    if (written && std::rename(temporary.c_str(), path) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 } // namespace
@@ -63,4 +80,35 @@ void LAppIconSetImage(GtkWidget* image, int size)
         gtk_image_set_from_pixbuf(GTK_IMAGE(image), icon);
         g_object_unref(icon);
     }
+}
+
+bool LAppIconWritePNG(const char* path, int size)
+{
+    if (path == nullptr || size <= 0)
+        return false;
+    const std::string temporary = std::string(path) + ".part";
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    PaintIcon(cr, size);
+    cairo_destroy(cr);
+    const bool written = cairo_surface_write_to_png(surface, temporary.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return Publish(temporary, path, written);
+}
+
+bool LAppIconWriteSVG(const char* path, int size)
+{
+    if (path == nullptr || size <= 0)
+        return false;
+    const std::string temporary = std::string(path) + ".part";
+    cairo_surface_t* surface = cairo_svg_surface_create(temporary.c_str(), size, size);
+    cairo_svg_surface_restrict_to_version(surface, CAIRO_SVG_VERSION_1_1);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(surface);
+    PaintIcon(cr, size);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface); // the document is complete once finished
+    const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return Publish(temporary, path, written);
 }

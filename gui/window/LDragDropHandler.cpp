@@ -98,6 +98,19 @@ LDragDropHandlerHolder::Platform LDragDropHandlerHolder::platform = { DefaultSta
 
 // ---- files -------------------------------------------------------------------
 
+LDroppedFileData LDroppedFilesFromPaths(const std::vector<std::string>& paths)
+{
+    LDroppedFileData data;
+    for (const std::string& path : paths) {
+        // Relative or unencodable paths name nothing a drop could carry.
+        if (gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
+            data.uris.push_back(uri);
+            g_free(uri);
+        }
+    }
+    return data;
+}
+
 LDroppedFilesIterator::LDroppedFilesIterator(const LDroppedFileData& d) : data(&d)
 {
     itemCount = int(d.uris.size());

@@ -33,6 +33,10 @@ struct LDroppedListViewElement {
     int iRow = -1; // its row index now
 };
 
+// Local files as a file manager's drop carries them (file:// addresses),
+// for files handed over without a drag (the command line, a later start).
+LDroppedFileData LDroppedFilesFromPaths(const std::vector<std::string>& paths);
+
 // Walks the local files of a drag; other URIs, and paths that do not fit
 // the buffer, are skipped. Read path while index <= itemCount.
 class LDroppedFilesIterator {

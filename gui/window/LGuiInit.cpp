@@ -4,6 +4,7 @@
 #include "LAlert.h"
 #include "LAppIcon.h"
 #include "LApplication.h"
+#include "LBundle.h"
 #include "LComponentInstall.h"
 #include "LDebugHangDetector.h"
 #include "LFileDialogs.h"
@@ -51,8 +52,12 @@ bool LGuiInit()
         return true;
     // The loop's context is GLib's default one, which GTK runs on too.
     platform::EventLoop::Main();
+    // The windows' class (X11 WM_CLASS, Wayland application id) names the
+    // desktop entry, so the desktop groups the windows under its icon.
+    g_set_prgname(kLApplicationId);
     if (!gtk_init_check(nullptr, nullptr))
         return false;
+    gdk_set_program_class(kLApplicationId); // GTK's start-up capitalises it
     gInitialised = true;
     g_set_application_name("Vorn DJ");
     InstallDarkTheme();

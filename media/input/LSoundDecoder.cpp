@@ -1,5 +1,7 @@
 #include "LSoundDecoder.h"
 
+#include "LBundle.h"
+
 #include "LLicenseTermsAndCredits.h"
 
 #include <cerrno>
@@ -44,22 +46,6 @@ void IgnoreBrokenPipes()
     });
 }
 
-std::string ProgramFolder()
-{
-    {
-        std::lock_guard<std::mutex> hold(gFolderLock);
-        if (!gTestFolder.empty())
-            return gTestFolder;
-    }
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return std::string();
-    self[length] = 0;
-    std::string folder(self);
-    return folder.substr(0, folder.rfind('/'));
-}
-
 uint32_t BigEndian32(const uint8_t* bytes)
 {
     return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
@@ -89,16 +75,21 @@ void LSoundDecoder::SetProgramFolderForTest(const char* folder)
 bool LSoundDecoder::FindProgram(const char* name, std::string& path)
 {
     (void)kTermsRegistered;
-    const std::string folder = ProgramFolder();
     path.clear();
-    if (folder.empty())
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> hold(gFolderLock);
+        folder = gTestFolder;
+    }
+    if (folder.empty()) {
+        path = LFindHelperProgram(name);
+        return !path.empty();
+    }
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) != 0)
         return false;
-    for (const std::string& candidate : {folder + "/" + name, folder + "/../bin/" + name})
-        if (access(candidate.c_str(), X_OK) == 0) {
-            path = candidate;
-            return true;
-        }
-    return false;
+    path = candidate;
+    return true;
 }
 
 LSoundDecoder::LSoundDecoder(std::vector<std::string> arguments) : m_arguments(std::move(arguments))

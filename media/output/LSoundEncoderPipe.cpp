@@ -1,5 +1,6 @@
 #include "LSoundEncoderPipe.h"
 
+#include "LBundle.h"
 
 #include <cerrno>
 #include <csignal>
@@ -285,18 +286,13 @@ bool LIsEncoderProgram(const char* name)
 bool LEncoderProgramPath(const char* name, char (&path)[kMaxPathBytes])
 {
     path[0] = 0;
-    char self[kMaxPathBytes];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0 || !LIsEncoderProgram(name))
+    if (!LIsEncoderProgram(name))
         return false;
-    self[length] = 0;
-    char* slash = strrchr(self, '/');
-    if (!slash)
+    const std::string found = LFindHelperProgram(name);
+    if (found.empty() || found.size() >= sizeof path)
         return false;
-    *slash = 0;
-    if (snprintf(path, sizeof path, "%s/%s", self, name) >= static_cast<int>(sizeof path))
-        return false;
-    return access(path, X_OK) == 0;
+    snprintf(path, sizeof path, "%s", found.c_str());
+    return true;
 }
 
 LAACEncoder::LAACEncoder(int sampleRate, unsigned char channels, unsigned short kbitPerSecond, bool globalHeader,

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -19,6 +20,8 @@ extern char** environ;
 namespace {
 
 constexpr const char* kReportVariable = "VORN_TEST_BUNDLE_REPORT";
+// With it, the child reports where it finds the helper program of that name.
+constexpr const char* kHelperVariable = "VORN_TEST_BUNDLE_HELPER";
 
 // Sets a variable for one test and puts the old value back.
 class ScopedEnv
@@ -212,6 +215,8 @@ TEST(Bundle, ChildReport)
     char out[kMaxPathBytes];
     LGetInstalledApplicationResourcesFolder(out, sizeof out);
     std::string line = std::string(out) + "|" + (LIsApplicationBundled() ? "bundled" : "bare");
+    if (const char* helper = getenv(kHelperVariable))
+        line = LFindHelperProgram(helper);
     WriteTestFile(report, line);
 }
 
@@ -224,13 +229,15 @@ TEST(Bundle, InstalledLayoutIsFoundFromTheExecutable)
     ASSERT_TRUE(LFile::CopyFile(VORN_TEST_PROGRAM, (bin + "/vorndj-test").c_str()));
     ScopedEnv unset("VORN_RESOURCES_DIR", nullptr);
 
-    auto run = [&]() {
+    auto run = [&](const char* helper = nullptr) {
         std::string report = folder / "report";
         std::string variable = std::string(kReportVariable) + "=" + report;
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
             env.push_back(*e);
         env.push_back(variable);
+        if (helper)
+            env.push_back(std::string(kHelperVariable) + "=" + helper);
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
@@ -253,4 +260,21 @@ TEST(Bundle, InstalledLayoutIsFoundFromTheExecutable)
     EXPECT_EQ(run(), "|bare");
     ASSERT_TRUE(LFile::CreateFolderTree(share.c_str()));
     EXPECT_EQ(run(), share + "|bundled");
+
+    // Helper programs: installed in <prefix>/libexec/vorn, and beside the
+    // executable in the build tree (which wins); a plain file, a folder or
+    // a name with a slash is no helper.
+    const std::string libexec = folder / "prefix/libexec/vorn";
+    ASSERT_TRUE(LFile::CreateFolderTree(libexec.c_str()));
+    EXPECT_EQ(run("amrdec2"), "");
+    ASSERT_TRUE(WriteTestFile(libexec + "/amrdec2", "#!/bin/sh\n"));
+    EXPECT_EQ(run("amrdec2"), "") << "not executable";
+    ASSERT_EQ(chmod((libexec + "/amrdec2").c_str(), 0755), 0);
+    EXPECT_EQ(run("amrdec2"), libexec + "/amrdec2");
+    ASSERT_TRUE(WriteTestFile(bin + "/amrdec2", "#!/bin/sh\n"));
+    ASSERT_EQ(chmod((bin + "/amrdec2").c_str(), 0755), 0);
+    EXPECT_EQ(run("amrdec2"), bin + "/amrdec2");
+    ASSERT_TRUE(LFile::CreateFolderTree((libexec + "/folder").c_str()));
+    EXPECT_EQ(run("folder"), "");
+    EXPECT_EQ(run("../vorn/amrdec2"), "");
 }

@@ -116,6 +116,33 @@ TEST_F(DeckDragDrop, ThreeFilesOnDeckBAreAllAddedAndTheFirstPlayableOneLoads)
     EXPECT_FALSE(main.GetConsole().GetDeck(kDeckA)->IsLoaded());
 }
 
+// Files given on the command line or by a later start: as a drop on deck A,
+// wherever the pointer is.
+TEST_F(DeckDragDrop, FilesOpenedFromTheDesktopAreAddedAndTheFirstPlayableOneLoadsOnDeckA)
+{
+    const std::string notes = folder + "/notes.txt";
+    std::ofstream(notes) << "not audio";
+    const std::string first = MakeTone("first one.wav", 440, 2), second = MakeTone("100%.wav", 660, 2);
+    main.mouseX = main.mouseY = -1000; // over no deck
+    main.OpenFiles({ notes, first, second });
+    EXPECT_EQ(jobs.added, (std::vector<std::string> { notes, first, second }));
+    DJDeck& deck = *main.GetConsole().GetDeck(kDeckA);
+    ASSERT_TRUE(deck.IsLoaded());
+    EXPECT_STREQ(deck.GetSourcePath(), first.c_str());
+    EXPECT_FALSE(main.GetConsole().GetDeck(kDeckB)->IsLoaded());
+
+    // A later start's file replaces what deck A holds while it is stopped.
+    jobs.added.clear();
+    main.OpenFiles({ second });
+    EXPECT_EQ(jobs.added, (std::vector<std::string> { second }));
+    EXPECT_STREQ(deck.GetSourcePath(), second.c_str());
+    // No files: nothing is added or loaded.
+    jobs.added.clear();
+    main.OpenFiles({});
+    EXPECT_TRUE(jobs.added.empty());
+    EXPECT_STREQ(deck.GetSourcePath(), second.c_str());
+}
+
 TEST_F(DeckDragDrop, ADropUnderTheFloatingLibraryInFrontIsNotADeckDrop)
 {
     int x = 0, y = 0;

@@ -1,0 +1,462 @@
+// The installed program as a desktop user gets it: `cmake --install` of this
+// build tree into a temporary prefix puts every file where the desktop and
+// the program look for it, each file passes the desktop's own checkers, and
+// the installed vorndj, started from another folder, shows its window with
+// its class, icon and artwork, loads the files it is given on deck A, and
+// takes a later start's files instead of opening a second window.
+#include "LBundle.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string kId = kLApplicationId;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The environment of this test, less the resources override, plus extra.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "VORN_RESOURCES_DIR=", 19) != 0)
+            env.push_back(*e);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+// A started child: its pid, and where its standard output and error went.
+struct Child {
+    pid_t pid = -1;
+    std::string out, err;
+};
+
+Child Start(std::vector<std::string> args, const std::string& folder, const std::string& outputs,
+            const std::vector<std::string>& extraEnv = {})
+{
+    Child child;
+    child.out = outputs + ".out";
+    child.err = outputs + ".err";
+    std::vector<std::string> env = ChildEnvironment(extraEnv);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+// Exit status, or -1 when it did not end by itself within the time.
+int Wait(const Child& child, int timeoutMs)
+{
+    if (child.pid <= 0)
+        return -1;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.pid, 0));
+    pollfd ended {pidfd, POLLIN, 0};
+    const bool done = pidfd >= 0 && poll(&ended, 1, timeoutMs) == 1;
+    if (pidfd >= 0)
+        close(pidfd);
+    if (!done)
+        return -1;
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunToEnd(std::vector<std::string> args, const std::string& folder, const std::string& outputs, int timeoutMs = 120000)
+{
+    return Wait(Start(std::move(args), folder, outputs), timeoutMs);
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A one-second 16-bit stereo tone as a WAV file.
+void WriteTone(const std::string& path, double hz)
+{
+    constexpr int kRate = 44100, kChannels = 2, kFrames = kRate;
+    std::string data;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto sample = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * i / kRate));
+        for (int c = 0; c < kChannels; ++c)
+            data.append(reinterpret_cast<const char*>(&sample), 2);
+    }
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+    std::ofstream(path, std::ios::binary)
+        << "RIFF" << u32(uint32_t(36 + data.size())) << "WAVEfmt " << u32(16) << u16(1) << u16(kChannels)
+        << u32(kRate) << u32(kRate * kChannels * 2) << u16(kChannels * 2) << u16(16) << "data"
+        << u32(uint32_t(data.size())) << data;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+bool Near(Rgb a, Rgb b, int tolerance = 6)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The program's icon at two known places (size s): the middle of the left
+// platter is blue, the top of its rim is amber.
+constexpr Rgb kPlatterMiddle {77, 191, 242};
+constexpr Rgb kPlatterRim {242, 140, 38};
+
+class DesktopInstall : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (std::getenv("VORN_CMAKE_COMMAND") == nullptr)
+            return;
+        // In the test's private temporary folder, removed when it ends.
+        std::string pattern = std::string(std::getenv("TMPDIR")) + "/install-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        gFolder = pattern;
+        gPrefix = gFolder + "/prefix";
+        gStatus = RunToEnd({std::getenv("VORN_CMAKE_COMMAND"), "--install", VORN_BINARY_DIR, "--prefix", gPrefix}, gFolder,
+                      gFolder + "/install");
+    }
+    void SetUp() override
+    {
+        if (gFolder.empty())
+            GTEST_SKIP() << "needs VORN_CMAKE_COMMAND";
+        ASSERT_EQ(gStatus, 0) << ReadFile(gFolder + "/install.err");
+    }
+    std::string Prefix(const std::string& path = "") const { return gPrefix + (path.empty() ? "" : "/" + path); }
+    std::string Work() const { return gFolder; }
+
+    static std::string gFolder;
+    static std::string gPrefix;
+    static int gStatus;
+};
+
+std::string DesktopInstall::gFolder;
+std::string DesktopInstall::gPrefix;
+int DesktopInstall::gStatus = -1;
+
+TEST_F(DesktopInstall, ProgramsHelpersAndResourcesGoWhereTheProgramLooks)
+{
+    EXPECT_TRUE(IsExecutableFile(Prefix("bin/vorndj")));
+    for (const char* tool : {"vorn-decode", "vorn-bpm", "vorn-stretch", "vorn-image", "vorn-artwork", "vorn-playlist",
+                             "vorn-video", "vorn-cdrip"})
+        EXPECT_TRUE(IsExecutableFile(Prefix("bin/") + tool)) << tool;
+    // The helper programs stay off the PATH, where the program finds them.
+    for (const char* helper : {"amrdec2", "aacdec3", "a52dec3", "mp3el2", "x264enc8", "aacenc4", "amrenc2"}) {
+        EXPECT_TRUE(IsExecutableFile(Prefix(kLHelperProgramsUnderPrefix) + "/" + helper)) << helper;
+        EXPECT_FALSE(IsExecutableFile(Prefix("bin/") + helper)) << helper;
+    }
+    for (const char* resource : {"resources/icns/play-32.png", "resources/png/374.png", "resources/cur/376.cur"})
+        EXPECT_EQ(access((Prefix("share/vorn/") + resource).c_str(), R_OK), 0) << resource;
+
+    // Decoding through the installed tools reaches an installed helper: the
+    // installed vorn-decode turns a WAV into a WAV, from another folder.
+    const std::string tone = Work() + "/tone.wav";
+    WriteTone(tone, 440);
+    EXPECT_EQ(RunToEnd({Prefix("bin/vorn-decode"), tone, Work() + "/decoded.wav"}, "/", Work() + "/decode"), 0)
+        << ReadFile(Work() + "/decode.err");
+    EXPECT_GT(ReadFile(Work() + "/decoded.wav").size(), 44u * 1000);
+}
+
+TEST_F(DesktopInstall, TheDesktopEntryPassesTheValidatorAndNamesTheProgramsWindows)
+{
+    const std::string entry = Prefix("share/applications/" + kId + ".desktop");
+    ASSERT_EQ(RunToEnd({"desktop-file-validate", entry}, Work(), Work() + "/validate"), 0)
+        << ReadFile(Work() + "/validate.out") << ReadFile(Work() + "/validate.err");
+    EXPECT_EQ(ReadFile(Work() + "/validate.out"), "") << "no warnings either";
+    const std::string text = ReadFile(entry);
+    for (const std::string& line : std::vector<std::string> {"Name=Vorn DJ", "GenericName=DJ Mixer", "Exec=vorndj %F", "Icon=" + kId, "Categories=AudioVideo;Audio;Mixer;",
+          "StartupWMClass=" + kId, "Terminal=false", "Type=Application"})
+        EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line;
+    for (const char* key : {"\nComment=", "\nKeywords=", "\nMimeType="})
+        EXPECT_NE(text.find(key), std::string::npos) << key;
+    // The sound files and playlists it opens.
+    for (const char* type : {"audio/x-wav;", "audio/mpeg;", "audio/flac;", "audio/ogg;", "audio/x-mpegurl;",
+                             "audio/x-scpls;", "application/vnd.ms-wpl;"})
+        EXPECT_NE(text.find(type), std::string::npos) << type;
+}
+
+TEST_F(DesktopInstall, TheMetadataValidatesAndTheManualPagesRender)
+{
+    const std::string metainfo = Prefix("share/metainfo/" + kId + ".metainfo.xml");
+    EXPECT_EQ(RunToEnd({"appstreamcli", "validate", "--no-net", "--no-color", metainfo}, Work(), Work() + "/appstream"), 0)
+        << ReadFile(Work() + "/appstream.out") << ReadFile(Work() + "/appstream.err");
+    const std::string text = ReadFile(metainfo);
+    EXPECT_NE(text.find("<id>" + kId + "</id>"), std::string::npos);
+    EXPECT_NE(text.find(">" + kId + ".desktop</launchable>"), std::string::npos);
+
+    // Each page renders without a warning; the tools' names open their
+    // shared page.
+    struct Page {
+        const char* file;
+        const char* expected;
+    };
+    const Page pages[] = {{"vorndj.1", "vorndj - two-deck DJ mixing application"},
+                          {"vorn-tools.1", "vorn-decode"},
+                          {"vorn-decode.1", "vorn-stretch"},
+                          {"vorn-artwork.1", "--desktop-icons"}};
+    for (const Page& page : pages) {
+        const std::string outputs = Work() + "/man-" + page.file;
+        // From the manual's root, as man resolves the tools' ".so" pages.
+        const Child man = Start({"man", "--warnings", "-l", std::string("man1/") + page.file}, Prefix("share/man"),
+                                outputs, {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LANG=C.UTF-8"});
+        EXPECT_EQ(Wait(man, 60000), 0) << page.file << ReadFile(man.err);
+        EXPECT_EQ(ReadFile(man.err), "") << page.file;
+        EXPECT_NE(ReadFile(man.out).find(page.expected), std::string::npos) << page.file << ReadFile(man.out);
+    }
+}
+
+TEST_F(DesktopInstall, TheIconsAreOursAtEverySize)
+{
+    for (int size : {48, 128, 256}) {
+        const std::string path =
+            Prefix("share/icons/hicolor/") + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + kId + ".png";
+        cairo_surface_t* icon = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(icon), CAIRO_STATUS_SUCCESS) << path;
+        EXPECT_EQ(cairo_image_surface_get_width(icon), size);
+        EXPECT_EQ(cairo_image_surface_get_height(icon), size);
+        const unsigned char* data = cairo_image_surface_get_data(icon);
+        const int stride = cairo_image_surface_get_stride(icon);
+        auto pixel = [&](double fx, double fy) {
+            const auto* p = reinterpret_cast<const uint32_t*>(data + int(fy * size) * stride) + int(fx * size);
+            return Rgb {int((*p >> 16) & 0xFF), int((*p >> 8) & 0xFF), int(*p & 0xFF)};
+        };
+        EXPECT_TRUE(Near(pixel(0.30, 0.5), kPlatterMiddle)) << size;
+        EXPECT_TRUE(Near(pixel(0.30, 0.28), kPlatterRim)) << size;
+        const auto* corner = reinterpret_cast<const uint32_t*>(data);
+        EXPECT_EQ(*corner >> 24, 0u) << "rounded: the corner is clear";
+        cairo_surface_destroy(icon);
+    }
+    const std::string svg = ReadFile(Prefix("share/icons/hicolor/scalable/apps/" + kId + ".svg"));
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("width=\"256"), std::string::npos);
+}
+
+// ---- the installed program on the display ----
+
+class X11Display {
+public:
+    X11Display() : m_display(XOpenDisplay(nullptr)) { }
+    ~X11Display()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Display* Get() const { return m_display; }
+
+    // The top-level windows whose class is the program's, shown or not.
+    std::vector<Window> ProgramWindows(bool viewableOnly)
+    {
+        std::vector<Window> found;
+        Collect(DefaultRootWindow(m_display), viewableOnly, 0, found);
+        return found;
+    }
+
+    long Area(Window window)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes(m_display, window, &attributes) ? long(attributes.width) * attributes.height : 0;
+    }
+
+    std::vector<unsigned long> Property(Window window, const char* name, Atom type)
+    {
+        std::vector<unsigned long> values;
+        Atom actualType;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1 << 22, False, type,
+                               &actualType, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32)
+            values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        if (data)
+            XFree(data);
+        return values;
+    }
+
+private:
+    void Collect(Window window, bool viewableOnly, int depth, std::vector<Window>& found)
+    {
+        XClassHint hint {};
+        if (XGetClassHint(m_display, window, &hint)) {
+            const bool ours = hint.res_name && hint.res_class && kId == hint.res_name && kId == hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            XWindowAttributes attributes {};
+            if (ours && XGetWindowAttributes(m_display, window, &attributes) &&
+                (!viewableOnly || attributes.map_state == IsViewable) && attributes.width > 400) {
+                found.push_back(window);
+                return;
+            }
+        }
+        if (depth > 2)
+            return;
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(m_display, window, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i)
+                Collect(children[i], viewableOnly, depth + 1, found);
+            if (children)
+                XFree(children);
+        }
+    }
+
+    Display* m_display;
+};
+
+TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIconAndArtwork)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    X11Display x;
+    ASSERT_NE(x.Get(), nullptr);
+    ASSERT_TRUE(x.ProgramWindows(false).empty()) << "another copy is on the display";
+    const std::string elsewhere = Work() + "/elsewhere";
+    mkdir(elsewhere.c_str(), 0755);
+    const std::string first = elsewhere + "/first tone.wav", second = elsewhere + "/second.wav";
+    WriteTone(first, 440);
+    WriteTone(second, 660);
+    const std::vector<std::string> env = {"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "VORN_REPORT_DECK_LOADS=1"};
+
+    // Started as the desktop entry's Exec line does, with a file, from a
+    // folder that is neither the build tree nor the prefix (a relative name).
+    Child program = Start({Prefix("bin/vorndj"), "first tone.wav"}, elsewhere, Work() + "/vorndj", env);
+    ASSERT_GT(program.pid, 0);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(program.out).find("deck A: ") != std::string::npos; }, 120000))
+        << ReadFile(program.err);
+    EXPECT_NE(ReadFile(program.out).find("deck A: " + first + "\n"), std::string::npos) << ReadFile(program.out);
+    std::vector<Window> windows;
+    EXPECT_TRUE(WaitFor([&] { return !(windows = x.ProgramWindows(true)).empty(); }, 30000));
+    // The main window is the largest of its windows.
+    std::sort(windows.begin(), windows.end(), [&](Window a, Window b) { return x.Area(a) > x.Area(b); });
+
+    if (!windows.empty()) {
+        // The window's icon is the installed icon's drawing.
+        const std::vector<unsigned long> icons = x.Property(windows[0], "_NET_WM_ICON", XA_CARDINAL);
+        bool probed = false;
+        for (size_t at = 0; at + 2 < icons.size(); at += 2 + icons[at] * icons[at + 1]) {
+            const unsigned long size = icons[at];
+            if (size != 48 || icons[at + 1] != 48 || at + 2 + size * size > icons.size())
+                continue;
+            auto pixel = [&](double fx, double fy) {
+                const unsigned long argb = icons[at + 2 + size_t(fy * size) * size + size_t(fx * size)];
+                return Rgb {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+            };
+            EXPECT_TRUE(Near(pixel(0.30, 0.5), kPlatterMiddle));
+            EXPECT_TRUE(Near(pixel(0.30, 0.28), kPlatterRim));
+            probed = true;
+        }
+        EXPECT_TRUE(probed) << "a 48-pixel window icon";
+
+        // The artwork from PREFIX/share/vorn: the empty deck B shows the
+        // waveform's drop picture; its arrow's grey is on the screen.
+        cairo_surface_t* picture = cairo_image_surface_create_from_png(Prefix("share/vorn/resources/png/374.png").c_str());
+        ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+        const int pw = cairo_image_surface_get_width(picture);
+        const uint32_t arrow = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture) +
+                                                                 (cairo_image_surface_get_height(picture) / 3) *
+                                                                     cairo_image_surface_get_stride(picture))[pw / 2];
+        cairo_surface_destroy(picture);
+        const Rgb arrowColour {int((arrow >> 16) & 0xFF), int((arrow >> 8) & 0xFF), int(arrow & 0xFF)};
+        XWindowAttributes attributes {};
+        ASSERT_TRUE(XGetWindowAttributes(x.Get(), windows[0], &attributes));
+        int matching = 0;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                XImage* image = XGetImage(x.Get(), windows[0], 0, 0, unsigned(attributes.width),
+                                          unsigned(attributes.height), AllPlanes, ZPixmap);
+                if (image == nullptr)
+                    return false;
+                matching = 0;
+                for (int y = 0; y < attributes.height; ++y)
+                    for (int xx = 0; xx < attributes.width; ++xx) {
+                        const unsigned long p = XGetPixel(image, xx, y);
+                        matching += Near(Rgb {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)}, arrowColour, 2);
+                    }
+                XDestroyImage(image);
+                return matching >= 100;
+            },
+            20000))
+            << "pixels of the arrow's colour: " << matching;
+    }
+
+    // A later start with a file: it reaches the running copy and ends; the
+    // file goes onto deck A there, and no second window opens.
+    Child later = Start({Prefix("bin/vorndj"), second}, "/", Work() + "/later", env);
+    EXPECT_EQ(Wait(later, 60000), 0) << ReadFile(later.err);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(program.out).find("deck A: " + second + "\n") != std::string::npos; },
+                        60000))
+        << ReadFile(program.out) << ReadFile(program.err);
+    EXPECT_EQ(ReadFile(later.out), "");
+    for (Window window : x.ProgramWindows(false)) {
+        const std::vector<unsigned long> pid = x.Property(window, "_NET_WM_PID", XA_CARDINAL);
+        EXPECT_EQ(pid, std::vector<unsigned long> {static_cast<unsigned long>(program.pid)}) << "a window of another copy";
+    }
+
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(Wait(program, 30000), 0) << ReadFile(program.err);
+    for (const char* noise : {"CRITICAL", "WARNING", "runtime error", "ERROR: AddressSanitizer"})
+        EXPECT_EQ(ReadFile(program.err).find(noise), std::string::npos) << ReadFile(program.err);
+}
+
+} // namespace
