@@ -5,6 +5,7 @@
 // its class, icon and artwork, loads the files it is given on deck A, and
 // takes a later start's files instead of opening a second window.
 #include "LBundle.h"
+#include "LUserSetting.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -181,6 +182,9 @@ protected:
         if (gFolder.empty())
             GTEST_SKIP() << "needs VORN_CMAKE_COMMAND";
         ASSERT_EQ(gStatus, 0) << ReadFile(gFolder + "/install.err");
+        // The programs started here share this test's settings: the question
+        // about the maker's site was answered (no) at an earlier start.
+        ASSERT_TRUE(LUserSettingSetString("MakerServices", "ContactAllowed", "0"));
     }
     std::string Prefix(const std::string& path = "") const { return gPrefix + (path.empty() ? "" : "/" + path); }
     std::string Work() const { return gFolder; }

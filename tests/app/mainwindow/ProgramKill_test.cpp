@@ -137,6 +137,7 @@ TEST(ProgramKill, ScannedTempsAreWrittenWhileItRunsAndSurviveSigkill)
     LUserSettingSetString("Settings", "BackgroundBPMScan", "1");
     LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
     LUserSettingSetString("MakerServices", "WebSite", "");
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
     const std::string errPath = folder + "/stderr.txt";
 
     auto allScanned = [&] {
