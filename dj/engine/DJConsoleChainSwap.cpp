@@ -33,7 +33,8 @@ long RenderAheadFrames(const DJDeck& deck, int at)
 
 bool DJConsole::WaitForFeederPastCut(uint32_t cut, int margin)
 {
-    // Called with the lock held; returns with it let go when it waited.
+    // Called with the lock held; returns true with it let go once the feeder
+    // wrote past the cut, false with it held.
     const LCARingBuffer& ring = mainPlayer.GetPlayer().GetRing();
     const int32_t step = std::max<int32_t>(mainPlayer.GetPlayer().GetChannels(), 1);
     auto framesTo = [step](uint32_t from, uint32_t to) { return static_cast<int32_t>(to - from) / step; };
@@ -48,9 +49,10 @@ bool DJConsole::WaitForFeederPastCut(uint32_t cut, int margin)
         if (framesTo(cut, ring.WriteIndex()) >= LSoundPlayerLLCA::kMinResyncDropFrames)
             return true;
         if (framesTo(ring.ReadIndex(), cut) < margin)
-            return false;
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    Lock();
     return false;
 }
 
