@@ -1280,10 +1280,12 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
     // With the feeder held off (the lock taken) the device plays two periods.
     auto heldOff = [&](const char* what) {
         SCOPED_TRACE(what);
-        // Two periods queued first: a feeder that writes just in time (as
-        // an optimised build's does) may have less queued when the lock is
-        // taken, and the device would then run dry within the two periods.
-        ASSERT_TRUE(WaitQueued(2 * kPeriodFrames));
+        // Two periods beyond the device's latency queued first: the place
+        // heard counts the latency as already in the device, so it moves
+        // with the device only while more than that is queued. A feeder that
+        // writes just in time (as an optimised build's does) may have less
+        // queued when the lock is taken.
+        ASSERT_TRUE(WaitQueued(console->GetMainPlayer().GetPlayer().GetLatencyFrames() + 2 * kPeriodFrames));
         console->Lock();
         const int before = console->GetHeardPosition(kDeckA);
         EXPECT_EQ(before, A().GetRealPosition(console->GetLag(true)));
