@@ -1608,11 +1608,20 @@ TEST_F(ConsoleTest, TheMicrophoneIsHeardOnTheMainDeviceAndItsLatencyIsKeptByTheT
     EXPECT_TRUE(microphone.IsSpeaking());
 
     auto& loop = platform::EventLoop::Main();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until)
-        loop.IterateOnce(false);
+    auto runFor = [&](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until)
+            loop.IterateOnce(false);
+    };
+    runFor(500);
     auto* unit = dynamic_cast<platform::NullOutputUnit*>(microphone.GetPlayer().GetPlayer().GetUnit());
     ASSERT_NE(unit, nullptr);
+    // The output hangs for half a second while the voice comes in: the queue
+    // grows well past what the control keeps, however fast the build runs.
+    unit->Stop();
+    runFor(500);
+    unit->Start();
+    runFor(1000);
     EXPECT_EQ(unit->DeviceId(), platform::AudioDevices::kNullOutputId) << "the voice plays on the main device";
     const std::vector<int32_t> heard = unit->TakeRecorded();
     std::vector<double> left;
