@@ -377,6 +377,10 @@ private:
     // The most the main player queues: what a stereo mixer input keeps, less
     // room for the limiter's three blocks.
     static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerLLCA::kRefillFrames / 2;
+    // With the lock held and a planned cut the queue does not reach yet: lets
+    // the lock go and waits for the feeder to write past the cut. False (the
+    // lock still held) when the device is already about to reach it.
+    bool WaitForFeederPastCut(uint32_t cut, int margin);
     // Frames played while the last chains were prepared for their cut.
     int cutPrepareFrames = 0;
     int CueTarget(const DJDeck& deck, unsigned long i) const;

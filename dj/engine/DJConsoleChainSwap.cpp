@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace {
 constexpr int kCutAttempts = 2;
@@ -29,6 +30,31 @@ long RenderAheadFrames(const DJDeck& deck, int at)
     return std::max(frames, 0L);
 }
 }  // namespace
+
+bool DJConsole::WaitForFeederPastCut(uint32_t cut, int margin)
+{
+    // Called with the lock held; returns true with it let go once the feeder
+    // wrote past the cut, false with it held.
+    const LCARingBuffer& ring = mainPlayer.GetPlayer().GetRing();
+    const int32_t step = std::max<int32_t>(mainPlayer.GetPlayer().GetChannels(), 1);
+    auto framesTo = [step](uint32_t from, uint32_t to) { return static_cast<int32_t>(to - from) / step; };
+    if (framesTo(ring.ReadIndex(), cut) < margin || framesTo(cut, ring.WriteIndex()) >= LSoundPlayerLLCA::kMinResyncDropFrames)
+        return false;
+    Unlock();
+    // Until the device is within the margin of the cut, at its rate (or a
+    // stalled device's half second at most).
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(std::min(1000 * framesTo(ring.ReadIndex(), cut) / std::max(mixer.GetSampleRate(), 1), 500));
+    while (std::chrono::steady_clock::now() < until) {
+        if (framesTo(cut, ring.WriteIndex()) >= LSoundPlayerLLCA::kMinResyncDropFrames)
+            return true;
+        if (framesTo(ring.ReadIndex(), cut) < margin)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Lock();
+    return false;
+}
 
 void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay,
                                     const std::function<void()>& atHandOver)
@@ -66,6 +92,14 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
         const int tookFrames = int(std::min(took, 1.0) * mixer.GetSampleRate());
         cutPrepareFrames = std::max(tookFrames, cutPrepareFrames * 3 / 4);
         cutSet = mainPlayer.IsRunning() && player.SetResyncCut(cut, latency / 2);
+        // Less was queued than the cut keeps (a feeder slowed down, or a change
+        // right after another): the feeder writes on towards the cut while the
+        // device plays the kept audio. Cut without it and there is nothing
+        // dropped to fade from: the new chain would start with a click.
+        while (!cutSet && mainPlayer.IsRunning() && WaitForFeederPastCut(cut, latency / 2)) {
+            Lock();
+            cutSet = mainPlayer.IsRunning() && player.SetResyncCut(cut, latency / 2);
+        }
         if (!cutSet)
             Unlock();
     }

@@ -326,7 +326,11 @@ void DJConsole::CmUpdateMasterEffects()
             pendingHeadphoneChain = headphoneChain;
         }
         SwapPlayerChain(mainPlayer, chain);
-        ResyncLocked(true);
+        // No block is written here: the new chain reads the mix on past what
+        // the mixer's inputs kept when little was queued, and the deck chains
+        // must not render under the lock. The feeder writes the first block
+        // (faded in) while the device plays the kept audio.
+        ResyncLocked(false);
     }
     Unlock();
 }

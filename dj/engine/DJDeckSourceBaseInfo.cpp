@@ -29,6 +29,7 @@ void DJDeckSourceBaseInfo::AddLevels(const LSoundTime& start, const LSoundTime& 
 {
     if (scratching && start.GetMilliseconds() == lastStartTime.GetMilliseconds())
         return;
+    std::lock_guard<std::mutex> lock(mutex);
     Record& record = records[writeIndex];
     record.start = start;
     record.end = end;
@@ -43,7 +44,8 @@ void DJDeckSourceBaseInfo::AddLevels(const LSoundTime& start, const LSoundTime& 
 
 DJLevels DJDeckSourceBaseInfo::GetLevelsFromSoundTime(const LSoundTime& t) const
 {
-    if (IsEmpty())
+    std::lock_guard<std::mutex> lock(mutex);
+    if (readIndex == writeIndex)
         return Stereo(kSilenceDb, kSilenceDb);
     DJLevels result = Stereo(0, 0);
     const int ms = t.GetMilliseconds();
@@ -65,11 +67,12 @@ DJLevels DJDeckSourceBaseInfo::GetLevelsFromSoundTime(const LSoundTime& t) const
 
 DJLevels DJDeckSourceBaseInfo::GetScratchLevel()
 {
-    if (IsEmpty())
+    std::lock_guard<std::mutex> lock(mutex);
+    if (readIndex == writeIndex)
         return Stereo(kSilenceDb, kSilenceDb);
     const int newest = (writeIndex + kRecordCount - 1) % kRecordCount;
     const Record& record = records[newest];
     DJLevels result = Stereo(record.levels[0].Get(), record.levels[1].Get());
-    Empty();
+    readIndex = writeIndex;
     return result;
 }

@@ -1,14 +1,16 @@
 #pragma once
 // A deck's level ring: which levels left the deck during which stretch of its
 // output time. The metering node at the end of the deck's chain fills it on the
-// feeder thread; the deck's time report reads the levels heard now. Both sides
-// run under the console's player lock; the ring has no lock of its own.
+// feeder thread; the deck's time report reads the levels heard now without
+// holding the feeder off, so the ring has a lock of its own, held only for one
+// record's copy or one pass over the ring.
 
 #include "LDBMultiChannel.h"
 #include "LSoundTime.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 using DJLevels = LDBMultiChannel<LdB<signed char>>;
 
@@ -39,8 +41,16 @@ public:
     // The newest record's levels, unclamped, and the ring emptied; -127 when
     // empty. The caller holds the player lock.
     DJLevels GetScratchLevel();
-    void Empty() { readIndex = writeIndex; }
-    bool IsEmpty() const { return readIndex == writeIndex; }
+    void Empty()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        readIndex = writeIndex;
+    }
+    bool IsEmpty() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return readIndex == writeIndex;
+    }
 
     LdB<signed char> volume;
     // Set by the main thread when a scratch starts or ends, read by the feeder.
@@ -50,6 +60,7 @@ public:
 private:
     static DJLevels Stereo(signed char left, signed char right);
 
+    mutable std::mutex mutex;
     std::unique_ptr<Record[]> records;
     int writeIndex = 0;
     int readIndex = 0;

@@ -60,6 +60,17 @@ const BandFilter kBands[kBandCount] = {
     {nullptr, 0, 0, 50},
 };
 
+// ThreadSanitizer instruments the clones' resolver, which the loader runs
+// before the sanitizer's runtime is up: that build keeps one version.
+#ifdef __has_feature
+#if __has_feature(thread_sanitizer)
+#define VORN_BAND_CLONES
+#endif
+#endif
+#ifndef VORN_BAND_CLONES
+#define VORN_BAND_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // The ten band filters side by side, one lane each (two spare lanes keep
 // the vectors whole), so the recursions of all bands overlap instead of
 // waiting on each other. Bands with two sections pass the other two through
@@ -93,7 +104,7 @@ struct BandFilters {
     // out[0..kBandCount-1] at frame onwards. Returns the hops completed.
     // Built for AVX2 too, where the machine has it: the same operations in
     // the same order, so the results do not depend on the machine.
-    __attribute__((target_clones("avx2", "default"))) size_t Run(const int* samples, int count, int hop,
+    VORN_BAND_CLONES size_t Run(const int* samples, int count, int hop,
                                                                   float* const* out, size_t frame)
     {
         const size_t first = frame;

@@ -1551,10 +1551,12 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
     // With the feeder held off (the lock taken) the device plays two periods.
     auto heldOff = [&](const char* what) {
         SCOPED_TRACE(what);
-        // Two periods queued first: a feeder that writes just in time (as
-        // an optimised build's does) may have less queued when the lock is
-        // taken, and the device would then run dry within the two periods.
-        ASSERT_TRUE(WaitQueued(2 * kPeriodFrames));
+        // Two periods beyond the device's latency queued first: the place
+        // heard counts the latency as already in the device, so it moves
+        // with the device only while more than that is queued. A feeder that
+        // writes just in time (as an optimised build's does) may have less
+        // queued when the lock is taken.
+        ASSERT_TRUE(WaitQueued(console->GetMainPlayer().GetPlayer().GetLatencyFrames() + 2 * kPeriodFrames));
         console->Lock();
         const int before = console->GetHeardPosition(kDeckA);
         EXPECT_EQ(before, A().GetRealPosition(console->GetLag(true)));
@@ -1877,11 +1879,20 @@ TEST_F(ConsoleTest, TheMicrophoneIsHeardOnTheMainDeviceAndItsLatencyIsKeptByTheT
     EXPECT_TRUE(microphone.IsSpeaking());
 
     auto& loop = platform::EventLoop::Main();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until)
-        loop.IterateOnce(false);
+    auto runFor = [&](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until)
+            loop.IterateOnce(false);
+    };
+    runFor(500);
     auto* unit = dynamic_cast<platform::NullOutputUnit*>(microphone.GetPlayer().GetPlayer().GetUnit());
     ASSERT_NE(unit, nullptr);
+    // The output hangs for half a second while the voice comes in: the queue
+    // grows well past what the control keeps, however fast the build runs.
+    unit->Stop();
+    runFor(500);
+    unit->Start();
+    runFor(1000);
     EXPECT_EQ(unit->DeviceId(), platform::AudioDevices::kNullOutputId) << "the voice plays on the main device";
     const std::vector<int32_t> heard = unit->TakeRecorded();
     std::vector<double> left;
