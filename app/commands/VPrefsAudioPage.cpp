@@ -2,7 +2,6 @@
 
 #include "LAlert.h"
 #include "LDesktopOpen.h"
-#include "LProduct.h"
 #include "LSoundRecordDeviceListItem.h"
 #include "LTextCopy.h"
 #include "VPreferences.h"
@@ -46,7 +45,7 @@ constexpr const char* kSameHeadphoneFormat =
 std::string Product(const char* format)
 {
     char text[512];
-    std::snprintf(text, sizeof text, format, LProductName());
+    std::snprintf(text, sizeof text, format, VPrefs::kProductName);
     return text;
 }
 

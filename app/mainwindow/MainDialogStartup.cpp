@@ -9,7 +9,6 @@
 #include "LDragDropHandler.h"
 #include "LFile.h"
 #include "LProgressDialog.h"
-#include "LProduct.h"
 #include "LUserSetting.h"
 #include "TabPanelPlaceholder.h"
 
@@ -78,7 +77,9 @@ void MainDialog::InitMainWindow()
     SetBackgroundSolidColor(pTheme->GetColour(kBackgroundColour));
     PaintBackgroundInit(*this);
     StatusBarInit(*this);
-    StatusBarSetText(LProductLine(), 0);
+    char status[64];
+    std::snprintf(status, sizeof status, "%s %s", kProductName, kProductVersion);
+    StatusBarSetText(status, 0);
 
     InitConsoleAndDecks();
     InitTabBar();

@@ -10,7 +10,6 @@
 #include "LDragDropHandler.h"
 #include "LFile.h"
 #include "LGenSourceOpenInterfaceProcess.h"
-#include "LProduct.h"
 #include "LPlayList.h"
 #include "LPlayListText.h"
 #include "LProcessBPMDetectionData.h"
@@ -355,7 +354,7 @@ bool MainSampleList::LimitReached()
 
 void MainSampleList::ShowInvalidExtensionAlert()
 {
-    LAlert alert(m_main.GetAlertParent(), kInvalidExtensionText, LProductName());
+    LAlert alert(m_main.GetAlertParent(), kInvalidExtensionText, "Vorn");
     alert.type = LAlert::kCaution;
     m_main.RunAlert(alert);
 }

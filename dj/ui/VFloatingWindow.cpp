@@ -2,9 +2,11 @@
 
 #include "LDragDropHandler.h"
 #include "LMenu.h"
-#include "LProduct.h"
 #include "LTextCopy.h"
 
+#ifndef VORN_VERSION
+#define VORN_VERSION "0"
+#endif
 
 void (*VFloatingWindow::pOpenHelpPage)(const char* page) = nullptr;
 std::function<bool(VFloatingWindow&, LKey)> VFloatingWindow::pPaneKeys;
@@ -18,7 +20,7 @@ VFloatingWindow::~VFloatingWindow()
 
 const char* VFloatingWindow::ProductLine()
 {
-    return LProductLine();
+    return "Vorn DJ " VORN_VERSION " - by the Vorn DJ developers";
 }
 
 void VFloatingWindow::Open(LWindow* parent, const char* section, int command)
@@ -57,7 +59,7 @@ void VFloatingWindow::InitDialog()
     StatusBarInit(*this);
     StatusBarSetText(ProductLine(), 0);
     // 2.
-    SetCaption(LProductName());
+    SetCaption("Vorn");
     // 3. The frame window has set the key handler up already.
     MouseHandlerInit(*this);
     // 4.

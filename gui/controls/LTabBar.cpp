@@ -42,10 +42,7 @@ LTabBarMeasures LTabBarMeasures::ForHeight(int h)
     return m;
 }
 
-LTabBar::LTabBar()
-{
-    bTakesKeyboardFocus = true;
-}
+LTabBar::LTabBar() = default;
 
 LTabBar::~LTabBar()
 {

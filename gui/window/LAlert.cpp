@@ -4,7 +4,6 @@
 #include "LApplication.h"
 #include "LMainWindow.h"
 #include "LProcessEventQueue.h"
-#include "LProduct.h"
 #include "LTextCopy.h"
 
 #include <gtk/gtk.h>
@@ -230,7 +229,7 @@ void LAlert::CancelAll()
 
 void PopupBoxError(const LWindow* parent, const char* text)
 {
-    LAlert alert(parent, text, LProductName());
+    LAlert alert(parent, text, "Vorn");
     alert.type = LAlert::kStop;
     alert._Run();
 }
@@ -251,7 +250,7 @@ void LWindow::PopupBoxWarning(const char* text, const char* caption) const
 
 void LWindow::PopupBoxError(const char* text) const
 {
-    PopupBoxError(text, LProductName());
+    PopupBoxError(text, "Vorn");
 }
 
 // ---- the alert with button texts and a check box ----------------------------------

@@ -4,7 +4,6 @@
 #include "LFFMPEGManager.h"
 #include "LFFMPEGSourceManager.h"
 #include "LFile.h"
-#include "LProduct.h"
 #include "LRotoClipSource.h"
 #include "LVPOpeners.h"
 
@@ -205,7 +204,7 @@ void LVideoFile::OpenFFMPEGSource(LProcessInterface& job, const char* path, LVid
         return fail();
     video = manager->GetVideoSource();
     if (video.Error() && video.GetErrorCode() == kVideoErrorEncrypted) {
-        job.SetErrorF("\"%s\" is DRM or copy protected. %s is not authorized to use it.", path, LProductName());
+        job.SetErrorF("\"%s\" is DRM or copy protected. %s is not authorized to use it.", path, kProductName);
         return;
     }
     char name[kMaxPathBytes] = {};
