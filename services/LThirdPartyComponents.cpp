@@ -103,6 +103,8 @@ const LThirdPartyComponent kThirdPartyComponents[] = {
      "libsnappy1v5", false},
     {"OpenSSL", "secure connections of components", "Apache License, version 2.0", kApache2, "libssl3",
      "libssl.so libcrypto.so", "libssl3", false},
+    {"GnuTLS", "encrypted web connections (https)", "GNU Lesser General Public License, version 2.1 or later",
+     kLGPL21, "libgnutls30", "libgnutls.so", "libgnutls30 libgnutls28-dev", false},
     {"libsodium", "checking the signatures of downloads", "ISC licence", nullptr, "libsodium23", "libsodium.so",
      "libsodium23 libsodium-dev", false},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},

@@ -85,7 +85,9 @@ std::vector<std::string> Needed(const std::string& program)
 // fixture makers and the fonts the tests pin.
 const std::set<std::string> kNotShipped {
     // building
-    "build-essential", "ccache", "clang", "cmake", "libclang-rt-14-dev", "ninja-build", "pkg-config",
+    "build-essential", "ccache", "clang", "cmake", "libclang-rt-14-dev", "lld", "llvm-14", "ninja-build", "pkg-config",
+    // checking the installed desktop files
+    "appstream", "desktop-file-utils", "man-db",
     // tests and benchmarks
     "googletest", "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "xvfb", "xauth", "openbox", "libx11-dev",
     "libxtst-dev", "fonts-dejavu-core", "fonts-dejavu-extra", "libgl1-mesa-dri",
