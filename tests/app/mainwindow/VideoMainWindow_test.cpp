@@ -202,11 +202,17 @@ TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
     // the loaded video's id follows it to row 0.
     video.Visible().SelectRows({ 0, 1 });
     std::string text;
-    WhenReady([] { return OpenMessageDialog() != nullptr; },
-              [&] {
-                  text = AlertMessage(OpenMessageDialog());
-                  LAlert::CancelAll();
-              });
+    // The play count's alert above may still be on its way out on a busy
+    // host: wait for the delete's own.
+    WhenReady(
+        [] {
+            GtkWidget* dialog = OpenMessageDialog();
+            return dialog != nullptr && AlertMessage(dialog).find("currently loaded") != std::string::npos;
+        },
+        [&] {
+            text = AlertMessage(OpenMessageDialog());
+            LAlert::CancelAll();
+        });
     video.CmDeleteVideos();
     EXPECT_NE(text.find("is currently loaded"), std::string::npos) << text;
     ASSERT_EQ(library.GetCount(), 1u);
