@@ -32,3 +32,31 @@ inline int RunChildProgram(std::vector<std::string> args, const std::string& err
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Starts a windowed program of ours with this process's environment (a test's
+// private home and folders), the toolkit's accessibility bus and settings
+// store kept quiet; standard output to /dev/null, standard error to errPath
+// (appended to or truncated). Returns its pid, or 0 when it could not start.
+inline pid_t SpawnWindowedProgram(const char* program, const std::string& errPath, bool appendErr)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.push_back(*e);
+    env.push_back("NO_AT_BRIDGE=1");
+    env.push_back("GSETTINGS_BACKEND=memory");
+    std::vector<char*> envp;
+    for (std::string& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    char* argv[] = { path.data(), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | (appendErr ? O_APPEND : O_TRUNC),
+                                     0644);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned ? pid : 0;
+}

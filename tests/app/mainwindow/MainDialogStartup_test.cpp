@@ -11,6 +11,8 @@
 #include "AudioDevice.h"
 
 #include <gdk/gdkx.h>
+#include "ChildProgram.h"
+
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -409,25 +411,9 @@ TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
     LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
     LUserSettingSetString("MakerServices", "WebSite", "");
     LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        env.push_back(*e);
-    env.push_back("NO_AT_BRIDGE=1");
-    env.push_back("GSETTINGS_BACKEND=memory");
-    std::vector<char*> envp;
-    for (std::string& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string path = program;
-    char* argv[] = { path.data(), nullptr };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const std::string errPath = std::string(std::getenv("TMPDIR")) + "/vorndj-stderr.txt";
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnWindowedProgram(program, errPath, false);
+    ASSERT_GT(pid, 0);
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     ASSERT_GE(pidfd, 0);
     // The window has been built once its start-up wrote the record folder.

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include "ChildProgram.h"
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -60,23 +62,8 @@ class RunningProgram {
 public:
     bool Start(const char* program, const std::string& errPath)
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            env.push_back(*e);
-        env.push_back("NO_AT_BRIDGE=1");
-        env.push_back("GSETTINGS_BACKEND=memory");
-        std::vector<char*> envp;
-        for (std::string& s : env)
-            envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::string path = program;
-        char* argv[] = { path.data(), nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
-        posix_spawn_file_actions_destroy(&actions);
+        pid = SpawnWindowedProgram(program, errPath, true);
+        const bool spawned = pid > 0;
         if (!spawned)
             return false;
         pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
