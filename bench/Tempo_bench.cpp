@@ -1,6 +1,7 @@
 // Pitch-locked tempo change of 60 s of 44.1 kHz stereo music-like sound (chords of
-// harmonics over a beat of noise bursts) at speeds 0.9, 1.1 and 1.5: our phase
-// vocoder beside Rubber Band (real-time mode, its faster engine) and SoundTouch.
+// harmonics over a beat of noise bursts) at every speed a deck plays, 0.5, 0.75, 0.9,
+// 1.1, 1.5 and 2.0: our phase vocoder beside Rubber Band (real-time mode, its faster
+// engine) and SoundTouch.
 // Each row prints the CPU seconds spent per second of audio played, that is of output
 // ("cpu_s_per_s": a deck at that speed costs this share of one core), and the error of
 // a 1 kHz sine's frequency after the stretch ("sine_err_pct").
@@ -234,7 +235,7 @@ void RunStretch(benchmark::State& state, const Stretch& stretch)
 // measured close together in time, under much the same load from other programs; the
 // fast cases repeat and the table takes their medians.
 const bool kRegistered = [] {
-    for (int speed : {900, 1100, 1500}) {
+    for (int speed : {500, 750, 900, 1100, 1500, 2000}) {
         const struct {
             const char* name;
             Stretch stretch;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -146,6 +147,67 @@ TEST(LSRCPhaseVoc, ReadSizesDoNotChangeTheOutput)
     LSoundSource stageA = LSPPhaseVoc(1.3, true).OpenSource(a);
     LSoundSource stageB = LSPPhaseVoc(1.3, true).OpenSource(b);
     EXPECT_EQ(ReadAll(stageA, 30000, 8192), ReadAll(stageB, 30000, 77));
+}
+
+// Three seconds of stereo music-like sound: a chord of harmonics, different on each
+// channel, over a beat of noise bursts from a fixed generator, so that the output
+// passes through peaks, regions, transients and silence alike.
+std::vector<int> MusicValues()
+{
+    constexpr int kFrames = 44100 * 3;
+    std::vector<int> values(static_cast<std::size_t>(kFrames) * 2);
+    std::uint32_t noise = 12345;
+    for (int f = 0; f < kFrames; ++f) {
+        const double t = f / 44100.0;
+        double left = 0;
+        double right = 0;
+        for (int h = 1; h <= 6; ++h) {
+            left += std::sin(2 * M_PI * 110 * h * t) / h + std::sin(2 * M_PI * 164.81 * h * t) / (2 * h);
+            right += std::sin(2 * M_PI * 146.83 * h * t) / h;
+        }
+        noise = noise * 1664525u + 1013904223u;
+        const int sinceBeat = f % 22050;
+        const double drum = sinceBeat < 4000 ? (static_cast<int>(noise >> 8) / 8388608.0 - 1) *
+                                                   std::exp(-sinceBeat / 600.0)
+                                             : 0;
+        values[2 * static_cast<std::size_t>(f)] = static_cast<int>(kTestAmplitude * (0.2 * left + 0.4 * drum));
+        values[2 * static_cast<std::size_t>(f) + 1] = static_cast<int>(kTestAmplitude * (0.2 * right + 0.4 * drum));
+    }
+    return values;
+}
+
+// FNV-1a over the samples' bytes.
+std::uint64_t Checksum(const std::vector<int>& values)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int v : values)
+        for (int b = 0; b < 4; ++b) {
+            hash ^= (static_cast<std::uint32_t>(v) >> (8 * b)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    return hash;
+}
+
+TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWas)
+{
+    // The checksums of the stretched sound at every speed a deck plays, taken from the
+    // vocoder before its work per frame was cut down: the faster forms must give the
+    // same samples, bit for bit.
+    struct Case {
+        double ratio;
+        std::uint64_t checksum;
+    };
+    const Case cases[] = {
+        {0.5, 0x2b0aabf745f0cdfeull}, {0.75, 0x7a1d709bb0a359b9ull}, {0.9, 0x5f2b32a998976776ull},
+        {1.1, 0x8b45fc7605965b1dull}, {1.5, 0x41116fc31a4a1a92ull}, {2.0, 0xdbbb0b65bd78b300ull},
+    };
+    const std::vector<int> input = MusicValues();
+    for (const Case& c : cases) {
+        LSoundSource upstream(new LValuesSource(input, 2));
+        LSoundSource stage = LSPPhaseVoc(c.ratio, true).OpenSource(upstream);
+        const std::vector<int> out = ReadAll(stage, stage.GetEndSample(), 1000);
+        EXPECT_EQ(Checksum(out), c.checksum) << "speed " << c.ratio << ": 0x" << std::hex << Checksum(out);
+    }
 }
 
 TEST(LSRCPhaseVoc, SeekMapsOutputFramesToUpstreamFrames)
