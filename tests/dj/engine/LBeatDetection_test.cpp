@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -48,6 +50,43 @@ TEST(LBeatDetection, GeneratedTracksWithinAFiftiethOfABeatPerMinute)
         EXPECT_GE(record.offset, 0);
         EXPECT_LT(record.offset, period);
         EXPECT_DOUBLE_EQ(record.progress.load(), 1.0);
+    }
+}
+
+TEST(LBeatDetection, OnsetsTempoAndFirstBeatStayExactlyWhatTheyWere)
+{
+    // Checksums of every onset (band, frame, position, strength to the last bit) and of
+    // the tempo and first beat found, from the detector before its filters and onset
+    // signal were made cheaper: the faster forms must find the same, bit for bit.
+    struct Case {
+        Track track;
+        std::uint64_t checksum;
+    };
+    const Case cases[] = {
+        {{120, 30, 0, 0}, 0x9150d2b86605e8d0ull},
+        {{85.5, 30, 0, 0.2, true}, 0x12227520895ed3f5ull},
+        {{140, 30, 0.5, 0.3}, 0xd36443178f643f6cull},
+        {{179.9, 30, 0.1, 0}, 0x5fba28e676dcbaeaull},
+    };
+    for (const Case& c : cases) {
+        LProcessSoundSourceBPMDetectionData record;
+        ASSERT_EQ(kProcessDone, Detect(MakeTrack(c.track), record));
+        std::uint64_t hash = 14695981039346656037ull;
+        const auto add = [&hash](std::uint64_t value) {
+            for (int b = 0; b < 8; ++b) {
+                hash ^= (value >> (8 * b)) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        };
+        for (const LBeat* beat = record.beats.GetFirst(); beat; beat = beat->next) {
+            add(static_cast<std::uint64_t>(beat->band));
+            add(static_cast<std::uint64_t>(beat->frame));
+            add(static_cast<std::uint64_t>(beat->position));
+            add(std::bit_cast<std::uint64_t>(beat->strength));
+        }
+        add(std::bit_cast<std::uint64_t>(record.bpm));
+        add(static_cast<std::uint64_t>(record.offset));
+        EXPECT_EQ(hash, c.checksum) << c.track.bpm << " BPM: 0x" << std::hex << hash;
     }
 }
 
