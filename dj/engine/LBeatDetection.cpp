@@ -34,7 +34,6 @@ constexpr double kRegularFit = 0.5;
 constexpr double kFitMargin = 0.05;    // a grid other than the first must be this much better
 constexpr double kGridPeriodSlack = 0.02;
 constexpr double kRiseSpanSeconds = 0.01;
-constexpr int kFilteredBands = kBandMono;
 // Progress: the pass over the track, then picking onsets band by band.
 constexpr double kAnalysisProgress = 0.44;
 constexpr double kBandProgressShare = 0.01;
@@ -68,67 +67,128 @@ const BandFilter kBands[kBandCount] = {
 #endif
 #endif
 #ifndef VORN_BAND_CLONES
-#define VORN_BAND_CLONES __attribute__((target_clones("avx2", "default")))
+#define VORN_BAND_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 
-// The ten band filters side by side, one lane each (two spare lanes keep
-// the vectors whole), so the recursions of all bands overlap instead of
-// waiting on each other. Bands with two sections pass the other two through
-// unchanged. Sums the squares of every band and of the input per hop.
+// The ten band filters side by side. Every section of a band takes the
+// sample its section before took one step earlier, so all sections of all
+// bands run at once instead of one after the other: the eight bands of four
+// sections are the eight lanes of one vector per section, the two bands of
+// two sections share a vector of four lanes (section 0 of both, then
+// section 1). A band's output thus comes sections - 1 samples late, and the
+// stream is flushed by as many steps at its end. Each lane does the same
+// operations in the same order as a band filtered on its own, never fused,
+// so the energies do not depend on the machine. Sums the squares of every
+// band and of the input per hop.
 struct BandFilters {
-    static constexpr int kLanes = 12;
-    alignas(64) double b0[kMaxSections][kLanes], b1[kMaxSections][kLanes], b2[kMaxSections][kLanes];
-    alignas(64) double a1[kMaxSections][kLanes], a2[kMaxSections][kLanes];
-    alignas(64) double w1[kMaxSections][kLanes] = {}, w2[kMaxSections][kLanes] = {};
-    alignas(64) double gain[kLanes] = {}, sum[kLanes] = {};
+    typedef double Eight __attribute__((vector_size(64)));
+    typedef double Four __attribute__((vector_size(32)));
+    static constexpr int kLongFirst = 1;  // bands 1..8 have kMaxSections sections
+    static constexpr int kLongBands = 8;
+    static constexpr int kShortBands[2] = {0, 9};  // two sections each
+    static constexpr int kShortSections = 2;
+    Eight b0[kMaxSections], b1[kMaxSections], b2[kMaxSections], a1[kMaxSections], a2[kMaxSections];
+    Eight w1[kMaxSections] = {}, w2[kMaxSections] = {};
+    Eight carried[kMaxSections - 1] = {};  // each section's last output, the next one's input
+    Eight gain = {}, sum = {};
+    Four shortB0, shortB1, shortB2, shortA1, shortA2;
+    Four shortW1 = {}, shortW2 = {}, shortCarried = {}, shortGain = {}, shortSum = {};
     double monoSum = 0;
-    int inHop = 0;
+    // Samples of the hop under way at each group's output (negative: the
+    // pipeline still fills), and the frames written.
+    int inHop = 0, inHopLong = 1 - kMaxSections, inHopShort = 1 - kShortSections;
+    size_t frameLong = 0, frameShort = 0;
 
     BandFilters()
     {
-        for (int l = 0; l < kLanes; ++l) {
-            const int sections = l < kFilteredBands ? kBands[l].sections : 0;
-            gain[l] = l < kFilteredBands ? kBands[l].gain : 0;
-            for (int s = 0; s < kMaxSections; ++s) {
-                const bool used = s < sections;
-                b0[s][l] = used ? kBands[l].table[s][0] : 1;
-                b1[s][l] = used ? kBands[l].table[s][1] : 0;
-                b2[s][l] = used ? kBands[l].table[s][2] : 0;
-                a1[s][l] = used ? kBands[l].table[s][3] : 0;
-                a2[s][l] = used ? kBands[l].table[s][4] : 0;
+        for (int s = 0; s < kMaxSections; ++s)
+            for (int l = 0; l < kLongBands; ++l) {
+                const double* c = kBands[kLongFirst + l].table[s];
+                b0[s][l] = c[0];
+                b1[s][l] = c[1];
+                b2[s][l] = c[2];
+                a1[s][l] = c[3];
+                a2[s][l] = c[4];
             }
+        for (int l = 0; l < kLongBands; ++l)
+            gain[l] = kBands[kLongFirst + l].gain;
+        for (int s = 0; s < kShortSections; ++s)
+            for (int b = 0; b < 2; ++b) {
+                const int l = s * 2 + b;
+                const double* c = kBands[kShortBands[b]].table[s];
+                shortB0[l] = c[0];
+                shortB1[l] = c[1];
+                shortB2[l] = c[2];
+                shortA1[l] = c[3];
+                shortA2[l] = c[4];
+            }
+        shortGain[0] = kBands[kShortBands[0]].gain;
+        shortGain[1] = kBands[kShortBands[1]].gain;
+    }
+
+    // One step: x enters every band's first section, every other section
+    // takes its predecessor's last output.
+    [[gnu::always_inline]] inline void Step(double x)
+    {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+        Eight v = gain * x;
+        for (int s = 0; s < kMaxSections; ++s) {
+            const Eight w = v - a1[s] * w1[s] - a2[s] * w2[s];
+            const Eight y = b0[s] * w + b1[s] * w1[s] + b2[s] * w2[s];
+            w2[s] = w1[s];
+            w1[s] = w;
+            if (s + 1 < kMaxSections) {
+                v = carried[s];
+                carried[s] = y;
+            } else {
+                sum += y * y;
+            }
+        }
+        const Four in = {shortGain[0] * x, shortGain[1] * x, shortCarried[0], shortCarried[1]};
+        const Four w = in - shortA1 * shortW1 - shortA2 * shortW2;
+        const Four y = shortB0 * w + shortB1 * shortW1 + shortB2 * shortW2;
+        shortW2 = shortW1;
+        shortW1 = w;
+        shortCarried = y;
+        shortSum += y * y;
+    }
+
+    // Writes the hops the delayed groups completed with the last step.
+    [[gnu::always_inline]] inline void EndOfStep(int hop, float* const* out)
+    {
+        if (++inHopLong == hop) {
+            for (int l = 0; l < kLongBands; ++l)
+                out[kLongFirst + l][frameLong] = float(sum[l]);
+            sum = Eight{};
+            inHopLong = 0;
+            ++frameLong;
+        }
+        if (++inHopShort == hop) {
+            out[kShortBands[0]][frameShort] = float(shortSum[2]);
+            out[kShortBands[1]][frameShort] = float(shortSum[3]);
+            shortSum = Four{};
+            inHopShort = 0;
+            ++frameShort;
         }
     }
 
-    // Filters count samples; every completed hop adds one value to each of
-    // out[0..kBandCount-1] at frame onwards. Returns the hops completed.
-    // Built for AVX2 too, where the machine has it: the same operations in
-    // the same order, so the results do not depend on the machine.
-    VORN_BAND_CLONES size_t Run(const int* samples, int count, int hop,
-                                                                  float* const* out, size_t frame)
+    // Filters count samples; every completed hop of the input adds one value
+    // to out[kBandMono] at frame onwards, and the bands' values follow as
+    // their outputs come. Returns the hops of the input completed.
+    // Built for AVX-512 and AVX2 too, where the machine has it: the same
+    // operations in the same order, so the results do not depend on the
+    // machine.
+    VORN_BAND_CLONES size_t Run(const int* samples, int count, int hop, float* const* out, size_t frame)
     {
         const size_t first = frame;
         for (int i = 0; i < count; ++i) {
             const double x = samples[i];
             monoSum += x * x;
-            alignas(64) double v[kLanes];
-            for (int l = 0; l < kLanes; ++l)
-                v[l] = gain[l] * x;
-            for (int s = 0; s < kMaxSections; ++s) {
-                for (int l = 0; l < kLanes; ++l) {
-                    const double w = v[l] - a1[s][l] * w1[s][l] - a2[s][l] * w2[s][l];
-                    v[l] = b0[s][l] * w + b1[s][l] * w1[s][l] + b2[s][l] * w2[s][l];
-                    w2[s][l] = w1[s][l];
-                    w1[s][l] = w;
-                }
-            }
-            for (int l = 0; l < kLanes; ++l)
-                sum[l] += v[l] * v[l];
+            Step(x);
+            EndOfStep(hop, out);
             if (++inHop == hop) {
-                for (int l = 0; l < kFilteredBands; ++l)
-                    out[l][frame] = float(sum[l]);
-                for (int l = 0; l < kLanes; ++l)
-                    sum[l] = 0;
                 out[kBandMono][frame] = float(monoSum);
                 monoSum = 0;
                 inHop = 0;
@@ -136,6 +196,16 @@ struct BandFilters {
             }
         }
         return frame - first;
+    }
+
+    // After the last sample: the steps that bring its output out of every
+    // section.
+    void Flush(int hop, float* const* out)
+    {
+        for (int i = 1; i < kMaxSections; ++i) {
+            Step(0);
+            EndOfStep(hop, out);
+        }
     }
 };
 
@@ -186,6 +256,7 @@ bool LBeatDetection::AnalyseBands(LProcessInterface& job)
         read += part;
         SetProgress(kAnalysisProgress * read / total);
     }
+    filters.Flush(hop, out);
     frames = int(frame);
     return true;
 }
