@@ -1,6 +1,9 @@
 // Tempo detection of a 300 s generated track by our detector and by
 // `aubio tempo` (one process per run), both reading the same WAV file, each
-// with its real-time factor ("x_realtime"), and the ratio ours / aubio; then
+// with its real-time factor ("x_realtime"), and the ratio ours / aubio of the
+// CPU time each spends (ours: this process's; aubio: its process's, from the
+// usage of waited-for children), which other programs loading the machine
+// skew far less than wall time; then
 // both tempo errors over the generated set the detector's tests use (70-180
 // BPM, fractional tempos, swing, intros). The WAV files are written on first
 // run.
@@ -16,10 +19,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -80,11 +85,29 @@ double DetectOursFile(const std::string& path)
     return record.bpm;
 }
 
+double ProcessCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+double ChildrenCPUSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void BPMOurs(benchmark::State& state)
 {
     const std::string path = TrackFile(kLongTrack);
-    for (auto _ : state)
+    for (auto _ : state) {
+        const double start = ProcessCPUSeconds();
         benchmark::DoNotOptimize(DetectOursFile(path));
+        state.SetIterationTime(ProcessCPUSeconds() - start);
+    }
     state.counters["x_realtime"] =
         benchmark::Counter(kLongSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -92,11 +115,15 @@ void BPMOurs(benchmark::State& state)
 void BPMAubio(benchmark::State& state)
 {
     const std::string path = TrackFile(kLongTrack);
-    for (auto _ : state)
-        if (DetectAubio(path) <= 0) {
+    for (auto _ : state) {
+        const double start = ChildrenCPUSeconds();
+        const double tempo = DetectAubio(path);
+        state.SetIterationTime(ChildrenCPUSeconds() - start);
+        if (tempo <= 0) {
             state.SkipWithError("aubio tempo gave no tempo (is aubio-tools installed?)");
             break;
         }
+    }
     state.counters["x_realtime"] =
         benchmark::Counter(kLongSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -142,8 +169,8 @@ void PrintAccuracy()
 
 } // namespace
 
-BENCHMARK(BPMOurs)->Name("BPMDetect/Ours/300s")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BPMAubio)->Name("BPMDetect/Aubio/300s")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BPMOurs)->Name("BPMDetect/Ours/300s")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BPMAubio)->Name("BPMDetect/Aubio/300s")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {
