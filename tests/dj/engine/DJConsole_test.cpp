@@ -945,6 +945,9 @@ public:
 class GatedRecordingConsole : public DJConsole {
 public:
     explicit GatedRecordingConsole(bool diskFull = false) : diskFull(diskFull) {}
+    // The feeder calls back into the console after every block: it stops
+    // before this object stops being one.
+    ~GatedRecordingConsole() override { Shutdown(); }
     GatedSink* gate = nullptr;
 
 protected:
@@ -1080,10 +1083,17 @@ TEST_F(ConsoleTest, WhileTheMixReplaysAfterAGainChangeDecksAndClipsCountFromWhat
     Hear(kRate / 4);
     auto& player = console->GetMainPlayer();
     const LSoundSource& mix = *player.GetPlayer().GetSoundSource();
+    // The feeder moves the chain: it is read under the player lock.
+    auto wholeMixQueued = [&] {
+        player.LockOwner();
+        const bool queued = mix.GetPositionSample() >= mix.GetEndSample();
+        player.UnlockOwner();
+        return queued;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (mix.GetPositionSample() < mix.GetEndSample() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_GE(mix.GetPositionSample(), mix.GetEndSample()) << "the feeder queued the whole mix";
+    while (!wholeMixQueued() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wholeMixQueued()) << "the feeder queued the whole mix";
     console->TmUpdateDeckTime(A());
     const int before = A().GetCurrentPosition();
 
