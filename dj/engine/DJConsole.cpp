@@ -277,7 +277,7 @@ void DJConsole::SwapHeadphoneChain()
         return;
     const LSoundSource chain = pendingHeadphoneChain;
     pendingHeadphoneChain.Close();
-    SwapPlayerChain(headphonePlayer, chain);
+    SwapPlayerChain(headphonePlayer, chain, headphonePlayer.GetPlayer().GetSoundSource()->GetPositionSample());
 }
 
 LSoundSource DJConsole::LimitForPlayer(const LSoundSource& chain)
@@ -289,11 +289,11 @@ LSoundSource DJConsole::LimitForPlayer(const LSoundSource& chain)
     return source;
 }
 
-void DJConsole::SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain)
+void DJConsole::SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain, int at)
 {
     // Limiting a limited chain again changes nothing: its ceiling is 16 bits.
     LSoundSource limited = LimitForPlayer(chain);
-    limited.Seek(player.GetPlayer().GetSoundSource()->GetPositionSample());
+    limited.Seek(at);
     LSoundSource faded = player.GetCrossFade().OpenSource(limited);
     player.GetPlayer().SetSoundSource(faded);
 }
