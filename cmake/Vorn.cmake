@@ -30,6 +30,12 @@ if(VORN_TSAN)
   endif()
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
+  if(NOT CMAKE_BUILD_TYPE)
+    # Optimised a little, with line tables: the programs run several times
+    # faster than unoptimised ones (the beat detection's tests finish in
+    # time) and every report names its lines.
+    add_compile_options(-O1 -gline-tables-only)
+  endif()
 endif()
 if(VORN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

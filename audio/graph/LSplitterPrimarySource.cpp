@@ -68,6 +68,18 @@ int LSplitterPrimarySource::GetPositionSample() const
     return upstream.GetPositionSample() - ring.GetHeldValues() / ring.GetFrameValues();
 }
 
+int LSplitterPrimarySource::GetEndSample() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return upstream.GetEndSample();
+}
+
+bool LSplitterPrimarySource::IsStreaming() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return upstream.IsStreaming();
+}
+
 void LSplitterPrimarySource::Seek(int frame)
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -23,11 +23,14 @@ public:
     // Runs on a player's feeder thread: no allocation; holds the shared mutex for
     // one pull and one copy.
     void Read(int* buffer, int frames) override;
+    // Each output's player asks these under its own lock only, while the
+    // other output's feeder may be pulling the upstream: they read it under
+    // the shared mutex too.
     int GetPositionSample() const override;
-    int GetEndSample() const override { return upstream.GetEndSample(); }
+    int GetEndSample() const override;
     // Moves the shared upstream and empties both rings.
     void Seek(int frame) override;
-    bool IsStreaming() const override { return upstream.IsStreaming(); }
+    bool IsStreaming() const override;
     void WaitForStreamingData(int milliseconds) override { upstream.WaitForStreamingData(milliseconds); }
 
     unsigned char GetPrimaryChannels() const { return primaryChannels; }

@@ -166,9 +166,13 @@ void DJConsole::PublishHeard(bool running)
 {
     // A resync under way measures its lag from the queue as it began: the
     // places go with the write index only once it is over.
+    // With a second device the headphone feeder pulls the mix (and so moves
+    // the deck chains) under the split's mutex while the main feeder gets
+    // here under its own lock only: the decks are read under that mutex too.
+    std::unique_lock<std::mutex> split(splitterMutex, std::defer_lock);
     int splitLag = 0;
     if (secondDevice) {
-        std::lock_guard<std::mutex> lock(splitterMutex);
+        split.lock();
         const LSplitterRing& ring = splitterRings[0];
         splitLag = int(ring.GetHeldValues() / ring.GetFrameValues());
     }
@@ -273,7 +277,7 @@ void DJConsole::SwapHeadphoneChain()
         return;
     const LSoundSource chain = pendingHeadphoneChain;
     pendingHeadphoneChain.Close();
-    SwapPlayerChain(headphonePlayer, chain);
+    SwapPlayerChain(headphonePlayer, chain, headphonePlayer.GetPlayer().GetSoundSource()->GetPositionSample());
 }
 
 LSoundSource DJConsole::LimitForPlayer(const LSoundSource& chain)
@@ -285,11 +289,11 @@ LSoundSource DJConsole::LimitForPlayer(const LSoundSource& chain)
     return source;
 }
 
-void DJConsole::SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain)
+void DJConsole::SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain, int at)
 {
     // Limiting a limited chain again changes nothing: its ceiling is 16 bits.
     LSoundSource limited = LimitForPlayer(chain);
-    limited.Seek(player.GetPlayer().GetSoundSource()->GetPositionSample());
+    limited.Seek(at);
     LSoundSource faded = player.GetCrossFade().OpenSource(limited);
     player.GetPlayer().SetSoundSource(faded);
 }

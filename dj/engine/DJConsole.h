@@ -327,9 +327,9 @@ private:
     // The chain as a player plays it: behind the player's limiter when its
     // values can exceed 16 bits.
     static LSoundSource LimitForPlayer(const LSoundSource& chain);
-    // Under the lock: the player plays chain (limited) from where its present
-    // chain stands, its cross-fade moving from the old audio into the new.
-    static void SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain);
+    // Under the lock: the player plays chain (limited) from `at`, where its
+    // present chain stands, its cross-fade moving from the old audio into the new.
+    static void SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain, int at);
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
     bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }

@@ -315,6 +315,9 @@ void DJConsole::CmUpdateMasterEffects()
     // its inputs delivered rather than have the deck chains render it again.
     {
         const MixReplay replay(mixer);
+        // Where the main side stands, taken before the new split empties the
+        // rings: what the headphone side pulled ahead for it is not heard yet.
+        const int mainAt = mainPlayer.GetPlayer().GetSoundSource()->GetPositionSample();
         LSoundSource mix = mixer.OpenSource();
         LSoundSource main;
         LSoundSource headphones;
@@ -325,7 +328,7 @@ void DJConsole::CmUpdateMasterEffects()
             // Put on the headphone player by the resync below.
             pendingHeadphoneChain = headphoneChain;
         }
-        SwapPlayerChain(mainPlayer, chain);
+        SwapPlayerChain(mainPlayer, chain, mainAt);
         // No block is written here: the new chain reads the mix on past what
         // the mixer's inputs kept when little was queued, and the deck chains
         // must not render under the lock. The feeder writes the first block

@@ -234,7 +234,7 @@ void DJDeck::SetPitch(double newRate)
 void DJDeck::SetVolume(LdB<signed char> level)
 {
     faderLevel = level;
-    levelRing.volume = level;
+    levelRing.SetVolume(level);
     NotifyAll([this](DJDeckNotify& l) { l.djDeckNtfVolume(*this); });
 }
 

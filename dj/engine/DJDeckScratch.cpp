@@ -74,7 +74,6 @@ void DJDeck::ScratchEnd()
     scratching = false;
     scratchMoves.Clear();
     levelRing.scratching = false;
-    levelRing.lastStartTime = LSoundTime(0);
 }
 
 void DJDeck::ScratchRestart(int p)

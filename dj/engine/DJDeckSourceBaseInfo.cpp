@@ -35,7 +35,7 @@ void DJDeckSourceBaseInfo::AddLevels(const LSoundTime& start, const LSoundTime& 
     record.end = end;
     record.levels = levels;
     for (int channel = 0; channel < 2; ++channel)
-        record.levels[channel] = LdB<signed char>(DJAddLevels(levels[channel].Get(), volume.Get()));
+        record.levels[channel] = LdB<signed char>(DJAddLevels(levels[channel].Get(), GetVolume().Get()));
     writeIndex = (writeIndex + 1) % kRecordCount;
     if (writeIndex == readIndex)
         readIndex = (readIndex + 1) % kRecordCount;

@@ -52,13 +52,20 @@ public:
         return readIndex == writeIndex;
     }
 
-    LdB<signed char> volume;
+    // The deck's fader level, added to what is metered: set by the window's
+    // slider while the feeder meters.
+    void SetVolume(LdB<signed char> level) { volume.store(level.Get(), std::memory_order_relaxed); }
+    LdB<signed char> GetVolume() const { return LdB<signed char>(volume.load(std::memory_order_relaxed)); }
     // Set by the main thread when a scratch starts or ends, read by the feeder.
     std::atomic<bool> scratching{false};
-    LSoundTime lastStartTime;
 
 private:
     static DJLevels Stereo(signed char left, signed char right);
+
+    std::atomic<signed char> volume{0};
+    // The start of the last record stored: the feeder's own (a chain meters
+    // only on the thread that plays it).
+    LSoundTime lastStartTime;
 
     mutable std::mutex mutex;
     std::unique_ptr<Record[]> records;

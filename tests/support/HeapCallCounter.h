@@ -11,6 +11,34 @@ namespace testsupport {
 inline std::atomic<long> gHeapCalls {0};
 } // namespace testsupport
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORN_HEAP_CALLS_BY_HOOKS 1
+#endif
+#endif
+
+#ifdef VORN_HEAP_CALLS_BY_HOOKS
+// ThreadSanitizer's runtime brings its own operator new and delete, which a
+// program cannot replace; its allocator's hooks see every call (malloc too).
+#include <sanitizer/allocator_interface.h>
+
+namespace testsupport {
+inline void CountHeapAlloc(const volatile void*, std::size_t)
+{
+    gHeapCalls.fetch_add(1, std::memory_order_relaxed);
+}
+inline void CountHeapFree(const volatile void* p)
+{
+    if (p)
+        gHeapCalls.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace testsupport
+
+namespace {
+[[maybe_unused]] const int gHeapHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(testsupport::CountHeapAlloc, testsupport::CountHeapFree);
+} // namespace
+#else
 void* operator new(std::size_t size)
 {
     testsupport::gHeapCalls.fetch_add(1, std::memory_order_relaxed);
@@ -49,3 +77,4 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     operator delete(p);
 }
+#endif

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,8 @@ public:
         position += frames;
     }
     int GetPositionSample() const override { return position; }
-    int GetEndSample() const override { return kEndlessFrame; }
+    // Found from where it stands, as a mixer's end is from its inputs'.
+    int GetEndSample() const override { return position < kEndlessFrame ? kEndlessFrame : position; }
     void Seek(int frame) override { position = frame; }
     int reads = 0;
     int position = 0;
@@ -126,15 +128,22 @@ TEST(Splitter, AStalledOutputDropsItsOldestWholeFrames)
 }
 
 // Two players on their own threads at their own block sizes each get the whole
-// stream in order (run under ThreadSanitizer for the locking).
+// stream in order; each asks its output's end and position between blocks, as
+// a player's feeder does (run under ThreadSanitizer for the locking).
 TEST(Splitter, TwoReaderThreadsGetIdenticalStreams)
 {
     Splitter s({0, 1, 0, 1});
     constexpr int kFrames = 200000;
-    auto reader = [](const LSoundSource& source, int block, int channelBase, bool& ok) {
+    // Both start together, so that their reads overlap.
+    std::atomic<int> started {0};
+    auto reader = [&started](const LSoundSource& source, int block, int channelBase, bool& ok) {
         std::vector<int> out(static_cast<size_t>(block) * 2);
         ok = true;
+        started.fetch_add(1);
+        while (started.load() < 2)
+            std::this_thread::yield();
         for (int f = 0; f < kFrames; f += block) {
+            ok = ok && source.GetEndSample() > source.GetPositionSample() && !source.IsStreaming();
             source.Read(out.data(), block);
             for (int i = 0; i < block && ok; ++i)
                 ok = out[i * 2] == Value(f + i, channelBase) && out[i * 2 + 1] == Value(f + i, channelBase + 1);

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +27,18 @@
 using platform::NullAudioDevice;
 
 namespace {
+
+// ThreadSanitizer slows every access of the feeders several times over: there
+// the decks' real-time playback is not judged, only the detections.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderrunsJudged = false;
+#else
+constexpr bool kUnderrunsJudged = true;
+#endif
+#else
+constexpr bool kUnderrunsJudged = true;
+#endif
 
 using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
 
@@ -105,8 +118,13 @@ TEST_F(PlaybackWithBPMWorkers, TwoDecksPlayWithoutUnderrunsWhileFourWorkersDetec
     ASSERT_TRUE(enginetest::WaitUntil([&] { return results.Count(kNotifyBPMResult) == size_t(kWorkers); }));
     EXPECT_EQ(gOverlapped.load(), kWorkers) << "every detection ran while the decks played";
 
-    for (int deck = 0; deck < kDecks; ++deck)
-        EXPECT_EQ(players[deck]->GetPlayer().GetUnderrunCount(), 0u) << "deck " << deck;
+    for (int deck = 0; deck < kDecks; ++deck) {
+        if (kUnderrunsJudged)
+            EXPECT_EQ(players[deck]->GetPlayer().GetUnderrunCount(), 0u) << "deck " << deck;
+        else
+            std::printf("ThreadSanitizer build, underruns not judged: deck %d had %llu\n", deck,
+                        static_cast<unsigned long long>(players[deck]->GetPlayer().GetUnderrunCount()));
+    }
     for (auto& player : players)
         player.reset();
     // The detections were right while the decks played.

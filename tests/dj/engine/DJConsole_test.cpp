@@ -279,6 +279,19 @@ protected:
         console->UpdateOutputDevices();
         ASSERT_TRUE(console->IsSecondDevice());
     }
+    // Lets the player's feeder fill its ring (up to the queue's limit) until a
+    // feeder block no longer fits, the devices standing.
+    static bool WaitFull(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
+    {
+        constexpr uint32_t kBlockRoom = LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames;
+        auto& ring = player.GetPlayer().GetRing();
+        const int limit = player.GetPlayer().GetQueueLimitFrames();
+        const uint32_t full = limit > 0 ? uint32_t(limit) : ring.GetCapacityFrames();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ring.QueuedFrames() + kBlockRoom <= full && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return ring.QueuedFrames() + kBlockRoom > full;
+    }
     std::vector<int32_t> mainDevice;    // what the main null output heard
     std::vector<int32_t> phonesDevice;  // what the second null output heard
 
@@ -945,6 +958,9 @@ public:
 class GatedRecordingConsole : public DJConsole {
 public:
     explicit GatedRecordingConsole(bool diskFull = false) : diskFull(diskFull) {}
+    // The feeder calls back into the console after every block: it stops
+    // before this object stops being one.
+    ~GatedRecordingConsole() override { Shutdown(); }
     GatedSink* gate = nullptr;
 
 protected:
@@ -1080,10 +1096,17 @@ TEST_F(ConsoleTest, WhileTheMixReplaysAfterAGainChangeDecksAndClipsCountFromWhat
     Hear(kRate / 4);
     auto& player = console->GetMainPlayer();
     const LSoundSource& mix = *player.GetPlayer().GetSoundSource();
+    // The feeder moves the chain: it is read under the player lock.
+    auto wholeMixQueued = [&] {
+        player.LockOwner();
+        const bool queued = mix.GetPositionSample() >= mix.GetEndSample();
+        player.UnlockOwner();
+        return queued;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (mix.GetPositionSample() < mix.GetEndSample() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_GE(mix.GetPositionSample(), mix.GetEndSample()) << "the feeder queued the whole mix";
+    while (!wholeMixQueued() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(wholeMixQueued()) << "the feeder queued the whole mix";
     console->TmUpdateDeckTime(A());
     const int before = A().GetCurrentPosition();
 
@@ -1793,24 +1816,40 @@ TEST_F(ConsoleTest, RebuiltMasterEffectsReachBothDevicesInTime)
     HearDevices(kRate / 2);
     const double mainBefore = LastPeak(mainDevice, 0), phonesBefore = LastPeak(phonesDevice, 0);
     ASSERT_GT(phonesBefore, 0.05);
+    // The headphone side, with no queue limit, has pulled the split mix ahead
+    // of the main side's limit: the split holds that much for the main side.
+    ASSERT_TRUE(WaitFull(console->GetMainPlayer()));
+    ASSERT_TRUE(WaitFull(console->GetHeadphonePlayer()));
     console->GetMasterEffects().Append(new LSPGain(LSPGain::kUnityQ24 / 4));  // -12 dB
     console->djntfProcessMasterFxChainUpdateNow();
     const size_t mainFrom = mainDevice.size(), phonesFrom = phonesDevice.size();
     HearDevices(kRate * 2);
     EXPECT_NEAR(LastPeak(mainDevice, 0) / mainBefore, 0.25, 0.02);
     EXPECT_NEAR(LastPeak(phonesDevice, 0) / phonesBefore, 0.25, 0.02) << "the headphones hear the new effects too";
-    auto beats = [](const std::vector<int32_t>& heard, size_t from) {
+    // Onsets of the left channel between two sample indexes, as frames from
+    // the device's start.
+    auto beats = [](const std::vector<int32_t>& heard, size_t from, size_t to) {
         std::vector<double> left;
-        for (size_t i = from + size_t(kRate / 4) * 2; i < heard.size(); i += 2)
+        for (size_t i = from; i < to && i < heard.size(); i += 2)
             left.push_back(double(heard[i]) / 2147483648.0);
-        return Onsets(left, kClickHzA);
+        std::vector<int> on = Onsets(left, kClickHzA);
+        for (int& frame : on)
+            frame += int(from / 2);
+        return on;
     };
-    for (const auto& [name, on] : {std::pair{"main", beats(mainDevice, mainFrom)},
-                                   std::pair{"headphones", beats(phonesDevice, phonesFrom)}}) {
+    for (const auto& [name, heard, from] : {std::tuple{"main", &mainDevice, mainFrom},
+                                            std::tuple{"headphones", &phonesDevice, phonesFrom}}) {
         SCOPED_TRACE(name);
+        const std::vector<int> before = beats(*heard, 0, from);
+        const std::vector<int> on = beats(*heard, from + size_t(kRate / 4) * 2, heard->size());
+        ASSERT_FALSE(before.empty());
         ASSERT_GE(on.size(), 3u);
         for (size_t i = 1; i < on.size(); ++i)
             EXPECT_NEAR(on[i] - on[i - 1], kBeatA, 48);
+        // The rebuilt chain goes on from the place heard: the clicks stay on
+        // the grid they were on, nothing of the track skipped or repeated.
+        const int drift = ((on[0] - before.back()) % kBeatA + kBeatA + kBeatA / 2) % kBeatA - kBeatA / 2;
+        EXPECT_NEAR(drift, 0, 48) << "the track moved by " << drift << " frames at the change";
     }
     A().Stop();
 }
@@ -1832,25 +1871,15 @@ TEST_F(ConsoleTest, TheLagCountsWhatTheSplitHoldsForTheMainDevice)
 
     // Both feeders fill their rings (up to the queue's limit) until a feeder
     // block no longer fits.
-    constexpr uint32_t kBlockRoom = LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames;
-    auto waitFull = [&](LSoundPlayerTemplate<LSoundPlayerLLCA>& player) {
-        auto& ring = player.GetPlayer().GetRing();
-        const int limit = player.GetPlayer().GetQueueLimitFrames();
-        const uint32_t full = limit > 0 ? uint32_t(limit) : ring.GetCapacityFrames();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ring.QueuedFrames() + kBlockRoom <= full && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        return ring.QueuedFrames() + kBlockRoom > full;
-    };
-    ASSERT_TRUE(waitFull(console->GetMainPlayer()));
-    ASSERT_TRUE(waitFull(console->GetHeadphonePlayer()));
+    ASSERT_TRUE(WaitFull(console->GetMainPlayer()));
+    ASSERT_TRUE(WaitFull(console->GetHeadphonePlayer()));
     console->TmUpdateDeckTime(A());
     const int before = A().GetCurrentPosition();
     const int splitBefore = console->GetLag(true) - console->GetLag(false);
     // Only the headphone device plays: its player pulls the split mix ahead
     // while the main player's ring stays full.
     ASSERT_TRUE(phones->StepPeriods(kPhonesOnlyPeriods));
-    ASSERT_TRUE(waitFull(console->GetHeadphonePlayer()));
+    ASSERT_TRUE(WaitFull(console->GetHeadphonePlayer()));
     const int split = console->GetLag(true) - console->GetLag(false);
     EXPECT_NEAR(split - splitBefore, kPhonesOnlyPeriods * kPeriodFrames, 1470)
         << "the headphone side ran ahead of the main side by what its device played";

@@ -189,7 +189,7 @@ TEST(DeckLevelRing, RecordsAndLookups)
         return levels;
     };
     EXPECT_EQ(-127, ring.GetLevelsFromSoundTime(LSoundTime(0))[0].Get());  // empty
-    ring.volume = LdB<signed char>(-10);
+    ring.SetVolume(LdB<signed char>(-10));
     ring.AddLevels(LSoundTime(100), LSoundTime(200), stereo(-3, -50));
     ring.AddLevels(LSoundTime(300), LSoundTime(400), stereo(5, 126));
     struct Case {

@@ -194,7 +194,7 @@ TEST_F(Deck, LevelsAndFlags)
         deck.crossfadeLevel = c.crossfade;
         EXPECT_EQ(c.total, deck.GetVolumeTotal().Get());
     }
-    EXPECT_EQ(0, deck.GetLevelRing().volume.Get());
+    EXPECT_EQ(0, deck.GetLevelRing().GetVolume().Get());
     deck.SetHeadphoneMode(true);
     EXPECT_TRUE(deck.GetHeadphoneMode());
     EXPECT_FALSE(deck.CheckHeadphones());
