@@ -156,6 +156,18 @@ TEST_F(VornVideoTest, FiveSecondClipConvertsIntoEveryNamedOutput)
     }
 }
 
+// The tool converts video: starting it maps none of the image codec
+// libraries (the dynamic loader's own list of the files it loads tells).
+TEST_F(VornVideoTest, StartsWithoutTheImageCodecLibraries)
+{
+    const muxtest::ProgramRun run = muxtest::RunProgram({"env", "LD_DEBUG=files", VORN_VIDEO_TOOL});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_NE(run.err.find("usage: vorn-video"), std::string::npos) << run.err;
+    ASSERT_NE(run.err.find("file=libc.so"), std::string::npos) << run.err;
+    for (const char* codec : {"libpng16.so", "libjpeg.so", "libtiff.so", "libopenjp2.so", "libraw_r.so"})
+        EXPECT_EQ(run.err.find(std::string("file=") + codec), std::string::npos) << codec;
+}
+
 // Strict players refuse a stream whose level is below what its pictures need:
 // 1080p at 25 fps is level 4.0 in every H.264 output, a small picture stays 3.0.
 TEST_F(VornVideoTest, H264OutputCarriesTheLevelItsPictureSizeNeeds)
