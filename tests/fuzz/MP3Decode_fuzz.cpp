@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kFrameSamples = 1152;
 constexpr int kSmallestFrameBytes = 24;  // a free-format frame may be this short
-constexpr int kMostFrames = 12;
+constexpr int kMostFrames = 6;
 
 } // namespace
 
