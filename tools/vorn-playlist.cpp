@@ -3,7 +3,9 @@
 // content) the way the program imports one and writes it in the form OUT's
 // extension names, as the library export does. Of an iTunes library it takes
 // the playlist named NAME, else the first one, as the paths the import
-// gathers before it looks for the files. Web entries are
+// gathers before it looks for the files. A list read in an extended form
+// ("#EXTM3U", or entries that carry their "#EXTINF" title and length) is
+// written extended, keeping them. Web entries are
 // never downloaded: they are listed on stderr and left out. On failure it
 // prints the failure text and exits 1.
 
@@ -96,7 +98,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorn-playlist: no tracks were found in \"%s\"\n", argv[1]);
         return 1;
     }
-    if (!list.Save(job, argv[2], false, error)) {
+    // An extended list stays extended, with each entry's title and length.
+    if (!list.Save(job, argv[2], list.WasReadExtended(), error)) {
         std::fprintf(stderr, "vorn-playlist: %s\n", error.c_str());
         return 1;
     }

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace playlisttext;
 
@@ -220,6 +221,53 @@ bool FileExists(const std::string& path)
 }
 
 const char kStoppedText[] = "Stopped: the playlist was not written; the old file is unchanged.";
+
+// What an extended M3U's "#EXTINF:" line says of the entry after it: the
+// length in seconds (-1 for a stream) and the title after the first comma
+// that is not inside the quotes of an attribute ("#EXTINF:-1 a="x,y",Title").
+struct ListedInfo {
+    bool hasSeconds = false;
+    int seconds = 0;
+    bool hasTitle = false;
+    std::string title;
+};
+
+ListedInfo ParseExtInf(std::string_view text)
+{
+    ListedInfo info;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative)
+        ++i;
+    long seconds = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+        seconds = std::min(seconds * 10 + (text[i] - '0'), long(1) << 30);
+    if (digits) {
+        info.hasSeconds = true;
+        info.seconds = int(negative ? -seconds : seconds);
+    }
+    bool quoted = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ',' && !quoted) {
+            info.hasTitle = true;
+            info.title = std::string(text.substr(i + 1));
+            break;
+        }
+    }
+    return info;
+}
+
+// A title kept on the one line the M3U and PLS forms give it.
+std::string OneLine(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return text;
+}
 
 } // namespace
 
@@ -608,9 +656,21 @@ bool LPlayList::LoadM3u(LProcessInterface& job, const char* path, std::string& e
     }
     const std::string folder = FolderOf(path);
     const bool legacy = extension == ".m3u";
+    m_readExtended = false;
+    bool firstLine = true;
+    ListedInfo listed; // from the "#EXTINF" line ahead of the next entry
     const bool done = ForEachLine(job, text, [&](std::string_view line) {
+        if (firstLine && !line.empty()) {
+            firstLine = false;
+            m_readExtended = line == "#EXTM3U";
+        }
+        if (StartsWithNoCase(line, "#extinf:")) {
+            listed = ParseExtInf(line.substr(8));
+            return;
+        }
         if (line.empty() || line[0] == '#')
             return;
+        const ListedInfo info = std::exchange(listed, ListedInfo {});
         // A NUL would cut the path short (an empty one names the folder
         // itself); bytes that are not UTF-8 in a UTF-8 list name no file
         // unless a file has exactly those bytes.
@@ -627,13 +687,42 @@ bool LPlayList::LoadM3u(LProcessInterface& job, const char* path, std::string& e
                 m_webEntries.emplace_back(line);
             return;
         }
-        AddReadPath(ResolveListedPath(line, folder, legacy));
+        const std::string resolved = ResolveListedPath(line, folder, legacy);
+        if (resolved.empty())
+            return;
+        LPlayItem& item = AddSingleTrack(resolved.c_str());
+        if (info.hasTitle)
+            item.Attributes().SetString(kListedTitleKey, info.title.c_str());
+        if (info.hasSeconds)
+            item.Attributes().SetInt(kListedSecondsKey, info.seconds);
     });
     if (!done) {
         error = "Reading was stopped.";
         return false;
     }
     return true;
+}
+
+bool LPlayList::WasReadExtended() const
+{
+    if (m_readExtended)
+        return true;
+    for (const LPlayItem* item = GetFirst(); item; item = item->next)
+        if (item->Attributes().GetParm(kListedTitleKey, nullptr) || item->Attributes().GetParm(kListedSecondsKey, nullptr))
+            return true;
+    return false;
+}
+
+std::string LPlayList::ListedTitle(const LPlayItem& item) const
+{
+    const char* listed = item.Attributes().GetParm(kListedTitleKey, nullptr);
+    return OneLine(listed ? std::string(listed) : GetTrackTitle(item.GetPath()));
+}
+
+int LPlayList::ListedSeconds(LProcessInterface& job, const LPlayItem& item) const
+{
+    const char* listed = item.Attributes().GetParm(kListedSecondsKey, nullptr);
+    return listed && *listed ? item.Attributes().GetInt(kListedSecondsKey, 0) : GetTrackTimeSeconds(job, item.GetPath());
 }
 
 void LPlayList::MakeM3uText(LProcessInterface& job, const char* playlist, bool extended, std::string& out) const
@@ -643,8 +732,8 @@ void LPlayList::MakeM3uText(LProcessInterface& job, const char* playlist, bool e
         out += "#EXTM3U\n";
     for (const LPlayItem* item = GetFirst(); item; item = item->next) {
         if (extended) {
-            out += "#EXTINF:" + std::to_string(GetTrackTimeSeconds(job, item->GetPath())) + ",";
-            out += GetTrackTitle(item->GetPath());
+            out += "#EXTINF:" + std::to_string(ListedSeconds(job, *item)) + ",";
+            out += ListedTitle(*item);
             out += '\n';
         }
         out += MakePathRelative(item->GetPath(), playlist);
@@ -700,8 +789,8 @@ void LPlayList::MakePlsText(LProcessInterface& job, const char* playlist, bool e
         const std::string number = std::to_string(++n);
         out += "File" + number + "=" + MakePathRelative(item->GetPath(), playlist) + "\n";
         if (extended) {
-            out += "Title" + number + "=" + GetTrackTitle(item->GetPath()) + "\n";
-            out += "Length" + number + "=" + std::to_string(GetTrackTimeSeconds(job, item->GetPath())) + "\n";
+            out += "Title" + number + "=" + ListedTitle(*item) + "\n";
+            out += "Length" + number + "=" + std::to_string(ListedSeconds(job, *item)) + "\n";
         }
     }
     out += "NumberOfEntries=" + std::to_string(n) + "\n\nVersion=2";

@@ -137,6 +137,14 @@ public:
     // The lines of the last M3U read left out because they name no path: a
     // NUL byte, or bytes that are not UTF-8 in a UTF-8 list.
     std::size_t SkippedLines() const { return m_skippedLines; }
+    // The attributes that keep what an extended M3U list says of an entry
+    // ("#EXTINF:" length in seconds and title), so that a list written again
+    // in an extended form keeps them.
+    static constexpr const char* kListedTitleKey = "listedtitle";
+    static constexpr const char* kListedSecondsKey = "listedseconds";
+    // The last M3U read began with "#EXTM3U", or some item carries what an
+    // extended list said of it: a converted list is then written extended.
+    bool WasReadExtended() const;
 
     // Writes the form the extension names. False with error set when nothing
     // was written: unknown extension, write failure, or a stop (the old file
@@ -169,6 +177,10 @@ public:
     std::string GetTrackTitle(const char* path) const;
     // The file's length in whole seconds, 0 when it cannot be opened.
     int GetTrackTimeSeconds(LProcessInterface& job, const char* path) const;
+    // What the extended forms write of an item: what the list it was read
+    // from said, else the title and length of its file.
+    std::string ListedTitle(const LPlayItem& item) const;
+    int ListedSeconds(LProcessInterface& job, const LPlayItem& item) const;
     // The track path as written into a playlist at playlist: relative when
     // the track lies inside the playlist's folder, else in full.
     static std::string MakePathRelative(const char* track, const char* playlist);
@@ -201,4 +213,5 @@ private:
     std::unordered_map<std::string, std::vector<LPlayItem*>> m_pathIndex;
     std::vector<std::string> m_webEntries;
     std::size_t m_skippedLines = 0;
+    bool m_readExtended = false;
 };

@@ -49,7 +49,12 @@ void LMP3Source::Open(bool scan)
     mNextRefinementFrame = mFrameCount / 50;
     if (mVariableBitRate) {
         const long samples = static_cast<long>(mFrameCount - mLeadFrames) * mSamplesPerFrame;
-        mCache.Init(static_cast<int>(std::min<long>(mCountKnown ? samples : 2 * samples, INT_MAX)), mSamplesPerFrame);
+        // A header may claim any frame count; no more frames can be cached
+        // than the data holds, so a small file never sets up millions of slots.
+        const long framesInData = (static_cast<long>(mFile.mDataEnd) - mFile.mDataStart) / kSmallestFrameBytes + 1;
+        const long mostSamples = std::max(framesInData, 1L) * mSamplesPerFrame;
+        mCache.Init(static_cast<int>(std::min<long>({mCountKnown ? samples : 2 * samples, mostSamples, INT_MAX})),
+                    mSamplesPerFrame);
     }
     memset(mOverlap, 0, sizeof mOverlap);
     if (mStreamHeader.mVersion == 3 || mStreamHeader.mSampleRateIndex > 2) {

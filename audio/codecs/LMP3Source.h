@@ -42,6 +42,8 @@ public:
     static constexpr int kHeaderScanFrames = 50;
     static constexpr int kMaxHeaderSearches = 11;
     static constexpr int kMaxFrames = 0x7FFFFFFF / kMaxFrameSamples - 64;
+    // No frame is shorter: a 4-byte header and the shortest side information.
+    static constexpr int kSmallestFrameBytes = 13;
 
     LMP3Source(const char* path, bool scan, bool gapless);
     // Decodes an MP3 image held in memory (not copied; it must outlive the source).

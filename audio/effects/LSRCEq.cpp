@@ -28,8 +28,10 @@ double UsableEntry(double percent)
 } // namespace
 
 LSRCEq::LSRCEq(LSoundSource& source, const LSPEq& settings)
-    : LSoundProcessBase(source), kernel(std::make_unique<double[]>(kHistoryFrames)),
-      frames(std::make_unique<int[]>(static_cast<std::size_t>(kBufferFrames) * channels)),
+    // The kernel and the frames are written whole below before anything reads
+    // them: no clearing first.
+    : LSoundProcessBase(source), kernel(std::make_unique_for_overwrite<double[]>(kHistoryFrames)),
+      frames(std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(kBufferFrames) * channels)),
       filtered(std::make_unique<int[]>(static_cast<std::size_t>(kBlockFrames) * channels))
 {
     // 1.-4. The kernel from the curve.

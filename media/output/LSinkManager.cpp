@@ -224,8 +224,8 @@ int LSinkManager::AddVideoStream(LEncoderVideoFormat& format)
     switch (m_kind) {
     case kMuxAVI:
         MakeEncodable(format);
-        encoder = m_factory.CreateH264(format, m_settings.AVI_FFMPEG_CRF, Threads(), false, false, kH264High, 30,
-                                       false);
+        encoder = m_factory.CreateH264(format, m_settings.AVI_FFMPEG_CRF, Threads(), false, false, kH264High,
+                                       LH264LevelFor(format.width, format.height, format.framerate), false);
         info.header = LMakeH264BitmapInfoHeader(format.width, format.height);
         break;
     case kMuxTS:
@@ -243,7 +243,8 @@ int LSinkManager::AddVideoStream(LEncoderVideoFormat& format)
         H264Profile profile = kH264High;
         if (m_settings.OutputFormat == kVideoOutputMP4)
             profile = m_settings.MP4.iPodMuxer ? kH264Baseline : m_settings.MP4.PSPMuxer ? kH264Main : kH264High;
-        encoder = m_factory.CreateH264(format, codec.crf, Threads(), codec.globalHeader, false, profile, 30, false);
+        encoder = m_factory.CreateH264(format, codec.crf, Threads(), codec.globalHeader, false, profile,
+                                       LH264LevelFor(format.width, format.height, format.framerate), false);
         break;
     }
     default:

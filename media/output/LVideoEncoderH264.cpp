@@ -3,8 +3,10 @@
 #include "H264EncoderProtocol.h"
 #include "LSoundEncoderPipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -27,6 +29,33 @@ const char* LH264ProfileName(H264Profile profile)
     default:
         return "high";
     }
+}
+
+H264Level LH264LevelFor(int width, int height, double framesPerSecond)
+{
+    // Level, most macroblocks a second, most macroblocks a frame.
+    struct Limits {
+        H264Level level;
+        double macroblocksPerSecond;
+        int64_t frameMacroblocks;
+    };
+    static constexpr Limits kLevels[] = {
+        {30, 40500, 1620},     {31, 108000, 3600},    {32, 216000, 5120},    {40, 245760, 8192},
+        {42, 522240, 8704},    {50, 589824, 22080},   {51, 983040, 36864},   {52, 2073600, 36864},
+        {60, 4177920, 139264}, {61, 8355840, 139264}, {62, 16711680, 139264},
+    };
+    constexpr int kMacroblockPixels = 16;
+    const int64_t across = (int64_t(std::max(width, 1)) + kMacroblockPixels - 1) / kMacroblockPixels;
+    const int64_t down = (int64_t(std::max(height, 1)) + kMacroblockPixels - 1) / kMacroblockPixels;
+    const int64_t frame = across * down;
+    const double rate = framesPerSecond > 0 ? framesPerSecond : 30;
+    for (const Limits& limits : kLevels) {
+        // Neither side may be longer than the square root of eight frames.
+        const bool sides = across * across <= 8 * limits.frameMacroblocks && down * down <= 8 * limits.frameMacroblocks;
+        if (sides && frame <= limits.frameMacroblocks && double(frame) * rate <= limits.macroblocksPerSecond)
+            return limits.level;
+    }
+    return 0;
 }
 
 LRational LVideoEncoderH264::FrameTimeBase(double framesPerSecond)

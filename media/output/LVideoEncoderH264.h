@@ -27,6 +27,12 @@ using H264Level = int;
 
 const char* LH264ProfileName(H264Profile profile);
 
+// The lowest level, 3.0 or above, whose frame size and macroblock rate limits
+// hold pictures of this size at this rate (the levels table of the H.264
+// standard); 0 (the program chooses) beyond the highest level. The bit rate
+// of a constant-quality encode is not known ahead, so it decides nothing.
+H264Level LH264LevelFor(int width, int height, double framesPerSecond);
+
 class LVideoEncoderH264 : public LVideoEncoder {
 public:
     // program: the encoder's path; nullptr finds x264enc8 beside this program.

@@ -1,10 +1,31 @@
 #include "CameraRawDecoder.h"
 
+#include "CodecLibrary.h"
 #include "ImageCodecs.h"
 
 #include <libraw/libraw.h>
 
 namespace {
+
+#define LIBRAW_FUNCTIONS(X) X(libraw_close) X(libraw_dcraw_clear_mem) X(libraw_dcraw_make_mem_image) \
+    X(libraw_dcraw_process) X(libraw_init) X(libraw_open_buffer) X(libraw_set_progress_handler) X(libraw_unpack)
+
+// The entry points this codec calls, from the library opened on first use.
+struct RawLibrary {
+    LIBRAW_FUNCTIONS(VORN_CODEC_MEMBER)
+    bool loaded = false;
+};
+
+const RawLibrary& Raw()
+{
+    static const RawLibrary library = [] {
+        RawLibrary library;
+        void* handle = nullptr;
+        library.loaded = codeclibrary::Open(VORN_RAW_SONAME, handle) LIBRAW_FUNCTIONS(VORN_CODEC_RESOLVE);
+        return library;
+    }();
+    return library;
+}
 
 constexpr unsigned kBytesPerMegabyte = 1u << 20;
 constexpr int kOutputBitsPerSample = 8;
@@ -46,27 +67,27 @@ ImageDecodeResult Develop(libraw_data_t* raw, const uint8_t* data, size_t size, 
     raw->params.max_raw_memory_mb = unsigned(ImageCodecs::kMaxLibraryMemoryBytes / kBytesPerMegabyte);
     raw->params.output_bps = kOutputBitsPerSample;
     raw->params.use_camera_wb = 1;
-    libraw_set_progress_handler(raw, AskToStop, &target);
+    Raw().libraw_set_progress_handler(raw, AskToStop, &target);
     // LibRaw only reads the buffer, but its interface is not const.
-    if (libraw_open_buffer(raw, const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS)
+    if (Raw().libraw_open_buffer(raw, const_cast<uint8_t*>(data), size) != LIBRAW_SUCCESS)
         return ImageDecodeResult::kFailed;
     if (uint64_t(raw->sizes.raw_width) * raw->sizes.raw_height > maxPixels ||
         uint64_t(raw->sizes.width) * raw->sizes.height > maxPixels)
         return ImageDecodeResult::kFailed;
-    int error = libraw_unpack(raw);
+    int error = Raw().libraw_unpack(raw);
     if (error == LIBRAW_SUCCESS)
-        error = libraw_dcraw_process(raw);
+        error = Raw().libraw_dcraw_process(raw);
     if (error == LIBRAW_CANCELLED_BY_CALLBACK || target.ShouldStop())
         return ImageDecodeResult::kStopped;
     if (error != LIBRAW_SUCCESS)
         return ImageDecodeResult::kFailed;
-    libraw_processed_image_t* developed = libraw_dcraw_make_mem_image(raw, &error);
+    libraw_processed_image_t* developed = Raw().libraw_dcraw_make_mem_image(raw, &error);
     if (!developed)
         return ImageDecodeResult::kFailed;
     const ImageDecodeResult result = CopyPixels(*developed, target);
     if (result == ImageDecodeResult::kDone)
         bitsPerPixel = int32_t(developed->colors) * developed->bits;
-    libraw_dcraw_clear_mem(developed);
+    Raw().libraw_dcraw_clear_mem(developed);
     return result;
 }
 
@@ -75,12 +96,14 @@ ImageDecodeResult Develop(libraw_data_t* raw, const uint8_t* data, size_t size, 
 ImageDecodeResult CameraRawDecoder::Decode(const uint8_t* data, size_t size, uint64_t maxPixels,
                                            ImagePixelTarget& target, int32_t& bitsPerPixel)
 {
+    if (!Raw().loaded)
+        return ImageDecodeResult::kFailed;
     if (size == 0)
         return ImageDecodeResult::kFailed;
-    libraw_data_t* raw = libraw_init(0);
+    libraw_data_t* raw = Raw().libraw_init(0);
     if (!raw)
         return ImageDecodeResult::kFailed;
     const ImageDecodeResult result = Develop(raw, data, size, maxPixels, target, bitsPerPixel);
-    libraw_close(raw);
+    Raw().libraw_close(raw);
     return result;
 }

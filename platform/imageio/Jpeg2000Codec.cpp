@@ -1,5 +1,6 @@
 #include "Jpeg2000Codec.h"
 
+#include "CodecLibrary.h"
 #include "ImageCodecs.h"
 #include "MemoryFile.h"
 
@@ -9,6 +10,32 @@
 #include <vector>
 
 namespace {
+
+#define OPJ_FUNCTIONS(X) X(opj_create_compress) X(opj_create_decompress) X(opj_decode) X(opj_destroy_codec) \
+    X(opj_encode) X(opj_end_compress) X(opj_end_decompress) X(opj_image_create) X(opj_image_destroy) \
+    X(opj_read_header) X(opj_set_decoded_components) X(opj_set_default_decoder_parameters) \
+    X(opj_set_default_encoder_parameters) X(opj_set_error_handler) X(opj_set_info_handler) \
+    X(opj_set_warning_handler) X(opj_setup_decoder) X(opj_setup_encoder) X(opj_start_compress) X(opj_stream_create) \
+    X(opj_stream_destroy) X(opj_stream_set_read_function) X(opj_stream_set_seek_function) \
+    X(opj_stream_set_skip_function) X(opj_stream_set_user_data) X(opj_stream_set_user_data_length) \
+    X(opj_stream_set_write_function)
+
+// The entry points this codec calls, from the library opened on first use.
+struct OpenJpegLibrary {
+    OPJ_FUNCTIONS(VORN_CODEC_MEMBER)
+    bool loaded = false;
+};
+
+const OpenJpegLibrary& OpenJpeg()
+{
+    static const OpenJpegLibrary library = [] {
+        OpenJpegLibrary library;
+        void* handle = nullptr;
+        library.loaded = codeclibrary::Open(VORN_OPENJP2_SONAME, handle) OPJ_FUNCTIONS(VORN_CODEC_RESOLVE);
+        return library;
+    }();
+    return library;
+}
 
 constexpr uint8_t kCodestreamMagic[4] = {0xFF, 0x4F, 0xFF, 0x51};
 constexpr uint8_t kJP2Magic[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
@@ -45,26 +72,26 @@ void Quiet(const char*, void*) {}
 opj_stream_t* MakeStream(MemoryFile& memory)
 {
     const bool input = !memory.IsForWriting();
-    opj_stream_t* stream = opj_stream_create(kStreamChunkBytes, input ? OPJ_TRUE : OPJ_FALSE);
+    opj_stream_t* stream = OpenJpeg().opj_stream_create(kStreamChunkBytes, input ? OPJ_TRUE : OPJ_FALSE);
     if (!stream)
         return nullptr;
-    opj_stream_set_user_data(stream, &memory, nullptr);
+    OpenJpeg().opj_stream_set_user_data(stream, &memory, nullptr);
     if (input) {
-        opj_stream_set_user_data_length(stream, memory.GetSize());
-        opj_stream_set_read_function(stream, ReadProc);
+        OpenJpeg().opj_stream_set_user_data_length(stream, memory.GetSize());
+        OpenJpeg().opj_stream_set_read_function(stream, ReadProc);
     } else {
-        opj_stream_set_write_function(stream, WriteProc);
+        OpenJpeg().opj_stream_set_write_function(stream, WriteProc);
     }
-    opj_stream_set_skip_function(stream, SkipProc);
-    opj_stream_set_seek_function(stream, SeekProc);
+    OpenJpeg().opj_stream_set_skip_function(stream, SkipProc);
+    OpenJpeg().opj_stream_set_seek_function(stream, SeekProc);
     return stream;
 }
 
 void SilenceCodec(opj_codec_t* codec)
 {
-    opj_set_info_handler(codec, Quiet, nullptr);
-    opj_set_warning_handler(codec, Quiet, nullptr);
-    opj_set_error_handler(codec, Quiet, nullptr);
+    OpenJpeg().opj_set_info_handler(codec, Quiet, nullptr);
+    OpenJpeg().opj_set_warning_handler(codec, Quiet, nullptr);
+    OpenJpeg().opj_set_error_handler(codec, Quiet, nullptr);
 }
 
 // A component's sample at image pixel (x, y), scaled to 8 bits.
@@ -135,7 +162,7 @@ bool HeaderWithinLimits(const opj_image_t& image, uint64_t maxPixels)
 bool DecodeFirstComponentsOnly(opj_codec_t* codec, const opj_image_t& image)
 {
     static constexpr OPJ_UINT32 kFirst[kMostComponents] = {0, 1, 2, 3};
-    return image.numcomps <= kMostComponents || opj_set_decoded_components(codec, kMostComponents, kFirst, OPJ_FALSE);
+    return image.numcomps <= kMostComponents || OpenJpeg().opj_set_decoded_components(codec, kMostComponents, kFirst, OPJ_FALSE);
 }
 
 int ResolutionsFor(int32_t width, int32_t height)
@@ -151,6 +178,8 @@ int ResolutionsFor(int32_t width, int32_t height)
 ImageDecodeResult Jpeg2000Codec::Decode(const uint8_t* data, size_t size, uint64_t maxPixels, ImagePixelTarget& target,
                                         int32_t& bitsPerPixel)
 {
+    if (!OpenJpeg().loaded)
+        return ImageDecodeResult::kFailed;
     OPJ_CODEC_FORMAT format;
     if (size >= sizeof kJP2Magic && std::memcmp(data, kJP2Magic, sizeof kJP2Magic) == 0)
         format = OPJ_CODEC_JP2;
@@ -161,20 +190,20 @@ ImageDecodeResult Jpeg2000Codec::Decode(const uint8_t* data, size_t size, uint64
 
     MemoryFile memory(data, size);
     opj_stream_t* stream = MakeStream(memory);
-    opj_codec_t* codec = opj_create_decompress(format);
+    opj_codec_t* codec = OpenJpeg().opj_create_decompress(format);
     opj_image_t* image = nullptr;
     ImageDecodeResult result = ImageDecodeResult::kFailed;
     opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
+    OpenJpeg().opj_set_default_decoder_parameters(&parameters);
     if (stream && codec) {
         SilenceCodec(codec);
         // The header's size is checked before the image data is decoded and
         // its memory taken.
-        if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image &&
+        if (OpenJpeg().opj_setup_decoder(codec, &parameters) && OpenJpeg().opj_read_header(stream, codec, &image) && image &&
             HeaderWithinLimits(*image, maxPixels) && DecodeFirstComponentsOnly(codec, *image)) {
             if (target.ShouldStop())
                 result = ImageDecodeResult::kStopped;
-            else if (opj_decode(codec, stream, image) && opj_end_decompress(codec, stream) && ComponentsUsable(*image))
+            else if (OpenJpeg().opj_decode(codec, stream, image) && OpenJpeg().opj_end_decompress(codec, stream) && ComponentsUsable(*image))
                 result = CopyPixels(*image, target);
         }
     }
@@ -184,16 +213,18 @@ ImageDecodeResult Jpeg2000Codec::Decode(const uint8_t* data, size_t size, uint64
             bitsPerPixel += int32_t(image->comps[i].prec);
     }
     if (image)
-        opj_image_destroy(image);
+        OpenJpeg().opj_image_destroy(image);
     if (codec)
-        opj_destroy_codec(codec);
+        OpenJpeg().opj_destroy_codec(codec);
     if (stream)
-        opj_stream_destroy(stream);
+        OpenJpeg().opj_stream_destroy(stream);
     return result;
 }
 
 bool Jpeg2000Codec::Encode(const ImagePixels& pixels, int32_t quality, ImageByteSink& sink)
 {
+    if (!OpenJpeg().loaded)
+        return false;
     const int components = pixels.alpha ? 4 : 3;
     opj_image_cmptparm_t parts[kMostComponents] = {};
     for (int i = 0; i < components; ++i) {
@@ -203,7 +234,7 @@ bool Jpeg2000Codec::Encode(const ImagePixels& pixels, int32_t quality, ImageByte
         parts[i].prec = 8;
         parts[i].sgnd = 0;
     }
-    opj_image_t* image = opj_image_create(uint32_t(components), parts, OPJ_CLRSPC_SRGB);
+    opj_image_t* image = OpenJpeg().opj_image_create(uint32_t(components), parts, OPJ_CLRSPC_SRGB);
     if (!image)
         return false;
     image->x1 = uint32_t(pixels.width);
@@ -220,7 +251,7 @@ bool Jpeg2000Codec::Encode(const ImagePixels& pixels, int32_t quality, ImageByte
     }
 
     opj_cparameters_t parameters;
-    opj_set_default_encoder_parameters(&parameters);
+    OpenJpeg().opj_set_default_encoder_parameters(&parameters);
     parameters.tcp_numlayers = 1;
     parameters.cp_disto_alloc = 1;
     parameters.numresolution = ResolutionsFor(pixels.width, pixels.height);
@@ -232,17 +263,17 @@ bool Jpeg2000Codec::Encode(const ImagePixels& pixels, int32_t quality, ImageByte
     std::vector<uint8_t> written;
     MemoryFile memory(written);
     opj_stream_t* stream = MakeStream(memory);
-    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_codec_t* codec = OpenJpeg().opj_create_compress(OPJ_CODEC_JP2);
     bool ok = stream && codec;
     if (ok) {
         SilenceCodec(codec);
-        ok = opj_setup_encoder(codec, &parameters, image) && opj_start_compress(codec, image, stream) &&
-             opj_encode(codec, stream) && opj_end_compress(codec, stream);
+        ok = OpenJpeg().opj_setup_encoder(codec, &parameters, image) && OpenJpeg().opj_start_compress(codec, image, stream) &&
+             OpenJpeg().opj_encode(codec, stream) && OpenJpeg().opj_end_compress(codec, stream);
     }
     if (codec)
-        opj_destroy_codec(codec);
+        OpenJpeg().opj_destroy_codec(codec);
     if (stream)
-        opj_stream_destroy(stream);
-    opj_image_destroy(image);
+        OpenJpeg().opj_stream_destroy(stream);
+    OpenJpeg().opj_image_destroy(image);
     return ok && sink.PutBytes(written.data(), written.size());
 }

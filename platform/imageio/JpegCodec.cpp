@@ -1,5 +1,6 @@
 #include "JpegCodec.h"
 
+#include "CodecLibrary.h"
 #include "ImageCodecs.h"
 
 #include <csetjmp>
@@ -9,6 +10,28 @@
 #include <jerror.h>
 
 namespace {
+
+#define JPEG_FUNCTIONS(X) X(jpeg_CreateCompress) X(jpeg_CreateDecompress) X(jpeg_destroy_compress) \
+    X(jpeg_destroy_decompress) X(jpeg_finish_compress) X(jpeg_finish_decompress) X(jpeg_mem_dest) X(jpeg_mem_src) \
+    X(jpeg_read_header) X(jpeg_read_scanlines) X(jpeg_set_defaults) X(jpeg_set_quality) X(jpeg_start_compress) \
+    X(jpeg_start_decompress) X(jpeg_std_error) X(jpeg_write_scanlines)
+
+// The entry points this codec calls, from the library opened on first use.
+struct JpegLibrary {
+    JPEG_FUNCTIONS(VORN_CODEC_MEMBER)
+    bool loaded = false;
+};
+
+const JpegLibrary& Jpeg()
+{
+    static const JpegLibrary library = [] {
+        JpegLibrary library;
+        void* handle = nullptr;
+        library.loaded = codeclibrary::Open(VORN_JPEG_SONAME, handle) JPEG_FUNCTIONS(VORN_CODEC_RESOLVE);
+        return library;
+    }();
+    return library;
+}
 
 constexpr int kFullChromaQuality = 90; // from here on colour is not subsampled
 constexpr int kDefaultQuality = 75;
@@ -37,7 +60,7 @@ void OnMessage(j_common_ptr info, int level)
 
 void SetUpErrors(ErrorManager& errors)
 {
-    jpeg_std_error(&errors.base);
+    Jpeg().jpeg_std_error(&errors.base);
     errors.base.error_exit = OnError;
     errors.base.emit_message = OnMessage;
 }
@@ -60,17 +83,17 @@ ImageDecodeResult DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors,
 {
     if (setjmp(errors.jump))
         return ImageDecodeResult::kFailed;
-    jpeg_create_decompress(&info);
+    Jpeg().jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
     info.mem->max_memory_to_use = long(ImageCodecs::kMaxLibraryMemoryBytes);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+    Jpeg().jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    if (Jpeg().jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return ImageDecodeResult::kFailed;
     if (uint64_t(info.image_width) * info.image_height > maxPixels)
         return ImageDecodeResult::kFailed;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     const int fileBits = info.num_components * info.data_precision;
-    jpeg_start_decompress(&info);
+    Jpeg().jpeg_start_decompress(&info);
 
     size_t stride = 0;
     uint8_t* top = target.BeginImage(int32_t(info.output_width), int32_t(info.output_height), stride);
@@ -84,7 +107,7 @@ ImageDecodeResult DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors,
     while (info.output_scanline < info.output_height) {
         uint8_t* row = top + size_t(info.output_scanline) * stride;
         JSAMPROW rows[1] = {cmyk ? cmykRow : row};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1)
+        if (Jpeg().jpeg_read_scanlines(&info, rows, 1) != 1)
             return ImageDecodeResult::kFailed;
         if (cmyk)
             CMYKRowToBGRA(cmykRow, row, info.output_width);
@@ -93,7 +116,7 @@ ImageDecodeResult DecodeRows(jpeg_decompress_struct& info, ErrorManager& errors,
         if (!target.RowDone())
             return ImageDecodeResult::kStopped;
     }
-    jpeg_finish_decompress(&info);
+    Jpeg().jpeg_finish_decompress(&info);
     if (errors.dataEndedEarly)
         return ImageDecodeResult::kFailed;
     bitsPerPixel = fileBits;
@@ -105,26 +128,26 @@ bool EncodeRows(jpeg_compress_struct& info, ErrorManager& errors, const ImagePix
 {
     if (setjmp(errors.jump))
         return false;
-    jpeg_create_compress(&info);
+    Jpeg().jpeg_CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
     info.mem->max_memory_to_use = long(ImageCodecs::kMaxLibraryMemoryBytes);
-    jpeg_mem_dest(&info, &output, &outputSize);
+    Jpeg().jpeg_mem_dest(&info, &output, &outputSize);
     info.image_width = JDIMENSION(image.width);
     info.image_height = JDIMENSION(image.height);
     info.input_components = 4;
     info.in_color_space = JCS_EXT_BGRX; // the alpha byte is skipped
-    jpeg_set_defaults(&info);
+    Jpeg().jpeg_set_defaults(&info);
     const int q = quality < 0 ? kDefaultQuality : quality > 100 ? 100 : quality;
-    jpeg_set_quality(&info, q, TRUE);
+    Jpeg().jpeg_set_quality(&info, q, TRUE);
     if (q >= kFullChromaQuality) {
         for (int c = 0; c < info.num_components; ++c)
             info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
     }
-    jpeg_start_compress(&info, TRUE);
+    Jpeg().jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {const_cast<uint8_t*>(image.Row(int32_t(info.next_scanline)))};
-        jpeg_write_scanlines(&info, rows, 1);
+        Jpeg().jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
+    Jpeg().jpeg_finish_compress(&info);
     return true;
 }
 
@@ -133,6 +156,8 @@ bool EncodeRows(jpeg_compress_struct& info, ErrorManager& errors, const ImagePix
 ImageDecodeResult JpegCodec::Decode(const uint8_t* data, size_t size, uint64_t maxPixels, ImagePixelTarget& target,
                                     int32_t& bitsPerPixel)
 {
+    if (!Jpeg().loaded)
+        return ImageDecodeResult::kFailed;
     if (size == 0)
         return ImageDecodeResult::kFailed;
     jpeg_decompress_struct info{};
@@ -141,13 +166,15 @@ ImageDecodeResult JpegCodec::Decode(const uint8_t* data, size_t size, uint64_t m
     info.err = &errors.base;
     uint8_t* cmykRow = nullptr;
     const ImageDecodeResult result = DecodeRows(info, errors, data, size, maxPixels, target, bitsPerPixel, cmykRow);
-    jpeg_destroy_decompress(&info);
+    Jpeg().jpeg_destroy_decompress(&info);
     std::free(cmykRow);
     return result;
 }
 
 bool JpegCodec::Encode(const ImagePixels& image, int32_t quality, ImageByteSink& sink)
 {
+    if (!Jpeg().loaded)
+        return false;
     jpeg_compress_struct info{};
     ErrorManager errors{};
     SetUpErrors(errors);
@@ -155,7 +182,7 @@ bool JpegCodec::Encode(const ImagePixels& image, int32_t quality, ImageByteSink&
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     bool ok = EncodeRows(info, errors, image, quality, output, outputSize);
-    jpeg_destroy_compress(&info);
+    Jpeg().jpeg_destroy_compress(&info);
     ok = ok && sink.PutBytes(output, outputSize);
     std::free(output);
     return ok;

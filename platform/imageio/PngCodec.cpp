@@ -1,10 +1,38 @@
 #include "PngCodec.h"
 
+#include "CodecLibrary.h"
+
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <png.h>
 
 namespace {
+
+#define PNG_FUNCTIONS(X) X(png_create_info_struct) X(png_create_read_struct) X(png_create_write_struct) \
+    X(png_destroy_read_struct) X(png_destroy_write_struct) X(png_error) X(png_get_bit_depth) X(png_get_channels) \
+    X(png_get_image_height) X(png_get_image_width) X(png_get_io_ptr) X(png_longjmp) X(png_read_info) X(png_read_row) \
+    X(png_read_update_info) X(png_set_IHDR) X(png_set_bgr) X(png_set_chunk_cache_max) X(png_set_chunk_malloc_max) \
+    X(png_set_expand) X(png_set_filler) X(png_set_gray_to_rgb) X(png_set_interlace_handling) X(png_set_read_fn) \
+    X(png_set_strip_16) X(png_set_user_limits) X(png_set_write_fn) X(png_sig_cmp) X(png_write_end) X(png_write_info) \
+    X(png_write_row) X(png_set_longjmp_fn)
+
+// The entry points this codec calls, from the library opened on first use.
+struct PngLibrary {
+    PNG_FUNCTIONS(VORN_CODEC_MEMBER)
+    bool loaded = false;
+};
+
+const PngLibrary& Png()
+{
+    static const PngLibrary library = [] {
+        PngLibrary library;
+        void* handle = nullptr;
+        library.loaded = codeclibrary::Open(VORN_PNG_SONAME, handle) PNG_FUNCTIONS(VORN_CODEC_RESOLVE);
+        return library;
+    }();
+    return library;
+}
 
 constexpr size_t kSignatureBytes = 8;
 constexpr uint32_t kLargestSide = 1u << 20;
@@ -20,24 +48,25 @@ struct MemoryReader {
 
 [[noreturn]] void OnError(png_structp png, png_const_charp)
 {
-    png_longjmp(png, 1);
+    Png().png_longjmp(png, 1);
+    std::abort(); // png_longjmp never returns
 }
 
 void OnWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
 {
-    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    auto* reader = static_cast<MemoryReader*>(Png().png_get_io_ptr(png));
     if (count > reader->size - reader->position)
-        png_error(png, "data ends early");
+        Png().png_error(png, "data ends early");
     std::memcpy(out, reader->data + reader->position, count);
     reader->position += count;
 }
 
 void WriteToSink(png_structp png, png_bytep data, png_size_t count)
 {
-    if (!static_cast<ImageByteSink*>(png_get_io_ptr(png))->PutBytes(data, count))
-        png_error(png, "output cannot grow");
+    if (!static_cast<ImageByteSink*>(Png().png_get_io_ptr(png))->PutBytes(data, count))
+        Png().png_error(png, "output cannot grow");
 }
 
 void FlushNothing(png_structp) {}
@@ -65,28 +94,28 @@ bool ChunksFitTheData(const uint8_t* data, size_t size)
 ImageDecodeResult DecodeRows(png_structp png, png_infop info, MemoryReader& reader, uint64_t maxPixels,
                              ImagePixelTarget& target, int32_t& bitsPerPixel)
 {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(*Png().png_set_longjmp_fn(png, std::longjmp, sizeof(jmp_buf))))
         return ImageDecodeResult::kFailed;
-    png_set_read_fn(png, &reader, ReadFromMemory);
-    png_set_user_limits(png, kLargestSide, kLargestSide);
-    png_set_chunk_malloc_max(png, kLargestChunkBytes);
-    png_set_chunk_cache_max(png, kMostCachedChunks);
-    png_read_info(png, info);
+    Png().png_set_read_fn(png, &reader, ReadFromMemory);
+    Png().png_set_user_limits(png, kLargestSide, kLargestSide);
+    Png().png_set_chunk_malloc_max(png, kLargestChunkBytes);
+    Png().png_set_chunk_cache_max(png, kMostCachedChunks);
+    Png().png_read_info(png, info);
 
-    const png_uint_32 width = png_get_image_width(png, info);
-    const png_uint_32 height = png_get_image_height(png, info);
+    const png_uint_32 width = Png().png_get_image_width(png, info);
+    const png_uint_32 height = Png().png_get_image_height(png, info);
     if (uint64_t(width) * height > maxPixels)
         return ImageDecodeResult::kFailed;
-    const int fileBits = png_get_bit_depth(png, info) * png_get_channels(png, info);
+    const int fileBits = Png().png_get_bit_depth(png, info) * Png().png_get_channels(png, info);
 
     // Every kind of file becomes 8-bit blue, green, red, alpha.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_bgr(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    Png().png_set_expand(png);
+    Png().png_set_strip_16(png);
+    Png().png_set_gray_to_rgb(png);
+    Png().png_set_bgr(png);
+    Png().png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = Png().png_set_interlace_handling(png);
+    Png().png_read_update_info(png, info);
 
     size_t stride = 0;
     uint8_t* top = target.BeginImage(int32_t(width), int32_t(height), stride);
@@ -94,7 +123,7 @@ ImageDecodeResult DecodeRows(png_structp png, png_infop info, MemoryReader& read
         return ImageDecodeResult::kFailed;
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, top + size_t(y) * stride, nullptr);
+            Png().png_read_row(png, top + size_t(y) * stride, nullptr);
             if (pass == passes - 1 && !target.RowDone())
                 return ImageDecodeResult::kStopped;
         }
@@ -105,19 +134,19 @@ ImageDecodeResult DecodeRows(png_structp png, png_infop info, MemoryReader& read
 
 bool EncodeRows(png_structp png, png_infop info, const ImagePixels& image, ImageByteSink& sink)
 {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(*Png().png_set_longjmp_fn(png, std::longjmp, sizeof(jmp_buf))))
         return false;
-    png_set_write_fn(png, &sink, WriteToSink, FlushNothing);
-    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), kDepth8,
+    Png().png_set_write_fn(png, &sink, WriteToSink, FlushNothing);
+    Png().png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), kDepth8,
                  image.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_bgr(png);
+    Png().png_write_info(png, info);
+    Png().png_set_bgr(png);
     if (!image.alpha)
-        png_set_filler(png, 0, PNG_FILLER_AFTER); // drops the fourth byte of every pixel
+        Png().png_set_filler(png, 0, PNG_FILLER_AFTER); // drops the fourth byte of every pixel
     for (int32_t y = 0; y < image.height; ++y)
-        png_write_row(png, image.Row(y));
-    png_write_end(png, info);
+        Png().png_write_row(png, image.Row(y));
+    Png().png_write_end(png, info);
     return true;
 }
 
@@ -126,28 +155,32 @@ bool EncodeRows(png_structp png, png_infop info, const ImagePixels& image, Image
 ImageDecodeResult PngCodec::Decode(const uint8_t* data, size_t size, uint64_t maxPixels, ImagePixelTarget& target,
                                    int32_t& bitsPerPixel)
 {
-    if (size < kSignatureBytes || png_sig_cmp(data, 0, kSignatureBytes) != 0 || !ChunksFitTheData(data, size))
+    if (!Png().loaded)
         return ImageDecodeResult::kFailed;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (size < kSignatureBytes || Png().png_sig_cmp(data, 0, kSignatureBytes) != 0 || !ChunksFitTheData(data, size))
+        return ImageDecodeResult::kFailed;
+    png_structp png = Png().png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!png)
         return ImageDecodeResult::kFailed;
-    png_infop info = png_create_info_struct(png);
+    png_infop info = Png().png_create_info_struct(png);
     ImageDecodeResult result = ImageDecodeResult::kFailed;
     if (info) {
         MemoryReader reader{data, size, 0};
         result = DecodeRows(png, info, reader, maxPixels, target, bitsPerPixel);
     }
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    Png().png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return result;
 }
 
 bool PngCodec::Encode(const ImagePixels& image, ImageByteSink& sink)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!Png().loaded)
+        return false;
+    png_structp png = Png().png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!png)
         return false;
-    png_infop info = png_create_info_struct(png);
+    png_infop info = Png().png_create_info_struct(png);
     const bool ok = info && EncodeRows(png, info, image, sink);
-    png_destroy_write_struct(&png, info ? &info : nullptr);
+    Png().png_destroy_write_struct(&png, info ? &info : nullptr);
     return ok;
 }

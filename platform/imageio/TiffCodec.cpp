@@ -1,5 +1,6 @@
 #include "TiffCodec.h"
 
+#include "CodecLibrary.h"
 #include "ImageCodecs.h"
 #include "MemoryFile.h"
 
@@ -12,6 +13,29 @@
 #include <vector>
 
 namespace {
+
+#define TIFF_FUNCTIONS(X) X(TIFFClientOpenExt) X(TIFFClose) X(TIFFGetField) X(TIFFGetFieldDefaulted) X(TIFFIsTiled) \
+    X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) \
+    X(TIFFOpenOptionsSetMaxSingleMemAlloc) X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFRGBAImageOK) \
+    X(TIFFReadRGBAImageOriented) X(TIFFReadScanline) X(TIFFScanlineSize) X(TIFFSetField) X(TIFFWriteDirectory) \
+    X(TIFFWriteScanline)
+
+// The entry points this codec calls, from the library opened on first use.
+struct TiffLibrary {
+    TIFF_FUNCTIONS(VORN_CODEC_MEMBER)
+    bool loaded = false;
+};
+
+const TiffLibrary& Tiff()
+{
+    static const TiffLibrary library = [] {
+        TiffLibrary library;
+        void* handle = nullptr;
+        library.loaded = codeclibrary::Open(VORN_TIFF_SONAME, handle) TIFF_FUNCTIONS(VORN_CODEC_RESOLVE);
+        return library;
+    }();
+    return library;
+}
 
 constexpr uint32_t kRowsPerStrip = 64;
 
@@ -51,15 +75,15 @@ int QuietHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TIFF* Open(MemoryFile& file, const char* mode)
 {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptions* options = Tiff().TIFFOpenOptionsAlloc();
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(ImageCodecs::kMaxLibraryMemoryBytes));
-    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
-    TIFF* tiff = TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+    Tiff().TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(ImageCodecs::kMaxLibraryMemoryBytes));
+    Tiff().TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
+    Tiff().TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
+    TIFF* tiff = Tiff().TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                    UnmapProc, options);
-    TIFFOpenOptionsFree(options);
+    Tiff().TIFFOpenOptionsFree(options);
     return tiff;
 }
 
@@ -72,29 +96,29 @@ uint8_t Unpremultiply(uint32_t c, uint32_t a)
 bool IsPlainRGB(TIFF* tiff, uint16_t samples, uint16_t bits, bool& alpha, bool& associated)
 {
     uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    Tiff().TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    Tiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    Tiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    Tiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     alpha = samples == 4;
     associated = alpha && extraCount == 1 && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    return !TIFFIsTiled(tiff) && bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
+    return !Tiff().TIFFIsTiled(tiff) && bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
            format == SAMPLEFORMAT_UINT && (samples == 3 || (samples == 4 && extraCount == 1));
 }
 
 ImageDecodeResult ReadPlainRows(TIFF* tiff, uint32_t width, uint32_t height, uint16_t samples, bool associated,
                                 uint8_t* top, size_t stride, ImagePixelTarget& target)
 {
-    const tmsize_t lineBytes = TIFFScanlineSize(tiff);
+    const tmsize_t lineBytes = Tiff().TIFFScanlineSize(tiff);
     if (lineBytes < tmsize_t(width) * samples)
         return ImageDecodeResult::kFailed;
     std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[size_t(lineBytes)]);
     if (!line)
         return ImageDecodeResult::kFailed;
     for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tiff, line.get(), y, 0) < 0)
+        if (Tiff().TIFFReadScanline(tiff, line.get(), y, 0) < 0)
             return ImageDecodeResult::kFailed;
         const uint8_t* in = line.get();
         uint8_t* out = top + size_t(y) * stride;
@@ -117,14 +141,14 @@ ImageDecodeResult ReadThroughRGBA(TIFF* tiff, uint32_t width, uint32_t height, u
                                   ImagePixelTarget& target)
 {
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff, message))
+    if (!Tiff().TIFFRGBAImageOK(tiff, message))
         return ImageDecodeResult::kFailed;
     std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[size_t(width) * height]);
     if (!raster)
         return ImageDecodeResult::kFailed;
     if (target.ShouldStop())
         return ImageDecodeResult::kStopped;
-    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
+    if (!Tiff().TIFFReadRGBAImageOriented(tiff, width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
         return ImageDecodeResult::kFailed;
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t* in = raster.get() + size_t(y) * width;
@@ -146,10 +170,10 @@ ImageDecodeResult DecodeOpen(TIFF* tiff, uint64_t maxPixels, ImagePixelTarget& t
 {
     uint32_t width = 0, height = 0;
     uint16_t samples = 1, bits = 1;
-    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
+    if (!Tiff().TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) || !Tiff().TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height))
         return ImageDecodeResult::kFailed;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    Tiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    Tiff().TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     if (width == 0 || height == 0 || uint64_t(width) * height > maxPixels)
         return ImageDecodeResult::kFailed;
 
@@ -169,17 +193,17 @@ ImageDecodeResult DecodeOpen(TIFF* tiff, uint64_t maxPixels, ImagePixelTarget& t
 bool EncodeOpen(TIFF* tiff, const ImagePixels& image)
 {
     const uint16_t samples = image.alpha ? 4 : 3;
-    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
-              TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
-              TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples) && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
-              TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
-              TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-              TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-              TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
-              TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
+    bool ok = Tiff().TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(image.width)) &&
+              Tiff().TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(image.height)) &&
+              Tiff().TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples) && Tiff().TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) &&
+              Tiff().TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
+              Tiff().TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              Tiff().TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+              Tiff().TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+              Tiff().TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kRowsPerStrip);
     if (ok && image.alpha) {
         uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-        ok = TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+        ok = Tiff().TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     std::vector<uint8_t> line(size_t(image.width) * samples);
     for (int32_t y = 0; ok && y < image.height; ++y) {
@@ -192,9 +216,9 @@ bool EncodeOpen(TIFF* tiff, const ImagePixels& image)
             if (image.alpha)
                 out[3] = in[3];
         }
-        ok = TIFFWriteScanline(tiff, line.data(), uint32_t(y), 0) == 1;
+        ok = Tiff().TIFFWriteScanline(tiff, line.data(), uint32_t(y), 0) == 1;
     }
-    return ok && TIFFWriteDirectory(tiff);
+    return ok && Tiff().TIFFWriteDirectory(tiff);
 }
 
 } // namespace
@@ -202,23 +226,27 @@ bool EncodeOpen(TIFF* tiff, const ImagePixels& image)
 ImageDecodeResult TiffCodec::Decode(const uint8_t* data, size_t size, uint64_t maxPixels, ImagePixelTarget& target,
                                     int32_t& bitsPerPixel)
 {
+    if (!Tiff().loaded)
+        return ImageDecodeResult::kFailed;
     MemoryFile file(data, size);
     TIFF* tiff = Open(file, "r");
     if (!tiff)
         return ImageDecodeResult::kFailed;
     const ImageDecodeResult result = DecodeOpen(tiff, maxPixels, target, bitsPerPixel);
-    TIFFClose(tiff);
+    Tiff().TIFFClose(tiff);
     return result;
 }
 
 bool TiffCodec::Encode(const ImagePixels& image, ImageByteSink& sink)
 {
+    if (!Tiff().loaded)
+        return false;
     std::vector<uint8_t> written;
     MemoryFile file(written);
     TIFF* tiff = Open(file, "wm");
     if (!tiff)
         return false;
     const bool ok = EncodeOpen(tiff, image);
-    TIFFClose(tiff);
+    Tiff().TIFFClose(tiff);
     return ok && sink.PutBytes(written.data(), written.size());
 }

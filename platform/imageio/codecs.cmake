@@ -1,14 +1,29 @@
 # The image codec libraries. Kept private: nothing above this folder sees
-# their headers. LibRaw is taken in its thread-safe build without OpenMP.
-foreach(mod libpng libjpeg libtiff-4 libopenjp2)
+# their headers. They are opened on first use (CodecLibrary.h), not linked,
+# by the soname of the library the build was made against. LibRaw is taken in
+# its thread-safe build without OpenMP.
+function(vorn_codec_soname library variable)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dump ERROR_QUIET)
+  if(NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "No soname found in ${library}")
+  endif()
+  target_compile_definitions(${VORN_TARGET} PRIVATE ${variable}="${CMAKE_MATCH_1}")
+endfunction()
+foreach(entry libpng:PNG libjpeg:JPEG libtiff-4:TIFF libopenjp2:OPENJP2)
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 mod)
+  list(GET entry 1 name)
   string(TOUPPER ${mod} var)
   string(REPLACE "-" "_" var ${var})
   if(NOT TARGET PkgConfig::${var})
     pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${mod})
   endif()
-  target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::${var})
+  target_include_directories(${VORN_TARGET} PRIVATE ${${var}_INCLUDE_DIRS})
+  list(GET ${var}_LINK_LIBRARIES 0 library)
+  vorn_codec_soname(${library} VORN_${name}_SONAME)
 endforeach()
 find_path(LIBRAW_INCLUDE_DIR libraw/libraw.h REQUIRED)
 find_library(LIBRAW_R_LIBRARY raw_r REQUIRED)
 target_include_directories(${VORN_TARGET} PRIVATE ${LIBRAW_INCLUDE_DIR})
-target_link_libraries(${VORN_TARGET} PRIVATE ${LIBRAW_R_LIBRARY})
+vorn_codec_soname(${LIBRAW_R_LIBRARY} VORN_RAW_SONAME)
+target_link_libraries(${VORN_TARGET} PRIVATE ${CMAKE_DL_LIBS})

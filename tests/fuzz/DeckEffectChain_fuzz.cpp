@@ -11,6 +11,10 @@
 
 namespace {
 
+// One input in this many plays a deck's chain (PlaysStage): opening a whole
+// chain costs as much as thousands of file round trips.
+constexpr unsigned kPlayEvery = 256;
+
 class QuietJob : public LProcessInterface {
 public:
     bool IsToStop() override { return false; }
@@ -47,13 +51,16 @@ std::string Save(const VSoundProcessChain& chain)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     VSoundProcessChain chain;
-    if (!Load(chain, std::string(reinterpret_cast<const char*>(data), size)))
+    if (!Load(chain, bytes))
         return 0;
     const std::string saved = Save(chain);
     VSoundProcessChain again;
     if (!Load(again, saved) || Save(again) != saved)
         __builtin_trap();
+    if (!PlaysStage(bytes, kPlayEvery))
+        return 0;
     // One deck's chain per input (by its size), over a short read: running
     // every effect of both chains over 512 frames made each input cost a
     // hundred others, while a few frames reach the same code.

@@ -4,6 +4,8 @@
 
 #include "LSoundProcess.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // False when the bytes are not a chunk file at all.
@@ -29,4 +31,18 @@ inline std::string SaveEffectChunks(const LSoundProcess& effect)
     if (!writer.Close())
         __builtin_trap();
     return stream.Bytes();
+}
+
+// Whether an input also plays the stage its settings open. Opening a stage
+// (designing filters, setting up a phase vocoder, pre-rolling a reverb) costs
+// as much as hundreds of settings round trips, so one input in `every` plays,
+// chosen by a hash of its bytes: every input still loads and saves, the same
+// input always makes the same choice (a found fault replays), and the playing
+// code stays in reach of the mutations.
+inline bool PlaysStage(const std::string& bytes, unsigned every)
+{
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : bytes)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash % every == 0;
 }

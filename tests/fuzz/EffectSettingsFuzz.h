@@ -38,6 +38,9 @@ private:
 // kind but plays one, and the fuzzer tries many more inputs.
 inline int PlayedKind(const std::string& bytes, int kinds) { return static_cast<int>(bytes.size() % unsigned(kinds)); }
 
+// One input in this many plays a stage at all (PlaysStage).
+constexpr unsigned kPlayEvery = 32;
+
 // make(kind) gives a new effect of each kind below kinds. Traps when a second save
 // differs from the first.
 template <class Make>
@@ -51,7 +54,7 @@ void RoundTrip(const std::string& bytes, int kinds, Make make)
         std::unique_ptr<LSoundProcess> again = make(kind);
         if (!Load(*again, saved) || Save(*again) != saved)
             __builtin_trap();
-        if (kind != PlayedKind(bytes, kinds))
+        if (kind != PlayedKind(bytes, kinds) || !PlaysStage(bytes, kPlayEvery))
             continue;
         LSoundSource upstream(new NoiseSource);
         LSoundSource stage = effect->OpenSource(upstream);

@@ -4,6 +4,7 @@
 // non-finite curve reaching the filters).
 #include "../audio/effects/EffectSDF.h"
 #include "../audio/effects/EffectTestSources.h"
+#include "EffectFuzzChunks.h"
 #include "LSPEqPointLine.h"
 #include "LSPGraphicEqBand.h"
 #include "LSPHighPass.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kKinds = 6;
+// One input in this many plays its stage (PlaysStage).
+constexpr unsigned kPlayEvery = 32;
 
 std::unique_ptr<LSoundProcess> Make(int kind)
 {
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         // One kind's stage per input (by its size): opening one designs its
         // filters, which costs far more than the settings round trip.
-        if (kind != static_cast<int>(size % kKinds))
+        if (kind != static_cast<int>(size % kKinds) || !PlaysStage(chunks, kPlayEvery))
             continue;
         std::vector<int> samples;
         for (int i = 0; i < 2 * 300; ++i)

@@ -1,9 +1,12 @@
 // The whole MP3 decoder over arbitrary bytes: open, read, seek and read again.
 // Each input opens one way (with or without the length scan, by the input's
-// size) and decodes no more frames than its bytes could carry, so that every
-// input costs about one decode of itself and the fuzzer tries many.
+// size) and decodes no more frames than its bytes could carry, and at most
+// kMostFrames (a frame's code is the same in every frame; the reservoir
+// reaches back a few), so that every input costs little and the fuzzer
+// tries many.
 #include "LMP3Source.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +15,7 @@ namespace {
 
 constexpr int kFrameSamples = 1152;
 constexpr int kSmallestFrameBytes = 24;  // a free-format frame may be this short
+constexpr int kMostFrames = 6;
 
 } // namespace
 
@@ -24,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LMP3Source source(data, static_cast<int>(size), scan, true);
     if (source.GetStatus() != LMP3Source::kOk)
         return 0;
-    const int most = kFrameSamples * (2 + static_cast<int>(size) / kSmallestFrameBytes);
+    const int most = kFrameSamples * std::min(2 + static_cast<int>(size) / kSmallestFrameBytes, kMostFrames);
     for (int done = 0; done < most && source.GetPositionSample() < source.GetEndSample(); done += kFrameSamples)
         source.Read(buffer.data(), kFrameSamples);
     // One seek (a seek decodes from the start): before the start, inside or

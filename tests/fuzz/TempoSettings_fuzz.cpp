@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kReadFrames = 512;
+// One input in this many plays its stage (PlaysStage).
+constexpr unsigned kPlayEvery = 32;
 
 class ToneSource : public LSoundSourceBase {
 public:
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         // One kind's stage per input (by its size): opening one costs far
         // more than the settings round trip.
-        if (kind != static_cast<int>(size % 2))
+        if (kind != static_cast<int>(size % 2) || !PlaysStage(bytes, kPlayEvery))
             continue;
         LSoundSource upstream(new ToneSource);
         LSoundSource stage = effect->OpenSource(upstream);

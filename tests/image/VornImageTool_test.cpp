@@ -54,7 +54,7 @@ protected:
     }
 
     // Runs the tool; returns its exit status with its standard error.
-    int Run(const std::string& in, const std::string& out, std::string& errors)
+    int Run(const std::string& in, const std::string& out, std::string& errors, const char* extraEnvironment = nullptr)
     {
         const std::string tool = VORN_BINARY_DIR "/bin/vorn-image";
         const std::string errorPath = Path("stderr.txt");
@@ -63,8 +63,14 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<char*> argv = {const_cast<char*>(tool.c_str()), const_cast<char*>(in.c_str()),
                                    const_cast<char*>(out.c_str()), nullptr};
+        std::vector<char*> environment;
+        if (extraEnvironment)
+            environment.push_back(const_cast<char*>(extraEnvironment));
+        for (char** variable = environ; *variable; ++variable)
+            environment.push_back(*variable);
+        environment.push_back(nullptr);
         pid_t pid = 0;
-        const int spawned = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+        const int spawned = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             return -1;
@@ -96,6 +102,30 @@ TEST_F(VornImageTool, ConvertsByExtension)
     struct stat info {};
     ASSERT_EQ(::stat(Path("OUT.PNM").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// A codec library is opened when its format is first read or written, so the
+// tool never maps the libraries of formats it does not touch (the dynamic
+// loader's own list of the files it loads tells).
+TEST_F(VornImageTool, MapsOnlyTheCodecLibraryOfTheFormatItConverts)
+{
+    WriteFile("in.ppm", "P3 2 1 255\n255 0 0 0 0 255\n");
+    const std::vector<std::string> codecs = {"libpng16.so", "libjpeg.so", "libtiff.so", "libopenjp2.so", "libraw_r.so"};
+    struct Case {
+        const char* out;
+        const char* codec; // the one library it needs, or null
+    };
+    const Case cases[] = {{"out.bmp", nullptr}, {"out.pgm", nullptr}, {"out.png", "libpng16.so"},
+                          {"out.jp2", "libopenjp2.so"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string errors;
+        ASSERT_EQ(Run(Path("in.ppm"), Path(c.out), errors, "LD_DEBUG=files"), 0) << errors;
+        for (const std::string& codec : codecs) {
+            const bool loaded = errors.find("file=" + codec) != std::string::npos;
+            EXPECT_EQ(loaded, c.codec && codec == c.codec) << codec;
+        }
+    }
 }
 
 TEST_F(VornImageTool, ConvertsThroughEveryOwnFileFormat)

@@ -39,6 +39,32 @@ TEST_F(VornPlaylist, ConvertsAnM3u8IntoEachFormAndBack)
     EXPECT_EQ(LibraryTestFolder::Read(folder.File("back.m3u8")), "sub/\xC3\xA9t\xC3\xA9 & co.mp3\n/abs/x.flac\n");
 }
 
+// An extended list keeps its header and each entry's title and length in
+// every form that carries them (also through the XML form); an entry the list
+// said nothing of gets what the export writes (its name, 0 s for a missing
+// file); a plain list stays plain.
+TEST_F(VornPlaylist, AnExtendedM3uKeepsItsTitlesAndLengths)
+{
+    const std::string in = folder.Write("in.m3u", "#EXTM3U\r\n#EXTINF:215,Artist - First\r\n/music/one.mp3\r\n"
+                                                  "#EXTINF:-1 logo=\"a,b\",Live, Stream\r\n/music/two.mp3\r\n"
+                                                  "/music/three.mp3\r\n");
+    const std::string expected = "#EXTM3U\n#EXTINF:215,Artist - First\n/music/one.mp3\n"
+                                 "#EXTINF:-1,Live, Stream\n/music/two.mp3\n#EXTINF:0,three\n/music/three.mp3\n";
+    ASSERT_EQ(Run(in, folder.File("out.m3u8")), 0) << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("out.m3u8")), expected);
+    ASSERT_EQ(Run(in, folder.File("out.xml")), 0) << Errors();
+    ASSERT_EQ(Run(folder.File("out.xml"), folder.File("back.m3u8")), 0) << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("back.m3u8")), expected);
+    ASSERT_EQ(Run(in, folder.File("out.pls")), 0) << Errors();
+    const std::string pls = LibraryTestFolder::Read(folder.File("out.pls"));
+    EXPECT_NE(pls.find("Title1=Artist - First\nLength1=215\n"), std::string::npos) << pls;
+    EXPECT_NE(pls.find("Title2=Live, Stream\nLength2=-1\n"), std::string::npos) << pls;
+
+    const std::string plain = folder.Write("plain.m3u", "/music/one.mp3\n");
+    ASSERT_EQ(Run(plain, folder.File("plain.m3u8")), 0) << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("plain.m3u8")), "/music/one.mp3\n");
+}
+
 TEST_F(VornPlaylist, FailuresExitWithOneAndSayWhy)
 {
     const std::string good = folder.Write("good.m3u", "/a.mp3\n");

@@ -156,6 +156,45 @@ TEST_F(VornVideoTest, FiveSecondClipConvertsIntoEveryNamedOutput)
     }
 }
 
+// The tool converts video: starting it maps none of the image codec
+// libraries (the dynamic loader's own list of the files it loads tells).
+TEST_F(VornVideoTest, StartsWithoutTheImageCodecLibraries)
+{
+    const muxtest::ProgramRun run = muxtest::RunProgram({"env", "LD_DEBUG=files", VORN_VIDEO_TOOL});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_NE(run.err.find("usage: vorn-video"), std::string::npos) << run.err;
+    ASSERT_NE(run.err.find("file=libc.so"), std::string::npos) << run.err;
+    for (const char* codec : {"libpng16.so", "libjpeg.so", "libtiff.so", "libopenjp2.so", "libraw_r.so"})
+        EXPECT_EQ(run.err.find(std::string("file=") + codec), std::string::npos) << codec;
+}
+
+// Strict players refuse a stream whose level is below what its pictures need:
+// 1080p at 25 fps is level 4.0 in every H.264 output, a small picture stays 3.0.
+TEST_F(VornVideoTest, H264OutputCarriesTheLevelItsPictureSizeNeeds)
+{
+    struct Row {
+        const char* source;
+        const char* extension;
+        const char* level;
+    };
+    const Row rows[] = {
+        {"testsrc2=s=1920x1080:r=25:d=0.4", ".mp4", "40"}, {"testsrc2=s=1920x1080:r=25:d=0.4", ".avi", "40"},
+        {"testsrc2=s=1920x1080:r=25:d=0.4", ".mkv", "40"}, {"testsrc2=s=64x48:r=25:d=0.4", ".mp4", "30"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.source) + row.extension);
+        const std::string in = videotest::MakeVideo(scratch, "level-in.mkv",
+                                                    {"-f", "lavfi", "-i", row.source, "-c:v", "libx264", "-preset", "ultrafast"});
+        ASSERT_FALSE(in.empty());
+        const std::string out = scratch.Path(std::string("level-out") + row.extension);
+        const muxtest::ProgramRun run = muxtest::RunProgram({VORN_VIDEO_TOOL, in, out});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto probe = ProbeFile(out);
+        EXPECT_EQ(probe["streams.stream.0.codec_name"], "h264");
+        EXPECT_EQ(probe["streams.stream.0.level"], row.level);
+    }
+}
+
 TEST_F(VornVideoTest, FailuresSayWhyAndLeaveNoOutput)
 {
     const std::string garbage = scratch.Path("garbage.mp4");

@@ -259,7 +259,7 @@ TEST_F(SinkManager, NativeAVIStreamsAreEvenH264AndMP3)
     ASSERT_EQ(factory.j.h264.size(), 1u);
     EXPECT_DOUBLE_EQ(factory.j.h264[0].crf, 23.0);
     EXPECT_EQ(factory.j.h264[0].profile, 100);
-    EXPECT_EQ(factory.j.h264[0].level, 30);
+    EXPECT_EQ(factory.j.h264[0].level, 31); // 720p needs 3.1
     EXPECT_FALSE(factory.j.h264[0].globalHeader);
     const std::vector<unsigned char> bitmap = factory.j.videoStreams.at(0).header;
     ASSERT_EQ(bitmap.size(), 40u);
@@ -307,8 +307,15 @@ TEST_F(SinkManager, FFmpegKindPicksTheH264ProfileOfTheMuxerAndNeedsARateFactor)
         if (c.profile) {
             EXPECT_EQ(factory.j.h264[0].profile, c.profile);
             EXPECT_TRUE(factory.j.h264[0].globalHeader);
+            EXPECT_EQ(factory.j.h264[0].level, 30);
         }
     }
+    // The level follows the picture: 1080p at 25 fps needs 4.0.
+    FakeFactory factory;
+    auto manager = Make(Settings(kVideoOutputMP4), factory);
+    ASSERT_FALSE(LSinkManager::GetVideoSink(manager, Format(1920, 1080)).Error());
+    ASSERT_EQ(factory.j.h264.size(), 1u);
+    EXPECT_EQ(factory.j.h264[0].level, 40);
 }
 
 TEST_F(SinkManager, AACBitRateIsCappedAtFourAndAHalfBitsPerSample)

@@ -241,6 +241,26 @@ TEST(H264TimeBase, FrameDurations)
     EXPECT_STREQ(LH264ProfileName(kH264High444), "high444");
 }
 
+// The lowest level whose frame size and macroblock rate hold the picture,
+// never below 3.0; none (0: the encoder chooses) beyond the table.
+TEST(H264Level, FollowsFrameSizeAndRate)
+{
+    struct Case {
+        int width, height;
+        double fps;
+        H264Level level;
+    };
+    const Case cases[] = {
+        {64, 48, 25, 30},      {720, 576, 25, 30},    {720, 576, 50, 31},   {1280, 720, 30, 31},
+        {1280, 720, 60, 32},   {1920, 1080, 25, 40},  {1920, 1080, 30, 40}, {1920, 1080, 29.97, 40},
+        {1920, 1080, 50, 42},  {1920, 1080, 60, 42},  {2048, 1080, 24, 42}, {3840, 2160, 30, 51},
+        {3840, 2160, 60, 52},  {8192, 4320, 60, 61},  {4096, 64, 25, 40},   {16384, 16384, 60, 0},
+        {1920, 1080, 0, 40},   {1920, 1080, -1, 40},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LH264LevelFor(c.width, c.height, c.fps), c.level) << c.width << "x" << c.height << "@" << c.fps;
+}
+
 bool RunFFmpeg(std::vector<const char*> arguments)
 {
     arguments.insert(arguments.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
