@@ -93,6 +93,14 @@ unsigned VCuePointAndBeatLoopPanel::GetVisibleColumns() const
     return VisibleColumns(set);
 }
 
+unsigned VCuePointAndBeatLoopPanel::ColumnState() const
+{
+    unsigned set = 0;
+    for (int i = 0; i < kColumns; ++i)
+        set |= unsigned(IsCueSet(i)) << i;
+    return GetVisibleColumns() | set << kColumns;
+}
+
 void VCuePointAndBeatLoopPanel::AutoSetSmallButtons()
 {
     const unsigned shown = GetVisibleColumns();
@@ -171,6 +179,10 @@ void VCuePointAndBeatLoopPanel::EnableControls()
         ShowControl(ClearId(i), set);
         UpdateBeatLoopTip(i);
     }
+    // A column that came or went moves the others at once, not at the next
+    // resize.
+    if (ColumnState() != laidOutColumns)
+        RelayoutWindow();
 }
 
 void VCuePointAndBeatLoopPanel::Command(int id, int)
@@ -203,6 +215,7 @@ void VCuePointAndBeatLoopPanel::Command(int id, int)
 void VCuePointAndBeatLoopPanel::LayoutControls(int, int, int width, int height)
 {
     AutoSetSmallButtons();
+    laidOutColumns = ColumnState();
     const int buttonWidth = bSmall ? kSmallButtonPixels : kButtonPixels;
     const int rowHeight = (height - 4) / 3;
     const unsigned shown = GetVisibleColumns();

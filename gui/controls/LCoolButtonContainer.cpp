@@ -1,5 +1,6 @@
 #include "LCoolButtonContainer.h"
 
+#include "LKeyboardFocus.h"
 #include "LControlLookup.h"
 #include "LWindow.h"
 
@@ -100,6 +101,7 @@ bool LCoolButtonContainer::InstallHandler(int id)
         return false;
     if (g_object_get_data(G_OBJECT(control), kTagOwner) == nullptr) {
         gtk_widget_add_events(control, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        LControlTakesKeyboardFocus(control);
         g_signal_connect(control, "button-press-event", G_CALLBACK(OnPress), nullptr);
         g_signal_connect(control, "button-release-event", G_CALLBACK(OnRelease), nullptr);
     }

@@ -1,5 +1,6 @@
 #include "LPaintControl.h"
 
+#include "LKeyboardFocus.h"
 #include "EventLoop.h"
 #include "LControlLookup.h"
 #include "LWindow.h"
@@ -202,6 +203,8 @@ bool LPaintControl::InitOnView(LWindow& window, GtkWidget* view)
     viewSignals[5] = g_signal_connect(view, "focus", G_CALLBACK(OnFocusMove), this);
     UpdateSize();
     _MouseCaptureInit(window, view);
+    if (bTakesKeyboardFocus)
+        LControlTakesKeyboardFocus(view);
     return true;
 }
 
@@ -345,12 +348,14 @@ void LPaintControl::Draw(cairo_t* cr)
 {
     if (pView == nullptr)
         return;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    // The paint rectangle is the whole control, as painters centre and frame
+    // things in it: when only a part is exposed (a window above went away),
+    // the clip keeps the drawing to that part, and what is drawn there is
+    // what a whole repaint would draw.
     cairo_save(cr);
     cairo_translate(cr, kHalfPixel, kHalfPixel);
-    LPaintContext context(cr, pView, float(x1 - iDrawOriginX), float(y1 - iDrawOriginY), float(x2 - x1),
-                          float(y2 - y1));
+    LPaintContext context(cr, pView, float(-iDrawOriginX), float(-iDrawOriginY),
+                          float(gtk_widget_get_allocated_width(pView)), float(gtk_widget_get_allocated_height(pView)));
     EvPaint(context);
     cairo_restore(cr);
 }

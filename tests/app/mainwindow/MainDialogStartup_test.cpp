@@ -372,6 +372,62 @@ TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
     LUserSettingDeleteItem("MainWindow", "Maximized");
 }
 
+GtkWidget* FirstTreeView(GtkWidget* widget)
+{
+    if (GTK_IS_TREE_VIEW(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* l = children; l != nullptr && found == nullptr; l = l->next)
+        found = FirstTreeView(GTK_WIDGET(l->data));
+    g_list_free(children);
+    return found;
+}
+
+// The right edge of the library list's last visible column, and the width the
+// list shows.
+std::pair<int, int> LibraryColumnsAndView(GtkWidget* tree)
+{
+    int right = 0;
+    GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(tree));
+    for (GList* l = columns; l != nullptr; l = l->next) {
+        GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(l->data);
+        if (gtk_tree_view_column_get_visible(column))
+            right = std::max(right, gtk_tree_view_column_get_x_offset(column) + gtk_tree_view_column_get_width(column));
+    }
+    g_list_free(columns);
+    GdkRectangle visible;
+    gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(tree), &visible);
+    return { right, visible.width };
+}
+
+TEST(MainDialogStartup, TheFirstStartFillsTheWorkAreaSoEveryLibraryColumnShows)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingSetString("Settings", "FirstRun", "");
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(main.GetGtkWindow()));
+    ASSERT_NE(monitor, nullptr);
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_allocated_width(main.GetGtkWindow()) == area.width; }))
+        << gtk_widget_get_allocated_width(main.GetGtkWindow()) << " of " << area.width;
+    GtkWidget* tree = FirstTreeView(main.GetAudioLibraryGui().GetRootView());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(RunLoopUntil([&] {
+        const auto [right, shown] = LibraryColumnsAndView(tree);
+        return right > 0 && right <= shown;
+    })) << "columns end at " << LibraryColumnsAndView(tree).first << ", the list shows " << LibraryColumnsAndView(tree).second;
+    main.Quit();
+    LUserSettingDeleteItem("Settings", "FirstRun");
+}
+
 // ---- The program itself
 
 // A folder where the user's settings file should be: the window tells it
