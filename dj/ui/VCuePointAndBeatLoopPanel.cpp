@@ -246,8 +246,9 @@ void VCuePointAndBeatLoopPanel::CoolButtonCustomDraw(LPaintContext& context, int
         const LGuiImage& image = pTheme->GetImage(locked ? kLockedImage : kUnlockedImage);
         if (!image.IsEmpty()) {
             const int w = image.GetWidth(), h = image.GetHeight();
-            image.Draw(context, int(context.fAreaX) + (int(context.fAreaWidth) - w) / 2,
-                       int(context.fAreaY) + (int(context.fAreaHeight) - h) / 2, w, h);
+            int width, height; // centred in the whole button, whatever part is redrawn
+            context.GetClientAreaDimensions(width, height);
+            image.Draw(context, (width - w) / 2, (height - h) / 2, w, h);
         }
         pTheme->DrawButtonBorder(context);
     } else if (int i = ColumnOf(id, kIdFirstCue, 3); i >= 0) {

@@ -348,14 +348,14 @@ void LPaintControl::Draw(cairo_t* cr)
 {
     if (pView == nullptr)
         return;
-    // The paint rectangle is the whole control, as painters centre and frame
-    // things in it: when only a part is exposed (a window above went away),
-    // the clip keeps the drawing to that part, and what is drawn there is
-    // what a whole repaint would draw.
+    // The context's area is what needs drawing (the exposed part's bounding
+    // box); painters lay their pictures and texts out in the whole control.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     cairo_save(cr);
     cairo_translate(cr, kHalfPixel, kHalfPixel);
-    LPaintContext context(cr, pView, float(-iDrawOriginX), float(-iDrawOriginY),
-                          float(gtk_widget_get_allocated_width(pView)), float(gtk_widget_get_allocated_height(pView)));
+    LPaintContext context(cr, pView, float(x1 - iDrawOriginX), float(y1 - iDrawOriginY), float(x2 - x1),
+                          float(y2 - y1));
     EvPaint(context);
     cairo_restore(cr);
 }

@@ -1023,9 +1023,7 @@ void LListView::AdjustColumns(const LVColDynamicGlobal* table)
         if (!table[c].bDynamic)
             continue;
         Column& column = columns[size_t(c)];
-        // A filling column gives way down to its smallest width so that
-        // every other column still shows.
-        column.width = std::max(share, column.minWidth);
+        column.width = std::max(share, NominalWidthPixels(table[c].iWidth));
         gtk_tree_view_column_set_fixed_width(column.gtk, column.width);
     }
 }

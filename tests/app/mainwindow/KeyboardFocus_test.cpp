@@ -49,6 +49,10 @@ protected:
         ASSERT_TRUE(main.Open());
         ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
         ASSERT_TRUE(ShowAndMap(main));
+        // The keyboard is the window's, as after the user clicks into it:
+        // only the active window shows where its focus is.
+        gdk_window_focus(gtk_widget_get_window(main.GetGtkWindow()), GDK_CURRENT_TIME);
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_window_is_active(GTK_WINDOW(main.GetGtkWindow())) != FALSE; }));
     }
     void TearDown() override
     {
