@@ -4,7 +4,10 @@
 // focus is.
 #include "AudioDevice.h"
 #include "DJDeckGUI.h"
+#include "VBottomPanelButtons.h"
+#include "VCuePointAndBeatLoopPanel.h"
 #include "VAudioLibraryGui.h"
+#include "support/FirstWidget.h"
 #include "support/KeyTestSupport.h"
 #include "support/MainTestWindow.h"
 
@@ -15,18 +18,10 @@
 
 namespace {
 
-GtkWidget* FirstOfType(GtkWidget* widget, GType type)
+// The library's list on screen.
+GtkWidget* LibraryList(MainTestWindow& main)
 {
-    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type) && gtk_widget_get_mapped(widget))
-        return widget;
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* l = children; l != nullptr && found == nullptr; l = l->next)
-        found = FirstOfType(GTK_WIDGET(l->data), type);
-    g_list_free(children);
-    return found;
+    return FirstWidgetOfType(main.GetAudioLibraryGui().GetRootView(), GTK_TYPE_TREE_VIEW, true);
 }
 
 int DifferingPixels(cairo_surface_t* a, cairo_surface_t* b)
@@ -61,14 +56,25 @@ protected:
         platform::AudioDevices::SetHardwareEnabled(true);
     }
     GtkWidget* Focus() { return gtk_window_get_focus(GTK_WINDOW(main.GetGtkWindow())); }
+    void PressTab()
+    {
+        SendKey(main, GDK_KEY_Tab, 0, true, [] { return true; });
+        SendKey(main, GDK_KEY_Tab, 0, false, [] { return true; });
+    }
+    // Tab pressed until the focus is on target; false when a round does not reach it.
+    bool TabTo(GtkWidget* target)
+    {
+        for (int i = 0; i < 300 && Focus() != target; ++i)
+            PressTab();
+        return Focus() == target;
+    }
     // Tab pressed until the focus comes back where the round began: the
     // controls in the order they were reached.
     std::vector<GtkWidget*> TabRound()
     {
         std::vector<GtkWidget*> order;
         for (int i = 0; i < 300; ++i) {
-            SendKey(main, GDK_KEY_Tab, 0, true, [] { return true; });
-            SendKey(main, GDK_KEY_Tab, 0, false, [] { return true; });
+            PressTab();
             GtkWidget* now = Focus();
             if (now == nullptr)
                 continue;
@@ -95,15 +101,51 @@ TEST_F(KeyboardFocus, TabReachesTheDecksTheConsoleTheTabsAndTheLibraryInOrder)
     const int playA = at(a.FindControl(DJDeckGUI::kIdPlay)), pitchA = at(a.FindControl(DJDeckGUI::kIdPitch));
     const int playB = at(b.FindControl(DJDeckGUI::kIdPlay)), pitchB = at(b.FindControl(DJDeckGUI::kIdPitch));
     const int tabs = at(main.FindControl(MainDialog::kIdTabBar));
-    const int list = at(FirstOfType(main.GetAudioLibraryGui().GetRootView(), GTK_TYPE_TREE_VIEW));
+    const int list = at(LibraryList(main));
+    const int search = at(main.GetAudioLibraryGui().GetBottomPanel().FindControl(VBottomPanel::kSearchInputId));
+    const int lockA = at(a.GetCuePointPanel().FindControl(VCuePointAndBeatLoopPanel::kIdLock));
     EXPECT_GE(order.size(), 20u) << "every deck control takes the focus";
     for (const auto& [name, index] : { std::pair { "deck A play", playA }, { "deck A pitch", pitchA },
                                        { "deck B play", playB }, { "deck B pitch", pitchB }, { "tab bar", tabs },
-                                       { "library list", list } })
+                                       { "library list", list }, { "search box", search },
+                                       { "deck A cue lock", lockA } })
         EXPECT_GE(index, 0) << name << " is reached by Tab";
     EXPECT_LT(playA, playB) << "deck A comes before deck B";
     EXPECT_LT(pitchB, tabs) << "the decks come before the tab bar";
     EXPECT_LT(tabs, list) << "the tab bar comes before the library";
+    EXPECT_LT(playA, lockA) << "a deck's transport comes before its cue panel";
+    EXPECT_LT(lockA, playB);
+}
+
+TEST_F(KeyboardFocus, SpaceAndReturnPressThePaintedButtonTheKeyboardMovedTo)
+{
+    VCuePointAndBeatLoopPanel& cues = main.GetDeckPanel(0).GetCuePointPanel();
+    GtkWidget* lock = cues.FindControl(VCuePointAndBeatLoopPanel::kIdLock);
+    ASSERT_NE(lock, nullptr);
+    const bool before = cues.IsCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock);
+    // Space in the library list keeps its deck shortcut: the lock stays.
+    GtkWidget* tree = LibraryList(main);
+    gtk_widget_grab_focus(tree);
+    SendKey(main, GDK_KEY_space, 0, true, [] { return true; });
+    SendKey(main, GDK_KEY_space, 0, false, [] { return true; });
+    RunLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(cues.IsCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock), before);
+    // Tab to the lock, then each key presses it once.
+    ASSERT_TRUE(TabTo(lock));
+    bool locked = before;
+    for (unsigned key : { GDK_KEY_space, GDK_KEY_Return, GDK_KEY_KP_Enter }) {
+        SCOPED_TRACE(gdk_keyval_name(key));
+        locked = !locked;
+        SendKey(main, key, 0, true, [] { return true; });
+        SendKey(main, key, 0, false, [] { return true; });
+        EXPECT_TRUE(RunLoopUntil([&] { return cues.IsCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock) == locked; }));
+        EXPECT_EQ(Focus(), lock) << "the focus stays on the pressed button";
+    }
+    // With Ctrl the key is a shortcut again, not a press.
+    SendKey(main, GDK_KEY_Return, GDK_CONTROL_MASK, true, [] { return true; });
+    SendKey(main, GDK_KEY_Return, GDK_CONTROL_MASK, false, [] { return true; });
+    RunLoopUntil([] { return false; }, 100);
+    EXPECT_EQ(cues.IsCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock), locked);
 }
 
 TEST_F(KeyboardFocus, TheFocusedControlShowsTheToolkitsFocusRing)
@@ -113,13 +155,7 @@ TEST_F(KeyboardFocus, TheFocusedControlShowsTheToolkitsFocusRing)
     if (GtkWidget* top = main.GetGtkWindow(); GTK_IS_CONTAINER(top))
         gtk_container_check_resize(GTK_CONTAINER(top));
     cairo_surface_t* before = RenderWidget(play);
-    bool reached = false;
-    for (int i = 0; i < 300 && !reached; ++i) {
-        SendKey(main, GDK_KEY_Tab, 0, true, [] { return true; });
-        SendKey(main, GDK_KEY_Tab, 0, false, [] { return true; });
-        reached = Focus() == play;
-    }
-    ASSERT_TRUE(reached);
+    ASSERT_TRUE(TabTo(play));
     EXPECT_TRUE(gtk_widget_has_visible_focus(play));
     gtk_container_check_resize(GTK_CONTAINER(main.GetGtkWindow()));
     cairo_surface_t* focused = RenderWidget(play);
@@ -127,12 +163,8 @@ TEST_F(KeyboardFocus, TheFocusedControlShowsTheToolkitsFocusRing)
     EXPECT_GT(DifferingPixels(before, focused), 8) << "the ring is drawn over the button";
     cairo_surface_destroy(before);
     cairo_surface_destroy(focused);
-    GtkWidget* tree = FirstOfType(main.GetAudioLibraryGui().GetRootView(), GTK_TYPE_TREE_VIEW);
-    for (int i = 0; i < 300 && Focus() != tree; ++i) {
-        SendKey(main, GDK_KEY_Tab, 0, true, [] { return true; });
-        SendKey(main, GDK_KEY_Tab, 0, false, [] { return true; });
-    }
-    ASSERT_EQ(Focus(), tree);
+    GtkWidget* tree = LibraryList(main);
+    ASSERT_TRUE(TabTo(tree));
     EXPECT_TRUE(gtk_widget_has_visible_focus(tree));
     gtk_container_check_resize(GTK_CONTAINER(main.GetGtkWindow()));
     cairo_surface_t* window = RenderWidget(main.GetGtkWindow());

@@ -6,6 +6,7 @@
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "MainTutorial.h"
+#include "support/FirstWidget.h"
 #include "support/MainTestWindow.h"
 #include "support/ModalTestSupport.h"
 #include "AudioDevice.h"
@@ -372,20 +373,6 @@ TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
     LUserSettingDeleteItem("MainWindow", "Maximized");
 }
 
-GtkWidget* FirstTreeView(GtkWidget* widget)
-{
-    if (GTK_IS_TREE_VIEW(widget))
-        return widget;
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* l = children; l != nullptr && found == nullptr; l = l->next)
-        found = FirstTreeView(GTK_WIDGET(l->data));
-    g_list_free(children);
-    return found;
-}
-
 // The right edge of the library list's last visible column, and the width the
 // list shows.
 std::pair<int, int> LibraryColumnsAndView(GtkWidget* tree)
@@ -418,7 +405,7 @@ TEST(MainDialogStartup, TheFirstStartFillsTheWorkAreaSoEveryLibraryColumnShows)
     gdk_monitor_get_workarea(monitor, &area);
     EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_allocated_width(main.GetGtkWindow()) == area.width; }))
         << gtk_widget_get_allocated_width(main.GetGtkWindow()) << " of " << area.width;
-    GtkWidget* tree = FirstTreeView(main.GetAudioLibraryGui().GetRootView());
+    GtkWidget* tree = FirstWidgetOfType(main.GetAudioLibraryGui().GetRootView(), GTK_TYPE_TREE_VIEW);
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(RunLoopUntil([&] {
         const auto [right, shown] = LibraryColumnsAndView(tree);
