@@ -53,6 +53,16 @@ bool OpenWithDesktop(const char* target)
 
 } // namespace
 
+bool LDesktopOpenerAvailable()
+{
+    return access(Opener(), X_OK) == 0;
+}
+
+const char* LDesktopOpenerPath()
+{
+    return Opener();
+}
+
 void LOpenWebPage(const char* address)
 {
     if (!address || !*address)

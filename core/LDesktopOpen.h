@@ -7,6 +7,10 @@
 
 // An address without "://" is opened as "http://" + address.
 void LOpenWebPage(const char* address);
+// Whether the opener is installed (a desktop without xdg-utils has none).
+bool LDesktopOpenerAvailable();
+// The opener's path, for telling the user what is missing.
+const char* LDesktopOpenerPath();
 // The desktop's sound mixer, when one is installed; false otherwise.
 bool LOpenSoundPane();
 // A folder opens in the file manager; a file is shown selected in its folder

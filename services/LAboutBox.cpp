@@ -3,11 +3,13 @@
 #include "LAppIcon.h"
 #include "LLicenseTermsAndCredits.h"
 #include "LMakerServices.h"
+#include "LProduct.h"
 #include "LThirdPartyComponents.h"
 #include "LXMLSetting.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -15,8 +17,6 @@ namespace {
 // other modules register theirs.
 const bool kComponentsRegistered = (LInstallLicenseTermsAndCredits(LThirdPartyComponentsTerms(), nullptr), true);
 
-constexpr const char* kCaption = "About Vorn";
-constexpr const char* kProductName = "Vorn";
 constexpr const char* kLinkText = "Vorn Web Page";
 constexpr const char* kTabAbout = "About";
 constexpr const char* kTabTerms = "License Terms";
@@ -93,10 +93,10 @@ void LAboutBox::InitDialog()
 
     int y = 36 + kIconSize + 10;
     const LStaticFlags centred{0, 1};
-    AddStatic(kIdName, kProductName, centred, 0, y, kAboutWidth, 24);
+    AddStatic(kIdName, LProductName(), centred, 0, y, kAboutWidth, 24);
     SetControlFontStyle(kIdName, nullptr, 19, true, false, false, false, 0, 0, 0);
     y += 28;
-    std::string version = std::string("Version ") + kMakerProductVersion;
+    std::string version = std::string("Version ") + LProductVersion();
     AddStatic(kIdVersion, version.c_str(), centred, 0, y, kAboutWidth, 18);
     y += 18;
     std::string distributor = "Distributed by " + GetDistributorName();
@@ -124,7 +124,7 @@ void LAboutBox::InitDialog()
         TABRemoveTab(kIdTabs, 0);
 
     SetText(kIdText, terms.c_str());
-    SetCaption(kCaption);
+    SetCaption((std::string("About ") + LProductName()).c_str());
     TabViewUpdate();
 }
 

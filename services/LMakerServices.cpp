@@ -1,7 +1,9 @@
 #include "LMakerServices.h"
 
+#include "LAlert.h"
 #include "LComponentServer.h"
 #include "LDesktopOpen.h"
+#include "LGuiInit.h"
 #include "LUserSetting.h"
 
 #include <cstdio>
@@ -50,9 +52,23 @@ const ServiceRow& RowOf(LMakerService service)
     return kServices[0];
 }
 
+// Said in a window, since nothing else would show that the page did not open.
+constexpr const char* kNoOpenerFormat =
+    "No program to open web pages and help pages was found (%s is missing; it comes with the "
+    "\"xdg-utils\" package). Open this address in a web browser:\n\n%s";
+
 void OpenInBrowser(const char* address)
 {
-    LOpenWebPage(address);
+    if (LDesktopOpenerAvailable()) {
+        LOpenWebPage(address);
+        return;
+    }
+    std::string text(strlen(kNoOpenerFormat) + strlen(LDesktopOpenerPath()) + strlen(address), '\0');
+    snprintf(text.data(), text.size(), kNoOpenerFormat, LDesktopOpenerPath(), address);
+    if (LGuiIsInitialised())
+        PopupBoxError(nullptr, text.c_str());
+    else
+        fprintf(stderr, "%s\n", text.c_str());
 }
 
 LMakerPageOpener gOpener = OpenInBrowser;

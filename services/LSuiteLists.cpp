@@ -18,6 +18,7 @@ uint8_t Clamp8(int v)
 LGuiFont SystemFont(int delta, bool bold, bool italic)
 {
     LGuiFont font(LGuiFont::GetSystemFontSize() + delta, bold, false, italic);
+    font.MakeReadable();
     return font;
 }
 

@@ -206,7 +206,27 @@ std::string MidiWordText(uint16_t word)
 {
     if (word == 0)
         return {};
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04x", word);
+    const unsigned status = word & 0xffu, data = word >> 8, channel = (status & 0x0fu) + 1;
+    // What the control is, as a DJ reads it off the controller's manual;
+    // words that hold no status byte (some built-in maps) stay as stored.
+    const char* kind = nullptr;
+    bool numbered = true;
+    switch (status & 0xf0u) {
+    case 0x80: kind = "Note off"; break;
+    case 0x90: kind = "Note"; break;
+    case 0xa0: kind = "Key pressure"; break;
+    case 0xb0: kind = "Control"; break;
+    case 0xc0: kind = "Program"; break;
+    case 0xd0: kind = "Channel pressure"; numbered = false; break;
+    case 0xe0: kind = "Pitch bend"; numbered = false; break;
+    default: break;
+    }
+    char text[48];
+    if (kind == nullptr || data > 0x7fu)
+        std::snprintf(text, sizeof text, "0x%04x", word);
+    else if (numbered)
+        std::snprintf(text, sizeof text, "%s %u, channel %u", kind, data, channel);
+    else
+        std::snprintf(text, sizeof text, "%s, channel %u", kind, channel);
     return text;
 }

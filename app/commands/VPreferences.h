@@ -31,7 +31,6 @@ bool SetDlg(LWindow* parent, unsigned long startPage, VMidiMonitor* monitor, boo
 namespace VPrefs {
 
 constexpr const char* kSection = "Settings";
-constexpr const char* kProductName = "Vorn";
 
 std::string Get(const char* key, const char* fallback = "");
 void Set(const char* key, const char* value);

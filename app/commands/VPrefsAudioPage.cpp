@@ -2,6 +2,7 @@
 
 #include "LAlert.h"
 #include "LDesktopOpen.h"
+#include "LProduct.h"
 #include "LSoundRecordDeviceListItem.h"
 #include "LTextCopy.h"
 #include "VPreferences.h"
@@ -45,7 +46,7 @@ constexpr const char* kSameHeadphoneFormat =
 std::string Product(const char* format)
 {
     char text[512];
-    std::snprintf(text, sizeof text, format, VPrefs::kProductName);
+    std::snprintf(text, sizeof text, format, LProductName());
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include "FileConverter.h"
 #include "LAlert.h"
 #include "LChildProcess.h"
+#include "LProduct.h"
 #include "LFile.h"
 #include "LPlayListText.h"
 #include "LProcessBPMDetectionData.h"
@@ -224,7 +225,7 @@ void MainAudioEditor::ShowWaiting(LProgressDialog& dialog)
     char line[LAlert::kTextBytes];
     std::snprintf(line, sizeof line, "Waiting for %s", audioeditor::kEditorName);
     dialog.SetStatus(line, 0);
-    std::snprintf(line, sizeof line, "%s will resume when %s has exited.", MainDialog::kProductName,
+    std::snprintf(line, sizeof line, "%s will resume when %s has exited.", LProductName(),
                   audioeditor::kEditorName);
     dialog.SetStatus(line, 1);
     dialog.SetProgressIndeterminateOn();

@@ -40,7 +40,7 @@ struct MakerPageItem {
 };
 constexpr MakerPageItem kMakerPageItems[] = {
     { 0, nullptr, nullptr },
-    { MainDialog::kCmdProductHomePage, "Vorn Home Page", "dj/index" },
+    { MainDialog::kCmdProductHomePage, "Vorn DJ Home Page", "dj/index" },
     { MainDialog::kCmdSupportPage, "Technical Support Page", "dj/support" },
     { 0, nullptr, nullptr },
     { MainDialog::kCmdMakerHomePage, "ORV Software Home Page", "index" },
@@ -240,7 +240,7 @@ void MainDialog::AddMakerMenuItems()
     LMenu::AddItem(help, kCmdInstallRelatedTools, "Install Related Tools...");
     LMainMenu::EnableMenuItem(kCmdInstallRelatedTools, LRelatedProgramsPage::NumberRelatedItems() > 0);
     LMenu::AddSeparator(help);
-    LMenu::AddItem(help, kCmdAboutBox, "About Vorn");
+    LMenu::AddItem(help, kCmdAboutBox, "About Vorn DJ");
 }
 
 void MainDialog::ExitBookkeeping()

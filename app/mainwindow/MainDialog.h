@@ -136,8 +136,6 @@ public:
 
 
     // ---- main window object, start-up, timers, layout, info bar and tutorial
-    static constexpr const char* kProductName = "Vorn DJ";
-    static constexpr const char* kProductVersion = "3.70";
     // Timers (besides the info bar's, the tutorial's and the MIDI knobs').
     static constexpr int kTimerLibraryHint = 2, kTimerBeatAutoPlay = 5, kTimerBPMProgress = 6,
                          kTimerRecording = 13, kTimerNoDevice = 34, kTimerPostInit = 36, kTimerCaching = 49,

@@ -9,6 +9,7 @@
 #include "LDragDropHandler.h"
 #include "LFile.h"
 #include "LProgressDialog.h"
+#include "LProduct.h"
 #include "LUserSetting.h"
 #include "TabPanelPlaceholder.h"
 
@@ -77,9 +78,7 @@ void MainDialog::InitMainWindow()
     SetBackgroundSolidColor(pTheme->GetColour(kBackgroundColour));
     PaintBackgroundInit(*this);
     StatusBarInit(*this);
-    char status[64];
-    std::snprintf(status, sizeof status, "%s %s", kProductName, kProductVersion);
-    StatusBarSetText(status, 0);
+    StatusBarSetText(LProductLine(), 0);
 
     InitConsoleAndDecks();
     InitTabBar();

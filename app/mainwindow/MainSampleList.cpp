@@ -10,6 +10,7 @@
 #include "LDragDropHandler.h"
 #include "LFile.h"
 #include "LGenSourceOpenInterfaceProcess.h"
+#include "LProduct.h"
 #include "LPlayList.h"
 #include "LPlayListText.h"
 #include "LProcessBPMDetectionData.h"
@@ -354,7 +355,7 @@ bool MainSampleList::LimitReached()
 
 void MainSampleList::ShowInvalidExtensionAlert()
 {
-    LAlert alert(m_main.GetAlertParent(), kInvalidExtensionText, "Vorn");
+    LAlert alert(m_main.GetAlertParent(), kInvalidExtensionText, LProductName());
     alert.type = LAlert::kCaution;
     m_main.RunAlert(alert);
 }

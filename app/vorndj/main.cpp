@@ -14,6 +14,7 @@
 #include "LMakerConsent.h"
 #include "LSurvey.h"
 #include "LMediaInputOpen.h"
+#include "LProduct.h"
 #include "LVideoFileSinks.h"
 #include "VVideoRepairService.h"
 #include "LProcessAsExe.h"
@@ -40,10 +41,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-
-#ifndef VORN_VERSION
-#define VORN_VERSION "0.1.0"
-#endif
 
 // Sanitizer builds only: the toolkit's process-wide allocations are left
 // alone by the leak checker.
@@ -250,7 +247,7 @@ int main(int argc, char** argv)
             char date[LDateTime::kDateBytes];
             char clock[LDateTime::kClockBytes];
             LDateTime::GetDateTime(LDateTime::GetBuildDate(), date, clock);
-            std::printf("Vorn DJ %s (built %s)\n", VORN_VERSION, date);
+            std::printf("%s (built %s)\n", LProductLine(), date);
             return 0;
         }
         if (std::strcmp(gargv[i], "--play") == 0 && i + 1 < gargc)

@@ -17,6 +17,7 @@ constexpr LGuiColor kTickColour = LGuiColor::FromRGB(50, 50, 50);
 DJCrossFader::DJCrossFader()
 {
     SetWheelOff(true);
+    bTakesKeyboardFocus = true;
 }
 
 void DJCrossFader::SetPosition(int value)

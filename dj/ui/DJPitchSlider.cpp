@@ -42,6 +42,7 @@ int CutToRange(double value)
 DJPitchSlider::DJPitchSlider()
 {
     SetWheelOff(true);
+    bTakesKeyboardFocus = true;
 }
 
 void DJPitchSlider::SetPitch(int value)
@@ -162,7 +163,11 @@ void DJPitchSlider::PaintScale(LPaintContext& context, int w, int h, int cy)
     if (w < kLabelsFromWidthPixels)
         return;
     context.SetTextColour(pTheme->GetColour(kScaleTextColour));
-    context.SelectFont(pTheme->GetFont(kScaleFont));
+    // The theme's scale font, raised to a size that can be read from the
+    // booth; the labels sit just outside the ticks whatever their height.
+    LGuiFont scaleFont = pTheme->GetFont(kScaleFont);
+    scaleFont.MakeReadable();
+    context.SelectFont(scaleFont);
     for (int i = 0; i < kScaleTicks; i += 2) {
         char text[16];
         std::snprintf(text, sizeof text, "%d%%", ScaleLabelPercent(i));
@@ -172,7 +177,7 @@ void DJPitchSlider::PaintScale(LPaintContext& context, int w, int h, int cy)
         if (h - 4 < 2 * th + 7)
             return;
         const int left = i == 0 ? tickX[i] : i == kScaleTicks - 1 ? tickX[i] - tw : tickX[i] - tw / 2;
-        for (const int top : { cy - 13, cy + 5 })
+        for (const int top : { cy - 5 - th, cy + 5 })
             LPaintSurface::_DrawText(context, text, left, top, tw, th, kAlignLeft, kAlignTop, kWrapNone, kTrimNone,
                                      true);
     }

@@ -73,15 +73,6 @@ void DrawCentred(LPaintContext& context, const LGuiImage& picture)
     picture.Draw(context, (width - pw) / 2, (height - ph) / 2, pw, ph);
 }
 
-void DrawCentredInPaintRect(LPaintContext& context, const LGuiImage& picture)
-{
-    if (picture.IsEmpty())
-        return;
-    const int pw = picture.GetWidth(), ph = picture.GetHeight();
-    picture.Draw(context, int(context.fAreaX) + (int(context.fAreaWidth) - pw) / 2,
-                 int(context.fAreaY) + (int(context.fAreaHeight) - ph) / 2, pw, ph);
-}
-
 void DrawAt(LPaintContext& context, const LGuiImage& image, int x, int y)
 {
     if (!image.IsEmpty())
@@ -307,7 +298,7 @@ void DJTheme::DrawHeadPhonesButton(LPaintContext& context, bool enabled, bool on
         picture = on ? 26 : 25;
     }
     FillPaintRect(context, mBrushes[brush]);
-    DrawCentredInPaintRect(context, mPictureImages[picture]);
+    DrawCentred(context, mPictureImages[picture]);
     DrawButtonBorder(context);
 }
 
@@ -345,8 +336,10 @@ void DJTheme::DrawLoopButton(LPaintContext& context, bool down, const char* labe
     DrawPNGButtonUpDown(context, down, mPictureImages[16], mPictureImages[17]);
     context.SelectFont(mFonts[0]);
     context.SetTextColour(mColours[down ? 28 : 27]);
-    const int left = int(context.fAreaX), top = int(context.fAreaY);
-    const int width = int(context.fAreaWidth), height = int(context.fAreaHeight);
+    // Laid out in the whole button: a part exposed alone is drawn as the whole is.
+    const int left = 0, top = 0;
+    int width, height;
+    ControlSize(context, width, height);
 
     int labelWidth, unwrappedHeight, wrappedWidth, labelHeight;
     _MeasureText(context, label, 0, labelWidth, unwrappedHeight);
@@ -386,8 +379,10 @@ void DJTheme::DrawCueClearButton(LPaintContext& context) const
 
 void DJTheme::DrawBottomButton(LPaintContext& context, const char* text, bool down) const
 {
-    const int left = int(context.fAreaX), top = int(context.fAreaY);
-    const int width = int(context.fAreaWidth), height = int(context.fAreaHeight);
+    // Laid out in the whole button: a part exposed alone is drawn as the whole is.
+    const int left = 0, top = 0;
+    int width, height;
+    ControlSize(context, width, height);
     FillRect(context, LGuiSolidBrush(mColours[25]), left, top, width, height);
     FillRect(context, mBrushes[down ? 17 : 16], left + 1, top + 1, width - 2, height - 2);
     DrawText(context, text, left, top, width, height, kAlignCentreX, kAlignCentreY, kWrapNone, kTrimEllipsis);

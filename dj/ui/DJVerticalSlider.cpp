@@ -27,6 +27,8 @@ DJVerticalSlider::DJVerticalSlider()
     : mBackgroundBrush(LGuiColor {}), mLabelFont(kLabelPoints)
 {
     SetWheelOff(true);
+    bTakesKeyboardFocus = true;
+    mLabelFont.MakeReadable();
 }
 
 void DJVerticalSlider::SetBackgroundColour(const LGuiColor& colour)

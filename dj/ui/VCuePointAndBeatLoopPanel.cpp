@@ -93,6 +93,14 @@ unsigned VCuePointAndBeatLoopPanel::GetVisibleColumns() const
     return VisibleColumns(set);
 }
 
+unsigned VCuePointAndBeatLoopPanel::ColumnState() const
+{
+    unsigned set = 0;
+    for (int i = 0; i < kColumns; ++i)
+        set |= unsigned(IsCueSet(i)) << i;
+    return GetVisibleColumns() | set << kColumns;
+}
+
 void VCuePointAndBeatLoopPanel::AutoSetSmallButtons()
 {
     const unsigned shown = GetVisibleColumns();
@@ -171,6 +179,10 @@ void VCuePointAndBeatLoopPanel::EnableControls()
         ShowControl(ClearId(i), set);
         UpdateBeatLoopTip(i);
     }
+    // A column that came or went moves the others at once, not at the next
+    // resize.
+    if (ColumnState() != laidOutColumns)
+        RelayoutWindow();
 }
 
 void VCuePointAndBeatLoopPanel::Command(int id, int)
@@ -203,6 +215,7 @@ void VCuePointAndBeatLoopPanel::Command(int id, int)
 void VCuePointAndBeatLoopPanel::LayoutControls(int, int, int width, int height)
 {
     AutoSetSmallButtons();
+    laidOutColumns = ColumnState();
     const int buttonWidth = bSmall ? kSmallButtonPixels : kButtonPixels;
     const int rowHeight = (height - 4) / 3;
     const unsigned shown = GetVisibleColumns();
@@ -233,8 +246,9 @@ void VCuePointAndBeatLoopPanel::CoolButtonCustomDraw(LPaintContext& context, int
         const LGuiImage& image = pTheme->GetImage(locked ? kLockedImage : kUnlockedImage);
         if (!image.IsEmpty()) {
             const int w = image.GetWidth(), h = image.GetHeight();
-            image.Draw(context, int(context.fAreaX) + (int(context.fAreaWidth) - w) / 2,
-                       int(context.fAreaY) + (int(context.fAreaHeight) - h) / 2, w, h);
+            int width, height; // centred in the whole button, whatever part is redrawn
+            context.GetClientAreaDimensions(width, height);
+            image.Draw(context, (width - w) / 2, (height - h) / 2, w, h);
         }
         pTheme->DrawButtonBorder(context);
     } else if (int i = ColumnOf(id, kIdFirstCue, 3); i >= 0) {

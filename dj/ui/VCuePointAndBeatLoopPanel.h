@@ -82,11 +82,15 @@ public:
 
 private:
     bool IsCueSet(int i) const;
+    // The shown columns and which of them hold a cue, as one value: when it
+    // changes, the buttons move.
+    unsigned ColumnState() const;
     void UpdateBeatLoopTip(int i);
     void RedrawBeatLoopButton(int i);
 
     VBeatLoopLengthUpDown loopLength;
     bool bSmall = false;
+    unsigned laidOutColumns = ~0u;
     VDeckClock clock;
     int appliedLoop = -1;
     const DJDeck* pDeck = nullptr;

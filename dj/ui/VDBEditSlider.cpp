@@ -26,6 +26,7 @@ constexpr int kScaleTextColour = 39; // C39
 VDBEditSlider::VDBEditSlider()
 {
     SetWheelOff(true);
+    bTakesKeyboardFocus = true;
 }
 
 void VDBEditSlider::SetLevel(Level level)

@@ -19,8 +19,10 @@ void VDeckClock::ShowTime(LSoundTime shown)
 
 void VDeckClock::Prepaint(LPaintContext& context)
 {
-    const int x = int(context.fAreaX), y = int(context.fAreaY);
-    const int width = int(context.fAreaWidth), height = int(context.fAreaHeight);
+    // The time is centred in the whole clock, not in the part being redrawn.
+    const int x = 0, y = 0;
+    int width, height;
+    context.GetClientAreaDimensions(width, height);
 
     FillRect(context, LGuiSolidBrush(pTheme->GetColour(kFaceColour)), x, y, width, height);
 

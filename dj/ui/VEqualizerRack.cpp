@@ -8,9 +8,14 @@ namespace {
 struct BandNames {
     const char* name;
     const char* label;
+    const char* tip; // the slider's short label alone does not say what it does
 };
 constexpr BandNames kBandNames[VEqualizerRack::kBands] = {
-    { "Low", "L" }, { "Low Mid", "LM" }, { "Mid", "M" }, { "High Mid", "HM" }, { "High", "H" },
+    { "Low", "L", "Low (bass) equaliser band: drag up to boost, down to cut. Double-click resets it." },
+    { "Low Mid", "LM", "Low mid equaliser band: drag up to boost, down to cut. Double-click resets it." },
+    { "Mid", "M", "Mid equaliser band: drag up to boost, down to cut. Double-click resets it." },
+    { "High Mid", "HM", "High mid equaliser band: drag up to boost, down to cut. Double-click resets it." },
+    { "High", "H", "High (treble) equaliser band: drag up to boost, down to cut. Double-click resets it." },
 };
 
 constexpr int kBackgroundColour = 9;
@@ -71,6 +76,10 @@ void VEqualizerRack::InitDialog()
         bands[i].Init(*this, kFirstBandId + i);
     }
     HandleInterWinMessage(*this, kMessageBandMoved);
+    ToolListItem tips[kBands];
+    for (int i = 0; i < kBands; ++i)
+        tips[i] = { kFirstBandId + i, kBandNames[i].tip };
+    AddTools(tips, kBands, nullptr, 0);
 }
 
 void VEqualizerRack::DestroyDialog()

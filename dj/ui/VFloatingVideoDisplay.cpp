@@ -36,6 +36,9 @@ void VFloatingVideoDisplay::InitDialog()
 {
     VFloatingWindow::InitDialog();
     SetCaption("Video Display");
+    // The audience sees the picture only: no product line under it, in a
+    // window or full screen.
+    StatusBarShow(false);
     // The picture's place: the render control takes it over when a video
     // opens.
     _AddPaintControl(kIdVideo, 0, kOffscreen, 16, 16, LPaintControlFlags { 1, 0, 0 });

@@ -2,11 +2,9 @@
 
 #include "LDragDropHandler.h"
 #include "LMenu.h"
+#include "LProduct.h"
 #include "LTextCopy.h"
 
-#ifndef VORN_VERSION
-#define VORN_VERSION "0"
-#endif
 
 void (*VFloatingWindow::pOpenHelpPage)(const char* page) = nullptr;
 std::function<bool(VFloatingWindow&, LKey)> VFloatingWindow::pPaneKeys;
@@ -20,7 +18,7 @@ VFloatingWindow::~VFloatingWindow()
 
 const char* VFloatingWindow::ProductLine()
 {
-    return "Vorn DJ " VORN_VERSION " - by the Vorn DJ developers";
+    return LProductLine();
 }
 
 void VFloatingWindow::Open(LWindow* parent, const char* section, int command)
@@ -59,7 +57,7 @@ void VFloatingWindow::InitDialog()
     StatusBarInit(*this);
     StatusBarSetText(ProductLine(), 0);
     // 2.
-    SetCaption("Vorn");
+    SetCaption(LProductName());
     // 3. The frame window has set the key handler up already.
     MouseHandlerInit(*this);
     // 4.

@@ -1,5 +1,6 @@
 #include "LCoolButtonContainer.h"
 
+#include "LKeyboardFocus.h"
 #include "LControlLookup.h"
 #include "LWindow.h"
 
@@ -72,6 +73,27 @@ gboolean OnRelease(GtkWidget* control, GdkEventButton* event, gpointer)
     return TRUE;
 }
 
+// Space or Return on the focused button: a left click that starts and ends
+// on it.
+void PressByKey(GtkWidget* control, bool down)
+{
+    LCoolButtonContainer* container = ContainerOf(control);
+    if (container == nullptr)
+        return;
+    if (down) {
+        if (g_object_get_data(G_OBJECT(control), kTagPressedButton) != nullptr)
+            return; // the mouse holds it already
+        g_object_set_data(G_OBJECT(control), kTagPressedButton, GUINT_TO_POINTER(kLeftButton));
+        const bool ran = container->OnCoolButtonDown(control, kLeftButton);
+        g_object_set_data(G_OBJECT(control), kTagDownRan, GINT_TO_POINTER(ran ? 1 : 0));
+        return;
+    }
+    if (GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(control), kTagPressedButton)) != kLeftButton)
+        return;
+    g_object_set_data(G_OBJECT(control), kTagPressedButton, nullptr);
+    container->OnCoolButtonUp(control, kLeftButton);
+}
+
 } // namespace
 
 void LCoolButtonCustomDraw::Paint(LPaintContext& context)
@@ -100,6 +122,7 @@ bool LCoolButtonContainer::InstallHandler(int id)
         return false;
     if (g_object_get_data(G_OBJECT(control), kTagOwner) == nullptr) {
         gtk_widget_add_events(control, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        LControlPressedByKeys(control, PressByKey);
         g_signal_connect(control, "button-press-event", G_CALLBACK(OnPress), nullptr);
         g_signal_connect(control, "button-release-event", G_CALLBACK(OnRelease), nullptr);
     }
@@ -191,7 +214,10 @@ bool LCoolButtonContainer::OnCoolButtonDown(GtkWidget* control, unsigned button)
     if (pCoolWindow == nullptr)
         return false;
     LWindow* window = pCoolWindow;
-    if (GtkWidget* top = gtk_widget_get_toplevel(control); GTK_IS_WINDOW(top))
+    // An edited field commits its text; a button pressed by the keys keeps
+    // the focus that Tab brought it.
+    if (GtkWidget* top = gtk_widget_get_toplevel(control);
+        GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) != control)
         gtk_window_set_focus(GTK_WINDOW(top), nullptr);
     bool ran = false;
     const int byButton = CommandOf(control, button == kLeftButton ? kTagLeftDown : kTagRightDown);

@@ -128,6 +128,12 @@ void LGuiFont::SetFont(const LGuiFont& other)
     iFontID = other.iFontID;
 }
 
+void LGuiFont::MakeReadable()
+{
+    if (pStyle != nullptr && GetStoredSize() < kReadablePixels)
+        pango_font_description_set_absolute_size(pStyle, double(kReadablePixels) * PANGO_SCALE);
+}
+
 void LGuiFont::ScaleStoredSize(float factor)
 {
     if (pStyle)

@@ -15,6 +15,9 @@ class LGuiFont {
 public:
     static constexpr size_t kFaceNameBytes = 260;
     static constexpr float kFacelessSizeFactor = 0.75f;
+    // The smallest text a DJ is asked to read in a dim booth: 8 points on a
+    // 96 dpi screen.
+    static constexpr float kReadablePixels = 8.0f * 96.0f / 72.0f;
 
     explicit LGuiFont(int size = 14, bool bold = false, bool underline = false, bool italic = false,
                       const char* face = nullptr, bool strikeThrough = false);
@@ -52,6 +55,9 @@ public:
     float GetSize() const;
     // The size the style holds.
     float GetStoredSize() const;
+    // Raises the style to at least kReadablePixels, for the captions of
+    // controls a DJ touches; larger text is left as it is.
+    void MakeReadable();
     // Ascent and descent of the style in pixels; 0 when they cannot be read.
     float GetAscent() const;
     float GetDescent() const;

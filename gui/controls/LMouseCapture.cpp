@@ -75,7 +75,10 @@ void LMouseCapture::SetCapture()
 {
     if (!IsMouseHandlerRegistered() || pControl == nullptr || bCaptured)
         return;
-    gtk_grab_add(pControl);
+    // A control not on screen has no window to grab the pointer with; the
+    // capture still counts, so that the release ending it is matched.
+    if (gtk_widget_get_realized(pControl))
+        gtk_grab_add(pControl);
     bCaptured = true;
 }
 

@@ -1,5 +1,6 @@
 #include "LPaintControl.h"
 
+#include "LKeyboardFocus.h"
 #include "EventLoop.h"
 #include "LControlLookup.h"
 #include "LWindow.h"
@@ -202,6 +203,8 @@ bool LPaintControl::InitOnView(LWindow& window, GtkWidget* view)
     viewSignals[5] = g_signal_connect(view, "focus", G_CALLBACK(OnFocusMove), this);
     UpdateSize();
     _MouseCaptureInit(window, view);
+    if (bTakesKeyboardFocus)
+        LControlTakesKeyboardFocus(view);
     return true;
 }
 
@@ -345,6 +348,8 @@ void LPaintControl::Draw(cairo_t* cr)
 {
     if (pView == nullptr)
         return;
+    // The context's area is what needs drawing (the exposed part's bounding
+    // box); painters lay their pictures and texts out in the whole control.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     cairo_save(cr);

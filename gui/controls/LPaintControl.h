@@ -66,6 +66,9 @@ public:
     bool bDimWhenInactive = true;
     int iCornerRadius = 0;
     bool bSizeFromSuperview = false;
+    // Set by controls that take clicks (sliders, tabs, seek bars) before
+    // they are bound: Tab reaches them and the focus ring shows on them.
+    bool bTakesKeyboardFocus = false;
 
 protected:
     void PostRequest(bool whole, bool now, int x, int y, int width, int height);

@@ -42,7 +42,10 @@ LTabBarMeasures LTabBarMeasures::ForHeight(int h)
     return m;
 }
 
-LTabBar::LTabBar() = default;
+LTabBar::LTabBar()
+{
+    bTakesKeyboardFocus = true;
+}
 
 LTabBar::~LTabBar()
 {

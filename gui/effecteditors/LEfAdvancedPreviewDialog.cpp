@@ -7,13 +7,13 @@
 #include "LLoopSource.h"
 #include "LPaintContext.h"
 #include "LPaintSurface.h"
+#include "LProduct.h"
 #include "LUserPresetInputDialog.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr const char* kProductName = "Vorn";
 constexpr int kMessages[] = { LWaveControlPreview::kSeekMessage, 102, 67, 68, 69 };
 constexpr int kPresetButtonTextWidth = 96; // room for the text beside the glyph
 constexpr int kGlyphRoom = 20;
@@ -413,8 +413,8 @@ bool LEfAdvancedPreviewDialog::AddUserPreset()
         char message[2 * LEffectUserPresets::kNameBytes];
         std::snprintf(message, sizeof message,
                       "You are not allowed to have a user preset name '%s' same as %s's given preset name",
-                      mPresetName.c_str(), kProductName);
-        RunAlert(this, message, kProductName, LAlert::kStop);
+                      mPresetName.c_str(), LProductName());
+        RunAlert(this, message, LProductName(), LAlert::kStop);
         return false;
     }
     if (found >= 0) {
@@ -457,7 +457,7 @@ void LEfAdvancedPreviewDialog::CmRemovePreset()
     if (selected < GetNonUserPresetCount()) {
         char message[LEffectUserPresets::kNameBytes];
         std::snprintf(message, sizeof message,
-                      "You can't delete the %s Preset. You are only allowed to delete the user presets.", kProductName);
+                      "You can't delete the %s Preset. You are only allowed to delete the user presets.", LProductName());
         RunAlert(this, message, "Delete Not Permitted", LAlert::kCaution);
         return;
     }

@@ -1,5 +1,6 @@
 #include "LMultiEffectPanels.h"
 
+#include "LProduct.h"
 #include "LTreeView.h"
 #include "LWindowCommands.h"
 
@@ -13,7 +14,6 @@ constexpr uint32_t kTagTreeSelection = uint32_t(LCommandCode("TVsc"));
 constexpr uint32_t kTagTreeDoubleClick = uint32_t(LCommandCode("TVdc"));
 constexpr uint32_t kTagListSelection = uint32_t(LCommandCode("LVsc"));
 constexpr uint32_t kTagListCheck = uint32_t(LCommandCode("LVcc"));
-constexpr const char* kProductName = "Vorn";
 
 const LVColDynamicGlobal kAppliedColumns[] = {
     { "Applied Effects", 10, 0, true },
@@ -27,7 +27,7 @@ const LVColDynamicGlobal kAppliedColumns[] = {
 std::string LMultiEffectPanelAvailable::RootCaption()
 {
     char caption[64];
-    std::snprintf(caption, sizeof caption, kRootFormat, kProductName);
+    std::snprintf(caption, sizeof caption, kRootFormat, LProductName());
     return caption;
 }
 

@@ -4,6 +4,7 @@
 #include "LApplication.h"
 #include "LMainWindow.h"
 #include "LProcessEventQueue.h"
+#include "LProduct.h"
 #include "LTextCopy.h"
 
 #include <gtk/gtk.h>
@@ -229,7 +230,7 @@ void LAlert::CancelAll()
 
 void PopupBoxError(const LWindow* parent, const char* text)
 {
-    LAlert alert(parent, text, "Vorn");
+    LAlert alert(parent, text, LProductName());
     alert.type = LAlert::kStop;
     alert._Run();
 }
@@ -250,7 +251,7 @@ void LWindow::PopupBoxWarning(const char* text, const char* caption) const
 
 void LWindow::PopupBoxError(const char* text) const
 {
-    PopupBoxError(text, "Vorn");
+    PopupBoxError(text, LProductName());
 }
 
 // ---- the alert with button texts and a check box ----------------------------------

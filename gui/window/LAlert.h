@@ -49,7 +49,7 @@ private:
     LWindowHandle parent = 0;
 };
 
-// A stop alert on parent (may be null) with the caption "Vorn" and "OK".
+// A stop alert on parent (may be null) with the product's name as caption and "OK".
 void PopupBoxError(const LWindow* parent, const char* text);
 
 class LAlertWithButtonTextAndCheckBox : public LWindow {

@@ -2,12 +2,14 @@
 
 #include "LErrorNotice.h"
 #include "LFileNavigationDialog.h"
+#include "LBubbleTip.h"
 #include "LWindow.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -143,8 +145,22 @@ LFileNavigationDialog::Answer ReadAnswer(const ChooserRun& run)
     return answer;
 }
 
+// The tip of the button that opened a chooser would otherwise stay in front
+// of it while the chooser holds the loop.
+void HideTipsForChooser(LWindow* parent)
+{
+    if (parent != nullptr)
+        parent->GetBubbleTip().Hide(false);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next)
+        if (std::string_view(G_OBJECT_TYPE_NAME(w->data)) == "GtkTooltipWindow")
+            gtk_widget_hide(GTK_WIDGET(w->data));
+    g_list_free(windows);
+}
+
 LFileNavigationDialog::Answer RunChooser(LFileNavigationDialog& dialog, LWindow* parent)
 {
+    HideTipsForChooser(parent);
     LMenusHeld held;
     ++gOpenChoosers;
     const LFileNavigationFlags& flags = dialog.Flags();

@@ -43,7 +43,16 @@ void AllocateChild(GtkWidget* widget, const Child& c)
     gtk_widget_get_preferred_width(c.widget, &minW, nullptr);
     gtk_widget_get_preferred_height(c.widget, &minH, nullptr);
     GtkAllocation a { own.x + c.rect.x, own.y + c.rect.y, std::max(c.rect.width, 1), std::max(c.rect.height, 1) };
-    if (GTK_IS_BUTTON(c.widget)) {
+    // A scale or a scrolled view squeezed below its smallest size cannot be
+    // drawn (the toolkit complains and draws it broken): until its place is
+    // large enough it is given that size but not shown.
+    if (GTK_IS_RANGE(c.widget) || GTK_IS_SCROLLED_WINDOW(c.widget)) {
+        const bool fits = a.width >= minW && a.height >= minH;
+        if (gtk_widget_get_child_visible(c.widget) != fits)
+            gtk_widget_set_child_visible(c.widget, fits);
+        a.width = std::max(a.width, minW);
+        a.height = std::max(a.height, minH);
+    } else if (GTK_IS_BUTTON(c.widget)) {
         // A button squeezed below its frame and padding is drawn broken;
         // it keeps its smallest size and stays where it was placed.
         a.width = std::max(a.width, minW);

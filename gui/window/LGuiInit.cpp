@@ -27,7 +27,11 @@ constexpr const char* kDarkThemeCss =
     "window.vorn-window treeview.view:selected { background-color: #2f6fb5; color: #ffffff; }"
     "window.vorn-window treeview.view header button { background-image: none; background-color: #2c3038;"
     " color: #c8ccd4; border-color: #3a3f49; box-shadow: none; text-shadow: none; }"
-    "messagedialog.vorn-window, messagedialog.vorn-window box { background-color: #1c1e23; color: #e4e6eb; }";
+    "messagedialog.vorn-window, messagedialog.vorn-window box { background-color: #1c1e23; color: #e4e6eb; }"
+    // Every menu item can carry a mark, but only a set mark is drawn: a plain
+    // command shows no empty box.
+    "menu menuitem check:not(:checked), menu menuitem radio:not(:checked) { -gtk-icon-source: none;"
+    " background-image: none; background-color: transparent; border-color: transparent; box-shadow: none; }";
 
 void InstallDarkTheme()
 {

@@ -1,5 +1,6 @@
 #include "LKeyHandler.h"
 
+#include "LKeyboardFocus.h"
 #include "LMenu.h"
 #include "LWindow.h"
 
@@ -9,8 +10,12 @@ LKey LKeyHandler::KeyDown;
 
 namespace {
 
-gboolean OnKeySignal(GtkWidget*, GdkEventKey* event, gpointer data)
+gboolean OnKeySignal(GtkWidget* toplevel, GdkEventKey* event, gpointer data)
 {
+    // Space and Return press the painted button the keyboard moved to
+    // before they run their shortcuts.
+    if (LFocusedControlTakesKey(toplevel, event))
+        return TRUE;
     return static_cast<LKeyHandler*>(data)->OnKeyEvent(event) ? TRUE : FALSE;
 }
 

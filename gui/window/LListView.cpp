@@ -22,6 +22,17 @@ namespace {
 constexpr const char* kTagListView = "Thic";
 constexpr const char* kTagOwner = "tLVN";
 constexpr const char* kTagColumn = "vorn-list-column";
+// The table whose filling columns share the list's width, and the width they
+// were last shared for.
+constexpr const char* kTagFillTable = "vorn-list-fill-table";
+constexpr const char* kTagFillWidth = "vorn-list-fill-width";
+
+// The width the list shows: its scroll view's, else its own.
+int ShownWidth(GtkWidget* view)
+{
+    GtkWidget* parent = gtk_widget_get_parent(view);
+    return gtk_widget_get_allocated_width(parent != nullptr && GTK_IS_SCROLLED_WINDOW(parent) ? parent : view);
+}
 constexpr uint32_t kTagSelectionChanged = uint32_t(LFourChar("LVsc"));
 constexpr uint32_t kTagDoubleClick = uint32_t(LFourChar("LVdc"));
 constexpr uint32_t kTagRightClick = uint32_t(LFourChar("LVrc"));
@@ -975,6 +986,17 @@ void LListView::AdjustColumns(const LVColDynamicGlobal* table)
 {
     if (table == nullptr)
         return;
+    // The filling columns follow the list's width: a window made larger (or
+    // smaller) after the list was built shares its new width again.
+    if (g_object_get_data(G_OBJECT(view), kTagFillTable) == nullptr) {
+        g_object_set_data(G_OBJECT(view), kTagFillTable, const_cast<LVColDynamicGlobal*>(table));
+        g_signal_connect(view, "size-allocate", G_CALLBACK(+[](GtkWidget* widget, GdkRectangle*, gpointer self) {
+            if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kTagFillWidth)) == ShownWidth(widget))
+                return;
+            auto* list = static_cast<LListView*>(self);
+            list->AdjustColumns(static_cast<const LVColDynamicGlobal*>(g_object_get_data(G_OBJECT(widget), kTagFillTable)));
+        }), this);
+    }
     int fixed = checkColumn != nullptr ? kCheckColumnWidthPixels : 0;
     int fills = 0;
     for (int c = 0; c < columnCount && table[c].szTitle != nullptr; ++c) {
@@ -993,6 +1015,7 @@ void LListView::AdjustColumns(const LVColDynamicGlobal* table)
         width = rect.width;
     else
         width = gtk_widget_get_allocated_width(view);
+    g_object_set_data(G_OBJECT(view), kTagFillWidth, GINT_TO_POINTER(ShownWidth(view)));
     int share = (width - fixed - kFillReservePixels) / fills;
     if (share <= 0)
         share = kFillFallbackPixels;

@@ -10,6 +10,7 @@
 #include "LDebugThreadData.h"
 #include "LFile.h"
 #include "LProcessEventQueue.h"
+#include "LProduct.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 
@@ -28,7 +29,6 @@ using platform::EventLoop;
 
 namespace {
 
-constexpr const char* kProductCaption = "Vorn by ORV Software";
 // The oldest toolkit with monitor work areas and everything else used here.
 constexpr unsigned kMinimumGtk[3] = { 3, 22, 0 };
 
@@ -115,7 +115,7 @@ bool LMainWindow::InitApplication()
     // 1. The toolkit version.
     if (gtk_check_version(kMinimumGtk[0], kMinimumGtk[1], kMinimumGtk[2]) != nullptr) {
         char text[260];
-        std::snprintf(text, sizeof text, "%s requires GTK version %u.%u or later.", "Vorn", kMinimumGtk[0],
+        std::snprintf(text, sizeof text, "%s requires GTK version %u.%u or later.", LProductName(), kMinimumGtk[0],
                       kMinimumGtk[1]);
         std::fprintf(stderr, "%s\n", text);
         ::PopupBoxError(nullptr, text);
@@ -390,7 +390,7 @@ void LMainWindow::ExitBookkeeping()
 
 void LMainWindow::SetCaptionDefaultDocument(const char* path, bool modified)
 {
-    std::string caption = kProductCaption;
+    std::string caption = LProductName();
     if (path != nullptr && path[0] != 0) {
         const char* slash = std::strrchr(path, '/');
         caption += " - ";

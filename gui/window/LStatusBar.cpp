@@ -199,6 +199,13 @@ void LStatusBar::StatusBarLayout(int width, int& height)
         height -= kHeightPixels;
 }
 
+void LStatusBar::StatusBarShow(bool shown)
+{
+    bVisible = shown;
+    if (pControl != nullptr)
+        gtk_widget_set_visible(pControl, shown);
+}
+
 int LStatusBar::StatusBarHeightPixels() const
 {
     return pControl != nullptr && bVisible ? kHeightPixels : 0;

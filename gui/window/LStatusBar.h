@@ -60,6 +60,9 @@ public:
     // The height the bar takes from the layout now (0 without a bar).
     int StatusBarHeightPixels() const;
     bool HasStatusBar() const { return pControl != nullptr; }
+    // Hides or shows the bar; the window's next layout gives or takes its room.
+    void StatusBarShow(bool shown);
+    bool IsStatusBarShown() const { return pControl != nullptr && bVisible; }
     GtkWidget* GetStatusBarControl() const { return pControl; }
 
     // The part under x, or -1 past the last one.

@@ -5,6 +5,7 @@
 #include "LFixedView.h"
 #include "LInputHold.h"
 #include "LInterWinMessageHandler.h"
+#include "LProduct.h"
 #include "LProcessEventQueue.h"
 #include "LProcessEventsHandlerWindow.h"
 #include "LTextCopy.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +29,9 @@ using platform::LoopEvent;
 void LWindowActiveChanged();
 
 namespace {
+
+// What a window's caption holds until one is given.
+constexpr const char* kNoCaption = "NO CAPTION";
 
 // The posted message being handed to its window now, and the one about to be.
 bool gDeliveringPostedMessage = false;
@@ -340,7 +345,10 @@ bool LWindow::CreateToplevel(int width, int height, LWindowClass cls, bool resiz
     gtk_window_set_deletable(GTK_WINDOW(window), closeBox);
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
     gtk_window_resize(GTK_WINDOW(window), width, height);
-    SetCaption("No Caption");
+    // A caption given before the window existed is kept; a window with none
+    // shows the product's name.
+    const bool captioned = szCaption[0] != 0 && std::strcmp(szCaption, kNoCaption) != 0;
+    SetCaption(captioned ? std::string(szCaption).c_str() : LProductName());
     ConnectSignals();
     CenterDialog();
     return true;
@@ -1194,8 +1202,33 @@ void LWindow::SizeWindowMaximize()
 
 void LWindow::SizeWindowZoom()
 {
-    if (window != nullptr && bOwnsWindow)
-        gtk_window_maximize(GTK_WINDOW(window));
+    if (window == nullptr || !bOwnsWindow)
+        return;
+    // Fill the work area of the window's screen first: a window manager that
+    // does not zoom (or none at all) still gets a window that fits it, and
+    // one that does zoom returns to this size when the user unzooms.
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkWindow* own = gtk_widget_get_window(window);
+    GdkMonitor* monitor = own != nullptr ? gdk_display_get_monitor_at_window(display, own) : nullptr;
+    if (monitor == nullptr)
+        monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor != nullptr) {
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        int frameWidth = 0, frameHeight = 0;
+        if (own != nullptr && gtk_widget_get_mapped(window)) {
+            GdkRectangle frame;
+            gdk_window_get_frame_extents(own, &frame);
+            frameWidth = std::max(frame.width - gdk_window_get_width(own), 0);
+            frameHeight = std::max(frame.height - gdk_window_get_height(own), 0);
+        }
+        gtk_window_move(GTK_WINDOW(window), area.x, area.y);
+        gtk_window_resize(GTK_WINDOW(window), std::max(area.width - frameWidth, 1),
+                          std::max(area.height - frameHeight, 1));
+    }
+    gtk_window_maximize(GTK_WINDOW(window));
 }
 
 void LWindow::SizeWindowMinimize()

@@ -117,7 +117,7 @@ public:
     bool CanHostASheet() const { return false; }
 
     // Message boxes over this window (LAlert.cpp): a stop alert with the
-    // caption ("Vorn" when not given) and "OK"; the warning has the caution icon.
+    // caption (the product's name when not given) and "OK"; the warning has the caution icon.
     void PopupBoxError(const char* text, const char* caption) const;
 
     // The help page of this window by name ("index", ...), through the

@@ -4,6 +4,7 @@
 #include "LFFMPEGManager.h"
 #include "LFFMPEGSourceManager.h"
 #include "LFile.h"
+#include "LProduct.h"
 #include "LRotoClipSource.h"
 #include "LVPOpeners.h"
 
@@ -204,7 +205,7 @@ void LVideoFile::OpenFFMPEGSource(LProcessInterface& job, const char* path, LVid
         return fail();
     video = manager->GetVideoSource();
     if (video.Error() && video.GetErrorCode() == kVideoErrorEncrypted) {
-        job.SetErrorF("\"%s\" is DRM or copy protected. %s is not authorized to use it.", path, kProductName);
+        job.SetErrorF("\"%s\" is DRM or copy protected. %s is not authorized to use it.", path, LProductName());
         return;
     }
     char name[kMaxPathBytes] = {};

@@ -62,7 +62,6 @@ void LVideoFileSetComponentGetter(LVideoFileComponentGetter getter); // nullptr:
 class LVideoFile {
 public:
     // The product named in the encrypted-stream message.
-    static constexpr const char* kProductName = "Vorn DJ";
 
     // Playback: an error source (code 1) for an ignored extension, a missing
     // or empty file, or anything FFmpeg cannot give a picture for.

@@ -7,6 +7,7 @@
 #include "GtkLeakSuppressions.h"
 
 #include "LLicenseTermsAndCredits.h"
+#include "LProduct.h"
 #include "LXMLSetting.h"
 #include "ServicesTestSupport.h"
 #include "support/WindowTestSupport.h"
@@ -106,7 +107,7 @@ TEST_F(AboutBoxWindow, TermsFollowTheAgreementLastRegisteredFirstAndCreditsTabIs
     box.GetText(LAboutBox::kIdDistributor, text, sizeof text);
     EXPECT_STREQ(text, "Distributed by Night Records");
     box.GetText(LAboutBox::kIdVersion, text, sizeof text);
-    EXPECT_STREQ(text, "Version 3.70");
+    EXPECT_EQ(std::string(text), std::string("Version ") + LProductVersion());
     EXPECT_TRUE(box.IsAboutPageShown());
     EXPECT_TRUE(box.IsControlShown(LAboutBox::kIdName));
     EXPECT_FALSE(box.IsControlShown(LAboutBox::kIdText));

@@ -49,7 +49,18 @@ protected:
                 *p.driven = true;
                 p.test->offered = page->mOffered;
                 p.test->nextBeforeTicks = wizard->IsControlEnabled(LWizard::kIdNext);
+                auto click = [page](int id) { gtk_button_clicked(GTK_BUTTON(page->FindControl(id))); };
+                if (p.test->byClicks) {
+                    // "Select all" on and off again, then the rows, as the user clicks them.
+                    click(LRelatedProgramsPage::kIdSelectAll);
+                    click(LRelatedProgramsPage::kIdSelectAll);
+                    p.test->selectAllClearsTicks = !page->GetCheck(LRelatedProgramsPage::kIdFirstBox);
+                }
                 for (int row : *p.rows) {
+                    if (p.test->byClicks) {
+                        click(LRelatedProgramsPage::kIdFirstBox + row);
+                        continue;
+                    }
                     page->SetCheck(LRelatedProgramsPage::kIdFirstBox + row, true);
                     page->Command(LRelatedProgramsPage::kIdFirstBox + row, 0);
                 }
@@ -75,6 +86,8 @@ protected:
     bool nextBeforeTicks = true;
     bool selectAllAfterTicks = false;
     bool screenshot = false;
+    bool byClicks = false;
+    bool selectAllClearsTicks = false;
 };
 
 TEST_F(RelatedWizard, TheTickedProgramsInstallAfterNextAndTheOfferEnds)
@@ -87,6 +100,15 @@ TEST_F(RelatedWizard, TheTickedProgramsInstallAfterNextAndTheOfferEnds)
     EXPECT_EQ(Attempts(), (std::vector<std::string> { "Tovik", "Quillet" }));
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(Runs(), "-1");
+}
+
+TEST_F(RelatedWizard, BoxesClickedOnTheChoicePageTickAndUntickWithoutToolkitComplaints)
+{
+    byClicks = true;
+    Run({ 0, 1 }, {});
+    EXPECT_TRUE(selectAllClearsTicks);
+    EXPECT_TRUE(selectAllAfterTicks);
+    EXPECT_EQ(Attempts(), (std::vector<std::string> { "Tovik", "Quillet" }));
 }
 
 TEST_F(RelatedWizard, OnlyMissingProgramsAreOfferedAndNoneMeansNoWizard)

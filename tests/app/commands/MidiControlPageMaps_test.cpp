@@ -100,3 +100,24 @@ TEST(MidiMapNames, TheFirstModelInMapOrderNamesTheMap)
 }
 
 } // namespace
+
+TEST(MidiWordNames, AControlReadsAsItsKindNumberAndChannel)
+{
+    const struct {
+        uint16_t word;
+        const char* text;
+    } rows[] = {
+        { 0, "" },
+        { 0x3c90, "Note 60, channel 1" },
+        { 0x3c80, "Note off 60, channel 1" },
+        { 0x0bb1, "Control 11, channel 2" },
+        { 0x05cf, "Program 5, channel 16" },
+        { 0x40a3, "Key pressure 64, channel 4" },
+        { 0x00d0, "Channel pressure, channel 1" },
+        { 0x00e9, "Pitch bend, channel 10" },
+        { 0x090c, "0x090c" }, // a built-in map word with no status byte stays as stored
+        { 0x9190, "0x9190" }, // a data byte above 127 is no MIDI control
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(MidiWordText(row.word), row.text) << std::hex << row.word;
+}

@@ -248,8 +248,8 @@ TEST_F(MidiControlPage, LearningADeckBWordFromDeckANamesBothAndEmptiesTheHiddenR
     EXPECT_TRUE(monitorStoppedWhileLearning);
     EXPECT_TRUE(monitor.IsRunning());
     ASSERT_EQ(page.asked.size(), 1u);
-    EXPECT_EQ(page.asked[0], "Already Defined: The MIDI Command '0x3c90' is already used for Play/Pause by Deck B. "
-                             "Would you like to re-assign the MIDI command '0x3c90' to Play/Pause for Deck A and "
+    EXPECT_EQ(page.asked[0], "Already Defined: The MIDI Command 'Note 60, channel 1' is already used for Play/Pause by Deck B. "
+                             "Would you like to re-assign the MIDI command 'Note 60, channel 1' to Play/Pause for Deck A and "
                              "delete the previous assignment?");
     // The learnt word is live at once after OK.
     EXPECT_EQ(Setting(VKeyCommand::kMidiSection, "Play/Pause (A)"), std::to_string(MidiWord(0x90, 0x3c)));

@@ -134,7 +134,7 @@ TEST_F(MidiLearn, SetUpForDeckBShowsItsRowsAndATouchTurnReleaseCaptureFillsThem)
     EXPECT_EQ(Word(1660), 0);                    // toggle left alone
     EXPECT_EQ(Word(1647), 0);                    // deck A untouched
     std::sort(cells.begin(), cells.end());
-    EXPECT_EQ(cells, (std::vector<std::string> { "", "0x22b1", "0x3681", "0x3691" }));
+    EXPECT_EQ(cells, (std::vector<std::string> { "", "Control 34, channel 2", "Note 54, channel 2", "Note off 54, channel 2" }));
     EXPECT_TRUE(radio1);
     EXPECT_EQ(coding, 1);
     EXPECT_EQ(latency, 250);

@@ -7,6 +7,7 @@
 
 #include "AudioDevice.h"
 #include "LDBEdit.h"
+#include "LProduct.h"
 #include "LThreadRunOnMainThread.h"
 #include "NullAudioDevice.h"
 #include "VAudioSettingsSave.h"
@@ -99,7 +100,8 @@ TEST(PrefsAudioChecks, OutputChoicesAreRefusedInTheOrderOfTheirChecks)
               "You have chosen to use a separate device for headphone output. Please choose a device for headphone "
               "output.");
     EXPECT_EQ(Page::CheckOutputChoice(sameMain).text,
-              "Vorn is unable to use the same channel for both left and right output. Please select two different "
+              std::string(LProductName()) +
+                  " is unable to use the same channel for both left and right output. Please select two different "
               "channels for your main output.");
 }
 

@@ -4,6 +4,7 @@
 // of a cue's loop, and saving the running loop as a sample (checked by soxi).
 #include "MainMenuTable.h"
 #include "support/DeckWindowFixture.h"
+#include "support/KeyTestSupport.h"
 #include "support/MenuItemText.h"
 
 #include <filesystem>
@@ -245,3 +246,100 @@ TEST_F(CueLoopCommands, StoredCuesComeBackToTheDeckThatHoldsTheItem)
 }
 
 } // namespace
+
+namespace {
+
+struct ButtonPlace {
+    bool shown;
+    int x, y;
+    bool operator==(const ButtonPlace&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ButtonPlace& p)
+{
+    return out << (p.shown ? "shown" : "hidden") << " at " << p.x << "," << p.y;
+}
+
+ButtonPlace Place(VCuePointAndBeatLoopPanel& cues, int id)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    cues.GetControlPixels(id, x, y, w, h);
+    return { cues.IsControlShown(id), x, y };
+}
+
+} // namespace
+
+TEST_F(CueLoopCommands, TheCuePanelShowsEveryCueAsItIsSetAndClearedWithoutAResize)
+{
+    using Panel = VCuePointAndBeatLoopPanel;
+    Panel& cues = main->GetDeckPanel(0).GetCuePointPanel();
+    int width = 0, height = 0;
+    cues.GetClientSize(width, height);
+    const int row = (height - 4) / 3;
+    const int step = cues.IsSmall() ? 16 : 32;
+    // The keys 1 and 2 set cue points 1 and 2 where the deck stands; the
+    // next free column offers to set cue point 3.
+    SeekTo(2 * kRate);
+    ASSERT_TRUE(SendKey(*main, GDK_KEY_1, 0, true, [&] { return Deck(0).GetCuePoint(0)->position != VCuePoint::kNotSet; }));
+    SendKey(*main, GDK_KEY_1, 0, false, [] { return true; });
+    SeekTo(4 * kRate);
+    ASSERT_TRUE(SendKey(*main, GDK_KEY_2, 0, true, [&] { return Deck(0).GetCuePoint(1)->position != VCuePoint::kNotSet; }));
+    SendKey(*main, GDK_KEY_2, 0, false, [] { return true; });
+    for (int i : { 0, 1 }) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Place(cues, Panel::CueId(i)), (ButtonPlace { true, 1 + i * step, 1 }));
+        EXPECT_EQ(Place(cues, Panel::BeatLoopId(i)), (ButtonPlace { true, 1 + i * step, row + 3 }));
+        EXPECT_EQ(Place(cues, Panel::ClearId(i)), (ButtonPlace { true, 1 + i * step, 2 * row + 5 }));
+    }
+    EXPECT_EQ(Place(cues, Panel::CueId(2)), (ButtonPlace { true, 1 + 2 * step, 1 })) << "a new column offers to set";
+    EXPECT_FALSE(cues.IsControlShown(Panel::ClearId(2)));
+
+    // The third cue set from its column's "Set" button.
+    SeekTo(6 * kRate);
+    main->EvInterWinMessage(106, 0, 2);
+    ASSERT_NE(Deck(0).GetCuePoint(2)->position, VCuePoint::kNotSet);
+    EXPECT_EQ(Place(cues, Panel::ClearId(2)), (ButtonPlace { true, 1 + 2 * step, 2 * row + 5 }));
+    EXPECT_EQ(Place(cues, Panel::CueId(3)), (ButtonPlace { true, 1 + 3 * step, 1 }));
+
+    // Clearing cue 1 leaves its column offering to set; the free column at
+    // the end goes, the others stay where they are.
+    main->EvInterWinMessage(107, 0, 0);
+    EXPECT_TRUE(cues.IsControlShown(Panel::CueId(0)));
+    EXPECT_FALSE(cues.IsControlShown(Panel::BeatLoopId(0)));
+    EXPECT_FALSE(cues.IsControlShown(Panel::ClearId(0)));
+    EXPECT_EQ(Place(cues, Panel::ClearId(1)), (ButtonPlace { true, 1 + step, 2 * row + 5 }));
+    EXPECT_EQ(Place(cues, Panel::ClearId(2)), (ButtonPlace { true, 1 + 2 * step, 2 * row + 5 }));
+    EXPECT_FALSE(cues.IsControlShown(Panel::CueId(3))) << "one free column is enough";
+}
+
+TEST_F(CueLoopCommands, ATracksStoredCuesShowWhenItIsLoaded)
+{
+    using Panel = VCuePointAndBeatLoopPanel;
+    for (int n : { 0, 1, 2 }) {
+        SeekTo((n + 1) * 2 * kRate);
+        main->CmDeckCue(kDeckA, static_cast<unsigned long>(n));
+        ASSERT_NE(Deck(0).GetCuePoint(n)->position, VCuePoint::kNotSet) << n;
+    }
+    // Another track, then this one again from the library, as after a restart.
+    const std::string other = Tone("a220", 220, 5);
+    const int otherId = Load(0, other);
+    ASSERT_GE(otherId, 0);
+    main->CmAddTrackToDeck(0, otherId);
+    main->CmAddTrackToDeck(0, id);
+    ASSERT_TRUE(Deck(0).IsLoaded());
+    ASSERT_NE(Deck(0).GetCuePoint(2)->position, VCuePoint::kNotSet);
+    Panel& cues = main->GetDeckPanel(0).GetCuePointPanel();
+    int width = 0, height = 0;
+    cues.GetClientSize(width, height);
+    const int row = (height - 4) / 3;
+    const int step = cues.IsSmall() ? 16 : 32;
+    for (int i : { 0, 1, 2, 3 }) {
+        SCOPED_TRACE(i);
+        const bool set = i != 3;
+        EXPECT_EQ(Place(cues, Panel::CueId(i)), (ButtonPlace { true, 1 + i * step, 1 }));
+        EXPECT_EQ(Place(cues, Panel::ClearId(i)).shown, set);
+        if (set)
+            EXPECT_EQ(Place(cues, Panel::BeatLoopId(i)), (ButtonPlace { true, 1 + i * step, row + 3 }));
+    }
+    EXPECT_FALSE(cues.IsControlShown(Panel::CueId(4)));
+}

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,9 +102,9 @@ protected:
 TEST_F(HelpMenu, HelpItemsOpenTheLocalPageAndTheMakersPages)
 {
     Open();
-    EXPECT_EQ(DescribeHelpMenu(), "Vorn DJ Software Help|-|Video Tutorials|-|Vorn Home Page|Technical Support Page|-|"
+    EXPECT_EQ(DescribeHelpMenu(), "Vorn DJ Software Help|-|Video Tutorials|-|Vorn DJ Home Page|Technical Support Page|-|"
                                   "ORV Software Home Page|-|Check for New Version|Vorn Software Suite...|"
-                                  "Install Related Tools...|-|About Vorn");
+                                  "Install Related Tools...|-|About Vorn DJ");
     struct Case {
         int command;
         const char* opens; // a prefix
@@ -140,7 +143,7 @@ TEST_F(HelpMenu, AboutItemOpensTheAboutBoxOnceOverTheMainWindow)
     EXPECT_EQ(about.GetGtkWindow(), first) << "a second About only brings it forward";
     char caption[LWindow::kControlTextBytes];
     about.GetCaption(caption, sizeof caption);
-    EXPECT_STREQ(caption, "About Vorn");
+    EXPECT_STREQ(caption, "About Vorn DJ");
     about.Close();
     EXPECT_FALSE(about.HasWindow());
 }
@@ -179,3 +182,95 @@ TEST_F(HelpMenu, CheckForNewVersionShowsTheAlertAndViewOpensTheInfoPage)
 }
 
 } // namespace
+
+namespace {
+
+// Every "Menu > Item" path of the shipped help pages, as written there.
+std::vector<std::vector<std::string>> MenuPathsOfHelpPages(std::vector<std::string>& menuNames)
+{
+    std::vector<std::vector<std::string>> paths;
+    for (const char* page : { "index", "videodisplay" }) {
+        std::ifstream in(std::string(VORN_SOURCE_DIR "/share/vorn/help/") + page + ".html");
+        std::stringstream html;
+        html << in.rdbuf();
+        std::string text = std::regex_replace(html.str(), std::regex(R"(<[^>]*>|\s+)"), " ");
+        // "the X menu" names a menu of the menu bar.
+        const std::regex named(R"(\b([A-Z][A-Za-z]*(?: [A-Z][A-Za-z]*)*) menu\b)");
+        for (std::sregex_iterator i(text.begin(), text.end(), named), end; i != end; ++i)
+            menuNames.push_back((*i)[1].str());
+        // A path from a menu-bar title to an item is marked as such:
+        // <span class="menu">A &gt; B</span>.
+        const std::regex path(R"re(<span class="menu">([^<]*)</span>)re");
+        const std::string source = std::regex_replace(html.str(), std::regex(R"(\s+)"), " ");
+        for (std::sregex_iterator i(source.begin(), source.end(), path), end; i != end; ++i) {
+            std::vector<std::string> steps;
+            const std::string whole = (*i)[1].str();
+            for (size_t at = 0;;) {
+                const size_t next = whole.find(" &gt; ", at);
+                steps.push_back(whole.substr(at, next == std::string::npos ? std::string::npos : next - at));
+                if (next == std::string::npos)
+                    break;
+                at = next + 6;
+            }
+            paths.push_back(steps);
+        }
+    }
+    return paths;
+}
+
+// The item of shell captioned caption (mnemonics left out), or null.
+GtkWidget* ItemCaptioned(GtkWidget* shell, const std::string& caption)
+{
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
+        if (!GTK_IS_MENU_ITEM(l->data) || GTK_IS_SEPARATOR_MENU_ITEM(l->data))
+            continue;
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(l->data));
+        if (label != nullptr && GTK_IS_LABEL(label) && gtk_label_get_text(GTK_LABEL(label)) == caption)
+            found = GTK_WIDGET(l->data);
+    }
+    g_list_free(children);
+    return found;
+}
+
+} // namespace
+
+TEST_F(HelpMenu, TheHelpPagesNameOnlyMenusAndItemsTheProgramHas)
+{
+    Open();
+    std::vector<std::string> menuNames;
+    const std::vector<std::vector<std::string>> paths = MenuPathsOfHelpPages(menuNames);
+    EXPECT_GE(paths.size(), 3u) << "the pages lead to their commands through the menus";
+    for (const std::string& name : menuNames)
+        EXPECT_NE(ItemCaptioned(LMainMenu::GetMenuBar(), name), nullptr) << "the help names the " << name << " menu";
+    for (const std::vector<std::string>& steps : paths) {
+        GtkWidget* shell = LMainMenu::GetMenuBar();
+        std::string walked;
+        for (const std::string& step : steps) {
+            walked += (walked.empty() ? "" : " > ") + step;
+            GtkWidget* item = shell != nullptr ? ItemCaptioned(shell, step) : nullptr;
+            ASSERT_NE(item, nullptr) << "the help names " << walked;
+            shell = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+        }
+    }
+}
+
+TEST_F(HelpMenu, WithoutTheDesktopOpenerTheWindowSaysSoAndNamesThePage)
+{
+    Open();
+    LMakerSetPageOpener(nullptr); // the program's own opener
+    setenv("VORN_DESKTOP_OPENER", "/nonexistent/bin/xdg-open", 1);
+    std::string message;
+    WhenReady([] { return OpenMessageDialog() != nullptr; }, [&] {
+        GtkWidget* alert = OpenMessageDialog();
+        message = AlertMessage(alert);
+        ScreenshotOf(alert, "HelpMenu-no-opener");
+        gtk_dialog_response(GTK_DIALOG(alert), 1);
+    });
+    Choose(LHelpLinks::kCmdHelpIndex);
+    unsetenv("VORN_DESKTOP_OPENER");
+    EXPECT_NE(message.find("/nonexistent/bin/xdg-open"), std::string::npos) << message;
+    EXPECT_NE(message.find("xdg-utils"), std::string::npos) << message;
+    EXPECT_NE(message.find("file://" VORN_SOURCE_DIR "/share/vorn/help/index.html"), std::string::npos) << message;
+}

@@ -6,6 +6,7 @@
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "MainTutorial.h"
+#include "support/FirstWidget.h"
 #include "support/MainTestWindow.h"
 #include "support/ModalTestSupport.h"
 #include "AudioDevice.h"
@@ -370,6 +371,58 @@ TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
     }
     LUserSettingDeleteItem("Settings", "FirstRun");
     LUserSettingDeleteItem("MainWindow", "Maximized");
+}
+
+// Where the library list's last visible column is (left edge and width), and
+// the width the list shows.
+struct ColumnsAndView {
+    int lastLeft = 0, lastWidth = 0, shown = 0;
+};
+
+ColumnsAndView LibraryColumnsAndView(GtkWidget* tree)
+{
+    ColumnsAndView result;
+    GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(tree));
+    for (GList* l = columns; l != nullptr; l = l->next) {
+        GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(l->data);
+        if (gtk_tree_view_column_get_visible(column) && gtk_tree_view_column_get_x_offset(column) >= result.lastLeft) {
+            result.lastLeft = gtk_tree_view_column_get_x_offset(column);
+            result.lastWidth = gtk_tree_view_column_get_width(column);
+        }
+    }
+    g_list_free(columns);
+    GdkRectangle visible;
+    gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(tree), &visible);
+    result.shown = visible.width;
+    return result;
+}
+
+TEST(MainDialogStartup, TheFirstStartFillsTheWorkAreaSoEveryLibraryColumnShows)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingSetString("Settings", "FirstRun", "");
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(main.GetGtkWindow()));
+    ASSERT_NE(monitor, nullptr);
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_allocated_width(main.GetGtkWindow()) == area.width; }))
+        << gtk_widget_get_allocated_width(main.GetGtkWindow()) << " of " << area.width;
+    GtkWidget* tree = FirstWidgetOfType(main.GetAudioLibraryGui().GetRootView(), GTK_TYPE_TREE_VIEW);
+    ASSERT_NE(tree, nullptr);
+    // The fill column keeps its nominal width, so the last column may run a
+    // few pixels past the edge; its caption and most of it show.
+    EXPECT_TRUE(RunLoopUntil([&] {
+        const ColumnsAndView c = LibraryColumnsAndView(tree);
+        return c.lastWidth > 0 && c.lastLeft + c.lastWidth / 2 <= c.shown;
+    })) << "the last column starts at " << LibraryColumnsAndView(tree).lastLeft << " ("
+        << LibraryColumnsAndView(tree).lastWidth << " wide), the list shows " << LibraryColumnsAndView(tree).shown;
+    main.Quit();
+    LUserSettingDeleteItem("Settings", "FirstRun");
 }
 
 // ---- The program itself

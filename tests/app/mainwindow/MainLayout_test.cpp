@@ -2,6 +2,7 @@
 // tabs the tab bar holds, and the window itself: all panels floating hide the
 // tab bar and shrink it to the decks, docking one brings the height back.
 #include "LMenu.h"
+#include "LUserSetting.h"
 #include "MainDialog.h"
 #include "MainLayout.h"
 #include "support/DialogTestSupport.h"
@@ -150,6 +151,9 @@ std::string SelectedCaption(MainDialog& main)
 TEST(MainLayout, FloatingEveryPanelHidesTheTabBarAndDockingOneRestoresTheHeight)
 {
     REQUIRE_GUI();
+    // Not the first start: that one fills the screen after opening and
+    // would take back the height set here.
+    LUserSettingSetString("Settings", "FirstRun", "1");
     MainTestWindow main;
     ASSERT_TRUE(main.Open());
     int width = 0, height = 0;
@@ -189,6 +193,7 @@ TEST(MainLayout, FloatingEveryPanelHidesTheTabBarAndDockingOneRestoresTheHeight)
     EXPECT_EQ(SelectedCaption(main), "Audio Library") << "the docked panel's tab is selected";
 
     main.Quit();
+    LUserSettingDeleteItem("Settings", "FirstRun");
 }
 
 TEST(MainLayout, TheTabContextMenuOffersToUndockItsPanel)

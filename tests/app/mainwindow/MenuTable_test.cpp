@@ -2,6 +2,7 @@
 // window dispatches; the validator's faults; the menu bar built from it with
 // the application menu first and the key map's shortcuts beside the items.
 #include "LMenu.h"
+#include "LMenuTrigger.h"
 #include "MainMenuTable.h"
 #include "support/MainCommandFakes.h"
 #include "support/DialogTestSupport.h"
@@ -131,10 +132,22 @@ TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
         GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data));
         if (submenu == nullptr)
             continue;
-        gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), GTK_WIDGET(l->data));
-        if (RunLoopUntil([&] { return gtk_widget_get_mapped(submenu); }))
+        // Opened under its title as a click there opens it.
+        GdkEvent* click = LMenuTriggerEvent(gtk_widget_get_window(bar));
+        gtk_menu_popup_at_widget(GTK_MENU(submenu), GTK_WIDGET(l->data), GDK_GRAVITY_SOUTH_WEST,
+                                 GDK_GRAVITY_NORTH_WEST, click);
+        gdk_event_free(click);
+        // Pictured once the toolkit has drawn it: its place and size on
+        // screen have come back from the display by then.
+        bool drawn = false;
+        const gulong drawing = g_signal_connect(submenu, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer seen) {
+            *static_cast<bool*>(seen) = true;
+            return FALSE;
+        }), &drawn);
+        if (RunLoopUntil([&] { return drawn; }))
             ScreenshotOf(submenu, "MainMenu_" + std::to_string(n));
-        gtk_menu_shell_deselect(GTK_MENU_SHELL(bar));
+        g_signal_handler_disconnect(submenu, drawing);
+        gtk_menu_popdown(GTK_MENU(submenu));
         RunLoopUntil([&] { return !gtk_widget_get_mapped(submenu); });
     }
     g_list_free(children);

@@ -4,6 +4,7 @@
 #include "DJConsole.h"
 #include "FileConversion.h"
 #include "LDragDropHandler.h"
+#include "LProduct.h"
 #include "LUserSetting.h"
 #include "MainSampleList.h"
 #include "VFloatingSoundClipWindow.h"
@@ -241,13 +242,13 @@ TEST_F(SampleListWindow, DropsAddClipFilesAndFolders)
     LDroppedFileData onlyText = DroppedFiles({ text });
     Samples().EvFilesDroppedOnSoundCliplist(onlyText);
     EXPECT_EQ(Clips().Count(), 0);
-    EXPECT_EQ(Alerts("Vorn"), 1) << "the invalid-extension alert";
+    EXPECT_EQ(Alerts(LProductName()), 1) << "the invalid-extension alert";
 
     const std::string wav = MakeTone("one.wav", 440, 1);
     LDroppedFileData mixed = DroppedFiles({ text, wav });
     Samples().EvFilesDroppedOnSoundCliplist(mixed);
     EXPECT_EQ(Clips().Count(), 1);
-    EXPECT_EQ(Alerts("Vorn"), 1) << "no alert when something was added";
+    EXPECT_EQ(Alerts(LProductName()), 1) << "no alert when something was added";
 
     std::filesystem::create_directories(folder + "/pack/sub");
     std::filesystem::create_directories(folder + "/pack/__MACOSX");

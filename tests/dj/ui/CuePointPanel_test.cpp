@@ -347,3 +347,52 @@ TEST(CuePointPanelWithoutDeck, ShowsTwoFreeColumnsAndIgnoresEnabling)
 }
 
 } // namespace
+
+namespace {
+
+// The control drawn with only the part (x, y, w, h) exposed, as the toolkit
+// draws it when a window that covered the rest goes away; elsewhere white.
+cairo_surface_t* RenderExposedPart(GtkWidget* control, int x, int y, int w, int h)
+{
+    const int width = gtk_widget_get_allocated_width(control), height = gtk_widget_get_allocated_height(control);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    gtk_widget_draw(control, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+} // namespace
+
+TEST_F(CuePointPanelTest, AnExposedPartOfTheLockAndTheClockIsDrawnAsTheWholeIs)
+{
+    panel.MovePixels(0, 0, 400, kRowHeight);
+    SetCues({ 0 });
+    SettleDisplay();
+    for (int id : { int(Panel::kIdLock), int(Panel::kIdClock), Panel::CueId(0), Panel::ClearId(0) }) {
+        GtkWidget* control = panel.FindControl(id);
+        ASSERT_NE(control, nullptr) << id;
+        const int width = gtk_widget_get_allocated_width(control), height = gtk_widget_get_allocated_height(control);
+        cairo_surface_t* whole = RenderWidget(control);
+        const struct {
+            int x, y, w, h;
+        } parts[] = { { 3, 0, width - 3, height }, { 0, 3, width, height - 3 }, { 0, 0, width / 2, height / 2 } };
+        for (const auto& part : parts) {
+            cairo_surface_t* exposed = RenderExposedPart(control, part.x, part.y, part.w, part.h);
+            int differing = 0;
+            for (int y = part.y; y < part.y + part.h; ++y)
+                for (int x = part.x; x < part.x + part.w; ++x)
+                    differing += PixelAt(exposed, x, y) != PixelAt(whole, x, y);
+            EXPECT_EQ(differing, 0) << "control " << id << ", part at " << part.x << "," << part.y;
+            if (differing != 0)
+                SaveScreenshot(exposed, "CuePointPanel_exposed_" + std::to_string(id));
+            cairo_surface_destroy(exposed);
+        }
+        cairo_surface_destroy(whole);
+    }
+}

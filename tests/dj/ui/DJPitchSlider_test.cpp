@@ -235,6 +235,27 @@ TEST(PitchSliderPainting, TrackTicksAndLabelsFollowTheWidth)
     EXPECT_EQ(ink(narrow, 150, cy + 6), 0);
 }
 
+TEST(PitchSliderPainting, TheScaleLabelsAreReadableFromTheBooth)
+{
+    DJPitchSlider slider;
+    slider.SetPitch(0);
+    const int h = 40, cy = h / 2;
+    TestCanvas wide(212, h);
+    slider.Prepaint(wide.Context());
+    // The rows above the ticks that hold the labels' ink: their span is the
+    // digits' height, which an 8 point font (about 11 pixels) makes at least
+    // 7 pixels; the theme's size taken as it stands would give 4.
+    int first = -1, last = -1;
+    for (int y = 0; y < cy - 6; ++y)
+        for (int x = 12; x < 204; ++x)
+            if (At(wide, x, y) != (Rgb { 180, 180, 180 })) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+    ASSERT_GE(first, 0) << "the labels are drawn";
+    EXPECT_GE(last - first + 1, 7);
+}
+
 TEST_F(PitchSliderTest, ThePressedSliderTakesTheKeyboardFocusAndPassesKeysOn)
 {
     Build(212);

@@ -315,7 +315,8 @@ TEST(VerticalSlider, KnobTrackTicksAndTheLabelThatFits)
         EXPECT_EQ(At(canvas, 27, y), background) << y;
     }
 
-    // "Low Mid" fits 38 pixels; at 20 the short label shows, narrower.
+    // "Low Mid" at the readable size fits 60 pixels; at 20 the short label
+    // shows, narrower.
     auto labelInk = [](TestCanvas& c, int w) {
         int left = w, right = -1;
         for (int y = 108; y < 120; ++y)
@@ -326,7 +327,9 @@ TEST(VerticalSlider, KnobTrackTicksAndTheLabelThatFits)
                 }
         return right - left + 1;
     };
-    const int longWidth = labelInk(canvas, 38);
+    TestCanvas wide(60, 120);
+    slider.Prepaint(wide.Context());
+    const int longWidth = labelInk(wide, 60);
     TestCanvas narrow(20, 120);
     slider.Prepaint(narrow.Context());
     const int shortWidth = labelInk(narrow, 20);
@@ -334,9 +337,9 @@ TEST(VerticalSlider, KnobTrackTicksAndTheLabelThatFits)
     EXPECT_GT(shortWidth, 0);
     // New labels at the same size show at the next paint.
     slider.SetLabels("L", "L");
-    TestCanvas relabelled(38, 120);
+    TestCanvas relabelled(60, 120);
     slider.Prepaint(relabelled.Context());
-    EXPECT_LT(labelInk(relabelled, 38), longWidth);
+    EXPECT_LT(labelInk(relabelled, 60), longWidth);
     slider.ShowLabel(false);
     TestCanvas bare(38, 120);
     slider.Prepaint(bare.Context());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "LControlLookup.h"
 #include "SliderTestSupport.h"
 #include "VEqualizerRack.h"
@@ -101,3 +103,14 @@ TEST_F(EqualizerRackTest, MovesReachTheParentAndADoubleClickReturnsABandToTheCen
 }
 
 } // namespace
+
+TEST_F(EqualizerRackTest, EveryBandSaysWhatItIsInItsTip)
+{
+    const char* const names[VEqualizerRack::kBands] = { "Low (bass)", "Low mid", "Mid", "High mid", "High (treble)" };
+    for (int i = 0; i < VEqualizerRack::kBands; ++i) {
+        const char* tip = LWindow::GetToolText(BandArea(i));
+        ASSERT_NE(tip, nullptr) << i;
+        EXPECT_EQ(std::string(tip).rfind(names[i], 0), 0u) << tip;
+        EXPECT_NE(std::string(tip).find("Double-click resets"), std::string::npos) << tip;
+    }
+}

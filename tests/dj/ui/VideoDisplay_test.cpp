@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 namespace {
@@ -143,3 +144,37 @@ TEST(VideoDisplayWindow, PlayPauseStopAndPlayAgainAfterTheEnd)
 }
 
 } // namespace
+
+TEST(VideoDisplayWindow, FullScreenShowsThePictureOnlyWithNoProductLine)
+{
+    REQUIRE_GUI();
+    LThreadRunOnMainThread::Init();
+    Host host;
+    ASSERT_TRUE(host.CreateResizableModelessWindow(300, 200));
+    VFloatingVideoDisplay display;
+    display.OpenDisplay(&host);
+    ASSERT_TRUE(display.HasWindow());
+    for (bool fullscreen : { false, true }) {
+        SCOPED_TRACE(fullscreen ? "full screen" : "in a window");
+        if (fullscreen)
+            display.ToggleFullscreen();
+        display.Relayout();
+        int width = 0, height = 0;
+        display.GetClientSize(width, height);
+        EXPECT_FALSE(display.IsStatusBarShown());
+        EXPECT_FALSE(gtk_widget_get_visible(display.GetStatusBarControl()));
+        int x = -1, y = -1, w = 0, h = 0;
+        display.GetControlPixels(VFloatingVideoDisplay::kIdIdle, x, y, w, h);
+        EXPECT_EQ((std::array { x, y, w, h }), (std::array { 0, 0, width, height })) << "the picture fills the window";
+        // The bottom rows show the picture's edge, as the top rows do.
+        RunLoopUntil([] { return false; }, 50);
+        cairo_surface_t* shot = RenderWidget(display.GetRootView());
+        SaveScreenshot(shot, fullscreen ? "VideoDisplay_fullscreen" : "VideoDisplay_window");
+        const int shotHeight = cairo_image_surface_get_height(shot);
+        EXPECT_EQ(PixelAt(shot, 2, shotHeight - 3), PixelAt(shot, 2, 2));
+        cairo_surface_destroy(shot);
+    }
+    display.ToggleFullscreen();
+    display.CloseFloatingWindow();
+    LThreadRunOnMainThread::Destroy();
+}

@@ -279,3 +279,20 @@ TEST(GuiResources, TheSystemFontFollowsGtkSettings)
 }
 
 } // namespace
+
+TEST(FontReadability, SmallCaptionsAreRaisedToEightPointsAndLargerTextIsKept)
+{
+    // The pitch scale's 8 and the band labels' 11 (6 and 8.25 pixels by the
+    // faceless rule) come up to 8 points; larger text keeps its size.
+    for (int size : { 8, 11 }) {
+        LGuiFont font(size);
+        font.MakeReadable();
+        EXPECT_NEAR(font.GetStoredSize(), LGuiFont::kReadablePixels, 0.01) << size; // the style keeps 1/1024 pixel
+    }
+    LGuiFont large(20);
+    const float before = large.GetStoredSize();
+    ASSERT_GT(before, LGuiFont::kReadablePixels);
+    large.MakeReadable();
+    EXPECT_FLOAT_EQ(large.GetStoredSize(), before);
+    EXPECT_NEAR(LGuiFont::kReadablePixels * 72.0f / 96.0f, 8.0f, 1e-4);
+}

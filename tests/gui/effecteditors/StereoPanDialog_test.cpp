@@ -2,6 +2,7 @@
 // keeps on Cancel, the presets' shapes and the pull-down following the
 // curve, user presets saved, refused and found again by a new dialog, the
 // preview thread rebuilding while the curve is dragged, and its look.
+#include "LProduct.h"
 #include "LUserPresetInputDialog.h"
 #include "LWindowCommands.h"
 #include "LUserSetting.h"
@@ -206,7 +207,8 @@ TEST_F(StereoPanDialog, UserPresetsAreSavedRefusedOrOverwrittenAndFoundByTheNext
     EXPECT_EQ(listAfterSaves, expected);
     EXPECT_EQ(selectedAfterSave, "Mine");
     EXPECT_EQ(builtInRefusal,
-              "You are not allowed to have a user preset name 'pan everything LEFT' same as Vorn's given preset name");
+              std::string("You are not allowed to have a user preset name 'pan everything LEFT' same as ") +
+                  LProductName() + "'s given preset name");
     EXPECT_NE(separatorRefusal.find("'\\', '/'"), std::string::npos) << separatorRefusal;
     EXPECT_EQ(overwriteQuestion, "'Pan'  already exists. Do you want to overwrite it?");
     expected = builtIn;

@@ -5,6 +5,7 @@
 
 #include "LAlert.h"
 #include "LMainWindow.h"
+#include "LProduct.h"
 #include "LTextCopy.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +192,7 @@ TEST_F(Alerts, WindowMessageBoxesUseTheirWindowAsParent)
     const LDialog::OpenGenData data { 300, 120, "Owner", true, DlgGendlgBLANK };
     owner.Open(nullptr, data);
     EXPECT_NE(transientFor, nullptr);
-    EXPECT_EQ(texts, (std::vector<std::string> { "Vorn", "Disk full" }));
+    EXPECT_EQ(texts, (std::vector<std::string> { LProductName(), "Disk full" }));
 
     // A parent gone by the time the alert runs gives an alert without one.
     auto* gone = new LDialog;

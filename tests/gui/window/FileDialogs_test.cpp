@@ -3,6 +3,7 @@
 // name, a path too long is refused with a notice and the chooser shown again,
 // and nested choosers keep the menus disabled and quitting refused.
 #include "LFile.h"
+#include "LBubbleTip.h"
 #include "LFileDialogs.h"
 #include "LMainWindow.h"
 #include "LMenu.h"
@@ -319,3 +320,49 @@ TEST_F(FileDialogs, NestedChoosersKeepMenusDisabledUntilTheOuterCloses)
 }
 
 } // namespace
+
+namespace {
+
+bool ToolkitTipShown()
+{
+    return FindToplevel([](GtkWidget* w) { return std::string(G_OBJECT_TYPE_NAME(w)) == "GtkTooltipWindow"; }) !=
+           nullptr;
+}
+
+} // namespace
+
+TEST_F(FileDialogs, TheTipsOfTheButtonThatOpenedAChooserAreNotLeftInFrontOfIt)
+{
+    LWindow owner;
+    ASSERT_TRUE(owner.CreateResizableModelessWindow(300, 120));
+    owner.AddButton(4001, "Browse...", false, 20, 20, 120, 30);
+    GtkWidget* button = owner.FindControl(4001);
+    ASSERT_NE(button, nullptr);
+    gtk_widget_set_tooltip_text(button, "Choose the track to open");
+    ASSERT_TRUE(ShowAndMap(owner));
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_allocated_width(button) > 1; }));
+    // The pointer rests on the button until the toolkit shows its tip; the
+    // window's bubble tip shows beside it too.
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(button), &ox, &oy);
+    GtkAllocation box;
+    gtk_widget_get_allocation(button, &box);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_device_warp(pointer, gdk_screen_get_default(), ox + box.x + box.width / 2, oy + box.y + box.height / 2);
+    ASSERT_TRUE(RunLoopUntil(ToolkitTipShown, 5000)) << "the toolkit's tip came up";
+    owner.BubbleTipRun(button, "Opens the chooser", -1, -1, 0);
+    ASSERT_TRUE(owner.GetBubbleTip().IsShown());
+
+    bool toolkitTip = true, bubbleTip = true;
+    WhenShown([] { return FindChooser("Open Track"); }, [&](GtkWidget* chooser) {
+        // A moment for a tip that would come back.
+        RunLoopUntil([] { return false; }, 300);
+        toolkitTip = ToolkitTipShown();
+        bubbleTip = owner.GetBubbleTip().IsShown();
+        Press(chooser, GDK_KEY_Escape);
+    });
+    EXPECT_FALSE(LFile::BrowseReadFilePath(&owner, path, "Open Track", folder, kSoundFilter, ".wav", nullptr, nullptr));
+    EXPECT_FALSE(toolkitTip) << "the button's tip stayed in front of the chooser";
+    EXPECT_FALSE(bubbleTip) << "the bubble tip stayed in front of the chooser";
+    owner.DestroyCommon();
+}

@@ -3,6 +3,7 @@
 #include "LDialog.h"
 #include "LKeyHandler.h"
 #include "LMenu.h"
+#include "LMenuTrigger.h"
 #include "support/KeyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +136,9 @@ TEST_F(KeyHandler, KeyTablesRunTheirCommandAndAreInertWhileAMenuIsOpen)
     GtkWidget* menu = LMenu::Create();
     LMenu::AddItem(menu, 502, "Item");
     gtk_menu_attach_to_widget(GTK_MENU(menu), dialog.GetRootView(), nullptr);
-    gtk_menu_popup_at_widget(GTK_MENU(menu), dialog.GetRootView(), GDK_GRAVITY_CENTER, GDK_GRAVITY_CENTER, nullptr);
+    GdkEvent* trigger = LMenuTriggerEvent(gtk_widget_get_window(dialog.GetRootView()));
+    gtk_menu_popup_at_widget(GTK_MENU(menu), dialog.GetRootView(), GDK_GRAVITY_CENTER, GDK_GRAVITY_CENTER, trigger);
+    gdk_event_free(trigger);
     EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(menu); }));
     EXPECT_TRUE(LMainMenu::IsMenuOpen());
     EXPECT_FALSE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'K', LKey::kModCommand), table, 1));

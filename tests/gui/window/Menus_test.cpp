@@ -147,6 +147,9 @@ protected:
     static void SaveMenuBar(const char* name)
     {
         GtkWidget* bar = LMainMenu::GetMenuBar();
+        // A change of the menus asks for a new layout first.
+        if (GtkWidget* top = gtk_widget_get_toplevel(bar); GTK_IS_CONTAINER(top))
+            gtk_container_check_resize(GTK_CONTAINER(top));
         const int width = std::max(gtk_widget_get_allocated_width(bar), 1);
         const int height = std::max(gtk_widget_get_allocated_height(bar), 1);
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
@@ -237,6 +240,54 @@ TEST_F(Menus, MarksEnablingTitlesAndChoosingAnItem)
     EXPECT_EQ(LMainMenu::InsertMenuItem(106, kCmdOpen, "Inserted"), 1);
     EXPECT_EQ(LMainMenu::RemoveMenuItem(106), 0);
     EXPECT_EQ(ItemOf(106), nullptr);
+}
+
+// How many pixels of an item, drawn with an empty caption, differ from its
+// background: its mark is all that is left to draw.
+int MarkPixels(GtkWidget* item)
+{
+    cairo_surface_t* surface = RenderWidget(item);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    auto pixel = [&](int x, int y) { return *reinterpret_cast<const uint32_t*>(data + y * stride + 4 * x) & 0xffffffu; };
+    const uint32_t background = pixel(width - 2, height / 2);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            differing += pixel(x, y) != background;
+    cairo_surface_destroy(surface);
+    return differing;
+}
+
+TEST_F(Menus, OnlyAnItemWithASetMarkShowsAMark)
+{
+    for (int command : { 10, 11, 12 })
+        LMainMenu::SetMenuTitle(unsigned(command), "");
+    LMainMenu::CheckMenuItem(10, 12, 10);
+    LMainMenu::CheckMenuItem(11, false);
+    // The Edit menu popped up under the bar, as a click would.
+    GtkWidget* menu = gtk_widget_get_parent(ItemOf(10));
+    GtkWidget* bar = LMainMenu::GetMenuBar();
+    GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+    click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(main->GetGtkWindow())));
+    click->button.button = 1;
+    click->button.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(click, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_menu_popup_at_widget(GTK_MENU(menu), bar, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+    gdk_event_free(click);
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(ItemOf(12)); }));
+    cairo_surface_t* shot = RenderWidget(gtk_widget_get_toplevel(menu));
+    SaveScreenshot(shot, "Menus_marks");
+    cairo_surface_destroy(shot);
+    EXPECT_GT(MarkPixels(ItemOf(10)), 10) << "a set check mark shows";
+    EXPECT_EQ(MarkPixels(ItemOf(11)), 0) << "an item without a mark draws no empty box";
+    EXPECT_EQ(MarkPixels(ItemOf(12)), 0);
+    LMainMenu::CheckMenuRadioItem(10, 12, 12);
+    RunLoopUntil([] { return false; }, 50);
+    EXPECT_GT(MarkPixels(ItemOf(12)), 10) << "a set radio mark shows";
+    EXPECT_EQ(MarkPixels(ItemOf(10)), 0) << "a cleared mark is gone";
+    gtk_menu_popdown(GTK_MENU(menu));
 }
 
 TEST_F(Menus, ABatchEnablesEachItemAsAskedAndLeavesTheRest)

@@ -6,6 +6,7 @@
 #include "LDebugThreadData.h"
 #include "LDialog.h"
 #include "LMainWindow.h"
+#include "LProduct.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "support/WindowTestSupport.h"
@@ -34,7 +35,6 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kCaption = "Vorn by ORV Software";
 constexpr int kStartLimitMs = 60000; // a bound for a loaded machine
 // A release build shows its window in well under a second; the sanitized
 // test build takes about twice as long on a loaded machine.
@@ -305,7 +305,8 @@ private:
         XTextProperty name {};
         bool titled = !mainOnly;
         if (mainOnly && XGetWMName(display, w, &name) && name.value != nullptr) {
-            titled = std::string(reinterpret_cast<char*>(name.value)) == kCaption;
+            // The main window is captioned with the product's name.
+            titled = std::string(reinterpret_cast<char*>(name.value)) == LProductName();
             XFree(name.value);
         }
         XWindowAttributes a {};

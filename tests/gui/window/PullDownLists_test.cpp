@@ -4,6 +4,7 @@
 
 #include "AudioDevice.h"
 #include "EventLoop.h"
+#include "LMenuTrigger.h"
 #include "LSoundPlayDevice.h"
 #include "LSoundPlayDeviceList.h"
 
@@ -48,7 +49,13 @@ protected:
     }
     void OpenMenu()
     {
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(list), TRUE); // the button opens its menu
+        // What a click on the button does once it shows: the menu opens
+        // under it with the click as its trigger, and the button stays down.
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(list); }));
+        GdkEvent* click = LMenuTriggerEvent(gtk_widget_get_window(list));
+        gtk_menu_popup_at_widget(Menu(), list, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, click);
+        gdk_event_free(click);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(list), TRUE);
         ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_visible(GTK_WIDGET(Menu())); }));
     }
     // What the user does: open the menu, point at an item, click it.

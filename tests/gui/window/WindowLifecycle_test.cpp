@@ -259,9 +259,9 @@ TEST(WindowLifecycle, MainWindowCaptionNamesTheProductAndTheDocument)
         bool modified;
         const char* caption;
     } cases[] = {
-        { "", false, "Vorn by ORV Software" },
-        { "/music/sets/friday.m3u", false, "Vorn by ORV Software - friday.m3u" },
-        { "friday.m3u", true, "*Vorn by ORV Software - friday.m3u" },
+        { "", false, "Vorn DJ" },
+        { "/music/sets/friday.m3u", false, "Vorn DJ - friday.m3u" },
+        { "friday.m3u", true, "*Vorn DJ - friday.m3u" },
     };
     for (const Case& c : cases) {
         shell.SetCaptionDefaultDocument(c.path, c.modified);
@@ -274,3 +274,27 @@ TEST(WindowLifecycle, MainWindowCaptionNamesTheProductAndTheDocument)
 }
 
 } // namespace
+
+TEST(WindowLifecycle, ATitleBarShowsTheCaptionGivenBeforeOpeningOrTheProductsName)
+{
+    REQUIRE_GUI();
+    const struct {
+        const char* given; // before the window exists; null: none
+        const char* shown;
+    } rows[] = {
+        { "Optional Programs and Extras", "Optional Programs and Extras" },
+        { nullptr, "Vorn DJ" },
+    };
+    for (const auto& row : rows) {
+        ScriptedDialog dialog;
+        std::string title;
+        if (row.given != nullptr)
+            dialog.SetCaption(row.given);
+        dialog.action = [&](ScriptedDialog& d) {
+            title = gtk_window_get_title(GTK_WINDOW(d.GetGtkWindow()));
+            d.Close();
+        };
+        dialog.OpenModal(nullptr, 300, 200);
+        EXPECT_EQ(title, row.shown);
+    }
+}

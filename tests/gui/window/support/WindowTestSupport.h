@@ -59,6 +59,10 @@ inline bool RunLoopUntil(const std::function<bool()> &done, int limitMs = 5000)
 // the caller probes its pixels.
 inline cairo_surface_t* RenderWidget(GtkWidget* widget, int width = 0, int height = 0)
 {
+    // A size asked for since the last frame is given first, as the next frame
+    // would: the toolkit draws nothing that still waits for its allocation.
+    if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top) && gtk_widget_get_visible(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
     const int w = width > 0 ? width : std::max(gtk_widget_get_allocated_width(widget), 1);
     const int h = height > 0 ? height : std::max(gtk_widget_get_allocated_height(widget), 1);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
