@@ -11,6 +11,7 @@
 //   PlayingWindowCost_bench [SECONDS]   (default 20)
 // VORNDJ_PROGRAM names another vorndj than the one beside the bench.
 // Exits 1 when a goal is missed, 2 when it could not run.
+#include "BenchProgram.h"
 #include "BenchTempFolder.h"
 #include "LChildProcess.h"
 #include "LUserSetting.h"
@@ -38,26 +39,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kTrackSeconds = 300;
-
-std::string ProgramBeside(const char* name)
-{
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return name;
-    std::string path(self, size_t(n));
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
-
-bool RunQuiet(const std::vector<std::string>& arguments)
-{
-    LChildArguments argv;
-    argv.items = arguments;
-    LChildProcess child;
-    int status = 0;
-    return child.Start(argv, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kNull) &&
-           child.Wait(status) && LChildProcess::ExitCode(status) == 0;
-}
 
 void Sleep(double seconds)
 {
@@ -292,7 +273,7 @@ int main(int argc, char** argv)
     std::vector<std::string> tracks;
     for (int n = 0; n < 2; ++n) {
         const std::string track = home + "/track" + std::to_string(n) + ".wav";
-        if (!RunQuiet({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", track, "synth",
+        if (!benchprogram::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", track, "synth",
                         std::to_string(kTrackSeconds), "pinknoise", "synth", std::to_string(kTrackSeconds), "sine",
                         "amod", n == 0 ? "2.1333" : "2.0", "vol", "0.5" })) {
             std::fprintf(stderr, "sox could not make the tracks\n");
@@ -328,7 +309,7 @@ int main(int argc, char** argv)
     Running program;
     LChildArguments vorndj;
     const char* other = std::getenv("VORNDJ_PROGRAM");
-    vorndj.items = { other != nullptr && *other != 0 ? std::string(other) : ProgramBeside("vorndj"), tracks[0],
+    vorndj.items = { other != nullptr && *other != 0 ? std::string(other) : benchprogram::ProgramBeside("vorndj"), tracks[0],
                      tracks[1] };
     if (!program.child.Start(vorndj, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kInherit)) {
         std::fprintf(stderr, "vorndj did not start\n");
