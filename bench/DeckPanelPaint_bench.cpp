@@ -5,8 +5,14 @@
 // same area filled with the toolkit's own widgets in the panel's places
 // (scales for the waveforms, pitch, volume and equaliser bands, a level bar,
 // buttons and labels), their values moving every frame too, drawn off screen
-// the same way. Goal: ours under 2 ms a frame. Needs a display (run under
-// xvfb-run); without one both cases are skipped with a note.
+// the same way. Goal: ours under 2 ms a frame.
+//
+// The playing deck on screen: each frame is one tick of a playing deck as the
+// console sends it (time and levels, 30 ms of play on) followed by the window's
+// paint of what it invalidated, beside a GtkDrawingArea of the panel's size
+// that copies a kept picture of itself on each frame (the least a panel that
+// moves at all can cost); frames 30 ms apart, as the console's ticks. Needs a display (run under xvfb-run); without one
+// the cases are skipped with a note.
 
 #include "BenchEventLoop.h"
 #include "BenchPaintFrame.h"
@@ -18,6 +24,7 @@
 #include "LThreadRunOnMainThread.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -220,6 +227,89 @@ void BM_PanelGtk(benchmark::State& state, int height)
     cairo_surface_flush(frame.surface);
 }
 
+// Paints what the window has been asked to paint, now, as its frame would.
+void PaintWindowNow(GtkWidget* widget)
+{
+    BenchServeLoop();
+    if (GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget))) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(window, TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    gdk_display_flush(gdk_display_get_default());
+}
+
+void BM_PanelPlaying(benchmark::State& state)
+{
+    if (!BringUpDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Panel p(400);
+    if (!p.ready) {
+        state.SkipWithError("the panel could not be set up");
+        return;
+    }
+    LDBMultiChannel<LdB<signed char>> levels;
+    levels.SetCount(2);
+    GtkWidget* view = p.panel.GetPlacedView();
+    int i = 0;
+    for (auto _ : state) {
+        LSoundTime time(60000 + i * 30); // a console tick every 30 ms
+        p.panel.djDeckNtfTime(time);
+        levels[0] = LdB<signed char>(static_cast<signed char>(-(i % 40)));
+        levels[1] = LdB<signed char>(static_cast<signed char>(-(i * 3 % 40)));
+        p.panel.djDeckNtfLevel(levels);
+        PaintWindowNow(view);
+        // The next tick comes 30 ms later (the waveform repaints at most
+        // every 16 ms); the wait costs no processor time.
+        g_usleep(30000);
+        ++i;
+    }
+    p.panel.Destroy();
+}
+
+gboolean DrawKept(GtkWidget*, cairo_t* cr, gpointer kept)
+{
+    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(kept), 0, 0);
+    cairo_paint(cr);
+    return TRUE;
+}
+
+void BM_KeptSurfaceArea(benchmark::State& state)
+{
+    if (!BringUpDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, kWidth, 400);
+    gtk_container_add(GTK_CONTAINER(window), area);
+    cairo_surface_t* kept = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, 400);
+    {
+        cairo_t* cr = cairo_create(kept);
+        cairo_set_source_rgb(cr, 0.2, 0.25, 0.3);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    g_signal_connect(area, "draw", G_CALLBACK(DrawKept), kept);
+    gtk_widget_show_all(window);
+    const int64_t deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (!gtk_widget_get_mapped(area) && g_get_monotonic_time() < deadline) {
+        BenchServeLoop();
+        g_usleep(1000);
+    }
+    PaintWindowNow(area);
+    for (auto _ : state) {
+        gtk_widget_queue_draw(area);
+        PaintWindowNow(area);
+        g_usleep(30000);
+    }
+    gtk_widget_destroy(window);
+    cairo_surface_destroy(kept);
+}
+
 } // namespace
 
 // CPU time of the whole process: a loaded machine skews it far less than
@@ -238,6 +328,15 @@ BENCHMARK_CAPTURE(BM_PanelOurs, compact, 340)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PanelGtk, compact, 340)
     ->Name("DeckPanelPaint/GtkWidgets/600x340")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_PanelPlaying)
+    ->Name("DeckPanelPaint/Ours/playing-tick-600x400")
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptSurfaceArea)
+    ->Name("DeckPanelPaint/GtkDrawingAreaKeptSurface/playing-tick-600x400")
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 // first run of a new user, with the font cache warm) and is ended with SIGTERM. Needs a display
 // (run under xvfb-run).
 #include "BenchPairs.h"
+#include "BenchProgram.h"
 #include "BenchTempFolder.h"
 #include "LChildProcess.h"
 #include "LUserSetting.h"
@@ -16,16 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ProgramBeside(const char* name)
-{
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return name;
-    std::string path(self, size_t(n));
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
 
 // Seconds from the start until the program reports its first frame; < 0 when
 // it did not within 30 s.
@@ -77,7 +68,7 @@ void Run(benchmark::State& state, const char* program)
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    const std::string path = ProgramBeside(program);
+    const std::string path = benchprogram::ProgramBeside(program);
     TimeToFirstFrame(path); // fills the font cache
     for (auto _ : state) {
         const double seconds = TimeToFirstFrame(path);

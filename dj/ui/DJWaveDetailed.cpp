@@ -219,6 +219,7 @@ void DJWaveDetailed::FillBeatArray()
         }
     }
     beatMarksValid = true;
+    ++beatVersion;
 }
 
 void DJWaveDetailed::SetLoadProgress(int percent)

@@ -11,6 +11,7 @@
 #include "DJWaveWindow.h"
 #include "LGraphicsPath.h"
 #include "LGuiImage.h"
+#include "LPaintCache.h"
 #include "LSoundTime.h"
 
 #include <string>
@@ -32,6 +33,10 @@ public:
 
     // DJWaveWindow
     void EvSize() override;
+    // On screen the drawing is kept in a picture that a move of the play
+    // position scrolls; only the columns that changed are painted again.
+    void Paint(LPaintContext& context) override;
+    // The whole drawing (or the context's area of it), painted afresh.
     void Prepaint(LPaintContext& context) override;
     void EvPitchChange() override;
     void CloseSource() override;
@@ -74,6 +79,8 @@ public:
     bool AreBeatMarksValid() const { return beatMarksValid; }
     bool IsScratching() const { return bCapture; }
     bool IsCueDragging() const { return cueDrag; }
+    // The columns the last draw on screen painted again ({0, width} when all).
+    const std::vector<LPaintCache::Span>& GetRepaintedColumns() const { return repainted; }
     int GetLoopStart() const { return loopStart; }
     int GetLoopLength() const { return loopLength; }
 
@@ -95,6 +102,40 @@ private:
     void DrawTextBox(LPaintContext& context, const char* text, int top);
     void SetCursorForPosition(int x, int y);
 
+    // What the drawing shows besides the view's position: a change of any
+    // of it paints the whole picture again.
+    struct CacheKey {
+        int width = 0, height = 0;
+        double samplesPerPixel = 0;
+        const void* peaks = nullptr;
+        int peaksLength = 0;
+        bool warning = false, listDragOver = false, autoPlay = false, master = false, showBeatGrid = false;
+        int loopStart = 0, loopLength = 0;
+        double bpm = 0, samplesPerBeat = 0, firstBeat = 0, pitch = 0;
+        unsigned beatVersion = 0;
+        int trackEnd = 0;
+        int cues[DJDeck::kCueCount] = {};
+        bool operator==(const CacheKey&) const = default;
+    };
+    // Where the moving parts were drawn, in the picture's columns.
+    struct CachePlaces {
+        int viewStart = 0, playHead = 0, visible = 0, loopLeft = 0, loopRight = 0, textBoxLeft = 0;
+        int cues[DJDeck::kCueCount] = {};
+        // Each part's columns up to its first beat mark (see ChangedColumns).
+        LPaintCache::Span leading[3] = {};
+    };
+    // Whether the drawing can come from the picture now (a track whose
+    // bytes are all read, no progress, picture or drop outline over it).
+    bool IsCacheable() const;
+    CacheKey MakeCacheKey() const;
+    CachePlaces MakeCachePlaces() const;
+    // The columns of the moving parts and of the beat colours that start
+    // afresh at each part's left edge, for a picture scrolled by shift.
+    std::vector<LPaintCache::Span> ChangedColumns(CachePlaces& now, int shift) const;
+    bool PaintFromCache(LPaintContext& context);
+    bool IsColumnWanted(int x) const;
+    bool AreColumnsWanted(int from, int to) const;
+
     int scratchStartPosition = 0;
     int scratchStartSample = 0;
     std::vector<unsigned char> beatMarks;
@@ -112,4 +153,15 @@ private:
     int loopStart = 0, loopLength = 0;
     bool bPointerInside = false;
     bool showBeatGrid = true;
+    unsigned beatVersion = 0;
+    // The picture, what it shows and where its moving parts are.
+    LPaintCache cache;
+    bool cacheValid = false;
+    CacheKey cachedKey;
+    CachePlaces cachedPlaces;
+    int textBoxLeft = 0; // the left edge of the last text box drawn
+    // The columns the paint under way draws (its area, a column wider on
+    // each side): what lies outside is clipped away anyway.
+    int paintLeft = 0, paintRight = 0;
+    std::vector<LPaintCache::Span> repainted;
 };

@@ -5,7 +5,9 @@
 #include "DJWaveDetailed.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -30,7 +32,18 @@ void DJWaveDetailed::StrokeColumns(LPaintContext& context, const LGuiPen& pen, c
 {
     ApplyPen(context, pen);
     for (size_t i = 0; i + 1 < points.size(); i += 2)
-        DrawLine(context, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+        if (IsColumnWanted(points[i].x))
+            DrawLine(context, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+}
+
+bool DJWaveDetailed::IsColumnWanted(int x) const
+{
+    return x >= paintLeft && x < paintRight;
+}
+
+bool DJWaveDetailed::AreColumnsWanted(int from, int to) const
+{
+    return to >= paintLeft && from < paintRight;
 }
 
 void DJWaveDetailed::DrawTextBox(LPaintContext& context, const char* text, int top)
@@ -45,6 +58,7 @@ void DJWaveDetailed::DrawTextBox(LPaintContext& context, const char* text, int t
     StrokeRectNoAA(context, pTheme->GetBrush(29).mColour, float(w - bw) - 2.5f, float(top) + 0.5f, float(tw + 9),
                    18.0f);
     DrawText(context, text, w - bw + 3, top + 4, 0, 0, kAlignLeft, kAlignTop, kWrapNone, kTrimNone);
+    textBoxLeft = std::min(textBoxLeft, w - bw - 3);
 }
 
 void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Point* points, unsigned long count, int first,
@@ -78,7 +92,9 @@ void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Point* points, u
     const Rgb step { (to.r - from.r) * k, (to.g - from.g) * k, (to.b - from.b) * k };
     LGuiPen pen;
     pen.mColour = pDeck->GetBPM() > DJDeck::kLowestBPM ? end : start;
-    ApplyPen(context, pen);
+    // The colour runs on through the columns not drawn; the pen is set
+    // before the next column that is.
+    bool penSet = false;
     const size_t marks = beatMarks.size();
     for (int i = first; i < first + n; ++i) {
         const bool running = beatMarksValid && e >= 0 && i >= e;
@@ -94,10 +110,16 @@ void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Point* points, u
             c = from;
         if (running || (mark < marks && beatMarks[mark] != 0)) {
             pen.mColour = FromRgb(c);
-            ApplyPen(context, pen);
+            penSet = false;
         }
         const Point& p1 = points[2 * (i - first)];
         const Point& p2 = points[2 * (i - first) + 1];
+        if (!IsColumnWanted(p1.x))
+            continue;
+        if (!penSet) {
+            ApplyPen(context, pen);
+            penSet = true;
+        }
         DrawLine(context, p1.x, p1.y, p2.x, p2.y);
     }
 }
@@ -108,7 +130,10 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
         return;
     const int w = GetWidth(), h = GetHeight();
     const bool warning = bEndWarning;
+    textBoxLeft = w;
     const int paintX = int(context.fAreaX), paintY = int(context.fAreaY);
+    paintLeft = int(std::floor(context.fAreaX)) - 1;
+    paintRight = int(std::ceil(context.fAreaX + context.fAreaWidth)) + 1;
     FillRect(context, pTheme->GetBrush(bListDragOver ? 20 : warning ? 19 : 18), paintX, paintY,
              int(context.fAreaWidth), int(context.fAreaHeight));
     const bool loaded = HasTrack();
@@ -177,6 +202,8 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
             for (int k = 0; k <= visible; ++k) {
                 const size_t index = size_t(k + vs);
                 const int mark = index < beatMarks.size() ? beatMarks[index] : 0;
+                if (mark != 0 && !AreColumnsWanted(k - 4, k + 4))
+                    continue;
                 if (mark == 1) {
                     LGraphicsPath line;
                     line.AddLine(float(k), 0.0f, float(k), 5.25f);
@@ -196,6 +223,8 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
             ApplyPen(context, pTheme->GetPen(13));
             DrawLine(context, c, paintY, c, int(context.fAreaY + context.fAreaHeight));
             const int lx = c + kLabelWidth > end ? c - kLabelWidth : c;
+            if (!AreColumnsWanted(std::min(c - 5, lx - 1), std::max(c + 5, lx + kLabelWidth + 1)))
+                continue;
             FillRect(context, pTheme->GetBrush(26), lx, h - kLabelHeight, kLabelWidth, kLabelHeight);
             ApplyPen(context, pTheme->GetPen(0));
             DrawLine(context, lx, h - 14, lx + 19, h - 14);
@@ -247,5 +276,176 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
         const LGuiColorAlpha black = LGuiColorAlpha::FromRGBA(0, 0, 0);
         StrokeRectNoAA(context, black, -0.5f, float(top) + 0.5f, float(w - 1), float(h - top - 1));
         StrokeRectNoAA(context, black, 0.5f, float(top) + 1.5f, float(w - 3), float(h - top - 3));
+    }
+}
+
+// ---- the picture kept on screen ----
+
+bool DJWaveDetailed::IsCacheable() const
+{
+    if (pDeck == nullptr || !HasTrack() || pDeck->IsLoadPending() || loadProgress >= 0 || bDropTarget ||
+        samplesPerPixel <= 0 || IsRunning() || iCornerRadius != 0 || GetWidth() <= 0 || GetHeight() <= 0)
+        return false;
+    const std::shared_ptr<const DJWavePeaks> peaks = GetPeaks();
+    return peaks != nullptr;
+}
+
+DJWaveDetailed::CacheKey DJWaveDetailed::MakeCacheKey() const
+{
+    CacheKey key;
+    key.width = GetWidth();
+    key.height = GetHeight();
+    key.samplesPerPixel = samplesPerPixel;
+    const std::shared_ptr<const DJWavePeaks> peaks = GetPeaks();
+    key.peaks = peaks.get();
+    key.peaksLength = peaks ? peaks->Length() : 0;
+    key.warning = bEndWarning;
+    key.listDragOver = bListDragOver;
+    key.autoPlay = bAutoPlay;
+    key.master = pDeck->syncRole == DJDeck::kSyncMaster;
+    key.showBeatGrid = showBeatGrid;
+    key.loopStart = loopStart;
+    key.loopLength = loopLength;
+    key.bpm = pDeck->GetBPM();
+    key.samplesPerBeat = pDeck->GetSamplesPerBeat();
+    key.firstBeat = pDeck->GetFirstBeat();
+    key.pitch = GetPitch();
+    key.beatVersion = beatMarksValid ? beatVersion : 0;
+    key.trackEnd = int(TrackDeckLength() / samplesPerPixel);
+    for (unsigned long cue = 0; cue < unsigned(DJDeck::kCueCount); ++cue) {
+        const VCuePoint* point = pDeck->GetCuePoint(cue);
+        key.cues[cue] = point == nullptr || point->position == VCuePoint::kNotSet
+                            ? -1
+                            : int(int(TrackDeckLength() * point->fraction) / samplesPerPixel);
+    }
+    return key;
+}
+
+DJWaveDetailed::CachePlaces DJWaveDetailed::MakeCachePlaces() const
+{
+    CachePlaces places;
+    const int w = GetWidth();
+    places.viewStart = int(viewStart);
+    places.playHead = int(playHeadOffset);
+    const std::shared_ptr<const DJWavePeaks> peaks = GetPeaks();
+    const int available = std::max((peaks ? peaks->Length() : 0) - places.viewStart, 0);
+    const int visible = std::min(std::max(std::min(w, TrackEndColumn()), 0), available);
+    places.visible = visible;
+    if (loopLength > 0) {
+        places.loopLeft = MapSampleToPixel(loopStart);
+        places.loopRight = MapSampleToPixel(loopStart + loopLength);
+    }
+    places.textBoxLeft = textBoxLeft;
+    for (unsigned long cue = 0; cue < unsigned(DJDeck::kCueCount); ++cue)
+        places.cues[cue] = CueColumn(cue);
+    return places;
+}
+
+std::vector<LPaintCache::Span> DJWaveDetailed::ChangedColumns(CachePlaces& now, int shift) const
+{
+    const int w = GetWidth();
+    const CachePlaces& was = cachedPlaces;
+    std::vector<LPaintCache::Span> spans;
+    // The columns scrolled in, and both edges, where bar pictures half in
+    // view are cut.
+    if (shift > 0)
+        spans.push_back({ w - shift, w });
+    else if (shift < 0)
+        spans.push_back({ 0, -shift });
+    spans.push_back({ 0, 4 });
+    spans.push_back({ w - 4, w });
+    // What stays put on the screen while the waveform moves under it, where
+    // it was (moved with the picture) and where it is now.
+    auto both = [&](int before, int after, int reach) {
+        spans.push_back({ before - shift - reach, before - shift + reach + 1 });
+        spans.push_back({ after - reach, after + reach + 1 });
+    };
+    both(was.playHead, now.playHead, 1);
+    both(was.visible, now.visible, 4);
+    both(was.loopLeft, now.loopLeft, 1);
+    both(was.loopRight, now.loopRight, 1);
+    for (int cue = 0; cue < DJDeck::kCueCount; ++cue) {
+        if (was.cues[cue] >= 0)
+            spans.push_back({ was.cues[cue] - shift - kLabelWidth - 6, was.cues[cue] - shift + kLabelWidth + 6 });
+        if (now.cues[cue] >= 0)
+            spans.push_back({ now.cues[cue] - kLabelWidth - 6, now.cues[cue] + kLabelWidth + 6 });
+    }
+    if (bAutoPlay || pDeck->syncRole == DJDeck::kSyncMaster)
+        spans.push_back({ std::min(was.textBoxLeft - std::max(shift, 0), now.textBoxLeft) - 2, w });
+    // The beat colour of each part (before, inside and after the loop band)
+    // runs from its left edge up to the first beat mark, where it starts
+    // afresh: those columns change with the view's fraction of a column, now
+    // and where the picture's were moved to.
+    for (const LPaintCache::Span& lead : was.leading)
+        if (lead.right > lead.left)
+            spans.push_back({ lead.left - shift, lead.right - shift });
+    for (LPaintCache::Span& lead : now.leading)
+        lead = { 0, 0 };
+    if (pDeck->GetSamplesPerBeat() >= 1) {
+        const int vs = now.viewStart;
+        const int l1 = std::clamp(now.loopLeft < 1 ? 0 : now.loopLeft, 0, now.visible);
+        const int l2 = std::clamp(now.loopRight < 1 ? 0 : now.loopRight, 0, now.visible);
+        const int starts[] = { 0, loopLength > 0 ? l1 : 0, loopLength > 0 ? l2 : 0 };
+        const int ends[] = { loopLength > 0 ? l1 : 0, loopLength > 0 ? l2 : 0, now.visible };
+        for (int part = 0; part < 3; ++part) {
+            int x = starts[part];
+            while (x < ends[part] && !(size_t(x + vs) < beatMarks.size() && beatMarks[size_t(x + vs)] != 0))
+                ++x;
+            if (ends[part] > starts[part]) {
+                now.leading[part] = { starts[part], std::min(x + 1, ends[part]) };
+                spans.push_back(now.leading[part]);
+            }
+        }
+    }
+    return spans;
+}
+
+bool DJWaveDetailed::PaintFromCache(LPaintContext& context)
+{
+    if (context.pView == nullptr || context.fAlpha < 1.0f || !IsCacheable()) {
+        cache.Release();
+        cacheValid = false;
+        return false;
+    }
+    const int w = GetWidth(), h = GetHeight();
+    if (pDeck->GetBPM() > DJDeck::kLowestBPM && !beatMarksValid)
+        FillBeatArray();
+    if (cache.GetWidth() != w || cache.GetHeight() != h)
+        cacheValid = false;
+    if (!cache.Resize(w, h))
+        return false;
+    const CacheKey key = MakeCacheKey();
+    CachePlaces now = MakeCachePlaces();
+    const int shift = now.viewStart - cachedPlaces.viewStart;
+    // Computed every time: it notes where each part's beat colours start.
+    std::vector<LPaintCache::Span> changed = ChangedColumns(now, shift);
+    if (!cacheValid || !(key == cachedKey) || std::abs(shift) >= w) {
+        repainted = { { 0, w } };
+    } else {
+        cache.ScrollColumns(shift);
+        repainted = LPaintCache::Merge(std::move(changed), w, 4);
+    }
+    int boxLeft = w;
+    cache.PaintColumns(
+        repainted,
+        [&](LPaintContext& c) {
+            Prepaint(c);
+            boxLeft = std::min(boxLeft, textBoxLeft);
+        },
+        context);
+    // The text boxes were measured as they were painted.
+    now.textBoxLeft = boxLeft;
+    cachedKey = key;
+    cachedPlaces = now;
+    cacheValid = true;
+    cache.Draw(context);
+    return true;
+}
+
+void DJWaveDetailed::Paint(LPaintContext& context)
+{
+    if (!PaintFromCache(context)) {
+        repainted = { { 0, GetWidth() } };
+        Prepaint(context);
     }
 }

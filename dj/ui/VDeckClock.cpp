@@ -1,5 +1,7 @@
 #include "VDeckClock.h"
 
+#include <cstring>
+
 namespace {
 constexpr int kFaceColour = 18; // C18
 constexpr int kTextColour = 17; // C17
@@ -13,8 +15,15 @@ VDeckClock::~VDeckClock() = default;
 
 void VDeckClock::ShowTime(LSoundTime shown)
 {
+    char before[kSoundTimeTextBytes], after[kSoundTimeTextBytes];
+    time._GetTextHMMSSFF(before);
+    shown._GetTextHMMSSFF(after);
     time = shown;
-    UpdateNow();
+    // A cleared deck shows 0 at once; a playing one with the frame.
+    if (shown.GetMilliseconds() == 0)
+        UpdateNow();
+    else if (std::strcmp(before, after) != 0)
+        Update();
 }
 
 void VDeckClock::Prepaint(LPaintContext& context)

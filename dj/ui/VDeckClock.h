@@ -16,8 +16,9 @@ public:
     VDeckClock();
     ~VDeckClock() override;
 
-    // Writes the time and repaints at once (the deck panel on every time
-    // display update, and with 0 when the deck is cleared).
+    // Writes the time; a change of the text shown is painted with the
+    // window's next frame, 0 (a cleared deck) at once. The deck panel calls
+    // it on every time display update.
     void ShowTime(LSoundTime shown);
 
     void Prepaint(LPaintContext& context) override;

@@ -98,7 +98,7 @@ void VDeckInfoWindow::SetLabel(VTimeLabel& label, const char* text)
         return;
     CopyOnCharacterBoundary(label.text, sizeof label.text, text);
     ++timeLabelPaints;
-    label.UpdateNow();
+    label.Update();
 }
 
 void VDeckInfoWindow::SetDeckTime(const char* elapsed, const char* remaining)

@@ -11,6 +11,8 @@
 #include "SliderTestSupport.h"
 #include "support/DeckTestKit.h"
 
+#include <gtk/gtk.h>
+
 #include <array>
 #include <string>
 
@@ -468,6 +470,140 @@ TEST_F(DJDeckGUITest, TwoLoadedPanelsArePaintedForPeopleToSee)
     EXPECT_TRUE(panelA.GetCuePointPanel().IsControlShown(VCuePointAndBeatLoopPanel::CueId(3)));
     EXPECT_TRUE(panelB.GetCuePointPanel().IsControlShown(VCuePointAndBeatLoopPanel::BeatLoopId(3)));
     EXPECT_FALSE(panelB.GetCuePointPanel().IsControlShown(VCuePointAndBeatLoopPanel::CueId(2)));
+}
+
+namespace {
+
+// The rectangles the window's paints cover while it is watched (in the
+// window's coordinates).
+class PaintedRegion {
+public:
+    explicit PaintedRegion(GtkWidget* top) : top(top), region(cairo_region_create())
+    {
+        handler = g_signal_connect(top, "draw", G_CALLBACK(OnDraw), this);
+    }
+    ~PaintedRegion()
+    {
+        g_signal_handler_disconnect(top, handler);
+        cairo_region_destroy(region);
+    }
+    PaintedRegion(const PaintedRegion&) = delete;
+    PaintedRegion& operator=(const PaintedRegion&) = delete;
+
+    cairo_region_t* Get() const { return region; }
+    int Passes() const { return passes; }
+    int Area() const
+    {
+        int area = 0;
+        for (int i = 0; i < cairo_region_num_rectangles(region); ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            area += r.width * r.height;
+        }
+        return area;
+    }
+
+private:
+    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+    {
+        auto* me = static_cast<PaintedRegion*>(self);
+        ++me->passes;
+        cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+        if (list->status == CAIRO_STATUS_SUCCESS)
+            for (int i = 0; i < list->num_rectangles; ++i) {
+                const cairo_rectangle_t& r = list->rectangles[i];
+                const cairo_rectangle_int_t whole { int(r.x), int(r.y), int(r.width + 0.5), int(r.height + 0.5) };
+                cairo_region_union_rectangle(me->region, &whole);
+            }
+        cairo_rectangle_list_destroy(list);
+        return FALSE;
+    }
+
+    GtkWidget* top;
+    cairo_region_t* region;
+    gulong handler = 0;
+    int passes = 0;
+};
+
+// Where widget is in its window.
+cairo_rectangle_int_t PlaceInWindow(GtkWidget* widget)
+{
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
+    return { x, y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget) };
+}
+
+} // namespace
+
+// A playing deck's tick (time and levels, as the console sends them every
+// 30 ms) paints the scrolling and the overview waveform, the clocks and the
+// meter of its own panel, in one pass with the window's frame: nothing of
+// the boxes around them, of the other panel or of the rest of the window,
+// and no pass of its own for a clock.
+TEST_F(DJDeckGUITest, APlayingDecksTickPaintsOnlyWhatItChanged)
+{
+    DJDeck deckB { kDeckB, console };
+    DJDeckGUI panelA, panelB;
+    Show(panelA, &deck, 0, 0, 600, 400);
+    Show(panelB, &deckB, 610, 0, 600, 400);
+    ASSERT_TRUE(deck.Load(track.c_str(), 0, 0));
+    deck.SetBPM(128, 0);
+    deck.SetCuePointAtIndex(0, 44100 * 7);
+    ASSERT_TRUE(panelA.GetScrollingWaveform().Load(track.c_str()));
+    ASSERT_TRUE(panelA.GetOverviewWaveform().Load(track.c_str()));
+    DJWaveWindow* waves[] = { &panelA.GetScrollingWaveform(), &panelA.GetOverviewWaveform() };
+    for (DJWaveWindow* wave : waves)
+        ASSERT_TRUE(RunLoopUntil([&] { return wave->GetPeaks() != nullptr && !wave->IsRunning(); }, 60000));
+    LDBMultiChannel<LdB<signed char>> levels;
+    levels.SetCount(2);
+    // A tick, then the window's paint of what it asked for; ticks come 30 ms
+    // apart (the waveform repaints at most every 16 ms).
+    auto tick = [&](int ms) {
+        g_usleep(20000);
+        LSoundTime time(ms);
+        panelA.djDeckNtfTime(time);
+        levels[0] = LdB<signed char>(static_cast<signed char>(-(ms / 30 % 40)));
+        levels[1] = LdB<signed char>(static_cast<signed char>(-(ms / 10 % 40)));
+        panelA.djDeckNtfLevel(levels);
+        SettleDisplay();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(gtk_widget_get_window(gtk_widget_get_toplevel(panelA.GetPlacedView())), TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        SettleDisplay();
+    };
+    tick(5000);
+    SettleDisplay();
+
+    GtkWidget* top = gtk_widget_get_toplevel(panelA.GetPlacedView());
+    cairo_region_t* allowed = cairo_region_create();
+    GtkWidget* changing[] = { panelA.GetScrollingWaveform().GetView(), panelA.GetOverviewWaveform().GetView(),
+                              panelA.GetCuePointPanel().GetClock().GetView(), panelA.GetLevelMeter().GetView(),
+                              panelA.GetInfoWindow().GetPlacedView() };
+    for (GtkWidget* widget : changing) {
+        ASSERT_NE(widget, nullptr);
+        const cairo_rectangle_int_t place = PlaceInWindow(widget);
+        cairo_region_union_rectangle(allowed, &place);
+    }
+    int painted = 0;
+    {
+        PaintedRegion region(top);
+        for (int ms = 5030; ms <= 5300; ms += 30) // ten ticks
+            tick(ms);
+        EXPECT_EQ(region.Passes(), 10) << "one paint of the window a tick";
+        cairo_region_t* outside = cairo_region_copy(region.Get());
+        cairo_region_subtract(outside, allowed);
+        cairo_rectangle_int_t extents;
+        cairo_region_get_extents(outside, &extents);
+        EXPECT_TRUE(cairo_region_is_empty(outside))
+            << "painted outside the changing parts: " << extents.width << " x " << extents.height << " at ("
+            << extents.x << ", " << extents.y << ")";
+        cairo_region_destroy(outside);
+        painted = region.Area();
+    }
+    cairo_region_destroy(allowed);
+    const cairo_rectangle_int_t scrolling = PlaceInWindow(panelA.GetScrollingWaveform().GetView());
+    EXPECT_GE(painted, scrolling.width * scrolling.height) << "the scrolling waveform moved";
+    EXPECT_LT(painted, 1220 * 420 / 4);
 }
 
 TEST(DJDeckGUIWithoutDeck, InitWithANullDeckEmbedsNothing)

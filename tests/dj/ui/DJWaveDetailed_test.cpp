@@ -13,8 +13,12 @@
 #include "support/WaveTestKit.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <thread>
 
 using namespace wavetest;
@@ -407,4 +411,98 @@ TEST_F(Detailed, ABeatTrackShowsItsTicksOnTheBeatsInBothWaveforms)
     // A cue left of the view is not drawn at the left edge.
     EXPECT_EQ(At(canvas, 10, 92), Brush(18));
     EXPECT_EQ(At(canvas, detailed.MapSampleToPixel(44100 * 46 / 10), 95), Brush(24)) << "the loop band";
+}
+
+// ---- the picture kept on screen ----
+
+namespace {
+
+// The control as its view draws it in the window: through the picture that
+// moves with the play position.
+std::unique_ptr<TestCanvas> DrawnByView(GtkWidget* area)
+{
+    auto canvas = std::make_unique<TestCanvas>(kWidth, kHeight);
+    cairo_save(canvas->cr);
+    cairo_identity_matrix(canvas->cr);
+    gtk_widget_draw(area, canvas->cr);
+    cairo_restore(canvas->cr);
+    return canvas;
+}
+
+// Where two drawings differ (the first pixel, how many, which columns), as
+// text; empty when they are alike.
+std::string Differences(TestCanvas& a, TestCanvas& b)
+{
+    std::string first;
+    int count = 0, left = kWidth, right = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) {
+                if (first.empty()) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "(%d, %d): %08x drawn, %08x fresh", x, y, a.Pixel(x, y),
+                                  b.Pixel(x, y));
+                    first = text;
+                }
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    if (count == 0)
+        return "";
+    return first + "; " + std::to_string(count) + " pixels in columns " + std::to_string(left) + ".." +
+           std::to_string(right);
+}
+
+} // namespace
+
+TEST_F(Detailed, FramesScrolledThroughTheKeptPictureEqualAFreshDrawingOfTheSameState)
+{
+    // Every column a different height, so that a column moved to the wrong
+    // place shows; a beat every 10000 samples (22.7 columns), a loop band,
+    // cue markers passing the play head and both text boxes.
+    std::vector<int16_t> mono;
+    uint32_t seed = 12345;
+    for (int block = 0; block < 20 * 100; ++block) {
+        seed = seed * 1103515245 + 12345;
+        const int level = 2000 + int(seed >> 17) % 30000;
+        for (int f = 0; f < 441; ++f)
+            mono.push_back(int16_t(std::lround(level * std::sin(2 * M_PI * f / 100.0))));
+    }
+    const std::string wav = folder.File("varied.wav");
+    ASSERT_TRUE(WriteWav(wav, mono));
+    ASSERT_TRUE(deck.Load(wav.c_str(), 0, 0));
+    deck.SetBPM(2646000.0 / 10000.5, 0);
+    ASSERT_TRUE(wave.Load(wav.c_str()));
+    ASSERT_TRUE(WaitForRuns(wave, wave.GetRunCount()));
+    deck.SetCuePointAtIndex(0, 441 * 420);
+    deck.SetCuePointAtIndex(1, 441 * 700);
+    deck.SetCuePointAtIndex(2, 441 * 1990); // near the end: label on the left
+    wave.SetBeatLoop(441 * 520, 441 * 90);
+    wave.SetAutoPlay(true);
+    deck.syncRole = DJDeck::kSyncMaster;
+    wave.bDimWhenInactive = false;
+
+    int scrolled = 0;
+    int sample = 441 * 150;
+    for (int frame = 0; frame < 400; ++frame) {
+        wave.SetFrame(sample);
+        auto drawn = DrawnByView(ui.area);
+        auto fresh = Paint();
+        const std::string difference = Differences(*drawn, *fresh);
+        if (!difference.empty()) {
+            WriteScreenshot("DJWaveDetailed-kept-picture-drawn", drawn->surface);
+            WriteScreenshot("DJWaveDetailed-kept-picture-fresh", fresh->surface);
+            FAIL() << "frame " << frame << " at sample " << sample << ": " << difference;
+        }
+        int painted = 0;
+        for (const auto& span : wave.GetRepaintedColumns())
+            painted += span.right - span.left;
+        scrolled += painted < kWidth / 2;
+        // Uneven steps of two to four columns, one back (a scratch) and a jump.
+        sample += frame == 150 ? -441 * 37 : frame == 300 ? 441 * 600 : 900 + frame * 37 % 900;
+        if (frame == 200)
+            wave.SetAutoPlay(false);
+    }
+    EXPECT_GT(scrolled, 300) << "most frames paint only the columns that changed";
 }

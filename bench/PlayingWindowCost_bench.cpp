@@ -1,0 +1,362 @@
+// What the window costs while the DJ plays: vorndj started as a user starts
+// it (two generated tracks on the command line, the null output, a fresh
+// settings folder) on an X server of its own (Xvfb at 1920 x 1080), its main
+// window sized to the whole screen, both decks playing (autoplay, switched on
+// and off, starts deck A and loads deck B; Shift+Space starts deck B; keys
+// typed through XTest). The
+// processor time of vorndj and of the X server is read from /proc, first
+// with deck A loaded and still, then while both decks play; the share of one
+// core is printed for each. There is no peer for a whole window: the goal is
+// under 6 % of a core for vorndj and under 3 % for the X server.
+//   PlayingWindowCost_bench [SECONDS]   (default 20)
+// VORNDJ_PROGRAM names another vorndj than the one beside the bench.
+// Exits 1 when a goal is missed, 2 when it could not run.
+#include "BenchProgram.h"
+#include "BenchTempFolder.h"
+#include "LChildProcess.h"
+#include "LUserSetting.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kTrackSeconds = 300;
+
+void Sleep(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// utime + stime of a process (or of one of its threads: "pid/task/tid") in
+// clock ticks; -1 when it is gone.
+long long CpuTicks(const std::string& which)
+{
+    std::ifstream in("/proc/" + which + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    // Fields 3.. after the name: state is 3, utime 14, stime 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::atoll(field.c_str());
+        else if (i == 15)
+            stime = std::atoll(field.c_str());
+    }
+    return utime + stime;
+}
+
+// The share of one core two processes take over seconds, and the program's
+// main thread (the window's) alone.
+struct Shares {
+    double program = 0, server = 0, mainThread = 0;
+};
+
+Shares Measure(pid_t program, pid_t server, double seconds)
+{
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const std::string p = std::to_string(program), s = std::to_string(server), m = p + "/task/" + p;
+    const auto start = std::chrono::steady_clock::now();
+    const long long p0 = CpuTicks(p), s0 = CpuTicks(s), m0 = CpuTicks(m);
+    Sleep(seconds);
+    const long long p1 = CpuTicks(p), s1 = CpuTicks(s), m1 = CpuTicks(m);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (p0 < 0 || p1 < 0 || s0 < 0 || s1 < 0 || m0 < 0 || m1 < 0)
+        return { -1, -1, -1 };
+    auto share = [&](long long a, long long b) { return 100.0 * double(b - a) / tick / wall; };
+    return { share(p0, p1), share(s0, s1), share(m0, m1) };
+}
+
+// The X side: the program's largest shown top-level window, keys typed into it
+// and how many pixels of a part of it change between two looks.
+class XSide {
+public:
+    explicit XSide(const std::string& name) : display(XOpenDisplay(name.c_str()))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XSide()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    XSide(const XSide&) = delete;
+    XSide& operator=(const XSide&) = delete;
+    explicit operator bool() const { return display != nullptr; }
+
+    Window WaitForMainWindow(pid_t pid, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Window best = 0;
+            long area = 0;
+            Find(DefaultRootWindow(display), pid, 0, best, area);
+            // The main window is the one larger than a question's.
+            if (best != 0 && area >= 600L * 400)
+                return best;
+            Sleep(0.05);
+        }
+        return 0;
+    }
+
+    void Cover(Window w)
+    {
+        XMoveResizeWindow(display, w, 0, 0, kWidth, kHeight);
+        XSync(display, False);
+    }
+
+    void Size(Window w, int& width, int& height)
+    {
+        XWindowAttributes a {};
+        XGetWindowAttributes(display, w, &a);
+        width = a.width;
+        height = a.height;
+    }
+
+    // A key with modifiers held, typed into w.
+    void Type(Window w, const std::vector<KeySym>& modifiers, KeySym key)
+    {
+        XWarpPointer(display, None, w, 0, 0, 0, 0, kWidth / 2, kHeight / 2);
+        XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
+        for (KeySym m : modifiers)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), False, CurrentTime);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, *m), False, CurrentTime);
+        XSync(display, False);
+    }
+
+    // The window's pixels (0xRRGGBB), empty when they cannot be read.
+    std::vector<unsigned long> Grab(Window w, int width, int height)
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return pixels;
+        pixels.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[size_t(y) * size_t(width) + size_t(x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    void Find(Window w, pid_t pid, int depth, Window& best, long& area)
+    {
+        if (IsShownOf(w, pid)) {
+            XWindowAttributes a {};
+            XGetWindowAttributes(display, w, &a);
+            if (long(a.width) * a.height > area) {
+                area = long(a.width) * a.height;
+                best = w;
+            }
+        }
+        if (depth >= 2)
+            return;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            return;
+        for (unsigned i = 0; i < count; ++i)
+            Find(children[i], pid, depth + 1, best, area);
+        if (children != nullptr)
+            XFree(children);
+    }
+
+    bool IsShownOf(Window w, pid_t pid)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        if (XGetWindowProperty(display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
+                Success ||
+            data == nullptr)
+            return false;
+        const bool same = items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+        XFree(data);
+        XWindowAttributes a {};
+        return same && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
+    }
+
+    Display* display;
+};
+
+// Pixels that differ between two grabs within columns [x0, x1).
+long Changed(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b, int width, int x0, int x1)
+{
+    long n = 0;
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    const size_t rows = a.size() / size_t(width);
+    for (size_t y = 0; y < rows; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += a[y * size_t(width) + size_t(x)] != b[y * size_t(width) + size_t(x)];
+    return n;
+}
+
+// A child that is ended (TERM, then KILL) when the bench leaves.
+class Running {
+public:
+    ~Running() { Stop(); }
+    LChildProcess child;
+    void Stop()
+    {
+        if (child.Pid() <= 0 || stopped)
+            return;
+        stopped = true;
+        child.Kill(SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 50 && !child.HasEnded(status); ++i)
+            Sleep(0.1);
+        if (!child.HasEnded(status)) {
+            child.Kill(SIGKILL);
+            child.Wait(status);
+        }
+    }
+
+private:
+    bool stopped = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    if (seconds < 2 || seconds > 3600) {
+        std::fprintf(stderr, "usage: PlayingWindowCost_bench [SECONDS (2..3600)]\n");
+        return 2;
+    }
+    const benchtemp::TempFolder folder("vorn-playing-window-bench");
+    if (folder.Path().empty()) {
+        std::fprintf(stderr, "no private folder under TMPDIR\n");
+        return 2;
+    }
+    const std::string& home = folder.Path();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    // A user who answered the first start's question, with no sound card.
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
+    LUserSettingSetString("MakerServices", "WebSite", "");
+    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
+
+    std::vector<std::string> tracks;
+    for (int n = 0; n < 2; ++n) {
+        const std::string track = home + "/track" + std::to_string(n) + ".wav";
+        if (!benchprogram::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", track, "synth",
+                        std::to_string(kTrackSeconds), "pinknoise", "synth", std::to_string(kTrackSeconds), "sine",
+                        "amod", n == 0 ? "2.1333" : "2.0", "vol", "0.5" })) {
+            std::fprintf(stderr, "sox could not make the tracks\n");
+            return 2;
+        }
+        tracks.push_back(track);
+    }
+
+    // An X server of our own, which says its display number on its output.
+    Running server;
+    LChildArguments xvfb;
+    xvfb.items = { "Xvfb", "-displayfd", "1", "-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
+                   "-nolisten", "tcp" };
+    if (!server.child.Start(xvfb, LChildProcess::kNull, LChildProcess::kPipe, LChildProcess::kNull)) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 2;
+    }
+    std::string number;
+    for (;;) {
+        pollfd p { server.child.OutputDescriptor(), POLLIN, 0 };
+        char c = 0;
+        if (poll(&p, 1, 10000) <= 0 || read(server.child.OutputDescriptor(), &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    if (number.empty()) {
+        std::fprintf(stderr, "Xvfb did not name its display\n");
+        return 2;
+    }
+    const std::string displayName = ":" + number;
+    setenv("DISPLAY", displayName.c_str(), 1);
+
+    Running program;
+    LChildArguments vorndj;
+    const char* other = std::getenv("VORNDJ_PROGRAM");
+    vorndj.items = { other != nullptr && *other != 0 ? std::string(other) : benchprogram::ProgramBeside("vorndj"), tracks[0],
+                     tracks[1] };
+    if (!program.child.Start(vorndj, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kInherit)) {
+        std::fprintf(stderr, "vorndj did not start\n");
+        return 2;
+    }
+    XSide screen(displayName);
+    const Window window = screen ? screen.WaitForMainWindow(program.child.Pid(), 60) : 0;
+    if (window == 0) {
+        std::fprintf(stderr, "vorndj showed no main window within 60 s\n");
+        return 2;
+    }
+    screen.Cover(window);
+    Sleep(8); // the libraries load, deck A takes the first track, its waveforms are read
+    int width = 0, height = 0;
+    screen.Size(window, width, height);
+    const Shares still = Measure(program.child.Pid(), server.child.Pid(), std::max(5, seconds / 4));
+
+    // Autoplay plays deck A and loads deck B; once it is off again (deck A
+    // plays on), Shift+Space plays deck B.
+    screen.Type(window, { XK_Control_L }, XK_p);
+    Sleep(1.5);
+    screen.Type(window, { XK_Control_L }, XK_p);
+    Sleep(0.5);
+    screen.Type(window, { XK_Shift_L }, XK_space);
+    Sleep(2);
+    const std::vector<unsigned long> first = screen.Grab(window, width, height);
+    Sleep(0.5);
+    const std::vector<unsigned long> second = screen.Grab(window, width, height);
+    const long left = Changed(first, second, width, 0, width * 2 / 5);
+    const long right = Changed(first, second, width, width * 3 / 5, width);
+    if (left < 100 || right < 100) {
+        std::fprintf(stderr, "both decks do not play: %ld pixels changed on the left, %ld on the right\n", left,
+                     right);
+        return 2;
+    }
+    const Shares playing = Measure(program.child.Pid(), server.child.Pid(), seconds);
+    program.Stop();
+    server.Stop();
+    if (still.program < 0 || playing.program < 0) {
+        std::fprintf(stderr, "vorndj or Xvfb ended while measured\n");
+        return 2;
+    }
+    std::printf("window %dx%d, deck A loaded and still: vorndj %.1f %% (main thread %.1f %%), X server %.1f %% of "
+                "one core\n",
+                width, height, still.program, still.mainThread, still.server);
+    std::printf("both decks playing, %d s: vorndj %.1f %% (main thread %.1f %%), X server %.1f %% of one core "
+                "(goal: under 6 %% and 3 %%)\n",
+                seconds, playing.program, playing.mainThread, playing.server);
+    return playing.program < 6.0 && playing.server < 3.0 ? 0 : 1;
+}
