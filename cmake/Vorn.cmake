@@ -117,28 +117,51 @@ function(vorn_library)
   vorn_apply_fragments()
 endfunction()
 
+# What every test source is compiled with. GoogleTest, GoogleMock and the
+# standard headers come precompiled once (vorn_test_pch in tests/): parsing
+# them was most of each test's build time.
+# Every one is compiled with -pthread, as the toolkit's flags ask for some:
+# a precompiled header must see the same thread model as its users.
+function(vorn_test_compile_settings target)
+  target_compile_options(${target} PRIVATE ${VORN_WARNINGS} -pthread)
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${target} PRIVATE
+    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(TARGET vorn_test_pch)
+    target_precompile_headers(${target} REUSE_FROM vorn_test_pch)
+  endif()
+endfunction()
+
 # One GoogleTest program per *_test.cpp of the current folder, linked with
 # LIBS; a test needing more links is handled by a *.cmake fragment beside it,
-# which sees VORN_TEST_TARGETS.
+# which sees VORN_TEST_TARGETS and VORN_TEST_SUPPORT (the folder's helper
+# objects, empty when it has none).
 function(vorn_tests)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "test_${rel}")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  # The folder's shared test helpers are compiled once, not once per program
+  # (an object library, so that hooks nothing calls by name still link).
+  set(support_lib "")
+  if(support)
+    set(support_lib ${prefix}_support)
+    add_library(${support_lib} OBJECT ${support})
+    vorn_test_compile_settings(${support_lib})
+    target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} GTest::gmock GTest::gtest)
+  endif()
+  set(VORN_TEST_SUPPORT ${support_lib})
   set(VORN_TEST_TARGETS "")
   foreach(t ${tests})
     get_filename_component(stem ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
     set(target ${prefix}_${stem})
-    add_executable(${target} ${t} ${support})
+    add_executable(${target} ${t})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_compile_options(${target} PRIVATE ${VORN_WARNINGS})
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
-    target_compile_definitions(${target} PRIVATE
-      VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}"
-      VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} vorn_test_environment GTest::gmock GTest::gtest GTest::gtest_main)
+    vorn_test_compile_settings(${target})
+    target_compile_definitions(${target} PRIVATE VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
+    target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} vorn_test_environment GTest::gmock GTest::gtest GTest::gtest_main)
     # One CTest entry per program: starting a sanitized process per test case
     # would cost more than the cases themselves. Cases run in a new random
     # order each time (the seed is printed, --gtest_random_seed=N replays it),
