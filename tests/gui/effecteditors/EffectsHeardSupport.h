@@ -35,6 +35,7 @@ protected:
         REQUIRE_GUI();
         platform::AudioDevices::SetHardwareEnabled(false);
         NullAudioDevice::Reset();
+        NullAudioDevice::SetRecording(true);
         NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
         NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         LThreadRunOnMainThread::Init();

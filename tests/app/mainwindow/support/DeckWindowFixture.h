@@ -77,6 +77,7 @@ protected:
         REQUIRE_GUI();
         platform::AudioDevices::SetHardwareEnabled(false);
         platform::NullAudioDevice::Reset();
+        platform::NullAudioDevice::SetRecording(true);
         platform::NullAudioDevice::SetClock(platform::NullAudioDevice::Clock::Stepped);
         platform::NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         // The engine's and the waveforms' threads report through the main
