@@ -30,6 +30,10 @@ DJConsole::DJConsole()
 DJConsole::~DJConsole()
 {
     Shutdown();
+    preparer.Shutdown();
+    chainsReady.FlushAndDisable();
+    chainJob.reset();
+    waitingChanges.clear();
     RemoveTimer();
     // The decks go before the mixer and the player so that no chain outlives
     // what it reads; the player reports to nobody while it is torn down.
@@ -49,6 +53,11 @@ DJConsole::~DJConsole()
 
 void DJConsole::Shutdown()
 {
+    // Chain changes not handed over yet are dropped with the decks' output.
+    preparer.Wait();
+    chainJob.reset();
+    waitingChanges.clear();
+    gainResyncPending = false;
     // Clips are only marked: their inputs go with the mixer.
     soundClips.SetAllInactive();
     for (auto& deck : decks)
@@ -307,6 +316,12 @@ void DJConsole::ResyncGainChange()
 {
     if (!mainPlayer.IsRunning())
         return;
+    // A change being prepared has planned its cut in the queue as it stands:
+    // the new gains are heard from its hand-over, which refills anyway.
+    if (chainJob) {
+        gainResyncPending = true;
+        return;
+    }
     // Only the mix changes: the decks' and clips' chains need not render
     // again what they already delivered, the mixer replays it with the new
     // gains (from a seek back that its inputs no longer hold, they seek).

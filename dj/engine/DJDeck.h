@@ -182,6 +182,12 @@ public:
     // (vocoder buffers, priming and the scratch window are paid here, not under
     // the player lock).
     LSoundSource BuildSource(ScratchStage scratch = ScratchStage::kAsDeck);
+    // The chain the deck plays once SetPitch(newRate) is made, built without
+    // changing the deck: the rate is set when the chain is handed over, so
+    // that until then the deck's places go with the chain that plays.
+    // loopStartAtRate and loopLengthAtRate receive the loop at that rate (a
+    // length of 0 without a loop).
+    LSoundSource BuildSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate);
     // Makes chain the output source and returns the one it replaces. Under the
     // player lock for a playing deck; the caller drops the returned chain after
     // unlocking, so that freeing it does not hold the feeder up.

@@ -22,6 +22,30 @@ LSoundSource DJDeck::BuildSource(ScratchStage scratch)
     return OpenSource(sharedTrack ? sharedTrack->OpenTap() : trackSource, scratch);
 }
 
+LSoundSource DJDeck::BuildSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate)
+{
+    // SetPitch moves the places, the loop and the cue points with the rate:
+    // they are put back once the chain is built.
+    const double keptRates[] = {rate, previousRate};
+    const int keptPlaces[] = {startPosition, currentPosition, loopStart, loopLength};
+    int keptCues[kCueCount];
+    for (int i = 0; i < kCueCount; ++i)
+        keptCues[i] = cuePoints[i].position;
+    SetPitch(newRate);
+    const LSoundSource chain = BuildSource();
+    loopStartAtRate = loopActive && loopLength > 0 ? loopStart : 0;
+    loopLengthAtRate = loopActive && loopLength > 0 ? loopLength : 0;
+    rate = keptRates[0];
+    previousRate = keptRates[1];
+    startPosition = keptPlaces[0];
+    currentPosition = keptPlaces[1];
+    loopStart = keptPlaces[2];
+    loopLength = keptPlaces[3];
+    for (int i = 0; i < kCueCount; ++i)
+        cuePoints[i].position = keptCues[i];
+    return chain;
+}
+
 LSoundSource DJDeck::TakeSource(const LSoundSource& chain)
 {
     LSoundSource replaced = outputSource;

@@ -23,12 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -522,6 +525,7 @@ TEST_F(ConsoleTest, TwoDecksMixSyncCrossfadeLoopCueAndPitchAsHeard)
     const double trackBefore = A().GetCurrentPosition() * A().GetRate();
     ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, 600));  // 1.1
     console->tmntfTimer();
+    console->FinishChainChanges();  // as the main loop does once the chain is primed
     const double trackAfter = A().GetStartPosition() * A().GetRate();
     // The new rate takes over at a cut ahead of the place heard: on a starved
     // host up to half a second ahead.
@@ -1417,10 +1421,11 @@ private:
     std::vector<bool>& builds;
 };
 
-// A pass-through effect whose chains count the reads the main thread makes
-// of them, and those it makes while it holds the player lock: a new deck
-// chain's first block is rendered before the lock is taken, so the hand-over
-// reads none of it. The counts outlive the effect, as the chains may.
+// A pass-through effect whose chains count the reads made of them ahead of
+// the feeder (by the main thread or the chain preparer), and those the main
+// thread makes while it holds the player lock: a new deck chain's first block
+// is rendered before the lock is taken, so the hand-over reads none of it.
+// The counts outlive the effect, as the chains may.
 struct ReadCounts {
     explicit ReadCounts(DJConsole& owner) : console(owner) {}
     DJConsole& console;
@@ -1443,11 +1448,12 @@ private:
         }
         void Read(int* buffer, int frames) override
         {
-            if (LIsMainThread()) {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            if (LIsMainThread() || std::strcmp(name, "Chain preparer") == 0)
                 ++counts->main;
-                if (counts->console.GetMainPlayer().IsHeldByOwner())
-                    ++counts->locked;
-            }
+            if (LIsMainThread() && counts->console.GetMainPlayer().IsHeldByOwner())
+                ++counts->locked;
             upstream.Read(buffer, frames);
         }
         int GetPositionSample() const override { return upstream.GetPositionSample(); }
@@ -1510,6 +1516,7 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         const int before = A().GetCurrentPosition();
         c.run();
         console->tmntfTimer();  // what the command left for the timer
+        console->FinishChainChanges();  // as the main loop does once the chains are primed
         EXPECT_FALSE(console->GetMainPlayer().IsHeldByOwner()) << "the lock is given back";
         ASSERT_FALSE(builds.empty()) << "a chain was built";
         for (bool held : builds)
