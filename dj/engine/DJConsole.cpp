@@ -215,6 +215,22 @@ bool DJConsole::MixedPlacesTogether(int (&places)[kDeckCount]) const
     return all && mainPlayer.IsRunning();
 }
 
+bool DJConsole::PublishedPlaces(int (&places)[kDeckCount], bool (&mixed)[kDeckCount], uint32_t& writeIndex) const
+{
+    uint32_t before = 0, after = 0;
+    do {
+        before = heard.sequence.load(std::memory_order_acquire);
+        writeIndex = heard.writeIndex.load(std::memory_order_relaxed);
+        for (int i = 0; i < kDeckCount; ++i) {
+            mixed[i] = heard.mixed[i].load(std::memory_order_relaxed);
+            places[i] = heard.place[i].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        after = heard.sequence.load(std::memory_order_relaxed);
+    } while ((before & 1) != 0 || before != after);
+    return mainPlayer.IsRunning();
+}
+
 int DJConsole::GetHeardPosition(DJDeckPosition position) const
 {
     const DJDeck* deck = GetDeck(position);

@@ -523,6 +523,9 @@ private:
     // Both decks' mixed places at one write index, as last published; false
     // when either deck is not in the mix.
     bool MixedPlacesTogether(int (&places)[kDeckCount]) const;
+    // Each deck's place in the mix (and whether it is on the mixer) with the
+    // write index they go with, as last published; false when stopped.
+    bool PublishedPlaces(int (&places)[kDeckCount], bool (&mixed)[kDeckCount], uint32_t& writeIndex) const;
     static void PublishHeardAfterBlock(void* console) { static_cast<DJConsole*>(console)->PublishHeard(); }
     struct HeardPlaces {
         std::atomic<uint32_t> sequence {0};

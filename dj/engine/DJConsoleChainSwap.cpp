@@ -206,22 +206,31 @@ bool DJConsole::StartChainJob(std::unique_ptr<ChainJob>& job)
     const int latency = player.GetLatencyFrames();
     // Keep what the device plays until the change is handed over, twice over.
     const int keep = std::clamp(latency + 2 * cutPrepareFrames, latency, mixer.GetSampleRate() / kMostKeptDivisor);
+    // Planned without the lock, which the feeder holds while it renders a
+    // block: from the ring's indexes and the decks' places the last writer
+    // of the ring published with its write index.
     int lag = 0;
-    Lock();
-    const bool planned = mainPlayer.IsRunning() && player.PlanResyncCut(keep, job->cut, lag);
+    int places[kDeckCount] = {};
+    bool mixed[kDeckCount] = {};
+    uint32_t publishedAt = 0;
+    const int step = std::max<int>(player.GetChannels(), 1);
+    bool planned = player.PlanResyncCut(keep, job->cut, lag) && PublishedPlaces(places, mixed, publishedAt);
+    for (const DeckChainSwap& s : job->swaps)
+        planned = planned && mixed[Index(s.deck->GetPosition())];
     job->renderFrames.clear();
     for (DeckChainSwap& s : job->swaps) {
         s.prepared = false;
         if (!planned)
-            continue;
-        s.preparedAt = s.place(mixer.GetPositionSample(s.deck->GetPosition()) - lag, lag);
+            break;
+        // Frames from the cut to the published write index.
+        const int lagToPublished = int(int32_t(publishedAt - job->cut) / step);
+        s.preparedAt = s.place(places[Index(s.deck->GetPosition())] - lagToPublished, lagToPublished);
         long frames = RenderAheadFrames(*s.deck, s.preparedAt);
         if (s.loopGiven)
             frames = s.loopLength > 0 ? std::min<long>(kMaxReadFrames, long(s.loopStart) + s.loopLength - s.preparedAt)
                                       : kMaxReadFrames;
         job->renderFrames.push_back(std::max(frames, 0L));
     }
-    Unlock();
     if (!planned)
         return false;
     job->margin = latency / 2;

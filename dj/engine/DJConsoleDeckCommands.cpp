@@ -118,7 +118,7 @@ void DJConsole::CmSeek(int sample, DJDeck* deck)
             return std::max(EquivalentBarPlace(*master, masterAt, *deck, deck->HeardPosition(sample, 0)), 0);
         };
     }
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), place}};
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), place}};
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -188,7 +188,7 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
         return p;
     };
     // Primed off the main thread; until the hand-over the deck plays on.
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), place}};
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), place}};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
@@ -203,7 +203,7 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
     }
     FinishChainChanges();
     deck->CmApplyBeatLoop(0, kWholeTrackLoop);
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p, int) { return std::max(p, 0); }}};
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), [](int p, int) { return std::max(p, 0); }}};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
@@ -218,7 +218,7 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
     }
     FinishChainChanges();
     deck->CmRemoveBeatLoop();
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p, int) { return std::max(p, 0); }}};
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), [](int p, int) { return std::max(p, 0); }}};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
@@ -234,7 +234,7 @@ void DJConsole::UpdateDeckLoop(DJDeck& deck)
             p = GetEquivalentBarPosition(*master, deck, 0);
         return p;
     };
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), place}};
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), place}};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 

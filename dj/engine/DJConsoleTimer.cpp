@@ -301,7 +301,7 @@ void DJConsole::ResyncPlayerRebuild(DJDeck& deck)
         return;
     // The new chain reads the track through its own tap: it is built while
     // the old one plays, and only handed over under the lock.
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), [](int pos, int) { return pos; }}};
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), [](int pos, int) { return pos; }}};
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -312,7 +312,7 @@ void DJConsole::RebuildDeckChainSoon(DJDeck& deck)
     ChangeChainsSoon(kRebuildKey + Index(deck.GetPosition()), [this, &deck] {
         if (deck.GetState() != DJDeck::kPlaying)
             return;
-        std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), [](int pos, int) { return pos; }}};
+        std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), [](int pos, int) { return pos; }}};
         PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
     });
 }
@@ -325,7 +325,7 @@ void DJConsole::EvUpdateEffectChain()
         std::vector<DeckChainSwap> swaps;
         for (auto& deck : decks)
             if (deck->GetState() == DJDeck::kPlaying)
-                swaps.push_back({deck.get(), deck->BuildSource(), [](int pos, int) { return pos; }});
+                swaps.push_back({deck.get(), deck->BuildSourceForSwap(), [](int pos, int) { return pos; }});
         if (!swaps.empty())
             PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
     });

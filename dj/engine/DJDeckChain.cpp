@@ -22,6 +22,11 @@ LSoundSource DJDeck::BuildSource(ScratchStage scratch)
     return OpenSource(sharedTrack ? sharedTrack->OpenTap() : trackSource, scratch);
 }
 
+LSoundSource DJDeck::BuildSourceForSwap()
+{
+    return OpenSource(sharedTrack ? sharedTrack->OpenTap() : trackSource, ScratchStage::kAsDeck, false);
+}
+
 LSoundSource DJDeck::BuildSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate)
 {
     // SetPitch moves the places, the loop and the cue points with the rate:
@@ -32,7 +37,7 @@ LSoundSource DJDeck::BuildSourceAtRate(double newRate, int& loopStartAtRate, int
     for (int i = 0; i < kCueCount; ++i)
         keptCues[i] = cuePoints[i].position;
     SetPitch(newRate);
-    const LSoundSource chain = BuildSource();
+    const LSoundSource chain = BuildSourceForSwap();
     loopStartAtRate = loopActive && loopLength > 0 ? loopStart : 0;
     loopLengthAtRate = loopActive && loopLength > 0 ? loopLength : 0;
     rate = keptRates[0];
@@ -59,7 +64,7 @@ LSoundSource DJDeck::OpenSource()
     return outputSource;
 }
 
-LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
+LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage, bool primeAtStart)
 {
     if (input.Error())
         return input;
@@ -84,7 +89,8 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
             source = stretch.OpenSource(source);
         }
         // The start is in output samples: the tempo stage maps it to the track.
-        source.Seek(startPosition);
+        if (primeAtStart)
+            source.Seek(startPosition);
     }
     if (loopActive && loopLength > 0) {
         LLoopSource loop;
