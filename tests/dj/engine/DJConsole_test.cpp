@@ -193,6 +193,9 @@ protected:
     // frames the main device heard), until `frames` frames were heard.
     void RunDevices(int frames, const std::function<bool()>& ready, const std::function<int()>& take)
     {
+        // The stepped devices' time stands while the main thread waits: a
+        // chain change being primed is handed over before they play on.
+        console->FinishChainChanges();
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int heard = 0;
