@@ -2,11 +2,15 @@
 #include "LSoundSource.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 // Owned by an output player: the history of everything its chain delivered and the
 // request to fade the next block from that history into a rebuilt chain. The
 // history and its write index outlive the cross-fade nodes made over each chain.
+// The history (8 MiB) is allocated by the first node made over a chain, on the
+// thread that starts the player, never by the feeder; a player that never
+// plays costs nothing, and the pages stay untouched until audio is recorded.
 class LCrossFadeSource {
 public:
     static constexpr int kHistoryValues = 0x200000;  // about 23.8 s of stereo at 44.1 kHz
@@ -15,16 +19,21 @@ public:
     LCrossFadeSource(const LCrossFadeSource&) = delete;
     LCrossFadeSource& operator=(const LCrossFadeSource&) = delete;
 
-    // A new cross-fade node over the source, bound to this history.
+    // A new cross-fade node over the source, bound to this history (made
+    // here when there is none yet).
     LSoundSource OpenSource(LSoundSource& source);
 
-    // When the player starts: silence and the write index at 0.
+    // When the player starts: silence and the write index at 0 (a history
+    // with nothing recorded since it was last cleared is silent already).
     void ClearHistory();
     // The next block fades from the history; set under the player's lock during a resync.
     void RequestFade() { fadeRequest.store(true, std::memory_order_release); }
 
     std::atomic<bool> fadeRequest{false};
-    std::unique_ptr<int[]> history;
+    struct FreeHistory {
+        void operator()(int* values) const { std::free(values); }
+    };
+    std::unique_ptr<int[], FreeHistory> history;
     int writeIndex = 0;
     // Values beyond the write index that the seeks back since the last read
     // dropped: the old audio a fade may read. Anything recorded clears it,

@@ -57,8 +57,9 @@ void LSRCCrossFade::Record(const int* values, int count)
 
 void LSRCCrossFade::Read(int* buffer, int frames)
 {
-    // 1. Too many channels to record: pass straight through.
-    if (channels > kMaxFadeChannels) {
+    // 1. Too many channels to record (or no memory for the history): pass
+    // straight through.
+    if (channels > kMaxFadeChannels || !owner.history) {
         upstream.Read(buffer, frames);
         owner.fadeRequest.store(false, std::memory_order_relaxed);
         return;

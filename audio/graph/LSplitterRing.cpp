@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-LSplitterRing::LSplitterRing(int capacityValues) : capacity(capacityValues), storage(new int[capacityValues]()) {}
+LSplitterRing::LSplitterRing(int capacityValues)
+    : capacity(capacityValues), storage(static_cast<int*>(std::calloc(size_t(capacityValues), sizeof(int))))
+{
+}
 
 void LSplitterRing::SetFrameValues(int values)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <memory>
 
 // One output's ring of the channel splitter. It holds whole frames of its output's
@@ -31,7 +32,12 @@ private:
     void DropOldest(int values);
 
     int capacity;
-    std::unique_ptr<int[]> storage;
+    // From calloc: 4 MB of fresh zero pages a console without a second
+    // device never touches, rather than zeros written at start-up.
+    struct FreeStorage {
+        void operator()(int* values) const { std::free(values); }
+    };
+    std::unique_ptr<int[], FreeStorage> storage;
     int frameValues = 1;
     int readIndex = 0;
     int heldValues = 0;

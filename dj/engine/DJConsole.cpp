@@ -30,6 +30,10 @@ DJConsole::DJConsole()
 DJConsole::~DJConsole()
 {
     Shutdown();
+    preparer.Shutdown();
+    chainsReady.FlushAndDisable();
+    chainJob.reset();
+    waitingChanges.clear();
     RemoveTimer();
     // The decks go before the mixer and the player so that no chain outlives
     // what it reads; the player reports to nobody while it is torn down.
@@ -49,6 +53,11 @@ DJConsole::~DJConsole()
 
 void DJConsole::Shutdown()
 {
+    // Chain changes not handed over yet are dropped with the decks' output.
+    preparer.Wait();
+    chainJob.reset();
+    waitingChanges.clear();
+    gainResyncPending = false;
     // Clips are only marked: their inputs go with the mixer.
     soundClips.SetAllInactive();
     for (auto& deck : decks)
@@ -210,6 +219,22 @@ bool DJConsole::MixedPlacesTogether(int (&places)[kDeckCount]) const
     return all && mainPlayer.IsRunning();
 }
 
+bool DJConsole::PublishedPlaces(int (&places)[kDeckCount], bool (&mixed)[kDeckCount], uint32_t& writeIndex) const
+{
+    uint32_t before = 0, after = 0;
+    do {
+        before = heard.sequence.load(std::memory_order_acquire);
+        writeIndex = heard.writeIndex.load(std::memory_order_relaxed);
+        for (int i = 0; i < kDeckCount; ++i) {
+            mixed[i] = heard.mixed[i].load(std::memory_order_relaxed);
+            places[i] = heard.place[i].load(std::memory_order_relaxed);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        after = heard.sequence.load(std::memory_order_relaxed);
+    } while ((before & 1) != 0 || before != after);
+    return mainPlayer.IsRunning();
+}
+
 int DJConsole::GetHeardPosition(DJDeckPosition position) const
 {
     const DJDeck* deck = GetDeck(position);
@@ -311,6 +336,12 @@ void DJConsole::ResyncGainChange()
 {
     if (!mainPlayer.IsRunning())
         return;
+    // A change being prepared has planned its cut in the queue as it stands:
+    // the new gains are heard from its hand-over, which refills anyway.
+    if (chainJob) {
+        gainResyncPending = true;
+        return;
+    }
     // Only the mix changes: the decks' and clips' chains need not render
     // again what they already delivered, the mixer replays it with the new
     // gains (from a seek back that its inputs no longer hold, they seek).

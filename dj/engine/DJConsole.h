@@ -11,6 +11,7 @@
 // Everything runs on the main thread; the player's feeder thread reads the
 // chain only under the player lock.
 
+#include "DJChainPreparer.h"
 #include "DJConsoleNotify.h"
 #include "DJDeck.h"
 #include "DJDeckConsole.h"
@@ -26,12 +27,15 @@
 #include "LSoundPlayerTemplate.h"
 #include "LSoundProcess.h"
 #include "LSplitterRing.h"
+#include "LThreadRunOnMainThread.h"
 #include "LdB.h"
 #include "SoundClipList.h"
 #include "VRecorder.h"
 #include "VRecordingFile.h"
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -223,6 +227,14 @@ public:
     void CtlDeckPitch(DJDeck& deck, double rate);
     void TmUpdateDeckTime(DJDeck& deck);
     void ResyncPlayerRebuild(DJDeck& deck);
+    // Changes to a playing deck's chain that the timer and the loop commands
+    // make (rate, equaliser and effects, loops) are prepared off the main
+    // thread and handed over later, by the main loop: until then the deck
+    // plays (and its places go with) the chain it had. Waits for the change
+    // being prepared and any waiting behind it and hands them over now: for
+    // callers that need the chains as they will be.
+    void FinishChainChanges();
+    bool IsChainChangePending() const { return chainJob != nullptr || !waitingChanges.empty(); }
     void EvUpdateEffectChain();
     void CmUpdateMasterEffects();
     void EvTimeAllDecks();
@@ -364,6 +376,11 @@ private:
         std::function<int(int at, int lag)> place;
         int preparedAt = 0;  // where its first block was rendered ahead
         bool prepared = false;
+        // The loop the chain plays, when it is not the deck's (a chain at
+        // another rate): its first block is rendered up to the loop's end.
+        bool loopGiven = false;
+        int loopStart = 0;
+        int loopLength = 0;
     };
     // Swaps the chains in with one resync that keeps the decks' audible
     // places. The cut is planned first and each new chain sought there and
@@ -374,6 +391,77 @@ private:
     // `atHandOver` runs under the lock once the chains are in place.
     void SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool replay,
                              const std::function<void()>& atHandOver = {});
+    // Under the lock, with the cut set or not: the old chains leave the mix,
+    // the new ones take their places and the player refills. Unlocks.
+    void HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSet, const std::function<void()>& atHandOver);
+
+    // --- Chains prepared off the main thread ---
+    // A change whose new chains the preparer seeks to a planned cut and primes
+    // while the old ones play; the main thread hands them over when it is told.
+    struct ChainJob {
+        std::vector<DeckChainSwap> swaps;
+        // Each deck's chain when the job was made: a job whose deck got
+        // another chain meanwhile (or stopped) is dropped.
+        std::vector<LSoundSource> replacing;
+        // Deck state that goes with the new chains, set at the hand-over.
+        std::function<void()> commit;
+        // The change again, for a dropped job whose state was not committed.
+        std::function<void()> redo;
+        // After the hand-over (the listener told of the change).
+        std::function<void()> after;
+        std::vector<long> renderFrames;
+        uint32_t cut = 0;
+        int margin = 0;
+        int attempts = 0;
+        std::chrono::steady_clock::time_point planned;
+    };
+    // Runs change now, or after the change being prepared and those waiting
+    // before it are handed over. key != 0: a waiting change with the same key
+    // is replaced (only the newest rate of a deck counts).
+    void ChangeChainsSoon(int key, std::function<void()> change);
+    // The change's chains are prepared off the main thread when the main
+    // player plays alone; otherwise (stopped, or a second device) the change
+    // is committed and swapped in at once.
+    void PrepareDeckChainsAtCut(std::vector<DeckChainSwap> swaps, std::function<void()> commit,
+                                std::function<void()> redo, std::function<void()> after);
+    // Plans the job's cut and has the preparer seek and prime its chains.
+    // False (nothing started) when no cut can be planned.
+    bool StartChainJob(std::unique_ptr<ChainJob>& job);
+    // The preparer's work on a job: seeks and primes the chains, then waits
+    // for the feeder to have written past the cut.
+    void PrepareChainJob(ChainJob& job);
+    // Main loop, once the preparer is done: hands the job's chains over at
+    // its cut, plans again when the cut went by, drops a stale job; then
+    // runs the changes waiting.
+    void InstallPreparedChains();
+    void InstallChainJob();
+    void RunWaitingChanges();
+    // The change for the rate, prepared: built at the new rate, which the deck
+    // takes when the chain is handed over.
+    void ChangeDeckPitchSoon(DJDeck& deck, double rate);
+    void RebuildDeckChainSoon(DJDeck& deck);
+    // Keys of waiting changes that a newer one of the same kind replaces.
+    static constexpr int kPitchChangeKey = 1;   // + deck index
+    static constexpr int kRebuildKey = 3;       // + deck index
+    static constexpr int kRebuildAllKey = 5;
+    struct WaitingChange {
+        int key;
+        std::function<void()> change;
+    };
+    std::unique_ptr<ChainJob> chainJob;
+    std::deque<WaitingChange> waitingChanges;
+    bool gainResyncPending = false;
+    bool runningChanges = false;
+    class ChainsReady : public LThreadRunOnMainThreadData {
+    public:
+        explicit ChainsReady(DJConsole& owner) : console(owner) {}
+        void MainThreadFunction() override { console.InstallPreparedChains(); }
+
+    private:
+        DJConsole& console;
+    };
+    LThreadRunOnMainThread chainsReady;
+    DJChainPreparer preparer;
     // The most the main player queues: what a stereo mixer input keeps, less
     // room for the limiter's three blocks.
     static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerLLCA::kRefillFrames / 2;
@@ -415,6 +503,7 @@ private:
     // Where a playing deck's chain starts after a rate change: the same place
     // of the track at the new rate, to the nearest frame.
     static std::function<int(int, int)> SamePlaceAtNewRate(const DJDeck& deck);
+    static std::function<int(int, int)> SamePlaceAtRate(const DJDeck& deck, double fromRate, double toRate);
     // The start CmPlayDeckAligned asks of the deck it plays, applied where the
     // deck enters the mix (under the lock, at the cut).
     struct PlayAlignment {
@@ -434,6 +523,9 @@ private:
     // Both decks' mixed places at one write index, as last published; false
     // when either deck is not in the mix.
     bool MixedPlacesTogether(int (&places)[kDeckCount]) const;
+    // Each deck's place in the mix (and whether it is on the mixer) with the
+    // write index they go with, as last published; false when stopped.
+    bool PublishedPlaces(int (&places)[kDeckCount], bool (&mixed)[kDeckCount], uint32_t& writeIndex) const;
     static void PublishHeardAfterBlock(void* console) { static_cast<DJConsole*>(console)->PublishHeard(); }
     struct HeardPlaces {
         std::atomic<uint32_t> sequence {0};

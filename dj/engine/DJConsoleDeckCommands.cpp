@@ -118,7 +118,7 @@ void DJConsole::CmSeek(int sample, DJDeck* deck)
             return std::max(EquivalentBarPlace(*master, masterAt, *deck, deck->HeardPosition(sample, 0)), 0);
         };
     }
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), place}};
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), place}};
     SwapDeckChainsAtCut(swaps, true);
 }
 
@@ -170,6 +170,8 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
         deck->CmApplyBeatLoop(t, length);
         return;
     }
+    // A change being prepared is made first: the place heard goes with it.
+    FinishChainChanges();
     if (t < 0) {
         // The loop starts where the deck is heard now.
         t = GetHeardPosition(position);
@@ -185,8 +187,9 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
             p = GetEquivalentBarPosition(*master, *deck, 0);
         return p;
     };
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), place}};
-    SwapDeckChainsAtCut(swaps, true);
+    // Primed off the main thread; until the hand-over the deck plays on.
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), place}};
+    PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
 void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
@@ -198,9 +201,10 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
         deck->CmApplyBeatLoop(0, kWholeTrackLoop);
         return;
     }
+    FinishChainChanges();
     deck->CmApplyBeatLoop(0, kWholeTrackLoop);
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p, int) { return std::max(p, 0); }}};
-    SwapDeckChainsAtCut(swaps, true);
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), [](int p, int) { return std::max(p, 0); }}};
+    PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
 void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
@@ -212,15 +216,17 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
         deck->CmRemoveBeatLoop();
         return;
     }
+    FinishChainChanges();
     deck->CmRemoveBeatLoop();
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSource(), [](int p, int) { return std::max(p, 0); }}};
-    SwapDeckChainsAtCut(swaps, true);
+    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), [](int p, int) { return std::max(p, 0); }}};
+    PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
 void DJConsole::UpdateDeckLoop(DJDeck& deck)
 {
     if (deck.GetState() != DJDeck::kPlaying)
         return;
+    FinishChainChanges();
     auto place = [this, &deck](int p, int) {
         if (deck.IsLoopActive() && (p < deck.GetLoopStart() || p >= deck.GetLoopStart() + deck.GetLoopLength()))
             p = deck.GetLoopStart();
@@ -228,8 +234,8 @@ void DJConsole::UpdateDeckLoop(DJDeck& deck)
             p = GetEquivalentBarPosition(*master, deck, 0);
         return p;
     };
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), place}};
-    SwapDeckChainsAtCut(swaps, true);
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), place}};
+    PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
 // --- Scratching ---

@@ -231,7 +231,7 @@ void DJConsole::KeepSlavesOnTheBeat()
         const int shift = PhaseLockedPlace(*master, places[Index(master->GetPosition())], *slave, slaveAt) - slaveAt;
         if (std::abs(shift) <= kSyncSlipFrames)
             continue;
-        std::vector<DeckChainSwap> swaps {{slave, slave->BuildSource(), [shift](int pos, int) { return pos + shift; }}};
+        std::vector<DeckChainSwap> swaps {{slave, slave->BuildSourceForSwap(), [shift](int pos, int) { return pos + shift; }}};
         SwapDeckChainsAtCut(swaps, true);
     }
 }
@@ -256,7 +256,7 @@ void DJConsole::CtlMasterPitch(DJDeck& master, double rate)
     auto masterAt = std::make_shared<int>(0);
     const std::function<int(int, int)> masterPlace = SamePlaceAtNewRate(master);
     std::vector<DeckChainSwap> swaps;
-    swaps.push_back({&master, master.BuildSource(), [masterAt, masterPlace](int pos, int lag) {
+    swaps.push_back({&master, master.BuildSourceForSwap(), [masterAt, masterPlace](int pos, int lag) {
                          *masterAt = masterPlace(pos, lag);
                          return *masterAt;
                      }});
@@ -265,7 +265,7 @@ void DJConsole::CtlMasterPitch(DJDeck& master, double rate)
         slave->SetPitch(f.rate);
         const std::function<int(int, int)> slavePlace = SamePlaceAtNewRate(*slave);
         const DJDeck* m = &master;
-        swaps.push_back({slave, slave->BuildSource(), [masterAt, slavePlace, m, slave](int pos, int lag) {
+        swaps.push_back({slave, slave->BuildSourceForSwap(), [masterAt, slavePlace, m, slave](int pos, int lag) {
                              return PhaseLockedPlace(*m, *masterAt, *slave, slavePlace(pos, lag));
                          }});
     }

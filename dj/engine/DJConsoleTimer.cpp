@@ -49,6 +49,10 @@ void DJConsole::RemoveTimer()
 void DJConsole::tmntfTimer()
 {
     ++timerRuns;
+    // Chains the preparer finished are handed over here too, should its
+    // record not have reached the main loop yet.
+    if (chainJob && preparer.IsFinished())
+        InstallPreparedChains();
     // The microphone's latency control pauses its player instead of sleeping.
     if (microphone.ResumeIfDue(std::chrono::steady_clock::now()))
         spntfPlay(kMicrophonePlayerId);
@@ -60,7 +64,7 @@ void DJConsole::tmntfTimer()
                     break;
                 const int i = Index(p);
                 if (deckFX[i]) {
-                    ResyncPlayerRebuild(*deck);
+                    RebuildDeckChainSoon(*deck);
                     deckFX[i] = false;
                 }
                 if (deckVolume[i]) {
@@ -222,16 +226,45 @@ void DJConsole::CtlDeckPitch(DJDeck& deck, double rate)
         ResyncPlayerScratch(deck);
         return;
     }
-    deck.SetPitch(rate);
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), SamePlaceAtNewRate(deck)}};
-    SwapDeckChainsAtCut(swaps, true);
+    // Only the newest rate asked before the deck's chain can change counts.
+    ChangeChainsSoon(kPitchChangeKey + Index(deck.GetPosition()), [this, &deck, rate] { ChangeDeckPitchSoon(deck, rate); });
+}
+
+void DJConsole::ChangeDeckPitchSoon(DJDeck& deck, double rate)
+{
+    if (deck.GetState() != DJDeck::kPlaying || deck.IsScratching()) {
+        CtlDeckPitch(deck, rate);
+        return;
+    }
+    DeckChainSwap swap {&deck, {}, SamePlaceAtRate(deck, deck.GetRate(), rate)};
+    swap.chain = deck.BuildSourceAtRate(rate, swap.loopStart, swap.loopLength);
+    swap.loopGiven = true;
+    std::vector<DeckChainSwap> swaps {swap};
+    PrepareDeckChainsAtCut(
+        std::move(swaps), [&deck, rate] { deck.SetPitch(rate); },
+        [this, &deck, rate] {
+            // A newer rate waiting makes this one moot.
+            for (const WaitingChange& waiting : waitingChanges)
+                if (waiting.key == kPitchChangeKey + Index(deck.GetPosition()))
+                    return;
+            CtlDeckPitch(deck, rate);
+        },
+        [this, &deck] {
+            if (notify)
+                notify->djcntfDeckPitchUpdate(deck);
+        });
 }
 
 std::function<int(int, int)> DJConsole::SamePlaceAtNewRate(const DJDeck& deck)
 {
+    return SamePlaceAtRate(deck, deck.GetPreviousRate(), deck.GetRate());
+}
+
+std::function<int(int, int)> DJConsole::SamePlaceAtRate(const DJDeck& deck, double fromRate, double toRate)
+{
     const int end = deck.GetTrackSource().GetEndSample();
-    const int64_t oldLength = int64_t(end / deck.GetPreviousRate());
-    const int64_t newLength = int64_t(end * (1.0 / deck.GetRate()));
+    const int64_t oldLength = int64_t(end / fromRate);
+    const int64_t newLength = int64_t(end * (1.0 / toRate));
     // The same place in the track at the new rate, rounded to the nearest frame.
     return [oldLength, newLength](int pos, int) {
         if (oldLength <= 0)
@@ -268,19 +301,34 @@ void DJConsole::ResyncPlayerRebuild(DJDeck& deck)
         return;
     // The new chain reads the track through its own tap: it is built while
     // the old one plays, and only handed over under the lock.
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSource(), [](int pos, int) { return pos; }}};
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), [](int pos, int) { return pos; }}};
     SwapDeckChainsAtCut(swaps, true);
+}
+
+void DJConsole::RebuildDeckChainSoon(DJDeck& deck)
+{
+    // Built from the deck's settings when its turn comes: one waiting rebuild
+    // of a deck serves every change made meanwhile.
+    ChangeChainsSoon(kRebuildKey + Index(deck.GetPosition()), [this, &deck] {
+        if (deck.GetState() != DJDeck::kPlaying)
+            return;
+        std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), [](int pos, int) { return pos; }}};
+        PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
+    });
 }
 
 void DJConsole::EvUpdateEffectChain()
 {
     if (!IsAnyDeckPlaying())
         return;
-    std::vector<DeckChainSwap> swaps;
-    for (auto& deck : decks)
-        if (deck->GetState() == DJDeck::kPlaying)
-            swaps.push_back({deck.get(), deck->BuildSource(), [](int pos, int) { return pos; }});
-    SwapDeckChainsAtCut(swaps, true);
+    ChangeChainsSoon(kRebuildAllKey, [this] {
+        std::vector<DeckChainSwap> swaps;
+        for (auto& deck : decks)
+            if (deck->GetState() == DJDeck::kPlaying)
+                swaps.push_back({deck.get(), deck->BuildSourceForSwap(), [](int pos, int) { return pos; }});
+        if (!swaps.empty())
+            PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
+    });
 }
 
 void DJConsole::CmUpdateMasterEffects()

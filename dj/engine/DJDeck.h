@@ -182,6 +182,16 @@ public:
     // (vocoder buffers, priming and the scratch window are paid here, not under
     // the player lock).
     LSoundSource BuildSource(ScratchStage scratch = ScratchStage::kAsDeck);
+    // The same for a chain swapped in at a cut, which seeks it there (on the
+    // chain preparer's thread): the tempo stage is not primed at the deck's
+    // start first, so that building it reads nothing.
+    LSoundSource BuildSourceForSwap();
+    // The chain the deck plays once SetPitch(newRate) is made, built without
+    // changing the deck: the rate is set when the chain is handed over, so
+    // that until then the deck's places go with the chain that plays.
+    // loopStartAtRate and loopLengthAtRate receive the loop at that rate (a
+    // length of 0 without a loop).
+    LSoundSource BuildSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate);
     // Makes chain the output source and returns the one it replaces. Under the
     // player lock for a playing deck; the caller drops the returned chain after
     // unlocking, so that freeing it does not hold the feeder up.
@@ -189,7 +199,8 @@ public:
     // BuildSource, then TakeSource: the new chain, kept as the output source.
     LSoundSource OpenSource();
     // The chain over input: equaliser, effects, pan, tempo, loop, scratch, metering.
-    LSoundSource OpenSource(LSoundSource input, ScratchStage scratch = ScratchStage::kAsDeck);
+    // primeAtStart: the tempo stage is sought to the deck's start at once.
+    LSoundSource OpenSource(LSoundSource input, ScratchStage scratch = ScratchStage::kAsDeck, bool primeAtStart = true);
     // The chain over a fresh copy of the track (the pan-envelope preview).
     LSoundSource OpenStereoPanSource();
     // The current loop cut from a fresh copy of the track; the closed error

@@ -22,6 +22,35 @@ LSoundSource DJDeck::BuildSource(ScratchStage scratch)
     return OpenSource(sharedTrack ? sharedTrack->OpenTap() : trackSource, scratch);
 }
 
+LSoundSource DJDeck::BuildSourceForSwap()
+{
+    return OpenSource(sharedTrack ? sharedTrack->OpenTap() : trackSource, ScratchStage::kAsDeck, false);
+}
+
+LSoundSource DJDeck::BuildSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate)
+{
+    // SetPitch moves the places, the loop and the cue points with the rate:
+    // they are put back once the chain is built.
+    const double keptRates[] = {rate, previousRate};
+    const int keptPlaces[] = {startPosition, currentPosition, loopStart, loopLength};
+    int keptCues[kCueCount];
+    for (int i = 0; i < kCueCount; ++i)
+        keptCues[i] = cuePoints[i].position;
+    SetPitch(newRate);
+    const LSoundSource chain = BuildSourceForSwap();
+    loopStartAtRate = loopActive && loopLength > 0 ? loopStart : 0;
+    loopLengthAtRate = loopActive && loopLength > 0 ? loopLength : 0;
+    rate = keptRates[0];
+    previousRate = keptRates[1];
+    startPosition = keptPlaces[0];
+    currentPosition = keptPlaces[1];
+    loopStart = keptPlaces[2];
+    loopLength = keptPlaces[3];
+    for (int i = 0; i < kCueCount; ++i)
+        cuePoints[i].position = keptCues[i];
+    return chain;
+}
+
 LSoundSource DJDeck::TakeSource(const LSoundSource& chain)
 {
     LSoundSource replaced = outputSource;
@@ -35,7 +64,7 @@ LSoundSource DJDeck::OpenSource()
     return outputSource;
 }
 
-LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
+LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage, bool primeAtStart)
 {
     if (input.Error())
         return input;
@@ -60,7 +89,8 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage)
             source = stretch.OpenSource(source);
         }
         // The start is in output samples: the tempo stage maps it to the track.
-        source.Seek(startPosition);
+        if (primeAtStart)
+            source.Seek(startPosition);
     }
     if (loopActive && loopLength > 0) {
         LLoopSource loop;

@@ -21,6 +21,7 @@ struct NullControls {
     int channels = 2;
     std::vector<int> refusedRates;
     std::atomic<bool> stalled{false};
+    std::atomic<bool> recording{false};
     bool secondOutputListed = false;
     std::vector<int32_t> recorded;
     std::map<uint32_t, std::vector<int32_t>> recordedByDevice;
@@ -145,6 +146,16 @@ bool NullAudioDevice::IsSecondOutputListed()
     return Controls().secondOutputListed;
 }
 
+void NullAudioDevice::SetRecording(bool on)
+{
+    Controls().recording.store(on);
+}
+
+bool NullAudioDevice::IsRecording()
+{
+    return Controls().recording.load();
+}
+
 std::vector<int32_t> NullAudioDevice::TakeRecorded()
 {
     std::lock_guard<std::mutex> g(Controls().lock);
@@ -178,6 +189,7 @@ void NullAudioDevice::Reset()
     c.channels = 2;
     c.refusedRates.clear();
     c.stalled.store(false);
+    c.recording.store(false);
     c.secondOutputListed = false;
     c.recorded.clear();
     c.recordedByDevice.clear();
@@ -402,11 +414,12 @@ void NullOutputUnit::RenderPeriod()
         NullOutputCapture::Append(this, mDevice.data(), static_cast<int>(frames), DeviceChannels(), Rate());
     // Recording is test instrumentation; the null device is not a real-time
     // path of the product, so appending here is acceptable.
-    {
+    NullControls& c = Controls();
+    const bool recording = c.recording.load();
+    if (recording) {
         std::lock_guard<std::mutex> g(mRecordedLock);
         AppendCapped(mRecorded, mDevice);
     }
-    NullControls& c = Controls();
     std::lock_guard<std::mutex> g(c.lock);
     auto pending = c.injected.find(&mClock);
     if (pending != c.injected.end()) {
@@ -416,8 +429,10 @@ void NullOutputUnit::RenderPeriod()
         c.injected.erase(pending);
     }
     c.renderedFrames += frames;
-    AppendCapped(c.recorded, mDevice);
-    AppendCapped(c.recordedByDevice[DeviceId()], mDevice);
+    if (recording) {
+        AppendCapped(c.recorded, mDevice);
+        AppendCapped(c.recordedByDevice[DeviceId()], mDevice);
+    }
 }
 
 void NullOutputUnit::MissedPeriods(int periods)

@@ -2,8 +2,10 @@
 // The null devices: always present, so the program plays (silently) anywhere
 // and tests drive the real player and recorder code without a sound card.
 // Each unit runs its callback on its own thread, paced by the clock or
-// stepped by a test in virtual time. The output records what it rendered, in
-// all, per device and per unit; the input plays a scripted signal and then
+// stepped by a test in virtual time. While a test asks for it, the output
+// records what it rendered, in all, per device and per unit (the program
+// keeps nothing: VORN_NULL_OUTPUT_WAV writes a file instead, see
+// NullOutputCapture); the input plays a scripted signal and then
 // silence. A test may list a second null output ("Null output 2") to stand in
 // for a second sound card.
 
@@ -58,15 +60,22 @@ public:
     // by default and after Reset.
     static void SetSecondOutputListed(bool listed);
     static bool IsSecondOutputListed();
+    // Whether the outputs keep what they render for TakeRecorded: off by
+    // default and after Reset, so that a program playing on the null output
+    // for hours holds no copy of it; tests that take the audio turn it on.
+    static void SetRecording(bool on);
+    static bool IsRecording();
     // Interleaved device frames every null output rendered since the last call
-    // (kept up to a cap, so a long paced run cannot grow without bound). The
-    // periods of units running at once follow each other as they were rendered.
+    // while recording (kept up to a cap, so a long paced run cannot grow
+    // without bound). The periods of units running at once follow each other
+    // as they were rendered.
     static std::vector<int32_t> TakeRecorded();
     // The same for the units opened on one null output device only.
     static std::vector<int32_t> TakeRecorded(uint32_t deviceId);
     static uint64_t RenderedFrames();
     // Back to the defaults: paced, 512-frame periods, 2 channels, nothing
-    // refused, not stalled, no script, recording and xrun counts emptied.
+    // refused, not stalled, no script, not recording, recording and xrun
+    // counts emptied.
     static void Reset();
 
     // deviceId: kNullOutputId, or kNullSecondOutputId while that is listed.

@@ -28,6 +28,7 @@ TEST(ApplyPrefsJack, AfterSwitchingFromTheNullOutputToJacksSystemDeviceTheNextPl
     ASSERT_TRUE(jack.Ready()) << jack.Failure();
     platform::AudioDevices::SetHardwareEnabled(true);
     NullAudioDevice::Reset();
+    NullAudioDevice::SetRecording(true);
     LUserSettingDeleteSection("Settings");
     LUserSettingSetString("Settings", "SoundOutDevice", NullAudioDevice::kOutputName);
     std::string folder = testsupport::TempPattern("vorn-apply-jack");

@@ -211,6 +211,7 @@ protected:
     {
         platform::AudioDevices::SetHardwareEnabled(false);
         NullAudioDevice::Reset();
+        NullAudioDevice::SetRecording(true);
         NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
         NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         LThreadRunOnMainThread::Init();

@@ -33,6 +33,30 @@ TEST(CrossFade, PassesAudioAndRecordsIt)
     EXPECT_EQ(owner.history[2 * 999], raw->Value(999));
 }
 
+// Every output player owns a history of 8 MiB: a player that never plays
+// (the headphones' without a second device, the microphone's) costs none of
+// it, and one that played and stopped fades in from silence when it starts
+// again, as a fresh one does.
+TEST(CrossFade, TheHistoryIsMadeByTheFirstChainAndClearedToSilence)
+{
+    LCrossFadeSource owner;
+    EXPECT_FALSE(owner.history) << "nothing allocated before a chain plays";
+    owner.ClearHistory();
+    EXPECT_FALSE(owner.history) << "a player stopped before it played allocates nothing";
+    LSoundSource tone(new LToneSource(44100, 2, 441, 0x40000));
+    LSoundSource faded = owner.OpenSource(tone);
+    ASSERT_TRUE(owner.history);
+    EXPECT_TRUE(std::all_of(owner.history.get(), owner.history.get() + LCrossFadeSource::kHistoryValues,
+                            [](int v) { return v == 0; }));
+    ReadFrames(faded, 1000);
+    owner.ClearHistory();
+    EXPECT_TRUE(owner.fresh);
+    EXPECT_EQ(owner.writeIndex, 0);
+    EXPECT_TRUE(std::all_of(owner.history.get(), owner.history.get() + LCrossFadeSource::kHistoryValues,
+                            [](int v) { return v == 0; }))
+        << "cleared to silence";
+}
+
 TEST(CrossFade, FadeFromSilentHistoryIsALinearRamp)
 {
     LCrossFadeSource owner;

@@ -73,6 +73,7 @@ protected:
     void SetUp() override
     {
         platform::NullAudioDevice::Reset();
+        platform::NullAudioDevice::SetRecording(true);
         platform::AudioDevices::SetHardwareEnabled(false);
         platform::NullAudioDevice::SetClock(platform::NullAudioDevice::Clock::Stepped);
         platform::NullAudioDevice::SetPeriodFrames(kPeriodFrames);

@@ -23,12 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -150,6 +153,7 @@ protected:
     {
         platform::AudioDevices::SetHardwareEnabled(false);
         NullAudioDevice::Reset();
+        NullAudioDevice::SetRecording(true);
         NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
         NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         LThreadRunOnMainThread::Init();
@@ -189,6 +193,9 @@ protected:
     // frames the main device heard), until `frames` frames were heard.
     void RunDevices(int frames, const std::function<bool()>& ready, const std::function<int()>& take)
     {
+        // The stepped devices' time stands while the main thread waits: a
+        // chain change being primed is handed over before they play on.
+        console->FinishChainChanges();
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int heard = 0;
@@ -534,6 +541,7 @@ TEST_F(ConsoleTest, TwoDecksMixSyncCrossfadeLoopCueAndPitchAsHeard)
     const double trackBefore = A().GetCurrentPosition() * A().GetRate();
     ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, 600));  // 1.1
     console->tmntfTimer();
+    console->FinishChainChanges();  // as the main loop does once the chain is primed
     const double trackAfter = A().GetStartPosition() * A().GetRate();
     // The new rate takes over at a cut ahead of the place heard: on a starved
     // host up to half a second ahead.
@@ -705,6 +713,7 @@ TEST_F(ConsoleTest, ASyncedDeckFollowsItsMastersPitchMovesWithoutDriftingOverFiv
         console->tmntfTimer();
         Hear(kRate / 10);
     }
+    console->FinishChainChanges();  // the last step, handed over by the main loop
     ASSERT_DOUBLE_EQ(A().GetRate(), 1.02);
     ASSERT_EQ(B().syncRole, DJDeck::kSyncSlave);
 
@@ -1222,11 +1231,13 @@ TEST_F(ConsoleTest, APointLineCompressorInTheDeckChainIsHeardCompressingByItsCur
     A().effectChain = &effects;
     console->djntfProcessChainUpdateNow();
     console->tmntfTimer();
+    console->FinishChainChanges();  // as the main loop does once the chain is primed
     Hear(kRate);
     EXPECT_NEAR(20 * std::log10(level() / full), -10.0, 1.0) << "the curve's gain at 0 dB";
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->tmntfTimer();
+    console->FinishChainChanges();
     Hear(kRate / 4);
 }
 
@@ -1439,15 +1450,20 @@ private:
     std::vector<bool>& builds;
 };
 
-// A pass-through effect whose chains count the reads the main thread makes
-// of them, and those it makes while it holds the player lock: a new deck
-// chain's first block is rendered before the lock is taken, so the hand-over
-// reads none of it. The counts outlive the effect, as the chains may.
+// A pass-through effect whose chains count the reads made of them ahead of
+// the feeder (by the main thread or the chain preparer), and those the main
+// thread makes while it holds the player lock: a new deck chain's first block
+// is rendered before the lock is taken, so the hand-over reads none of it.
+// The counts outlive the effect, as the chains may.
 struct ReadCounts {
     explicit ReadCounts(DJConsole& owner) : console(owner) {}
     DJConsole& console;
     std::atomic<int> main {0};
     std::atomic<int> locked {0};
+    // Reads by the main thread itself, and how long each read ahead of the
+    // feeder takes (a tempo stage priming on a slow host).
+    std::atomic<int> mainThread {0};
+    std::atomic<int> aheadReadMs {0};
 };
 
 class ReadSpy : public LSoundProcess {
@@ -1465,11 +1481,17 @@ private:
         }
         void Read(int* buffer, int frames) override
         {
-            if (LIsMainThread()) {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            if (LIsMainThread() || std::strcmp(name, "Chain preparer") == 0) {
                 ++counts->main;
-                if (counts->console.GetMainPlayer().IsHeldByOwner())
-                    ++counts->locked;
+                if (const int ms = counts->aheadReadMs.load(); ms > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             }
+            if (LIsMainThread())
+                ++counts->mainThread;
+            if (LIsMainThread() && counts->console.GetMainPlayer().IsHeldByOwner())
+                ++counts->locked;
             upstream.Read(buffer, frames);
         }
         int GetPositionSample() const override { return upstream.GetPositionSample(); }
@@ -1532,6 +1554,7 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         const int before = A().GetCurrentPosition();
         c.run();
         console->tmntfTimer();  // what the command left for the timer
+        console->FinishChainChanges();  // as the main loop does once the chains are primed
         EXPECT_FALSE(console->GetMainPlayer().IsHeldByOwner()) << "the lock is given back";
         ASSERT_FALSE(builds.empty()) << "a chain was built";
         for (bool held : builds)
@@ -1546,6 +1569,81 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         // wrap it back).
         EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
     }
+}
+
+// A controller's events wait behind whatever the main thread does: a change
+// of rate, equaliser, effects or loop on a playing deck only plans its cut
+// and posts the work, however long the new chain takes to prime (here 100 ms
+// a read), and the main loop hands the chain over once it is ready.
+TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChainPrimes)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    console->CmDeckPitchLock(kDeckA, true);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        std::function<bool()> made;
+    } commands[] = {
+        {"pitch", [&] { console->CtlDeckPitch(A(), 1.04); }, [&] { return std::fabs(A().GetRate() - 1.04) < 1e-9; }},
+        {"pitch by the slider and the timer",
+         [&] {
+             ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, 480));  // 0.98
+             console->tmntfTimer();
+         },
+         [&] { return std::fabs(A().GetRate() - 0.98) < 1e-9; }},
+        {"equaliser",
+         [&] {
+             console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(-6), {}, {}, {}, {});
+             console->tmntfTimer();
+         },
+         [&] { return true; }},
+        {"loop at the place heard", [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); },
+         [&] { return A().IsLoopActive(); }},
+        {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, [&] { return !A().IsLoopActive(); }},
+        {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, [&] { return true; }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        reads->main = 0;
+        reads->mainThread = 0;
+        reads->aheadReadMs = 100;
+        const int before = A().GetCurrentPosition();
+        const auto began = std::chrono::steady_clock::now();
+        c.run();
+        const double tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        // Building the chain (sanitized) is paid here, priming it is not.
+        EXPECT_LT(tookMs, 60.0) << "the main thread waited for the new chain";
+        EXPECT_TRUE(console->IsChainChangePending());
+        // The main loop hands the chain over once the preparer is done.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto& loop = platform::EventLoop::Main();
+        while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                loop.Dispatch(event);
+        }
+        reads->aheadReadMs = 0;
+        EXPECT_FALSE(console->IsChainChangePending()) << "handed over by the main loop";
+        EXPECT_TRUE(c.made()) << "the deck took the change";
+        EXPECT_GT(reads->main.load(), 0) << "the new chain's first block was rendered ahead";
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the new chain";
+        Hear(kRate / 4);
+        EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
+        EXPECT_LT(std::abs(A().GetCurrentPosition() - before), kRate) << "before " << before;
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
 }
 
 // The place heard read without the player lock is the one the lock gives:

@@ -35,6 +35,7 @@ protected:
         REQUIRE_GUI();
         platform::AudioDevices::SetHardwareEnabled(false);
         NullAudioDevice::Reset();
+        NullAudioDevice::SetRecording(true);
         NullAudioDevice::SetClock(NullAudioDevice::Clock::Stepped);
         NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         LThreadRunOnMainThread::Init();
@@ -74,6 +75,9 @@ protected:
     // queued, keeping the left channel, until frames were heard.
     void Hear(int frames)
     {
+        // The stepped device's time stands while the main thread waits: a
+        // chain change being primed is handed over before it plays on.
+        console->FinishChainChanges();
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int heard = 0;

@@ -33,6 +33,7 @@ protected:
         folder = pattern;
         platform::AudioDevices::SetHardwareEnabled(false);
         platform::NullAudioDevice::Reset();
+        platform::NullAudioDevice::SetRecording(true);
         platform::NullAudioDevice::SetClock(platform::NullAudioDevice::Clock::Stepped);
         platform::NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         LThreadRunOnMainThread::Init();

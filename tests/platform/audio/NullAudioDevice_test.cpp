@@ -4,6 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NULL_DEVICE_TEST_ASAN 1
+#endif
+#endif
+#ifdef NULL_DEVICE_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -34,11 +46,23 @@ struct RampSource {
     }
 };
 
+// Bytes the process holds on the heap now.
+size_t HeapBytes()
+{
+#ifdef NULL_DEVICE_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
 class NullDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         NullAudioDevice::Reset();
+        NullAudioDevice::SetRecording(true);
         AudioDevices::SetHardwareEnabled(false);
     }
     void TearDown() override { NullAudioDevice::Reset(); }
@@ -87,6 +111,36 @@ TEST_F(NullDeviceTest, SteppedDeviceRecordsExactlyWhatWasRendered)
     EXPECT_EQ(ramp.calls.load(), 3);
     unit->Stop();
     EXPECT_FALSE(NullAudioDevice::Step(1));
+}
+
+// The program never asks for a recording (VORN_NULL_OUTPUT_WAV writes a file
+// instead): on a machine without a sound card, minutes of playing on the null
+// output keep nothing in memory.
+TEST_F(NullDeviceTest, PlayingForMinutesWithoutRecordingKeepsNoAudio)
+{
+    NullAudioDevice::Reset();
+    EXPECT_FALSE(NullAudioDevice::IsRecording()) << "off unless a test turns it on";
+    constexpr int kPeriod = 8192;
+    auto unit = OpenStepped(kPeriod, 2);
+    ASSERT_NE(unit, nullptr);
+    RampSource ramp;
+    ASSERT_TRUE(unit->SetFormat(44100, 2));
+    unit->SetRenderCallback(&RampSource::Render, &ramp);
+    ASSERT_TRUE(unit->Initialize());
+    ASSERT_TRUE(unit->Start());
+    ASSERT_TRUE(NullAudioDevice::Step(4));
+    const size_t before = HeapBytes();
+    // Three minutes and a half: past the cap of every recording.
+    const int periods = 210 * 44100 / kPeriod;
+    for (int done = 0; done < periods; done += 100)
+        ASSERT_TRUE(NullAudioDevice::Step(std::min(100, periods - done)));
+    const size_t after = HeapBytes();
+    EXPECT_LT(after, before + (1u << 20)) << "heap grew by " << (after - before) / 1024 << " KiB";
+    EXPECT_EQ(NullAudioDevice::RenderedFrames(), uint64_t(periods + 4) * kPeriod);
+    EXPECT_TRUE(NullAudioDevice::TakeRecorded().empty());
+    EXPECT_TRUE(NullAudioDevice::TakeRecorded(AudioDevices::kNullOutputId).empty());
+    EXPECT_TRUE(static_cast<NullOutputUnit*>(unit.get())->TakeRecorded().empty());
+    unit->Stop();
 }
 
 TEST_F(NullDeviceTest, ShortFillsArePaddedWithSilence)

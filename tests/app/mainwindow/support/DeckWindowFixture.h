@@ -77,6 +77,7 @@ protected:
         REQUIRE_GUI();
         platform::AudioDevices::SetHardwareEnabled(false);
         platform::NullAudioDevice::Reset();
+        platform::NullAudioDevice::SetRecording(true);
         platform::NullAudioDevice::SetClock(platform::NullAudioDevice::Clock::Stepped);
         platform::NullAudioDevice::SetPeriodFrames(kPeriodFrames);
         // The engine's and the waveforms' threads report through the main
@@ -147,6 +148,9 @@ protected:
     // queued, keeping both channels, until frames were heard.
     void Hear(int frames)
     {
+        // The stepped device's time stands while the main thread waits: a
+        // chain change being primed is handed over before it plays on.
+        Console().FinishChainChanges();
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int heard = 0;

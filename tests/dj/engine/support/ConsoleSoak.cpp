@@ -242,6 +242,7 @@ Figures Run(const std::string& folder, int seconds)
 
     platform::AudioDevices::SetHardwareEnabled(false);
     NullAudioDevice::Reset();
+    NullAudioDevice::SetRecording(true);
     NullAudioDevice::SetPeriodFrames(kPeriodFrames);
     NullAudioDevice::SetClock(NullAudioDevice::Clock::Paced);
     LThreadRunOnMainThread::Init();
