@@ -13,10 +13,12 @@ namespace {
 constexpr const char* kTagHolder = "vorn-phdk";
 constexpr guint kInfoRow = 1, kInfoUris = 2;
 
+// Never destroyed: handlers held by static objects forget themselves while
+// the program exits, after ordinary statics are gone.
 std::vector<LDragDropHandlerHolder*>& Holders()
 {
-    static std::vector<LDragDropHandlerHolder*> holders;
-    return holders;
+    static auto* holders = new std::vector<LDragDropHandlerHolder*>;
+    return *holders;
 }
 
 void DefaultStatus(GdkDragContext* drag, bool accept, uint32_t time)

@@ -220,6 +220,8 @@ TEST(MainLayout, TheTabContextMenuOffersToUndockItsPanel)
 TEST(MainLayout, TheWindowAt1280By800AndAtClientHeights563And564)
 {
     REQUIRE_GUI();
+    // Not the first start, whose screen fill would take back the sizes set here.
+    LUserSettingSetString("Settings", "FirstRun", "1");
     MainTestWindow main;
     ASSERT_TRUE(main.Open());
     struct Case {
@@ -246,6 +248,7 @@ TEST(MainLayout, TheWindowAt1280By800AndAtClientHeights563And564)
         ScreenshotOf(main.GetGtkWindow(), c.picture);
     }
     main.Quit();
+    LUserSettingDeleteItem("Settings", "FirstRun");
 }
 
 } // namespace

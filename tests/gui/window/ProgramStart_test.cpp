@@ -378,8 +378,13 @@ TEST(ProgramStart, QuitsWithZeroAndStoresTheWindowSize)
         c.quit(program, w);
         EXPECT_EQ(program.Wait(kStartLimitMs), 0) << c.name << program.Stderr();
         const auto settings = Settings();
-        EXPECT_EQ(settings.count("MainWindow/Width") ? settings.at("MainWindow/Width") : "", "1056") << c.name;
-        EXPECT_EQ(settings.count("MainWindow/Height") ? settings.at("MainWindow/Height") : "", "595") << c.name;
+        // A first start opens at the nominal size and then grows to fill the
+        // screen's work area; a quit may come before or after that.
+        const std::string width = settings.count("MainWindow/Width") ? settings.at("MainWindow/Width") : "";
+        const std::string height = settings.count("MainWindow/Height") ? settings.at("MainWindow/Height") : "";
+        const bool nominal = width == "1056" && height == "595";
+        const bool filled = width == "1280" && !height.empty() && std::stoi(height) > 595 && std::stoi(height) <= 1024;
+        EXPECT_TRUE(nominal || filled) << c.name << ": stored " << width << "x" << height;
         EXPECT_EQ(settings.count("MainWindow/Maximized") ? settings.at("MainWindow/Maximized") : "", "0") << c.name;
         if (c.runsAfter != nullptr)
             EXPECT_EQ(settings.count("Settings/Runs") ? settings.at("Settings/Runs") : "", c.runsAfter) << c.name;

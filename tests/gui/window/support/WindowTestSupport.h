@@ -63,6 +63,16 @@ inline cairo_surface_t* RenderWidget(GtkWidget* widget, int width = 0, int heigh
     // would: the toolkit draws nothing that still waits for its allocation.
     if (GtkWidget* top = gtk_widget_get_toplevel(widget); GTK_IS_WINDOW(top) && gtk_widget_get_visible(top))
         gtk_container_check_resize(GTK_CONTAINER(top));
+    // A part of a window whose labels changed since the last frame may still
+    // wait for its allocation (the window's own waits for the server): give
+    // it its present place again, as the next frame would.
+    if (!gtk_widget_is_toplevel(widget) && gtk_widget_get_visible(widget)) {
+        GtkAllocation place;
+        gtk_widget_get_allocation(widget, &place);
+        gtk_widget_get_preferred_size(widget, nullptr, nullptr);
+        if (place.width > 0 && place.height > 0)
+            gtk_widget_size_allocate(widget, &place);
+    }
     const int w = width > 0 ? width : std::max(gtk_widget_get_allocated_width(widget), 1);
     const int h = height > 0 ? height : std::max(gtk_widget_get_allocated_height(widget), 1);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
