@@ -143,7 +143,7 @@ void FindFaults(const std::vector<int32_t>& stereo, size_t first, size_t end, Fi
     for (size_t f = first; f < end; ++f) {
         run = silent(f) ? run + 1 : 0;
         if (run == kHoleFrames)
-            r.holes.push_back({f + 1 - kHoleFrames, 0, 0});
+            r.holes.push_back({f + 1 - kHoleFrames, 0, 0, {}});
         if (run >= kHoleFrames)
             r.holes.back().frames = run;
         r.longestHole = std::max(r.longestHole, run);
@@ -160,8 +160,17 @@ void FindFaults(const std::vector<int32_t>& stereo, size_t first, size_t end, Fi
         for (size_t c = 0; c < 2; ++c)
             jump = std::max(jump, std::fabs(double(stereo[2 * f + c]) - stereo[2 * (f - 1) + c]) / kFullScale);
         r.largestJump = std::max(r.largestJump, jump);
-        if (jump > kLargestFadedJump && (r.jumps.empty() || r.jumps.back().frame + kHoleFrames < f))
-            r.jumps.push_back({f, 0, jump});
+        if (jump > kLargestFadedJump && (r.jumps.empty() || r.jumps.back().frame + kHoleFrames < f)) {
+            // Six frames either side tell a cut (a step between two smooth
+            // runs) from a waveform that is merely steep there.
+            std::string around;
+            for (size_t g = std::max(first, f - 6); g < std::min(end, f + 6); ++g) {
+                char value[24];
+                std::snprintf(value, sizeof value, "%s%+.3f", g == f ? " | " : " ", double(stereo[2 * g]) / kFullScale);
+                around += value;
+            }
+            r.jumps.push_back({f, 0, jump, around});
+        }
     }
 }
 
@@ -206,6 +215,8 @@ std::string Figures::Explain() const
             std::snprintf(line, sizeof line, "%s at %s, %.4f of full scale", kind,
                           Seconds(fault.frame, startFrame).c_str(), fault.jump);
         out += line;
+        if (!fault.around.empty())
+            out += " (left:" + fault.around + ")";
         // The changes of the last half second before the device played it.
         const char* sep = "; after: ";
         for (const Change& c : changes) {

@@ -19,7 +19,7 @@ constexpr int kPeriodFrames = 512;
 constexpr int kHoleFrames = 64; // a run of silent frames this long is a hole
 // Two tones at -8 dB through distortion move at most ~0.04 of full scale
 // between frames; a cut without a fade jumps by up to their amplitude.
-constexpr double kLargestFadedJump = 0.12;
+constexpr double kLargestFadedJump = 0.07;
 
 // A change the soak made, at the device frame it was made at.
 struct Change {
@@ -34,6 +34,7 @@ struct Fault {
     uint64_t frame = 0;
     int frames = 0;
     double jump = 0;
+    std::string around; // a jump's frames either side, left channel, for the report
 };
 
 struct Figures {
