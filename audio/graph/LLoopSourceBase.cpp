@@ -3,7 +3,8 @@
 #include <algorithm>
 
 LLoopSourceBase::LLoopSourceBase(const LSoundSource& source, int start, int end)
-    : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), kDefaultPeakCeiling), upstream(source)
+    : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), kDefaultPeakCeiling), upstream(source),
+      tail(new int[static_cast<size_t>(kWrapFadeFrames) * std::max<int>(1, source.GetChannels())]())
 {
     const int sourceEnd = upstream.GetEndSample();
     if (start < 0)
@@ -38,14 +39,42 @@ void LLoopSourceBase::Read(int* buffer, int frames)
     while (frames > 0) {
         const long long remaining = static_cast<long long>(loopEnd) - upstream.GetPositionSample();
         if (remaining <= 0) {
-            upstream.Seek(loopStart);
+            Wrap();
             continue;
         }
         const int n = static_cast<int>(std::min<long long>(remaining, frames));
         upstream.Read(buffer, n);
+        if (fadeDone < fadeFrames)
+            FadeFromTail(buffer, n);
         buffer += static_cast<long>(n) * channels;
         frames -= n;
     }
+}
+
+void LLoopSourceBase::Wrap()
+{
+    // Only a loop that ends before its upstream does has a continuation, and
+    // a fade longer than half the loop would reach into the next wrap.
+    const long long after = static_cast<long long>(upstream.GetEndSample()) - loopEnd;
+    fadeFrames = static_cast<int>(std::min<long long>({kWrapFadeFrames, loopLength / 2, std::max(after, 0LL)}));
+    fadeDone = 0;
+    if (fadeFrames > 0 && upstream.GetPositionSample() == loopEnd)
+        upstream.Read(tail.get(), fadeFrames);
+    else
+        fadeFrames = 0;
+    upstream.Seek(loopStart);
+}
+
+void LLoopSourceBase::FadeFromTail(int* buffer, int frames)
+{
+    // old + (new - old) x f / F: equal audio stays exactly as it is.
+    const int n = std::min(frames, fadeFrames - fadeDone);
+    for (int f = 0; f < n; ++f, ++fadeDone)
+        for (int c = 0; c < channels; ++c) {
+            const long long from = tail[static_cast<size_t>(fadeDone) * channels + c];
+            int& v = buffer[static_cast<size_t>(f) * channels + c];
+            v = static_cast<int>(from + (static_cast<long long>(v) - from) * fadeDone / fadeFrames);
+        }
 }
 
 bool LLoopSourceBase::ControlMessage(int code, long* value)

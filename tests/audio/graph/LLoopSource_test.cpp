@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -23,15 +25,26 @@ protected:
     LSoundSource loop = LLoopSource().OpenSource(source, 1000, 2000);
 };
 
+// Each pass ends with a short fade from what follows the loop end (here 2000
+// on) into the loop's start; past the fade it is the loop itself.
 TEST_F(LoopOver3000, PlaysToTheEndThenRepeatsTheLoop)
 {
     ASSERT_FALSE(loop.Error());
+    constexpr int kFade = LLoopSourceBase::kWrapFadeFrames;
     std::vector<int> out(4100);
     loop.Read(out.data(), 4100);
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ(out[i], i);
-    for (int i = 2000; i < 4100; ++i)
-        ASSERT_EQ(out[i], 1000 + (i - 2000) % 1000) << i;
+    for (int i = 2000; i < 4100; ++i) {
+        const int intoPass = (i - 2000) % 1000;
+        const int looped = 1000 + intoPass;
+        if (intoPass >= kFade) {
+            ASSERT_EQ(out[i], looped) << i;
+            continue;
+        }
+        const int followed = 2000 + intoPass;
+        ASSERT_EQ(out[i], followed + (looped - followed) * intoPass / kFade) << i;
+    }
     EXPECT_EQ(loop.GetEndSample(), kEndlessFrame);
 }
 
@@ -47,9 +60,11 @@ TEST_F(LoopOver3000, SeekWrapsIntoTheLoop)
         EXPECT_EQ(loop.GetPositionSample(), c.lands) << c.seekTo;
     }
     loop.Seek(2000);
-    int v = -1;
-    loop.Read(&v, 1);
-    EXPECT_EQ(v, 1000);  // the read at the end jumps back to the start
+    std::vector<int> v(200, -1);
+    loop.Read(v.data(), 200);
+    EXPECT_EQ(v[0], 2000) << "the read at the end fades from what follows it";
+    EXPECT_EQ(v[LLoopSourceBase::kWrapFadeFrames], 1000 + LLoopSourceBase::kWrapFadeFrames) << "into the loop's start";
+    EXPECT_EQ(loop.GetPositionSample(), 1200);
 }
 
 struct OffsetCase {
@@ -114,6 +129,40 @@ TEST(LoopSource, AnEmptyLoopIsEndlessSilence)
     EXPECT_EQ(loop.GetEndSample(), kEndlessFrame);
     loop.Seek(5000);  // nothing to wrap into
     EXPECT_EQ(loop.GetPositionSample(), 5000);
+}
+
+
+// A tone looped over a stretch that is not a whole number of its cycles: cut
+// at the wrap it would step by up to twice its amplitude on every pass. Over
+// whole cycles the loop plays exactly what the tone does.
+TEST(LoopSource, AWrapFadesOutOfPhaseAudioAndLeavesInPhaseAudioAlone)
+{
+    struct Case {
+        int loopEnd;
+        bool inPhase;
+    };
+    constexpr double kAmplitude = 1 << 18;
+    constexpr int kPeriod = 100;
+    for (const Case c : {Case {1000 + 5 * kPeriod, true}, Case {1000 + 5 * kPeriod + 50, false},
+                         Case {1000 + 5 * kPeriod + 27, false}}) {
+        SCOPED_TRACE(c.loopEnd);
+        std::vector<int> values(8000);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = int(std::lround(kAmplitude * std::sin(2 * M_PI * double(i) / kPeriod)));
+        LSoundSource tone(new LTableSource(values, 1));
+        LSoundSource loop = LLoopSource().OpenSource(tone, 1000, c.loopEnd);
+        loop.Seek(1000);
+        std::vector<int> out(3000);
+        loop.Read(out.data(), 3000);
+        double largest = 0;
+        for (size_t i = 1; i < out.size(); ++i)
+            largest = std::max(largest, std::fabs(double(out[i]) - out[i - 1]));
+        const double toneStep = 2 * M_PI * kAmplitude / kPeriod;
+        EXPECT_LE(largest, toneStep + 2 * kAmplitude / LLoopSourceBase::kWrapFadeFrames);
+        if (c.inPhase)
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], values[1000 + i % 500]) << i;
+    }
 }
 
 } // namespace

@@ -118,9 +118,12 @@ TEST(RenderAheadSource, ABlockALoopWrapsInsideIsNotHeldAndPlaysAsTheLoopDoes)
     chain.Seek(2500);
     EXPECT_EQ(RenderAhead(chain, 1000), 0);
     EXPECT_EQ(chain.GetPositionSample(), 2500);
-    std::vector<int> expected = Ramp(2500, 500);
-    const std::vector<int> wrapped = Ramp(1000, 500);
-    expected.insert(expected.end(), wrapped.begin(), wrapped.end());
+    // What the same loop plays without a block rendered ahead.
+    LSoundSource plain(new LRampSource(kFrames, 2));
+    LSoundSource plainLoop = LLoopSource().OpenSource(plain, 1000, 3000);
+    plainLoop.Seek(2500);
+    const std::vector<int> expected = ReadFrames(plainLoop, 1000);
+    ASSERT_EQ(std::vector<int>(expected.begin(), expected.begin() + 1000), Ramp(2500, 500));
     EXPECT_EQ(ReadFrames(chain, 1000), expected);
 
     // Up to the loop's end it is held.

@@ -16,10 +16,13 @@ namespace consolesoak {
 
 constexpr int kRate = 44100;
 constexpr int kPeriodFrames = 512;
-constexpr int kHoleFrames = 64; // a run of silent frames this long is a hole
-// Two tones at -8 dB through distortion move at most ~0.04 of full scale
+// A run of silent frames this long is a hole: the tones never stay at zero
+// for more than a frame, and the steps into and out of a short underrun are
+// the underrun's, not a missing fade.
+constexpr int kHoleFrames = 16;
+// The tones, the clips and distortion move at most ~0.075 of full scale
 // between frames; a cut without a fade jumps by up to their amplitude.
-constexpr double kLargestFadedJump = 0.07;
+constexpr double kLargestFadedJump = 0.12;
 
 // A change the soak made, at the device frame it was made at.
 struct Change {
