@@ -3,7 +3,6 @@
 #include "LCrossFadeSource.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -26,7 +25,7 @@ LSRCCrossFade::LSRCCrossFade(const LSoundSource& source, LCrossFadeSource& fadeO
 {
 }
 
-void LSRCCrossFade::FadeFromHistory(int* values, int firstFrame, int frames, int totalFrames, int droppedFrames)
+void LSRCCrossFade::FadeFromHistory(int* values, int firstFrame, int frames, int totalFrames)
 {
     const int step = kGainUnityQ24 / totalFrames;
     const int* history = owner.history.get();
@@ -34,37 +33,12 @@ void LSRCCrossFade::FadeFromHistory(int* values, int firstFrame, int frames, int
         const int at = firstFrame + f;
         const int newGain = step * at;
         for (int k = 0; k < channels; ++k) {
+            const long index = (static_cast<long>(owner.writeIndex) + static_cast<long>(f) * channels + k) %
+                               LCrossFadeSource::kHistoryValues;
             int& v = values[f * channels + k];
-            if (at < droppedFrames) {
-                const long index = (static_cast<long>(owner.writeIndex) + static_cast<long>(f) * channels + k) %
-                                   LCrossFadeSource::kHistoryValues;
-                if (at == droppedFrames - 1)
-                    junctionStep[k] = static_cast<long long>(history[index]) - v;
-                v = FadeQ24(history[index], v, newGain);
-                continue;
-            }
-            // Past the dropped audio: the new audio, offset by the step left
-            // at the junction as much as the old audio still weighs.
-            if (at == 0)
-                junctionStep[k] = static_cast<long long>(predictedOld[k]) - v;
-            const long long offset = (junctionStep[k] * (kGainUnityQ24 - newGain)) >> kGainShiftBits;
-            v = static_cast<int>(std::clamp<long long>(v + offset, INT32_MIN, INT32_MAX));
+            v = FadeQ24(history[index], v, newGain);
         }
     }
-}
-
-void LSRCCrossFade::PredictOldAudio()
-{
-    const int* history = owner.history.get();
-    auto at = [&](int back, int k) {
-        long index = (static_cast<long>(owner.writeIndex) - static_cast<long>(back) * channels + k) %
-                     LCrossFadeSource::kHistoryValues;
-        if (index < 0)
-            index += LCrossFadeSource::kHistoryValues;
-        return static_cast<long long>(history[index]);
-    };
-    for (int k = 0; k < channels; ++k)
-        predictedOld[k] = static_cast<int>(std::clamp<long long>(2 * at(1, k) - at(2, k), INT32_MIN, INT32_MAX));
 }
 
 void LSRCCrossFade::Record(const int* values, int count)
@@ -90,16 +64,10 @@ void LSRCCrossFade::Read(int* buffer, int frames)
         owner.fadeRequest.store(false, std::memory_order_relaxed);
         return;
     }
-    // The fade spans the whole read, but reads the history no further than
-    // the audio dropped: beyond that it holds nothing the device was about to
-    // play. Less dropped than the shortest fade, the rest of the shortest
-    // fade carries away the step left where the dropped audio ends (where the
-    // new audio equals the old there, nothing is left to carry).
+    // The fade spans the whole read, but no more of it than the audio dropped:
+    // beyond that the history holds nothing the device was about to play.
     const bool fade = owner.fadeRequest.exchange(false, std::memory_order_acq_rel) && frames > 0;
-    const int droppedFrames = owner.fresh ? frames : owner.droppedAhead / channels;
-    const int fadeFrames = !fade ? 0 : std::min(frames, std::max(droppedFrames, int(kShortestFadeFrames)));
-    if (fade && droppedFrames == 0)
-        PredictOldAudio();
+    const int fadeFrames = !fade ? 0 : owner.fresh ? frames : std::min(frames, owner.droppedAhead / channels);
     // The scratch holds 8192 frames of 32 channels; larger reads go in pieces.
     const int pieceFrames = kScratchValues / channels;
     for (int done = 0; done < frames;) {
@@ -108,7 +76,7 @@ void LSRCCrossFade::Read(int* buffer, int frames)
         upstream.Read(scratch.get(), n);
         // 3.
         if (done < fadeFrames)
-            FadeFromHistory(scratch.get(), done, std::min(n, fadeFrames - done), fadeFrames, droppedFrames);
+            FadeFromHistory(scratch.get(), done, std::min(n, fadeFrames - done), fadeFrames);
         // 4. and 5.
         Record(scratch.get(), n * channels);
         std::memcpy(buffer + static_cast<long>(done) * channels, scratch.get(), sizeof(int) * n * channels);

@@ -15,7 +15,6 @@ public:
     static constexpr int kScratchValues = 0x100000 / sizeof(int);  // 8192 frames of 32 channels
     static constexpr int kGainUnityQ24 = 0x1000000;
     static constexpr int kGainShiftBits = 24;
-    static constexpr int kShortestFadeFrames = 128;  // about 3 ms at 44.1 kHz
 
     LSRCCrossFade(const LSoundSource& source, LCrossFadeSource& owner);
 
@@ -26,16 +25,9 @@ public:
     void Seek(int frame) override;
 
 private:
-    void FadeFromHistory(int* values, int firstFrame, int frames, int totalFrames, int droppedFrames);
-    // With nothing dropped: what the old audio would have been next, the last
-    // frame played carried on along its slope.
-    void PredictOldAudio();
+    void FadeFromHistory(int* values, int firstFrame, int frames, int totalFrames);
     void Record(const int* values, int count);
 
     LCrossFadeSource& owner;
     std::unique_ptr<int[]> scratch;
-    int predictedOld[kMaxFadeChannels] = {};
-    // The old audio minus the new where the dropped audio ends: it dies away
-    // over the rest of the fade.
-    long long junctionStep[kMaxFadeChannels] = {};
 };
