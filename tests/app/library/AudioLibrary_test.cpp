@@ -283,7 +283,9 @@ TEST_F(AudioLibrary, ASelectionOfFiftyThousandRowsAnswersEveryCommandAtOnce)
     const double removeStart = cpuSeconds();
     main.CmRemoveSelectedPlaylistFiles();
     const double removeSeconds = cpuSeconds() - removeStart;
-    EXPECT_LT(removeSeconds, 5.0);
+    // About 5 s of CPU under the sanitizers with the host's other cores busy;
+    // a removal walking the list once per row takes minutes.
+    EXPECT_LT(removeSeconds, 15.0);
     std::printf("removing 25,000 rows: %.3f s of CPU\n", removeSeconds);
     ASSERT_EQ(main.GetAudioLibrary().GetCount(), std::size_t(kTracks / 2));
     EXPECT_EQ(main.GetAudioLibrary().FindByOrder(0)->Path(), TrackPath(folder, 1));
