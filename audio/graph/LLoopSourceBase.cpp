@@ -58,10 +58,10 @@ void LLoopSourceBase::Wrap()
     const long long after = static_cast<long long>(upstream.GetEndSample()) - loopEnd;
     fadeFrames = static_cast<int>(std::min<long long>({kWrapFadeFrames, loopLength / 2, std::max(after, 0LL)}));
     fadeDone = 0;
-    if (fadeFrames > 0 && upstream.GetPositionSample() == loopEnd)
+    // A tempo stage may stand a few frames past the end after reading up to
+    // it (its positions round): what it plays next still follows what was heard.
+    if (fadeFrames > 0)
         upstream.Read(tail.get(), fadeFrames);
-    else
-        fadeFrames = 0;
     upstream.Seek(loopStart);
 }
 

@@ -132,24 +132,52 @@ TEST(LoopSource, AnEmptyLoopIsEndlessSilence)
 }
 
 
+// A mono table played on without a break, whose reported position runs a few
+// frames ahead once it gets near the end of a read, as a tempo stage's
+// rounded positions do.
+class RoundingTable : public LSoundSourceBase {
+public:
+    RoundingTable(std::vector<int> values, int aheadFrom, int ahead)
+        : LSoundSourceBase(44100, 1, kPeakCeiling16Bit), data(std::move(values)), aheadFrom(aheadFrom), ahead(ahead)
+    {
+    }
+    void Read(int* buffer, int frames) override
+    {
+        for (int f = 0; f < frames; ++f)
+            buffer[f] = at + f < int(data.size()) ? data[at + f] : 0;
+        at += frames;
+    }
+    int GetPositionSample() const override { return at >= aheadFrom ? at + ahead : at; }
+    int GetEndSample() const override { return int(data.size()); }
+    void Seek(int frame) override { at = frame; }
+
+private:
+    std::vector<int> data;
+    int aheadFrom;
+    int ahead;
+    int at = 0;
+};
+
 // A tone looped over a stretch that is not a whole number of its cycles: cut
 // at the wrap it would step by up to twice its amplitude on every pass. Over
-// whole cycles the loop plays exactly what the tone does.
+// whole cycles the loop plays exactly what the tone does. An upstream whose
+// position rounds past the loop end still fades from what it plays next.
 TEST(LoopSource, AWrapFadesOutOfPhaseAudioAndLeavesInPhaseAudioAlone)
 {
     struct Case {
         int loopEnd;
         bool inPhase;
+        int positionAhead;
     };
     constexpr double kAmplitude = 1 << 18;
     constexpr int kPeriod = 100;
-    for (const Case c : {Case {1000 + 5 * kPeriod, true}, Case {1000 + 5 * kPeriod + 50, false},
-                         Case {1000 + 5 * kPeriod + 27, false}}) {
-        SCOPED_TRACE(c.loopEnd);
+    for (const Case c : {Case {1000 + 5 * kPeriod, true, 0}, Case {1000 + 5 * kPeriod + 50, false, 0},
+                         Case {1000 + 5 * kPeriod + 27, false, 0}, Case {1000 + 5 * kPeriod + 25, false, 9}}) {
+        SCOPED_TRACE(::testing::Message() << c.loopEnd << ", position ahead by " << c.positionAhead);
         std::vector<int> values(8000);
         for (size_t i = 0; i < values.size(); ++i)
             values[i] = int(std::lround(kAmplitude * std::sin(2 * M_PI * double(i) / kPeriod)));
-        LSoundSource tone(new LTableSource(values, 1));
+        LSoundSource tone(new RoundingTable(values, c.loopEnd - c.positionAhead, c.positionAhead));
         LSoundSource loop = LLoopSource().OpenSource(tone, 1000, c.loopEnd);
         loop.Seek(1000);
         std::vector<int> out(3000);
