@@ -306,6 +306,20 @@ Figures Run(const std::string& folder, int seconds)
             LThreadRunOnMainThread::Destroy();
             return r;
         }
+        // The output starts with the first deck; the second joins the mix
+        // where the feeder writes, which the device plays a queue later.
+        // The soak begins once both are heard, so that a track's own first
+        // sample is not counted as a change's.
+        {
+            auto& loop = platform::EventLoop::Main();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while ((console.GetHeardPosition(kDeckA) < kRate / 10 || console.GetHeardPosition(kDeckB) < kRate / 10) &&
+                   std::chrono::steady_clock::now() < giveUp) {
+                platform::LoopEvent event;
+                if (loop.TakeNext(event, 1))
+                    loop.Dispatch(event);
+            }
+        }
         auto& player = console.GetMainPlayer();
         player.GetPlayer().ResetCallbackStatistics();
         player.ResetFeederStatistics();
@@ -374,7 +388,7 @@ Figures Run(const std::string& folder, int seconds)
     NullAudioDevice::Reset();
 
     const size_t frames = heard.size() / 2;
-    // From a quarter second in (both decks started and filled) to the last period.
+    // From a quarter second past both decks being heard to the last period.
     const size_t first = size_t(r.startFrame) + kRate / 4;
     if (frames < size_t(seconds) * kRate || first >= frames) {
         r.error = "the device played less than asked";
