@@ -377,11 +377,17 @@ int LSRCPhaseVoc::GetPositionSample() const
 
 int LSRCPhaseVoc::GetEndSample() const
 {
+    return EndSampleOver(upstream, ratio, positionsInOutput, playsTail);
+}
+
+int LSRCPhaseVoc::EndSampleOver(const LSoundSource& upstream, double ratio, bool flag, bool tail)
+{
+    const int n = 1 << FFTBitsForRate(upstream.GetSampleRate());
     const int end = upstream.GetEndSample();
     if (upstream.IsStreaming())
         return end - n;
-    const int last = playsTail && end != kEndlessFrame ? LSaturateToInt(static_cast<long long>(end) + n) : end;
-    return positionsInOutput ? LTruncToInt(last / ratio) : last;
+    const int last = tail && end != kEndlessFrame ? LSaturateToInt(static_cast<long long>(end) + n) : end;
+    return flag ? LTruncToInt(last / std::fabs(ratio)) : last;
 }
 
 int LSRCPhaseVoc::AdjustRelativeOffset(int offset, int position)

@@ -29,6 +29,8 @@ public:
     // The peak ceiling of the stage over an upstream with the given one (the
     // overlapping frames may add up to twice the input).
     static int PeakCeilingOver(int upstreamCeiling);
+    // The end the stage over upstream would give, without making it.
+    static int EndSampleOver(const LSoundSource& upstream, double ratio, bool flag, bool tail);
 
     // Feeder thread: no allocation.
     void Read(int* buffer, int frames) override;

@@ -33,7 +33,11 @@ public:
     }
     void Read(int* buffer, int frames) override { Stage().Read(buffer, frames); }
     int GetPositionSample() const override { return Stage().GetPositionSample(); }
-    int GetEndSample() const override { return Stage().GetEndSample(); }
+    int GetEndSample() const override
+    {
+        // Asked when a loop is put over the stage, still on the main thread.
+        return stage ? stage->GetEndSample() : LSRCPhaseVoc::EndSampleOver(upstream, rate, true, true);
+    }
     void Seek(int frame) override { Stage().Seek(frame); }
     bool ControlMessage(int code, long* value) override { return Stage().ControlMessage(code, value); }
     int AdjustRelativeOffset(int offset, int position) override { return Stage().AdjustRelativeOffset(offset, position); }

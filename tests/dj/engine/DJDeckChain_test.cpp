@@ -365,8 +365,7 @@ TEST_F(DeckChain, ASwapChainMakesItsVocoderWhereItIsFirstSoughtAndPlaysAsOneMade
         const size_t before = AllocatedBytes();
         LSoundSource swap = deck.BuildSourceForSwap();
         const size_t built = AllocatedBytes();
-        if (!loop)
-            EXPECT_LT(built - std::min(built, before), kVocoderInputBytes / 2) << "the vocoder was made on the main thread";
+        EXPECT_LT(built - std::min(built, before), kVocoderInputBytes / 2) << "the vocoder was made on the main thread";
         std::vector<int> heard(expected.size(), 1);
         int end = 0;
         std::thread preparer([&] {
