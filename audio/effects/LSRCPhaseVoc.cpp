@@ -46,6 +46,11 @@ LSRCPhaseVoc::Channel::Channel(int binCount, int hop)
 {
 }
 
+int LSRCPhaseVoc::PeakCeilingOver(int upstreamCeiling)
+{
+    return upstreamCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * upstreamCeiling;
+}
+
 LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int hopShift)
     : LSoundProcessBase(source), ratio(std::fabs(speed)), positionsInOutput(flag),
       n(1 << FFTBitsForRate(sampleRate)), bins(n / 2),
@@ -60,7 +65,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       synthesisLevel(bins), synthesisAngle(bins),
       workRe(n), workIm(n), naturalRe(n), naturalIm(n)
 {
-    peakCeiling = peakCeiling > kLargeCeilingAbove ? kLargeCeiling : 2 * peakCeiling;
+    peakCeiling = PeakCeilingOver(peakCeiling);
     for (int i = 0; i < n; ++i) {
         windowFloat[i] = static_cast<float>(window[i]);
         timeWeightedFloat[i] = static_cast<float>(window[i] * i);
@@ -372,11 +377,17 @@ int LSRCPhaseVoc::GetPositionSample() const
 
 int LSRCPhaseVoc::GetEndSample() const
 {
+    return EndSampleOver(upstream, ratio, positionsInOutput, playsTail);
+}
+
+int LSRCPhaseVoc::EndSampleOver(const LSoundSource& upstream, double ratio, bool flag, bool tail)
+{
+    const int n = 1 << FFTBitsForRate(upstream.GetSampleRate());
     const int end = upstream.GetEndSample();
     if (upstream.IsStreaming())
         return end - n;
-    const int last = playsTail && end != kEndlessFrame ? LSaturateToInt(static_cast<long long>(end) + n) : end;
-    return positionsInOutput ? LTruncToInt(last / ratio) : last;
+    const int last = tail && end != kEndlessFrame ? LSaturateToInt(static_cast<long long>(end) + n) : end;
+    return flag ? LTruncToInt(last / std::fabs(ratio)) : last;
 }
 
 int LSRCPhaseVoc::AdjustRelativeOffset(int offset, int position)

@@ -26,6 +26,11 @@ public:
     // Hs = N >> hopShift. Status 1 when the input buffer cannot be allocated; the
     // stage then reads silence. Rates above kHighestRateHz give status 7.
     LSRCPhaseVoc(LSoundSource& upstream, double ratio, bool flag, int hopShift);
+    // The peak ceiling of the stage over an upstream with the given one (the
+    // overlapping frames may add up to twice the input).
+    static int PeakCeilingOver(int upstreamCeiling);
+    // The end the stage over upstream would give, without making it.
+    static int EndSampleOver(const LSoundSource& upstream, double ratio, bool flag, bool tail);
 
     // Feeder thread: no allocation.
     void Read(int* buffer, int frames) override;

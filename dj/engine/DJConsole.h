@@ -444,6 +444,9 @@ private:
     static constexpr int kPitchChangeKey = 1;   // + deck index
     static constexpr int kRebuildKey = 3;       // + deck index
     static constexpr int kRebuildAllKey = 5;
+    static constexpr int kSeekKey = 6;          // + deck index
+    // A playing deck's seek, prepared: a new chain sought to the target.
+    void SeekPlayingDeckSoon(DJDeck& deck, int sample);
     struct WaitingChange {
         int key;
         std::function<void()> change;

@@ -83,6 +83,12 @@ void DJConsole::CmDeckPitchLock(DJDeckPosition position, bool on)
     if (!deck)
         return;
     deck->pitchLock = on;
+    // A playing deck's new tempo stage is primed off the main thread, like
+    // any other change of its chain; the button shows the new state at once.
+    if (deck->GetState() == DJDeck::kPlaying && !deck->IsScratching() && mainPlayer.IsRunning() && !secondDevice) {
+        RebuildDeckChainSoon(*deck);
+        return;
+    }
     ResyncPlayerRebuild(*deck);
 }
 
@@ -118,8 +124,34 @@ void DJConsole::CmSeek(int sample, DJDeck* deck)
             return std::max(EquivalentBarPlace(*master, masterAt, *deck, deck->HeardPosition(sample, 0)), 0);
         };
     }
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), place}};
-    SwapDeckChainsAtCut(swaps, true);
+    if (SlaveMasterPlaying(*deck)) {
+        // The slave's place is taken from the master's under the lock.
+        std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), place}};
+        SwapDeckChainsAtCut(swaps, true);
+        return;
+    }
+    // Sought and primed by the preparer, in turn with the deck's other chain
+    // changes; a newer seek right behind replaces a waiting one.
+    const int key = kSeekKey + Index(deck->GetPosition());
+    std::function<void()> change = [this, deck, sample] { SeekPlayingDeckSoon(*deck, sample); };
+    if (!chainJob && waitingChanges.empty())
+        change();
+    else if (!waitingChanges.empty() && waitingChanges.back().key == key)
+        waitingChanges.back().change = std::move(change);
+    else
+        waitingChanges.push_back({key, std::move(change)});
+}
+
+void DJConsole::SeekPlayingDeckSoon(DJDeck& deck, int sample)
+{
+    if (deck.GetState() != DJDeck::kPlaying || deck.IsScratching() || SlaveMasterPlaying(deck)) {
+        CmSeek(sample, &deck);
+        return;
+    }
+    const int target = std::max(sample, 0);
+    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), [target](int, int) { return target; }}};
+    // A deck that stopped meanwhile is sought as it stands.
+    PrepareDeckChainsAtCut(std::move(swaps), {}, [this, &deck, sample] { CmSeek(sample, &deck); }, {});
 }
 
 void DJConsole::CmDeckSetCuePoint(DJDeckPosition position, unsigned long i)

@@ -206,7 +206,9 @@ int DJConsole::PhaseLockedPlace(const DJDeck& master, int masterAt, const DJDeck
 
 void DJConsole::KeepSlavesOnTheBeat()
 {
-    if (!mainPlayer.IsRunning())
+    // A change being prepared moves the places first (and a swap now would
+    // wait for it): the next tick looks again.
+    if (!mainPlayer.IsRunning() || IsChainChangePending())
         return;
     for (DJDeckPosition p : {kDeckA, kDeckB}) {
         DJDeck* slave = GetDeck(p);

@@ -10,11 +10,58 @@
 #include "LRenderAheadSourceBase.h"
 #include "LSPPan.h"
 #include "LSPPhaseVoc.h"
+#include "LSRCPhaseVoc.h"
 #include "LSPPitchSpeed.h"
 #include "VScratch.h"
 #include "VSoundProcessChain.h"
 
 #include <cmath>
+#include <memory>
+
+namespace {
+
+// The pitch-keeping tempo stage of a chain built to be handed over later,
+// made where the chain is first sought: on the chain preparer, which seeks
+// and primes it, so that the main thread does not pay for the vocoder's
+// buffers. Every chain is sought before the feeder reads it.
+class LateTempoStage : public LSoundSourceBase {
+public:
+    LateTempoStage(const LSoundSource& input, double speed)
+        : LSoundSourceBase(input.GetSampleRate(), input.GetChannels(), LSRCPhaseVoc::PeakCeilingOver(input.GetPeakCeiling())),
+          upstream(input), rate(speed)
+    {
+    }
+    void Read(int* buffer, int frames) override { Stage().Read(buffer, frames); }
+    int GetPositionSample() const override { return Stage().GetPositionSample(); }
+    int GetEndSample() const override
+    {
+        // Asked when a loop is put over the stage, still on the main thread.
+        return stage ? stage->GetEndSample() : LSRCPhaseVoc::EndSampleOver(upstream, rate, true, true);
+    }
+    void Seek(int frame) override { Stage().Seek(frame); }
+    bool ControlMessage(int code, long* value) override { return Stage().ControlMessage(code, value); }
+    int AdjustRelativeOffset(int offset, int position) override { return Stage().AdjustRelativeOffset(offset, position); }
+    bool IsStreaming() const override { return Stage().IsStreaming(); }
+    void WaitForStreamingData(int milliseconds) override { Stage().WaitForStreamingData(milliseconds); }
+
+private:
+    LSoundSource& Stage() const
+    {
+        if (!stage) {
+            // Played to the track's end, the last sound dies away.
+            LSPPhaseVoc stretch(rate, true);
+            stretch.playsTail = true;
+            stage = std::make_unique<LSoundSource>(stretch.OpenSource(upstream));
+        }
+        return *stage;
+    }
+
+    mutable LSoundSource upstream;
+    const double rate;
+    mutable std::unique_ptr<LSoundSource> stage;
+};
+
+}  // namespace
 
 LSoundSource DJDeck::BuildSource(ScratchStage scratch)
 {
@@ -82,6 +129,8 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage, b
         if (!pitchLock || withScratch) {
             LSPPitchSpeed varispeed(rate, false);
             source = varispeed.OpenSource(source);
+        } else if (!primeAtStart && input.GetSampleRate() <= LSRCPhaseVoc::kHighestRateHz) {
+            source = LSoundSource(new LateTempoStage(source, rate));
         } else {
             // Played to the track's end, the last sound dies away.
             LSPPhaseVoc stretch(rate, true);

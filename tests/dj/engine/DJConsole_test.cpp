@@ -1589,10 +1589,13 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
     A().Play();
     ASSERT_TRUE(console->IsOutputRunning());
     Hear(kRate / 2);
+    // A seek moves the place heard by `moves` frames.
+    constexpr int kSeekFrames = 2 * kRate;
     const struct {
         const char* command;
         std::function<void()> run;
         std::function<bool()> made;
+        int moves = 0;
     } commands[] = {
         {"pitch", [&] { console->CtlDeckPitch(A(), 1.04); }, [&] { return std::fabs(A().GetRate() - 1.04) < 1e-9; }},
         {"pitch by the slider and the timer",
@@ -1611,6 +1614,10 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
          [&] { return A().IsLoopActive(); }},
         {"loop removed", [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, [&] { return !A().IsLoopActive(); }},
         {"effect chain", [&] { console->djntfProcessChainUpdateNow(); }, [&] { return true; }},
+        {"pitch lock off", [&] { console->CmDeckPitchLock(kDeckA, false); }, [&] { return !A().pitchLock; }},
+        {"pitch lock on", [&] { console->CmDeckPitchLock(kDeckA, true); }, [&] { return A().pitchLock; }},
+        {"seek", [&] { console->CmSeek(A().GetCurrentPosition() + kSeekFrames, &A()); }, [&] { return true; },
+         kSeekFrames},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.command);
@@ -1639,7 +1646,7 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the new chain";
         Hear(kRate / 4);
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
-        EXPECT_LT(std::abs(A().GetCurrentPosition() - before), kRate) << "before " << before;
+        EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
     }
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
@@ -1693,6 +1700,7 @@ TEST_F(ConsoleTest, TheHeardPositionReadWithoutTheLockIsTheOneTheLockGives)
 
     const int target = 8 * kRate;
     console->CmSeek(target, &A());
+    console->FinishChainChanges();  // as the main loop does once the chain is primed
     heldOff("right after a seek");
     EXPECT_LT(std::abs(console->GetHeardPosition(kDeckA) - target), kRate / 4) << "heard from the target";
     Hear(kRate / 4);

@@ -4,12 +4,39 @@
 #include "DJDeckSourceBase.h"
 #include "DJOpenTrack.h"
 #include "LLoopSaveSource.h"
+#include "LSRCPhaseVoc.h"
 #include "support/DeckTestKit.h"
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DECK_CHAIN_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define DECK_CHAIN_TEST_ASAN 1
+#endif
+#ifdef DECK_CHAIN_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace {
+
+// Heap bytes in use by the whole process.
+size_t AllocatedBytes()
+{
+#ifdef DECK_CHAIN_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 constexpr int kToneHz = 1000;
 
@@ -310,6 +337,51 @@ TEST_F(DeckChain, BuildingNewChainsWhileOnePlaysLeavesItSampleForSample)
     feeder.join();
     EXPECT_GE(built, 3);
     EXPECT_TRUE(heard == expected) << "the playing chain's audio changed while others were built";
+}
+
+// A chain built on the main thread to be handed over later leaves its
+// pitch-keeping tempo stage (seconds of input buffer) to be made where it is
+// first sought, on the chain preparer; from there it plays exactly as a chain
+// built and sought at once.
+TEST_F(DeckChain, ASwapChainMakesItsVocoderWhereItIsFirstSoughtAndPlaysAsOneMadeAtOnce)
+{
+    constexpr int kStart = 100000;
+    constexpr int kBlock = 4410;
+    constexpr int kBlocks = 20;
+    // The vocoder's input alone holds five seconds of stereo frames.
+    constexpr size_t kVocoderInputBytes = size_t(LSRCPhaseVoc::kInputSeconds) * 44100 * 2 * sizeof(int);
+    deck.pitchLock = true;
+    deck.SetPitch(1.25);
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped" : "unlooped");
+        if (loop)
+            deck.CmApplyBeatLoop(kStart, 1);
+        LSoundSource atOnce = deck.BuildSource();
+        atOnce.Seek(kStart);
+        std::vector<int> expected(size_t(kBlock) * kBlocks * 2);
+        for (int i = 0; i < kBlocks; ++i)
+            atOnce.Read(expected.data() + size_t(i) * kBlock * 2, kBlock);
+
+        const size_t before = AllocatedBytes();
+        LSoundSource swap = deck.BuildSourceForSwap();
+        const size_t built = AllocatedBytes();
+        EXPECT_LT(built - std::min(built, before), kVocoderInputBytes / 2) << "the vocoder was made on the main thread";
+        std::vector<int> heard(expected.size(), 1);
+        int end = 0;
+        std::thread preparer([&] {
+            // Sought as the chain made at once was (a tempo stage's output
+            // depends on where it was sought before).
+            swap.Seek(deck.GetStartPosition());
+            swap.Seek(kStart);
+            end = swap.GetEndSample();
+            for (int i = 0; i < kBlocks; ++i)
+                swap.Read(heard.data() + size_t(i) * kBlock * 2, kBlock);
+        });
+        preparer.join();
+        EXPECT_EQ(end, atOnce.GetEndSample());
+        EXPECT_TRUE(heard == expected) << "the swap chain plays other audio than one made at once";
+        deck.CmRemoveBeatLoop();
+    }
 }
 
 }  // namespace
