@@ -232,13 +232,16 @@ void VAudioLibraryGui::UpdatePlayitemSelection()
     // Rows shown now take the list's state; items hidden by the search keep
     // theirs. Without a search every row is shown, so the memory becomes the
     // selection.
-    if (GetSearchText().empty())
+    if (GetSearchText().empty()) {
         CmResetTrackSelection();
-    for (int i = 0; i < list->GetCount(); ++i) {
-        const LListRow* row = list->RowAt(i);
-        if (row)
-            SetTrackSelected(int32_t(row->itemData), list->GetSel(i));
+    } else {
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (const LListRow* row = list->RowAt(i))
+                SetTrackSelected(int32_t(row->itemData), false);
     }
+    for (const int i : list->GetSelectedIndexes())
+        if (const LListRow* row = list->RowAt(i))
+            SetTrackSelected(int32_t(row->itemData), true);
 }
 
 void VAudioLibraryGui::CmResetTrackSelection()

@@ -627,10 +627,13 @@ std::vector<LPlayItem*> MainDialog::GetSelectedLibraryItems()
     std::vector<LPlayItem*> items;
     VAudioLibraryGui& gui = GetVisibleLibraryGui();
     LListView* list = gui.GetList();
-    for (int i = 0; list && i < list->GetCount(); ++i)
-        if (list->GetSel(i))
-            if (LPlayItem* item = LibraryItemOfRow(gui, i))
-                items.push_back(item);
+    if (!list)
+        return items;
+    const std::vector<int> rows = list->GetSelectedIndexes();
+    items.reserve(rows.size());
+    for (const int row : rows)
+        if (LPlayItem* item = LibraryItemOfRow(gui, row))
+            items.push_back(item);
     return items;
 }
 

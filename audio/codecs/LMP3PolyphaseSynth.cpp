@@ -239,17 +239,17 @@ void ConvertSums(const float* sums, int* out, int channels)
 #endif
 }
 
-VORN_MP3_AVX2 void MatrixAvx2(float* history, const SynthColumns& matrix, const float* subbands)
+VORN_MP3_UNTRACED VORN_MP3_AVX2 void MatrixAvx2(float* history, const SynthColumns& matrix, const float* subbands)
 {
     MatrixBody<Mp3Vec8>(history, matrix, subbands);
 }
 
-void MatrixBase(float* history, const SynthColumns& matrix, const float* subbands)
+VORN_MP3_UNTRACED void MatrixBase(float* history, const SynthColumns& matrix, const float* subbands)
 {
     MatrixBody<Mp3Vec4>(history, matrix, subbands);
 }
 
-VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, float* sums, int channels)
+VORN_MP3_UNTRACED VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, float* sums, int channels)
 {
     if (channels == 2)
         WindowBody<Mp3Vec8, 2>(D, history, sums);
@@ -257,7 +257,7 @@ VORN_MP3_AVX2 void WindowAvx2(const float* D, const float* history, float* sums,
         WindowBody<Mp3Vec8, 1>(D, history, sums);
 }
 
-void WindowBase(const float* D, const float* history, float* sums, int channels)
+VORN_MP3_UNTRACED void WindowBase(const float* D, const float* history, float* sums, int channels)
 {
     for (int ch = 0; ch < channels; ++ch)
         WindowBody<Mp3Vec4, 1>(D, history + ch * LMP3PolyphaseSynth::kHistoryPerChannel, sums + 32 * ch);

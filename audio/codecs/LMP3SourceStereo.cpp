@@ -4,6 +4,7 @@
 #include "LMP3Source.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -87,19 +88,38 @@ VORN_MP3_INLINE void LongImdctBody(const float* __restrict x, const float* __res
     }
 }
 
-VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
+VORN_MP3_UNTRACED VORN_MP3_AVX2 void LongImdctAvx2(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
     LongImdctBody<Mp3Vec8>(x, matrix, overlap, signs, slots);
 }
 
-void LongImdctBase(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
+VORN_MP3_UNTRACED void LongImdctBase(const float* x, const float* matrix, float* overlap, const float* signs, float* slots)
 {
     LongImdctBody<Mp3Vec4>(x, matrix, overlap, signs, slots);
 }
 
+// A line's magnitude bits: zero for +0 and -0 only, as `!= 0.0f` tests.
+inline std::uint32_t MagnitudeBits(const float* line)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, line, sizeof bits);
+    return bits & 0x7FFFFFFFu;
+}
+
 int LastNonZero(const float* lines)
 {
-    int i = kLines - 1;
+    // Silent upper bands are the rule: skip them 8 lines per test.
+    static_assert(kLines % 8 == 0);
+    int groupEnd = kLines;
+    while (groupEnd > 0) {
+        const float* g = lines + groupEnd - 8;
+        if ((MagnitudeBits(g) | MagnitudeBits(g + 1) | MagnitudeBits(g + 2) | MagnitudeBits(g + 3) | MagnitudeBits(g + 4)
+             | MagnitudeBits(g + 5) | MagnitudeBits(g + 6) | MagnitudeBits(g + 7))
+            != 0)
+            break;
+        groupEnd -= 8;
+    }
+    int i = groupEnd - 1;
     while (i >= 0 && lines[i] == 0.0f)
         --i;
     return i;
@@ -206,7 +226,7 @@ void LMP3Source::JointStereoProcessing(const LMP3SideInfo& si, float (*lines)[57
     }
 }
 
-void LMP3Source::AliasReduction(const LMP3SideInfo& si, float* lines) const
+VORN_MP3_UNTRACED void LMP3Source::AliasReduction(const LMP3SideInfo& si, float* lines) const
 {
     int boundaries = 31;
     if (si.block_type == 2) {
@@ -227,7 +247,7 @@ void LMP3Source::AliasReduction(const LMP3SideInfo& si, float* lines) const
     }
 }
 
-void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*out)[2][32])
+VORN_MP3_UNTRACED void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*out)[2][32])
 {
     const LMP3ImdctTables& t = ImdctTables();
     const int ch = si.channel;
@@ -242,23 +262,29 @@ void LMP3Source::IMDCTSynthesize(const LMP3SideInfo& si, float* lines, float (*o
         const float* signs = t.inversion[sb & 1];
         alignas(32) float slots[LMP3ImdctTables::kHalf];
         const int type = (sb < longSubbands) ? 0 : si.block_type;
-        if (sb < active && type != 2) {
+        if (sb >= active) {
+            // No lines: what is left is the previous block's overlap.
+            for (int i = 0; i < 18; ++i) {
+                out[i][ch][sb] = overlap[i] * signs[i];
+                overlap[i] = 0.0f;
+            }
+            continue;
+        }
+        if (type != 2) {
             (Mp3UseAvx2() ? LongImdctAvx2 : LongImdctBase)(lines + 18 * sb, &t.longBlock[type][0][0], overlap, signs,
                                                            slots);
         } else {
             float y[36] = {};
-            if (sb < active) {
-                const float* x = lines + 18 * sb;
-                for (int w = 0; w < 3; ++w) {
-                    float z[12] = {};
-                    for (int k = 0; k < 6; ++k) {
-                        const float xk = x[3 * k + w];
-                        for (int i = 0; i < 12; ++i)
-                            z[i] += xk * t.shortBlock[k][i];
-                    }
+            const float* x = lines + 18 * sb;
+            for (int w = 0; w < 3; ++w) {
+                float z[12] = {};
+                for (int k = 0; k < 6; ++k) {
+                    const float xk = x[3 * k + w];
                     for (int i = 0; i < 12; ++i)
-                        y[6 + 6 * w + i] += z[i];
+                        z[i] += xk * t.shortBlock[k][i];
                 }
+                for (int i = 0; i < 12; ++i)
+                    y[6 + 6 * w + i] += z[i];
             }
             for (int i = 0; i < 18; ++i) {
                 slots[i] = (y[i] + overlap[i]) * signs[i];

@@ -14,6 +14,15 @@
 #define VORN_MP3_HAS_AVX2 0
 #endif
 
+// Arithmetic over fixed-size blocks, whose only branches count to a constant:
+// a fuzzing build learns nothing from tracing them (memory checks stay), and
+// tracing every loop test costs more than the decoding itself.
+#if defined(__clang__)
+#define VORN_MP3_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define VORN_MP3_UNTRACED
+#endif
+
 #include <atomic>
 
 inline std::atomic<bool>& Mp3Avx2Switch()

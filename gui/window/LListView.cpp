@@ -1282,6 +1282,28 @@ bool LListView::GetSel(int index) const
     return selected;
 }
 
+std::vector<int> LListView::GetSelectedIndexes() const
+{
+    std::vector<int> indexes;
+    if (suspendCount != 0 || rows.Count() == 0)
+        return indexes;
+    GtkTreeSelection* selection = SelectionOf(view);
+    indexes.reserve(std::size_t(gtk_tree_selection_count_selected_rows(selection)));
+    // Display positions, in the order shown.
+    gtk_tree_selection_selected_foreach(
+        selection,
+        [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer data) {
+            static_cast<std::vector<int>*>(data)->push_back(gtk_tree_path_get_indices(path)[0]);
+        },
+        &indexes);
+    for (int& position : indexes)
+        position = IndexAtDisplayPosition(position);
+    if (ShownReversed())
+        std::reverse(indexes.begin(), indexes.end());
+    indexes.erase(std::remove(indexes.begin(), indexes.end(), -1), indexes.end());
+    return indexes;
+}
+
 int LListView::GetCurSel() const
 {
     GtkTreePath* cursor = nullptr;

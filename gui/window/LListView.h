@@ -155,6 +155,9 @@ public:
     // ---- selection (by row index); changes notify like the user's
     int GetSelCount() const;
     bool GetSel(int index) const;
+    // Every selected row's index, ascending: one walk of the view's rows, for
+    // what reads a large selection whole (a GetSel per row looks each row up).
+    std::vector<int> GetSelectedIndexes() const;
     // The anchor: the cursor row when selected, else the first selected row
     // shown; -1 for none.
     int GetCurSel() const;

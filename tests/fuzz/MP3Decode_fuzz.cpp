@@ -1,9 +1,10 @@
 // The whole MP3 decoder over arbitrary bytes: open, read, seek and read again.
 // Each input opens one way (with or without the length scan, by the input's
 // size) and decodes no more frames than its bytes could carry, and at most
-// kMostFrames (a frame's code is the same in every frame; the reservoir
-// reaches back a few), so that every input costs little and the fuzzer
-// tries many.
+// kMostFrames: opening already decodes the first frames through the seek
+// path (up to two dozen, with the reservoir carried across them), so reading
+// two more reaches every line of the read path, and every input costs little
+// and the fuzzer tries many.
 #include "LMP3Source.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int kFrameSamples = 1152;
 constexpr int kSmallestFrameBytes = 24;  // a free-format frame may be this short
-constexpr int kMostFrames = 6;
+constexpr int kMostFrames = 2;
 
 } // namespace
 

@@ -160,6 +160,39 @@ TEST_F(ListNotifications, HeaderClickOnTheSameColumnAndOrderDoesNothing)
     EXPECT_EQ(id, window.List()->GetIDFromIndex(0));
 }
 
+// The selection read whole, in one walk, agrees with each row's own answer,
+// also while a descending sort shows the rows bottom up.
+TEST_F(ListNotifications, SelectedIndexesAgreeWithEachRowInEitherDirectionShown)
+{
+    AddRows(window, { "a", "b", "c", "d", "e" });
+    LListView* list = window.List();
+    list->SetSortable(true);
+    const auto eachRow = [list] {
+        std::vector<int> selected;
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetSel(i))
+                selected.push_back(i);
+        return selected;
+    };
+    EXPECT_TRUE(list->GetSelectedIndexes().empty());
+    for (const bool ascending : { true, false }) {
+        SCOPED_TRACE(ascending ? "shown top down" : "shown bottom up");
+        list->SetSortState(0, ascending);
+        list->SetCurSel(-1);
+        list->SetSel(4, true);
+        list->SetSel(1, true);
+        list->SetSel(3, true);
+        EXPECT_EQ(list->GetSelectedIndexes(), (std::vector<int> { 1, 3, 4 }));
+        EXPECT_EQ(list->GetSelectedIndexes(), eachRow());
+        list->SelectAll();
+        EXPECT_EQ(list->GetSelectedIndexes(), (std::vector<int> { 0, 1, 2, 3, 4 }));
+    }
+    // Rows taken out of the view meanwhile: nothing reads as selected.
+    list->SuspendRedraw();
+    EXPECT_TRUE(list->GetSelectedIndexes().empty());
+    list->ResumeRedraw();
+}
+
 // Bright-on-dark rows and the grey text: a pixel of the empty-list grey.
 bool IsEmptyTextGrey(uint32_t pixel)
 {
