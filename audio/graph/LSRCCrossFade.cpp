@@ -6,39 +6,71 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-// old + (new - old) x gain, gain in Q24: a fade between two equal signals gives
-// that signal back exactly, whatever the gain (a resync that changed nothing
-// fades the audio into itself and must not touch a sample). The result lies
-// between old and new, so it needs no limiting.
-int FadeQ24(int oldValue, int newValue, int gain)
+int LSRCCrossFade::Fade(int oldValue, int newValue, int newGain)
 {
     const std::int64_t difference = static_cast<std::int64_t>(newValue) - oldValue;
-    return static_cast<int>(oldValue + ((difference * gain) >> LSRCCrossFade::kGainShiftBits));
+    return static_cast<int>(oldValue + ((difference * newGain) >> kGainShiftBits));
 }
 
-} // namespace
+int LSRCCrossFade::Carry(int newValue, int oldAtJunction, int newAtJunction, int newGain)
+{
+    const long long step = static_cast<long long>(oldAtJunction) - newAtJunction;
+    const long long offset = (step * (kGainUnityQ24 - newGain)) >> kGainShiftBits;
+    const int lowest = std::min({newValue, oldAtJunction, -kPeakCeiling16Bit});
+    const int highest = std::max({newValue, oldAtJunction, kPeakCeiling16Bit});
+    return static_cast<int>(std::clamp<long long>(newValue + offset, lowest, highest));
+}
+
+int LSRCCrossFade::PredictNext(int last, int beforeLast)
+{
+    return static_cast<int>(std::clamp<long long>(2LL * last - beforeLast, std::min(last, -kPeakCeiling16Bit),
+                                                  std::max(last, kPeakCeiling16Bit)));
+}
 
 LSRCCrossFade::LSRCCrossFade(const LSoundSource& source, LCrossFadeSource& fadeOwner)
     : LSoundProcessBase(source), owner(fadeOwner), scratch(new int[kScratchValues])
 {
 }
 
-void LSRCCrossFade::FadeFromHistory(int* values, int firstFrame, int frames, int totalFrames)
+void LSRCCrossFade::FadeFromHistory(int* values, int firstFrame, int frames, int totalFrames, int droppedFrames)
 {
-    const int step = kGainUnityQ24 / totalFrames;
     const int* history = owner.history.get();
     for (int f = 0; f < frames; ++f) {
         const int at = firstFrame + f;
-        const int newGain = step * at;
+        const int newGain = NewGain(at, totalFrames);
         for (int k = 0; k < channels; ++k) {
-            const long index = (static_cast<long>(owner.writeIndex) + static_cast<long>(f) * channels + k) %
-                               LCrossFadeSource::kHistoryValues;
             int& v = values[f * channels + k];
-            v = FadeQ24(history[index], v, newGain);
+            if (at < droppedFrames) {
+                const long index = (static_cast<long>(owner.writeIndex) + static_cast<long>(f) * channels + k) %
+                                   LCrossFadeSource::kHistoryValues;
+                if (at == droppedFrames - 1) {
+                    junctionOld[k] = history[index];
+                    junctionNew[k] = v;
+                }
+                v = Fade(history[index], v, newGain);
+                continue;
+            }
+            if (at == 0) {
+                junctionOld[k] = predictedOld[k];
+                junctionNew[k] = v;
+            }
+            v = Carry(v, junctionOld[k], junctionNew[k], newGain);
         }
     }
+}
+
+void LSRCCrossFade::PredictOldAudio()
+{
+    const int* history = owner.history.get();
+    auto at = [&](int back, int k) {
+        long index = (static_cast<long>(owner.writeIndex) - static_cast<long>(back) * channels + k) %
+                     LCrossFadeSource::kHistoryValues;
+        if (index < 0)
+            index += LCrossFadeSource::kHistoryValues;
+        return index;
+    };
+    for (int k = 0; k < channels; ++k)
+        predictedOld[k] = PredictNext(history[at(1, k)], history[at(2, k)]);
 }
 
 void LSRCCrossFade::Record(const int* values, int count)
@@ -64,10 +96,16 @@ void LSRCCrossFade::Read(int* buffer, int frames)
         owner.fadeRequest.store(false, std::memory_order_relaxed);
         return;
     }
-    // The fade spans the whole read, but no more of it than the audio dropped:
-    // beyond that the history holds nothing the device was about to play.
+    // The fade spans the whole read, but reads the history no further than
+    // the audio dropped: beyond that it holds nothing the device was about to
+    // play. Less dropped than the shortest fade, the rest of the shortest
+    // fade carries away the step left where the dropped audio ends (where the
+    // new audio equals the old there, nothing is left to carry).
     const bool fade = owner.fadeRequest.exchange(false, std::memory_order_acq_rel) && frames > 0;
-    const int fadeFrames = !fade ? 0 : owner.fresh ? frames : std::min(frames, owner.droppedAhead / channels);
+    const int droppedFrames = owner.fresh ? frames : owner.droppedAhead / channels;
+    const int fadeFrames = !fade ? 0 : FadeFrames(frames, droppedFrames);
+    if (fade && droppedFrames == 0)
+        PredictOldAudio();
     // The scratch holds 8192 frames of 32 channels; larger reads go in pieces.
     const int pieceFrames = kScratchValues / channels;
     for (int done = 0; done < frames;) {
@@ -76,7 +114,7 @@ void LSRCCrossFade::Read(int* buffer, int frames)
         upstream.Read(scratch.get(), n);
         // 3.
         if (done < fadeFrames)
-            FadeFromHistory(scratch.get(), done, std::min(n, fadeFrames - done), fadeFrames);
+            FadeFromHistory(scratch.get(), done, std::min(n, fadeFrames - done), fadeFrames, droppedFrames);
         // 4. and 5.
         Record(scratch.get(), n * channels);
         std::memcpy(buffer + static_cast<long>(done) * channels, scratch.get(), sizeof(int) * n * channels);

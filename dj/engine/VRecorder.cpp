@@ -1,8 +1,8 @@
 #include "VRecorder.h"
 
-#include "LEffectMath.h"
 #include "LMp3EncodeSinkPipe.h"
 #include "LSPPeakLimit.h"
+#include "LSRCCrossFade.h"
 #include "LSinkConvertRate.h"
 #include "VRecorderSource.h"
 
@@ -10,7 +10,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kUnityQ24 = 1 << 24;
 constexpr int kRingChannels = 2;
 }
 
@@ -92,21 +91,34 @@ void VRecorder::WriteBlock(const int* samples, int frames, unsigned char channel
         samples = stereoBuffer.data();
     }
     if (fadePending) {
-        // Fade all the way from the taken-back audio into the new audio, so the seam
-        // neither clicks nor leaves the old audio at half level: over no more
-        // than was taken back, as the player fades over no more than it dropped.
-        const int fadeFrames = std::min(frames, std::max(tailSamples / kRingChannels, 1));
-        const int step = kUnityQ24 / fadeFrames;
-        for (int f = 0; f < frames; ++f) {
+        // The player's seam, value for value (LSRCCrossFade): from the
+        // taken-back audio into the new; less taken back than the shortest
+        // fade, the step left where it ends dies away over the rest; nothing
+        // taken back, from the last frame recorded carried on along its slope.
+        const int taken = tailSamples / kRingChannels;
+        const int fadeFrames = LSRCCrossFade::FadeFrames(frames, taken);
+        for (int f = 0; f < fadeFrames; ++f) {
+            const int gain = LSRCCrossFade::NewGain(f, fadeFrames);
             for (int c = 0; c < kRingChannels; ++c) {
                 const int i = f * kRingChannels + c;
-                fadeBuffer[i] = f < fadeFrames
-                    ? LQ24Product(newGain, samples[i]) + LQ24Product(oldGain, savedTail[tailIndex++])
-                    : samples[i];
+                const int v = samples[i];
+                if (f < taken) {
+                    if (f == taken - 1) {
+                        junctionOld[c] = savedTail[i];
+                        junctionNew[c] = v;
+                    }
+                    fadeBuffer[i] = LSRCCrossFade::Fade(savedTail[i], v, gain);
+                    continue;
+                }
+                if (f == 0) {
+                    junctionOld[c] = predictedOld[c];
+                    junctionNew[c] = v;
+                }
+                fadeBuffer[i] = LSRCCrossFade::Carry(v, junctionOld[c], junctionNew[c], gain);
             }
-            newGain = std::min(kUnityQ24, newGain + step);
-            oldGain = kUnityQ24 - newGain;
         }
+        std::copy(samples + fadeFrames * kRingChannels, samples + frames * kRingChannels,
+                  fadeBuffer.begin() + fadeFrames * kRingChannels);
         samples = fadeBuffer.data();
         fadePending = false;
     }
@@ -141,15 +153,26 @@ void VRecorder::Resync(int frames)
     if (w < 0)
         w += ringSize;
     writeIndex.store(w);
-    if (!enabled.load() || n == 0)
+    if (!enabled.load())
         return;
+    if (n == 0) {
+        // The player dropped nothing (its feeder fell behind): it fades from
+        // the last frame played carried on, which the ring holds with the one
+        // before it, unless the recording has only just begun. A seam already
+        // pending still fades from what was taken back before.
+        if (frames <= 0 && !fadePending && RingUsed() >= 2 * kRingChannels) {
+            fadePending = true;
+            tailSamples = 0;
+            for (int c = 0; c < kRingChannels; ++c)
+                predictedOld[c] = LSRCCrossFade::PredictNext(ring[(w + ringSize - kRingChannels + c) % ringSize],
+                                                             ring[(w + ringSize - 2 * kRingChannels + c) % ringSize]);
+        }
+        return;
+    }
     // Taken back again before anything was written: the seam fades from all
     // of it, which the ring still holds past the new write index.
     const int taken = std::min(n + (fadePending ? tailSamples : 0), kTailSamples);
     fadePending = true;
-    oldGain = kUnityQ24;
-    newGain = 0;
-    tailIndex = 0;
     tailSamples = taken;
     for (int i = 0; i < kTailSamples; ++i)
         savedTail[i] = i < taken ? ring[(w + i) % ringSize] : 0;

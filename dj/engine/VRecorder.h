@@ -49,7 +49,9 @@ public:
     // adds it to the lost frames. No lock, no allocation, no file access.
     void Write(const int* samples, int frames, unsigned char channels);
     // Takes back the newest frames (at most what the file has not yet received);
-    // while enabled the next block fades from the taken-back audio into the new.
+    // while enabled the next block fades from the taken-back audio into the new,
+    // as the player's cross-fade does (with none to take back, from the last
+    // frame recorded carried on).
     void Resync(int frames);
     // Stops the writer (waiting for it), drains the ring (and the limiter's
     // look-ahead) to the sink and closes it. False when the file could not be
@@ -101,10 +103,10 @@ private:
     LSoundSink sink{};
     const int backlog;
     bool fadePending = false;
-    int oldGain = 1 << 24;
-    int newGain = 0;
-    int tailIndex = 0;
     int tailSamples = 0;  // what the pending seam fades from
+    int predictedOld[2] = {};  // with nothing taken back: the old audio's next frame
+    int junctionOld[2] = {};  // the old and the new audio where the taken-back audio ends
+    int junctionNew[2] = {};
     int recordLeft = -1;
     int recordRight = -1;
     std::atomic<bool> enabled{false};

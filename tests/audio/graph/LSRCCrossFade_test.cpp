@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <cstdint>
@@ -94,34 +95,44 @@ TEST(CrossFade, ResyncFadesFromTheDroppedAudio)
     EXPECT_EQ(owner.writeIndex, 2100);
 }
 
-// A block longer than the audio dropped fades over the dropped frames only:
-// past them the history holds no audio the device was about to play (audio
-// long gone, or silence), and fading from it would cut a step into the sound.
-TEST(CrossFade, AFadeEndsWhereTheDroppedAudioEnds)
+// A block longer than the audio dropped reads the history over the dropped
+// frames only: past them it holds no audio the device was about to play
+// (audio long gone, or silence). Fewer frames dropped than the shortest fade:
+// the step left where they end dies away over the rest of the shortest fade
+// rather than being cut into the sound.
+TEST(CrossFade, AFadeEndsWhereTheDroppedAudioEndsOrTheShortestFadeDoes)
 {
-    LCrossFadeSource owner;
-    LSoundSource oldChain(new LToneSource(44100, 1, 0, 1000));
-    LSoundSource faded = owner.OpenSource(oldChain);
-    ReadFrames(faded, 3000);
-    LSoundSource newChain(new LToneSource(44100, 1, 0, 5000));
-    newChain.Seek(3000);
-    LSoundSource rebuilt = owner.OpenSource(newChain);
-    rebuilt.Seek(2900); // 100 frames dropped
-    owner.RequestFade();
-    const std::vector<int> out = ReadFrames(rebuilt, 1470);
-    EXPECT_NEAR(out[0], 1000, 1);
-    EXPECT_NEAR(out[50], 3000, 2);
-    for (int f : {100, 101, 735, 1469})
-        EXPECT_EQ(out[f], 5000) << "frame " << f;
-    int largestStep = 0;
-    for (size_t f = 1; f < out.size(); ++f)
-        largestStep = std::max(largestStep, std::abs(out[f] - out[f - 1]));
-    EXPECT_LE(largestStep, 41);
+    struct Case {
+        int dropped;
+        int fadeFrames;
+    };
+    for (const Case c : {Case {100, LSRCCrossFade::kShortestFadeFrames}, Case {400, 400}}) {
+        SCOPED_TRACE(c.dropped);
+        LCrossFadeSource owner;
+        LSoundSource oldChain(new LToneSource(44100, 1, 0, 1000));
+        LSoundSource faded = owner.OpenSource(oldChain);
+        ReadFrames(faded, 3000);
+        LSoundSource newChain(new LToneSource(44100, 1, 0, 5000));
+        newChain.Seek(3000);
+        LSoundSource rebuilt = owner.OpenSource(newChain);
+        rebuilt.Seek(3000 - c.dropped);
+        owner.RequestFade();
+        const std::vector<int> out = ReadFrames(rebuilt, 1470);
+        EXPECT_NEAR(out[0], 1000, 1);
+        EXPECT_NEAR(out[c.fadeFrames / 2], 3000, 2);
+        for (int f : {c.fadeFrames, c.fadeFrames + 1, 735, 1469})
+            EXPECT_EQ(out[f], 5000) << "frame " << f;
+        int largestStep = 0;
+        for (size_t f = 1; f < out.size(); ++f)
+            largestStep = std::max(largestStep, std::abs(out[f] - out[f - 1]));
+        EXPECT_LE(largestStep, 4000 / c.fadeFrames + 1);
+    }
 }
 
 // A fade reads only what the seeks since the last read dropped: past it the
 // history holds audio an earlier change dropped, which no longer follows what
-// was played, and a change that dropped nothing has nothing to fade from.
+// was played. A change that dropped nothing (a feeder that fell behind) fades
+// from the last frame played, carried on, so that it makes no click either.
 TEST(CrossFade, AFadeReadsOnlyWhatTheSeeksSinceTheLastReadDropped)
 {
     // A chain of one constant value, placed where the chain it replaces stood.
@@ -131,6 +142,7 @@ TEST(CrossFade, AFadeReadsOnlyWhatTheSeeksSinceTheLastReadDropped)
         return owner.OpenSource(constant);
     };
     for (int dropped : {0, 100, 400}) {
+        SCOPED_TRACE(dropped);
         LCrossFadeSource owner;
         ReadFrames(chainAt(owner, 1000, 0), 3000);
         // A change drops 1000 frames; its chain plays 500 of them again.
@@ -142,11 +154,42 @@ TEST(CrossFade, AFadeReadsOnlyWhatTheSeeksSinceTheLastReadDropped)
         third.Seek(2500 - dropped);
         owner.RequestFade();
         const std::vector<int> out = ReadFrames(third, 1470);
-        if (dropped > 0)
-            EXPECT_NEAR(out[0], 3000, 1) << dropped;  // from the audio just dropped
-        for (int f = dropped; f < 1470; ++f)
-            ASSERT_EQ(out[f], 5000) << dropped << " frame " << f;
+        EXPECT_NEAR(out[0], 3000, 1) << "from the audio just played or dropped";
+        for (int f = 1; f < 1470; ++f)
+            ASSERT_TRUE(out[f] >= out[f - 1] && out[f] <= 5000) << "frame " << f << ": " << out[f];
+        for (int f = std::max(dropped, int(LSRCCrossFade::kShortestFadeFrames)); f < 1470; ++f)
+            ASSERT_EQ(out[f], 5000) << "frame " << f;
     }
+}
+
+// The click a change makes when the feeder fell behind: nothing queued to
+// drop, and the new chain's tone in another phase than the old. The output
+// moves no faster than the tones themselves plus the shortest fade allows.
+TEST(CrossFade, AChangeThatDroppedNothingMakesNoClick)
+{
+    constexpr int kAmplitude = 0x40000000;
+    constexpr int kAt = 1025;  // near a peak of the old tone
+    LCrossFadeSource owner;
+    LSoundSource oldTone(new LToneSource(44100, 2, 441, kAmplitude));
+    LSoundSource faded = owner.OpenSource(oldTone);
+    const std::vector<int> before = ReadFrames(faded, kAt);
+    // The new chain's tone in the opposite phase: cut over, the step would be
+    // twice the amplitude.
+    auto* inverted = new LToneSource(44100, 2, 441, -kAmplitude);
+    LSoundSource newTone(inverted);
+    newTone.Seek(kAt);
+    LSoundSource rebuilt = owner.OpenSource(newTone);
+    rebuilt.Seek(kAt);
+    owner.RequestFade();
+    const std::vector<int> after = ReadFrames(rebuilt, 1000);
+    // One cycle lasts 100 frames: a tone moves at most 2 pi A / 100 per frame.
+    const double toneStep = 2 * M_PI * kAmplitude / 100;
+    double largest = std::fabs(double(after[0]) - before[before.size() - 2]);
+    for (size_t i = 2; i < after.size(); i += 2)
+        largest = std::max(largest, std::fabs(double(after[i]) - after[i - 2]));
+    EXPECT_LE(largest, 2 * toneStep + 2.0 * kAmplitude / LSRCCrossFade::kShortestFadeFrames);
+    for (int f = LSRCCrossFade::kShortestFadeFrames; f < 1000; ++f)
+        ASSERT_EQ(after[2 * f], inverted->Value(kAt + f)) << "the new chain alone from frame " << f;
 }
 
 // A resync that changed nothing seeks back and fades the dropped audio into the

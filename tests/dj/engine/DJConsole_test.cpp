@@ -10,6 +10,7 @@
 #include "EventLoop.h"
 #include "LCARingBuffer.h"
 #include "LEffectStagesInstall.h"
+#include "LSRCCrossFade.h"
 #include "LThreadRunOnMainThread.h"
 #include "LSPDRCPointLine.h"
 #include "LSPGain.h"
@@ -918,6 +919,141 @@ TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDrags
         if (!sameFrame(start + f, f) && differing++ == 0)
             firstDiffering = f;
     EXPECT_EQ(differing, 0u) << "the first differing frame is " << firstDiffering << " of " << common;
+}
+
+// A change made while the feeder is behind: little or nothing queued beyond
+// what the device must still play, so the player drops fewer frames than its
+// shortest fade. The decks hold levels far apart, so a cut from one to the
+// other would click; the device must hear the step spread over the shortest
+// fade, and the recording must hold that very seam, frame for frame.
+TEST_F(ConsoleTest, AChangeWithLittleOrNothingToDropFadesAndIsRecordedAsHeard)
+{
+    constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
+    constexpr int kOneLsb16 = 16;
+    constexpr int kSmallPeriod = 64;  // the queue drains in steps finer than the shortest fade
+    constexpr int kShortest = LSRCCrossFade::kShortestFadeFrames;
+    NullAudioDevice::SetPeriodFrames(kSmallPeriod);
+    LEffectsInstallGraphStages();
+    struct NoLimiterAfter {
+        ~NoLimiterAfter() { LSoundPlayerSetLimiter(nullptr); }
+    } restore;
+    ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.folder.c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingExtension", ".wav"));
+    ASSERT_TRUE(LUserSettingSetString("Settings", "AutoRecordFileName", "0"));
+    // A level of 0.3 of full scale (positive on A, negative on B) under a
+    // quiet chirp, which places the recording in what was heard and moves
+    // little from one frame to the next.
+    constexpr double kChirpLevel = 0.02;
+    auto levelWithChirp = [](double level, double fromHz) {
+        std::vector<int16_t> out(size_t(kRate) * 20 * 2);
+        double phase = 0;
+        for (size_t f = 0; f < out.size() / 2; ++f) {
+            phase += 2 * M_PI * (fromHz + 20.0 * double(f) / kRate) / kRate;
+            out[f * 2] = out[f * 2 + 1] = int16_t(std::lround((level + kChirpLevel * std::sin(phase)) * 32767));
+        }
+        return out;
+    };
+    const std::string a = MakeTrack("level-a", levelWithChirp(0.3, 100), false);
+    const std::string b = MakeTrack("level-b", levelWithChirp(-0.3, 170), false);
+    ASSERT_FALSE(a.empty() || b.empty());
+    // The largest step between two frames of a chirp (16-bit), on either side.
+    const double chirpStep = kChirpLevel * 32767 * 2 * M_PI * 600 / kRate;
+
+    struct Case {
+        const char* name;
+        int queuedBeyondHalfLatency;  // at most what the player drops
+    };
+    for (const Case c : {Case {"nothing", 0}, Case {"fewer than the shortest fade", kSmallPeriod}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("seam-") + (c.queuedBeyondHalfLatency ? "few" : "none");
+        ASSERT_TRUE(LUserSettingSetString("Settings", "RecordingFileName", name.c_str()));
+        device.clear();
+        console->SetCrossFadePosition(0);
+        console->tmntfTimer();
+        ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+        ASSERT_TRUE(B().Load(b.c_str(), kBeatA, 0));
+        A().Play();
+        B().Play();
+        Hear(kRate / 4);
+        ASSERT_TRUE(console->StartRecording());
+        Hear(kRate / 4);
+        ASSERT_TRUE(WaitQueued(4096));
+        // The feeder held off while the device plays the queue down.
+        auto& player = console->GetMainPlayer().GetPlayer();
+        const int halfLatency = player.GetLatencyFrames() / 2;
+        console->Lock();
+        while (int(player.GetRing().QueuedFrames()) > halfLatency + c.queuedBeyondHalfLatency) {
+            ASSERT_TRUE(NullAudioDevice::Step(1));
+            const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+            device.insert(device.end(), out.begin(), out.end());
+        }
+        const int dropped = player.GetResyncDropFrames();
+        EXPECT_LT(dropped, kShortest);
+        if (c.queuedBeyondHalfLatency == 0)
+            EXPECT_EQ(dropped, 0);
+        else
+            EXPECT_GT(dropped, 0);
+        const size_t changeAt = device.size() / 2 + player.GetRing().QueuedFrames() - dropped;
+        // The crossfader thrown from A to B: the gains change at once.
+        console->SetCrossFadePosition(100);
+        console->tmntfTimer();
+        console->Unlock();
+        Hear(kRate / 4);
+        ASSERT_TRUE(WaitQueued(4096));
+        ASSERT_TRUE(console->StopRecording());
+        {
+            const std::vector<int32_t> rest = NullAudioDevice::TakeRecorded();
+            device.insert(device.end(), rest.begin(), rest.end());
+        }
+        A().Stop();
+        B().Stop();
+        const size_t heardFrames = device.size() / 2;
+        ASSERT_GT(heardFrames, changeAt + kRate / 8);
+        auto heard = [&](size_t f, int channel) { return device[f * 2 + size_t(channel)] >> kOutShift; };
+
+        // What the device heard: from A's level to B's, no faster than the
+        // shortest fade allows.
+        EXPECT_GT(heard(changeAt - 1, 0), 0.2 * 32767 * 16);
+        EXPECT_LT(heard(changeAt + kShortest, 0), -0.2 * 32767 * 16);
+        const double change = (heard(changeAt - 1, 0) - heard(changeAt + 2 * kShortest, 0)) / 16.0;
+        const double allowedStep = 2 * chirpStep + 1.1 * change / kShortest;
+        double largest = 0;
+        size_t largestAt = 0;
+        for (size_t f = changeAt - kRate / 8; f < changeAt + kRate / 8; ++f)
+            for (int channel : {0, 1})
+                if (const double step = std::abs(heard(f, channel) - heard(f - 1, channel)) / 16.0; step > largest)
+                    largest = step, largestAt = f;
+        EXPECT_LE(largest, allowedStep) << "at frame " << int(largestAt) - int(changeAt) << " from the change";
+
+        // The recording: the same frames, the seam included.
+        LSoundSource back = LWaveFile::OpenSource((folder.folder / (name + ".wav")).c_str());
+        ASSERT_FALSE(back.Error());
+        const int fileFrames = back.GetEndSample();
+        std::vector<int> recorded(size_t(fileFrames) * 2);
+        back.Read(recorded.data(), fileFrames);
+        auto sameFrame = [&](size_t f, size_t inFile) {
+            return std::abs(heard(f, 0) - recorded[inFile * 2]) <= kOneLsb16 &&
+                   std::abs(heard(f, 1) - recorded[inFile * 2 + 1]) <= kOneLsb16;
+        };
+        // Where the file's frame for the change lies: the one offset at which
+        // a run before the change matches.
+        size_t offset = 0;
+        bool placed = false;
+        for (size_t start = 0; start < changeAt && !placed; ++start) {
+            placed = true;
+            const size_t probe = changeAt - kRate / 8;
+            for (size_t i = 0; i < 1024 && placed; ++i)
+                placed = probe - start + i < size_t(fileFrames) && sameFrame(probe + i, probe - start + i);
+            offset = start;
+        }
+        ASSERT_TRUE(placed) << "the frames before the change are nowhere in the recording";
+        size_t differing = 0, firstDiffering = 0;
+        for (size_t f = changeAt - kRate / 8; f < changeAt + kRate / 8; ++f)
+            if (!sameFrame(f, f - offset) && differing++ == 0)
+                firstDiffering = f;
+        EXPECT_EQ(differing, 0u) << "the first differing frame is " << int(firstDiffering) - int(changeAt)
+                                 << " from the change";
+    }
 }
 
 // The file's sink behind a gate, held from the start as a stalled disk holds

@@ -2,6 +2,7 @@
 // resyncs, in every format; the file's name, temporary name and errors; a
 // stalled sink loses nothing for seconds and a longer stall is counted; a wider
 // mix gives the master's two channels.
+#include "LCrossFadeSource.h"
 #include "LFile.h"
 #include "LUserSetting.h"
 #include "VRecorder.h"
@@ -209,6 +210,108 @@ private:
     bool held = false;
     bool stalled = false;
 };
+
+// A square wave at the 16-bit ceiling, inverted on the chain a change brings
+// in: at every junction the old and the new audio lie a full swing apart.
+class CeilingSquare : public LSoundSourceBase {
+public:
+    explicit CeilingSquare(int sign) : LSoundSourceBase(44100, 2, kPeakCeiling16Bit), sign(sign) {}
+    void Read(int* buffer, int frames) override
+    {
+        for (int f = 0; f < frames; ++f, ++position)
+            for (int c = 0; c < 2; ++c)
+                buffer[f * 2 + c] = sign * ((position + 20 * c) / 37 % 2 ? kPeakCeiling16Bit : -kPeakCeiling16Bit);
+    }
+    int GetPositionSample() const override { return position; }
+    int GetEndSample() const override { return kEndlessFrame; }
+    void Seek(int frame) override { position = frame; }
+
+private:
+    int sign;
+    int position = 0;
+};
+
+// The output player's last stages in miniature, as the console builds them:
+// the tap, then the player's cross-fade. A change drops some of the queued
+// frames (the recorder takes back as many) and fades into a new chain.
+class FadingPlayer {
+public:
+    explicit FadingPlayer(VRecorder& recorder) : recorder(recorder) { chain = Over(1, 0); }
+    void Feed(int frames)
+    {
+        std::vector<int> block(size_t(frames) * 2);
+        chain.Read(block.data(), frames);
+        queue.insert(queue.end(), block.begin(), block.end());
+    }
+    void Play(int frames)
+    {
+        for (int i = 0; i < frames * 2 && !queue.empty(); ++i) {
+            heard.push_back(queue.front());
+            queue.pop_front();
+        }
+    }
+    int Lag() const { return int(queue.size() / 2); }
+    void Change(int dropped)
+    {
+        const int at = chain.GetPositionSample();
+        sign = -sign;
+        chain = Over(sign, at);
+        chain.Seek(at - dropped);
+        recorder.Resync(dropped);
+        queue.resize(queue.size() - size_t(dropped) * 2);
+        fade.RequestFade();
+    }
+    std::vector<int> heard;
+
+private:
+    LSoundSource Over(int withSign, int at)
+    {
+        LSoundSource tap(new VRecorderSource(LSoundSource(new CeilingSquare(withSign)), &recorder));
+        tap.Seek(at);
+        return fade.OpenSource(tap);
+    }
+    VRecorder& recorder;
+    LCrossFadeSource fade;
+    LSoundSource chain;
+    int sign = 1;
+    std::deque<int> queue;
+};
+
+// The player's fade at a change that dropped less than its shortest fade
+// (nothing at all, a few frames, or two such changes before the next block)
+// is in the file value for value, and neither the heard audio nor the file
+// goes beyond the chain's ceiling where the step at the junction dies away.
+TEST_F(Recorder, TheFileHoldsThePlayersSeamsValueForValue)
+{
+    auto* memory = new StallingSink;
+    const LSoundSink sink(memory);
+    ASSERT_TRUE(recorder.SetRecordingSink(sink));
+    recorder.Enable(true);
+    FadingPlayer player(recorder);
+    const std::vector<std::vector<int>> changes = {{0}, {1}, {50}, {127}, {128}, {600}, {0, 50}, {50, 0}, {0, 0}};
+    for (const std::vector<int>& drops : changes) {
+        while (player.Lag() < 4096)
+            player.Feed(1470);
+        player.Play(1000 + 7 * int(player.heard.size() % 101));
+        for (int dropped : drops)
+            player.Change(dropped);
+    }
+    while (player.Lag() < 4096)
+        player.Feed(1470);
+    player.Play(3000);
+    recorder.StopTaking();
+    recorder.Resync(player.Lag());
+    EXPECT_TRUE(recorder.Stop());
+    ASSERT_EQ(player.heard.size(), memory->samples.size());
+    size_t differing = 0, firstDiffering = 0, beyond = 0;
+    for (size_t i = 0; i < player.heard.size(); ++i) {
+        if (player.heard[i] != memory->samples[i] && differing++ == 0)
+            firstDiffering = i / 2;
+        beyond += std::abs(player.heard[i]) > kPeakCeiling16Bit;
+    }
+    EXPECT_EQ(0u, differing) << "the first differing frame is " << firstDiffering;
+    EXPECT_EQ(0u, beyond) << "values beyond the ceiling";
+}
 
 TEST_F(Recorder, AFiveSecondStallOfTheSinkLosesNoFrame)
 {
