@@ -6,7 +6,8 @@
 // typed through XTest). The
 // processor time of vorndj and of the X server is read from /proc, first
 // with deck A loaded and still, then while both decks play; the share of one
-// core is printed for each. There is no peer for a whole window: the goal is
+// core is printed for each, and vorndj's threads by name while both play.
+// There is no peer for a whole window: the goal is
 // under 6 % of a core for vorndj and under 3 % for the X server.
 //   PlayingWindowCost_bench [SECONDS]   (default 20)
 // VORNDJ_PROGRAM names another vorndj than the one beside the bench.
@@ -24,9 +25,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -67,10 +70,33 @@ long long CpuTicks(const std::string& which)
     return utime + stime;
 }
 
-// The share of one core two processes take over seconds, and the program's
-// main thread (the window's) alone.
+// Every thread of a process: its name and CPU ticks, by thread id.
+std::map<std::string, std::pair<std::string, long long>> ThreadTicks(const std::string& pid)
+{
+    std::map<std::string, std::pair<std::string, long long>> threads;
+    DIR* tasks = opendir(("/proc/" + pid + "/task").c_str());
+    if (tasks == nullptr)
+        return threads;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string which = pid + "/task/" + entry->d_name;
+        std::ifstream comm("/proc/" + which + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        const long long ticks = CpuTicks(which);
+        if (ticks >= 0)
+            threads[entry->d_name] = { name, ticks };
+    }
+    closedir(tasks);
+    return threads;
+}
+
+// The share of one core two processes take over seconds, the program's
+// main thread (the window's) alone, and the program's threads by name.
 struct Shares {
     double program = 0, server = 0, mainThread = 0;
+    std::map<std::string, double> byThreadName;
 };
 
 Shares Measure(pid_t program, pid_t server, double seconds)
@@ -79,13 +105,28 @@ Shares Measure(pid_t program, pid_t server, double seconds)
     const std::string p = std::to_string(program), s = std::to_string(server), m = p + "/task/" + p;
     const auto start = std::chrono::steady_clock::now();
     const long long p0 = CpuTicks(p), s0 = CpuTicks(s), m0 = CpuTicks(m);
+    const auto t0 = ThreadTicks(p);
     Sleep(seconds);
     const long long p1 = CpuTicks(p), s1 = CpuTicks(s), m1 = CpuTicks(m);
+    const auto t1 = ThreadTicks(p);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (p0 < 0 || p1 < 0 || s0 < 0 || s1 < 0 || m0 < 0 || m1 < 0)
-        return { -1, -1, -1 };
+        return { -1, -1, -1, {} };
     auto share = [&](long long a, long long b) { return 100.0 * double(b - a) / tick / wall; };
-    return { share(p0, p1), share(s0, s1), share(m0, m1) };
+    Shares shares { share(p0, p1), share(s0, s1), share(m0, m1), {} };
+    // Threads that began meanwhile count from zero.
+    for (const auto& [tid, thread] : t1) {
+        const auto before = t0.find(tid);
+        shares.byThreadName[thread.first] += share(before != t0.end() ? before->second.second : 0, thread.second);
+    }
+    return shares;
+}
+
+void PrintThreads(const Shares& shares)
+{
+    for (const auto& [name, share] : shares.byThreadName)
+        if (share >= 0.05)
+            std::printf("    %-16s %5.1f %%\n", name.c_str(), share);
 }
 
 // The X side: the program's largest shown top-level window, keys typed into it
@@ -358,5 +399,7 @@ int main(int argc, char** argv)
     std::printf("both decks playing, %d s: vorndj %.1f %% (main thread %.1f %%), X server %.1f %% of one core "
                 "(goal: under 6 %% and 3 %%)\n",
                 seconds, playing.program, playing.mainThread, playing.server);
+    std::printf("  vorndj's threads while both decks play (by name, share of one core):\n");
+    PrintThreads(playing);
     return playing.program < 6.0 && playing.server < 3.0 ? 0 : 1;
 }

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/eventfd.h>
 #include <sys/time.h>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 int LGetTickCountMSAccurate()
@@ -28,12 +30,15 @@ LSoundPlayerLLCA::LSoundPlayerLLCA(LSignalObjectRef start, LSignalObjectRef stop
     rate = kDefaultSampleRateHz;
     sourceRate = rate;
     channels = source.GetChannels();
+    intervalEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 LSoundPlayerLLCA::~LSoundPlayerLLCA()
 {
     Stop();
     CloseUnit();
+    if (intervalEvent >= 0)
+        close(intervalEvent);
 }
 
 void LSoundPlayerLLCA::CloseUnit()
@@ -310,12 +315,41 @@ bool LSoundPlayerLLCA::WaitForEmptyBuffer(LThread* waiter)
     for (;;) {
         if (feeder->IsToStop() || waiting->IsToStop())
             return false;
-        const uint32_t published = publishedIntervals.load(std::memory_order_acquire);
+        const uint32_t published = publishedIntervals.load();
         if (published != seenIntervals) {
             seenIntervals = published;
             return true;
         }
-        waiting->ProcessWait(kLevelPollMs);
+        if (intervalEvent < 0) {
+            waiting->ProcessWait(kLevelPollMs);
+            continue;
+        }
+        // Armed before the second look: an interval published after it
+        // either shows in that look or finds the waiter armed and wakes it.
+        intervalWaiterArmed.store(true);
+        if (publishedIntervals.load() != seenIntervals)
+            continue;
+        waiting->ProcessWaitSignal(LSignalObjectRef(intervalEvent, intervalEvent), kWaitForeverMs);
+        TakeIntervalWake();
+    }
+}
+
+void LSoundPlayerLLCA::TakeIntervalWake()
+{
+    uint64_t count = 0;
+    while (read(intervalEvent, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+}
+
+void LSoundPlayerLLCA::WakeIntervalWaiter()
+{
+    // One non-blocking write to an event counter, only while the done-handler
+    // sleeps on it: about 30 a second, instead of the done-handler waking
+    // every few milliseconds to look.
+    if (intervalEvent < 0 || !intervalWaiterArmed.exchange(false))
+        return;
+    const uint64_t one = 1;
+    while (write(intervalEvent, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
@@ -493,9 +527,10 @@ uint32_t LSoundPlayerLLCA::RenderData_(void* context, int32_t* buffer, uint32_t 
 
 uint32_t LSoundPlayerLLCA::RenderData(int32_t* buffer, uint32_t frames)
 {
-    // No lock and no system call: the ring is lock-free, a resync shortens
-    // it from the producer side while this plays the part it keeps, and the
-    // ring's shape changes only while the unit is stopped.
+    // No lock, and no system call but the done-handler's wake once per
+    // level interval: the ring is lock-free, a resync shortens it from the
+    // producer side while this plays the part it keeps, and the ring's shape
+    // changes only while the unit is stopped.
     const uint32_t n = ring.ClaimFrames(frames);
     renderLevels.SetCount(channels);
     bool filledWhole = true;
@@ -533,7 +568,8 @@ void LSoundPlayerLLCA::PublishLevels()
         amplitudeSums[c] = 0;
     }
     publishedCount.store(channels, std::memory_order_release);
-    publishedIntervals.fetch_add(1, std::memory_order_release);
+    publishedIntervals.fetch_add(1);
     intervalFrames = 0;
     intervalCalls = 0;
+    WakeIntervalWaiter();
 }

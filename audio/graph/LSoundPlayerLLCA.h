@@ -34,8 +34,8 @@ public:
     static constexpr int kMaxResyncKeepDivisor = 4;     // a resync keeps at most 1/4 s
     static constexpr int kMinResyncDropFrames = 128;    // the shortest fade a resync leaves room for
     static constexpr unsigned kStartWaitMs = 5000;
-    // How often the done-handler looks for a new level interval: the device
-    // callback only counts them, as setting a signal is a system call.
+    // How often the done-handler looks for a new level interval when no
+    // event descriptor could be made for it to sleep on.
     static constexpr unsigned kLevelPollMs = 4;
     static constexpr uint16_t kStateStopped = 0;
     static constexpr uint16_t kStatePlaying = 1;
@@ -71,6 +71,8 @@ public:
     bool PlayRemainingBuffer();
     // Done-handler thread: true once the callback has published a level
     // interval; false when the feeder or the waiting thread is asked to stop.
+    // Sleeps until the callback wakes it or a stop is asked of the waiting
+    // thread (the feeder's stop reaches it through the feeder's end).
     bool WaitForEmptyBuffer(LThread* waiter = nullptr);
 
     // Main thread, lag and resync. The caller holds its feeder's lock first.
@@ -152,6 +154,8 @@ private:
     // KeepForResync, or up to the planned cut while one is set.
     int KeepFor(uint32_t readAt, int queued) const;
     void PublishLevels();
+    void WakeIntervalWaiter();
+    void TakeIntervalWake();
     void UpdateAudiblePosition();
     void CloseUnit();
     void ConvertForDeviceRate(int deviceRate);
@@ -179,6 +183,10 @@ private:
     // done-handler took.
     std::atomic<uint32_t> publishedIntervals {0};
     uint32_t seenIntervals = 0;
+    // The done-handler sleeps on this event descriptor; the callback wakes
+    // it only when it is armed, so at most once per wait.
+    int intervalEvent = -1;
+    std::atomic<bool> intervalWaiterArmed {false};
     std::atomic<int> publishedCount {0};
     std::atomic<signed char> publishedLevels[LDBMultiChannel<LdB<signed char>>::kMaxChannels] {};
     std::atomic<int> gain {kGainUnity};

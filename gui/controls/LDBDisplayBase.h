@@ -67,7 +67,8 @@ protected:
     };
 
     // Where repaints go (tests watch them).
-    virtual void RepaintRect(int x, int y, int width, int height) { Update(x, y, width, height); }
+    // A level change rides with the window's next frame.
+    virtual void RepaintRect(int x, int y, int width, int height) { UpdateWithNextFrame(x, y, width, height); }
     virtual void RepaintAll() { Update(); }
     // A new peak of channel at px pixels: hold, maximum and highest level.
     void TakePeak(int channel, int px, int level);

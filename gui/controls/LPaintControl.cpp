@@ -3,6 +3,7 @@
 #include "LKeyboardFocus.h"
 #include "EventLoop.h"
 #include "LControlLookup.h"
+#include "LThread.h"
 #include "LWindow.h"
 
 #include <gtk/gtk.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 using platform::EventLoop;
 using platform::LoopEvent;
@@ -28,6 +30,7 @@ struct PendingRepaint {
     bool whole = false;
     bool now = false;
     bool postedHigh = false;
+    bool deferred = false; // waits for another control's repaint (no event posted)
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
@@ -37,6 +40,10 @@ struct Registry {
     LPaintControlHandle nextHandle = 1;
     std::unordered_map<LPaintControlHandle, LPaintControl*> live; // main thread
     bool handlerInstalled = false;
+    // Controls whose repaint waits for the next one the window makes anyway
+    // (main thread), and the timer that paints them should none come.
+    std::vector<LPaintControlHandle> deferred;
+    unsigned deferredTimer = 0;
 };
 
 Registry& TheRegistry()
@@ -45,27 +52,30 @@ Registry& TheRegistry()
     return *registry;
 }
 
-// Serves one folded request: marks what was asked and, for UpdateNow,
-// renders at once.
-bool ServeRepaint(const LoopEvent& event)
+// Takes a control's folded request; false when there is none (or, with
+// onlyDeferred, when it is not one that waits for another repaint).
+bool TakePending(LPaintControlHandle handle, bool onlyDeferred, PendingRepaint& request)
 {
     Registry& registry = TheRegistry();
-    const auto handle = static_cast<LPaintControlHandle>(event.value);
-    PendingRepaint request;
-    {
-        std::lock_guard<std::mutex> guard(registry.lock);
-        auto it = registry.pending.find(handle);
-        if (it == registry.pending.end())
-            return true; // already served by an earlier event of the same control
-        request = it->second;
-        registry.pending.erase(it);
-    }
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto it = registry.pending.find(handle);
+    if (it == registry.pending.end() || (onlyDeferred && !it->second.deferred))
+        return false;
+    request = it->second;
+    registry.pending.erase(it);
+    return true;
+}
+
+// Marks what was asked and, for UpdateNow, renders at once.
+void Invalidate(LPaintControlHandle handle, const PendingRepaint& request)
+{
+    Registry& registry = TheRegistry();
     auto live = registry.live.find(handle);
     if (live == registry.live.end())
-        return true;
+        return;
     GtkWidget* view = live->second->GetView();
     if (view == nullptr)
-        return true;
+        return;
     if (request.whole)
         gtk_widget_queue_draw(view);
     else
@@ -78,6 +88,36 @@ bool ServeRepaint(const LoopEvent& event)
             G_GNUC_END_IGNORE_DEPRECATIONS
         }
     }
+}
+
+// The deferred repaints join whatever the window draws next.
+void FlushDeferred()
+{
+    Registry& registry = TheRegistry();
+    if (registry.deferred.empty())
+        return;
+    std::vector<LPaintControlHandle> handles;
+    handles.swap(registry.deferred);
+    if (registry.deferredTimer != 0) {
+        EventLoop::Main().RemoveSource(registry.deferredTimer);
+        registry.deferredTimer = 0;
+    }
+    for (LPaintControlHandle handle : handles) {
+        PendingRepaint request;
+        if (TakePending(handle, true, request))
+            Invalidate(handle, request);
+    }
+}
+
+// Serves one folded request, and with it the repaints that wait for one.
+bool ServeRepaint(const LoopEvent& event)
+{
+    const auto handle = static_cast<LPaintControlHandle>(event.value);
+    PendingRepaint request;
+    // None: already served by an earlier event of the same control.
+    if (TakePending(handle, false, request))
+        Invalidate(handle, request);
+    FlushDeferred();
     return true;
 }
 
@@ -273,7 +313,12 @@ void LPaintControl::PostRequest(bool whole, bool now, int x, int y, int width, i
             p.whole = whole;
             p.left = x, p.top = y, p.right = x + width, p.bottom = y + height;
             post = true;
-        } else if (!p.whole) {
+        } else if (p.deferred) {
+            // It waited for another repaint; now it asks for its own.
+            p.deferred = false;
+            post = true;
+        }
+        if (!fresh && !p.whole) {
             if (whole) {
                 p.whole = true;
             } else {
@@ -302,6 +347,41 @@ void LPaintControl::PostRequest(bool whole, bool now, int x, int y, int width, i
 void LPaintControl::Update()
 {
     PostRequest(true, false, 0, 0, 0, 0);
+}
+
+void LPaintControl::UpdateWithNextFrame(int x, int y, int width, int height)
+{
+    const LPaintControlHandle h = handle.load();
+    if (h == 0)
+        return;
+    if (!LIsMainThread()) {
+        Update(x, y, width, height);
+        return;
+    }
+    Registry& registry = TheRegistry();
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        auto [it, fresh] = registry.pending.try_emplace(h);
+        PendingRepaint& p = it->second;
+        if (!fresh) {
+            // Already on its way (or waiting): the area joins it.
+            if (!p.whole) {
+                p.left = std::min(p.left, x);
+                p.top = std::min(p.top, y);
+                p.right = std::max(p.right, x + width);
+                p.bottom = std::max(p.bottom, y + height);
+            }
+            return;
+        }
+        p.deferred = true;
+        p.left = x, p.top = y, p.right = x + width, p.bottom = y + height;
+    }
+    registry.deferred.push_back(h);
+    if (registry.deferredTimer == 0)
+        registry.deferredTimer = EventLoop::Main().AddTimer(kNextFrameWaitMs, [] {
+            TheRegistry().deferredTimer = 0;
+            FlushDeferred();
+        });
 }
 
 void LPaintControl::Update(int x, int y, int width, int height)

@@ -43,6 +43,13 @@ public:
     void Update(int x, int y, int width, int height);
     void UpdateNow();
     void UpdateNow(int x, int y, int width, int height);
+    // Main thread: the area is drawn with the next repaint another control
+    // asks for, or after kNextFrameWaitMs should none come, so that a display
+    // fed by a clock of its own (a level meter) shares the frames of the
+    // decks' ticks instead of making frames of its own. From another thread,
+    // the same as Update.
+    static constexpr uint32_t kNextFrameWaitMs = 40;
+    void UpdateWithNextFrame(int x, int y, int width, int height);
 
     void PostParentInterWinMessage(int id, long a, long b);
     long SendParentInterWinMessage(int id, long a, long b);

@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -387,6 +390,50 @@ TEST_F(PlayerTemplateTest, PausedOrStalledPlayerStopsPromptly)
         player->notify = &recorder;
         rendered.clear();
     }
+}
+
+namespace {
+
+// The context switches of this process's threads whose name starts with
+// `name`, summed; -1 when none runs.
+long ThreadSwitches(const std::string& name)
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    long total = -1;
+    while (const dirent* entry = readdir(tasks)) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string threadName;
+        if (!std::getline(comm, threadName) || threadName.rfind(name, 0) != 0)
+            continue;
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos && line.find("ctxt_switches") != std::string::npos)
+                total = std::max(total, 0L) + std::atol(line.c_str() + colon + 1);
+        }
+    }
+    closedir(tasks);
+    return total;
+}
+
+} // namespace
+
+// The done-handler sleeps until the device publishes a level interval: while
+// the device is paused it does not wake at all (it used to look every 4 ms).
+TEST_F(PlayerTemplateTest, DoneHandlerSleepsWhileTheDeviceIsPaused)
+{
+    LSoundSource source(new LRampSource(44100 * 5, 2));
+    ASSERT_TRUE(player->Start(source, 0));
+    ASSERT_TRUE(RunUntil([&] { return rendered.size() >= 4096u; }));
+    player->GetPlayer().Pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long before = ThreadSwitches("LSoundPlayerDon");
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(ThreadSwitches("LSoundPlayerDon") - before, 5);
 }
 
 TEST_F(PlayerTemplateTest, RefusedRatePlaysConvertedToTheEndAndReportsSourceTime)

@@ -1,6 +1,7 @@
 // Paint controls: repaint requests folded per control from any thread, the
 // immediate repaint, the faded look in the background, and the scrollable
 // variant's inner id.
+#include "LDBDisplayHorizontal.h"
 #include "LPaintControl.h"
 #include "LPaintControlPrePaintScrollable.h"
 #include "support/ControlTestWindow.h"
@@ -121,6 +122,62 @@ TEST_F(PaintFixture, RequestsFromAWorkerForAControlDestroyedBeforeTheLoopRunsRea
     gtk_widget_queue_draw(other);
     Drain();
     EXPECT_EQ(gDrawsOfDestroyed.load(), 0);
+}
+
+namespace {
+
+class CountingMeter : public LDBDisplayHorizontal {
+public:
+    int draws = 0;
+    void Paint(LPaintContext& context) override
+    {
+        ++draws;
+        LDBDisplayHorizontal::Paint(context);
+    }
+};
+
+LDBDisplayBase::Levels StereoLevels(int dB)
+{
+    LDBDisplayBase::Levels levels;
+    levels.SetCount(2);
+    levels[0] = levels[1] = LdB<signed char>(static_cast<signed char>(dB));
+    return levels;
+}
+
+} // namespace
+
+// A level meter fed by its player's reports makes no frame of its own: its
+// change waits for the next repaint another control asks for (the decks'
+// tick) and is drawn in that frame, or shortly after should none come.
+TEST_F(PaintFixture, ALevelChangeIsDrawnWithAnotherControlsRepaintOrShortlyAfter)
+{
+    AddArea(window, 9, 10, 70, 150, 20);
+    CountingMeter meter;
+    ASSERT_TRUE(meter.Init(window, 9));
+    ASSERT_TRUE(RunLoopUntil([&] { return meter.draws >= 1; }));
+    Drain();
+    meter.draws = 0;
+    control.draws = 0;
+
+    meter.SetLevel(StereoLevels(-12));
+    platform::LoopEvent event;
+    EXPECT_FALSE(platform::EventLoop::Main().TakeNext(event, 0)) << "the level change posted a repaint of its own";
+    control.Update();
+    ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+    EXPECT_GE(meter.draws, 1) << "the meter was not drawn in the other control's frame";
+    Drain();
+
+    meter.draws = 0;
+    meter.SetLevel(StereoLevels(-3));
+    EXPECT_TRUE(RunLoopUntil([&] { return meter.draws >= 1; })) << "with nothing else to draw, the meter is drawn alone";
+    // A repaint of its own, asked while the change waits, is not held back.
+    Drain();
+    meter.draws = 0;
+    meter.SetLevel(StereoLevels(-20));
+    meter.Update();
+    ASSERT_TRUE(platform::EventLoop::Main().TakeNext(event, 0));
+    LProcessDispatchTaken(event);
+    EXPECT_TRUE(RunLoopUntil([&] { return meter.draws >= 1; }));
 }
 
 TEST_F(PaintFixture, TheControlDrawsAtHalfIntensityWhileItsWindowIsInTheBackground)
