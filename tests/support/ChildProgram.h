@@ -36,8 +36,10 @@ inline int RunChildProgram(std::vector<std::string> args, const std::string& err
 // Starts a windowed program of ours with this process's environment (a test's
 // private home and folders), the toolkit's accessibility bus and settings
 // store kept quiet; standard output to /dev/null, standard error to errPath
-// (appended to or truncated). Returns its pid, or 0 when it could not start.
-inline pid_t SpawnWindowedProgram(const char* program, const std::string& errPath, bool appendErr)
+// (appended to or truncated), or to outPath when one is given. Returns its
+// pid, or 0 when it could not start.
+inline pid_t SpawnWindowedProgram(const char* program, const std::string& errPath, bool appendErr,
+                                  const std::string& outPath = std::string())
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
@@ -52,7 +54,10 @@ inline pid_t SpawnWindowedProgram(const char* program, const std::string& errPat
     char* argv[] = { path.data(), nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (outPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | (appendErr ? O_APPEND : O_TRUNC),
                                      0644);
     pid_t pid = 0;
