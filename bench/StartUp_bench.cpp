@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -47,8 +49,27 @@ void WriteLibrary(const std::string& path, int tracks)
     out << "</playlist>\n";
 }
 
+// CPU seconds the process has used so far (all its threads), from /proc.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+        if (number >= 14)
+            ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 struct StartTimes {
     double firstFrame = -1;  // seconds until the first frame; < 0 when none within 30 s
+    double firstFrameCpu = -1; // CPU seconds the program used until then
     double libraryRead = -1; // seconds until every row of the library is in the window
 };
 
@@ -94,8 +115,10 @@ StartTimes TimeStart(const std::string& program, int libraryTracks, bool untilLi
         if (got <= 0)
             break;
         out.append(buffer, size_t(got));
-        if (times.firstFrame < 0 && out.find("first frame drawn\n") != std::string::npos)
+        if (times.firstFrame < 0 && out.find("first frame drawn\n") != std::string::npos) {
             times.firstFrame = since();
+            times.firstFrameCpu = ProcessCpuSeconds(child.Pid());
+        }
         if (times.libraryRead < 0 && out.find("library read\n") != std::string::npos)
             times.libraryRead = since();
         if (times.firstFrame >= 0 && (!untilLibrary || times.libraryRead >= 0))
@@ -107,7 +130,9 @@ StartTimes TimeStart(const std::string& program, int libraryTracks, bool untilLi
     return times;
 }
 
-enum class Measure { kFirstFrame, kLibraryRead };
+// Wall time to the first frame; the CPU time spent until then (steadier on a
+// busy machine); wall time until every row of the library is in.
+enum class Measure { kFirstFrame, kFirstFrameCpu, kLibraryRead };
 
 void Run(benchmark::State& state, const char* program, int libraryTracks = 0, Measure measure = Measure::kFirstFrame)
 {
@@ -120,7 +145,9 @@ void Run(benchmark::State& state, const char* program, int libraryTracks = 0, Me
     TimeStart(path, 0, false); // fills the font cache
     for (auto _ : state) {
         const StartTimes times = TimeStart(path, libraryTracks, untilLibrary);
-        const double seconds = untilLibrary ? times.libraryRead : times.firstFrame;
+        const double seconds = untilLibrary                      ? times.libraryRead
+                               : measure == Measure::kFirstFrameCpu ? times.firstFrameCpu
+                                                                    : times.firstFrame;
         if (seconds < 0) {
             state.SkipWithError(untilLibrary ? "the library was not read within 30 s"
                                              : "the program drew nothing within 30 s");
@@ -133,6 +160,12 @@ void Run(benchmark::State& state, const char* program, int libraryTracks = 0, Me
 void BM_VornDJ(benchmark::State& state) { Run(state, "vorndj"); }
 void BM_MinimalGtk(benchmark::State& state) { Run(state, "minimal_gtk_window"); }
 void BM_VornDJBigLibrary(benchmark::State& state) { Run(state, "vorndj", kBigLibraryTracks); }
+void BM_VornDJCpu(benchmark::State& state) { Run(state, "vorndj", 0, Measure::kFirstFrameCpu); }
+void BM_MinimalGtkCpu(benchmark::State& state) { Run(state, "minimal_gtk_window", 0, Measure::kFirstFrameCpu); }
+void BM_VornDJBigLibraryCpu(benchmark::State& state)
+{
+    Run(state, "vorndj", kBigLibraryTracks, Measure::kFirstFrameCpu);
+}
 void BM_VornDJBigLibraryRows(benchmark::State& state)
 {
     Run(state, "vorndj", kBigLibraryTracks, Measure::kLibraryRead);
@@ -145,6 +178,11 @@ BENCHMARK(BM_MinimalGtk)->Name("FirstFrame/gtk3")->UseManualTime()->Unit(benchma
 // The 50,000-track library beside the empty one (the same program).
 BENCHMARK(BM_VornDJBigLibrary)->Name("FirstFrameLibrary50k/Ours")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_VornDJ)->Name("FirstFrameLibrary50k/EmptyLibrary")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// The CPU time of the same starts.
+BENCHMARK(BM_VornDJCpu)->Name("FirstFrameCpu/Ours")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MinimalGtkCpu)->Name("FirstFrameCpu/gtk3")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VornDJBigLibraryCpu)->Name("FirstFrameCpuLibrary50k/Ours")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VornDJCpu)->Name("FirstFrameCpuLibrary50k/EmptyLibrary")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 // Until every row of the 50,000 is in the window.
 BENCHMARK(BM_VornDJBigLibraryRows)->Name("LibraryRows50k/Ours")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
