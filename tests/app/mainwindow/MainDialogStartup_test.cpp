@@ -7,6 +7,7 @@
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "MainTutorial.h"
+#include "support/ClickTrack.h"
 #include "support/FirstWidget.h"
 #include "support/MainTestWindow.h"
 #include "support/ModalTestSupport.h"
@@ -569,6 +570,9 @@ TEST(MainDialogStartup, ABigLibraryIsReadAfterTheFirstFrameAndAQuitAtAnyMomentKe
     LUserSettingSetString("Settings", "LibraryPath", folder.c_str());
     LUserSettingSetString("Settings", "BackgroundBPMScan", "0");
     setenv("VORN_REPORT_FIRST_FRAME", "1", 1);
+    setenv("VORN_REPORT_DECK_LOADS", "1", 1);
+    const std::string track = folder + "/click.wav";
+    WriteClickWav(track, 2.0, 120);
     struct Case {
         const char* name;
         int afterFrameMs; // SIGTERM this long after the first frame; < 0: once every row is in
@@ -578,25 +582,30 @@ TEST(MainDialogStartup, ABigLibraryIsReadAfterTheFirstFrameAndAQuitAtAnyMomentKe
         WriteFile(library, written);
         const std::string outPath = folder + "/out.txt";
         const std::string errPath = folder + "/err.txt";
-        const pid_t pid = SpawnWindowedProgram(program, errPath, false, outPath);
+        // A track named on the command line still reaches deck A, decoded,
+        // once the deferred start is done.
+        const pid_t pid = SpawnWindowedProgram(program, errPath, false, outPath, { track });
         ASSERT_GT(pid, 0);
         const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
         ASSERT_GE(pidfd, 0);
         pollfd ended { pidfd, POLLIN, 0 };
         const std::string rowsLine = std::to_string(kBigLibrary) + " tracks, library read\n";
+        const std::string deckLine = "deck A: " + track + "\n";
         std::string out;
         const bool waitForRows = c.afterFrameMs < 0;
         for (int i = 0; i < 2400; ++i) {
             out = ReadFile(outPath);
-            if (out.find(waitForRows ? rowsLine : std::string("first frame drawn\n")) != std::string::npos)
+            if (out.find(waitForRows ? deckLine : std::string("first frame drawn\n")) != std::string::npos)
                 break;
             if (poll(&ended, 1, 50) == 1)
                 break; // it ended by itself
         }
         const size_t frame = out.find("first frame drawn\n");
         ASSERT_NE(frame, std::string::npos) << out << ReadFile(errPath);
-        if (waitForRows)
+        if (waitForRows) {
             EXPECT_LT(frame, out.find(rowsLine)) << "the first frame before the library: " << out;
+            EXPECT_LT(out.find(rowsLine), out.find(deckLine)) << out;
+        }
         else
             EXPECT_EQ(out.find("library read"), std::string::npos) << "not read before the first frame: " << out;
         if (c.afterFrameMs > 0)
@@ -609,11 +618,14 @@ TEST(MainDialogStartup, ABigLibraryIsReadAfterTheFirstFrameAndAQuitAtAnyMomentKe
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(errPath);
         const std::string after = ReadFile(library);
-        EXPECT_EQ(CountOf(after, "<playitem>"), size_t(kBigLibrary));
+        // The track opened once the library was in joins it.
+        EXPECT_EQ(CountOf(after, "<playitem>"), size_t(kBigLibrary) + (waitForRows ? 1 : 0));
+        EXPECT_EQ(after.find(track) != std::string::npos, waitForRows);
         EXPECT_NE(after.find("000000 Title"), std::string::npos);
         EXPECT_NE(after.find(std::to_string(kBigLibrary - 1) + " Title"), std::string::npos);
     }
     unsetenv("VORN_REPORT_FIRST_FRAME");
+    unsetenv("VORN_REPORT_DECK_LOADS");
     for (const char* name : { "LibraryPath", "BackgroundBPMScan" })
         LUserSettingDeleteItem("Settings", name);
     std::filesystem::remove_all(folder);
