@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,48 @@ bool FileExists(const char* path)
 {
     return path && path[0] && access(path, F_OK) == 0;
 }
+
+// Passes a list's per-entry reports on to job at most every kReportIntervalMs:
+// showing each of tens of thousands of entries would cost more than adding
+// them. Stops and waits go through at once.
+class SparseReports : public LProcessInterface {
+public:
+    static constexpr auto kReportInterval = std::chrono::milliseconds(50);
+    explicit SparseReports(LProcessInterface& job) : job(job) { }
+    bool IsToStop() override { return job.IsToStop(); }
+    int ProcessWait(unsigned ms) override { return job.ProcessWait(ms); }
+    int ProcessWaitSignal(LSignalObjectRef ref, unsigned ms) override { return job.ProcessWaitSignal(ref, ms); }
+    int ProcessWaitSignalObjectGroup(LSignalObjectGroup& group, unsigned ms) override
+    {
+        return job.ProcessWaitSignalObjectGroup(group, ms);
+    }
+    void SetError(const char* text) override { job.SetError(text); }
+    void SetStatus(const char* text, int line) override
+    {
+        if (Due(line))
+            job.SetStatus(text, line);
+    }
+    void SetProgress(double fraction) override
+    {
+        if (Due(2) || fraction >= 1)
+            job.SetProgress(fraction);
+    }
+
+private:
+    // Whether report kind (status line 0 or 1, 2 the bar) is to be shown now.
+    bool Due(int kind)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        auto& last = shown[std::clamp(kind, 0, 2)];
+        if (now - last < kReportInterval)
+            return false;
+        last = now;
+        return true;
+    }
+
+    LProcessInterface& job;
+    std::chrono::steady_clock::time_point shown[3] {};
+};
 
 } // namespace
 
@@ -232,7 +275,10 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
     add.playlist = &list;
     add.withAttributes = libraryrows::FoldCase(LPlayList::GetExtension(path)) == ".xml";
     const std::size_t before = m_audioLibrary.GetCount();
-    const LProcessResult result = Process(job, add);
+    // One read of the cache settings for the whole list, not one per entry.
+    const MainDuplicateCheck::Batch oneSettingsRead;
+    SparseReports reports(job);
+    const LProcessResult result = Process(reports, add);
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     if (!library)
         m_libraryHooks->StartBPMCalculation();

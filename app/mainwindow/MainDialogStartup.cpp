@@ -11,6 +11,7 @@
 #include "LProgressDialog.h"
 #include "LProduct.h"
 #include "LUserSetting.h"
+#include "LWindowFirstFrame.h"
 #include "TabPanelPlaceholder.h"
 
 #include <cstdio>
@@ -64,6 +65,16 @@ bool HasExtension(const char* path, const char* extension)
     return length > extLength && strcasecmp(path + length - extLength, extension) == 0;
 }
 
+// VORN_REPORT_FIRST_FRAME=1 also says when every row of the library is in,
+// so the whole start can be timed from outside.
+void ReportLibraryRead(size_t tracks)
+{
+    if (const char* report = std::getenv("VORN_REPORT_FIRST_FRAME"); report != nullptr && report[0] == '1') {
+        std::printf("vorndj: %zu tracks, library read\n", tracks);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 bool MainDialog::bIsSmallMode = false;
@@ -90,8 +101,6 @@ void MainDialog::InitMainWindow()
     LMainMenu::CheckMenuItem(unsigned(kCmdEnableVideo), bVideoEnabled);
     InitDockedPanels();
 
-    if (CountUsableOutputDevices() <= 0)
-        TimerSet(kTimerNoDevice, 0);
     m_console->UpdateOutputDevices();
     InitRecordFolder();
 
@@ -101,7 +110,13 @@ void MainDialog::InitMainWindow()
     m_soundClipStrip.UpdateToolTips();
 
     EvTabChanged();
-    TimerSet(kTimerPostInit, 0);
+    // The first frame needs neither the device question nor the user's
+    // files: both wait until the window is on screen.
+    LCallAfterFirstFrame(*this, [this] {
+        if (CountUsableOutputDevices() <= 0)
+            TimerSet(kTimerNoDevice, 0);
+        TimerSet(kTimerPostInit, 0);
+    });
     TimerSet(kTimerCaching, kFirstCachingMs);
 }
 
@@ -195,6 +210,7 @@ void MainDialog::PostInitDialog()
             m_midiMonitor->StartMidiMonitor();
     }
     bLibrariesLoaded = true;
+    ReportLibraryRead(m_audioLibrary.GetCount());
     StartSavers();
     m_tutorial.EvStartUp();
     if (!m_startArguments.empty()) {

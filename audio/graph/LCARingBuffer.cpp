@@ -10,7 +10,7 @@
 // The unwrapped indices map onto the ring through their remainder.
 static_assert((1ull << 32) % LCARingBuffer::kRingSamples == 0);
 
-LCARingBuffer::LCARingBuffer() : data(kRingSamples, 0)
+LCARingBuffer::LCARingBuffer() : data(static_cast<int*>(std::calloc(kRingSamples, sizeof(int))))
 {
     SetChannels(2);
 }

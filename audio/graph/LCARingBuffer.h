@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 class LSoundSource;
@@ -78,7 +80,12 @@ public:
     int latencyFrames = 0;     // 4 x the device's largest slice once the format is applied
 
 private:
-    std::vector<int> data;
+    struct FreeRing {
+        void operator()(int* values) const { std::free(values); }
+    };
+    // calloc'ed: fresh zero pages, touched only once audio is written, so a
+    // player that never plays costs no start-up time.
+    std::unique_ptr<int[], FreeRing> data;
     std::atomic<uint32_t> readIndex {0};
     std::atomic<uint32_t> writeIndex {0};
     // The furthest sample index the consumer may be reading (read index plus

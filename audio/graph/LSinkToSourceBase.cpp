@@ -1,12 +1,13 @@
 #include "LSinkToSourceBase.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 LSinkToSourceBase::LSinkToSourceBase(int rate, unsigned char channelCount, int ceiling, unsigned capacityBytes)
     : sampleRate(rate), channels(channelCount), peakCeiling(ceiling),
       bytesPerFrame(static_cast<int>(sizeof(int)) * channelCount), capacity(std::max(capacityBytes, 1u)),
-      storage(new unsigned char[capacity]())
+      storage(static_cast<unsigned char*>(std::calloc(capacity, 1)))
 {
 }
 

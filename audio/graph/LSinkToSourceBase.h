@@ -3,6 +3,7 @@
 #include "LSignalObject.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 // A byte ring that joins a sink front (written by one thread) to a source front (read
@@ -58,7 +59,12 @@ private:
     std::atomic<bool> writerAttached{false};
     std::atomic<bool> readerAttached{false};
     unsigned capacity;
-    std::unique_ptr<unsigned char[]> storage;
+    // calloc'ed: fresh zero pages, touched only once audio passes through
+    // (the microphone's 1.2 MB cost nothing at start-up).
+    struct FreeStorage {
+        void operator()(unsigned char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<unsigned char[], FreeStorage> storage;
     std::atomic<unsigned> readPosition{0};
     std::atomic<unsigned> writePosition{0};
     LSignalObject dataSignal;   // set after every write

@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+
 namespace {
 
 constexpr int kIconSizePixels = 64;
@@ -15,6 +17,7 @@ constexpr int kStatusLine0Y = 16;
 constexpr int kStatusLine1Y = 36;
 constexpr int kProgressBarY = 60;
 constexpr int kStatusLine2Y = 82;
+constexpr int64_t kDispatchIntervalMs = 15;
 
 } // namespace
 
@@ -160,11 +163,18 @@ void LProgressDialog::CloseModalWindow()
 
 void LProgressDialog::DispatchWaiting()
 {
+    if (dispatching)
+        return;
+    // A job reporting every item of a long list would otherwise spend most
+    // of its time in the loop: the loop runs at most every kDispatchIntervalMs.
+    static int64_t lastDispatchUs = 0;
+    const int64_t now = g_get_monotonic_time();
+    if (now - lastDispatchUs < kDispatchIntervalMs * 1000)
+        return;
+    lastDispatchUs = now;
     if (indeterminate)
         if (GtkWidget* bar = FindControl(kProgressBarId))
             gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar));
-    if (dispatching)
-        return;
     dispatching = true;
     LProcessEventsHandler::ClearEventQueue();
     dispatching = false;

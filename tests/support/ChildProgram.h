@@ -36,8 +36,11 @@ inline int RunChildProgram(std::vector<std::string> args, const std::string& err
 // Starts a windowed program of ours with this process's environment (a test's
 // private home and folders), the toolkit's accessibility bus and settings
 // store kept quiet; standard output to /dev/null, standard error to errPath
-// (appended to or truncated). Returns its pid, or 0 when it could not start.
-inline pid_t SpawnWindowedProgram(const char* program, const std::string& errPath, bool appendErr)
+// (appended to or truncated), or to outPath when one is given; args follow
+// the program's name. Returns its pid, or 0 when it could not start.
+inline pid_t SpawnWindowedProgram(const char* program, const std::string& errPath, bool appendErr,
+                                  const std::string& outPath = std::string(),
+                                  std::vector<std::string> args = {})
 {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
@@ -49,14 +52,20 @@ inline pid_t SpawnWindowedProgram(const char* program, const std::string& errPat
         envp.push_back(s.data());
     envp.push_back(nullptr);
     std::string path = program;
-    char* argv[] = { path.data(), nullptr };
+    std::vector<char*> argv = { path.data() };
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (outPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | (appendErr ? O_APPEND : O_TRUNC),
                                      0644);
     pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data()) == 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return spawned ? pid : 0;
 }

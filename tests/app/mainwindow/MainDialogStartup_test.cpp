@@ -1,11 +1,13 @@
 // The main window's start-up and tear-down: decks and strip laid out once it
 // shows, the user's files loaded after it shows and written back only when
 // they were read whole, the usage count, the record folder, the program's
-// arguments, and the program quitting cleanly on SIGTERM.
+// arguments, and the program quitting cleanly on SIGTERM. A big library is
+// read after the first frame, and a quit at any moment keeps all of it.
 #include "LFile.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "MainTutorial.h"
+#include "support/ClickTrack.h"
 #include "support/FirstWidget.h"
 #include "support/MainTestWindow.h"
 #include "support/ModalTestSupport.h"
@@ -21,7 +23,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
@@ -87,6 +91,8 @@ public:
     }
     bool Load(Kind kind, LProcessInterface* job) override
     {
+        if (loads.empty() && drawn != nullptr)
+            drawnAtFirstLoad = *drawn;
         loads.push_back(kind);
         withJob = withJob && job != nullptr;
         if (!Exists(Path(kind)))
@@ -109,6 +115,8 @@ public:
     std::vector<int> loads, saves;
     std::vector<std::string> chainFiles;
     bool withJob = true;
+    const bool* drawn = nullptr; // whether the window has drawn a frame
+    bool drawnAtFirstLoad = false;
 };
 
 class NullDevicesOnly {
@@ -166,6 +174,32 @@ TEST(MainDialogStartup, QuittingBeforeTheLoadingWritesNoLibraryFile)
     EXPECT_TRUE(libraries.saves.empty());
     for (int kind = 0; kind < MainLibraryStore::kKinds; ++kind)
         EXPECT_FALSE(Exists(libraries.Path(MainLibraryStore::Kind(kind)))) << kind;
+}
+
+// The first frame needs none of the user's files: they are read once it is
+// on screen.
+TEST(MainDialogStartup, TheFilesAreReadOnlyAfterTheWindowsFirstFrame)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    FakeLibraries libraries;
+    bool drawn = false;
+    libraries.drawn = &drawn;
+    {
+        MainTestWindow main;
+        main.SetLibraryStore(&libraries);
+        ASSERT_TRUE(main.MainWindowInitWindow());
+        g_signal_connect_after(main.GetGtkWindow(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) {
+                                   *static_cast<bool*>(data) = true;
+                                   return FALSE;
+                               }),
+                               &drawn);
+        main.MainWindowInitCommon();
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        EXPECT_EQ(libraries.loads.size(), size_t(MainLibraryStore::kKinds));
+        EXPECT_TRUE(libraries.drawnAtFirstLoad) << "the first frame came before the first file was read";
+        main.Quit();
+    }
 }
 
 TEST(MainDialogStartup, AFileThatFailedToLoadIsLeftByteForByte)
@@ -490,6 +524,111 @@ TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
     EXPECT_FALSE(Setting("MainWindow", "Width").empty()) << "the window size stored";
     LUserSettingDeleteItem("UsageStats", "TracksPlayed");
     LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
+}
+
+// A library as the program writes it, tracks tempos known.
+std::string LibraryText(int tracks)
+{
+    std::string text = "<playlist>\n\n";
+    char item[512];
+    for (int i = 0; i < tracks; ++i) {
+        std::snprintf(item, sizeof item,
+                      "\t<playitem>\n\t\t<path>/nowhere/Artist %03d/%06d Title.mp3</path>\n"
+                      "\t\t<title>%06d Title</title>\n\t\t<artist>Artist %03d</artist>\n"
+                      "\t\t<bpm>%d</bpm>\n\t</playitem>\n\n",
+                      i % 400, i, i, i % 400, 80 + i % 90);
+        text += item;
+    }
+    return text + "</playlist>\n";
+}
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// The program started as a user starts it, over a library of kBigLibrary
+// tracks: its first frame is on screen before the library is read, every
+// row arrives afterwards, and a SIGTERM while it reads or once it has read
+// leaves every track in the file.
+TEST(MainDialogStartup, ABigLibraryIsReadAfterTheFirstFrameAndAQuitAtAnyMomentKeepsIt)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    if (program == nullptr || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the program and a display";
+    constexpr int kBigLibrary = 20000;
+    std::string pattern = std::string(std::getenv("TMPDIR")) + "/big-library-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    const std::string library = folder + "/library.xml";
+    const std::string written = LibraryText(kBigLibrary);
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    LUserSettingSetString("Settings", "LibraryPath", folder.c_str());
+    LUserSettingSetString("Settings", "BackgroundBPMScan", "0");
+    setenv("VORN_REPORT_FIRST_FRAME", "1", 1);
+    setenv("VORN_REPORT_DECK_LOADS", "1", 1);
+    const std::string track = folder + "/click.wav";
+    WriteClickWav(track, 2.0, 120);
+    struct Case {
+        const char* name;
+        int afterFrameMs; // SIGTERM this long after the first frame; < 0: once every row is in
+    } cases[] = { { "quit at the first frame", 0 }, { "quit while reading", 400 }, { "quit once read", -1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(library, written);
+        const std::string outPath = folder + "/out.txt";
+        const std::string errPath = folder + "/err.txt";
+        // A track named on the command line still reaches deck A, decoded,
+        // once the deferred start is done.
+        const pid_t pid = SpawnWindowedProgram(program, errPath, false, outPath, { track });
+        ASSERT_GT(pid, 0);
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        ASSERT_GE(pidfd, 0);
+        pollfd ended { pidfd, POLLIN, 0 };
+        const std::string rowsLine = std::to_string(kBigLibrary) + " tracks, library read\n";
+        const std::string deckLine = "deck A: " + track + "\n";
+        std::string out;
+        const bool waitForRows = c.afterFrameMs < 0;
+        for (int i = 0; i < 2400; ++i) {
+            out = ReadFile(outPath);
+            if (out.find(waitForRows ? deckLine : std::string("first frame drawn\n")) != std::string::npos)
+                break;
+            if (poll(&ended, 1, 50) == 1)
+                break; // it ended by itself
+        }
+        const size_t frame = out.find("first frame drawn\n");
+        ASSERT_NE(frame, std::string::npos) << out << ReadFile(errPath);
+        if (waitForRows) {
+            EXPECT_LT(frame, out.find(rowsLine)) << "the first frame before the library: " << out;
+            EXPECT_LT(out.find(rowsLine), out.find(deckLine)) << out;
+        }
+        else
+            EXPECT_EQ(out.find("library read"), std::string::npos) << "not read before the first frame: " << out;
+        if (c.afterFrameMs > 0)
+            poll(&ended, 1, c.afterFrameMs);
+        kill(pid, SIGTERM);
+        ASSERT_EQ(poll(&ended, 1, 60000), 1) << "ended after SIGTERM: " << ReadFile(errPath);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(pidfd);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(errPath);
+        const std::string after = ReadFile(library);
+        // The track opened once the library was in joins it.
+        EXPECT_EQ(CountOf(after, "<playitem>"), size_t(kBigLibrary) + (waitForRows ? 1 : 0));
+        EXPECT_EQ(after.find(track) != std::string::npos, waitForRows);
+        EXPECT_NE(after.find("000000 Title"), std::string::npos);
+        EXPECT_NE(after.find(std::to_string(kBigLibrary - 1) + " Title"), std::string::npos);
+    }
+    unsetenv("VORN_REPORT_FIRST_FRAME");
+    unsetenv("VORN_REPORT_DECK_LOADS");
+    for (const char* name : { "LibraryPath", "BackgroundBPMScan" })
+        LUserSettingDeleteItem("Settings", name);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -96,6 +96,9 @@ TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
     main.SetCommandHandlers(&handlers);
     ASSERT_TRUE(main.MainWindowInitWindow());
     main.MainWindowInitCommon();
+    // The loading that follows the first frame (under its own progress
+    // dialog) is over before any menu opens.
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
     EXPECT_EQ(TopMenus(), (std::vector<std::string> { "Vorn DJ", "_Edit", "Audio Library", "Console Controls",
                                                       "Deck Controls", "Loops and Samples", "Deck Effects",
                                                       "Video Controls", "View", "_Window", "Help" }));
