@@ -56,6 +56,22 @@ set +e
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$build/ctest.log"
 status=${PIPESTATUS[0]}
 set -e
+# LeakSanitizer's own stop-the-world tracer now and then crashes at a
+# program's exit on a busy host ("Tracer caught signal 11", "LeakSanitizer has
+# encountered a fatal error"): a fault of the sanitizer runtime, not a leak
+# report. When every failure is that one, those tests run once more.
+if [[ $status -ne 0 ]]; then
+  failed=$(sed -n '/^The following tests FAILED:/,$p' "$build/ctest.log" | grep -cE '^[[:space:]]+[0-9]+ - ' || true)
+  tracer=$(grep -c 'LeakSanitizer has encountered a fatal error' "$build/ctest.log" || true)
+  if [[ $failed -gt 0 && $failed -eq $tracer ]] && grep -q 'Tracer caught signal' "$build/ctest.log"; then
+    echo
+    echo "Every failure above is LeakSanitizer's tracer crashing at exit; running those tests again:"
+    set +e
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --rerun-failed 2>&1 | tee -a "$build/ctest.log"
+    status=${PIPESTATUS[0]}
+    set -e
+  fi
+fi
 echo
 echo "Ten slowest tests (seconds):"
 sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/p' "$build/ctest.log" | sort -rn | head -10

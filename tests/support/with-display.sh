@@ -4,7 +4,9 @@
 # without covering each other's windows or taking each other's focus.
 set -u
 numfile=$(mktemp "${TMPDIR:-/tmp}/vorn-display.XXXXXX") || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" 2>/dev/null &
+# Xvfb's own output goes nowhere: a server slow to end must not hold the
+# output pipe CTest waits on.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
 tries=0
 while [ ! -s "$numfile" ]; do
@@ -31,5 +33,12 @@ if kill -0 "$child" 2>/dev/null; then # interrupted: wait for its real end
   status=$?
 fi
 kill "$xvfb" 2>/dev/null
+# Xvfb ends at once when told; one that does not is not waited on for long.
+tries=0
+while kill -0 "$xvfb" 2>/dev/null && [ "$tries" -lt 50 ]; do
+  tries=$((tries + 1))
+  sleep 0.1
+done
+kill -KILL "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
 exit "$status"

@@ -127,6 +127,26 @@ bool Press(GtkWidget* toplevel, unsigned keyval, unsigned modifiers = 0)
            SendKeyToToplevel(toplevel, keyval, modifiers, false, now, true);
 }
 
+// Return on the chooser, as the user presses it, and again while the chooser
+// stays up: on a busy host GTK's name completion may still be taking the
+// first press. Past three presses the test fails and every dialog is
+// cancelled, so the Browse call returns instead of hanging.
+void Accept(GtkWidget* chooser, int pressesLeft = 3)
+{
+    constexpr uint32_t kWaitMs = 2000;
+    Press(chooser, GDK_KEY_Return);
+    g_object_ref(chooser);
+    platform::EventLoop::Main().AddTimer(kWaitMs, [chooser, pressesLeft] {
+        if (IsShown(chooser) && pressesLeft > 1)
+            Accept(chooser, pressesLeft - 1);
+        else if (IsShown(chooser)) {
+            ADD_FAILURE() << "the chooser stayed up after Return";
+            CancelEverything();
+        }
+        g_object_unref(chooser);
+    });
+}
+
 GtkEntry* NameField(GtkWidget* chooser)
 {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(chooser));
@@ -186,7 +206,7 @@ TEST_F(FileDialogs, TypedSaveNameComesBackExactly)
     WhenShown([] { return FindChooser("Save Mix"); }, [](GtkWidget* chooser) {
         TypeName(chooser, "Grüße.wav");
         Screenshot(chooser, "FileChooserSave");
-        Press(chooser, GDK_KEY_Return);
+        Accept(chooser);
     });
     int number = 0;
     ASSERT_TRUE(LFile::BrowseSaveFilePathOverwrite(nullptr, path, "Save Mix", folder, kSoundFilter, ".wav", &number));
