@@ -15,6 +15,7 @@
 #include "LUserSetting.h"
 #include "MainDialog.h"
 #include "VLibraryRows.h"
+#include "LProcessInterfaceRelay.h"
 #include "LProcessInterfaceVoid.h"
 #include "VPlayCountDlg.h"
 #include "VPlayListWebFetcher.h"
@@ -50,30 +51,22 @@ bool FileExists(const char* path)
     return path && path[0] && access(path, F_OK) == 0;
 }
 
-// Passes a list's per-entry reports on to job at most every kReportIntervalMs:
+// Passes a list's per-entry reports on to job at most every kReportInterval:
 // showing each of tens of thousands of entries would cost more than adding
-// them. Stops and waits go through at once.
-class SparseReports : public LProcessInterface {
+// them. Everything else goes through at once.
+class SparseReports : public LProcessInterfaceRelay {
 public:
     static constexpr auto kReportInterval = std::chrono::milliseconds(50);
-    explicit SparseReports(LProcessInterface& job) : job(job) { }
-    bool IsToStop() override { return job.IsToStop(); }
-    int ProcessWait(unsigned ms) override { return job.ProcessWait(ms); }
-    int ProcessWaitSignal(LSignalObjectRef ref, unsigned ms) override { return job.ProcessWaitSignal(ref, ms); }
-    int ProcessWaitSignalObjectGroup(LSignalObjectGroup& group, unsigned ms) override
-    {
-        return job.ProcessWaitSignalObjectGroup(group, ms);
-    }
-    void SetError(const char* text) override { job.SetError(text); }
+    explicit SparseReports(LProcessInterface& job) : LProcessInterfaceRelay(job) { }
     void SetStatus(const char* text, int line) override
     {
         if (Due(line))
-            job.SetStatus(text, line);
+            inner.SetStatus(text, line);
     }
     void SetProgress(double fraction) override
     {
         if (Due(2) || fraction >= 1)
-            job.SetProgress(fraction);
+            inner.SetProgress(fraction);
     }
 
 private:
@@ -88,7 +81,6 @@ private:
         return true;
     }
 
-    LProcessInterface& job;
     std::chrono::steady_clock::time_point shown[3] {};
 };
 
