@@ -193,8 +193,17 @@ TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
     EXPECT_EQ(video.Visible().GetRowCount(), 2);
 
     // Play counts take digits only.
+    // The refusal's alert comes from a timer: answer it before going on, so
+    // it cannot open over the delete's alert below.
+    bool refused = false;
+    WhenReady([] { return OpenMessageDialogSaying("nonnegative integer") != nullptr; },
+              [&] {
+                  refused = true;
+                  LAlert::CancelAll();
+              });
     video.CmSetVideoPlaycount(1, "12a");
     EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 1);
+    ASSERT_TRUE(RunLoopUntil([&] { return refused; }, 15000));
     video.CmSetVideoPlaycount(1, "7");
     EXPECT_EQ(item->Attributes().GetInt("playtimes", 0), 7);
 
@@ -202,17 +211,11 @@ TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
     // the loaded video's id follows it to row 0.
     video.Visible().SelectRows({ 0, 1 });
     std::string text;
-    // The play count's alert above may still be on its way out on a busy
-    // host: wait for the delete's own.
-    WhenReady(
-        [] {
-            GtkWidget* dialog = OpenMessageDialog();
-            return dialog != nullptr && AlertMessage(dialog).find("currently loaded") != std::string::npos;
-        },
-        [&] {
-            text = AlertMessage(OpenMessageDialog());
-            LAlert::CancelAll();
-        });
+    WhenReady([] { return OpenMessageDialogSaying("currently loaded") != nullptr; },
+              [&] {
+                  text = AlertMessage(OpenMessageDialogSaying("currently loaded"));
+                  LAlert::CancelAll();
+              });
     video.CmDeleteVideos();
     EXPECT_NE(text.find("is currently loaded"), std::string::npos) << text;
     ASSERT_EQ(library.GetCount(), 1u);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 // When ready() holds, runs action() once from the loop. After limitMs without
 // it, fails and ends every alert and modal window so the test goes on.
@@ -59,6 +60,20 @@ inline GtkWidget* OpenMessageDialog()
     GList* windows = gtk_window_list_toplevels();
     for (GList* w = windows; w != nullptr; w = w->next)
         if (GTK_IS_MESSAGE_DIALOG(w->data) && IsOnScreen(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+// The on-screen message dialog whose text holds part, or null: alerts can
+// stack (a timer's alert over a command's), so the newest is not always it.
+inline GtkWidget* OpenMessageDialogSaying(const std::string& part)
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next)
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && IsOnScreen(GTK_WIDGET(w->data)) &&
+            AlertMessage(GTK_WIDGET(w->data)).find(part) != std::string::npos)
             found = GTK_WIDGET(w->data);
     g_list_free(windows);
     return found;
