@@ -1,7 +1,7 @@
 # The loopback HTTP server, test folders and job of the core tests serve the
 # maker services' tests too.
 foreach(t ${VORN_TEST_TARGETS})
-  target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core/support/LTestHTTPServer.cpp)
+  target_link_libraries(${t} PRIVATE test_core_support)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
 endforeach()
 # The installer's tests start the program itself in installer mode.

@@ -3,5 +3,5 @@
 include(${CMAKE_SOURCE_DIR}/tests/gui/controls/toolkit.cmake)
 foreach(t ${VORN_TEST_TARGETS})
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui/window)
-  target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui/window/support/LeakSuppressions.cpp)
+  target_link_libraries(${t} PRIVATE test_gui_window_support)
 endforeach()

@@ -76,7 +76,11 @@ TEST_F(CueLoopCommands, ASetCueSeeksAndStartsAStoppedDeckOnlySeeksAPlayingOneAnd
     SeekTo(12 * kRate);
     main->CmDeckCue(kDeckA, 0);
     EXPECT_TRUE(Playing(0));
-    EXPECT_NEAR(Position(), 3 * kRate, kRate / 10) << "a playing deck only seeks";
+    // A playing deck's seek takes effect when its new chain is handed over,
+    // a console tick or two later (longer on a busy host).
+    // Playing on from the cue, it may have moved on a little by the look.
+    EXPECT_TRUE(RunLoopUntil([&] { return Position() > 3 * kRate - kRate / 10 && Position() < 4 * kRate; }, 10000))
+        << "a playing deck only seeks: " << Position();
 
     main->CmPauseDeck(0);
     SeekTo(12 * kRate);

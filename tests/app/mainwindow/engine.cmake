@@ -6,9 +6,7 @@ if(NOT TARGET PkgConfig::GTK3)
 endif()
 foreach(target ${VORN_TEST_TARGETS})
   target_link_libraries(${target} PRIVATE PkgConfig::GTK3)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/audio/formats/support/FormatFixtures.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/audio/open/support/OpenTestSupport.cpp
-                                   ${CMAKE_SOURCE_DIR}/tests/gui/window/support/LeakSuppressions.cpp)
+  target_link_libraries(${target} PRIVATE test_audio_open_support test_gui_window_support)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/audio/formats ${CMAKE_SOURCE_DIR}/tests/audio/open
                                                ${CMAKE_SOURCE_DIR}/tests/gui/window)
   target_compile_definitions(${target} PRIVATE VORN_FAKE_DECODER="$<TARGET_FILE:vorn-fake-decoder>")

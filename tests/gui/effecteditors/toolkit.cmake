@@ -3,7 +3,7 @@
 include(${CMAKE_SOURCE_DIR}/tests/gui/controls/toolkit.cmake)
 foreach(t ${VORN_TEST_TARGETS})
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui/controls ${CMAKE_SOURCE_DIR}/tests/gui/window)
-  target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/gui/controls/support/LeakSuppressions.cpp)
+  target_link_libraries(${t} PRIVATE test_gui_controls_support)
 endforeach()
 # The tests that listen use the console tests' fixtures (tones made by sox)
 # and run alone: the real feeder threads must not starve between steps.

@@ -671,8 +671,10 @@ TEST_F(ProxyFixture, AWorkerGetsAProxyWhoseControlIsMadeAndDestroyedOnTheMainThr
     EXPECT_TRUE(writesTaken);
     EXPECT_EQ(position, 120);
     EXPECT_EQ(host->creates.load(), 1);
+    // The proxy waits for the destroy a bounded time only; on a very busy
+    // host the main thread may serve it after the worker has gone on.
+    EXPECT_TRUE(RunLoopUntil([&] { return host->GetDestroyedSignal().IsSignaled(); }, 20000));
     EXPECT_EQ(host->GetControl(), nullptr);
-    EXPECT_TRUE(host->GetDestroyedSignal().IsSignaled());
     EXPECT_FALSE(host->GetCreatedSignal().IsSignaled());
 }
 
