@@ -174,11 +174,11 @@ void FindPeaksAvx512(const double*, int, int*, int&, LdB<signed char>) {}
 }
 
 [[gnu::always_inline]] inline void InstantaneousFrequenciesBody(const double* phase, const double* previous,
-                                                                double* frequency, int count, int n, int hop)
+                                                                double* frequency, int first, int end, int n, int hop)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     const double binFrequency = 2 * M_PI / n;
-    for (int k = 0; k < count; ++k) {
+    for (int k = first; k < end; ++k) {
         const double omega = binFrequency * k;
         frequency[k] = omega + PrincipalArgument(phase[k] - previous[k] - hop * omega) / hop;
     }
@@ -385,9 +385,10 @@ __attribute__((target("avx2"))) void PolarToRectangularAvx2(const double* level,
 }
 
 __attribute__((target("avx2"))) void InstantaneousFrequenciesAvx2(const double* phase, const double* previous,
-                                                                   double* frequency, int count, int n, int hop)
+                                                                   double* frequency, int first, int end, int n,
+                                                                   int hop)
 {
-    InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+    InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
 }
 
 #if defined(__x86_64__)
@@ -409,9 +410,10 @@ __attribute__((target("avx512f"))) void PolarToRectangularAvx512(const double* l
 }
 
 __attribute__((target("avx512f"))) void InstantaneousFrequenciesAvx512(const double* phase, const double* previous,
-                                                                        double* frequency, int count, int n, int hop)
+                                                                        double* frequency, int first, int end,
+                                                                        int n, int hop)
 {
-    InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+    InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
 }
 
 __attribute__((target("avx512f"))) void LockRegionsAvx512(const LockedRegion* regions, int regionCount,
@@ -455,7 +457,7 @@ void JoinPairSpectraAvx512(const double*, const double*, const double*, const do
 constexpr bool kHasAvx512Masks = false;
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
-void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int) {}
+void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int, int) {}
 #endif
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -512,15 +514,15 @@ void PolarToRectangular(const double* level, const double* angle, double* re, do
         PolarToRectangularBody(level, angle, re, im, count);
 }
 
-void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,
-                              int hop)
+void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int first, int end,
+                              int n, int hop)
 {
     if (kHasAvx512)
-        InstantaneousFrequenciesAvx512(phase, previous, frequency, count, n, hop);
+        InstantaneousFrequenciesAvx512(phase, previous, frequency, first, end, n, hop);
     else if (kHasAvx2)
-        InstantaneousFrequenciesAvx2(phase, previous, frequency, count, n, hop);
+        InstantaneousFrequenciesAvx2(phase, previous, frequency, first, end, n, hop);
     else
-        InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+        InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
 }
 
 void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)

@@ -231,10 +231,10 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
                      double* im);
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,
                      float* im);
-// The instantaneous frequency (radians per frame) of bins 0 .. count - 1 of an N-point
+// The instantaneous frequency (radians per frame) of bins first .. end - 1 of an N-point
 // frame from their phases now and hop frames before.
-void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,
-                              int hop);
+void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int first, int end,
+                              int n, int hop);
 
 // Bins a region search may read past its end: arrays it reads are this much longer.
 constexpr int kRegionPaddingBins = 8;

@@ -57,10 +57,10 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
       hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
-      window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins),
+      window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins + 1), phase(bins + 1),
       unwrapped(bins),
       frequency(bins + kRegionPaddingBins),
-      energyBelow(bins + 1), crossBelow(bins + 1), peaks(bins),
+      energyBelow(bins + 2), crossBelow(bins + 2), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
       synthesisLevel(bins), synthesisAngle(bins),
       workRe(n), workIm(n), naturalRe(n), naturalIm(n)
@@ -160,24 +160,32 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     // transform.
     fft.DoFFTToBitReversed(re, im);
     const float scale = 0.5f / static_cast<float>(n);
-    SplitToPolar(re, im, fft.GetBitReverse(), n, scale, bins, magnitude.data(), phase.data(), energyBelow.data(),
-                 crossBelow.data(), naturalRe.Data(), naturalIm.Data());
+    // Bin N/2 too, which nothing reads: the loops over the bins then run in whole
+    // vectors.
+    SplitToPolar(re, im, fft.GetBitReverse(), n, scale, bins + 1, magnitude.data(), phase.data(),
+                 energyBelow.data(), crossBelow.data(), naturalRe.Data(), naturalIm.Data());
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
-    InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
-    // Bins 0 and N/2 keep what was analysed.
-    // Bins 0 and N/2 are their own mirrors: real, twice the value transformed.
+    if (peakCount == 0) {
+        InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), 0, bins, n,
+                                 hopAnalysis);
+        PropagateHorizontally(channel);
+        channel.untrackedPeaks = true;
+    } else {
+        // The regions between peaks are found from the frequencies from the first peak
+        // to the last only.
+        InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), peaks[0],
+                                 peaks[peakCount - 1] + 1, n, hopAnalysis);
+        FindRegions(channel);
+        LockPhasesVertically(channel);
+    }
+    // Bins 0 and N/2 keep what was analysed (written after the loops over all bins,
+    // which make bin 0 along with the others): they are their own mirrors, real,
+    // twice the value transformed.
     const unsigned* reversed = fft.GetBitReverse();
     channel.synthRe[0] = 2.0 * scale * re[reversed[0]];
     channel.synthIm[0] = 0;
     channel.synthRe[bins] = 2.0 * scale * re[reversed[bins]];
     channel.synthIm[bins] = 0;
-    if (peakCount == 0) {
-        PropagateHorizontally(channel);
-        channel.untrackedPeaks = true;
-    } else {
-        FindRegions(channel);
-        LockPhasesVertically(channel);
-    }
 }
 
 void LSRCPhaseVoc::FindRegions(const Channel&)
@@ -194,9 +202,10 @@ void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
 {
     for (int k = 1; k < bins; ++k)
         channel.synthesisPhase[k] += frequency[k] * hopSynthesis;
-    PolarToRectangularFloat(magnitude.data() + 1, channel.synthesisPhase.data() + 1, channel.synthRe.data() + 1,
-                            channel.synthIm.data() + 1, bins - 1);
-    std::copy(phase.begin() + 1, phase.end(), channel.analysisPhase.begin() + 1);
+    // From bin 0 (which the caller then sets) so that the loop runs in whole vectors.
+    PolarToRectangularFloat(magnitude.data(), channel.synthesisPhase.data(), channel.synthRe.data(),
+                            channel.synthIm.data(), bins);
+    std::copy(phase.begin() + 1, phase.begin() + bins, channel.analysisPhase.begin() + 1);
 }
 
 void LSRCPhaseVoc::ComputeCentresOfGravity()
@@ -254,8 +263,9 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
                                channel.lastMagnitude.data(), synthesisLevel.data(),
                                synthesisAngle.data()};
     LockRegions(regions.data(), peakCount, arrays, beta, hopSynthesis);
-    PolarToRectangularFloat(synthesisLevel.data() + 1, synthesisAngle.data() + 1, channel.synthRe.data() + 1,
-                            channel.synthIm.data() + 1, bins - 1);
+    // From bin 0 (level 0; the caller then sets it) so that the loop runs in whole vectors.
+    PolarToRectangularFloat(synthesisLevel.data(), synthesisAngle.data(), channel.synthRe.data(),
+                            channel.synthIm.data(), bins);
     std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
     channel.lastPeakCount = peakCount;
     // Every bin's region is written anew for the next frame with peaks.
