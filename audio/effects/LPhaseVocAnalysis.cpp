@@ -213,6 +213,9 @@ template <class W>
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     if (!region.transient) {
+        // Regions are a few bins long: the bins past the last whole vector go through
+        // masked vector steps, not a bin-by-bin loop.
+#pragma clang loop vectorize_predicate(enable)
         for (int j = region.start; j < region.end; ++j) {
             const double theta = (unwrapped[j] - region.peakUnwrapped) * beta + region.peakTheta;
             angle[j] = theta;
@@ -230,6 +233,9 @@ template <class W>
     }
 }
 
+// kKeepState: the levels kept and the analysis phases are written as well (LockRegions),
+// else left to the caller (LockRegionsInPlace).
+template <bool kKeepState>
 [[gnu::always_inline]] inline void LockRegionsBody(const LockedRegion* regions, int regionCount,
                                                    const LockedBins& bins, double beta, double hop)
 {
@@ -239,10 +245,13 @@ template <class W>
     // bins long, and copies of their own cost more in calls than in copying.
     const int first = regions[0].start;
     const int count = regions[regionCount - 1].end - first;
-    std::copy_n(bins.magnitude + first, count, bins.level + first);  // transient regions replace theirs below
+    if (kKeepState || bins.level != bins.magnitude)
+        std::copy_n(bins.magnitude + first, count, bins.level + first);  // transient regions replace theirs below
     for (int q = 0; q < regionCount; ++q)
         LockRegionBins(regions[q], bins.unwrapped, bins.synthesisPhase, bins.storedFrequency, bins.lastMagnitude,
                        bins.level, bins.angle, beta, hop);
+    if (!kKeepState)
+        return;
     std::copy_n(bins.magnitude + first, count, bins.lastMagnitude + first);
     std::copy_n(bins.phase + first, count, bins.analysisPhase + first);
     for (int q = 0; q < regionCount; ++q)
@@ -292,10 +301,11 @@ __attribute__((target("avx2"))) void LoadRotatedFrameAvx2(const int* samples, in
     LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
 }
 
+template <bool kKeepState>
 __attribute__((target("avx2"))) void LockRegionsAvx2(const LockedRegion* regions, int regionCount,
                                                       const LockedBins& bins, double beta, double hop)
 {
-    LockRegionsBody(regions, regionCount, bins, beta, hop);
+    LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
 }
 
 template <bool kSecond, class W>
@@ -416,10 +426,11 @@ __attribute__((target("avx512f"))) void InstantaneousFrequenciesAvx512(const dou
     InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
 }
 
+template <bool kKeepState>
 __attribute__((target("avx512f"))) void LockRegionsAvx512(const LockedRegion* regions, int regionCount,
                                                            const LockedBins& bins, double beta, double hop)
 {
-    LockRegionsBody(regions, regionCount, bins, beta, hop);
+    LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
 }
 
 // The frame loads and the join once more for AVX-512 (the same operations on each
@@ -444,7 +455,10 @@ const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
                              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
-void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double) {}
+template <bool kKeepState>
+void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double)
+{
+}
 constexpr bool kHasAvx512 = false;
 template <class V, class W>
 void LoadRotatedFrameAvx512(const int*, int, const V*, const V*, int, W*, W*)
@@ -525,14 +539,32 @@ void InstantaneousFrequencies(const double* phase, const double* previous, doubl
         InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
 }
 
-void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
+template <bool kKeepState>
+void LockRegionsBest(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
 {
     if (kHasAvx512)
-        LockRegionsAvx512(regions, regionCount, bins, beta, hop);
+        LockRegionsAvx512<kKeepState>(regions, regionCount, bins, beta, hop);
     else if (kHasAvx2)
-        LockRegionsAvx2(regions, regionCount, bins, beta, hop);
+        LockRegionsAvx2<kKeepState>(regions, regionCount, bins, beta, hop);
     else
-        LockRegionsBody(regions, regionCount, bins, beta, hop);
+        LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
+}
+
+void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
+{
+    LockRegionsBest<true>(regions, regionCount, bins, beta, hop);
+}
+
+void LockRegionsInPlace(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
+{
+    LockRegionsBest<false>(regions, regionCount, bins, beta, hop);
+}
+
+void RestartAnalysisPhases(const LockedRegion* regions, int regionCount, double* analysisPhase)
+{
+    for (int q = 0; q < regionCount; ++q)
+        if (regions[q].restart)
+            std::fill(analysisPhase + regions[q].start, analysisPhase + regions[q].end, 0.0);
 }
 
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,

@@ -223,6 +223,14 @@ struct LockedBins {
 // through PolarToRectangular afterwards, in one pass over all bins: regions are short.
 // The regions follow one another in rising order without gaps.
 void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop);
+// The same without the copies of the state kept for the next frame, for a caller that
+// takes the frame's magnitude and phase arrays over as lastMagnitude and analysisPhase
+// (by swapping them) and then calls RestartAnalysisPhases on the latter. level may be
+// magnitude itself where no region is transient.
+void LockRegionsInPlace(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta,
+                        double hop);
+// The analysis phases of the regions that start again after a transient set to 0.
+void RestartAnalysisPhases(const LockedRegion* regions, int regionCount, double* analysisPhase);
 
 // The other way: the spectra A and B of two real frames (bins 0 .. N/2) become the
 // N bins of the spectrum of a + ib. Without B (null) b is taken as silence. Input and

@@ -40,8 +40,8 @@ int RoundHalfAway(double x)
 } // namespace
 
 LSRCPhaseVoc::Channel::Channel(int binCount, int hop)
-    : newer(2 * hop), older(2 * hop), synthRe(binCount + 1), synthIm(binCount + 1), analysisPhase(binCount),
-      synthesisPhase(binCount), storedFrequency(binCount), lastMagnitude(binCount), lastPeaks(binCount),
+    : newer(2 * hop), older(2 * hop), synthRe(binCount + 1), synthIm(binCount + 1), analysisPhase(binCount + 1),
+      synthesisPhase(binCount), storedFrequency(binCount), lastMagnitude(binCount + 1), lastPeaks(binCount),
       lastRegionOf(binCount + kRegionPaddingBins), transient(binCount)
 {
 }
@@ -205,7 +205,8 @@ void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
     // From bin 0 (which the caller then sets) so that the loop runs in whole vectors.
     PolarToRectangularFloat(magnitude.data(), channel.synthesisPhase.data(), channel.synthRe.data(),
                             channel.synthIm.data(), bins);
-    std::copy(phase.begin() + 1, phase.begin() + bins, channel.analysisPhase.begin() + 1);
+    // The frame's phases are kept for the next: taken over, not copied.
+    std::swap(phase, channel.analysisPhase);
 }
 
 void LSRCPhaseVoc::ComputeCentresOfGravity()
@@ -236,6 +237,7 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
     // all regions are made below, also where a peak's previous bin lies in another
     // region.
     const double binFrequency = 2 * M_PI / n;
+    bool anyTransient = false;
     for (int q = 0; q < peakCount; ++q) {
         const int k = peaks[q];
         const int previous = channel.lastPeaks[channel.lastRegionOf[k]];
@@ -249,6 +251,7 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
         region.peakTheta = f * hopSynthesis + channel.synthesisPhase[previous];
         region.frequency = f;
         region.transient = centreOfGravity[q] > kTransientCentreOfGravity;
+        anyTransient = anyTransient || region.transient;
         if (region.transient)
             channel.transient[k] = 1;
         // After a transient the region starts again from phase 0.
@@ -256,17 +259,23 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
         if (region.restart)
             channel.transient[previous] = 0;
     }
-    // The regions cover bins 1 .. bins - 1.
+    // The regions cover bins 1 .. bins - 1. Without a transient region every level is
+    // the bin's magnitude, read where it is.
+    double* level = anyTransient ? synthesisLevel.data() : magnitude.data();
     const LockedBins arrays = {unwrapped.data(),           phase.data(),
                                magnitude.data(),           channel.synthesisPhase.data(),
                                channel.analysisPhase.data(), channel.storedFrequency.data(),
-                               channel.lastMagnitude.data(), synthesisLevel.data(),
+                               channel.lastMagnitude.data(), level,
                                synthesisAngle.data()};
-    LockRegions(regions.data(), peakCount, arrays, beta, hopSynthesis);
-    // From bin 0 (level 0; the caller then sets it) so that the loop runs in whole vectors.
-    PolarToRectangularFloat(synthesisLevel.data(), synthesisAngle.data(), channel.synthRe.data(),
-                            channel.synthIm.data(), bins);
-    std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
+    LockRegionsInPlace(regions.data(), peakCount, arrays, beta, hopSynthesis);
+    // From bin 0 (which the caller then sets) so that the loop runs in whole vectors.
+    PolarToRectangularFloat(level, synthesisAngle.data(), channel.synthRe.data(), channel.synthIm.data(), bins);
+    // The frame's magnitudes, phases and peaks are kept for the next: taken over, not
+    // copied.
+    std::swap(magnitude, channel.lastMagnitude);
+    std::swap(phase, channel.analysisPhase);
+    RestartAnalysisPhases(regions.data(), peakCount, channel.analysisPhase.data());
+    std::swap(peaks, channel.lastPeaks);
     channel.lastPeakCount = peakCount;
     // Every bin's region is written anew for the next frame with peaks.
     std::swap(channel.lastRegionOf, regionOf);
