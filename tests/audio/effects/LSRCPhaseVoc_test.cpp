@@ -704,6 +704,58 @@ TEST(PhaseVocAnalysis, LockedRegionsFollowTheirPeaksBinByBin)
     }
 }
 
+TEST(PhaseVocAnalysis, LockingInPlaceLeavesTheSameStateOnceTheArraysAreTakenOver)
+{
+    // The vocoder's form: no copies of the state kept, the frame's magnitudes and phases
+    // taken over as the next frame's, restart regions zeroed after; with and without a
+    // transient region (without one the levels are read from the magnitudes in place).
+    const int bins = 40;
+    for (bool withTransient : {true, false}) {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> value(-3.0, 3.0);
+        std::vector<double> unwrapped(bins), phase(bins), magnitude(bins);
+        std::vector<double> synthesis(bins), analysis(bins), stored(bins), last(bins), level(bins), angle(bins);
+        for (int j = 0; j < bins; ++j) {
+            unwrapped[j] = value(random) * 3, phase[j] = value(random), magnitude[j] = value(random) + 3;
+            synthesis[j] = value(random) * 100, analysis[j] = value(random), stored[j] = value(random) / 10;
+            last[j] = value(random) + 3;
+        }
+        const std::vector<LockedRegion> regions = {
+            {1, 3, unwrapped[2], 5.5, 0.11, false, false},
+            {3, 12, unwrapped[6], -7.25, 0.2, false, true},
+            {12, 15, unwrapped[13], 1.0, 0.3, withTransient, false},
+            {15, bins, unwrapped[30], 0.5, 0.5, false, true},
+        };
+        std::vector<double> expectSynthesis = synthesis, expectAnalysis = analysis, expectStored = stored;
+        std::vector<double> expectLast = last, expectLevel(bins), expectAngle(bins);
+        const LockedBins reference = {unwrapped.data(),      phase.data(),        magnitude.data(),
+                                      expectSynthesis.data(), expectAnalysis.data(), expectStored.data(),
+                                      expectLast.data(),      expectLevel.data(),  expectAngle.data()};
+        LockRegions(regions.data(), static_cast<int>(regions.size()), reference, 0.9, 256);
+
+        std::vector<double> frameMagnitude = magnitude, framePhase = phase;
+        double* levels = withTransient ? level.data() : frameMagnitude.data();
+        const LockedBins arrays = {unwrapped.data(), framePhase.data(), frameMagnitude.data(),
+                                   synthesis.data(), analysis.data(),   stored.data(),
+                                   last.data(),      levels,            angle.data()};
+        LockRegionsInPlace(regions.data(), static_cast<int>(regions.size()), arrays, 0.9, 256);
+        for (int j = 1; j < bins; ++j) {
+            ASSERT_EQ(angle[j], expectAngle[j]) << withTransient << " " << j;
+            ASSERT_EQ(levels[j], expectLevel[j]) << withTransient << " " << j;
+            ASSERT_EQ(synthesis[j], expectSynthesis[j]) << withTransient << " " << j;
+            ASSERT_EQ(stored[j], expectStored[j]) << withTransient << " " << j;
+        }
+        // The frame's arrays are now the state kept: as LockRegions wrote it.
+        std::swap(frameMagnitude, last);
+        std::swap(framePhase, analysis);
+        RestartAnalysisPhases(regions.data(), static_cast<int>(regions.size()), analysis.data());
+        for (int j = 1; j < bins; ++j) {
+            ASSERT_EQ(last[j], expectLast[j]) << withTransient << " " << j;
+            ASSERT_EQ(analysis[j], expectAnalysis[j]) << withTransient << " " << j;
+        }
+    }
+}
+
 TEST(PhaseVocAnalysis, FastAnglesMatchTheLibrary)
 {
     for (double y = -3.7; y < 4; y += 0.37) {
