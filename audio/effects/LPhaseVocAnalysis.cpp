@@ -16,15 +16,17 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
                                                  LdB<signed char> threshold)
 {
     peakCount = 0;
-    // Four running maxima side by side (a maximum does not round, so the order in
-    // which they are taken does not matter).
-    double most[4] = {0, 0, 0, 0};
+    // Sixteen running maxima side by side, so that several vectors of them wait on
+    // their comparisons at once (a maximum does not round, so the order in which they
+    // are taken does not matter).
+    constexpr int kLanes = 16;
+    double most[kLanes] = {};
     int k4 = 0;
-    for (; k4 + 4 <= count; k4 += 4)
-        for (int j = 0; j < 4; ++j)
+    for (; k4 + kLanes <= count; k4 += kLanes)
+        for (int j = 0; j < kLanes; ++j)
             most[j] = m[k4 + j] > most[j] ? m[k4 + j] : most[j];
     double largest = 0;
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < kLanes; ++j)
         largest = most[j] > largest ? most[j] : largest;
     for (; k4 < count; ++k4)
         largest = m[k4] > largest ? m[k4] : largest;

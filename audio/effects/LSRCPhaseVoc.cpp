@@ -72,6 +72,15 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
     }
     for (int i = 0; i < hopSynthesis; ++i)
         fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
+    // Where the inverse transform is made for the first quarter only, its values lie
+    // at a quarter of their bit-reversed places.
+    const int shift = 2 * hopSynthesis <= n / 4 ? 2 : 0;
+    resynthesisGain.resize(2 * hopSynthesis);
+    resynthesisAt.resize(2 * hopSynthesis);
+    for (int i = 0; i < 2 * hopSynthesis; ++i) {
+        resynthesisGain[i] = synthesisGain * window[bins + i];
+        resynthesisAt[i] = fft.GetBitReverse()[i] >> shift;
+    }
     // Until the first read the position is the upstream's.
     outputPosition = bins;
     latency = bins - hopAnalysis;
@@ -291,27 +300,25 @@ void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
     float* im = workIm.Data();
     JoinPairSpectra(first->synthRe.data(), first->synthIm.data(), second ? second->synthRe.data() : nullptr,
                     second ? second->synthIm.data() : nullptr, n, re, im);
-    const bool firstQuarter = 2 * hopSynthesis <= n / 4;
-    int shift = 0;
-    if (firstQuarter) {
+    if (2 * hopSynthesis <= n / 4) {
         fft.DoInverseFFTFirstQuarter(re, im, naturalRe.Data(), naturalIm.Data());
         re = naturalRe.Data();
         im = naturalIm.Data();
-        shift = 2;
     } else {
         fft.DoInverseFFTToBitReversed(re, im);
     }
     std::swap(first->newer, first->older);
     if (second)
         std::swap(second->newer, second->older);
-    const double* w = window.GetValues() + bins;
-    const unsigned* reversed = fft.GetBitReverse();
-    for (int i = 0; i < 2 * hopSynthesis; ++i) {
-        const double gain = synthesisGain * w[i];
-        const unsigned at = reversed[i] >> shift;
-        first->newer[i] = re[at] * gain;
-        if (second)
-            second->newer[i] = im[at] * gain;
+    const double* gain = resynthesisGain.data();
+    const unsigned* at = resynthesisAt.data();
+    double* newer = first->newer.data();
+    for (int i = 0; i < 2 * hopSynthesis; ++i)
+        newer[i] = re[at[i]] * gain[i];
+    if (second) {
+        newer = second->newer.data();
+        for (int i = 0; i < 2 * hopSynthesis; ++i)
+            newer[i] = im[at[i]] * gain[i];
     }
 }
 
