@@ -207,6 +207,9 @@ template <class W>
     }
 }
 
+// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
 [[gnu::always_inline]] inline void LockRegionBins(const LockedRegion& region, const double* __restrict unwrapped,
                                                   double* __restrict synthesisPhase,
                                                   double* __restrict storedFrequency,
@@ -234,6 +237,7 @@ template <class W>
         }
     }
 }
+#pragma clang diagnostic pop
 
 // kKeepState: the levels kept and the analysis phases are written as well (LockRegions),
 // else left to the caller (LockRegionsInPlace).
