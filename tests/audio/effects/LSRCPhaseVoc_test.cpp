@@ -656,20 +656,30 @@ TEST(PhaseVocAnalysis, SinglePrecisionFramesAndSpectraMatchTheDoubleOnes)
     }
 }
 
+// The per-bin arrays a locked frame reads and updates, filled at random.
+struct RandomLockedBins {
+    RandomLockedBins(int bins, unsigned seed)
+        : unwrapped(bins), phase(bins), magnitude(bins), synthesis(bins), analysis(bins), stored(bins), last(bins)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> value(-3.0, 3.0);
+        for (int j = 0; j < bins; ++j) {
+            unwrapped[j] = value(random) * 3, phase[j] = value(random), magnitude[j] = value(random) + 3;
+            synthesis[j] = value(random) * 100, analysis[j] = value(random), stored[j] = value(random) / 10;
+            last[j] = value(random) + 3;
+        }
+    }
+    std::vector<double> unwrapped, phase, magnitude, synthesis, analysis, stored, last;
+};
+
 TEST(PhaseVocAnalysis, LockedRegionsFollowTheirPeaksBinByBin)
 {
     // Regions of odd lengths (so the vector loops end part-way), a transient one and
     // one that starts again after a transient, against the rule written out per bin.
     const int bins = 40;
-    std::mt19937 random(3);
-    std::uniform_real_distribution<double> value(-3.0, 3.0);
-    std::vector<double> unwrapped(bins), phase(bins), magnitude(bins);
-    std::vector<double> synthesis(bins), analysis(bins), stored(bins), last(bins), level(bins), angle(bins);
-    for (int j = 0; j < bins; ++j) {
-        unwrapped[j] = value(random) * 3, phase[j] = value(random), magnitude[j] = value(random) + 3;
-        synthesis[j] = value(random) * 100, analysis[j] = value(random), stored[j] = value(random) / 10;
-        last[j] = value(random) + 3;
-    }
+    RandomLockedBins random(bins, 3);
+    auto& [unwrapped, phase, magnitude, synthesis, analysis, stored, last] = random;
+    std::vector<double> level(bins), angle(bins);
     const std::vector<LockedRegion> regions = {
         {1, 2, unwrapped[1], 5.5, 0.11, false, false},  {2, 11, unwrapped[6], -7.25, 0.2, false, false},
         {11, 14, unwrapped[12], 1.0, 0.3, true, false}, {14, 27, unwrapped[20], 42.0, 0.4, false, true},
@@ -711,15 +721,9 @@ TEST(PhaseVocAnalysis, LockingInPlaceLeavesTheSameStateOnceTheArraysAreTakenOver
     // transient region (without one the levels are read from the magnitudes in place).
     const int bins = 40;
     for (bool withTransient : {true, false}) {
-        std::mt19937 random(5);
-        std::uniform_real_distribution<double> value(-3.0, 3.0);
-        std::vector<double> unwrapped(bins), phase(bins), magnitude(bins);
-        std::vector<double> synthesis(bins), analysis(bins), stored(bins), last(bins), level(bins), angle(bins);
-        for (int j = 0; j < bins; ++j) {
-            unwrapped[j] = value(random) * 3, phase[j] = value(random), magnitude[j] = value(random) + 3;
-            synthesis[j] = value(random) * 100, analysis[j] = value(random), stored[j] = value(random) / 10;
-            last[j] = value(random) + 3;
-        }
+        RandomLockedBins random(bins, 5);
+        auto& [unwrapped, phase, magnitude, synthesis, analysis, stored, last] = random;
+        std::vector<double> level(bins), angle(bins);
         const std::vector<LockedRegion> regions = {
             {1, 3, unwrapped[2], 5.5, 0.11, false, false},
             {3, 12, unwrapped[6], -7.25, 0.2, false, true},
