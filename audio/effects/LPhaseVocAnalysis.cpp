@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
 
+// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
 [[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
                                                  LdB<signed char> threshold)
 {
@@ -56,6 +59,8 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
         int i = 0;
         if (block == 1 && marked > 0)
             marks[i++] = mark(1, 0.0);  // bin 1 has no bin before its neighbour
+        // The bins past the last whole vector in masked vector steps.
+#pragma clang loop vectorize_predicate(enable)
         for (; i < marked; ++i) {
             const int k = block + i;
             marks[i] = mark(k, m[k - 1] - m[k - 2]);
@@ -70,6 +75,7 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
     }
     peakCount = found;
 }
+#pragma clang diagnostic pop
 
 [[gnu::always_inline]] inline void UnwrapPhaseBody(const double* phases, double* unwrapped, int count)
 {
@@ -94,7 +100,8 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
         }
         int i = block;
         // Eight bins a step: the running count within the eight in three shifted
-        // additions, then the count carried from before.
+        // additions, then the count carried from before. The carried count takes the
+        // eight's total in one addition, so that the next step waits on that only.
         typedef signed char Steps __attribute__((vector_size(8), aligned(1), may_alias));
         typedef int Turns __attribute__((vector_size(32)));
         typedef double Values __attribute__((vector_size(64)));
@@ -106,8 +113,9 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
             t += __builtin_shufflevector(none, t, 0, 8, 9, 10, 11, 12, 13, 14);
             t += __builtin_shufflevector(none, t, 0, 1, 8, 9, 10, 11, 12, 13);
             t += __builtin_shufflevector(none, t, 0, 1, 2, 3, 8, 9, 10, 11);
+            const Turns total = __builtin_shufflevector(t, t, 7, 7, 7, 7, 7, 7, 7, 7);
             t += carried;
-            carried = __builtin_shufflevector(t, t, 7, 7, 7, 7, 7, 7, 7, 7);
+            carried += total;
             const Values p = *reinterpret_cast<const ValuesUnaligned*>(phases + i);
             *reinterpret_cast<ValuesUnaligned*>(unwrapped + i) = p + kTurn * __builtin_convertvector(t, Values);
         }
