@@ -210,6 +210,40 @@ TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWas)
     }
 }
 
+TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWasForOtherChannelCounts)
+{
+    // Mono, and channel counts whose last channel has no partner in the shared inverse
+    // transform or that make several pairs: the checksums of the vocoder before its
+    // arrays were taken over from frame to frame instead of copied.
+    struct Case {
+        int channels;
+        double ratio;
+        std::uint64_t checksum;
+    };
+    const Case cases[] = {
+        {1, 0.75, 0x9e9da109dfeafcbbull}, {1, 1.5, 0x7030d11bcb4566b3ull}, {3, 0.75, 0x7bbf8f309952a716ull},
+        {3, 1.5, 0x0178c0b9b6e92e30ull},  {6, 0.75, 0x7f19a26ef9be129cull}, {6, 1.5, 0xe5ee00c2fe84e205ull},
+    };
+    const std::vector<int> stereo = MusicValues();
+    const int frames = static_cast<int>(stereo.size() / 2);
+    for (const Case& c : cases) {
+        // Left, right and their half difference, over and over.
+        std::vector<int> values(static_cast<std::size_t>(frames) * c.channels);
+        for (int f = 0; f < frames; ++f)
+            for (int k = 0; k < c.channels; ++k) {
+                const int left = stereo[2 * static_cast<std::size_t>(f)];
+                const int right = stereo[2 * static_cast<std::size_t>(f) + 1];
+                values[static_cast<std::size_t>(f) * c.channels + k] =
+                    k % 3 == 0 ? left : k % 3 == 1 ? right : (left - right) / 2;
+            }
+        LSoundSource upstream(new LValuesSource(values, c.channels));
+        LSoundSource stage = LSPPhaseVoc(c.ratio, true).OpenSource(upstream);
+        const std::vector<int> out = ReadAll(stage, stage.GetEndSample(), 1000);
+        EXPECT_EQ(Checksum(out), c.checksum)
+            << c.channels << " channels, speed " << c.ratio << ": 0x" << std::hex << Checksum(out);
+    }
+}
+
 TEST(LSRCPhaseVoc, SeekMapsOutputFramesToUpstreamFrames)
 {
     struct Case {
