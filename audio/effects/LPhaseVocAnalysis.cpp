@@ -12,19 +12,24 @@ namespace {
 
 constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
 
+// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
 [[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
                                                  LdB<signed char> threshold)
 {
     peakCount = 0;
-    // Four running maxima side by side (a maximum does not round, so the order in
-    // which they are taken does not matter).
-    double most[4] = {0, 0, 0, 0};
+    // Sixteen running maxima side by side, so that several vectors of them wait on
+    // their comparisons at once (a maximum does not round, so the order in which they
+    // are taken does not matter).
+    constexpr int kLanes = 16;
+    double most[kLanes] = {};
     int k4 = 0;
-    for (; k4 + 4 <= count; k4 += 4)
-        for (int j = 0; j < 4; ++j)
+    for (; k4 + kLanes <= count; k4 += kLanes)
+        for (int j = 0; j < kLanes; ++j)
             most[j] = m[k4 + j] > most[j] ? m[k4 + j] : most[j];
     double largest = 0;
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < kLanes; ++j)
         largest = most[j] > largest ? most[j] : largest;
     for (; k4 < count; ++k4)
         largest = m[k4] > largest ? m[k4] : largest;
@@ -54,6 +59,8 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
         int i = 0;
         if (block == 1 && marked > 0)
             marks[i++] = mark(1, 0.0);  // bin 1 has no bin before its neighbour
+        // The bins past the last whole vector in masked vector steps.
+#pragma clang loop vectorize_predicate(enable)
         for (; i < marked; ++i) {
             const int k = block + i;
             marks[i] = mark(k, m[k - 1] - m[k - 2]);
@@ -68,6 +75,7 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
     }
     peakCount = found;
 }
+#pragma clang diagnostic pop
 
 [[gnu::always_inline]] inline void UnwrapPhaseBody(const double* phases, double* unwrapped, int count)
 {
@@ -92,7 +100,8 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
         }
         int i = block;
         // Eight bins a step: the running count within the eight in three shifted
-        // additions, then the count carried from before.
+        // additions, then the count carried from before. The carried count takes the
+        // eight's total in one addition, so that the next step waits on that only.
         typedef signed char Steps __attribute__((vector_size(8), aligned(1), may_alias));
         typedef int Turns __attribute__((vector_size(32)));
         typedef double Values __attribute__((vector_size(64)));
@@ -104,8 +113,9 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
             t += __builtin_shufflevector(none, t, 0, 8, 9, 10, 11, 12, 13, 14);
             t += __builtin_shufflevector(none, t, 0, 1, 8, 9, 10, 11, 12, 13);
             t += __builtin_shufflevector(none, t, 0, 1, 2, 3, 8, 9, 10, 11);
+            const Turns total = __builtin_shufflevector(t, t, 7, 7, 7, 7, 7, 7, 7, 7);
             t += carried;
-            carried = __builtin_shufflevector(t, t, 7, 7, 7, 7, 7, 7, 7, 7);
+            carried += total;
             const Values p = *reinterpret_cast<const ValuesUnaligned*>(phases + i);
             *reinterpret_cast<ValuesUnaligned*>(unwrapped + i) = p + kTurn * __builtin_convertvector(t, Values);
         }
@@ -174,11 +184,11 @@ void FindPeaksAvx512(const double*, int, int*, int&, LdB<signed char>) {}
 }
 
 [[gnu::always_inline]] inline void InstantaneousFrequenciesBody(const double* phase, const double* previous,
-                                                                double* frequency, int count, int n, int hop)
+                                                                double* frequency, int first, int end, int n, int hop)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     const double binFrequency = 2 * M_PI / n;
-    for (int k = 0; k < count; ++k) {
+    for (int k = first; k < end; ++k) {
         const double omega = binFrequency * k;
         frequency[k] = omega + PrincipalArgument(phase[k] - previous[k] - hop * omega) / hop;
     }
@@ -205,6 +215,9 @@ template <class W>
     }
 }
 
+// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
 [[gnu::always_inline]] inline void LockRegionBins(const LockedRegion& region, const double* __restrict unwrapped,
                                                   double* __restrict synthesisPhase,
                                                   double* __restrict storedFrequency,
@@ -213,6 +226,9 @@ template <class W>
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     if (!region.transient) {
+        // Regions are a few bins long: the bins past the last whole vector go through
+        // masked vector steps, not a bin-by-bin loop.
+#pragma clang loop vectorize_predicate(enable)
         for (int j = region.start; j < region.end; ++j) {
             const double theta = (unwrapped[j] - region.peakUnwrapped) * beta + region.peakTheta;
             angle[j] = theta;
@@ -229,7 +245,11 @@ template <class W>
         }
     }
 }
+#pragma clang diagnostic pop
 
+// kKeepState: the levels kept and the analysis phases are written as well (LockRegions),
+// else left to the caller (LockRegionsInPlace).
+template <bool kKeepState>
 [[gnu::always_inline]] inline void LockRegionsBody(const LockedRegion* regions, int regionCount,
                                                    const LockedBins& bins, double beta, double hop)
 {
@@ -239,10 +259,13 @@ template <class W>
     // bins long, and copies of their own cost more in calls than in copying.
     const int first = regions[0].start;
     const int count = regions[regionCount - 1].end - first;
-    std::copy_n(bins.magnitude + first, count, bins.level + first);  // transient regions replace theirs below
+    if (kKeepState || bins.level != bins.magnitude)
+        std::copy_n(bins.magnitude + first, count, bins.level + first);  // transient regions replace theirs below
     for (int q = 0; q < regionCount; ++q)
         LockRegionBins(regions[q], bins.unwrapped, bins.synthesisPhase, bins.storedFrequency, bins.lastMagnitude,
                        bins.level, bins.angle, beta, hop);
+    if (!kKeepState)
+        return;
     std::copy_n(bins.magnitude + first, count, bins.lastMagnitude + first);
     std::copy_n(bins.phase + first, count, bins.analysisPhase + first);
     for (int q = 0; q < regionCount; ++q)
@@ -292,10 +315,11 @@ __attribute__((target("avx2"))) void LoadRotatedFrameAvx2(const int* samples, in
     LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
 }
 
+template <bool kKeepState>
 __attribute__((target("avx2"))) void LockRegionsAvx2(const LockedRegion* regions, int regionCount,
                                                       const LockedBins& bins, double beta, double hop)
 {
-    LockRegionsBody(regions, regionCount, bins, beta, hop);
+    LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
 }
 
 template <bool kSecond, class W>
@@ -385,9 +409,10 @@ __attribute__((target("avx2"))) void PolarToRectangularAvx2(const double* level,
 }
 
 __attribute__((target("avx2"))) void InstantaneousFrequenciesAvx2(const double* phase, const double* previous,
-                                                                   double* frequency, int count, int n, int hop)
+                                                                   double* frequency, int first, int end, int n,
+                                                                   int hop)
 {
-    InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+    InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
 }
 
 #if defined(__x86_64__)
@@ -409,15 +434,17 @@ __attribute__((target("avx512f"))) void PolarToRectangularAvx512(const double* l
 }
 
 __attribute__((target("avx512f"))) void InstantaneousFrequenciesAvx512(const double* phase, const double* previous,
-                                                                        double* frequency, int count, int n, int hop)
+                                                                        double* frequency, int first, int end,
+                                                                        int n, int hop)
 {
-    InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+    InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
 }
 
+template <bool kKeepState>
 __attribute__((target("avx512f"))) void LockRegionsAvx512(const LockedRegion* regions, int regionCount,
                                                            const LockedBins& bins, double beta, double hop)
 {
-    LockRegionsBody(regions, regionCount, bins, beta, hop);
+    LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
 }
 
 // The frame loads and the join once more for AVX-512 (the same operations on each
@@ -442,7 +469,10 @@ const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
                              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
-void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double) {}
+template <bool kKeepState>
+void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double)
+{
+}
 constexpr bool kHasAvx512 = false;
 template <class V, class W>
 void LoadRotatedFrameAvx512(const int*, int, const V*, const V*, int, W*, W*)
@@ -455,7 +485,7 @@ void JoinPairSpectraAvx512(const double*, const double*, const double*, const do
 constexpr bool kHasAvx512Masks = false;
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
-void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int) {}
+void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int, int) {}
 #endif
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -512,25 +542,43 @@ void PolarToRectangular(const double* level, const double* angle, double* re, do
         PolarToRectangularBody(level, angle, re, im, count);
 }
 
-void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,
-                              int hop)
+void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int first, int end,
+                              int n, int hop)
 {
     if (kHasAvx512)
-        InstantaneousFrequenciesAvx512(phase, previous, frequency, count, n, hop);
+        InstantaneousFrequenciesAvx512(phase, previous, frequency, first, end, n, hop);
     else if (kHasAvx2)
-        InstantaneousFrequenciesAvx2(phase, previous, frequency, count, n, hop);
+        InstantaneousFrequenciesAvx2(phase, previous, frequency, first, end, n, hop);
     else
-        InstantaneousFrequenciesBody(phase, previous, frequency, count, n, hop);
+        InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
+}
+
+template <bool kKeepState>
+void LockRegionsBest(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
+{
+    if (kHasAvx512)
+        LockRegionsAvx512<kKeepState>(regions, regionCount, bins, beta, hop);
+    else if (kHasAvx2)
+        LockRegionsAvx2<kKeepState>(regions, regionCount, bins, beta, hop);
+    else
+        LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
 }
 
 void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
 {
-    if (kHasAvx512)
-        LockRegionsAvx512(regions, regionCount, bins, beta, hop);
-    else if (kHasAvx2)
-        LockRegionsAvx2(regions, regionCount, bins, beta, hop);
-    else
-        LockRegionsBody(regions, regionCount, bins, beta, hop);
+    LockRegionsBest<true>(regions, regionCount, bins, beta, hop);
+}
+
+void LockRegionsInPlace(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
+{
+    LockRegionsBest<false>(regions, regionCount, bins, beta, hop);
+}
+
+void RestartAnalysisPhases(const LockedRegion* regions, int regionCount, double* analysisPhase)
+{
+    for (int q = 0; q < regionCount; ++q)
+        if (regions[q].restart)
+            std::fill(analysisPhase + regions[q].start, analysisPhase + regions[q].end, 0.0);
 }
 
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,

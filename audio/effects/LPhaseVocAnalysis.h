@@ -223,6 +223,14 @@ struct LockedBins {
 // through PolarToRectangular afterwards, in one pass over all bins: regions are short.
 // The regions follow one another in rising order without gaps.
 void LockRegions(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop);
+// The same without the copies of the state kept for the next frame, for a caller that
+// takes the frame's magnitude and phase arrays over as lastMagnitude and analysisPhase
+// (by swapping them) and then calls RestartAnalysisPhases on the latter. level may be
+// magnitude itself where no region is transient.
+void LockRegionsInPlace(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta,
+                        double hop);
+// The analysis phases of the regions that start again after a transient set to 0.
+void RestartAnalysisPhases(const LockedRegion* regions, int regionCount, double* analysisPhase);
 
 // The other way: the spectra A and B of two real frames (bins 0 .. N/2) become the
 // N bins of the spectrum of a + ib. Without B (null) b is taken as silence. Input and
@@ -231,10 +239,10 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
                      double* im);
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,
                      float* im);
-// The instantaneous frequency (radians per frame) of bins 0 .. count - 1 of an N-point
+// The instantaneous frequency (radians per frame) of bins first .. end - 1 of an N-point
 // frame from their phases now and hop frames before.
-void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int count, int n,
-                              int hop);
+void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int first, int end,
+                              int n, int hop);
 
 // Bins a region search may read past its end: arrays it reads are this much longer.
 constexpr int kRegionPaddingBins = 8;

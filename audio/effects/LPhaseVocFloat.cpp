@@ -135,24 +135,27 @@ template <bool kAvx2>
         NaturalOrderBody(re, reversed, n, naturalRe);
         NaturalOrderBody(im, reversed, n, naturalIm);
     }
-    alignas(64) float energy[kBlockBins];
-    alignas(64) float cross[kBlockBins];
+    // Each block's per-bin values are made one bin ahead of its sums: bin 0 (its own
+    // mirror) on its own first, then bins block + 1 .. block + kBlockBins, the last of
+    // which the next block's sums start from. With count one past a multiple of the
+    // block, every vector loop thus runs whole, without a bin-by-bin tail.
+    constexpr int kAhead = 15;  // bin `block` sits here, the bins after it aligned
+    alignas(64) float energy[kAhead + 1 + kBlockBins];
+    alignas(64) float cross[kAhead + 1 + kBlockBins];
     energyBelow[0] = 0;
     crossBelow[0] = 0;
+    if (count <= 0)
+        return;
+    PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, phase, energy + kAhead, cross + kAhead);
     for (int block = 0; block < count; block += kBlockBins) {
         const int end = count - block < kBlockBins ? count - block : kBlockBins;
-        // Bin 0 is its own mirror; the loop takes the others' from the top down.
-        const int first = block == 0 ? 1 : 0;
-        if (first == 1) {
-            PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, phase, energy, cross);
-            if (end == 1) {
-                TwoRunningSums(energy, energyBelow, cross, crossBelow, 1);
-                break;
-            }
-        }
-        PolarBins(naturalRe, naturalIm, n, block + first, end - first, scale, magnitude + block + first,
-                  phase + block + first, energy + first, cross + first);
-        TwoRunningSums(energy, energyBelow + block, cross, crossBelow + block, end);
+        const int made = count - 1 - block < kBlockBins ? count - 1 - block : kBlockBins;
+        if (made > 0)
+            PolarBins(naturalRe, naturalIm, n, block + 1, made, scale, magnitude + block + 1, phase + block + 1,
+                      energy + kAhead + 1, cross + kAhead + 1);
+        TwoRunningSums(energy + kAhead, energyBelow + block, cross + kAhead, crossBelow + block, end);
+        energy[kAhead] = energy[kAhead + kBlockBins];
+        cross[kAhead] = cross[kAhead + kBlockBins];
     }
 }
 

@@ -41,7 +41,8 @@ void PolarToRectangularFloat(const double* level, const double* angle, double* r
 // count) of |X|^2 and of Re X Re T + Im X Im T, from which the centre of gravity of any
 // run of bins takes two differences. The per-bin values are single precision, the sums
 // double. scale is a power of two; naturalRe and naturalIm (N values each) receive the
-// transform in natural order.
+// transform in natural order. The per-bin loops run in whole vectors when count is one
+// more than a multiple of 16 (N/2 + 1 for N of 32 points or more).
 void SplitToPolar(const float* re, const float* im, const unsigned* reversed, int n, float scale, int count,
                   double* magnitude, double* phase, double* energyBelow, double* crossBelow, float* naturalRe,
                   float* naturalIm);

@@ -40,8 +40,8 @@ int RoundHalfAway(double x)
 } // namespace
 
 LSRCPhaseVoc::Channel::Channel(int binCount, int hop)
-    : newer(2 * hop), older(2 * hop), synthRe(binCount + 1), synthIm(binCount + 1), analysisPhase(binCount),
-      synthesisPhase(binCount), storedFrequency(binCount), lastMagnitude(binCount), lastPeaks(binCount),
+    : newer(2 * hop), older(2 * hop), synthRe(binCount + 1), synthIm(binCount + 1), analysisPhase(binCount + 1),
+      synthesisPhase(binCount), storedFrequency(binCount), lastMagnitude(binCount + 1), lastPeaks(binCount),
       lastRegionOf(binCount + kRegionPaddingBins), transient(binCount)
 {
 }
@@ -57,10 +57,10 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       hopSynthesis(std::max(1, n >> std::max(kMinHopShift, hopShift))),
       hopAnalysis(std::max(1, RoundHalfAway(hopSynthesis * ratio))),
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
-      window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins), phase(bins),
+      window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins + 1), phase(bins + 1),
       unwrapped(bins),
       frequency(bins + kRegionPaddingBins),
-      energyBelow(bins + 1), crossBelow(bins + 1), peaks(bins),
+      energyBelow(bins + 2), crossBelow(bins + 2), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
       synthesisLevel(bins), synthesisAngle(bins),
       workRe(n), workIm(n), naturalRe(n), naturalIm(n)
@@ -72,6 +72,15 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
     }
     for (int i = 0; i < hopSynthesis; ++i)
         fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
+    // Where the inverse transform is made for the first quarter only, its values lie
+    // at a quarter of their bit-reversed places.
+    const int shift = 2 * hopSynthesis <= n / 4 ? 2 : 0;
+    resynthesisGain.resize(2 * hopSynthesis);
+    resynthesisAt.resize(2 * hopSynthesis);
+    for (int i = 0; i < 2 * hopSynthesis; ++i) {
+        resynthesisGain[i] = synthesisGain * window[bins + i];
+        resynthesisAt[i] = fft.GetBitReverse()[i] >> shift;
+    }
     // Until the first read the position is the upstream's.
     outputPosition = bins;
     latency = bins - hopAnalysis;
@@ -160,24 +169,32 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     // transform.
     fft.DoFFTToBitReversed(re, im);
     const float scale = 0.5f / static_cast<float>(n);
-    SplitToPolar(re, im, fft.GetBitReverse(), n, scale, bins, magnitude.data(), phase.data(), energyBelow.data(),
-                 crossBelow.data(), naturalRe.Data(), naturalIm.Data());
+    // Bin N/2 too, which nothing reads: the loops over the bins then run in whole
+    // vectors.
+    SplitToPolar(re, im, fft.GetBitReverse(), n, scale, bins + 1, magnitude.data(), phase.data(),
+                 energyBelow.data(), crossBelow.data(), naturalRe.Data(), naturalIm.Data());
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
-    InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), bins, n, hopAnalysis);
-    // Bins 0 and N/2 keep what was analysed.
-    // Bins 0 and N/2 are their own mirrors: real, twice the value transformed.
+    if (peakCount == 0) {
+        InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), 0, bins, n,
+                                 hopAnalysis);
+        PropagateHorizontally(channel);
+        channel.untrackedPeaks = true;
+    } else {
+        // The regions between peaks are found from the frequencies from the first peak
+        // to the last only.
+        InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), peaks[0],
+                                 peaks[peakCount - 1] + 1, n, hopAnalysis);
+        FindRegions(channel);
+        LockPhasesVertically(channel);
+    }
+    // Bins 0 and N/2 keep what was analysed (written after the loops over all bins,
+    // which make bin 0 along with the others): they are their own mirrors, real,
+    // twice the value transformed.
     const unsigned* reversed = fft.GetBitReverse();
     channel.synthRe[0] = 2.0 * scale * re[reversed[0]];
     channel.synthIm[0] = 0;
     channel.synthRe[bins] = 2.0 * scale * re[reversed[bins]];
     channel.synthIm[bins] = 0;
-    if (peakCount == 0) {
-        PropagateHorizontally(channel);
-        channel.untrackedPeaks = true;
-    } else {
-        FindRegions(channel);
-        LockPhasesVertically(channel);
-    }
 }
 
 void LSRCPhaseVoc::FindRegions(const Channel&)
@@ -194,9 +211,11 @@ void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
 {
     for (int k = 1; k < bins; ++k)
         channel.synthesisPhase[k] += frequency[k] * hopSynthesis;
-    PolarToRectangularFloat(magnitude.data() + 1, channel.synthesisPhase.data() + 1, channel.synthRe.data() + 1,
-                            channel.synthIm.data() + 1, bins - 1);
-    std::copy(phase.begin() + 1, phase.end(), channel.analysisPhase.begin() + 1);
+    // From bin 0 (which the caller then sets) so that the loop runs in whole vectors.
+    PolarToRectangularFloat(magnitude.data(), channel.synthesisPhase.data(), channel.synthRe.data(),
+                            channel.synthIm.data(), bins);
+    // The frame's phases are kept for the next: taken over, not copied.
+    std::swap(phase, channel.analysisPhase);
 }
 
 void LSRCPhaseVoc::ComputeCentresOfGravity()
@@ -227,6 +246,7 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
     // all regions are made below, also where a peak's previous bin lies in another
     // region.
     const double binFrequency = 2 * M_PI / n;
+    bool anyTransient = false;
     for (int q = 0; q < peakCount; ++q) {
         const int k = peaks[q];
         const int previous = channel.lastPeaks[channel.lastRegionOf[k]];
@@ -240,6 +260,7 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
         region.peakTheta = f * hopSynthesis + channel.synthesisPhase[previous];
         region.frequency = f;
         region.transient = centreOfGravity[q] > kTransientCentreOfGravity;
+        anyTransient = anyTransient || region.transient;
         if (region.transient)
             channel.transient[k] = 1;
         // After a transient the region starts again from phase 0.
@@ -247,16 +268,23 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
         if (region.restart)
             channel.transient[previous] = 0;
     }
-    // The regions cover bins 1 .. bins - 1.
+    // The regions cover bins 1 .. bins - 1. Without a transient region every level is
+    // the bin's magnitude, read where it is.
+    double* level = anyTransient ? synthesisLevel.data() : magnitude.data();
     const LockedBins arrays = {unwrapped.data(),           phase.data(),
                                magnitude.data(),           channel.synthesisPhase.data(),
                                channel.analysisPhase.data(), channel.storedFrequency.data(),
-                               channel.lastMagnitude.data(), synthesisLevel.data(),
+                               channel.lastMagnitude.data(), level,
                                synthesisAngle.data()};
-    LockRegions(regions.data(), peakCount, arrays, beta, hopSynthesis);
-    PolarToRectangularFloat(synthesisLevel.data() + 1, synthesisAngle.data() + 1, channel.synthRe.data() + 1,
-                            channel.synthIm.data() + 1, bins - 1);
-    std::copy_n(peaks.begin(), peakCount, channel.lastPeaks.begin());
+    LockRegionsInPlace(regions.data(), peakCount, arrays, beta, hopSynthesis);
+    // From bin 0 (which the caller then sets) so that the loop runs in whole vectors.
+    PolarToRectangularFloat(level, synthesisAngle.data(), channel.synthRe.data(), channel.synthIm.data(), bins);
+    // The frame's magnitudes, phases and peaks are kept for the next: taken over, not
+    // copied.
+    std::swap(magnitude, channel.lastMagnitude);
+    std::swap(phase, channel.analysisPhase);
+    RestartAnalysisPhases(regions.data(), peakCount, channel.analysisPhase.data());
+    std::swap(peaks, channel.lastPeaks);
     channel.lastPeakCount = peakCount;
     // Every bin's region is written anew for the next frame with peaks.
     std::swap(channel.lastRegionOf, regionOf);
@@ -272,27 +300,25 @@ void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
     float* im = workIm.Data();
     JoinPairSpectra(first->synthRe.data(), first->synthIm.data(), second ? second->synthRe.data() : nullptr,
                     second ? second->synthIm.data() : nullptr, n, re, im);
-    const bool firstQuarter = 2 * hopSynthesis <= n / 4;
-    int shift = 0;
-    if (firstQuarter) {
+    if (2 * hopSynthesis <= n / 4) {
         fft.DoInverseFFTFirstQuarter(re, im, naturalRe.Data(), naturalIm.Data());
         re = naturalRe.Data();
         im = naturalIm.Data();
-        shift = 2;
     } else {
         fft.DoInverseFFTToBitReversed(re, im);
     }
     std::swap(first->newer, first->older);
     if (second)
         std::swap(second->newer, second->older);
-    const double* w = window.GetValues() + bins;
-    const unsigned* reversed = fft.GetBitReverse();
-    for (int i = 0; i < 2 * hopSynthesis; ++i) {
-        const double gain = synthesisGain * w[i];
-        const unsigned at = reversed[i] >> shift;
-        first->newer[i] = re[at] * gain;
-        if (second)
-            second->newer[i] = im[at] * gain;
+    const double* gain = resynthesisGain.data();
+    const unsigned* at = resynthesisAt.data();
+    double* newer = first->newer.data();
+    for (int i = 0; i < 2 * hopSynthesis; ++i)
+        newer[i] = re[at[i]] * gain[i];
+    if (second) {
+        newer = second->newer.data();
+        for (int i = 0; i < 2 * hopSynthesis; ++i)
+            newer[i] = im[at[i]] * gain[i];
     }
 }
 

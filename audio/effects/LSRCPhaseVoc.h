@@ -97,6 +97,10 @@ private:
     // the frames.
     std::vector<float> windowFloat, timeWeightedFloat;
     std::vector<double> fadeOut;  // the older frame's share at each of the Hs frames of a pair
+    // Of the 2 Hs samples resynthesised from the frame's centre on: the synthesis gain
+    // under the window, and where each lies in the inverse transform's output.
+    std::vector<double> resynthesisGain;
+    std::vector<unsigned> resynthesisAt;
     std::unique_ptr<int[]> input;
     int inputFrames = 0;  // capacity
     int inputPosition = 0;

@@ -210,6 +210,40 @@ TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWas)
     }
 }
 
+TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWasForOtherChannelCounts)
+{
+    // Mono, and channel counts whose last channel has no partner in the shared inverse
+    // transform or that make several pairs: the checksums of the vocoder before its
+    // arrays were taken over from frame to frame instead of copied.
+    struct Case {
+        int channels;
+        double ratio;
+        std::uint64_t checksum;
+    };
+    const Case cases[] = {
+        {1, 0.75, 0x9e9da109dfeafcbbull}, {1, 1.5, 0x7030d11bcb4566b3ull}, {3, 0.75, 0x7bbf8f309952a716ull},
+        {3, 1.5, 0x0178c0b9b6e92e30ull},  {6, 0.75, 0x7f19a26ef9be129cull}, {6, 1.5, 0xe5ee00c2fe84e205ull},
+    };
+    const std::vector<int> stereo = MusicValues();
+    const int frames = static_cast<int>(stereo.size() / 2);
+    for (const Case& c : cases) {
+        // Left, right and their half difference, over and over.
+        std::vector<int> values(static_cast<std::size_t>(frames) * c.channels);
+        for (int f = 0; f < frames; ++f)
+            for (int k = 0; k < c.channels; ++k) {
+                const int left = stereo[2 * static_cast<std::size_t>(f)];
+                const int right = stereo[2 * static_cast<std::size_t>(f) + 1];
+                values[static_cast<std::size_t>(f) * c.channels + k] =
+                    k % 3 == 0 ? left : k % 3 == 1 ? right : (left - right) / 2;
+            }
+        LSoundSource upstream(new LValuesSource(values, c.channels));
+        LSoundSource stage = LSPPhaseVoc(c.ratio, true).OpenSource(upstream);
+        const std::vector<int> out = ReadAll(stage, stage.GetEndSample(), 1000);
+        EXPECT_EQ(Checksum(out), c.checksum)
+            << c.channels << " channels, speed " << c.ratio << ": 0x" << std::hex << Checksum(out);
+    }
+}
+
 TEST(LSRCPhaseVoc, SeekMapsOutputFramesToUpstreamFrames)
 {
     struct Case {
@@ -656,20 +690,30 @@ TEST(PhaseVocAnalysis, SinglePrecisionFramesAndSpectraMatchTheDoubleOnes)
     }
 }
 
+// The per-bin arrays a locked frame reads and updates, filled at random.
+struct RandomLockedBins {
+    RandomLockedBins(int bins, unsigned seed)
+        : unwrapped(bins), phase(bins), magnitude(bins), synthesis(bins), analysis(bins), stored(bins), last(bins)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> value(-3.0, 3.0);
+        for (int j = 0; j < bins; ++j) {
+            unwrapped[j] = value(random) * 3, phase[j] = value(random), magnitude[j] = value(random) + 3;
+            synthesis[j] = value(random) * 100, analysis[j] = value(random), stored[j] = value(random) / 10;
+            last[j] = value(random) + 3;
+        }
+    }
+    std::vector<double> unwrapped, phase, magnitude, synthesis, analysis, stored, last;
+};
+
 TEST(PhaseVocAnalysis, LockedRegionsFollowTheirPeaksBinByBin)
 {
     // Regions of odd lengths (so the vector loops end part-way), a transient one and
     // one that starts again after a transient, against the rule written out per bin.
     const int bins = 40;
-    std::mt19937 random(3);
-    std::uniform_real_distribution<double> value(-3.0, 3.0);
-    std::vector<double> unwrapped(bins), phase(bins), magnitude(bins);
-    std::vector<double> synthesis(bins), analysis(bins), stored(bins), last(bins), level(bins), angle(bins);
-    for (int j = 0; j < bins; ++j) {
-        unwrapped[j] = value(random) * 3, phase[j] = value(random), magnitude[j] = value(random) + 3;
-        synthesis[j] = value(random) * 100, analysis[j] = value(random), stored[j] = value(random) / 10;
-        last[j] = value(random) + 3;
-    }
+    RandomLockedBins random(bins, 3);
+    auto& [unwrapped, phase, magnitude, synthesis, analysis, stored, last] = random;
+    std::vector<double> level(bins), angle(bins);
     const std::vector<LockedRegion> regions = {
         {1, 2, unwrapped[1], 5.5, 0.11, false, false},  {2, 11, unwrapped[6], -7.25, 0.2, false, false},
         {11, 14, unwrapped[12], 1.0, 0.3, true, false}, {14, 27, unwrapped[20], 42.0, 0.4, false, true},
@@ -701,6 +745,52 @@ TEST(PhaseVocAnalysis, LockedRegionsFollowTheirPeaksBinByBin)
         ASSERT_EQ(analysis[j], expectAnalysis[j]) << j;
         ASSERT_EQ(stored[j], expectStored[j]) << j;
         ASSERT_EQ(last[j], expectLast[j]) << j;
+    }
+}
+
+TEST(PhaseVocAnalysis, LockingInPlaceLeavesTheSameStateOnceTheArraysAreTakenOver)
+{
+    // The vocoder's form: no copies of the state kept, the frame's magnitudes and phases
+    // taken over as the next frame's, restart regions zeroed after; with and without a
+    // transient region (without one the levels are read from the magnitudes in place).
+    const int bins = 40;
+    for (bool withTransient : {true, false}) {
+        RandomLockedBins random(bins, 5);
+        auto& [unwrapped, phase, magnitude, synthesis, analysis, stored, last] = random;
+        std::vector<double> level(bins), angle(bins);
+        const std::vector<LockedRegion> regions = {
+            {1, 3, unwrapped[2], 5.5, 0.11, false, false},
+            {3, 12, unwrapped[6], -7.25, 0.2, false, true},
+            {12, 15, unwrapped[13], 1.0, 0.3, withTransient, false},
+            {15, bins, unwrapped[30], 0.5, 0.5, false, true},
+        };
+        std::vector<double> expectSynthesis = synthesis, expectAnalysis = analysis, expectStored = stored;
+        std::vector<double> expectLast = last, expectLevel(bins), expectAngle(bins);
+        const LockedBins reference = {unwrapped.data(),      phase.data(),        magnitude.data(),
+                                      expectSynthesis.data(), expectAnalysis.data(), expectStored.data(),
+                                      expectLast.data(),      expectLevel.data(),  expectAngle.data()};
+        LockRegions(regions.data(), static_cast<int>(regions.size()), reference, 0.9, 256);
+
+        std::vector<double> frameMagnitude = magnitude, framePhase = phase;
+        double* levels = withTransient ? level.data() : frameMagnitude.data();
+        const LockedBins arrays = {unwrapped.data(), framePhase.data(), frameMagnitude.data(),
+                                   synthesis.data(), analysis.data(),   stored.data(),
+                                   last.data(),      levels,            angle.data()};
+        LockRegionsInPlace(regions.data(), static_cast<int>(regions.size()), arrays, 0.9, 256);
+        for (int j = 1; j < bins; ++j) {
+            ASSERT_EQ(angle[j], expectAngle[j]) << withTransient << " " << j;
+            ASSERT_EQ(levels[j], expectLevel[j]) << withTransient << " " << j;
+            ASSERT_EQ(synthesis[j], expectSynthesis[j]) << withTransient << " " << j;
+            ASSERT_EQ(stored[j], expectStored[j]) << withTransient << " " << j;
+        }
+        // The frame's arrays are now the state kept: as LockRegions wrote it.
+        std::swap(frameMagnitude, last);
+        std::swap(framePhase, analysis);
+        RestartAnalysisPhases(regions.data(), static_cast<int>(regions.size()), analysis.data());
+        for (int j = 1; j < bins; ++j) {
+            ASSERT_EQ(last[j], expectLast[j]) << withTransient << " " << j;
+            ASSERT_EQ(analysis[j], expectAnalysis[j]) << withTransient << " " << j;
+        }
     }
 }
 
