@@ -79,7 +79,7 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
         const bool planned = mainPlayer.IsRunning() && player.PlanResyncCut(keep, cut, lag);
         if (planned)
             for (DeckChainSwap& s : swaps)
-                s.preparedAt = s.place(mixer.GetPositionSample(s.deck->GetPosition()) - lag, lag);
+                s.preparedAt = s.place(s.deck->ChainPlace(mixer.GetPositionSample(s.deck->GetPosition()) - lag), lag);
         for (DeckChainSwap& s : swaps)
             s.prepared = false;
         Unlock();
@@ -139,7 +139,9 @@ void DJConsole::HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSe
     places.reserve(swaps.size());
     bool asPrepared = cutSet;
     for (DeckChainSwap& s : swaps) {
-        places.push_back(s.place(mixer.GetPositionSample(s.deck->GetPosition()), 0));
+        // The stand-in was sought back as far as the mix: the old chain would
+        // have wrapped a place before the start into its loop.
+        places.push_back(s.place(s.deck->ChainPlace(mixer.GetPositionSample(s.deck->GetPosition())), 0));
         asPrepared = asPrepared && s.prepared && std::abs(places.back() - s.preparedAt) <= kPlaceToleranceFrames;
     }
     for (size_t i = 0; i < swaps.size(); ++i) {
@@ -224,7 +226,8 @@ bool DJConsole::StartChainJob(std::unique_ptr<ChainJob>& job)
             break;
         // Frames from the cut to the published write index.
         const int lagToPublished = int(int32_t(publishedAt - job->cut) / step);
-        s.preparedAt = s.place(places[Index(s.deck->GetPosition())] - lagToPublished, lagToPublished);
+        s.preparedAt =
+            s.place(s.deck->ChainPlace(places[Index(s.deck->GetPosition())] - lagToPublished), lagToPublished);
         long frames = RenderAheadFrames(*s.deck, s.preparedAt);
         if (s.loopGiven)
             frames = s.loopLength > 0 ? std::min<long>(kMaxReadFrames, long(s.loopStart) + s.loopLength - s.preparedAt)

@@ -192,6 +192,10 @@ public:
     // loopStartAtRate and loopLengthAtRate receive the loop at that rate (a
     // length of 0 without a loop).
     LSoundSource BuildSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate);
+    // Where the chain that plays lands when sought to place: a place before the
+    // track's start lies in its loop once the chain came round it (see
+    // DJDeckSourceBase::Place). Main thread; the lock is not needed.
+    int ChainPlace(int place) const;
     // Makes chain the output source and returns the one it replaces. Under the
     // player lock for a playing deck; the caller drops the returned chain after
     // unlocking, so that freeing it does not hold the feeder up.

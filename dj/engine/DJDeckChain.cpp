@@ -7,6 +7,7 @@
 #include "LConvertRateBase.h"
 #include "LLoopSaveSource.h"
 #include "LLoopSource.h"
+#include "LLoopSourceBase.h"
 #include "LRenderAheadSourceBase.h"
 #include "LSPPan.h"
 #include "LSPPhaseVoc.h"
@@ -141,9 +142,17 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage, b
         if (primeAtStart)
             source.Seek(startPosition);
     }
+    // The loop as its node wraps a place: the metering node at the end takes
+    // a place before the start into it too (the scratch stage moves by itself).
+    int wrapStart = 0;
+    int wrapLength = 0;
     if (loopActive && loopLength > 0) {
         LLoopSource loop;
         source = loop.OpenSource(source, loopStart, loopStart + loopLength);
+        if (const auto* node = dynamic_cast<const LLoopSourceBase*>(source.Get()); node && !withScratch) {
+            wrapStart = node->GetLoopStart();
+            wrapLength = node->GetLoopEnd() - node->GetLoopStart();
+        }
     }
     if (withScratch) {
         VScratch scratch(&scratchMoves, scratchStartPosition);
@@ -152,7 +161,13 @@ LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage, b
     // The console has the new chain's first block rendered ahead, before the
     // feeder takes the chain over (see DJConsole::SwapDeckChainsAtCut).
     const LSoundSource primed(new LRenderAheadSourceBase(source));
-    return LSoundSource(new DJDeckSourceBase(primed, &levelRing));
+    return LSoundSource(new DJDeckSourceBase(primed, &levelRing, wrapStart, wrapLength));
+}
+
+int DJDeck::ChainPlace(int place) const
+{
+    const auto* meter = dynamic_cast<const DJDeckSourceBase*>(outputSource.Get());
+    return meter ? meter->Place(place) : place;
 }
 
 double DJDeck::GetTrackFramesPerOutputFrame() const

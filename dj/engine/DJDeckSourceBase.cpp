@@ -9,10 +9,12 @@ namespace {
 constexpr int kMillisecondsPerSecond = 1000;
 }
 
-DJDeckSourceBase::DJDeckSourceBase(const LSoundSource& source, DJDeckSourceBaseInfo* levelRing)
+DJDeckSourceBase::DJDeckSourceBase(const LSoundSource& source, DJDeckSourceBaseInfo* levelRing, int start, int length)
     : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), kDefaultPeakCeiling),
       upstream(source),
-      ring(levelRing)
+      ring(levelRing),
+      loopStart(std::max(start, 0)),
+      loopLength(std::max(length, 0))
 {
     if (upstream.Error())
         status = kSoundStatusUpstreamError;
@@ -52,7 +54,13 @@ void DJDeckSourceBase::Read(int* buffer, int frames)
             return;
     }
     const LSoundTime start = UpstreamTime();
+    const int before = upstream.GetPositionSample();
     upstream.Read(buffer, frames);
+    // A loop that wrapped: the start now lies behind its end.
+    if (upstream.GetPositionSample() < before)
+        fromLeadIn = false;
+    played = true;
+    wrapsBeforeStart.store(loopLength > 0 && !fromLeadIn, std::memory_order_relaxed);
     if (!ring)
         return;
     const unsigned char upstreamChannels = upstream.GetChannels();
@@ -71,6 +79,19 @@ void DJDeckSourceBase::Seek(int frame)
 {
     if (ring && !ring->scratching)
         ring->Empty();
-    leadIn = frame < 0 ? -frame : 0;
-    upstream.Seek(frame < 0 ? 0 : frame);
+    const int place = Place(frame);
+    if (place < 0)
+        fromLeadIn = true;
+    leadIn = place < 0 ? -place : 0;
+    upstream.Seek(place < 0 ? 0 : place);
+    wrapsBeforeStart.store(loopLength > 0 && played && !fromLeadIn, std::memory_order_relaxed);
+}
+
+int DJDeckSourceBase::Place(int frame) const
+{
+    if (frame >= 0 || !wrapsBeforeStart.load(std::memory_order_relaxed))
+        return frame;
+    // As the loop wraps a place before its start.
+    const long long behind = (long long)loopStart - frame;
+    return int(loopStart + loopLength - behind % loopLength);
 }

@@ -52,6 +52,7 @@ void VRecorder::Enable(bool on)
             ring.assign(static_cast<size_t>(ringSize), 0);
         // A seam of an earlier recording must not fade into this one.
         fadePending = false;
+        recordedFrames = 0;
         lostFrames = 0;
         sinkFailed = false;
         enabled = true;
@@ -140,6 +141,7 @@ void VRecorder::WriteBlock(const int* samples, int frames, unsigned char channel
     w += total;
     if (w >= ringSize)
         w -= ringSize;
+    recordedFrames += frames;
     writeIndex.store(w);
     dataWritten.Set();
 }
@@ -153,14 +155,16 @@ void VRecorder::Resync(int frames)
     if (w < 0)
         w += ringSize;
     writeIndex.store(w);
+    recordedFrames -= n / kRingChannels;
     if (!enabled.load())
         return;
     if (n == 0) {
         // The player dropped nothing (its feeder fell behind): it fades from
         // the last frame played carried on, which the ring holds with the one
-        // before it, unless the recording has only just begun. A seam already
-        // pending still fades from what was taken back before.
-        if (frames <= 0 && !fadePending && RingUsed() >= 2 * kRingChannels) {
+        // before it (in its memory, should the writer have taken them already),
+        // unless the recording has only just begun. A seam already pending
+        // still fades from what was taken back before.
+        if (frames <= 0 && !fadePending && recordedFrames >= 2) {
             fadePending = true;
             tailSamples = 0;
             for (int c = 0; c < kRingChannels; ++c)

@@ -107,6 +107,10 @@ private:
     int predictedOld[2] = {};  // with nothing taken back: the old audio's next frame
     int junctionOld[2] = {};  // the old and the new audio where the taken-back audio ends
     int junctionNew[2] = {};
+    // Frames put in the ring since the recording began, less those taken
+    // back: the last two of them stay in the ring's memory after the writer
+    // took them, for the prediction at a seam that dropped nothing.
+    long recordedFrames = 0;
     int recordLeft = -1;
     int recordRight = -1;
     std::atomic<bool> enabled{false};

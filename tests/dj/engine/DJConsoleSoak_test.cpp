@@ -2,14 +2,13 @@
 // device played must have no hole and no jump beyond what the fades allow.
 // Only a host whose feeder alone cannot make audio in real time skips the
 // verdict. VORN_SOAK_SECONDS lengthens the run (default 3 s).
-// Jumps are judged in every build (the steps at a hole's edges count as the
-// hole's; a sanitizer build against a looser bound, see ConsoleSoak.h), holes
-// in a release build. A deck chain change holds the player lock only to cut
-// the queue and hand over a chain prepared ahead (about a millisecond under
-// the sanitizers), but on a busy host a sanitized feeder is still starved for
-// a second or more now and then, so holes in a sanitizer build are figures
-// unless VORN_SOAK_STRICT=1 asks for them (bench/ConsoleSoak_bench: release
-// verdict).
+// Jumps are judged in every build against the same bound (the steps at a
+// hole's edges count as the hole's), holes in a release build. A deck chain
+// change holds the player lock only to cut the queue and hand over a chain
+// prepared ahead (about a millisecond under the sanitizers), but on a busy
+// host a sanitized feeder is still starved for a second or more now and then,
+// so holes in a sanitizer build are figures unless VORN_SOAK_STRICT=1 asks for
+// them (bench/ConsoleSoak_bench: release verdict).
 // Also: the xruns a device reports reach the console's listener.
 #include "DJConsole.h"
 
@@ -109,8 +108,7 @@ TEST(ConsoleSoak, LiveChangesUnderLoadLeaveNoHoleOrJumpInWhatTheDevicePlayed)
         EXPECT_TRUE(r.holes.empty()) << r.Summary() << "\n" << r.Explain();
     else if (!r.holes.empty())
         std::printf("sanitizer build, holes not judged:\n%s\n", r.Explain().c_str());
-    EXPECT_LE(r.largestJump, HolesJudged() ? consolesoak::kLargestFadedJump : consolesoak::kLargestSanitizedJump)
-        << r.Summary() << "\n" << r.Explain();
+    EXPECT_LE(r.largestJump, consolesoak::kLargestFadedJump) << r.Summary() << "\n" << r.Explain();
 }
 
 TEST_F(ConsoleSoakTest, XrunsTheDeviceReportsReachTheListener)

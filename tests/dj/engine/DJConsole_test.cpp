@@ -1899,6 +1899,53 @@ TEST_F(ConsoleTest, APitchLockedDeckChangedWhilePlayingHasNoStepBeyondItsFades)
     EXPECT_LT(largest, 0.04) << "at frame " << at - from;
 }
 
+// A loop from the track's start wraps within what the player queues: every
+// resync (a crossfader move, a chain change handed over) seeks the deck back
+// over the wrap, into the loop's end. Nothing may fall silent or step there.
+TEST_F(ConsoleTest, ALoopFromTheTracksStartPlaysOnAcrossResyncsAndChainChanges)
+{
+    const std::string a = folder.Sox("tone.wav", {"-r", "44100", "-c", "2", "-b", "16"},
+                                     {"synth", "12", "sine", "330", "gain", "-8"});
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    A().SetBPM(120, 0);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 8);
+    // One beat from the start (heard before the first beat's end): whole
+    // cycles of the tone, so the loop itself joins smoothly.
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 3);
+    console->CmDeckApplyCueBeatLoop(kDeckA, 0);
+    ASSERT_TRUE(A().IsLoopActive());
+    ASSERT_EQ(0, A().GetLoopStart());
+    ASSERT_EQ(kBeatA, A().GetLoopLength());
+    Hear(kRate);
+    const size_t from = Now();
+    const LdB<signed char> flat(0), cut(-6);
+    for (int turn = 0; turn < 4; ++turn) {
+        console->SetCrossFadePosition(turn % 2 ? 40 : 60);
+        console->tmntfTimer();
+        Hear(kRate / 5);
+        console->CmDeckUpdateEQ(kDeckA, turn % 2 ? flat : cut, flat, flat, flat, flat);
+        console->tmntfTimer();
+        Hear(kRate / 3);
+    }
+    ASSERT_GT(Now(), from + size_t(kRate) * 2);
+    double largest = 0;
+    size_t at = 0;
+    int silent = 0, longestSilent = 0;
+    for (size_t f = from + 1; f < Now(); ++f) {
+        silent = left[f] == 0 ? silent + 1 : 0;
+        longestSilent = std::max(longestSilent, silent);
+        if (std::fabs(left[f] - left[f - 1]) > largest) {
+            largest = std::fabs(left[f] - left[f - 1]);
+            at = f;
+        }
+    }
+    EXPECT_LT(longestSilent, 16) << "the loop fell silent";
+    EXPECT_LT(largest, 0.04) << "at frame " << at - from;
+}
+
 // --- The headphones on a second device ---
 
 TEST_F(ConsoleTest, SettingsChooseTheDevicesAndTheMixerLayoutWithASecondDevice)

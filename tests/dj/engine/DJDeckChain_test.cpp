@@ -260,6 +260,55 @@ TEST(DeckLevelRing, SeekingTheMeterEmptiesTheRingExceptWhileScratching)
     EXPECT_EQ(7, ReadFrames(bare, 8)[14]);
 }
 
+// The mix seeks every input back by the same distance at a resync: a chain
+// that came round a loop from the track's start lands in the loop's end (where
+// the loop was heard), never in silence before the start; a chain placed before
+// the start, or come out of that lead-in without a wrap, keeps its lead-in.
+TEST_F(DeckChain, AChainSoughtBackOverItsLoopsWrapPlaysTheLoopsEndAndALeadInStaysSilent)
+{
+    deck.CmApplyBeatLoop(0, 1.0);
+    const int end = deck.GetLoopLength();
+    ASSERT_EQ(22050, end);
+    struct Case {
+        const char* what;
+        int startAt;  // where the chain is placed when built
+        int played;   // frames read before the seek back
+        int target;
+        int silent;   // lead-in frames heard after the seek
+        int place;    // where the track is heard from after them
+    };
+    const Case cases[] = {
+        {"round the loop, sought back over its wrap", 0, end + 1000, -2000, 0, end - 2000},
+        {"sought back over the wrap twice over", 0, 2 * end + 300, -end - 700, 0, end - 700},
+        {"placed before the start, not played yet", 0, 0, -500, 500, 0},
+        {"come out of its lead-in, sought back over the start", -500, 1500, -300, 300, 0},
+    };
+    constexpr int kHeard = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LSoundSource chain = deck.BuildSource();
+        chain.Seek(c.startAt);
+        if (c.played > 0)
+            ReadFrames(chain, c.played);
+        const auto* meter = dynamic_cast<const DJDeckSourceBase*>(chain.Get());
+        ASSERT_NE(nullptr, meter);
+        EXPECT_EQ(c.silent > 0 ? c.target : c.place, meter->Place(c.target)) << "the place a seek there gives";
+        chain.Seek(c.target);
+        const std::vector<int> heard = ReadFrames(chain, kHeard);
+        LSoundSource reference = deck.BuildSource();
+        reference.Seek(c.place);
+        const std::vector<int> expected = ReadFrames(reference, kHeard - c.silent);
+        int loudestSilent = 0;
+        for (int i = 0; i < 2 * c.silent; ++i)
+            loudestSilent = std::max(loudestSilent, std::abs(heard[size_t(i)]));
+        EXPECT_EQ(0, loudestSilent) << "the lead-in is silent";
+        int worst = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            worst = std::max(worst, std::abs(heard[2 * size_t(c.silent) + i] - expected[i]));
+        EXPECT_LE(worst, 2) << "the track from the expected place";
+    }
+}
+
 TEST_F(DeckChain, SavedLoopIsTheRegionHeardAtTheDecksRate)
 {
     const std::string ramp = files.Sox("ramp.wav", {"-r", "44100", "-c", "2", "-b", "16"}, {"synth", "10", "sine", "20-8000"});

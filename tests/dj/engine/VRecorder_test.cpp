@@ -4,6 +4,8 @@
 // mix gives the master's two channels.
 #include "LCrossFadeSource.h"
 #include "LFile.h"
+#include "LSPPeakLimit.h"
+#include "LSRCPeakLimit.h"
 #include "LUserSetting.h"
 #include "VRecorder.h"
 #include "VRecorderSource.h"
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -277,40 +280,99 @@ private:
     std::deque<int> queue;
 };
 
+// The file and what was heard, value for value: the count of differing
+// values (and the first frame that differs), and of values beyond the ceiling.
+static void ExpectTheFileHoldsWhatWasHeard(const std::vector<int>& heard, const std::vector<int>& file)
+{
+    ASSERT_EQ(heard.size(), file.size());
+    size_t differing = 0, firstDiffering = 0, beyond = 0;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        if (heard[i] != file[i] && differing++ == 0)
+            firstDiffering = i / 2;
+        beyond += std::abs(heard[i]) > kPeakCeiling16Bit;
+    }
+    EXPECT_EQ(0u, differing) << "the first differing frame is " << firstDiffering;
+    EXPECT_EQ(0u, beyond) << "values beyond the ceiling";
+}
+
+// The frames the recorder's writer takes from its ring to hand `frames` on:
+// its limiter reads whole blocks, three ahead of what it delivers.
+static long RingFramesTakenFor(long frames)
+{
+    LSoundSource ring(new VRingBufferSource(nullptr));
+    const LSoundSource limited = LSPPeakLimit(kPeakCeiling16Bit).OpenSource(ring);
+    const auto* limiter = dynamic_cast<const LSRCPeakLimit*>(limited.Get());
+    if (!limiter || frames <= 0)
+        return frames;
+    const long block = limiter->GetBlockFrames();
+    return ((frames + block - 1) / block + 2) * block;
+}
+
 // The player's fade at a change that dropped less than its shortest fade
 // (nothing at all, a few frames, or two such changes before the next block)
 // is in the file value for value, and neither the heard audio nor the file
 // goes beyond the chain's ceiling where the step at the junction dies away.
+// Also when the writer has just taken every frame from the ring: a change
+// that dropped nothing still fades from the last two frames recorded.
 TEST_F(Recorder, TheFileHoldsThePlayersSeamsValueForValue)
 {
-    auto* memory = new StallingSink;
-    const LSoundSink sink(memory);
-    ASSERT_TRUE(recorder.SetRecordingSink(sink));
-    recorder.Enable(true);
-    FadingPlayer player(recorder);
-    const std::vector<std::vector<int>> changes = {{0}, {1}, {50}, {127}, {128}, {600}, {0, 50}, {50, 0}, {0, 0}};
-    for (const std::vector<int>& drops : changes) {
+    {
+        SCOPED_TRACE("the writer keeping its backlog");
+        auto* memory = new StallingSink;
+        const LSoundSink sink(memory);
+        ASSERT_TRUE(recorder.SetRecordingSink(sink));
+        recorder.Enable(true);
+        FadingPlayer player(recorder);
+        const std::vector<std::vector<int>> changes = {{0}, {1}, {50}, {127}, {128}, {600}, {0, 50}, {50, 0}, {0, 0}};
+        for (const std::vector<int>& drops : changes) {
+            while (player.Lag() < 4096)
+                player.Feed(1470);
+            player.Play(1000 + 7 * int(player.heard.size() % 101));
+            for (int dropped : drops)
+                player.Change(dropped);
+        }
         while (player.Lag() < 4096)
             player.Feed(1470);
-        player.Play(1000 + 7 * int(player.heard.size() % 101));
-        for (int dropped : drops)
-            player.Change(dropped);
+        player.Play(3000);
+        recorder.StopTaking();
+        recorder.Resync(player.Lag());
+        EXPECT_TRUE(recorder.Stop());
+        ExpectTheFileHoldsWhatWasHeard(player.heard, memory->samples);
     }
-    while (player.Lag() < 4096)
-        player.Feed(1470);
-    player.Play(3000);
-    recorder.StopTaking();
-    recorder.Resync(player.Lag());
-    EXPECT_TRUE(recorder.Stop());
-    ASSERT_EQ(player.heard.size(), memory->samples.size());
-    size_t differing = 0, firstDiffering = 0, beyond = 0;
-    for (size_t i = 0; i < player.heard.size(); ++i) {
-        if (player.heard[i] != memory->samples[i] && differing++ == 0)
-            firstDiffering = i / 2;
-        beyond += std::abs(player.heard[i]) > kPeakCeiling16Bit;
+    {
+        SCOPED_TRACE("the writer emptying the ring");
+        VRecorder lean(VRecorder::kRingSamples, 0);
+        auto* memory = new StallingSink;
+        const LSoundSink sink(memory);
+        ASSERT_TRUE(lean.SetRecordingSink(sink));
+        lean.Enable(true);
+        FadingPlayer player(lean);
+        // Each time exactly what the writer's next block takes from the ring,
+        // which it writes at once (it keeps no backlog): the ring is empty
+        // when the change comes.
+        constexpr long kBlock = VRecorder::kFileBlockFrames;
+        const std::vector<std::vector<int>> changes = {{0}, {0, 0}};
+        for (size_t turn = 1; turn <= changes.size(); ++turn) {
+            // In reads of at most kMaxReadFrames: the ring holds no more than
+            // one file block until the last.
+            for (long left = RingFramesTakenFor(long(turn) * kBlock) - RingFramesTakenFor(long(turn - 1) * kBlock);
+                 left > 0; left -= kMaxReadFrames)
+                player.Feed(int(std::min<long>(left, kMaxReadFrames)));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (lean.GetFramesWrittenToFile() < long(turn) * kBlock && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(long(turn) * kBlock, lean.GetFramesWrittenToFile());
+            player.Play(1000);
+            for (int dropped : changes[turn - 1])
+                player.Change(dropped);
+        }
+        player.Feed(3000);
+        player.Play(player.Lag());
+        lean.StopTaking();
+        lean.Resync(player.Lag());
+        EXPECT_TRUE(lean.Stop());
+        ExpectTheFileHoldsWhatWasHeard(player.heard, memory->samples);
     }
-    EXPECT_EQ(0u, differing) << "the first differing frame is " << firstDiffering;
-    EXPECT_EQ(0u, beyond) << "values beyond the ceiling";
 }
 
 TEST_F(Recorder, AFiveSecondStallOfTheSinkLosesNoFrame)

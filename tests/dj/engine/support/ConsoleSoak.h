@@ -23,11 +23,6 @@ constexpr int kHoleFrames = 16;
 // The tones, the clips and distortion move at most ~0.075 of full scale
 // between frames; a cut without a fade jumps by up to their amplitude.
 constexpr double kLargestFadedJump = 0.12;
-// Under the sanitizers on a busy host some seams step by up to ~0.25: a cut
-// that follows a deck change's hand-over now and then (seen also in an
-// optimised build, where the strict bound above reports it) is not yet found.
-// A cut at the tones' full level still goes past this.
-constexpr double kLargestSanitizedJump = 0.3;
 
 // A change the soak made, at the device frame it was made at.
 struct Change {
