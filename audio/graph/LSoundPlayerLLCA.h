@@ -103,7 +103,9 @@ public:
         resyncDropContext = context;
     }
     void ResyncStart();
-    void ResyncBuffer(bool refill);
+    // With refill, the resync ends (a planned cut too) and, with write, the
+    // first block of new audio is written here.
+    void ResyncBuffer(bool refill, bool write = true);
     void ResyncFinish();
 
     uint16_t GetState() const { return state.load(); }

@@ -20,6 +20,7 @@ DJConsole::DJConsole()
     // chain's limiter holds, never reaches back beyond that.
     mainPlayer.GetPlayer().SetQueueLimitFrames(kMixQueueFrames);
     mainPlayer.SetBlockWrittenHook(&DJConsole::PublishHeardAfterBlock, this);
+    mainPlayer.SetFeederTask(&DJConsole::ResyncGainsOnFeeder, this);
     mainPlayer.GetPlayer().SetResyncDropHook(&DJConsole::RecorderDropsWithPlayer, this);
     microphone.GetPlayer().notify = this;
     microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
@@ -345,12 +346,37 @@ void DJConsole::ResyncGainChange()
     // Only the mix changes: the decks' and clips' chains need not render
     // again what they already delivered, the mixer replays it with the new
     // gains (from a seek back that its inputs no longer hold, they seek).
+    // The gains are in place already; the resync is the feeder's, before its
+    // next block, so that the main thread neither waits for the block being
+    // rendered nor renders the new audio. A caller holding the lock (and a
+    // second device's two players) has it done here.
+    if (!secondDevice && !mainPlayer.IsHeldByOwner()) {
+        mainPlayer.RequestFeederTask();
+        return;
+    }
     Lock();
     {
         const MixReplay replay(mixer);
         ResyncAll(true);
     }
     Unlock();
+}
+
+void DJConsole::ResyncGainsOnFeeder(void* console)
+{
+    // On the feeder thread, under the lock it holds for its next block.
+    DJConsole& self = *static_cast<DJConsole*>(console);
+    if (self.secondDevice || !self.mainPlayer.IsRunning())
+        return;
+    self.mixer.SetReaderReplayOnSeek(true);
+    self.mainPlayer.Resync(true, false);
+    self.mixer.SetReaderReplayOnSeek(false);
+    self.PublishHeard();
+}
+
+bool DJConsole::IsGainResyncPending() const
+{
+    return gainResyncPending || mainPlayer.IsFeederTaskPending();
 }
 
 int DJConsole::FramesAheadOfDevice()

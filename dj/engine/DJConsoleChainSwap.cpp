@@ -154,6 +154,9 @@ void DJConsole::HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSe
     }
     if (atHandOver)
         atHandOver();
+    // This resync re-mixes the queue with the gains as they are: one the
+    // feeder was asked for is not needed any more.
+    mainPlayer.CancelFeederTask();
     ResyncAll(true);
     Unlock();
 }

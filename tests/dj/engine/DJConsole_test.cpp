@@ -230,6 +230,17 @@ protected:
         }
         return true;
     }
+    // The feeder re-mixes the queue with new gains before its next block.
+    bool WaitGainResync()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (console->IsGainResyncPending()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     static bool PeriodQueued(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
     {
         return player.GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames);
@@ -867,6 +878,7 @@ TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDrags
     slowSeek->store(6);
     console->SetCrossFadePosition(50);
     console->tmntfTimer();
+    ASSERT_TRUE(WaitGainResync());
     EXPECT_EQ(slowSeek->load(), 0) << "the device ran during the resync";
     EXPECT_GT(console->GetMainPlayer().GetPlayer().GetResyncOverrunCount(), overruns);
     Hear(kRate / 2);
@@ -1600,6 +1612,10 @@ struct ReadCounts {
     // feeder takes (a tempo stage priming on a slow host).
     std::atomic<int> mainThread {0};
     std::atomic<int> aheadReadMs {0};
+    // While set, the feeder's next read of the chain waits (holding the
+    // player lock, as a long block would) until it is cleared.
+    std::atomic<bool> holdFeeder {false};
+    std::atomic<bool> feederHeld {false};
 };
 
 class ReadSpy : public LSoundProcess {
@@ -1628,6 +1644,12 @@ private:
                 ++counts->mainThread;
             if (LIsMainThread() && counts->console.GetMainPlayer().IsHeldByOwner())
                 ++counts->locked;
+            if (!LIsMainThread() && std::strcmp(name, "Chain preparer") != 0 && counts->holdFeeder.load()) {
+                counts->feederHeld = true;
+                while (counts->holdFeeder.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                counts->feederHeld = false;
+            }
             upstream.Read(buffer, frames);
         }
         int GetPositionSample() const override { return upstream.GetPositionSample(); }
@@ -1783,6 +1805,75 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         Hear(kRate / 4);
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
         EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A controller's events wait behind whatever the main thread does: a change
+// of gains (crossfader, deck and output volumes) only sets the gains and asks
+// the feeder to re-mix the queue before its next block, however long the
+// block it is rendering takes; the change is heard once it has.
+TEST_F(ConsoleTest, GainChangesLeaveTheMainThreadFreeWhileTheFeederRendersABlock)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    const double full = Peak(left, Now() - kRate / 4, kRate / 4);
+    ASSERT_GT(full, 0.05);
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        bool heard;  // deck A is heard afterwards
+    } changes[] = {
+        {"crossfader to B", [&] { console->SetCrossFadePosition(100); }, false},
+        {"crossfader to A", [&] { console->SetCrossFadePosition(0); }, true},
+        {"deck volume down", [&] { A().SetVolume(LdB<signed char>(DJConsole::kLowestLevel)); }, false},
+        {"deck volume up", [&] { A().SetVolume(LdB<signed char>(0)); }, true},
+        {"master volume down", [&] { console->SetVolume(LdB<signed char>(DJConsole::kLowestLevel), {}); }, false},
+        {"master volume up", [&] { console->SetVolume(LdB<signed char>(0), {}); }, true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        // The feeder inside a block, the lock held, for 300 ms.
+        reads->holdFeeder = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!reads->feederHeld.load() && std::chrono::steady_clock::now() < deadline) {
+            if (PeriodQueued(console->GetMainPlayer()))
+                ASSERT_TRUE(NullAudioDevice::Step(1));
+            NullAudioDevice::TakeRecorded();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(reads->feederHeld.load()) << "the feeder began a block";
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            reads->holdFeeder = false;
+        });
+        reads->mainThread = 0;
+        const auto began = std::chrono::steady_clock::now();
+        c.run();
+        console->tmntfTimer();
+        const double tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        release.join();
+        EXPECT_LT(tookMs, 100.0) << "the main thread waited for the feeder's block";
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the deck's chain";
+        ASSERT_TRUE(WaitGainResync());
+        Hear(kRate / 2);
+        const double peak = Peak(left, Now() - kRate / 4, kRate / 4);
+        if (c.heard)
+            EXPECT_GT(peak, full / 2);
+        else
+            EXPECT_LT(peak, full / 100);
     }
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
