@@ -103,9 +103,9 @@ public:
         resyncDropContext = context;
     }
     void ResyncStart();
-    // With refill, the resync ends (a planned cut too) and, with write, the
-    // first block of new audio is written here.
-    void ResyncBuffer(bool refill, bool write = true);
+    // With refill, the resync ends (a planned cut too) and up to writeFrames
+    // of new audio are written here.
+    void ResyncBuffer(bool refill, int writeFrames = kRefillFrames);
     void ResyncFinish();
 
     uint16_t GetState() const { return state.load(); }

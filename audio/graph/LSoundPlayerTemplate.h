@@ -108,11 +108,11 @@ public:
     // Drops the queued audio beyond what the device may already hold, so that
     // a change to the chain is heard at once; the new audio fades in from the
     // dropped audio. Takes the owner lock (recursive) for the whole of it.
-    // With refill, up to one feeder block of new audio is written at once
-    // (after the fade was asked for, so that block already fades in); without
-    // write, the resync ends as a refill does but the block is left to the
-    // feeder (which the caller wakes, see WakeFeeder).
-    void Resync(bool refill = false, bool write = true)
+    // With refill, up to writeFrames of new audio (one feeder block unless
+    // told) are written at once (after the fade was asked for, so that they
+    // already fade in); the rest, or with writeFrames 0 all of it, is left to
+    // the feeder (which the caller wakes, see WakeFeeder).
+    void Resync(bool refill = false, int writeFrames = Player::kRefillFrames)
     {
         mutex.Lock();
         player.ResyncStart();
@@ -121,7 +121,7 @@ public:
         played->Seek(played->GetPositionSample() - lag);
         if (refill)
             crossFade.RequestFade();
-        player.ResyncBuffer(refill, write);
+        player.ResyncBuffer(refill, writeFrames);
         if (!refill)
             crossFade.RequestFade();
         player.ResyncFinish();
@@ -153,9 +153,15 @@ public:
     {
         return feederTaskDone.load(std::memory_order_acquire) != feederTaskAsked.load(std::memory_order_acquire);
     }
-    // Any thread: a feeder waiting for ring space looks again at once (after
-    // a resync that left the refill to it).
-    void WakeFeeder() { spaceSignal.Set(); }
+    // Any thread, after a resync that left the refill to the feeder: it
+    // writes at once, at real-time priority (as whenever the queue runs low)
+    // rather than after its pause or its wait for ring space.
+    void WakeFeeder()
+    {
+        if (!feederBoosted.exchange(true))
+            SetPriority(kPriorityRealtime);
+        spaceSignal.Set();
+    }
 
     bool IsRunning() const { return player.GetState() != 0; }
     bool IsHeldByOwner() const { return heldByOwner; }

@@ -295,6 +295,18 @@ void DJConsole::ResyncLocked(bool refill)
     }
 }
 
+void DJConsole::ResyncRefilledByFeeder()
+{
+    if (secondDevice || !mainPlayer.IsHeldByOwner() || !mainPlayer.IsRunning()) {
+        ResyncAll(true);
+        return;
+    }
+    // The device plays what the resync kept (at least half its latency)
+    // while the feeder, woken at real-time priority, writes the new audio.
+    mainPlayer.Resync(true, 0);
+    mainPlayer.WakeFeeder();
+}
+
 void DJConsole::SwapHeadphoneChain()
 {
     // A rebuilt output chain (new master effects) brings a new headphone side;
@@ -369,7 +381,7 @@ void DJConsole::ResyncGainsOnFeeder(void* console)
     if (self.secondDevice || !self.mainPlayer.IsRunning())
         return;
     self.mixer.SetReaderReplayOnSeek(true);
-    self.mainPlayer.Resync(true, false);
+    self.mainPlayer.Resync(true, 0);
     self.mixer.SetReaderReplayOnSeek(false);
     self.PublishHeard();
 }

@@ -480,6 +480,10 @@ private:
     int cutPrepareFrames = 0;
     int CueTarget(const DJDeck& deck, unsigned long i) const;
     void ResyncLocked(bool refill);
+    // ResyncAll(true) whose new audio the feeder writes, woken at once: for
+    // changes the main loop makes while the music plays (chains handed over,
+    // clips started and stopped), so that the main thread renders no mix.
+    void ResyncRefilledByFeeder();
     // Lock, ResyncAll(true), unlock; nothing while output is stopped.
     void ResyncIfRunning();
     // ResyncIfRunning for a change of gains only (crossfader, volumes), made

@@ -157,7 +157,7 @@ void DJConsole::HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSe
     // This resync re-mixes the queue with the gains as they are: one the
     // feeder was asked for is not needed any more.
     mainPlayer.CancelFeederTask();
-    ResyncAll(true);
+    ResyncRefilledByFeeder();
     Unlock();
 }
 

@@ -1880,6 +1880,72 @@ TEST_F(ConsoleTest, GainChangesLeaveTheMainThreadFreeWhileTheFeederRendersABlock
     console->FinishChainChanges();
 }
 
+// The main loop's changes to what plays (a clip started or stopped, a deck's
+// new chain handed over) cut the queue and leave the new audio to the feeder,
+// woken at once: the main thread renders none of the mix, and the music goes
+// on without a silent gap and with the change heard.
+TEST_F(ConsoleTest, MixChangesOnTheMainLoopLeaveTheNewAudioToTheFeeder)
+{
+    constexpr double kClipHz = 1000;
+    constexpr int kClipFrames = kRate * 4;
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    std::vector<int16_t> tone(size_t(kClipFrames) * 2);
+    for (int f = 0; f < kClipFrames; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.3 * 32767 * std::sin(2 * M_PI * kClipHz * f / kRate)));
+    const std::string clip = MakeTrack("clip", tone, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    // The master chain is what every write of the mix reads.
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    console->GetMasterEffects().Append(new ReadSpy(reads));
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    auto clipHeard = [&] {
+        return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kClipHz)) >
+               std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA));
+    };
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        std::function<bool()> heard;
+    } changes[] = {
+        {"clip start", [&] { ASSERT_TRUE(console->StartPlayingClip(0)); }, clipHeard},
+        {"clip stop", [&] { console->StopPlayingClip(0); }, [&] { return !clipHeard(); }},
+        {"pitch handed over",
+         [&] {
+             console->CtlDeckPitch(A(), 1.04);
+             auto& loop = platform::EventLoop::Main();
+             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+                 platform::LoopEvent event;
+                 if (loop.TakeNext(event, 5))
+                     loop.Dispatch(event);
+             }
+             ASSERT_FALSE(console->IsChainChangePending());
+         },
+         [&] { return std::fabs(A().GetRate() - 1.04) < 1e-9; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        reads->mainThread = 0;
+        const size_t from = Now();
+        c.run();
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the mix";
+        Hear(kRate / 2);
+        EXPECT_TRUE(c.heard());
+        int run = 0, longest = 0;
+        for (size_t f = from; f < Now(); ++f) {
+            run = left[f] == 0.0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LT(longest, 16) << "a silent gap after the change";
+    }
+}
+
 // The place heard read without the player lock is the one the lock gives:
 // after the feeder wrote, while the device plays on with the feeder held
 // off, right after a seek, and inside a loop.
