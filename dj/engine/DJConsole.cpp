@@ -9,10 +9,31 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
 #include <vector>
+
+namespace {
+// Chains, vocoders and mixer inputs (hundreds of kilobytes each) are made and
+// dropped with every live change. Returning such memory to the system at each
+// free (unmapping it, or trimming the heap) makes every core flush its TLB,
+// which on a busy virtual machine keeps the freeing thread (the main one)
+// spinning for milliseconds: the process keeps what it freed for the next
+// chain instead. Blocks of 8 MiB and more (the players' lazily zeroed rings)
+// are still mapped on their own.
+void KeepFreedChainMemory()
+{
+    static const bool kept = [] {
+        constexpr int kMappedFrom = 8 << 20;
+        constexpr int kTrimAbove = 256 << 20;
+        return mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimAbove) == 1;
+    }();
+    (void)kept;
+}
+} // namespace
 
 DJConsole::DJConsole()
 {
+    KeepFreedChainMemory();
     mainPlayer.notify = this;
     mainPlayer.notifyValue = kMainPlayerId;
     // A resync re-mixes what the mixer's inputs kept (1.5 s of stereo) rather
