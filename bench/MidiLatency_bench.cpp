@@ -4,10 +4,11 @@
 // command lookup, every 5 ms, while the console soak (both decks playing
 // through pitch lock and effects on the null output's real clock, the
 // crossfader and other controls moving, BPM workers and a waveform reader)
-// serves the main loop. Prints the latencies' median, 99th percentile and
-// maximum; there is no peer for a whole console.
+// serves the main loop. Prints the latencies' median, 90th and 99th
+// percentiles and maximum, and the main thread's longest stretches (wall and
+// CPU time); there is no peer for a whole console.
 //   MidiLatency_bench [SECONDS]   (default 10)
-// Exits 1 when the 99th percentile is 5 ms or more, 2 when it could not run.
+// Exits 1 when the 99th percentile is 3 ms or more, 2 when it could not run.
 #include "BenchTempFolder.h"
 #include "LUserSetting.h"
 #include "MidiInput.h"
@@ -31,6 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kCommand = 1433;
 constexpr auto kEvery = std::chrono::milliseconds(5);
+constexpr double kGoalMs = 3.0;
 
 // Send times by the sequence number the note's velocity carries.
 std::array<std::atomic<int64_t>, 128> gSentNs;
@@ -114,17 +116,26 @@ int main(int argc, char** argv)
         return 2;
     }
     const double p99 = Percentile(target.latenciesMs, 0.99);
-    int slowChanges = 0;
-    for (const consolesoak::Change& change : soak.changes)
-        if (change.tookMs >= 5.0) {
-            if (++slowChanges <= 10)
-                std::printf("main thread busy %.1f ms: %s\n", change.tookMs, change.what);
-        }
-    std::printf("main-thread stretches of 5 ms or more: %d; latency p90 %.3f ms, p95 %.3f ms\n", slowChanges,
-                Percentile(target.latenciesMs, 0.9), Percentile(target.latenciesMs, 0.95));
-    std::printf("MIDI event to command while both decks play: %zu events, median %.3f ms, p99 %.3f ms, max %.3f ms "
-                "(goal: p99 under 5 ms)\nconsole: %s\n",
-                target.latenciesMs.size(), Percentile(target.latenciesMs, 0.5), p99,
-                *std::max_element(target.latenciesMs.begin(), target.latenciesMs.end()), soak.Summary().c_str());
-    return p99 < 5.0 ? 0 : 1;
+    // Wall time (what a MIDI event waits behind) and the main thread's own
+    // CPU time: on a busy host a stretch can be long only because the
+    // thread waited to be scheduled.
+    int slowChanges = 0, cpuHeavy = 0;
+    const consolesoak::Change* mostCpu = nullptr;
+    for (const consolesoak::Change& change : soak.changes) {
+        if (change.tookMs >= kGoalMs && ++slowChanges <= 10)
+            std::printf("main thread busy %.1f ms (CPU %.1f ms): %s\n", change.tookMs, change.cpuMs, change.what);
+        if (change.cpuMs >= kGoalMs)
+            ++cpuHeavy;
+        if (!mostCpu || change.cpuMs > mostCpu->cpuMs)
+            mostCpu = &change;
+    }
+    std::printf("main-thread stretches of %.0f ms or more: %d (of them %d by the thread's own CPU time; the most CPU "
+                "%.2f ms: %s)\n",
+                kGoalMs, slowChanges, cpuHeavy, mostCpu ? mostCpu->cpuMs : 0.0, mostCpu ? mostCpu->what : "none");
+    std::printf("MIDI event to command while both decks play: %zu events, p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, "
+                "max %.3f ms (goal: p99 under %.0f ms)\nconsole: %s\n",
+                target.latenciesMs.size(), Percentile(target.latenciesMs, 0.5), Percentile(target.latenciesMs, 0.9),
+                p99, *std::max_element(target.latenciesMs.begin(), target.latenciesMs.end()), kGoalMs,
+                soak.Summary().c_str());
+    return p99 < kGoalMs ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "LSoundSource.h"
 #include "LdB.h"
 
+#include <atomic>
 #include <memory>
 
 // Sums sources registered under the caller's ids into one multichannel output.
@@ -61,9 +62,15 @@ public:
     bool GetEndAtShortest() const { return endAtShortest; }
     // While set, a summing source sought back replays what its inputs kept
     // instead of seeking them: for changes of gain only, which need the mix
-    // again but not the inputs' chains. Set under the player's lock.
-    void SetReplayOnSeek(bool on) { replayOnSeek = on; }
-    bool GetReplayOnSeek() const { return replayOnSeek; }
+    // again but not the inputs' chains. The owner's switch, and the reader's
+    // own (for a resync the reader's thread makes under the lock it holds),
+    // so that neither undoes the other's.
+    void SetReplayOnSeek(bool on) { replayOnSeek.store(on, std::memory_order_relaxed); }
+    void SetReaderReplayOnSeek(bool on) { readerReplayOnSeek.store(on, std::memory_order_relaxed); }
+    bool GetReplayOnSeek() const
+    {
+        return replayOnSeek.load(std::memory_order_relaxed) || readerReplayOnSeek.load(std::memory_order_relaxed);
+    }
     // The most kept frames an input still has to replay: until they are read,
     // its source stands that far ahead of the mix.
     int GetPendingReplayFrames() const;
@@ -79,5 +86,6 @@ private:
     LRecursiveMutex mutex;
     bool endAtShortest;
     unsigned char outputChannels = kDefaultOutputChannels;
-    bool replayOnSeek = false;
+    std::atomic<bool> replayOnSeek {false};
+    std::atomic<bool> readerReplayOnSeek {false};
 };

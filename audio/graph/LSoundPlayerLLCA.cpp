@@ -446,7 +446,7 @@ void LSoundPlayerLLCA::ResyncStart()
     resyncLag = queued - resyncKeep;
 }
 
-void LSoundPlayerLLCA::ResyncBuffer(bool refill)
+void LSoundPlayerLLCA::ResyncBuffer(bool refill, int writeFrames)
 {
     resyncing = false;
     // What the device played while this resync ran; the estimate decays so
@@ -474,8 +474,8 @@ void LSoundPlayerLLCA::ResyncBuffer(bool refill)
         resyncDropHook(resyncDropContext, std::max(0, resyncLag - beyond));
     droppedSinceWrite = std::max(0, droppedSinceWrite + resyncLag - beyond);
     audiblePosition.store(std::max(0, ToSourceFrame(source.GetPositionSample(), 0)));
-    if (refill)
-        WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), kRefillFrames));
+    if (refill && writeFrames > 0)
+        WriteBuffer(std::min(source.GetEndSample() - source.GetPositionSample(), writeFrames));
 }
 
 void LSoundPlayerLLCA::ResyncFinish()

@@ -103,7 +103,9 @@ public:
         resyncDropContext = context;
     }
     void ResyncStart();
-    void ResyncBuffer(bool refill);
+    // With refill, the resync ends (a planned cut too) and up to writeFrames
+    // of new audio are written here.
+    void ResyncBuffer(bool refill, int writeFrames = kRefillFrames);
     void ResyncFinish();
 
     uint16_t GetState() const { return state.load(); }

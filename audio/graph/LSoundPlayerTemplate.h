@@ -108,9 +108,11 @@ public:
     // Drops the queued audio beyond what the device may already hold, so that
     // a change to the chain is heard at once; the new audio fades in from the
     // dropped audio. Takes the owner lock (recursive) for the whole of it.
-    // With refill, up to one feeder block of new audio is written at once
-    // (after the fade was asked for, so that block already fades in).
-    void Resync(bool refill = false)
+    // With refill, up to writeFrames of new audio (one feeder block unless
+    // told) are written at once (after the fade was asked for, so that they
+    // already fade in); the rest, or with writeFrames 0 all of it, is left to
+    // the feeder (which the caller wakes, see WakeFeeder).
+    void Resync(bool refill = false, int writeFrames = Player::kRefillFrames)
     {
         mutex.Lock();
         player.ResyncStart();
@@ -119,11 +121,46 @@ public:
         played->Seek(played->GetPositionSample() - lag);
         if (refill)
             crossFade.RequestFade();
-        player.ResyncBuffer(refill);
+        player.ResyncBuffer(refill, writeFrames);
         if (!refill)
             crossFade.RequestFade();
         player.ResyncFinish();
         mutex.Unlock();
+    }
+
+    // Work the owner hands to the feeder, run on the feeder thread under the
+    // lock before its next block once asked for: a resync for new gains, say,
+    // done where the lock is held anyway, so that the asking thread neither
+    // waits for a block being rendered nor renders the new audio itself. Set
+    // before the first Start.
+    using FeederTask = void (*)(void* context);
+    void SetFeederTask(FeederTask task, void* context)
+    {
+        feederTask = task;
+        feederTaskContext = context;
+    }
+    // Any thread: the task runs (once for any number of requests made before
+    // it starts) within a feeder pause at most.
+    void RequestFeederTask()
+    {
+        feederTaskAsked.fetch_add(1, std::memory_order_acq_rel);
+        spaceSignal.Set();
+    }
+    // Under the lock: the owner did the work itself, a request not yet run is dropped.
+    void CancelFeederTask() { feederTaskDone.store(feederTaskAsked.load(std::memory_order_acquire), std::memory_order_release); }
+    // A request not run to its end yet.
+    bool IsFeederTaskPending() const
+    {
+        return feederTaskDone.load(std::memory_order_acquire) != feederTaskAsked.load(std::memory_order_acquire);
+    }
+    // Any thread, after a resync that left the refill to the feeder: it
+    // writes at once, at real-time priority (as whenever the queue runs low)
+    // rather than after its pause or its wait for ring space.
+    void WakeFeeder()
+    {
+        if (!feederBoosted.exchange(true))
+            SetPriority(kPriorityRealtime);
+        spaceSignal.Set();
     }
 
     bool IsRunning() const { return player.GetState() != 0; }
@@ -179,6 +216,8 @@ public:
             return false;
         }
         feederEndedSignal.Reset();
+        // A request left from the last run is not this chain's.
+        feederTaskDone.store(feederTaskAsked.load());
         LThread::Start(kPriorityJob);
         player.Start();
         if (player.GetState() == 0) {
@@ -268,6 +307,11 @@ private:
     {
         while (!IsToStop()) {
             LockFeeder();
+            const uint32_t asked = feederTaskAsked.load(std::memory_order_acquire);
+            if (feederTask && asked != feederTaskDone.load(std::memory_order_acquire)) {
+                feederTask(feederTaskContext);
+                feederTaskDone.store(asked, std::memory_order_release);
+            }
             // The player's chain may read ahead of the source (a rate
             // converter for the device): its end is the end of what is heard.
             const LSoundSource& played = *player.GetSoundSource();
@@ -464,6 +508,10 @@ private:
     bool heldByOwner = false;
     BlockWrittenHook blockWritten = nullptr;
     void* blockWrittenContext = nullptr;
+    FeederTask feederTask = nullptr;
+    void* feederTaskContext = nullptr;
+    std::atomic<uint32_t> feederTaskAsked {0};
+    std::atomic<uint32_t> feederTaskDone {0};
     LSoundPlayerStartResult startResult = LSoundPlayerStartResult::kStarted;
     // The feeder (real-time once boosted) waits for it while the owner resyncs.
     LRecursiveMutex mutex {LRecursiveMutex::kPriorityInheriting};

@@ -9,10 +9,31 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
 #include <vector>
+
+namespace {
+// Chains, vocoders and mixer inputs (hundreds of kilobytes each) are made and
+// dropped with every live change. Returning such memory to the system at each
+// free (unmapping it, or trimming the heap) makes every core flush its TLB,
+// which on a busy virtual machine keeps the freeing thread (the main one)
+// spinning for milliseconds: the process keeps what it freed for the next
+// chain instead. Blocks of 8 MiB and more (the players' lazily zeroed rings)
+// are still mapped on their own.
+void KeepFreedChainMemory()
+{
+    static const bool kept = [] {
+        constexpr int kMappedFrom = 8 << 20;
+        constexpr int kTrimAbove = 256 << 20;
+        return mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimAbove) == 1;
+    }();
+    (void)kept;
+}
+} // namespace
 
 DJConsole::DJConsole()
 {
+    KeepFreedChainMemory();
     mainPlayer.notify = this;
     mainPlayer.notifyValue = kMainPlayerId;
     // A resync re-mixes what the mixer's inputs kept (1.5 s of stereo) rather
@@ -20,6 +41,7 @@ DJConsole::DJConsole()
     // chain's limiter holds, never reaches back beyond that.
     mainPlayer.GetPlayer().SetQueueLimitFrames(kMixQueueFrames);
     mainPlayer.SetBlockWrittenHook(&DJConsole::PublishHeardAfterBlock, this);
+    mainPlayer.SetFeederTask(&DJConsole::ResyncGainsOnFeeder, this);
     mainPlayer.GetPlayer().SetResyncDropHook(&DJConsole::RecorderDropsWithPlayer, this);
     microphone.GetPlayer().notify = this;
     microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
@@ -294,6 +316,18 @@ void DJConsole::ResyncLocked(bool refill)
     }
 }
 
+void DJConsole::ResyncRefilledByFeeder()
+{
+    if (secondDevice || !mainPlayer.IsHeldByOwner() || !mainPlayer.IsRunning()) {
+        ResyncAll(true);
+        return;
+    }
+    // The device plays what the resync kept (at least half its latency)
+    // while the feeder, woken at real-time priority, writes the new audio.
+    mainPlayer.Resync(true, 0);
+    mainPlayer.WakeFeeder();
+}
+
 void DJConsole::SwapHeadphoneChain()
 {
     // A rebuilt output chain (new master effects) brings a new headphone side;
@@ -345,12 +379,37 @@ void DJConsole::ResyncGainChange()
     // Only the mix changes: the decks' and clips' chains need not render
     // again what they already delivered, the mixer replays it with the new
     // gains (from a seek back that its inputs no longer hold, they seek).
+    // The gains are in place already; the resync is the feeder's, before its
+    // next block, so that the main thread neither waits for the block being
+    // rendered nor renders the new audio. A caller holding the lock (and a
+    // second device's two players) has it done here.
+    if (!secondDevice && !mainPlayer.IsHeldByOwner()) {
+        mainPlayer.RequestFeederTask();
+        return;
+    }
     Lock();
     {
         const MixReplay replay(mixer);
         ResyncAll(true);
     }
     Unlock();
+}
+
+void DJConsole::ResyncGainsOnFeeder(void* console)
+{
+    // On the feeder thread, under the lock it holds for its next block.
+    DJConsole& self = *static_cast<DJConsole*>(console);
+    if (self.secondDevice || !self.mainPlayer.IsRunning())
+        return;
+    self.mixer.SetReaderReplayOnSeek(true);
+    self.mainPlayer.Resync(true, 0);
+    self.mixer.SetReaderReplayOnSeek(false);
+    self.PublishHeard();
+}
+
+bool DJConsole::IsGainResyncPending() const
+{
+    return gainResyncPending || mainPlayer.IsFeederTaskPending();
 }
 
 int DJConsole::FramesAheadOfDevice()

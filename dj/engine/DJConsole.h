@@ -235,6 +235,10 @@ public:
     // callers that need the chains as they will be.
     void FinishChainChanges();
     bool IsChainChangePending() const { return chainJob != nullptr || !waitingChanges.empty(); }
+    // New gains (crossfader, volumes) not yet re-mixed into the queued audio:
+    // the feeder does that before its next block, or a change being prepared
+    // at its hand-over.
+    bool IsGainResyncPending() const;
     void EvUpdateEffectChain();
     void CmUpdateMasterEffects();
     void EvTimeAllDecks();
@@ -476,10 +480,16 @@ private:
     int cutPrepareFrames = 0;
     int CueTarget(const DJDeck& deck, unsigned long i) const;
     void ResyncLocked(bool refill);
+    // ResyncAll(true) whose new audio the feeder writes, woken at once: for
+    // changes the main loop makes while the music plays (chains handed over,
+    // clips started and stopped), so that the main thread renders no mix.
+    void ResyncRefilledByFeeder();
     // Lock, ResyncAll(true), unlock; nothing while output is stopped.
     void ResyncIfRunning();
-    // ResyncIfRunning for a change of gains only (crossfader, volumes).
+    // ResyncIfRunning for a change of gains only (crossfader, volumes), made
+    // by the feeder before its next block.
     void ResyncGainChange();
+    static void ResyncGainsOnFeeder(void* console);
     // While one lives, resyncs let the mixer replay what its unchanged inputs
     // already delivered (see LAudioMixer::SetReplayOnSeek). For changes that
     // swap chains or set gains, never for ones that alter a chain in place.

@@ -156,7 +156,10 @@ void DJConsole::HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSe
     }
     if (atHandOver)
         atHandOver();
-    ResyncAll(true);
+    // This resync re-mixes the queue with the gains as they are: one the
+    // feeder was asked for is not needed any more.
+    mainPlayer.CancelFeederTask();
+    ResyncRefilledByFeeder();
     Unlock();
 }
 

@@ -134,7 +134,7 @@ bool DJConsole::StartPlayingClip(unsigned long id)
                                                          deck && deck->IsLoaded() ? deck : nullptr, std::move(made));
     if (!placed)
         soundClips.Deactivate(id);
-    ResyncAll(true);
+    ResyncRefilledByFeeder();
     Unlock();
     return placed && StartPlaying();
 }
@@ -161,7 +161,7 @@ void DJConsole::ResyncOrStopLocked()
     if (IsAnyDeckPlaying() || IsAnySoundClipPlaying()) {
         // The inputs that stay are unchanged: they replay what they delivered.
         const MixReplay replay(mixer);
-        ResyncAll(true);
+        ResyncRefilledByFeeder();
         Unlock();
     } else {
         ResyncRecorder();

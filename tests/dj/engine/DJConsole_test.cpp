@@ -230,6 +230,17 @@ protected:
         }
         return true;
     }
+    // The feeder re-mixes the queue with new gains before its next block.
+    bool WaitGainResync()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (console->IsGainResyncPending()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     static bool PeriodQueued(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
     {
         return player.GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames);
@@ -867,6 +878,7 @@ TEST_F(ConsoleTest, TheRecordingEqualsWhatWasHeardThroughLimitingCrossfaderDrags
     slowSeek->store(6);
     console->SetCrossFadePosition(50);
     console->tmntfTimer();
+    ASSERT_TRUE(WaitGainResync());
     EXPECT_EQ(slowSeek->load(), 0) << "the device ran during the resync";
     EXPECT_GT(console->GetMainPlayer().GetPlayer().GetResyncOverrunCount(), overruns);
     Hear(kRate / 2);
@@ -1600,6 +1612,10 @@ struct ReadCounts {
     // feeder takes (a tempo stage priming on a slow host).
     std::atomic<int> mainThread {0};
     std::atomic<int> aheadReadMs {0};
+    // While set, the feeder's next read of the chain waits (holding the
+    // player lock, as a long block would) until it is cleared.
+    std::atomic<bool> holdFeeder {false};
+    std::atomic<bool> feederHeld {false};
 };
 
 class ReadSpy : public LSoundProcess {
@@ -1628,6 +1644,12 @@ private:
                 ++counts->mainThread;
             if (LIsMainThread() && counts->console.GetMainPlayer().IsHeldByOwner())
                 ++counts->locked;
+            if (!LIsMainThread() && std::strcmp(name, "Chain preparer") != 0 && counts->holdFeeder.load()) {
+                counts->feederHeld = true;
+                while (counts->holdFeeder.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                counts->feederHeld = false;
+            }
             upstream.Read(buffer, frames);
         }
         int GetPositionSample() const override { return upstream.GetPositionSample(); }
@@ -1787,6 +1809,141 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->FinishChainChanges();
+}
+
+// A controller's events wait behind whatever the main thread does: a change
+// of gains (crossfader, deck and output volumes) only sets the gains and asks
+// the feeder to re-mix the queue before its next block, however long the
+// block it is rendering takes; the change is heard once it has.
+TEST_F(ConsoleTest, GainChangesLeaveTheMainThreadFreeWhileTheFeederRendersABlock)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    const double full = Peak(left, Now() - kRate / 4, kRate / 4);
+    ASSERT_GT(full, 0.05);
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        bool heard;  // deck A is heard afterwards
+    } changes[] = {
+        {"crossfader to B", [&] { console->SetCrossFadePosition(100); }, false},
+        {"crossfader to A", [&] { console->SetCrossFadePosition(0); }, true},
+        {"deck volume down", [&] { A().SetVolume(LdB<signed char>(DJConsole::kLowestLevel)); }, false},
+        {"deck volume up", [&] { A().SetVolume(LdB<signed char>(0)); }, true},
+        {"master volume down", [&] { console->SetVolume(LdB<signed char>(DJConsole::kLowestLevel), {}); }, false},
+        {"master volume up", [&] { console->SetVolume(LdB<signed char>(0), {}); }, true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        // The feeder inside a block, the lock held, for 300 ms.
+        reads->holdFeeder = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!reads->feederHeld.load() && std::chrono::steady_clock::now() < deadline) {
+            if (PeriodQueued(console->GetMainPlayer()))
+                ASSERT_TRUE(NullAudioDevice::Step(1));
+            NullAudioDevice::TakeRecorded();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(reads->feederHeld.load()) << "the feeder began a block";
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            reads->holdFeeder = false;
+        });
+        reads->mainThread = 0;
+        const auto began = std::chrono::steady_clock::now();
+        c.run();
+        console->tmntfTimer();
+        const double tookMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        release.join();
+        EXPECT_LT(tookMs, 100.0) << "the main thread waited for the feeder's block";
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the deck's chain";
+        ASSERT_TRUE(WaitGainResync());
+        Hear(kRate / 2);
+        const double peak = Peak(left, Now() - kRate / 4, kRate / 4);
+        if (c.heard)
+            EXPECT_GT(peak, full / 2);
+        else
+            EXPECT_LT(peak, full / 100);
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// The main loop's changes to what plays (a clip started or stopped, a deck's
+// new chain handed over) cut the queue and leave the new audio to the feeder,
+// woken at once: the main thread renders none of the mix, and the music goes
+// on without a silent gap and with the change heard.
+TEST_F(ConsoleTest, MixChangesOnTheMainLoopLeaveTheNewAudioToTheFeeder)
+{
+    constexpr double kClipHz = 1000;
+    constexpr int kClipFrames = kRate * 4;
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    std::vector<int16_t> tone(size_t(kClipFrames) * 2);
+    for (int f = 0; f < kClipFrames; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.3 * 32767 * std::sin(2 * M_PI * kClipHz * f / kRate)));
+    const std::string clip = MakeTrack("clip", tone, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    // The master chain is what every write of the mix reads.
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    console->GetMasterEffects().Append(new ReadSpy(reads));
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    auto clipHeard = [&] {
+        return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kClipHz)) >
+               std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA));
+    };
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        std::function<bool()> heard;
+    } changes[] = {
+        {"clip start", [&] { ASSERT_TRUE(console->StartPlayingClip(0)); }, clipHeard},
+        {"clip stop", [&] { console->StopPlayingClip(0); }, [&] { return !clipHeard(); }},
+        {"pitch handed over",
+         [&] {
+             console->CtlDeckPitch(A(), 1.04);
+             auto& loop = platform::EventLoop::Main();
+             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+                 platform::LoopEvent event;
+                 if (loop.TakeNext(event, 5))
+                     loop.Dispatch(event);
+             }
+             ASSERT_FALSE(console->IsChainChangePending());
+         },
+         [&] { return std::fabs(A().GetRate() - 1.04) < 1e-9; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        reads->mainThread = 0;
+        const size_t from = Now();
+        c.run();
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the mix";
+        Hear(kRate / 2);
+        EXPECT_TRUE(c.heard());
+        int run = 0, longest = 0;
+        for (size_t f = from; f < Now(); ++f) {
+            run = left[f] == 0.0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LT(longest, 16) << "a silent gap after the change";
+    }
 }
 
 // The place heard read without the player lock is the one the lock gives:

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -104,6 +105,14 @@ double MsSince(std::chrono::steady_clock::time_point t)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The calling thread's CPU time in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 // Runs the main loop until the null output has rendered `frames` frames in
 // all, calling `action` once each time another kTickFrames were rendered.
 // Ticks the loop was too busy for are skipped, not run in a burst: like a
@@ -123,15 +132,27 @@ void RunForDeviceFrames(uint64_t frames, std::vector<Change>& log, const std::fu
             action(tick);
         }
         platform::LoopEvent event;
-        if (loop.TakeNext(event, 1)) {
+        // Timers (the console's) run inside the wait: its CPU time is theirs.
+        const auto waitBegan = std::chrono::steady_clock::now();
+        const double waitCpuBefore = ThreadCpuMs();
+        const uint64_t waitAt = NullAudioDevice::RenderedFrames();
+        takeLockMs();
+        const bool taken = loop.TakeNext(event, 1);
+        const double waitCpu = ThreadCpuMs() - waitCpuBefore;
+        const double waitLockMs = takeLockMs();
+        if (waitCpu >= 1.0 || waitLockMs >= 1.0)
+            log.push_back({waitAt, "console timer (inside the loop's wait)", MsSince(waitBegan), waitLockMs, waitCpu});
+        if (taken) {
             const auto began = std::chrono::steady_clock::now();
+            const double cpuBefore = ThreadCpuMs();
             const uint64_t at = NullAudioDevice::RenderedFrames();
             takeLockMs();
             loop.Dispatch(event);
             const double took = MsSince(began);
+            const double cpu = ThreadCpuMs() - cpuBefore;
             const double lockMs = takeLockMs();
             if (took >= 1.0 || lockMs >= 1.0)
-                log.push_back({at, "console timer / main loop event", took, lockMs});
+                log.push_back({at, "console timer / main loop event", took, lockMs, cpu});
         }
     }
 }
@@ -329,10 +350,13 @@ Figures Run(const std::string& folder, int seconds)
         auto takeLockMs = [&] { return double(player.TakeOwnerLongestHoldNs()) * 1e-6; };
         auto timed = [&](const char* what, const std::function<void()>& change) {
             const auto began = std::chrono::steady_clock::now();
+            const double cpuBefore = ThreadCpuMs();
             const uint64_t at = NullAudioDevice::RenderedFrames();
             takeLockMs();
             change();
-            r.changes.push_back({at, what, MsSince(began), takeLockMs()});
+            const double took = MsSince(began);
+            const double cpu = ThreadCpuMs() - cpuBefore;
+            r.changes.push_back({at, what, took, takeLockMs(), cpu});
         };
         r.changes.reserve(size_t(seconds) * 200);
         RunForDeviceFrames(r.startFrame + uint64_t(seconds) * kRate, r.changes, [&](uint64_t tick) {

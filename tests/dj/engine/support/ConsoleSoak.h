@@ -30,6 +30,7 @@ struct Change {
     const char* what = "";
     double tookMs = 0;
     double lockMs = 0; // the longest it held the player lock
+    double cpuMs = 0;  // the main thread's own CPU time for it (tookMs less waiting)
 };
 
 // A hole (frames > 0) or a jump (frames == 0) in what the device played.
