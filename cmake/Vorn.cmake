@@ -117,6 +117,28 @@ function(vorn_library)
   vorn_apply_fragments()
 endfunction()
 
+# vorn_on_demand_library(PKG name DEFINE): a library the current folder opens
+# on first use (platform/loop/OnDemandLibrary.h) instead of linking: its
+# headers, and its soname (of lib<name> among the libraries pkg-config found
+# for PKG) as the compile definition DEFINE.
+function(vorn_on_demand_library pkg name define)
+  set(found "")
+  foreach(library ${${pkg}_LINK_LIBRARIES})
+    if(library MATCHES "/lib${name}\\.so$")
+      set(found ${library})
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "lib${name} is not among ${pkg}'s libraries")
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${found} OUTPUT_VARIABLE dump ERROR_QUIET)
+  if(NOT dump MATCHES "SONAME +([^ \n]+)")
+    message(FATAL_ERROR "No soname found in ${found}")
+  endif()
+  target_include_directories(${VORN_TARGET} SYSTEM PRIVATE ${${pkg}_INCLUDE_DIRS})
+  target_compile_definitions(${VORN_TARGET} PRIVATE ${define}="${CMAKE_MATCH_1}")
+endfunction()
+
 # What every test source is compiled with. GoogleTest, GoogleMock and the
 # standard headers come precompiled once (vorn_test_pch in tests/): parsing
 # them was most of each test's build time.

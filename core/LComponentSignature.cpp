@@ -2,15 +2,42 @@
 
 #include "LComponentServer.h"
 #include "LUserSetting.h"
+#include "OnDemandLibrary.h"
 
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sodium.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// libsodium is opened on the first check, not at start-up.
+#define VORN_SODIUM_FUNCTIONS(X) X(sodium_init) X(sodium_hex2bin) X(crypto_sign_verify_detached)
+
+struct SodiumLibrary {
+    VORN_SODIUM_FUNCTIONS(VORN_ON_DEMAND_MEMBER)
+    bool loaded = false;
+};
+
+// Null when libsodium cannot be loaded or set up (the window is told why).
+const SodiumLibrary* Sodium()
+{
+    static SodiumLibrary table;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* handle = nullptr;
+        std::string error;
+        table.loaded = platform::ReportOnDemand("Checking downloaded components",
+                                                platform::OpenOnDemand(VORN_SODIUM_SONAME, handle, error)
+                                                    VORN_SODIUM_FUNCTIONS(VORN_ON_DEMAND_RESOLVE),
+                                                error) &&
+                       table.sodium_init() >= 0;
+    });
+    return table.loaded ? &table : nullptr;
+}
 
 // Archives larger than this are refused rather than read into memory.
 constexpr off_t kMaxArchiveBytes = off_t(1) << 30;
@@ -46,8 +73,10 @@ bool LComponentGetPublicKey(unsigned char (&key)[kComponentPublicKeyBytes])
 {
     char hex[kSettingValueBytes];
     _LUserSettingGetString(kComponentServerSection, kComponentPublicKeySetting, kComponentDefaultPublicKeyHex, hex);
+    const SodiumLibrary* sodium = Sodium();
     size_t length = 0;
-    return sodium_hex2bin(key, sizeof key, hex, strlen(hex), nullptr, &length, nullptr) == 0 &&
+    return sodium != nullptr &&
+           sodium->sodium_hex2bin(key, sizeof key, hex, strlen(hex), nullptr, &length, nullptr) == 0 &&
            length == kComponentPublicKeyBytes && hex[2 * kComponentPublicKeyBytes] == 0;
 }
 
@@ -59,7 +88,8 @@ std::string LComponentSignedMessageHead(const char* name, const char* version)
 bool LComponentVerifyArchiveSignature(const char* archivePath, const char* signaturePath, const char* name,
                                       const char* version)
 {
-    if (sodium_init() < 0)
+    const SodiumLibrary* sodium = Sodium();
+    if (sodium == nullptr)
         return false;
     unsigned char key[kComponentPublicKeyBytes];
     if (!LComponentGetPublicKey(key))
@@ -72,7 +102,7 @@ bool LComponentVerifyArchiveSignature(const char* archivePath, const char* signa
     if (!ReadWholeFile(archivePath, kMaxArchiveBytes, archive))
         return false;
     const std::string message = LComponentSignedMessageHead(name, version) + archive;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+    return sodium->crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
                                        reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                                        key) == 0;
 }

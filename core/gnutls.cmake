@@ -1,5 +1,6 @@
-# GnuTLS carries the HTTP client's https requests.
+# GnuTLS carries the HTTP client's https requests. It is opened on the first
+# one (OnDemandLibrary.h), not linked: only its headers and soname are used.
 if(NOT TARGET PkgConfig::GNUTLS)
   pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
 endif()
-target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::GNUTLS)
+vorn_on_demand_library(GNUTLS gnutls VORN_GNUTLS_SONAME)

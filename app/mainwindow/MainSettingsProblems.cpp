@@ -3,6 +3,7 @@
 #include "LSettingsProblem.h"
 #include "LThread.h"
 #include "MainDialog.h"
+#include "OnDemandLibrary.h"
 
 #include <atomic>
 
@@ -31,6 +32,7 @@ MainSettingsProblems::~MainSettingsProblems()
     if (gActive.load() != this)
         return;
     LSettingsSetProblemReporter(nullptr);
+    platform::SetOnDemandFailureHandler(nullptr);
     gActive = nullptr;
 }
 
@@ -39,6 +41,7 @@ void MainSettingsProblems::Start(MainDialog& main)
     m_main = &main;
     gActive = this;
     LSettingsSetProblemReporter(&MainSettingsProblems::Report);
+    platform::SetOnDemandFailureHandler([](const std::string& text) { Report(text.c_str()); });
 }
 
 void MainSettingsProblems::Report(const char* text)

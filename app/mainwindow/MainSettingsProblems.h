@@ -1,9 +1,10 @@
 #pragma once
 // The settings store's problems (a settings file that cannot be read, a
 // folder where the file should be, a damaged file kept aside) shown in the
-// main window's info bar. The store tells each lasting problem once, from
-// whichever thread met it; what it met before the window existed is shown
-// when the window starts.
+// main window's info bar, and so are the features left out because a library
+// they open on first use cannot be loaded. Each lasting problem is told
+// once, from whichever thread met it; what was met before the window existed
+// is shown when the window starts.
 
 #include "LThreadRunOnMainThread.h"
 
@@ -19,7 +20,7 @@ public:
     MainSettingsProblems(const MainSettingsProblems&) = delete;
     MainSettingsProblems& operator=(const MainSettingsProblems&) = delete;
 
-    // Main thread, once the info bar exists: installs the store's reporter.
+    // Main thread, once the info bar exists: installs the reporters.
     void Start(MainDialog& main);
     // The texts shown so far (for the window's tests).
     const std::vector<std::string>& Shown() const { return m_shown; }

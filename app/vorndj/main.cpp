@@ -1,5 +1,6 @@
 // The program entry: the special modes of a child instance, playing one file
 // without any window (--play), and otherwise the main window.
+#include "AudioDevice.h"
 #include "DJConsole.h"
 #include "EventLoop.h"
 #include "LDateTime.h"
@@ -270,6 +271,9 @@ int main(int argc, char** argv)
     // nothing still leaves its (empty) file.
     if (platform::NullOutputCapture::IsEnabled() && !platform::NullOutputCapture::Start())
         return 1;
+    // The sound cards are probed while the toolkit starts and the window is
+    // built; the console waits for the probe only if it is not done by then.
+    platform::AudioDevices::ProbeInBackground();
     LComponentInstallBundledComponentsFromResourcesFolder();
     LComponentSetPermissionsForAllComponents();
     if (!LGuiInit()) {

@@ -11,6 +11,7 @@
 #include "LMenuTrigger.h"
 #include "LStringLongTemplate.h"
 #include "LTextCopy.h"
+#include "OnDemandLibrary.h"
 
 #include <gtk/gtk.h>
 #ifdef VORN_HAVE_GSPELL
@@ -574,22 +575,87 @@ void SetMargins(GtkWidget* control)
 }
 
 #ifdef VORN_HAVE_GSPELL
+// gspell, with enchant and ICU behind it, is opened when the first editable
+// edit is on screen, after the window has drawn: no first frame waits for it.
+#define VORN_GSPELL_FUNCTIONS(X)                                                                                 \
+    X(gspell_text_view_get_from_gtk_text_view) X(gspell_text_view_basic_setup)                                  \
+    X(gspell_text_view_set_inline_spell_checking)
+
+struct SpellLibrary {
+    VORN_GSPELL_FUNCTIONS(VORN_ON_DEMAND_MEMBER)
+    bool tried = false;
+    bool loaded = false;
+};
+
+constexpr const char* kTagSpellPending = "orvS";
+
+SpellLibrary gSpell; // main thread only
+
+// Without the library the edits work unchecked, and the window says why
+// once.
+const SpellLibrary& Spell()
+{
+    SpellLibrary& table = gSpell;
+    if (!table.tried) {
+        table.tried = true;
+        void* handle = nullptr;
+        std::string error;
+        table.loaded = platform::ReportOnDemand(
+            "Spell checking",
+            platform::OpenOnDemand(VORN_GSPELL_SONAME, handle, error) VORN_GSPELL_FUNCTIONS(VORN_ON_DEMAND_RESOLVE),
+            error);
+    }
+    return table;
+}
+
 // The checker goes before the view lets its buffer go: left in place it
 // would restyle a buffer the view is half way through dropping.
 void RemoveSpellChecking(GtkWidget* view, gpointer)
 {
-    GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
-    gspell_text_view_set_inline_spell_checking(spell, FALSE);
+    GspellTextView* spell = Spell().gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
+    Spell().gspell_text_view_set_inline_spell_checking(spell, FALSE);
+}
+
+void InstallSpellCheckingNow(GtkWidget* view)
+{
+    if (!Spell().loaded)
+        return;
+    // Without a dictionary gspell checks nothing and marks nothing.
+    GspellTextView* spell = Spell().gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
+    Spell().gspell_text_view_basic_setup(spell);
+    g_signal_connect(view, "destroy", G_CALLBACK(RemoveSpellChecking), nullptr);
+}
+
+void OnSpellViewMapped(GtkWidget* view, gpointer);
+
+// Below the drawing's priority, so the frame that shows the edit comes
+// first. An edit taken off the screen meanwhile waits for its next map.
+gboolean InstallSpellCheckingWhenIdle(gpointer data)
+{
+    GtkWidget* view = GTK_WIDGET(data);
+    if (g_object_get_data(G_OBJECT(view), kTagSpellPending) != nullptr && gtk_widget_get_mapped(view)) {
+        g_object_set_data(G_OBJECT(view), kTagSpellPending, nullptr);
+        g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&OnSpellViewMapped), nullptr);
+        InstallSpellCheckingNow(view);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void OnSpellViewMapped(GtkWidget* view, gpointer)
+{
+    g_idle_add_full(G_PRIORITY_LOW, InstallSpellCheckingWhenIdle, g_object_ref(view), g_object_unref);
 }
 #endif
 
 void InstallSpellChecking(GtkWidget* view)
 {
 #ifdef VORN_HAVE_GSPELL
-    // Without a dictionary gspell checks nothing and marks nothing.
-    GspellTextView* spell = gspell_text_view_get_from_gtk_text_view(GTK_TEXT_VIEW(view));
-    gspell_text_view_basic_setup(spell);
-    g_signal_connect(view, "destroy", G_CALLBACK(RemoveSpellChecking), nullptr);
+    if (gSpell.tried) {
+        InstallSpellCheckingNow(view);
+        return;
+    }
+    g_object_set_data(G_OBJECT(view), kTagSpellPending, GINT_TO_POINTER(1));
+    g_signal_connect(view, "map", G_CALLBACK(OnSpellViewMapped), nullptr);
 #else
     (void)view;
 #endif

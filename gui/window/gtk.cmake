@@ -4,10 +4,11 @@ if(NOT TARGET PkgConfig::GTK3)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()
 target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::GTK3)
-# Spell checking while typing in the text edits, where gspell is installed.
+# Spell checking while typing in the text edits, where gspell is installed:
+# opened when the first edit shows (OnDemandLibrary.h), not linked.
 pkg_check_modules(GSPELL IMPORTED_TARGET gspell-1)
 if(GSPELL_FOUND)
-  target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::GSPELL)
+  vorn_on_demand_library(GSPELL gspell-1 VORN_GSPELL_SONAME)
   target_compile_definitions(${VORN_TARGET} PRIVATE VORN_HAVE_GSPELL=1)
 endif()
 # Our interface files (GtkBuilder), compiled into the library as resources.

@@ -81,6 +81,12 @@ void AudioDevices::SetHardwareEnabled(bool enabled)
     gHardwareEnabled.store(enabled);
 }
 
+void AudioDevices::ProbeInBackground()
+{
+    if (gHardwareEnabled.load() && !NullOutputCapture::IsEnabled())
+        PortAudioBackend::InitialiseInBackground();
+}
+
 std::unique_ptr<AudioOutputUnit> AudioOutputUnit::Open(uint32_t deviceId)
 {
     // While the program's sound is captured every output is the null one.

@@ -46,6 +46,12 @@ public:
 
     // Leave the sound cards out of the list (tests and headless tools).
     static void SetHardwareEnabled(bool enabled);
+
+    // Starts looking for the sound cards on a thread of its own, so that the
+    // probe (every ALSA card and the JACK server, tens of milliseconds)
+    // runs while the window is being built; the first call above that needs
+    // the cards waits for it. Nothing when the cards are not used.
+    static void ProbeInBackground();
 };
 
 } // namespace platform

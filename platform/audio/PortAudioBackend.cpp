@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -40,6 +41,19 @@ bool Initialise()
     });
     return ok;
 }
+
+// The background probe; an exit while it runs waits for it rather than
+// unloading what it uses.
+struct ProbeThread {
+    std::mutex mutex;
+    std::thread thread;
+    ~ProbeThread()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (thread.joinable())
+            thread.join();
+    }
+} gProbe;
 
 bool IndexOf(uint32_t id, PaDeviceIndex& index)
 {
@@ -481,6 +495,13 @@ void PortAudioBackend::StoreClamped(const int64_t* sums, int32_t* out, size_t co
     constexpr int64_t high = std::numeric_limits<int32_t>::max();
     for (size_t i = 0; i < count; ++i)
         out[i] = static_cast<int32_t>(std::clamp(sums[i], low, high));
+}
+
+void PortAudioBackend::InitialiseInBackground()
+{
+    std::lock_guard<std::mutex> lock(gProbe.mutex);
+    if (!gProbe.thread.joinable())
+        gProbe.thread = std::thread([] { Initialise(); });
 }
 
 bool PortAudioBackend::Available()

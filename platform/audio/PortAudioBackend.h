@@ -22,6 +22,9 @@ public:
 
     // False when PortAudio cannot start; the list is then empty.
     static bool Available();
+    // Runs what Available() does on a thread of its own; a call meanwhile
+    // waits for it. The thread is joined at exit.
+    static void InitialiseInBackground();
     static std::vector<AudioDeviceInfo> Devices();
     static bool DefaultOutput(uint32_t& id);
     static bool DefaultInput(uint32_t& id);

@@ -1,9 +1,6 @@
 #include "CDAudioReader.h"
+#include "CDLibrary.h"
 #include "CDOpen.h"
-
-#include <cdio/cdio.h>
-#include <cdio/paranoia/cdda.h>
-#include <cdio/paranoia/paranoia.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,12 +26,14 @@ CDStatus CDAudioReader::OpenDrive(const CDDriveEntry& source)
     CDStatus status;
     CdIo_t* io = CDOpenForRead(source, status);
     if (!io) {
-        error = status == CDStatus::kBusy ? "the drive is in use by another program" : "no readable disc";
+        error = !CDLib().loaded                ? CDLib().error
+                : status == CDStatus::kBusy ? "the drive is in use by another program"
+                                            : "no readable disc";
         return status;
     }
     cdio = io;
     char* message = nullptr;
-    cdrom_drive_t* d = cdio_cddap_identify_cdio(io, CDDA_MESSAGE_FORGETIT, &message);
+    cdrom_drive_t* d = CDLib().cdio_cddap_identify_cdio(io, CDDA_MESSAGE_FORGETIT, &message);
     std::free(message);
     if (!d) {
         error = "the disc cannot be read as audio";
@@ -42,8 +41,8 @@ CDStatus CDAudioReader::OpenDrive(const CDDriveEntry& source)
         return CDStatus::kFailed;
     }
     drive = d;
-    cdio_cddap_verbose_set(d, CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
-    if (cdio_cddap_open(d) != 0) {
+    CDLib().cdio_cddap_verbose_set(d, CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
+    if (CDLib().cdio_cddap_open(d) != 0) {
         error = "the disc cannot be read as audio";
         Close();
         return CDStatus::kFailed;
@@ -58,14 +57,14 @@ bool CDAudioReader::StartVerifiedReading(int32_t firstSector, int32_t lastSector
         return false;
     }
     if (!paranoia) {
-        cdrom_paranoia_t* p = cdio_paranoia_init(static_cast<cdrom_drive_t*>(drive));
+        cdrom_paranoia_t* p = CDLib().cdio_paranoia_init(static_cast<cdrom_drive_t*>(drive));
         if (!p) {
             error = "out of memory";
             Close();
             return false;
         }
         paranoia = p;
-        cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        CDLib().cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     }
     if (!SetRange(firstSector, lastSector)) {
         Close();
@@ -88,11 +87,11 @@ bool CDAudioReader::SetRange(int32_t firstSector, int32_t lastSector)
 void CDAudioReader::Close()
 {
     if (paranoia)
-        cdio_paranoia_free(static_cast<cdrom_paranoia_t*>(paranoia));
+        CDLib().cdio_paranoia_free(static_cast<cdrom_paranoia_t*>(paranoia));
     paranoia = nullptr;
     // The drive record does not own the libcdio handle it was made from.
     if (drive)
-        cdio_cddap_close_no_free_cdio(static_cast<cdrom_drive_t*>(drive));
+        CDLib().cdio_cddap_close_no_free_cdio(static_cast<cdrom_drive_t*>(drive));
     drive = nullptr;
     if (cdio)
         CDCloseRead(static_cast<CdIo_t*>(cdio));
@@ -105,7 +104,7 @@ bool CDAudioReader::Seek(int32_t sector)
         error = "seek outside the track";
         return false;
     }
-    cdio_paranoia_seek(static_cast<cdrom_paranoia_t*>(paranoia), sector, SEEK_SET);
+    CDLib().cdio_paranoia_seek(static_cast<cdrom_paranoia_t*>(paranoia), sector, SEEK_SET);
     next = sector;
     return true;
 }
@@ -114,7 +113,7 @@ bool CDAudioReader::ReadSector(int16_t* out)
 {
     if (!paranoia || next > last)
         return false;
-    const int16_t* data = cdio_paranoia_read(static_cast<cdrom_paranoia_t*>(paranoia), IgnoreProgress);
+    const int16_t* data = CDLib().cdio_paranoia_read(static_cast<cdrom_paranoia_t*>(paranoia), IgnoreProgress);
     if (!data) {
         error = "read error at sector " + std::to_string(next);
         return false;

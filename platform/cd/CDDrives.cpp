@@ -1,11 +1,8 @@
 #include "CDDrives.h"
 
 #include "CDImageSheet.h"
+#include "CDLibrary.h"
 #include "CDOpen.h"
-
-#include <cdio/cdio.h>
-#include <cdio/logging.h>
-#include <cdio/mmc.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,20 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// libcdio reports to stderr by default; the callers turn failures into their
-// own messages, so only its errors are kept.
-void QuietLog(cdio_log_level_t level, const char* message)
-{
-    if (level >= CDIO_LOG_ERROR)
-        std::fprintf(stderr, "libcdio: %s\n", message);
-}
-
-void QuietenLibrary()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { cdio_log_set_handler(QuietLog); });
-}
 
 bool EndsWith(const std::string& text, const char* tail)
 {
@@ -84,7 +67,7 @@ std::string Absolute(const std::string& path)
 CdIo_t* OpenImage(const CDDriveEntry& drive)
 {
     if (ImageDriver(drive.device) != DRIVER_BINCUE || !CDIsCueSheet(drive.device))
-        return cdio_open(drive.device.c_str(), ImageDriver(drive.device));
+        return CDLib().cdio_open(drive.device.c_str(), ImageDriver(drive.device));
     std::string data, error;
     if (!CDImageDataFile(drive, data, error))
         return nullptr;
@@ -92,7 +75,7 @@ CdIo_t* OpenImage(const CDDriveEntry& drive)
     const std::string usual = sheet.substr(0, sheet.size() - 4) + ".bin";
     struct stat a {}, b {};
     if (stat(usual.c_str(), &a) == 0 && stat(data.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-        return cdio_open(drive.device.c_str(), DRIVER_BINCUE);
+        return CDLib().cdio_open(drive.device.c_str(), DRIVER_BINCUE);
     const char* base = std::getenv("TMPDIR");
     std::string folder = std::string(base && base[0] == '/' ? base : "/tmp") + "/vorn-cue-XXXXXX";
     if (!mkdtemp(folder.data()))
@@ -100,7 +83,7 @@ CdIo_t* OpenImage(const CDDriveEntry& drive)
     const std::string cue = folder + "/disc.cue", bin = folder + "/disc.bin";
     CdIo_t* cdio = nullptr;
     if (symlink(sheet.c_str(), cue.c_str()) == 0 && symlink(Absolute(data).c_str(), bin.c_str()) == 0)
-        cdio = cdio_open(cue.c_str(), DRIVER_BINCUE);
+        cdio = CDLib().cdio_open(cue.c_str(), DRIVER_BINCUE);
     if (cdio) {
         std::lock_guard<std::mutex> lock(gLinksMutex);
         gLinkFolders[cdio] = folder;
@@ -116,11 +99,14 @@ CdIo_t* OpenImage(const CDDriveEntry& drive)
 
 CdIo_t* CDOpenForRead(const CDDriveEntry& drive, CDStatus& status)
 {
-    QuietenLibrary();
+    if (!CDLib().loaded) {
+        status = CDStatus::kFailed;
+        return nullptr;
+    }
     status = CDStatus::kOk;
     errno = 0;
     CdIo_t* cdio = drive.image ? OpenImage(drive)
-                               : cdio_open_am(drive.device.c_str(), DRIVER_DEVICE, "MMC_RDWR_EXCL");
+                               : CDLib().cdio_open_am(drive.device.c_str(), DRIVER_DEVICE, "MMC_RDWR_EXCL");
     if (!cdio)
         status = errno == EBUSY && !drive.image ? CDStatus::kBusy : CDStatus::kNoDisc;
     return cdio;
@@ -130,7 +116,7 @@ void CDCloseRead(CdIo_t* cdio)
 {
     if (!cdio)
         return;
-    cdio_destroy(cdio);
+    CDLib().cdio_destroy(cdio);
     std::string folder;
     {
         std::lock_guard<std::mutex> lock(gLinksMutex);
@@ -147,27 +133,29 @@ void CDCloseRead(CdIo_t* cdio)
 
 std::vector<CDDriveEntry> CDListDrives(std::size_t limit)
 {
-    QuietenLibrary();
     std::vector<CDDriveEntry> drives;
-    if (char** devices = cdio_get_devices(DRIVER_DEVICE)) {
+    // Nothing could be read from a drive or an image without the library.
+    if (!CDLib().loaded)
+        return drives;
+    if (char** devices = CDLib().cdio_get_devices(DRIVER_DEVICE)) {
         for (char** d = devices; *d && drives.size() < limit; ++d) {
             CDDriveEntry entry;
             entry.device = *d;
             entry.name = BaseName(entry.device);
             // Non-exclusive and read-only: naming a drive must not disturb
             // a program that is using it.
-            if (CdIo_t* cdio = cdio_open(*d, DRIVER_DEVICE)) {
+            if (CdIo_t* cdio = CDLib().cdio_open(*d, DRIVER_DEVICE)) {
                 cdio_hwinfo_t info {};
-                if (cdio_get_hwinfo(cdio, &info)) {
+                if (CDLib().cdio_get_hwinfo(cdio, &info)) {
                     entry.vendor = Trimmed(info.psz_vendor).substr(0, 8);
                     const std::string model = Trimmed(info.psz_model);
                     entry.name = entry.vendor.empty() ? model : Trimmed(info.psz_vendor) + " " + model;
                 }
-                cdio_destroy(cdio);
+                CDLib().cdio_destroy(cdio);
             }
             drives.push_back(entry);
         }
-        cdio_free_device_list(devices);
+        CDLib().cdio_free_device_list(devices);
     }
     if (const char* images = std::getenv("VORN_CD_IMAGES")) {
         const std::string list = images;
@@ -193,11 +181,12 @@ std::vector<CDDriveEntry> CDListDrives(std::size_t limit)
 
 CDMedium CDGetMedium(const CDDriveEntry& drive)
 {
-    QuietenLibrary();
-    CdIo_t* cdio = drive.image ? OpenImage(drive) : cdio_open(drive.device.c_str(), DRIVER_DEVICE);
+    if (!CDLib().loaded)
+        return CDMedium::kNone;
+    CdIo_t* cdio = drive.image ? OpenImage(drive) : CDLib().cdio_open(drive.device.c_str(), DRIVER_DEVICE);
     if (!cdio)
         return CDMedium::kNone;
-    const discmode_t mode = cdio_get_discmode(cdio);
+    const discmode_t mode = CDLib().cdio_get_discmode(cdio);
     CDCloseRead(cdio);
     switch (mode) {
     case CDIO_DISC_MODE_CD_DA:
@@ -228,19 +217,19 @@ CDStatus CDReadTrackTable(const CDDriveEntry& drive, std::vector<CDTrackEntry>& 
     CdIo_t* cdio = CDOpenForRead(drive, status);
     if (!cdio)
         return status;
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t count = cdio_get_num_tracks(cdio);
+    const track_t first = CDLib().cdio_get_first_track_num(cdio);
+    const track_t count = CDLib().cdio_get_num_tracks(cdio);
     status = CDStatus::kOk;
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
         status = CDStatus::kNoDisc;
     for (track_t i = 0; status == CDStatus::kOk && i < count; ++i) {
-        const lsn_t start = cdio_get_track_lsn(cdio, track_t(first + i));
+        const lsn_t start = CDLib().cdio_get_track_lsn(cdio, track_t(first + i));
         if (start == CDIO_INVALID_LSN)
             status = CDStatus::kFailed;
-        tracks.push_back({ start, cdio_get_track_format(cdio, track_t(first + i)) == TRACK_FORMAT_AUDIO });
+        tracks.push_back({ start, CDLib().cdio_get_track_format(cdio, track_t(first + i)) == TRACK_FORMAT_AUDIO });
     }
     if (status == CDStatus::kOk) {
-        const lsn_t leadOut = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+        const lsn_t leadOut = CDLib().cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
         if (leadOut == CDIO_INVALID_LSN)
             status = CDStatus::kFailed;
         tracks.push_back({ leadOut, false });
@@ -267,7 +256,7 @@ CDStatus CDReadTocReply(const CDDriveEntry& drive, unsigned timeoutMs, std::vect
     cdb.field[7] = kReplyBytes >> 8;       // allocation length
     cdb.field[8] = kReplyBytes & 0xFF;
     reply.assign(kReplyBytes, 0);
-    const driver_return_code_t rc = mmc_run_cmd(cdio, timeoutMs, &cdb, SCSI_MMC_DATA_READ, kReplyBytes, reply.data());
+    const driver_return_code_t rc = CDLib().mmc_run_cmd(cdio, timeoutMs, &cdb, SCSI_MMC_DATA_READ, kReplyBytes, reply.data());
     if (rc == DRIVER_OP_SUCCESS) {
         // The drive says in the reply how much of it is filled.
         const size_t filled = size_t(2) + ((size_t(reply[0]) << 8) | reply[1]);
@@ -276,7 +265,7 @@ CDStatus CDReadTocReply(const CDDriveEntry& drive, unsigned timeoutMs, std::vect
     } else {
         reply.clear();
         cdio_mmc_request_sense_t* sense = nullptr;
-        const int senseBytes = mmc_last_cmd_sense(cdio, &sense);
+        const int senseBytes = CDLib().mmc_last_cmd_sense(cdio, &sense);
         status = CDStatus::kFailed;
         if (senseBytes >= 13 && sense) {
             if (sense->sense_key == 2 && sense->asc == 4)

@@ -489,6 +489,44 @@ TEST(MainDialogStartup, ASettingsFileThatCannotBeUsedIsToldOnceInTheWindow)
     ASSERT_TRUE(!had || rename(kept.c_str(), file.c_str()) == 0);
 }
 
+// The libraries of features the first frame does not show (https, spell
+// checking, CDs, signature checks) are not in the program when it has drawn.
+TEST(MainDialogStartup, TheFirstFrameIsDrawnWithoutTheLibrariesOfFeaturesNotYetUsed)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    if (program == nullptr || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the program and a display";
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    setenv("VORN_REPORT_FIRST_FRAME", "1", 1);
+    std::string pattern = std::string(std::getenv("TMPDIR")) + "/first-frame-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string outPath = pattern + "/out.txt", errPath = pattern + "/err.txt";
+    const pid_t pid = SpawnWindowedProgram(program, errPath, false, outPath);
+    ASSERT_GT(pid, 0);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    pollfd ended { pidfd, POLLIN, 0 };
+    std::string out;
+    for (int i = 0; i < 1200 && out.find("first frame drawn\n") == std::string::npos; ++i)
+        if (out = ReadFile(outPath); out.find("first frame drawn\n") == std::string::npos && poll(&ended, 1, 50) == 1)
+            break; // it ended by itself
+    const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(poll(&ended, 1, 30000), 1) << "ended after SIGTERM: " << ReadFile(errPath);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(pidfd);
+    unsetenv("VORN_REPORT_FIRST_FRAME");
+    LUserSettingDeleteItem("Settings", "FirstRun");
+    ASSERT_NE(out.find("first frame drawn\n"), std::string::npos) << out << ReadFile(errPath);
+    ASSERT_NE(maps.find("libgtk-3.so"), std::string::npos) << maps;
+    for (const char* library : { "libgnutls.so", "libnettle.so", "libgspell-1.so", "libenchant-2.so", "libcdio.so",
+                                 "libcdio_paranoia.so", "libsodium.so" })
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded before it is needed";
+    std::filesystem::remove_all(pattern);
+}
+
 TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
 {
     const char* program = std::getenv("VORNDJ_PROGRAM");

@@ -137,4 +137,19 @@ TEST_F(EditControls, ReadOnlyEditRefusesTypingButShowsTheProgramsText)
     EXPECT_EQ(w.Text(30), "shown!");
 }
 
+// The spell checker is set up on an editable edit once the edit is on screen
+// (its library is opened then, after the frame), never on a read-only one.
+TEST_F(EditControls, AnEditableEditOnScreenGetsTheSpellCheckerAndAReadOnlyOneDoesNot)
+{
+    constexpr const char* kCheckerKey = "gspell-text-view-key"; // where gspell keeps a view's checker
+    EXPECT_NE(g_object_get_data(G_OBJECT(w.FindControl(kIdEdit)), kCheckerKey), nullptr);
+    w.AddEditReadOnly(30, 10, 130, 200, 40);
+    ControlTestWindow::Settle();
+    EXPECT_EQ(g_object_get_data(G_OBJECT(w.FindControl(30)), kCheckerKey), nullptr);
+    // Typing in a checked edit works as before.
+    w.Focus(kIdEdit);
+    w.Type("speling");
+    EXPECT_EQ(w.Text(kIdEdit), "speling");
+}
+
 } // namespace
