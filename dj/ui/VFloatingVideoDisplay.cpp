@@ -222,6 +222,10 @@ void VFloatingVideoDisplay::vpntfTime(int positionMs, int)
 
 void VFloatingVideoDisplay::vpntfEndOfStream(int)
 {
+    // The report comes through the main loop: when Play was pressed after the
+    // end and before it arrived, the player runs again and the end is past.
+    if (mPlayer.GetState() != VVideoPlayer::kStopped)
+        return;
     bEndOfStream = true;
     if (HasWindow())
         PostParentInterWinMessage(kMessageEnd, 0, 0);

@@ -145,6 +145,30 @@ TEST(VideoDisplayWindow, PlayPauseStopAndPlayAgainAfterTheEnd)
 
 } // namespace
 
+// The end's report arrives through the main loop; one that comes after Play
+// was pressed again leaves the new run alone: Pause and Play resume it.
+TEST(VideoDisplayWindow, AnEndReportThatArrivesAfterPlayingAgainIsIgnored)
+{
+    REQUIRE_GUI();
+    LThreadRunOnMainThread::Init();
+    Host host;
+    ASSERT_TRUE(host.CreateResizableModelessWindow(300, 200));
+    VFloatingVideoDisplay display;
+    display.OpenDisplay(&host);
+    auto* clip = new ClipSource(600);
+    display.TakeSource(LVideoSource(clip), "/videos/clip.mp4", 3, 600);
+    display.CmPlay();
+    ASSERT_EQ(display.GetPlayer().GetState(), VVideoPlayer::kPlaying);
+    display.vpntfEndOfStream(0);
+    display.CmPause();
+    ASSERT_EQ(display.GetPlayer().GetState(), VVideoPlayer::kPaused);
+    display.CmPlay();
+    EXPECT_EQ(display.GetPlayer().GetState(), VVideoPlayer::kPlaying) << "resumed, not sought back to the start";
+    display.CmStop();
+    display.CloseFloatingWindow();
+    LThreadRunOnMainThread::Destroy();
+}
+
 TEST(VideoDisplayWindow, FullScreenShowsThePictureOnlyWithNoProductLine)
 {
     REQUIRE_GUI();

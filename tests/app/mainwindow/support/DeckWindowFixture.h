@@ -158,6 +158,13 @@ protected:
             platform::LoopEvent event;
             while (loop.TakeNext(event, 0))
                 LProcessDispatchTaken(event);
+            // A gain change is re-mixed into the queue by the feeder before
+            // its next block, promptly on a real device: here the device
+            // waits for it.
+            if (Console().IsGainResyncPending()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             if (Console().GetMainPlayer().GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames)) {
                 if (platform::NullAudioDevice::Step(1)) {
                     const std::vector<int32_t> out = platform::NullAudioDevice::TakeRecorded();
