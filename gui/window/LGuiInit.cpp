@@ -12,6 +12,7 @@
 #include "LMenu.h"
 #include "LProgressDialog.h"
 #include "LTextCopy.h"
+#include "LWindowFrames.h"
 
 #include <gtk/gtk.h>
 
@@ -64,6 +65,7 @@ bool LGuiInit()
     LInputHoldInstall();
     LAppIconInstallAsDefault();
     LFileDialogsInstall();
+    LWindowFramesInstall();
     return true;
 }
 
