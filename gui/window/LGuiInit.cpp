@@ -56,6 +56,7 @@ bool LGuiInit()
     // The windows' class (X11 WM_CLASS, Wayland application id) names the
     // desktop entry, so the desktop groups the windows under its icon.
     g_set_prgname(kLApplicationId);
+    LWindowFramesPrepare();
     if (!gtk_init_check(nullptr, nullptr))
         return false;
     gdk_set_program_class(kLApplicationId); // GTK's start-up capitalises it

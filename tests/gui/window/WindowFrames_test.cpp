@@ -1,6 +1,7 @@
 // What each frame of a shown window costs outside the drawing: no wait for
 // the X server per frame when no window manager paces frames (the test
-// display has none).
+// display has none), and frames drawn in the program's memory, the server
+// handed only the result.
 #include "support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,8 @@ extern "C" int XGetWindowProperty(Display* display, Window w, Atom property, lon
 
 namespace {
 
-// A shown window whose one child counts its draws.
+// A shown window whose one child counts its draws and notes the kind of
+// surface each draw paints on.
 class FramedWindow {
 public:
     FramedWindow()
@@ -65,12 +67,14 @@ public:
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
     int draws = 0;
+    cairo_surface_type_t surfaceType = CAIRO_SURFACE_TYPE_IMAGE;
 
 private:
     static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     {
         auto* framed = static_cast<FramedWindow*>(self);
         ++framed->draws;
+        framed->surfaceType = cairo_surface_get_type(cairo_get_target(cr));
         cairo_set_source_rgb(cr, 0.2, 0.3, 0.4);
         cairo_paint(cr);
         return TRUE;
@@ -85,6 +89,15 @@ TEST(WindowFrames, FramesWaitForNoServerReplyWithoutAWindowManager)
     const int before = gPropertyReads.load();
     ASSERT_TRUE(framed.DrawFrames(20));
     EXPECT_EQ(gPropertyReads.load() - before, 0) << "property reads (server round trips) over 20 frames";
+}
+
+TEST(WindowFrames, FramesAreDrawnInTheProgramsMemory)
+{
+    REQUIRE_GUI();
+    FramedWindow framed;
+    ASSERT_TRUE(framed.DrawFrames(2)) << "the window drew no frames";
+    EXPECT_EQ(framed.surfaceType, CAIRO_SURFACE_TYPE_IMAGE)
+        << "a frame painted on a surface of kind " << int(framed.surfaceType) << " (the X server draws it)";
 }
 
 } // namespace
