@@ -219,6 +219,7 @@ void DJDeckGUI::Init(LWindow& parent, DJDeck* deck)
 void DJDeckGUI::InitDialog()
 {
     CoolButtonContainerInit(*this);
+    bFaceOpaque = true; // the face fills the panel with its colour first
     PaintBackgroundInit(*this);
     int parked = 0;
     auto park = [&](int id) {

@@ -38,6 +38,8 @@ public:
     void Paint(LPaintContext& context) override;
     // The whole drawing (or the context's area of it), painted afresh.
     void Prepaint(LPaintContext& context) override;
+    // From the picture the whole view is copied over what lay beneath.
+    bool IsOpaque() const override;
     void EvPitchChange() override;
     void CloseSource() override;
     void CalculateSamplesPerPixel() override;

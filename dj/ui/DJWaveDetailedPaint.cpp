@@ -442,6 +442,11 @@ bool DJWaveDetailed::PaintFromCache(LPaintContext& context)
     return true;
 }
 
+bool DJWaveDetailed::IsOpaque() const
+{
+    return pView != nullptr && !(bDimWhenInactive && IsDimmed()) && IsCacheable();
+}
+
 void DJWaveDetailed::Paint(LPaintContext& context)
 {
     if (!PaintFromCache(context)) {

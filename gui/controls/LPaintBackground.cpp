@@ -2,12 +2,16 @@
 
 #include "LGuiBrush.h"
 #include "LImagePainter.h"
+#include "LPaintControl.h"
 
 #include <gtk/gtk.h>
+
+#include <cmath>
 
 namespace {
 
 constexpr double kHalfPixel = 0.5;
+constexpr const char* kTagBackground = "PaiB";
 
 gboolean OnDraw(GtkWidget* view, cairo_t* cr, gpointer data)
 {
@@ -38,11 +42,68 @@ void DrawChild(GtkWidget* child, gpointer data)
     gtk_container_propagate_draw(p->container, child, p->cr);
 }
 
+// Whether a child draws every pixel of its allocation opaque now.
+bool CoversItsPlace(GtkWidget* child)
+{
+    if (!gtk_widget_is_drawable(child))
+        return false;
+    if (const LPaintBackground* background = LPaintBackground::OfView(child))
+        return background->IsOpaque();
+    const LPaintControl* control = LPaintControl::GetThisProperty(child);
+    return control != nullptr && control->IsBound() && control->GetView() == child && control->IsOpaque();
+}
+
+struct Uncovered {
+    GtkWidget* view;
+    cairo_region_t* region;
+};
+
+void TakeAwayCovered(GtkWidget* child, gpointer data)
+{
+    auto* u = static_cast<Uncovered*>(data);
+    if (!CoversItsPlace(child))
+        return;
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(child, u->view, 0, 0, &x, &y))
+        return;
+    const cairo_rectangle_int_t place { x, y, gtk_widget_get_allocated_width(child),
+                                        gtk_widget_get_allocated_height(child) };
+    cairo_region_subtract_rectangle(u->region, &place);
+}
+
+// The part of the draw's clip that no opaque child covers; null when the
+// clip is not a list of rectangles (then all of it is painted).
+cairo_region_t* UncoveredClip(GtkWidget* view, cairo_t* cr)
+{
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    if (clip->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clip);
+        return nullptr;
+    }
+    cairo_region_t* region = cairo_region_create();
+    for (int i = 0; i < clip->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clip->rectangles[i];
+        const int x1 = int(std::floor(r.x)), y1 = int(std::floor(r.y));
+        const cairo_rectangle_int_t whole { x1, y1, int(std::ceil(r.x + r.width)) - x1,
+                                            int(std::ceil(r.y + r.height)) - y1 };
+        cairo_region_union_rectangle(region, &whole);
+    }
+    cairo_rectangle_list_destroy(clip);
+    Uncovered uncovered { view, region };
+    gtk_container_forall(GTK_CONTAINER(view), TakeAwayCovered, &uncovered);
+    return region;
+}
+
 } // namespace
 
 LPaintBackground::~LPaintBackground()
 {
     PaintBackgroundDestroy();
+}
+
+LPaintBackground* LPaintBackground::OfView(GtkWidget* view)
+{
+    return view == nullptr ? nullptr : static_cast<LPaintBackground*>(g_object_get_data(G_OBJECT(view), kTagBackground));
 }
 
 void LPaintBackground::SetBackgroundSolidColor(const LGuiColorRef& colour)
@@ -65,6 +126,7 @@ void LPaintBackground::PaintBackgroundInit(LWindow& window)
     if (pView != nullptr || window.GetRootView() == nullptr)
         return;
     pView = window.GetRootView();
+    g_object_set_data(G_OBJECT(pView), kTagBackground, this);
     g_signal_connect(pView, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(pView, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
     g_signal_connect(pView, "state-flags-changed", G_CALLBACK(OnStateFlags), this);
@@ -74,8 +136,11 @@ void LPaintBackground::PaintBackgroundDestroy()
 {
     // Only while the view is still the recorded window's.
     LWindow* window = LWindow::FromHandle(windowHandle);
-    if (pView != nullptr && window != nullptr && window->GetRootView() == pView)
+    if (pView != nullptr && window != nullptr && window->GetRootView() == pView) {
         g_signal_handlers_disconnect_by_data(pView, this);
+        if (g_object_get_data(G_OBJECT(pView), kTagBackground) == this)
+            g_object_set_data(G_OBJECT(pView), kTagBackground, nullptr);
+    }
     pView = nullptr;
     windowHandle = 0;
 }
@@ -171,14 +236,27 @@ void LPaintBackgroundCustom::PaintSubBackground(LPaintContext& context)
 
 void LPaintBackground::DrawRootView(GtkWidget* view, cairo_t* cr)
 {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     cairo_save(cr);
-    cairo_translate(cr, kHalfPixel, kHalfPixel);
-    {
+    // Only where no opaque child will paint over it.
+    cairo_region_t* uncovered = UncoveredClip(view, cr);
+    if (uncovered != nullptr) {
+        cairo_new_path(cr);
+        for (int i = 0, n = cairo_region_num_rectangles(uncovered); i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(uncovered, i, &r);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(cr);
+    }
+    if (uncovered == nullptr || !cairo_region_is_empty(uncovered)) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_translate(cr, kHalfPixel, kHalfPixel);
         LPaintContext context(cr, view, float(x1), float(y1), float(x2 - x1), float(y2 - y1));
         PaintSubBackground(context);
     }
+    if (uncovered != nullptr)
+        cairo_region_destroy(uncovered);
     cairo_restore(cr);
     // The controls on the background.
     PropagateDraw propagate { GTK_CONTAINER(view), cr };

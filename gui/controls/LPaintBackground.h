@@ -4,7 +4,10 @@
 // from which every damaged rectangle is copied. LPaintBackground renders a
 // horizontal two-colour gradient; LPaintBackgroundCustom renders the kind's
 // fill and then the subclass painter, so a panel's face is drawn once per
-// size, never on a plain redraw. Main thread only.
+// size, never on a plain redraw. Nothing is painted where a child covers
+// every pixel with opaque colour (a nested background that fills its view, a
+// painted control that says so): those parts of a frame are drawn once, by
+// the child. Main thread only.
 
 #include "LGuiColor.h"
 #include "LGuiImage.h"
@@ -45,6 +48,11 @@ public:
 
     const LGuiImage& GetCachedBitmap() const { return cachedBitmap; }
     int GetKind() const { return kind; }
+    // Whether the background covers its whole view with opaque colour: a
+    // solid or gradient kind, or a face that fills everything.
+    bool IsOpaque() const { return kind != kKindNone || bFaceOpaque; }
+    // The background of a window's root view, or null.
+    static LPaintBackground* OfView(GtkWidget* view);
 
 protected:
     // The kind's own fill over the bitmap (nothing for kind 0 and 1).
@@ -60,6 +68,8 @@ protected:
     LGuiColorRef gradientLeft, gradientRight;
     LWindowHandle windowHandle = 0;
     GtkWidget* pView = nullptr;
+    // Set by a face painter that fills the whole bitmap with opaque colour.
+    bool bFaceOpaque = false;
 };
 
 class LPaintBackgroundCustom : public LPaintBackground {

@@ -33,7 +33,8 @@ bool LPaintCache::Resize(int width, int height)
     Release();
     if (width <= 0 || height <= 0)
         return false;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    // Opaque pixels in the screen's own format: a draw copies them as they are.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return false;

@@ -60,6 +60,9 @@ public:
     void Draw(cairo_t* cr);
 
     bool IsBound() const { return pView != nullptr; }
+    // Whether a draw now covers every pixel of the view with opaque colour:
+    // the background behind the view is then not painted.
+    virtual bool IsOpaque() const { return false; }
     // Whether the view takes input (true without a view).
     bool IsControlEnabled() const;
     GtkWidget* GetView() const { return pView; }

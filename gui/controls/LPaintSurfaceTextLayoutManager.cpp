@@ -1,6 +1,7 @@
 #include "LPaintSurfaceTextLayoutManager.h"
 
 #include <cairo.h>
+#include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -29,11 +30,16 @@ void SetSource(const LPaintContext& context, const LGuiColorAlpha& colour, bool 
 // Layouts are made per call; the Pango context they are made in is kept (on
 // the main thread, where all drawing happens) and brought up to date with
 // the Cairo context each time, as making one costs more than the layout.
+// The screen's font options go over the surface's, as for the toolkit's own
+// texts: a picture's text looks as the screen's does.
 PangoLayout* NewLayout(cairo_t* cr)
 {
     static PangoContext* const shared = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    if (cr)
+    if (cr) {
+        if (GdkScreen* screen = gdk_screen_get_default())
+            pango_cairo_context_set_font_options(shared, gdk_screen_get_font_options(screen));
         pango_cairo_update_context(cr, shared);
+    }
     return pango_layout_new(shared);
 }
 

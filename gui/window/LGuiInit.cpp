@@ -12,6 +12,7 @@
 #include "LMenu.h"
 #include "LProgressDialog.h"
 #include "LTextCopy.h"
+#include "LWindowFrames.h"
 
 #include <gtk/gtk.h>
 
@@ -55,6 +56,7 @@ bool LGuiInit()
     // The windows' class (X11 WM_CLASS, Wayland application id) names the
     // desktop entry, so the desktop groups the windows under its icon.
     g_set_prgname(kLApplicationId);
+    LWindowFramesPrepare();
     if (!gtk_init_check(nullptr, nullptr))
         return false;
     gdk_set_program_class(kLApplicationId); // GTK's start-up capitalises it
@@ -64,6 +66,7 @@ bool LGuiInit()
     LInputHoldInstall();
     LAppIconInstallAsDefault();
     LFileDialogsInstall();
+    LWindowFramesInstall();
     return true;
 }
 

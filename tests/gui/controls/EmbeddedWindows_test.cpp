@@ -3,6 +3,7 @@
 // the pane, and a custom background rendered once per size.
 #include "LEmbeddedWindow.h"
 #include "LPaintBackground.h"
+#include "LPaintControl.h"
 #include "support/ControlTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,48 @@ TEST_F(EmbeddedWindows, SolidBackgroundNeedsNoBitmap)
     cairo_surface_t* picture = RenderRootView(host);
     EXPECT_EQ(PixelAt(picture, 50, 50), 0x0A141Eu);
     cairo_surface_destroy(picture);
+}
+
+// A painted control that paints nothing, saying whether it covers its view.
+class Blank : public LPaintControl {
+public:
+    explicit Blank(bool opaque) : opaque(opaque) { }
+    void Paint(LPaintContext&) override { ++paints; }
+    bool IsOpaque() const override { return opaque; }
+    bool opaque;
+    int paints = 0;
+};
+
+TEST_F(EmbeddedWindows, BackgroundIsPaintedOnlyWhereNoOpaqueChildPaints)
+{
+    LPaintBackground background;
+    background.SetBackgroundSolidColor(LGuiColor::FromRGB(200, 0, 0));
+    background.PaintBackgroundInit(host);
+    GtkWidget* opaqueArea = AddArea(host, 31, 20, 20, 100, 50);
+    GtkWidget* seeThroughArea = AddArea(host, 32, 200, 20, 100, 50);
+    Blank opaque(true), seeThrough(false);
+    ASSERT_TRUE(opaque.Init(host, 31));
+    ASSERT_TRUE(seeThrough.Init(host, 32));
+    ASSERT_TRUE(ShowAndWait(host, opaqueArea));
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(seeThroughArea); }));
+    // The picture starts black: what nobody paints stays black.
+    cairo_surface_t* picture = RenderRootView(host);
+    EXPECT_GT(opaque.paints, 0);
+    EXPECT_EQ(PixelAt(picture, 70, 45), 0x000000u) << "background painted under a control that covers its view";
+    EXPECT_EQ(PixelAt(picture, 20, 20), 0x000000u) << "the covered view's corner";
+    EXPECT_EQ(PixelAt(picture, 19, 19), 0xC80000u) << "just outside it";
+    EXPECT_EQ(PixelAt(picture, 120, 70), 0xC80000u) << "just outside it";
+    EXPECT_EQ(PixelAt(picture, 250, 45), 0xC80000u) << "under a control that does not cover its view";
+    EXPECT_EQ(PixelAt(picture, 400, 300), 0xC80000u) << "the open background";
+    cairo_surface_destroy(picture);
+    // A covering control that is hidden covers nothing.
+    gtk_widget_hide(opaqueArea);
+    picture = RenderRootView(host);
+    EXPECT_EQ(PixelAt(picture, 70, 45), 0xC80000u) << "under a hidden control";
+    cairo_surface_destroy(picture);
+    opaque.DestroyPaintControl();
+    seeThrough.DestroyPaintControl();
+    background.PaintBackgroundDestroy();
 }
 
 } // namespace

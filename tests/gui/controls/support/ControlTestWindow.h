@@ -96,13 +96,18 @@ inline void SendButton(GtkWidget* widget, GdkEventType type, guint button, doubl
     Deliver(event);
 }
 
+// Each motion carries a time of its own, as the server's do: the handler
+// takes one event reaching it twice (same event, time and place) for one,
+// and a new event may be given the freed one's memory.
 inline void SendMotion(GtkWidget* widget, double x, double y, guint state = 0)
 {
+    static guint32 time = 0;
     GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
     event->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
     event->motion.x = x;
     event->motion.y = y;
     event->motion.state = state;
+    event->motion.time = ++time;
     Deliver(event);
 }
 
