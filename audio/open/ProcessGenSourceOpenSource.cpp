@@ -10,6 +10,7 @@
 #include "LGenSourceTempName.h"
 #include "LMP3File.h"
 #include "LPRSourceToSinkStreaming.h"
+#include "LProcessInterfaceRelay.h"
 #include "LQCPDecodeData.h"
 #include "LQTDecode.h"
 #include "LWaveCodecs.h"
@@ -58,25 +59,13 @@ protected:
 // A job interface that keeps the decode jobs' error texts to itself: a quiet
 // open reports nothing, and a later step may still open the file. The last
 // text is kept for whoever decides what to report.
-class QuietInterface final : public LProcessInterface {
+class QuietInterface final : public LProcessInterfaceRelay {
 public:
-    explicit QuietInterface(LProcessInterface& inner) : m_inner(inner) { }
-    bool IsToStop() override { return m_inner.IsToStop(); }
-    int ProcessWait(unsigned ms) override { return m_inner.ProcessWait(ms); }
-    int ProcessWaitSignal(LSignalObjectRef ref, unsigned ms) override { return m_inner.ProcessWaitSignal(ref, ms); }
-    int ProcessWaitSignalObjectGroup(LSignalObjectGroup& group, unsigned ms) override
-    {
-        return m_inner.ProcessWaitSignalObjectGroup(group, ms);
-    }
+    explicit QuietInterface(LProcessInterface& inner) : LProcessInterfaceRelay(inner) { }
     void SetError(const char* text) override { m_text = text ? text : ""; }
     const std::string& Text() const { return m_text; }
-    void SetStatus(const char* text, int line) override { m_inner.SetStatus(text, line); }
-    void SetProgress(double fraction) override { m_inner.SetProgress(fraction); }
-    void SetProgressIndeterminateOn() override { m_inner.SetProgressIndeterminateOn(); }
-    void SetProgressIndeterminateOff() override { m_inner.SetProgressIndeterminateOff(); }
 
 private:
-    LProcessInterface& m_inner;
     std::string m_text;
 };
 
