@@ -385,7 +385,9 @@ TEST_F(BeatAutoplayHeard, ThreeClickTracksPlayWithoutGapsAndMeetOnTheBeat)
             break;
         case MainAutoplay::MixEvent::kTransition:
             ++transitions;
-            EXPECT_NEAR(double(e.primaryMs), double(kTrackMs), 10.0);
+            // The end is seen at the place last heard, which the engine
+            // publishes once per device period: up to a period early.
+            EXPECT_NEAR(double(e.primaryMs), double(kTrackMs), 10.0 + 1000.0 * kPeriodFrames / kRate);
             break;
         }
     }
