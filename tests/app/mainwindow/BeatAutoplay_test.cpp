@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cmath>
 #include <cstdlib>
@@ -163,24 +164,57 @@ double Goertzel(const std::vector<float>& x, size_t from, size_t n, double hz)
     return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
-// Frames in [from, to) where clicks of one pitch begin: the power over a
-// 128-frame window rises above a fiftieth of the strongest in the span.
+// Frames in [from, to) where clicks of one pitch begin. A click is found
+// where the power over a 128-frame window rises above a fiftieth of the
+// strongest in the span; it is timed where the power first reaches a
+// quarter of that click's own peak, so that a click the crossfader has made
+// quiet is timed like a loud one, and one hovering about the threshold
+// counts once.
 std::vector<int64_t> Onsets(const std::vector<float>& x, int64_t from, int64_t to, double hz)
 {
     constexpr int64_t kWindow = 128, kHop = 16;
+    // A click and a window's length, in hops: where the click's peak lies.
+    constexpr size_t kClickHops = size_t((kRate / 100 + kWindow) / kHop) + 1;
+    // Clicks come a beat apart; nothing within a tenth of a second is a new one.
+    constexpr size_t kApartHops = size_t(kRate / 10 / kHop);
     std::vector<double> power;
     for (int64_t at = from; at + kWindow <= to; at += kHop)
         power.push_back(Goertzel(x, size_t(at), kWindow, hz));
     const double top = power.empty() ? 0 : *std::max_element(power.begin(), power.end());
     std::vector<int64_t> out;
-    bool above = false;
+    size_t next = 0;
     for (size_t i = 0; i < power.size(); ++i) {
-        const bool now = power[i] > top / 50;
-        if (now && !above)
-            out.push_back(from + int64_t(i) * kHop);
-        above = now;
+        if (i < next || power[i] <= top / 50)
+            continue;
+        const size_t end = std::min(power.size(), i + kClickHops);
+        const double peak = *std::max_element(power.begin() + ptrdiff_t(i), power.begin() + ptrdiff_t(end));
+        size_t start = i >= size_t(kWindow / kHop) ? i - size_t(kWindow / kHop) : 0;
+        start = std::max(start, next);
+        while (start < end && power[start] < peak / 4)
+            ++start;
+        out.push_back(from + int64_t(start) * kHop);
+        next = start + kApartHops;
     }
     return out;
+}
+
+// The onsets that lie a whole number of beats from another one of the
+// same track. A deck plays its clicks on a rigid grid; an onset off it is
+// where the crossfader opened in the middle of a click (the mix-in begins
+// on a beat), which says when the fader moved, not where the track is.
+std::vector<int64_t> OnItsOwnGrid(const std::vector<int64_t>& onsets)
+{
+    constexpr int64_t kBeat = kBeatFrames, kSlack = 48;
+    std::vector<int64_t> kept;
+    for (int64_t a : onsets)
+        for (int64_t b : onsets) {
+            const int64_t off = std::llabs(a - b) % kBeat;
+            if (a != b && std::min(off, kBeat - off) <= kSlack) {
+                kept.push_back(a);
+                break;
+            }
+        }
+    return kept;
 }
 
 class VirtualHost : public MainAutoplayHost {
@@ -227,7 +261,10 @@ protected:
     }
 
     // Runs the loop's events, then steps the device one period once the
-    // player has one queued; keeps the left channel.
+    // player has queued that period beyond what it counts as already in the
+    // device, as a device playing in real time finds it: stepping a starved
+    // queue would read places the engine takes as heard before they are.
+    // Keeps the left channel.
     bool StepDevice()
     {
         auto& loop = platform::EventLoop::Main();
@@ -238,7 +275,8 @@ protected:
                 loop.Dispatch(event);
             if (!console->IsOutputRunning())
                 return false;
-            if (console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames)) {
+            const auto& player = console->GetMainPlayer().GetPlayer();
+            if (player.GetRing().QueuedFrames() >= uint32_t(player.GetLatencyFrames() + kPeriodFrames)) {
                 if (!NullAudioDevice::Step(1))
                     return false;
                 const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
@@ -313,8 +351,10 @@ protected:
             const int64_t from = in.from, to = std::min(out.to, in.to);
             ASSERT_GT(to - from, kRate) << "overlap " << k << " shorter than a second";
             const std::vector<int64_t> outgoing = Onsets(left, from, to, clickHz(out.item));
-            const std::vector<int64_t> incoming = Onsets(left, from, to, clickHz(in.item));
+            const std::vector<int64_t> incoming = OnItsOwnGrid(Onsets(left, from, to, clickHz(in.item)));
             int matched = 0;
+            int64_t largest = 0;
+            std::string each;
             for (int64_t onset : incoming) {
                 int64_t nearest = INT64_MAX;
                 for (int64_t other : outgoing)
@@ -323,8 +363,12 @@ protected:
                     continue;
                 EXPECT_LE(nearest, toleranceFrames) << "overlap " << k << ": a click " << nearest * 1000.0 / kRate
                                                     << " ms apart at frame " << onset;
+                largest = std::max(largest, nearest);
+                each += " " + std::to_string(onset) + ":" + std::to_string(nearest);
                 ++matched;
             }
+            std::printf("overlap %zu: %d clicks matched, at most %.2f ms apart (frames %lld-%lld; onset:distance%s)\n",
+                        k, matched, largest * 1000.0 / kRate, (long long)from, (long long)to, each.c_str());
             EXPECT_GE(matched, 2) << "overlap " << k;
         }
     }
@@ -364,6 +408,7 @@ TEST_F(BeatAutoplayHeard, ThreeClickTracksPlayWithoutGapsAndMeetOnTheBeat)
     // each happened) and the tracks followed each other in library order.
     int starts = 0, mixOuts = 0, transitions = 0;
     for (const MainAutoplay::MixEvent& e : autoplay.Events()) {
+        std::printf("event %d at primary %lld ms, device %lld ms\n", int(e.kind), (long long)e.primaryMs, (long long)e.atMs);
         EXPECT_EQ(e.rule, 1);
         switch (e.kind) {
         // Handed to the engine ahead of the start, which it keeps to the
