@@ -25,7 +25,8 @@ bool LSoundEncoderProgram::GetNextPacket(LMediaPacket& packet)
 {
     if (failed)
         return false;
-    packet.data = std::make_unique<unsigned char[]>(LSoundEncoderPipe::kMaxPacketBytes);
+    // Filled by the encoder up to `size`: not zeroed first (64 KiB a packet).
+    packet.data = std::make_unique_for_overwrite<unsigned char[]>(LSoundEncoderPipe::kMaxPacketBytes);
     packet.size = m_draining ? m_pipe->ReadSound(packet.data.get()) : m_pipe->ReadSoundPacket(packet.data.get());
     packet.timeBaseNum = 1;
     packet.timeBaseDen = m_sampleRate;

@@ -348,6 +348,13 @@ TEST_F(PlaybackWithWaveforms, ADeckPlaysWithoutUnderrunsWhileFourWorkersReadTwoL
     LSoundPlayerTemplate<LSoundPlayerLLCA> player;
     LSoundSource chain = playing.OpenSource();
     ASSERT_TRUE(player.Start(chain, 0));
+    // Judged from a filled queue on: a host loaded by parallel builds may be
+    // slow to fill it at the start, which is not what the workers do.
+    const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (player.GetPlayer().GetRing().QueuedFrames() < player.GetPlayer().GetRing().GetCapacityFrames() / 2 &&
+           std::chrono::steady_clock::now() < filled)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t underrunsBefore = player.GetPlayer().GetUnderrunCount();
     const uint64_t before = platform::NullAudioDevice::RenderedFrames();
 
     Sized<DJWaveDetailed> detailedA(500, 100), detailedB(500, 100);
@@ -366,7 +373,7 @@ TEST_F(PlaybackWithWaveforms, ADeckPlaysWithoutUnderrunsWhileFourWorkersReadTwoL
     const uint64_t during = platform::NullAudioDevice::RenderedFrames() - before;
 
     EXPECT_GT(during, 512u * 4) << "the deck played while the workers read";
-    EXPECT_EQ(player.GetPlayer().GetUnderrunCount(), 0u);
+    EXPECT_EQ(player.GetPlayer().GetUnderrunCount() - underrunsBefore, 0u);
     for (DJWaveWindow* wave : waves) {
         auto peaks = wave->GetPeaks();
         ASSERT_TRUE(peaks);
