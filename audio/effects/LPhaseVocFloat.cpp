@@ -7,11 +7,25 @@ constexpr int kBlockBins = 256;  // bins whose sums are kept on the stack at a t
 typedef double RunningLanes __attribute__((vector_size(32), aligned(8), may_alias));
 typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alias));
 
-// below[i + 1] = the sum of below[0] and values[0 .. i], for i = 0 .. count - 1, in
-// double: four lanes summed across in two shifted additions, the total carried in a
-// vector. Two such sums side by side: each waits on one addition per four values, so
-// taken together they keep the adder twice as busy. (Eight-lane forms of this and of
-// the loops below ran slower.)
+// below[1 .. 4] = carried + the running sums of values[0 .. 3], in double: the four
+// lanes summed across in two shifted additions; carried (the same in every lane) moves
+// on by their total. The next four wait on one addition only.
+[[gnu::always_inline]] inline void FourRunningSums(const float* __restrict values, double* __restrict below,
+                                                   RunningLanes& carried)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    const RunningLanes none = {};
+    RunningLanes sum = __builtin_convertvector(*reinterpret_cast<const RunningValues*>(values), RunningLanes);
+    sum += __builtin_shufflevector(none, sum, 0, 4, 5, 6);
+    sum += __builtin_shufflevector(none, sum, 0, 1, 4, 5);
+    *reinterpret_cast<RunningLanes*>(below + 1) = sum + carried;
+    carried = carried + __builtin_shufflevector(sum, sum, 3, 3, 3, 3);
+}
+
+// below[i + 1] = the sum of below[0] and values[0 .. i], for i = 0 .. count - 1, four
+// values at a time. Two such sums side by side: each waits on one addition per four
+// values, so taken together they keep the adder twice as busy. (Eight-lane forms of
+// this and of the loops below ran slower.)
 [[gnu::always_inline]] inline void TwoRunningSums(const float* __restrict valuesA, double* __restrict belowA,
                                                   const float* __restrict valuesB, double* __restrict belowB,
                                                   int count)
@@ -19,78 +33,15 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
     VORN_NO_FUSED_MULTIPLY_ADD
     RunningLanes carriedA = {belowA[0], belowA[0], belowA[0], belowA[0]};
     RunningLanes carriedB = {belowB[0], belowB[0], belowB[0], belowB[0]};
-    const RunningLanes none = {};
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        RunningLanes sumA = __builtin_convertvector(*reinterpret_cast<const RunningValues*>(valuesA + i), RunningLanes);
-        RunningLanes sumB = __builtin_convertvector(*reinterpret_cast<const RunningValues*>(valuesB + i), RunningLanes);
-        sumA += __builtin_shufflevector(none, sumA, 0, 4, 5, 6);
-        sumB += __builtin_shufflevector(none, sumB, 0, 4, 5, 6);
-        sumA += __builtin_shufflevector(none, sumA, 0, 1, 4, 5);
-        sumB += __builtin_shufflevector(none, sumB, 0, 1, 4, 5);
-        // The next block waits on one addition only; it gives lane 3 of this one.
-        *reinterpret_cast<RunningLanes*>(belowA + i + 1) = sumA + carriedA;
-        *reinterpret_cast<RunningLanes*>(belowB + i + 1) = sumB + carriedB;
-        carriedA = carriedA + __builtin_shufflevector(sumA, sumA, 3, 3, 3, 3);
-        carriedB = carriedB + __builtin_shufflevector(sumB, sumB, 3, 3, 3, 3);
+        FourRunningSums(valuesA + i, belowA + i, carriedA);
+        FourRunningSums(valuesB + i, belowB + i, carriedB);
     }
     for (; i < count; ++i) {
         belowA[i + 1] = belowA[i] + static_cast<double>(valuesA[i]);
         belowB[i + 1] = belowB[i] + static_cast<double>(valuesB[i]);
     }
-}
-
-typedef float Eight __attribute__((vector_size(32), aligned(4), may_alias));
-
-// Rows to columns of an 8 x 8 tile.
-[[gnu::always_inline]] inline void TransposeEight(Eight* a)
-{
-    Eight b[8];
-    for (int r = 0; r < 8; r += 2) {
-        b[r] = __builtin_shufflevector(a[r], a[r + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        b[r + 1] = __builtin_shufflevector(a[r], a[r + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    Eight c[8];
-    for (int r = 0; r < 8; r += 4) {
-        c[r] = __builtin_shufflevector(b[r], b[r + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-        c[r + 1] = __builtin_shufflevector(b[r], b[r + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        c[r + 2] = __builtin_shufflevector(b[r + 1], b[r + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-        c[r + 3] = __builtin_shufflevector(b[r + 1], b[r + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-    }
-    for (int r = 0; r < 4; ++r) {
-        a[r] = __builtin_shufflevector(c[r], c[r + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        a[r + 4] = __builtin_shufflevector(c[r], c[r + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
-
-// out[k] = in[reversed[k]] for k = 0 .. N - 1. With N = 8M, bin 8u + i lies at
-// reversed[i] + reversed[u] / 8, so eight rows of eight neighbours, loaded from
-// reversed[i] + 8m on, hold in their columns the bins 8 reversed(8m + t) / 8 + i:
-// once transposed, each column is eight neighbouring bins, stored at
-// reversed[8m + t]. Whole vectors both ways, instead of one gathered value a bin.
-[[gnu::always_inline]] inline void NaturalOrderBody(const float* __restrict in, const unsigned* __restrict reversed,
-                                                    int n, float* __restrict out)
-{
-    constexpr int kTile = 64;
-    if (n < kTile) {
-        for (int k = 0; k < n; ++k)
-            out[k] = in[reversed[k]];
-        return;
-    }
-    for (int m = 0; m < n / kTile; ++m) {
-        Eight rows[8];
-        for (int i = 0; i < 8; ++i)
-            rows[i] = *reinterpret_cast<const Eight*>(in + reversed[i] + 8 * m);
-        TransposeEight(rows);
-        for (int t = 0; t < 8; ++t)
-            *reinterpret_cast<Eight*>(out + reversed[8 * m + t]) = rows[t];
-    }
-}
-
-__attribute__((target("avx2"), noinline)) void NaturalOrderAvx2(const float* in, const unsigned* reversed, int n,
-                                                                 float* out)
-{
-    NaturalOrderBody(in, reversed, n, out);
 }
 
 // Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
@@ -122,19 +73,15 @@ __attribute__((target("avx2"), noinline)) void NaturalOrderAvx2(const float* in,
 }
 #pragma clang diagnostic pop
 
-template <bool kAvx2>
-[[gnu::always_inline]] inline void SplitToPolarBody(const float* re, const float* im, const unsigned* reversed, int n,
+[[gnu::always_inline]] inline void SplitToPolarBody(const float* naturalRe, const float* naturalIm, int n,
                                                     float scale, int count, double* magnitude, double* phase,
-                                                    double* energyBelow, double* crossBelow, float* naturalRe,
-                                                    float* naturalIm)
+                                                    double* energyBelow, double* crossBelow)
 {
-    if (kAvx2) {
-        NaturalOrderAvx2(re, reversed, n, naturalRe);
-        NaturalOrderAvx2(im, reversed, n, naturalIm);
-    } else {
-        NaturalOrderBody(re, reversed, n, naturalRe);
-        NaturalOrderBody(im, reversed, n, naturalIm);
-    }
+    VORN_NO_FUSED_MULTIPLY_ADD
+    energyBelow[0] = 0;
+    crossBelow[0] = 0;
+    if (count <= 0)
+        return;
     // Each block's per-bin values are made one bin ahead of its sums: bin 0 (its own
     // mirror) on its own first, then bins block + 1 .. block + kBlockBins, the last of
     // which the next block's sums start from. With count one past a multiple of the
@@ -142,10 +89,6 @@ template <bool kAvx2>
     constexpr int kAhead = 15;  // bin `block` sits here, the bins after it aligned
     alignas(64) float energy[kAhead + 1 + kBlockBins];
     alignas(64) float cross[kAhead + 1 + kBlockBins];
-    energyBelow[0] = 0;
-    crossBelow[0] = 0;
-    if (count <= 0)
-        return;
     PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, phase, energy + kAhead, cross + kAhead);
     for (int block = 0; block < count; block += kBlockBins) {
         const int end = count - block < kBlockBins ? count - block : kBlockBins;
@@ -159,13 +102,11 @@ template <bool kAvx2>
     }
 }
 
-__attribute__((target("avx2"))) void SplitToPolarAvx2(const float* re, const float* im, const unsigned* reversed,
-                                                       int n, float scale, int count, double* magnitude,
-                                                       double* phase, double* energyBelow, double* crossBelow,
-                                                       float* naturalRe, float* naturalIm)
+__attribute__((target("avx2"))) void SplitToPolarAvx2(const float* naturalRe, const float* naturalIm, int n,
+                                                       float scale, int count, double* magnitude, double* phase,
+                                                       double* energyBelow, double* crossBelow)
 {
-    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
-                           naturalIm);
+    SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
 }
 
 // Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
@@ -199,14 +140,12 @@ __attribute__((target("avx2"))) void PolarToRectangularFloatAvx2(const double* l
 // With the 256-bit forms of AVX-512 (VL) too, which the single-to-double conversions
 // of the eight-lane loops need.
 #define VORN_AVX512_TARGET "avx512f,avx512vl,avx512dq,avx512bw"
-__attribute__((target(VORN_AVX512_TARGET))) void SplitToPolarAvx512(const float* re, const float* im,
-                                                                    const unsigned* reversed, int n, float scale,
-                                                                    int count, double* magnitude, double* phase,
-                                                                    double* energyBelow, double* crossBelow,
-                                                                    float* naturalRe, float* naturalIm)
+__attribute__((target(VORN_AVX512_TARGET))) void SplitToPolarAvx512(const float* naturalRe, const float* naturalIm,
+                                                                    int n, float scale, int count, double* magnitude,
+                                                                    double* phase, double* energyBelow,
+                                                                    double* crossBelow)
 {
-    SplitToPolarBody<true>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
-                           naturalIm);
+    SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
 }
 
 __attribute__((target(VORN_AVX512_TARGET))) void PolarToRectangularFloatAvx512(const double* level,
@@ -219,10 +158,7 @@ __attribute__((target(VORN_AVX512_TARGET))) void PolarToRectangularFloatAvx512(c
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
-void SplitToPolarAvx512(const float*, const float*, const unsigned*, int, float, int, double*, double*, double*,
-                        double*, float*, float*)
-{
-}
+void SplitToPolarAvx512(const float*, const float*, int, float, int, double*, double*, double*, double*) {}
 void PolarToRectangularFloatAvx512(const double*, const double*, double*, double*, int) {}
 constexpr bool kHasAvx512 = false;
 #endif
@@ -231,19 +167,15 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 } // namespace
 
-void SplitToPolar(const float* re, const float* im, const unsigned* reversed, int n, float scale, int count,
-                  double* magnitude, double* phase, double* energyBelow, double* crossBelow, float* naturalRe,
-                  float* naturalIm)
+void SplitToPolar(const float* naturalRe, const float* naturalIm, int n, float scale, int count, double* magnitude,
+                  double* phase, double* energyBelow, double* crossBelow)
 {
     if (kHasAvx512)
-        SplitToPolarAvx512(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
-                           naturalIm);
+        SplitToPolarAvx512(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
     else if (kHasAvx2)
-        SplitToPolarAvx2(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow, naturalRe,
-                         naturalIm);
+        SplitToPolarAvx2(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
     else
-        SplitToPolarBody<false>(re, im, reversed, n, scale, count, magnitude, phase, energyBelow, crossBelow,
-                                naturalRe, naturalIm);
+        SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
 }
 
 void PolarToRectangularFloat(const double* level, const double* angle, double* re, double* im, int count)

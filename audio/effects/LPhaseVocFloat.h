@@ -34,15 +34,14 @@ inline void SineCosineFloat(double angle, float& sine, float& cosine)
 void PolarToRectangularFloat(const double* level, const double* angle, double* re, double* im, int count);
 
 // From the single-precision transform of a windowed frame x (real part) and the same
-// frame under the time-weighted window t (imaginary part), left in bit-reversed order
-// and unscaled as by LFFTFloat, to what the analysis reads of bins 0 .. count - 1
-// (count <= N/2 + 1), with X = scale x the spectrum of x and T the same of t: the
-// magnitude and phase of X, and the running sums over the bins below k (k = 0 ..
-// count) of |X|^2 and of Re X Re T + Im X Im T, from which the centre of gravity of any
-// run of bins takes two differences. The per-bin values are single precision, the sums
-// double. scale is a power of two; naturalRe and naturalIm (N values each) receive the
-// transform in natural order. The per-bin loops run in whole vectors when count is one
-// more than a multiple of 16 (N/2 + 1 for N of 32 points or more).
-void SplitToPolar(const float* re, const float* im, const unsigned* reversed, int n, float scale, int count,
-                  double* magnitude, double* phase, double* energyBelow, double* crossBelow, float* naturalRe,
-                  float* naturalIm);
+// frame under the time-weighted window t (imaginary part), in natural order and
+// unscaled as LFFTFloat::DoFFTToNatural leaves it, to what the analysis reads of bins
+// 0 .. count - 1 (count <= N/2 + 1), with X = scale x the spectrum of x and T the same
+// of t: the magnitude and phase of X, and the running sums over the bins below k
+// (k = 0 .. count) of |X|^2 and of Re X Re T + Im X Im T, from which the centre of
+// gravity of any run of bins takes two differences. The per-bin values are single
+// precision, the sums double. scale is a power of two. The per-bin loops run in whole
+// vectors when count is one more than a multiple of 16 (N/2 + 1 for N of 32 points or
+// more).
+void SplitToPolar(const float* naturalRe, const float* naturalIm, int n, float scale, int count, double* magnitude,
+                  double* phase, double* energyBelow, double* crossBelow);

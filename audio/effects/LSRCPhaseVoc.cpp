@@ -63,7 +63,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       energyBelow(bins + 2), crossBelow(bins + 2), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
       synthesisLevel(bins), synthesisAngle(bins),
-      workRe(n), workIm(n), naturalRe(n), naturalIm(n)
+      quarterResynthesis(2 * hopSynthesis <= n / 4), workRe(n), workIm(n), transformRe(n), transformIm(n)
 {
     peakCeiling = PeakCeilingOver(peakCeiling);
     for (int i = 0; i < n; ++i) {
@@ -72,14 +72,11 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
     }
     for (int i = 0; i < hopSynthesis; ++i)
         fadeOut[i] = static_cast<double>(hopSynthesis - i) / hopSynthesis;
-    // Where the inverse transform is made for the first quarter only, its values lie
-    // at a quarter of their bit-reversed places.
-    const int shift = 2 * hopSynthesis <= n / 4 ? 2 : 0;
     resynthesisGain.resize(2 * hopSynthesis);
     resynthesisAt.resize(2 * hopSynthesis);
     for (int i = 0; i < 2 * hopSynthesis; ++i) {
         resynthesisGain[i] = synthesisGain * window[bins + i];
-        resynthesisAt[i] = fft.GetBitReverse()[i] >> shift;
+        resynthesisAt[i] = fft.GetBitReverse()[i];
     }
     // Until the first read the position is the upstream's.
     outputPosition = bins;
@@ -164,15 +161,17 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     float* re = workRe.Data();
     float* im = workIm.Data();
     LoadRotatedFrame(Frame(inputPosition) + c, channels, windowFloat.data(), timeWeightedFloat.data(), n, re, im);
-    // Left in bit-reversed order (which the split below reads through) and unscaled:
-    // 1/N is a power of two, so scaling here gives the same values as the scaled
+    // In natural order, put there by the transform's last pass, and unscaled: 1/N is a
+    // power of two, so scaling in the split gives the same values as the scaled
     // transform.
-    fft.DoFFTToBitReversed(re, im);
+    float* naturalRe = transformRe.Data();
+    float* naturalIm = transformIm.Data();
+    fft.DoFFTToNatural(re, im, naturalRe, naturalIm);
     const float scale = 0.5f / static_cast<float>(n);
     // Bin N/2 too, which nothing reads: the loops over the bins then run in whole
     // vectors.
-    SplitToPolar(re, im, fft.GetBitReverse(), n, scale, bins + 1, magnitude.data(), phase.data(),
-                 energyBelow.data(), crossBelow.data(), naturalRe.Data(), naturalIm.Data());
+    SplitToPolar(naturalRe, naturalIm, n, scale, bins + 1, magnitude.data(), phase.data(), energyBelow.data(),
+                 crossBelow.data());
     FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     if (peakCount == 0) {
         InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), 0, bins, n,
@@ -190,10 +189,9 @@ void LSRCPhaseVoc::Analyse(Channel& channel, int c)
     // Bins 0 and N/2 keep what was analysed (written after the loops over all bins,
     // which make bin 0 along with the others): they are their own mirrors, real,
     // twice the value transformed.
-    const unsigned* reversed = fft.GetBitReverse();
-    channel.synthRe[0] = 2.0 * scale * re[reversed[0]];
+    channel.synthRe[0] = 2.0 * scale * naturalRe[0];
     channel.synthIm[0] = 0;
-    channel.synthRe[bins] = 2.0 * scale * re[reversed[bins]];
+    channel.synthRe[bins] = 2.0 * scale * naturalRe[bins];
     channel.synthIm[bins] = 0;
 }
 
@@ -292,18 +290,19 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
 
 void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
 {
-    // Two real frames in one transform, left in bit-reversed order: only the 2 Hs
-    // samples from the frame's centre on are ever played, which after the rotation by
-    // N/2 are the transform's first 2 Hs values, so only those are looked up (and where
-    // they lie within the first quarter, only that quarter is made).
+    // Two real frames in one transform: only the 2 Hs samples from the frame's centre on
+    // are ever played, which after the rotation by N/2 are the transform's first 2 Hs
+    // values, so only those are looked up (and where they lie within the first quarter,
+    // only that quarter is made, in natural order).
     float* re = workRe.Data();
     float* im = workIm.Data();
     JoinPairSpectra(first->synthRe.data(), first->synthIm.data(), second ? second->synthRe.data() : nullptr,
                     second ? second->synthIm.data() : nullptr, n, re, im);
-    if (2 * hopSynthesis <= n / 4) {
-        fft.DoInverseFFTFirstQuarter(re, im, naturalRe.Data(), naturalIm.Data());
-        re = naturalRe.Data();
-        im = naturalIm.Data();
+    const unsigned* at = resynthesisAt.data();
+    if (quarterResynthesis) {
+        fft.DoInverseFFTFirstQuarterToNatural(re, im, transformRe.Data(), transformIm.Data());
+        re = transformRe.Data();
+        im = transformIm.Data();
     } else {
         fft.DoInverseFFTToBitReversed(re, im);
     }
@@ -311,8 +310,17 @@ void LSRCPhaseVoc::Resynthesise(Channel* first, Channel* second)
     if (second)
         std::swap(second->newer, second->older);
     const double* gain = resynthesisGain.data();
-    const unsigned* at = resynthesisAt.data();
     double* newer = first->newer.data();
+    if (quarterResynthesis) {
+        for (int i = 0; i < 2 * hopSynthesis; ++i)
+            newer[i] = re[i] * gain[i];
+        if (second) {
+            newer = second->newer.data();
+            for (int i = 0; i < 2 * hopSynthesis; ++i)
+                newer[i] = im[i] * gain[i];
+        }
+        return;
+    }
     for (int i = 0; i < 2 * hopSynthesis; ++i)
         newer[i] = re[at[i]] * gain[i];
     if (second) {

@@ -98,7 +98,8 @@ private:
     std::vector<float> windowFloat, timeWeightedFloat;
     std::vector<double> fadeOut;  // the older frame's share at each of the Hs frames of a pair
     // Of the 2 Hs samples resynthesised from the frame's centre on: the synthesis gain
-    // under the window, and where each lies in the inverse transform's output.
+    // under the window, and where each lies in the whole inverse transform's output
+    // (bit-reversed order).
     std::vector<double> resynthesisGain;
     std::vector<unsigned> resynthesisAt;
     std::unique_ptr<int[]> input;
@@ -121,9 +122,12 @@ private:
     std::vector<LockedRegion> regions;  // per peak
     // Level and angle of every bin to resynthesise.
     std::vector<double> synthesisLevel, synthesisAngle;
+    // The 2 Hs samples lie in the first quarter of the inverse transform, which is then
+    // made alone, in natural order.
+    bool quarterResynthesis;
     // Work arrays of the transforms.
     LAlignedArray<float> workRe, workIm;
-    LAlignedArray<float> naturalRe, naturalIm;  // the forward transform in natural order
+    LAlignedArray<float> transformRe, transformIm;  // a transform's values in natural order
 
     std::vector<Channel> state;
 };

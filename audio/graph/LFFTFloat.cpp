@@ -253,30 +253,162 @@ VORN_INLINE unsigned long QuartersOfFourSideBySide(float* re, float* im, const f
     return g;
 }
 
-// The pass over quarters of sixteen values and the one over quarters of four after it,
-// in one trip through memory: each group of 64 values is four sixteen-wide vectors, its
-// quarters, which then hold the four groups of sixteen of the next pass.
-template <bool kInverse>
-VORN_INLINE void QuartersOfSixteenAndFour(float* re, float* im, const float* wc, const float* ws,
-                                          unsigned long groups)
+// Sixteen floats: one AVX-512 register, or two or four narrower ones.
+typedef float Vec16 __attribute__((vector_size(64)));
+typedef float Vec16Unaligned __attribute__((vector_size(64), aligned(4), may_alias));
+
+// The pass over quarters of sixteen values, and with kAndFour the one over quarters of
+// four after it in the same trip through memory: each group of 64 values is four
+// sixteen-wide vectors, its quarters, which then hold the four groups of sixteen of the
+// next pass.
+template <bool kInverse, bool kAndFour>
+VORN_INLINE void QuartersOfSixteen(float* re, float* im, const float* wc, const float* ws, unsigned long groups)
 {
-    typedef float V __attribute__((vector_size(64)));
-    typedef float Unaligned __attribute__((vector_size(64), aligned(4), may_alias));
     for (unsigned long g = 0; g < groups; ++g) {
-        Unaligned* r = reinterpret_cast<Unaligned*>(re + 64 * g);
-        Unaligned* m = reinterpret_cast<Unaligned*>(im + 64 * g);
-        V x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
-        V x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
-        V w[6];
+        Vec16Unaligned* r = reinterpret_cast<Vec16Unaligned*>(re + 64 * g);
+        Vec16Unaligned* m = reinterpret_cast<Vec16Unaligned*>(im + 64 * g);
+        Vec16 x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
+        Vec16 x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
+        Vec16 w[6];
         const float scalars[6] = {wc[g], ws[g], wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]};
         for (int t = 0; t < 6; ++t)
             for (int i = 0; i < 16; ++i)
                 w[t][i] = scalars[t];
         RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w[0], w[1], w[2], w[3], w[4], w[5]);
-        QuartersOfFourInRegisters<kInverse, 16>(x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i, wc, ws, 4 * g);
+        if (kAndFour)
+            QuartersOfFourInRegisters<kInverse, 16>(x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i, wc, ws, 4 * g);
         r[0] = x0r, r[1] = x1r, r[2] = x2r, r[3] = x3r;
         m[0] = x0i, m[1] = x1i, m[2] = x2i, m[3] = x3i;
     }
+}
+
+// Rows to columns of a 16 x 16 tile: the off-diagonal blocks of 8, 4, 2 and 1 swapped.
+VORN_INLINE void TransposeSixteen(Vec16* a)
+{
+#pragma clang loop unroll(full)
+    for (int i = 0; i < 8; ++i) {
+        const Vec16 lo = __builtin_shufflevector(a[i], a[i + 8], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        const Vec16 hi =
+            __builtin_shufflevector(a[i], a[i + 8], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        a[i] = lo, a[i + 8] = hi;
+    }
+#pragma clang loop unroll(full)
+    for (int k = 0; k < 8; ++k) {
+        const int i = k % 4 + 8 * (k / 4);
+        const Vec16 lo = __builtin_shufflevector(a[i], a[i + 4], 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+        const Vec16 hi =
+            __builtin_shufflevector(a[i], a[i + 4], 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+        a[i] = lo, a[i + 4] = hi;
+    }
+#pragma clang loop unroll(full)
+    for (int k = 0; k < 8; ++k) {
+        const int i = k % 2 + 4 * (k / 2);
+        const Vec16 lo = __builtin_shufflevector(a[i], a[i + 2], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+        const Vec16 hi = __builtin_shufflevector(a[i], a[i + 2], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+        a[i] = lo, a[i + 2] = hi;
+    }
+#pragma clang loop unroll(full)
+    for (int i = 0; i < 16; i += 2) {
+        const Vec16 lo = __builtin_shufflevector(a[i], a[i + 1], 0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30);
+        const Vec16 hi = __builtin_shufflevector(a[i], a[i + 1], 1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
+        a[i] = lo, a[i + 1] = hi;
+    }
+}
+
+constexpr int kReverseOfSixteen[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// The last four stages (halves 8, 4, 2 and 1) over blocks of sixteen values, written in
+// natural order. Row u takes blocks b = u + (N/256) reverse(t), t = 0 .. 15: transposed,
+// vector j holds value j of every block, block t in lane t, whose bin (the
+// bit-reversed place 16 b + j) is reverse(j) N/16 + 16 reverse(u) + t, so each vector
+// is sixteen neighbouring bins. The butterflies are those of the stage-by-stage order,
+// each block's twiddles in its lane. kFirstQuarter: only the vectors of bins below N/4
+// are stored, and the compiler leaves out what only the others need.
+template <bool kInverse, bool kFirstQuarter>
+VORN_INLINE void LastFourStagesToNatural(const float* re, const float* im, unsigned long n, const unsigned* reversed,
+                                         const float* twiddles, float* outRe, float* outIm)
+{
+    const unsigned long rows = n / 256;
+    const unsigned long stride = n / 16;
+    for (unsigned long u = 0; u < rows; ++u) {
+        Vec16 r[16], m[16];
+#pragma clang loop unroll(full)
+        for (int t = 0; t < 16; ++t) {
+            r[t] = *reinterpret_cast<const Vec16Unaligned*>(re + 16 * u + stride * kReverseOfSixteen[t]);
+            m[t] = *reinterpret_cast<const Vec16Unaligned*>(im + 16 * u + stride * kReverseOfSixteen[t]);
+        }
+        TransposeSixteen(r);
+        TransposeSixteen(m);
+        const Vec16Unaligned* tw = reinterpret_cast<const Vec16Unaligned*>(twiddles + 480 * u);
+        Vec16 c[15], s[15];
+#pragma clang loop unroll(full)
+        for (int v = 0; v < 15; ++v)
+            c[v] = tw[v], s[v] = tw[15 + v];
+#pragma clang loop unroll(full)
+        for (int j = 0; j < 8; ++j)
+            Butterfly<kInverse>(r[j], m[j], r[j + 8], m[j + 8], c[0], s[0]);
+#pragma clang loop unroll(full)
+        for (int k = 0; k < 8; ++k) {
+            const int j = k % 4 + 8 * (k / 4);
+            Butterfly<kInverse>(r[j], m[j], r[j + 4], m[j + 4], c[1 + j / 8], s[1 + j / 8]);
+        }
+#pragma clang loop unroll(full)
+        for (int k = 0; k < 8; ++k) {
+            const int j = k % 2 + 4 * (k / 2);
+            Butterfly<kInverse>(r[j], m[j], r[j + 2], m[j + 2], c[3 + j / 4], s[3 + j / 4]);
+        }
+#pragma clang loop unroll(full)
+        for (int j = 0; j < 16; j += 2)
+            Butterfly<kInverse>(r[j], m[j], r[j + 1], m[j + 1], c[7 + j / 2], s[7 + j / 2]);
+        const unsigned long base = reversed[16 * u];
+#pragma clang loop unroll(full)
+        for (int j = 0; j < 16; ++j) {
+            if (kFirstQuarter && kReverseOfSixteen[j] >= 4)
+                continue;
+            *reinterpret_cast<Vec16Unaligned*>(outRe + kReverseOfSixteen[j] * stride + base) = r[j];
+            *reinterpret_cast<Vec16Unaligned*>(outIm + kReverseOfSixteen[j] * stride + base) = m[j];
+        }
+    }
+}
+
+// Stages' work to natural order for N of 256 points or more: all stages but the last
+// four as there, then LastFourStagesToNatural.
+template <bool kInverse, bool kFirstQuarter, int kLanes = 8>
+VORN_INLINE void StagesToNatural(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
+                                 const unsigned* reversed, const float* twiddles, float* outRe, float* outIm)
+{
+    unsigned long half = n / 2;
+    if (bits % 2 == 1) {
+        FirstThreeStages<kInverse, kLanes>(re, im, n / 8, wc, ws);
+        half /= 8;
+    }
+    for (; half > 8; half /= 4) {
+        const unsigned long q = half / 2;
+        if (q == 16) {
+            QuartersOfSixteen<kInverse, false>(re, im, wc, ws, n / 64);
+            continue;
+        }
+        for (unsigned long base = 0, g = 0; base < n; base += 4 * q, ++g)
+            RadixFourQuarters<kInverse>(re + base, im + base, re + base + q, im + base + q, re + base + 2 * q,
+                                        im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, wc[g], ws[g],
+                                        wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
+    }
+    LastFourStagesToNatural<kInverse, kFirstQuarter>(re, im, n, reversed, twiddles, outRe, outIm);
+}
+
+template <bool kInverse, bool kFirstQuarter>
+void StagesToNaturalGeneric(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
+                            const unsigned* reversed, const float* twiddles, float* outRe, float* outIm)
+{
+    StagesToNatural<kInverse, kFirstQuarter>(re, im, n, bits, wc, ws, reversed, twiddles, outRe, outIm);
+}
+
+template <bool kInverse, bool kFirstQuarter>
+__attribute__((target("avx2"))) void StagesToNaturalAvx2(float* re, float* im, unsigned long n, int bits,
+                                                          const float* wc, const float* ws, const unsigned* reversed,
+                                                          const float* twiddles, float* outRe, float* outIm)
+{
+    StagesToNatural<kInverse, kFirstQuarter>(re, im, n, bits, wc, ws, reversed, twiddles, outRe, outIm);
 }
 
 // All butterfly stages, natural order in, bit-reversed order out, unscaled. Group g
@@ -305,7 +437,7 @@ VORN_INLINE void Stages(float* re, float* im, unsigned long n, int bits, const f
     for (; half >= 4; half /= 4) {
         const unsigned long q = half / 2;
         if (kLanes == 16 && q == 16) {
-            QuartersOfSixteenAndFour<kInverse>(re, im, wc, ws, n / 64);
+            QuartersOfSixteen<kInverse, true>(re, im, wc, ws, n / 64);
             half /= 4;  // the pass over quarters of four is done too
             continue;
         }
@@ -352,10 +484,25 @@ __attribute__((target("avx512f"))) void StagesAvx512(float* re, float* im, unsig
     Stages<kInverse, 16>(re, im, n, bits, wc, ws, firstRe, firstIm);
 }
 
+template <bool kInverse, bool kFirstQuarter>
+__attribute__((target("avx512f"))) void StagesToNaturalAvx512(float* re, float* im, unsigned long n, int bits,
+                                                               const float* wc, const float* ws,
+                                                               const unsigned* reversed, const float* twiddles,
+                                                               float* outRe, float* outIm)
+{
+    StagesToNatural<kInverse, kFirstQuarter, 16>(re, im, n, bits, wc, ws, reversed, twiddles, outRe, outIm);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #else
 template <bool kInverse>
 void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*, float*, float*)
+{
+}
+
+template <bool kInverse, bool kFirstQuarter>
+void StagesToNaturalAvx512(float*, float*, unsigned long, int, const float*, const float*, const unsigned*,
+                           const float*, float*, float*)
 {
 }
 
@@ -386,6 +533,21 @@ LFFTFloat::LFFTFloat(unsigned long bitCount, Path path)
         groupCosine[g] = static_cast<float>(std::cos(angle));
         groupSine[g] = static_cast<float>(std::sin(angle));
     }
+    if (n < 256)
+        return;
+    const unsigned long rows = n / 256;
+    lastTwiddles.Allocate(480 * rows);
+    for (unsigned long u = 0; u < rows; ++u)
+        for (int t = 0; t < 16; ++t) {
+            // Block b's groups: b at half 8, 2b + h at half 4, 4b + h at 2, 8b + h at 1.
+            const unsigned long b = u + rows * kReverseOfSixteen[t];
+            int v = 0;
+            for (unsigned long groups = 1; groups <= 8; groups *= 2)
+                for (unsigned long h = 0; h < groups; ++h, ++v) {
+                    lastTwiddles[480 * u + 16 * v + t] = groupCosine[groups * b + h];
+                    lastTwiddles[480 * u + 240 + 16 * v + t] = groupSine[groups * b + h];
+                }
+        }
 }
 
 template <bool kInverse>
@@ -397,6 +559,44 @@ void LFFTFloat::Run(float* re, float* im, float* firstRe, float* firstIm) const
         StagesAvx2<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
     else
         StagesGeneric<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data(), firstRe, firstIm);
+}
+
+template <bool kInverse, bool kFirstQuarter>
+void LFFTFloat::RunToNatural(float* re, float* im, float* outRe, float* outIm) const
+{
+    if (n < 256) {
+        // Too few values for the rows of the natural-order pass: looked up one by one.
+        Run<kInverse>(re, im, nullptr, nullptr);
+        const unsigned long count = kFirstQuarter ? n / 4 : n;
+        for (unsigned long k = 0; k < count; ++k) {
+            outRe[k] = re[bitReverse[k]];
+            outIm[k] = im[bitReverse[k]];
+        }
+        return;
+    }
+    const float* wc = groupCosine.Data();
+    const float* ws = groupSine.Data();
+    const float* twiddles = lastTwiddles.Data();
+    if (useAvx512)
+        StagesToNaturalAvx512<kInverse, kFirstQuarter>(re, im, n, bits, wc, ws, bitReverse.Data(), twiddles, outRe,
+                                                       outIm);
+    else if (useAvx2)
+        StagesToNaturalAvx2<kInverse, kFirstQuarter>(re, im, n, bits, wc, ws, bitReverse.Data(), twiddles, outRe,
+                                                     outIm);
+    else
+        StagesToNaturalGeneric<kInverse, kFirstQuarter>(re, im, n, bits, wc, ws, bitReverse.Data(), twiddles, outRe,
+                                                        outIm);
+}
+
+void LFFTFloat::DoFFTToNatural(float* re, float* im, float* outRe, float* outIm) const
+{
+    RunToNatural<false, false>(re, im, outRe, outIm);
+}
+
+void LFFTFloat::DoInverseFFTFirstQuarterToNatural(float* re, float* im, float* outRe, float* outIm) const
+{
+    if (n >= 4)
+        RunToNatural<true, true>(re, im, outRe, outIm);
 }
 
 void LFFTFloat::DoFFTToBitReversed(float* re, float* im) const

@@ -24,6 +24,13 @@ public:
     // at firstRe[GetBitReverse()[n] / 4], firstIm likewise (N/4 entries each); re and im
     // are left as scratch. Nothing for N < 4.
     void DoInverseFFTFirstQuarter(float* re, float* im, float* firstRe, float* firstIm) const;
+    // DoFFTToBitReversed's values in natural order (bin k at outRe[k], outIm[k]; N
+    // entries each), put in place by the last pass instead of a pass of their own; re
+    // and im are left as scratch.
+    void DoFFTToNatural(float* re, float* im, float* outRe, float* outIm) const;
+    // DoInverseFFTFirstQuarter's values in natural order (value n at outRe[n], outIm[n]
+    // for n = 0 .. N/4 - 1); re and im are left as scratch. Nothing for N < 4.
+    void DoInverseFFTFirstQuarterToNatural(float* re, float* im, float* outRe, float* outIm) const;
 
     const unsigned* GetBitReverse() const { return bitReverse.Data(); }
     int GetBitCount() const { return bits; }
@@ -33,6 +40,10 @@ private:
     // firstRe null: all values, else the first quarter as DoInverseFFTFirstQuarter.
     template <bool kInverse>
     void Run(float* re, float* im, float* firstRe, float* firstIm) const;
+    // outRe and outIm receive natural order: all values, or with kFirstQuarter the
+    // first quarter of them.
+    template <bool kInverse, bool kFirstQuarter>
+    void RunToNatural(float* re, float* im, float* outRe, float* outIm) const;
 
     int bits;
     unsigned long n;
@@ -43,4 +54,9 @@ private:
     // at every stage), rounded from double.
     LAlignedArray<float> groupCosine;
     LAlignedArray<float> groupSine;
+    // For the pass that makes the last four stages in natural order (N of 256 points
+    // or more): per row of sixteen blocks of sixteen values, the twiddles of each
+    // block side by side (its group of the stage of half 8, its two of half 4, four of
+    // half 2 and eight of half 1), 15 vectors of cosines, then 15 of sines.
+    LAlignedArray<float> lastTwiddles;
 };

@@ -107,8 +107,8 @@ ReferenceBins Reference(const std::vector<float>& re, const std::vector<float>& 
 TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
 {
     // A windowed tone over noise under both windows, as the vocoder analyses it, at sizes
-    // from the smallest frame (reordered bin by bin) through the first reordered in
-    // tiles to the one of 44.1 kHz, and counts that end part-way into a vector and into
+    // from the smallest frame (reordered bin by bin) through the first reordered by the
+    // transform's last pass to the one of 44.1 kHz, and counts that end part-way into a vector and into
     // the second block of bins.
     for (int bits : {3, 5, 6, 8, 11}) {
         const int n = 1 << bits;
@@ -122,7 +122,14 @@ TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
             im[i] = static_cast<float>(sample * window * i);
         }
         const LFFTFloat fft(static_cast<unsigned long>(bits));
+        std::vector<float> naturalRe(n), naturalIm(n);
+        std::vector<float> scratchRe = re, scratchIm = im;
+        fft.DoFFTToNatural(scratchRe.data(), scratchIm.data(), naturalRe.data(), naturalIm.data());
         fft.DoFFTToBitReversed(re.data(), im.data());
+        for (int k = 0; k < n; ++k) {
+            ASSERT_EQ(naturalRe[k], re[fft.GetBitReverse()[k]]) << bits << " " << k;
+            ASSERT_EQ(naturalIm[k], im[fft.GetBitReverse()[k]]) << bits << " " << k;
+        }
         const ReferenceBins expected = Reference(re, im, fft.GetBitReverse(), n);
         // Sums and differences of the transform's values round within a few units in
         // the last place of the largest of them.
@@ -135,14 +142,8 @@ TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
             if (count > n / 2 + 1)
                 continue;
             std::vector<double> magnitude(count), phase(count), energyBelow(count + 1), crossBelow(count + 1);
-            std::vector<float> naturalRe(n), naturalIm(n);
-            SplitToPolar(re.data(), im.data(), fft.GetBitReverse(), n, static_cast<float>(scale), count,
-                         magnitude.data(), phase.data(), energyBelow.data(), crossBelow.data(), naturalRe.data(),
-                         naturalIm.data());
-            for (int k = 0; k < n; ++k) {
-                ASSERT_EQ(naturalRe[k], re[fft.GetBitReverse()[k]]) << bits << " " << k;
-                ASSERT_EQ(naturalIm[k], im[fft.GetBitReverse()[k]]) << bits << " " << k;
-            }
+            SplitToPolar(naturalRe.data(), naturalIm.data(), n, static_cast<float>(scale), count, magnitude.data(),
+                         phase.data(), energyBelow.data(), crossBelow.data());
             for (int k = 0; k < count; ++k) {
                 const double level = expected.magnitude[k];
                 ASSERT_NEAR(magnitude[k], level, rounding + 1e-6 * level) << bits << " " << count << " " << k;

@@ -90,6 +90,50 @@ TEST(LFFTFloat, FirstQuarterOfTheInverseIsThatOfTheWholeInverse)
     }
 }
 
+// The transforms that leave their values in natural order give exactly the values of the
+// bit-reversed ones, each in its place, on every path and at every size: below the
+// rows of the last pass (looked up one by one), at one row (256 points) and many, with
+// odd and even counts of stages. The first quarter of the inverse writes nothing past
+// the quarter.
+TEST(LFFTFloat, NaturalOrderGivesTheBitReversedValuesInTheirPlaces)
+{
+    using Path = LFFTFloat::Path;
+    for (int bits = 1; bits <= 13; ++bits) {
+        const unsigned long n = 1ul << bits;
+        for (Path path : {Path::kBaseline, Path::kAvx2, Path::kBest}) {
+            const LFFTFloat fft(bits, path);
+            for (bool inverse : {false, true}) {
+                std::mt19937 random(bits * 2 + inverse);
+                std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+                std::vector<float> re(n), im(n);
+                for (unsigned long i = 0; i < n; ++i)
+                    re[i] = value(random), im[i] = value(random);
+                std::vector<float> reversedRe = re, reversedIm = im;
+                const float kMark = 1234.5f;
+                std::vector<float> naturalRe(n + 1, kMark), naturalIm(n + 1, kMark);
+                unsigned long count = n;
+                if (inverse) {
+                    fft.DoInverseFFTToBitReversed(reversedRe.data(), reversedIm.data());
+                    fft.DoInverseFFTFirstQuarterToNatural(re.data(), im.data(), naturalRe.data(), naturalIm.data());
+                    count = n >= 4 ? n / 4 : 0;
+                } else {
+                    fft.DoFFTToBitReversed(reversedRe.data(), reversedIm.data());
+                    fft.DoFFTToNatural(re.data(), im.data(), naturalRe.data(), naturalIm.data());
+                }
+                for (unsigned long k = 0; k < count; ++k) {
+                    const unsigned at = fft.GetBitReverse()[k];
+                    ASSERT_EQ(naturalRe[k], reversedRe[at]) << bits << " " << inverse << " " << k;
+                    ASSERT_EQ(naturalIm[k], reversedIm[at]) << bits << " " << inverse << " " << k;
+                }
+                for (unsigned long k = count; k <= n; ++k) {
+                    ASSERT_EQ(naturalRe[k], kMark) << bits << " " << inverse << " " << k;
+                    ASSERT_EQ(naturalIm[k], kMark) << bits << " " << inverse << " " << k;
+                }
+            }
+        }
+    }
+}
+
 // A lone tone lands in its own bin and nowhere else, to single-precision rounding.
 TEST(LFFTFloat, ToneLandsInItsBin)
 {
