@@ -136,9 +136,6 @@ void DJWaveDetailed::EvSize()
         return;
     StopWorker();
     columns = std::max(GetWidth(), 0);
-    before.reserve(size_t(columns));
-    inside.reserve(size_t(columns));
-    after.reserve(size_t(columns));
     ReadSettings();
     EvPitchChange();
     StartWorker();

@@ -98,9 +98,15 @@ private:
     int CueColumn(unsigned long cue) const;
     double TrackDeckLength() const; // n / p of the deck's own track
     bool DeckHasTrack() const;
-    void DrawWaveForm(LPaintContext& context, const Point* points, unsigned long count, int first, LGuiColor start,
-                      LGuiColor end);
-    void StrokeColumns(LPaintContext& context, const LGuiPen& pen, const std::vector<Point>& points);
+    // A run of the waveform's columns [first, first + count): column x is a
+    // line from cy - b / 2 to cy + b / 2 + 1, b the peak at viewStart + x.
+    struct Columns {
+        const DJWavePeaks* peaks = nullptr;
+        int viewStart = 0, cy = 0, first = 0, count = 0;
+        void Line(int x, Point& top, Point& bottom) const;
+    };
+    void DrawWaveForm(LPaintContext& context, const Columns& run, LGuiColor start, LGuiColor end);
+    void StrokeColumns(LPaintContext& context, const LGuiPen& pen, const Columns& run);
     void DrawTextBox(LPaintContext& context, const char* text, int top);
     void SetCursorForPosition(int x, int y);
 
@@ -150,7 +156,6 @@ private:
     int cueLastX = 0;
     bool pressPending = false;
     int loadProgress = -1;
-    std::vector<Point> before, inside, after;
     LGuiJPG emptyPicture, emptyPictureCompact;
     int loopStart = 0, loopLength = 0;
     bool bPointerInside = false;

@@ -28,12 +28,24 @@ LGuiColor FromRgb(const Rgb& c)
 
 } // namespace
 
-void DJWaveDetailed::StrokeColumns(LPaintContext& context, const LGuiPen& pen, const std::vector<Point>& points)
+void DJWaveDetailed::Columns::Line(int x, Point& top, Point& bottom) const
+{
+    const int b = peaks->At(viewStart + x);
+    top = { x, cy - b / 2 };
+    bottom = { x, cy + b / 2 + 1 };
+}
+
+void DJWaveDetailed::StrokeColumns(LPaintContext& context, const LGuiPen& pen, const Columns& run)
 {
     ApplyPen(context, pen);
-    for (size_t i = 0; i + 1 < points.size(); i += 2)
-        if (IsColumnWanted(points[i].x))
-            DrawLine(context, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+    // Only the columns being painted are looked at: a draw paints a few.
+    const int from = std::max(run.first, paintLeft);
+    const int to = std::min(run.first + run.count, paintRight);
+    for (int x = from; x < to; ++x) {
+        Point p1, p2;
+        run.Line(x, p1, p2);
+        DrawLine(context, p1.x, p1.y, p2.x, p2.y);
+    }
 }
 
 bool DJWaveDetailed::IsColumnWanted(int x) const
@@ -61,17 +73,17 @@ void DJWaveDetailed::DrawTextBox(LPaintContext& context, const char* text, int t
     textBoxLeft = std::min(textBoxLeft, w - bw - 3);
 }
 
-void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Point* points, unsigned long count, int first,
-                                  LGuiColor start, LGuiColor end)
+void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Columns& run, LGuiColor start, LGuiColor end)
 {
-    if (count == 0)
+    if (run.count <= 0)
         return;
+    const int first = run.first;
     const double s = samplesPerPixel;
     const double v = viewStart;
     const int vs = int(viewStart);
     const double pitch = GetPitch();
     const double beat = pDeck->GetSamplesPerBeat();
-    const int n = int(count / 2);
+    const int n = run.count;
     const double m = pDeck->GetFirstBeat() / pitch;
     double o = 0;
     int e = -1;
@@ -112,10 +124,10 @@ void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Point* points, u
             pen.mColour = FromRgb(c);
             penSet = false;
         }
-        const Point& p1 = points[2 * (i - first)];
-        const Point& p2 = points[2 * (i - first) + 1];
-        if (!IsColumnWanted(p1.x))
+        if (!IsColumnWanted(i))
             continue;
+        Point p1, p2;
+        run.Line(i, p1, p2);
         if (!penSet) {
             ApplyPen(context, pen);
             penSet = true;
@@ -154,15 +166,14 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
             l2 = cut(MapSampleToPixel(loopStart + loopLength));
             FillRect(context, pTheme->GetBrush(24), l1, kTopStrip, l2 - l1, h - kTopStrip);
         }
-        before.clear();
-        inside.clear();
-        after.clear();
-        for (int x = 0; x < visible && vs + x < length; ++x) {
-            const int b = peaks->At(vs + x);
-            std::vector<Point>& to = x < l1 ? before : x < l2 ? inside : after;
-            to.push_back({ x, cy - b / 2 });
-            to.push_back({ x, cy + b / 2 + 1 });
-        }
+        // The columns before, inside and after the loop band, up to the
+        // last one both on the screen and read.
+        const int limit = std::max(std::min(visible, available), 0);
+        const int beforeEnd = std::clamp(l1, 0, limit);
+        const int insideEnd = std::clamp(l2, beforeEnd, limit);
+        const Columns before { peaks.get(), vs, cy, 0, beforeEnd };
+        const Columns inside { peaks.get(), vs, cy, beforeEnd, insideEnd - beforeEnd };
+        const Columns after { peaks.get(), vs, cy, insideEnd, limit - insideEnd };
         l1 = std::min(l1, available);
         l2 = std::min(l2, available);
         visible = std::min(visible, available);
@@ -181,11 +192,9 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
             StrokeColumns(context, outer, after);
             StrokeColumns(context, pTheme->GetPen(10), inside);
         } else {
-            DrawWaveForm(context, before.data(), before.size(), 0, pTheme->GetColour(warning ? 69 : 67),
-                         pTheme->GetColour(warning ? 70 : 68));
-            DrawWaveForm(context, after.data(), after.size(), l2, pTheme->GetColour(warning ? 69 : 67),
-                         pTheme->GetColour(warning ? 70 : 68));
-            DrawWaveForm(context, inside.data(), inside.size(), l1, pTheme->GetColour(74), pTheme->GetColour(75));
+            DrawWaveForm(context, before, pTheme->GetColour(warning ? 69 : 67), pTheme->GetColour(warning ? 70 : 68));
+            DrawWaveForm(context, after, pTheme->GetColour(warning ? 69 : 67), pTheme->GetColour(warning ? 70 : 68));
+            DrawWaveForm(context, inside, pTheme->GetColour(74), pTheme->GetColour(75));
         }
 
         ApplyPen(context, pTheme->GetPen(warning ? 8 : 12));

@@ -57,6 +57,7 @@ struct EventLoop::State {
     std::atomic<int> runDepth{0}; // changed on the main thread only; read from signal handlers too
     std::atomic<bool> quitRequested{false};
     int quitPipe[2] = {-1, -1};
+    std::atomic<uint64_t> turns{0};
 
     bool PopFront(LoopEvent& out)
     {
@@ -92,17 +93,27 @@ struct EventLoopAccess {
     static gboolean Prepare(GSource* source, gint* timeout)
     {
         *timeout = -1;
-        return Ready(reinterpret_cast<QueueSource*>(source)->loop);
+        EventLoop* loop = reinterpret_cast<QueueSource*>(source)->loop;
+        loop->mState->turns.fetch_add(1, std::memory_order_relaxed);
+        return Ready(loop);
     }
 
     static gboolean Check(GSource* source) { return Ready(reinterpret_cast<QueueSource*>(source)->loop); }
 
-    static gboolean DispatchOne(GSource* source, GSourceFunc, gpointer)
+    // Serves the events queued when the turn began, so that a burst (a frame's
+    // repaint requests) costs one turn instead of one each. Events posted
+    // meanwhile wait for the next turn: input and redraws keep theirs. A
+    // Quit, or a handler taking events itself, ends the batch.
+    static gboolean DispatchQueued(GSource* source, GSourceFunc, gpointer)
     {
         EventLoop* loop = reinterpret_cast<QueueSource*>(source)->loop;
-        LoopEvent event;
-        if (loop->mState->takingDepth == 0 && loop->mState->PopFront(event))
+        EventLoop::State* s = loop->mState;
+        for (size_t n = loop->Count(); n > 0 && s->takingDepth == 0 && !s->quitRequested.load(); --n) {
+            LoopEvent event;
+            if (!s->PopFront(event))
+                break;
             loop->Dispatch(event);
+        }
         return G_SOURCE_CONTINUE;
     }
 
@@ -117,7 +128,7 @@ struct EventLoopAccess {
 
     static void Attach(EventLoop* loop)
     {
-        static GSourceFuncs funcs = {Prepare, Check, DispatchOne, nullptr, nullptr, nullptr};
+        static GSourceFuncs funcs = {Prepare, Check, DispatchQueued, nullptr, nullptr, nullptr};
         GSource* source = g_source_new(&funcs, sizeof(QueueSource));
         reinterpret_cast<QueueSource*>(source)->loop = loop;
         g_source_set_priority(source, G_PRIORITY_DEFAULT);
@@ -179,7 +190,10 @@ void EventLoop::Post(const LoopEvent& event, LoopPriority priority)
             mState->queue.push_back(event);
         }
     }
-    g_main_context_wakeup(mState->context);
+    // The thread inside a turn of the context looks at the queue before it
+    // waits again: waking it would only cost another turn.
+    if (!g_main_context_is_owner(mState->context))
+        g_main_context_wakeup(mState->context);
 }
 
 size_t EventLoop::Count() const
@@ -368,6 +382,11 @@ bool EventLoop::RemoveSource(unsigned sourceId)
 bool EventLoop::IterateOnce(bool mayBlock)
 {
     return g_main_context_iteration(mState->context, mayBlock ? TRUE : FALSE);
+}
+
+uint64_t EventLoop::Turns() const
+{
+    return mState->turns.load(std::memory_order_relaxed);
 }
 
 void* EventLoop::NativeContext() const

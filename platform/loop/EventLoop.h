@@ -42,7 +42,10 @@ public:
     bool IsMainThread() const;
 
     // Any thread. Events of one priority keep the order they were posted in;
-    // high-priority events go before all standard ones.
+    // high-priority events go before all standard ones. One turn of the loop
+    // serves every event queued when it began; an event posted on the thread
+    // running the loop wakes nothing (the loop looks at the queue before it
+    // waits again).
     void Post(const LoopEvent& event, LoopPriority priority = LoopPriority::Standard);
     size_t Count() const;
     size_t CountMatching(const Match& match) const;
@@ -85,6 +88,10 @@ public:
     bool IterateOnce(bool mayBlock);
 
     void* NativeContext() const; // the GMainContext, for the toolkit layer
+
+    // How many turns the context has taken (each a wait for, or a look at,
+    // what is ready): what the loop costs in wake-ups.
+    uint64_t Turns() const;
 
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;

@@ -221,3 +221,68 @@ TEST_F(EventLoopTest, APendingQuitIsVisibleUntilARunConsumesIt)
     loop.Run(); // ends at once
     EXPECT_FALSE(loop.IsQuitRequested());
 }
+
+TEST_F(EventLoopTest, ABurstPostedOnTheLoopsThreadIsServedInAFewTurns)
+{
+    constexpr int kBurst = 200;
+    std::vector<int64_t> seen;
+    int handler = loop.AddHandler(kOtherClass, 0, [&](const LoopEvent& e) {
+        if (e.kind == 1) {
+            // A frame's worth of repaint requests, posted from a handler.
+            for (int i = 0; i < kBurst; ++i)
+                loop.Post(MakeEvent(kOtherClass, 2, i));
+        } else {
+            seen.push_back(e.value);
+            if (e.value == kBurst - 1)
+                loop.Quit();
+        }
+        return true;
+    });
+    loop.Post(MakeEvent(kOtherClass, 1, 0));
+    const uint64_t before = loop.Turns();
+    loop.Run();
+    const uint64_t turns = loop.Turns() - before;
+    loop.RemoveHandler(handler);
+    ASSERT_EQ(seen.size(), size_t(kBurst));
+    for (int i = 0; i < kBurst; ++i)
+        EXPECT_EQ(seen[size_t(i)], i);
+    // One turn for the first event, one for the burst, and a few spare for
+    // whatever else the context serves meanwhile; not one per event.
+    EXPECT_LT(turns, 20u);
+}
+
+TEST_F(EventLoopTest, AnEventPostedByATimerOnTheLoopsThreadIsServedWithoutAnotherWakeUp)
+{
+    bool served = false;
+    int handler = loop.AddHandler(kOtherClass, 3, [&](const LoopEvent&) {
+        served = true;
+        loop.Quit();
+        return true;
+    });
+    // Nothing else would wake the loop before the guard, a minute later.
+    const unsigned guard = loop.AddTimer(60000, [&] { loop.Quit(); });
+    loop.AddTimer(5, [&] { loop.Post(MakeEvent(kOtherClass, 3, 0)); });
+    const auto start = std::chrono::steady_clock::now();
+    loop.Run();
+    loop.RemoveSource(guard);
+    loop.RemoveHandler(handler);
+    EXPECT_TRUE(served);
+    EXPECT_LT(ElapsedMs(start), 30000);
+}
+
+TEST_F(EventLoopTest, AQuitInsideABatchLeavesTheRestQueued)
+{
+    std::vector<int64_t> seen;
+    int handler = loop.AddHandler(kOtherClass, 4, [&](const LoopEvent& e) {
+        seen.push_back(e.value);
+        if (e.value == 1)
+            loop.Quit();
+        return true;
+    });
+    for (int i = 0; i < 4; ++i)
+        loop.Post(MakeEvent(kOtherClass, 4, i));
+    loop.Run();
+    loop.RemoveHandler(handler);
+    EXPECT_EQ(seen, (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(loop.Count(), 2u);
+}
