@@ -97,6 +97,13 @@ TEST_F(PitchSliderTest, DragStepsCarryTheFractionAndPutThePointerBackOnTheKnob)
     ASSERT_EQ(Next(), (SliderMessages { { 1, kSliderId, 550 } }));
     MovePointer(area, 225, kHeight / 2);
     EXPECT_EQ(Next(), (SliderMessages { { 1, kSliderId, 550 } }));
+    // The slider puts the pointer back on the knob; a move made before the
+    // server has done so would be no move at all.
+    ASSERT_TRUE(RunLoopUntil([&] {
+        int x = 0, y = 0;
+        PointerInWidget(area, x, y);
+        return x == int(slider.GetPitch() * 400 * 0.001) + 6;
+    })) << "the pointer is back on the knob";
     MovePointer(area, 225, kHeight / 2);
     EXPECT_EQ(Next(), (SliderMessages { { 1, kSliderId, 549 } }));
     HoldLeftButton(false);
