@@ -124,6 +124,33 @@ bool _LSettingGetString(LSettingsUser, const char* section, const char* name, co
     return true;
 }
 
+LUserSettingSnapshot::LUserSettingSnapshot() : m_values(LSettingsDomainFile(kUserSettingsDomain).Read())
+{
+    Staging& staging = Staged();
+    std::lock_guard<std::mutex> lock(staging.mutex);
+    if (!staging.active)
+        return;
+    for (const auto& [key, value] : staging.changes) {
+        if (value)
+            m_values[key] = *value;
+        else
+            m_values.erase(key);
+    }
+}
+
+bool LUserSettingSnapshot::GetString(const char* section, const char* name, const char* def, char* out) const
+{
+    char key[kSettingKeyChars + 1];
+    LSettingMakeKey(key, section, name);
+    const auto found = m_values.find(key);
+    if (found == m_values.end()) {
+        CopyCut(out, def);
+        return false;
+    }
+    LCFString(found->second.c_str()).GetString(out, kSettingValueBytes);
+    return true;
+}
+
 bool _LSettingSetString(LSettingsUser, const char* section, const char* name, const char* value)
 {
     char key[kSettingKeyChars + 1];

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <string>
 
 // Whose preferences a general function works on. Only the current user's
 // configuration folder is ours to write.
@@ -41,6 +43,19 @@ bool _LUserSettingGetString(const char* section, const char* name, const char* d
 bool LUserSettingSetString(const char* section, const char* name, const char* value);
 bool LUserSettingDeleteItem(const char* section, const char* name);
 bool LUserSettingDeleteSection(const char* section);
+
+// This program's settings as they stand, read from the file once (changes
+// being staged included), for code that looks up hundreds of them together:
+// each _LSettingGetString reads and parses the whole file again. Get answers
+// as _LSettingGetString would have when the snapshot was taken.
+class LUserSettingSnapshot {
+public:
+    LUserSettingSnapshot();
+    bool GetString(const char* section, const char* name, const char* def, char* out) const;
+
+private:
+    std::map<std::string, std::string> m_values;
+};
 
 // Changes held back until the user confirms them (the preferences sheet):
 // from Begin until Commit or Discard, the current user's sets and deletes

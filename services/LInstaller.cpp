@@ -188,7 +188,9 @@ void LInstallCommon()
         unlink(counts);
 }
 
-void LUnixInstallCommonAt(int64_t now)
+namespace {
+
+void InstallSettingsAt(int64_t now)
 {
     LInstallCommon();
     char oldVersion[kSettingValueBytes];
@@ -211,6 +213,19 @@ void LUnixInstallCommonAt(int64_t now)
     if (oldVersion[0] != '\0' && std::strcmp(oldVersion, kMakerProductVersion) != 0)
         LUserSettingSetString(kSettings, "PreviousVersion", oldVersion);
     LUserSettingSetString(kSettings, "CurrentVersion", kMakerProductVersion);
+}
+
+} // namespace
+
+void LUnixInstallCommonAt(int64_t now)
+{
+    // The install's settings go to the file in one write, not one each.
+    const bool staging = !LUserSettingIsStaging();
+    if (staging)
+        LUserSettingBeginStaging();
+    InstallSettingsAt(now);
+    if (staging)
+        LUserSettingCommitStaging();
 }
 
 void LUnixInstallCommon()

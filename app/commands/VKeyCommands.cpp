@@ -26,12 +26,15 @@ uint32_t ParseStoredNumber(const char* text)
     return static_cast<uint32_t>(value);
 }
 
-// The stored value of name in section; false when none is stored (or it is
-// empty).
-bool ReadStored(const char* section, const char* name, uint32_t& value)
+// The stored value of name in section, from the snapshot when there is one;
+// false when none is stored (or it is empty).
+bool ReadStored(const LUserSettingSnapshot* stored, const char* section, const char* name, uint32_t& value)
 {
     char text[kSettingValueBytes] = {};
-    _LUserSettingGetString(section, name, "", text);
+    if (stored != nullptr)
+        stored->GetString(section, name, "", text);
+    else
+        _LUserSettingGetString(section, name, "", text);
     if (text[0] == 0)
         return false;
     value = ParseStoredNumber(text);
@@ -50,7 +53,7 @@ std::unique_ptr<VKeyCommands>& MidiSlot()
     return list;
 }
 
-void AppendRows(VKeyCommands& list, const VKeyCommandTableRow* rows, size_t count)
+void AppendRows(VKeyCommands& list, const VKeyCommandTableRow* rows, size_t count, const LUserSettingSnapshot& stored)
 {
     for (size_t i = 0; i < count; ++i) {
         const VKeyCommandTableRow& r = rows[i];
@@ -68,7 +71,7 @@ void AppendRows(VKeyCommands& list, const VKeyCommandTableRow* rows, size_t coun
                 std::snprintf(name, sizeof name, "%s", r.name);
                 std::snprintf(text, sizeof text, "%s", r.text);
             }
-            row->SetKeyValues(name, text);
+            row->SetKeyValues(name, text, stored);
             list.Append(std::move(row));
         }
     }
@@ -107,13 +110,27 @@ void AppendUtf8(std::string& out, char16_t c)
 
 } // namespace
 
+namespace {
+
+void SetRowValues(VKeyCommand& row, const char* name, const char* text, const LUserSettingSnapshot* settings)
+{
+    CopyOnCharacterBoundary(row.name, sizeof row.name, name);
+    CopyOnCharacterBoundary(row.text, sizeof row.text, text);
+    uint32_t stored = 0;
+    row.key = LKey(ReadStored(settings, VKeyCommand::kKeySection, row.name, stored) ? stored : row.defaultKey.code);
+    row.midiWord = ReadStored(settings, VKeyCommand::kMidiSection, row.name, stored) ? static_cast<uint16_t>(stored) : 0;
+}
+
+} // namespace
+
 void VKeyCommand::SetKeyValues(const char* newName, const char* newText)
 {
-    CopyOnCharacterBoundary(name, sizeof name, newName);
-    CopyOnCharacterBoundary(text, sizeof text, newText);
-    uint32_t stored = 0;
-    key = LKey(ReadStored(kKeySection, name, stored) ? stored : defaultKey.code);
-    midiWord = ReadStored(kMidiSection, name, stored) ? static_cast<uint16_t>(stored) : 0;
+    SetRowValues(*this, newName, newText, nullptr);
+}
+
+void VKeyCommand::SetKeyValues(const char* newName, const char* newText, const LUserSettingSnapshot& stored)
+{
+    SetRowValues(*this, newName, newText, &stored);
 }
 
 VKeyCommand& VKeyCommands::Append(std::unique_ptr<VKeyCommand> row)
@@ -255,11 +272,13 @@ bool IsSystemKey(LKey key)
 
 void DefineKeyCommands(VKeyCommands& keys, VKeyCommands& midiKeys)
 {
+    // One read of the settings for the few hundred rows.
+    const LUserSettingSnapshot stored;
     keys.Clear();
-    AppendRows(keys, kKeyboardCommandRows, kKeyboardCommandRowCount);
+    AppendRows(keys, kKeyboardCommandRows, kKeyboardCommandRowCount, stored);
     keys.BuildKeyToCommandMap();
     midiKeys.Clear();
-    AppendRows(midiKeys, kMidiCommandRows, kMidiCommandRowCount);
+    AppendRows(midiKeys, kMidiCommandRows, kMidiCommandRowCount, stored);
     midiKeys.BuildKeyToCommandMap();
     SystemKeys().clear();
     for (size_t i = 0; i < kSystemKeyCount; ++i)

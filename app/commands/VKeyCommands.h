@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class LUserSettingSnapshot;
 class VKeyCommands;
 
 // Where a row acts; the pages list rows by it.
@@ -46,6 +47,8 @@ public:
     // the name (the default when nothing is stored, none when "0" or not a
     // number) and the MIDI word stored under it (0 likewise).
     void SetKeyValues(const char* name, const char* text);
+    // The same, with the key and word looked up in settings read beforehand.
+    void SetKeyValues(const char* name, const char* text, const LUserSettingSnapshot& stored);
 };
 
 class VKeyCommands {

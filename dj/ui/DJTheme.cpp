@@ -4,6 +4,7 @@
 #include "LImage.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 DJTheme* DJTheme::pTheme = nullptr;
@@ -122,34 +123,42 @@ DJTheme::DJTheme()
         mBrushes.emplace_back(ToColour(rgb));
     for (int i = 0; i < kPenCount; ++i)
         mPens[i] = {false, ToColour(DJThemeTables::kPens[i].colour), DJThemeTables::kPens[i].width};
-    LoadImages();
     mFonts[0] = LGuiFont(DJThemeTables::kFonts[0].size, kRegularWeight, 0, false, false, nullptr, false);
     for (int i = 1; i < kFontCount; ++i)
         mFonts[i] = LGuiFont(DJThemeTables::kFonts[i].size, DJThemeTables::kFonts[i].bold,
                              DJThemeTables::kFonts[i].underline);
-    LoadPictures();
+    // Images, icons and pictures are decoded on first use: the first frame
+    // draws only a few of them.
 }
 
 DJTheme::~DJTheme() = default;
 
-void DJTheme::LoadImages()
+const LGuiJPG& DJTheme::LoadImage(int index) const
 {
-    for (int i = 0; i < kImageCount; ++i)
-        mImages[i].LoadFromResource(std::to_string(kImageResources[i]).c_str());
-    for (int i = 0; i < kIconCount; ++i)
-        mIcons[i].LoadIcon(std::to_string(kIconResources[i]).c_str());
+    std::call_once(mImageLoads[size_t(index)],
+                   [&] { mImages[size_t(index)].LoadFromResource(std::to_string(kImageResources[index]).c_str()); });
+    return mImages[size_t(index)];
 }
 
-void DJTheme::LoadPictures()
+const LGuiIcon& DJTheme::LoadIcon(int index) const
 {
-    for (int i = 0; i < kPictureCount; ++i) {
-        const int encoding = i == kBMPPicture ? LImage::kEncodingBMP : LImage::kEncodingPNG;
-        if (LImage::LoadResource(mPictures[i], kPictureResources[i], encoding) == 0 || !mPictures[i].IsValid() ||
-            !mPictureImages[i].SetFromImageBuffer(mPictures[i], false)) {
-            mPictures[i].Reset(); // a missing or broken picture stays empty
-            mPictureImages[i].Release();
+    std::call_once(mIconLoads[size_t(index)],
+                   [&] { mIcons[size_t(index)].LoadIcon(std::to_string(kIconResources[index]).c_str()); });
+    return mIcons[size_t(index)];
+}
+
+void DJTheme::LoadPicture(int index) const
+{
+    std::call_once(mPictureLoads[size_t(index)], [&] {
+        const int encoding = index == kBMPPicture ? LImage::kEncodingBMP : LImage::kEncodingPNG;
+        LImageBuffer& picture = mPictures[size_t(index)];
+        LGuiImage& image = mPictureImages[size_t(index)];
+        if (LImage::LoadResource(picture, kPictureResources[index], encoding) == 0 || !picture.IsValid() ||
+            !image.SetFromImageBuffer(picture, false)) {
+            picture.Reset(); // a missing or broken picture stays empty
+            image.Release();
         }
-    }
+    });
 }
 
 LGuiColor DJTheme::GetDeckColour(DJDeckPosition position) const
@@ -172,12 +181,19 @@ const LGuiColor& DJTheme::GetColour(int label) const { return mColours[InRange(m
 const LGuiSolidBrush& DJTheme::GetBrush(int label) const { return mBrushes[InRange(mBrushes, label)]; }
 const LGuiPen& DJTheme::GetPen(int label) const { return mPens[InRange(mPens, label)]; }
 const LGuiFont& DJTheme::GetFont(int label) const { return mFonts[InRange(mFonts, label)]; }
-const LGuiJPG& DJTheme::GetImage(int label) const { return mImages[InRange(mImages, label)]; }
-const LGuiIcon& DJTheme::GetIcon(int label) const { return mIcons[InRange(mIcons, label)]; }
-const LImageBuffer& DJTheme::GetPicture(int label) const { return mPictures[InRange(mPictures, label)]; }
+const LGuiJPG& DJTheme::GetImage(int label) const { return LoadImage(InRange(mImages, label)); }
+const LGuiIcon& DJTheme::GetIcon(int label) const { return LoadIcon(InRange(mIcons, label)); }
+const LImageBuffer& DJTheme::GetPicture(int label) const
+{
+    const int index = InRange(mPictures, label);
+    LoadPicture(index);
+    return mPictures[size_t(index)];
+}
 const LGuiImage& DJTheme::GetPictureImage(int label) const
 {
-    return mPictureImages[InRange(mPictureImages, label)];
+    const int index = InRange(mPictureImages, label);
+    LoadPicture(index);
+    return mPictureImages[size_t(index)];
 }
 
 // Borders
@@ -233,35 +249,35 @@ void DJTheme::DrawDeckPlayButton(LPaintContext& context, bool playing, bool load
         brush = 3, picture = 1, pen = 5;
     }
     FillPaintRect(context, mBrushes[brush]);
-    DrawCentred(context, mPictureImages[picture]);
+    DrawCentred(context, GetPictureImage(picture));
     DrawButtonBorder(context, mPens[pen]);
 }
 
 void DJTheme::DrawDeckPauseButton(LPaintContext& context, bool shownPaused) const
 {
     FillPaintRect(context, mBrushes[shownPaused ? 4 : 6]);
-    DrawCentred(context, mPictureImages[shownPaused ? 2 : 6]);
+    DrawCentred(context, GetPictureImage(shownPaused ? 2 : 6));
     DrawButtonBorder(context, mPens[shownPaused ? 4 : 2]);
 }
 
 void DJTheme::DrawMicrophoneButton(LPaintContext& context, bool on) const
 {
     FillPaintRect(context, mBrushes[on ? 1 : 6]);
-    DrawAt(context, mImages[on ? 7 : 6], kImageOffsetX, kImageOffsetY);
+    DrawAt(context, GetImage(on ? 7 : 6), kImageOffsetX, kImageOffsetY);
     DrawButtonBorder(context);
 }
 
 void DJTheme::DrawAutoplayButton(LPaintContext& context, bool on) const
 {
     FillPaintRect(context, mBrushes[on ? 1 : 6]);
-    DrawAt(context, mImages[on ? 9 : 8], kImageOffsetX, kTallImageOffsetY);
+    DrawAt(context, GetImage(on ? 9 : 8), kImageOffsetX, kTallImageOffsetY);
     DrawButtonBorder(context);
 }
 
 void DJTheme::DrawShuffleButton(LPaintContext& context, bool on) const
 {
     FillPaintRect(context, mBrushes[on ? 1 : 6]);
-    DrawAt(context, mImages[on ? 2 : 3], kImageOffsetX, kTallImageOffsetY);
+    DrawAt(context, GetImage(on ? 2 : 3), kImageOffsetX, kTallImageOffsetY);
     DrawButtonBorder(context);
 }
 
@@ -269,11 +285,11 @@ void DJTheme::DrawRecordingButton(LPaintContext& context, bool on) const
 {
     // On, the image is the whole button: no face, no border.
     if (on) {
-        DrawAt(context, mImages[5], 0, 0);
+        DrawAt(context, GetImage(5), 0, 0);
         return;
     }
     FillPaintRect(context, mBrushes[6]);
-    DrawAt(context, mImages[4], kImageOffsetX, kImageOffsetY);
+    DrawAt(context, GetImage(4), kImageOffsetX, kImageOffsetY);
     DrawButtonBorder(context);
 }
 
@@ -286,7 +302,7 @@ void DJTheme::DrawSafemodeButton(LPaintContext& context, bool on, bool alertFlas
         brush = 1, image = 16;
     }
     FillPaintRect(context, mBrushes[brush]);
-    DrawAt(context, mImages[image], kImageOffsetX, kImageOffsetY);
+    DrawAt(context, GetImage(image), kImageOffsetX, kImageOffsetY);
     DrawButtonBorder(context);
 }
 
@@ -298,25 +314,25 @@ void DJTheme::DrawHeadPhonesButton(LPaintContext& context, bool enabled, bool on
         picture = on ? 26 : 25;
     }
     FillPaintRect(context, mBrushes[brush]);
-    DrawCentred(context, mPictureImages[picture]);
+    DrawCentred(context, GetPictureImage(picture));
     DrawButtonBorder(context);
 }
 
 void DJTheme::DrawBeatStateButton(LPaintContext& context, bool on) const
 {
     FillPaintRect(context, mBrushes[on ? 1 : 6]);
-    DrawCentred(context, mImages[on ? 19 : 18]);
+    DrawCentred(context, GetImage(on ? 19 : 18));
     DrawButtonBorder(context);
 }
 
 void DJTheme::DrawBeatLoopButton(LPaintContext& context, bool down, bool small) const
 {
     if (!small) {
-        DrawPNGButtonUpDown(context, down, mPictureImages[16], mPictureImages[17]);
+        DrawPNGButtonUpDown(context, down, GetPictureImage(16), GetPictureImage(17));
         return;
     }
     FillPaintRect(context, mBrushes[down ? 1 : 6]);
-    DrawCentred(context, mImages[down ? 21 : 20]);
+    DrawCentred(context, GetImage(down ? 21 : 20));
     DrawButtonBorder(context);
 }
 
@@ -333,7 +349,7 @@ void DJTheme::DrawPlayControlTextButton(LPaintContext& context, bool down, const
 
 void DJTheme::DrawLoopButton(LPaintContext& context, bool down, const char* label, const char* smallLabel) const
 {
-    DrawPNGButtonUpDown(context, down, mPictureImages[16], mPictureImages[17]);
+    DrawPNGButtonUpDown(context, down, GetPictureImage(16), GetPictureImage(17));
     context.SelectFont(mFonts[0]);
     context.SetTextColour(mColours[down ? 28 : 27]);
     // Laid out in the whole button: a part exposed alone is drawn as the whole is.
@@ -359,7 +375,7 @@ void DJTheme::DrawLoopButton(LPaintContext& context, bool down, const char* labe
 void DJTheme::DrawCuePointButton(LPaintContext& context, bool set, bool small) const
 {
     if (set && !small) {
-        DrawPNGButtonUpDown(context, false, mPictureImages[4], mPictureImages[4]);
+        DrawPNGButtonUpDown(context, false, GetPictureImage(4), GetPictureImage(4));
         return;
     }
     FillPaintRect(context, mBrushes[6]);

@@ -21,6 +21,7 @@
 #include "LPaintSurface.h"
 
 #include <array>
+#include <mutex>
 #include <vector>
 
 class DJTheme : public LPaintSurface {
@@ -103,16 +104,21 @@ public:
     static DJTheme* pTheme;
 
 private:
-    void LoadImages();
-    void LoadPictures();
+    // Decode the entry of that index on its first use.
+    const LGuiJPG& LoadImage(int index) const;
+    const LGuiIcon& LoadIcon(int index) const;
+    void LoadPicture(int index) const;
 
     std::array<LGuiColor, kColourCount> mColours;
     std::vector<LGuiSolidBrush> mBrushes;
     std::array<LGuiPen, kPenCount> mPens;
-    std::array<LGuiJPG, kImageCount> mImages;
-    std::array<LGuiIcon, kIconCount> mIcons;
-    std::array<LImageBuffer, kPictureCount> mPictures;
-    std::array<LGuiImage, kPictureCount> mPictureImages; // mPictures as drawn
+    mutable std::array<LGuiJPG, kImageCount> mImages;
+    mutable std::array<LGuiIcon, kIconCount> mIcons;
+    mutable std::array<LImageBuffer, kPictureCount> mPictures;
+    mutable std::array<LGuiImage, kPictureCount> mPictureImages; // mPictures as drawn
+    mutable std::array<std::once_flag, kImageCount> mImageLoads;
+    mutable std::array<std::once_flag, kIconCount> mIconLoads;
+    mutable std::array<std::once_flag, kPictureCount> mPictureLoads;
     std::array<LGuiFont, kFontCount> mFonts;
 };
 

@@ -34,10 +34,31 @@ constexpr const char* kDarkThemeCss =
     "menu menuitem check:not(:checked), menu menuitem radio:not(:checked) { -gtk-icon-source: none;"
     " background-image: none; background-color: transparent; border-color: transparent; box-shadow: none; }";
 
+// GTK loads its theme when its settings object is made, with the variant
+// the settings name then; switching to the dark one afterwards parses the
+// whole theme a second time. Made with the dark variant as the default, the
+// theme is parsed once; a user's own settings still override the default,
+// and the switch below then applies as before.
+GtkSettings* SettingsPreferringDark()
+{
+    constexpr const char* kPreferDark = "gtk-application-prefer-dark-theme";
+    gpointer settingsClass = g_type_class_ref(GTK_TYPE_SETTINGS);
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_CLASS(settingsClass), kPreferDark);
+    if (spec != nullptr && G_IS_PARAM_SPEC_BOOLEAN(spec))
+        G_PARAM_SPEC_BOOLEAN(spec)->default_value = TRUE;
+    g_type_class_unref(settingsClass);
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean dark = FALSE;
+    if (settings != nullptr)
+        g_object_get(settings, kPreferDark, &dark, nullptr);
+    if (settings != nullptr && !dark)
+        g_object_set(settings, kPreferDark, TRUE, nullptr);
+    return settings;
+}
+
 void InstallDarkTheme()
 {
-    if (GtkSettings* settings = gtk_settings_get_default())
-        g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    SettingsPreferringDark();
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, kDarkThemeCss, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),

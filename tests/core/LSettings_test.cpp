@@ -131,6 +131,35 @@ TEST_F(LSettingsTest, ValuesRoundTripThroughTheDomainFile)
     EXPECT_EQ(TestFileMode(UserFile()), mode_t(0600));
 }
 
+TEST_F(LSettingsTest, SnapshotAnswersAsSingleReadsDidWhenTaken)
+{
+    ASSERT_TRUE(LUserSettingSetString("Keys", "Stored", "42"));
+    ASSERT_TRUE(LUserSettingSetString("Keys", "Long", std::string(300, 'x').c_str()));
+    ASSERT_TRUE(LUserSettingSetString("Keys", "Deleted", "7"));
+    LUserSettingBeginStaging();
+    ASSERT_TRUE(LUserSettingSetString("Keys", "Staged", "9"));
+    ASSERT_TRUE(LUserSettingDeleteItem("Keys", "Deleted"));
+    const LUserSettingSnapshot snapshot;
+    LUserSettingDiscardStaging();
+    ASSERT_TRUE(LUserSettingSetString("Keys", "Stored", "43")); // after the snapshot: not in it
+    const struct {
+        const char* name;
+        bool found;
+        std::string value;
+    } cases[] = {
+        { "Stored", true, "42" },
+        { "Long", true, std::string(259, 'x') },
+        { "Staged", true, "9" },
+        { "Deleted", false, "default" },
+        { "Missing", false, "default" },
+    };
+    for (const auto& c : cases) {
+        char out[kSettingValueBytes];
+        EXPECT_EQ(snapshot.GetString("Keys", c.name, "default", out), c.found) << c.name;
+        EXPECT_EQ(std::string(out), c.value) << c.name;
+    }
+}
+
 TEST_F(LSettingsTest, KeysJoinSectionAndNameWithOneSlash)
 {
     ASSERT_TRUE(LUserSettingSetString("Dialog/", "Width", "640"));

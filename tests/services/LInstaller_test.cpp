@@ -3,6 +3,7 @@
 // names kept, files replaced, extra files left, nothing group- or
 // world-writable).
 #include "LInstaller.h"
+#include "LSettingsDomainFile.h"
 
 #include "CmdCounts.h"
 #include "LFile.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +169,37 @@ TEST_F(InstallerTest, BookkeepingRecordsFirstInstallAndUpgrades)
         EXPECT_EQ(gOnInstallCalls, 1);
         EXPECT_NE(gInstallExe.find("test_services_LInstaller"), std::string::npos) << gInstallExe;
     }
+}
+
+TEST_F(InstallerTest, TheBookkeepingIsOneWriteOfTheSettingsFile)
+{
+    Set("Settings", "CurrentVersion", "3.60");
+    Set("Software", "SVar", "ab");
+    const std::string file = LSettingsDomainFile(kUserSettingsDomain).Path();
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const std::string name = file.substr(file.rfind('/') + 1);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+
+    LUnixInstallCommonAt(5000);
+
+    // A settings file is written whole under another name and renamed.
+    int writes = 0;
+    alignas(inotify_event) char buffer[16384];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            writes += (event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name == event->name;
+            p += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(Setting("Settings", "InstallDate"), "5000");
+    EXPECT_EQ(Setting("Settings", "PreviousVersion"), "3.60");
+    EXPECT_EQ(Setting("Settings", "CurrentVersion"), "3.70");
+    EXPECT_EQ(Setting("Software", "SVar"), "<none>");
+    EXPECT_FALSE(LUserSettingIsStaging());
 }
 
 TEST_F(InstallerTest, CopyKeepsHiddenNamesReplacesFilesAndLeavesExtraFiles)

@@ -1,13 +1,16 @@
 // The key and MIDI command rows: what the lists hold, how stored choices are
 // read, the finders, the key-to-command map and the shortcut texts.
 
+#include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "VKeyCommands.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +51,40 @@ TEST_F(KeyCommandsTest, ListsHoldTheirRowsInOrderWithDistinctNames)
     EXPECT_EQ(cue8->key.code, 0x00000038u);
     EXPECT_EQ(keys.FindByCommand(1454)->key.code, 0x00080038u);
     EXPECT_EQ(midi.GetSetKeyCount(), 0u);
+}
+
+// Bytes this process has read through system calls so far.
+long long BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    long long value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:")
+            return value;
+    return -1;
+}
+
+TEST_F(KeyCommandsTest, DefiningTheListsReadsTheSettingsOnceForAllRows)
+{
+    // A settings file of some size, with one stored choice in it.
+    const std::string padding(200, 'p');
+    LUserSettingBeginStaging(); // one write for all of them
+    for (int i = 0; i < 200; ++i)
+        LUserSettingSetString("KeyCommandsTestPadding", std::to_string(i).c_str(), padding.c_str());
+    ASSERT_TRUE(LUserSettingCommitStaging());
+    ASSERT_TRUE(LUserSettingSetString(VKeyCommand::kKeySection, "Play/Pause A", "82"));
+    struct stat file {};
+    ASSERT_EQ(stat(LSettingsDomainFile(kUserSettingsDomain).Path(), &file), 0);
+    const long long before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
+    Define();
+    const long long read = BytesReadSoFar() - before;
+    LUserSettingDeleteSection("KeyCommandsTestPadding");
+    EXPECT_EQ(keys.FindByCommand(1433)->key.code, 82u); // Play/Pause A
+    // Each of the 218 rows asked for its key and its MIDI word: one read of
+    // the file serves them all.
+    EXPECT_LT(read, 3 * (long long)file.st_size) << file.st_size;
 }
 
 TEST_F(KeyCommandsTest, DefaultKeysKeepTheirPackedCodes)

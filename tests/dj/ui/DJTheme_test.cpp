@@ -288,6 +288,23 @@ TEST_F(ThemeTest, CorruptPicturesStayEmptyAndTheOthersStillLoad)
     EXPECT_EQ(At(canvas, 1, 1), kP3);
 }
 
+TEST_F(ThemeTest, PicturesAreReadWhenFirstUsedNotWhenTheThemeIsMade)
+{
+    TempResources resources;
+    ASSERT_TRUE(resources.WritePNG("png/386.png", 6, 6, ARGB(Resource(386)))); // G3
+    ASSERT_TRUE(resources.WritePNG("png/366.png", 6, 6, ARGB(Resource(366)))); // I12
+    const DJTheme* theme = DJTheme::GetInstance();
+    // Replaced after the theme was made: what is drawn is what is there at
+    // the first use, and it stays.
+    ASSERT_TRUE(resources.WritePNG("png/386.png", 8, 8, ARGB(Resource(386))));
+    ASSERT_TRUE(resources.WritePNG("png/366.png", 8, 8, ARGB(Resource(366))));
+    EXPECT_EQ(theme->GetPictureImage(3).GetWidth(), 8);
+    EXPECT_EQ(theme->GetPicture(3).GetWidth(), 8);
+    EXPECT_EQ(theme->GetImage(12).GetWidth(), 8);
+    ASSERT_TRUE(resources.WritePNG("png/386.png", 10, 10, ARGB(Resource(386))));
+    EXPECT_EQ(theme->GetPictureImage(3).GetWidth(), 8);
+}
+
 constexpr int kW = 40, kH = 30;
 
 // A pixel and what must be there; no colour: nothing painted.

@@ -102,4 +102,22 @@ TEST(AppIcon, WindowsCarryTheProgramsClassAndIcon)
     EXPECT_TRUE(has48);
 }
 
+TEST(AppIcon, TheToolkitsThemeIsItsDarkVariant)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    ASSERT_TRUE(LGuiInit());
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    EXPECT_TRUE(dark);
+    // A window's background is the dark theme's, not the light one's.
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GdkRGBA colour {};
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_get_background_color(gtk_widget_get_style_context(window), GTK_STATE_FLAG_NORMAL, &colour);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    EXPECT_LT(colour.red + colour.green + colour.blue, 1.5) << colour.red << " " << colour.green << " " << colour.blue;
+    gtk_widget_destroy(window);
+}
+
 } // namespace
