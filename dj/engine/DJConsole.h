@@ -385,7 +385,15 @@ private:
         bool loopGiven = false;
         int loopStart = 0;
         int loopLength = 0;
+        // Without a chain: what the chain preparer builds it from (or the
+        // main thread, when the change is made at once).
+        std::shared_ptr<DJDeck::ChainRecipe> recipe {};
     };
+    // A swap of the deck's chain for one built from its settings now: on the
+    // chain preparer when the settings can be copied, else here.
+    static DeckChainSwap PlannedSwap(DJDeck& deck, std::function<int(int at, int lag)> place);
+    // Builds the chains the swaps only have recipes of.
+    static void BuildPlannedChains(std::vector<DeckChainSwap>& swaps);
     // Swaps the chains in with one resync that keeps the decks' audible
     // places. The cut is planned first and each new chain sought there and
     // its first block rendered with the lock free, so that the lock is held
@@ -444,6 +452,10 @@ private:
     // takes when the chain is handed over.
     void ChangeDeckPitchSoon(DJDeck& deck, double rate);
     void RebuildDeckChainSoon(DJDeck& deck);
+    // A master's new rate with its playing slaves, prepared: their chains are
+    // built at the new rates and each slave's place put on the master's bar
+    // phase at the cut; the decks take the rates at the hand-over.
+    void ChangeMasterPitchSoon(DJDeck& master, double rate);
     // Keys of waiting changes that a newer one of the same kind replaces.
     static constexpr int kPitchChangeKey = 1;   // + deck index
     static constexpr int kRebuildKey = 3;       // + deck index

@@ -1616,12 +1616,22 @@ struct ReadCounts {
     // player lock, as a long block would) until it is cleared.
     std::atomic<bool> holdFeeder {false};
     std::atomic<bool> feederHeld {false};
+    // Chains (stages of the spy) built by the main thread.
+    std::atomic<int> builtOnMain {0};
 };
 
 class ReadSpy : public LSoundProcess {
 public:
     explicit ReadSpy(std::shared_ptr<ReadCounts> counts) : counts(std::move(counts)) {}
-    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, counts)); }
+    LSoundSource OpenSource(LSoundSource& upstream) override
+    {
+        if (LIsMainThread())
+            ++counts->builtOnMain;
+        return LSoundSource(new Node(upstream, counts));
+    }
+    // Copied like any effect with settings, so that a chain can be built off
+    // the main thread.
+    LSoundProcess* GetNewCopy() const override { return new ReadSpy(counts); }
 
 private:
     class Node : public LSoundSourceBase {
@@ -1781,6 +1791,7 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         SCOPED_TRACE(c.command);
         reads->main = 0;
         reads->mainThread = 0;
+        reads->builtOnMain = 0;
         reads->aheadReadMs = 100;
         const int before = A().GetCurrentPosition();
         const auto began = std::chrono::steady_clock::now();
@@ -1802,11 +1813,80 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         EXPECT_TRUE(c.made()) << "the deck took the change";
         EXPECT_GT(reads->main.load(), 0) << "the new chain's first block was rendered ahead";
         EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the new chain";
+        EXPECT_EQ(reads->builtOnMain.load(), 0) << "the main thread built the new chain";
         Hear(kRate / 4);
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
         EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
     }
     A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A master's pitch move with a synced slave playing changes both decks'
+// chains in one cut: the main thread only posts the change, the preparer
+// builds and primes both chains at the new rates, and at the hand-over the
+// decks take the rates with the slave on the master's bar phase.
+TEST_F(ConsoleTest, AMastersPitchMoveWithASyncedSlaveLeavesTheMainThreadFree)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    const std::string b = MakeTrack("b", ClickTrack(kRate * 30, kBeatB, 0, kClickHzB, 0), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    ASSERT_TRUE(B().Load(b.c_str(), kBeatB, 0));  // 100 BPM: the slave plays at 1.2 times the master's rate
+    B().SetBPM(100, 0);
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    effects.AddProcess(kDeckB, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    B().effectChain = &effects;
+    console->CmDeckPitchLock(kDeckA, true);
+    console->CmDeckPitchLock(kDeckB, true);
+    A().Play();
+    B().Play();
+    Hear(kRate / 2);
+    ASSERT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncDone);
+    console->FinishChainChanges();
+    Hear(kRate / 2);
+    ASSERT_EQ(A().syncRole, DJDeck::kSyncMaster);
+    for (int value : {540, 470}) {  // 1.04, then 0.97
+        SCOPED_TRACE(value);
+        const double rate = 1.0 + (value - 500) / 1000.0;
+        reads->main = 0;
+        reads->mainThread = 0;
+        reads->builtOnMain = 0;
+        reads->aheadReadMs = 50;
+        ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, value));
+        console->tmntfTimer();
+        EXPECT_TRUE(console->IsChainChangePending()) << "the change waits for the preparer";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto& loop = platform::EventLoop::Main();
+        while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                loop.Dispatch(event);
+        }
+        reads->aheadReadMs = 0;
+        ASSERT_FALSE(console->IsChainChangePending()) << "handed over by the main loop";
+        EXPECT_NEAR(A().GetRate(), rate, 1e-9);
+        EXPECT_NEAR(B().GetRate(), DJConsole::FollowRate(A(), rate, B()), 1e-9) << "the slave follows in the same cut";
+        EXPECT_GT(B().GetRate(), 1.1);
+        EXPECT_EQ(B().syncRole, DJDeck::kSyncSlave);
+        EXPECT_GT(reads->main.load(), 0) << "the new chains' first blocks were rendered ahead";
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered a new chain";
+        EXPECT_EQ(reads->builtOnMain.load(), 0) << "the main thread built a new chain";
+        Hear(kRate / 4);
+        const int heardA = console->GetHeardPosition(kDeckA);
+        const int heardB = console->GetHeardPosition(kDeckB);
+        // Within a millisecond: the tempo stages round their places by a few frames.
+        EXPECT_LE(std::abs(DJConsole::PhaseLockedPlace(A(), heardA, B(), heardB) - heardB), kRate / 1000)
+            << "the slave is on the master's bar phase";
+    }
+    A().effectChain = nullptr;
+    B().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->FinishChainChanges();
 }
