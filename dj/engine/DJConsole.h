@@ -484,6 +484,9 @@ private:
     // The most the main player queues: what a stereo mixer input keeps, less
     // room for the limiter's three blocks.
     static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerLLCA::kRefillFrames / 2;
+    // The most the chain above the mixer (master effects, the player's
+    // limiter) reads ahead of what the player queued.
+    static constexpr int kHeldAboveMixerFrames = LSoundPlayerLLCA::kRefillFrames / 2;
     // With the lock held and a planned cut the queue does not reach yet: lets
     // the lock go and waits for the feeder to write past the cut. False (the
     // lock still held) when the device is already about to reach it.
@@ -502,6 +505,10 @@ private:
     // by the feeder before its next block.
     void ResyncGainChange();
     static void ResyncGainsOnFeeder(void* console);
+    // The re-mix the feeder leaves to the re-mixer thread.
+    void RemixGainsOffFeeder();
+    DJWakeableWorker remixer {"Gain re-mixer"};
+    std::atomic<bool> remixPending {false};
     // While one lives, resyncs let the mixer replay what its unchanged inputs
     // already delivered (see LAudioMixer::SetReplayOnSeek). For changes that
     // swap chains or set gains, never for ones that alter a chain in place.

@@ -1960,6 +1960,114 @@ TEST_F(ConsoleTest, GainChangesLeaveTheMainThreadFreeWhileTheFeederRendersABlock
     console->FinishChainChanges();
 }
 
+// A pass-through effect that counts the seeks the feeder thread makes of the
+// chain below it (neither the main thread nor the chain preparer nor the gain
+// re-mixer), and the frame the last one went to; and the re-mixer's seeks.
+struct FeederSeeks {
+    std::atomic<int> count {0};
+    std::atomic<int> lastTarget {-1};
+    std::atomic<int> byRemixer {0};
+};
+
+class FeederSeekSpy : public LSoundProcess {
+public:
+    explicit FeederSeekSpy(std::shared_ptr<FeederSeeks> seeks) : seeks(std::move(seeks)) {}
+    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, seeks)); }
+    LSoundProcess* GetNewCopy() const override { return new FeederSeekSpy(seeks); }
+
+private:
+    class Node : public LSoundSourceBase {
+    public:
+        Node(const LSoundSource& source, std::shared_ptr<FeederSeeks> seeks)
+            : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), source.GetPeakCeiling()),
+              upstream(source), seeks(std::move(seeks))
+        {
+        }
+        void Read(int* buffer, int frames) override { upstream.Read(buffer, frames); }
+        int GetPositionSample() const override { return upstream.GetPositionSample(); }
+        int GetEndSample() const override { return upstream.GetEndSample(); }
+        void Seek(int frame) override
+        {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            if (std::strcmp(name, "Gain re-mixer") == 0) {
+                ++seeks->byRemixer;
+            } else if (!LIsMainThread() && std::strcmp(name, "Chain preparer") != 0) {
+                seeks->lastTarget = frame;
+                ++seeks->count;
+            }
+            upstream.Seek(frame);
+        }
+        bool ControlMessage(int code, long* value) override { return upstream.ControlMessage(code, value); }
+        int AdjustRelativeOffset(int offset, int at) override { return upstream.AdjustRelativeOffset(offset, at); }
+
+    private:
+        LSoundSource upstream;
+        std::shared_ptr<FeederSeeks> seeks;
+    };
+
+    std::shared_ptr<FeederSeeks> seeks;
+};
+
+// The feeder re-mixes the queue for new gains by replaying what the mixer
+// kept of each input. Right after a looped deck wrapped (here the whole of a
+// compressed track) the mixer holds nothing from before the wrap: a re-mix
+// that went back over it seeks the deck's chain, and the decoder to the
+// track's end with file reads. The feeder leaves that re-mix to the gain
+// re-mixer thread, and the new gains are still heard at once.
+TEST_F(ConsoleTest, AGainChangeRightAfterALoopWrappedSeeksNoDeckChainOnTheFeeder)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 3, kBeatA, 0, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    VSoundProcessChain effects;
+    const auto seeks = std::make_shared<FeederSeeks>();
+    effects.AddProcess(kDeckA, new VSoundProcess(new FeederSeekSpy(seeks), true));
+    A().effectChain = &effects;
+    console->CmDeckLoopTrack(kDeckA);
+    console->SetCrossFadePosition(0);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    // The deck's tone, heard over the last eighth of a second.
+    auto tone = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA)); };
+    const double full = tone();
+    ASSERT_GT(full, 0.0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The device plays on, a period at a time, until the feeder has read
+        // the deck round its loop's wrap (a seek to the loop's start).
+        seeks->count = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (seeks->count.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (PeriodQueued(console->GetMainPlayer()) && NullAudioDevice::Step(1)) {
+                const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+                for (size_t i = 0; i + 1 < out.size(); i += 2)
+                    left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ASSERT_EQ(seeks->count.load(), 1) << "the feeder wrapped the loop";
+        ASSERT_EQ(seeks->lastTarget.load(), 0);
+        seeks->count = 0;
+        console->SetCrossFadePosition(round == 0 ? 100 : 0);
+        console->tmntfTimer();
+        ASSERT_TRUE(WaitGainResync());
+        EXPECT_EQ(seeks->count.load(), 0) << "the feeder sought the deck's chain to " << seeks->lastTarget.load();
+        EXPECT_GT(seeks->byRemixer.load(), 0) << "the re-mix went back over the wrap";
+        seeks->byRemixer = 0;
+        Hear(kRate / 2);
+        if (round == 0)
+            EXPECT_LT(tone(), full / 100) << "the crossfader's move is heard";
+        else
+            EXPECT_GT(tone(), full / 2) << "the crossfader's move is heard";
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
 // The main loop's changes to what plays (a clip started or stopped, a deck's
 // new chain handed over) cut the queue and leave the new audio to the feeder,
 // woken at once: the main thread renders none of the mix, and the music goes
