@@ -13,7 +13,7 @@ bool DJChainPreparer::Run(std::function<void()> newWork, std::function<void()> n
     busy = true;
     if (!thread.joinable()) {
         thread = std::thread([this] { ThreadMain(); });
-        pthread_setname_np(thread.native_handle(), "Chain preparer");
+        pthread_setname_np(thread.native_handle(), name);
     }
     wake.notify_one();
     return true;

@@ -15,7 +15,7 @@
 
 class DJChainPreparer {
 public:
-    DJChainPreparer() = default;
+    explicit DJChainPreparer(const char* threadName = "Chain preparer") : name(threadName) {}
     ~DJChainPreparer() { Shutdown(); }
     DJChainPreparer(const DJChainPreparer&) = delete;
     DJChainPreparer& operator=(const DJChainPreparer&) = delete;
@@ -34,6 +34,7 @@ public:
 private:
     void ThreadMain();
 
+    const char* name;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;

@@ -55,6 +55,9 @@ DJConsole::~DJConsole()
     Shutdown();
     preparer.Shutdown();
     chainsReady.FlushAndDisable();
+    clipBuilder.Shutdown();
+    clipsReady.FlushAndDisable();
+    clipStarts.clear();
     chainJob.reset();
     waitingChanges.clear();
     RemoveTimer();
@@ -76,8 +79,11 @@ DJConsole::~DJConsole()
 
 void DJConsole::Shutdown()
 {
-    // Chain changes not handed over yet are dropped with the decks' output.
+    // Chain changes not handed over yet are dropped with the decks' output,
+    // and clip starts not on the mixer yet.
     preparer.Wait();
+    clipBuilder.Wait();
+    clipStarts.clear();
     chainJob.reset();
     waitingChanges.clear();
     gainResyncPending = false;

@@ -176,8 +176,14 @@ public:
     SoundClipList& GetSoundClips() { return soundClips; }
     // Puts the clip on the mixer and starts output if needed; false for an
     // invalid clip or one that already plays. A synced clip starts where its
-    // beats fall on its deck's.
+    // beats fall on its deck's. While the output runs, the clip's chain and
+    // mixer input are built by the clip builder thread and the main loop
+    // puts them on the mixer (the clip counts as playing meanwhile).
     bool StartPlayingClip(unsigned long id);
+    // A clip start whose input is being built (or waits to be put on the mixer).
+    bool IsClipStartPending() const { return !clipStarts.empty(); }
+    // Waits for the clip starts being built and puts them on the mixer now.
+    void FinishClipStarts();
     void StopPlayingClip(unsigned long id);
     // A clip heard to its end: off the mixer, output stopped if nothing else plays.
     void EvSoundClipStop(unsigned long id);
@@ -406,6 +412,39 @@ private:
     // Under the lock, with the cut set or not: the old chains leave the mix,
     // the new ones take their places and the player refills. Unlocks.
     void HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSet, const std::function<void()>& atHandOver);
+
+    // --- Clip starts built off the main thread ---
+    struct ClipStart {
+        unsigned long id = 0;
+        unsigned serial = 0;
+        LSoundSource file;
+        double rate = 1.0;
+        bool pitchLock = false;
+        bool loop = false;
+        int input = 0;
+        LSoundSource play;
+        std::unique_ptr<LAudioMixerSource> made;
+    };
+    // Puts the clip, active already, on the mixer: its play source and input
+    // made (made null: made here) under the lock, aligned to its deck.
+    bool PlaceClip(unsigned long id, std::unique_ptr<LAudioMixerSource> made);
+    void BuildNextClipStart();
+    // Main loop: puts the built clip starts on the mixer (a clip stopped or
+    // started again meanwhile is dropped) and builds the next.
+    void InstallClipStarts();
+    bool IsClipStartPending(unsigned long id) const;
+    std::deque<std::unique_ptr<ClipStart>> clipStarts;  // the first one is being built
+    unsigned clipStartSerial = 0;
+    class ClipsReady : public LThreadRunOnMainThreadData {
+    public:
+        explicit ClipsReady(DJConsole& owner) : console(owner) {}
+        void MainThreadFunction() override { console.InstallClipStarts(); }
+
+    private:
+        DJConsole& console;
+    };
+    LThreadRunOnMainThread clipsReady;
+    DJChainPreparer clipBuilder {"Clip builder"};
 
     // --- Chains prepared off the main thread ---
     // A change whose new chains the preparer seeks to a planned cut and primes

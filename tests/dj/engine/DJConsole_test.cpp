@@ -195,8 +195,10 @@ protected:
     void RunDevices(int frames, const std::function<bool()>& ready, const std::function<int()>& take)
     {
         // The stepped devices' time stands while the main thread waits: a
-        // chain change being primed is handed over before they play on.
+        // chain change being primed is handed over, and a clip being built
+        // put on the mixer, before they play on.
         console->FinishChainChanges();
+        console->FinishClipStarts();
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int heard = 0;
@@ -2066,6 +2068,65 @@ TEST_F(ConsoleTest, AGainChangeRightAfterALoopWrappedSeeksNoDeckChainOnTheFeeder
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->FinishChainChanges();
+}
+
+// A clip started while the music plays costs the main thread no chain: its
+// play source and mixer input (some 800 KB of buffers) are built by the clip
+// builder and the main loop puts them on the mixer. A start stopped before
+// that is dropped, and one started again is heard once.
+TEST_F(ConsoleTest, AClipStartedWhileTheMusicPlaysIsBuiltOffTheMainThread)
+{
+    constexpr double kClipHz = 1000;
+    constexpr int kClipFrames = kRate * 4;
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    std::vector<int16_t> tone(size_t(kClipFrames) * 2);
+    for (int f = 0; f < kClipFrames; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.3 * 32767 * std::sin(2 * M_PI * kClipHz * f / kRate)));
+    const std::string clip = MakeTrack("clip", tone, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    auto onMixer = [&] {
+        console->Lock();
+        const bool on = console->GetMixer().HasInput(SoundClip::kMixerInputBase);
+        console->Unlock();
+        return on;
+    };
+    auto clipHeard = [&] {
+        return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kClipHz)) >
+               std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA));
+    };
+    const struct {
+        const char* what;
+        std::vector<bool> starts;  // true: start, false: stop, one after the other
+        bool heard;
+    } cases[] = {
+        {"started", {true}, true},
+        {"started and stopped at once", {false, true, false}, false},
+        {"started, stopped and started again", {true, false, true}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool start : c.starts) {
+            if (!start) {
+                console->StopPlayingClip(0);
+                continue;
+            }
+            ASSERT_TRUE(console->StartPlayingClip(0));
+            EXPECT_FALSE(onMixer()) << "the clip's input was built on the main thread";
+        }
+        Hear(kRate / 2);
+        EXPECT_EQ(onMixer(), c.heard);
+        EXPECT_EQ(clipHeard(), c.heard);
+        EXPECT_EQ(console->GetSoundClips().IsActive(0), c.heard);
+    }
+    console->StopPlayingClip(0);
+    Hear(kRate / 4);
+    EXPECT_FALSE(onMixer());
 }
 
 // The main loop's changes to what plays (a clip started or stopped, a deck's
