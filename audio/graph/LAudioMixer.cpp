@@ -1,5 +1,7 @@
 #include "LAudioMixer.h"
 
+#include <climits>
+
 #include <algorithm>
 
 #include "LAudioMixerSourceBase.h"
@@ -161,6 +163,14 @@ int LAudioMixer::GetPendingReplayFrames(int id) const
 {
     const LAudioMixerSource* input = FindInput(id);
     return input ? input->GetPendingReplay() : 0;
+}
+
+int LAudioMixer::GetReplayableFrames() const
+{
+    int fewest = INT_MAX;
+    for (const LAudioMixerSource* input = inputs; input; input = input->next)
+        fewest = std::min(fewest, input->GetReplayableFrames());
+    return fewest;
 }
 
 int LAudioMixer::GetPendingReplayFrames() const

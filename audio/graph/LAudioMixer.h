@@ -77,6 +77,10 @@ public:
     // The kept frames the input with this id still has to replay (0 for no such
     // input): how far its source stands ahead of the mix. Under the player's lock.
     int GetPendingReplayFrames(int id) const;
+    // The fewest frames any input can be moved back by replaying what it
+    // kept (a seek back by more seeks some input's source); INT_MAX without
+    // inputs. Under the player's lock.
+    int GetReplayableFrames() const;
 
 private:
     LAudioMixerSource* FindInput(int id) const;

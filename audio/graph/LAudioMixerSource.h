@@ -45,6 +45,12 @@ public:
     {
         return replaying && SourceStillAtKeptEnd() ? static_cast<int>(keptEnd - replayAt) : 0;
     }
+    // How far back the mix can move this input by replaying what it kept,
+    // without seeking its source (0 once the source moved otherwise).
+    int GetReplayableFrames() const
+    {
+        return SourceStillAtKeptEnd() ? static_cast<int>(GetPosition() - keptStart) : 0;
+    }
     // Feeder thread, under the player's lock: reads the next frames (kept
     // ones first while replaying) and keeps what the source delivered.
     void Read(int* buffer, int frames);

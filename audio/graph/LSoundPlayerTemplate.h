@@ -105,6 +105,11 @@ public:
         mutex.Unlock();
     }
 
+    // The lock as another worker of the owner's takes it (not the owner's
+    // thread: IsHeldByOwner stays false), for work the feeder hands on.
+    void LockWorker() { mutex.Lock(); }
+    void UnlockWorker() { mutex.Unlock(); }
+
     // Drops the queued audio beyond what the device may already hold, so that
     // a change to the chain is heard at once; the new audio fades in from the
     // dropped audio. Takes the owner lock (recursive) for the whole of it.

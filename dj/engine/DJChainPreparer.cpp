@@ -13,7 +13,7 @@ bool DJChainPreparer::Run(std::function<void()> newWork, std::function<void()> n
     busy = true;
     if (!thread.joinable()) {
         thread = std::thread([this] { ThreadMain(); });
-        pthread_setname_np(thread.native_handle(), "Chain preparer");
+        pthread_setname_np(thread.native_handle(), name);
     }
     wake.notify_one();
     return true;
@@ -64,4 +64,34 @@ void DJChainPreparer::ThreadMain()
             tell();
         lock.lock();
     }
+}
+
+void DJWakeableWorker::Start(std::function<void()> newWork)
+{
+    if (thread.joinable())
+        return;
+    work = std::move(newWork);
+    quit = false;
+    thread = std::thread([this] {
+        for (;;) {
+            while (sem_wait(&wakes) != 0) {
+            }
+            if (quit.load())
+                return;
+            // Wakes that came meanwhile are served by this run.
+            while (sem_trywait(&wakes) == 0) {
+            }
+            work();
+        }
+    });
+    pthread_setname_np(thread.native_handle(), name);
+}
+
+void DJWakeableWorker::Stop()
+{
+    if (!thread.joinable())
+        return;
+    quit = true;
+    sem_post(&wakes);
+    thread.join();
 }

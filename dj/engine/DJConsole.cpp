@@ -51,9 +51,13 @@ DJConsole::DJConsole()
 
 DJConsole::~DJConsole()
 {
+    remixer.Stop();
     Shutdown();
     preparer.Shutdown();
     chainsReady.FlushAndDisable();
+    clipBuilder.Shutdown();
+    clipsReady.FlushAndDisable();
+    clipStarts.clear();
     chainJob.reset();
     waitingChanges.clear();
     RemoveTimer();
@@ -75,8 +79,11 @@ DJConsole::~DJConsole()
 
 void DJConsole::Shutdown()
 {
-    // Chain changes not handed over yet are dropped with the decks' output.
+    // Chain changes not handed over yet are dropped with the decks' output,
+    // and clip starts not on the mixer yet.
     preparer.Wait();
+    clipBuilder.Wait();
+    clipStarts.clear();
     chainJob.reset();
     waitingChanges.clear();
     gainResyncPending = false;
@@ -384,6 +391,7 @@ void DJConsole::ResyncGainChange()
     // rendered nor renders the new audio. A caller holding the lock (and a
     // second device's two players) has it done here.
     if (!secondDevice && !mainPlayer.IsHeldByOwner()) {
+        remixer.Start([this] { RemixGainsOffFeeder(); });
         mainPlayer.RequestFeederTask();
         return;
     }
@@ -401,6 +409,19 @@ void DJConsole::ResyncGainsOnFeeder(void* console)
     DJConsole& self = *static_cast<DJConsole*>(console);
     if (self.secondDevice || !self.mainPlayer.IsRunning())
         return;
+    // The re-mix moves every mixer input back by what the player drops and
+    // what the chain above the mixer holds (the limiter's blocks). An input
+    // whose kept audio does not reach that far (its loop wrapped, or its chain
+    // was handed over, since) has its chain sought: a tempo stage primed
+    // again, or the decoder sought with file reads. Not on the feeder: the
+    // re-mixer thread makes that re-mix, woken without a lock.
+    const int replayable = self.mixer.GetReplayableFrames();
+    if (replayable != INT_MAX &&
+        self.mainPlayer.GetPlayer().GetResyncDropFrames() + kHeldAboveMixerFrames > replayable) {
+        self.remixPending = true;
+        self.remixer.Wake();
+        return;
+    }
     self.mixer.SetReaderReplayOnSeek(true);
     self.mainPlayer.Resync(true, 0);
     self.mixer.SetReaderReplayOnSeek(false);
@@ -409,7 +430,22 @@ void DJConsole::ResyncGainsOnFeeder(void* console)
 
 bool DJConsole::IsGainResyncPending() const
 {
-    return gainResyncPending || mainPlayer.IsFeederTaskPending();
+    return gainResyncPending || mainPlayer.IsFeederTaskPending() || remixPending.load();
+}
+
+void DJConsole::RemixGainsOffFeeder()
+{
+    // The feeder's re-mix, on the re-mixer thread, which may read the files.
+    mainPlayer.LockWorker();
+    if (!secondDevice && mainPlayer.IsRunning()) {
+        mixer.SetReaderReplayOnSeek(true);
+        mainPlayer.Resync(true, 0);
+        mixer.SetReaderReplayOnSeek(false);
+        PublishHeard();
+    }
+    remixPending = false;
+    mainPlayer.UnlockWorker();
+    mainPlayer.WakeFeeder();
 }
 
 int DJConsole::FramesAheadOfDevice()

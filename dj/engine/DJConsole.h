@@ -176,8 +176,14 @@ public:
     SoundClipList& GetSoundClips() { return soundClips; }
     // Puts the clip on the mixer and starts output if needed; false for an
     // invalid clip or one that already plays. A synced clip starts where its
-    // beats fall on its deck's.
+    // beats fall on its deck's. While the output runs, the clip's chain and
+    // mixer input are built by the clip builder thread and the main loop
+    // puts them on the mixer (the clip counts as playing meanwhile).
     bool StartPlayingClip(unsigned long id);
+    // A clip start whose input is being built (or waits to be put on the mixer).
+    bool IsClipStartPending() const { return !clipStarts.empty(); }
+    // Waits for the clip starts being built and puts them on the mixer now.
+    void FinishClipStarts();
     void StopPlayingClip(unsigned long id);
     // A clip heard to its end: off the mixer, output stopped if nothing else plays.
     void EvSoundClipStop(unsigned long id);
@@ -385,7 +391,15 @@ private:
         bool loopGiven = false;
         int loopStart = 0;
         int loopLength = 0;
+        // Without a chain: what the chain preparer builds it from (or the
+        // main thread, when the change is made at once).
+        std::shared_ptr<DJDeck::ChainRecipe> recipe {};
     };
+    // A swap of the deck's chain for one built from its settings now: on the
+    // chain preparer when the settings can be copied, else here.
+    static DeckChainSwap PlannedSwap(DJDeck& deck, std::function<int(int at, int lag)> place);
+    // Builds the chains the swaps only have recipes of.
+    static void BuildPlannedChains(std::vector<DeckChainSwap>& swaps);
     // Swaps the chains in with one resync that keeps the decks' audible
     // places. The cut is planned first and each new chain sought there and
     // its first block rendered with the lock free, so that the lock is held
@@ -398,6 +412,39 @@ private:
     // Under the lock, with the cut set or not: the old chains leave the mix,
     // the new ones take their places and the player refills. Unlocks.
     void HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSet, const std::function<void()>& atHandOver);
+
+    // --- Clip starts built off the main thread ---
+    struct ClipStart {
+        unsigned long id = 0;
+        unsigned serial = 0;
+        LSoundSource file;
+        double rate = 1.0;
+        bool pitchLock = false;
+        bool loop = false;
+        int input = 0;
+        LSoundSource play;
+        std::unique_ptr<LAudioMixerSource> made;
+    };
+    // Puts the clip, active already, on the mixer: its play source and input
+    // made (made null: made here) under the lock, aligned to its deck.
+    bool PlaceClip(unsigned long id, std::unique_ptr<LAudioMixerSource> made);
+    void BuildNextClipStart();
+    // Main loop: puts the built clip starts on the mixer (a clip stopped or
+    // started again meanwhile is dropped) and builds the next.
+    void InstallClipStarts();
+    bool IsClipStartPending(unsigned long id) const;
+    std::deque<std::unique_ptr<ClipStart>> clipStarts;  // the first one is being built
+    unsigned clipStartSerial = 0;
+    class ClipsReady : public LThreadRunOnMainThreadData {
+    public:
+        explicit ClipsReady(DJConsole& owner) : console(owner) {}
+        void MainThreadFunction() override { console.InstallClipStarts(); }
+
+    private:
+        DJConsole& console;
+    };
+    LThreadRunOnMainThread clipsReady;
+    DJChainPreparer clipBuilder {"Clip builder"};
 
     // --- Chains prepared off the main thread ---
     // A change whose new chains the preparer seeks to a planned cut and primes
@@ -444,6 +491,10 @@ private:
     // takes when the chain is handed over.
     void ChangeDeckPitchSoon(DJDeck& deck, double rate);
     void RebuildDeckChainSoon(DJDeck& deck);
+    // A master's new rate with its playing slaves, prepared: their chains are
+    // built at the new rates and each slave's place put on the master's bar
+    // phase at the cut; the decks take the rates at the hand-over.
+    void ChangeMasterPitchSoon(DJDeck& master, double rate);
     // Keys of waiting changes that a newer one of the same kind replaces.
     static constexpr int kPitchChangeKey = 1;   // + deck index
     static constexpr int kRebuildKey = 3;       // + deck index
@@ -472,6 +523,9 @@ private:
     // The most the main player queues: what a stereo mixer input keeps, less
     // room for the limiter's three blocks.
     static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerLLCA::kRefillFrames / 2;
+    // The most the chain above the mixer (master effects, the player's
+    // limiter) reads ahead of what the player queued.
+    static constexpr int kHeldAboveMixerFrames = LSoundPlayerLLCA::kRefillFrames / 2;
     // With the lock held and a planned cut the queue does not reach yet: lets
     // the lock go and waits for the feeder to write past the cut. False (the
     // lock still held) when the device is already about to reach it.
@@ -490,6 +544,10 @@ private:
     // by the feeder before its next block.
     void ResyncGainChange();
     static void ResyncGainsOnFeeder(void* console);
+    // The re-mix the feeder leaves to the re-mixer thread.
+    void RemixGainsOffFeeder();
+    DJWakeableWorker remixer {"Gain re-mixer"};
+    std::atomic<bool> remixPending {false};
     // While one lives, resyncs let the mixer replay what its unchanged inputs
     // already delivered (see LAudioMixer::SetReplayOnSeek). For changes that
     // swap chains or set gains, never for ones that alter a chain in place.

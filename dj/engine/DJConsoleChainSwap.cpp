@@ -32,6 +32,25 @@ long RenderAheadFrames(const DJDeck& deck, int at)
 }
 }  // namespace
 
+DJConsole::DeckChainSwap DJConsole::PlannedSwap(DJDeck& deck, std::function<int(int, int)> place)
+{
+    DeckChainSwap swap {&deck, {}, std::move(place)};
+    swap.recipe = deck.PlanSourceForSwap();
+    if (!swap.recipe)
+        swap.chain = deck.BuildSourceForSwap();
+    return swap;
+}
+
+void DJConsole::BuildPlannedChains(std::vector<DeckChainSwap>& swaps)
+{
+    for (DeckChainSwap& s : swaps) {
+        if (!s.recipe)
+            continue;
+        s.chain = DJDeck::BuildFromRecipe(*s.recipe);
+        s.recipe.reset();
+    }
+}
+
 bool DJConsole::WaitForFeederPastCut(uint32_t cut, int margin)
 {
     // Called with the lock held; returns true with it let go once the feeder
@@ -63,6 +82,7 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
     // A change being prepared goes first: its cut and its deck's chain would
     // no longer hold after this one.
     FinishChainChanges();
+    BuildPlannedChains(swaps);
     std::optional<MixReplay> replaying;
     if (replay)
         replaying.emplace(mixer);
@@ -253,7 +273,9 @@ bool DJConsole::StartChainJob(std::unique_ptr<ChainJob>& job)
 void DJConsole::PrepareChainJob(ChainJob& job)
 {
     // Only the new chains are touched here: nothing else reads them yet, and
-    // each reads its track through its own tap.
+    // each reads its track through its own tap. Those not built yet are built
+    // from their recipes, which hold copies of what the deck had.
+    BuildPlannedChains(job.swaps);
     for (size_t i = 0; i < job.swaps.size(); ++i) {
         DeckChainSwap& s = job.swaps[i];
         s.chain.Seek(s.preparedAt);

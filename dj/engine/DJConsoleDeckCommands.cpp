@@ -149,7 +149,7 @@ void DJConsole::SeekPlayingDeckSoon(DJDeck& deck, int sample)
         return;
     }
     const int target = std::max(sample, 0);
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), [target](int, int) { return target; }}};
+    std::vector<DeckChainSwap> swaps {PlannedSwap(deck, [target](int, int) { return target; })};
     // A deck that stopped meanwhile is sought as it stands.
     PrepareDeckChainsAtCut(std::move(swaps), {}, [this, &deck, sample] { CmSeek(sample, &deck); }, {});
 }
@@ -220,7 +220,7 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
         return p;
     };
     // Primed off the main thread; until the hand-over the deck plays on.
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), place}};
+    std::vector<DeckChainSwap> swaps {PlannedSwap(*deck, place)};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
@@ -235,7 +235,7 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
     }
     FinishChainChanges();
     deck->CmApplyBeatLoop(0, kWholeTrackLoop);
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), [](int p, int) { return std::max(p, 0); }}};
+    std::vector<DeckChainSwap> swaps {PlannedSwap(*deck, [](int p, int) { return std::max(p, 0); })};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
@@ -250,7 +250,7 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
     }
     FinishChainChanges();
     deck->CmRemoveBeatLoop();
-    std::vector<DeckChainSwap> swaps {{deck, deck->BuildSourceForSwap(), [](int p, int) { return std::max(p, 0); }}};
+    std::vector<DeckChainSwap> swaps {PlannedSwap(*deck, [](int p, int) { return std::max(p, 0); })};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 
@@ -266,7 +266,7 @@ void DJConsole::UpdateDeckLoop(DJDeck& deck)
             p = GetEquivalentBarPosition(*master, deck, 0);
         return p;
     };
-    std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), place}};
+    std::vector<DeckChainSwap> swaps {PlannedSwap(deck, place)};
     PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
 }
 

@@ -122,8 +122,28 @@ bool DJConsole::StartPlayingClip(unsigned long id)
 {
     if (!soundClips.IsValid(id) || !soundClips.Activate(id))
         return false;
+    if (mainPlayer.IsRunning()) {
+        // The music plays: the main thread only posts the start.
+        const SoundClip* clip = soundClips.Get(id);
+        auto start = std::make_unique<ClipStart>();
+        start->id = id;
+        start->serial = ++clipStartSerial;
+        start->file = clip->fileSource;
+        start->rate = clip->rate;
+        start->pitchLock = clip->pitchLock;
+        start->loop = clip->loop;
+        start->input = clip->MixerInput();
+        clipStarts.push_back(std::move(start));
+        if (clipStarts.size() == 1)
+            BuildNextClipStart();
+        return true;
+    }
     // The clip is not on the mixer yet: its chain is built with the lock free.
-    std::unique_ptr<LAudioMixerSource> made = soundClips.BuildChain(id);
+    return PlaceClip(id, soundClips.BuildChain(id)) && StartPlaying();
+}
+
+bool DJConsole::PlaceClip(unsigned long id, std::unique_ptr<LAudioMixerSource> made)
+{
     const bool built = made != nullptr;
     const MixReplay replay(mixer);
     Lock();
@@ -136,12 +156,72 @@ bool DJConsole::StartPlayingClip(unsigned long id)
         soundClips.Deactivate(id);
     ResyncRefilledByFeeder();
     Unlock();
-    return placed && StartPlaying();
+    return placed;
+}
+
+void DJConsole::BuildNextClipStart()
+{
+    if (clipStarts.empty())
+        return;
+    ClipStart* start = clipStarts.front().get();
+    // Only the new play source and input are touched there: the clip's file
+    // is read by nobody while the clip is off the mixer.
+    const bool running = clipBuilder.Run(
+        [start] {
+            start->play = SoundClip::MakePlaySource(start->file, start->rate, start->pitchLock, start->loop);
+            start->made = LAudioMixer::MakeInput(start->play, start->input);
+        },
+        [this] { clipsReady.RunOnMainThread(new ClipsReady(*this)); });
+    if (!running) {
+        start->play = SoundClip::MakePlaySource(start->file, start->rate, start->pitchLock, start->loop);
+        start->made = LAudioMixer::MakeInput(start->play, start->input);
+        clipsReady.RunOnMainThread(new ClipsReady(*this));
+    }
+}
+
+void DJConsole::InstallClipStarts()
+{
+    if (clipStarts.empty() || !clipBuilder.IsFinished())
+        return;
+    std::unique_ptr<ClipStart> start = std::move(clipStarts.front());
+    clipStarts.pop_front();
+    SoundClip* clip = soundClips.Get(start->id);
+    // A newer start of the clip is waiting: this one is dropped.
+    bool newest = true;
+    for (const auto& later : clipStarts)
+        newest = newest && later->id != start->id;
+    if (clip && clip->active && newest && clip->MixerInput() == start->input && start->made) {
+        clip->playSource = start->play;
+        if (PlaceClip(start->id, std::move(start->made)))
+            StartPlaying();
+    }
+    start.reset();
+    BuildNextClipStart();
+}
+
+bool DJConsole::IsClipStartPending(unsigned long id) const
+{
+    for (const auto& start : clipStarts)
+        if (start->id == id)
+            return true;
+    return false;
+}
+
+void DJConsole::FinishClipStarts()
+{
+    while (!clipStarts.empty()) {
+        clipBuilder.Wait();
+        InstallClipStarts();
+    }
 }
 
 void DJConsole::StopPlayingClip(unsigned long id)
 {
     if (!soundClips.Deactivate(id))
+        return;
+    // A start still being built is dropped when it is done; the clip is not
+    // on the mixer (and its file, which the builder reads, is not sought).
+    if (IsClipStartPending(id))
         return;
     Lock();
     // Dropped after the lock is let go.
@@ -171,6 +251,7 @@ void DJConsole::ResyncOrStopLocked()
 
 void DJConsole::RemoveSoundClips(const int* ids)
 {
+    FinishClipStarts();
     Lock();
     ResyncAll(false);
     soundClips.Remove(ids, mixer);
@@ -179,6 +260,7 @@ void DJConsole::RemoveSoundClips(const int* ids)
 
 void DJConsole::MoveSelectedClipToTop(int id)
 {
+    FinishClipStarts();
     Lock();
     ResyncAll(false);
     soundClips.MoveToTop(id, mixer);
@@ -216,6 +298,10 @@ void DJConsole::SetSoundClipLoop(unsigned long id, bool on)
 
 void DJConsole::EvSoundClipLoopUpdated(unsigned long id)
 {
+    // A start being built goes with the clip's settings as they were: it is
+    // put on the mixer first.
+    if (IsClipStartPending(id))
+        FinishClipStarts();
     SoundClip* clip = soundClips.Get(id);
     if (!mainPlayer.IsRunning() || !clip || !clip->active || !clip->IsValid())
         return;
@@ -230,6 +316,8 @@ void DJConsole::EvSoundClipLoopUpdated(unsigned long id)
 
 int DJConsole::EvSoundClipSync(unsigned long id)
 {
+    if (IsClipStartPending(id))
+        FinishClipStarts();
     SoundClip* clip = soundClips.Get(id);
     DJDeck* deck = clip ? GetDeck(clip->syncDeck) : nullptr;
     double ratio = 1.0;
@@ -261,6 +349,8 @@ int DJConsole::EvSoundClipSync(unsigned long id)
 
 void DJConsole::EvSoundClipUnSync(unsigned long id)
 {
+    if (IsClipStartPending(id))
+        FinishClipStarts();
     SoundClip* clip = soundClips.Get(id);
     if (!clip || !clip->synced || !clip->IsValid())
         return;
@@ -283,6 +373,8 @@ void DJConsole::EvSoundClipUnSync(unsigned long id)
 
 void DJConsole::EvSoundClipPitchLock(unsigned long id, bool on)
 {
+    if (IsClipStartPending(id))
+        FinishClipStarts();
     SoundClip* clip = soundClips.Get(id);
     if (!clip || !clip->IsValid())
         return;

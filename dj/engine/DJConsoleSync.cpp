@@ -180,28 +180,35 @@ void DJConsole::CtlDeckSlavePitch(const DJDeck& master)
 namespace {
 
 // A deck's place in its bar (0..1) on its exact grid, from the track frame
-// its chain plays at an output place.
-double BarPhase(const DJDeck& deck, double place)
+// its chain plays at an output place (perFrame track frames a frame).
+double BarPhase(const DJDeck& deck, double place, double perFrame)
 {
     const double bar = double(deck.GetSamplesPerBeat()) * DJDeck::kBeatsPerBar;
     if (!(bar > 0))
         return 0.0;
-    const double track = place * deck.GetTrackFramesPerOutputFrame();
+    const double track = place * perFrame;
     const double phase = std::fmod(track - deck.GetFirstBeat(), bar) / bar;
     return phase < 0 ? phase + 1.0 : phase;
+}
+
+// PhaseLockedPlace with each deck at the rate given by its track frames a frame.
+int PhaseLockedPlaceAt(const DJDeck& master, double masterPerFrame, int masterAt, const DJDeck& slave,
+                       double slavePerFrame, int slaveAt)
+{
+    const double bar = slave.GetSamplesPerBeat() / (slavePerFrame > 0 ? slavePerFrame : 1.0) * DJDeck::kBeatsPerBar;
+    if (!(bar > 0) || master.GetSamplesPerBeat() <= 0)
+        return slaveAt;
+    double shift = BarPhase(master, masterAt, masterPerFrame) - BarPhase(slave, slaveAt, slavePerFrame);
+    shift -= std::round(shift);
+    return int(std::llround(slaveAt + shift * bar));
 }
 
 }  // namespace
 
 int DJConsole::PhaseLockedPlace(const DJDeck& master, int masterAt, const DJDeck& slave, int slaveAt)
 {
-    const double perFrame = slave.GetTrackFramesPerOutputFrame();
-    const double bar = slave.GetSamplesPerBeat() / (perFrame > 0 ? perFrame : 1.0) * DJDeck::kBeatsPerBar;
-    if (!(bar > 0) || master.GetSamplesPerBeat() <= 0)
-        return slaveAt;
-    double shift = BarPhase(master, masterAt) - BarPhase(slave, slaveAt);
-    shift -= std::round(shift);
-    return int(std::llround(slaveAt + shift * bar));
+    return PhaseLockedPlaceAt(master, master.GetTrackFramesPerOutputFrame(), masterAt, slave,
+                              slave.GetTrackFramesPerOutputFrame(), slaveAt);
 }
 
 void DJConsole::KeepSlavesOnTheBeat()
@@ -252,26 +259,74 @@ void DJConsole::CtlMasterPitch(DJDeck& master, double rate)
             CtlDeckPitch(*f.deck, f.rate);
         return;
     }
+    // Only the newest rate asked before the decks' chains can change counts.
+    ChangeChainsSoon(kPitchChangeKey + Index(master.GetPosition()),
+                     [this, &master, rate] { ChangeMasterPitchSoon(master, rate); });
+}
+
+void DJConsole::ChangeMasterPitchSoon(DJDeck& master, double rate)
+{
+    const std::vector<Follower> followers = TakeFollowers(master, rate);
+    bool together = master.GetState() == DJDeck::kPlaying && !master.IsScratching() && !followers.empty();
+    for (const Follower& f : followers)
+        together = together && f.deck->GetState() == DJDeck::kPlaying && !f.deck->IsScratching();
+    if (!together) {
+        CtlDeckPitch(master, rate);
+        for (const Follower& f : followers)
+            CtlDeckPitch(*f.deck, f.rate);
+        return;
+    }
     // One cut for all: the master's place at the cut, then each slave put on
-    // its phase there.
-    master.SetPitch(rate);
+    // its phase there, with the rates the decks take at the hand-over.
     auto masterAt = std::make_shared<int>(0);
-    const std::function<int(int, int)> masterPlace = SamePlaceAtNewRate(master);
+    const double masterPerFrame = master.GetTrackFramesPerOutputFrameAt(rate);
     std::vector<DeckChainSwap> swaps;
-    swaps.push_back({&master, master.BuildSourceForSwap(), [masterAt, masterPlace](int pos, int lag) {
-                         *masterAt = masterPlace(pos, lag);
-                         return *masterAt;
-                     }});
+    auto swapAtRate = [&swaps](DJDeck& deck, double newRate, std::function<int(int, int)> place) {
+        DeckChainSwap swap {&deck, {}, std::move(place)};
+        swap.recipe = deck.PlanSourceAtRate(newRate, swap.loopStart, swap.loopLength);
+        if (!swap.recipe)
+            swap.chain = deck.BuildSourceAtRate(newRate, swap.loopStart, swap.loopLength);
+        swap.loopGiven = true;
+        swaps.push_back(std::move(swap));
+    };
+    const std::function<int(int, int)> masterPlace = SamePlaceAtRate(master, master.GetRate(), rate);
+    swapAtRate(master, rate, [masterAt, masterPlace](int pos, int lag) {
+        *masterAt = masterPlace(pos, lag);
+        return *masterAt;
+    });
     for (const Follower& f : followers) {
         DJDeck* slave = f.deck;
-        slave->SetPitch(f.rate);
-        const std::function<int(int, int)> slavePlace = SamePlaceAtNewRate(*slave);
+        const std::function<int(int, int)> slavePlace = SamePlaceAtRate(*slave, slave->GetRate(), f.rate);
+        const double slavePerFrame = slave->GetTrackFramesPerOutputFrameAt(f.rate);
         const DJDeck* m = &master;
-        swaps.push_back({slave, slave->BuildSourceForSwap(), [masterAt, slavePlace, m, slave](int pos, int lag) {
-                             return PhaseLockedPlace(*m, *masterAt, *slave, slavePlace(pos, lag));
-                         }});
+        swapAtRate(*slave, f.rate, [masterAt, slavePlace, m, masterPerFrame, slave, slavePerFrame](int pos, int lag) {
+            return PhaseLockedPlaceAt(*m, masterPerFrame, *masterAt, *slave, slavePerFrame, slavePlace(pos, lag));
+        });
     }
-    SwapDeckChainsAtCut(swaps, true);
+    PrepareDeckChainsAtCut(
+        std::move(swaps),
+        [&master, rate, followers] {
+            master.SetPitch(rate);
+            for (const Follower& f : followers)
+                f.deck->SetPitch(f.rate);
+        },
+        [this, &master, rate] {
+            // A newer rate waiting makes this one moot.
+            for (const WaitingChange& waiting : waitingChanges)
+                if (waiting.key == kPitchChangeKey + Index(master.GetPosition()))
+                    return;
+            if (master.syncRole == DJDeck::kSyncMaster)
+                CtlMasterPitch(master, rate);
+            else
+                CtlDeckPitch(master, rate);
+        },
+        [this, &master, followers] {
+            if (!notify)
+                return;
+            notify->djcntfDeckPitchUpdate(master);
+            for (const Follower& f : followers)
+                notify->djcntfDeckPitchUpdate(*f.deck);
+        });
 }
 
 void DJConsole::CtlDeckFreeSlave(DJDeck& deck)

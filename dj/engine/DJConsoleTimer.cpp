@@ -237,7 +237,9 @@ void DJConsole::ChangeDeckPitchSoon(DJDeck& deck, double rate)
         return;
     }
     DeckChainSwap swap {&deck, {}, SamePlaceAtRate(deck, deck.GetRate(), rate)};
-    swap.chain = deck.BuildSourceAtRate(rate, swap.loopStart, swap.loopLength);
+    swap.recipe = deck.PlanSourceAtRate(rate, swap.loopStart, swap.loopLength);
+    if (!swap.recipe)
+        swap.chain = deck.BuildSourceAtRate(rate, swap.loopStart, swap.loopLength);
     swap.loopGiven = true;
     std::vector<DeckChainSwap> swaps {swap};
     PrepareDeckChainsAtCut(
@@ -312,7 +314,7 @@ void DJConsole::RebuildDeckChainSoon(DJDeck& deck)
     ChangeChainsSoon(kRebuildKey + Index(deck.GetPosition()), [this, &deck] {
         if (deck.GetState() != DJDeck::kPlaying)
             return;
-        std::vector<DeckChainSwap> swaps {{&deck, deck.BuildSourceForSwap(), [](int pos, int) { return pos; }}};
+        std::vector<DeckChainSwap> swaps {PlannedSwap(deck, [](int pos, int) { return pos; })};
         PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
     });
 }
@@ -325,7 +327,7 @@ void DJConsole::EvUpdateEffectChain()
         std::vector<DeckChainSwap> swaps;
         for (auto& deck : decks)
             if (deck->GetState() == DJDeck::kPlaying)
-                swaps.push_back({deck.get(), deck->BuildSourceForSwap(), [](int pos, int) { return pos; }});
+                swaps.push_back(PlannedSwap(*deck, [](int pos, int) { return pos; }));
         if (!swaps.empty())
             PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
     });

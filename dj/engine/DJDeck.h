@@ -19,6 +19,7 @@
 #include "DJSharedTrack.h"
 #include "LList.h"
 #include "LPanPoint.h"
+#include "LSoundProcess.h"
 #include "LSoundSource.h"
 #include "LTransitionManager.h"
 #include "VCuePoint.h"
@@ -147,7 +148,9 @@ public:
     double GetRate() const { return rate; }
     // Track frames per output frame as the chain plays them: the rate, or,
     // through the varispeed, the ratio its rate converter approximates it by.
-    double GetTrackFramesPerOutputFrame() const;
+    double GetTrackFramesPerOutputFrame() const { return GetTrackFramesPerOutputFrameAt(rate); }
+    // The same once the deck plays at newRate.
+    double GetTrackFramesPerOutputFrameAt(double newRate) const;
     double GetPreviousRate() const { return previousRate; }
     bool nudge = false;
 
@@ -186,6 +189,36 @@ public:
     // chain preparer's thread): the tempo stage is not primed at the deck's
     // start first, so that building it reads nothing.
     LSoundSource BuildSourceForSwap();
+    // What a new chain is made of, taken from the deck on the main thread, so
+    // that the chain can be built on the chain preparer while the deck and its
+    // effect settings go on changing: its own tap, copies of the settings and
+    // of the applied effects, and the shared level ring and scratch queue.
+    struct ChainRecipe {
+        LSoundSource input;
+        int start = 0;
+        VEqualizer equalizer;
+        std::vector<LSoundProcess*> effects;  // in order; copies, or the deck's own
+        std::vector<std::unique_ptr<LSoundProcess>> copies;
+        std::unique_ptr<LSoundProcess> pan;
+        double rate = 1.0;
+        bool pitchLock = false;
+        bool withScratch = false;
+        bool primeAtStart = true;
+        bool loop = false;
+        int loopStart = 0;
+        int loopLength = 0;
+        LTransitionManager* scratchMoves = nullptr;
+        int scratchStart = 0;
+        DJDeckSourceBaseInfo* levelRing = nullptr;
+    };
+    // The recipe of BuildSourceForSwap, whose effects are copies; null when
+    // the chain cannot be built elsewhere (an effect that cannot be copied,
+    // a scratch, no track shared): then the caller builds it at once.
+    std::shared_ptr<ChainRecipe> PlanSourceForSwap();
+    // The same for BuildSourceAtRate.
+    std::shared_ptr<ChainRecipe> PlanSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate);
+    // The chain a recipe describes; any thread. Only what the recipe holds is read.
+    static LSoundSource BuildFromRecipe(ChainRecipe& recipe);
     // The chain the deck plays once SetPitch(newRate) is made, built without
     // changing the deck: the rate is set when the chain is handed over, so
     // that until then the deck's places go with the chain that plays.
@@ -205,6 +238,9 @@ public:
     // The chain over input: equaliser, effects, pan, tempo, loop, scratch, metering.
     // primeAtStart: the tempo stage is sought to the deck's start at once.
     LSoundSource OpenSource(LSoundSource input, ScratchStage scratch = ScratchStage::kAsDeck, bool primeAtStart = true);
+    // The recipe of OpenSource(input, scratch, primeAtStart); with copyEffects
+    // the applied effects are copies (null when one cannot be copied).
+    std::shared_ptr<ChainRecipe> Recipe(LSoundSource input, ScratchStage scratch, bool primeAtStart, bool copyEffects);
     // The chain over a fresh copy of the track (the pan-envelope preview).
     LSoundSource OpenStereoPanSource();
     // The current loop cut from a fresh copy of the track; the closed error
@@ -247,6 +283,10 @@ private:
     int TrackLengthOutput() const;
     bool HasGrid() const { return samplesPerBeat != 0; }
     bool HasBPM() const { return HasGrid() && bpm > kLowestBPM; }
+    // The recipe with the deck at newRate for a moment (SetPitch moves the
+    // places, the loop and the cue points: they are put back).
+    std::shared_ptr<ChainRecipe> RecipeAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate,
+                                              bool copyEffects);
     // The nearest beat, ties to the later one, never at or after the end.
     int SnapToBeat(int p) const;
     void ClampLoopToTrack();

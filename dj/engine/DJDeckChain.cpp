@@ -1,5 +1,6 @@
-// The chain a deck plays: built from the track outward on the main thread,
-// read by the output player's feeder thread.
+// The chain a deck plays: built from the track outward (on the main thread,
+// or from a recipe on the chain preparer), read by the output player's feeder
+// thread.
 #include "DJDeck.h"
 
 #include "DJDeckSourceBase.h"
@@ -75,17 +76,37 @@ LSoundSource DJDeck::BuildSourceForSwap()
     return OpenSource(sharedTrack ? sharedTrack->OpenTap() : trackSource, ScratchStage::kAsDeck, false);
 }
 
+std::shared_ptr<DJDeck::ChainRecipe> DJDeck::PlanSourceForSwap()
+{
+    if (scratching || !sharedTrack)
+        return nullptr;
+    return Recipe(sharedTrack->OpenTap(), ScratchStage::kAsDeck, false, true);
+}
+
 LSoundSource DJDeck::BuildSourceAtRate(double newRate, int& loopStartAtRate, int& loopLengthAtRate)
 {
-    // SetPitch moves the places, the loop and the cue points with the rate:
-    // they are put back once the chain is built.
+    return BuildFromRecipe(*RecipeAtRate(newRate, loopStartAtRate, loopLengthAtRate, false));
+}
+
+std::shared_ptr<DJDeck::ChainRecipe> DJDeck::PlanSourceAtRate(double newRate, int& loopStartAtRate,
+                                                              int& loopLengthAtRate)
+{
+    if (scratching || !sharedTrack)
+        return nullptr;
+    return RecipeAtRate(newRate, loopStartAtRate, loopLengthAtRate, true);
+}
+
+std::shared_ptr<DJDeck::ChainRecipe> DJDeck::RecipeAtRate(double newRate, int& loopStartAtRate,
+                                                          int& loopLengthAtRate, bool copyEffects)
+{
     const double keptRates[] = {rate, previousRate};
     const int keptPlaces[] = {startPosition, currentPosition, loopStart, loopLength};
     int keptCues[kCueCount];
     for (int i = 0; i < kCueCount; ++i)
         keptCues[i] = cuePoints[i].position;
     SetPitch(newRate);
-    const LSoundSource chain = BuildSourceForSwap();
+    std::shared_ptr<ChainRecipe> recipe =
+        Recipe(sharedTrack ? sharedTrack->OpenTap() : trackSource, ScratchStage::kAsDeck, false, copyEffects);
     loopStartAtRate = loopActive && loopLength > 0 ? loopStart : 0;
     loopLengthAtRate = loopActive && loopLength > 0 ? loopLength : 0;
     rate = keptRates[0];
@@ -96,7 +117,7 @@ LSoundSource DJDeck::BuildSourceAtRate(double newRate, int& loopStartAtRate, int
     loopLength = keptPlaces[3];
     for (int i = 0; i < kCueCount; ++i)
         cuePoints[i].position = keptCues[i];
-    return chain;
+    return recipe;
 }
 
 LSoundSource DJDeck::TakeSource(const LSoundSource& chain)
@@ -114,54 +135,95 @@ LSoundSource DJDeck::OpenSource()
 
 LSoundSource DJDeck::OpenSource(LSoundSource input, ScratchStage scratchStage, bool primeAtStart)
 {
+    return BuildFromRecipe(*Recipe(std::move(input), scratchStage, primeAtStart, false));
+}
+
+std::shared_ptr<DJDeck::ChainRecipe> DJDeck::Recipe(LSoundSource input, ScratchStage scratchStage, bool primeAtStart,
+                                                    bool copyEffects)
+{
+    auto recipe = std::make_shared<ChainRecipe>();
+    recipe->input = std::move(input);
+    recipe->start = startPosition;
+    recipe->equalizer = equalizer;
+    if (effectChain && position >= kDeckA && position <= kDeckB) {
+        for (const VSoundProcess* entry = *effectChain->GetProcessList(position); entry; entry = entry->next) {
+            if (!entry->effect || !entry->applied || entry->effect->IsBypassed())
+                continue;
+            if (!copyEffects) {
+                recipe->effects.push_back(entry->effect);
+                continue;
+            }
+            // A copy is made from the settings alone, as the stage is.
+            std::unique_ptr<LSoundProcess> copy(entry->effect->GetNewCopy());
+            if (!copy)
+                return nullptr;
+            recipe->effects.push_back(copy.get());
+            recipe->copies.push_back(std::move(copy));
+        }
+    }
+    if (panOn)
+        recipe->pan = std::make_unique<LSPPan>(panPoints);
+    recipe->rate = rate;
+    recipe->pitchLock = pitchLock;
+    recipe->withScratch = scratching && scratchStage == ScratchStage::kAsDeck;
+    recipe->primeAtStart = primeAtStart;
+    recipe->loop = loopActive && loopLength > 0;
+    recipe->loopStart = loopStart;
+    recipe->loopLength = loopLength;
+    recipe->scratchMoves = &scratchMoves;
+    recipe->scratchStart = scratchStartPosition;
+    recipe->levelRing = &levelRing;
+    return recipe;
+}
+
+LSoundSource DJDeck::BuildFromRecipe(ChainRecipe& recipe)
+{
+    LSoundSource input = recipe.input;
     if (input.Error())
         return input;
-    const bool withScratch = scratching && scratchStage == ScratchStage::kAsDeck;
-    input.Seek(startPosition);
-    LSoundSource source = equalizer.OpenSource(input);
-    if (effectChain)
-        source = effectChain->OpenSource(position, source);
-    if (panOn) {
-        LSPPan pan(panPoints);
-        source = pan.OpenSource(source);
-    }
-    if (std::fabs(rate - 1.0) > kRateEpsilon) {
+    input.Seek(recipe.start);
+    LSoundSource source = recipe.equalizer.OpenSource(input);
+    for (LSoundProcess* effect : recipe.effects)
+        source = effect->OpenSource(source);
+    if (recipe.pan)
+        source = recipe.pan->OpenSource(source);
+    if (std::fabs(recipe.rate - 1.0) > kRateEpsilon) {
         // Scratching needs the resampler: the vocoder cannot follow the hand.
-        if (!pitchLock || withScratch) {
-            LSPPitchSpeed varispeed(rate, false);
+        if (!recipe.pitchLock || recipe.withScratch) {
+            LSPPitchSpeed varispeed(recipe.rate, false);
             source = varispeed.OpenSource(source);
-        } else if (!primeAtStart && input.GetSampleRate() <= LSRCPhaseVoc::kHighestRateHz) {
-            source = LSoundSource(new LateTempoStage(source, rate));
+        } else if (!recipe.primeAtStart && input.GetSampleRate() <= LSRCPhaseVoc::kHighestRateHz) {
+            source = LSoundSource(new LateTempoStage(source, recipe.rate));
         } else {
             // Played to the track's end, the last sound dies away.
-            LSPPhaseVoc stretch(rate, true);
+            LSPPhaseVoc stretch(recipe.rate, true);
             stretch.playsTail = true;
             source = stretch.OpenSource(source);
         }
         // The start is in output samples: the tempo stage maps it to the track.
-        if (primeAtStart)
-            source.Seek(startPosition);
+        if (recipe.primeAtStart)
+            source.Seek(recipe.start);
     }
     // The loop as its node wraps a place: the metering node at the end takes
     // a place before the start into it too (the scratch stage moves by itself).
     int wrapStart = 0;
     int wrapLength = 0;
-    if (loopActive && loopLength > 0) {
+    if (recipe.loop) {
         LLoopSource loop;
-        source = loop.OpenSource(source, loopStart, loopStart + loopLength);
-        if (const auto* node = dynamic_cast<const LLoopSourceBase*>(source.Get()); node && !withScratch) {
+        source = loop.OpenSource(source, recipe.loopStart, recipe.loopStart + recipe.loopLength);
+        if (const auto* node = dynamic_cast<const LLoopSourceBase*>(source.Get()); node && !recipe.withScratch) {
             wrapStart = node->GetLoopStart();
             wrapLength = node->GetLoopEnd() - node->GetLoopStart();
         }
     }
-    if (withScratch) {
-        VScratch scratch(&scratchMoves, scratchStartPosition);
+    if (recipe.withScratch) {
+        VScratch scratch(recipe.scratchMoves, recipe.scratchStart);
         source = scratch.OpenSource(source);
     }
     // The console has the new chain's first block rendered ahead, before the
     // feeder takes the chain over (see DJConsole::SwapDeckChainsAtCut).
     const LSoundSource primed(new LRenderAheadSourceBase(source));
-    return LSoundSource(new DJDeckSourceBase(primed, &levelRing, wrapStart, wrapLength));
+    return LSoundSource(new DJDeckSourceBase(primed, recipe.levelRing, wrapStart, wrapLength));
 }
 
 int DJDeck::ChainPlace(int place) const
@@ -170,17 +232,17 @@ int DJDeck::ChainPlace(int place) const
     return meter ? meter->Place(place) : place;
 }
 
-double DJDeck::GetTrackFramesPerOutputFrame() const
+double DJDeck::GetTrackFramesPerOutputFrameAt(double newRate) const
 {
-    if (std::fabs(rate - 1.0) <= kRateEpsilon || (pitchLock && !scratching))
-        return rate;
+    if (std::fabs(newRate - 1.0) <= kRateEpsilon || (pitchLock && !scratching))
+        return newRate;
     // As LSPPitchSpeed builds it: the track converted to a whole rate by a
     // ratio of small numbers, which is what the track then moves by.
-    const double s = rate > LSPPitchSpeed::kLowestRatio ? rate : LSPPitchSpeed::kLowestRatio;
+    const double s = newRate > LSPPitchSpeed::kLowestRatio ? newRate : LSPPitchSpeed::kLowestRatio;
     const int from = trackSource.GetSampleRate() > 0 ? trackSource.GetSampleRate() : kRateHz;
     const int to = static_cast<int>(from / s);
     if (to <= 0 || to == from)
-        return rate;
+        return newRate;
     int phases = 1, step = 1;
     LConvertRateBase::ChooseRatio(from, to, true, phases, step);
     return double(step) / phases;

@@ -53,22 +53,28 @@ bool SoundClip::OpenSoundSource()
 
 LSoundSource& SoundClip::OpenSource()
 {
-    playSource = fileSource;
-    if (playSource.Error())
-        return playSource;
+    playSource = MakePlaySource(fileSource, rate, pitchLock, loop);
+    return playSource;
+}
+
+LSoundSource SoundClip::MakePlaySource(LSoundSource file, double rate, bool pitchLock, bool loop)
+{
+    LSoundSource play = file;
+    if (play.Error())
+        return play;
     if (rate != 1.0) {
         if (pitchLock) {
             // Played to its end, the last sound dies away; a loop joins the
             // clip's end to its start instead.
             LSPPhaseVoc stretch(rate, true);
             stretch.playsTail = !loop;
-            playSource = stretch.OpenSource(playSource);
+            play = stretch.OpenSource(play);
         } else
-            playSource = LSPPitchSpeed(std::max(rate, kLowestSpeed)).OpenSource(playSource);
+            play = LSPPitchSpeed(std::max(rate, kLowestSpeed)).OpenSource(play);
     }
     if (loop)
-        playSource = LLoopSource().OpenSource(playSource, 0, playSource.GetEndSample());
-    return playSource;
+        play = LLoopSource().OpenSource(play, 0, play.GetEndSample());
+    return play;
 }
 
 void SoundClip::CloseSoundSource()

@@ -26,6 +26,9 @@ public:
     bool OpenSoundSource();
     // Rebuilds the play source with the present rate, pitch lock and loop.
     LSoundSource& OpenSource();
+    // The play source OpenSource makes over file with these settings, made
+    // without touching a clip: on any thread.
+    static LSoundSource MakePlaySource(LSoundSource file, double rate, bool pitchLock, bool loop);
     void CloseSoundSource();
     void Seek(int frame) { playSource.Seek(frame); }
     void SetBPM(double bpm, int offset);

@@ -195,8 +195,10 @@ protected:
     void RunDevices(int frames, const std::function<bool()>& ready, const std::function<int()>& take)
     {
         // The stepped devices' time stands while the main thread waits: a
-        // chain change being primed is handed over before they play on.
+        // chain change being primed is handed over, and a clip being built
+        // put on the mixer, before they play on.
         console->FinishChainChanges();
+        console->FinishClipStarts();
         auto& loop = platform::EventLoop::Main();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int heard = 0;
@@ -1616,12 +1618,22 @@ struct ReadCounts {
     // player lock, as a long block would) until it is cleared.
     std::atomic<bool> holdFeeder {false};
     std::atomic<bool> feederHeld {false};
+    // Chains (stages of the spy) built by the main thread.
+    std::atomic<int> builtOnMain {0};
 };
 
 class ReadSpy : public LSoundProcess {
 public:
     explicit ReadSpy(std::shared_ptr<ReadCounts> counts) : counts(std::move(counts)) {}
-    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, counts)); }
+    LSoundSource OpenSource(LSoundSource& upstream) override
+    {
+        if (LIsMainThread())
+            ++counts->builtOnMain;
+        return LSoundSource(new Node(upstream, counts));
+    }
+    // Copied like any effect with settings, so that a chain can be built off
+    // the main thread.
+    LSoundProcess* GetNewCopy() const override { return new ReadSpy(counts); }
 
 private:
     class Node : public LSoundSourceBase {
@@ -1781,6 +1793,7 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         SCOPED_TRACE(c.command);
         reads->main = 0;
         reads->mainThread = 0;
+        reads->builtOnMain = 0;
         reads->aheadReadMs = 100;
         const int before = A().GetCurrentPosition();
         const auto began = std::chrono::steady_clock::now();
@@ -1802,11 +1815,80 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         EXPECT_TRUE(c.made()) << "the deck took the change";
         EXPECT_GT(reads->main.load(), 0) << "the new chain's first block was rendered ahead";
         EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered the new chain";
+        EXPECT_EQ(reads->builtOnMain.load(), 0) << "the main thread built the new chain";
         Hear(kRate / 4);
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
         EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
     }
     A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A master's pitch move with a synced slave playing changes both decks'
+// chains in one cut: the main thread only posts the change, the preparer
+// builds and primes both chains at the new rates, and at the hand-over the
+// decks take the rates with the slave on the master's bar phase.
+TEST_F(ConsoleTest, AMastersPitchMoveWithASyncedSlaveLeavesTheMainThreadFree)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    const std::string b = MakeTrack("b", ClickTrack(kRate * 30, kBeatB, 0, kClickHzB, 0), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    ASSERT_TRUE(B().Load(b.c_str(), kBeatB, 0));  // 100 BPM: the slave plays at 1.2 times the master's rate
+    B().SetBPM(100, 0);
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    effects.AddProcess(kDeckB, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    B().effectChain = &effects;
+    console->CmDeckPitchLock(kDeckA, true);
+    console->CmDeckPitchLock(kDeckB, true);
+    A().Play();
+    B().Play();
+    Hear(kRate / 2);
+    ASSERT_EQ(console->CmDeckSync(kDeckB), DJConsole::kSyncDone);
+    console->FinishChainChanges();
+    Hear(kRate / 2);
+    ASSERT_EQ(A().syncRole, DJDeck::kSyncMaster);
+    for (int value : {540, 470}) {  // 1.04, then 0.97
+        SCOPED_TRACE(value);
+        const double rate = 1.0 + (value - 500) / 1000.0;
+        reads->main = 0;
+        reads->mainThread = 0;
+        reads->builtOnMain = 0;
+        reads->aheadReadMs = 50;
+        ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, value));
+        console->tmntfTimer();
+        EXPECT_TRUE(console->IsChainChangePending()) << "the change waits for the preparer";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto& loop = platform::EventLoop::Main();
+        while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                loop.Dispatch(event);
+        }
+        reads->aheadReadMs = 0;
+        ASSERT_FALSE(console->IsChainChangePending()) << "handed over by the main loop";
+        EXPECT_NEAR(A().GetRate(), rate, 1e-9);
+        EXPECT_NEAR(B().GetRate(), DJConsole::FollowRate(A(), rate, B()), 1e-9) << "the slave follows in the same cut";
+        EXPECT_GT(B().GetRate(), 1.1);
+        EXPECT_EQ(B().syncRole, DJDeck::kSyncSlave);
+        EXPECT_GT(reads->main.load(), 0) << "the new chains' first blocks were rendered ahead";
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered a new chain";
+        EXPECT_EQ(reads->builtOnMain.load(), 0) << "the main thread built a new chain";
+        Hear(kRate / 4);
+        const int heardA = console->GetHeardPosition(kDeckA);
+        const int heardB = console->GetHeardPosition(kDeckB);
+        // Within a millisecond: the tempo stages round their places by a few frames.
+        EXPECT_LE(std::abs(DJConsole::PhaseLockedPlace(A(), heardA, B(), heardB) - heardB), kRate / 1000)
+            << "the slave is on the master's bar phase";
+    }
+    A().effectChain = nullptr;
+    B().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->FinishChainChanges();
 }
@@ -1878,6 +1960,179 @@ TEST_F(ConsoleTest, GainChangesLeaveTheMainThreadFreeWhileTheFeederRendersABlock
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->FinishChainChanges();
+}
+
+// A pass-through effect that counts the seeks the feeder thread makes of the
+// chain below it (neither the main thread nor the chain preparer nor the gain
+// re-mixer): those to frame 0 (a loop from the track's start wrapping) and
+// the others, with the frame the last of them went to; and the re-mixer's.
+struct FeederSeeks {
+    std::atomic<int> wraps {0};
+    std::atomic<int> count {0};
+    std::atomic<int> lastTarget {-1};
+    std::atomic<int> byRemixer {0};
+};
+
+class FeederSeekSpy : public LSoundProcess {
+public:
+    explicit FeederSeekSpy(std::shared_ptr<FeederSeeks> seeks) : seeks(std::move(seeks)) {}
+    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, seeks)); }
+    LSoundProcess* GetNewCopy() const override { return new FeederSeekSpy(seeks); }
+
+private:
+    class Node : public LSoundSourceBase {
+    public:
+        Node(const LSoundSource& source, std::shared_ptr<FeederSeeks> seeks)
+            : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), source.GetPeakCeiling()),
+              upstream(source), seeks(std::move(seeks))
+        {
+        }
+        void Read(int* buffer, int frames) override { upstream.Read(buffer, frames); }
+        int GetPositionSample() const override { return upstream.GetPositionSample(); }
+        int GetEndSample() const override { return upstream.GetEndSample(); }
+        void Seek(int frame) override
+        {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            if (std::strcmp(name, "Gain re-mixer") == 0) {
+                ++seeks->byRemixer;
+            } else if (!LIsMainThread() && std::strcmp(name, "Chain preparer") != 0 && frame == 0) {
+                ++seeks->wraps;
+            } else if (!LIsMainThread() && std::strcmp(name, "Chain preparer") != 0) {
+                seeks->lastTarget = frame;
+                ++seeks->count;
+            }
+            upstream.Seek(frame);
+        }
+        bool ControlMessage(int code, long* value) override { return upstream.ControlMessage(code, value); }
+        int AdjustRelativeOffset(int offset, int at) override { return upstream.AdjustRelativeOffset(offset, at); }
+
+    private:
+        LSoundSource upstream;
+        std::shared_ptr<FeederSeeks> seeks;
+    };
+
+    std::shared_ptr<FeederSeeks> seeks;
+};
+
+// The feeder re-mixes the queue for new gains by replaying what the mixer
+// kept of each input. Right after a looped deck wrapped (here the whole of a
+// compressed track) the mixer holds nothing from before the wrap: a re-mix
+// that went back over it seeks the deck's chain, and the decoder to the
+// track's end with file reads. The feeder leaves that re-mix to the gain
+// re-mixer thread, and the new gains are still heard at once.
+TEST_F(ConsoleTest, AGainChangeRightAfterALoopWrappedSeeksNoDeckChainOnTheFeeder)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 3, kBeatA, 0, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    VSoundProcessChain effects;
+    const auto seeks = std::make_shared<FeederSeeks>();
+    effects.AddProcess(kDeckA, new VSoundProcess(new FeederSeekSpy(seeks), true));
+    A().effectChain = &effects;
+    console->CmDeckLoopTrack(kDeckA);
+    console->SetCrossFadePosition(0);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    // The deck's tone, heard over the last eighth of a second.
+    auto tone = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA)); };
+    const double full = tone();
+    ASSERT_GT(full, 0.0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The device plays on, a period at a time, until the feeder has read
+        // the deck round its loop's wrap (a seek to the loop's start).
+        seeks->wraps = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (seeks->wraps.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            if (PeriodQueued(console->GetMainPlayer()) && NullAudioDevice::Step(1)) {
+                const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+                for (size_t i = 0; i + 1 < out.size(); i += 2)
+                    left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ASSERT_EQ(seeks->wraps.load(), 1) << "the feeder wrapped the loop";
+        // Only seeks elsewhere than the loop's start count from here: the
+        // feeder wraps the loop again once it played on from the re-mix.
+        seeks->count = 0;
+        console->SetCrossFadePosition(round == 0 ? 100 : 0);
+        console->tmntfTimer();
+        ASSERT_TRUE(WaitGainResync());
+        EXPECT_EQ(seeks->count.load(), 0) << "the feeder sought the deck's chain to " << seeks->lastTarget.load();
+        // (Whether the re-mix went back over the wrap, and so was the
+        // re-mixer's, depends on how much the feeder wrote since it.)
+        seeks->byRemixer = 0;
+        Hear(kRate / 2);
+        if (round == 0)
+            EXPECT_LT(tone(), full / 100) << "the crossfader's move is heard";
+        else
+            EXPECT_GT(tone(), full / 2) << "the crossfader's move is heard";
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A clip started while the music plays costs the main thread no chain: its
+// play source and mixer input (some 800 KB of buffers) are built by the clip
+// builder and the main loop puts them on the mixer. A start stopped before
+// that is dropped, and one started again is heard once.
+TEST_F(ConsoleTest, AClipStartedWhileTheMusicPlaysIsBuiltOffTheMainThread)
+{
+    constexpr double kClipHz = 1000;
+    constexpr int kClipFrames = kRate * 4;
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    std::vector<int16_t> tone(size_t(kClipFrames) * 2);
+    for (int f = 0; f < kClipFrames; ++f)
+        tone[size_t(f) * 2] = tone[size_t(f) * 2 + 1] = int16_t(std::lround(0.3 * 32767 * std::sin(2 * M_PI * kClipHz * f / kRate)));
+    const std::string clip = MakeTrack("clip", tone, false);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(console->GetSoundClips().Add(clip.c_str()));
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    auto onMixer = [&] {
+        console->Lock();
+        const bool on = console->GetMixer().HasInput(SoundClip::kMixerInputBase);
+        console->Unlock();
+        return on;
+    };
+    auto clipHeard = [&] {
+        return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kClipHz)) >
+               std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA));
+    };
+    const struct {
+        const char* what;
+        std::vector<bool> starts;  // true: start, false: stop, one after the other
+        bool heard;
+    } cases[] = {
+        {"started", {true}, true},
+        {"started and stopped at once", {false, true, false}, false},
+        {"started, stopped and started again", {true, false, true}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool start : c.starts) {
+            if (!start) {
+                console->StopPlayingClip(0);
+                continue;
+            }
+            ASSERT_TRUE(console->StartPlayingClip(0));
+            EXPECT_FALSE(onMixer()) << "the clip's input was built on the main thread";
+        }
+        Hear(kRate / 2);
+        EXPECT_EQ(onMixer(), c.heard);
+        EXPECT_EQ(clipHeard(), c.heard);
+        EXPECT_EQ(console->GetSoundClips().IsActive(0), c.heard);
+    }
+    console->StopPlayingClip(0);
+    Hear(kRate / 4);
+    EXPECT_FALSE(onMixer());
 }
 
 // The main loop's changes to what plays (a clip started or stopped, a deck's

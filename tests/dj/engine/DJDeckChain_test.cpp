@@ -1,14 +1,17 @@
 // The chain a deck plays, judged by what comes out of it: which tempo stage a
 // rate, pitch lock and scratching give, the loop, the level ring fed by the
 // metering node, and the loop saved from a fresh copy of the track.
+#include "CreateSoundProcessByType.h"
 #include "DJDeckSourceBase.h"
 #include "DJOpenTrack.h"
 #include "LLoopSaveSource.h"
 #include "LSRCPhaseVoc.h"
+#include "VSoundProcessChain.h"
 #include "support/DeckTestKit.h"
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <thread>
 
 #if defined(__has_feature)
@@ -430,6 +433,55 @@ TEST_F(DeckChain, ASwapChainMakesItsVocoderWhereItIsFirstSoughtAndPlaysAsOneMade
         EXPECT_EQ(end, atOnce.GetEndSample());
         EXPECT_TRUE(heard == expected) << "the swap chain plays other audio than one made at once";
         deck.CmRemoveBeatLoop();
+    }
+}
+
+// A chain built on another thread from a recipe (copies of the deck's
+// settings and effects) plays what the chain built from the deck itself
+// plays, for every effect the editors can add; an effect that cannot be
+// copied leaves no recipe (the chain is then built at once).
+TEST_F(DeckChain, AChainBuiltFromARecipeElsewherePlaysAsOneBuiltFromTheDeck)
+{
+    constexpr int kStart = 100000;
+    constexpr int kBlock = 4410;
+    constexpr int kBlocks = 10;
+    deck.pitchLock = true;
+    deck.SetPitch(1.25);
+    deck.equalizer.gains[1] = LdB<signed char>(-6);
+    deck.CmApplyBeatLoop(kStart, 2);
+    for (LSoundProcessType type = 0; type <= kSoundProcessTypeWahwah; ++type) {
+        LSoundProcess* made = CreateSoundProcessByType(type);
+        if (!made)
+            continue;
+        SCOPED_TRACE(type);
+        VSoundProcessChain effects;
+        effects.AddProcess(kDeckA, new VSoundProcess(made, true));
+        deck.effectChain = &effects;
+        std::unique_ptr<LSoundProcess> copy(made->GetNewCopy());
+        const std::shared_ptr<DJDeck::ChainRecipe> recipe = deck.PlanSourceForSwap();
+        EXPECT_EQ(recipe != nullptr, copy != nullptr) << "a recipe exactly when the effect can be copied";
+        if (!recipe) {
+            deck.effectChain = nullptr;
+            continue;
+        }
+        LSoundSource fromDeck = deck.BuildSourceForSwap();
+        // The deck's settings change after the recipe was taken: the chain
+        // built from it keeps what the deck had.
+        deck.equalizer.gains[1] = LdB<signed char>(3);
+        made->SetBypass(true);
+        LSoundSource fromRecipe;
+        std::thread preparer([&] { fromRecipe = DJDeck::BuildFromRecipe(*recipe); });
+        preparer.join();
+        deck.equalizer.gains[1] = LdB<signed char>(-6);
+        made->SetBypass(false);
+        std::vector<int> expected(size_t(kBlock) * kBlocks * 2), heard(expected.size(), 1);
+        for (auto [chain, out] : {std::pair {&fromDeck, &expected}, std::pair {&fromRecipe, &heard}}) {
+            chain->Seek(kStart);
+            for (int i = 0; i < kBlocks; ++i)
+                chain->Read(out->data() + size_t(i) * kBlock * 2, kBlock);
+        }
+        EXPECT_TRUE(heard == expected) << "the chain built from the recipe plays other audio";
+        deck.effectChain = nullptr;
     }
 }
 

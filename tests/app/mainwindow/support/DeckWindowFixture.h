@@ -159,9 +159,9 @@ protected:
             while (loop.TakeNext(event, 0))
                 LProcessDispatchTaken(event);
             // A gain change is re-mixed into the queue by the feeder before
-            // its next block, promptly on a real device: here the device
-            // waits for it.
-            if (Console().IsGainResyncPending()) {
+            // its next block, and a clip started is put on the mixer once
+            // built, promptly on a real device: here the device waits for them.
+            if (Console().IsGainResyncPending() || Console().IsClipStartPending()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
