@@ -158,6 +158,22 @@ void HideTipsForChooser(LWindow* parent)
     g_list_free(windows);
 }
 
+// A closed chooser is destroyed a little later, not at once: the toolkit's
+// chooser finishes folder and icon lookups it has started, and one that
+// finishes after the chooser's widgets are gone writes into freed memory.
+// Kept in a list so that one still waiting at the program's end is reachable.
+constexpr guint kRetiredChooserMs = 2000;
+std::vector<GtkFileChooserNative*> gRetiredChoosers;
+
+gboolean DestroyRetiredChooser(gpointer data)
+{
+    auto* native = static_cast<GtkFileChooserNative*>(data);
+    std::erase(gRetiredChoosers, native);
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
+    g_object_unref(native);
+    return G_SOURCE_REMOVE;
+}
+
 LFileNavigationDialog::Answer RunChooser(LFileNavigationDialog& dialog, LWindow* parent)
 {
     HideTipsForChooser(parent);
@@ -192,8 +208,8 @@ LFileNavigationDialog::Answer RunChooser(LFileNavigationDialog& dialog, LWindow*
     g_signal_handlers_disconnect_by_data(native, &run);
     if (run.shown != nullptr)
         g_signal_handlers_disconnect_by_data(run.shown, &run);
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
-    g_object_unref(native);
+    gRetiredChoosers.push_back(native);
+    g_timeout_add(kRetiredChooserMs, DestroyRetiredChooser, native);
     --gOpenChoosers;
     return answer;
 }
