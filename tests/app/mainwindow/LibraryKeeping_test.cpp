@@ -435,17 +435,23 @@ TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned
         counted = Clock::now();
         return scanned() >= 50;
     }, 120000);
-    RunLoopFor(50);
-    // Rows show what arrived, as it arrived.
-    const int arrived = scanned();
-    int shown = 0;
-    for (int r = 0; r < list->GetCount(); ++r) {
-        const LPlayItem* item = main->GetAudioLibrary().FindByOrder(int32_t(list->RowAt(r)->itemData));
-        const double bpm = item ? std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) : 0;
-        char text[32];
-        std::snprintf(text, sizeof text, "%3.2f", bpm);
-        shown += bpm > 1 && std::string(list->RowAt(r)->Text(libraryrows::kBPM)) == text;
-    }
+    // Rows show what arrived, as it arrived: the scan goes on meanwhile, so
+    // a tempo may have arrived a moment before its row is redrawn; the rows
+    // are read again until they have caught up (each read walks them all).
+    int arrived = 0, shown = 0;
+    auto rowsCaughtUp = [&] {
+        arrived = scanned();
+        shown = 0;
+        for (int r = 0; r < list->GetCount(); ++r) {
+            const LPlayItem* item = main->GetAudioLibrary().FindByOrder(int32_t(list->RowAt(r)->itemData));
+            const double bpm = item ? std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) : 0;
+            char text[32];
+            std::snprintf(text, sizeof text, "%3.2f", bpm);
+            shown += bpm > 1 && std::string(list->RowAt(r)->Text(libraryrows::kBPM)) == text;
+        }
+        return shown == arrived;
+    };
+    RunLoopUntil(rowsCaughtUp, 10000);
     // The window is watched for as long as 200 tempos take (at most a minute).
     EXPECT_GE(arrived, 50) << "the scan ran in the background";
     EXPECT_EQ(shown, arrived) << "every tempo found is in its row";
