@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -227,7 +228,23 @@ int LThread::ProcessWaitSignalObjectGroup(LSignalObjectGroup& group, unsigned ms
     return LSignalWaitIsReadable(descriptors[0]) ? kWaitStopped : kWaitSignaled;
 }
 
+// Each thread learns once whether it is the process's first thread (asked
+// several times a frame, and each answer took two system calls). A forked
+// child's one thread asks again: it is the child's first thread whichever
+// thread forked.
+static thread_local int tIsMainThread = -1;
+
+static void LForgetMainThreadAnswer()
+{
+    tIsMainThread = -1;
+}
+
 bool LIsMainThread()
 {
-    return gettid() == getpid();
+    if (tIsMainThread < 0) {
+        static const bool registered = pthread_atfork(nullptr, nullptr, LForgetMainThreadAnswer) == 0;
+        (void)registered;
+        tIsMainThread = gettid() == getpid() ? 1 : 0;
+    }
+    return tIsMainThread == 1;
 }

@@ -296,6 +296,39 @@ TEST(LThread, MainThreadIsKnown)
     EXPECT_FALSE(onOtherThread);
 }
 
+// A forked child has one thread, its first: the answer must be yes there even
+// when the forking thread had asked (and been told no) before.
+TEST(LThread, AForkedChildsOnlyThreadIsItsMainThread)
+{
+    struct Case {
+        const char* name;
+        bool forkFromWorker;
+    };
+    for (const Case& c : { Case { "from the main thread", false }, Case { "from a worker", true } }) {
+        SCOPED_TRACE(c.name);
+        int childStatus = -1;
+        bool askedBefore = true;
+        auto forkAndAsk = [&] {
+            askedBefore = LIsMainThread();
+            pid_t child = fork();
+            if (child == 0)
+                _exit(LIsMainThread() ? 0 : 1);
+            if (child > 0)
+                waitpid(child, &childStatus, 0);
+        };
+        if (c.forkFromWorker) {
+            std::thread worker(forkAndAsk);
+            worker.join();
+        } else {
+            forkAndAsk();
+        }
+        EXPECT_EQ(askedBefore, !c.forkFromWorker);
+        ASSERT_TRUE(WIFEXITED(childStatus));
+        EXPECT_EQ(WEXITSTATUS(childStatus), 0);
+        EXPECT_TRUE(LIsMainThread()) << "the parent's answer is unchanged";
+    }
+}
+
 // Without the right to real-time scheduling, a real-time thread gets what
 // RLIMIT_RTPRIO and RLIMIT_NICE allow. Each case runs in a child process that
 // gives up root.
