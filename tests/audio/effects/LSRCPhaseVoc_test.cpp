@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -515,6 +516,64 @@ TEST(PhaseVocAnalysis, PeaksOfALongSpectrumAreThoseOfABinByBinSearch)
     FindPeaks(m.data(), static_cast<int>(m.size()), peaks.data(), count, LdB<signed char>(-40));
     peaks.resize(count);
     EXPECT_EQ(peaks, expected);
+}
+
+// The peak rule written out bin by bin: above the right neighbour, above the left one
+// or level with it where that one rose, and above the floor threshold dB under the
+// largest magnitude (the level rounded half away from zero).
+std::vector<int> PeaksBinByBin(const std::vector<double>& m, int threshold)
+{
+    std::vector<int> peaks;
+    double largest = 0;
+    for (double v : m)
+        largest = v > largest ? v : largest;
+    if (!(largest > 0) || threshold >= 127)
+        return peaks;
+    const double floor = largest * std::pow(10.0, (threshold < -127 ? -HUGE_VAL : threshold + 0.5) / 20);
+    for (int k = 1; k + 1 < static_cast<int>(m.size()); ++k) {
+        const double rising = m[k] - m[k - 1];
+        const double before = k >= 2 ? m[k - 1] - m[k - 2] : 0.0;
+        if (m[k + 1] - m[k] < 0 && (rising > 0 || (rising == 0 && before > 0)) && m[k] > floor)
+            peaks.push_back(k);
+    }
+    return peaks;
+}
+
+TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
+{
+    // Every length from 3 to 200 bins (partial vectors, words of 64 bins and their
+    // ends), over magnitudes a frame can hold and some it should not: zeros of both
+    // signs, subnormals, the largest finite values, infinity and NaN, level runs and
+    // alternating bins, at thresholds from none to all.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double huge = std::numeric_limits<double>::max();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> pools[] = {
+        {0.0, -0.0, 1.0, 2.0},
+        {tiny, 2 * tiny, 3 * tiny, 0.0, 1e-310},
+        {huge, huge / 2, 1.0, 0.0},
+        {inf, 1.0, 2.0, 0.0},
+        {nan, 1.0, 2.0, 3.0},
+        {1.0, 1.0, 1.0, 2.0},  // mostly level runs
+        {1e-3, 1e3, 1e-300, 1e300},
+    };
+    std::mt19937 random(5);
+    for (const std::vector<double>& pool : pools)
+        for (int threshold : {-128, -127, -40, 0, 126, 127})
+            for (int count = 3; count <= 200; ++count) {
+                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                std::vector<double> m(count);
+                for (double& v : m)
+                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
+                std::vector<int> peaks(m.size());
+                int found = -1;
+                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
+                ASSERT_GE(found, 0);
+                peaks.resize(found);
+                ASSERT_EQ(peaks, PeaksBinByBin(m, threshold))
+                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
+            }
 }
 
 TEST(PhaseVocAnalysis, SplitOfTwoFramesTransformedTogetherGivesEachOnesSpectrum)
