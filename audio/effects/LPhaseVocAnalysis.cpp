@@ -218,11 +218,47 @@ __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx5
     peakCount = found;
 }
 
-// Once more for AVX-512: the same values in about two thirds of the time of the AVX2
-// form.
-__attribute__((target("avx512f"))) void UnwrapPhaseAvx512(const double* phases, double* unwrapped, int count)
+// Once more for AVX-512 (with its 256-bit forms): the jumps' comparisons land in mask
+// registers that give each bin's step directly, without the steps' pass through memory;
+// the same operations on each bin as UnwrapPhaseBody.
+__attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double* phases, double* unwrapped,
+                                                                     int count)
 {
-    UnwrapPhaseBody(phases, unwrapped, count);
+    VORN_NO_FUSED_MULTIPLY_ADD
+    constexpr double kTurn = 2 * M_PI;
+    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
+    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
+    if (count <= 0)
+        return;
+    unwrapped[0] = phases[0];
+    const __m512d lower = _mm512_set1_pd(kLowerJump);
+    const __m512d upper = _mm512_set1_pd(kUpperJump);
+    const __m512d turn = _mm512_set1_pd(kTurn);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i carried = zero;
+    int i = 1;
+    for (; i + 8 <= count; i += 8) {
+        const __m512d p = _mm512_loadu_pd(phases + i);
+        const __m512d jump = _mm512_sub_pd(p, _mm512_loadu_pd(phases + i - 1));
+        // The step of each bin, [below] - [above], then the running count within the
+        // eight in three shifted additions and the count carried from before.
+        __m256i t = _mm256_sub_epi32(_mm256_maskz_mov_epi32(_mm512_cmp_pd_mask(jump, lower, _CMP_LT_OQ), one),
+                                     _mm256_maskz_mov_epi32(_mm512_cmp_pd_mask(jump, upper, _CMP_GT_OQ), one));
+        t = _mm256_add_epi32(t, _mm256_alignr_epi32(t, zero, 7));
+        t = _mm256_add_epi32(t, _mm256_alignr_epi32(t, zero, 6));
+        t = _mm256_add_epi32(t, _mm256_alignr_epi32(t, zero, 4));
+        const __m256i total = _mm256_permutexvar_epi32(_mm256_set1_epi32(7), t);
+        t = _mm256_add_epi32(t, carried);
+        carried = _mm256_add_epi32(carried, total);
+        _mm512_storeu_pd(unwrapped + i, _mm512_add_pd(p, _mm512_mul_pd(turn, _mm512_cvtepi32_pd(t))));
+    }
+    int turns = _mm256_cvtsi256_si32(carried);
+    for (; i < count; ++i) {
+        const double jump = phases[i] - phases[i - 1];
+        turns += (jump < kLowerJump) - (jump > kUpperJump);
+        unwrapped[i] = phases[i] + kTurn * turns;
+    }
 }
 #else
 void UnwrapPhaseAvx512(const double*, double*, int) {}
@@ -448,6 +484,7 @@ typedef double Vec4Unaligned __attribute__((vector_size(32), aligned(8), may_ali
 // Square roots four at a time (correctly rounded, as the library's).
 __attribute__((target("avx2"))) void MagnitudesAvx2(const double* re, const double* im, double* magnitude, int count)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     int k = 0;
     for (; k + 4 <= count; k += 4) {
         const Vec4 r = *reinterpret_cast<const Vec4Unaligned*>(re + k);
@@ -704,7 +741,7 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
 
 void UnwrapPhase(const double* phases, double* unwrapped, int count)
 {
-    if (kHasAvx512)
+    if (kHasAvx512Masks)
         UnwrapPhaseAvx512(phases, unwrapped, count);
     else if (kHasAvx2)
         UnwrapPhaseAvx2(phases, unwrapped, count);

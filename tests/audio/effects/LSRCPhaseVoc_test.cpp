@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -574,6 +575,49 @@ TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
                 ASSERT_EQ(peaks, PeaksBinByBin(m, threshold))
                     << count << " bins, threshold " << threshold << ", first value " << pool[0];
             }
+}
+
+TEST(PhaseVocAnalysis, UnwrapOfUnusualPhasesIsThatOfOneBinAtATime)
+{
+    // Every length from 0 to 100 bins (partial vectors and their ends), over phases a
+    // frame holds and values it should not: jumps exactly at the cut and just past it,
+    // zeros of both signs, subnormals, huge values, infinities and NaN. Checked value by
+    // value against the rule written out bin by bin.
+    const double cut = M_PI + kSignFlipToleranceRadians;
+    const double lowCut = -M_PI + kSignFlipToleranceRadians;
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> pools[] = {
+        {0.0, -0.0, cut, -cut, lowCut, -lowCut, std::nextafter(cut, 10.0), std::nextafter(lowCut, -10.0)},
+        {M_PI, -M_PI, 3.0, -3.0, 0.5, -0.5},
+        {std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(), 1e-300, 0.0},
+        {1e300, -1e300, 1.0, std::numeric_limits<double>::max()},
+        {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1.0, -2.5},
+    };
+    std::mt19937 random(9);
+    for (const std::vector<double>& pool : pools)
+        for (int count = 0; count <= 100; ++count) {
+            std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+            std::vector<double> phases(count);
+            for (double& v : phases)
+                v = pool[pick(random)];
+            std::vector<double> expected(count);
+            int turns = 0;
+            for (int i = 0; i < count; ++i) {
+                if (i == 0) {
+                    expected[i] = phases[i];  // the first bin as it is (a zero keeps its sign)
+                    continue;
+                }
+                const double jump = phases[i] - phases[i - 1];
+                turns += (jump < lowCut) - (jump > cut);
+                const double shift = 2 * M_PI * turns;
+                expected[i] = phases[i] + shift;
+            }
+            std::vector<double> unwrapped(count);
+            UnwrapPhase(phases.data(), unwrapped.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(unwrapped[i]), std::bit_cast<std::uint64_t>(expected[i]))
+                    << "bin " << i << " of " << count << ": " << unwrapped[i] << " for " << expected[i];
+        }
 }
 
 TEST(PhaseVocAnalysis, SplitOfTwoFramesTransformedTogetherGivesEachOnesSpectrum)
