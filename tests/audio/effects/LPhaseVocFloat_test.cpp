@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -157,6 +160,109 @@ TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
             for (int k = 0; k <= count; ++k) {
                 ASSERT_NEAR(energyBelow[k], expected.energyBelow[k], energyBound) << bits << " " << count << " " << k;
                 ASSERT_NEAR(crossBelow[k], expected.crossBelow[k], crossBound) << bits << " " << count << " " << k;
+            }
+        }
+    }
+}
+
+// SplitToPolar's arithmetic bin by bin, in the same order: each bin's values in single
+// precision, and the running sums in double over groups of four bins from bin 0 (within
+// a group the sums of neighbours first, then the group's sum added to what came before
+// it), the bins past the last whole group one at a time.
+void SplitToPolarBinByBin(const std::vector<float>& re, const std::vector<float>& im, int n, float scale, int count,
+                          std::vector<double>& magnitude, std::vector<double>& phase, std::vector<double>& energyBelow,
+                          std::vector<double>& crossBelow)
+{
+    std::vector<float> energy(count), cross(count);
+    for (int k = 0; k < count; ++k) {
+        const float rAt = re[k], rMirror = re[(n - k) % n], iAt = im[k], iMirror = im[(n - k) % n];
+        const float r = scale * (rAt + rMirror);
+        const float m = scale * (iAt - iMirror);
+        const float rr = r * r;
+        const float mm = m * m;
+        const float squares = rr + mm;
+        magnitude[k] = std::sqrt(squares);
+        phase[k] = PhaseAngleFloat(m, r);
+        energy[k] = squares;
+        const float t = scale * (iAt + iMirror);
+        const float u = scale * (rMirror - rAt);
+        const float rt = r * t;
+        const float mu = m * u;
+        cross[k] = rt + mu;
+    }
+    const auto sums = [count](const std::vector<float>& values, std::vector<double>& below) {
+        below[0] = 0;
+        double carried = 0;
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            const double v0 = values[k], v1 = values[k + 1], v2 = values[k + 2], v3 = values[k + 3];
+            const double s1 = v1 + v0;
+            const double s2 = (v2 + v1) + v0;
+            const double s3 = (v3 + v2) + s1;
+            below[k + 1] = v0 + carried;
+            below[k + 2] = s1 + carried;
+            below[k + 3] = s2 + carried;
+            below[k + 4] = s3 + carried;
+            carried = carried + s3;
+        }
+        for (; k < count; ++k)
+            below[k + 1] = below[k] + static_cast<double>(values[k]);
+    };
+    sums(energy, energyBelow);
+    sums(cross, crossBelow);
+}
+
+TEST(PhaseVocFloat, SplitToPolarIsItsArithmeticBinByBinBitForBit)
+{
+    // The vector forms against the same operations bin by bin, over transforms that
+    // hold every quadrant, zeros of both signs, subnormals, values whose squares
+    // overflow and infinities, at counts that end part-way into a group of four, a
+    // vector and a block of bins.
+    constexpr int kBits = 11;
+    constexpr int kSize = 1 << kBits;
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> pools[] = {
+        {0.0f, -0.0f, 1.0f, -1.0f, 3e5f, -3e5f},
+        {tiny, -tiny, 1e-38f, -1e-38f, 0.0f},
+        {1e30f, -1e30f, 3e38f, 1.0f},
+        {inf, -inf, 1.0f, -2.0f},
+    };
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> noise(-1e6f, 1e6f);
+    for (int pool = -1; pool < static_cast<int>(std::size(pools)); ++pool) {
+        std::vector<float> re(kSize), im(kSize);
+        for (int i = 0; i < kSize; ++i) {
+            if (pool < 0) {
+                re[i] = noise(random);
+                im[i] = noise(random);
+                continue;
+            }
+            std::uniform_int_distribution<std::size_t> pick(0, pools[pool].size() - 1);
+            re[i] = pools[pool][pick(random)];
+            im[i] = pools[pool][pick(random)];
+        }
+        for (int count : {1, 2, 3, 4, 5, 7, 17, 30, 255, 256, 257, 258, 300, 1023, 1024, 1025}) {
+            std::vector<double> magnitude(count), phase(count), energyBelow(count + 1), crossBelow(count + 1);
+            std::vector<double> expectedMagnitude(count), expectedPhase(count), expectedEnergy(count + 1),
+                expectedCross(count + 1);
+            const float scale = 1.0f / 4096;
+            SplitToPolar(re.data(), im.data(), kSize, scale, count, magnitude.data(), phase.data(),
+                         energyBelow.data(), crossBelow.data());
+            SplitToPolarBinByBin(re, im, kSize, scale, count, expectedMagnitude, expectedPhase, expectedEnergy,
+                                 expectedCross);
+            const auto same = [](double a, double b) {
+                return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (a != a && b != b);
+            };
+            for (int k = 0; k < count; ++k) {
+                ASSERT_TRUE(same(magnitude[k], expectedMagnitude[k])) << pool << " " << count << " " << k;
+                ASSERT_TRUE(same(phase[k], expectedPhase[k])) << pool << " " << count << " " << k;
+            }
+            for (int k = 0; k <= count; ++k) {
+                ASSERT_TRUE(same(energyBelow[k], expectedEnergy[k]))
+                    << pool << " " << count << " " << k << ": " << energyBelow[k] << " for " << expectedEnergy[k];
+                ASSERT_TRUE(same(crossBelow[k], expectedCross[k]))
+                    << pool << " " << count << " " << k << ": " << crossBelow[k] << " for " << expectedCross[k];
             }
         }
     }
