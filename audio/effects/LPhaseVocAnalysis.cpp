@@ -402,6 +402,55 @@ template <int kChannels, class V, class W>
     }
 }
 
+// Both channels of interleaved stereo frames at once, the windows read once for both:
+// each value as LoadRotatedFrameBody makes it.
+[[gnu::always_inline]] inline void LoadRotatedStereoBody(const int* __restrict samples, const float* __restrict window,
+                                                         const float* __restrict timeWeighted, int n,
+                                                         float* __restrict leftRe, float* __restrict leftIm,
+                                                         float* __restrict rightRe, float* __restrict rightIm)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    const int half = n / 2;
+    // From the frame's centre on, then from its start: each loop in whole vectors.
+    for (int part = 0; part < 2; ++part) {
+        const int first = part == 0 ? 0 : half;
+        const int to = part == 0 ? half : -half;  // where value i goes: i + to
+        const int* __restrict frames = samples + 2 * static_cast<long>(first);
+        const float* __restrict w = window + first;
+        const float* __restrict t = timeWeighted + first;
+        float* __restrict lr = leftRe + first + to;
+        float* __restrict li = leftIm + first + to;
+        float* __restrict rr = rightRe + first + to;
+        float* __restrict ri = rightIm + first + to;
+        for (int i = 0; i < half; ++i) {
+            const float left = static_cast<float>(frames[2 * i]);
+            const float right = static_cast<float>(frames[2 * i + 1]);
+            lr[i] = left * w[i];
+            li[i] = left * t[i];
+            rr[i] = right * w[i];
+            ri[i] = right * t[i];
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void LoadRotatedStereoAvx2(const int* samples, const float* window,
+                                                            const float* timeWeighted, int n, float* leftRe,
+                                                            float* leftIm, float* rightRe, float* rightIm)
+{
+    LoadRotatedStereoBody(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void LoadRotatedStereoAvx512(const int* samples, const float* window,
+                                                                const float* timeWeighted, int n, float* leftRe,
+                                                                float* leftIm, float* rightRe, float* rightIm)
+{
+    LoadRotatedStereoBody(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+}
+#else
+void LoadRotatedStereoAvx512(const int*, const float*, const float*, int, float*, float*, float*, float*) {}
+#endif
+
 template <class V, class W>
 [[gnu::always_inline]] inline void LoadRotatedFrameAny(const int* samples, int channels, const V* window,
                                                        const V* timeWeighted, int n, W* re, W* im)
@@ -687,6 +736,17 @@ void RestartAnalysisPhases(const LockedRegion* regions, int regionCount, double*
     for (int q = 0; q < regionCount; ++q)
         if (regions[q].restart)
             std::fill(analysisPhase + regions[q].start, analysisPhase + regions[q].end, 0.0);
+}
+
+void LoadRotatedStereoFrame(const int* samples, const float* window, const float* timeWeighted, int n,
+                            float* leftRe, float* leftIm, float* rightRe, float* rightIm)
+{
+    if (kHasAvx512)
+        LoadRotatedStereoAvx512(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+    else if (kHasAvx2)
+        LoadRotatedStereoAvx2(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+    else
+        LoadRotatedStereoBody(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
 }
 
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,

@@ -322,6 +322,42 @@ TEST(PhaseVocFloat, FrameLoadedWithSinglePrecisionWindowsMatchesTheDoubleOne)
     }
 }
 
+TEST(PhaseVocFloat, StereoFramesLoadedTogetherAreThoseLoadedOneByOne)
+{
+    // Both channels in one pass against each loaded on its own, bit for bit, at frame
+    // sizes from the smallest to that of 44.1 kHz, with samples at the ends of their
+    // range and windows holding zeros of both signs, subnormals and large values.
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> anySample(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const int extremes[] = {0, 1, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 524288};
+    const float windowValues[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 0.5f, 1.0f, 3e20f};
+    for (int n : {2, 4, 8, 16, 32, 64, 2048}) {
+        std::vector<int> samples(2 * static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = i % 5 == 0 ? extremes[i / 5 % std::size(extremes)] : anySample(random);
+        std::vector<float> window(n), timeWeighted(n);
+        for (int i = 0; i < n; ++i) {
+            window[i] = i % 3 == 0 ? windowValues[i % std::size(windowValues)] : 0.5f - 0.5f * std::cos(0.1f * i);
+            timeWeighted[i] = window[i] * static_cast<float>(i);
+        }
+        std::vector<float> leftRe(n), leftIm(n), rightRe(n), rightIm(n);
+        LoadRotatedStereoFrame(samples.data(), window.data(), timeWeighted.data(), n, leftRe.data(), leftIm.data(),
+                               rightRe.data(), rightIm.data());
+        for (int c = 0; c < 2; ++c) {
+            std::vector<float> re(n), im(n);
+            LoadRotatedFrame(samples.data() + c, 2, window.data(), timeWeighted.data(), n, re.data(), im.data());
+            const std::vector<float>& pairRe = c == 0 ? leftRe : rightRe;
+            const std::vector<float>& pairIm = c == 0 ? leftIm : rightIm;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(pairRe[i]), std::bit_cast<std::uint32_t>(re[i]))
+                    << n << " points, channel " << c << ", value " << i;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(pairIm[i]), std::bit_cast<std::uint32_t>(im[i]))
+                    << n << " points, channel " << c << ", value " << i;
+            }
+        }
+    }
+}
+
 TEST(PhaseVocFloat, RegionsFoundFourBinsAtATimeAreThoseOfABinByBinSearch)
 {
     // Gaps between peaks of every length up to past two vectors, ties included, with
