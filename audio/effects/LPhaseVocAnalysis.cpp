@@ -186,8 +186,8 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
 
 // The comparisons of eight bins at a time land in mask registers, which go straight
 // into a word of marks for 64 bins; only the words holding a mark are looked into.
-// The same subtractions and comparisons as IsPeak, bin by bin. Twice as fast as byte
-// marks.
+// The same subtractions and comparisons as IsPeak, bin by bin, in about two thirds of
+// the time of byte marks.
 __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx512(const double* m, int count,
                                                                                    int* peaks, int& peakCount,
                                                                                    LdB<signed char> threshold)
