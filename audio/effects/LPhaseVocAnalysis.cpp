@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 
 namespace {
 
 constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
 
-// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpass-failed"
-[[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
-                                                 LdB<signed char> threshold)
+// The largest of m[0 .. count - 1], or 0 where none is above 0.
+[[gnu::always_inline]] inline double LargestMagnitude(const double* m, int count)
 {
-    peakCount = 0;
     // Sixteen running maxima side by side, so that several vectors of them wait on
     // their comparisons at once (a maximum does not round, so the order in which they
     // are taken does not matter).
@@ -33,15 +33,43 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
         largest = most[j] > largest ? most[j] : largest;
     for (; k4 < count; ++k4)
         largest = m[k4] > largest ? m[k4] : largest;
+    return largest;
+}
+
+// The magnitude a peak must lie above, false where no bin can be a peak.
+inline bool PeakFloor(double largest, LdB<signed char> threshold, double& floor)
+{
     if (!(largest > 0))
-        return;
+        return false;
     // The level 20 log10(m / largest), rounded half away from zero and held within
     // -127..127, is above the threshold exactly when m is above this floor.
     const int t = threshold.Get();
     if (t >= kWholeDecibelsHighest)
-        return;
+        return false;
     const double floorDecibels = t < kWholeDecibelsLowest ? -HUGE_VAL : t + 0.5;
-    const double floor = largest * std::pow(10.0, floorDecibels / 20);
+    floor = largest * std::pow(10.0, floorDecibels / 20);
+    return true;
+}
+
+// Whether bin k is a peak: above the floor and above its right neighbour, and above its
+// left one or level with it where that one rose (before: m[k - 1] - m[k - 2]).
+[[gnu::always_inline]] inline bool IsPeak(const double* m, int k, double before, double floor)
+{
+    const double rising = m[k] - m[k - 1];
+    const double falling = m[k + 1] - m[k];
+    return (falling < 0) & ((rising > 0) | ((rising == 0) & (before > 0))) & (m[k] > floor);
+}
+
+// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
+[[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
+                                                 LdB<signed char> threshold)
+{
+    peakCount = 0;
+    double floor;
+    if (!PeakFloor(LargestMagnitude(m, count), threshold, floor))
+        return;
     // Marked first, eight bins to a word, in a loop that vectorises; then only the
     // words holding a mark are looked into. Peaks are few, and the noise-like shape of
     // a spectrum would mispredict a branch at every other bin.
@@ -51,11 +79,7 @@ constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
     for (int block = 1; block + 1 < count; block += kMarkBlockBins) {
         const int end = std::min(count - 1, block + kMarkBlockBins);
         const int marked = end - block;
-        const auto mark = [&](int k, double before) -> unsigned char {
-            const double rising = m[k] - m[k - 1];
-            const double falling = m[k + 1] - m[k];
-            return (falling < 0) & ((rising > 0) | ((rising == 0) & (before > 0))) & (m[k] > floor);
-        };
+        const auto mark = [&](int k, double before) -> unsigned char { return IsPeak(m, k, before, floor); };
         int i = 0;
         if (block == 1 && marked > 0)
             marks[i++] = mark(1, 0.0);  // bin 1 has no bin before its neighbour
@@ -139,19 +163,102 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
 }
 
 #if defined(__x86_64__)
-// Compared bins become byte marks through mask registers: a fifth faster than AVX2.
+// IsPeak of the eight bins from k on, of which those in lanes, as the bits of a mask;
+// lanes left out read nothing.
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline unsigned PeakMarksAvx512(const double* m, int k,
+                                                                                           __mmask8 lanes,
+                                                                                           double floor)
+{
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d before2 = _mm512_maskz_loadu_pd(lanes, m + k - 2);
+    const __m512d before1 = _mm512_maskz_loadu_pd(lanes, m + k - 1);
+    const __m512d at = _mm512_maskz_loadu_pd(lanes, m + k);
+    const __m512d after = _mm512_maskz_loadu_pd(lanes, m + k + 1);
+    const __m512d rising = _mm512_sub_pd(at, before1);
+    const __m512d falling = _mm512_sub_pd(after, at);
+    const __m512d before = _mm512_sub_pd(before1, before2);
+    const __mmask8 up = _mm512_mask_cmp_pd_mask(lanes, rising, zero, _CMP_GT_OQ);
+    const __mmask8 level =
+        _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(lanes, rising, zero, _CMP_EQ_OQ), before, zero, _CMP_GT_OQ);
+    const __mmask8 down = _mm512_mask_cmp_pd_mask(static_cast<__mmask8>(up | level), falling, zero, _CMP_LT_OQ);
+    return _mm512_mask_cmp_pd_mask(down, at, _mm512_set1_pd(floor), _CMP_GT_OQ);
+}
+
+// The comparisons of eight bins at a time land in mask registers, which go straight
+// into a word of marks for 64 bins; only the words holding a mark are looked into.
+// The same subtractions and comparisons as IsPeak, bin by bin, in about two thirds of
+// the time of byte marks.
 __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx512(const double* m, int count,
                                                                                    int* peaks, int& peakCount,
                                                                                    LdB<signed char> threshold)
 {
-    FindPeaksBody(m, count, peaks, peakCount, threshold);
+    peakCount = 0;
+    double floor;
+    if (!PeakFloor(LargestMagnitude(m, count), threshold, floor) || count < 3)
+        return;
+    int found = 0;
+    if (IsPeak(m, 1, 0.0, floor))  // bin 1 has no bin before its neighbour
+        peaks[found++] = 1;
+    const int last = count - 2;  // the last bin that can be a peak
+    for (int k = 2; k <= last; k += 64) {
+        std::uint64_t word = 0;
+        if (k + 63 <= last) {
+            for (int j = 0; j < 64; j += 8)
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, 0xFF, floor)) << j;
+        } else {
+            for (int j = 0; k + j <= last; j += 8) {
+                const int left = last - (k + j) + 1;
+                const __mmask8 lanes = left >= 8 ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, lanes, floor)) << j;
+            }
+        }
+        for (; word != 0; word &= word - 1)
+            peaks[found++] = k + __builtin_ctzll(word);
+    }
+    peakCount = found;
 }
 
-// Once more for AVX-512: the same values in about two thirds of the time of the AVX2
-// form.
-__attribute__((target("avx512f"))) void UnwrapPhaseAvx512(const double* phases, double* unwrapped, int count)
+// Once more for AVX-512 (with its 256-bit forms): the jumps' comparisons land in mask
+// registers that give each bin's step directly, without the steps' pass through memory;
+// the same operations on each bin as UnwrapPhaseBody.
+__attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double* phases, double* unwrapped,
+                                                                     int count)
 {
-    UnwrapPhaseBody(phases, unwrapped, count);
+    VORN_NO_FUSED_MULTIPLY_ADD
+    constexpr double kTurn = 2 * M_PI;
+    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
+    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
+    if (count <= 0)
+        return;
+    unwrapped[0] = phases[0];
+    const __m512d lower = _mm512_set1_pd(kLowerJump);
+    const __m512d upper = _mm512_set1_pd(kUpperJump);
+    const __m512d turn = _mm512_set1_pd(kTurn);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i carried = zero;
+    int i = 1;
+    for (; i + 8 <= count; i += 8) {
+        const __m512d p = _mm512_loadu_pd(phases + i);
+        const __m512d jump = _mm512_sub_pd(p, _mm512_loadu_pd(phases + i - 1));
+        // The step of each bin, [below] - [above], then the running count within the
+        // eight in three shifted additions and the count carried from before.
+        __m256i t = _mm256_sub_epi32(_mm256_maskz_mov_epi32(_mm512_cmp_pd_mask(jump, lower, _CMP_LT_OQ), one),
+                                     _mm256_maskz_mov_epi32(_mm512_cmp_pd_mask(jump, upper, _CMP_GT_OQ), one));
+        t = _mm256_add_epi32(t, _mm256_alignr_epi32(t, zero, 7));
+        t = _mm256_add_epi32(t, _mm256_alignr_epi32(t, zero, 6));
+        t = _mm256_add_epi32(t, _mm256_alignr_epi32(t, zero, 4));
+        const __m256i total = _mm256_permutexvar_epi32(_mm256_set1_epi32(7), t);
+        t = _mm256_add_epi32(t, carried);
+        carried = _mm256_add_epi32(carried, total);
+        _mm512_storeu_pd(unwrapped + i, _mm512_add_pd(p, _mm512_mul_pd(turn, _mm512_cvtepi32_pd(t))));
+    }
+    int turns = _mm256_cvtsi256_si32(carried);
+    for (; i < count; ++i) {
+        const double jump = phases[i] - phases[i - 1];
+        turns += (jump < kLowerJump) - (jump > kUpperJump);
+        unwrapped[i] = phases[i] + kTurn * turns;
+    }
 }
 #else
 void UnwrapPhaseAvx512(const double*, double*, int) {}
@@ -295,6 +402,55 @@ template <int kChannels, class V, class W>
     }
 }
 
+// Both channels of interleaved stereo frames at once, the windows read once for both:
+// each value as LoadRotatedFrameBody makes it.
+[[gnu::always_inline]] inline void LoadRotatedStereoBody(const int* __restrict samples, const float* __restrict window,
+                                                         const float* __restrict timeWeighted, int n,
+                                                         float* __restrict leftRe, float* __restrict leftIm,
+                                                         float* __restrict rightRe, float* __restrict rightIm)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    const int half = n / 2;
+    // From the frame's centre on, then from its start: each loop in whole vectors.
+    for (int part = 0; part < 2; ++part) {
+        const int first = part == 0 ? 0 : half;
+        const int to = part == 0 ? half : -half;  // where value i goes: i + to
+        const int* __restrict frames = samples + 2 * static_cast<long>(first);
+        const float* __restrict w = window + first;
+        const float* __restrict t = timeWeighted + first;
+        float* __restrict lr = leftRe + first + to;
+        float* __restrict li = leftIm + first + to;
+        float* __restrict rr = rightRe + first + to;
+        float* __restrict ri = rightIm + first + to;
+        for (int i = 0; i < half; ++i) {
+            const float left = static_cast<float>(frames[2 * i]);
+            const float right = static_cast<float>(frames[2 * i + 1]);
+            lr[i] = left * w[i];
+            li[i] = left * t[i];
+            rr[i] = right * w[i];
+            ri[i] = right * t[i];
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void LoadRotatedStereoAvx2(const int* samples, const float* window,
+                                                            const float* timeWeighted, int n, float* leftRe,
+                                                            float* leftIm, float* rightRe, float* rightIm)
+{
+    LoadRotatedStereoBody(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f"))) void LoadRotatedStereoAvx512(const int* samples, const float* window,
+                                                                const float* timeWeighted, int n, float* leftRe,
+                                                                float* leftIm, float* rightRe, float* rightIm)
+{
+    LoadRotatedStereoBody(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+}
+#else
+void LoadRotatedStereoAvx512(const int*, const float*, const float*, int, float*, float*, float*, float*) {}
+#endif
+
 template <class V, class W>
 [[gnu::always_inline]] inline void LoadRotatedFrameAny(const int* samples, int channels, const V* window,
                                                        const V* timeWeighted, int n, W* re, W* im)
@@ -377,6 +533,7 @@ typedef double Vec4Unaligned __attribute__((vector_size(32), aligned(8), may_ali
 // Square roots four at a time (correctly rounded, as the library's).
 __attribute__((target("avx2"))) void MagnitudesAvx2(const double* re, const double* im, double* magnitude, int count)
 {
+    VORN_NO_FUSED_MULTIPLY_ADD
     int k = 0;
     for (; k + 4 <= count; k += 4) {
         const Vec4 r = *reinterpret_cast<const Vec4Unaligned*>(re + k);
@@ -581,6 +738,17 @@ void RestartAnalysisPhases(const LockedRegion* regions, int regionCount, double*
             std::fill(analysisPhase + regions[q].start, analysisPhase + regions[q].end, 0.0);
 }
 
+void LoadRotatedStereoFrame(const int* samples, const float* window, const float* timeWeighted, int n,
+                            float* leftRe, float* leftIm, float* rightRe, float* rightIm)
+{
+    if (kHasAvx512)
+        LoadRotatedStereoAvx512(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+    else if (kHasAvx2)
+        LoadRotatedStereoAvx2(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+    else
+        LoadRotatedStereoBody(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
+}
+
 void LoadRotatedFrame(const int* samples, int channels, const double* window, const double* timeWeighted, int n,
                       float* re, float* im)
 {
@@ -633,7 +801,7 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
 
 void UnwrapPhase(const double* phases, double* unwrapped, int count)
 {
-    if (kHasAvx512)
+    if (kHasAvx512Masks)
         UnwrapPhaseAvx512(phases, unwrapped, count);
     else if (kHasAvx2)
         UnwrapPhaseAvx2(phases, unwrapped, count);

@@ -185,6 +185,11 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
 // above.
 void LoadRotatedFrame(const int* samples, int channels, const float* window, const float* timeWeighted, int n,
                       float* re, float* im);
+// The last form for both channels of interleaved stereo frames at once (the left
+// channel's frame in leftRe and leftIm, the right's in rightRe and rightIm), the same
+// values in one pass over the samples and the windows.
+void LoadRotatedStereoFrame(const int* samples, const float* window, const float* timeWeighted, int n,
+                            float* leftRe, float* leftIm, float* rightRe, float* rightIm);
 // Two real frames a and b transformed together as a + ib, the result Z left in
 // bit-reversed order (bin k at reversed[k]) and unscaled: A[k] = (Z[k] + conj Z[N-k])
 // x scale and B[k] = (Z[k] - conj Z[N-k]) x scale / i, for bins 0 .. N/2. Input and

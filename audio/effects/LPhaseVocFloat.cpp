@@ -44,6 +44,38 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
     }
 }
 
+// TwoRunningSums with both sums in one vector of eight, A's four values in the lower
+// half and B's in the upper: the same additions on each value, in half the
+// instructions, for processors whose vectors hold eight doubles.
+[[gnu::always_inline]] inline void TwoRunningSumsSideBySide(const float* __restrict valuesA,
+                                                            double* __restrict belowA,
+                                                            const float* __restrict valuesB,
+                                                            double* __restrict belowB, int count)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    typedef double Pair __attribute__((vector_size(64)));
+    typedef float PairValues __attribute__((vector_size(32)));
+    const Pair none = {};
+    Pair carried = {belowA[0], belowA[0], belowA[0], belowA[0], belowB[0], belowB[0], belowB[0], belowB[0]};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const RunningValues a = *reinterpret_cast<const RunningValues*>(valuesA + i);
+        const RunningValues b = *reinterpret_cast<const RunningValues*>(valuesB + i);
+        const PairValues both = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+        Pair sum = __builtin_convertvector(both, Pair);
+        sum += __builtin_shufflevector(none, sum, 0, 8, 9, 10, 4, 12, 13, 14);
+        sum += __builtin_shufflevector(none, sum, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Pair below = sum + carried;
+        *reinterpret_cast<RunningLanes*>(belowA + i + 1) = __builtin_shufflevector(below, below, 0, 1, 2, 3);
+        *reinterpret_cast<RunningLanes*>(belowB + i + 1) = __builtin_shufflevector(below, below, 4, 5, 6, 7);
+        carried = carried + __builtin_shufflevector(sum, sum, 3, 3, 3, 3, 7, 7, 7, 7);
+    }
+    for (; i < count; ++i) {
+        belowA[i + 1] = belowA[i] + static_cast<double>(valuesA[i]);
+        belowB[i + 1] = belowB[i] + static_cast<double>(valuesB[i]);
+    }
+}
+
 // Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wpass-failed"
@@ -73,6 +105,7 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
 }
 #pragma clang diagnostic pop
 
+template <bool kSideBySide = false>
 [[gnu::always_inline]] inline void SplitToPolarBody(const float* naturalRe, const float* naturalIm, int n,
                                                     float scale, int count, double* magnitude, double* phase,
                                                     double* energyBelow, double* crossBelow)
@@ -96,7 +129,10 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
         if (made > 0)
             PolarBins(naturalRe, naturalIm, n, block + 1, made, scale, magnitude + block + 1, phase + block + 1,
                       energy + kAhead + 1, cross + kAhead + 1);
-        TwoRunningSums(energy + kAhead, energyBelow + block, cross + kAhead, crossBelow + block, end);
+        if constexpr (kSideBySide)
+            TwoRunningSumsSideBySide(energy + kAhead, energyBelow + block, cross + kAhead, crossBelow + block, end);
+        else
+            TwoRunningSums(energy + kAhead, energyBelow + block, cross + kAhead, crossBelow + block, end);
         energy[kAhead] = energy[kAhead + kBlockBins];
         cross[kAhead] = cross[kAhead + kBlockBins];
     }
@@ -145,7 +181,7 @@ __attribute__((target(VORN_AVX512_TARGET))) void SplitToPolarAvx512(const float*
                                                                     double* phase, double* energyBelow,
                                                                     double* crossBelow)
 {
-    SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+    SplitToPolarBody<true>(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
 }
 
 __attribute__((target(VORN_AVX512_TARGET))) void PolarToRectangularFloatAvx512(const double* level,

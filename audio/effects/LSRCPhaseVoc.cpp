@@ -63,7 +63,8 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       energyBelow(bins + 2), crossBelow(bins + 2), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
       synthesisLevel(bins), synthesisAngle(bins),
-      quarterResynthesis(2 * hopSynthesis <= n / 4), workRe(n), workIm(n), transformRe(n), transformIm(n)
+      quarterResynthesis(2 * hopSynthesis <= n / 4), workRe(n), workIm(n), rightRe(channels == 2 ? n : 0),
+      rightIm(channels == 2 ? n : 0), transformRe(n), transformIm(n)
 {
     peakCeiling = PeakCeilingOver(peakCeiling);
     for (int i = 0; i < n; ++i) {
@@ -146,21 +147,27 @@ void LSRCPhaseVoc::NextBuffer()
         inputPosition = 0;
     }
     ReadUpstream(inputPosition + n - hopAnalysis, hopAnalysis);
-    for (int c = 0; c < channels; ++c)
-        Analyse(state[c], c);
+    if (channels == 2) {
+        // Both frames in one pass over the samples and the windows.
+        LoadRotatedStereoFrame(Frame(inputPosition), windowFloat.data(), timeWeightedFloat.data(), n, workRe.Data(),
+                               workIm.Data(), rightRe.Data(), rightIm.Data());
+        Analyse(state[0], workRe.Data(), workIm.Data());
+        Analyse(state[1], rightRe.Data(), rightIm.Data());
+    } else {
+        for (int c = 0; c < channels; ++c) {
+            LoadRotatedFrame(Frame(inputPosition) + c, channels, windowFloat.data(), timeWeightedFloat.data(), n,
+                             workRe.Data(), workIm.Data());
+            Analyse(state[c], workRe.Data(), workIm.Data());
+        }
+    }
     // Two channels share one inverse transform: one in the real part, one in the
     // imaginary part.
     for (int c = 0; c < channels; c += 2)
         Resynthesise(&state[c], c + 1 < channels ? &state[c + 1] : nullptr);
 }
 
-void LSRCPhaseVoc::Analyse(Channel& channel, int c)
+void LSRCPhaseVoc::Analyse(Channel& channel, float* re, float* im)
 {
-    // The windowed frame, rotated by N/2, in the real part and the same frame under
-    // the time-weighted window in the imaginary part: one transform gives both spectra.
-    float* re = workRe.Data();
-    float* im = workIm.Data();
-    LoadRotatedFrame(Frame(inputPosition) + c, channels, windowFloat.data(), timeWeightedFloat.data(), n, re, im);
     // In natural order, put there by the transform's last pass, and unscaled: 1/N is a
     // power of two, so scaling in the split gives the same values as the scaled
     // transform.

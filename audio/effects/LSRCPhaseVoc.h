@@ -74,7 +74,10 @@ private:
     // on upstream frame `centre`.
     void FillWindowAround(int centre);
     void ReadUpstream(int frame, int frames);
-    void Analyse(Channel& channel, int c);
+    // The frame loaded in re and im: the windowed frame, rotated by N/2, in the real part
+    // and the same frame under the time-weighted window in the imaginary part, so that
+    // one transform gives both spectra. re and im are left as scratch.
+    void Analyse(Channel& channel, float* re, float* im);
     void FindRegions(const Channel& channel);
     void PropagateHorizontally(Channel& channel);
     void LockPhasesVertically(Channel& channel);
@@ -127,6 +130,7 @@ private:
     bool quarterResynthesis;
     // Work arrays of the transforms.
     LAlignedArray<float> workRe, workIm;
+    LAlignedArray<float> rightRe, rightIm;  // stereo: the right channel's frame, loaded with the left's
     LAlignedArray<float> transformRe, transformIm;  // a transform's values in natural order
 
     std::vector<Channel> state;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -162,6 +165,109 @@ TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
     }
 }
 
+// SplitToPolar's arithmetic bin by bin, in the same order: each bin's values in single
+// precision, and the running sums in double over groups of four bins from bin 0 (within
+// a group the sums of neighbours first, then the group's sum added to what came before
+// it), the bins past the last whole group one at a time.
+void SplitToPolarBinByBin(const std::vector<float>& re, const std::vector<float>& im, int n, float scale, int count,
+                          std::vector<double>& magnitude, std::vector<double>& phase, std::vector<double>& energyBelow,
+                          std::vector<double>& crossBelow)
+{
+    std::vector<float> energy(count), cross(count);
+    for (int k = 0; k < count; ++k) {
+        const float rAt = re[k], rMirror = re[(n - k) % n], iAt = im[k], iMirror = im[(n - k) % n];
+        const float r = scale * (rAt + rMirror);
+        const float m = scale * (iAt - iMirror);
+        const float rr = r * r;
+        const float mm = m * m;
+        const float squares = rr + mm;
+        magnitude[k] = std::sqrt(squares);
+        phase[k] = PhaseAngleFloat(m, r);
+        energy[k] = squares;
+        const float t = scale * (iAt + iMirror);
+        const float u = scale * (rMirror - rAt);
+        const float rt = r * t;
+        const float mu = m * u;
+        cross[k] = rt + mu;
+    }
+    const auto sums = [count](const std::vector<float>& values, std::vector<double>& below) {
+        below[0] = 0;
+        double carried = 0;
+        int k = 0;
+        for (; k + 4 <= count; k += 4) {
+            const double v0 = values[k], v1 = values[k + 1], v2 = values[k + 2], v3 = values[k + 3];
+            const double s1 = v1 + v0;
+            const double s2 = (v2 + v1) + v0;
+            const double s3 = (v3 + v2) + s1;
+            below[k + 1] = v0 + carried;
+            below[k + 2] = s1 + carried;
+            below[k + 3] = s2 + carried;
+            below[k + 4] = s3 + carried;
+            carried = carried + s3;
+        }
+        for (; k < count; ++k)
+            below[k + 1] = below[k] + static_cast<double>(values[k]);
+    };
+    sums(energy, energyBelow);
+    sums(cross, crossBelow);
+}
+
+TEST(PhaseVocFloat, SplitToPolarIsItsArithmeticBinByBinBitForBit)
+{
+    // The vector forms against the same operations bin by bin, over transforms that
+    // hold every quadrant, zeros of both signs, subnormals, values whose squares
+    // overflow and infinities, at counts that end part-way into a group of four, a
+    // vector and a block of bins.
+    constexpr int kBits = 11;
+    constexpr int kSize = 1 << kBits;
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> pools[] = {
+        {0.0f, -0.0f, 1.0f, -1.0f, 3e5f, -3e5f},
+        {tiny, -tiny, 1e-38f, -1e-38f, 0.0f},
+        {1e30f, -1e30f, 3e38f, 1.0f},
+        {inf, -inf, 1.0f, -2.0f},
+    };
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> noise(-1e6f, 1e6f);
+    for (int pool = -1; pool < static_cast<int>(std::size(pools)); ++pool) {
+        std::vector<float> re(kSize), im(kSize);
+        for (int i = 0; i < kSize; ++i) {
+            if (pool < 0) {
+                re[i] = noise(random);
+                im[i] = noise(random);
+                continue;
+            }
+            std::uniform_int_distribution<std::size_t> pick(0, pools[pool].size() - 1);
+            re[i] = pools[pool][pick(random)];
+            im[i] = pools[pool][pick(random)];
+        }
+        for (int count : {1, 2, 3, 4, 5, 7, 17, 30, 255, 256, 257, 258, 300, 1023, 1024, 1025}) {
+            std::vector<double> magnitude(count), phase(count), energyBelow(count + 1), crossBelow(count + 1);
+            std::vector<double> expectedMagnitude(count), expectedPhase(count), expectedEnergy(count + 1),
+                expectedCross(count + 1);
+            const float scale = 1.0f / 4096;
+            SplitToPolar(re.data(), im.data(), kSize, scale, count, magnitude.data(), phase.data(),
+                         energyBelow.data(), crossBelow.data());
+            SplitToPolarBinByBin(re, im, kSize, scale, count, expectedMagnitude, expectedPhase, expectedEnergy,
+                                 expectedCross);
+            const auto same = [](double a, double b) {
+                return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (a != a && b != b);
+            };
+            for (int k = 0; k < count; ++k) {
+                ASSERT_TRUE(same(magnitude[k], expectedMagnitude[k])) << pool << " " << count << " " << k;
+                ASSERT_TRUE(same(phase[k], expectedPhase[k])) << pool << " " << count << " " << k;
+            }
+            for (int k = 0; k <= count; ++k) {
+                ASSERT_TRUE(same(energyBelow[k], expectedEnergy[k]))
+                    << pool << " " << count << " " << k << ": " << energyBelow[k] << " for " << expectedEnergy[k];
+                ASSERT_TRUE(same(crossBelow[k], expectedCross[k]))
+                    << pool << " " << count << " " << k << ": " << crossBelow[k] << " for " << expectedCross[k];
+            }
+        }
+    }
+}
+
 TEST(PhaseVocFloat, UnwrapOfALongSpectrumIsThatOfOneBinAtATime)
 {
     // Long enough for every vector path, at counts that end part-way into a vector.
@@ -213,6 +319,42 @@ TEST(PhaseVocFloat, FrameLoadedWithSinglePrecisionWindowsMatchesTheDoubleOne)
         // Rotated by half a frame: the centre's sample comes first.
         EXPECT_NEAR(re[0], samples[static_cast<std::size_t>(n / 2) * channels + channel] * window[n / 2],
                     4e-7 * std::fabs(re[0]));
+    }
+}
+
+TEST(PhaseVocFloat, StereoFramesLoadedTogetherAreThoseLoadedOneByOne)
+{
+    // Both channels in one pass against each loaded on its own, bit for bit, at frame
+    // sizes from the smallest to that of 44.1 kHz, with samples at the ends of their
+    // range and windows holding zeros of both signs, subnormals and large values.
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> anySample(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const int extremes[] = {0, 1, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 524288};
+    const float windowValues[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1e-30f, 0.5f, 1.0f, 3e20f};
+    for (int n : {2, 4, 8, 16, 32, 64, 2048}) {
+        std::vector<int> samples(2 * static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = i % 5 == 0 ? extremes[i / 5 % std::size(extremes)] : anySample(random);
+        std::vector<float> window(n), timeWeighted(n);
+        for (int i = 0; i < n; ++i) {
+            window[i] = i % 3 == 0 ? windowValues[i % std::size(windowValues)] : 0.5f - 0.5f * std::cos(0.1f * i);
+            timeWeighted[i] = window[i] * static_cast<float>(i);
+        }
+        std::vector<float> leftRe(n), leftIm(n), rightRe(n), rightIm(n);
+        LoadRotatedStereoFrame(samples.data(), window.data(), timeWeighted.data(), n, leftRe.data(), leftIm.data(),
+                               rightRe.data(), rightIm.data());
+        for (int c = 0; c < 2; ++c) {
+            std::vector<float> re(n), im(n);
+            LoadRotatedFrame(samples.data() + c, 2, window.data(), timeWeighted.data(), n, re.data(), im.data());
+            const std::vector<float>& pairRe = c == 0 ? leftRe : rightRe;
+            const std::vector<float>& pairIm = c == 0 ? leftIm : rightIm;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(pairRe[i]), std::bit_cast<std::uint32_t>(re[i]))
+                    << n << " points, channel " << c << ", value " << i;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(pairIm[i]), std::bit_cast<std::uint32_t>(im[i]))
+                    << n << " points, channel " << c << ", value " << i;
+            }
+        }
     }
 }
 

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -515,6 +517,107 @@ TEST(PhaseVocAnalysis, PeaksOfALongSpectrumAreThoseOfABinByBinSearch)
     FindPeaks(m.data(), static_cast<int>(m.size()), peaks.data(), count, LdB<signed char>(-40));
     peaks.resize(count);
     EXPECT_EQ(peaks, expected);
+}
+
+// The peak rule written out bin by bin: above the right neighbour, above the left one
+// or level with it where that one rose, and above the floor threshold dB under the
+// largest magnitude (the level rounded half away from zero).
+std::vector<int> PeaksBinByBin(const std::vector<double>& m, int threshold)
+{
+    std::vector<int> peaks;
+    double largest = 0;
+    for (double v : m)
+        largest = v > largest ? v : largest;
+    if (!(largest > 0) || threshold >= 127)
+        return peaks;
+    const double floor = largest * std::pow(10.0, (threshold < -127 ? -HUGE_VAL : threshold + 0.5) / 20);
+    for (int k = 1; k + 1 < static_cast<int>(m.size()); ++k) {
+        const double rising = m[k] - m[k - 1];
+        const double before = k >= 2 ? m[k - 1] - m[k - 2] : 0.0;
+        if (m[k + 1] - m[k] < 0 && (rising > 0 || (rising == 0 && before > 0)) && m[k] > floor)
+            peaks.push_back(k);
+    }
+    return peaks;
+}
+
+TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
+{
+    // Every length from 3 to 200 bins (partial vectors, words of 64 bins and their
+    // ends), over magnitudes a frame can hold and some it should not: zeros of both
+    // signs, subnormals, the largest finite values, infinity and NaN, level runs and
+    // alternating bins, at thresholds from none to all.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double huge = std::numeric_limits<double>::max();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> pools[] = {
+        {0.0, -0.0, 1.0, 2.0},
+        {tiny, 2 * tiny, 3 * tiny, 0.0, 1e-310},
+        {huge, huge / 2, 1.0, 0.0},
+        {inf, 1.0, 2.0, 0.0},
+        {nan, 1.0, 2.0, 3.0},
+        {1.0, 1.0, 1.0, 2.0},  // mostly level runs
+        {1e-3, 1e3, 1e-300, 1e300},
+    };
+    std::mt19937 random(5);
+    for (const std::vector<double>& pool : pools)
+        for (int threshold : {-128, -127, -40, 0, 126, 127})
+            for (int count = 3; count <= 200; ++count) {
+                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                std::vector<double> m(count);
+                for (double& v : m)
+                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
+                std::vector<int> peaks(m.size());
+                int found = -1;
+                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
+                ASSERT_GE(found, 0);
+                peaks.resize(found);
+                ASSERT_EQ(peaks, PeaksBinByBin(m, threshold))
+                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
+            }
+}
+
+TEST(PhaseVocAnalysis, UnwrapOfUnusualPhasesIsThatOfOneBinAtATime)
+{
+    // Every length from 0 to 100 bins (partial vectors and their ends), over phases a
+    // frame holds and values it should not: jumps exactly at the cut and just past it,
+    // zeros of both signs, subnormals, huge values, infinities and NaN. Checked value by
+    // value against the rule written out bin by bin.
+    const double cut = M_PI + kSignFlipToleranceRadians;
+    const double lowCut = -M_PI + kSignFlipToleranceRadians;
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> pools[] = {
+        {0.0, -0.0, cut, -cut, lowCut, -lowCut, std::nextafter(cut, 10.0), std::nextafter(lowCut, -10.0)},
+        {M_PI, -M_PI, 3.0, -3.0, 0.5, -0.5},
+        {std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(), 1e-300, 0.0},
+        {1e300, -1e300, 1.0, std::numeric_limits<double>::max()},
+        {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1.0, -2.5},
+    };
+    std::mt19937 random(9);
+    for (const std::vector<double>& pool : pools)
+        for (int count = 0; count <= 100; ++count) {
+            std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+            std::vector<double> phases(count);
+            for (double& v : phases)
+                v = pool[pick(random)];
+            std::vector<double> expected(count);
+            int turns = 0;
+            for (int i = 0; i < count; ++i) {
+                if (i == 0) {
+                    expected[i] = phases[i];  // the first bin as it is (a zero keeps its sign)
+                    continue;
+                }
+                const double jump = phases[i] - phases[i - 1];
+                turns += (jump < lowCut) - (jump > cut);
+                const double shift = 2 * M_PI * turns;
+                expected[i] = phases[i] + shift;
+            }
+            std::vector<double> unwrapped(count);
+            UnwrapPhase(phases.data(), unwrapped.data(), count);
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(unwrapped[i]), std::bit_cast<std::uint64_t>(expected[i]))
+                    << "bin " << i << " of " << count << ": " << unwrapped[i] << " for " << expected[i];
+        }
 }
 
 TEST(PhaseVocAnalysis, SplitOfTwoFramesTransformedTogetherGivesEachOnesSpectrum)
