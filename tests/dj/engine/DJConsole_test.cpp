@@ -236,10 +236,14 @@ protected:
     bool WaitGainResync()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto& loop = platform::EventLoop::Main();
         while (console->IsGainResyncPending()) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A re-mix that needs new deck chains is handed over by the main loop.
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 1))
+                loop.Dispatch(event);
         }
         return true;
     }
@@ -2071,6 +2075,141 @@ TEST_F(ConsoleTest, AGainChangeRightAfterALoopWrappedSeeksNoDeckChainOnTheFeeder
         else
             EXPECT_GT(tone(), full / 2) << "the crossfader's move is heard";
     }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A pass-through effect whose seeks off the feeder and the main thread (by
+// the gain re-mixer or the chain preparer, elsewhere than the loop's start)
+// wait while a latch is closed, as a decoder's seek with slow file reads
+// would.
+struct SeekLatch {
+    std::atomic<bool> closed {false};
+    std::atomic<int> waiting {0};
+    std::atomic<int> hits {0};
+};
+
+class LatchedSeekSpy : public LSoundProcess {
+public:
+    explicit LatchedSeekSpy(std::shared_ptr<SeekLatch> latch) : latch(std::move(latch)) {}
+    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, latch)); }
+    LSoundProcess* GetNewCopy() const override { return new LatchedSeekSpy(latch); }
+
+private:
+    class Node : public LSoundSourceBase {
+    public:
+        Node(const LSoundSource& source, std::shared_ptr<SeekLatch> latch)
+            : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), source.GetPeakCeiling()),
+              upstream(source), latch(std::move(latch))
+        {
+        }
+        void Read(int* buffer, int frames) override { upstream.Read(buffer, frames); }
+        int GetPositionSample() const override { return upstream.GetPositionSample(); }
+        int GetEndSample() const override { return upstream.GetEndSample(); }
+        void Seek(int frame) override
+        {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            const bool aside = std::strcmp(name, "Gain re-mixer") == 0 || std::strcmp(name, "Chain preparer") == 0;
+            if (aside && frame != 0 && latch->closed.load()) {
+                ++latch->hits;
+                ++latch->waiting;
+                while (latch->closed.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                --latch->waiting;
+            }
+            upstream.Seek(frame);
+        }
+        bool ControlMessage(int code, long* value) override { return upstream.ControlMessage(code, value); }
+        int AdjustRelativeOffset(int offset, int at) override { return upstream.AdjustRelativeOffset(offset, at); }
+
+    private:
+        LSoundSource upstream;
+        std::shared_ptr<SeekLatch> latch;
+    };
+
+    std::shared_ptr<SeekLatch> latch;
+};
+
+// A gain re-mix that goes back over a looped deck's wrap has to seek the
+// deck's chain (here the decoder, to the track's end): that seek is made
+// while the player lock is free, so the feeder writes on (and the main
+// thread could take the lock) however long it takes; the move is heard.
+TEST_F(ConsoleTest, AGainReMixThatSeeksADeckChainLeavesThePlayerLockFreeMeanwhile)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 3, kBeatA, 0, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    VSoundProcessChain effects;
+    const auto seeks = std::make_shared<FeederSeeks>();
+    const auto latch = std::make_shared<SeekLatch>();
+    effects.AddProcess(kDeckA, new VSoundProcess(new FeederSeekSpy(seeks), true));
+    effects.AddProcess(kDeckA, new VSoundProcess(new LatchedSeekSpy(latch), true));
+    A().effectChain = &effects;
+    console->CmDeckLoopTrack(kDeckA);
+    console->SetCrossFadePosition(0);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    auto tone = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA)); };
+    const double full = tone();
+    ASSERT_GT(full, 0.0);
+    auto& ring = console->GetMainPlayer().GetPlayer().GetRing();
+    const uint32_t channels = console->GetMainPlayer().GetPlayer().GetChannels();
+    // Plays a period when one is queued, else lets the main loop run.
+    auto step = [&] {
+        if (PeriodQueued(console->GetMainPlayer()) && NullAudioDevice::Step(1)) {
+            const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+            for (size_t i = 0; i + 1 < out.size(); i += 2)
+                left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
+            return;
+        }
+        platform::LoopEvent event;
+        if (platform::EventLoop::Main().TakeNext(event, 1))
+            platform::EventLoop::Main().Dispatch(event);
+    };
+    // Whether the re-mix goes back over the wrap depends on how much the
+    // feeder wrote since: a few wraps give it the chance.
+    int seeking = 0;
+    for (int round = 0; round < 8 && seeking < 2; ++round) {
+        SCOPED_TRACE(round);
+        seeks->wraps = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (seeks->wraps.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            step();
+        ASSERT_GT(seeks->wraps.load(), 0) << "the feeder wrapped the loop";
+        latch->hits = 0;
+        latch->closed = true;
+        console->SetCrossFadePosition(round % 2 == 0 ? 100 : 0);
+        console->tmntfTimer();
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (latch->waiting.load() == 0 && (console->IsGainResyncPending() || console->IsChainChangePending()) &&
+               std::chrono::steady_clock::now() < deadline)
+            step();
+        if (latch->waiting.load() > 0) {
+            ++seeking;
+            // The device plays on: the feeder must refill behind it.
+            const uint32_t wroteBefore = ring.WriteIndex();
+            const uint32_t block = uint32_t(LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames) * channels;
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ring.WriteIndex() - wroteBefore < block && std::chrono::steady_clock::now() < deadline) {
+                if (PeriodQueued(console->GetMainPlayer()) && NullAudioDevice::Step(1))
+                    NullAudioDevice::TakeRecorded();
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_GE(ring.WriteIndex() - wroteBefore, block) << "the player lock was held across a deck chain's seek";
+        }
+        latch->closed = false;
+        ASSERT_TRUE(WaitGainResync());
+        Hear(kRate / 2);
+        if (round % 2 == 0)
+            EXPECT_LT(tone(), full / 100) << "the crossfader's move is heard";
+        else
+            EXPECT_GT(tone(), full / 2) << "the crossfader's move is heard";
+    }
+    EXPECT_GT(seeking, 0) << "no re-mix went back over the loop's wrap";
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->FinishChainChanges();
