@@ -502,6 +502,12 @@ private:
     static constexpr int kRebuildKey = 3;       // + deck index
     static constexpr int kRebuildAllKey = 5;
     static constexpr int kSeekKey = 6;          // + deck index
+    static constexpr int kLoopKey = 8;          // + deck index
+    // A playing deck's loop changed (already set on the deck, so that the
+    // window shows it at once): its chain follows in turn with the changes
+    // being prepared, never waited for here. The newest such change of a
+    // deck replaces one still waiting.
+    void ChangeLoopChainSoon(DJDeck& deck, std::function<int(int, int)> place);
     // A playing deck's seek, prepared: a new chain sought to the target.
     void SeekPlayingDeckSoon(DJDeck& deck, int sample);
     struct WaitingChange {

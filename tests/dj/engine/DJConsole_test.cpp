@@ -1624,6 +1624,12 @@ struct ReadCounts {
     std::atomic<bool> feederHeld {false};
     // Chains (stages of the spy) built by the main thread.
     std::atomic<int> builtOnMain {0};
+    // While set, the chain preparer's reads wait until it is cleared, or
+    // give up after kHoldAheadLimit and note it: whoever waited for the
+    // preparer meanwhile waited that long.
+    static constexpr auto kHoldAheadLimit = std::chrono::seconds(8);
+    std::atomic<bool> holdAhead {false};
+    std::atomic<bool> aheadHeldToTheLimit {false};
 };
 
 class ReadSpy : public LSoundProcess {
@@ -1651,6 +1657,13 @@ private:
         {
             char name[16] = {};
             pthread_getname_np(pthread_self(), name, sizeof name);
+            if (std::strcmp(name, "Chain preparer") == 0 && counts->holdAhead.load()) {
+                const auto limit = std::chrono::steady_clock::now() + ReadCounts::kHoldAheadLimit;
+                while (counts->holdAhead.load() && std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (counts->holdAhead.load())
+                    counts->aheadHeldToTheLimit = true;
+            }
             if (LIsMainThread() || std::strcmp(name, "Chain preparer") == 0) {
                 ++counts->main;
                 if (const int ms = counts->aheadReadMs.load(); ms > 0)
@@ -1823,6 +1836,75 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         Hear(kRate / 4);
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
         EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A loop put on, taken off or set to the whole track while the deck's last
+// change is still being primed shows on the deck at once, and its chain
+// follows that change in turn: the main thread waits for neither.
+TEST_F(ConsoleTest, LoopChangesBehindAChangeBeingPrimedLeaveTheMainThreadFree)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    console->CmDeckPitchLock(kDeckA, true);
+    // A loop of eight beats, which the deck does not come round while the
+    // changes are made.
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 8);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    const struct {
+        const char* command;
+        double rate;  // the change being primed meanwhile
+        std::function<void()> run;
+        bool loop;    // the deck loops afterwards
+        bool wholeTrack;
+    } commands[] = {
+        {"loop at the place heard", 1.03, [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }, true, false},
+        {"loop removed", 0.98, [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, false, false},
+        {"whole-track loop", 1.02, [&] { console->CmDeckLoopTrack(kDeckA); }, true, true},
+        {"whole-track loop removed", 1.0, [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, false, false},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        reads->aheadHeldToTheLimit = false;
+        reads->holdAhead = true;
+        console->CtlDeckPitch(A(), c.rate);
+        ASSERT_TRUE(console->IsChainChangePending()) << "the new rate is being primed";
+        reads->mainThread = 0;
+        reads->builtOnMain = 0;
+        c.run();
+        EXPECT_FALSE(reads->aheadHeldToTheLimit.load()) << "the main thread waited for the change being primed";
+        EXPECT_EQ(A().IsLoopActive(), c.loop) << "the deck shows the loop at once";
+        reads->holdAhead = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto& loop = platform::EventLoop::Main();
+        while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                loop.Dispatch(event);
+        }
+        ASSERT_FALSE(console->IsChainChangePending()) << "handed over by the main loop";
+        EXPECT_NEAR(A().GetRate(), c.rate, 1e-9);
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered a new chain";
+        EXPECT_EQ(reads->builtOnMain.load(), 0) << "the main thread built a new chain";
+        Hear(kRate);
+        EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
+        EXPECT_EQ(A().IsLoopActive(), c.loop);
+        const int heard = console->GetHeardPosition(kDeckA);
+        if (c.loop && !c.wholeTrack) {
+            EXPECT_GE(heard, A().GetLoopStart()) << "the deck plays in its loop";
+            EXPECT_LE(heard, A().GetLoopStart() + A().GetLoopLength()) << "the deck plays in its loop";
+        }
     }
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
