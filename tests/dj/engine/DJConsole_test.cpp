@@ -1911,6 +1911,59 @@ TEST_F(ConsoleTest, LoopChangesBehindAChangeBeingPrimedLeaveTheMainThreadFree)
     console->FinishChainChanges();
 }
 
+// The ring queues far more than a short loop lasts: a change to a deck that
+// loops is planned for the place its chain has come round to at the cut, so
+// that the hand-over takes the chain primed for it instead of seeking (and
+// priming a tempo stage) under the lock on the main thread.
+TEST_F(ConsoleTest, AChangeToADeckLoopingShorterThanTheQueueIsPrimedForWhereTheLoopWrapsTo)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    console->CmDeckPitchLock(kDeckA, true);
+    console->CtlDeckPitch(A(), 1.04);  // a tempo stage, which a seek primes
+    // A beat: longer than a new chain's first block, shorter than the queue.
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 3);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    // The loop starts further into the track than the queue reaches back.
+    Hear(kRate * 3);
+    console->CmDeckApplyCueBeatLoop(kDeckA, 0);
+    Hear(kRate / 2);
+    ASSERT_TRUE(A().IsLoopActive());
+    ASSERT_GT(A().GetLoopLength(), 0);
+    auto& loop = platform::EventLoop::Main();
+    for (int gain : {-6, 0, -3, 0}) {
+        SCOPED_TRACE(gain);
+        ASSERT_TRUE(WaitFull(console->GetMainPlayer()));
+        ASSERT_GT(int(console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames()), 2 * A().GetLoopLength())
+            << "the queue holds rounds of the loop";
+        reads->mainThread = 0;
+        console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(gain), {}, {}, {}, {});
+        console->tmntfTimer();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                loop.Dispatch(event);
+        }
+        ASSERT_FALSE(console->IsChainChangePending()) << "handed over by the main loop";
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the hand-over sought the new chain on the main thread";
+        Hear(kRate / 4);
+        const int heard = console->GetHeardPosition(kDeckA);
+        EXPECT_GE(heard, A().GetLoopStart()) << "the deck plays in its loop";
+        EXPECT_LE(heard, A().GetLoopStart() + A().GetLoopLength()) << "the deck plays in its loop";
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
 // A master's pitch move with a synced slave playing changes both decks'
 // chains in one cut: the main thread only posts the change, the preparer
 // builds and primes both chains at the new rates, and at the hand-over the
