@@ -52,6 +52,7 @@ DJConsole::DJConsole()
 DJConsole::~DJConsole()
 {
     remixer.Stop();
+    remixReady.FlushAndDisable();
     Shutdown();
     preparer.Shutdown();
     chainsReady.FlushAndDisable();
@@ -430,14 +431,42 @@ void DJConsole::ResyncGainsOnFeeder(void* console)
 
 bool DJConsole::IsGainResyncPending() const
 {
-    return gainResyncPending || mainPlayer.IsFeederTaskPending() || remixPending.load();
+    return gainResyncPending || mainPlayer.IsFeederTaskPending() || remixPending.load() ||
+           (chainJob && chainJob->remix);
+}
+
+unsigned DJConsole::DecksTheRemixSeeks()
+{
+    // Under the lock. The inputs whose kept audio does not reach back as far
+    // as the re-mix goes (see ResyncGainsOnFeeder) have their chains sought.
+    const int back = mainPlayer.GetPlayer().GetResyncDropFrames() + kHeldAboveMixerFrames;
+    unsigned seeks = 0;
+    for (const LAudioMixerSource* input = mixer.GetFirstInput(); input; input = input->next) {
+        if (input->GetReplayableFrames() >= back)
+            continue;
+        if (input->id != kDeckA && input->id != kDeckB)
+            return 0;  // a clip's chain: sought here, with the decks'
+        seeks |= 1u << Index(DJDeckPosition(input->id));
+    }
+    return seeks;
 }
 
 void DJConsole::RemixGainsOffFeeder()
 {
-    // The feeder's re-mix, on the re-mixer thread, which may read the files.
+    // The feeder's re-mix, on the re-mixer thread.
     mainPlayer.LockWorker();
     if (!secondDevice && mainPlayer.IsRunning()) {
+        // A deck chain the re-mix would seek (a decoder seek with file reads,
+        // a tempo stage primed again) is not sought here, holding the lock
+        // the feeder and the main thread wait for: the main loop has a new
+        // chain made and primed for a planned cut, whose hand-over re-mixes.
+        const unsigned swaps = remixSeekHere.exchange(false) ? 0u : DecksTheRemixSeeks();
+        if (swaps != 0) {
+            remixSwapDecks = swaps;
+            mainPlayer.UnlockWorker();
+            remixReady.RunOnMainThread(new RemixReady(*this));
+            return;
+        }
         mixer.SetReaderReplayOnSeek(true);
         mainPlayer.Resync(true, 0);
         mixer.SetReaderReplayOnSeek(false);
@@ -446,6 +475,41 @@ void DJConsole::RemixGainsOffFeeder()
     remixPending = false;
     mainPlayer.UnlockWorker();
     mainPlayer.WakeFeeder();
+}
+
+void DJConsole::RemixWithNewChains()
+{
+    const unsigned swapping = remixSwapDecks.exchange(0);
+    if (swapping == 0)
+        return;
+    if (chainJob) {
+        // The change under way re-mixes the queue at its hand-over.
+        gainResyncPending = true;
+        remixPending = false;
+        return;
+    }
+    std::vector<DeckChainSwap> swaps;
+    bool swappable = mainPlayer.IsRunning() && !secondDevice;
+    for (auto& deck : decks) {
+        if (!swappable || !((swapping >> Index(deck->GetPosition())) & 1u))
+            continue;
+        swappable = deck->GetState() == DJDeck::kPlaying && !deck->IsScratching();
+        if (swappable)
+            swaps.push_back(PlannedSwap(*deck, [](int pos, int) { return pos; }));
+    }
+    if (!swappable || swaps.empty()) {
+        // Nothing to hand a chain to (a deck stopped or scratched meanwhile):
+        // the re-mixer seeks, as it would have.
+        remixSeekHere = true;
+        remixer.Wake();
+        return;
+    }
+    // A job dropped as stale (the deck got another chain, or stopped) leaves
+    // the gains to be re-mixed after it.
+    PrepareDeckChainsAtCut(std::move(swaps), {}, [this] { gainResyncPending = true; }, {});
+    if (chainJob)
+        chainJob->remix = true;
+    remixPending = false;
 }
 
 int DJConsole::FramesAheadOfDevice()

@@ -465,6 +465,8 @@ private:
         int margin = 0;
         int attempts = 0;
         std::chrono::steady_clock::time_point planned;
+        // Made for a gain re-mix whose inputs' kept audio did not reach back.
+        bool remix = false;
     };
     // Runs change now, or after the change being prepared and those waiting
     // before it are handed over. key != 0: a waiting change with the same key
@@ -500,6 +502,12 @@ private:
     static constexpr int kRebuildKey = 3;       // + deck index
     static constexpr int kRebuildAllKey = 5;
     static constexpr int kSeekKey = 6;          // + deck index
+    static constexpr int kLoopKey = 8;          // + deck index
+    // A playing deck's loop changed (already set on the deck, so that the
+    // window shows it at once): its chain follows in turn with the changes
+    // being prepared, never waited for here. The newest such change of a
+    // deck replaces one still waiting.
+    void ChangeLoopChainSoon(DJDeck& deck, std::function<int(int, int)> place);
     // A playing deck's seek, prepared: a new chain sought to the target.
     void SeekPlayingDeckSoon(DJDeck& deck, int sample);
     struct WaitingChange {
@@ -546,8 +554,27 @@ private:
     static void ResyncGainsOnFeeder(void* console);
     // The re-mix the feeder leaves to the re-mixer thread.
     void RemixGainsOffFeeder();
+    // Under the lock: the decks (bit per index) whose chains a re-mix now
+    // would seek; 0 when none, or when another input's would be too.
+    unsigned DecksTheRemixSeeks();
+    // Main loop: the decks the re-mixer named get new chains, sought and
+    // primed off the main thread and handed over at a planned cut (which
+    // re-mixes the queue with the new gains).
+    void RemixWithNewChains();
     DJWakeableWorker remixer {"Gain re-mixer"};
     std::atomic<bool> remixPending {false};
+    std::atomic<unsigned> remixSwapDecks {0};
+    // The main loop could not hand new chains over: the re-mixer seeks.
+    std::atomic<bool> remixSeekHere {false};
+    class RemixReady : public LThreadRunOnMainThreadData {
+    public:
+        explicit RemixReady(DJConsole& owner) : console(owner) {}
+        void MainThreadFunction() override { console.RemixWithNewChains(); }
+
+    private:
+        DJConsole& console;
+    };
+    LThreadRunOnMainThread remixReady;
     // While one lives, resyncs let the mixer replay what its unchanged inputs
     // already delivered (see LAudioMixer::SetReplayOnSeek). For changes that
     // swap chains or set gains, never for ones that alter a chain in place.
@@ -571,6 +598,10 @@ private:
         double rate;
     };
     std::vector<Follower> TakeFollowers(const DJDeck& master, double masterRate);
+    // Whether the master and its followers all play (unscratched), so that
+    // their new rates go in one cut; if not, each deck takes its rate on its
+    // own here.
+    bool PitchTogether(DJDeck& master, double rate, const std::vector<Follower>& followers);
     // Where a playing deck's chain starts after a rate change: the same place
     // of the track at the new rate, to the nearest frame.
     static std::function<int(int, int)> SamePlaceAtNewRate(const DJDeck& deck);

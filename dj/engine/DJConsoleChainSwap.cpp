@@ -99,7 +99,7 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
         const bool planned = mainPlayer.IsRunning() && player.PlanResyncCut(keep, cut, lag);
         if (planned)
             for (DeckChainSwap& s : swaps)
-                s.preparedAt = s.place(s.deck->ChainPlace(mixer.GetPositionSample(s.deck->GetPosition()) - lag), lag);
+                s.preparedAt = s.place(s.deck->ChainPlaceMoved(mixer.GetPositionSample(s.deck->GetPosition()), -lag), lag);
         for (DeckChainSwap& s : swaps)
             s.prepared = false;
         Unlock();
@@ -146,9 +146,12 @@ void DJConsole::HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSe
     }
     std::vector<LSoundSource> replaced;
     replaced.reserve(swaps.size());
+    std::vector<int> mixedAt;
+    mixedAt.reserve(swaps.size());
     for (size_t i = 0; i < swaps.size(); ++i) {
         const DJDeckPosition deck = swaps[i].deck->GetPosition();
-        standIns[i].Seek(mixer.GetPositionSample(deck));
+        mixedAt.push_back(mixer.GetPositionSample(deck));
+        standIns[i].Seek(mixedAt.back());
         mixer.ChangeSource(deck, standIns[i]);
     }
     ResyncAll(false);
@@ -158,10 +161,12 @@ void DJConsole::HandOverDeckChains(std::vector<DeckChainSwap>& swaps, bool cutSe
     std::vector<int> places;
     places.reserve(swaps.size());
     bool asPrepared = cutSet;
-    for (DeckChainSwap& s : swaps) {
-        // The stand-in was sought back as far as the mix: the old chain would
-        // have wrapped a place before the start into its loop.
-        places.push_back(s.place(s.deck->ChainPlace(mixer.GetPositionSample(s.deck->GetPosition())), 0));
+    for (size_t i = 0; i < swaps.size(); ++i) {
+        DeckChainSwap& s = swaps[i];
+        // The stand-in was sought back as far as the mix, straight: the old
+        // chain stood that far back round its loop.
+        const int back = mixer.GetPositionSample(s.deck->GetPosition()) - mixedAt[i];
+        places.push_back(s.place(s.deck->ChainPlaceMoved(mixedAt[i], back), 0));
         asPrepared = asPrepared && s.prepared && std::abs(places.back() - s.preparedAt) <= kPlaceToleranceFrames;
     }
     for (size_t i = 0; i < swaps.size(); ++i) {
@@ -250,7 +255,7 @@ bool DJConsole::StartChainJob(std::unique_ptr<ChainJob>& job)
         // Frames from the cut to the published write index.
         const int lagToPublished = int(int32_t(publishedAt - job->cut) / step);
         s.preparedAt =
-            s.place(s.deck->ChainPlace(places[Index(s.deck->GetPosition())] - lagToPublished), lagToPublished);
+            s.place(s.deck->ChainPlaceMoved(places[Index(s.deck->GetPosition())], -lagToPublished), lagToPublished);
         long frames = RenderAheadFrames(*s.deck, s.preparedAt);
         if (s.loopGiven)
             frames = s.loopLength > 0 ? std::min<long>(kMaxReadFrames, long(s.loopStart) + s.loopLength - s.preparedAt)

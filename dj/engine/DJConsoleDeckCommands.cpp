@@ -202,8 +202,6 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
         deck->CmApplyBeatLoop(t, length);
         return;
     }
-    // A change being prepared is made first: the place heard goes with it.
-    FinishChainChanges();
     if (t < 0) {
         // The loop starts where the deck is heard now.
         t = GetHeardPosition(position);
@@ -211,17 +209,29 @@ void DJConsole::CmDeckApplyCueBeatLoop(DJDeckPosition position, unsigned long i)
             t = deck->GetPreviousBeatPos(t);
     }
     deck->CmApplyBeatLoop(t, length);
+    // Where a change still being prepared leaves the deck (a new rate moves
+    // the loop's places with it), the loop's start is taken when the chain is.
     auto place = [this, deck, t](int p, int) {
-        if (p < t || (deck->IsLoopActive() && p >= deck->GetLoopStart() + deck->GetLoopLength()) ||
+        const int start = deck->IsLoopActive() ? deck->GetLoopStart() : t;
+        if (p < start || (deck->IsLoopActive() && p >= start + deck->GetLoopLength()) ||
             (!deck->IsLoopActive() && p >= 0))
-            p = t;
+            p = start;
         if (DJDeck* master = SlaveMasterPlaying(*deck))
             p = GetEquivalentBarPosition(*master, *deck, 0);
         return p;
     };
+    ChangeLoopChainSoon(*deck, place);
+}
+
+void DJConsole::ChangeLoopChainSoon(DJDeck& deck, std::function<int(int, int)> place)
+{
     // Primed off the main thread; until the hand-over the deck plays on.
-    std::vector<DeckChainSwap> swaps {PlannedSwap(*deck, place)};
-    PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
+    ChangeChainsSoon(kLoopKey + Index(deck.GetPosition()), [this, &deck, place] {
+        if (deck.GetState() != DJDeck::kPlaying)
+            return;
+        std::vector<DeckChainSwap> swaps {PlannedSwap(deck, place)};
+        PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
+    });
 }
 
 void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
@@ -233,10 +243,8 @@ void DJConsole::CmDeckLoopTrack(DJDeckPosition position)
         deck->CmApplyBeatLoop(0, kWholeTrackLoop);
         return;
     }
-    FinishChainChanges();
     deck->CmApplyBeatLoop(0, kWholeTrackLoop);
-    std::vector<DeckChainSwap> swaps {PlannedSwap(*deck, [](int p, int) { return std::max(p, 0); })};
-    PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
+    ChangeLoopChainSoon(*deck, [](int p, int) { return std::max(p, 0); });
 }
 
 void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
@@ -248,10 +256,8 @@ void DJConsole::CmDeckRemoveCueBeatLoop(DJDeckPosition position)
         deck->CmRemoveBeatLoop();
         return;
     }
-    FinishChainChanges();
     deck->CmRemoveBeatLoop();
-    std::vector<DeckChainSwap> swaps {PlannedSwap(*deck, [](int p, int) { return std::max(p, 0); })};
-    PrepareDeckChainsAtCut(std::move(swaps), {}, {}, {});
+    ChangeLoopChainSoon(*deck, [](int p, int) { return std::max(p, 0); });
 }
 
 void DJConsole::UpdateDeckLoop(DJDeck& deck)

@@ -245,20 +245,24 @@ void DJConsole::KeepSlavesOnTheBeat()
     }
 }
 
-void DJConsole::CtlMasterPitch(DJDeck& master, double rate)
+bool DJConsole::PitchTogether(DJDeck& master, double rate, const std::vector<Follower>& followers)
 {
-    const std::vector<Follower> followers = TakeFollowers(master, rate);
-    const bool playing = master.GetState() == DJDeck::kPlaying && !master.IsScratching();
-    bool together = playing && !followers.empty();
+    bool together = master.GetState() == DJDeck::kPlaying && !master.IsScratching() && !followers.empty();
     for (const Follower& f : followers)
         together = together && f.deck->GetState() == DJDeck::kPlaying && !f.deck->IsScratching();
-    if (!together) {
-        // Nothing to keep in step in the mix: each deck on its own.
-        CtlDeckPitch(master, rate);
-        for (const Follower& f : followers)
-            CtlDeckPitch(*f.deck, f.rate);
+    if (together)
+        return true;
+    // Nothing to keep in step in the mix: each deck on its own.
+    CtlDeckPitch(master, rate);
+    for (const Follower& f : followers)
+        CtlDeckPitch(*f.deck, f.rate);
+    return false;
+}
+
+void DJConsole::CtlMasterPitch(DJDeck& master, double rate)
+{
+    if (!PitchTogether(master, rate, TakeFollowers(master, rate)))
         return;
-    }
     // Only the newest rate asked before the decks' chains can change counts.
     ChangeChainsSoon(kPitchChangeKey + Index(master.GetPosition()),
                      [this, &master, rate] { ChangeMasterPitchSoon(master, rate); });
@@ -267,15 +271,8 @@ void DJConsole::CtlMasterPitch(DJDeck& master, double rate)
 void DJConsole::ChangeMasterPitchSoon(DJDeck& master, double rate)
 {
     const std::vector<Follower> followers = TakeFollowers(master, rate);
-    bool together = master.GetState() == DJDeck::kPlaying && !master.IsScratching() && !followers.empty();
-    for (const Follower& f : followers)
-        together = together && f.deck->GetState() == DJDeck::kPlaying && !f.deck->IsScratching();
-    if (!together) {
-        CtlDeckPitch(master, rate);
-        for (const Follower& f : followers)
-            CtlDeckPitch(*f.deck, f.rate);
+    if (!PitchTogether(master, rate, followers))
         return;
-    }
     // One cut for all: the master's place at the cut, then each slave put on
     // its phase there, with the rates the decks take at the hand-over.
     auto masterAt = std::make_shared<int>(0);

@@ -53,6 +53,8 @@ void DJConsole::tmntfTimer()
     // record not have reached the main loop yet.
     if (chainJob && preparer.IsFinished())
         InstallPreparedChains();
+    if (remixSwapDecks.load() != 0)
+        RemixWithNewChains();
     // The microphone's latency control pauses its player instead of sleeping.
     if (microphone.ResumeIfDue(std::chrono::steady_clock::now()))
         spntfPlay(kMicrophonePlayerId);

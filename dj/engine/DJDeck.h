@@ -229,6 +229,10 @@ public:
     // track's start lies in its loop once the chain came round it (see
     // DJDeckSourceBase::Place). Main thread; the lock is not needed.
     int ChainPlace(int place) const;
+    // Where the chain that plays stood, or will stand, `frames` after it stood
+    // at place: round its loop, when place is in it (see
+    // DJDeckSourceBase::PlaceMoved).
+    int ChainPlaceMoved(int place, int frames) const;
     // Makes chain the output source and returns the one it replaces. Under the
     // player lock for a playing deck; the caller drops the returned chain after
     // unlocking, so that freeing it does not hold the feeder up.

@@ -232,6 +232,12 @@ int DJDeck::ChainPlace(int place) const
     return meter ? meter->Place(place) : place;
 }
 
+int DJDeck::ChainPlaceMoved(int place, int frames) const
+{
+    const auto* meter = dynamic_cast<const DJDeckSourceBase*>(outputSource.Get());
+    return meter ? meter->PlaceMoved(place, frames) : place + frames;
+}
+
 double DJDeck::GetTrackFramesPerOutputFrameAt(double newRate) const
 {
     if (std::fabs(newRate - 1.0) <= kRateEpsilon || (pitchLock && !scratching))

@@ -87,6 +87,16 @@ void DJDeckSourceBase::Seek(int frame)
     wrapsBeforeStart.store(loopLength > 0 && played && !fromLeadIn, std::memory_order_relaxed);
 }
 
+int DJDeckSourceBase::PlaceMoved(int place, int frames) const
+{
+    const long long to = (long long)place + frames;
+    // Before the track's start Place knows whether the chain came from its lead-in.
+    if (loopLength <= 0 || place < loopStart || place >= loopStart + loopLength || to < 0)
+        return Place(int(to));
+    const long long into = (to - loopStart) % loopLength;
+    return int(loopStart + (into < 0 ? into + loopLength : into));
+}
+
 int DJDeckSourceBase::Place(int frame) const
 {
     if (frame >= 0 || !wrapsBeforeStart.load(std::memory_order_relaxed))

@@ -37,6 +37,12 @@ public:
     // lies in the loop's end. Any thread (the main thread plans a cut with it
     // while the feeder reads).
     int Place(int frame) const;
+    // Where the chain stood, or will stand, `frames` (negative: back) from
+    // place: from a place in the loop, round the loop, as the chain that
+    // loops there wraps (the ring's queue is often longer than a loop: a cut
+    // planned in it from the place last mixed must not leave the loop). Else
+    // Place(place + frames). Any thread.
+    int PlaceMoved(int place, int frames) const;
     bool ControlMessage(int code, long* value) override { return upstream.ControlMessage(code, value); }
     bool IsStreaming() const override { return upstream.IsStreaming(); }
     void WaitForStreamingData(int milliseconds) override { upstream.WaitForStreamingData(milliseconds); }

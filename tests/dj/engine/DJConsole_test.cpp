@@ -236,10 +236,14 @@ protected:
     bool WaitGainResync()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto& loop = platform::EventLoop::Main();
         while (console->IsGainResyncPending()) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A re-mix that needs new deck chains is handed over by the main loop.
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 1))
+                loop.Dispatch(event);
         }
         return true;
     }
@@ -1620,6 +1624,12 @@ struct ReadCounts {
     std::atomic<bool> feederHeld {false};
     // Chains (stages of the spy) built by the main thread.
     std::atomic<int> builtOnMain {0};
+    // While set, the chain preparer's reads wait until it is cleared, or
+    // give up after kHoldAheadLimit and note it: whoever waited for the
+    // preparer meanwhile waited that long.
+    static constexpr auto kHoldAheadLimit = std::chrono::seconds(8);
+    std::atomic<bool> holdAhead {false};
+    std::atomic<bool> aheadHeldToTheLimit {false};
 };
 
 class ReadSpy : public LSoundProcess {
@@ -1647,6 +1657,13 @@ private:
         {
             char name[16] = {};
             pthread_getname_np(pthread_self(), name, sizeof name);
+            if (std::strcmp(name, "Chain preparer") == 0 && counts->holdAhead.load()) {
+                const auto limit = std::chrono::steady_clock::now() + ReadCounts::kHoldAheadLimit;
+                while (counts->holdAhead.load() && std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (counts->holdAhead.load())
+                    counts->aheadHeldToTheLimit = true;
+            }
             if (LIsMainThread() || std::strcmp(name, "Chain preparer") == 0) {
                 ++counts->main;
                 if (const int ms = counts->aheadReadMs.load(); ms > 0)
@@ -1819,6 +1836,128 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         Hear(kRate / 4);
         EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
         EXPECT_LT(std::abs(A().GetCurrentPosition() - (before + c.moves)), kRate) << "before " << before;
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A loop put on, taken off or set to the whole track while the deck's last
+// change is still being primed shows on the deck at once, and its chain
+// follows that change in turn: the main thread waits for neither.
+TEST_F(ConsoleTest, LoopChangesBehindAChangeBeingPrimedLeaveTheMainThreadFree)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    console->CmDeckPitchLock(kDeckA, true);
+    // A loop of eight beats, which the deck does not come round while the
+    // changes are made.
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 8);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    const struct {
+        const char* command;
+        double rate;  // the change being primed meanwhile
+        std::function<void()> run;
+        bool loop;    // the deck loops afterwards
+        bool wholeTrack;
+    } commands[] = {
+        {"loop at the place heard", 1.03, [&] { console->CmDeckApplyCueBeatLoop(kDeckA, 0); }, true, false},
+        {"loop removed", 0.98, [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, false, false},
+        {"whole-track loop", 1.02, [&] { console->CmDeckLoopTrack(kDeckA); }, true, true},
+        {"whole-track loop removed", 1.0, [&] { console->CmDeckRemoveCueBeatLoop(kDeckA); }, false, false},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        reads->aheadHeldToTheLimit = false;
+        reads->holdAhead = true;
+        console->CtlDeckPitch(A(), c.rate);
+        ASSERT_TRUE(console->IsChainChangePending()) << "the new rate is being primed";
+        reads->mainThread = 0;
+        reads->builtOnMain = 0;
+        c.run();
+        EXPECT_FALSE(reads->aheadHeldToTheLimit.load()) << "the main thread waited for the change being primed";
+        EXPECT_EQ(A().IsLoopActive(), c.loop) << "the deck shows the loop at once";
+        reads->holdAhead = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto& loop = platform::EventLoop::Main();
+        while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                loop.Dispatch(event);
+        }
+        ASSERT_FALSE(console->IsChainChangePending()) << "handed over by the main loop";
+        EXPECT_NEAR(A().GetRate(), c.rate, 1e-9);
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the main thread rendered a new chain";
+        EXPECT_EQ(reads->builtOnMain.load(), 0) << "the main thread built a new chain";
+        Hear(kRate);
+        EXPECT_EQ(A().GetState(), DJDeck::kPlaying);
+        EXPECT_EQ(A().IsLoopActive(), c.loop);
+        const int heard = console->GetHeardPosition(kDeckA);
+        if (c.loop && !c.wholeTrack) {
+            EXPECT_GE(heard, A().GetLoopStart()) << "the deck plays in its loop";
+            EXPECT_LE(heard, A().GetLoopStart() + A().GetLoopLength()) << "the deck plays in its loop";
+        }
+    }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// The ring queues far more than a short loop lasts: a change to a deck that
+// loops is planned for the place its chain has come round to at the cut, so
+// that the hand-over takes the chain primed for it instead of seeking (and
+// priming a tempo stage) under the lock on the main thread.
+TEST_F(ConsoleTest, AChangeToADeckLoopingShorterThanTheQueueIsPrimedForWhereTheLoopWrapsTo)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, kFirstBeatA));
+    A().SetBPM(120, kFirstBeatA);
+    VSoundProcessChain effects;
+    const auto reads = std::make_shared<ReadCounts>(*console);
+    effects.AddProcess(kDeckA, new VSoundProcess(new ReadSpy(reads), true));
+    A().effectChain = &effects;
+    console->CmDeckPitchLock(kDeckA, true);
+    console->CtlDeckPitch(A(), 1.04);  // a tempo stage, which a seek primes
+    // A beat: longer than a new chain's first block, shorter than the queue.
+    console->CmDeckSetCueBeatLoopIndex(kDeckA, 0, 3);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    // The loop starts further into the track than the queue reaches back.
+    Hear(kRate * 3);
+    console->CmDeckApplyCueBeatLoop(kDeckA, 0);
+    Hear(kRate / 2);
+    ASSERT_TRUE(A().IsLoopActive());
+    ASSERT_GT(A().GetLoopLength(), 0);
+    auto& loop = platform::EventLoop::Main();
+    for (int gain : {-6, 0, -3, 0}) {
+        SCOPED_TRACE(gain);
+        ASSERT_TRUE(WaitFull(console->GetMainPlayer()));
+        ASSERT_GT(int(console->GetMainPlayer().GetPlayer().GetRing().QueuedFrames()), 2 * A().GetLoopLength())
+            << "the queue holds rounds of the loop";
+        reads->mainThread = 0;
+        console->CmDeckUpdateEQ(kDeckA, LdB<signed char>(gain), {}, {}, {}, {});
+        console->tmntfTimer();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (console->IsChainChangePending() && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                loop.Dispatch(event);
+        }
+        ASSERT_FALSE(console->IsChainChangePending()) << "handed over by the main loop";
+        EXPECT_EQ(reads->mainThread.load(), 0) << "the hand-over sought the new chain on the main thread";
+        Hear(kRate / 4);
+        const int heard = console->GetHeardPosition(kDeckA);
+        EXPECT_GE(heard, A().GetLoopStart()) << "the deck plays in its loop";
+        EXPECT_LE(heard, A().GetLoopStart() + A().GetLoopLength()) << "the deck plays in its loop";
     }
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
@@ -2071,6 +2210,141 @@ TEST_F(ConsoleTest, AGainChangeRightAfterALoopWrappedSeeksNoDeckChainOnTheFeeder
         else
             EXPECT_GT(tone(), full / 2) << "the crossfader's move is heard";
     }
+    A().effectChain = nullptr;
+    console->djntfProcessChainUpdateNow();
+    console->FinishChainChanges();
+}
+
+// A pass-through effect whose seeks off the feeder and the main thread (by
+// the gain re-mixer or the chain preparer, elsewhere than the loop's start)
+// wait while a latch is closed, as a decoder's seek with slow file reads
+// would.
+struct SeekLatch {
+    std::atomic<bool> closed {false};
+    std::atomic<int> waiting {0};
+    std::atomic<int> hits {0};
+};
+
+class LatchedSeekSpy : public LSoundProcess {
+public:
+    explicit LatchedSeekSpy(std::shared_ptr<SeekLatch> latch) : latch(std::move(latch)) {}
+    LSoundSource OpenSource(LSoundSource& upstream) override { return LSoundSource(new Node(upstream, latch)); }
+    LSoundProcess* GetNewCopy() const override { return new LatchedSeekSpy(latch); }
+
+private:
+    class Node : public LSoundSourceBase {
+    public:
+        Node(const LSoundSource& source, std::shared_ptr<SeekLatch> latch)
+            : LSoundSourceBase(source.GetSampleRate(), source.GetChannels(), source.GetPeakCeiling()),
+              upstream(source), latch(std::move(latch))
+        {
+        }
+        void Read(int* buffer, int frames) override { upstream.Read(buffer, frames); }
+        int GetPositionSample() const override { return upstream.GetPositionSample(); }
+        int GetEndSample() const override { return upstream.GetEndSample(); }
+        void Seek(int frame) override
+        {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            const bool aside = std::strcmp(name, "Gain re-mixer") == 0 || std::strcmp(name, "Chain preparer") == 0;
+            if (aside && frame != 0 && latch->closed.load()) {
+                ++latch->hits;
+                ++latch->waiting;
+                while (latch->closed.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                --latch->waiting;
+            }
+            upstream.Seek(frame);
+        }
+        bool ControlMessage(int code, long* value) override { return upstream.ControlMessage(code, value); }
+        int AdjustRelativeOffset(int offset, int at) override { return upstream.AdjustRelativeOffset(offset, at); }
+
+    private:
+        LSoundSource upstream;
+        std::shared_ptr<SeekLatch> latch;
+    };
+
+    std::shared_ptr<SeekLatch> latch;
+};
+
+// A gain re-mix that goes back over a looped deck's wrap has to seek the
+// deck's chain (here the decoder, to the track's end): that seek is made
+// while the player lock is free, so the feeder writes on (and the main
+// thread could take the lock) however long it takes; the move is heard.
+TEST_F(ConsoleTest, AGainReMixThatSeeksADeckChainLeavesThePlayerLockFreeMeanwhile)
+{
+    const std::string a = MakeTrack("a", ClickTrack(kRate * 3, kBeatA, 0, kClickHzA, kToneHzA), true);
+    ASSERT_FALSE(a.empty());
+    ASSERT_TRUE(A().Load(a.c_str(), kBeatA, 0));
+    VSoundProcessChain effects;
+    const auto seeks = std::make_shared<FeederSeeks>();
+    const auto latch = std::make_shared<SeekLatch>();
+    effects.AddProcess(kDeckA, new VSoundProcess(new FeederSeekSpy(seeks), true));
+    effects.AddProcess(kDeckA, new VSoundProcess(new LatchedSeekSpy(latch), true));
+    A().effectChain = &effects;
+    console->CmDeckLoopTrack(kDeckA);
+    console->SetCrossFadePosition(0);
+    A().Play();
+    ASSERT_TRUE(console->IsOutputRunning());
+    Hear(kRate / 2);
+    auto tone = [&] { return std::sqrt(Goertzel(left, Now() - kRate / 8, kRate / 8, kToneHzA)); };
+    const double full = tone();
+    ASSERT_GT(full, 0.0);
+    auto& ring = console->GetMainPlayer().GetPlayer().GetRing();
+    const uint32_t channels = console->GetMainPlayer().GetPlayer().GetChannels();
+    // Plays a period when one is queued, else lets the main loop run.
+    auto step = [&] {
+        if (PeriodQueued(console->GetMainPlayer()) && NullAudioDevice::Step(1)) {
+            const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
+            for (size_t i = 0; i + 1 < out.size(); i += 2)
+                left.push_back(double(out[i]) / (1 << 12) / 16 / 32767.0);
+            return;
+        }
+        platform::LoopEvent event;
+        if (platform::EventLoop::Main().TakeNext(event, 1))
+            platform::EventLoop::Main().Dispatch(event);
+    };
+    // Whether the re-mix goes back over the wrap depends on how much the
+    // feeder wrote since: a few wraps give it the chance.
+    int seeking = 0;
+    for (int round = 0; round < 8 && seeking < 2; ++round) {
+        SCOPED_TRACE(round);
+        seeks->wraps = 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (seeks->wraps.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            step();
+        ASSERT_GT(seeks->wraps.load(), 0) << "the feeder wrapped the loop";
+        latch->hits = 0;
+        latch->closed = true;
+        console->SetCrossFadePosition(round % 2 == 0 ? 100 : 0);
+        console->tmntfTimer();
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (latch->waiting.load() == 0 && (console->IsGainResyncPending() || console->IsChainChangePending()) &&
+               std::chrono::steady_clock::now() < deadline)
+            step();
+        if (latch->waiting.load() > 0) {
+            ++seeking;
+            // The device plays on: the feeder must refill behind it.
+            const uint32_t wroteBefore = ring.WriteIndex();
+            const uint32_t block = uint32_t(LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames) * channels;
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ring.WriteIndex() - wroteBefore < block && std::chrono::steady_clock::now() < deadline) {
+                if (PeriodQueued(console->GetMainPlayer()) && NullAudioDevice::Step(1))
+                    NullAudioDevice::TakeRecorded();
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_GE(ring.WriteIndex() - wroteBefore, block) << "the player lock was held across a deck chain's seek";
+        }
+        latch->closed = false;
+        ASSERT_TRUE(WaitGainResync());
+        Hear(kRate / 2);
+        if (round % 2 == 0)
+            EXPECT_LT(tone(), full / 100) << "the crossfader's move is heard";
+        else
+            EXPECT_GT(tone(), full / 2) << "the crossfader's move is heard";
+    }
+    EXPECT_GT(seeking, 0) << "no re-mix went back over the loop's wrap";
     A().effectChain = nullptr;
     console->djntfProcessChainUpdateNow();
     console->FinishChainChanges();
