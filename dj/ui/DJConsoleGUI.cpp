@@ -491,6 +491,9 @@ void DJConsoleGUI::InitDialog()
     syncDisplay.Init(*this, kIdSyncDisplay);
     crossFader.Init(*this, kIdCrossFader);
     levelMeter.Init(*this, kIdLevelMeter);
+    // Both change with every frame while a deck plays: drawn apart.
+    syncDisplay.PaintOnOwnWindow();
+    levelMeter.PaintOnOwnWindow();
     mainSlider.Init(*this, kIdMainLevel);
     headphoneSlider.Init(*this, kIdHeadphoneLevel);
     mainSlider.ShowLabels(false);

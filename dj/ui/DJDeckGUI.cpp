@@ -247,12 +247,16 @@ void DJDeckGUI::InitDialog()
     park(kIdScrolling);
     scrollingWave.Init(*this, kIdScrolling);
     scrollingWave.SetNotify(this);
+    // What changes with the frames while the deck plays is drawn apart.
+    scrollingWave.PaintOnOwnWindow();
     park(kIdOverview);
     overviewWave.Init(*this, kIdOverview);
     overviewWave.SetNotify(this);
+    overviewWave.PaintOnOwnWindow();
     parkWindow(equalizerRack);
     park(kIdMeter);
     levelMeter.Init(*this, kIdMeter);
+    levelMeter.PaintOnOwnWindow();
     park(kIdVolume);
     volumeSlider.Init(*this, kIdVolume);
     if (pDeck != nullptr)

@@ -60,8 +60,13 @@ void DJWavePreview::MoveTo(int sample, bool now)
 {
     if (samplesPerPixel == 0)
         return;
+    const int shownLeft = int(viewStart), shownWidth = std::max(int(viewEnd - viewStart), 1);
     int rectX = 0, rectWidth = 0;
     UpdateFrame(sample / samplesPerPixel, rectX, rectWidth);
+    // The window is drawn in whole pixels: playing moves it by a pixel every
+    // few frames, and the frames between change nothing shown.
+    if (!now && int(viewStart) == shownLeft && std::max(int(viewEnd - viewStart), 1) == shownWidth)
+        return;
     UpdateRect(rectX, rectWidth, now);
 }
 

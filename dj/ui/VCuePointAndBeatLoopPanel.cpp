@@ -119,6 +119,7 @@ void VCuePointAndBeatLoopPanel::InitDialog()
     int parked = 0;
     _AddPaintControl(kIdClock, parked++ * kParkedStep, kParkedY, kParkedWidth, kParkedHeight, {});
     clock.Init(*this, kIdClock);
+    clock.PaintOnOwnWindow(); // changes with every frame while the deck plays
     loopLength.Init(*this);
     loopLength.MovePixels(parked++ * kParkedStep, kParkedY, kParkedWidth, kParkedHeight);
 

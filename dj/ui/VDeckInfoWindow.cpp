@@ -287,6 +287,9 @@ void VDeckInfoWindow::InitDialog()
     _AddPaintControl(kIdRemaining, 5 * kParkedStep, kParkedY, kParkedWidth, kLabelHeight, {});
     elapsedLabel.Init(*this, kIdElapsed);
     remainingLabel.Init(*this, kIdRemaining);
+    // Both times change while the deck plays: drawn apart from the strip.
+    elapsedLabel.PaintOnOwnWindow();
+    remainingLabel.PaintOnOwnWindow();
     ShowControl(kIdPitch, false);
     _AddPaintControl(kIdBeatState, 6 * kParkedStep, kParkedY, 28, 28, {});
     _AddPaintControl(kIdMenu, 7 * kParkedStep, kParkedY, 14, 28, {});

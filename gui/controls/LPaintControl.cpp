@@ -1,6 +1,7 @@
 #include "LPaintControl.h"
 
 #include "LKeyboardFocus.h"
+#include "LPaintBackground.h"
 #include "EventLoop.h"
 #include "LControlLookup.h"
 #include "LThread.h"
@@ -185,6 +186,14 @@ void OnMapChanged(GtkWidget* view, gpointer self)
     static_cast<LPaintControl*>(self)->EvShow(gtk_widget_get_mapped(view));
 }
 
+// A view with a window of its own (a drawing area) gets a display window.
+void MakeWindowNative(GtkWidget* view, gpointer = nullptr)
+{
+    GdkWindow* window = gtk_widget_get_has_window(view) ? gtk_widget_get_window(view) : nullptr;
+    if (window != nullptr)
+        gdk_window_ensure_native(window);
+}
+
 void OnViewDestroyed(GtkWidget*, gpointer self)
 {
     static_cast<LPaintControl*>(self)->DestroyPaintControl();
@@ -267,6 +276,7 @@ void LPaintControl::DestroyPaintControl()
             g_object_set_data(G_OBJECT(pView), kTagPaintControl, nullptr);
     }
     MouseCaptureUnbind();
+    bOwnWindow = false;
     pView = nullptr;
     pOwner = nullptr;
     iWidth = iHeight = 0;
@@ -341,6 +351,57 @@ void LPaintControl::PostRequest(bool whole, bool now, int x, int y, int width, i
         event.kind = kEventRepaint;
         event.value = int64_t(h);
         EventLoop::Main().Post(event, postHigh ? LoopPriority::High : LoopPriority::Standard);
+    }
+}
+
+void LPaintControl::PaintOnOwnWindow()
+{
+    if (pView == nullptr || bOwnWindow)
+        return;
+    bOwnWindow = true;
+    viewSignals[6] = g_signal_connect_after(pView, "realize", G_CALLBACK(MakeWindowNative), nullptr);
+    if (gtk_widget_get_realized(pView))
+        MakeWindowNative(pView);
+}
+
+void LPaintControl::PaintWhatIsBehind(cairo_t* cr)
+{
+    // The panes' backgrounds from the view out to the first that covers its
+    // whole pane, painted outermost first; the window's own face when none does.
+    GtkWidget* layers[16];
+    int count = 0;
+    bool covered = false;
+    for (GtkWidget* up = gtk_widget_get_parent(pView); up != nullptr && count < 16; up = gtk_widget_get_parent(up)) {
+        if (const LPaintBackground* background = LPaintBackground::OfView(up)) {
+            layers[count++] = up;
+            if (background->IsOpaque()) {
+                covered = true;
+                break;
+            }
+        }
+    }
+    GtkWidget* top = gtk_widget_get_toplevel(pView);
+    if (!covered && top != nullptr) {
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(pView, top, 0, 0, &x, &y);
+        gtk_render_background(gtk_widget_get_style_context(top), cr, -x, -y, gtk_widget_get_allocated_width(top),
+                              gtk_widget_get_allocated_height(top));
+    }
+    while (count > 0) {
+        GtkWidget* pane = layers[--count];
+        int x = 0, y = 0;
+        if (!gtk_widget_translate_coordinates(pView, pane, 0, 0, &x, &y))
+            continue;
+        cairo_save(cr);
+        cairo_translate(cr, -x, -y);
+        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(pane), gtk_widget_get_allocated_height(pane));
+        cairo_clip(cr);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        cairo_translate(cr, kHalfPixel, kHalfPixel);
+        LPaintContext context(cr, pane, float(x1), float(y1), float(x2 - x1), float(y2 - y1));
+        LPaintBackground::OfView(pane)->PaintSubBackground(context);
+        cairo_restore(cr);
     }
 }
 
@@ -428,6 +489,40 @@ void LPaintControl::Draw(cairo_t* cr)
 {
     if (pView == nullptr)
         return;
+    GdkDrawingContext* drawing = bOwnWindow && !IsOpaque() ? gdk_cairo_get_drawing_context(cr) : nullptr;
+    if (drawing == nullptr || gdk_drawing_context_get_window(drawing) != gtk_widget_get_window(pView)) {
+        DrawOn(cr);
+        return;
+    }
+    // On its own window: what the window shows behind it is painted first,
+    // and all of it is drawn here into a picture of the area sent as one
+    // (on the display's own surface every path and gradient would be
+    // rasterized by the display server, which costs it far more).
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    const int left = int(std::floor(x1)), top = int(std::floor(y1));
+    const int width = int(std::ceil(x2)) - left, height = int(std::ceil(y2)) - top;
+    if (width <= 0 || height <= 0)
+        return;
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width * scaleX)),
+                                                          int(std::ceil(height * scaleY)));
+    cairo_surface_set_device_scale(picture, scaleX, scaleY);
+    cairo_surface_set_device_offset(picture, -left * scaleX, -top * scaleY);
+    cairo_t* into = cairo_create(picture);
+    cairo_rectangle(into, left, top, width, height);
+    cairo_clip(into);
+    PaintWhatIsBehind(into);
+    DrawOn(into);
+    cairo_destroy(into);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(picture);
+}
+
+void LPaintControl::DrawOn(cairo_t* cr)
+{
     // The context's area is what needs drawing (the exposed part's bounding
     // box); painters lay their pictures and texts out in the whole control.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

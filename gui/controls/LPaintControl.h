@@ -51,6 +51,16 @@ public:
     static constexpr uint32_t kNextFrameWaitMs = 40;
     void UpdateWithNextFrame(int x, int y, int width, int height);
 
+    // Main thread, after binding: the view is given a window of its own on
+    // the display, now or when it is realized. The toolkit paints each such
+    // window's changed areas as one picture spanning all of them, so controls
+    // repainted every frame at opposite ends of a window would otherwise have
+    // everything between them painted and sent again each frame. Where a draw
+    // does not say it covers the control opaque (IsOpaque), the panes'
+    // backgrounds behind it are painted first, as the window would.
+    void PaintOnOwnWindow();
+    bool PaintsOnOwnWindow() const { return bOwnWindow; }
+
     void PostParentInterWinMessage(int id, long a, long b);
     long SendParentInterWinMessage(int id, long a, long b);
 
@@ -91,7 +101,12 @@ protected:
     int iWidth = 0, iHeight = 0;
     // The drawing origin: the scroll position of the scrollable variant.
     int iDrawOriginX = 0, iDrawOriginY = 0;
-    unsigned long viewSignals[6] = { 0, 0, 0, 0, 0, 0 };
+    unsigned long viewSignals[7] = { 0, 0, 0, 0, 0, 0, 0 };
+    bool bOwnWindow = false;
+
+private:
+    void PaintWhatIsBehind(cairo_t* cr);
+    void DrawOn(cairo_t* cr);
 };
 
 // The variant almost every control derives from: Paint calls Prepaint.

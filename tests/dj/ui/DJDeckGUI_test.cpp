@@ -13,8 +13,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <string>
+#include <vector>
 
 // Found by argument lookup in the rectangle's own namespace.
 static std::ostream& operator<<(std::ostream& out, const DJDeckGUILayout::Rect& r)
@@ -475,23 +478,33 @@ TEST_F(DJDeckGUITest, TwoLoadedPanelsArePaintedForPeopleToSee)
 namespace {
 
 // The rectangles the window's paints cover while it is watched (in the
-// window's coordinates).
+// window's coordinates): the paints of the window itself and of the controls
+// drawn on display windows of their own.
 class PaintedRegion {
 public:
     explicit PaintedRegion(GtkWidget* top) : top(top), region(cairo_region_create())
     {
-        handler = g_signal_connect(top, "draw", G_CALLBACK(OnDraw), this);
+        Watch(top);
+        WatchOwnWindows(top);
     }
     ~PaintedRegion()
     {
-        g_signal_handler_disconnect(top, handler);
+        for (const auto& [widget, handler] : handlers)
+            g_signal_handler_disconnect(widget, handler);
         cairo_region_destroy(region);
     }
     PaintedRegion(const PaintedRegion&) = delete;
     PaintedRegion& operator=(const PaintedRegion&) = delete;
 
     cairo_region_t* Get() const { return region; }
-    int Passes() const { return passes; }
+    // The most paints of one display window: one a pass of the window.
+    int Passes() const
+    {
+        int most = 0;
+        for (const auto& [widget, count] : draws)
+            most = std::max(most, count);
+        return most;
+    }
     int Area() const
     {
         int area = 0;
@@ -502,17 +515,40 @@ public:
         }
         return area;
     }
+    // The bounding box of each paint of a display window (what the toolkit
+    // renders and sends for it), in the window's coordinates.
+    const std::vector<cairo_rectangle_int_t>& Boxes() const { return boxes; }
 
 private:
-    static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
+    void Watch(GtkWidget* widget)
+    {
+        handlers.emplace_back(widget, g_signal_connect(widget, "draw", G_CALLBACK(OnDraw), this));
+    }
+    void WatchOwnWindows(GtkWidget* widget)
+    {
+        if (widget != top && gtk_widget_get_has_window(widget) && gtk_widget_get_window(widget) != nullptr &&
+            gdk_window_has_native(gtk_widget_get_window(widget)))
+            Watch(widget);
+        if (GTK_IS_CONTAINER(widget))
+            gtk_container_forall(GTK_CONTAINER(widget), [](GtkWidget* child, gpointer self) {
+                static_cast<PaintedRegion*>(self)->WatchOwnWindows(child);
+            }, this);
+    }
+    static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self)
     {
         auto* me = static_cast<PaintedRegion*>(self);
-        ++me->passes;
+        ++me->draws[widget];
+        int dx = 0, dy = 0;
+        gtk_widget_translate_coordinates(widget, me->top, 0, 0, &dx, &dy);
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        me->boxes.push_back({ int(x1) + dx, int(y1) + dy, int(x2 - x1 + 0.5), int(y2 - y1 + 0.5) });
         cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
         if (list->status == CAIRO_STATUS_SUCCESS)
             for (int i = 0; i < list->num_rectangles; ++i) {
                 const cairo_rectangle_t& r = list->rectangles[i];
-                const cairo_rectangle_int_t whole { int(r.x), int(r.y), int(r.width + 0.5), int(r.height + 0.5) };
+                const cairo_rectangle_int_t whole { int(r.x) + dx, int(r.y) + dy, int(r.width + 0.5),
+                                                    int(r.height + 0.5) };
                 cairo_region_union_rectangle(me->region, &whole);
             }
         cairo_rectangle_list_destroy(list);
@@ -521,8 +557,9 @@ private:
 
     GtkWidget* top;
     cairo_region_t* region;
-    gulong handler = 0;
-    int passes = 0;
+    std::vector<std::pair<GtkWidget*, gulong>> handlers;
+    std::map<GtkWidget*, int> draws;
+    std::vector<cairo_rectangle_int_t> boxes;
 };
 
 // Where widget is in its window.
@@ -604,6 +641,64 @@ TEST_F(DJDeckGUITest, APlayingDecksTickPaintsOnlyWhatItChanged)
     const cairo_rectangle_int_t scrolling = PlaceInWindow(panelA.GetScrollingWaveform().GetView());
     EXPECT_GE(painted, scrolling.width * scrolling.height) << "the scrolling waveform moved";
     EXPECT_LT(painted, 1220 * 420 / 4);
+}
+
+// Both decks playing: each display window's paint of a tick (what the toolkit
+// renders and sends as one picture) stays inside the controls that changed,
+// never the box spanning both panels and everything between them.
+TEST_F(DJDeckGUITest, TwoPlayingDecksTicksPaintNoBoxSpanningWhatDidNotChange)
+{
+    DJDeck deckB { kDeckB, console };
+    DJDeckGUI panels[2];
+    DJDeck* decks[2] = { &deck, &deckB };
+    for (int i = 0; i < 2; ++i) {
+        Show(panels[i], decks[i], i * 610, 0, 600, 400);
+        ASSERT_TRUE(decks[i]->Load(track.c_str(), 0, 0));
+        decks[i]->SetBPM(128, 0);
+        for (DJWaveWindow* wave : { static_cast<DJWaveWindow*>(&panels[i].GetScrollingWaveform()),
+                                    static_cast<DJWaveWindow*>(&panels[i].GetOverviewWaveform()) }) {
+            ASSERT_TRUE(wave->Load(track.c_str()));
+            ASSERT_TRUE(RunLoopUntil([&] { return wave->GetPeaks() != nullptr && !wave->IsRunning(); }, 60000));
+        }
+    }
+    LDBMultiChannel<LdB<signed char>> levels;
+    levels.SetCount(2);
+    GtkWidget* top = gtk_widget_get_toplevel(panels[0].GetPlacedView());
+    auto tick = [&](int ms) {
+        g_usleep(20000);
+        for (DJDeckGUI& panel : panels) {
+            LSoundTime time(ms);
+            panel.djDeckNtfTime(time);
+            levels[0] = levels[1] = LdB<signed char>(static_cast<signed char>(-(ms / 30 % 40)));
+            panel.djDeckNtfLevel(levels);
+        }
+        SettleDisplay();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(gtk_widget_get_window(top), TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        SettleDisplay();
+    };
+    tick(5000);
+    SettleDisplay();
+
+    cairo_region_t* allowed = cairo_region_create();
+    for (DJDeckGUI& panel : panels)
+        for (GtkWidget* widget : { panel.GetScrollingWaveform().GetView(), panel.GetOverviewWaveform().GetView(),
+                                   panel.GetCuePointPanel().GetClock().GetView(), panel.GetLevelMeter().GetView(),
+                                   panel.GetInfoWindow().GetPlacedView() }) {
+            ASSERT_NE(widget, nullptr);
+            const cairo_rectangle_int_t place = PlaceInWindow(widget);
+            cairo_region_union_rectangle(allowed, &place);
+        }
+    PaintedRegion region(top);
+    for (int ms = 5030; ms <= 5300; ms += 30)
+        tick(ms);
+    EXPECT_GE(region.Passes(), 10);
+    ASSERT_FALSE(region.Boxes().empty());
+    for (const cairo_rectangle_int_t& box : region.Boxes())
+        EXPECT_EQ(cairo_region_contains_rectangle(allowed, &box), CAIRO_REGION_OVERLAP_IN)
+            << "a paint of " << box.width << " x " << box.height << " at (" << box.x << ", " << box.y << ")";
+    cairo_region_destroy(allowed);
 }
 
 TEST(DJDeckGUIWithoutDeck, InitWithANullDeckEmbedsNothing)

@@ -80,6 +80,25 @@ TEST_F(Preview, TheRepaintRectangleIsOneColumnWhenNothingMovedAndAtLeastTwoOther
     }
 }
 
+// A playing deck moves the window by a fraction of a pixel each frame; only a
+// move that changes the whole pixels it is drawn at asks for a repaint.
+TEST_F(Preview, APlayPositionMovingTheWindowWithinItsPixelsAsksForNoRepaint)
+{
+    LoadTrack(500, false); // a pixel a second, the window five pixels wide
+    wave.SetFrame(250 * 44100);
+    Drain();
+    const struct {
+        double seconds;
+        bool repaint;
+    } rows[] = { { 250.2, false }, { 250.49, false }, { 250.5, true }, { 250.9, false }, { 252, true },
+                 { 251.4, true } };
+    for (const auto& row : rows) {
+        wave.SetFrame(int(row.seconds * 44100));
+        EXPECT_EQ(platform::EventLoop::Main().Count() > 0, row.repaint) << row.seconds;
+        Drain();
+    }
+}
+
 TEST_F(Preview, DraggingMovesTheWindowAndSeeksOnlyOnRelease)
 {
     LoadTrack(500, false);

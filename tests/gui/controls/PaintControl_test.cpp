@@ -297,3 +297,118 @@ TEST_F(PaintFixture, AFocusMoveOnAFocusedControlGivesTheFocusUpAndRedrawsIt)
         EXPECT_FLOAT_EQ(control.areas[0].h, 50);
     }
 }
+
+namespace {
+
+// What the display shows at a window's point (its own pixels and those of
+// every window inside it, as the screen has them).
+uint32_t ScreenPixelAt(GtkWidget* view, int x, int y)
+{
+    gdk_display_sync(gdk_display_get_default());
+    GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(view));
+    int originX = 0, originY = 0, inTopX = 0, inTopY = 0;
+    gdk_window_get_origin(top, &originX, &originY);
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), x, y, &inTopX, &inTopY);
+    GdkPixbuf* pixels =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + inTopX, originY + inTopY, 1, 1);
+    if (pixels == nullptr)
+        return 0xFFFFFFFFu;
+    const guchar* p = gdk_pixbuf_read_pixels(pixels);
+    const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    g_object_unref(pixels);
+    return rgb;
+}
+
+gboolean RecordWindowDraw(GtkWidget*, cairo_t* cr, gpointer areas)
+{
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    static_cast<std::vector<Area>*>(areas)->push_back(
+        { float(x1), float(y1), float(x2 - x1), float(y2 - y1) });
+    return FALSE;
+}
+
+} // namespace
+
+// Two controls at opposite corners of a window that change with every frame
+// (a deck's waveform and the other deck's clock): on windows of their own
+// each is drawn and sent alone, and the window around them is not drawn at
+// all, whether they were given their windows before the window was shown or
+// while it is on screen. On screen each shows what it draws, also after the
+// layout has moved it.
+TEST(PaintControl, ControlsOnWindowsOfTheirOwnAreDrawnAloneAndShownWhereTheyAre)
+{
+    REQUIRE_GUI();
+    for (const bool beforeShown : { true, false }) {
+        SCOPED_TRACE(beforeShown ? "given before the window was shown" : "given on a shown window");
+        ControlTestWindow window;
+        ASSERT_TRUE(window.CreateResizableModelessWindow(400, 300));
+        GtkWidget* areas[2] = { AddArea(window, 7, 0, 0, 60, 30), AddArea(window, 8, 330, 260, 60, 30) };
+        CountingControl controls[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(controls[i].Init(window, 7 + i));
+            if (beforeShown)
+                controls[i].PaintOnOwnWindow();
+        }
+        ASSERT_TRUE(ShowAndWait(window, areas[1]));
+        for (int i = 0; i < 2; ++i) {
+            controls[i].draws = 0;
+            if (!beforeShown)
+                controls[i].PaintOnOwnWindow();
+            EXPECT_TRUE(controls[i].PaintsOnOwnWindow());
+        }
+        if (!beforeShown) {
+            // Their new windows are shown and drawn; the window around them
+            // repaints what it no longer covers.
+            ASSERT_TRUE(RunLoopUntil([&] { return controls[0].draws >= 1 && controls[1].draws >= 1; }, 20000));
+            ASSERT_TRUE(ShowAndWait(window, areas[1]));
+        }
+
+        std::vector<Area> windowDraws;
+        GtkWidget* top = gtk_widget_get_toplevel(areas[0]);
+        const gulong recorder = g_signal_connect(top, "draw", G_CALLBACK(RecordWindowDraw), &windowDraws);
+        for (int frame = 0; frame < 3; ++frame) {
+            for (CountingControl& control : controls) {
+                control.draws = 0;
+                control.Update();
+            }
+            ASSERT_TRUE(RunLoopUntil([&] { return controls[0].draws >= 1 && controls[1].draws >= 1; }, 20000));
+            Drain();
+        }
+        g_signal_handler_disconnect(top, recorder);
+        for (const Area& drawn : windowDraws)
+            ADD_FAILURE() << "the window was drawn at " << drawn.x << "," << drawn.y << " " << drawn.w << "x"
+                          << drawn.h << " for its controls' frames";
+
+        const uint32_t background = ScreenPixelAt(window.GetRootView(), 200, 150);
+        EXPECT_NE(background, 0xFF0000u);
+        for (GtkWidget* area : areas)
+            for (const auto& [x, y] : { std::pair { 0, 0 }, { 59, 0 }, { 0, 29 }, { 59, 29 }, { 30, 15 } })
+                EXPECT_EQ(ScreenPixelAt(area, x, y), 0xFF0000u) << x << "," << y;
+
+        // The layout moves the second control; the window shows it at its
+        // new place and the window's own face where it was.
+        LFixedViewMove(window.GetRootView(), areas[1], 200, 100, 60, 30);
+        ASSERT_TRUE(RunLoopUntil(
+            [&] {
+                GdkRectangle place {};
+                return LFixedViewGetRect(window.GetRootView(), areas[1], place) && place.x == 200 &&
+                       gtk_widget_get_allocated_width(areas[1]) == 60 && ScreenPixelAt(areas[1], 30, 15) == 0xFF0000u &&
+                       ScreenPixelAt(window.GetRootView(), 370, 280) == background;
+            },
+            20000));
+        EXPECT_EQ(ScreenPixelAt(window.GetRootView(), 200, 100), 0xFF0000u);
+        EXPECT_EQ(ScreenPixelAt(window.GetRootView(), 259, 129), 0xFF0000u);
+        EXPECT_EQ(ScreenPixelAt(window.GetRootView(), 199, 99), background);
+
+        // Faded in the background, it shows the window's face through it
+        // as the window drawn whole does.
+        gtk_widget_set_state_flags(window.GetGtkWindow(), GTK_STATE_FLAG_BACKDROP, FALSE);
+        cairo_surface_t* whole = RenderRootView(window);
+        const uint32_t faded = PixelAt(whole, 230, 115);
+        cairo_surface_destroy(whole);
+        EXPECT_NE(faded, 0xFF0000u);
+        EXPECT_TRUE(RunLoopUntil([&] { return ScreenPixelAt(areas[1], 30, 15) == faded; }, 20000))
+            << std::hex << ScreenPixelAt(areas[1], 30, 15) << " on screen, " << faded << " drawn whole";
+    }
+}
