@@ -472,9 +472,9 @@ void LBeatDetection::Refine(LProcessInterface& job, const std::vector<double>& c
                 for (int p = 0; p < kPhases; ++p)
                     scores[size_t(p) * kBandCount + size_t(band)] = bandScores[p];
             }
-            // Only comparisons here: the stop was looked at for this tempo
-            // (a look is a system call).
             for (int p = 0; p < kPhases; ++p) {
+                if ((stopped = job.IsToStop()))
+                    return;
                 for (int band = 0; band < kBandCount; ++band) {
                     if (positions[band].empty())
                         continue;
