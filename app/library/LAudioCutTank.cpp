@@ -1,5 +1,7 @@
 #include "LAudioCutTank.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fnmatch.h>
 #include <strings.h>
@@ -54,12 +56,14 @@ int LAudioCutTank::GetAudioNoFromPath(const char* path)
 int LAudioCutTank::TakeNewNumber()
 {
     std::lock_guard<std::recursive_mutex> hold(lock);
-    for (int n = 0; n <= kLastNumber; ++n) {
+    for (int n = lowestFree; n <= kLastNumber; ++n) {
         if (counts[n] == 0) {
             counts[n] = 1;
+            lowestFree = n + 1;
             return n;
         }
     }
+    lowestFree = kLastNumber + 1;
     return -1;
 }
 
@@ -96,6 +100,7 @@ void LAudioCutTank::DecRef(LAudioCutRef n)
     unlink(grf.c_str());
     std::lock_guard<std::recursive_mutex> hold(lock);
     counts[n] = 0;
+    lowestFree = std::min<int>(lowestFree, n);
 }
 
 int LAudioCutTank::GetRefCount(LAudioCutRef n) const

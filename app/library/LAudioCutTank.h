@@ -51,6 +51,9 @@ private:
     mutable std::recursive_mutex lock;
     std::string folder;
     uint16_t counts[65536] = {};
+    // Every number below this one is in use: a new number is looked for from
+    // here, not from 0 (a long session holds thousands).
+    int lowestFree = 0;
 };
 
 extern LAudioCutTank gLAudioCutTank;

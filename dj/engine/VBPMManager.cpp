@@ -166,7 +166,7 @@ VBPMActiveTrack** VBPMManager::GetActiveList()
         return &active;
     for (unsigned i = 0; i < n; ++i) {
         const VBPMQueueItem* job = workers[i].job;
-        if (!busy[i] || !job || !workers[i].IsRunning())
+        if (!busy[i] || !job || !workers[i].IsRunning() || job->finished.load())
             continue;
         auto* entry = new VBPMActiveTrack;
         std::strncpy(entry->path, job->path, sizeof entry->path - 1);

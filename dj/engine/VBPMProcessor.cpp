@@ -64,9 +64,12 @@ void VBPMProcessor::ThreadFunction()
     std::snprintf(record.path, sizeof record.path, "%s", item->path);
     if (record.result == kResultStored)
         AddBPMDataToLibrary(record);
+    // Finished before the result is posted: once the main thread has shown
+    // the result, the job is no longer listed as in progress (its progress
+    // would overwrite the tempo shown) while this thread ends.
+    item->finished.store(true);
     if (notify.load() && handler) {
         const VBPMResult posted = VBPMResult::From(record);
         handler->PostNotifyFromSender(kNotifyBPMResult, &posted, sizeof posted);
     }
-    item->finished.store(true);
 }

@@ -375,12 +375,19 @@ TEST_F(LibraryKeeping, RemovingAPlayingTrackClearsItsDeckUnlessSafeLiveModeRefus
 TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned)
 {
     constexpr int kTracks = 5000;
+    constexpr int kTempos = 60;
     LPlayList library;
     for (int i = 0; i < kTracks; ++i) {
         const std::string path = folder + "/music/many/" + std::to_string(i) + ".wav";
         if (i == 0)
             fs::create_directories(fs::path(path).parent_path());
-        WriteClickWav(path, 2.0, 90 + i % 60, 8000, 1);
+        // Sixty tempos: each file after the first sixty is a copy of the one
+        // of its tempo (the same bytes, written once).
+        const int tempo = i % kTempos;
+        if (i < kTempos)
+            WriteClickWav(path, 2.0, 90 + tempo, 8000, 1);
+        else
+            fs::copy_file(folder + "/music/many/" + std::to_string(tempo) + ".wav", path);
         LPlayItem& item = library.AddSingleTrack(path.c_str());
         LHashTable& a = item.Attributes();
         a.SetString("originalfilepath", path.c_str());
@@ -416,12 +423,15 @@ TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned
             count += std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) > 1;
         return count;
     };
-    // Counted now and then: the count itself walks the whole library.
-    Clock::time_point counted = Clock::now();
+    // Counted now and then: the count itself walks the whole library. The
+    // window is watched for at least five seconds even where the scan is
+    // quick.
+    const Clock::time_point watched = Clock::now();
+    Clock::time_point counted = watched;
     RunLoopUntil([&] {
         if (Clock::now() - counted < std::chrono::seconds(1))
             return false;
-        const bool enough = scanned() >= 200;
+        const bool enough = scanned() >= 200 && Clock::now() - watched >= std::chrono::seconds(5);
         counted = Clock::now();
         last = counted; // the count's own time is not the window's
         return enough;
@@ -452,7 +462,8 @@ TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned
         return shown == arrived;
     };
     RunLoopUntil(rowsCaughtUp, 10000);
-    // The window is watched for as long as 200 tempos take (at most a minute).
+    // The window is watched for as long as 200 tempos take (at least five
+    // seconds, at most a minute).
     EXPECT_GE(arrived, 50) << "the scan ran in the background";
     EXPECT_EQ(shown, arrived) << "every tempo found is in its row";
     // Judged at the 95th percentile and by the longest gap: a host shared by

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,16 +42,48 @@ struct FixtureRow {
     double minimumSnrDb;
 };
 
+std::vector<int16_t> S16(const Bytes& bytes)
+{
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
 std::vector<int16_t> PeerS16(const ScratchFolder& scratch, const std::string& path, int rate, int channels)
 {
     const std::string out = scratch.Path("peer.raw");
     if (!RunProgram({"ffmpeg", "-v", "quiet", "-y", "-i", path, "-f", "s16le", "-ar", std::to_string(rate), "-ac",
                      std::to_string(channels), out}))
         return {};
-    const Bytes bytes = ReadBytes(out);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
+    return S16(ReadBytes(out));
+}
+
+struct PeerInput {
+    std::string path;
+    int rate;
+    int channels;
+};
+
+// The ffmpeg program's decoding of several files in one run (its start-up
+// is slow), each into its own raw file as PeerS16 decodes it alone.
+std::vector<std::vector<int16_t>> PeerS16Many(const ScratchFolder& scratch, const std::vector<PeerInput>& inputs)
+{
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "quiet", "-y"};
+    for (const PeerInput& input : inputs)
+        args.insert(args.end(), {"-i", input.path});
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        outputs.push_back(scratch.Path("peer" + std::to_string(i) + ".raw"));
+        args.insert(args.end(), {"-map", std::to_string(i) + ":a", "-f", "s16le", "-ar",
+                                 std::to_string(inputs[i].rate), "-ac", std::to_string(inputs[i].channels),
+                                 outputs.back()});
+    }
+    std::vector<std::vector<int16_t>> decoded(inputs.size());
+    if (inputs.empty() || !RunProgram(args))
+        return decoded;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        decoded[i] = S16(ReadBytes(outputs[i]));
+    return decoded;
 }
 
 std::vector<int16_t> ToS16(const std::vector<int>& samples)
@@ -172,6 +205,10 @@ TEST_F(OpenAnyFile, EveryClaimedExtensionOpensLikeTheFFmpegProgramDecodesIt)
     };
     const std::string mono16k = scratch.Path("mono16k.wav");
     ASSERT_TRUE(RunProgram({"sox", "-D", stereo, "-r", "16000", "-c", "1", mono16k}));
+    // The fixtures first: those of the ffmpeg program are all encoded by one
+    // run of it (one input, an output per row, each with the row's options).
+    std::vector<const FixtureRow*> made;
+    std::vector<std::string> ffmpegOutputs = {"ffmpeg", "-v", "quiet", "-y", "-i", stereo};
     for (const FixtureRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(LGenSourceIsSupported(std::strrchr(row.name, '.')) || std::strcmp(row.name, "a.snd") == 0 ||
@@ -184,8 +221,25 @@ TEST_F(OpenAnyFile, EveryClaimedExtensionOpensLikeTheFFmpegProgramDecodesIt)
         std::vector<std::string> make = row.make;
         for (std::string& item : make)
             item = item == "IN" ? stereo : item == "OUT" ? path : item == "MONO" ? mono8k : item == "MONO16" ? mono16k : item;
+        made.push_back(&row);
+        if (make[0] == "ffmpeg") {
+            const auto input = std::find(make.begin(), make.end(), stereo);
+            ASSERT_NE(input, make.end());
+            ffmpegOutputs.insert(ffmpegOutputs.end(), input + 1, make.end());
+            continue;
+        }
         ASSERT_TRUE(RunProgram(make));
+    }
+    ASSERT_TRUE(RunProgram(ffmpegOutputs));
+    std::vector<PeerInput> peerInputs;
+    for (const FixtureRow* row : made)
+        peerInputs.push_back({scratch.Path(row->name), row->rate, row->channels});
+    const std::vector<std::vector<int16_t>> peers = PeerS16Many(scratch, peerInputs);
 
+    for (size_t i = 0; i < made.size(); ++i) {
+        const FixtureRow& row = *made[i];
+        SCOPED_TRACE(row.name);
+        const std::string path = scratch.Path(row.name);
         RecordingJob job;
         LSoundSource source;
         ASSERT_EQ(kProcessDone, Open(path, source, job, false));
@@ -197,7 +251,7 @@ TEST_F(OpenAnyFile, EveryClaimedExtensionOpensLikeTheFFmpegProgramDecodesIt)
         EXPECT_NEAR(row.frames, frames, row.tolerance);
         EXPECT_NEAR(row.frames, source.GetEndSample(), row.tolerance);
 
-        const std::vector<int16_t> peer = PeerS16(scratch, path, row.rate, row.channels);
+        const std::vector<int16_t>& peer = peers[i];
         ASSERT_FALSE(peer.empty());
         if (row.match == Match::Same) {
             // The program may trim the stream's end to its container's timing.

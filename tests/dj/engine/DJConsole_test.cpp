@@ -1618,6 +1618,9 @@ struct ReadCounts {
     // feeder takes (a tempo stage priming on a slow host).
     std::atomic<int> mainThread {0};
     std::atomic<int> aheadReadMs {0};
+    // How many more reads ahead take that long: a priming slower than any
+    // bound on the main thread's own time, without sleeping through all of it.
+    std::atomic<int> slowReadsLeft {0};
     // While set, the feeder's next read of the chain waits (holding the
     // player lock, as a long block would) until it is cleared.
     std::atomic<bool> holdFeeder {false};
@@ -1666,7 +1669,7 @@ private:
             }
             if (LIsMainThread() || std::strcmp(name, "Chain preparer") == 0) {
                 ++counts->main;
-                if (const int ms = counts->aheadReadMs.load(); ms > 0)
+                if (const int ms = counts->aheadReadMs.load(); ms > 0 && counts->slowReadsLeft.fetch_sub(1) > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             }
             if (LIsMainThread())
@@ -1760,8 +1763,9 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
 
 // A controller's events wait behind whatever the main thread does: a change
 // of rate, equaliser, effects or loop on a playing deck only plans its cut
-// and posts the work, however long the new chain takes to prime (here 100 ms
-// a read), and the main loop hands the chain over once it is ready.
+// and posts the work, however long the new chain takes to prime (here its
+// first reads take 100 ms each, far beyond the main thread's bound), and
+// the main loop hands the chain over once it is ready.
 TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChainPrimes)
 {
     const std::string a = MakeTrack("a", ClickTrack(kRate * 30, kBeatA, kFirstBeatA, kClickHzA, kToneHzA), true);
@@ -1812,6 +1816,7 @@ TEST_F(ConsoleTest, ChainChangesOnAPlayingDeckLeaveTheMainThreadFreeWhileTheChai
         reads->mainThread = 0;
         reads->builtOnMain = 0;
         reads->aheadReadMs = 100;
+        reads->slowReadsLeft = 4;
         const int before = A().GetCurrentPosition();
         const auto began = std::chrono::steady_clock::now();
         c.run();
@@ -2000,6 +2005,7 @@ TEST_F(ConsoleTest, AMastersPitchMoveWithASyncedSlaveLeavesTheMainThreadFree)
         reads->mainThread = 0;
         reads->builtOnMain = 0;
         reads->aheadReadMs = 50;
+        reads->slowReadsLeft = 8;
         ASSERT_TRUE(console->CmDeckSetPitch(kDeckA, value));
         console->tmntfTimer();
         EXPECT_TRUE(console->IsChainChangePending()) << "the change waits for the preparer";

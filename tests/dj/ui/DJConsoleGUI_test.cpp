@@ -351,6 +351,9 @@ TEST_F(DJConsoleGUITest, ADeckThatFailedToStartIsReportedInAnAlert)
 
 TEST_F(DJConsoleGUITest, SpeakingLowersTheMainOutputBySixDecibelsAndStoppingRestoresIt)
 {
+    // The microphone's units run on their own: its player starts once the
+    // input's first block is there, as with a real card.
+    NullAudioDevice::SetClock(NullAudioDevice::Clock::Paced);
     const struct {
         signed char main, whileSpeaking;
     } rows[] = { { 12, 6 }, { 0, -6 }, { -55, -61 }, { -127, -127 } };

@@ -335,7 +335,7 @@ TEST_F(PlaybackWithWaveforms, ADeckPlaysWithoutUnderrunsWhileFourWorkersReadTwoL
     ASSERT_EQ(RunChildProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "360", "pinknoise",
                                 "synth", "360", "sine", "amod", "1.7", "vol", "0.5" }),
               0);
-    ASSERT_TRUE(WriteMp3(wav, first));
+    ASSERT_TRUE(WriteMp3(wav, first, "7"));
     std::filesystem::copy_file(first, second);
     const std::string beats = folder.File("beats.wav");
     ASSERT_TRUE(WriteWav(beats, SteppedSine(std::vector<int>(30, 20000))));

@@ -1,4 +1,4 @@
-// vorn-video end to end: a 5 s clip into every output the tool names by
+// vorn-video end to end: a 2 s clip into every output the tool names by
 // extension, checked with ffprobe and ffmpeg; bad input fails with a reason
 // and leaves no output.
 #include "VideoFileSupport.h"
@@ -33,32 +33,37 @@ struct StreamSpan {
     double Length() const { return end - start; }
 };
 
-// Each stream's first and last presented moment, from its packets.
-std::map<int, StreamSpan> PacketSpans(const std::string& path)
+// Each stream's first and last presented moment, from its packets as one
+// ffprobe run (with the streams) lists them.
+std::map<int, StreamSpan> PacketSpans(std::map<std::string, std::string>& probe)
 {
-    const muxtest::ProgramRun run = muxtest::RunProgram(
-        {"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,pts_time,dts_time,duration_time", "-of", "csv=p=0",
-         path});
     std::map<int, StreamSpan> spans;
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string index, pts, dts, duration;
-        std::getline(fields, index, ',');
-        std::getline(fields, pts, ',');
-        std::getline(fields, dts, ',');
-        std::getline(fields, duration, ',');
+    for (int i = 0;; ++i) {
+        const std::string packet = "packets.packet." + std::to_string(i) + ".";
+        const auto index = probe.find(packet + "stream_index");
+        if (index == probe.end())
+            break;
+        std::string pts = probe[packet + "pts_time"];
+        const std::string duration = probe[packet + "duration_time"];
         if (pts == "N/A")
-            pts = dts; // AVI keeps decode times only
-        if (index.empty() || pts == "N/A" || pts.empty())
+            pts = probe[packet + "dts_time"]; // AVI keeps decode times only
+        if (index->second.empty() || pts == "N/A" || pts.empty())
             continue;
         const double t = std::atof(pts.c_str());
-        const double d = duration == "N/A" ? 0 : std::atof(duration.c_str());
-        StreamSpan& s = spans[std::atoi(index.c_str())];
+        const double d = duration == "N/A" || duration.empty() ? 0 : std::atof(duration.c_str());
+        StreamSpan& s = spans[std::atoi(index->second.c_str())];
         s.start = std::min(s.start, t);
         s.end = std::max(s.end, t + d);
     }
     return spans;
+}
+
+// The streams and packets of path, read by one ffprobe run.
+std::map<std::string, std::string> ProbeStreamsAndPackets(const std::string& path)
+{
+    const muxtest::ProgramRun run = muxtest::RunProgram(
+        {"ffprobe", "-v", "error", "-show_streams", "-show_packets", "-of", "flat", path});
+    return muxtest::FlatFields(run.out);
 }
 
 class VornVideoTest : public ::testing::Test {
@@ -72,11 +77,14 @@ protected:
     fixtures::ScratchFolder scratch;
 };
 
-TEST_F(VornVideoTest, FiveSecondClipConvertsIntoEveryNamedOutput)
+// Two seconds hold every container's interleaving and its encoders' delay
+// and flush at both ends, so lengths that drift show as they would in a
+// longer clip.
+TEST_F(VornVideoTest, AClipConvertsIntoEveryNamedOutputWithPictureAndSoundWhole)
 {
     const std::string in = videotest::MakeVideo(scratch, "in.mp4",
-                                                {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=5", "-f", "lavfi",
-                                                 "-i", "sine=f=440:r=44100:d=5", "-c:v", "libx264", "-c:a", "aac",
+                                                {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=2", "-f", "lavfi",
+                                                 "-i", "sine=f=440:r=44100:d=2", "-c:v", "libx264", "-c:a", "aac",
                                                  "-shortest"});
     ASSERT_FALSE(in.empty());
     struct Row {
@@ -84,22 +92,22 @@ TEST_F(VornVideoTest, FiveSecondClipConvertsIntoEveryNamedOutput)
         const char* video;  // codec_type "video" is always checked; "" any codec
         bool sound;
         bool lengths = true; // picture and sound lengths checked
-        double pictureSeconds = 5.0;
+        double pictureSeconds = 2.0;
         double soundSlack = 0;    // seconds beyond one picture frame
         const char* peerNote = ""; // a note of ffmpeg's about the container itself
     };
     const Row rows[] = {
         {".avi", "h264", true},  {".m2ts", "h264", true}, {".ts", "h264", true},  {".mp4", "h264", true},
         {".mov", "", true},      {".flv", "", true},      {".mkv", "", true},     {".ogv", "theora", true, false},
-        {".webm", "vp8", true},  {".mpg", "", true, true, 5.0, 0.027, "[mpeg @"},      {".3gp", "", true},     {".wmv", "", true, true, 5.0, 0, "Guessed Channel Layout"},
-        {".dv", "dvvideo", true, true, 5.0, 0, "Estimating duration from bitrate"}, {".gif", "gif", false, true, 5.96},
+        {".webm", "vp8", true},  {".mpg", "", true, true, 2.0, 0.027, "[mpeg @"},      {".3gp", "", true},     {".wmv", "", true, true, 2.0, 0, "Guessed Channel Layout"},
+        {".dv", "dvvideo", true, true, 2.0, 0, "Estimating duration from bitrate"}, {".gif", "gif", false, true, 2.96},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.extension);
         const std::string out = scratch.Path(std::string("out") + row.extension);
         const muxtest::ProgramRun run = muxtest::RunProgram({VORN_VIDEO_TOOL, in, out});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        auto probe = ProbeFile(out);
+        auto probe = ProbeStreamsAndPackets(out);
         // Streams by kind (an MPEG program stream may list a data stream first).
         int videoIndex = -1, soundIndex = -1, streams = 0;
         for (int i = 0; !probe["streams.stream." + std::to_string(i) + ".codec_type"].empty(); ++i, ++streams) {
@@ -131,7 +139,7 @@ TEST_F(VornVideoTest, FiveSecondClipConvertsIntoEveryNamedOutput)
             if (!*row.peerNote || line.find(row.peerNote) == std::string::npos)
                 warnings += line + "\n";
         EXPECT_EQ(warnings, "");
-        const std::map<int, StreamSpan> spans = PacketSpans(out);
+        const std::map<int, StreamSpan> spans = PacketSpans(probe);
         ASSERT_TRUE(spans.count(videoIndex));
         // The FFmpeg writer's Theora output keeps only about two frames in
         // three of a 25 fps source (its own fault, not the conversion's).
@@ -177,14 +185,18 @@ TEST_F(VornVideoTest, H264OutputCarriesTheLevelItsPictureSizeNeeds)
         const char* extension;
         const char* level;
     };
+    // A few pictures are enough: the level follows the size and the rate.
     const Row rows[] = {
-        {"testsrc2=s=1920x1080:r=25:d=0.4", ".mp4", "40"}, {"testsrc2=s=1920x1080:r=25:d=0.4", ".avi", "40"},
-        {"testsrc2=s=1920x1080:r=25:d=0.4", ".mkv", "40"}, {"testsrc2=s=64x48:r=25:d=0.4", ".mp4", "30"},
+        {"testsrc2=s=1920x1080:r=25:d=0.2", ".mp4", "40"}, {"testsrc2=s=1920x1080:r=25:d=0.2", ".avi", "40"},
+        {"testsrc2=s=1920x1080:r=25:d=0.2", ".mkv", "40"}, {"testsrc2=s=64x48:r=25:d=0.2", ".mp4", "30"},
     };
+    std::map<std::string, std::string> inputs; // each source made once
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.source) + row.extension);
-        const std::string in = videotest::MakeVideo(scratch, "level-in.mkv",
-                                                    {"-f", "lavfi", "-i", row.source, "-c:v", "libx264", "-preset", "ultrafast"});
+        std::string& in = inputs[row.source];
+        if (in.empty())
+            in = videotest::MakeVideo(scratch, "level-in" + std::to_string(inputs.size()) + ".mkv",
+                                      {"-f", "lavfi", "-i", row.source, "-c:v", "libx264", "-preset", "ultrafast"});
         ASSERT_FALSE(in.empty());
         const std::string out = scratch.Path(std::string("level-out") + row.extension);
         const muxtest::ProgramRun run = muxtest::RunProgram({VORN_VIDEO_TOOL, in, out});

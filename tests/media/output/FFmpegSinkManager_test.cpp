@@ -114,12 +114,38 @@ std::string WithoutNotesOfTheContainer(const std::string& log)
     return kept;
 }
 
-// The sound decoded back, in seconds.
-double DecodedSoundSeconds(const std::string& path, int sampleRate)
+// The program's warnings on decoding every stream of each file, in one run
+// (its start-up is slow); exit code and warnings as one run per file gives.
+ProgramRun DecodeCheck(const std::vector<std::string>& paths)
 {
-    const ProgramRun run = RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-ac", "1", "-ar",
-                                       std::to_string(sampleRate), "-f", "s16le", "-"});
-    return run.exitCode == 0 ? double(run.out.size()) / 2.0 / sampleRate : -1;
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "warning"};
+    for (const std::string& path : paths)
+        args.insert(args.end(), {"-threads", "1", "-guess_layout_max", "0", "-i", path});
+    for (size_t i = 0; i < paths.size(); ++i)
+        args.insert(args.end(), {"-map", std::to_string(i) + ":v", "-map", std::to_string(i) + ":a", "-f", "null", "-"});
+    return RunProgram(args);
+}
+
+// The sound of each file decoded back, in seconds (-1 where it failed), in
+// one run.
+std::vector<double> DecodedSoundSeconds(const TempFolder& folder, const std::vector<std::string>& paths,
+                                        const std::vector<int>& sampleRates)
+{
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    for (const std::string& path : paths)
+        args.insert(args.end(), {"-i", path});
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        outputs.push_back(folder.Path("decoded" + std::to_string(i) + ".raw"));
+        args.insert(args.end(), {"-map", std::to_string(i) + ":a", "-ac", "1", "-ar", std::to_string(sampleRates[i]),
+                                 "-f", "s16le", outputs.back()});
+    }
+    std::vector<double> seconds(paths.size(), -1);
+    if (paths.empty() || RunProgram(args).exitCode != 0)
+        return seconds;
+    for (size_t i = 0; i < paths.size(); ++i)
+        seconds[i] = double(ReadFileBytes(outputs[i]).size()) / 2.0 / sampleRates[i];
+    return seconds;
 }
 
 TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBackClean)
@@ -148,6 +174,8 @@ TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBa
         {"xvid", kVideoOutputXVID, {}, ".xvid", "avi", "mpeg4", "ac3", "XVID", "64x48", "20/1", nullptr},
     };
     constexpr int kFrames = 10, kRate = 44100, kChannels = 2;
+    std::vector<std::string> paths;
+    std::vector<int> soundRates, frameSizes;
     for (const MatrixRow& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string path = m_folder.Path(std::string("out-") + row.name + row.extension);
@@ -188,12 +216,9 @@ TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBa
         EXPECT_EQ(p[v + "r_frame_rate"], row.rate);
         if (row.sar)
             EXPECT_EQ(p[v + "sample_aspect_ratio"], row.sar);
-        const ProgramRun check = RunProgram(
-            {"ffmpeg", "-v", "warning", "-threads", "1", "-guess_layout_max", "0", "-i", path, "-f", "null", "-"});
-        EXPECT_EQ(check.exitCode, 0);
-        EXPECT_EQ(WithoutNotesOfTheContainer(check.err), "");
-        const double seconds = DecodedSoundSeconds(path, soundRate);
-        EXPECT_NEAR(seconds, 0.5, 2.0 * frameSize / soundRate + 0.01) << "frame size " << frameSize;
+        paths.push_back(path);
+        soundRates.push_back(soundRate);
+        frameSizes.push_back(frameSize);
         if (row.format == kVideoOutputMP4) {
             const auto boxes = TopLevelBoxes(ReadFileBytes(path));
             const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
@@ -202,6 +227,22 @@ TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBa
             EXPECT_LT(moov, mdat) << "the index belongs in front for streaming";
         }
     }
+    // Every file decodes without a warning; where one does not, each is
+    // decoded alone to name it.
+    const ProgramRun check = DecodeCheck(paths);
+    if (check.exitCode != 0 || WithoutNotesOfTheContainer(check.err) != "")
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            const ProgramRun alone = DecodeCheck({path});
+            EXPECT_EQ(alone.exitCode, 0);
+            EXPECT_EQ(WithoutNotesOfTheContainer(alone.err), "");
+        }
+    EXPECT_EQ(check.exitCode, 0);
+    EXPECT_EQ(WithoutNotesOfTheContainer(check.err), "");
+    const std::vector<double> seconds = DecodedSoundSeconds(m_folder, paths, soundRates);
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_NEAR(seconds[i], 0.5, 2.0 * frameSizes[i] / soundRates[i] + 0.01)
+            << paths[i] << ", frame size " << frameSizes[i];
 }
 
 // ---- set-up rules ----

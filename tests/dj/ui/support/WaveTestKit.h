@@ -94,9 +94,11 @@ inline bool WriteWav(const std::string& wav, const std::vector<int16_t>& mono)
     return status == 0;
 }
 
-inline bool WriteMp3(const std::string& wav, const std::string& mp3)
+// quality is lame's -q: 2 keeps the peaks close to the WAV's; a long track
+// that is only read may take a quicker encoding (the same frames to decode).
+inline bool WriteMp3(const std::string& wav, const std::string& mp3, const char* quality = "2")
 {
-    return RunChildProgram({ "lame", "--quiet", "-b", "320", "-q", "2", wav, mp3 }) == 0;
+    return RunChildProgram({ "lame", "--quiet", "-b", "320", "-q", quality, wav, mp3 }) == 0;
 }
 
 // A 441 Hz sine (100 frames a period) whose amplitude (16-bit) changes every
