@@ -115,6 +115,49 @@ function(vorn_library)
   endif()
   set(VORN_TARGET ${name})
   vorn_apply_fragments()
+  if(srcs AND VORN_PCH)
+    vorn_library_pch(${name})
+  endif()
+endfunction()
+
+# The standard headers most of our sources include, parsed once per library
+# instead of once per source: parsing them was most of a library object's
+# compile time. A precompiled header only speeds the build up; every source
+# still includes what it uses (a -DVORN_PCH=OFF build shows a missing one).
+set(VORN_LIBRARY_PCH_HEADERS
+  <algorithm> <array> <atomic> <cerrno> <chrono> <climits> <cmath> <cstddef> <cstdint>
+  <cstdio> <cstdlib> <cstring> <functional> <limits> <memory> <mutex> <new> <string>
+  <utility> <vector>)
+
+# vorn_library_pch(target): the precompiled header of a library's C++
+# sources. A source compiled with options of its own that change the code
+# (optimisation, floating-point model) parses its headers itself: a
+# precompiled header must be built with the flags of the sources using it.
+# A library's fragment may add the heaviest headers of its own folder to the
+# target's VORN_PCH_EXTRA property (the toolkit's, in the toolkit layer).
+function(vorn_library_pch target)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src ${srcs})
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    if(opts)
+      list(FILTER opts EXCLUDE REGEX "^-W|^-w$")
+    endif()
+    if(opts)
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  get_target_property(extra ${target} VORN_PCH_EXTRA)
+  if(NOT extra)
+    set(extra "")
+  endif()
+  set(headers "")
+  # C++ only (the toolkit layer holds generated C); a '>' closes a generator
+  # expression, so the header names spell theirs out.
+  foreach(h ${VORN_LIBRARY_PCH_HEADERS} ${extra})
+    string(REPLACE ">" "$<ANGLE-R>" h "${h}")
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # vorn_on_demand_library(PKG name DEFINE): a library the current folder opens
@@ -145,7 +188,7 @@ endfunction()
 # Every one is compiled with -pthread, as the toolkit's flags ask for some:
 # a precompiled header must see the same thread model as its users.
 function(vorn_test_compile_settings target)
-  target_compile_options(${target} PRIVATE ${VORN_WARNINGS} -pthread)
+  target_compile_options(${target} PRIVATE ${VORN_WARNINGS} -pthread ${VORN_TEST_OPTIONS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -10,8 +10,8 @@ setup_done=$SECONDS
 export CC=${CC:-clang} CXX=${CXX:-clang++}
 # Let compiler caches hit across clones of the repository.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-# The test programs share one precompiled header; these let the cache keep
-# the compilations that use it.
+# Each library and the test programs use precompiled headers; these let the
+# cache keep the compilations that use them.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build="$root/build/test"
 # VORN_JOBS caps the parallel jobs when several trees build on one machine.

@@ -10,3 +10,5 @@ foreach(pair CAIRO=cairo PANGO=pango PANGOCAIRO=pangocairo FONTCONFIG=fontconfig
   endif()
   target_link_libraries(${VORN_TARGET} PRIVATE PkgConfig::${var})
 endforeach()
+# The toolkit's headers are parsed once for the library (see vorn_library_pch).
+set_property(TARGET ${VORN_TARGET} APPEND PROPERTY VORN_PCH_EXTRA <gtk/gtk.h>)

@@ -23,3 +23,6 @@ add_custom_command(OUTPUT ${VORN_UI_C}
   VERBATIM)
 target_sources(${VORN_TARGET} PRIVATE ${VORN_UI_C})
 set_source_files_properties(${VORN_UI_C} PROPERTIES COMPILE_OPTIONS "-Wno-error;-w")
+# Most of the framework's sources include the toolkit: its headers are parsed
+# once for the library (see vorn_library_pch).
+set_property(TARGET ${VORN_TARGET} APPEND PROPERTY VORN_PCH_EXTRA <gtk/gtk.h>)
