@@ -55,6 +55,7 @@ std::string Unescape(const char* begin, const char* end)
 }
 
 std::atomic<unsigned long> g_loads { 0 };
+std::atomic<unsigned long> g_writes { 0 };
 
 // What one stat tells of a settings file. Two equal identities mean the same
 // contents: every writer of ours renames a new file into place, and a change
@@ -102,8 +103,9 @@ long long Nanoseconds(const timespec& time)
 
 // Whether a file last changed this long ago can be trusted to show its next
 // change in its times: a file changed in place again within the same tick
-// of the file system's clock would keep every field of its stat. Whole
-// seconds are a coarse file system's times.
+// of the file system's clock would keep every field of its stat (file
+// systems with fine-grained times never do that). Whole seconds are a
+// coarse file system's times.
 bool IsSettled(const FileIdentity& identity)
 {
     if (!identity.exists)
@@ -124,6 +126,9 @@ struct KeptCopy {
     std::string path;
     FileIdentity identity;
     bool settled = false;
+    // Written by this process: what it holds is known without reading it
+    // back; it is read once more when its tick is over (see KeptValues).
+    bool written = false;
     std::shared_ptr<const LSettingsDomainFile::Values> values;
 };
 
@@ -134,7 +139,7 @@ KeptCopy& Kept()
 }
 
 void Keep(const std::string& path, const FileIdentity& identity,
-          std::shared_ptr<const LSettingsDomainFile::Values> values)
+          std::shared_ptr<const LSettingsDomainFile::Values> values, bool written)
 {
     const bool settled = IsSettled(identity);
     KeptCopy& kept = Kept();
@@ -142,6 +147,7 @@ void Keep(const std::string& path, const FileIdentity& identity,
     kept.path = path;
     kept.identity = identity;
     kept.settled = settled;
+    kept.written = written;
     kept.values = std::move(values);
 }
 
@@ -150,7 +156,15 @@ std::shared_ptr<const LSettingsDomainFile::Values> KeptValues(const std::string&
 {
     KeptCopy& kept = Kept();
     std::lock_guard<std::mutex> lock(kept.mutex);
-    if (!kept.values || !kept.settled || kept.path != path || !(kept.identity == identity))
+    if (!kept.values || kept.path != path || !(kept.identity == identity))
+        return nullptr;
+    // A copy read while the file's tick may still run is read again until
+    // the tick is over. A write of our own is answered from memory during
+    // its tick (the start-up writes and then reads hundreds of settings)
+    // and read back once after it, so that on a file system with coarse
+    // times a change made in place within that tick is seen a tick late
+    // instead of never.
+    if (!kept.settled && !(kept.written && !IsSettled(kept.identity)))
         return nullptr;
     return kept.values;
 }
@@ -160,6 +174,11 @@ std::shared_ptr<const LSettingsDomainFile::Values> KeptValues(const std::string&
 unsigned long LSettingsDomainFile::LoadCount()
 {
     return g_loads.load(std::memory_order_relaxed);
+}
+
+unsigned long LSettingsDomainFile::WriteCount()
+{
+    return g_writes.load(std::memory_order_relaxed);
 }
 
 LSettingsDomainFile::LSettingsDomainFile(const char* domain)
@@ -251,7 +270,7 @@ std::shared_ptr<const LSettingsDomainFile::Values> LSettingsDomainFile::Current(
     // Kept only when nothing changed the file while it was being read.
     FileIdentity after;
     if (known && keepable && Identify(m_path, after) && after == before)
-        Keep(m_path, after, values);
+        Keep(m_path, after, values, false);
     return values;
 }
 
@@ -291,9 +310,10 @@ bool LSettingsDomainFile::Update(const std::function<bool(Values&)>& change)
     const std::string text = Format(values);
     if (!LAtomicFileWriter::WriteWholeFile(m_path.c_str(), text.data(), text.size(), kSettingsFileMode))
         return false;
+    g_writes.fetch_add(1, std::memory_order_relaxed);
     // Still under the lock: no other writer of ours can have replaced it.
     FileIdentity written;
     if (Identify(m_path, written) && written.exists)
-        Keep(m_path, written, std::make_shared<const Values>(std::move(values)));
+        Keep(m_path, written, std::make_shared<const Values>(std::move(values)), true);
     return true;
 }

@@ -39,9 +39,10 @@ public:
     // is unchanged.
     bool Get(const char* key, std::string& value) const;
 
-    // How many times a settings file has been read and parsed in this
-    // process (for tests of the kept copy).
+    // How many times a settings file has been read and parsed, and
+    // written, in this process (start-up reports them).
     static unsigned long LoadCount();
+    static unsigned long WriteCount();
 
     // Runs change on the current values under the lock; when it returns
     // true the result is written. False when the lock could not be had, the

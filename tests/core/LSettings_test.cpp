@@ -352,29 +352,34 @@ TEST_F(LSettingsTest, ReadsSeeEveryChangeMadeThroughTheStore)
 }
 
 // Other processes, the command-line tools and tests change the file without
-// this process's store knowing.
+// this process's store knowing. A change in place within the same tick of
+// the file system's clock as the store's own write keeps the file's times
+// where times are coarse: it may be seen only once that tick is over.
 TEST_F(LSettingsTest, AChangeBehindTheStoresBackIsReadFromTheFile)
 {
     const std::string file = UserFile();
     struct Case {
         const char* name;
         bool settleFirst;  // the change comes after the kept copy is trusted
+        bool mayLagATick;  // see above
         std::function<void()> change;
         const char* expected;
     } const cases[] = {
-        {"written in place, same size", true, [&] { WriteTestFile(file, "S/k=new\n", 0600); }, "new"},
-        {"written in place at once, same size", false, [&] { WriteTestFile(file, "S/k=now\n", 0600); }, "now"},
-        {"written by another process", true,
+        {"written in place, same size", true, false, [&] { WriteTestFile(file, "S/k=new\n", 0600); }, "new"},
+        {"written in place at once, same size", false, true, [&] { WriteTestFile(file, "S/k=now\n", 0600); }, "now"},
+        {"written in place at once, other size", false, false, [&] { WriteTestFile(file, "S/k=nowt\n", 0600); },
+         "nowt"},
+        {"written by another process", true, false,
          [&] { InProcesses(1, [](int) { return LUserSettingSetString("S", "k", "tip"); }); }, "tip"},
-        {"written by another process at once", false,
+        {"written by another process at once", false, false,
          [&] { InProcesses(1, [](int) { return LUserSettingSetString("S", "k", "top"); }); }, "top"},
-        {"replaced by a rename", true,
+        {"replaced by a rename", true, false,
          [&] {
              WriteTestFile(file + ".new", "S/k=ren\n", 0600);
              std::rename((file + ".new").c_str(), file.c_str());
          },
          "ren"},
-        {"removed", true, [&] { std::remove(file.c_str()); }, "<default>"},
+        {"removed", true, false, [&] { std::remove(file.c_str()); }, "<default>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,7 +388,16 @@ TEST_F(LSettingsTest, AChangeBehindTheStoresBackIsReadFromTheFile)
         if (c.settleFirst)
             ASSERT_TRUE(ReadsComeFromMemory());
         c.change();
+        if (!c.mayLagATick) {
+            EXPECT_EQ(Get("S", "k"), c.expected);
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Get("S", "k") != c.expected && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         EXPECT_EQ(Get("S", "k"), c.expected);
+        // And still once the copy of what was read is trusted.
+        ASSERT_TRUE(ReadsComeFromMemory());
         EXPECT_EQ(Get("S", "k"), c.expected);
     }
 }
