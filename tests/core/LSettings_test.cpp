@@ -96,18 +96,27 @@ protected:
         return out;
     }
 
-    // Reads until a read is answered without reading the file (its last
-    // change is old enough to be trusted); false when that never happened
-    // within a generous deadline.
+    // Reads until reads have been answered without reading the file for a
+    // while (the file's last change is old enough to be trusted, and a
+    // write of this process's own has been read back once); false when that
+    // never happened within a generous deadline.
     static bool ReadsComeFromMemory()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        constexpr auto kQuiet = std::chrono::milliseconds(200);
+        unsigned long loads = LSettingsDomainFile::LoadCount();
+        auto quietSince = Clock::now();
         for (;;) {
-            const unsigned long before = LSettingsDomainFile::LoadCount();
             Get("Probe", "Missing");
-            if (LSettingsDomainFile::LoadCount() == before)
+            const unsigned long now = LSettingsDomainFile::LoadCount();
+            if (now != loads) {
+                loads = now;
+                quietSince = Clock::now();
+            } else if (Clock::now() - quietSince >= kQuiet) {
                 return true;
-            if (std::chrono::steady_clock::now() > deadline)
+            }
+            if (Clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
