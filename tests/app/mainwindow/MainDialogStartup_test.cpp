@@ -6,6 +6,7 @@
 #include "LFile.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
+#include "MainDialogVideo.h"
 #include "MainTutorial.h"
 #include "support/ClickTrack.h"
 #include "support/FirstWidget.h"
@@ -155,6 +156,58 @@ TEST(MainDialogStartup, TheWindowShowsWithDecksAndStripLaidOut)
     EXPECT_NE(main.GetDeckPanel(0).GetDeck(), nullptr);
     EXPECT_NE(main.GetDeckPanel(0).GetDeck(), main.GetDeckPanel(1).GetDeck());
     main.Quit();
+}
+
+// The window built as the shell builds it, before its main loop has run.
+class UnshownMainWindow : public MainTestWindow {
+public:
+    bool Build()
+    {
+        if (!MainWindowInitWindow())
+            return false;
+        MainWindowInitCommon();
+        return true;
+    }
+};
+
+// The deck effects and video panels, hidden at the start, are built once
+// the first frame is drawn and placed where the layout put them; whoever
+// reaches one before gets it built at once.
+TEST(MainDialogStartup, TheHiddenPanelsAreBuiltAfterTheFirstFrameOrWhenReachedBefore)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    constexpr int kWaitMs = 30000;
+    for (bool reachedEarly : { false, true }) {
+        SCOPED_TRACE(reachedEarly ? "reached before the first frame" : "left to the first frame");
+        UnshownMainWindow main;
+        ASSERT_TRUE(main.Build());
+        EXPECT_TRUE(main.IsTabPanelBuilt(MainTabs::kLibrary));
+        EXPECT_FALSE(main.IsTabPanelBuilt(MainTabs::kEffects));
+        EXPECT_FALSE(main.IsTabPanelBuilt(MainTabs::kVideo));
+        if (reachedEarly) {
+            EXPECT_NE(main.GetDeckEffectsPanel().GetRootView(), nullptr);
+            EXPECT_NE(main.GetVideo().Visible().GetRootView(), nullptr);
+        }
+        ASSERT_TRUE(RunLoopUntil(
+            [&] { return main.IsTabPanelBuilt(MainTabs::kEffects) && main.IsTabPanelBuilt(MainTabs::kVideo); },
+            kWaitMs));
+        ASSERT_TRUE(RunLoopUntil([&] { return Allocation(main.GetAudioLibraryGui()).width > 100; }, kWaitMs));
+        const GtkAllocation library = Allocation(main.GetAudioLibraryGui());
+        EXPECT_FALSE(gtk_widget_get_mapped(main.GetDeckEffectsPanel().GetPlacedView()));
+        main.GetTabBar().SelectTabWithDataTag(uint32_t(MainTabs::kEffects));
+        main.EvTabChanged();
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(main.GetDeckEffectsPanel().GetPlacedView()); },
+                                 kWaitMs));
+        ASSERT_TRUE(RunLoopUntil([&] { return Allocation(main.GetDeckEffectsPanel()).width > 100; }, kWaitMs));
+        const GtkAllocation effects = Allocation(main.GetDeckEffectsPanel());
+        EXPECT_EQ(effects.x, library.x);
+        EXPECT_EQ(effects.y, library.y);
+        EXPECT_EQ(effects.width, library.width);
+        EXPECT_EQ(effects.height, library.height);
+        EXPECT_FALSE(gtk_widget_get_mapped(main.GetAudioLibraryGui().GetPlacedView()));
+        main.Quit();
+    }
 }
 
 TEST(MainDialogStartup, QuittingBeforeTheLoadingWritesNoLibraryFile)
