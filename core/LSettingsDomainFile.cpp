@@ -5,8 +5,14 @@
 #include "LFileUpdateLock.h"
 #include "LString.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,7 +54,132 @@ std::string Unescape(const char* begin, const char* end)
     return out;
 }
 
+std::atomic<unsigned long> g_loads { 0 };
+std::atomic<unsigned long> g_writes { 0 };
+
+// What one stat tells of a settings file. Two equal identities mean the same
+// contents: every writer of ours renames a new file into place, and a change
+// made in place shows in the size or the times unless it came within the
+// same timestamp tick (see IsSettled).
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// False when the file is neither there nor a plain file that stat can see
+// (such a file is read every time, as it always was).
+bool Identify(const std::string& path, FileIdentity& identity)
+{
+    identity = FileIdentity {};
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(info.st_mode))
+        return false;
+    identity.exists = true;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modified = info.st_mtim;
+    identity.changed = info.st_ctim;
+    return true;
+}
+
+long long Nanoseconds(const timespec& time)
+{
+    return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+// Whether a file last changed this long ago can be trusted to show its next
+// change in its times: a file changed in place again within the same tick
+// of the file system's clock would keep every field of its stat (file
+// systems with fine-grained times never do that). Whole seconds are a
+// coarse file system's times.
+bool IsSettled(const FileIdentity& identity)
+{
+    if (!identity.exists)
+        return true;
+    constexpr long long kFineTickSlackNs = 50000000LL;
+    constexpr long long kCoarseTickSlackNs = 2000000000LL;
+    const long long slack = identity.modified.tv_nsec == 0 ? kCoarseTickSlackNs : kFineTickSlackNs;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const long long latest = std::max(Nanoseconds(identity.modified), Nanoseconds(identity.changed));
+    return Nanoseconds(now) - latest > slack;
+}
+
+// The parsed copy of the settings file read last. Any thread reads
+// settings; the lock is held only to compare and swap, never across I/O.
+struct KeptCopy {
+    std::mutex mutex;
+    std::string path;
+    FileIdentity identity;
+    bool settled = false;
+    // Written by this process: what it holds is known without reading it
+    // back; it is read once more when its tick is over (see KeptValues).
+    bool written = false;
+    std::shared_ptr<const LSettingsDomainFile::Values> values;
+};
+
+KeptCopy& Kept()
+{
+    static KeptCopy* const kept = new KeptCopy;  // read by other statics' destructors too
+    return *kept;
+}
+
+void Keep(const std::string& path, const FileIdentity& identity,
+          std::shared_ptr<const LSettingsDomainFile::Values> values, bool written)
+{
+    const bool settled = IsSettled(identity);
+    KeptCopy& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.path = path;
+    kept.identity = identity;
+    kept.settled = settled;
+    kept.written = written;
+    kept.values = std::move(values);
+}
+
+// The kept values of path, or null when the file must be read.
+std::shared_ptr<const LSettingsDomainFile::Values> KeptValues(const std::string& path, const FileIdentity& identity)
+{
+    KeptCopy& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (!kept.values || kept.path != path || !(kept.identity == identity))
+        return nullptr;
+    // A copy read while the file's tick may still run is read again until
+    // the tick is over. A write of our own is answered from memory during
+    // its tick (the start-up writes and then reads hundreds of settings)
+    // and read back once after it, so that on a file system with coarse
+    // times a change made in place within that tick is seen a tick late
+    // instead of never.
+    if (!kept.settled && !(kept.written && !IsSettled(kept.identity)))
+        return nullptr;
+    return kept.values;
+}
+
 }  // namespace
+
+unsigned long LSettingsDomainFile::LoadCount()
+{
+    return g_loads.load(std::memory_order_relaxed);
+}
+
+unsigned long LSettingsDomainFile::WriteCount()
+{
+    return g_writes.load(std::memory_order_relaxed);
+}
 
 LSettingsDomainFile::LSettingsDomainFile(const char* domain)
 {
@@ -116,6 +247,7 @@ LSettingsFileState LSettingsDomainFile::Load(Values& values, int& error) const
     LStringLongTemplate<char> text;
     if (m_path.empty())
         return LSettingsFileState::Missing;
+    g_loads.fetch_add(1, std::memory_order_relaxed);
     if (!LLoadText(m_path.c_str(), text)) {
         error = errno;
         return error == ENOENT ? LSettingsFileState::Missing : LSettingsFileState::Unreadable;
@@ -123,19 +255,35 @@ LSettingsFileState LSettingsDomainFile::Load(Values& values, int& error) const
     return Parse(text.c_str(), text.GetLength(), values) ? LSettingsFileState::Loaded : LSettingsFileState::Damaged;
 }
 
+std::shared_ptr<const LSettingsDomainFile::Values> LSettingsDomainFile::Current() const
+{
+    FileIdentity before;
+    const bool known = !m_path.empty() && Identify(m_path, before);
+    if (known)
+        if (auto kept = KeptValues(m_path, before))
+            return kept;
+    auto values = std::make_shared<Values>();
+    int error = 0;
+    const LSettingsFileState state = Load(*values, error);  // a damaged file still gives what it holds
+    const bool keepable = state == LSettingsFileState::Loaded || state == LSettingsFileState::Damaged ||
+                          state == LSettingsFileState::Missing;
+    // Kept only when nothing changed the file while it was being read.
+    FileIdentity after;
+    if (known && keepable && Identify(m_path, after) && after == before)
+        Keep(m_path, after, values, false);
+    return values;
+}
+
 LSettingsDomainFile::Values LSettingsDomainFile::Read() const
 {
-    Values values;
-    int error = 0;
-    Load(values, error);  // a damaged file still gives what it holds
-    return values;
+    return *Current();
 }
 
 bool LSettingsDomainFile::Get(const char* key, std::string& value) const
 {
-    Values values = Read();
-    auto found = values.find(key);
-    if (found == values.end())
+    const std::shared_ptr<const Values> values = Current();
+    auto found = values->find(key);
+    if (found == values->end())
         return false;
     value = found->second;
     return true;
@@ -160,5 +308,12 @@ bool LSettingsDomainFile::Update(const std::function<bool(Values&)>& change)
     if (!change(values))
         return true;
     const std::string text = Format(values);
-    return LAtomicFileWriter::WriteWholeFile(m_path.c_str(), text.data(), text.size(), kSettingsFileMode);
+    if (!LAtomicFileWriter::WriteWholeFile(m_path.c_str(), text.data(), text.size(), kSettingsFileMode))
+        return false;
+    g_writes.fetch_add(1, std::memory_order_relaxed);
+    // Still under the lock: no other writer of ours can have replaced it.
+    FileIdentity written;
+    if (Identify(m_path, written) && written.exists)
+        Keep(m_path, written, std::make_shared<const Values>(std::move(values)), true);
+    return true;
 }

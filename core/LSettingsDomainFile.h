@@ -5,12 +5,18 @@
 // Every change is one read-modify-write under the domain's lock, written to a
 // temporary file and renamed, so two processes changing different keys both
 // keep their change and a crash never leaves a half-written file.
+// Reads are answered from a parsed copy kept in memory for as long as one
+// stat shows the same file (device, inode, size, change and modification
+// times) and its modification is old enough for a later one to show; this
+// process's own writes keep the copy current, and a change by anyone else
+// (another process, a test writing the file) is read again from the file.
 #pragma once
 
 #include "LSettingsProblem.h"
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class LSettingsDomainFile {
@@ -25,12 +31,18 @@ public:
     const char* Path() const { return m_path.c_str(); }
 
     // The values as last written (empty when there is no file, or it cannot
-    // be read or parsed).
+    // be read or parsed); from the kept copy while the file is unchanged.
     Values Read() const;
-    // The values and how the file's load went.
+    // The values and how the file's load went, read from the file itself.
     LSettingsFileState Load(Values& values, int& error) const;
-    // The value of key; false when absent.
+    // The value of key; false when absent. From the kept copy while the file
+    // is unchanged.
     bool Get(const char* key, std::string& value) const;
+
+    // How many times a settings file has been read and parsed, and
+    // written, in this process (start-up reports them).
+    static unsigned long LoadCount();
+    static unsigned long WriteCount();
 
     // Runs change on the current values under the lock; when it returns
     // true the result is written. False when the lock could not be had, the
@@ -47,5 +59,8 @@ public:
     static bool Parse(const char* text, size_t length, Values& values);
 
 private:
+    // The values, from the kept copy when it still describes the file.
+    std::shared_ptr<const Values> Current() const;
+
     std::string m_path;
 };

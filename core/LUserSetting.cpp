@@ -292,6 +292,20 @@ bool LUserSettingSetStringNow(const char* section, const char* name, const char*
     return SetInDomain(kUserSettingsDomain, section, name, value);
 }
 
+LUserSettingBatch::LUserSettingBatch() : m_staging(!LUserSettingIsStaging())
+{
+    if (m_staging)
+        LUserSettingBeginStaging();
+}
+
+bool LUserSettingBatch::Commit()
+{
+    if (!m_staging)
+        return true;
+    m_staging = false;
+    return LUserSettingCommitStaging();
+}
+
 bool LUserSettingIsStaging()
 {
     std::lock_guard<std::mutex> lock(Staged().mutex);

@@ -70,6 +70,22 @@ bool LUserSettingIsStaging();
 // a value of the sheet); a staged change of the same setting is dropped.
 bool LUserSettingSetStringNow(const char* section, const char* name, const char* value);
 
+// Several changes in one write of the file: staged from construction until
+// Commit or the end of the scope. Within changes already being staged (the
+// sheet is open) it does nothing and they stay with the sheet. Main thread.
+class LUserSettingBatch {
+public:
+    LUserSettingBatch();
+    ~LUserSettingBatch() { Commit(); }
+    LUserSettingBatch(const LUserSettingBatch&) = delete;
+    LUserSettingBatch& operator=(const LUserSettingBatch&) = delete;
+    // False when the changes could not be written.
+    bool Commit();
+
+private:
+    bool m_staging = false;
+};
+
 // Another program of the maker: written, never read, in the domain
 // "com.orvsoftware." + the application's key, lower-cased as a whole.
 bool _LSettingForApplicationSetString(LSettingsUser user, const char* application, const char* section,

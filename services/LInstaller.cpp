@@ -127,10 +127,13 @@ bool LInstallerMain()
     LInstaller installer;
     char ref[kMaxPathBytes];
     LApplication::GetRefFromBundleRefTxt(ref);
+    // The reference joins the install's settings in their one write.
+    LUserSettingBatch batch;
     LUserSettingSetString(kSoftware, "Ref", ref);
     LSharedSettingSetString(kSoftware, "Ref", ref);
     installer._InstallFilesFromBundleInstallFolder();
     LUnixInstallCommon();
+    batch.Commit();
     return true;
 }
 
@@ -220,12 +223,9 @@ void InstallSettingsAt(int64_t now)
 void LUnixInstallCommonAt(int64_t now)
 {
     // The install's settings go to the file in one write, not one each.
-    const bool staging = !LUserSettingIsStaging();
-    if (staging)
-        LUserSettingBeginStaging();
+    LUserSettingBatch batch;
     InstallSettingsAt(now);
-    if (staging)
-        LUserSettingCommitStaging();
+    batch.Commit();
 }
 
 void LUnixInstallCommon()

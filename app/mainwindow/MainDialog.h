@@ -222,6 +222,11 @@ public:
     VSoundClipGUI& GetSoundClipList() { return m_soundClips; }
     VSoundClipBottomPanel& GetSoundClipStrip() { return m_soundClipStrip; }
     MainDockedPanel& GetTabPanel(int tag);
+    // The docked panel of tag, built first when it is not yet: the hidden
+    // deck effects and video panels are built after the first frame, and
+    // whoever reaches one before gets it built at once.
+    MainDockedPanel& BuildTabPanel(int tag);
+    bool IsTabPanelBuilt(int tag) const { return m_tabPanelBuilt[TabPanelSlot(tag)]; }
     InfoBarQueue& GetInfoBarQueue() { return m_infoRows; }
     MainTutorial& GetTutorial() { return m_tutorial; }
     MainMidiPending& GetMidiPending() { return m_midiPending; }
@@ -343,7 +348,9 @@ public:
     VSoundProcessChain& GetDeckEffectChain() { return m_deckEffects; }
     // The docked tab (the layout places it with PlaceDeckEffectsPanel) and
     // the instance in use (the floating one while its window shows).
-    VMultiEffectGUI& GetDeckEffectsPanel() { return m_deckEffectsPanel; }
+    VMultiEffectGUI& GetDeckEffectsPanel();
+    // The same, as it stands (built or not), for the tab that builds it.
+    VMultiEffectGUI& GetDeckEffectsPanelAsIs() { return m_deckEffectsPanel; }
     VMultiEffectGUI& GetDeckEffectsInUse();
     void PlaceDeckEffectsPanel(int x, int y, int width, int height);
     VFloatingMasterFx& GetFloatingMasterFx() { return m_floatingMasterFx; }
@@ -876,6 +883,12 @@ private:
     VSoundClipBottomPanel m_soundClipStrip;
     std::unique_ptr<TabPanelPlaceholder> m_placeholders[3]; // library, deck effects, video
     MainDockedPanel* m_tabPanels[3] = {};                    // the same order
+    bool m_tabPanelBuilt[3] = {};
+    bool m_tabPanelsBuildable = false; // from the window's set-up until its tear-down
+    bool m_tabPanelPlaced[3] = {};
+    MainRect m_tabPanelPlace[3];       // where the layout put each
+    static int TabPanelSlot(int tag);
+    void PlaceTabPanel(int tag, const MainRect& place);
     std::unique_ptr<MainVideo> m_video;
     MainLibraryStore* pLibraryStore = nullptr;
     MainMidiMonitorFactory* pMidiFactory = nullptr;

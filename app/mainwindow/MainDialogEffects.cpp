@@ -95,11 +95,17 @@ void MainDialog::SetEffectsConsole(DJConsole* console)
                                        m_effectsNotify.get());
 }
 
+VMultiEffectGUI& MainDialog::GetDeckEffectsPanel()
+{
+    BuildTabPanel(MainTabs::kEffects);
+    return m_deckEffectsPanel;
+}
+
 VMultiEffectGUI& MainDialog::GetDeckEffectsInUse()
 {
     if (m_floatingDeckEffects != nullptr && m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible())
         return *m_floatingDeckEffects;
-    return m_deckEffectsPanel;
+    return GetDeckEffectsPanel();
 }
 
 void MainDialog::PlaceDeckEffectsPanel(int x, int y, int width, int height)
@@ -117,12 +123,13 @@ void MainDialog::AfterEffectsDockChange()
     if (m_floatingDeckEffects == nullptr)
         return;
     const bool floating = m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible();
-    VMultiEffectGUI& now = floating ? *m_floatingDeckEffects : m_deckEffectsPanel;
-    VMultiEffectGUI& before = floating ? m_deckEffectsPanel : *m_floatingDeckEffects;
+    VMultiEffectGUI& docked = GetDeckEffectsPanel();
+    VMultiEffectGUI& now = floating ? *m_floatingDeckEffects : docked;
+    VMultiEffectGUI& before = floating ? docked : *m_floatingDeckEffects;
     now.CmRefreshCurrentEffectsList();
     now.CmUpdateSelection(before);
     VMultiEffectGUI::SetFloating(floating);
-    m_deckEffectsPanel.ShowWindow(!floating);
+    docked.ShowWindow(!floating);
 }
 
 bool MainDialog::SaveEffectChain(const char* path) const

@@ -41,10 +41,17 @@ void MainDialog::LayoutControls(int width, int height)
     const MainRect& library = layout.library;
     m_tabPanels[0]->MovePanel(library.x, library.y, library.width, library.height);
     place(m_soundClips, layout.samples);
-    const MainRect& effects = layout.effects;
-    m_tabPanels[1]->MovePanel(effects.x, effects.y, effects.width, effects.height);
-    const MainRect& video = layout.video;
-    m_tabPanels[2]->MovePanel(video.x, video.y, video.width, video.height);
+    PlaceTabPanel(MainTabs::kEffects, layout.effects);
+    PlaceTabPanel(MainTabs::kVideo, layout.video);
+}
+
+void MainDialog::PlaceTabPanel(int tag, const MainRect& place)
+{
+    const int slot = TabPanelSlot(tag);
+    m_tabPanelPlace[slot] = place;
+    m_tabPanelPlaced[slot] = true;
+    if (m_tabPanelBuilt[slot])
+        m_tabPanels[slot]->MovePanel(place.x, place.y, place.width, place.height);
 }
 
 int MainDialog::SelectedTag() const
@@ -77,10 +84,13 @@ void MainDialog::ShowDockedPanel(int tag, bool show)
             m_soundClipStrip.ShowWindow(show);
         break;
     case MainTabs::kEffects:
-        m_tabPanels[1]->ShowPanel(show);
+        // One not built yet is hidden already.
+        if (show || m_tabPanelBuilt[1])
+            BuildTabPanel(tag).ShowPanel(show);
         break;
     case MainTabs::kVideo:
-        m_tabPanels[2]->ShowPanel(show && bVideoEnabled);
+        if ((show && bVideoEnabled) || m_tabPanelBuilt[2])
+            BuildTabPanel(tag).ShowPanel(show && bVideoEnabled);
         break;
     default:
         break;

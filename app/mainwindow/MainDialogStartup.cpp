@@ -110,6 +110,11 @@ void MainDialog::InitMainWindow()
     m_soundClipStrip.UpdateToolTips();
 
     EvTabChanged();
+    // Nor the hidden panels.
+    LCallAfterFirstFrame(*this, [this] {
+        BuildTabPanel(MainTabs::kEffects);
+        BuildTabPanel(MainTabs::kVideo);
+    });
     // The first frame needs neither the device question nor the user's
     // files: both wait until the window is on screen.
     LCallAfterFirstFrame(*this, [this] {
@@ -146,8 +151,9 @@ void MainDialog::InitTabBar()
 
 void MainDialog::InitDockedPanels()
 {
-    for (MainDockedPanel* panel : m_tabPanels)
-        panel->InitPanel(*this);
+    // The library shows first; the others are built after the first frame.
+    m_tabPanelsBuildable = true;
+    BuildTabPanel(MainTabs::kLibrary);
     m_soundClips.Init(*this);
     m_soundClipStrip.Init(*this);
     for (int tag : MainTabs::kTags)
@@ -300,6 +306,7 @@ void MainDialog::OnInstall()
 
 void MainDialog::DestroyPanels()
 {
+    m_tabPanelsBuildable = false;
     m_deckPanels[0].Destroy();
     m_deckPanels[1].Destroy();
     m_consoleStrip.Destroy();
@@ -313,16 +320,36 @@ void MainDialog::DestroyPanels()
 
 void MainDialog::SetTabPanel(int tag, MainDockedPanel* panel)
 {
-    const int slot = tag == MainTabs::kLibrary ? 0 : tag == MainTabs::kEffects ? 1 : tag == MainTabs::kVideo ? 2 : -1;
-    if (slot < 0)
+    if (tag != MainTabs::kLibrary && tag != MainTabs::kEffects && tag != MainTabs::kVideo)
         return;
+    const int slot = TabPanelSlot(tag);
     m_tabPanels[slot] = panel != nullptr ? panel : m_placeholders[slot].get();
+}
+
+int MainDialog::TabPanelSlot(int tag)
+{
+    return tag == MainTabs::kLibrary ? 0 : tag == MainTabs::kEffects ? 1 : 2;
 }
 
 MainDockedPanel& MainDialog::GetTabPanel(int tag)
 {
-    const int slot = tag == MainTabs::kLibrary ? 0 : tag == MainTabs::kEffects ? 1 : 2;
-    return *m_tabPanels[slot];
+    return *m_tabPanels[TabPanelSlot(tag)];
+}
+
+MainDockedPanel& MainDialog::BuildTabPanel(int tag)
+{
+    const int slot = TabPanelSlot(tag);
+    MainDockedPanel& panel = *m_tabPanels[slot];
+    if (m_tabPanelBuilt[slot] || !m_tabPanelsBuildable)
+        return panel;
+    m_tabPanelBuilt[slot] = true; // before: building may ask for it again
+    panel.InitPanel(*this);
+    if (m_tabPanelPlaced[slot]) {
+        const MainRect& place = m_tabPanelPlace[slot];
+        panel.MovePanel(place.x, place.y, place.width, place.height);
+    }
+    panel.ShowPanel(false); // whoever shows it does so next
+    return panel;
 }
 
 bool MainDialog::GetKeyCommand(int command, const char*& text, LKey& key) const

@@ -125,7 +125,13 @@ void MainVideo::CloseWindows()
 
 VVideoGUI& MainVideo::Visible()
 {
-    return IsVideoControlsVisible() ? m_floating.GetPanel() : m_docked;
+    return IsVideoControlsVisible() ? m_floating.GetPanel() : Docked();
+}
+
+VVideoGUI& MainVideo::Docked()
+{
+    m_main.BuildTabPanel(MainTabs::kVideo);
+    return m_docked;
 }
 
 LWindow* MainVideo::DialogParent()
@@ -525,7 +531,7 @@ void MainVideo::CmOpenVideoControlsWindow()
 {
     if (IsVideoControlsVisible())
         return;
-    const PanelState state = TakeState(m_docked);
+    const PanelState state = TakeState(Docked());
     m_floating.Open(&m_main, VFloatingVideoControls::kSection, VFloatingVideoControls::kCloseCommand, m_library);
     m_main.RebuildTabs();
     Refresh();
@@ -541,8 +547,8 @@ void MainVideo::CmHideVideoControlsWindow()
     m_floating.HideFloatingWindow();
     m_main.RebuildTabs();
     Refresh();
-    m_docked.RelayoutListViewAndUpdateColumns();
-    GiveState(m_docked, state, m_display.IsVideoLoaded());
+    Docked().RelayoutListViewAndUpdateColumns();
+    GiveState(Docked(), state, m_display.IsVideoLoaded());
     LUserSettingSetString("Settings", "IsVideoControlsFloating", "0");
     if (m_main.IsVideoEnabled() && m_main.GetTabBar().GetTabCount() > 1) {
         m_main.GetTabBar().SelectTabWithDataTag(uint32_t(kTabVideo));

@@ -70,6 +70,8 @@ public:
     bool bCountNextPlay = false;
 
 private:
+    // The docked panel, built first when the main window has not yet.
+    VVideoGUI& Docked();
     LWindow* DialogParent();
     bool AskUnload(const char* path);
     void ShowStopped();

@@ -166,13 +166,13 @@ bool MainWindowLibraryStore::LoadEffectChainFile(const char* path, LProcessInter
 
 bool MainDeckEffectsTab::InitPanel(LWindow& host)
 {
-    return m_main.GetDeckEffectsPanel().Init(host);
+    return m_main.GetDeckEffectsPanelAsIs().Init(host);
 }
 
 void MainDeckEffectsTab::DestroyPanel()
 {
-    if (m_main.GetDeckEffectsPanel().GetRootView() != nullptr)
-        m_main.GetDeckEffectsPanel().Destroy();
+    if (m_main.GetDeckEffectsPanelAsIs().GetRootView() != nullptr)
+        m_main.GetDeckEffectsPanelAsIs().Destroy();
 }
 
 void MainDeckEffectsTab::MovePanel(int x, int y, int width, int height)
@@ -182,8 +182,8 @@ void MainDeckEffectsTab::MovePanel(int x, int y, int width, int height)
 
 void MainDeckEffectsTab::ShowPanel(bool show)
 {
-    if (m_main.GetDeckEffectsPanel().GetRootView() != nullptr)
-        m_main.GetDeckEffectsPanel().ShowWindow(show);
+    if (m_main.GetDeckEffectsPanelAsIs().GetRootView() != nullptr)
+        m_main.GetDeckEffectsPanelAsIs().ShowWindow(show);
 }
 
 const LKeyToCommandMap* MainWindowKeyMap::Map(unsigned long& count)

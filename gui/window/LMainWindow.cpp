@@ -11,6 +11,7 @@
 #include "LFile.h"
 #include "LProcessEventQueue.h"
 #include "LProduct.h"
+#include "LSettingsDomainFile.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 
@@ -190,6 +191,9 @@ namespace {
 gboolean OnFirstFrameDrawn(GtkWidget* window, cairo_t*, gpointer)
 {
     std::fputs("vorndj: first frame drawn\n", stdout);
+    // How often the settings file was read and written until now.
+    std::printf("vorndj: settings file read %lu times, written %lu times\n", LSettingsDomainFile::LoadCount(),
+                LSettingsDomainFile::WriteCount());
     std::fflush(stdout);
     g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(OnFirstFrameDrawn), nullptr);
     return FALSE;
@@ -215,6 +219,9 @@ void LMainWindow::MainWindowInitCommon()
     SetCaptionDefaultDocument("", false);
     // 5. Timers asked for from here on wait for the main loop.
     LTimerHandler::Enable(false);
+    // The settings the window's set-up writes (a first start's defaults, the
+    // first-run mark below) go to the file in one write, not one each.
+    LUserSettingBatch settingsBatch;
     // 6. The info bar's control first: the window's own set-up may show it.
     InitInfoBar();
     InitDialog();
@@ -232,6 +239,7 @@ void LMainWindow::MainWindowInitCommon()
     gwDebugCurrentCommand.store(kPhaseInitialised);
     // 11.
     LUserSettingSetString("Settings", "FirstRun", "1");
+    settingsBatch.Commit();
     // 12. No metal look on this system.
     EvSetMetalLook(false);
     // 13.

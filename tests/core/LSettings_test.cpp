@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -88,6 +94,32 @@ protected:
         char out[kSettingValueBytes];
         _LUserSettingGetString(section, name, def, out);
         return out;
+    }
+
+    // Reads until reads have been answered without reading the file for a
+    // while (the file's last change is old enough to be trusted, and a
+    // write of this process's own has been read back once); false when that
+    // never happened within a generous deadline.
+    static bool ReadsComeFromMemory()
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        constexpr auto kQuiet = std::chrono::milliseconds(200);
+        unsigned long loads = LSettingsDomainFile::LoadCount();
+        auto quietSince = Clock::now();
+        for (;;) {
+            Get("Probe", "Missing");
+            const unsigned long now = LSettingsDomainFile::LoadCount();
+            if (now != loads) {
+                loads = now;
+                quietSince = Clock::now();
+            } else if (Clock::now() - quietSince >= kQuiet) {
+                return true;
+            }
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 
     // Runs body in count child processes at once and waits for them all.
@@ -267,6 +299,193 @@ TEST_F(LSettingsTest, DomainFileSurvivesHostileText)
     EXPECT_EQ(values.at("="), "\n");
     EXPECT_EQ(values.size(), 4u);
     EXPECT_EQ(LSettingsDomainFile::Parse(LSettingsDomainFile::Format(values).c_str()), values);
+}
+
+// ---- The parsed copy kept in memory ----
+
+TEST_F(LSettingsTest, ManyReadsOfAnUnchangedFileReadItOnce)
+{
+    for (int settings : {0, 20}) {
+        SCOPED_TRACE(settings);
+        std::remove(UserFile().c_str());
+        for (int i = 0; i < settings; ++i)
+            ASSERT_TRUE(LUserSettingSetString("S", ("k" + std::to_string(i)).c_str(), ("v" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(ReadsComeFromMemory());
+        const unsigned long loads = LSettingsDomainFile::LoadCount();
+        for (int round = 0; round < 10; ++round)
+            for (int i = 0; i < 20; ++i)
+                EXPECT_EQ(Get("S", ("k" + std::to_string(i)).c_str()),
+                          i < settings ? "v" + std::to_string(i) : "<default>");
+        const LUserSettingSnapshot snapshot;
+        char out[kSettingValueBytes];
+        EXPECT_EQ(snapshot.GetString("S", "k0", "<default>", out), settings > 0);
+        EXPECT_EQ(LSettingsDomainFile::LoadCount(), loads);
+    }
+}
+
+TEST_F(LSettingsTest, ReadsSeeEveryChangeMadeThroughTheStore)
+{
+    ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
+    ASSERT_TRUE(LUserSettingSetString("S", "j", "1"));
+    struct Case {
+        const char* name;
+        std::function<bool()> change;
+        const char* k;
+        const char* j;
+    } const cases[] = {
+        {"set", [] { return LUserSettingSetString("S", "k", "new"); }, "new", "1"},
+        {"set to a value of the same size", [] { return LUserSettingSetString("S", "k", "wen"); }, "wen", "1"},
+        {"delete one", [] { return LUserSettingDeleteItem("S", "k"); }, "<default>", "1"},
+        {"set now", [] { return LUserSettingSetStringNow("S", "k", "now"); }, "now", "1"},
+        {"delete the section", [] { return LUserSettingDeleteSection("s"); }, "<default>", "<default>"},
+        {"commit staged changes",
+         [] {
+             LUserSettingBeginStaging();
+             LUserSettingSetString("S", "k", "staged");
+             LUserSettingSetString("S", "j", "2");
+             return LUserSettingCommitStaging();
+         },
+         "staged", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ReadsComeFromMemory());
+        ASSERT_TRUE(c.change());
+        EXPECT_EQ(Get("S", "k"), c.k);
+        EXPECT_EQ(Get("S", "j"), c.j);
+        // And once the copy is trusted again.
+        ASSERT_TRUE(ReadsComeFromMemory());
+        EXPECT_EQ(Get("S", "k"), c.k);
+        EXPECT_EQ(Get("S", "j"), c.j);
+    }
+}
+
+// Other processes, the command-line tools and tests change the file without
+// this process's store knowing. A change in place within the same tick of
+// the file system's clock as the store's own write keeps the file's times
+// where times are coarse: it may be seen only once that tick is over.
+TEST_F(LSettingsTest, AChangeBehindTheStoresBackIsReadFromTheFile)
+{
+    const std::string file = UserFile();
+    struct Case {
+        const char* name;
+        bool settleFirst;  // the change comes after the kept copy is trusted
+        bool mayLagATick;  // see above
+        std::function<void()> change;
+        const char* expected;
+    } const cases[] = {
+        {"written in place, same size", true, false, [&] { WriteTestFile(file, "S/k=new\n", 0600); }, "new"},
+        {"written in place at once, same size", false, true, [&] { WriteTestFile(file, "S/k=now\n", 0600); }, "now"},
+        {"written in place at once, other size", false, false, [&] { WriteTestFile(file, "S/k=nowt\n", 0600); },
+         "nowt"},
+        {"written by another process", true, false,
+         [&] { InProcesses(1, [](int) { return LUserSettingSetString("S", "k", "tip"); }); }, "tip"},
+        {"written by another process at once", false, false,
+         [&] { InProcesses(1, [](int) { return LUserSettingSetString("S", "k", "top"); }); }, "top"},
+        {"replaced by a rename", true, false,
+         [&] {
+             WriteTestFile(file + ".new", "S/k=ren\n", 0600);
+             std::rename((file + ".new").c_str(), file.c_str());
+         },
+         "ren"},
+        {"removed", true, false, [&] { std::remove(file.c_str()); }, "<default>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
+        EXPECT_EQ(Get("S", "k"), "old");
+        if (c.settleFirst)
+            ASSERT_TRUE(ReadsComeFromMemory());
+        c.change();
+        if (!c.mayLagATick) {
+            EXPECT_EQ(Get("S", "k"), c.expected);
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Get("S", "k") != c.expected && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(Get("S", "k"), c.expected);
+        // And still once the copy of what was read is trusted.
+        ASSERT_TRUE(ReadsComeFromMemory());
+        EXPECT_EQ(Get("S", "k"), c.expected);
+    }
+}
+
+TEST_F(LSettingsTest, ADamagedFileBehindTheStoresBackReadsAsItsTextAndLosesNothing)
+{
+    ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
+    ASSERT_TRUE(LUserSettingSetString("S", "j", "1"));
+    ASSERT_TRUE(ReadsComeFromMemory());
+    // What a read of the file itself gives: the settings it still holds.
+    const std::string damaged = std::string("garbage\nS/k=new\nS/m=") + '\0' + "x\n";
+    ASSERT_TRUE(WriteTestFile(UserFile(), damaged, 0600));
+    EXPECT_EQ(Get("S", "k"), "new");
+    EXPECT_EQ(Get("S", "j"), "<default>");
+    EXPECT_TRUE(Problems().empty());
+    ASSERT_TRUE(ReadsComeFromMemory());
+    EXPECT_EQ(Get("S", "k"), "new");
+    // The write is refused and the file moved aside whole, as without the copy.
+    EXPECT_FALSE(LUserSettingSetString("S", "n", "1"));
+    EXPECT_EQ(Problems().size(), 1u);
+    EXPECT_EQ(ReadTestFile(UserFile() + ".damaged"), damaged);
+    EXPECT_EQ(Get("S", "k"), "<default>");
+    EXPECT_TRUE(LUserSettingSetString("S", "n", "1"));
+    EXPECT_EQ(ReadTestFile(UserFile()), "S/n=1\n");
+    EXPECT_EQ(Get("S", "n"), "1");
+}
+
+TEST_F(LSettingsTest, AFileThatTurnedUnreadableReadsAsDefaults)
+{
+    ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
+    ASSERT_TRUE(ReadsComeFromMemory());
+    EXPECT_TRUE(WithUnreadableFile(UserFile(), [] { return Get("S", "k") == "<default>"; }));
+    EXPECT_EQ(Get("S", "k"), "old");
+}
+
+// Worker threads read settings while the main thread writes them: every
+// read gives a whole value, and no reader ever sees a value older than one
+// it has already seen.
+TEST_F(LSettingsTest, ThreadsReadingWhileOthersWriteSeeEachKeyMoveOnlyForward)
+{
+    constexpr int kWrites = 60;
+    constexpr int kReaders = 3;
+    ASSERT_TRUE(LUserSettingSetString("W", "0", "000"));
+    ASSERT_TRUE(LUserSettingSetString("W", "1", "000"));
+    std::atomic<int> writersDone {0};
+    std::atomic<int> faults {0};
+    std::atomic<long> reads {0};
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < 2; ++writer)
+        threads.emplace_back([&, writer] {
+            const std::string name = std::to_string(writer);
+            for (int i = 1; i <= kWrites; ++i) {
+                char value[8];
+                std::snprintf(value, sizeof value, "%03d", i);
+                if (!LUserSettingSetString("W", name.c_str(), value))
+                    ++faults;
+            }
+            ++writersDone;
+        });
+    for (int reader = 0; reader < kReaders; ++reader)
+        threads.emplace_back([&] {
+            int seen[2] = {0, 0};
+            while (writersDone.load() < 2) {
+                for (int key = 0; key < 2; ++key) {
+                    const std::string value = Get("W", std::to_string(key).c_str());
+                    const int number = value.size() == 3 ? std::atoi(value.c_str()) : -1;
+                    if (number < seen[key])
+                        ++faults;
+                    seen[key] = std::max(seen[key], number);
+                    ++reads;
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(Get("W", "0"), "060");
+    EXPECT_EQ(Get("W", "1"), "060");
 }
 
 // ---- XML settings files ----

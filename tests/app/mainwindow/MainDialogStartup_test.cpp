@@ -6,6 +6,7 @@
 #include "LFile.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
+#include "MainDialogVideo.h"
 #include "MainTutorial.h"
 #include "support/ClickTrack.h"
 #include "support/FirstWidget.h"
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -154,6 +156,58 @@ TEST(MainDialogStartup, TheWindowShowsWithDecksAndStripLaidOut)
     EXPECT_NE(main.GetDeckPanel(0).GetDeck(), nullptr);
     EXPECT_NE(main.GetDeckPanel(0).GetDeck(), main.GetDeckPanel(1).GetDeck());
     main.Quit();
+}
+
+// The window built as the shell builds it, before its main loop has run.
+class UnshownMainWindow : public MainTestWindow {
+public:
+    bool Build()
+    {
+        if (!MainWindowInitWindow())
+            return false;
+        MainWindowInitCommon();
+        return true;
+    }
+};
+
+// The deck effects and video panels, hidden at the start, are built once
+// the first frame is drawn and placed where the layout put them; whoever
+// reaches one before gets it built at once.
+TEST(MainDialogStartup, TheHiddenPanelsAreBuiltAfterTheFirstFrameOrWhenReachedBefore)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    constexpr int kWaitMs = 30000;
+    for (bool reachedEarly : { false, true }) {
+        SCOPED_TRACE(reachedEarly ? "reached before the first frame" : "left to the first frame");
+        UnshownMainWindow main;
+        ASSERT_TRUE(main.Build());
+        EXPECT_TRUE(main.IsTabPanelBuilt(MainTabs::kLibrary));
+        EXPECT_FALSE(main.IsTabPanelBuilt(MainTabs::kEffects));
+        EXPECT_FALSE(main.IsTabPanelBuilt(MainTabs::kVideo));
+        if (reachedEarly) {
+            EXPECT_NE(main.GetDeckEffectsPanel().GetRootView(), nullptr);
+            EXPECT_NE(main.GetVideo().Visible().GetRootView(), nullptr);
+        }
+        ASSERT_TRUE(RunLoopUntil(
+            [&] { return main.IsTabPanelBuilt(MainTabs::kEffects) && main.IsTabPanelBuilt(MainTabs::kVideo); },
+            kWaitMs));
+        ASSERT_TRUE(RunLoopUntil([&] { return Allocation(main.GetAudioLibraryGui()).width > 100; }, kWaitMs));
+        const GtkAllocation library = Allocation(main.GetAudioLibraryGui());
+        EXPECT_FALSE(gtk_widget_get_mapped(main.GetDeckEffectsPanel().GetPlacedView()));
+        main.GetTabBar().SelectTabWithDataTag(uint32_t(MainTabs::kEffects));
+        main.EvTabChanged();
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(main.GetDeckEffectsPanel().GetPlacedView()); },
+                                 kWaitMs));
+        ASSERT_TRUE(RunLoopUntil([&] { return Allocation(main.GetDeckEffectsPanel()).width > 100; }, kWaitMs));
+        const GtkAllocation effects = Allocation(main.GetDeckEffectsPanel());
+        EXPECT_EQ(effects.x, library.x);
+        EXPECT_EQ(effects.y, library.y);
+        EXPECT_EQ(effects.width, library.width);
+        EXPECT_EQ(effects.height, library.height);
+        EXPECT_FALSE(gtk_widget_get_mapped(main.GetAudioLibraryGui().GetPlacedView()));
+        main.Quit();
+    }
 }
 
 TEST(MainDialogStartup, QuittingBeforeTheLoadingWritesNoLibraryFile)
@@ -489,6 +543,71 @@ TEST(MainDialogStartup, ASettingsFileThatCannotBeUsedIsToldOnceInTheWindow)
     ASSERT_TRUE(!had || rename(kept.c_str(), file.c_str()) == 0);
 }
 
+// What the program said and had mapped when its first frame was drawn, and
+// its settings file once it had ended.
+struct FirstFrameRun {
+    std::string out;
+    std::string err;
+    std::string maps;
+    std::string settings;
+};
+
+// Starts the program after its first run, or as a new user's first start
+// (its own empty folders; only the question about the maker's site was
+// answered), and ends it once its first frame is drawn.
+FirstFrameRun StartUntilTheFirstFrame(const char* program, bool firstStart = false)
+{
+    FirstFrameRun run;
+    std::string pattern = std::string(std::getenv("TMPDIR")) + "/first-frame-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    const char* const kFolders[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" };
+    std::vector<std::string> saved;
+    for (const char* variable : kFolders) {
+        saved.push_back(std::getenv(variable) != nullptr ? std::getenv(variable) : "");
+        if (firstStart) {
+            const std::string folder = pattern + "/" + variable;
+            mkdir(folder.c_str(), 0700);
+            setenv(variable, folder.c_str(), 1);
+        }
+    }
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
+    if (!firstStart)
+        LUserSettingSetString("Settings", "FirstRun", "1");
+    setenv("VORN_REPORT_FIRST_FRAME", "1", 1);
+    const std::string outPath = pattern + "/out.txt", errPath = pattern + "/err.txt";
+    const pid_t pid = SpawnWindowedProgram(program, errPath, false, outPath);
+    const int pidfd = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+    EXPECT_GE(pidfd, 0);
+    if (pidfd >= 0) {
+        pollfd ended { pidfd, POLLIN, 0 };
+        for (int i = 0; i < 1200 && run.out.find("times\n") == std::string::npos; ++i)
+            if (run.out = ReadFile(outPath); run.out.find("times\n") == std::string::npos && poll(&ended, 1, 50) == 1)
+                break; // it ended by itself
+        run.maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
+        kill(pid, SIGTERM);
+        EXPECT_EQ(poll(&ended, 1, 30000), 1) << "ended after SIGTERM: " << ReadFile(errPath);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(pidfd);
+    }
+    run.err = ReadFile(errPath);
+    run.settings = ReadFile(LSettingsDomainFile(kUserSettingsDomain).Path());
+    unsetenv("VORN_REPORT_FIRST_FRAME");
+    if (!firstStart)
+        LUserSettingDeleteItem("Settings", "FirstRun");
+    for (size_t i = 0; i < saved.size(); ++i)
+        setenv(kFolders[i], saved[i].c_str(), 1);
+    std::filesystem::remove_all(pattern);
+    return run;
+}
+
+// The number after what in text; -1 when what is not there.
+long NumberAfter(const std::string& text, const std::string& what)
+{
+    const size_t at = text.find(what);
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + what.size());
+}
+
 // The libraries of features the first frame does not show (https, spell
 // checking, CDs, signature checks) are not in the program when it has drawn.
 TEST(MainDialogStartup, TheFirstFrameIsDrawnWithoutTheLibrariesOfFeaturesNotYetUsed)
@@ -496,35 +615,38 @@ TEST(MainDialogStartup, TheFirstFrameIsDrawnWithoutTheLibrariesOfFeaturesNotYetU
     const char* program = std::getenv("VORNDJ_PROGRAM");
     if (program == nullptr || std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs the program and a display";
-    LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
-    LUserSettingSetString("Settings", "FirstRun", "1");
-    setenv("VORN_REPORT_FIRST_FRAME", "1", 1);
-    std::string pattern = std::string(std::getenv("TMPDIR")) + "/first-frame-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string outPath = pattern + "/out.txt", errPath = pattern + "/err.txt";
-    const pid_t pid = SpawnWindowedProgram(program, errPath, false, outPath);
-    ASSERT_GT(pid, 0);
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    ASSERT_GE(pidfd, 0);
-    pollfd ended { pidfd, POLLIN, 0 };
-    std::string out;
-    for (int i = 0; i < 1200 && out.find("first frame drawn\n") == std::string::npos; ++i)
-        if (out = ReadFile(outPath); out.find("first frame drawn\n") == std::string::npos && poll(&ended, 1, 50) == 1)
-            break; // it ended by itself
-    const std::string maps = ReadFile("/proc/" + std::to_string(pid) + "/maps");
-    kill(pid, SIGTERM);
-    EXPECT_EQ(poll(&ended, 1, 30000), 1) << "ended after SIGTERM: " << ReadFile(errPath);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(pidfd);
-    unsetenv("VORN_REPORT_FIRST_FRAME");
-    LUserSettingDeleteItem("Settings", "FirstRun");
-    ASSERT_NE(out.find("first frame drawn\n"), std::string::npos) << out << ReadFile(errPath);
-    ASSERT_NE(maps.find("libgtk-3.so"), std::string::npos) << maps;
+    const FirstFrameRun run = StartUntilTheFirstFrame(program);
+    ASSERT_NE(run.out.find("first frame drawn\n"), std::string::npos) << run.out << run.err;
+    ASSERT_NE(run.maps.find("libgtk-3.so"), std::string::npos) << run.maps;
     for (const char* library : { "libgnutls.so", "libnettle.so", "libgspell-1.so", "libenchant-2.so", "libcdio.so",
                                  "libcdio_paranoia.so", "libsodium.so" })
-        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded before it is needed";
-    std::filesystem::remove_all(pattern);
+        EXPECT_EQ(run.maps.find(library), std::string::npos) << library << " is loaded before it is needed";
+}
+
+// The window reads some two hundred settings before it is drawn; they come
+// from memory, not each from the file again. A new user's first start
+// writes the settings file twice before it is drawn (the install's record,
+// the window's defaults and first-run mark), each write with its syncs, and
+// keeps all of it.
+TEST(MainDialogStartup, TheSettingsFileIsReadAndWrittenAFewTimesBeforeTheFirstFrame)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    if (program == nullptr || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the program and a display";
+    for (bool firstStart : { false, true }) {
+        SCOPED_TRACE(firstStart ? "a first start" : "a later start");
+        const FirstFrameRun run = StartUntilTheFirstFrame(program, firstStart);
+        const long reads = NumberAfter(run.out, "settings file read ");
+        const long writes = NumberAfter(run.out, " times, written ");
+        ASSERT_GE(reads, 1) << run.out << run.err;
+        EXPECT_LE(reads, 12) << run.out;
+        if (!firstStart)
+            continue;
+        EXPECT_EQ(writes, 2) << run.out;
+        for (const char* setting : { "Settings/InstallDate=", "Settings/CurrentVersion=", "Software/Ref=",
+                                     "Settings/DefaultRecordFolder=/", "Settings/FirstRun=1\n" })
+            EXPECT_NE(run.settings.find(setting), std::string::npos) << setting << " in\n" << run.settings;
+    }
 }
 
 TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
