@@ -37,6 +37,8 @@ TEST(ApplyPrefsJack, AfterSwitchingFromTheNullOutputToJacksSystemDeviceTheNextPl
     WriteTone(tone);
     const int systemIndex = LSoundPlayDevice::GetListDeviceIndex("system");
     ASSERT_GT(systemIndex, 0) << "JACK's system device is not listed";
+    // Worker reports reach the main loop as in the program.
+    LThreadRunOnMainThread::Init();
     {
         PrefsWindow main;
         ASSERT_TRUE(main.Open());

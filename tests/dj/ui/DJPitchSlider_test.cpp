@@ -104,6 +104,7 @@ TEST_F(PitchSliderTest, DragStepsCarryTheFractionAndPutThePointerBackOnTheKnob)
         PointerInWidget(area, x, y);
         return x == int(slider.GetPitch() * 400 * 0.001) + 6;
     })) << "the pointer is back on the knob";
+    SettleDisplay();
     MovePointer(area, 225, kHeight / 2);
     EXPECT_EQ(Next(), (SliderMessages { { 1, kSliderId, 549 } }));
     HoldLeftButton(false);
