@@ -108,16 +108,21 @@ uint64_t Checksum(const int16_t* samples, size_t count)
 // to maxDelay frames either way.
 double BestSnrDb(const std::vector<int16_t>& ours, const std::vector<int16_t>& peer, int channels, int maxDelay)
 {
+    // Thousands of delays over the whole decoding: the overlap is worked out
+    // once per delay and read through plain pointers, so that even an
+    // unoptimised test build makes light work of it.
+    const int16_t* a = ours.data();
+    const int16_t* b = peer.data();
+    const long aCount = long(ours.size()), bCount = long(peer.size());
     double best = -1e9;
     for (int delay = -maxDelay; delay <= maxDelay; delay += 1) {
         double signal = 0, noise = 0;
         const long shift = long(delay) * channels;
-        for (size_t i = 0; i < ours.size(); ++i) {
-            const long j = long(i) + shift;
-            if (j < 0 || j >= long(peer.size()))
-                continue;
-            signal += double(peer[size_t(j)]) * peer[size_t(j)];
-            const double d = double(ours[i]) - peer[size_t(j)];
+        const long first = std::max(0L, -shift), end = std::min(aCount, bCount - shift);
+        for (long i = first; i < end; ++i) {
+            const double p = b[i + shift];
+            signal += p * p;
+            const double d = double(a[i]) - p;
             noise += d * d;
         }
         if (signal > 0)

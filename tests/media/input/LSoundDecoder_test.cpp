@@ -275,20 +275,24 @@ protected:
 double BestAlignedErrorPercent(const std::vector<int>& ours, const std::vector<int>& reference, int channels,
                                int maxLagFrames)
 {
+    // Every lag over the whole decoding: the overlap is worked out once per
+    // lag and read through plain pointers, light work even unoptimised.
+    const int* a = ours.data();
+    const int* b = reference.data();
+    const long aCount = long(ours.size()), bCount = long(reference.size());
     double best = 1e9;
     for (int lag = -maxLagFrames; lag <= maxLagFrames; ++lag) {
         double error = 0;
         double power = 0;
-        size_t compared = 0;
-        for (size_t i = 0; i < ours.size(); ++i) {
-            const long j = long(i) + long(lag) * channels;
-            if (j < 0 || size_t(j) >= reference.size())
-                continue;
-            const double d = double(ours[i]) - reference[size_t(j)];
+        const long shift = long(lag) * channels;
+        const long first = std::max(0L, -shift), end = std::min(aCount, bCount - shift);
+        for (long i = first; i < end; ++i) {
+            const double r = b[i + shift];
+            const double d = double(a[i]) - r;
             error += d * d;
-            power += double(reference[size_t(j)]) * reference[size_t(j)];
-            ++compared;
+            power += r * r;
         }
+        const size_t compared = end > first ? size_t(end - first) : 0;
         if (compared > ours.size() / 2 && power > 0)
             best = std::min(best, 100.0 * std::sqrt(error / power));
     }
