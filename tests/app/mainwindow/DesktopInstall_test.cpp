@@ -298,6 +298,27 @@ TEST_F(DesktopInstall, TheIconsAreOursAtEverySize)
 
 // ---- the installed program on the display ----
 
+// The program's windows come and go while they are walked (a control's own
+// window, a panel built after the first frame): a window gone between the
+// listing and the question is an answer of nothing, not an error that ends
+// the test program.
+class IgnoreGoneWindows {
+public:
+    explicit IgnoreGoneWindows(Display* display) : m_display(display), m_previous(XSetErrorHandler(Ignore)) { }
+    ~IgnoreGoneWindows()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoreGoneWindows(const IgnoreGoneWindows&) = delete;
+    IgnoreGoneWindows& operator=(const IgnoreGoneWindows&) = delete;
+
+private:
+    static int Ignore(Display*, XErrorEvent*) { return 0; }
+    Display* m_display;
+    XErrorHandler m_previous;
+};
+
 class X11Display {
 public:
     X11Display() : m_display(XOpenDisplay(nullptr)) { }
@@ -312,6 +333,7 @@ public:
     std::vector<Window> ProgramWindows(bool viewableOnly)
     {
         std::vector<Window> found;
+        IgnoreGoneWindows trap(m_display);
         Collect(DefaultRootWindow(m_display), viewableOnly, 0, found);
         return found;
     }
@@ -319,6 +341,7 @@ public:
     long Area(Window window)
     {
         XWindowAttributes attributes {};
+        IgnoreGoneWindows trap(m_display);
         return XGetWindowAttributes(m_display, window, &attributes) ? long(attributes.width) * attributes.height : 0;
     }
 
@@ -329,6 +352,7 @@ public:
         int format;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
+        IgnoreGoneWindows trap(m_display);
         if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1 << 22, False, type,
                                &actualType, &format, &count, &after, &data) == Success &&
             data != nullptr && format == 32)
