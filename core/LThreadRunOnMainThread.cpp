@@ -32,6 +32,16 @@ void DeleteRecord(LoopEvent& event)
     event.second = nullptr;
 }
 
+// A record that reaches the loop while no handler is installed (posted before
+// Init, or in a process that never calls it) is freed unrun instead of lost.
+void FreeRecordsNobodyRuns(EventLoop& loop)
+{
+    static std::once_flag once;
+    std::call_once(once, [&loop] {
+        loop.SetDisposer(LThreadRunOnMainThread::kEventClass, LThreadRunOnMainThread::kEventKind, DeleteRecord);
+    });
+}
+
 } // namespace
 
 LThreadRunOnMainThread::~LThreadRunOnMainThread()
@@ -42,6 +52,7 @@ LThreadRunOnMainThread::~LThreadRunOnMainThread()
 void LThreadRunOnMainThread::Init()
 {
     EventLoop& loop = EventLoop::Main();
+    FreeRecordsNobodyRuns(loop);
     if (sHandlerId == 0)
         sHandlerId = loop.AddHandler(kEventClass, kEventKind, HandleEvent);
     sDeliveryState.store(DeliveryState::Running);
@@ -84,6 +95,7 @@ void LThreadRunOnMainThread::RunOnMainThread(LThreadRunOnMainThreadData* data)
         delete data;
         return;
     }
+    FreeRecordsNobodyRuns(*loop);
     LoopEvent event;
     event.eventClass = kEventClass;
     event.kind = kEventKind;

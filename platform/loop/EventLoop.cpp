@@ -53,6 +53,14 @@ struct EventLoop::State {
     std::vector<HandlerEntry> handlers; // main thread only
     int nextHandlerId = 1;
 
+    struct DisposerEntry {
+        uint32_t eventClass;
+        uint32_t kind;
+        EventLoop::Disposer dispose;
+    };
+    mutable std::mutex disposerLock; // disposers are set from any thread
+    std::vector<DisposerEntry> disposers;
+
     int takingDepth = 0; // main thread only: TakeNext is taking events itself
     std::atomic<int> runDepth{0}; // changed on the main thread only; read from signal handlers too
     std::atomic<bool> quitRequested{false};
@@ -290,7 +298,30 @@ bool EventLoop::Dispatch(const LoopEvent& event)
     for (Handler& h : matching)
         if (h(event))
             return true;
+    Disposer dispose = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mState->disposerLock);
+        for (const State::DisposerEntry& d : mState->disposers)
+            if (d.eventClass == event.eventClass && d.kind == event.kind)
+                dispose = d.dispose;
+    }
+    if (dispose != nullptr) {
+        LoopEvent owned = event;
+        dispose(owned);
+    }
     return false;
+}
+
+void EventLoop::SetDisposer(uint32_t eventClass, uint32_t kind, Disposer dispose)
+{
+    std::lock_guard<std::mutex> guard(mState->disposerLock);
+    for (State::DisposerEntry& d : mState->disposers) {
+        if (d.eventClass == eventClass && d.kind == kind) {
+            d.dispose = dispose;
+            return;
+        }
+    }
+    mState->disposers.push_back({eventClass, kind, dispose});
 }
 
 int EventLoop::AddHandler(uint32_t eventClass, uint32_t kind, Handler handler)

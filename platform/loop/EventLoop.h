@@ -63,6 +63,11 @@ public:
     // kind 0 matches every kind of the class.
     int AddHandler(uint32_t eventClass, uint32_t kind, Handler handler);
     void RemoveHandler(int handlerId);
+    // Any thread. An event of this class and kind that no handler takes is
+    // given to `dispose` instead of being dropped, so an event that owns what
+    // it points to (a worker's record) is freed even when nobody runs it.
+    using Disposer = void (*)(LoopEvent& event);
+    void SetDisposer(uint32_t eventClass, uint32_t kind, Disposer dispose);
 
     // Runs a loop on the main thread: queued events, timers and watches are
     // served until Quit, which ends the innermost running loop (a Quit made

@@ -221,6 +221,23 @@ TEST_F(MainThreadDeliveryTest, RecordsRunOnceAndAreFreedWhetherRunFlushedOrDropp
     EXPECT_EQ(ran, 1);
 }
 
+// A record that reaches the loop when no handler is installed (a process
+// that posts before Init, or never calls it) is freed unrun, not dropped.
+TEST_F(MainThreadDeliveryTest, ARecordTheLoopReachesWithNoHandlerIsFreedUnrun)
+{
+    int ran = 0;
+    LThreadRunOnMainThread::Destroy(); // removes the handler
+    platform::LoopEvent event;
+    event.eventClass = LThreadRunOnMainThread::kEventClass;
+    event.kind = LThreadRunOnMainThread::kEventKind;
+    event.second = new CountedRecord(&ran);
+    EventLoop::Main().Post(event);
+    EXPECT_EQ(gLiveRecords.load(), 1);
+    DeliverWaiting();
+    EXPECT_EQ(gLiveRecords.load(), 0);
+    EXPECT_EQ(ran, 0);
+}
+
 // A worker that posts while delivery ends: each record is either queued
 // before the end (and freed by it) or refused; none may reach the loop after
 // the handler is gone, where nothing would run or free it.

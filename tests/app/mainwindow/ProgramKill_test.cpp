@@ -159,7 +159,7 @@ TEST(ProgramKill, ScannedTempsAreWrittenWhileItRunsAndSurviveSigkill)
         ASSERT_TRUE(vorndj.Runs(4000)) << ReadFile(errPath);
         const int status = vorndj.Stop(SIGTERM);
         ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(errPath);
     }
     EXPECT_EQ(TemposIn(library), killed) << "the next start read it whole and kept it";
     for (const char* name : { "LibraryPath", "BackgroundBPMScan" })

@@ -286,3 +286,22 @@ TEST_F(EventLoopTest, AQuitInsideABatchLeavesTheRestQueued)
     EXPECT_EQ(seen, (std::vector<int64_t>{0, 1}));
     EXPECT_EQ(loop.Count(), 2u);
 }
+
+// Events no handler takes go to their class's disposer (once each); handled
+// events and events of other classes never do.
+TEST_F(EventLoopTest, AnEventNoHandlerTakesGoesToItsDisposerOnce)
+{
+    static std::vector<int64_t> disposed;
+    disposed.clear();
+    constexpr uint32_t kOwningClass = FourCC("Ownd");
+    loop.SetDisposer(kOwningClass, 1, [](LoopEvent& e) { disposed.push_back(e.value); });
+    const int id = loop.AddHandler(kOwningClass, 1, [](const LoopEvent& e) { return e.value == 10; });
+
+    EXPECT_TRUE(loop.Dispatch(MakeEvent(kOwningClass, 1, 10))); // handled
+    EXPECT_FALSE(loop.Dispatch(MakeEvent(kOwningClass, 1, 11))); // declined by the handler
+    loop.RemoveHandler(id);
+    EXPECT_FALSE(loop.Dispatch(MakeEvent(kOwningClass, 1, 12))); // no handler at all
+    EXPECT_FALSE(loop.Dispatch(MakeEvent(kOwningClass, 2, 13))); // another kind
+    EXPECT_FALSE(loop.Dispatch(MakeEvent(kOtherClass, 1, 14))); // another class
+    EXPECT_EQ(disposed, (std::vector<int64_t> { 11, 12 }));
+}
