@@ -133,8 +133,13 @@ set(VORN_LIBRARY_PCH_HEADERS
 # sources. A source compiled with options of its own that change the code
 # (optimisation, floating-point model) parses its headers itself: a
 # precompiled header must be built with the flags of the sources using it.
-# A library's fragment may add the heaviest headers of its own folder to the
-# target's VORN_PCH_EXTRA property (the toolkit's, in the toolkit layer).
+# A library's fragment may add the heaviest headers it includes to the
+# target's VORN_PCH_EXTRA property: a system header as <name> (the toolkit's,
+# in the toolkit layer), or one of its folder's own headers by its name.
+# CMake's generated header marks what it includes as system headers, whose
+# warnings the compiler keeps quiet; so the source named after each of our own
+# headers (MainDialog.h: MainDialog.cpp) parses it without the precompiled
+# header, where every warning of it, and of ours it includes, stays an error.
 function(vorn_library_pch target)
   get_target_property(srcs ${target} SOURCES)
   foreach(src ${srcs})
@@ -151,6 +156,17 @@ function(vorn_library_pch target)
     set(extra "")
   endif()
   set(headers "")
+  foreach(h ${extra})
+    if(NOT h MATCHES "^<")
+      get_filename_component(stem ${h} NAME_WE)
+      set(checker ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.cpp)
+      if(NOT EXISTS ${checker})
+        message(FATAL_ERROR "${h} is precompiled for ${target}, but no ${stem}.cpp parses it with its warnings")
+      endif()
+      set_source_files_properties(${checker} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  list(TRANSFORM extra PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^<]")
   # C++ only (the toolkit layer holds generated C); a '>' closes a generator
   # expression, so the header names spell theirs out.
   foreach(h ${VORN_LIBRARY_PCH_HEADERS} ${extra})
@@ -187,33 +203,58 @@ endfunction()
 # them was most of each test's build time.
 # Every one is compiled with -pthread, as the toolkit's flags ask for some:
 # a precompiled header must see the same thread model as its users.
+# PCH names the precompiled header used (vorn_test_pch when empty).
 function(vorn_test_compile_settings target)
+  cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
   target_compile_options(${target} PRIVATE ${VORN_WARNINGS} -pthread ${VORN_TEST_OPTIONS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(TARGET vorn_test_pch)
+  if(ARG_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${ARG_PCH})
+  elseif(TARGET vorn_test_pch)
     target_precompile_headers(${target} REUSE_FROM vorn_test_pch)
   endif()
+endfunction()
+
+# vorn_test_pch_target(name [LIBS lib...] [HEADERS header...]): a target
+# whose precompiled header (VORN_TEST_PCH_HEADERS and HEADERS) test sources
+# reuse; LIBS give the include folders HEADERS need.
+function(vorn_test_pch_target name)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
+  add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestPrecompiled.cpp)
+  target_compile_options(${name} PRIVATE ${VORN_WARNINGS} -pthread ${VORN_TEST_OPTIONS})
+  target_compile_definitions(${name} PRIVATE
+    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+  target_precompile_headers(${name} PRIVATE ${VORN_TEST_PCH_HEADERS} ${ARG_HEADERS})
 endfunction()
 
 # One GoogleTest program per *_test.cpp of the current folder, linked with
 # LIBS; a test needing more links is handled by a *.cmake fragment beside it,
 # which sees VORN_TEST_TARGETS and VORN_TEST_SUPPORT (the folder's helper
-# objects, empty when it has none).
+# objects, empty when it has none). PRECOMPILED names headers most of the
+# folder's tests include, precompiled for them with the common ones where
+# VORN_PCH is on: only product headers whose warnings their own library's
+# build checks (see vorn_library_pch), or system headers.
 function(vorn_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PRECOMPILED" ${ARGN})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "test_${rel}")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   # The folder's shared test helpers are compiled once, not once per program
   # (an object library, so that hooks nothing calls by name still link).
+  set(pch "")
+  if(ARG_PRECOMPILED AND VORN_PCH)
+    set(pch ${prefix}_pch)
+    vorn_test_pch_target(${pch} LIBS ${ARG_LIBS} HEADERS ${ARG_PRECOMPILED})
+  endif()
   set(support_lib "")
   if(support)
     set(support_lib ${prefix}_support)
     add_library(${support_lib} OBJECT ${support})
-    vorn_test_compile_settings(${support_lib})
+    vorn_test_compile_settings(${support_lib} PCH ${pch})
     target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} GTest::gmock GTest::gtest)
   endif()
   set(VORN_TEST_SUPPORT ${support_lib})
@@ -224,7 +265,7 @@ function(vorn_tests)
     set(target ${prefix}_${stem})
     add_executable(${target} ${t})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    vorn_test_compile_settings(${target})
+    vorn_test_compile_settings(${target} PCH ${pch})
     target_compile_definitions(${target} PRIVATE VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
     target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} vorn_test_environment GTest::gmock GTest::gtest GTest::gtest_main)
     # One CTest entry per program: starting a sanitized process per test case

@@ -57,6 +57,20 @@ constexpr double kToneHzA = 300;
 constexpr int kFirstBeatA = 2205;
 constexpr int kFirstBeatB = 4410;
 
+// Serves the main loop for up to ms, or until done(): the loop sleeps between
+// its events (a timer of its own wakes it at the end), so the test's thread
+// takes no time from the audio threads it waits for.
+void ServeMainLoop(int ms, const std::function<bool()>& done)
+{
+    auto& loop = platform::EventLoop::Main();
+    bool over = false;
+    const unsigned wake = loop.AddTimer(uint32_t(ms), [&over] { over = true; });
+    while (!over && !done())
+        loop.IterateOnce(true);
+    if (!over)
+        loop.RemoveSource(wake);
+}
+
 class Listener : public DJConsoleNotify {
 public:
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>&, DJDeckPosition position) override
@@ -367,11 +381,8 @@ TEST_F(ConsoleTest, PitchRequestsMapTheSliderAndOnlyTheLastBeforeATimerRunCounts
 
 TEST_F(ConsoleTest, TheTimerRunsOnTheMainLoopWithNoFlagSet)
 {
-    auto& loop = platform::EventLoop::Main();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until)
-        loop.IterateOnce(false);
-    EXPECT_GE(console->GetTimerRuns(), 3u);
+    ServeMainLoop(400, [&] { return console->GetTimerRuns() >= 3; });
+    EXPECT_GE(console->GetTimerRuns(), 3u) << "three runs within 400 ms";
 }
 
 TEST_F(ConsoleTest, SyncCodesAndTheSlaveRate)
@@ -2888,12 +2899,7 @@ TEST_F(ConsoleTest, TheMicrophoneIsHeardOnTheMainDeviceAndItsLatencyIsKeptByTheT
     ASSERT_TRUE(console->StartSpeaking());
     EXPECT_TRUE(microphone.IsSpeaking());
 
-    auto& loop = platform::EventLoop::Main();
-    auto runFor = [&](int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until)
-            loop.IterateOnce(false);
-    };
+    auto runFor = [](int ms) { ServeMainLoop(ms, [] { return false; }); };
     runFor(500);
     auto* unit = dynamic_cast<platform::NullOutputUnit*>(microphone.GetPlayer().GetPlayer().GetUnit());
     ASSERT_NE(unit, nullptr);
