@@ -198,6 +198,12 @@ bool EventLoop::IsMainThread() const
     return mState->mainThread == std::this_thread::get_id();
 }
 
+void EventLoop::PostWithNextTurn(const LoopEvent& event)
+{
+    std::lock_guard<std::mutex> guard(mState->queueLock);
+    mState->queue.push_back(event);
+}
+
 void EventLoop::Post(const LoopEvent& event, LoopPriority priority)
 {
     {
