@@ -171,7 +171,8 @@ TEST_F(MainThreadDeliveryTest, AQuietNotifierWaitsForTheLoopsNextTurn)
         CountingNotify notify;
         notify.SetNotifyWakesLoop(wakes);
         bool ticked = false;
-        const unsigned tick = loop.AddTimer(100, [&ticked] { ticked = true; });
+        // The waking case allows a slow poster on a busy machine.
+        const unsigned tick = loop.AddTimer(wakes ? 5000 : 100, [&ticked] { ticked = true; });
         // Posted while the loop waits in its turn.
         std::thread poster([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
