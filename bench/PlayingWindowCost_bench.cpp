@@ -33,6 +33,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -303,6 +304,15 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    // A runtime folder of its own: another vorndj of the same user (a test
+    // running meanwhile) would otherwise be handed the tracks as the running
+    // copy, or leave the run marker that makes this start ask about a crash.
+    const std::string runtime = home + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0) {
+        std::fprintf(stderr, "no runtime folder under TMPDIR\n");
+        return 2;
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("GDK_BACKEND", "x11", 1);

@@ -15,6 +15,9 @@ public:
     virtual void EvNotify() = 0; // main thread
 
     void PostQueueNotify(); // any thread
+    // Whether a notification wakes the main loop or waits for its next turn
+    // (an owner whose timer turns the loop every few milliseconds anyway).
+    void SetNotifyWakesLoop(bool wakes) { m_channel.SetWakesLoop(wakes); }
     // Main thread: drops every notification not yet delivered and all later ones.
     void ThreadQueuedNotifyDestroy();
 

@@ -101,7 +101,10 @@ void LThreadRunOnMainThread::RunOnMainThread(LThreadRunOnMainThreadData* data)
     event.kind = kEventKind;
     event.first = this;
     event.second = data;
-    loop->Post(event, m_priority);
+    if (m_wakesLoop || m_priority == platform::LoopPriority::High)
+        loop->Post(event, m_priority);
+    else
+        loop->PostWithNextTurn(event);
 }
 
 void LThreadRunOnMainThread::FlushAndDisable()

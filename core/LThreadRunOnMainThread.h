@@ -36,6 +36,9 @@ public:
     // Records of a high-priority channel go before every standard event
     // still queued (a controller's events before paint and worker reports).
     void SetPriority(platform::LoopPriority priority) { m_priority = priority; }
+    // Records of a channel that does not wake the loop wait for its next turn
+    // (see EventLoop::PostWithNextTurn).
+    void SetWakesLoop(bool wakes) { m_wakesLoop = wakes; }
 
     // Main thread: removes this channel's queued records (deleting them) and
     // disables it. Later calls do nothing.
@@ -48,5 +51,6 @@ private:
 
     bool m_enabled = true; // changed under m_mutex on the main thread only
     platform::LoopPriority m_priority = platform::LoopPriority::Standard;
+    bool m_wakesLoop = true;
     LRecursiveMutex m_mutex;
 };

@@ -43,6 +43,10 @@ DJConsole::DJConsole()
     mainPlayer.SetBlockWrittenHook(&DJConsole::PublishHeardAfterBlock, this);
     mainPlayer.SetFeederTask(&DJConsole::ResyncGainsOnFeeder, this);
     mainPlayer.GetPlayer().SetResyncDropHook(&DJConsole::RecorderDropsWithPlayer, this);
+    // Its progress is read with the console's tick, which turns the loop
+    // every kTimerPeriodMs: a report need not wake the loop for a turn of its
+    // own (tens a second while the decks play).
+    mainPlayer.SetNotifyWakesLoop(false);
     microphone.GetPlayer().notify = this;
     microphone.GetPlayer().notifyValue = kMicrophonePlayerId;
     UpdateOutputDevices();

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -31,16 +32,66 @@ gint64 FireTimeFromNow(unsigned ms)
 
 } // namespace
 
-// A source driven only by its ready time: armed when the time is set,
-// disarmed (-1) when it fires, so it stays installed between firings.
+// A source that keeps its own fire time (-1 while disarmed) and tells the
+// loop about it before each wait. Setting a GLib ready time wakes the loop
+// for another turn even when the main thread sets it from inside a turn (as a
+// level meter's hold tick does with every frame, and every firing did when it
+// disarmed the source); the loop reads this time before it waits anyway.
 struct LTimerHandler::TimerSource {
     GSource base;
     LTimerHandler* handler;
+    gint64 due; // monotonic microseconds, or -1
 };
+
+namespace {
+
+std::atomic_ref<gint64> DueTime(_GSource* source)
+{
+    return std::atomic_ref<gint64>(reinterpret_cast<LTimerHandler::TimerSource*>(source)->due);
+}
+
+gboolean IsDue(GSource* source, gint* timeout)
+{
+    const gint64 due = DueTime(source).load(std::memory_order_relaxed);
+    if (due < 0) {
+        *timeout = -1;
+        return FALSE;
+    }
+    const gint64 left = due - g_source_get_time(source);
+    if (left <= 0) {
+        *timeout = 0;
+        return TRUE;
+    }
+    *timeout = gint(std::min<gint64>((left + 999) / 1000, G_MAXINT));
+    return FALSE;
+}
+
+gboolean PrepareTimer(GSource* source, gint* timeout)
+{
+    return IsDue(source, timeout);
+}
+
+gboolean CheckTimer(GSource* source)
+{
+    gint timeout = 0;
+    return IsDue(source, &timeout);
+}
+
+// Arms the source. The main thread is not waiting while it runs this; a
+// loop waiting on it is woken to look again.
+void Arm(_GSource* source, unsigned ms)
+{
+    DueTime(source).store(FireTimeFromNow(ms), std::memory_order_relaxed);
+    GMainContext* context = g_source_get_context(source);
+    if (context != nullptr && !platform::EventLoop::Main().IsMainThread())
+        g_main_context_wakeup(context);
+}
+
+} // namespace
 
 int LTimerHandler::Dispatch(_GSource* source, int (*)(void*), void*)
 {
-    g_source_set_ready_time(source, -1);
+    DueTime(source).store(-1, std::memory_order_relaxed);
     reinterpret_cast<TimerSource*>(source)->handler->TimerAction(source);
     return G_SOURCE_CONTINUE;
 }
@@ -68,14 +119,14 @@ void LTimerHandler::TimerSet(int id, unsigned ms)
         return;
     for (Installed& timer : m_timers) {
         if (timer.id == id) {
-            g_source_set_ready_time(timer.source, FireTimeFromNow(ms));
+            Arm(timer.source, ms);
             return;
         }
     }
-    static GSourceFuncs funcs = { nullptr, nullptr, &Dispatch, nullptr, nullptr, nullptr };
+    static GSourceFuncs funcs = { &PrepareTimer, &CheckTimer, &Dispatch, nullptr, nullptr, nullptr };
     GSource* source = g_source_new(&funcs, sizeof(TimerSource));
     reinterpret_cast<TimerSource*>(source)->handler = this;
-    g_source_set_ready_time(source, FireTimeFromNow(ms));
+    reinterpret_cast<TimerSource*>(source)->due = FireTimeFromNow(ms);
     g_source_attach(source, MainContext());
     m_timers.push_back({ id, source });
 }

@@ -38,12 +38,14 @@ public:
     static void Enable(bool on);
     static bool IsEnabled();
 
+    // The loop's source of one timer (LTimerHandler.cpp).
+    struct TimerSource;
+
 private:
     struct Installed {
         int id;
         _GSource* source;
     };
-    struct TimerSource;
     static int Dispatch(_GSource* source, int (*)(void*), void*);
     void TimerAction(_GSource* source);
     void DropQueuedRequests(int id, bool allIds);

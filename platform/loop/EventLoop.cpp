@@ -23,12 +23,6 @@ struct HandlerEntry {
     EventLoop::Handler handler;
 };
 
-gboolean RunOnceCallback(gpointer data)
-{
-    (*static_cast<std::function<void()>*>(data))();
-    return G_SOURCE_REMOVE;
-}
-
 gboolean WatchCallback(gint, GIOCondition, gpointer data)
 {
     (*static_cast<std::function<void()>*>(data))();
@@ -66,6 +60,8 @@ struct EventLoop::State {
     std::atomic<bool> quitRequested{false};
     int quitPipe[2] = {-1, -1};
     std::atomic<uint64_t> turns{0};
+    void* queueSource = nullptr; // the GSource serving the queue
+    int servingDepth = 0;        // main thread only: the queue source is serving
 
     bool PopFront(LoopEvent& out)
     {
@@ -92,7 +88,9 @@ struct EventLoopAccess {
     static bool Ready(EventLoop* loop)
     {
         EventLoop::State* s = loop->mState;
-        if (s->takingDepth > 0)
+        // Serving from a timer's turn, the queue is as busy as when the
+        // loop itself serves it: a loop nested in a handler leaves it alone.
+        if (s->takingDepth > 0 || s->servingDepth > 0)
             return false;
         std::lock_guard<std::mutex> guard(s->queueLock);
         return !s->queue.empty();
@@ -116,13 +114,33 @@ struct EventLoopAccess {
     {
         EventLoop* loop = reinterpret_cast<QueueSource*>(source)->loop;
         EventLoop::State* s = loop->mState;
+        ++s->servingDepth;
         for (size_t n = loop->Count(); n > 0 && s->takingDepth == 0 && !s->quitRequested.load(); --n) {
             LoopEvent event;
             if (!s->PopFront(event))
                 break;
             loop->Dispatch(event);
         }
+        --s->servingDepth;
         return G_SOURCE_CONTINUE;
+    }
+
+    // A one-shot timer. What its callback posts (a tick's repaint requests)
+    // is served in the same turn, after it, as the queue source would serve
+    // it in the next: the loop need not turn again before the frame is
+    // asked for. Not while the queue is being served further out (a loop
+    // nested in a handler) or taken by the main thread itself.
+    static gboolean RunOnceCallback(gpointer data)
+    {
+        EventLoop* loop = EventLoop::Existing();
+        const size_t queued = loop != nullptr ? loop->Count() : 0;
+        (*static_cast<std::function<void()>*>(data))();
+        if (loop == nullptr)
+            return G_SOURCE_REMOVE;
+        EventLoop::State* s = loop->mState;
+        if (s->takingDepth == 0 && s->servingDepth == 0 && s->queueSource != nullptr && loop->Count() > queued)
+            DispatchQueued(static_cast<GSource*>(s->queueSource), nullptr, nullptr);
+        return G_SOURCE_REMOVE;
     }
 
     static gboolean QuitPipeReadable(gint fd, GIOCondition, gpointer data)
@@ -139,6 +157,7 @@ struct EventLoopAccess {
         static GSourceFuncs funcs = {Prepare, Check, DispatchQueued, nullptr, nullptr, nullptr};
         GSource* source = g_source_new(&funcs, sizeof(QueueSource));
         reinterpret_cast<QueueSource*>(source)->loop = loop;
+        loop->mState->queueSource = source;
         g_source_set_priority(source, G_PRIORITY_DEFAULT);
         g_source_attach(source, loop->mState->context);
         g_source_unref(source);
@@ -185,6 +204,12 @@ void EventLoop::BindToCurrentThread()
 bool EventLoop::IsMainThread() const
 {
     return mState->mainThread == std::this_thread::get_id();
+}
+
+void EventLoop::PostWithNextTurn(const LoopEvent& event)
+{
+    std::lock_guard<std::mutex> guard(mState->queueLock);
+    mState->queue.push_back(event);
 }
 
 void EventLoop::Post(const LoopEvent& event, LoopPriority priority)
@@ -385,7 +410,8 @@ void EventLoop::QuitFromSignal()
 unsigned EventLoop::AddTimer(uint32_t delayMs, std::function<void()> callback)
 {
     GSource* source = g_timeout_source_new(delayMs);
-    g_source_set_callback(source, RunOnceCallback, new std::function<void()>(std::move(callback)), DeleteCallback);
+    g_source_set_callback(source, EventLoopAccess::RunOnceCallback, new std::function<void()>(std::move(callback)),
+                          DeleteCallback);
     const unsigned id = g_source_attach(source, mState->context);
     g_source_unref(source);
     return id;

@@ -47,6 +47,11 @@ public:
     // running the loop wakes nothing (the loop looks at the queue before it
     // waits again).
     void Post(const LoopEvent& event, LoopPriority priority = LoopPriority::Standard);
+    // Any thread: queued like Post, but the loop is not woken for it; it is
+    // served with the next turn the loop takes for something else. For
+    // reports whose owner has the loop turn anyway (a timer ticking every few
+    // milliseconds), where a wake-up of their own would only cost a turn.
+    void PostWithNextTurn(const LoopEvent& event);
     size_t Count() const;
     size_t CountMatching(const Match& match) const;
     // Removes every queued event that matches, keeping the others in order;

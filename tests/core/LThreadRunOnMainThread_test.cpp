@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -157,6 +158,36 @@ TEST_F(MainThreadDeliveryTest, EveryNotifyCallBecomesOneEvNotify)
     poster.join();
     DeliverWaiting();
     EXPECT_EQ(notify.count, 5);
+}
+
+// A player whose owner ticks anyway posts its progress without waking the
+// loop: the report waits for the turn the tick brings, and arrives with it.
+TEST_F(MainThreadDeliveryTest, AQuietNotifierWaitsForTheLoopsNextTurn)
+{
+    EventLoop& loop = EventLoop::Main();
+    while (loop.IterateOnce(false)) {
+    }
+    for (bool wakes : { false, true }) {
+        CountingNotify notify;
+        notify.SetNotifyWakesLoop(wakes);
+        bool ticked = false;
+        // The waking case allows a slow poster on a busy machine.
+        const unsigned tick = loop.AddTimer(wakes ? 5000 : 100, [&ticked] { ticked = true; });
+        // Posted while the loop waits in its turn.
+        std::thread poster([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            notify.PostQueueNotify();
+        });
+        loop.IterateOnce(true);
+        poster.join();
+        if (!ticked)
+            loop.RemoveSource(tick);
+        EXPECT_EQ(ticked, !wakes) << (wakes ? "a waking notifier waited for the tick"
+                                            : "a quiet notifier woke the loop before the tick");
+        while (notify.count == 0 && loop.IterateOnce(false)) {
+        }
+        EXPECT_EQ(notify.count, 1) << "wakes " << wakes;
+    }
 }
 
 TEST_F(MainThreadDeliveryTest, DestroyCallBeforeDispatchDeliversNothingAndFreesTheCopies)

@@ -3,6 +3,7 @@
 #include "LInterWinMessageHandler.h"
 #include "LTimerHandler.h"
 #include "LWindow.h"
+#include "EventLoop.h"
 #include "support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,45 @@ TEST_F(WindowTimers, ResetAndDestroyedHandlersNeverFire)
     destroyed.TimerSet(2, 10); // refused from now on
     EXPECT_TRUE(WaitForMs(60));
     EXPECT_TRUE(Firings().empty());
+}
+
+// One turn of the loop, bounded by a plain GLib timeout: true when the turn
+// ended for that timeout, false when something else woke the loop first.
+bool TurnLastsUntilItsTimeout(int ms)
+{
+    platform::EventLoop& loop = platform::EventLoop::Main();
+    bool expired = false;
+    const unsigned guard = loop.AddTimer(uint32_t(ms), [&expired] { expired = true; });
+    loop.IterateOnce(true);
+    if (!expired)
+        loop.RemoveSource(guard);
+    return expired;
+}
+
+// A timer armed, re-armed or fired on the main thread is seen by the loop
+// before it waits again, so none of these wakes it for a turn that serves
+// nothing (a level meter re-arms its hold tick with every frame it draws).
+TEST_F(WindowTimers, ArmingOrFiringATimerCostsTheLoopNoTurnOfItsOwn)
+{
+    platform::EventLoop& loop = platform::EventLoop::Main();
+    while (loop.IterateOnce(false)) {
+    }
+    RecordingTimers timers("t");
+    int woken = 0;
+    for (int round = 0; round < 10; ++round) {
+        timers.TimerSet(1, 5000); // armed, then moved later each round
+        woken += TurnLastsUntilItsTimeout(20) ? 0 : 1;
+    }
+    EXPECT_LE(woken, 2) << "arming the timer woke the loop " << woken << " times in 10 turns";
+
+    woken = 0;
+    for (int round = 0; round < 5; ++round) {
+        timers.TimerSet(2, 1);
+        const size_t before = Firings().size();
+        ASSERT_TRUE(RunLoopUntil([&] { return Firings().size() > before; }));
+        woken += TurnLastsUntilItsTimeout(20) ? 0 : 1;
+    }
+    EXPECT_LE(woken, 1) << "a firing woke the loop again " << woken << " times in 5";
 }
 
 class MessageWindow : public LWindow, public LInterWinMessageHandler {

@@ -270,6 +270,39 @@ TEST_F(EventLoopTest, AnEventPostedByATimerOnTheLoopsThreadIsServedWithoutAnothe
     EXPECT_LT(ElapsedMs(start), 30000);
 }
 
+TEST_F(EventLoopTest, WhatATimerPostsIsServedInTheTimersOwnTurnInOrder)
+{
+    // A tick's repaint requests reach the toolkit without the loop turning
+    // once more first.
+    std::vector<int64_t> seen;
+    uint64_t firedAt = 0, lastServedAt = 0;
+    int handler = loop.AddHandler(kOtherClass, 5, [&](const LoopEvent& e) {
+        seen.push_back(e.value);
+        lastServedAt = loop.Turns();
+        if (e.value == 2)
+            loop.Quit();
+        return true;
+    });
+    const unsigned guard = loop.AddTimer(60000, [&] { loop.Quit(); });
+    loop.AddTimer(5, [&] {
+        firedAt = loop.Turns();
+        loop.Post(MakeEvent(kOtherClass, 5, 1));
+        loop.Post(MakeEvent(kOtherClass, 5, 2));
+    });
+    loop.Run();
+    loop.RemoveSource(guard);
+    loop.RemoveHandler(handler);
+    EXPECT_EQ(seen, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(lastServedAt, firedAt) << "the timer's events waited for another turn";
+
+    // The main thread taking events itself still gets what a timer posts.
+    loop.AddTimer(5, [&] { loop.Post(MakeEvent(kOtherClass, 6, 7)); });
+    LoopEvent taken;
+    ASSERT_TRUE(loop.TakeNext(taken, 5000));
+    EXPECT_EQ(taken.kind, 6u);
+    EXPECT_EQ(taken.value, 7);
+}
+
 TEST_F(EventLoopTest, AQuitInsideABatchLeavesTheRestQueued)
 {
     std::vector<int64_t> seen;
