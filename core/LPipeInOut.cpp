@@ -1,5 +1,7 @@
 #include "LPipeInOut.h"
 
+#include "LBrokenPipes.h"
+
 #include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
@@ -21,6 +23,7 @@ bool LPipeInOut::_Open(const char* commandLine, unsigned long, unsigned long)
 
 bool LPipeInOut::_Open(const char* const* argv)
 {
+    LIgnoreBrokenPipes();
     LChildProcess child;
     if (!child.Start(argv, LChildProcess::kPipe, LChildProcess::kPipe))
         return false;

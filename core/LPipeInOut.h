@@ -3,6 +3,7 @@
 // standard output; its standard error is the program's own. The command is
 // an argument vector, or a command line split into one (no shell ever runs
 // it). Closing the descriptors and collecting the exit are the owner's.
+// A write to a child that has died fails with EPIPE.
 
 #include "LChildProcess.h"
 

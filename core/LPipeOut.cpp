@@ -1,5 +1,7 @@
 #include "LPipeOut.h"
 
+#include "LBrokenPipes.h"
+
 #include <unistd.h>
 
 bool LPipeOut::_Open(const char* commandLine)
@@ -12,6 +14,7 @@ bool LPipeOut::_Open(const char* commandLine)
 bool LPipeOut::_Open(const char* const* argv)
 {
     Close();
+    LIgnoreBrokenPipes();
     if (!m_child.Start(argv, LChildProcess::kPipe, LChildProcess::kInherit))
         return false;
     m_fd = m_child.ReleaseInput();

@@ -1,6 +1,7 @@
 #pragma once
 // Writes to a child program's standard input. The command is an argument
-// vector, or a command line split into one (no shell ever runs it).
+// vector, or a command line split into one (no shell ever runs it). A write
+// to a child that has died fails with EPIPE.
 
 #include "LChildProcess.h"
 

@@ -1,5 +1,6 @@
 #include "LSoundDecoder.h"
 
+#include "LBrokenPipes.h"
 #include "LBundle.h"
 
 #include "LLicenseTermsAndCredits.h"
@@ -33,18 +34,6 @@ const char* const kAC3Terms = "a52dec3\r\nAC-3 decoding by liba52, Copyright (C)
                               "later.";
 const bool kTermsRegistered =
     (LInstallLicenseTermsAndCredits(kAACTerms, nullptr), LInstallLicenseTermsAndCredits(kAC3Terms, nullptr), true);
-
-void IgnoreBrokenPipes()
-{
-    // A program that dies makes our next write fail with EPIPE instead of
-    // ending the whole process.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            signal(SIGPIPE, SIG_IGN);
-    });
-}
 
 uint32_t BigEndian32(const uint8_t* bytes)
 {
@@ -94,7 +83,7 @@ bool LSoundDecoder::FindProgram(const char* name, std::string& path)
 
 LSoundDecoder::LSoundDecoder(std::vector<std::string> arguments) : m_arguments(std::move(arguments))
 {
-    IgnoreBrokenPipes();
+    LIgnoreBrokenPipes();
 }
 
 LSoundDecoder::~LSoundDecoder()

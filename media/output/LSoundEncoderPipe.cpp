@@ -1,5 +1,6 @@
 #include "LSoundEncoderPipe.h"
 
+#include "LBrokenPipes.h"
 #include "LBundle.h"
 
 #include <cerrno>
@@ -12,20 +13,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
-
-// A write to a program that died must fail with EPIPE, not end this process.
-void IgnoreBrokenPipes()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { signal(SIGPIPE, SIG_IGN); });
-}
-
-} // namespace
-
 LSoundEncoderPipe::LSoundEncoderPipe()
 {
-    IgnoreBrokenPipes();
+    LIgnoreBrokenPipes();
 }
 
 LSoundEncoderPipe::~LSoundEncoderPipe()

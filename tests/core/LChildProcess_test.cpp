@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,4 +196,27 @@ TEST(ChildProcessTest, OutputOfACommandIsCollectedWhole)
     EXPECT_STREQ(output.c_str(), "two  blanks $PATH\n");
     LRunCommandAndGetOutputAsString(output, "printf %0600d 7");
     EXPECT_EQ(std::string(output.c_str()), std::string(599, '0') + "7");
+}
+
+// Encoders and decoders write into programs that can die at any moment: the
+// write must fail with EPIPE for the caller to report, not end this process.
+TEST(ChildProcessTest, AWriteToAChildThatHasEndedFailsInsteadOfEndingTheProcess)
+{
+    const char* endsAtOnce[] = {"true", nullptr};
+    const char byte = 'x';
+
+    LPipeInOut both;
+    ASSERT_TRUE(both._Open(endsAtOnce));
+    EXPECT_EQ(both.WaitForExit(), 0);
+    errno = 0;
+    EXPECT_EQ(write(both.m_write, &byte, 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+
+    LPipeOut out;
+    ASSERT_TRUE(out._Open(endsAtOnce));
+    usleep(200000); // let it end before anything reaches its pipe
+    errno = 0;
+    EXPECT_EQ(write(out.GetDescriptor(), &byte, 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    EXPECT_EQ(out.Close(), 0);
 }
