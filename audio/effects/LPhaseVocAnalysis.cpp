@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,18 +18,19 @@ namespace {
 constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
 
 // The largest of m[0 .. count - 1], or 0 where none is above 0.
-[[gnu::always_inline]] inline double LargestMagnitude(const double* m, int count)
+template <class T>
+[[gnu::always_inline]] inline T LargestMagnitude(const T* m, int count)
 {
-    // Sixteen running maxima side by side, so that several vectors of them wait on
-    // their comparisons at once (a maximum does not round, so the order in which they
-    // are taken does not matter).
-    constexpr int kLanes = 16;
-    double most[kLanes] = {};
+    // Sixteen (in single precision 32) running maxima side by side, so that several
+    // vectors of them wait on their comparisons at once (a maximum does not round, so
+    // the order in which they are taken does not matter).
+    constexpr int kLanes = 64 / sizeof(T) * 2;
+    T most[kLanes] = {};
     int k4 = 0;
     for (; k4 + kLanes <= count; k4 += kLanes)
         for (int j = 0; j < kLanes; ++j)
             most[j] = m[k4 + j] > most[j] ? m[k4 + j] : most[j];
-    double largest = 0;
+    T largest = 0;
     for (int j = 0; j < kLanes; ++j)
         largest = most[j] > largest ? most[j] : largest;
     for (; k4 < count; ++k4)
@@ -51,24 +53,55 @@ inline bool PeakFloor(double largest, LdB<signed char> threshold, double& floor)
     return true;
 }
 
+// The floor as single-precision magnitudes compare with it: the largest float not
+// above it, which a float exceeds exactly when it exceeds the floor itself.
+inline float FloorForSingle(double floor)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (floor > static_cast<double>(kLargest) && floor < HUGE_VAL)
+        return kLargest;  // only an infinite magnitude lies above
+    float below = static_cast<float>(floor);
+    if (static_cast<double>(below) > floor)
+        below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    return below;
+}
+
 // Whether bin k is a peak: above the floor and above its right neighbour, and above its
 // left one or level with it where that one rose (before: m[k - 1] - m[k - 2]).
-[[gnu::always_inline]] inline bool IsPeak(const double* m, int k, double before, double floor)
+// A difference rounds to a value of the exact one's sign, and to 0 only for equal
+// values, so single-precision magnitudes give the peaks their doubles give.
+template <class T>
+[[gnu::always_inline]] inline bool IsPeak(const T* m, int k, T before, T floor)
 {
-    const double rising = m[k] - m[k - 1];
-    const double falling = m[k + 1] - m[k];
+    const T rising = m[k] - m[k - 1];
+    const T falling = m[k + 1] - m[k];
     return (falling < 0) & ((rising > 0) | ((rising == 0) & (before > 0))) & (m[k] > floor);
+}
+
+// PeakFloor in the magnitudes' precision.
+template <class T>
+inline bool PeakFloorOf(T largest, LdB<signed char> threshold, T& floor)
+{
+    double wide;
+    if (!PeakFloor(largest, threshold, wide))
+        return false;
+    if constexpr (sizeof(T) == sizeof(float))
+        floor = FloorForSingle(wide);
+    else
+        floor = wide;
+    return true;
 }
 
 // Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wpass-failed"
-[[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
+template <class T>
+[[gnu::always_inline]] inline void FindPeaksBody(const T* m, int count, int* peaks, int& peakCount,
                                                  LdB<signed char> threshold)
 {
     peakCount = 0;
-    double floor;
-    if (!PeakFloor(LargestMagnitude(m, count), threshold, floor))
+    T floor;
+    if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor))
         return;
     // Marked first, eight bins to a word, in a loop that vectorises; then only the
     // words holding a mark are looked into. Peaks are few, and the noise-like shape of
@@ -79,10 +112,10 @@ inline bool PeakFloor(double largest, LdB<signed char> threshold, double& floor)
     for (int block = 1; block + 1 < count; block += kMarkBlockBins) {
         const int end = std::min(count - 1, block + kMarkBlockBins);
         const int marked = end - block;
-        const auto mark = [&](int k, double before) -> unsigned char { return IsPeak(m, k, before, floor); };
+        const auto mark = [&](int k, T before) -> unsigned char { return IsPeak(m, k, before, floor); };
         int i = 0;
         if (block == 1 && marked > 0)
-            marks[i++] = mark(1, 0.0);  // bin 1 has no bin before its neighbour
+            marks[i++] = mark(1, T(0));  // bin 1 has no bin before its neighbour
         // The bins past the last whole vector in masked vector steps.
 #pragma clang loop vectorize_predicate(enable)
         for (; i < marked; ++i) {
@@ -151,7 +184,8 @@ inline bool PeakFloor(double largest, LdB<signed char> threshold, double& floor)
     }
 }
 
-__attribute__((target("avx2"))) void FindPeaksAvx2(const double* m, int count, int* peaks, int& peakCount,
+template <class T>
+__attribute__((target("avx2"))) void FindPeaksAvx2(const T* m, int count, int* peaks, int& peakCount,
                                                     LdB<signed char> threshold)
 {
     FindPeaksBody(m, count, peaks, peakCount, threshold);
@@ -194,7 +228,7 @@ __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx5
 {
     peakCount = 0;
     double floor;
-    if (!PeakFloor(LargestMagnitude(m, count), threshold, floor) || count < 3)
+    if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor) || count < 3)
         return;
     int found = 0;
     if (IsPeak(m, 1, 0.0, floor))  // bin 1 has no bin before its neighbour
@@ -209,6 +243,57 @@ __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx5
             for (int j = 0; k + j <= last; j += 8) {
                 const int left = last - (k + j) + 1;
                 const __mmask8 lanes = left >= 8 ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, lanes, floor)) << j;
+            }
+        }
+        for (; word != 0; word &= word - 1)
+            peaks[found++] = k + __builtin_ctzll(word);
+    }
+    peakCount = found;
+}
+
+// PeakMarksAvx512 in single precision: sixteen bins at a time.
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline unsigned PeakMarksAvx512(const float* m, int k,
+                                                                                           __mmask16 lanes,
+                                                                                           float floor)
+{
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 before2 = _mm512_maskz_loadu_ps(lanes, m + k - 2);
+    const __m512 before1 = _mm512_maskz_loadu_ps(lanes, m + k - 1);
+    const __m512 at = _mm512_maskz_loadu_ps(lanes, m + k);
+    const __m512 after = _mm512_maskz_loadu_ps(lanes, m + k + 1);
+    const __m512 rising = _mm512_sub_ps(at, before1);
+    const __m512 falling = _mm512_sub_ps(after, at);
+    const __m512 before = _mm512_sub_ps(before1, before2);
+    const __mmask16 up = _mm512_mask_cmp_ps_mask(lanes, rising, zero, _CMP_GT_OQ);
+    const __mmask16 level =
+        _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(lanes, rising, zero, _CMP_EQ_OQ), before, zero, _CMP_GT_OQ);
+    const __mmask16 down = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(up | level), falling, zero, _CMP_LT_OQ);
+    return _mm512_mask_cmp_ps_mask(down, at, _mm512_set1_ps(floor), _CMP_GT_OQ);
+}
+
+// FindPeaksAvx512 over single-precision magnitudes, twice the bins per comparison.
+__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx512(const float* m, int count,
+                                                                                   int* peaks, int& peakCount,
+                                                                                   LdB<signed char> threshold)
+{
+    peakCount = 0;
+    float floor;
+    if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor) || count < 3)
+        return;
+    int found = 0;
+    if (IsPeak(m, 1, 0.0f, floor))  // bin 1 has no bin before its neighbour
+        peaks[found++] = 1;
+    const int last = count - 2;  // the last bin that can be a peak
+    for (int k = 2; k <= last; k += 64) {
+        std::uint64_t word = 0;
+        if (k + 63 <= last) {
+            for (int j = 0; j < 64; j += 16)
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, 0xFFFF, floor)) << j;
+        } else {
+            for (int j = 0; k + j <= last; j += 16) {
+                const int left = last - (k + j) + 1;
+                const __mmask16 lanes = left >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << left) - 1);
                 word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, lanes, floor)) << j;
             }
         }
@@ -263,6 +348,7 @@ __attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double*
 #else
 void UnwrapPhaseAvx512(const double*, double*, int) {}
 void FindPeaksAvx512(const double*, int, int*, int&, LdB<signed char>) {}
+void FindPeaksAvx512(const float*, int, int*, int&, LdB<signed char>) {}
 #endif
 
 [[gnu::always_inline]] inline void RectangularToPolarBody(const double* re, const double* im, double* magnitude,
@@ -789,7 +875,8 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
-void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+template <class T>
+void FindPeaksBest(const T* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
 {
     if (kHasAvx512Masks)
         FindPeaksAvx512(m, count, peaks, peakCount, threshold);
@@ -797,6 +884,16 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
         FindPeaksAvx2(m, count, peaks, peakCount, threshold);
     else
         FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
+
+void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+{
+    FindPeaksBest(m, count, peaks, peakCount, threshold);
+}
+
+void FindPeaks(const float* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+{
+    FindPeaksBest(m, count, peaks, peakCount, threshold);
 }
 
 void UnwrapPhase(const double* phases, double* unwrapped, int count)

@@ -12,6 +12,9 @@
 // its right end) and lie above threshold relative to the largest magnitude, in
 // rising order. peaks holds at least count entries.
 void FindPeaks(const double* magnitudes, int count, int* peaks, int& peakCount, LdB<signed char> threshold);
+// The same from magnitudes in single precision, twice the bins per vector: the peaks
+// their doubles give.
+void FindPeaks(const float* magnitudes, int count, int* peaks, int& peakCount, LdB<signed char> threshold);
 
 // Phases made continuous along frequency: every jump above pi + kSignFlipToleranceRadians
 // between neighbours takes 2 pi off all that follow, every jump below

@@ -59,7 +59,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
       window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins + 1), phase(bins + 1),
       unwrapped(bins),
-      frequency(bins + kRegionPaddingBins),
+      frequency(bins + kRegionPaddingBins), singleMagnitude(bins + 1),
       energyBelow(bins + 2), crossBelow(bins + 2), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
       synthesisLevel(bins), synthesisAngle(bins),
@@ -177,9 +177,9 @@ void LSRCPhaseVoc::Analyse(Channel& channel, float* re, float* im)
     const float scale = 0.5f / static_cast<float>(n);
     // Bin N/2 too, which nothing reads: the loops over the bins then run in whole
     // vectors.
-    SplitToPolar(naturalRe, naturalIm, n, scale, bins + 1, magnitude.data(), phase.data(), energyBelow.data(),
-                 crossBelow.data());
-    FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
+    SplitToPolar(naturalRe, naturalIm, n, scale, bins + 1, magnitude.data(), singleMagnitude.data(), phase.data(),
+                 energyBelow.data(), crossBelow.data());
+    FindPeaks(singleMagnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     if (peakCount == 0) {
         InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), 0, bins, n,
                                  hopAnalysis);

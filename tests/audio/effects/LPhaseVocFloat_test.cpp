@@ -145,8 +145,9 @@ TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
             if (count > n / 2 + 1)
                 continue;
             std::vector<double> magnitude(count), phase(count), energyBelow(count + 1), crossBelow(count + 1);
+            std::vector<float> singleMagnitude(count);
             SplitToPolar(naturalRe.data(), naturalIm.data(), n, static_cast<float>(scale), count, magnitude.data(),
-                         phase.data(), energyBelow.data(), crossBelow.data());
+                         singleMagnitude.data(), phase.data(), energyBelow.data(), crossBelow.data());
             for (int k = 0; k < count; ++k) {
                 const double level = expected.magnitude[k];
                 ASSERT_NEAR(magnitude[k], level, rounding + 1e-6 * level) << bits << " " << count << " " << k;
@@ -247,8 +248,9 @@ TEST(PhaseVocFloat, SplitToPolarIsItsArithmeticBinByBinBitForBit)
             std::vector<double> expectedMagnitude(count), expectedPhase(count), expectedEnergy(count + 1),
                 expectedCross(count + 1);
             const float scale = 1.0f / 4096;
-            SplitToPolar(re.data(), im.data(), kSize, scale, count, magnitude.data(), phase.data(),
-                         energyBelow.data(), crossBelow.data());
+            std::vector<float> singleMagnitude(count);
+            SplitToPolar(re.data(), im.data(), kSize, scale, count, magnitude.data(), singleMagnitude.data(),
+                         phase.data(), energyBelow.data(), crossBelow.data());
             SplitToPolarBinByBin(re, im, kSize, scale, count, expectedMagnitude, expectedPhase, expectedEnergy,
                                  expectedCross);
             const auto same = [](double a, double b) {
@@ -256,6 +258,7 @@ TEST(PhaseVocFloat, SplitToPolarIsItsArithmeticBinByBinBitForBit)
             };
             for (int k = 0; k < count; ++k) {
                 ASSERT_TRUE(same(magnitude[k], expectedMagnitude[k])) << pool << " " << count << " " << k;
+                ASSERT_TRUE(same(singleMagnitude[k], expectedMagnitude[k])) << pool << " " << count << " " << k;
                 ASSERT_TRUE(same(phase[k], expectedPhase[k])) << pool << " " << count << " " << k;
             }
             for (int k = 0; k <= count; ++k) {

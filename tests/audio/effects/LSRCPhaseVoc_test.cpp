@@ -577,6 +577,52 @@ TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
             }
 }
 
+TEST(PhaseVocAnalysis, PeaksOfSinglePrecisionMagnitudesAreThoseOfTheirDoubles)
+{
+    // The same spectra held in single precision (as the vocoder makes its magnitudes):
+    // every length from 3 to 200 bins and the 1024 of 44.1 kHz, with subnormals, the
+    // largest finite floats, infinity and NaN, level runs, and floors that fall between
+    // two floats (the largest times an irrational power of ten) at every threshold.
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> pools[] = {
+        {0.0f, -0.0f, 1.0f, 2.0f},
+        {tiny, 2 * tiny, 3 * tiny, 0.0f, 1e-40f},
+        {huge, huge / 2, 1.0f, 0.0f},
+        {inf, inf, 1.0f, 2.0f, 0.0f},
+        {nan, 1.0f, 2.0f, 3.0f},
+        {1.0f, 1.0f, 1.0f, 2.0f},
+        {1e-3f, 1e3f, 1e-30f, 1e30f},
+        // Under a largest of 99 the -40 and -39 dB floors round up to the float next to
+        // them: the floats that lie just above them.
+        {99.0f, 1.04866123f, 1.17661726f, 1.0f, 0.5f},
+    };
+    std::mt19937 random(9);
+    for (const std::vector<float>& pool : pools)
+        for (int threshold : {-128, -127, -40, -39, 0, 1, 126, 127}) {
+            std::vector<int> counts;
+            for (int count = 3; count <= 200; ++count)
+                counts.push_back(count);
+            counts.push_back(1024);
+            for (int count : counts) {
+                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                std::vector<float> m(count);
+                for (float& v : m)
+                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
+                const std::vector<double> wide(m.begin(), m.end());
+                std::vector<int> peaks(m.size());
+                int found = -1;
+                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
+                ASSERT_GE(found, 0);
+                peaks.resize(found);
+                ASSERT_EQ(peaks, PeaksBinByBin(wide, threshold))
+                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
+            }
+        }
+}
+
 TEST(PhaseVocAnalysis, UnwrapOfUnusualPhasesIsThatOfOneBinAtATime)
 {
     // Every length from 0 to 100 bins (partial vectors and their ends), over phases a
