@@ -197,104 +197,97 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
 }
 
 #if defined(__x86_64__)
-// IsPeak of the eight bins from k on, of which those in lanes, as the bits of a mask;
-// lanes left out read nothing.
-[[gnu::always_inline]] __attribute__((target("avx512f"))) inline unsigned PeakMarksAvx512(const double* m, int k,
-                                                                                           __mmask8 lanes,
-                                                                                           double floor)
-{
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d before2 = _mm512_maskz_loadu_pd(lanes, m + k - 2);
-    const __m512d before1 = _mm512_maskz_loadu_pd(lanes, m + k - 1);
-    const __m512d at = _mm512_maskz_loadu_pd(lanes, m + k);
-    const __m512d after = _mm512_maskz_loadu_pd(lanes, m + k + 1);
-    const __m512d rising = _mm512_sub_pd(at, before1);
-    const __m512d falling = _mm512_sub_pd(after, at);
-    const __m512d before = _mm512_sub_pd(before1, before2);
-    const __mmask8 up = _mm512_mask_cmp_pd_mask(lanes, rising, zero, _CMP_GT_OQ);
-    const __mmask8 level =
-        _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(lanes, rising, zero, _CMP_EQ_OQ), before, zero, _CMP_GT_OQ);
-    const __mmask8 down = _mm512_mask_cmp_pd_mask(static_cast<__mmask8>(up | level), falling, zero, _CMP_LT_OQ);
-    return _mm512_mask_cmp_pd_mask(down, at, _mm512_set1_pd(floor), _CMP_GT_OQ);
-}
+#define VORN_PEAK_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw")))
+// The AVX-512 operations the peak marks take, for magnitudes in double precision
+// (eight to a vector) and in single precision (sixteen).
+template <class T>
+struct PeakLanes;
 
-// The comparisons of eight bins at a time land in mask registers, which go straight
-// into a word of marks for 64 bins; only the words holding a mark are looked into.
-// The same subtractions and comparisons as IsPeak, bin by bin, in about two thirds of
-// the time of byte marks.
-__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx512(const double* m, int count,
-                                                                                   int* peaks, int& peakCount,
-                                                                                   LdB<signed char> threshold)
-{
-    peakCount = 0;
-    double floor;
-    if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor) || count < 3)
-        return;
-    int found = 0;
-    if (IsPeak(m, 1, 0.0, floor))  // bin 1 has no bin before its neighbour
-        peaks[found++] = 1;
-    const int last = count - 2;  // the last bin that can be a peak
-    for (int k = 2; k <= last; k += 64) {
-        std::uint64_t word = 0;
-        if (k + 63 <= last) {
-            for (int j = 0; j < 64; j += 8)
-                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, 0xFF, floor)) << j;
-        } else {
-            for (int j = 0; k + j <= last; j += 8) {
-                const int left = last - (k + j) + 1;
-                const __mmask8 lanes = left >= 8 ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
-                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, lanes, floor)) << j;
-            }
-        }
-        for (; word != 0; word &= word - 1)
-            peaks[found++] = k + __builtin_ctzll(word);
+template <>
+struct PeakLanes<double> {
+    using Vector = __m512d;
+    using Mask = __mmask8;
+    static constexpr int kLanes = 8;
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Load(Mask lanes, const double* p)
+    {
+        return _mm512_maskz_loadu_pd(lanes, p);
     }
-    peakCount = found;
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Set(double v) { return _mm512_set1_pd(v); }
+    template <int kPredicate>
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Mask Compare(Mask lanes, Vector a, Vector b)
+    {
+        return _mm512_mask_cmp_pd_mask(lanes, a, b, kPredicate);
+    }
+};
+
+template <>
+struct PeakLanes<float> {
+    using Vector = __m512;
+    using Mask = __mmask16;
+    static constexpr int kLanes = 16;
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Load(Mask lanes, const float* p)
+    {
+        return _mm512_maskz_loadu_ps(lanes, p);
+    }
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Sub(Vector a, Vector b) { return _mm512_sub_ps(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Set(float v) { return _mm512_set1_ps(v); }
+    template <int kPredicate>
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Mask Compare(Mask lanes, Vector a, Vector b)
+    {
+        return _mm512_mask_cmp_ps_mask(lanes, a, b, kPredicate);
+    }
+};
+
+// IsPeak of the vector of bins from k on, of which those in lanes, as the bits of a
+// mask; lanes left out read nothing.
+template <class T, class L = PeakLanes<T>>
+[[gnu::always_inline]] VORN_PEAK_TARGET inline unsigned PeakMarksAvx512(const T* m, int k, typename L::Mask lanes,
+                                                                         T floor)
+{
+    using Mask = typename L::Mask;
+    const typename L::Vector zero = L::Set(T(0));
+    const typename L::Vector before2 = L::Load(lanes, m + k - 2);
+    const typename L::Vector before1 = L::Load(lanes, m + k - 1);
+    const typename L::Vector at = L::Load(lanes, m + k);
+    const typename L::Vector after = L::Load(lanes, m + k + 1);
+    const typename L::Vector rising = L::Sub(at, before1);
+    const typename L::Vector falling = L::Sub(after, at);
+    const typename L::Vector before = L::Sub(before1, before2);
+    const Mask up = L::template Compare<_CMP_GT_OQ>(lanes, rising, zero);
+    const Mask level =
+        L::template Compare<_CMP_GT_OQ>(L::template Compare<_CMP_EQ_OQ>(lanes, rising, zero), before, zero);
+    const Mask down = L::template Compare<_CMP_LT_OQ>(static_cast<Mask>(up | level), falling, zero);
+    return L::template Compare<_CMP_GT_OQ>(down, at, L::Set(floor));
 }
 
-// PeakMarksAvx512 in single precision: sixteen bins at a time.
-[[gnu::always_inline]] __attribute__((target("avx512f"))) inline unsigned PeakMarksAvx512(const float* m, int k,
-                                                                                           __mmask16 lanes,
-                                                                                           float floor)
+// The comparisons of a vector of bins at a time land in mask registers, which go
+// straight into a word of marks for 64 bins; only the words holding a mark are looked
+// into. The same subtractions and comparisons as IsPeak, bin by bin, in about two
+// thirds of the time of byte marks (in single precision, twice the bins a vector).
+template <class T, class L = PeakLanes<T>>
+VORN_PEAK_TARGET void FindPeaksAvx512(const T* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
 {
-    const __m512 zero = _mm512_setzero_ps();
-    const __m512 before2 = _mm512_maskz_loadu_ps(lanes, m + k - 2);
-    const __m512 before1 = _mm512_maskz_loadu_ps(lanes, m + k - 1);
-    const __m512 at = _mm512_maskz_loadu_ps(lanes, m + k);
-    const __m512 after = _mm512_maskz_loadu_ps(lanes, m + k + 1);
-    const __m512 rising = _mm512_sub_ps(at, before1);
-    const __m512 falling = _mm512_sub_ps(after, at);
-    const __m512 before = _mm512_sub_ps(before1, before2);
-    const __mmask16 up = _mm512_mask_cmp_ps_mask(lanes, rising, zero, _CMP_GT_OQ);
-    const __mmask16 level =
-        _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(lanes, rising, zero, _CMP_EQ_OQ), before, zero, _CMP_GT_OQ);
-    const __mmask16 down = _mm512_mask_cmp_ps_mask(static_cast<__mmask16>(up | level), falling, zero, _CMP_LT_OQ);
-    return _mm512_mask_cmp_ps_mask(down, at, _mm512_set1_ps(floor), _CMP_GT_OQ);
-}
-
-// FindPeaksAvx512 over single-precision magnitudes, twice the bins per comparison.
-__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx512(const float* m, int count,
-                                                                                   int* peaks, int& peakCount,
-                                                                                   LdB<signed char> threshold)
-{
+    using Mask = typename L::Mask;
+    constexpr Mask kAll = static_cast<Mask>(~0u);
     peakCount = 0;
-    float floor;
+    T floor;
     if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor) || count < 3)
         return;
     int found = 0;
-    if (IsPeak(m, 1, 0.0f, floor))  // bin 1 has no bin before its neighbour
+    if (IsPeak(m, 1, T(0), floor))  // bin 1 has no bin before its neighbour
         peaks[found++] = 1;
     const int last = count - 2;  // the last bin that can be a peak
     for (int k = 2; k <= last; k += 64) {
         std::uint64_t word = 0;
         if (k + 63 <= last) {
-            for (int j = 0; j < 64; j += 16)
-                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, 0xFFFF, floor)) << j;
+            for (int j = 0; j < 64; j += L::kLanes)
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512<T>(m, k + j, kAll, floor)) << j;
         } else {
-            for (int j = 0; k + j <= last; j += 16) {
+            for (int j = 0; k + j <= last; j += L::kLanes) {
                 const int left = last - (k + j) + 1;
-                const __mmask16 lanes = left >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << left) - 1);
-                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, lanes, floor)) << j;
+                const Mask lanes = left >= L::kLanes ? kAll : static_cast<Mask>((1u << left) - 1);
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512<T>(m, k + j, lanes, floor)) << j;
             }
         }
         for (; word != 0; word &= word - 1)
@@ -347,8 +340,10 @@ __attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double*
 }
 #else
 void UnwrapPhaseAvx512(const double*, double*, int) {}
-void FindPeaksAvx512(const double*, int, int*, int&, LdB<signed char>) {}
-void FindPeaksAvx512(const float*, int, int*, int&, LdB<signed char>) {}
+template <class T>
+void FindPeaksAvx512(const T*, int, int*, int&, LdB<signed char>)
+{
+}
 #endif
 
 [[gnu::always_inline]] inline void RectangularToPolarBody(const double* re, const double* im, double* magnitude,

@@ -540,6 +540,35 @@ std::vector<int> PeaksBinByBin(const std::vector<double>& m, int threshold)
     return peaks;
 }
 
+// Spectra drawn from each pool (its first value in every other bin of odd lengths), of
+// every length from 3 to lastCount bins and of the extra counts, searched at each
+// threshold in the pool's precision: the peaks of the bin-by-bin rule over their doubles.
+template <class T>
+void ExpectPeaksOfTheRuleBinByBin(const std::vector<std::vector<T>>& pools, const std::vector<int>& thresholds,
+                                  int lastCount, const std::vector<int>& extraCounts, unsigned seed)
+{
+    std::vector<int> counts;
+    for (int count = 3; count <= lastCount; ++count)
+        counts.push_back(count);
+    counts.insert(counts.end(), extraCounts.begin(), extraCounts.end());
+    std::mt19937 random(seed);
+    for (const std::vector<T>& pool : pools)
+        for (int threshold : thresholds)
+            for (int count : counts) {
+                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                std::vector<T> m(count);
+                for (T& v : m)
+                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
+                std::vector<int> peaks(m.size());
+                int found = -1;
+                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
+                ASSERT_GE(found, 0);
+                peaks.resize(found);
+                ASSERT_EQ(peaks, PeaksBinByBin(std::vector<double>(m.begin(), m.end()), threshold))
+                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
+            }
+}
+
 TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
 {
     // Every length from 3 to 200 bins (partial vectors, words of 64 bins and their
@@ -550,7 +579,7 @@ TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
     const double huge = std::numeric_limits<double>::max();
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<double> pools[] = {
+    const std::vector<std::vector<double>> pools = {
         {0.0, -0.0, 1.0, 2.0},
         {tiny, 2 * tiny, 3 * tiny, 0.0, 1e-310},
         {huge, huge / 2, 1.0, 0.0},
@@ -559,35 +588,19 @@ TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
         {1.0, 1.0, 1.0, 2.0},  // mostly level runs
         {1e-3, 1e3, 1e-300, 1e300},
     };
-    std::mt19937 random(5);
-    for (const std::vector<double>& pool : pools)
-        for (int threshold : {-128, -127, -40, 0, 126, 127})
-            for (int count = 3; count <= 200; ++count) {
-                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-                std::vector<double> m(count);
-                for (double& v : m)
-                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
-                std::vector<int> peaks(m.size());
-                int found = -1;
-                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
-                ASSERT_GE(found, 0);
-                peaks.resize(found);
-                ASSERT_EQ(peaks, PeaksBinByBin(m, threshold))
-                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
-            }
+    ExpectPeaksOfTheRuleBinByBin(pools, {-128, -127, -40, 0, 126, 127}, 200, {}, 5);
 }
 
 TEST(PhaseVocAnalysis, PeaksOfSinglePrecisionMagnitudesAreThoseOfTheirDoubles)
 {
-    // The same spectra held in single precision (as the vocoder makes its magnitudes):
-    // every length from 3 to 200 bins and the 1024 of 44.1 kHz, with subnormals, the
-    // largest finite floats, infinity and NaN, level runs, and floors that fall between
-    // two floats (the largest times an irrational power of ten) at every threshold.
+    // The same in single precision (as the vocoder makes its magnitudes), also at the
+    // 1024 bins of 44.1 kHz, with levels of infinity, and floors that fall between two
+    // floats (the largest times an irrational power of ten).
     const float tiny = std::numeric_limits<float>::denorm_min();
     const float huge = std::numeric_limits<float>::max();
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const std::vector<float> pools[] = {
+    const std::vector<std::vector<float>> pools = {
         {0.0f, -0.0f, 1.0f, 2.0f},
         {tiny, 2 * tiny, 3 * tiny, 0.0f, 1e-40f},
         {huge, huge / 2, 1.0f, 0.0f},
@@ -599,28 +612,7 @@ TEST(PhaseVocAnalysis, PeaksOfSinglePrecisionMagnitudesAreThoseOfTheirDoubles)
         // them: the floats that lie just above them.
         {99.0f, 1.04866123f, 1.17661726f, 1.0f, 0.5f},
     };
-    std::mt19937 random(9);
-    for (const std::vector<float>& pool : pools)
-        for (int threshold : {-128, -127, -40, -39, 0, 1, 126, 127}) {
-            std::vector<int> counts;
-            for (int count = 3; count <= 200; ++count)
-                counts.push_back(count);
-            counts.push_back(1024);
-            for (int count : counts) {
-                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-                std::vector<float> m(count);
-                for (float& v : m)
-                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
-                const std::vector<double> wide(m.begin(), m.end());
-                std::vector<int> peaks(m.size());
-                int found = -1;
-                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
-                ASSERT_GE(found, 0);
-                peaks.resize(found);
-                ASSERT_EQ(peaks, PeaksBinByBin(wide, threshold))
-                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
-            }
-        }
+    ExpectPeaksOfTheRuleBinByBin(pools, {-128, -127, -40, -39, 0, 1, 126, 127}, 200, {1024}, 9);
 }
 
 TEST(PhaseVocAnalysis, UnwrapOfUnusualPhasesIsThatOfOneBinAtATime)
