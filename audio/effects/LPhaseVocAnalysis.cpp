@@ -184,6 +184,37 @@ template <class T>
     }
 }
 
+// LTruncToInt's values (NaN to 0, beyond the range to its ends) without branches.
+[[gnu::always_inline]] inline int TruncToIntBranchless(double x)
+{
+    double held = x >= 2147483647.0 ? 2147483647.0 : x;
+    held = held <= -2147483648.0 ? -2147483648.0 : held;
+    return static_cast<int>(x == x ? held : 0.0);
+}
+
+[[gnu::always_inline]] inline void CrossFadeStereoBody(const double* __restrict fade,
+                                                       const double* __restrict older0,
+                                                       const double* __restrict older1,
+                                                       const double* __restrict newer0,
+                                                       const double* __restrict newer1, int count,
+                                                       int* __restrict out)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    // Both channels in one loop, so that it runs in vectors.
+    for (int i = 0; i < count; ++i) {
+        const double h = fade[i];
+        out[2 * i] = TruncToIntBranchless(h * older0[i] + (1 - h) * newer0[i]);
+        out[2 * i + 1] = TruncToIntBranchless(h * older1[i] + (1 - h) * newer1[i]);
+    }
+}
+
+__attribute__((target("avx2"))) void CrossFadeStereoAvx2(const double* fade, const double* older0,
+                                                          const double* older1, const double* newer0,
+                                                          const double* newer1, int count, int* out)
+{
+    CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
+}
+
 template <class T>
 __attribute__((target("avx2"))) void FindPeaksAvx2(const T* m, int count, int* peaks, int& peakCount,
                                                     LdB<signed char> threshold)
@@ -702,6 +733,13 @@ __attribute__((target("avx512f"))) void JoinPairSpectraAvx512(const double* aRe,
     JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
+__attribute__((target("avx512f"))) void CrossFadeStereoAvx512(const double* fade, const double* older0,
+                                                               const double* older1, const double* newer0,
+                                                               const double* newer1, int count, int* out)
+{
+    CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 // AVX-512 with its 256-bit forms and byte masks, for the peak marks.
 const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
@@ -721,6 +759,7 @@ void JoinPairSpectraAvx512(const double*, const double*, const double*, const do
 {
 }
 constexpr bool kHasAvx512Masks = false;
+void CrossFadeStereoAvx512(const double*, const double*, const double*, const double*, const double*, int, int*) {}
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
 void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int, int) {}
@@ -928,4 +967,15 @@ void FillRegion(int* regionOf, int start, int end, int region)
     const Lanes value = {region, region, region, region, region, region, region, region};
     for (int j = start; j < end; j += 8)
         *reinterpret_cast<Lanes*>(regionOf + j) = value;
+}
+
+void CrossFadeStereo(const double* fade, const double* older0, const double* older1, const double* newer0,
+                     const double* newer1, int count, int* out)
+{
+    if (kHasAvx512)
+        CrossFadeStereoAvx512(fade, older0, older1, newer0, newer1, count, out);
+    else if (kHasAvx2)
+        CrossFadeStereoAvx2(fade, older0, older1, newer0, newer1, count, out);
+    else
+        CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
 }

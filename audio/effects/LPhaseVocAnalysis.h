@@ -252,6 +252,12 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int first, int end,
                               int n, int hop);
 
+// Interleaved stereo frames from the ends of two synthesis frames per channel:
+// out[2i + c] = LTruncToInt(fade[i] older_c[i] + (1 - fade[i]) newer_c[i]), i < count,
+// in the widest vectors the processor has (never fused, so the values are the same).
+void CrossFadeStereo(const double* fade, const double* older0, const double* older1, const double* newer0,
+                     const double* newer1, int count, int* out);
+
 // Bins a region search may read past its end: arrays it reads are this much longer.
 constexpr int kRegionPaddingBins = 8;
 // The first bin j in (previousPeak, peak) whose frequency is at least as close to the

@@ -24,14 +24,6 @@ int FFTBitsForRate(int rate)
     return LFFT::GetBits(static_cast<unsigned long>(served >> LSRCPhaseVoc::kFrameRateShift));
 }
 
-// LTruncToInt's values (NaN to 0, beyond the range to its ends) without branches.
-inline int TruncToIntBranchless(double x)
-{
-    double held = x >= 2147483647.0 ? 2147483647.0 : x;
-    held = held <= -2147483648.0 ? -2147483648.0 : held;
-    return static_cast<int>(x == x ? held : 0.0);
-}
-
 int RoundHalfAway(double x)
 {
     return LTruncToInt(x >= 0 ? x + 0.5 : x - 0.5);
@@ -355,17 +347,9 @@ void LSRCPhaseVoc::Read(int* buffer, int frames)
         const int first = outputPosition - firstOfPair;  // 0 .. Hs - 1
         int* out = buffer + static_cast<long>(done) * channels;
         if (channels == 2) {
-            // Both channels in one loop, so that it runs in vectors.
-            const double* older0 = state[0].older.data() + hopSynthesis + first;
-            const double* older1 = state[1].older.data() + hopSynthesis + first;
-            const double* newer0 = state[0].newer.data() + first;
-            const double* newer1 = state[1].newer.data() + first;
-            const double* fade = fadeOut.data() + first;
-            for (int i = 0; i < run; ++i) {
-                const double h = fade[i];
-                out[2 * i] = TruncToIntBranchless(h * older0[i] + (1 - h) * newer0[i]);
-                out[2 * i + 1] = TruncToIntBranchless(h * older1[i] + (1 - h) * newer1[i]);
-            }
+            CrossFadeStereo(fadeOut.data() + first, state[0].older.data() + hopSynthesis + first,
+                            state[1].older.data() + hopSynthesis + first, state[0].newer.data() + first,
+                            state[1].newer.data() + first, run, out);
         } else {
             for (int i = 0; i < run; ++i) {
                 const double h = fadeOut[first + i];

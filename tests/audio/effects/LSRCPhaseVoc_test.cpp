@@ -1,3 +1,4 @@
+#include "LEffectMath.h"
 #include "LFFT.h"
 #include "LLoopSource.h"
 #include "LPhaseVocAnalysis.h"
@@ -613,6 +614,39 @@ TEST(PhaseVocAnalysis, PeaksOfSinglePrecisionMagnitudesAreThoseOfTheirDoubles)
         {99.0f, 1.04866123f, 1.17661726f, 1.0f, 0.5f},
     };
     ExpectPeaksOfTheRuleBinByBin(pools, {-128, -127, -40, -39, 0, 1, 126, 127}, 200, {1024}, 9);
+}
+
+TEST(PhaseVocAnalysis, StereoCrossFadeIsTruncatedFrameByFrame)
+{
+    // Every count up to past two vectors of eight (the remainders), over sums that
+    // truncate toward zero, lie beyond the range of int or are not numbers: each
+    // sample as LTruncToInt makes it from the same products and sum.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0, -0.0, 0.75, -0.75, 1e5 + 0.5, -1e5 - 0.5, 2147483647.5, 3e9, -2147483648.9,
+                             -3e9, nan, inf, -inf, 524287.99};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(values) - 1);
+    for (int count = 0; count <= 19; ++count) {
+        std::vector<double> fade(count), older0(count), older1(count), newer0(count), newer1(count);
+        for (int i = 0; i < count; ++i) {
+            fade[i] = static_cast<double>(count - i) / (count + 1);
+            older0[i] = values[pick(random)];
+            older1[i] = values[pick(random)];
+            newer0[i] = values[pick(random)];
+            newer1[i] = values[pick(random)];
+        }
+        std::vector<int> out(2 * static_cast<std::size_t>(count) + 1, 7);
+        CrossFadeStereo(fade.data(), older0.data(), older1.data(), newer0.data(), newer1.data(), count, out.data());
+        for (int i = 0; i < count; ++i) {
+            const double h = fade[i];
+            const double left = h * older0[i];
+            const double right = h * older1[i];
+            EXPECT_EQ(out[2 * i], LTruncToInt(left + (1 - h) * newer0[i])) << count << " " << i;
+            EXPECT_EQ(out[2 * i + 1], LTruncToInt(right + (1 - h) * newer1[i])) << count << " " << i;
+        }
+        EXPECT_EQ(out.back(), 7) << "written past the frames, count " << count;
+    }
 }
 
 TEST(PhaseVocAnalysis, UnwrapOfUnusualPhasesIsThatOfOneBinAtATime)
