@@ -940,7 +940,9 @@ void UnwrapPhase(const double* phases, double* unwrapped, int count)
         UnwrapPhaseBody(phases, unwrapped, count);
 }
 
-int RegionStart(const double* frequency, int previousPeak, int peak)
+namespace {
+
+[[gnu::always_inline]] inline int RegionStartBody(const double* frequency, int previousPeak, int peak)
 {
     typedef double Lanes __attribute__((vector_size(32), aligned(8), may_alias));
     typedef long long Bits __attribute__((vector_size(32)));
@@ -961,12 +963,53 @@ int RegionStart(const double* frequency, int previousPeak, int peak)
     return peak;
 }
 
-void FillRegion(int* regionOf, int start, int end, int region)
+[[gnu::always_inline]] inline void FillRegionBody(int* regionOf, int start, int end, int region)
 {
     typedef int Lanes __attribute__((vector_size(32), aligned(4), may_alias));
     const Lanes value = {region, region, region, region, region, region, region, region};
     for (int j = start; j < end; j += 8)
         *reinterpret_cast<Lanes*>(regionOf + j) = value;
+}
+
+[[gnu::always_inline]] inline void FindRegionsBody(const double* frequency, const int* peaks, int peakCount, int bins,
+                                                   int* regionStart, int* regionOf)
+{
+    regionStart[0] = 1;
+    for (int q = 1; q < peakCount; ++q)
+        regionStart[q] = RegionStartBody(frequency, peaks[q - 1], peaks[q]);
+    for (int q = 0; q < peakCount; ++q)
+        FillRegionBody(regionOf, regionStart[q], q + 1 < peakCount ? regionStart[q + 1] : bins, q);
+    regionOf[0] = 0;
+}
+
+__attribute__((target("avx2"))) void FindRegionsAvx2(const double* frequency, const int* peaks, int peakCount,
+                                                      int bins, int* regionStart, int* regionOf)
+{
+    FindRegionsBody(frequency, peaks, peakCount, bins, regionStart, regionOf);
+}
+
+} // namespace
+
+int RegionStart(const double* frequency, int previousPeak, int peak)
+{
+    return RegionStartBody(frequency, previousPeak, peak);
+}
+
+void FillRegion(int* regionOf, int start, int end, int region)
+{
+    FillRegionBody(regionOf, start, end, region);
+}
+
+void FindRegions(const double* frequency, const int* peaks, int peakCount, int bins, int* regionStart, int* regionOf)
+{
+    if (peakCount <= 0)
+        return;
+    // The searches and fills of four and eight lanes run in whole AVX2 registers, not
+    // in pairs of SSE ones.
+    if (kHasAvx2)
+        FindRegionsAvx2(frequency, peaks, peakCount, bins, regionStart, regionOf);
+    else
+        FindRegionsBody(frequency, peaks, peakCount, bins, regionStart, regionOf);
 }
 
 void CrossFadeStereo(const double* fade, const double* older0, const double* older1, const double* newer0,

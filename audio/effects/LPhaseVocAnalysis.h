@@ -268,3 +268,7 @@ int RegionStart(const double* frequency, int previousPeak, int peak);
 // regionOf[start .. end - 1] = region, writing up to 7 entries past end (which the
 // next region, filled after, overwrites, or the padding holds).
 void FillRegion(int* regionOf, int start, int end, int region);
+// The regions of a frame's peaks (peakCount >= 1, in rising order): regionStart[0] = 1
+// and regionStart[q] = RegionStart(frequency, peaks[q - 1], peaks[q]), and every bin
+// 1 .. bins - 1 marked in regionOf with its region (FillRegion), bin 0 with region 0.
+void FindRegions(const double* frequency, const int* peaks, int peakCount, int bins, int* regionStart, int* regionOf);

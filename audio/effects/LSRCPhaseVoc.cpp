@@ -196,12 +196,7 @@ void LSRCPhaseVoc::Analyse(Channel& channel, float* re, float* im)
 
 void LSRCPhaseVoc::FindRegions(const Channel&)
 {
-    regionStart[0] = 1;
-    for (int q = 1; q < peakCount; ++q)
-        regionStart[q] = RegionStart(frequency.data(), peaks[q - 1], peaks[q]);
-    for (int q = 0; q < peakCount; ++q)
-        FillRegion(regionOf.data(), regionStart[q], q + 1 < peakCount ? regionStart[q + 1] : bins, q);
-    regionOf[0] = 0;
+    ::FindRegions(frequency.data(), peaks.data(), peakCount, bins, regionStart.data(), regionOf.data());
 }
 
 void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
