@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -17,18 +18,19 @@ namespace {
 constexpr int kMarkBlockBins = 256;  // marks kept on the stack at a time
 
 // The largest of m[0 .. count - 1], or 0 where none is above 0.
-[[gnu::always_inline]] inline double LargestMagnitude(const double* m, int count)
+template <class T>
+[[gnu::always_inline]] inline T LargestMagnitude(const T* m, int count)
 {
-    // Sixteen running maxima side by side, so that several vectors of them wait on
-    // their comparisons at once (a maximum does not round, so the order in which they
-    // are taken does not matter).
-    constexpr int kLanes = 16;
-    double most[kLanes] = {};
+    // Sixteen (in single precision 32) running maxima side by side, so that several
+    // vectors of them wait on their comparisons at once (a maximum does not round, so
+    // the order in which they are taken does not matter).
+    constexpr int kLanes = 64 / sizeof(T) * 2;
+    T most[kLanes] = {};
     int k4 = 0;
     for (; k4 + kLanes <= count; k4 += kLanes)
         for (int j = 0; j < kLanes; ++j)
             most[j] = m[k4 + j] > most[j] ? m[k4 + j] : most[j];
-    double largest = 0;
+    T largest = 0;
     for (int j = 0; j < kLanes; ++j)
         largest = most[j] > largest ? most[j] : largest;
     for (; k4 < count; ++k4)
@@ -51,24 +53,55 @@ inline bool PeakFloor(double largest, LdB<signed char> threshold, double& floor)
     return true;
 }
 
+// The floor as single-precision magnitudes compare with it: the largest float not
+// above it, which a float exceeds exactly when it exceeds the floor itself.
+inline float FloorForSingle(double floor)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (floor > static_cast<double>(kLargest) && floor < HUGE_VAL)
+        return kLargest;  // only an infinite magnitude lies above
+    float below = static_cast<float>(floor);
+    if (static_cast<double>(below) > floor)
+        below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    return below;
+}
+
 // Whether bin k is a peak: above the floor and above its right neighbour, and above its
 // left one or level with it where that one rose (before: m[k - 1] - m[k - 2]).
-[[gnu::always_inline]] inline bool IsPeak(const double* m, int k, double before, double floor)
+// A difference rounds to a value of the exact one's sign, and to 0 only for equal
+// values, so single-precision magnitudes give the peaks their doubles give.
+template <class T>
+[[gnu::always_inline]] inline bool IsPeak(const T* m, int k, T before, T floor)
 {
-    const double rising = m[k] - m[k - 1];
-    const double falling = m[k + 1] - m[k];
+    const T rising = m[k] - m[k - 1];
+    const T falling = m[k + 1] - m[k];
     return (falling < 0) & ((rising > 0) | ((rising == 0) & (before > 0))) & (m[k] > floor);
+}
+
+// PeakFloor in the magnitudes' precision.
+template <class T>
+inline bool PeakFloorOf(T largest, LdB<signed char> threshold, T& floor)
+{
+    double wide;
+    if (!PeakFloor(largest, threshold, wide))
+        return false;
+    if constexpr (sizeof(T) == sizeof(float))
+        floor = FloorForSingle(wide);
+    else
+        floor = wide;
+    return true;
 }
 
 // Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wpass-failed"
-[[gnu::always_inline]] inline void FindPeaksBody(const double* m, int count, int* peaks, int& peakCount,
+template <class T>
+[[gnu::always_inline]] inline void FindPeaksBody(const T* m, int count, int* peaks, int& peakCount,
                                                  LdB<signed char> threshold)
 {
     peakCount = 0;
-    double floor;
-    if (!PeakFloor(LargestMagnitude(m, count), threshold, floor))
+    T floor;
+    if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor))
         return;
     // Marked first, eight bins to a word, in a loop that vectorises; then only the
     // words holding a mark are looked into. Peaks are few, and the noise-like shape of
@@ -79,10 +112,10 @@ inline bool PeakFloor(double largest, LdB<signed char> threshold, double& floor)
     for (int block = 1; block + 1 < count; block += kMarkBlockBins) {
         const int end = std::min(count - 1, block + kMarkBlockBins);
         const int marked = end - block;
-        const auto mark = [&](int k, double before) -> unsigned char { return IsPeak(m, k, before, floor); };
+        const auto mark = [&](int k, T before) -> unsigned char { return IsPeak(m, k, before, floor); };
         int i = 0;
         if (block == 1 && marked > 0)
-            marks[i++] = mark(1, 0.0);  // bin 1 has no bin before its neighbour
+            marks[i++] = mark(1, T(0));  // bin 1 has no bin before its neighbour
         // The bins past the last whole vector in masked vector steps.
 #pragma clang loop vectorize_predicate(enable)
         for (; i < marked; ++i) {
@@ -151,7 +184,39 @@ inline bool PeakFloor(double largest, LdB<signed char> threshold, double& floor)
     }
 }
 
-__attribute__((target("avx2"))) void FindPeaksAvx2(const double* m, int count, int* peaks, int& peakCount,
+// LTruncToInt's values (NaN to 0, beyond the range to its ends) without branches.
+[[gnu::always_inline]] inline int TruncToIntBranchless(double x)
+{
+    double held = x >= 2147483647.0 ? 2147483647.0 : x;
+    held = held <= -2147483648.0 ? -2147483648.0 : held;
+    return static_cast<int>(x == x ? held : 0.0);
+}
+
+[[gnu::always_inline]] inline void CrossFadeStereoBody(const double* __restrict fade,
+                                                       const double* __restrict older0,
+                                                       const double* __restrict older1,
+                                                       const double* __restrict newer0,
+                                                       const double* __restrict newer1, int count,
+                                                       int* __restrict out)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    // Both channels in one loop, so that it runs in vectors.
+    for (int i = 0; i < count; ++i) {
+        const double h = fade[i];
+        out[2 * i] = TruncToIntBranchless(h * older0[i] + (1 - h) * newer0[i]);
+        out[2 * i + 1] = TruncToIntBranchless(h * older1[i] + (1 - h) * newer1[i]);
+    }
+}
+
+__attribute__((target("avx2"))) void CrossFadeStereoAvx2(const double* fade, const double* older0,
+                                                          const double* older1, const double* newer0,
+                                                          const double* newer1, int count, int* out)
+{
+    CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
+}
+
+template <class T>
+__attribute__((target("avx2"))) void FindPeaksAvx2(const T* m, int count, int* peaks, int& peakCount,
                                                     LdB<signed char> threshold)
 {
     FindPeaksBody(m, count, peaks, peakCount, threshold);
@@ -163,53 +228,97 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
 }
 
 #if defined(__x86_64__)
-// IsPeak of the eight bins from k on, of which those in lanes, as the bits of a mask;
-// lanes left out read nothing.
-[[gnu::always_inline]] __attribute__((target("avx512f"))) inline unsigned PeakMarksAvx512(const double* m, int k,
-                                                                                           __mmask8 lanes,
-                                                                                           double floor)
+#define VORN_PEAK_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw")))
+// The AVX-512 operations the peak marks take, for magnitudes in double precision
+// (eight to a vector) and in single precision (sixteen).
+template <class T>
+struct PeakLanes;
+
+template <>
+struct PeakLanes<double> {
+    using Vector = __m512d;
+    using Mask = __mmask8;
+    static constexpr int kLanes = 8;
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Load(Mask lanes, const double* p)
+    {
+        return _mm512_maskz_loadu_pd(lanes, p);
+    }
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Sub(Vector a, Vector b) { return _mm512_sub_pd(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Set(double v) { return _mm512_set1_pd(v); }
+    template <int kPredicate>
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Mask Compare(Mask lanes, Vector a, Vector b)
+    {
+        return _mm512_mask_cmp_pd_mask(lanes, a, b, kPredicate);
+    }
+};
+
+template <>
+struct PeakLanes<float> {
+    using Vector = __m512;
+    using Mask = __mmask16;
+    static constexpr int kLanes = 16;
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Load(Mask lanes, const float* p)
+    {
+        return _mm512_maskz_loadu_ps(lanes, p);
+    }
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Sub(Vector a, Vector b) { return _mm512_sub_ps(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Vector Set(float v) { return _mm512_set1_ps(v); }
+    template <int kPredicate>
+    [[gnu::always_inline]] VORN_PEAK_TARGET static Mask Compare(Mask lanes, Vector a, Vector b)
+    {
+        return _mm512_mask_cmp_ps_mask(lanes, a, b, kPredicate);
+    }
+};
+
+// IsPeak of the vector of bins from k on, of which those in lanes, as the bits of a
+// mask; lanes left out read nothing.
+template <class T, class L = PeakLanes<T>>
+[[gnu::always_inline]] VORN_PEAK_TARGET inline unsigned PeakMarksAvx512(const T* m, int k, typename L::Mask lanes,
+                                                                         T floor)
 {
-    const __m512d zero = _mm512_setzero_pd();
-    const __m512d before2 = _mm512_maskz_loadu_pd(lanes, m + k - 2);
-    const __m512d before1 = _mm512_maskz_loadu_pd(lanes, m + k - 1);
-    const __m512d at = _mm512_maskz_loadu_pd(lanes, m + k);
-    const __m512d after = _mm512_maskz_loadu_pd(lanes, m + k + 1);
-    const __m512d rising = _mm512_sub_pd(at, before1);
-    const __m512d falling = _mm512_sub_pd(after, at);
-    const __m512d before = _mm512_sub_pd(before1, before2);
-    const __mmask8 up = _mm512_mask_cmp_pd_mask(lanes, rising, zero, _CMP_GT_OQ);
-    const __mmask8 level =
-        _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(lanes, rising, zero, _CMP_EQ_OQ), before, zero, _CMP_GT_OQ);
-    const __mmask8 down = _mm512_mask_cmp_pd_mask(static_cast<__mmask8>(up | level), falling, zero, _CMP_LT_OQ);
-    return _mm512_mask_cmp_pd_mask(down, at, _mm512_set1_pd(floor), _CMP_GT_OQ);
+    using Mask = typename L::Mask;
+    const typename L::Vector zero = L::Set(T(0));
+    const typename L::Vector before2 = L::Load(lanes, m + k - 2);
+    const typename L::Vector before1 = L::Load(lanes, m + k - 1);
+    const typename L::Vector at = L::Load(lanes, m + k);
+    const typename L::Vector after = L::Load(lanes, m + k + 1);
+    const typename L::Vector rising = L::Sub(at, before1);
+    const typename L::Vector falling = L::Sub(after, at);
+    const typename L::Vector before = L::Sub(before1, before2);
+    const Mask up = L::template Compare<_CMP_GT_OQ>(lanes, rising, zero);
+    const Mask level =
+        L::template Compare<_CMP_GT_OQ>(L::template Compare<_CMP_EQ_OQ>(lanes, rising, zero), before, zero);
+    const Mask down = L::template Compare<_CMP_LT_OQ>(static_cast<Mask>(up | level), falling, zero);
+    return L::template Compare<_CMP_GT_OQ>(down, at, L::Set(floor));
 }
 
-// The comparisons of eight bins at a time land in mask registers, which go straight
-// into a word of marks for 64 bins; only the words holding a mark are looked into.
-// The same subtractions and comparisons as IsPeak, bin by bin, in about two thirds of
-// the time of byte marks.
-__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw"))) void FindPeaksAvx512(const double* m, int count,
-                                                                                   int* peaks, int& peakCount,
-                                                                                   LdB<signed char> threshold)
+// The comparisons of a vector of bins at a time land in mask registers, which go
+// straight into a word of marks for 64 bins; only the words holding a mark are looked
+// into. The same subtractions and comparisons as IsPeak, bin by bin, in about two
+// thirds of the time of byte marks (in single precision, twice the bins a vector).
+template <class T, class L = PeakLanes<T>>
+VORN_PEAK_TARGET void FindPeaksAvx512(const T* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
 {
+    using Mask = typename L::Mask;
+    constexpr Mask kAll = static_cast<Mask>(~0u);
     peakCount = 0;
-    double floor;
-    if (!PeakFloor(LargestMagnitude(m, count), threshold, floor) || count < 3)
+    T floor;
+    if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor) || count < 3)
         return;
     int found = 0;
-    if (IsPeak(m, 1, 0.0, floor))  // bin 1 has no bin before its neighbour
+    if (IsPeak(m, 1, T(0), floor))  // bin 1 has no bin before its neighbour
         peaks[found++] = 1;
     const int last = count - 2;  // the last bin that can be a peak
     for (int k = 2; k <= last; k += 64) {
         std::uint64_t word = 0;
         if (k + 63 <= last) {
-            for (int j = 0; j < 64; j += 8)
-                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, 0xFF, floor)) << j;
+            for (int j = 0; j < 64; j += L::kLanes)
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512<T>(m, k + j, kAll, floor)) << j;
         } else {
-            for (int j = 0; k + j <= last; j += 8) {
+            for (int j = 0; k + j <= last; j += L::kLanes) {
                 const int left = last - (k + j) + 1;
-                const __mmask8 lanes = left >= 8 ? 0xFF : static_cast<__mmask8>((1u << left) - 1);
-                word |= static_cast<std::uint64_t>(PeakMarksAvx512(m, k + j, lanes, floor)) << j;
+                const Mask lanes = left >= L::kLanes ? kAll : static_cast<Mask>((1u << left) - 1);
+                word |= static_cast<std::uint64_t>(PeakMarksAvx512<T>(m, k + j, lanes, floor)) << j;
             }
         }
         for (; word != 0; word &= word - 1)
@@ -262,7 +371,10 @@ __attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double*
 }
 #else
 void UnwrapPhaseAvx512(const double*, double*, int) {}
-void FindPeaksAvx512(const double*, int, int*, int&, LdB<signed char>) {}
+template <class T>
+void FindPeaksAvx512(const T*, int, int*, int&, LdB<signed char>)
+{
+}
 #endif
 
 [[gnu::always_inline]] inline void RectangularToPolarBody(const double* re, const double* im, double* magnitude,
@@ -621,6 +733,13 @@ __attribute__((target("avx512f"))) void JoinPairSpectraAvx512(const double* aRe,
     JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
+__attribute__((target("avx512f"))) void CrossFadeStereoAvx512(const double* fade, const double* older0,
+                                                               const double* older1, const double* newer0,
+                                                               const double* newer1, int count, int* out)
+{
+    CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
+}
+
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 // AVX-512 with its 256-bit forms and byte masks, for the peak marks.
 const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
@@ -640,6 +759,7 @@ void JoinPairSpectraAvx512(const double*, const double*, const double*, const do
 {
 }
 constexpr bool kHasAvx512Masks = false;
+void CrossFadeStereoAvx512(const double*, const double*, const double*, const double*, const double*, int, int*) {}
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
 void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int, int) {}
@@ -789,7 +909,8 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
 }
 
-void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+template <class T>
+void FindPeaksBest(const T* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
 {
     if (kHasAvx512Masks)
         FindPeaksAvx512(m, count, peaks, peakCount, threshold);
@@ -797,6 +918,16 @@ void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signe
         FindPeaksAvx2(m, count, peaks, peakCount, threshold);
     else
         FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
+
+void FindPeaks(const double* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+{
+    FindPeaksBest(m, count, peaks, peakCount, threshold);
+}
+
+void FindPeaks(const float* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+{
+    FindPeaksBest(m, count, peaks, peakCount, threshold);
 }
 
 void UnwrapPhase(const double* phases, double* unwrapped, int count)
@@ -809,7 +940,9 @@ void UnwrapPhase(const double* phases, double* unwrapped, int count)
         UnwrapPhaseBody(phases, unwrapped, count);
 }
 
-int RegionStart(const double* frequency, int previousPeak, int peak)
+namespace {
+
+[[gnu::always_inline]] inline int RegionStartBody(const double* frequency, int previousPeak, int peak)
 {
     typedef double Lanes __attribute__((vector_size(32), aligned(8), may_alias));
     typedef long long Bits __attribute__((vector_size(32)));
@@ -830,10 +963,62 @@ int RegionStart(const double* frequency, int previousPeak, int peak)
     return peak;
 }
 
-void FillRegion(int* regionOf, int start, int end, int region)
+[[gnu::always_inline]] inline void FillRegionBody(int* regionOf, int start, int end, int region)
 {
     typedef int Lanes __attribute__((vector_size(32), aligned(4), may_alias));
     const Lanes value = {region, region, region, region, region, region, region, region};
     for (int j = start; j < end; j += 8)
         *reinterpret_cast<Lanes*>(regionOf + j) = value;
+}
+
+[[gnu::always_inline]] inline void FindRegionsBody(const double* frequency, const int* peaks, int peakCount, int bins,
+                                                   int* regionStart, int* regionOf)
+{
+    regionStart[0] = 1;
+    for (int q = 1; q < peakCount; ++q)
+        regionStart[q] = RegionStartBody(frequency, peaks[q - 1], peaks[q]);
+    for (int q = 0; q < peakCount; ++q)
+        FillRegionBody(regionOf, regionStart[q], q + 1 < peakCount ? regionStart[q + 1] : bins, q);
+    regionOf[0] = 0;
+}
+
+__attribute__((target("avx2"))) void FindRegionsAvx2(const double* frequency, const int* peaks, int peakCount,
+                                                      int bins, int* regionStart, int* regionOf)
+{
+    FindRegionsBody(frequency, peaks, peakCount, bins, regionStart, regionOf);
+}
+
+} // namespace
+
+int RegionStart(const double* frequency, int previousPeak, int peak)
+{
+    return RegionStartBody(frequency, previousPeak, peak);
+}
+
+void FillRegion(int* regionOf, int start, int end, int region)
+{
+    FillRegionBody(regionOf, start, end, region);
+}
+
+void FindRegions(const double* frequency, const int* peaks, int peakCount, int bins, int* regionStart, int* regionOf)
+{
+    if (peakCount <= 0)
+        return;
+    // The searches and fills of four and eight lanes run in whole AVX2 registers, not
+    // in pairs of SSE ones.
+    if (kHasAvx2)
+        FindRegionsAvx2(frequency, peaks, peakCount, bins, regionStart, regionOf);
+    else
+        FindRegionsBody(frequency, peaks, peakCount, bins, regionStart, regionOf);
+}
+
+void CrossFadeStereo(const double* fade, const double* older0, const double* older1, const double* newer0,
+                     const double* newer1, int count, int* out)
+{
+    if (kHasAvx512)
+        CrossFadeStereoAvx512(fade, older0, older1, newer0, newer1, count, out);
+    else if (kHasAvx2)
+        CrossFadeStereoAvx2(fade, older0, older1, newer0, newer1, count, out);
+    else
+        CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
 }

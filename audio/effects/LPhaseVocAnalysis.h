@@ -12,6 +12,9 @@
 // its right end) and lie above threshold relative to the largest magnitude, in
 // rising order. peaks holds at least count entries.
 void FindPeaks(const double* magnitudes, int count, int* peaks, int& peakCount, LdB<signed char> threshold);
+// The same from magnitudes in single precision, twice the bins per vector: the peaks
+// their doubles give.
+void FindPeaks(const float* magnitudes, int count, int* peaks, int& peakCount, LdB<signed char> threshold);
 
 // Phases made continuous along frequency: every jump above pi + kSignFlipToleranceRadians
 // between neighbours takes 2 pi off all that follow, every jump below
@@ -249,6 +252,12 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int first, int end,
                               int n, int hop);
 
+// Interleaved stereo frames from the ends of two synthesis frames per channel:
+// out[2i + c] = LTruncToInt(fade[i] older_c[i] + (1 - fade[i]) newer_c[i]), i < count,
+// in the widest vectors the processor has (never fused, so the values are the same).
+void CrossFadeStereo(const double* fade, const double* older0, const double* older1, const double* newer0,
+                     const double* newer1, int count, int* out);
+
 // Bins a region search may read past its end: arrays it reads are this much longer.
 constexpr int kRegionPaddingBins = 8;
 // The first bin j in (previousPeak, peak) whose frequency is at least as close to the
@@ -259,3 +268,7 @@ int RegionStart(const double* frequency, int previousPeak, int peak);
 // regionOf[start .. end - 1] = region, writing up to 7 entries past end (which the
 // next region, filled after, overwrites, or the padding holds).
 void FillRegion(int* regionOf, int start, int end, int region);
+// The regions of a frame's peaks (peakCount >= 1, in rising order): regionStart[0] = 1
+// and regionStart[q] = RegionStart(frequency, peaks[q - 1], peaks[q]), and every bin
+// 1 .. bins - 1 marked in regionOf with its region (FillRegion), bin 0 with region 0.
+void FindRegions(const double* frequency, const int* peaks, int peakCount, int bins, int* regionStart, int* regionOf);

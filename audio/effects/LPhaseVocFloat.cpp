@@ -83,8 +83,8 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
 // X = scale (Z_k + conj Z_{N-k}) / 2 and T = scale (Z_k - conj Z_{N-k}) / 2i, unhalved.
 [[gnu::always_inline]] inline void PolarBins(const float* __restrict re, const float* __restrict im, int n, int first,
                                              int count, float scale, double* __restrict magnitude,
-                                             double* __restrict phase, float* __restrict energy,
-                                             float* __restrict cross)
+                                             float* __restrict singleMagnitude, double* __restrict phase,
+                                             float* __restrict energy, float* __restrict cross)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     // Sixteen bins a step: left to itself the compiler takes eight (for the double
@@ -97,7 +97,9 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
         const float r = scale * (rAt + rMirror);
         const float m = scale * (iAt - iMirror);
         const float squares = r * r + m * m;
-        magnitude[i] = std::sqrt(squares);
+        const float level = std::sqrt(squares);
+        magnitude[i] = level;
+        singleMagnitude[i] = level;
         phase[i] = PhaseAngleFloat(m, r);
         energy[i] = squares;
         cross[i] = r * (scale * (iAt + iMirror)) + m * (scale * (rMirror - rAt));
@@ -107,8 +109,8 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
 
 template <bool kSideBySide = false>
 [[gnu::always_inline]] inline void SplitToPolarBody(const float* naturalRe, const float* naturalIm, int n,
-                                                    float scale, int count, double* magnitude, double* phase,
-                                                    double* energyBelow, double* crossBelow)
+                                                    float scale, int count, double* magnitude, float* singleMagnitude,
+                                                    double* phase, double* energyBelow, double* crossBelow)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
     energyBelow[0] = 0;
@@ -122,13 +124,14 @@ template <bool kSideBySide = false>
     constexpr int kAhead = 15;  // bin `block` sits here, the bins after it aligned
     alignas(64) float energy[kAhead + 1 + kBlockBins];
     alignas(64) float cross[kAhead + 1 + kBlockBins];
-    PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, phase, energy + kAhead, cross + kAhead);
+    PolarBins(naturalRe, naturalIm, 0, 0, 1, scale, magnitude, singleMagnitude, phase, energy + kAhead,
+              cross + kAhead);
     for (int block = 0; block < count; block += kBlockBins) {
         const int end = count - block < kBlockBins ? count - block : kBlockBins;
         const int made = count - 1 - block < kBlockBins ? count - 1 - block : kBlockBins;
         if (made > 0)
-            PolarBins(naturalRe, naturalIm, n, block + 1, made, scale, magnitude + block + 1, phase + block + 1,
-                      energy + kAhead + 1, cross + kAhead + 1);
+            PolarBins(naturalRe, naturalIm, n, block + 1, made, scale, magnitude + block + 1,
+                      singleMagnitude + block + 1, phase + block + 1, energy + kAhead + 1, cross + kAhead + 1);
         if constexpr (kSideBySide)
             TwoRunningSumsSideBySide(energy + kAhead, energyBelow + block, cross + kAhead, crossBelow + block, end);
         else
@@ -139,10 +142,12 @@ template <bool kSideBySide = false>
 }
 
 __attribute__((target("avx2"))) void SplitToPolarAvx2(const float* naturalRe, const float* naturalIm, int n,
-                                                       float scale, int count, double* magnitude, double* phase,
-                                                       double* energyBelow, double* crossBelow)
+                                                       float scale, int count, double* magnitude,
+                                                       float* singleMagnitude, double* phase, double* energyBelow,
+                                                       double* crossBelow)
 {
-    SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+    SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, singleMagnitude, phase, energyBelow,
+                     crossBelow);
 }
 
 // Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
@@ -178,10 +183,11 @@ __attribute__((target("avx2"))) void PolarToRectangularFloatAvx2(const double* l
 #define VORN_AVX512_TARGET "avx512f,avx512vl,avx512dq,avx512bw"
 __attribute__((target(VORN_AVX512_TARGET))) void SplitToPolarAvx512(const float* naturalRe, const float* naturalIm,
                                                                     int n, float scale, int count, double* magnitude,
-                                                                    double* phase, double* energyBelow,
-                                                                    double* crossBelow)
+                                                                    float* singleMagnitude, double* phase,
+                                                                    double* energyBelow, double* crossBelow)
 {
-    SplitToPolarBody<true>(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+    SplitToPolarBody<true>(naturalRe, naturalIm, n, scale, count, magnitude, singleMagnitude, phase, energyBelow,
+                           crossBelow);
 }
 
 __attribute__((target(VORN_AVX512_TARGET))) void PolarToRectangularFloatAvx512(const double* level,
@@ -194,7 +200,9 @@ __attribute__((target(VORN_AVX512_TARGET))) void PolarToRectangularFloatAvx512(c
 const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
-void SplitToPolarAvx512(const float*, const float*, int, float, int, double*, double*, double*, double*) {}
+void SplitToPolarAvx512(const float*, const float*, int, float, int, double*, float*, double*, double*, double*)
+{
+}
 void PolarToRectangularFloatAvx512(const double*, const double*, double*, double*, int) {}
 constexpr bool kHasAvx512 = false;
 #endif
@@ -204,14 +212,17 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 } // namespace
 
 void SplitToPolar(const float* naturalRe, const float* naturalIm, int n, float scale, int count, double* magnitude,
-                  double* phase, double* energyBelow, double* crossBelow)
+                  float* singleMagnitude, double* phase, double* energyBelow, double* crossBelow)
 {
     if (kHasAvx512)
-        SplitToPolarAvx512(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+        SplitToPolarAvx512(naturalRe, naturalIm, n, scale, count, magnitude, singleMagnitude, phase, energyBelow,
+                           crossBelow);
     else if (kHasAvx2)
-        SplitToPolarAvx2(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+        SplitToPolarAvx2(naturalRe, naturalIm, n, scale, count, magnitude, singleMagnitude, phase, energyBelow,
+                         crossBelow);
     else
-        SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, phase, energyBelow, crossBelow);
+        SplitToPolarBody(naturalRe, naturalIm, n, scale, count, magnitude, singleMagnitude, phase, energyBelow,
+                         crossBelow);
 }
 
 void PolarToRectangularFloat(const double* level, const double* angle, double* re, double* im, int count)

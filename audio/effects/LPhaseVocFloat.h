@@ -40,8 +40,8 @@ void PolarToRectangularFloat(const double* level, const double* angle, double* r
 // of t: the magnitude and phase of X, and the running sums over the bins below k
 // (k = 0 .. count) of |X|^2 and of Re X Re T + Im X Im T, from which the centre of
 // gravity of any run of bins takes two differences. The per-bin values are single
-// precision, the sums double. scale is a power of two. The per-bin loops run in whole
-// vectors when count is one more than a multiple of 16 (N/2 + 1 for N of 32 points or
-// more).
+// precision, the sums double; the magnitudes are given in both (singleMagnitude, for
+// the peak search). scale is a power of two. The per-bin loops run in whole vectors
+// when count is one more than a multiple of 16 (N/2 + 1 for N of 32 points or more).
 void SplitToPolar(const float* naturalRe, const float* naturalIm, int n, float scale, int count, double* magnitude,
-                  double* phase, double* energyBelow, double* crossBelow);
+                  float* singleMagnitude, double* phase, double* energyBelow, double* crossBelow);

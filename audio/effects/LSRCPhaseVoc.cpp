@@ -24,14 +24,6 @@ int FFTBitsForRate(int rate)
     return LFFT::GetBits(static_cast<unsigned long>(served >> LSRCPhaseVoc::kFrameRateShift));
 }
 
-// LTruncToInt's values (NaN to 0, beyond the range to its ends) without branches.
-inline int TruncToIntBranchless(double x)
-{
-    double held = x >= 2147483647.0 ? 2147483647.0 : x;
-    held = held <= -2147483648.0 ? -2147483648.0 : held;
-    return static_cast<int>(x == x ? held : 0.0);
-}
-
 int RoundHalfAway(double x)
 {
     return LTruncToInt(x >= 0 ? x + 0.5 : x - 0.5);
@@ -59,7 +51,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
       synthesisGain(1.0 / std::sqrt(2.0 * n / hopAnalysis) + kSynthesisGainOffset), fft(FFTBitsForRate(sampleRate)),
       window(n), windowFloat(n), timeWeightedFloat(n), fadeOut(hopSynthesis), magnitude(bins + 1), phase(bins + 1),
       unwrapped(bins),
-      frequency(bins + kRegionPaddingBins),
+      frequency(bins + kRegionPaddingBins), singleMagnitude(bins + 1),
       energyBelow(bins + 2), crossBelow(bins + 2), peaks(bins),
       regionStart(bins), regionOf(bins + kRegionPaddingBins), centreOfGravity(bins), regions(bins),
       synthesisLevel(bins), synthesisAngle(bins),
@@ -177,9 +169,9 @@ void LSRCPhaseVoc::Analyse(Channel& channel, float* re, float* im)
     const float scale = 0.5f / static_cast<float>(n);
     // Bin N/2 too, which nothing reads: the loops over the bins then run in whole
     // vectors.
-    SplitToPolar(naturalRe, naturalIm, n, scale, bins + 1, magnitude.data(), phase.data(), energyBelow.data(),
-                 crossBelow.data());
-    FindPeaks(magnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
+    SplitToPolar(naturalRe, naturalIm, n, scale, bins + 1, magnitude.data(), singleMagnitude.data(), phase.data(),
+                 energyBelow.data(), crossBelow.data());
+    FindPeaks(singleMagnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     if (peakCount == 0) {
         InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), 0, bins, n,
                                  hopAnalysis);
@@ -204,12 +196,7 @@ void LSRCPhaseVoc::Analyse(Channel& channel, float* re, float* im)
 
 void LSRCPhaseVoc::FindRegions(const Channel&)
 {
-    regionStart[0] = 1;
-    for (int q = 1; q < peakCount; ++q)
-        regionStart[q] = RegionStart(frequency.data(), peaks[q - 1], peaks[q]);
-    for (int q = 0; q < peakCount; ++q)
-        FillRegion(regionOf.data(), regionStart[q], q + 1 < peakCount ? regionStart[q + 1] : bins, q);
-    regionOf[0] = 0;
+    ::FindRegions(frequency.data(), peaks.data(), peakCount, bins, regionStart.data(), regionOf.data());
 }
 
 void LSRCPhaseVoc::PropagateHorizontally(Channel& channel)
@@ -355,17 +342,9 @@ void LSRCPhaseVoc::Read(int* buffer, int frames)
         const int first = outputPosition - firstOfPair;  // 0 .. Hs - 1
         int* out = buffer + static_cast<long>(done) * channels;
         if (channels == 2) {
-            // Both channels in one loop, so that it runs in vectors.
-            const double* older0 = state[0].older.data() + hopSynthesis + first;
-            const double* older1 = state[1].older.data() + hopSynthesis + first;
-            const double* newer0 = state[0].newer.data() + first;
-            const double* newer1 = state[1].newer.data() + first;
-            const double* fade = fadeOut.data() + first;
-            for (int i = 0; i < run; ++i) {
-                const double h = fade[i];
-                out[2 * i] = TruncToIntBranchless(h * older0[i] + (1 - h) * newer0[i]);
-                out[2 * i + 1] = TruncToIntBranchless(h * older1[i] + (1 - h) * newer1[i]);
-            }
+            CrossFadeStereo(fadeOut.data() + first, state[0].older.data() + hopSynthesis + first,
+                            state[1].older.data() + hopSynthesis + first, state[0].newer.data() + first,
+                            state[1].newer.data() + first, run, out);
         } else {
             for (int i = 0; i < run; ++i) {
                 const double h = fadeOut[first + i];

@@ -116,6 +116,7 @@ private:
 
     // Of the frame being analysed.
     std::vector<double> magnitude, phase, unwrapped, frequency;
+    std::vector<float> singleMagnitude;  // the magnitudes as made, for the peak search
     // Sums over the bins below k of |X|^2 and Re X Re T + Im X Im T (X the spectrum,
     // T the time-weighted one): the centre of gravity of any region in two differences.
     std::vector<double> energyBelow, crossBelow;

@@ -145,8 +145,9 @@ TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
             if (count > n / 2 + 1)
                 continue;
             std::vector<double> magnitude(count), phase(count), energyBelow(count + 1), crossBelow(count + 1);
+            std::vector<float> singleMagnitude(count);
             SplitToPolar(naturalRe.data(), naturalIm.data(), n, static_cast<float>(scale), count, magnitude.data(),
-                         phase.data(), energyBelow.data(), crossBelow.data());
+                         singleMagnitude.data(), phase.data(), energyBelow.data(), crossBelow.data());
             for (int k = 0; k < count; ++k) {
                 const double level = expected.magnitude[k];
                 ASSERT_NEAR(magnitude[k], level, rounding + 1e-6 * level) << bits << " " << count << " " << k;
@@ -247,8 +248,9 @@ TEST(PhaseVocFloat, SplitToPolarIsItsArithmeticBinByBinBitForBit)
             std::vector<double> expectedMagnitude(count), expectedPhase(count), expectedEnergy(count + 1),
                 expectedCross(count + 1);
             const float scale = 1.0f / 4096;
-            SplitToPolar(re.data(), im.data(), kSize, scale, count, magnitude.data(), phase.data(),
-                         energyBelow.data(), crossBelow.data());
+            std::vector<float> singleMagnitude(count);
+            SplitToPolar(re.data(), im.data(), kSize, scale, count, magnitude.data(), singleMagnitude.data(),
+                         phase.data(), energyBelow.data(), crossBelow.data());
             SplitToPolarBinByBin(re, im, kSize, scale, count, expectedMagnitude, expectedPhase, expectedEnergy,
                                  expectedCross);
             const auto same = [](double a, double b) {
@@ -256,6 +258,7 @@ TEST(PhaseVocFloat, SplitToPolarIsItsArithmeticBinByBinBitForBit)
             };
             for (int k = 0; k < count; ++k) {
                 ASSERT_TRUE(same(magnitude[k], expectedMagnitude[k])) << pool << " " << count << " " << k;
+                ASSERT_TRUE(same(singleMagnitude[k], expectedMagnitude[k])) << pool << " " << count << " " << k;
                 ASSERT_TRUE(same(phase[k], expectedPhase[k])) << pool << " " << count << " " << k;
             }
             for (int k = 0; k <= count; ++k) {
@@ -394,6 +397,48 @@ TEST(PhaseVocFloat, RegionsFoundFourBinsAtATimeAreThoseOfABinByBinSearch)
     }
     regionOf.resize(bins);
     EXPECT_EQ(regionOf, expectedOf);
+}
+
+TEST(PhaseVocFloat, RegionsOfAFrameArePeakByPeakSearchesAndFills)
+{
+    // Frames of one peak, of peaks on neighbouring bins and of many apart by up to
+    // two vectors, over frequencies that often tie: each region starts at the first
+    // bin closer to its peak than to the one before, and every bin is marked with its
+    // own region (bin 0 with the first).
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> level(0, 6);
+    const int bins = 1024;
+    std::vector<double> frequency(bins + kRegionPaddingBins, -1e9);
+    for (int k = 0; k < bins; ++k)
+        frequency[k] = level(random) * 0.25;
+    for (int maxGap : {1, 2, 5, 19}) {
+        std::uniform_int_distribution<int> gap(1, maxGap);
+        std::vector<int> peaks;
+        for (int k = 1 + gap(random); k < bins - 1; k += gap(random))
+            peaks.push_back(k);
+        for (const int peakCount : {1, static_cast<int>(peaks.size())}) {
+            std::vector<int> regionStart(peakCount, -1), regionOf(bins + kRegionPaddingBins, -1);
+            FindRegions(frequency.data(), peaks.data(), peakCount, bins, regionStart.data(), regionOf.data());
+            std::vector<int> expectedOf(bins, 0);
+            for (int q = 0; q < peakCount; ++q) {
+                int start = 1;
+                if (q > 0) {
+                    const double fp = frequency[peaks[q - 1]];
+                    const double fq = frequency[peaks[q]];
+                    start = peaks[q];
+                    for (int j = peaks[q - 1] + 1; j < peaks[q]; ++j)
+                        if (std::fabs(frequency[j] - fp) >= std::fabs(frequency[j] - fq)) {
+                            start = j;
+                            break;
+                        }
+                }
+                ASSERT_EQ(regionStart[q], start) << maxGap << " " << q;
+                std::fill(expectedOf.begin() + start, expectedOf.end(), q);
+            }
+            regionOf.resize(bins);
+            EXPECT_EQ(regionOf, expectedOf) << maxGap << " " << peakCount;
+        }
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "LEffectMath.h"
 #include "LFFT.h"
 #include "LLoopSource.h"
 #include "LPhaseVocAnalysis.h"
@@ -540,6 +541,35 @@ std::vector<int> PeaksBinByBin(const std::vector<double>& m, int threshold)
     return peaks;
 }
 
+// Spectra drawn from each pool (its first value in every other bin of odd lengths), of
+// every length from 3 to lastCount bins and of the extra counts, searched at each
+// threshold in the pool's precision: the peaks of the bin-by-bin rule over their doubles.
+template <class T>
+void ExpectPeaksOfTheRuleBinByBin(const std::vector<std::vector<T>>& pools, const std::vector<int>& thresholds,
+                                  int lastCount, const std::vector<int>& extraCounts, unsigned seed)
+{
+    std::vector<int> counts;
+    for (int count = 3; count <= lastCount; ++count)
+        counts.push_back(count);
+    counts.insert(counts.end(), extraCounts.begin(), extraCounts.end());
+    std::mt19937 random(seed);
+    for (const std::vector<T>& pool : pools)
+        for (int threshold : thresholds)
+            for (int count : counts) {
+                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                std::vector<T> m(count);
+                for (T& v : m)
+                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
+                std::vector<int> peaks(m.size());
+                int found = -1;
+                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
+                ASSERT_GE(found, 0);
+                peaks.resize(found);
+                ASSERT_EQ(peaks, PeaksBinByBin(std::vector<double>(m.begin(), m.end()), threshold))
+                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
+            }
+}
+
 TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
 {
     // Every length from 3 to 200 bins (partial vectors, words of 64 bins and their
@@ -550,7 +580,7 @@ TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
     const double huge = std::numeric_limits<double>::max();
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<double> pools[] = {
+    const std::vector<std::vector<double>> pools = {
         {0.0, -0.0, 1.0, 2.0},
         {tiny, 2 * tiny, 3 * tiny, 0.0, 1e-310},
         {huge, huge / 2, 1.0, 0.0},
@@ -559,22 +589,64 @@ TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
         {1.0, 1.0, 1.0, 2.0},  // mostly level runs
         {1e-3, 1e3, 1e-300, 1e300},
     };
-    std::mt19937 random(5);
-    for (const std::vector<double>& pool : pools)
-        for (int threshold : {-128, -127, -40, 0, 126, 127})
-            for (int count = 3; count <= 200; ++count) {
-                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-                std::vector<double> m(count);
-                for (double& v : m)
-                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
-                std::vector<int> peaks(m.size());
-                int found = -1;
-                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
-                ASSERT_GE(found, 0);
-                peaks.resize(found);
-                ASSERT_EQ(peaks, PeaksBinByBin(m, threshold))
-                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
-            }
+    ExpectPeaksOfTheRuleBinByBin(pools, {-128, -127, -40, 0, 126, 127}, 200, {}, 5);
+}
+
+TEST(PhaseVocAnalysis, PeaksOfSinglePrecisionMagnitudesAreThoseOfTheirDoubles)
+{
+    // The same in single precision (as the vocoder makes its magnitudes), also at the
+    // 1024 bins of 44.1 kHz, with levels of infinity, and floors that fall between two
+    // floats (the largest times an irrational power of ten).
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float huge = std::numeric_limits<float>::max();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<float>> pools = {
+        {0.0f, -0.0f, 1.0f, 2.0f},
+        {tiny, 2 * tiny, 3 * tiny, 0.0f, 1e-40f},
+        {huge, huge / 2, 1.0f, 0.0f},
+        {inf, inf, 1.0f, 2.0f, 0.0f},
+        {nan, 1.0f, 2.0f, 3.0f},
+        {1.0f, 1.0f, 1.0f, 2.0f},
+        {1e-3f, 1e3f, 1e-30f, 1e30f},
+        // Under a largest of 99 the -40 and -39 dB floors round up to the float next to
+        // them: the floats that lie just above them.
+        {99.0f, 1.04866123f, 1.17661726f, 1.0f, 0.5f},
+    };
+    ExpectPeaksOfTheRuleBinByBin(pools, {-128, -127, -40, -39, 0, 1, 126, 127}, 200, {1024}, 9);
+}
+
+TEST(PhaseVocAnalysis, StereoCrossFadeIsTruncatedFrameByFrame)
+{
+    // Every count up to past two vectors of eight (the remainders), over sums that
+    // truncate toward zero, lie beyond the range of int or are not numbers: each
+    // sample as LTruncToInt makes it from the same products and sum.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0, -0.0, 0.75, -0.75, 1e5 + 0.5, -1e5 - 0.5, 2147483647.5, 3e9, -2147483648.9,
+                             -3e9, nan, inf, -inf, 524287.99};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(values) - 1);
+    for (int count = 0; count <= 19; ++count) {
+        std::vector<double> fade(count), older0(count), older1(count), newer0(count), newer1(count);
+        for (int i = 0; i < count; ++i) {
+            fade[i] = static_cast<double>(count - i) / (count + 1);
+            older0[i] = values[pick(random)];
+            older1[i] = values[pick(random)];
+            newer0[i] = values[pick(random)];
+            newer1[i] = values[pick(random)];
+        }
+        std::vector<int> out(2 * static_cast<std::size_t>(count) + 1, 7);
+        CrossFadeStereo(fade.data(), older0.data(), older1.data(), newer0.data(), newer1.data(), count, out.data());
+        for (int i = 0; i < count; ++i) {
+            const double h = fade[i];
+            const double left = h * older0[i];
+            const double right = h * older1[i];
+            EXPECT_EQ(out[2 * i], LTruncToInt(left + (1 - h) * newer0[i])) << count << " " << i;
+            EXPECT_EQ(out[2 * i + 1], LTruncToInt(right + (1 - h) * newer1[i])) << count << " " << i;
+        }
+        EXPECT_EQ(out.back(), 7) << "written past the frames, count " << count;
+    }
 }
 
 TEST(PhaseVocAnalysis, UnwrapOfUnusualPhasesIsThatOfOneBinAtATime)
