@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -216,6 +218,88 @@ void ClipRounded(cairo_t* cr, int w, int h, int r)
     cairo_clip(cr);
 }
 
+// Whether the window's own face, as the toolkit renders it, is opaque over
+// a view's rectangle. Rendered and looked at once per place, size, state and
+// style of the window (a view's frames ask every time they are drawn).
+struct FaceLook {
+    GtkWidget* top = nullptr;
+    int x = 0, y = 0, width = 0, height = 0, topWidth = 0, topHeight = 0;
+    GtkStateFlags state = GTK_STATE_FLAG_NORMAL;
+    guint generation = 0;
+    bool opaque = false;
+};
+
+constexpr const char* kTagFaceLook = "PaiF";
+constexpr const char* kTagFaceGeneration = "PaiG";
+
+guint FaceGeneration(GtkWidget* top)
+{
+    if (g_object_get_data(G_OBJECT(top), kTagFaceGeneration) == nullptr) {
+        g_object_set_data(G_OBJECT(top), kTagFaceGeneration, GUINT_TO_POINTER(1));
+        g_signal_connect(top, "style-updated", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                             const guint n = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(w), kTagFaceGeneration));
+                             g_object_set_data(G_OBJECT(w), kTagFaceGeneration, GUINT_TO_POINTER(n + 1));
+                         }),
+                         nullptr);
+    }
+    return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(top), kTagFaceGeneration));
+}
+
+bool RenderedFaceIsOpaque(GtkWidget* top, int x, int y, int width, int height)
+{
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(probe);
+    gtk_render_background(gtk_widget_get_style_context(top), cr, -x, -y, gtk_widget_get_allocated_width(top),
+                          gtk_widget_get_allocated_height(top));
+    cairo_destroy(cr);
+    cairo_surface_flush(probe);
+    bool opaque = cairo_surface_status(probe) == CAIRO_STATUS_SUCCESS;
+    const unsigned char* data = cairo_image_surface_get_data(probe);
+    const int stride = cairo_image_surface_get_stride(probe);
+    for (int row = 0; opaque && row < height; ++row) {
+        const auto* pixels = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(row) * stride);
+        for (int column = 0; column < width; ++column)
+            if ((pixels[column] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
+    }
+    cairo_surface_destroy(probe);
+    return opaque;
+}
+
+bool IsWindowFaceOpaqueBehind(GtkWidget* view)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(view);
+    if (top == nullptr || !gtk_widget_is_toplevel(top))
+        return false;
+    FaceLook now;
+    now.top = top;
+    if (!gtk_widget_translate_coordinates(view, top, 0, 0, &now.x, &now.y))
+        return false;
+    now.width = gtk_widget_get_allocated_width(view);
+    now.height = gtk_widget_get_allocated_height(view);
+    now.topWidth = gtk_widget_get_allocated_width(top);
+    now.topHeight = gtk_widget_get_allocated_height(top);
+    if (now.width <= 0 || now.height <= 0)
+        return false;
+    now.state = gtk_widget_get_state_flags(top);
+    now.generation = FaceGeneration(top);
+    auto* seen = static_cast<FaceLook*>(g_object_get_data(G_OBJECT(view), kTagFaceLook));
+    if (seen != nullptr && seen->top == now.top && seen->x == now.x && seen->y == now.y &&
+        seen->width == now.width && seen->height == now.height && seen->topWidth == now.topWidth &&
+        seen->topHeight == now.topHeight && seen->state == now.state && seen->generation == now.generation)
+        return seen->opaque;
+    now.opaque = RenderedFaceIsOpaque(top, now.x, now.y, now.width, now.height);
+    if (seen == nullptr) {
+        seen = new FaceLook;
+        g_object_set_data_full(G_OBJECT(view), kTagFaceLook, seen,
+                               [](gpointer look) { delete static_cast<FaceLook*>(look); });
+    }
+    *seen = now;
+    return now.opaque;
+}
+
 } // namespace
 
 LPaintControl::~LPaintControl()
@@ -364,6 +448,19 @@ void LPaintControl::PaintOnOwnWindow()
         MakeWindowNative(pView);
 }
 
+bool LPaintControl::IsBehindOpaque() const
+{
+    int depth = 0;
+    for (GtkWidget* up = gtk_widget_get_parent(pView); up != nullptr && depth < 16; up = gtk_widget_get_parent(up)) {
+        if (const LPaintBackground* background = LPaintBackground::OfView(up)) {
+            if (background->IsOpaque())
+                return true;
+            ++depth;
+        }
+    }
+    return IsWindowFaceOpaqueBehind(pView);
+}
+
 void LPaintControl::PaintWhatIsBehind(cairo_t* cr)
 {
     // The panes' backgrounds from the view out to the first that covers its
@@ -504,10 +601,29 @@ void LPaintControl::Draw(cairo_t* cr)
     const int width = int(std::ceil(x2)) - left, height = int(std::ceil(y2)) - top;
     if (width <= 0 || height <= 0)
         return;
+    cairo_surface_t* target = cairo_get_target(cr);
     double scaleX = 1, scaleY = 1;
-    cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
-    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(width * scaleX)),
-                                                          int(std::ceil(height * scaleY)));
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    const int pictureWidth = int(std::ceil(width * scaleX)), pictureHeight = int(std::ceil(height * scaleY));
+    // Over an opaque face every pixel of the picture ends opaque: then it is
+    // made as the display keeps its pixels, in memory the display reads
+    // itself, and copied there, which gives the very pixels blending it
+    // would without the display composing it (nor a copy of it sent). A
+    // picture the display cannot read in place is blended as before: Cairo
+    // copies such a picture of the display's format wrongly where the
+    // display could have shared memory.
+    bool copied = cairo_surface_get_content(target) == CAIRO_CONTENT_COLOR && IsBehindOpaque();
+    cairo_surface_t* picture = nullptr;
+    if (copied) {
+        picture = cairo_surface_create_similar_image(target, CAIRO_FORMAT_RGB24, pictureWidth, pictureHeight);
+        if (cairo_surface_get_device(picture) == nullptr) {
+            cairo_surface_destroy(picture);
+            picture = nullptr;
+            copied = false;
+        }
+    }
+    if (picture == nullptr)
+        picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
     cairo_surface_set_device_scale(picture, scaleX, scaleY);
     cairo_surface_set_device_offset(picture, -left * scaleX, -top * scaleY);
     cairo_t* into = cairo_create(picture);
@@ -516,8 +632,12 @@ void LPaintControl::Draw(cairo_t* cr)
     PaintWhatIsBehind(into);
     DrawOn(into);
     cairo_destroy(into);
+    cairo_save(cr);
+    if (copied)
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
+    cairo_restore(cr);
     cairo_surface_destroy(picture);
 }
 

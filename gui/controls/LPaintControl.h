@@ -105,6 +105,8 @@ protected:
     bool bOwnWindow = false;
 
 private:
+    // Whether a pane behind the view paints all of it opaque.
+    bool IsBehindOpaque() const;
     void PaintWhatIsBehind(cairo_t* cr);
     void DrawOn(cairo_t* cr);
 };

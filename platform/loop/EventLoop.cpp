@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <deque>
+#include <memory>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,7 @@ struct HandlerEntry {
     uint32_t eventClass;
     uint32_t kind;
     EventLoop::Handler handler;
+    bool removed = false; // removed while a dispatch was under way
 };
 
 gboolean WatchCallback(gint, GIOCondition, gpointer data)
@@ -44,8 +46,13 @@ struct EventLoop::State {
     std::deque<LoopEvent> queue;
     size_t highCount = 0; // high-priority events at the queue's front
 
-    std::vector<HandlerEntry> handlers; // main thread only
+    // Main thread only. Each entry stays where it is while a dispatch is
+    // under way (a handler may add or remove handlers, itself too): removal
+    // then only marks it, and the list is tidied once no dispatch runs.
+    std::vector<std::unique_ptr<HandlerEntry>> handlers;
     int nextHandlerId = 1;
+    int dispatchDepth = 0;
+    bool handlersRemoved = false;
 
     struct DisposerEntry {
         uint32_t eventClass;
@@ -315,14 +322,23 @@ bool EventLoop::TakeMatching(const Match& match, LoopEvent& out)
 
 bool EventLoop::Dispatch(const LoopEvent& event)
 {
-    // Copy the matching handlers first: a handler may add or remove handlers.
-    std::vector<Handler> matching;
-    for (auto it = mState->handlers.rbegin(); it != mState->handlers.rend(); ++it)
-        if (it->eventClass == event.eventClass && (it->kind == 0 || it->kind == event.kind))
-            matching.push_back(it->handler);
-    for (Handler& h : matching)
-        if (h(event))
-            return true;
+    // Newest first, over the handlers installed when the event came: those
+    // added meanwhile wait for the next event, those removed meanwhile are
+    // passed over.
+    State* s = mState;
+    bool handled = false;
+    ++s->dispatchDepth;
+    for (size_t i = s->handlers.size(); i > 0 && !handled; --i) {
+        HandlerEntry* entry = s->handlers[i - 1].get();
+        if (!entry->removed && entry->eventClass == event.eventClass && (entry->kind == 0 || entry->kind == event.kind))
+            handled = entry->handler(event);
+    }
+    if (--s->dispatchDepth == 0 && s->handlersRemoved) {
+        s->handlersRemoved = false;
+        std::erase_if(s->handlers, [](const std::unique_ptr<HandlerEntry>& e) { return e->removed; });
+    }
+    if (handled)
+        return true;
     Disposer dispose = nullptr;
     {
         std::lock_guard<std::mutex> guard(mState->disposerLock);
@@ -352,16 +368,21 @@ void EventLoop::SetDisposer(uint32_t eventClass, uint32_t kind, Disposer dispose
 int EventLoop::AddHandler(uint32_t eventClass, uint32_t kind, Handler handler)
 {
     const int id = mState->nextHandlerId++;
-    mState->handlers.push_back({id, eventClass, kind, std::move(handler)});
+    mState->handlers.push_back(std::make_unique<HandlerEntry>(HandlerEntry{id, eventClass, kind, std::move(handler)}));
     return id;
 }
 
 void EventLoop::RemoveHandler(int handlerId)
 {
-    auto& hs = mState->handlers;
-    for (auto it = hs.begin(); it != hs.end(); ++it) {
-        if (it->id == handlerId) {
-            hs.erase(it);
+    State* s = mState;
+    for (auto it = s->handlers.begin(); it != s->handlers.end(); ++it) {
+        if ((*it)->id == handlerId && !(*it)->removed) {
+            if (s->dispatchDepth > 0) {
+                (*it)->removed = true;
+                s->handlersRemoved = true;
+            } else {
+                s->handlers.erase(it);
+            }
             return;
         }
     }

@@ -8,6 +8,8 @@
 #include "../window/support/PopupTestSupport.h"
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -410,5 +412,120 @@ TEST(PaintControl, ControlsOnWindowsOfTheirOwnAreDrawnAloneAndShownWhereTheyAre)
         EXPECT_NE(faded, 0xFF0000u);
         EXPECT_TRUE(RunLoopUntil([&] { return ScreenPixelAt(areas[1], 30, 15) == faded; }, 20000))
             << std::hex << ScreenPixelAt(areas[1], 30, 15) << " on screen, " << faded << " drawn whole";
+    }
+}
+
+namespace {
+
+// Draws what only blending shows exactly: translucent, anti-aliased shapes
+// over the window's face, which it does not cover.
+class TranslucentControl : public LPaintControlPrePaint {
+public:
+    int draws = 0;
+    void Prepaint(LPaintContext& context) override
+    {
+        ++draws;
+        cairo_t* cr = context.pContext;
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, 0.2, 0.5, 0.9, 0.6 * context.fAlpha);
+        cairo_arc(cr, 21.3, 14.7, 11.2, 0, 2 * G_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 0.95, 0.8, 0.1, 0.45 * context.fAlpha);
+        cairo_set_line_width(cr, 2.6);
+        cairo_move_to(cr, 3.2, 27.1);
+        cairo_line_to(cr, 57.4, 2.3);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+};
+
+// The display's pixels of a view (0xRRGGBB, row by row).
+std::vector<uint32_t> ScreenPixels(GtkWidget* view, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    gdk_display_sync(gdk_display_get_default());
+    GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(view));
+    int originX = 0, originY = 0, inTopX = 0, inTopY = 0;
+    gdk_window_get_origin(top, &originX, &originY);
+    gtk_widget_translate_coordinates(view, gtk_widget_get_toplevel(view), 0, 0, &inTopX, &inTopY);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), originX + inTopX, originY + inTopY, width, height);
+    if (shot == nullptr)
+        return pixels;
+    const guchar* data = gdk_pixbuf_read_pixels(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const guchar* p = data + y * stride + x * channels;
+            pixels.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    g_object_unref(shot);
+    return pixels;
+}
+
+} // namespace
+
+// A control on a window of its own that leaves the window's face showing
+// through (translucent, anti-aliased shapes) shows on screen, pixel for
+// pixel, what the window drawn whole shows there: after a repaint of a part
+// of it, after a whole repaint, and faded in the background; small and
+// large (the display takes small pictures and large ones differently).
+TEST(PaintControl, AControlOnItsOwnWindowShowsThePixelsOfTheWindowDrawnWhole)
+{
+    REQUIRE_GUI();
+    struct Size {
+        int width, height;
+    } sizes[] = { { 20, 10 }, { 60, 30 }, { 300, 60 } };
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const int kX = 40, kY = 30, kW = size.width, kH = size.height;
+        ControlTestWindow window;
+        ASSERT_TRUE(window.CreateResizableModelessWindow(400, 120));
+        GtkWidget* area = AddArea(window, 7, kX, kY, kW, kH);
+        TranslucentControl control;
+        ASSERT_TRUE(control.Init(window, 7));
+        control.PaintOnOwnWindow();
+        ASSERT_TRUE(ShowAndWait(window, area));
+        ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+        Drain();
+
+        struct Step {
+            const char* name;
+            bool part;
+            bool backdrop;
+        } steps[] = {
+            { "a part repainted", true, false },
+            { "the whole control repainted", false, false },
+            { "faded in the background", false, true },
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            if (step.backdrop)
+                gtk_widget_set_state_flags(window.GetGtkWindow(), GTK_STATE_FLAG_BACKDROP, FALSE);
+            Drain();
+            control.draws = 0;
+            if (step.part)
+                control.Update(kW / 6, kH / 6, kW / 2, kH / 2);
+            else
+                control.Update();
+            ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+            Drain();
+            cairo_surface_t* whole = RenderRootView(window);
+            std::vector<uint32_t> expected;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    expected.push_back(PixelAt(whole, kX + x, kY + y));
+            cairo_surface_destroy(whole);
+            std::vector<uint32_t> shown;
+            RunLoopUntil([&] { return (shown = ScreenPixels(area, kW, kH)) == expected; }, 5000);
+            ASSERT_EQ(shown.size(), expected.size());
+            int differing = 0;
+            for (size_t i = 0; i < shown.size(); ++i)
+                if (shown[i] != expected[i] && ++differing <= 5)
+                    ADD_FAILURE() << std::hex << "at " << std::dec << i % size_t(kW) << "," << i / size_t(kW)
+                                  << std::hex << ": " << shown[i] << " on screen, " << expected[i] << " drawn whole";
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 2u) << "the control drew nothing";
+        }
     }
 }

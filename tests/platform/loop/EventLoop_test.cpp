@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -337,4 +338,48 @@ TEST_F(EventLoopTest, AnEventNoHandlerTakesGoesToItsDisposerOnce)
     EXPECT_FALSE(loop.Dispatch(MakeEvent(kOwningClass, 2, 13))); // another kind
     EXPECT_FALSE(loop.Dispatch(MakeEvent(kOtherClass, 1, 14))); // another class
     EXPECT_EQ(disposed, (std::vector<int64_t> { 11, 12 }));
+}
+
+// Handlers change the list while an event is handed round: one removes
+// itself and an older one and adds many (the list grows under it) and still
+// reads what it holds afterwards; a nested dispatch runs meanwhile. The
+// removed older one is not called, not even for this event; the added ones
+// wait for the next event; the oldest still gets it.
+TEST_F(EventLoopTest, HandlersAddedOrRemovedDuringADispatchTakeEffectSafely)
+{
+    std::vector<std::string> seen;
+    std::vector<int> added;
+    const int oldest = loop.AddHandler(kTestClass, 0, [&](const LoopEvent& e) {
+        seen.push_back("oldest " + std::to_string(e.value));
+        return false;
+    });
+    const int older = loop.AddHandler(kTestClass, 0, [&](const LoopEvent& e) {
+        seen.push_back("older " + std::to_string(e.value));
+        return false;
+    });
+    int changer = 0;
+    const std::string name(64, 'c'); // held on the heap: freed early, a read below would be caught
+    changer = loop.AddHandler(kTestClass, 0, [&, name](const LoopEvent& e) {
+        loop.RemoveHandler(changer);
+        loop.RemoveHandler(older);
+        for (int i = 0; i < 100; ++i)
+            added.push_back(loop.AddHandler(kTestClass, 0, [&seen, i](const LoopEvent& later) {
+                if (i == 99)
+                    seen.push_back("added " + std::to_string(later.value));
+                return false;
+            }));
+        EXPECT_FALSE(loop.Dispatch(MakeEvent(kOtherClass, 1, 0))); // nested, taken by none
+        seen.push_back(name.substr(0, 1) + " " + std::to_string(e.value));
+        return false;
+    });
+
+    EXPECT_FALSE(loop.Dispatch(MakeEvent(kTestClass, 1, 1)));
+    EXPECT_FALSE(loop.Dispatch(MakeEvent(kTestClass, 1, 2)));
+    EXPECT_EQ(seen, (std::vector<std::string> { "c 1", "oldest 1", "added 2", "oldest 2" }));
+    for (int id : added)
+        loop.RemoveHandler(id);
+    loop.RemoveHandler(oldest);
+    loop.RemoveHandler(older); // already gone: nothing happens
+    EXPECT_FALSE(loop.Dispatch(MakeEvent(kTestClass, 1, 3)));
+    EXPECT_EQ(seen.size(), 4u);
 }
