@@ -16,10 +16,12 @@ namespace {
 constexpr int kTableSize = 128;
 
 // What a font's glyphs depend on besides its style: Cairo's scale and
-// rotation and the font options of the target and of the screen.
+// rotation and the font options of the target, of the Cairo context (Pango
+// takes them while the screen sets none) and of the screen.
 struct Key {
     PangoFontDescription* style = nullptr;
     cairo_font_options_t* surfaceOptions = nullptr;
+    cairo_font_options_t* contextOptions = nullptr;
     cairo_font_options_t* screenOptions = nullptr; // null when the screen has none
     double xx = 0, yx = 0, xy = 0, yy = 0;
 };
@@ -39,6 +41,8 @@ struct Entry {
             pango_font_description_free(key.style);
         if (key.surfaceOptions)
             cairo_font_options_destroy(key.surfaceOptions);
+        if (key.contextOptions)
+            cairo_font_options_destroy(key.contextOptions);
         if (key.screenOptions)
             cairo_font_options_destroy(key.screenOptions);
         if (font)
@@ -69,7 +73,8 @@ struct State {
     bool building = false;
     unsigned long uses = 0;
     std::array<Entry, LTextGlyphCache::kFonts> entries;
-    cairo_font_options_t* scratch = nullptr;
+    cairo_font_options_t* surfaceOptions = nullptr; // read into on each look-up
+    cairo_font_options_t* contextOptions = nullptr;
     PangoGlyphString* composed = nullptr;
 };
 
@@ -86,11 +91,12 @@ bool SameOptions(const cairo_font_options_t* a, const cairo_font_options_t* b)
     return cairo_font_options_equal(a, b);
 }
 
-bool Matches(const Key& key, const PangoFontDescription* style, const cairo_matrix_t& m,
-             const cairo_font_options_t* surfaceOptions, const cairo_font_options_t* screenOptions)
+bool Matches(const Key& key, const PangoFontDescription* style, const cairo_matrix_t& m, const State& state,
+             const cairo_font_options_t* screenOptions)
 {
     return key.style && key.xx == m.xx && key.yx == m.yx && key.xy == m.xy && key.yy == m.yy &&
-           SameOptions(key.surfaceOptions, surfaceOptions) && SameOptions(key.screenOptions, screenOptions) &&
+           SameOptions(key.surfaceOptions, state.surfaceOptions) &&
+           SameOptions(key.contextOptions, state.contextOptions) && SameOptions(key.screenOptions, screenOptions) &&
            pango_font_description_equal(key.style, style);
 }
 
@@ -182,16 +188,19 @@ Entry& Find(LPaintContext& context, State& state, const PangoFontDescription* st
     cairo_t* cr = context.pContext;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (!state.scratch)
-        state.scratch = cairo_font_options_create();
-    cairo_surface_get_font_options(cairo_get_target(cr), state.scratch);
+    if (!state.surfaceOptions) {
+        state.surfaceOptions = cairo_font_options_create();
+        state.contextOptions = cairo_font_options_create();
+    }
+    cairo_surface_get_font_options(cairo_get_target(cr), state.surfaceOptions);
+    cairo_get_font_options(cr, state.contextOptions);
     GdkScreen* screen = gdk_screen_get_default();
     const cairo_font_options_t* screenOptions = screen ? gdk_screen_get_font_options(screen) : nullptr;
 
     ++state.uses;
     Entry* oldest = &state.entries[0];
     for (Entry& entry : state.entries) {
-        if (Matches(entry.key, style, m, state.scratch, screenOptions)) {
+        if (Matches(entry.key, style, m, state, screenOptions)) {
             entry.lastUse = state.uses;
             return entry;
         }
@@ -201,7 +210,8 @@ Entry& Find(LPaintContext& context, State& state, const PangoFontDescription* st
     Entry& entry = *oldest;
     entry.Release();
     entry.key.style = pango_font_description_copy(style);
-    entry.key.surfaceOptions = cairo_font_options_copy(state.scratch);
+    entry.key.surfaceOptions = cairo_font_options_copy(state.surfaceOptions);
+    entry.key.contextOptions = cairo_font_options_copy(state.contextOptions);
     entry.key.screenOptions = screenOptions ? cairo_font_options_copy(screenOptions) : nullptr;
     entry.key.xx = m.xx, entry.key.yx = m.yx, entry.key.xy = m.xy, entry.key.yy = m.yy;
     entry.lastUse = state.uses;

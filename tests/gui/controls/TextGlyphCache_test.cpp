@@ -158,20 +158,35 @@ void ShiftByAFraction(cairo_t* cr)
     cairo_translate(cr, 0.3, 0.7);
 }
 
-// Glyphs kept for one scale are not used for another: the same font is drawn
-// in turn under each and every drawing matches.
+// Options of the Cairo context, which Pango takes while the screen sets none.
+void DropHinting(cairo_t* cr)
+{
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+}
+
+// Glyphs kept for one scale or set of context options are not used for
+// another: the same font is drawn in turn under each and every drawing
+// matches.
 TEST(TextGlyphCache, EachScaleHasGlyphsOfItsOwn)
 {
     const Style style{nullptr, 14, false, false};
     const Box box{0, 0, 74, 20, kAlignCentreX, kAlignCentreY, kTrimEllipsis};
     const LGuiColor colour = LGuiColor::FromRGB(200, 220, 240);
-    void (*const prepares[])(cairo_t*) = {nullptr, ScaleTwice, ShiftByAFraction};
+    void (*const prepares[])(cairo_t*) = {nullptr, ScaleTwice, ShiftByAFraction, DropHinting};
     for (const char* text : {"0:01:07.31", "-1:59:59.99", "10:00:00.0"})
         for (int round = 0; round < 2; ++round)
             for (auto* prepare : prepares)
                 ASSERT_EQ(Drawn(text, style, box, colour, true, prepare),
                           Drawn(text, style, box, colour, false, prepare))
-                    << text << (prepare == ScaleTwice ? " scaled" : prepare == ShiftByAFraction ? " shifted" : "");
+                    << text
+                    << (prepare == ScaleTwice         ? " scaled"
+                        : prepare == ShiftByAFraction ? " shifted"
+                        : prepare == DropHinting      ? " unhinted"
+                                                      : "");
 }
 
 // The screen's font options change the glyphs' advances and shapes; each
