@@ -40,6 +40,9 @@ public:
     void Prepaint(LPaintContext& context) override;
     // From the picture the whole view is copied over what lay beneath.
     bool IsOpaque() const override;
+    // A panel's waveform fills the area painted first (or copies its kept,
+    // opaque picture).
+    bool CoversItself() const override { return pDeck != nullptr; }
     void EvPitchChange() override;
     void CloseSource() override;
     void CalculateSamplesPerPixel() override;

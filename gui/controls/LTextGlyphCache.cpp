@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -147,40 +148,41 @@ bool SameMetrics(const Entry& entry, const Shaped& shaped)
            shaped.lineHeight == entry.lineHeight;
 }
 
-// Fills the entry's table, usable only when every character and every pair
-// shapes as the characters alone.
+// Fills the entry's table with the characters that shape alone to one
+// glyph of the font; it is usable only when every pair of those shapes as
+// the two alone.
 void Build(LPaintContext& context, Entry& entry)
 {
-    const char* characters = LTextGlyphCache::kCharacters;
-    const size_t count = std::strlen(characters);
-    for (size_t i = 0; i < count; ++i) {
-        const char text[2] = {characters[i], '\0'};
+    std::string characters;
+    for (const char* c = LTextGlyphCache::kCharacters; *c; ++c) {
+        const char text[2] = {*c, '\0'};
         Shaped shaped;
         Shape(context, text, shaped);
         if (!shaped.ok)
-            return;
-        if (i == 0) {
+            continue;
+        if (!entry.font) {
             entry.font = PANGO_FONT(g_object_ref(shaped.font));
             entry.ascent = shaped.ascent;
             entry.lineHeight = shaped.lineHeight;
         }
         if (!SameMetrics(entry, shaped))
-            return;
-        const auto c = static_cast<unsigned char>(characters[i]);
-        entry.glyphs[c] = shaped.glyphs[0];
-        entry.known[c] = true;
+            continue;
+        const auto index = static_cast<unsigned char>(*c);
+        entry.glyphs[index] = shaped.glyphs[0];
+        entry.known[index] = true;
+        characters += *c;
     }
-    for (size_t i = 0; i < count; ++i)
-        for (size_t j = 0; j < count; ++j) {
-            const char text[3] = {characters[i], characters[j], '\0'};
+    for (const char first : characters)
+        for (const char second : characters) {
+            const char text[3] = {first, second, '\0'};
             Shaped shaped;
             Shape(context, text, shaped);
             if (!SameMetrics(entry, shaped) ||
-                !SameGlyph(shaped.glyphs[0], entry.glyphs[static_cast<unsigned char>(characters[i])]) ||
-                !SameGlyph(shaped.glyphs[1], entry.glyphs[static_cast<unsigned char>(characters[j])]))
+                !SameGlyph(shaped.glyphs[0], entry.glyphs[static_cast<unsigned char>(first)]) ||
+                !SameGlyph(shaped.glyphs[1], entry.glyphs[static_cast<unsigned char>(second)]))
                 return;
         }
-    entry.usable = true;
+    entry.usable = !characters.empty();
 }
 
 Entry& Find(LPaintContext& context, State& state, const PangoFontDescription* style)
@@ -232,13 +234,15 @@ bool LTextGlyphCache::Compose(LPaintContext& context, const char* text, Run& run
     const size_t length = std::strlen(text);
     if (length == 0 || length > kLongestText)
         return false;
-    const char* known = kCharacters;
     for (size_t i = 0; i < length; ++i)
-        if (!std::strchr(known, text[i]))
+        if (!std::strchr(kCharacters, text[i]))
             return false;
     const Entry& entry = Find(context, state, style);
     if (!entry.usable)
         return false;
+    for (size_t i = 0; i < length; ++i)
+        if (!entry.known[static_cast<unsigned char>(text[i])])
+            return false;
     if (!state.composed)
         state.composed = pango_glyph_string_new();
     pango_glyph_string_set_size(state.composed, int(length));

@@ -5,7 +5,8 @@
 // readout's paint). A font's glyphs are used only when laying out every pair
 // of the characters gives the same glyphs, advances and line metrics as
 // laying out each alone: then composing them equals the layout of the whole
-// text. Anything else (other characters, a font that kerns or substitutes
+// text. Characters that take another font or more than one glyph are laid
+// out in full, as is anything else (other characters, a font that kerns or substitutes
 // them, decorations) is left to the full layout. Main thread only.
 
 #include <cstddef>
@@ -16,7 +17,7 @@ typedef struct _PangoGlyphString PangoGlyphString;
 
 class LTextGlyphCache {
 public:
-    static constexpr const char* kCharacters = "0123456789:.-+";
+    static constexpr const char* kCharacters = "0123456789:.-+ ";
     static constexpr size_t kLongestText = 32;
     // Fonts (with their options and scale) kept at once; the oldest goes.
     static constexpr size_t kFonts = 8;

@@ -11,6 +11,7 @@
 #include "PinnedFonts.h"
 #include "TestCanvas.h"
 #include "support/WaveTestKit.h"
+#include "support/CoversItself.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -505,4 +506,18 @@ TEST_F(Detailed, FramesScrolledThroughTheKeptPictureEqualAFreshDrawingOfTheSameS
             wave.SetAutoPlay(false);
     }
     EXPECT_GT(scrolled, 300) << "most frames paint only the columns that changed";
+}
+
+// With a deck the scrolling view fills what it paints first, loop band, cue
+// labels and all: what is behind never shows.
+TEST_F(Detailed, PaintsOverWhateverIsBehindIt)
+{
+    LoadTrack(4, 4 * 441);
+    deck.SetCuePointAtIndex(0, 441 * 390);
+    wave.SetBeatLoop(441 * 100, 441 * 50);
+    EXPECT_TRUE(wave.CoversItself());
+    EXPECT_TRUE(covers_itself::PaintsOverWhatIsBehind(kWidth, kHeight, [&](LPaintContext& c) { wave.Prepaint(c); }));
+    wave.SetDeck(nullptr);
+    EXPECT_FALSE(wave.CoversItself()) << "without a deck nothing is painted";
+    wave.SetDeck(&deck);
 }

@@ -92,7 +92,8 @@ std::vector<std::string> Times()
         LSoundTime(ms)._GetTextHMMSSF(text);
         texts.push_back(text);
     }
-    texts.insert(texts.end(), {"+0.5", "-", ":", ".", "1", "88:88:88.88", "+12.00", "--::..++", "0123456789:.-+"});
+    texts.insert(texts.end(), {"+0.5", "-", ":", ".", "1", "88:88:88.88", "+12.00", "--::..++", "0123456789:.-+",
+                               "+ 0:00:00.0", "- 1:23:45.6", " ", "  ", " 1", "1 ", "+ 12 - 3 ", "0 1 2 3 4 5 6 7 8 9"});
     return texts;
 }
 
@@ -232,7 +233,8 @@ TEST(TextGlyphCache, OtherTextsAndDecorationsAreLaidOutInFull)
 {
     const Style plain{nullptr, 14, false, false};
     EXPECT_TRUE(Composed("0:00:00.00", plain));
-    for (const char* text : {"A1", "0:00 ", "1,5", "0:00:00.00\n", "\xff", "123456789012345678901234567890123"})
+    EXPECT_TRUE(Composed("+ 0:00:00.0", plain)); // the time labels
+    for (const char* text : {"A1", "0:00\t", "1,5", "0:00:00.00\n", "\xff", "123456789012345678901234567890123"})
         EXPECT_FALSE(Composed(text, plain)) << text;
     EXPECT_FALSE(Composed("0:00", {nullptr, 5, false, false})); // drawn scaled down
     EXPECT_FALSE(Composed("88:88:88.888", plain));            // wider than the box: cut
