@@ -20,7 +20,7 @@ public:
     static constexpr const char* kCharacters = "0123456789:.-+ ";
     static constexpr size_t kLongestText = 32;
     // Fonts (with their options and scale) kept at once; the oldest goes.
-    static constexpr size_t kFonts = 8;
+    static constexpr size_t kFonts = 16;
 
     struct Run {
         PangoGlyphString* glyphs; // valid until the next Compose

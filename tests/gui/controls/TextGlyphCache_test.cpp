@@ -229,6 +229,21 @@ TEST(TextGlyphCache, EachSetOfScreenFontOptionsHasGlyphsOfItsOwn)
     EXPECT_NE(drawings[0], drawings[4]);
 }
 
+// More fonts than are kept at once, twice round: the oldest make way and are
+// made again.
+TEST(TextGlyphCache, MoreFontsThanAreKeptDrawAlike)
+{
+    const Box box{0, 0, 150, 40, kAlignCentreX, kAlignCentreY, kTrimEllipsis};
+    const LGuiColor colour = LGuiColor::FromRGB(250, 250, 250);
+    for (int round = 0; round < 2; ++round)
+        for (int size = 7; size < 7 + int(LTextGlyphCache::kFonts) + 4; ++size) {
+            const Style style{nullptr, size, size % 2 == 0, false};
+            ASSERT_EQ(Drawn("-1:23:45.67", style, box, colour, true), Drawn("-1:23:45.67", style, box, colour, false))
+                << "size " << size << " round " << round;
+            ASSERT_TRUE(Composed("9:59", style, 150)) << "size " << size;
+        }
+}
+
 TEST(TextGlyphCache, OtherTextsAndDecorationsAreLaidOutInFull)
 {
     const Style plain{nullptr, 14, false, false};
