@@ -40,6 +40,9 @@ public:
     void Prepaint(LPaintContext& context) override;
     // From the picture the whole view is copied over what lay beneath.
     bool IsOpaque() const override;
+    // A panel's waveform fills the area painted first (or copies its kept,
+    // opaque picture).
+    bool CoversItself() const override { return pDeck != nullptr; }
     void EvPitchChange() override;
     void CloseSource() override;
     void CalculateSamplesPerPixel() override;
@@ -83,6 +86,12 @@ public:
     bool IsCueDragging() const { return cueDrag; }
     // The columns the last draw on screen painted again ({0, width} when all).
     const std::vector<LPaintCache::Span>& GetRepaintedColumns() const { return repainted; }
+    // The next paint works the columns' beat colours out afresh.
+    void ForgetRunColours()
+    {
+        for (RunColours& run : runColours)
+            run.count = -1;
+    }
     int GetLoopStart() const { return loopStart; }
     int GetLoopLength() const { return loopLength; }
 
@@ -106,6 +115,19 @@ private:
         void Line(int x, Point& top, Point& bottom) const;
     };
     void DrawWaveForm(LPaintContext& context, const Columns& run, LGuiColor start, LGuiColor end);
+    // The pen colour of each column of a run. The beat colour runs on from
+    // the run's first column, so it is worked out once for all the areas a
+    // paint draws (one per span of the picture), not once per area.
+    struct RunColours {
+        int first = 0, count = -1, viewStart = 0, firstRunning = -1;
+        double beatPosition = 0, step = 0;
+        LGuiColor start, end, initial;
+        bool marksValid = false;
+        unsigned beatVersion = 0;
+        std::vector<LGuiColor> pens;
+        bool Matches(const RunColours& other) const;
+    };
+    const std::vector<LGuiColor>& PenColours(const RunColours& key);
     void StrokeColumns(LPaintContext& context, const LGuiPen& pen, const Columns& run);
     void DrawTextBox(LPaintContext& context, const char* text, int top);
     void SetCursorForPosition(int x, int y);
@@ -161,6 +183,8 @@ private:
     bool bPointerInside = false;
     bool showBeatGrid = true;
     unsigned beatVersion = 0;
+    RunColours runColours[3]; // before, inside and after the loop band
+    int nextRunColours = 0;
     // The picture, what it shows and where its moving parts are.
     LPaintCache cache;
     bool cacheValid = false;

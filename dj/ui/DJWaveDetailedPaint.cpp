@@ -73,6 +73,53 @@ void DJWaveDetailed::DrawTextBox(LPaintContext& context, const char* text, int t
     textBoxLeft = std::min(textBoxLeft, w - bw - 3);
 }
 
+bool DJWaveDetailed::RunColours::Matches(const RunColours& o) const
+{
+    auto same = [](const LGuiColor& a, const LGuiColor& b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    return first == o.first && count == o.count && viewStart == o.viewStart && firstRunning == o.firstRunning &&
+           beatPosition == o.beatPosition && step == o.step && same(start, o.start) && same(end, o.end) &&
+           same(initial, o.initial) && marksValid == o.marksValid && beatVersion == o.beatVersion;
+}
+
+const std::vector<LGuiColor>& DJWaveDetailed::PenColours(const RunColours& key)
+{
+    for (RunColours& kept : runColours)
+        if (kept.Matches(key))
+            return kept.pens;
+    RunColours& run = runColours[nextRunColours];
+    nextRunColours = (nextRunColours + 1) % 3;
+    std::vector<LGuiColor> pens = std::move(run.pens);
+    run = key;
+    const Rgb from = ToRgb(key.start), to = ToRgb(key.end);
+    const double r = key.beatPosition, k = key.step;
+    Rgb c { from.r + (to.r - from.r) * r, from.g + (to.g - from.g) * r, from.b + (to.b - from.b) * r };
+    const Rgb step { (to.r - from.r) * k, (to.g - from.g) * k, (to.b - from.b) * k };
+    LGuiColor pen = key.initial;
+    const int vs = key.viewStart, e = key.firstRunning;
+    const size_t marks = beatMarks.size();
+    pens.resize(size_t(key.count));
+    for (int i = key.first; i < key.first + key.count; ++i) {
+        const bool running = beatMarksValid && e >= 0 && i >= e;
+        if (running) {
+            c.r += step.r;
+            c.g += step.g;
+            c.b += step.b;
+        }
+        // The marks come from the working length, the columns from the
+        // worker's buffer: read only within the marks.
+        const size_t mark = size_t(i + vs);
+        if (i + vs >= 0 && mark < marks && beatMarks[mark] != 0)
+            c = from;
+        if (running || (mark < marks && beatMarks[mark] != 0))
+            pen = FromRgb(c);
+        pens[size_t(i - key.first)] = pen;
+    }
+    run.pens = std::move(pens);
+    return run.pens;
+}
+
 void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Columns& run, LGuiColor start, LGuiColor end)
 {
     if (run.count <= 0)
@@ -97,41 +144,28 @@ void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Columns& run, LG
             e = s != 0 ? std::max(int(m / s) - vs, 0) : 0;
         }
     }
-    const Rgb from = ToRgb(start), to = ToRgb(end);
-    const double r = pDeck->GetRelativeBeatPosition(o);
-    Rgb c { from.r + (to.r - from.r) * r, from.g + (to.g - from.g) * r, from.b + (to.b - from.b) * r };
-    const double k = beat > 0 ? s * pitch / beat : 0;
-    const Rgb step { (to.r - from.r) * k, (to.g - from.g) * k, (to.b - from.b) * k };
+    RunColours key;
+    key.first = first, key.count = n, key.viewStart = vs, key.firstRunning = e;
+    key.beatPosition = pDeck->GetRelativeBeatPosition(o);
+    key.step = beat > 0 ? s * pitch / beat : 0;
+    key.start = start, key.end = end;
+    key.initial = pDeck->GetBPM() > DJDeck::kLowestBPM ? end : start;
+    key.marksValid = beatMarksValid, key.beatVersion = beatVersion;
+    const std::vector<LGuiColor>& pens = PenColours(key);
+    // A column takes the pen of its colour; the pen is set again only when
+    // the colour changes.
     LGuiPen pen;
-    pen.mColour = pDeck->GetBPM() > DJDeck::kLowestBPM ? end : start;
-    // The colour runs on through the columns not drawn; the pen is set
-    // before the next column that is.
     bool penSet = false;
-    const size_t marks = beatMarks.size();
-    for (int i = first; i < first + n; ++i) {
-        const bool running = beatMarksValid && e >= 0 && i >= e;
-        if (running) {
-            c.r += step.r;
-            c.g += step.g;
-            c.b += step.b;
-        }
-        // The marks come from the working length, the columns from the
-        // worker's buffer: read only within the marks.
-        const size_t mark = size_t(i + vs);
-        if (i + vs >= 0 && mark < marks && beatMarks[mark] != 0)
-            c = from;
-        if (running || (mark < marks && beatMarks[mark] != 0)) {
-            pen.mColour = FromRgb(c);
-            penSet = false;
-        }
-        if (!IsColumnWanted(i))
-            continue;
-        Point p1, p2;
-        run.Line(i, p1, p2);
-        if (!penSet) {
+    for (int i = std::max(first, paintLeft); i < std::min(first + n, paintRight); ++i) {
+        const LGuiColor& colour = pens[size_t(i - first)];
+        if (!penSet || colour.red != pen.mColour.red || colour.green != pen.mColour.green ||
+            colour.blue != pen.mColour.blue) {
+            pen.mColour = colour;
             ApplyPen(context, pen);
             penSet = true;
         }
+        Point p1, p2;
+        run.Line(i, p1, p2);
         DrawLine(context, p1.x, p1.y, p2.x, p2.y);
     }
 }

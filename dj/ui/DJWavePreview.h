@@ -20,6 +20,8 @@ public:
     // DJWaveWindow
     void EvSize() override;
     void Prepaint(LPaintContext& context) override;
+    // A panel's waveform fills the area painted first.
+    bool CoversItself() const override { return pDeck != nullptr; }
     void EvPitchChange() override;
     void CalculateSamplesPerPixel() override;
     bool IsPreview() const override { return true; }

@@ -22,6 +22,8 @@ public:
     void ShowTime(LSoundTime shown);
 
     void Prepaint(LPaintContext& context) override;
+    // The face is filled first, over the whole clock.
+    bool CoversItself() const override { return true; }
 
     LGuiFont font;
     LSoundTime time;

@@ -26,6 +26,8 @@ class VTimeLabel : public LPaintControlPrePaint, public DJThemeUser {
 public:
     static constexpr int kTextBytes = 260;
     void Prepaint(LPaintContext& context) override;
+    // The face is filled first, over the area painted.
+    bool CoversItself() const override { return true; }
     char text[kTextBytes] = "";
 };
 

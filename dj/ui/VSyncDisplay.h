@@ -54,6 +54,8 @@ public:
     void DrawTrack(LPaintContext& context, float inner, float outer, float angle, float sweep,
                    const LGuiColorAlpha& colour);
     void Prepaint(LPaintContext& context) override;
+    // The kept face, opaque, goes first over the whole display.
+    bool CoversItself() const override { return true; }
 
 private:
     static bool Valid(unsigned long deck) { return deck < 2; }

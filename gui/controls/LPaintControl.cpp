@@ -629,7 +629,11 @@ void LPaintControl::Draw(cairo_t* cr)
     cairo_t* into = cairo_create(picture);
     cairo_rectangle(into, left, top, width, height);
     cairo_clip(into);
-    PaintWhatIsBehind(into);
+    // A view that paints over all of itself hides what is behind it, unless
+    // dimmed, rounded or not painted at all.
+    const bool painted = pOwner == nullptr || pOwner->IsWindowVisible();
+    if (!CoversItself() || !painted || (bDimWhenInactive && IsDimmed()) || iCornerRadius != 0)
+        PaintWhatIsBehind(into);
     DrawOn(into);
     cairo_destroy(into);
     cairo_save(cr);

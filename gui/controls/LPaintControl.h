@@ -73,6 +73,11 @@ public:
     // Whether a draw now covers every pixel of the view with opaque colour:
     // the background behind the view is then not painted.
     virtual bool IsOpaque() const { return false; }
+    // Whether a draw paints every pixel of the area it is asked for with
+    // opaque colour before anything else, unless dimmed (what is behind then
+    // never shows): on its own window the panes' backgrounds behind the view
+    // are not painted, while the drawing still goes into the picture.
+    virtual bool CoversItself() const { return false; }
     // Whether the view takes input (true without a view).
     bool IsControlEnabled() const;
     GtkWidget* GetView() const { return pView; }

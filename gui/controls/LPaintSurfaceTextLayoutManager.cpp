@@ -93,6 +93,8 @@ LPaintSurfaceTextLayoutManager::~LPaintSurfaceTextLayoutManager()
 
 int LPaintSurfaceTextLayoutManager::GetLineCount() const
 {
+    if (mRun.glyphs)
+        return 1;
     return pLayout ? pango_layout_get_line_count(pLayout) : 0;
 }
 
@@ -109,6 +111,8 @@ bool LPaintSurfaceTextLayoutManager::Create(float boxWidth, float boxHeight, LAl
     const LGuiFont& font = mContext.mFont;
     if (!font.GetStyle())
         return false;
+    if (Compose())
+        return true;
 
     // 1. The style, ten times larger for the smallest sizes.
     PangoFontDescription* style = pango_font_description_copy(font.GetStyle());
@@ -148,6 +152,34 @@ bool LPaintSurfaceTextLayoutManager::Create(float boxWidth, float boxHeight, LAl
         pango_layout_set_height(pLayout, -RowsToDraw());
     // 7.
     Measure();
+    return true;
+}
+
+// A plain row of readout characters that is not cut takes the kept glyphs:
+// the glyphs and places its layout would give, without laying it out.
+bool LPaintSurfaceTextLayoutManager::Compose()
+{
+    const LGuiFont& font = mContext.mFont;
+    if (eWrapping == kWrapAtWidth || font.GetStoredSize() <= kSmallSizePixels || font.IsUnderlined() ||
+        font.IsStrikeThrough() || font.bOutline || mContext.fTextShadowX > 0 || mContext.fTextShadowY > 0)
+        return false;
+    LTextGlyphCache::Run run{};
+    if (!LTextGlyphCache::Compose(mContext, mText.c_str(), run))
+        return false;
+    int width = 0;
+    for (int i = 0; i < run.glyphs->num_glyphs; ++i)
+        width += run.glyphs->glyphs[i].geometry.width;
+    // Pango cuts a row that does not fit (this leaves it a row that just fits).
+    if (IsTrimming() && fBoxWidth > 0 && double(width) >= double(fBoxWidth) * PANGO_SCALE)
+        return false;
+    mRun = run;
+    fAscent = run.ascent;
+    fLineHeight = run.lineHeight;
+    fDescent = fLineHeight - fAscent;
+    fWidest = float(double(width) / PANGO_SCALE * fGlyphScale);
+    fLeft = 0;
+    fRight = fWidest;
+    fTotalHeight = fLineHeight;
     return true;
 }
 
@@ -217,7 +249,7 @@ void LPaintSurfaceTextLayoutManager::Measure()
 void LPaintSurfaceTextLayoutManager::DrawText(float x, float y, bool noBackground)
 {
     cairo_t* cr = mContext.pContext;
-    if (!cr || !pLayout)
+    if (!cr || (!pLayout && !mRun.glyphs))
         return;
     // 1. The top of the block.
     float top = y;
@@ -245,10 +277,10 @@ void LPaintSurfaceTextLayoutManager::DrawText(float x, float y, bool noBackgroun
     // 4, 5. Rows at one line height each, aligned in the box.
     const int rows = std::min(GetLineCount(), RowsToDraw());
     for (int row = 0; row < rows; ++row) {
-        PangoLayoutLine* line = pango_layout_get_line_readonly(pLayout, row);
+        PangoLayoutLine* line = pLayout ? pango_layout_get_line_readonly(pLayout, row) : nullptr;
         float rowX = x;
         if (fBoxWidth > 0)
-            rowX += float(Flush(eAlignX) * (fBoxWidth - LineWidth(line)));
+            rowX += float(Flush(eAlignX) * (fBoxWidth - (line ? LineWidth(line) : fWidest)));
         DrawRow(line, rowX, top + fAscent + float(row) * fLineHeight);
     }
     // 6.
@@ -271,13 +303,19 @@ void LPaintSurfaceTextLayoutManager::DrawRow(PangoLayoutLine* line, float x, flo
     cairo_t* cr = mContext.pContext;
     const LGuiFont& font = mContext.mFont;
     const bool shadow = mContext.fTextShadowX > 0 || mContext.fTextShadowY > 0;
-    if (shadow)
+    if (shadow && line)
         DrawShadow(line, x, baseline);
 
     cairo_save(cr);
     cairo_translate(cr, x, baseline);
     cairo_scale(cr, fGlyphScale, fGlyphScale);
     SetSource(mContext, font.GetColor());
+    if (!line) { // composed: plain glyphs only
+        cairo_move_to(cr, 0, 0);
+        pango_cairo_show_glyph_string(cr, mRun.font, mRun.glyphs);
+        cairo_restore(cr);
+        return;
+    }
     if (!font.bOutline) {
         cairo_move_to(cr, 0, 0);
         pango_cairo_show_layout_line(cr, line); // through the glyph cache

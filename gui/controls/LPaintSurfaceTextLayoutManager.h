@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LPaintSurface.h"
+#include "LTextGlyphCache.h"
 
 #include <string>
 
@@ -8,10 +9,11 @@ typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoLayoutLine PangoLayoutLine;
 
 // Lays out and draws one text for one call of LPaintSurface::DrawText or
-// _MeasureText in the context's current font: nothing is kept between calls.
-// Rows share one line height and are placed and aligned here; Pango breaks
-// the lines, cuts the last visible row with an ellipsis and falls back to
-// other fonts for characters the font lacks.
+// _MeasureText in the context's current font: nothing is kept between calls
+// but the glyphs of readout characters (LTextGlyphCache), which a plain row
+// of them is composed from. Rows share one line height and are placed and
+// aligned here; Pango breaks the lines, cuts the last visible row with an
+// ellipsis and falls back to other fonts for characters the font lacks.
 class LPaintSurfaceTextLayoutManager {
 public:
     // Sizes of 5 pixels or less are laid out ten times larger and drawn
@@ -40,9 +42,12 @@ public:
     int GetLineCount() const;
     // Characters no installed font could draw.
     int GetUnknownGlyphCount() const;
+    // Null when the text was composed from kept glyphs.
+    PangoLayout* GetLayout() const { return pLayout; }
 
 private:
     bool IsTrimming() const { return eTrimming == kTrimEllipsis || eTrimming == kTrimEllipsis3; }
+    bool Compose();
     void ReadLineMetrics();
     void BreakLines();
     void Measure();
@@ -55,6 +60,7 @@ private:
     LPaintContext& mContext;
     std::string mText; // valid UTF-8
     PangoLayout* pLayout = nullptr;
+    LTextGlyphCache::Run mRun{}; // when composed (mRun.glyphs set)
     float fBoxWidth = 0, fBoxHeight = 0;
     LAlignmentX eAlignX = kAlignLeft;
     LAlignmentY eAlignY = kAlignTop;

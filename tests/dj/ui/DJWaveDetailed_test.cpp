@@ -11,6 +11,7 @@
 #include "PinnedFonts.h"
 #include "TestCanvas.h"
 #include "support/WaveTestKit.h"
+#include "support/CoversItself.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -505,4 +506,43 @@ TEST_F(Detailed, FramesScrolledThroughTheKeptPictureEqualAFreshDrawingOfTheSameS
             wave.SetAutoPlay(false);
     }
     EXPECT_GT(scrolled, 300) << "most frames paint only the columns that changed";
+}
+
+// The beat colours kept from one paint for the next (and for every span of
+// a paint) are those worked out afresh: the view moved by parts of a column,
+// whole columns and back, across beats, the loop band and a change of tempo.
+TEST_F(Detailed, KeptBeatColoursEqualColoursWorkedOutAfresh)
+{
+    LoadTrack(20, 10000);
+    wave.SetBeatLoop(441 * 520, 441 * 90);
+    wave.bDimWhenInactive = false;
+    int sample = 441 * 480;
+    for (int frame = 0; frame < 240; ++frame) {
+        wave.SetFrame(sample);
+        auto drawn = DrawnByView(ui.area);
+        auto warm = Paint();
+        wave.ForgetRunColours();
+        auto fresh = Paint();
+        for (TestCanvas* kept : {drawn.get(), warm.get()}) {
+            const std::string difference = Differences(*kept, *fresh);
+            ASSERT_TRUE(difference.empty()) << "frame " << frame << " at sample " << sample << ": " << difference;
+        }
+        sample += frame % 3 == 0 ? 97 : frame % 3 == 1 ? 441 * 2 + 13 : -150;
+        if (frame == 120)
+            deck.SetBPM(2646000.0 / 7000.5, 0);
+    }
+}
+
+// With a deck the scrolling view fills what it paints first, loop band, cue
+// labels and all: what is behind never shows.
+TEST_F(Detailed, PaintsOverWhateverIsBehindIt)
+{
+    LoadTrack(4, 4 * 441);
+    deck.SetCuePointAtIndex(0, 441 * 390);
+    wave.SetBeatLoop(441 * 100, 441 * 50);
+    EXPECT_TRUE(wave.CoversItself());
+    EXPECT_TRUE(covers_itself::PaintsOverWhatIsBehind(kWidth, kHeight, [&](LPaintContext& c) { wave.Prepaint(c); }));
+    wave.SetDeck(nullptr);
+    EXPECT_FALSE(wave.CoversItself()) << "without a deck nothing is painted";
+    wave.SetDeck(&deck);
 }

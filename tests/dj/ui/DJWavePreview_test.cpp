@@ -8,6 +8,7 @@
 #include "PinnedFonts.h"
 #include "TestCanvas.h"
 #include "support/WaveTestKit.h"
+#include "support/CoversItself.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,16 @@ TEST_F(Preview, WithoutATrackItAsksForOneAndAReleaseSeeksToTheStart)
     Release(220);
     ASSERT_EQ(seeks.seeks.size(), 1u);
     EXPECT_EQ(seeks.seeks[0].first, 0);
+}
+
+// With a deck the overview fills what it paints first: what is behind never shows.
+TEST_F(Preview, PaintsOverWhateverIsBehindIt)
+{
+    LoadTrack(500, true);
+    deck.SetCuePointAtIndex(0, 44100 * 120);
+    EXPECT_TRUE(wave.CoversItself());
+    EXPECT_TRUE(covers_itself::PaintsOverWhatIsBehind(kWidth, kHeight, [&](LPaintContext& c) { wave.Prepaint(c); }));
+    wave.SetDeck(nullptr);
+    EXPECT_FALSE(wave.CoversItself()) << "without a deck nothing is painted";
+    wave.SetDeck(&deck);
 }

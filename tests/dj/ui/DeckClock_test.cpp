@@ -3,6 +3,7 @@
 #include "Screenshot.h"
 #include "TestCanvas.h"
 #include "support/ControlTestWindow.h"
+#include "support/CoversItself.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,24 @@ TEST_F(DeckClockTest, ClockSharesTheOneTheme)
     EXPECT_EQ(a.pTheme, b.pTheme);
     EXPECT_EQ(a.pTheme, DJTheme::pTheme);
     EXPECT_EQ(a.time.GetMilliseconds(), 0);
+}
+
+// What the window shows behind the clock is not painted first: it never shows.
+TEST_F(DeckClockTest, PaintsOverWhateverIsBehindIt)
+{
+    REQUIRE_GUI();
+    ControlTestWindow window;
+    ASSERT_TRUE(window.CreateResizableModelessWindow(120, 60));
+    GtkWidget* area = AddArea(window, 1967, 10, 10, kW, kH);
+    ASSERT_TRUE(ShowAndWait(window, area));
+    VDeckClock clock;
+    EXPECT_TRUE(clock.CoversItself());
+    for (int ms : {0, 61234, -5000, 36000000}) {
+        clock.time = ms;
+        EXPECT_TRUE(
+            covers_itself::PaintsOverWhatIsBehind(kW, kH, [&](LPaintContext& c) { clock.Prepaint(c); }, area))
+            << ms;
+    }
 }
 
 } // namespace

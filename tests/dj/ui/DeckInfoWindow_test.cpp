@@ -8,6 +8,7 @@
 #include "SliderTestSupport.h"
 #include "VDeckInfoWindow.h"
 #include "support/DeckTestKit.h"
+#include "support/CoversItself.h"
 
 #include <map>
 
@@ -186,6 +187,16 @@ TEST(DeckInfoWindowWithoutDeck, NothingChangesBeforeADeckIsSet)
     info.StartBpmFlash();
     info.EvPitchChange(600);
     EXPECT_TRUE(timer.pending.empty());
+}
+
+// A time label fills its face before its text: what is behind never shows.
+TEST(TimeLabel, PaintsOverWhateverIsBehindIt)
+{
+    VTimeLabel label;
+    EXPECT_TRUE(label.CoversItself());
+    std::snprintf(label.text, sizeof label.text, "%s", "+ 0:01:02.3");
+    EXPECT_TRUE(covers_itself::PaintsOverWhatIsBehind(59, 14, [&](LPaintContext& c) { label.Prepaint(c); }));
+    DJTheme::DestroyInstance();
 }
 
 } // namespace

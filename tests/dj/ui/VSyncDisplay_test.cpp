@@ -9,6 +9,8 @@
 #include "TestCanvas.h"
 #include "VSyncDisplay.h"
 #include "Screenshot.h"
+#include "support/ControlTestWindow.h"
+#include "support/CoversItself.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -293,6 +295,26 @@ TEST_F(VSyncDisplayPaintTest, TheCentreGlowsInTheColoursOfTheDecksOnTheirStrongB
         else
             EXPECT_TRUE(probe.r < 20 && probe.g < 20 && probe.b < 20) << probe << ": the dark centre of the disc";
     }
+}
+
+// Face, glow, arcs and rim hide whatever is behind the display.
+TEST_F(VSyncDisplayPaintTest, PaintsOverWhateverIsBehindIt)
+{
+    REQUIRE_GUI();
+    ControlTestWindow window;
+    ASSERT_TRUE(window.CreateResizableModelessWindow(kSize + 20, kSize + 20));
+    GtkWidget* area = AddArea(window, VSyncDisplay::kControlId, 10, 10, kSize, kSize);
+    ASSERT_TRUE(ShowAndWait(window, area));
+    EXPECT_TRUE(display.CoversItself());
+    Beats(kDeckA, 500);
+    Beats(kDeckB, 500);
+    auto paint = [&](LPaintContext& c) { display.Prepaint(c); };
+    EXPECT_TRUE(covers_itself::PaintsOverWhatIsBehind(kSize, kSize, paint, area)) << "no arcs";
+    display.EnableDeckTiming(kDeckA, true);
+    display.EnableDeckTiming(kDeckB, true);
+    Stand(kDeckA, 50); // on the strong beat: the glow
+    Stand(kDeckB, 1500);
+    EXPECT_TRUE(covers_itself::PaintsOverWhatIsBehind(kSize, kSize, paint, area)) << "arcs and glow";
 }
 
 } // namespace
