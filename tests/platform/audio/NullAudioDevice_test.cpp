@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <pthread.h>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -243,6 +244,36 @@ TEST_F(NullDeviceTest, PacedDeviceRunsAtTheClockRate)
     const int calls = ramp.calls.load();
     EXPECT_GE(calls, 10);  // generous: the machine may be loaded
     EXPECT_LE(calls, 40);  // but never faster than the clock
+    unit->Uninitialize();
+}
+
+TEST_F(NullDeviceTest, PacedOutputKeepsTimeOverSecondsOnAThreadOfItsOwnName)
+{
+    // Every period is rendered or, when the thread woke too late, counted as
+    // missed: together they follow the clock without drift.
+    NullAudioDevice::SetPeriodFrames(441);
+    auto unit = AudioOutputUnit::Open(AudioDevices::kNullOutputId);
+    struct Named {
+        std::atomic<int> calls{0};
+        char name[16] = {};
+        static uint32_t Render(void* context, int32_t*, uint32_t frames)
+        {
+            auto* self = static_cast<Named*>(context);
+            if (self->calls.fetch_add(1) == 0)
+                pthread_getname_np(pthread_self(), self->name, sizeof self->name);
+            return frames;
+        }
+    } named;
+    unit->SetRenderCallback(&Named::Render, &named);
+    ASSERT_TRUE(unit->Initialize());
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(unit->Start());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    unit->Stop();
+    const double periods = double(named.calls.load()) + double(unit->Xruns().underruns);
+    EXPECT_NEAR(periods, seconds * 100, 3) << named.calls.load() << " rendered in " << seconds << " s";
+    EXPECT_STREQ(named.name, NullAudioDevice::kOutputName);
     unit->Uninitialize();
 }
 
