@@ -597,16 +597,21 @@ TEST_F(PlayerTemplateTest, AFullQueueWakesTheFeederOncePerIntervalAndTheDeviceNe
     ASSERT_GT(feeder, 0);
     const long switchesBefore = VoluntarySwitches(feeder);
     const int64_t madeBefore = player->GetFeederMadeFrames();
+    const uint64_t renderedBefore = NullAudioDevice::RenderedFrames();
     const auto from = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     const long wakes = VoluntarySwitches(feeder) - switchesBefore;
     const int64_t made = player->GetFeederMadeFrames() - madeBefore;
+    const uint64_t rendered = NullAudioDevice::RenderedFrames() - renderedBefore;
     const uint64_t underruns = player->GetPlayer().GetUnderrunCount();
     player->Stop();
 
-    // What the feeder wrote kept pace with the device: a block more or less.
-    EXPECT_NEAR(double(made), 44100 * seconds, 3 * 1470) << seconds << " s";
+    // What the feeder wrote kept pace with what the device played (which,
+    // on a loaded host, may miss periods of the clock): a block or two more
+    // or less, and the device never found the queue short.
+    EXPECT_NEAR(double(made), double(rendered), 3 * 1470) << seconds << " s";
+    EXPECT_GT(double(rendered), 0.5 * 44100 * seconds);
     EXPECT_EQ(underruns, 0u);
     // Once per level interval (about 29 a second) when the queue has room
     // for a block; a feeder that paused after every block woke twice as often.
