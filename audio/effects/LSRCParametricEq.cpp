@@ -42,6 +42,7 @@ void LSRCParametricEq::Rebuild()
         history[c] = History();
     if (!IsUsableBand(frequencyHz, q, sampleRate)) {
         coefficients = {0, 0, 1, 0, 0};
+        passThrough = true;
         return;
     }
     // 1. Amplitude, angular frequency and bandwidth term.
@@ -56,11 +57,33 @@ void LSRCParametricEq::Rebuild()
     coefficients.a1 = coefficients.b1;
     coefficients.b2 = (1.0 - alpha * a) / a0;
     coefficients.a2 = (1.0 - alpha / a) / a0;
+    passThrough = coefficients.b0 == 1.0 && coefficients.b1 == coefficients.a1 && coefficients.b2 == coefficients.a2;
 }
 
 void LSRCParametricEq::Read(int* buffer, int frames)
 {
     upstream.Read(buffer, frames);
+    if (passThrough)
+        KeepHistory(buffer, frames);
+    else
+        Filter(buffer, frames);
+}
+
+void LSRCParametricEq::KeepHistory(const int* buffer, int frames)
+{
+    // Outputs equal inputs, so y1 and y2 are the last two inputs too.
+    for (int c = 0; c < channels && frames > 0; ++c) {
+        History& h = history[c];
+        const int last = buffer[(frames - 1) * channels + c];
+        h.x2 = frames > 1 ? buffer[(frames - 2) * channels + c] : h.x1;
+        h.x1 = last;
+        h.y2 = h.x2;
+        h.y1 = h.x1;
+    }
+}
+
+void LSRCParametricEq::Filter(int* buffer, int frames)
+{
     const Coefficients k = coefficients;
     if (channels == 2) {
         // Both channels in one pass: their two recursions run side by side.

@@ -16,7 +16,16 @@ public:
     void Rebuild();
 
     // Feeder thread: filters in place, no allocation. A seek keeps the history.
+    // A band that passes every sample unchanged (0 dB, or left out) only
+    // keeps its history: its recursion would give the input back bit for bit.
     void Read(int* buffer, int frames) override;
+
+    // The recursion over `frames` frames of this stage's channels, in place,
+    // whatever the coefficients (Read skips it for a pass-through band).
+    void Filter(int* buffer, int frames);
+    // b0 = 1, b1 = a1 and b2 = a2 exactly: with a history that was cleared,
+    // every output equals its input (the x and y terms cancel exactly).
+    bool IsPassThrough() const { return passThrough; }
 
     struct Coefficients {
         double a1, a2, b0, b1, b2;  // divided by a0
@@ -33,10 +42,13 @@ private:
 
     // One sample through one channel's history.
     static void FilterSample(const Coefficients& k, History& h, int& sample);
+    // The history the recursion would leave over a pass-through block.
+    void KeepHistory(const int* buffer, int frames);
 
     signed char gainDb;
     int frequencyHz;
     double q;
     Coefficients coefficients = {};
+    bool passThrough = false;
     std::unique_ptr<History[]> history;
 };

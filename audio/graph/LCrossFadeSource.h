@@ -10,7 +10,8 @@
 // history and its write index outlive the cross-fade nodes made over each chain.
 // The history (8 MiB) is allocated by the first node made over a chain, on the
 // thread that starts the player, never by the feeder; a player that never
-// plays costs nothing, and the pages stay untouched until audio is recorded.
+// plays costs nothing. Its pages are made present at once, so that the feeder
+// does not take a page fault every few blocks while it first fills them.
 class LCrossFadeSource {
 public:
     static constexpr int kHistoryValues = 0x200000;  // about 23.8 s of stereo at 44.1 kHz

@@ -308,8 +308,16 @@ protected:
     }
 
 private:
+    // Under the lock: the played chain has frames left to write.
+    bool HasMoreToPlay()
+    {
+        const LSoundSource& played = *player.GetSoundSource();
+        return played.GetEndSample() > played.GetPositionSample();
+    }
+
     void FeedUntilStopped(LThread& doneHandler)
     {
+        bool blockSignalled = false;
         while (!IsToStop()) {
             LockFeeder();
             const uint32_t asked = feederTaskAsked.load(std::memory_order_acquire);
@@ -334,7 +342,12 @@ private:
                 WriteMeasuredBlock(n);
                 if (blockWritten)
                     blockWritten(blockWrittenContext);
-                writeBlockSignal.Set();
+                // The signal stays set until the feeder ends: one write to its
+                // pipe per run, not one per block.
+                if (!blockSignalled) {
+                    writeBlockSignal.Set();
+                    blockSignalled = true;
+                }
                 // Below the low-water mark the next block follows at once: a
                 // resync or a slow block has eaten into the queue. The ring
                 // runs low (as after a start), so the audio path now waits for
@@ -342,6 +355,13 @@ private:
                 // level intervals count up, which on a busy host would leave
                 // it starved while the device drains the queue.
                 const bool low = player.GetRing().QueuedFrames() < static_cast<uint32_t>(player.GetLowWaterFrames());
+                if (!low && HasMoreToPlay() && !player.IsNextBufferReady()) {
+                    // No room for the next block yet (the usual case once the
+                    // queue is full): wait for the device to free it now,
+                    // rather than wake after the pause only to find that.
+                    WaitForRingSpace(doneHandler);
+                    continue;
+                }
                 mutex.Unlock();
                 if (low)
                     BoostFeeder(doneHandler);

@@ -35,12 +35,17 @@ protected:
     int mMaxFramesPerSlice;
 
 private:
+    // Whether source channel c goes to device channel c, for every channel
+    // of both: the callback then renders straight into the device frames.
+    void NoteDirectMap();
+
     uint32_t mDeviceId;
     int mDeviceChannels;
     int mRate = 44100;
     int mChannels = 2;
     std::vector<int> mMap;
     std::vector<int32_t> mScratch;
+    std::atomic<bool> mDirect{false};
     std::atomic<RenderCallback> mCallback{nullptr};
     std::atomic<void*> mContext{nullptr};
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <pthread.h>
 
 namespace platform {
 
@@ -25,7 +26,10 @@ struct NullControls {
     bool secondOutputListed = false;
     std::vector<int32_t> recorded;
     std::map<uint32_t, std::vector<int32_t>> recordedByDevice;
-    uint64_t renderedFrames = 0;
+    // Counted without the lock, so that a period that records nothing and
+    // reports no injected xruns takes no lock at all.
+    std::atomic<uint64_t> renderedFrames{0};
+    std::atomic<bool> anyInjected{false};
     std::vector<int32_t> script;
     size_t scriptPos = 0;
     std::map<uint32_t, AudioXruns> xruns;
@@ -105,6 +109,7 @@ void NullAudioDevice::InjectXruns(int underruns, int overruns)
         pending.underruns += static_cast<uint64_t>(std::max(underruns, 0));
         pending.overruns += static_cast<uint64_t>(std::max(overruns, 0));
     }
+    Controls().anyInjected.store(!Controls().injected.empty());
 }
 
 AudioXruns NullAudioDevice::Xruns(uint32_t deviceId)
@@ -176,8 +181,7 @@ std::vector<int32_t> NullAudioDevice::TakeRecorded(uint32_t deviceId)
 
 uint64_t NullAudioDevice::RenderedFrames()
 {
-    std::lock_guard<std::mutex> g(Controls().lock);
-    return Controls().renderedFrames;
+    return Controls().renderedFrames.load();
 }
 
 void NullAudioDevice::Reset()
@@ -193,11 +197,12 @@ void NullAudioDevice::Reset()
     c.secondOutputListed = false;
     c.recorded.clear();
     c.recordedByDevice.clear();
-    c.renderedFrames = 0;
+    c.renderedFrames.store(0);
     c.script.clear();
     c.scriptPos = 0;
     c.xruns.clear();
     c.injected.clear();
+    c.anyInjected.store(false);
 }
 
 std::unique_ptr<AudioOutputUnit> NullAudioDevice::OpenOutput(uint32_t deviceId)
@@ -218,9 +223,9 @@ std::unique_ptr<AudioInputUnit> NullAudioDevice::OpenInput()
 
 // ---- the device thread ----
 
-NullDeviceClock::NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period,
+NullDeviceClock::NullDeviceClock(const char* name, NullAudioDevice::Clock clock, std::function<void()> period,
                                  std::function<void(int)> missed)
-    : mClock(clock), mPeriod(std::move(period)), mMissed(std::move(missed))
+    : mName(name), mClock(clock), mPeriod(std::move(period)), mMissed(std::move(missed))
 {
 }
 
@@ -235,6 +240,7 @@ void NullDeviceClock::Launch()
         return;
     mQuit = false;
     mThread = std::thread([this] { ThreadMain(); });
+    pthread_setname_np(mThread.native_handle(), mName);
     mLaunched = true;
 }
 
@@ -274,6 +280,7 @@ void NullDeviceClock::Halt()
         auto& r = Controls().running;
         r.erase(std::remove(r.begin(), r.end(), this), r.end());
         Controls().injected.erase(this);
+        Controls().anyInjected.store(!Controls().injected.empty());
     }
     std::unique_lock<std::mutex> g(mLock);
     mRunning = false;
@@ -355,7 +362,8 @@ void NullDeviceClock::ThreadMain()
 
 NullOutputUnit::NullOutputUnit(uint32_t deviceId, int channels, int periodFrames, NullAudioDevice::Clock clock)
     : AudioOutputUnitBase(deviceId, channels, periodFrames),
-      mClock(clock, [this] { RenderPeriod(); }, [this](int periods) { MissedPeriods(periods); })
+      mClock(NullAudioDevice::kOutputName, clock, [this] { RenderPeriod(); },
+             [this](int periods) { MissedPeriods(periods); })
 {
 }
 
@@ -420,19 +428,24 @@ void NullOutputUnit::RenderPeriod()
         std::lock_guard<std::mutex> g(mRecordedLock);
         AppendCapped(mRecorded, mDevice);
     }
-    std::lock_guard<std::mutex> g(c.lock);
-    auto pending = c.injected.find(&mClock);
-    if (pending != c.injected.end()) {
-        AudioXruns& counts = c.xruns[DeviceId()];
-        counts.underruns += pending->second.underruns;
-        counts.overruns += pending->second.overruns;
-        c.injected.erase(pending);
+    // Without recording or injected xruns, no lock. The frames are counted
+    // last, so that a test that sees them counted finds them recorded too.
+    if (recording || c.anyInjected.load()) {
+        std::lock_guard<std::mutex> g(c.lock);
+        auto pending = c.injected.find(&mClock);
+        if (pending != c.injected.end()) {
+            AudioXruns& counts = c.xruns[DeviceId()];
+            counts.underruns += pending->second.underruns;
+            counts.overruns += pending->second.overruns;
+            c.injected.erase(pending);
+            c.anyInjected.store(!c.injected.empty());
+        }
+        if (recording) {
+            AppendCapped(c.recorded, mDevice);
+            AppendCapped(c.recordedByDevice[DeviceId()], mDevice);
+        }
     }
-    c.renderedFrames += frames;
-    if (recording) {
-        AppendCapped(c.recorded, mDevice);
-        AppendCapped(c.recordedByDevice[DeviceId()], mDevice);
-    }
+    c.renderedFrames.fetch_add(frames);
 }
 
 void NullOutputUnit::MissedPeriods(int periods)
@@ -457,7 +470,7 @@ std::vector<int32_t> NullOutputUnit::TakeRecorded()
 // ---- input ----
 
 NullInputUnit::NullInputUnit(int periodFrames, NullAudioDevice::Clock clock)
-    : mFrames(periodFrames), mClock(clock, [this] { CapturePeriod(); })
+    : mFrames(periodFrames), mClock(NullAudioDevice::kInputName, clock, [this] { CapturePeriod(); })
 {
 }
 

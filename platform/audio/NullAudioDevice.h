@@ -89,7 +89,8 @@ class NullDeviceClock {
 public:
     // missed: called instead of period for a period the device could not
     // render in time (stalled, or paced and a period or more late).
-    NullDeviceClock(NullAudioDevice::Clock clock, std::function<void()> period,
+    // name: the thread's name, as tools list the program's threads.
+    NullDeviceClock(const char* name, NullAudioDevice::Clock clock, std::function<void()> period,
                     std::function<void(int periods)> missed = {});
     ~NullDeviceClock();
     void Launch(); // start the thread (idle until Run)
@@ -104,6 +105,7 @@ public:
 private:
     void ThreadMain();
 
+    const char* mName;
     NullAudioDevice::Clock mClock;
     std::function<void()> mPeriod;
     std::function<void(int)> mMissed;

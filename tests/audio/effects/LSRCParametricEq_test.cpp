@@ -67,6 +67,87 @@ TEST(LSRCParametricEq, ZeroDecibelBandPassesEverySampleUnchanged)
         EXPECT_EQ(Filter(noise, 2, 0, centre, 5.0), noise) << centre;
 }
 
+// Read skips the recursion of a band that passes the sound: it must be
+// exactly what the recursion gives. Every deck band and a few others, at
+// several rates, over signals that reach the ends of the int range.
+TEST(LSRCParametricEq, PassThroughBandsSkipARecursionThatGivesEveryInputBack)
+{
+    std::vector<std::pair<const char*, std::vector<int>>> signals;
+    auto add = [&](const char* name, auto value) {
+        std::vector<int> v(6000);
+        for (int n = 0; n < int(v.size()); ++n)
+            v[n] = value(n);
+        signals.emplace_back(name, std::move(v));
+    };
+    unsigned seed = 11;
+    add("silence", [](int) { return 0; });
+    add("impulse", [](int n) { return n == 1 ? 0x7FFF0 : 0; });
+    add("dc", [](int) { return -0x7FFF0; });
+    add("alternating extremes", [](int n) { return n % 2 ? INT_MAX : INT_MIN; });
+    add("square", [](int n) { return (n / 37) % 2 ? 0x7FFF0 : -0x7FFF0; });
+    add("sine", [](int n) { return static_cast<int>(0x7FFF0 * std::sin(n * 0.0371)); });
+    add("noise", [&](int) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>(seed);
+    });
+    struct Band {
+        int centreHz;
+        double q;
+    };
+    const Band bands[] = {{60, 1.4}, {120, 1.4}, {400, 1.4}, {2000, 1.4}, {12000, 1.4}, {55, 5.0}, {30000, 1.4}};
+    for (int rate : {22050, 44100, 48000, 96000})
+        for (const Band& band : bands)
+            for (int channels : {1, 2})
+                for (const auto& [name, signal] : signals) {
+                    LSoundSource upstream(
+                        new LValuesSource(signal, static_cast<unsigned char>(channels), 0x7FFF0, rate));
+                    LSoundSource stage = LSPParametricEq(0, band.centreHz, band.q).OpenSource(upstream);
+                    auto* eq = static_cast<LSRCParametricEq*>(stage.Get());
+                    ASSERT_TRUE(eq->IsPassThrough()) << band.centreHz << " Hz at " << rate;
+                    std::vector<int> recursed = signal;
+                    eq->Filter(recursed.data(), int(signal.size()) / channels);
+                    ASSERT_EQ(recursed, signal) << name << ", " << band.centreHz << " Hz at " << rate << ", "
+                                                << channels << " channels";
+                    // Uneven pieces (one frame too), read through the stage
+                    // (skipped) or through the recursion by turns: the history a
+                    // skipped piece leaves is the one the recursion would have.
+                    stage.Seek(0);
+                    std::vector<int> read(signal.size());
+                    const int frames = int(signal.size()) / channels;
+                    bool skipped = true;
+                    for (int at = 0, piece = 1; at < frames; at += piece, piece = piece * 3 + 1, skipped = !skipped) {
+                        int* to = read.data() + at * channels;
+                        const int n = std::min(piece, frames - at);
+                        if (skipped) {
+                            stage.Read(to, n);
+                            continue;
+                        }
+                        upstream.Read(to, n);
+                        eq->Filter(to, n);
+                    }
+                    ASSERT_EQ(read, signal) << name << ", " << band.centreHz << " Hz at " << rate;
+                }
+}
+
+TEST(LSRCParametricEq, OnlyZeroDecibelsAndBandsLeftOutPassThrough)
+{
+    struct Case {
+        signed char gainDb;
+        int centreHz;
+        double q;
+        bool passes;
+    };
+    const Case cases[] = {{0, 60, 1.4, true},     {0, 12000, 1.4, true},  {1, 60, 1.4, false},
+                          {-1, 12000, 1.4, false}, {-30, 400, 1.4, false}, {12, 30000, 1.4, true},
+                          {12, 1000, 0.0, true}};
+    for (const Case& c : cases) {
+        LSoundSource upstream(new LValuesSource({0, 0}, 2));
+        LSoundSource stage = LSPParametricEq(c.gainDb, c.centreHz, c.q).OpenSource(upstream);
+        EXPECT_EQ(static_cast<LSRCParametricEq*>(stage.Get())->IsPassThrough(), c.passes)
+            << int(c.gainDb) << " dB at " << c.centreHz << " Hz";
+    }
+}
+
 TEST(LSRCParametricEq, EachChannelHasTheAnalyticResponseOfItsOwnTone)
 {
     struct Case {

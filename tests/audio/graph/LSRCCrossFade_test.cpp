@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 std::vector<int> ReadFrames(const LSoundSource& source, int frames)
@@ -38,6 +41,31 @@ TEST(CrossFade, PassesAudioAndRecordsIt)
 // (the headphones' without a second device, the microphone's) costs none of
 // it, and one that played and stopped fades in from silence when it starts
 // again, as a fresh one does.
+// The feeder records into the history from the first block: its pages are
+// present before it plays, not faulted in one by one over its first 24 s.
+TEST(CrossFade, TheHistoryIsPresentInMemoryOnceAChainIsMade)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool supported = madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    munmap(probe, page);
+    if (!supported)
+        GTEST_SKIP() << "this kernel cannot populate pages in advance";
+    LCrossFadeSource owner;
+    LSoundSource tone(new LToneSource(44100, 2, 441, 0x40000));
+    LSoundSource faded = owner.OpenSource(tone);
+    ASSERT_TRUE(owner.history);
+    // The whole pages of the history: every one is resident.
+    const auto start = reinterpret_cast<uintptr_t>(owner.history.get());
+    const uintptr_t from = (start + page - 1) / page * page;
+    const uintptr_t to = (start + LCrossFadeSource::kHistoryValues * sizeof(int)) / page * page;
+    std::vector<unsigned char> resident((to - from) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(from), to - from, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }), 0)
+        << "of " << resident.size() << " pages";
+}
+
 TEST(CrossFade, TheHistoryIsMadeByTheFirstChainAndClearedToSilence)
 {
     LCrossFadeSource owner;

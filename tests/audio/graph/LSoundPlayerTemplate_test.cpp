@@ -561,3 +561,61 @@ TEST_F(PlayerTemplateTest, NewStartDoesNotFadeFromThePreviousChain)
     for (int f = 0; f < 44100; ++f)
         ASSERT_EQ(rendered[f * 2], LRampSource::ValueAt(f, 0) << kOutShift) << f;
 }
+
+namespace {
+
+// The times a thread of this process gave up the processor of its own accord
+// (waits and sleeps): each one is a wake-up later.
+long VoluntarySwitches(pid_t thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::atol(line.c_str() + line.find(':') + 1);
+    return -1;
+}
+
+} // namespace
+
+TEST_F(PlayerTemplateTest, AFullQueueWakesTheFeederOncePerIntervalAndTheDeviceNeverWaits)
+{
+    // The real clock: the device plays 512-frame periods, a level interval
+    // (three periods) frees about one block.
+    player.reset();
+    NullAudioDevice::SetClock(NullAudioDevice::Clock::Paced);
+    NullAudioDevice::SetPeriodFrames(512);
+    NullAudioDevice::SetRecording(false);
+    player = std::make_unique<Player>();
+    player->notify = &recorder;
+    player->GetPlayer().SetQueueLimitFrames(20000);
+    LSoundSource source(new LRampSource(44100 * 60, 2));
+    ASSERT_TRUE(player->Start(source, 0));
+    // Past the first fill, the queue stays topped up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const pid_t feeder = player->GetThreadId();
+    ASSERT_GT(feeder, 0);
+    const long switchesBefore = VoluntarySwitches(feeder);
+    const int64_t madeBefore = player->GetFeederMadeFrames();
+    const uint64_t renderedBefore = NullAudioDevice::RenderedFrames();
+    const auto from = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const long wakes = VoluntarySwitches(feeder) - switchesBefore;
+    const int64_t made = player->GetFeederMadeFrames() - madeBefore;
+    const uint64_t rendered = NullAudioDevice::RenderedFrames() - renderedBefore;
+    const uint64_t underruns = player->GetPlayer().GetUnderrunCount();
+    player->Stop();
+
+    // What the feeder wrote kept pace with what the device played (which,
+    // on a loaded host, may miss periods of the clock): a block or two more
+    // or less, and the device never found the queue short.
+    EXPECT_NEAR(double(made), double(rendered), 3 * 1470) << seconds << " s";
+    EXPECT_GT(double(rendered), 0.5 * 44100 * seconds);
+    EXPECT_EQ(underruns, 0u);
+    // Once per level interval (about 29 a second) when the queue has room
+    // for a block; a feeder that paused after every block woke twice as often.
+    const double intervals = 44100 * seconds / 1536;
+    EXPECT_LT(double(wakes), 1.4 * intervals) << wakes << " wake-ups in " << seconds << " s";
+    EXPECT_GT(double(wakes), 0.5 * intervals);
+}

@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <pthread.h>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -31,6 +32,7 @@ namespace {
 struct RampSource {
     int channels = 2;
     uint32_t limit = 1u << 30;
+    bool scribble = false; // writes junk past the frames it says it filled
     std::atomic<uint32_t> next{0};
     std::atomic<int> calls{0};
 
@@ -39,6 +41,8 @@ struct RampSource {
         auto* self = static_cast<RampSource*>(context);
         self->calls.fetch_add(1);
         const uint32_t n = std::min(frames, self->limit);
+        if (self->scribble)
+            std::fill(buffer + n * uint32_t(self->channels), buffer + frames * uint32_t(self->channels), 0x7777);
         for (uint32_t f = 0; f < n; ++f, self->next.fetch_add(1))
             for (int c = 0; c < self->channels; ++c)
                 buffer[f * uint32_t(self->channels) + uint32_t(c)] = int32_t(self->next.load() * 16 + uint32_t(c) + 1);
@@ -145,19 +149,33 @@ TEST_F(NullDeviceTest, PlayingForMinutesWithoutRecordingKeepsNoAudio)
 
 TEST_F(NullDeviceTest, ShortFillsArePaddedWithSilence)
 {
-    auto unit = OpenStepped(32, 2);
-    RampSource ramp;
-    ramp.limit = 10;
-    ASSERT_TRUE(unit->SetFormat(48000, 2));
-    unit->SetRenderCallback(&RampSource::Render, &ramp);
-    ASSERT_TRUE(unit->Initialize());
-    ASSERT_TRUE(unit->Start());
-    ASSERT_TRUE(NullAudioDevice::Step(1));
-    auto rec = NullAudioDevice::TakeRecorded();
-    ASSERT_EQ(rec.size(), 64u);
-    EXPECT_EQ(rec[18], int32_t(9 * 16 + 1));
-    for (size_t i = 20; i < rec.size(); ++i)
-        EXPECT_EQ(rec[i], 0) << i;
+    // Whether the callback renders straight into the device frames (two
+    // channels on two) or through the channel map (two on four), what it did
+    // not fill is silent: not what it scribbled there, nor the last period.
+    for (int deviceChannels : {2, 4}) {
+        auto unit = OpenStepped(32, deviceChannels);
+        RampSource ramp;
+        ramp.limit = 10;
+        ramp.scribble = true;
+        ASSERT_TRUE(unit->SetFormat(48000, 2));
+        unit->SetRenderCallback(&RampSource::Render, &ramp);
+        ASSERT_TRUE(unit->Initialize());
+        ASSERT_TRUE(unit->Start());
+        ASSERT_TRUE(NullAudioDevice::Step(1));
+        ramp.limit = 5;
+        ASSERT_TRUE(NullAudioDevice::Step(1));
+        auto rec = NullAudioDevice::TakeRecorded();
+        const size_t width = size_t(deviceChannels);
+        ASSERT_EQ(rec.size(), 2 * 32 * width);
+        for (size_t f = 0; f < 64; ++f)
+            for (size_t c = 0; c < width; ++c) {
+                const size_t ramped = f < 10 ? f : f - 32 + 10;
+                const bool filled = c < 2 && (f < 10 || (f >= 32 && f < 37));
+                ASSERT_EQ(rec[f * width + c], filled ? int32_t(ramped * 16 + c + 1) : 0)
+                    << deviceChannels << " device channels, frame " << f << " channel " << c;
+            }
+        unit->Stop();
+    }
 }
 
 struct MapCase {
@@ -243,6 +261,36 @@ TEST_F(NullDeviceTest, PacedDeviceRunsAtTheClockRate)
     const int calls = ramp.calls.load();
     EXPECT_GE(calls, 10);  // generous: the machine may be loaded
     EXPECT_LE(calls, 40);  // but never faster than the clock
+    unit->Uninitialize();
+}
+
+TEST_F(NullDeviceTest, PacedOutputKeepsTimeOverSecondsOnAThreadOfItsOwnName)
+{
+    // Every period is rendered or, when the thread woke too late, counted as
+    // missed: together they follow the clock without drift.
+    NullAudioDevice::SetPeriodFrames(441);
+    auto unit = AudioOutputUnit::Open(AudioDevices::kNullOutputId);
+    struct Named {
+        std::atomic<int> calls{0};
+        char name[16] = {};
+        static uint32_t Render(void* context, int32_t*, uint32_t frames)
+        {
+            auto* self = static_cast<Named*>(context);
+            if (self->calls.fetch_add(1) == 0)
+                pthread_getname_np(pthread_self(), self->name, sizeof self->name);
+            return frames;
+        }
+    } named;
+    unit->SetRenderCallback(&Named::Render, &named);
+    ASSERT_TRUE(unit->Initialize());
+    const auto from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(unit->Start());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    unit->Stop();
+    const double periods = double(named.calls.load()) + double(unit->Xruns().underruns);
+    EXPECT_NEAR(periods, seconds * 100, 3) << named.calls.load() << " rendered in " << seconds << " s";
+    EXPECT_STREQ(named.name, NullAudioDevice::kOutputName);
     unit->Uninitialize();
 }
 
