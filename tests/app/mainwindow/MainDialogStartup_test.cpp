@@ -4,12 +4,15 @@
 // arguments, and the program quitting cleanly on SIGTERM. A big library is
 // read after the first frame, and a quit at any moment keeps all of it.
 #include "LFile.h"
+#include "LMenu.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "MainDialogVideo.h"
+#include "MainMenuTable.h"
 #include "MainTutorial.h"
 #include "support/ClickTrack.h"
 #include "support/FirstWidget.h"
+#include "support/KeyTestSupport.h"
 #include "support/MainTestWindow.h"
 #include "support/ModalTestSupport.h"
 #include "AudioDevice.h"
@@ -208,6 +211,98 @@ TEST(MainDialogStartup, TheHiddenPanelsAreBuiltAfterTheFirstFrameOrWhenReachedBe
         EXPECT_FALSE(gtk_widget_get_mapped(main.GetAudioLibraryGui().GetPlacedView()));
         main.Quit();
     }
+}
+
+// One menu item as the user would find it.
+struct ItemState {
+    int command;
+    std::string label;
+    bool sensitive, active, radio;
+    bool operator==(const ItemState&) const = default;
+};
+
+// Every item under shell, depth first, read from the widgets themselves (the
+// menu layer would make pending items for whoever asks it).
+void CollectItemStates(GtkWidget* shell, std::vector<ItemState>& out)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l != nullptr; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item))
+            continue;
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+        const bool check = GTK_IS_CHECK_MENU_ITEM(item);
+        out.push_back({ GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "vorn-menu-command")),
+                        label != nullptr ? label : "", bool(gtk_widget_get_sensitive(item)),
+                        check && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)),
+                        check && gtk_check_menu_item_get_draw_as_radio(GTK_CHECK_MENU_ITEM(item)) });
+        if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))
+            CollectItemStates(submenu, out);
+    }
+    g_list_free(children);
+}
+
+GtkWidget* RawMenuBar(LWindow& window)
+{
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window.GetGtkWindow()));
+    if (column == nullptr || !GTK_IS_CONTAINER(column))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(column));
+    GtkWidget* bar = children != nullptr && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
+    g_list_free(children);
+    return bar;
+}
+
+// The menus' items are made after the first frame; what the window set on
+// them before (marks, greyed items, titles) is on them then, exactly as a
+// menu made at once shows it.
+TEST(MainDialogStartup, TheMenuItemsMadeAfterTheFirstFrameShowWhatTheWindowSetBefore)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    UnshownMainWindow main;
+    ASSERT_TRUE(main.Build());
+    GtkWidget* bar = RawMenuBar(main);
+    ASSERT_NE(bar, nullptr);
+    auto items = [bar] {
+        std::vector<ItemState> out;
+        CollectItemStates(bar, out);
+        return out;
+    };
+    // The titles (and the few items added one by one) before the first frame.
+    const size_t titles = items().size();
+    auto markLength = [] {
+        LMainMenu::CheckMenuRadioItem(unsigned(MainCommand::kFirstLoopLengthA),
+                                      unsigned(MainCommand::kFirstLoopLengthA + MainCommand::kLoopLengths - 1),
+                                      unsigned(MainCommand::kFirstLoopLengthA + 3));
+    };
+    markLength();
+    ASSERT_TRUE(ShowAndMap(main));
+    ASSERT_TRUE(RunLoopUntil([&] { return items().size() > titles; }));
+    EXPECT_GT(items().size(), 5 * titles) << "most items are made after the first frame";
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kFirstLoopLengthA + 3)), 2);
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kFirstLoopLengthB + 3)), 0);
+
+    // The window's menus made at once (it shows), then again while it waits
+    // for a frame: the same items in the same state.
+    main.RefreshMenu();
+    markLength();
+    const std::vector<ItemState> atOnce = items();
+    gtk_widget_hide(main.GetGtkWindow());
+    ASSERT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_mapped(main.GetGtkWindow()); }));
+    main.RefreshMenu();
+    markLength();
+    EXPECT_EQ(items().size(), titles);
+    ASSERT_TRUE(ShowAndMap(main));
+    std::vector<ItemState> made;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        made = items();
+        return made.size() >= atOnce.size();
+    }));
+    ASSERT_EQ(made.size(), atOnce.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i], atOnce[i]) << made[i].label << " / " << atOnce[i].label;
+    main.Quit();
 }
 
 TEST(MainDialogStartup, QuittingBeforeTheLoadingWritesNoLibraryFile)
