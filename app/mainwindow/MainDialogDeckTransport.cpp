@@ -259,6 +259,8 @@ void MainDialog::CmResetDeck(DJDeckPosition position)
     m_cmdConsole->CmDeckReset(position);
     if (DJDeckGUI* panel = DeckPanel(deck))
         panel->CmResetDeck();
+    // The reset takes off the pan, the cue lock, the sync and the loop.
+    CheckMenuItems();
 }
 
 void MainDialog::CmClearDeck(DJDeckPosition position)

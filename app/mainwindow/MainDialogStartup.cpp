@@ -133,6 +133,10 @@ void MainDialog::InitConsoleAndDecks()
     m_console->AddDeck(kDeckB);
     m_deckPanels[0].Init(*this, m_console->GetDeck(kDeckA));
     m_deckPanels[1].Init(*this, m_console->GetDeck(kDeckB));
+    // The menus were made before the decks: their marks and greyed items
+    // are the decks' from here.
+    CheckMenuItems();
+    EnableControls();
 }
 
 void MainDialog::InitTabBar()

@@ -14,10 +14,21 @@ constexpr int kRingChannels = 2;
 }
 
 VRecorder::VRecorder(int ringSamples, int backlogSamples)
-    : ringSize(ringSamples + 1), blockBuffer(kWorkSamples, 0),
-      stereoBuffer(kWorkSamples, 0), fadeBuffer(kWorkSamples, 0), savedTail(kWorkSamples, 0),
-      sinkBuffer(kWorkSamples * 2, 0), backlog(backlogSamples)
+    : ringSize(ringSamples + 1), backlog(backlogSamples)
 {
+}
+
+void VRecorder::AllocateWorkBuffers()
+{
+    // As the ring: made on the main thread when first needed, never at the
+    // start of a program that may not record.
+    if (!blockBuffer.empty())
+        return;
+    blockBuffer.assign(kWorkSamples, 0);
+    stereoBuffer.assign(kWorkSamples, 0);
+    fadeBuffer.assign(kWorkSamples, 0);
+    savedTail.assign(kWorkSamples, 0);
+    sinkBuffer.assign(kWorkSamples * 2, 0);
 }
 
 VRecorder::~VRecorder()
@@ -47,9 +58,10 @@ void VRecorder::Enable(bool on)
 {
     if (on) {
         // Megabytes: allocated here, on the main thread, and only once a
-        // recording is made; the feeder touches the ring only while enabled.
+        // recording is made; the feeder touches them only while enabled.
         if (ring.empty())
             ring.assign(static_cast<size_t>(ringSize), 0);
+        AllocateWorkBuffers();
         // A seam of an earlier recording must not fade into this one.
         fadePending = false;
         recordedFrames = 0;
@@ -260,6 +272,7 @@ void VRecorder::ThreadFunction()
 bool VRecorder::Stop()
 {
     Enable(false);
+    AllocateWorkBuffers(); // a stop without a recording still drains through them
     LRecursiveMutexLocker lock(mutex);
     if (source.Error() || source.GetChannels() != kRingChannels)
         MakeThreadSource();

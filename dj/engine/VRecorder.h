@@ -80,6 +80,8 @@ private:
     void ReadBlock(int frames);
     void WriteBlockToSink(int frames);
     void MakeThreadSource();
+    // The block, conversion, fade and sink buffers, made once (main thread).
+    void AllocateWorkBuffers();
 
     // Takes one block of at most kWorkSamples / 2 frames.
     void WriteBlock(const int* samples, int frames, unsigned char channels);

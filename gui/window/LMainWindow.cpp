@@ -502,7 +502,7 @@ void LMainWindow::SetMenu(const LMenuItem* items, unsigned long count, const LKe
 
 void LMainWindow::AddStandardMenuItems()
 {
-    if (LMainMenu::GetMenuBar() == nullptr)
+    if (!LMainMenu::HasMenuBar())
         return;
     // 1. The Window menu, ending in the list of open windows.
     static constexpr LKeyToCommandMap kWindowKeys[] = {

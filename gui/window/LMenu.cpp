@@ -4,10 +4,13 @@
 #include "LApplication.h"
 #include "LCaption.h"
 #include "LWindow.h"
+#include "LWindowFirstFrame.h"
 
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,10 +70,10 @@ void CollectItems(GtkWidget* menu, std::vector<GtkWidget*>& out)
     g_list_free(children);
 }
 
-std::vector<GtkWidget*> ItemsWithCommand(unsigned command)
+std::vector<GtkWidget*> ItemsWithCommand(unsigned command, GtkWidget* root = gMenuBar)
 {
     std::vector<GtkWidget*> all, found;
-    CollectItems(gMenuBar, all);
+    CollectItems(root, all);
     for (GtkWidget* item : all)
         if (CommandOf(item) != 0 && static_cast<unsigned>(CommandOf(item)) == command)
             found.push_back(item);
@@ -216,6 +219,176 @@ GtkWidget* FindMenu(GtkWidget* shell, const std::string& caption)
 
 unsigned long AddItems(GtkWidget* menu, const LMenuItem* items, unsigned long index, unsigned long count);
 
+// A top-level menu of the main window whose items are made later: the bar
+// and its titles show in the first frame, the items only once a menu is
+// opened or reached by caption, or right after that frame.
+struct PendingMenu {
+    GtkWidget* menu = nullptr; // cleared when the menu goes
+    std::vector<int32_t> ids;
+    std::vector<std::string> texts;
+    std::vector<bool> hasText;
+    std::vector<LKeyToCommandMap> keys; // the shortcuts shown, as they were when asked for
+    // What was set on items by command while this menu waited, in order,
+    // done on its items once they are made. Each menu keeps its own: a menu
+    // made later (another window's) never gets what was meant for this one.
+    std::vector<std::shared_ptr<const std::function<void(GtkWidget*)>>> replay;
+};
+std::vector<std::unique_ptr<PendingMenu>> gPending;
+LWindowHandle gBuildScheduledFor = 0; // the main window whose first frame makes them
+bool gSelectHooked = false;
+
+// The index after the items of the menu whose rows start at index, as
+// AddItems walks them.
+unsigned long SkipItems(const LMenuItem* items, unsigned long index, unsigned long count)
+{
+    while (index < count) {
+        const LMenuItem& entry = items[index];
+        if (entry.id == -1 && entry.text != nullptr) {
+            index = SkipItems(items, index + 1, count);
+            continue;
+        }
+        if (entry.id == -1)
+            return index + 1;
+        ++index;
+    }
+    return index;
+}
+
+void BuildPending(PendingMenu& pending)
+{
+    GtkWidget* menu = pending.menu;
+    if (menu == nullptr)
+        return;
+    g_object_remove_weak_pointer(G_OBJECT(menu), reinterpret_cast<gpointer*>(&pending.menu));
+    pending.menu = nullptr;
+    std::vector<LMenuItem> rows(pending.ids.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = { pending.ids[i], pending.hasText[i] ? pending.texts[i].c_str() : nullptr };
+    std::vector<LKeyToCommandMap> keys = std::move(pending.keys);
+    std::swap(keys, gKeys);
+    const int depth = gChildDepth;
+    gChildDepth = 0;
+    AddItems(menu, rows.data(), 0, rows.size());
+    gChildDepth = depth;
+    std::swap(keys, gKeys);
+    for (const auto& step : pending.replay)
+        (*step)(menu);
+}
+
+// Pending menus whose widget went (the window was destroyed first) are
+// dropped with what they kept.
+void ForgetGonePending()
+{
+    std::erase_if(gPending, [](const std::unique_ptr<PendingMenu>& pending) { return pending->menu == nullptr; });
+}
+
+// Makes the items of the pending menu of that menu widget, if it is one.
+void BuildPendingMenu(GtkWidget* menu)
+{
+    for (auto it = gPending.begin(); it != gPending.end(); ++it) {
+        if ((*it)->menu != menu)
+            continue;
+        std::unique_ptr<PendingMenu> pending = std::move(*it);
+        gPending.erase(it);
+        BuildPending(*pending);
+        break;
+    }
+}
+
+void BuildAllPending()
+{
+    while (!gPending.empty()) {
+        std::unique_ptr<PendingMenu> pending = std::move(gPending.front());
+        gPending.erase(gPending.begin());
+        BuildPending(*pending);
+    }
+}
+
+bool PendingHasCommand(unsigned command)
+{
+    for (const auto& pending : gPending)
+        for (size_t i = 0; pending->menu != nullptr && i < pending->ids.size(); ++i) {
+            const int32_t id = pending->ids[i];
+            if (pending->hasText[i] && id != 0 && id != -1 && unsigned(id < 0 ? -id : id) == command)
+                return true;
+        }
+    return false;
+}
+
+bool PendingHasCaption(const std::string& caption)
+{
+    for (const auto& pending : gPending)
+        for (size_t i = 0; pending->menu != nullptr && i < pending->ids.size(); ++i)
+            if (pending->ids[i] == -1 && pending->hasText[i] && Prepared(pending->texts[i].c_str()) == caption)
+                return true;
+    return false;
+}
+
+// Something set on items by command: done on the items made, and kept for
+// those still to be made.
+void OnItems(std::function<void(GtkWidget*)> step)
+{
+    step(gMenuBar);
+    ForgetGonePending();
+    if (gPending.empty())
+        return;
+    auto shared = std::make_shared<const std::function<void(GtkWidget*)>>(std::move(step));
+    for (const auto& pending : gPending)
+        pending->replay.push_back(shared);
+}
+
+// A title of the bar selected (opened by pointer, key or mnemonic): its
+// items are made before its menu shows.
+gboolean OnItemSelectHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer)
+{
+    if (gPending.empty()) {
+        gSelectHooked = false;
+        return FALSE; // nothing left to make
+    }
+    GObject* object = count > 0 ? static_cast<GObject*>(g_value_get_object(&values[0])) : nullptr;
+    if (object != nullptr && GTK_IS_MENU_ITEM(object))
+        if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(object)))
+            BuildPendingMenu(submenu);
+    return TRUE;
+}
+
+// Whether the main window's first frame is still to come: until then a
+// top-level menu's items wait.
+bool ItemsWait()
+{
+    LWindow* window = LWindow::FromHandle(gMainWindow);
+    GtkWidget* gtkWindow = window != nullptr ? window->GetGtkWindow() : nullptr;
+    return gtkWindow != nullptr && !gtk_widget_get_mapped(gtkWindow);
+}
+
+void DeferItems(GtkWidget* menu, const LMenuItem* items, unsigned long first, unsigned long end)
+{
+    auto pending = std::make_unique<PendingMenu>();
+    pending->menu = menu;
+    g_object_add_weak_pointer(G_OBJECT(menu), reinterpret_cast<gpointer*>(&pending->menu));
+    for (unsigned long i = first; i < end; ++i) {
+        pending->ids.push_back(items[i].id);
+        pending->hasText.push_back(items[i].text != nullptr);
+        pending->texts.emplace_back(items[i].text != nullptr ? items[i].text : "");
+    }
+    pending->keys = gKeys;
+    gPending.push_back(std::move(pending));
+    if (!gSelectHooked) {
+        gSelectHooked = true;
+        g_signal_add_emission_hook(g_signal_lookup("select", GTK_TYPE_MENU_ITEM), 0, OnItemSelectHook, nullptr,
+                                   nullptr);
+    }
+    if (gBuildScheduledFor != gMainWindow) {
+        if (LWindow* window = LWindow::FromHandle(gMainWindow)) {
+            gBuildScheduledFor = gMainWindow;
+            LCallAfterFirstFrame(*window, [] {
+                gBuildScheduledFor = 0;
+                BuildAllPending();
+            });
+        }
+    }
+}
+
 unsigned long AddMenuFromTable(GtkWidget* parent, const LMenuItem* items, unsigned long index, unsigned long count)
 {
     // 1.-2. A top-level menu replaces the one of the same title.
@@ -233,7 +406,12 @@ unsigned long AddMenuFromTable(GtkWidget* parent, const LMenuItem* items, unsign
     } else {
         LMenu::AddMenu(parent, items[index].text, menu);
     }
-    // 6.
+    // 6. The first frame shows only the titles.
+    if (gChildDepth == 0 && ItemsWait()) {
+        const unsigned long end = SkipItems(items, index + 1, count);
+        DeferItems(menu, items, index + 1, end);
+        return end;
+    }
     return AddItems(menu, items, index + 1, count);
 }
 
@@ -320,6 +498,7 @@ GtkWidget* LMenu::Create()
 
 int LMenu::AddItem(GtkWidget* menu, int command, const char* text, LKey key)
 {
+    BuildPendingMenu(menu); // its own items first, in their order
     GtkWidget* item = NewCommandItem(command, text);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     if (key.code != 0) {
@@ -334,6 +513,7 @@ int LMenu::AddItem(GtkWidget* menu, int command, const char* text, LKey key)
 
 void LMenu::AddSeparator(GtkWidget* menu, int command)
 {
+    BuildPendingMenu(menu); // its own items first, in their order
     GtkWidget* separator = gtk_separator_menu_item_new();
     g_object_set_data(G_OBJECT(separator), kTagCommand, GINT_TO_POINTER(command));
     gtk_widget_show(separator);
@@ -351,6 +531,7 @@ void LMenu::AddMenu(GtkWidget* parent, const char* caption, GtkWidget* submenu)
 
 int LMenu::GetNumberOfItems(GtkWidget* menu)
 {
+    BuildPendingMenu(menu); // its own items first, in their order
     GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
     const int n = static_cast<int>(g_list_length(children));
     g_list_free(children);
@@ -359,6 +540,7 @@ int LMenu::GetNumberOfItems(GtkWidget* menu)
 
 void LMenu::Clear(GtkWidget* menu)
 {
+    BuildPendingMenu(menu); // its own items first, in their order
     GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
     for (GList* l = children; l != nullptr; l = l->next)
         gtk_widget_destroy(GTK_WIDGET(l->data));
@@ -405,7 +587,14 @@ const LKeyToCommandMap* LMainMenu::GetKeys(unsigned long& count)
 
 GtkWidget* LMainMenu::GetMenuBar()
 {
+    // Whoever walks the bar's widgets finds every item.
+    BuildAllPending();
     return gMenuBar;
+}
+
+bool LMainMenu::HasMenuBar()
+{
+    return gMenuBar != nullptr;
 }
 
 LWindow* LMainMenu::GetMainWindow()
@@ -415,10 +604,12 @@ LWindow* LMainMenu::GetMainWindow()
 
 bool LMainMenu::EnableMenuItem(unsigned command, bool enable)
 {
-    const std::vector<GtkWidget*> items = ItemsWithCommand(command);
-    for (GtkWidget* item : items)
-        gtk_widget_set_sensitive(item, enable);
-    return !items.empty();
+    const bool found = PendingHasCommand(command) || !ItemsWithCommand(command).empty();
+    OnItems([command, enable](GtkWidget* root) {
+        for (GtkWidget* item : ItemsWithCommand(command, root))
+            gtk_widget_set_sensitive(item, enable);
+    });
+    return found;
 }
 
 void LMainMenu::EnableMenuItemList(const unsigned* commands, bool enable)
@@ -443,19 +634,22 @@ void LMainMenu::EnableMenuItems(const unsigned* commands, const bool* enable, un
     std::unordered_map<unsigned, bool> wanted;
     for (unsigned long i = 0; i < count; ++i)
         wanted[commands[i]] = enable[i];
-    std::vector<GtkWidget*> all;
-    CollectItems(gMenuBar, all);
-    for (GtkWidget* item : all) {
-        const int command = CommandOf(item);
-        if (command == 0)
-            continue;
-        if (const auto found = wanted.find(unsigned(command)); found != wanted.end())
-            gtk_widget_set_sensitive(item, found->second);
-    }
+    OnItems([wanted = std::move(wanted)](GtkWidget* root) {
+        std::vector<GtkWidget*> all;
+        CollectItems(root, all);
+        for (GtkWidget* item : all) {
+            const int command = CommandOf(item);
+            if (command == 0)
+                continue;
+            if (const auto found = wanted.find(unsigned(command)); found != wanted.end())
+                gtk_widget_set_sensitive(item, found->second);
+        }
+    });
 }
 
 bool LMainMenu::IsMenuItemEnabled(unsigned command)
 {
+    BuildAllPending();
     const std::vector<GtkWidget*> items = ItemsWithCommand(command);
     return !items.empty() && gtk_widget_get_sensitive(items.front());
 }
@@ -463,14 +657,16 @@ bool LMainMenu::IsMenuItemEnabled(unsigned command)
 namespace {
 void MarkRange(unsigned first, unsigned last, unsigned marked, int mark)
 {
-    for (unsigned command = first; command <= last && last >= first; ++command) {
-        for (GtkWidget* item : ItemsWithCommand(command))
-            SetMark(item, kMarkNone);
-        if (command == last)
-            break;
-    }
-    for (GtkWidget* item : ItemsWithCommand(marked))
-        SetMark(item, mark);
+    OnItems([=](GtkWidget* root) {
+        for (unsigned command = first; command <= last && last >= first; ++command) {
+            for (GtkWidget* item : ItemsWithCommand(command, root))
+                SetMark(item, kMarkNone);
+            if (command == last)
+                break;
+        }
+        for (GtkWidget* item : ItemsWithCommand(marked, root))
+            SetMark(item, mark);
+    });
 }
 } // namespace
 
@@ -486,26 +682,32 @@ void LMainMenu::CheckMenuRadioItem(unsigned first, unsigned last, unsigned selec
 
 void LMainMenu::CheckMenuItem(unsigned command, bool on)
 {
-    for (GtkWidget* item : ItemsWithCommand(command))
-        SetMark(item, on ? kMarkCheck : kMarkNone);
+    OnItems([command, on](GtkWidget* root) {
+        for (GtkWidget* item : ItemsWithCommand(command, root))
+            SetMark(item, on ? kMarkCheck : kMarkNone);
+    });
 }
 
 int LMainMenu::GetMenuItemMark(unsigned command)
 {
+    BuildAllPending();
     const std::vector<GtkWidget*> items = ItemsWithCommand(command);
     return items.empty() ? kMarkNone : GPOINTER_TO_INT(g_object_get_data(G_OBJECT(items.front()), kTagMark));
 }
 
 bool LMainMenu::SetMenuTitle(unsigned command, const char* text)
 {
-    const std::vector<GtkWidget*> items = ItemsWithCommand(command);
-    for (GtkWidget* item : items)
-        gtk_menu_item_set_label(GTK_MENU_ITEM(item), Mnemonic(text).c_str());
-    return !items.empty();
+    const bool found = PendingHasCommand(command) || !ItemsWithCommand(command).empty();
+    OnItems([command, label = Mnemonic(text)](GtkWidget* root) {
+        for (GtkWidget* item : ItemsWithCommand(command, root))
+            gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
+    });
+    return found;
 }
 
 int LMainMenu::InsertMenuItem(unsigned newCommand, unsigned existingCommand, const char* text)
 {
+    BuildAllPending();
     const std::vector<GtkWidget*> items = ItemsWithCommand(existingCommand);
     if (items.empty())
         return 0;
@@ -519,6 +721,7 @@ int LMainMenu::InsertMenuItem(unsigned newCommand, unsigned existingCommand, con
 
 void LMainMenu::InsertMenuSeparator(unsigned command, unsigned separatorCommand)
 {
+    BuildAllPending();
     const std::vector<GtkWidget*> items = ItemsWithCommand(command);
     if (items.empty())
         return;
@@ -534,6 +737,7 @@ void LMainMenu::InsertMenuSeparator(unsigned command, unsigned separatorCommand)
 
 int LMainMenu::RemoveMenuItem(unsigned command)
 {
+    BuildAllPending();
     for (GtkWidget* item : ItemsWithCommand(command))
         gtk_widget_destroy(item);
     return 0;
@@ -541,7 +745,15 @@ int LMainMenu::RemoveMenuItem(unsigned command)
 
 GtkWidget* LMainMenu::FindMenuByCaption(const char* caption)
 {
-    return FindMenu(gMenuBar, Prepared(caption));
+    // A submenu still to be made is made first; a top-level menu only when
+    // it is the one reached.
+    const std::string prepared = Prepared(caption);
+    if (PendingHasCaption(prepared))
+        BuildAllPending();
+    GtkWidget* menu = FindMenu(gMenuBar, prepared);
+    if (menu != nullptr)
+        BuildPendingMenu(menu);
+    return menu;
 }
 
 GtkWidget* LMainMenu::GetMenuByCaption(const char* caption)
@@ -558,7 +770,10 @@ GtkWidget* LMainMenu::GetMenuByCaption(const char* caption)
 
 void LMainMenu::DeleteMenuByCaption(const char* caption)
 {
-    GtkWidget* menu = FindMenu(gMenuBar, Prepared(caption));
+    const std::string prepared = Prepared(caption);
+    if (PendingHasCaption(prepared))
+        BuildAllPending();
+    GtkWidget* menu = FindMenu(gMenuBar, prepared);
     if (menu != nullptr)
         gtk_widget_destroy(gtk_menu_get_attach_widget(GTK_MENU(menu)));
 }
@@ -616,6 +831,7 @@ bool LMainMenu::MatchShortcut(LWindow& window, LKey key)
     const int command = CommandForKey(key);
     if (command == 0)
         return false;
+    BuildAllPending();
     const std::vector<GtkWidget*> items = ItemsWithCommand(static_cast<unsigned>(command));
     if (items.empty() || !gtk_widget_is_sensitive(items.front()))
         return false;
@@ -651,6 +867,7 @@ void OnPopupDeactivate(GtkMenuShell* menu, gpointer)
 
 void LMenu::CheckItem(GtkWidget* menu, int command, bool on)
 {
+    BuildAllPending();
     std::vector<GtkWidget*> items;
     CollectItems(menu, items);
     for (GtkWidget* item : items)
@@ -660,6 +877,7 @@ void LMenu::CheckItem(GtkWidget* menu, int command, bool on)
 
 void LMenu::EnableItem(GtkWidget* menu, int command, bool enable)
 {
+    BuildAllPending();
     std::vector<GtkWidget*> items;
     CollectItems(menu, items);
     for (GtkWidget* item : items)

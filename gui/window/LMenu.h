@@ -69,7 +69,10 @@ public:
     static void AppendMenus(const LMenuItem* items, unsigned long count, const LKeyToCommandMap* keys,
                             unsigned long keyCount);
     static const LKeyToCommandMap* GetKeys(unsigned long& count);
+    // The bar with every item made (items wait for the main window's first
+    // frame, or until a menu is opened or reached).
     static _GtkWidget* GetMenuBar();
+    static bool HasMenuBar();
     static LWindow* GetMainWindow();
 
     static bool EnableMenuItem(unsigned command, bool enable);

@@ -4,12 +4,16 @@
 // arguments, and the program quitting cleanly on SIGTERM. A big library is
 // read after the first frame, and a quit at any moment keeps all of it.
 #include "LFile.h"
+#include "LMenu.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 #include "MainDialogVideo.h"
+#include "MainMenuTable.h"
 #include "MainTutorial.h"
+#include "VKeyCommands.h"
 #include "support/ClickTrack.h"
 #include "support/FirstWidget.h"
+#include "support/KeyTestSupport.h"
 #include "support/MainTestWindow.h"
 #include "support/ModalTestSupport.h"
 #include "AudioDevice.h"
@@ -29,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -206,6 +211,194 @@ TEST(MainDialogStartup, TheHiddenPanelsAreBuiltAfterTheFirstFrameOrWhenReachedBe
         EXPECT_EQ(effects.width, library.width);
         EXPECT_EQ(effects.height, library.height);
         EXPECT_FALSE(gtk_widget_get_mapped(main.GetAudioLibraryGui().GetPlacedView()));
+        main.Quit();
+    }
+}
+
+// One menu item as the user would find it.
+struct ItemState {
+    int command;
+    std::string label;
+    bool sensitive, active, radio;
+    bool operator==(const ItemState&) const = default;
+};
+
+// Every item under shell, depth first, read from the widgets themselves (the
+// menu layer would make pending items for whoever asks it).
+void CollectItemStates(GtkWidget* shell, std::vector<ItemState>& out)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l != nullptr; l = l->next) {
+        GtkWidget* item = GTK_WIDGET(l->data);
+        if (!GTK_IS_MENU_ITEM(item) || GTK_IS_SEPARATOR_MENU_ITEM(item))
+            continue;
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+        const bool check = GTK_IS_CHECK_MENU_ITEM(item);
+        out.push_back({ GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "vorn-menu-command")),
+                        label != nullptr ? label : "", bool(gtk_widget_get_sensitive(item)),
+                        check && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)),
+                        check && gtk_check_menu_item_get_draw_as_radio(GTK_CHECK_MENU_ITEM(item)) });
+        if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))
+            CollectItemStates(submenu, out);
+    }
+    g_list_free(children);
+}
+
+GtkWidget* RawMenuBar(LWindow& window)
+{
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window.GetGtkWindow()));
+    if (column == nullptr || !GTK_IS_CONTAINER(column))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(column));
+    GtkWidget* bar = children != nullptr && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
+    g_list_free(children);
+    return bar;
+}
+
+// The menus' items are made after the first frame; what the window set on
+// them before (marks, greyed items, titles) is on them then, exactly as a
+// menu made at once shows it.
+TEST(MainDialogStartup, TheMenuItemsMadeAfterTheFirstFrameShowWhatTheWindowSetBefore)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    UnshownMainWindow main;
+    ASSERT_TRUE(main.Build());
+    GtkWidget* bar = RawMenuBar(main);
+    ASSERT_NE(bar, nullptr);
+    auto items = [bar] {
+        std::vector<ItemState> out;
+        CollectItemStates(bar, out);
+        return out;
+    };
+    // The titles (and the few items added one by one) before the first frame.
+    const size_t titles = items().size();
+    auto markLength = [] {
+        LMainMenu::CheckMenuRadioItem(unsigned(MainCommand::kFirstLoopLengthA),
+                                      unsigned(MainCommand::kFirstLoopLengthA + MainCommand::kLoopLengths - 1),
+                                      unsigned(MainCommand::kFirstLoopLengthA + 3));
+    };
+    markLength();
+    ASSERT_TRUE(ShowAndMap(main));
+    ASSERT_TRUE(RunLoopUntil([&] { return items().size() > titles; }));
+    EXPECT_GT(items().size(), 5 * titles) << "most items are made after the first frame";
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kFirstLoopLengthA + 3)), 2);
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kFirstLoopLengthB + 3)), 0);
+
+    // The window's menus made at once (it shows), then again while it waits
+    // for a frame: the same items in the same state.
+    main.RefreshMenu();
+    markLength();
+    const std::vector<ItemState> atOnce = items();
+    gtk_widget_hide(main.GetGtkWindow());
+    ASSERT_TRUE(RunLoopUntil([&] { return !gtk_widget_get_mapped(main.GetGtkWindow()); }));
+    main.RefreshMenu();
+    markLength();
+    EXPECT_EQ(items().size(), titles);
+    ASSERT_TRUE(ShowAndMap(main));
+    std::vector<ItemState> made;
+    ASSERT_TRUE(RunLoopUntil([&] {
+        made = items();
+        return made.size() >= atOnce.size();
+    }));
+    ASSERT_EQ(made.size(), atOnce.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_EQ(made[i], atOnce[i]) << made[i].label << " / " << atOnce[i].label;
+    main.Quit();
+}
+
+// The mark of the item with command, read from the widgets as they are (0
+// when that item is not made yet).
+int RawMark(GtkWidget* bar, int command)
+{
+    std::vector<ItemState> all;
+    CollectItemStates(bar, all);
+    for (const ItemState& item : all)
+        if (item.command == command)
+            return item.active ? 1 : 0;
+    return -1;
+}
+
+// A deck's marked menu items show the deck as it is: right after the start
+// (the decks are made after the menus) and after every change, by the menu,
+// a key or the deck panel, and after "Reset Deck to Defaults". (No
+// controller reaches these; the headphones need a headphone output, which
+// the null device lacks.)
+TEST(MainDialogStartup, TheDeckItemsMarksShowTheDecksFromTheStartOn)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingDeleteSection(VKeyCommand::kKeySection); // the default keys
+    using Deck = std::function<bool(MainDialog&, int)>;
+    auto engine = [](MainDialog& main, int deck) -> DJDeck& { return *main.GetDeckPanel(deck).GetDeck(); };
+    struct Item {
+        const char* text;
+        int commandA;
+        Deck on;
+        std::function<void(DJDeckGUI&)> fromPanel;
+        unsigned keyA, modifiersA; // 0: no default key
+    };
+    const Item items[] = {
+        { "Set FreeStyle Mode", 1533, [&](MainDialog& m, int d) { return !engine(m, d).strictBeatMode; },
+          [](DJDeckGUI& p) { p.Command(DJDeckGUI::kCmBeatMode, 0); }, GDK_KEY_S, GDK_SHIFT_MASK },
+        { "Set Scratch Mode Vinyl", 1539, [&](MainDialog& m, int d) { return engine(m, d).scratchWhilePlaying; },
+          [](DJDeckGUI& p) { p.Command(DJDeckGUI::kCmVinylMode, 0); }, 0, 0 },
+        { "Stereo Pan On/Off", 1545, [&](MainDialog& m, int d) { return engine(m, d).GetPan(); },
+          [](DJDeckGUI& p) { p.Command(DJDeckGUI::kCmApplyPan, 0); }, 0, 0 },
+        { "Set Cue Point Lock", 1495, [&](MainDialog& m, int d) { return engine(m, d).cueBeatLock; },
+          [](DJDeckGUI& p) { p.EvInterWinMessage(VCuePointAndBeatLoopPanel::kMessageLock, 0, 0); }, 0, 0 },
+    };
+    for (bool reachedEarly : { false, true }) {
+        SCOPED_TRACE(reachedEarly ? "menus made when reached before the first frame" : "menus made after it");
+        UnshownMainWindow main;
+        ASSERT_TRUE(main.Build());
+        GtkWidget* bar = RawMenuBar(main);
+        ASSERT_NE(bar, nullptr);
+        if (reachedEarly)
+            LMainMenu::GetMenuBar();
+        ASSERT_TRUE(ShowAndMap(main));
+        ASSERT_TRUE(RunLoopUntil([&] { return RawMark(bar, 1539) >= 0; }));
+        auto expectShown = [&](const char* when) {
+            for (const Item& item : items)
+                for (int deck = 0; deck < 2; ++deck)
+                    EXPECT_EQ(RawMark(bar, item.commandA + deck), item.on(main, deck) ? 1 : 0)
+                        << item.text << " of deck " << deck << ", " << when;
+        };
+        EXPECT_TRUE(main.GetDeckPanel(0).GetDeck()->scratchWhilePlaying) << "the decks start in vinyl mode";
+        expectShown("after the start");
+        for (const Item& item : items)
+            for (int deck = 0; deck < 2; ++deck) {
+                SCOPED_TRACE(std::string(item.text) + " of deck " + std::to_string(deck));
+                const int command = item.commandA + deck;
+                auto change = [&](const char* how, const std::function<void()>& act) {
+                    const bool before = item.on(main, deck);
+                    act();
+                    ASSERT_TRUE(RunLoopUntil([&] { return item.on(main, deck) != before; })) << how;
+                    EXPECT_EQ(RawMark(bar, command), item.on(main, deck) ? 1 : 0) << how;
+                };
+                change("by the menu", [&] { main.Command(command, 0); });
+                change("on the deck", [&] { item.fromPanel(main.GetDeckPanel(deck)); });
+                if (item.keyA != 0 && deck == 0) {
+                    change("by its key", [&] {
+                        SendKey(main, item.keyA, item.modifiersA, true, [&] { return true; });
+                        SendKey(main, item.keyA, item.modifiersA, false, [] { return true; });
+                    });
+                }
+            }
+        // Reset takes the pan and the cue lock off.
+        for (int deck = 0; deck < 2; ++deck) {
+            if (!engine(main, deck).GetPan())
+                main.Command(1545 + deck, 0);
+            if (!engine(main, deck).cueBeatLock)
+                main.Command(1495 + deck, 0);
+            main.Command(1521 + deck, 0);
+            EXPECT_FALSE(engine(main, deck).GetPan());
+            EXPECT_FALSE(engine(main, deck).cueBeatLock);
+        }
+        expectShown("after a reset");
+        // And a menu bar made afresh (new settings) shows them too.
+        main.RefreshMenu();
+        expectShown("after the menus were made again");
         main.Quit();
     }
 }
