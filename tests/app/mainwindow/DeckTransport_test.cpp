@@ -214,6 +214,7 @@ TEST_F(DeckTransport, RefusedActionsLeaveWhatIsHeardBitIdentical)
     ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
     ASSERT_GE(Load(1, Tone("b660", 660, 20)), 0);
     main->SetCrossfadePosition(0);
+    LetTheConsoleTickApply();
     // The same half second twice from the start of deck A; the second time
     // Safe Live Mode refuses, in the middle, to stop or clear A or to fade
     // away from it.

@@ -144,6 +144,21 @@ protected:
         return item != nullptr ? item->Attributes().GetParm(name, "") : "";
     }
 
+    // Serves the main loop until the console's tick has run twice, so that
+    // what the tick applies (a crossfader moved before playing) is in place
+    // before anything is heard: applied while a deck plays, it re-mixes the
+    // queue at a moment the stepped device does not fix.
+    void LetTheConsoleTickApply()
+    {
+        auto& loop = platform::EventLoop::Main();
+        const unsigned runs = Console().GetTimerRuns();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Console().GetTimerRuns() < runs + 2 && std::chrono::steady_clock::now() < deadline) {
+            platform::LoopEvent event;
+            if (loop.TakeNext(event, 5))
+                LProcessDispatchTaken(event);
+        }
+    }
     // Steps the null device one period at a time while the player has one
     // queued, keeping both channels, until frames were heard.
     void Hear(int frames)
