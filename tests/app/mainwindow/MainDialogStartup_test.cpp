@@ -244,17 +244,6 @@ void CollectItemStates(GtkWidget* shell, std::vector<ItemState>& out)
     g_list_free(children);
 }
 
-GtkWidget* RawMenuBar(LWindow& window)
-{
-    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window.GetGtkWindow()));
-    if (column == nullptr || !GTK_IS_CONTAINER(column))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(column));
-    GtkWidget* bar = children != nullptr && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
-    g_list_free(children);
-    return bar;
-}
-
 // The menus' items are made after the first frame; what the window set on
 // them before (marks, greyed items, titles) is on them then, exactly as a
 // menu made at once shows it.

@@ -32,19 +32,6 @@ public:
     void Command(int, int) override { }
 };
 
-// The bar as packed in the window, found without asking the menu layer
-// (which makes every item for whoever asks it for the bar).
-GtkWidget* RawBar(MenuWindow& window)
-{
-    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window.GetGtkWindow()));
-    if (column == nullptr || !GTK_IS_CONTAINER(column))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(column));
-    GtkWidget* bar = children != nullptr && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
-    g_list_free(children);
-    return bar;
-}
-
 // The items of a title's menu, all levels; -1 when there is no such title.
 int ItemCount(GtkWidget* shell, const std::string& title = "")
 {
@@ -98,7 +85,7 @@ TEST(MenuItemsAfterFirstFrame, TitlesShowFirstAndTheItemsComeWithWhatWasSetMeanw
         MenuWindow main;
         ASSERT_TRUE(main.CreateResizableModelessWindow(500, 200));
         main.SetMenu(kTable, std::size(kTable), kKeys, std::size(kKeys));
-        GtkWidget* bar = RawBar(main);
+        GtkWidget* bar = RawMenuBar(main);
         ASSERT_NE(bar, nullptr);
         // File, Edit, and the window's own Window and Help: titles only.
         EXPECT_EQ(ItemCount(bar), 4);

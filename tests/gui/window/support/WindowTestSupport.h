@@ -18,6 +18,20 @@
 #include <string>
 #include <sys/stat.h>
 
+// A window's menu bar as packed in it, found without asking the menu layer
+// (which makes every waiting item for whoever asks it for the bar); null
+// when the window has none.
+inline GtkWidget* RawMenuBar(LWindow& window)
+{
+    GtkWidget* column = gtk_bin_get_child(GTK_BIN(window.GetGtkWindow()));
+    if (column == nullptr || !GTK_IS_CONTAINER(column))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(column));
+    GtkWidget* bar = children != nullptr && GTK_IS_MENU_BAR(children->data) ? GTK_WIDGET(children->data) : nullptr;
+    g_list_free(children);
+    return bar;
+}
+
 // A test display with the settings that keep runs alike.
 inline bool BringUpGui()
 {
