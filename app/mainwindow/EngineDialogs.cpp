@@ -1,11 +1,14 @@
 #include "EngineDialogs.h"
 
-#include "FileConversionUI.h"
-#include "LAlert.h"
+#include "LRawSettingsDialog.h"
+
 #include "LGenSourceOpeners.h"
 #include "LGenSourceSupport.h"
+
+#include "FileConversionUI.h"
+
+#include "LAlert.h"
 #include "LProgressDialog.h"
-#include "LRawSettingsDialog.h"
 
 namespace {
 

@@ -3,9 +3,10 @@
 // one line naming what will be there. It takes no data.
 
 #include "DJTheme.h"
+#include "VFloatingPanel.h"
+
 #include "LEmbeddedWindow.h"
 #include "LPaintBackground.h"
-#include "VFloatingPanel.h"
 
 template <class Interface>
 class FloatingPanelPlaceholder : public LEmbeddedWindow, public LPaintBackground, public DJThemeUser, public Interface {

@@ -1,8 +1,8 @@
 #include "LRawSettingsDialog.h"
 
-#include "EventLoop.h"
-
 #include <cstdio>
+
+#include "EventLoop.h"
 
 namespace {
 

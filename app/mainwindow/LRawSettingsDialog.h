@@ -5,8 +5,9 @@
 // settings section; a rate outside 6000..196000 is refused at the rate list
 // and the dialog stays open. Main thread only.
 
-#include "LDialog.h"
 #include "LRawSettingsDialogModel.h"
+
+#include "LDialog.h"
 
 class LRawSettingsDialog : public LDialog {
 public:

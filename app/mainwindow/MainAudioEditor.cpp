@@ -1,31 +1,10 @@
 // The companion editor hand-off, a clip's BPM, and the stock sounds.
 #include "MainAudioEditor.h"
 
-#include "DJConsole.h"
-#include "DJOpenTrack.h"
-#include "DefaultApplication.h"
-#include "FileConversion.h"
-#include "FileConverter.h"
-#include "LAlert.h"
-#include "LChildProcess.h"
-#include "LProduct.h"
-#include "LFile.h"
-#include "LPlayListText.h"
-#include "LProcessBPMDetectionData.h"
-#include "LProgressDialog.h"
-#include "LRelatedPrograms.h"
-#include "LSoundTime.h"
-#include "LStockDialog.h"
-#include "LUserSetting.h"
-#include "MainDialog.h"
-#include "MainMenuTable.h"
-#include "MainSampleList.h"
-#include "MainWindowHandlers.h"
-#include "SoundClip.h"
-#include "VBPMDatabase.h"
-#include "VBPMManager.h"
-#include "VLibraryRows.h"
-
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -34,10 +13,38 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "MainAutoplay.h"
+#include "MainDialog.h"
+#include "MainMenuTable.h"
+#include "MainSampleList.h"
+#include "MainWindowHandlers.h"
+
+#include "LPlayListText.h"
+#include "VLibraryRows.h"
+
+#include "LSoundTime.h"
+
+#include "LChildProcess.h"
+#include "LFile.h"
+#include "LProduct.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+#include "DJOpenTrack.h"
+#include "FileConversion.h"
+#include "FileConverter.h"
+#include "LProcessBPMDetectionData.h"
+#include "SoundClip.h"
+#include "VBPMDatabase.h"
+#include "VBPMManager.h"
+
+#include "LAlert.h"
+#include "LProgressDialog.h"
+
+#include "DefaultApplication.h"
+
+#include "LRelatedPrograms.h"
+#include "LStockDialog.h"
 
 namespace audioeditor {
 

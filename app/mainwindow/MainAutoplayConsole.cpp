@@ -1,15 +1,17 @@
 #include "MainAutoplayConsole.h"
 
-#include "DJConsole.h"
-#include "DJDeck.h"
-#include "DJDeckGUI.h"
-#include "LPlayList.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
+
+#include "LPlayList.h"
+
+#include "DJConsole.h"
+#include "DJDeck.h"
+
+#include "DJDeckGUI.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // stored BPM and first beat), transport and crossfader on the console. The
 // deck panels, when given, follow what autoplay does. Main thread only.
 
-#include "MainAutoplay.h"
-
 #include <functional>
+
+#include "MainAutoplay.h"
 
 class DJConsole;
 class DJDeckGUI;

@@ -1,29 +1,43 @@
 #include "MainDialog.h"
-#include "MainFileSaver.h"
-#include "VPrefsGeneralPage.h"
-#include "MainAudioEditor.h"
-#include "MainSampleList.h"
-#include "MainWindowHandlers.h"
-#include "MainDialogVideo.h"
-
-#include "DJConsole.h"
-#include "FloatingPanelPlaceholder.h"
-#include "TabPanelPlaceholder.h"
-#include "LRelatedProgramsOffer.h"
-#include "LRelatedProgramsWizard.h"
-#include "VGlobalSettings.h"
-#include "LFile.h"
-#include "LMenu.h"
-#include "LRawSettingsDialog.h"
-#include "LSurvey.h"
-#include "LUserSetting.h"
-#include "LVersionUpdate.h"
-#include "VBPMDatabase.h"
-#include "VBPMEditDlg.h"
-#include "VBPMManager.h"
 
 #include <cstdio>
 #include <iterator>
+
+#include "FloatingPanelPlaceholder.h"
+#include "LRawSettingsDialog.h"
+#include "MainAudioEditor.h"
+#include "MainDialogKeysAndMidi.h"
+#include "MainDialogVideo.h"
+#include "MainFileSaver.h"
+#include "MainSampleList.h"
+#include "MainWindowHandlers.h"
+#include "TabPanelPlaceholder.h"
+#include "VGlobalSettings.h"
+
+#include "VPrefsGeneralPage.h"
+
+#include "DJAddToLibrary.h"
+#include "VLibraryDeckHooks.h"
+
+#include "LFile.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+#include "VBPMDatabase.h"
+#include "VBPMManager.h"
+
+#include "VBPMEditDlg.h"
+
+#include "VEffectChainNotify.h"
+#include "VStereoPanDialog.h"
+
+#include "LDragDropHandler.h"
+#include "LMenu.h"
+
+#include "LRelatedProgramsOffer.h"
+#include "LRelatedProgramsWizard.h"
+#include "LSurvey.h"
+#include "LVersionUpdate.h"
 
 namespace {
 

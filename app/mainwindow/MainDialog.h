@@ -4,69 +4,86 @@
 // deck effects, video) whose panels can float in windows of their own, the
 // info bar and the first-run tutorial. It owns the mixing console.
 
-#include "DJConsoleGUI.h"
-#include "DJConsoleNotify.h"
-#include "DJDeckGUI.h"
-#include "InfoBarQueue.h"
-#include "LAlert.h"
-#include "LInterWinMessageHandler.h"
-#include "LPaintBackground.h"
-#include "LTabBar.h"
-#include "MainDialogServices.h"
-#include "MainLayout.h"
-#include "MainAutoplay.h"
-#include "MainMidiPending.h"
-#include "MainTutorial.h"
-#include "VSoundClipBottomPanel.h"
-#include "VSoundClipGUI.h"
-#include "LAboutBox.h"
-#include "LHelpLinks.h"
-#include "LInfoBar.h"
-#include "LMainWindow.h"
-#include "MainDialogRoles.h"
-#include "MenuState.h"
-#include "LProcessInterface.h"
-#include "VMasterFxGui.h"
-#include "VMultiEffectGUI.h"
-#include "VFloatingEffectChainWindow.h"
-#include "VFloatingPlaylistWindow.h"
-#include "VFloatingSoundClipWindow.h"
-#include "LPlayList.h"
-#include "LProcessInterface.h"
-#include "VAudioLibraryGui.h"
-#include "VLibraryDeckHooks.h"
-#include "LDragDropHandler.h"
-#include "MainSettingsProblems.h"
-#include "MainTrackLoading.h"
-#include "DJStereoPanDialog.h"
-#include "VStereoPanDialog.h"
-#include "LPRSourceToSink.h"
-
+#include <cstddef>
 #include <cstdint>
-#include "DJAddToLibrary.h"
-#include "LCDDBInfo.h"
-#include "LCutListAudio.h"
-#include "MainPrefsHooks.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class VBPMManager;
-class MainFileSaver;
-class MainSampleList;
-class MainAudioEditor;
+#include "InfoBarQueue.h"
+#include "MainDeckTargets.h"
+#include "MainDialogRoles.h"
+#include "MainDialogServices.h"
+#include "MainLayout.h"
+#include "MainMidiPending.h"
+#include "MainSettingsProblems.h"
+#include "MainTrackLoading.h"
+#include "MainTutorial.h"
+#include "MenuState.h"
+
+#include "LPlayList.h"
+#include "VAudioLibraryGui.h"
+
+#include "DJDeckPosition.h"
+#include "VSoundProcessChain.h"
+
+#include "LProcessInterface.h"
+
+#include "DJConsoleNotify.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+#include "DJTheme.h"
+#include "VFloatingEffectChainWindow.h"
+#include "VFloatingPlaylistWindow.h"
+#include "VFloatingSoundClipWindow.h"
+#include "VSoundClipBottomPanel.h"
+#include "VSoundClipGUI.h"
+
+#include "LInfoBar.h"
+#include "LPaintBackground.h"
+#include "LTabBar.h"
+
+#include "VMasterFxGui.h"
+#include "VMultiEffectGUI.h"
+
+#include "LAlert.h"
+#include "LInterWinMessageHandler.h"
+#include "LKey.h"
+#include "LMainWindow.h"
+#include "LTimerHandler.h"
+
+#include "LAboutBox.h"
+#include "LHelpLinks.h"
+
 class DJConsole;
-class DJConsoleGUI;
-class DJDeckGUI;
-class TabPanelPlaceholder;
-class MainVideo;
-struct LMidiEvent;
-class VMidiMonitor;
-class LAlertWithButtonTextAndCheckBox;
+class DJLibraryAdder;
+class DJStereoPanDialog;
+class LCutListAudio;
+class LDragDropHandler;
 class LHashTable;
 class LQueuedNotifyDataHandler;
+class MainAudioEditor;
+class MainAutoplay;
+class MainAutoplayDecks;
+class MainFileSaver;
+class MainPrefsHooks;
+class MainSampleList;
+class MainVideo;
+class TabPanelPlaceholder;
+class VBPMManager;
+class VConsoleEffectsNotify;
+class VLibraryDeckHooks;
+class VMidiMonitor;
+class VStereoPanDialog;
+struct LAudioSettingsSave;
+struct LCDDBInfo;
+struct LDroppedFileData;
+struct LDroppedListViewElement;
+struct MainKeysAndMidi;
+struct LMidiEvent;
+struct LPRSourceToSink;
 
 class MainDialog : public LMainWindow,
                    public LPaintBackground,
@@ -427,13 +444,11 @@ public:
     void CmDeckMidiBeginScratch(int deck);
     void CmMidiDisableScratchMode(int deck);
 
-    struct KeysAndMidi; // MainDialogKeysAndMidi.h
-
 private:
     // They drive the decks, the strip and the panes as the window's own hand.
     friend class MainDialogKeyHost;
     friend class MainDialogMidiHost;
-    std::unique_ptr<KeysAndMidi, void (*)(KeysAndMidi*)> m_keysAndMidi{ nullptr, nullptr };
+    std::unique_ptr<MainKeysAndMidi> m_keysAndMidi; // MainDialogKeysAndMidi.h
 
 public:
     // ---- end of keys and MIDI
@@ -617,19 +632,9 @@ public:
     static constexpr int kPitchCentre = 500;
     static constexpr int kBendPitchPerUnit = 10;
 
-    // The clock of the automatic crossfade: monotonic milliseconds.
-    class DeckClock {
-    public:
-        virtual ~DeckClock() = default;
-        virtual int64_t NowMs() = 0;
-    };
-    // Where a saved loop becomes a sound clip (the sample list's AddClip);
-    // without one the console's clip list takes it.
-    class DeckClipTarget {
-    public:
-        virtual ~DeckClipTarget() = default;
-        virtual bool AddClip(const char* path) = 0;
-    };
+    // The crossfade's clock and the saved loops' clip target (MainDeckTargets.h).
+    using DeckClock = MainDeckClock;
+    using DeckClipTarget = MainDeckClipTarget;
     // Not owned; null gives the defaults (the steady clock, the console's
     // clip list, no pan editor).
     void SetDeckClock(DeckClock* clock) { m_deckClock = clock; }

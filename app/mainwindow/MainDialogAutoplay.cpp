@@ -2,17 +2,21 @@
 // the deck panels, the console strip and the audio library; timer 5.
 #include "MainDialog.h"
 
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LAlert.h"
-#include "LUserSetting.h"
+#include <chrono>
+#include <cstring>
+
 #include "MainAutoplayConsole.h"
 #include "MainMenuTable.h"
 #include "MainWindowHandlers.h"
 
-#include <chrono>
-#include <cstring>
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+
+#include "LAlert.h"
 
 // What autoplay asks of the window.
 class MainAutoplayWindowHost : public MainAutoplayHost {

@@ -4,20 +4,23 @@
 // or hand-edit a track's BPM.
 #include "MainDialog.h"
 
-#include "DJConsole.h"
-#include "LFile.h"
-#include "LProcessBPMDetectionData.h"
-#include "LUserSetting.h"
-#include "SoundClip.h"
-#include "VBPMDatabase.h"
-#include "VBPMEditDlg.h"
-#include "VBPMManager.h"
-#include "VLibraryRows.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#include "VLibraryRows.h"
+
+#include "LFile.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+#include "LProcessBPMDetectionData.h"
+#include "SoundClip.h"
+#include "VBPMDatabase.h"
+#include "VBPMManager.h"
+
+#include "VBPMEditDlg.h"
 
 namespace {
 

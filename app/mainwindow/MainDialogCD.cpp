@@ -5,19 +5,22 @@
 
 #include "MainDialog.h"
 
-#include "FileConversion.h"
-#include "LAlert.h"
-#include "LAudioCutTank.h"
-#include "LCDRip.h"
-#include "LCDRipperDlg.h"
-#include "LFile.h"
-#include "LProgressDialog.h"
-
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
+
+#include "LAudioCutTank.h"
+#include "LCDRip.h"
+#include "LCDRipperDlg.h"
+#include "VLibraryDeckHooks.h"
+
+#include "LFile.h"
+
+#include "FileConversion.h"
+
+#include "LAlert.h"
+#include "LProgressDialog.h"
 
 void MainDialog::CmAddCD()
 {

@@ -1,20 +1,25 @@
 // The sample pads' commands: play, stop, loop, volume, sync, pitch lock,
 // clear, search, the pad lists kept in step with the console, and the
 // dispatch's sound clip actions handed to the sample list.
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "LAlert.h"
-#include "LKey.h"
+#include "MainDialog.h"
+
+#include <cstdio>
+#include <unistd.h>
+
 #include "MainSampleList.h"
 #include "MainWindowHandlers.h"
 #include "MenuState.h"
-#include "SoundClip.h"
-#include "VFloatingSoundClipWindow.h"
+
 #include "VKeyCommands.h"
 
-#include <unistd.h>
+#include "DJConsole.h"
+#include "SoundClip.h"
 
-#include <cstdio>
+#include "DJConsoleGUI.h"
+#include "VFloatingSoundClipWindow.h"
+
+#include "LAlert.h"
+#include "LKey.h"
 
 namespace {
 

@@ -1,23 +1,29 @@
 // The main window's command dispatch: one action per command id, then one
 // refresh of the enabled states.
-#include "LRelatedProgramsWizard.h"
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LAlert.h"
-#include "LDesktopOpen.h"
-#include "LFile.h"
-#include "LHelpLinks.h"
-#include "LORVSuiteDialog.h"
-#include "LRawSettingsDialog.h"
-#include "LUserSetting.h"
-#include "LVersionUpdate.h"
 #include "MainDialog.h"
-#include "MainDialogVideo.h"
-#include "MainMenuTable.h"
-#include "VSoundClipGUI.h"
 
 #include <algorithm>
+
+#include "LRawSettingsDialog.h"
+#include "MainDialogVideo.h"
+#include "MainMenuTable.h"
+
+#include "LDesktopOpen.h"
+#include "LFile.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+#include "VSoundClipGUI.h"
+
+#include "LAlert.h"
+
+#include "LHelpLinks.h"
+#include "LORVSuiteDialog.h"
+#include "LRelatedProgramsWizard.h"
+#include "LVersionUpdate.h"
 
 const char* MainDialogMakerPage(int command); // MainDialog.cpp
 

@@ -3,14 +3,6 @@
 // at once, and the temporary copies made while caching is off go at exit.
 #include "MainDialog.h"
 
-#include "FileConverter.h"
-#include "LFile.h"
-#include "LProcessBPMDetectionData.h"
-#include "LProgressDialog.h"
-#include "LUserSetting.h"
-#include "VBPMDatabase.h"
-#include "VBPMManager.h"
-
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
@@ -18,6 +10,16 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "LFile.h"
+#include "LUserSetting.h"
+
+#include "FileConverter.h"
+#include "LProcessBPMDetectionData.h"
+#include "VBPMDatabase.h"
+#include "VBPMManager.h"
+
+#include "LProgressDialog.h"
 
 namespace {
 

@@ -3,20 +3,25 @@
 // whole-track loop, the loop-length steps, the cue lock and saving the
 // running loop as a sound clip. Cue points and loop lengths are kept in the
 // track's library item, so they come back with the track.
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LAlert.h"
-#include "LAtomicFileWriter.h"
-#include "LFile.h"
-#include "LProgressDialog.h"
-#include "LUserSetting.h"
-#include "LWaveFile.h"
 #include "MainDialog.h"
 
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+
+#include "LWaveFile.h"
+
+#include "LAtomicFileWriter.h"
+#include "LFile.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+
+#include "LAlert.h"
+#include "LProgressDialog.h"
 
 namespace {
 

@@ -1,15 +1,18 @@
 // The main window's tempo and mixing verbs: pitch and nudge, pitch lock,
 // beat sync, scratching a deck's waveform (a bend on a playing deck outside
 // vinyl mode) and the crossfader with its timed automatic fade.
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LUserSetting.h"
 #include "MainDialog.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
 
 namespace {
 

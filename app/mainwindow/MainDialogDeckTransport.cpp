@@ -2,17 +2,22 @@
 // reset, clear, equaliser, stereo pan, recording, microphone, Safe Live Mode
 // and the console's notifications. Each verb checks the window's guards,
 // acts on the console and brings the panels and menus up to date.
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LAlert.h"
-#include "LUserSetting.h"
 #include "MainDialog.h"
-#include "MainMenuTable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "MainMenuTable.h"
+
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+
+#include "LAlert.h"
 
 namespace {
 

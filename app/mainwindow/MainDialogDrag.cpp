@@ -2,17 +2,20 @@
 // (lighting the targets while they move), rows onto the sample pads, files
 // from the file manager onto a deck or onto the list the window shows.
 #include "MainDialog.h"
-#include "MainDialogVideo.h"
-#include "MainSampleList.h"
-
-#include "LGenSourceSupport.h"
-#include "LListView.h"
-#include "LPointerWarp.h"
-#include "LScreenGeometry.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <string>
+
+#include "MainDialogVideo.h"
+#include "MainSampleList.h"
+
+#include "LGenSourceSupport.h"
+
+#include "LPointerWarp.h"
+
+#include "LListView.h"
+#include "LScreenGeometry.h"
 
 namespace {
 

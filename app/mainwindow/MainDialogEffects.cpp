@@ -3,19 +3,22 @@
 // window) and the Master Effects window.
 #include "MainDialog.h"
 
-#include "DJConsole.h"
-#include "EffectChainFiles.h"
-#include "EffectChainFolders.h"
-#include "LAlert.h"
-#include "LFile.h"
-#include "LMenu.h"
-#include "LProcessInterfaceVoid.h"
-#include "LProgressDialog.h"
-
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
+
+#include "LFile.h"
+#include "LProcessInterfaceVoid.h"
+
+#include "DJConsole.h"
+
+#include "EffectChainFiles.h"
+#include "EffectChainFolders.h"
+
+#include "LAlert.h"
+#include "LMenu.h"
+#include "LProgressDialog.h"
 
 namespace {
 

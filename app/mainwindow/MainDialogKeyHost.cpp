@@ -1,12 +1,16 @@
 #include "MainDialogKeyHost.h"
 
-#include "LKeyHandler.h"
-#include "LListView.h"
 #include "MainDialog.h"
 #include "MainDialogVideo.h"
+
 #include "VAudioLibraryGui.h"
+
 #include "VBottomPanelButtons.h"
+
 #include "VMultiEffectGUI.h"
+
+#include "LKeyHandler.h"
+#include "LListView.h"
 
 VKeyInputHost::Window MainDialogKeyHost::KindOf(const VFloatingWindow& floating)
 {

@@ -2,20 +2,24 @@
 // repeats through the keyboard list's map, Escape, Ctrl+A and Ctrl+F on the
 // pane in front, and the wheel over the selected tab's list.
 
+#include "MainDialog.h"
+
 #include "MainDialogKeysAndMidi.h"
 
-#include "LMenu.h"
-#include "VFloatingWindow.h"
 #include "VKeyCommands.h"
+
+#include "VFloatingWindow.h"
+
+#include "LMenu.h"
 
 namespace {
 
 // The window whose parts answer the floating windows' keys.
-const MainDialog::KeysAndMidi* gPaneKeysOwner = nullptr;
+const MainKeysAndMidi* gPaneKeysOwner = nullptr;
 
 } // namespace
 
-MainDialog::KeysAndMidi::KeysAndMidi(MainDialog& window)
+MainKeysAndMidi::MainKeysAndMidi(MainDialog& window)
     : keyHost(window),
       keyInput(VKeyCommandsSingleton::Instance(), keyHost),
       wheel(window),
@@ -39,12 +43,17 @@ MainDialog::KeysAndMidi::KeysAndMidi(MainDialog& window)
     };
 }
 
-MainDialog::KeysAndMidi::~KeysAndMidi()
+MainKeysAndMidi::~MainKeysAndMidi()
 {
     if (gPaneKeysOwner != this)
         return;
     gPaneKeysOwner = nullptr;
     VFloatingWindow::pPaneKeys = nullptr;
+}
+
+void MainDialogWheel::EvMouseWheel(int x, int y, int delta)
+{
+    m_window.EvMouseWheel(x, y, delta);
 }
 
 void MainDialog::DefineKeyCommands() const
@@ -62,7 +71,7 @@ void MainDialog::InitKeysAndMidi()
     if (m_keysAndMidi)
         return;
     DefineKeyCommands();
-    m_keysAndMidi = { new KeysAndMidi(*this), [](KeysAndMidi* parts) { delete parts; } };
+    m_keysAndMidi = std::make_unique<MainKeysAndMidi>(*this);
     m_keysAndMidi->wheel.MouseHandlerInit(*this);
     StartMidiMonitor();
 }

@@ -1,12 +1,15 @@
 // The main window's layout, its tab bar and the panels that float in windows
 // of their own.
 #include "MainDialog.h"
-#include "MainSampleList.h"
+
 #include "MainDialogVideo.h"
+#include "MainSampleList.h"
+
+#include "LUserSetting.h"
+
+#include "VBottomPanelButtons.h"
 
 #include "LMenu.h"
-#include "LUserSetting.h"
-#include "VBottomPanelButtons.h"
 
 namespace {
 

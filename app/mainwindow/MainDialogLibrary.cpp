@@ -2,26 +2,7 @@
 // written at the save points (never over a file that could not be read), the
 // items' attributes edited from the list, rows moved and sorted with the
 // decks' rows following their items, tracks removed and the library cleared.
-#include "MainDuplicateCheck.h"
-#include "DJConsole.h"
-#include "LAlert.h"
-#include "LDesktopOpen.h"
-#include "LTextCopy.h"
-#include "LTextEdit.h"
-#include "VBPMDatabase.h"
-#include "LFile.h"
-#include "LListView.h"
-#include "LPlayListText.h"
-#include "LUserSetting.h"
 #include "MainDialog.h"
-#include "VLibraryRows.h"
-#include "LProcessInterfaceRelay.h"
-#include "LProcessInterfaceVoid.h"
-#include "VPlayCountDlg.h"
-#include "VPlayListWebFetcher.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +10,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#include "MainDuplicateCheck.h"
+
+#include "DJAddToLibrary.h"
+#include "LPlayListText.h"
+#include "VLibraryDeckHooks.h"
+#include "VLibraryRows.h"
+#include "VPlayCountDlg.h"
+#include "VPlayListWebFetcher.h"
+
+#include "LDesktopOpen.h"
+#include "LFile.h"
+#include "LProcessInterfaceRelay.h"
+#include "LProcessInterfaceVoid.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+#include "VBPMDatabase.h"
+
+#include "LAlert.h"
+#include "LListView.h"
+#include "LTextCopy.h"
+#include "LTextEdit.h"
 
 namespace {
 

@@ -4,14 +4,19 @@
 // when it is built, so the program and every test of it run the same answers.
 #include "MainDialog.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "MainAutoplay.h"
+
+#include "VLibraryDeckHooks.h"
+
+#include "LUserSetting.h"
+
 #include "DJConsole.h"
 #include "FileConversion.h"
 #include "LProcessBPMDetectionData.h"
-#include "LUserSetting.h"
 #include "VBPMManager.h"
-
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 

@@ -2,34 +2,41 @@
 // files, a music folder, a playlist file, files dropped on the list and a
 // playlist of an iTunes library, each under a progress dialog; the export
 // as XML, M3U, PLS or WPL; one file added with its tags; Feed To choices.
-#include "MainDuplicateCheck.h"
-#include "DJAddToLibrary.h"
-#include "FileConversion.h"
-#include "FileConverter.h"
-#include "LAlert.h"
-#include "LAudioTagData.h"
-#include "LDragDropHandler.h"
-#include "LFile.h"
-#include "LFileNavigationDialog.h"
-#include "LGenSourceOpenInterfaceProcess.h"
-#include "LListView.h"
-#include "LPlayListText.h"
-#include "LProgressDialog.h"
-#include "LTextCopy.h"
-#include "LUserSetting.h"
 #include "MainDialog.h"
-#include "MainWindowHandlers.h"
-#include "ProcessGenSourceOpenSource.h"
-#include "VITunesDialog.h"
-#include "VITunesLibrary.h"
-#include "VLibraryRows.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include "MainDuplicateCheck.h"
+#include "MainWindowHandlers.h"
+
+#include "DJAddToLibrary.h"
+#include "LPlayListText.h"
+#include "VITunesDialog.h"
+#include "VITunesLibrary.h"
+#include "VLibraryDeckHooks.h"
+#include "VLibraryRows.h"
+
+#include "LAudioTagData.h"
+
+#include "LGenSourceOpenInterfaceProcess.h"
+#include "ProcessGenSourceOpenSource.h"
+
+#include "LFile.h"
+#include "LFileNavigationDialog.h"
+#include "LUserSetting.h"
+
+#include "FileConversion.h"
+#include "FileConverter.h"
+
+#include "LAlert.h"
+#include "LDragDropHandler.h"
+#include "LListView.h"
+#include "LProgressDialog.h"
+#include "LTextCopy.h"
 
 namespace {
 

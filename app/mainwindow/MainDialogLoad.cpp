@@ -3,18 +3,6 @@
 // track's file, the load itself, and the converters' and BPM workers'
 // queued notifications.
 #include "MainDialog.h"
-#include "MainWindowHandlers.h"
-
-#include "DJConsole.h"
-#include "FileConverter.h"
-#include "LFile.h"
-#include "LListView.h"
-#include "LMenu.h"
-#include "LProcessBPMDetectionData.h"
-#include "LUserSetting.h"
-#include "VBPMDatabase.h"
-#include "VBPMManager.h"
-#include "VLibraryRows.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -23,6 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#include "MainWindowHandlers.h"
+
+#include "VLibraryRows.h"
+
+#include "LFile.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+#include "FileConverter.h"
+#include "LProcessBPMDetectionData.h"
+#include "VBPMDatabase.h"
+#include "VBPMManager.h"
+
+#include "LListView.h"
+#include "LMenu.h"
 
 namespace {
 

@@ -1,15 +1,19 @@
 // The main window's menu bar, its enabled states and check marks, the cue
 // and sync item texts and the library list's context menu.
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LUserSetting.h"
 #include "MainDialog.h"
-#include "MainMenuTable.h"
 
 #include <cstring>
 #include <iterator>
 #include <vector>
+
+#include "MainMenuTable.h"
+
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
 
 namespace {
 

@@ -1,14 +1,18 @@
 // The main window's inter-window messages: one handler call per id. The
 // values are pointer-sized: several carry the address of a record the
 // sender owns for the duration of the call.
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LAlert.h"
 #include "MainDialog.h"
-#include "MainMenuTable.h"
 
 #include <algorithm>
+
+#include "MainMenuTable.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+
+#include "LAlert.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The main window's MIDI: the monitor on the chosen controller and the
 // processing of its mapped events.
 
+#include "MainDialog.h"
+
 #include "MainDialogKeysAndMidi.h"
 
 void MainDialog::StartMidiMonitor()

@@ -1,13 +1,17 @@
 #include "MainDialogMidiHost.h"
 
-#include "DJConsole.h"
-#include "DJConsoleGUI.h"
-#include "DJDeckGUI.h"
-#include "LAlert.h"
+#include <algorithm>
+
 #include "MainDialog.h"
+
 #include "VMidiMonitor.h"
 
-#include <algorithm>
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+
+#include "LAlert.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 // wheel scratches a stopped deck or bends a playing one. The knob and jog
 // timers (ids of this handler's own) apply the last stored value.
 
-#include "LTimerHandler.h"
 #include "VMidiCommandProcessor.h"
 #include "VMidiMonitor.h"
+
+#include "LTimerHandler.h"
 
 class MainDialog;
 class VDBEditSlider;

@@ -2,6 +2,8 @@
 
 #include "DJConsole.h"
 
+#include "VStereoPanDialog.h"
+
 void MainDialog::InitPanDialog()
 {
     if (m_console == nullptr)

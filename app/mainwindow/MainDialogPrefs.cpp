@@ -1,16 +1,20 @@
 // Applying the preferences in the running program once the sheet has closed.
 #include "MainDialog.h"
 
-#include "DJConsole.h"
-#include "LUserSetting.h"
+#include <cstring>
+#include <string>
+
+#include "MainPrefsHooks.h"
 #include "MainWindowHandlers.h"
+
 #include "VAudioSettingsSave.h"
-#include "VBPMManager.h"
 #include "VKeyCommands.h"
 #include "VPreferences.h"
 
-#include <cstring>
-#include <string>
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+#include "VBPMManager.h"
 
 namespace {
 

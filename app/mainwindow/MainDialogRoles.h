@@ -6,12 +6,12 @@
 // there; the menu items of an owner that is not are greyed and its commands
 // do nothing. Main thread only.
 
-#include "LKey.h"
-#include "LMenu.h"
-
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+
+#include "LKey.h"
+#include "LMenu.h"
 
 class LWindow;
 struct MenuSnapshot;

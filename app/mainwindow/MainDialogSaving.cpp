@@ -3,15 +3,19 @@
 // whole, and a file that cannot be written is told once in the window.
 #include "MainDialog.h"
 
-#include "DJConsole.h"
-#include "EffectChainFiles.h"
-#include "LProcessInterfaceVoid.h"
-#include "MainFileSaver.h"
-#include "VPrefsGeneralPage.h"
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "MainFileSaver.h"
+
+#include "VPrefsGeneralPage.h"
+
+#include "LProcessInterfaceVoid.h"
+
+#include "DJConsole.h"
+
+#include "EffectChainFiles.h"
 
 namespace {
 

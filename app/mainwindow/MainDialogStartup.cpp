@@ -1,23 +1,28 @@
 // The main window's start-up after the shell has built the window, the
 // loading of the user's files once it shows, and the program's arguments.
 #include "MainDialog.h"
-#include "VKeyCommands.h"
-
-#include "AudioDevice.h"
-#include "DJConsole.h"
-#include "LApplication.h"
-#include "LDragDropHandler.h"
-#include "LFile.h"
-#include "LProgressDialog.h"
-#include "LProduct.h"
-#include "LUserSetting.h"
-#include "LWindowFirstFrame.h"
-#include "TabPanelPlaceholder.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+
+#include "TabPanelPlaceholder.h"
+
+#include "VKeyCommands.h"
+
+#include "LApplication.h"
+#include "LFile.h"
+#include "LProduct.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+
+#include "LDragDropHandler.h"
+#include "LProgressDialog.h"
+#include "LWindowFirstFrame.h"
+
+#include "AudioDevice.h"
 
 namespace {
 

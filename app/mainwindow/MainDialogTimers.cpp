@@ -2,6 +2,7 @@
 #include "MainDialog.h"
 
 #include "DJConsole.h"
+
 #include "LAlert.h"
 
 void MainDialog::EvTimer(int id)

@@ -1,23 +1,26 @@
 #include "MainDialogVideo.h"
 
-#include "InfoBarQueue.h"
-#include "LAlert.h"
-#include "LCFURL.h"
-#include "LFile.h"
-#include "LListView.h"
-#include "LMenu.h"
-#include "LProcessInterfaceVoid.h"
-#include "LProgressDialog.h"
-#include "LUserSetting.h"
-#include "MainDialog.h"
-#include "MainLayout.h"
-#include "MainWindowHandlers.h"
-#include "LDragDropHandler.h"
-#include "VVideoLibrary.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "InfoBarQueue.h"
+#include "MainDialog.h"
+#include "MainLayout.h"
+#include "MainWindowHandlers.h"
+
+#include "VVideoLibrary.h"
+
+#include "LCFURL.h"
+#include "LFile.h"
+#include "LProcessInterfaceVoid.h"
+#include "LUserSetting.h"
+
+#include "LAlert.h"
+#include "LDragDropHandler.h"
+#include "LListView.h"
+#include "LMenu.h"
+#include "LProgressDialog.h"
 
 using namespace videolibrary;
 

@@ -3,13 +3,15 @@
 // in the "Video Controls" tab and floating), the video display, and the
 // commands and messages that act on them. Main thread only.
 
-#include "LPlayList.h"
+#include <string>
+
 #include "MainDialogServices.h"
+
+#include "LPlayList.h"
 #include "VFloatingVideoControls.h"
-#include "VFloatingVideoDisplay.h"
 #include "VVideoGUI.h"
 
-#include <string>
+#include "VFloatingVideoDisplay.h"
 
 class MainDialog;
 class LProcessInterface;

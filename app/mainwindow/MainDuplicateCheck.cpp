@@ -1,8 +1,8 @@
 #include "MainDuplicateCheck.h"
 
-#include "LPlayList.h"
-
 #include <atomic>
+
+#include "LPlayList.h"
 
 namespace {
 

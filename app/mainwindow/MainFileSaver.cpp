@@ -1,12 +1,13 @@
 #include "MainFileSaver.h"
 
-#include "EventLoop.h"
-#include "LAtomicFileWriter.h"
-#include "LFile.h"
-
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "LAtomicFileWriter.h"
+#include "LFile.h"
+
+#include "EventLoop.h"
 
 MainFileSaver::MainFileSaver(Owner owner) : m_owner(std::move(owner)) { }
 

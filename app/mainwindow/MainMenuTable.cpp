@@ -1,11 +1,12 @@
 #include "MainMenuTable.h"
 
-#include "LWindowCommands.h"
-#include "VBeatLoopLength.h"
-
 #include <array>
 #include <cstdio>
 #include <iterator>
+
+#include "VBeatLoopLength.h"
+
+#include "LWindowCommands.h"
 
 namespace {
 

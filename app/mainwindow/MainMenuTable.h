@@ -3,10 +3,11 @@
 // application menu that goes before it, and the owner of every command id
 // the main window dispatches.
 
-#include "LMenu.h"
+#include <string>
+
 #include "MainDialogRoles.h"
 
-#include <string>
+#include "LMenu.h"
 
 constexpr unsigned long kMainMenuRows = 248;
 

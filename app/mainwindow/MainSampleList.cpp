@@ -3,34 +3,40 @@
 // and dropped files, each under its progress dialog, with the 32-clip limit.
 #include "MainSampleList.h"
 
-#include "DJConsole.h"
-#include "FileConversion.h"
-#include "FileConverter.h"
-#include "LAlert.h"
-#include "LDragDropHandler.h"
-#include "LFile.h"
-#include "LGenSourceOpenInterfaceProcess.h"
-#include "LProduct.h"
-#include "LPlayList.h"
-#include "LPlayListText.h"
-#include "LProcessBPMDetectionData.h"
-#include "LProcessInterfaceVoid.h"
-#include "LProgressDialog.h"
-#include "LTextCopy.h"
-#include "LUserSetting.h"
-#include "ProcessGenSourceOpenSource.h"
-#include "SoundClip.h"
-#include "VBPMManager.h"
-#include "VFloatingSoundClipWindow.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "MainDialog.h"
+
+#include "LPlayList.h"
+#include "LPlayListText.h"
+
+#include "LGenSourceOpenInterfaceProcess.h"
+#include "ProcessGenSourceOpenSource.h"
+
+#include "LFile.h"
+#include "LProcessInterfaceVoid.h"
+#include "LProduct.h"
+#include "LUserSetting.h"
+
+#include "DJConsole.h"
+#include "FileConversion.h"
+#include "FileConverter.h"
+#include "LProcessBPMDetectionData.h"
+#include "SoundClip.h"
+#include "VBPMManager.h"
+
+#include "VFloatingSoundClipWindow.h"
+
+#include "LAlert.h"
+#include "LDragDropHandler.h"
+#include "LProgressDialog.h"
+#include "LTextCopy.h"
 
 namespace {
 

@@ -6,15 +6,19 @@
 // (play, stop, loop, volume, sync, pitch lock, rename, clear, search).
 // Main thread only; the console owns the clips.
 
-#include "LProcessInterface.h"
-#include "LTimerHandler.h"
-#include "MainDialog.h"
-#include "MainTrackLoading.h"
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "MainDeckTargets.h"
+#include "MainTrackLoading.h"
+
+#include "LProcessInterface.h"
+
+#include "LTimerHandler.h"
+
+class LWindow;
+class MainDialog;
 class SoundClip;
 class SoundClipList;
 class VSoundClipGUI;
@@ -85,7 +89,7 @@ int ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoade
 } // namespace samplelist
 
 class MainSampleList : public MainClipAdder,
-                       public MainDialog::DeckClipTarget,
+                       public MainDeckClipTarget,
                        public MainLibraryDropTarget,
                        public LTimerHandler {
 public:

@@ -2,25 +2,26 @@
 // of the sample list that touch only files.
 #include "MainSampleList.h"
 
-#include "LAtomicFileWriter.h"
-#include "LFile.h"
-#include "LPlayList.h"
-#include "LPlayListText.h"
-#include "LProcessInterfaceVoid.h"
-#include "LXMLDocument.h"
-#include "SoundClipList.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "LPlayList.h"
+#include "LPlayListText.h"
+
+#include "LAtomicFileWriter.h"
+#include "LFile.h"
+#include "LProcessInterfaceVoid.h"
+#include "LXMLDocument.h"
+
+#include "SoundClipList.h"
 
 namespace samplelist {
 namespace {

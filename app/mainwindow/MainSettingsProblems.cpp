@@ -1,11 +1,13 @@
 #include "MainSettingsProblems.h"
 
+#include <atomic>
+
+#include "MainDialog.h"
+
 #include "LSettingsProblem.h"
 #include "LThread.h"
-#include "MainDialog.h"
-#include "OnDemandLibrary.h"
 
-#include <atomic>
+#include "OnDemandLibrary.h"
 
 namespace {
 

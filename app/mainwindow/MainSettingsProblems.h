@@ -6,10 +6,10 @@
 // once, from whichever thread met it; what was met before the window existed
 // is shown when the window starts.
 
-#include "LThreadRunOnMainThread.h"
-
 #include <string>
 #include <vector>
+
+#include "LThreadRunOnMainThread.h"
 
 class MainDialog;
 

@@ -7,15 +7,17 @@
 // the real one in. Also the pure rules these parts decide by. Main thread
 // only, except where a comment says otherwise.
 
-#include "DJDeckPosition.h"
-#include "FileConversionForDeck.h"
-#include "LQueuedNotifyDataHandler.h"
-#include "VBPMResult.h"
-
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "DJDeckPosition.h"
+
+#include "LQueuedNotifyDataHandler.h"
+
+#include "FileConversionForDeck.h"
+#include "VBPMResult.h"
 
 class LWindow;
 struct LDroppedFileData;

@@ -1,14 +1,16 @@
 #include "MainWindowHandlers.h"
 
-#include "LMidiEvent.h"
-#include "LProcessInterfaceVoid.h"
+#include <unistd.h>
+
 #include "MainDialog.h"
 #include "MainDialogVideo.h"
 #include "MainMenuTable.h"
 #include "MainSampleList.h"
+
+#include "LMidiEvent.h"
 #include "VKeyCommands.h"
 
-#include <unistd.h>
+#include "LProcessInterfaceVoid.h"
 
 bool MainWindowHandlers::Provides(MainRole role) const
 {

@@ -4,10 +4,10 @@
 // itself: its tab bar, info bar and tutorial, its effect chains, the files
 // loaded after it shows and the Deck Effects tab.
 
+#include <vector>
+
 #include "MainDialogRoles.h"
 #include "MainDialogServices.h"
-
-#include <vector>
 
 class MainDialog;
 

@@ -1,11 +1,12 @@
 // The deck and mixer actions of the dispatch, carried out by the window.
 #include "MainWindowHandlers.h"
 
-#include "DJConsole.h"
-#include "MainDialog.h"
-
 #include <algorithm>
 #include <cstdint>
+
+#include "MainDialog.h"
+
+#include "DJConsole.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "MenuState.h"
 
-#include "LSoundTime.h"
+#include <cstdio>
+
 #include "MainMenuTable.h"
 
-#include <cstdio>
+#include "LSoundTime.h"
 
 namespace {
 

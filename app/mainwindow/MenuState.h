@@ -4,11 +4,11 @@
 // context menu for a selection; the texts of the cue-point items. Pure: the
 // window fills the snapshot and applies the result to its menus.
 
-#include "MainDialogRoles.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "MainDialogRoles.h"
 
 struct MenuSnapshot {
     struct Deck {

@@ -1,10 +1,10 @@
 #include "VGlobalSettings.h"
 
-#include "LUserSetting.h"
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "LUserSetting.h"
 
 int VGlobalSettings::ReadNumber(const char* section, const char* name, int fallback)
 {

@@ -10,6 +10,7 @@
 #include "LUserSetting.h"
 #include "MainDialog.h"
 #include "MainDuplicateCheck.h"
+#include "VLibraryDeckHooks.h"
 #include "VLibraryRows.h"
 #include "support/DialogTestSupport.h"
 #include "support/LibraryHostWindow.h"

@@ -5,6 +5,9 @@
 // empty library feeds deck B, the second deck A. Clear Cache never deletes a
 // file the library holds as a track's own file.
 #include "FileConversion.h"
+#include "LAudioCutTank.h"
+#include "LCDDBInfo.h"
+#include "LCutListAudio.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "MainDialog.h"

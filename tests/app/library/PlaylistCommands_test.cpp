@@ -4,6 +4,7 @@
 // an iTunes playlist chosen again on the next run.
 #include "ChildProgram.h"
 #include "LAlert.h"
+#include "LDragDropHandler.h"
 #include "LFileNavigationDialog.h"
 #include "LListView.h"
 #include "LPlayList.h"
@@ -11,6 +12,7 @@
 #include "LUserSetting.h"
 #include "MainDialog.h"
 #include "VITunesDialog.h"
+#include "VLibraryDeckHooks.h"
 #include "support/DialogTestSupport.h"
 #include "support/ITunesFixture.h"
 #include "support/LibraryHostWindow.h"

@@ -1,0 +1,19 @@
+# Each header of the main window compiles on its own, with every warning:
+# what it uses it includes, what it only points to it declares. The
+# precompiled main window class of the folder's sources and tests would
+# otherwise hide a missing include until someone includes the header alone.
+file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/mainwindow/*.h)
+set(vorn_alone_sources "")
+foreach(h ${vorn_mainwindow_headers})
+  get_filename_component(stem ${h} NAME_WE)
+  set(src ${CMAKE_CURRENT_BINARY_DIR}/alone/${stem}.cpp)
+  # Twice: a second inclusion must add nothing.
+  file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${stem}.h\"\n#include \"${stem}.h\"\n")
+  list(APPEND vorn_alone_sources ${src})
+endforeach()
+add_library(test_app_mainwindow_headers OBJECT ${vorn_alone_sources})
+target_compile_options(test_app_mainwindow_headers PRIVATE ${VORN_WARNINGS})
+target_link_libraries(test_app_mainwindow_headers PRIVATE vorn_app_mainwindow)
+foreach(target ${VORN_TEST_TARGETS})
+  add_dependencies(${target} test_app_mainwindow_headers)
+endforeach()
