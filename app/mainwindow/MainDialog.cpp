@@ -6,6 +6,7 @@
 #include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
+#include "MainAutoplayParts.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
 #include "MainFileSaver.h"

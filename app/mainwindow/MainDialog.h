@@ -16,6 +16,7 @@
 #include "MainDialogRoles.h"
 #include "MainDialogServices.h"
 #include "MainLayout.h"
+#include "MainLibraryImport.h"
 #include "MainMidiPending.h"
 #include "MainSettingsProblems.h"
 #include "MainTrackLoading.h"
@@ -61,7 +62,6 @@ class DJConsole;
 class DJLibraryAdder;
 class DJStereoPanDialog;
 class LCutListAudio;
-class LDragDropHandler;
 class LHashTable;
 class LQueuedNotifyDataHandler;
 class MainAudioEditor;
@@ -81,9 +81,10 @@ struct LAudioSettingsSave;
 struct LCDDBInfo;
 struct LDroppedFileData;
 struct LDroppedListViewElement;
-struct MainKeysAndMidi;
 struct LMidiEvent;
 struct LPRSourceToSink;
+struct MainAutoplayParts;
+struct MainKeysAndMidi;
 
 class MainDialog : public LMainWindow,
                    public LPaintBackground,
@@ -249,8 +250,8 @@ public:
     MainMidiPending& GetMidiPending() { return m_midiPending; }
     MainMidiMonitor* GetMidiMonitor() { return m_midiMonitor.get(); }
     const MainTabs& GetTabState() const { return m_tabs; }
-    bool IsVideoEnabled() const { return bVideoEnabled; }
-    void SetVideoEnabled(bool on) { bVideoEnabled = on; }
+    bool IsVideoEnabled() const;
+    void SetVideoEnabled(bool on);
     // The video library, its panels and the video display.
     MainVideo& GetVideo() { return *m_video; }
     // How far one crossfader step (1563/1564) moves, in percent.
@@ -258,7 +259,7 @@ public:
     void SetCrossfadeShift(int percent) { iCrossfadeShift = percent; }
     bool AreLibrariesLoaded() const { return bLibrariesLoaded; }
     bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return bLoadedOk[kind]; }
-    bool IsCDImportRequested() const { return bCDImportRequested; }
+    bool IsCDImportRequested() const { return m_cdImport.requested; }
     int GetTracksPlayed() const { return iTracksPlayed; }
     int GetNoDeviceAlertCount() const { return iNoDeviceAlerts; }
     // The audio library holds no track (until the library arrives: always).
@@ -564,26 +565,19 @@ public:
     // The library's part in a finished add: selection memory, search,
     // views, autoplay control, tutorial and the BPM scan.
     void AfterTracksAdded(bool clearSearch);
-    int GetCDHintCount() const { return m_cdHints; }
+    int GetCDHintCount() const { return m_cdImport.hints; }
     // What the add jobs ask of this window.
     DJLibraryAdder& GetLibraryAdder();
 
-    // What one add job did with the files it met, told once when it ends
-    // (while one is counted, duplicates and unreadable files raise no alert
-    // of their own).
-    struct AddTally {
-        int added = 0;
-        int duplicates = 0;
-        int unreadable = 0;
-    };
+    // What one add job did with the files it met (MainLibraryImport.h).
+    using AddTally = MainAddTally;
     static std::string AddTallyText(const AddTally& tally);
 
 private:
     LPlayItem* LibraryItemOfRow(VAudioLibraryGui& gui, int row);
-    AddTally* m_addTally = nullptr;
-    std::unique_ptr<DJLibraryAdder> m_libraryAdder;
+    MainLibraryImportState m_import; // MainLibraryImport.h
     std::unique_ptr<MainLibraryView> m_ownLibraryView;
-    int m_cdHints = 0;
+    MainCDImportState m_cdImport; // MainLibraryImport.h
     bool IsLibraryOnScreen();
     void ShowAudioLibraryTab();
     LWindow* GetAlertParent();
@@ -776,13 +770,12 @@ public:
     void SetAutoplayDecks(MainAutoplayDecks* decks);
     void SetAutoplayClock(std::function<int64_t()> clock);
 
-    struct AutoplayParts; // MainDialogAutoplay.cpp
     short RunAutoplayAlert(LAlert& alert) { return RunAlert(alert); }
     // The command state, menu marks and controls after autoplay acted.
     void AutoplayStateChanged();
 
 private:
-    std::unique_ptr<AutoplayParts, void (*)(AutoplayParts*)> m_autoplay{ nullptr, nullptr };
+    std::unique_ptr<MainAutoplayParts> m_autoplay; // MainAutoplayParts.h, made on first use
 
 public:
     // ---- end of autoplay
@@ -902,10 +895,8 @@ private:
     MainMidiPending m_midiPending;
     MainTabs m_tabs;
     bool bLibraryWasFloating = false;
-    bool bVideoEnabled = false;
     bool bLibrariesLoaded = false;
     bool bLoadedOk[MainLibraryStore::kKinds] = {};
-    bool bCDImportRequested = false;
     bool bFirstRun = false;
     std::vector<std::string> m_startArguments;
     std::vector<std::string> m_openFiles;
@@ -949,9 +940,9 @@ public:
     void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size);
     bool IsConvertingInDeck(int deck, int id);
     int FindFreestDeck();
-    int GetLastLoadedDeck() const { return m_lastLoadedDeck; }
+    int GetLastLoadedDeck() const { return m_loading.lastLoadedDeck; }
     // The converters (0 deck A, 1 deck B, 2 background); tests swap in fakes.
-    MainDeckConverter& GetDeckConverter(int index) { return *m_deckConverters[index == 0 || index == 1 ? index : 2]; }
+    MainDeckConverter& GetDeckConverter(int index) { return *m_loading.converters[index == 0 || index == 1 ? index : 2]; }
     void SetDeckConverter(int index, std::unique_ptr<MainDeckConverter> converter);
     LQueuedNotifyDataHandler& GetLoadNotifyHandler();
     void SetAutoplayLoading(MainAutoplayLoading* autoplay);
@@ -1019,22 +1010,9 @@ private:
     void SetDragLook(bool on);
     void SetDeckHighlights(int deck, int control);
 
-    std::unique_ptr<LQueuedNotifyDataHandler> m_loadNotify;
-    std::unique_ptr<VBPMManager> m_bpmManager;
-    std::unique_ptr<MainDeckConverter> m_deckConverters[3];
-    std::unique_ptr<MainFileConverters> m_ownConverters;
-    std::unique_ptr<LDragDropHandler> m_dropRelay;
-    MainAutoplayLoading m_noAutoplay;
-    MainAutoplayLoading* m_autoplayLoading = &m_noAutoplay;
-    MainLibraryDropTarget m_noDropTarget;
-    MainLibraryDropTarget* m_libraryDrops = &m_noDropTarget;
-    // The window's own lists as drop targets (library job, pads, videos).
-    std::unique_ptr<MainLibraryDropTarget> m_windowDrops;
     void InitWindowDropTargets();
-    MainClipAdder m_noClips;
-    MainClipAdder* m_clipAdder = &m_noClips;
-    int m_lastLoadedDeck = 0;
-    std::size_t m_cachingCursor = 0;
+
+    MainTrackLoadingState m_loading; // MainTrackLoading.h
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
     // ---- sound clips and the companion editor (MainSampleList, MainAudioEditor)
 public:

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "MainAutoplayConsole.h"
+#include "MainAutoplayParts.h"
 #include "MainMenuTable.h"
 #include "MainWindowHandlers.h"
 
@@ -18,111 +18,108 @@
 
 #include "LAlert.h"
 
-// What autoplay asks of the window.
-class MainAutoplayWindowHost : public MainAutoplayHost {
-public:
-    explicit MainAutoplayWindowHost(MainDialog& main) : m_main(main) { }
+int MainAutoplayWindowHost::ItemCount() const
+{
+    return int(m_main.GetAudioLibrary().GetCount());
+}
 
-    int ItemCount() const override { return int(m_main.GetAudioLibrary().GetCount()); }
-    const char* FeedToAttribute(int id) const override
-    {
-        const LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(id);
-        return item != nullptr ? item->Attributes().GetParm("feedto", nullptr) : nullptr;
-    }
-    void SetFeedToAttribute(int id, const char* text) override
-    {
-        if (LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(id))
-            item->Attributes().SetString("feedto", text);
-    }
-    bool FeedToOn() const override
-    {
-        char value[kSettingValueBytes] = "";
-        _LUserSettingGetString("Settings", "FeedTo", "", value);
-        return value[0] != 0 && std::strcmp(value, "0") != 0;
-    }
-    bool ShuffleOn() const override { return m_main.GetCommandState().shuffle; }
-    bool SafeLiveMode() const override { return m_main.GetCommandState().safeLiveMode; }
-    void ShowSafeModeTip() override { m_main.GetConsoleStrip().CmShowSafeModeBubbleTip(); }
-    void ShowNotEnoughMemory() override
-    {
-        LAlert alert(&m_main, MainAutoplay::kNotEnoughMemoryText, MainAutoplay::kNotEnoughMemoryTitle);
-        alert.type = LAlert::kStop;
-        m_main.RunAutoplayAlert(alert);
-    }
-    void ShowAutoplayMode(bool on) override
-    {
-        m_main.GetDeckPanel(0).SetAutoPlayMode(on);
-        m_main.GetDeckPanel(1).SetAutoPlayMode(on);
-        m_main.GetConsoleStrip().SetAutoPlayMode(on);
-    }
-    // The window's marks and controls follow in AutoplayStateChanged, once
-    // the command state holds the new mode.
-    void ArmTick(unsigned ms) override { m_main.TimerSet(MainDialog::kTimerBeatAutoPlay, ms); }
-    void CancelTick() override { m_main.TimerReset(MainDialog::kTimerBeatAutoPlay); }
-    void FeedToShown(int) override { m_main.RefreshAudioLibrary(); }
-    int64_t NowMs() const override
-    {
-        if (clock)
-            return clock();
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
+const char* MainAutoplayWindowHost::FeedToAttribute(int id) const
+{
+    const LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(id);
+    return item != nullptr ? item->Attributes().GetParm("feedto", nullptr) : nullptr;
+}
 
-    std::function<int64_t()> clock;
+void MainAutoplayWindowHost::SetFeedToAttribute(int id, const char* text)
+{
+    if (LPlayItem* item = m_main.GetAudioLibrary().FindByOrder(id))
+        item->Attributes().SetString("feedto", text);
+}
 
-private:
-    MainDialog& m_main;
-};
+bool MainAutoplayWindowHost::FeedToOn() const
+{
+    char value[kSettingValueBytes] = "";
+    _LUserSettingGetString("Settings", "FeedTo", "", value);
+    return value[0] != 0 && std::strcmp(value, "0") != 0;
+}
 
-struct MainDialog::AutoplayParts {
-    explicit AutoplayParts(MainDialog& main)
-        : consoleDecks(main.GetConsole(), main.GetAudioLibrary(), main.GetCommandState().loadedItem), host(main)
-    {
-    }
-    MainAutoplayConsoleDecks consoleDecks;
-    MainAutoplayWindowHost host;
-    // Forwards to the decks in use, so another owner can be plugged in
-    // while autoplay keeps its state.
-    struct Switch : MainAutoplayDecks {
-        MainAutoplayDecks* to = nullptr;
-        MainAutoplayDeckValues Values(int deck) const override { return to->Values(deck); }
-        long LoadedItem(int deck) const override { return to->LoadedItem(deck); }
-        bool LoadItem(int deck, int id) override { return to->LoadItem(deck, id); }
-        void Play(int deck) override { to->Play(deck); }
-        void PlayFrom(int deck, int64_t frame) override { to->PlayFrom(deck, frame); }
-        void PlayAligned(int deck, int reference, int64_t referenceFrame, int64_t deckFrame) override
-        {
-            to->PlayAligned(deck, reference, referenceFrame, deckFrame);
-        }
-        void Pause(int deck) override { to->Pause(deck); }
-        void Seek(int deck, int64_t frame) override { to->Seek(deck, frame); }
-        void Clear(int deck) override { to->Clear(deck); }
-        int Crossfader() const override { return to->Crossfader(); }
-        void SetCrossfader(int position) override { to->SetCrossfader(position); }
-        void DropLoopsAndPause() override { to->DropLoopsAndPause(); }
-    } decks;
-    MainAutoplay autoplay { decks, host };
-    // What the window's loading asks of autoplay while it runs.
-    struct Loading : MainAutoplayLoading {
-        MainDialog* main = nullptr;
-        int PrimaryDeck() override { return main->GetAutoplay().Primary(); }
-        bool CmAutoplayLoadTo(int deck, int id) override { return main->CmAutoplayLoadTo(deck, id); }
-        // The user's load hands the playing role over itself (UserLoad).
-        void SkipPlayingDeck() override { }
-        void SetAutoplayPosition(int deck, int id) override
-        {
-            MainAutoplay& autoplay = main->GetAutoplay();
-            autoplay.SetPosition(main->m_autoplay->host.FeedToOn() ? deck : 0, id);
-        }
-    } loading;
-};
+bool MainAutoplayWindowHost::ShuffleOn() const
+{
+    return m_main.GetCommandState().shuffle;
+}
+
+bool MainAutoplayWindowHost::SafeLiveMode() const
+{
+    return m_main.GetCommandState().safeLiveMode;
+}
+
+void MainAutoplayWindowHost::ShowSafeModeTip()
+{
+    m_main.GetConsoleStrip().CmShowSafeModeBubbleTip();
+}
+
+void MainAutoplayWindowHost::ShowNotEnoughMemory()
+{
+    LAlert alert(&m_main, MainAutoplay::kNotEnoughMemoryText, MainAutoplay::kNotEnoughMemoryTitle);
+    alert.type = LAlert::kStop;
+    m_main.RunAutoplayAlert(alert);
+}
+
+void MainAutoplayWindowHost::ShowAutoplayMode(bool on)
+{
+    m_main.GetDeckPanel(0).SetAutoPlayMode(on);
+    m_main.GetDeckPanel(1).SetAutoPlayMode(on);
+    m_main.GetConsoleStrip().SetAutoPlayMode(on);
+}
+
+void MainAutoplayWindowHost::ArmTick(unsigned ms)
+{
+    m_main.TimerSet(MainDialog::kTimerBeatAutoPlay, ms);
+}
+
+void MainAutoplayWindowHost::CancelTick()
+{
+    m_main.TimerReset(MainDialog::kTimerBeatAutoPlay);
+}
+
+void MainAutoplayWindowHost::FeedToShown(int)
+{
+    m_main.RefreshAudioLibrary();
+}
+
+int64_t MainAutoplayWindowHost::NowMs() const
+{
+    if (clock)
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+MainAutoplayParts::MainAutoplayParts(MainDialog& main)
+    : consoleDecks(main.GetConsole(), main.GetAudioLibrary(), main.GetCommandState().loadedItem), host(main)
+{
+}
+
+int MainAutoplayParts::Loading::PrimaryDeck()
+{
+    return main->GetAutoplay().Primary();
+}
+
+bool MainAutoplayParts::Loading::CmAutoplayLoadTo(int deck, int id)
+{
+    return main->CmAutoplayLoadTo(deck, id);
+}
+
+void MainAutoplayParts::Loading::SetAutoplayPosition(int deck, int id)
+{
+    MainAutoplay& autoplay = main->GetAutoplay();
+    autoplay.SetPosition(host->FeedToOn() ? deck : 0, id);
+}
 
 MainAutoplay& MainDialog::GetAutoplay()
 {
     if (!m_autoplay) {
-        m_autoplay = { new AutoplayParts(*this), [](AutoplayParts* p) { delete p; } };
-        AutoplayParts& parts = *m_autoplay;
+        m_autoplay = std::make_unique<MainAutoplayParts>(*this);
+        MainAutoplayParts& parts = *m_autoplay;
         parts.decks.to = &parts.consoleDecks;
         parts.consoleDecks.SetPanels(&m_deckPanels[0], &m_deckPanels[1]);
         parts.consoleDecks.onDeckItem = [this](int deck, long id) { SetDeckRow(deck, int(id)); };
@@ -141,6 +138,7 @@ MainAutoplay& MainDialog::GetAutoplay()
             return loaded;
         };
         parts.loading.main = this;
+        parts.loading.host = &parts.host;
         SetAutoplayLoading(&parts.loading);
     }
     return m_autoplay->autoplay;

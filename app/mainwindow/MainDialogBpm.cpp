@@ -61,7 +61,7 @@ void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& att
     if (std::strtod(attributes.GetParm("bpm", "0"), nullptr) >= 1)
         return;
     LProcessBPMDetectionData record;
-    GetBPMQueue().AddToBPMQueue(path, record, m_loadNotify.get(), kBPMPriorityLibrary, true, false);
+    GetBPMQueue().AddToBPMQueue(path, record, m_loading.notify.get(), kBPMPriorityLibrary, true, false);
     attributes.SetString("bpm", "0.0");
     ShowBPMColumn(id, 0);
     TimerSet(kTimerBPMProgress, 0);
@@ -70,7 +70,7 @@ void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& att
 void MainDialog::UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes)
 {
     LProcessBPMDetectionData record;
-    if (GetBPMQueue().AddToBPMQueue(path, record, m_loadNotify.get(), kBPMPriorityLibrary, true, false) != 1)
+    if (GetBPMQueue().AddToBPMQueue(path, record, m_loading.notify.get(), kBPMPriorityLibrary, true, false) != 1)
         return;
     attributes.SetString("bpm", trackloading::BpmAttributeText(record.bpm).c_str());
     attributes.SetInt("beatoffset", trackloading::RescaleOffset(record.offset, DJDeck::kRateHz, record.sampleRate));
@@ -192,7 +192,7 @@ void MainDialog::CmScanSelectedTracksBPM()
         }
         queue.SetUserBPMFlag(item->GetPath(), false);
         LProcessBPMDetectionData record;
-        if (queue.AddToBPMQueue(item->GetPath(), record, m_loadNotify.get(), kBPMPriorityUser, true, false) == 1) {
+        if (queue.AddToBPMQueue(item->GetPath(), record, m_loading.notify.get(), kBPMPriorityUser, true, false) == 1) {
             fcntfBPMDone(record.bpm, record.offset, record.sampleRate, item->GetPath());
         } else {
             item->Attributes().SetString("bpm", "0.0");

@@ -462,10 +462,10 @@ void MainDialog::DispatchCommand(int id)
             h.CmClearMasterEffects();
         break;
     // Video.
-    case 1749: h.CmEnableVideo(!bVideoEnabled); break;
+    case 1749: h.CmEnableVideo(!IsVideoEnabled()); break;
     case 1750:
     case 1751:
-        if (bVideoEnabled)
+        if (IsVideoEnabled())
             h.CmHideVideoDisplay();
         else if (!h.IsVideoDisplayVisible())
             h.OpenVideoDisplay();
@@ -557,7 +557,7 @@ void MainDialog::DispatchCommand(int id)
     case 1851: ShowTab(kTabSamples); break;
     case 1852: ShowTab(kTabEffects); break;
     case 1853:
-        if (bVideoEnabled)
+        if (IsVideoEnabled())
             ShowTab(kTabVideo);
         break;
     case 1717: h.CmHideCurrentlyVisibleMessage(); break;

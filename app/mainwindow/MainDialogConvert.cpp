@@ -49,20 +49,20 @@ std::string CachedPathOf(const std::string& original)
 
 unsigned MainDialog::StartBackGroundConverting()
 {
-    MainDeckConverter& background = *m_deckConverters[kConverterBackground];
+    MainDeckConverter& background = *m_loading.converters[kConverterBackground];
     if (background.IsBusy())
         return kCachingBusyMs;
     const std::size_t count = m_audioLibrary.GetCount();
-    if (m_cachingCursor >= count)
-        m_cachingCursor = 0;
+    if (m_loading.cachingCursor >= count)
+        m_loading.cachingCursor = 0;
     LPlayItem* item = m_audioLibrary.GetFirst();
-    for (std::size_t i = 0; item != nullptr && i < m_cachingCursor; ++i)
+    for (std::size_t i = 0; item != nullptr && i < m_loading.cachingCursor; ++i)
         item = item->next;
 
     // The pass goes on in slices, so a large library never holds the loop.
     const auto start = std::chrono::steady_clock::now();
     std::size_t visited = 0;
-    for (; item != nullptr; item = item->next, ++m_cachingCursor) {
+    for (; item != nullptr; item = item->next, ++m_loading.cachingCursor) {
         if (++visited > kCachingSliceItems || std::chrono::steady_clock::now() - start > kCachingSliceBudget)
             return kCachingSliceMs;
         LHashTable& attributes = item->Attributes();
@@ -83,14 +83,14 @@ unsigned MainDialog::StartBackGroundConverting()
             attributes.SetString("filepathvalid", "1");
             continue;
         }
-        background.ConvertFileForDeck(original.c_str(), *m_loadNotify, kDeckNone, item->GetOrder(), this);
+        background.ConvertFileForDeck(original.c_str(), *m_loading.notify, kDeckNone, item->GetOrder(), this);
         attributes.SetString("filepathvalid", "0");
         if (background.GetCachePath().empty())
             continue;
-        ++m_cachingCursor;
-        return m_cachingCursor < count ? kCachingBusyMs : kCachingIdleMs;
+        ++m_loading.cachingCursor;
+        return m_loading.cachingCursor < count ? kCachingBusyMs : kCachingIdleMs;
     }
-    m_cachingCursor = 0;
+    m_loading.cachingCursor = 0;
     return kCachingIdleMs;
 }
 
@@ -136,7 +136,7 @@ void MainDialog::CmCacheSelectedFiles()
         if (queue.IsTrackWaiting(oldPath.c_str())) {
             queue.DeleteFromBPMQueue(oldPath.c_str());
             LProcessBPMDetectionData record;
-            queue.AddToBPMQueue(item->GetPath(), record, m_loadNotify.get(), kBPMPriorityLibrary, true, false);
+            queue.AddToBPMQueue(item->GetPath(), record, m_loading.notify.get(), kBPMPriorityLibrary, true, false);
         } else if (queue.DoesDataRecordExist(oldPath.c_str()) && !queue.DoesDataRecordExist(item->GetPath())) {
             AddBPMDataToLibraryFromSpecifiedRecord(oldPath.c_str(), item->GetPath());
         }

@@ -67,8 +67,8 @@ DropList RouteFileDrop(bool libraryFloating, bool samplesFloating, int selectedT
 
 void MainDialog::InitDropTargets()
 {
-    m_dropRelay = std::make_unique<DropRelay>(*this);
-    m_dropRelay->DragDropInit(*this);
+    m_loading.dropRelay = std::make_unique<DropRelay>(*this);
+    m_loading.dropRelay->DragDropInit(*this);
 }
 
 void MainDialog::GetGlobalMouse(int& x, int& y)
@@ -239,8 +239,8 @@ void MainDialog::EvTrackDragFinish(int x, int y)
     for (LPlayItem* item : GetSelectedLibraryItems()) {
         const std::string path = item->GetPath();
         const std::string title = item->Attributes().GetParm("title", "Unknown");
-        if (m_clipAdder->AddClip(path.c_str()))
-            m_clipAdder->CmSetClipName(path.c_str(), title.c_str());
+        if (m_loading.clipAdder->AddClip(path.c_str()))
+            m_loading.clipAdder->CmSetClipName(path.c_str(), title.c_str());
     }
 }
 
@@ -269,8 +269,8 @@ private:
 
 void MainDialog::InitWindowDropTargets()
 {
-    m_windowDrops = std::make_unique<WindowDropTargets>(*this);
-    SetLibraryDropTarget(m_windowDrops.get());
+    m_loading.windowDrops = std::make_unique<WindowDropTargets>(*this);
+    SetLibraryDropTarget(m_loading.windowDrops.get());
 }
 
 void MainDialog::AddDroppedFilesToLibrary(LDroppedFileData& files)
@@ -278,10 +278,10 @@ void MainDialog::AddDroppedFilesToLibrary(LDroppedFileData& files)
     // Through the library's own add-files job unless another target was
     // installed: without it a file dropped on a deck would never reach the
     // library and so never load.
-    if (m_libraryDrops == &m_noDropTarget)
+    if (!m_loading.HasLibraryDrops())
         EvFilesDroppedOnPlaylist(files);
     else
-        m_libraryDrops->EvFilesDroppedOnPlaylist(files);
+        m_loading.libraryDrops->EvFilesDroppedOnPlaylist(files);
 }
 
 void MainDialog::DropFilesOnDeck(int deck, LDroppedFileData& files)
@@ -311,8 +311,8 @@ void MainDialog::EvDropFiles(LDroppedFileData& files)
     const bool samplesFloating = Shown(m_floatingSamples);
     switch (trackloading::RouteFileDrop(libraryFloating, samplesFloating, SelectedTag())) {
     case trackloading::DropList::kLibrary: AddDroppedFilesToLibrary(files); break;
-    case trackloading::DropList::kSamples: m_libraryDrops->EvFilesDroppedOnSoundCliplist(files); break;
-    case trackloading::DropList::kVideo: m_libraryDrops->EvFilesDroppedOnVideoList(files); break;
+    case trackloading::DropList::kSamples: m_loading.libraryDrops->EvFilesDroppedOnSoundCliplist(files); break;
+    case trackloading::DropList::kVideo: m_loading.libraryDrops->EvFilesDroppedOnVideoList(files); break;
     case trackloading::DropList::kNone: break;
     }
 }

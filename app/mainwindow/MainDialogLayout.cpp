@@ -92,8 +92,8 @@ void MainDialog::ShowDockedPanel(int tag, bool show)
             BuildTabPanel(tag).ShowPanel(show);
         break;
     case MainTabs::kVideo:
-        if ((show && bVideoEnabled) || m_tabPanelBuilt[2])
-            BuildTabPanel(tag).ShowPanel(show && bVideoEnabled);
+        if ((show && IsVideoEnabled()) || m_tabPanelBuilt[2])
+            BuildTabPanel(tag).ShowPanel(show && IsVideoEnabled());
         break;
     default:
         break;
@@ -105,7 +105,7 @@ void MainDialog::RebuildTabbar()
     MainTabs::Panels panels;
     for (int i = 0; i < MainTabs::kPanelCount; ++i)
         panels.floating[i] = IsFloatingShown(MainTabs::kTags[i]);
-    panels.videoEnabled = bVideoEnabled;
+    panels.videoEnabled = IsVideoEnabled();
     m_tabBar.RemoveAllTabs();
     for (int tag : MainTabs::TabsFor(panels))
         m_tabBar.AddTab(MainTabs::Caption(tag), uint32_t(tag));
@@ -164,7 +164,7 @@ void MainDialog::EvTabRightClicked()
     if (tab == nullptr)
         return;
     const int tag = int(tab->dataTag);
-    if (tag == MainTabs::kVideo && !bVideoEnabled)
+    if (tag == MainTabs::kVideo && !IsVideoEnabled())
         return;
     const int command = MainTabs::UndockCommand(tag);
     _GtkWidget* menu = LMenu::Create();
@@ -175,7 +175,7 @@ void MainDialog::EvTabRightClicked()
 
 void MainDialog::SelectTabCommand(int tag)
 {
-    if (tag == MainTabs::kVideo && !bVideoEnabled)
+    if (tag == MainTabs::kVideo && !IsVideoEnabled())
         return;
     if (IsFloatingShown(tag) || m_tabBar.GetTabCount() <= 1)
         return;

@@ -38,6 +38,9 @@
 #include "LProgressDialog.h"
 #include "LTextCopy.h"
 
+MainLibraryImportState::MainLibraryImportState() = default;
+MainLibraryImportState::~MainLibraryImportState() = default;
+
 namespace {
 
 constexpr const char* kAddingCaption = "Adding Files...";
@@ -199,9 +202,9 @@ LProcessResult Process(LProcessInterface& job, VGetItunesPlaylists& data)
 
 DJLibraryAdder& MainDialog::GetLibraryAdder()
 {
-    if (!m_libraryAdder)
-        m_libraryAdder = std::make_unique<WindowAdder>(*this);
-    return *m_libraryAdder;
+    if (!m_import.adder)
+        m_import.adder = std::make_unique<WindowAdder>(*this);
+    return *m_import.adder;
 }
 
 // ---- one file
@@ -229,15 +232,15 @@ bool MainDialog::IsFileDuplicateWithAlert(const LPlayList& list, const char* pat
 
 LProcessResult MainDialog::LoadSingleFile(LProcessInterface& job, const char* path)
 {
-    if (m_addTally != nullptr) {
+    if (m_import.tally != nullptr) {
         // Counted and told with the rest when the job ends.
         if (IsFileDuplicate(m_audioLibrary, path)) {
-            ++m_addTally->duplicates;
+            ++m_import.tally->duplicates;
             return kProcessDone;
         }
         const LProcessResult result = LoadSingleTrackToLibrary(job, path);
         if (result == kProcessDone)
-            ++m_addTally->added;
+            ++m_import.tally->added;
         return result;
     }
     if (IsFileDuplicateWithAlert(m_audioLibrary, path, true))
@@ -269,8 +272,8 @@ std::string MainDialog::AddTallyText(const AddTally& tally)
 LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, const char* path)
 {
     const auto loadFailed = [&] {
-        if (m_addTally != nullptr) {
-            ++m_addTally->unreadable;
+        if (m_import.tally != nullptr) {
+            ++m_import.tally->unreadable;
             return;
         }
         char text[LAlert::kTextBytes * 2];
@@ -378,9 +381,9 @@ void MainDialog::CmBrowseLoadFolder()
     job.owner = &GetLibraryAdder();
     job.folder = folder;
     AddTally tally;
-    m_addTally = &tally;
+    m_import.tally = &tally;
     const LProcessResult result = RunAddJob(GetAlertParent(), job);
-    m_addTally = nullptr;
+    m_import.tally = nullptr;
     if (job.unsupported)
         InfoBarToggleMessageDisplay(kInfoRowUnsupported, true);
     // One report for the whole folder, however many files it held.
@@ -464,9 +467,9 @@ void MainDialog::EvFilesDroppedOnPlaylist(LDroppedFileData& files)
     const LProcessResult result = RunAddJob(GetAlertParent(), job);
     if (result != kProcessFailed)
         AfterTracksAdded(false);
-    if (job.audioCD && m_cdHints < kMaxCDHints) {
+    if (job.audioCD && m_cdImport.hints < kMaxCDHints) {
         InfoBarToggleMessageDisplay(kInfoRowCDHint, true);
-        ++m_cdHints;
+        ++m_cdImport.hints;
     }
 }
 

@@ -25,6 +25,7 @@
 #include "VBPMDatabase.h"
 #include "VBPMManager.h"
 
+#include "LDragDropHandler.h"
 #include "LListView.h"
 #include "LMenu.h"
 
@@ -110,47 +111,50 @@ std::unique_ptr<MainDeckConverter> MainDeckConverter::MakeThreaded()
     return std::make_unique<ThreadedConverter>();
 }
 
+MainTrackLoadingState::MainTrackLoadingState() = default;
+MainTrackLoadingState::~MainTrackLoadingState() = default;
+
 void MainDialog::InitTrackLoading()
 {
-    m_loadNotify = std::make_unique<LoadNotifyRelay>(*this);
-    for (auto& converter : m_deckConverters)
+    m_loading.notify = std::make_unique<LoadNotifyRelay>(*this);
+    for (auto& converter : m_loading.converters)
         converter = MainDeckConverter::MakeThreaded();
-    m_ownConverters = std::make_unique<WindowConverters>(*this);
+    m_loading.ownConverters = std::make_unique<WindowConverters>(*this);
     if (pConverters == nullptr)
-        pConverters = m_ownConverters.get();
+        pConverters = m_loading.ownConverters.get();
 }
 
 LQueuedNotifyDataHandler& MainDialog::GetLoadNotifyHandler()
 {
-    return *m_loadNotify;
+    return *m_loading.notify;
 }
 
 VBPMManager& MainDialog::GetBPMQueue()
 {
-    if (!m_bpmManager)
-        m_bpmManager = std::make_unique<VBPMManager>();
-    return *m_bpmManager;
+    if (!m_loading.bpmManager)
+        m_loading.bpmManager = std::make_unique<VBPMManager>();
+    return *m_loading.bpmManager;
 }
 
 void MainDialog::SetDeckConverter(int index, std::unique_ptr<MainDeckConverter> converter)
 {
     if (index >= 0 && index < 3 && converter)
-        m_deckConverters[index] = std::move(converter);
+        m_loading.converters[index] = std::move(converter);
 }
 
 void MainDialog::SetAutoplayLoading(MainAutoplayLoading* autoplay)
 {
-    m_autoplayLoading = autoplay != nullptr ? autoplay : &m_noAutoplay;
+    m_loading.SetAutoplay(autoplay);
 }
 
 void MainDialog::SetLibraryDropTarget(MainLibraryDropTarget* target)
 {
-    m_libraryDrops = target != nullptr ? target : &m_noDropTarget;
+    m_loading.SetLibraryDrops(target);
 }
 
 void MainDialog::SetClipAdder(MainClipAdder* clips)
 {
-    m_clipAdder = clips != nullptr ? clips : &m_noClips;
+    m_loading.SetClipAdder(clips);
 }
 
 LPlayItem* MainDialog::FindLibraryItem(int id) const
@@ -234,9 +238,9 @@ void MainDialog::CmAddTrackToDeck(int deck, int id)
         return;
     }
     if (m_commandState.autoplayMode == 2) {
-        if (m_autoplayLoading->PrimaryDeck() == deck)
-            m_autoplayLoading->SkipPlayingDeck();
-        m_autoplayLoading->CmAutoplayLoadTo(deck, id);
+        if (m_loading.autoplay->PrimaryDeck() == deck)
+            m_loading.autoplay->SkipPlayingDeck();
+        m_loading.autoplay->CmAutoplayLoadTo(deck, id);
         return;
     }
     if (EvAddDeckMessage(deck))
@@ -274,7 +278,7 @@ bool MainDialog::CmAddValidFileToDeck(int deck, int id)
     const std::string original = attributes.GetParm("originalfilepath", "");
 
     // A background conversion of this very track: the deck takes it over.
-    MainDeckConverter& background = *m_deckConverters[kConverterBackground];
+    MainDeckConverter& background = *m_loading.converters[kConverterBackground];
     if (background.IsBusy()) {
         const std::string running = background.GetCachePath();
         char cached[kMaxPathBytes] = {};
@@ -295,9 +299,9 @@ bool MainDialog::CmAddValidFileToDeck(int deck, int id)
     }
 
     // Only the track's own file is left: make its cached copy again.
-    MainDeckConverter& own = *m_deckConverters[deck];
+    MainDeckConverter& own = *m_loading.converters[deck];
     if (!original.empty() && FileExists(original.c_str()) && !own.IsBusy()) {
-        own.ConvertFileForDeck(original.c_str(), *m_loadNotify, DJDeckPosition(deck), id, LoadAlertParent());
+        own.ConvertFileForDeck(original.c_str(), *m_loading.notify, DJDeckPosition(deck), id, LoadAlertParent());
         std::string newPath = own.GetCachePath();
         bool have = true;
         if (!newPath.empty()) {
@@ -339,7 +343,7 @@ void MainDialog::CmLoadAudioPlaylistTrackToDeck(int deck, int id)
         ClearDeckForLoad(deck);
         return;
     }
-    if (m_deckConverters[deck]->IsBusy()) {
+    if (m_loading.converters[deck]->IsBusy()) {
         ClearDeckForLoad(deck);
         MarkDeckLoadPending(deck);
         return;
@@ -349,7 +353,7 @@ void MainDialog::CmLoadAudioPlaylistTrackToDeck(int deck, int id)
         return;
     LoadFileToDeck(deck, item->GetPath(), id, item->Attributes());
     if (m_commandState.autoplayMode != 0)
-        m_autoplayLoading->SetAutoplayPosition(deck, id);
+        m_loading.autoplay->SetAutoplayPosition(deck, id);
 }
 
 void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LHashTable& attributes)
@@ -386,7 +390,7 @@ void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LHashTable& 
         if (engineDeck != nullptr && engineDeck->IsLoaded() && m_audioLibrary.FindByPath(engineDeck->GetSourcePath()))
             GetBPMQueue().SetPriority(engineDeck->GetSourcePath(), kBPMPriorityLibrary);
         LProcessBPMDetectionData record;
-        if (GetBPMQueue().AddToBPMQueue(path, record, m_loadNotify.get(), kBPMPriorityDeck, true, false) == 1) {
+        if (GetBPMQueue().AddToBPMQueue(path, record, m_loading.notify.get(), kBPMPriorityDeck, true, false) == 1) {
             bpm = record.bpm;
             offset = RescaleOffset(record.offset, DJDeck::kRateHz, record.sampleRate);
             attributes.SetString("bpm", BpmAttributeText(bpm).c_str());
@@ -437,7 +441,7 @@ void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LHashTable& 
     }
 
     SetDeckRow(deck, id);
-    m_lastLoadedDeck = deck;
+    m_loading.lastLoadedDeck = deck;
     deck == kDeckA ? SetCuePointMenuTextDeckA() : SetCuePointMenuTextDeckB();
     const unsigned long loopIndex = panel.GetCuePointPanel().GetBeatLoopLength().GetIndex();
     for (int i = 0; i < kBeatLoopItems; ++i)
@@ -466,7 +470,7 @@ void MainDialog::fcntfComplete(int result, const char* path, int deck, int id)
             item->SetPath(path);
             item->Attributes().SetString("filepathvalid", "1");
             LoadFileToDeck(deck, path, id, item->Attributes());
-            if (m_commandState.autoplayMode == 2 && m_autoplayLoading->PrimaryDeck() == deck && engineDeck != nullptr &&
+            if (m_commandState.autoplayMode == 2 && m_loading.autoplay->PrimaryDeck() == deck && engineDeck != nullptr &&
                 engineDeck->IsLoaded()) {
                 m_commandState.autoplayMode = 0;
                 Handlers().CmPlayDeck(deck);
@@ -549,7 +553,7 @@ bool MainDialog::IsConvertingInDeck(int deck, int id)
 {
     if (deck != kDeckA && deck != kDeckB)
         return false;
-    MainDeckConverter& converter = *m_deckConverters[deck];
+    MainDeckConverter& converter = *m_loading.converters[deck];
     const LPlayItem* item = FindLibraryItem(id);
     return item != nullptr && converter.IsBusy() && converter.GetCachePath() == item->GetPath();
 }
@@ -564,7 +568,7 @@ int MainDialog::FindFreestDeck()
     decks.playingA = a != nullptr && a->GetState() == DJDeck::kPlaying;
     decks.playingB = b != nullptr && b->GetState() == DJDeck::kPlaying;
     decks.crossfader = m_commandState.crossfaderPosition;
-    decks.lastLoadedDeck = m_lastLoadedDeck;
+    decks.lastLoadedDeck = m_loading.lastLoadedDeck;
     return trackloading::FindFreestDeck(decks);
 }
 

@@ -189,7 +189,7 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
     s.samplesFloating = Visible(const_cast<VFloatingSoundClipWindow&>(m_floatingSamples));
     s.effectsFloating = Visible(const_cast<VFloatingEffectChainWindow&>(m_floatingEffects));
     s.videoControlsFloating = h.IsVideoControlsVisible();
-    s.videoEnabled = bVideoEnabled;
+    s.videoEnabled = IsVideoEnabled();
     s.videoFullscreen = m_commandState.videoFullscreen;
     s.videoDisplayVisible = h.IsVideoDisplayVisible();
     h.FillMenuSnapshot(s);

@@ -100,10 +100,10 @@ void MainDialog::InitMainWindow()
     InitTabBar();
     char video[kSettingValueBytes] = {};
     _LUserSettingGetString("Settings", "VideoDisplayEnabled", "", video);
-    bVideoEnabled = video[0] != 0 && std::strcmp(video, "0") != 0;
-    if (bVideoEnabled)
+    SetVideoEnabled(video[0] != 0 && std::strcmp(video, "0") != 0);
+    if (IsVideoEnabled())
         m_tabBar.AddTab(MainTabs::Caption(MainTabs::kVideo), MainTabs::kVideo);
-    LMainMenu::CheckMenuItem(unsigned(kCmdEnableVideo), bVideoEnabled);
+    LMainMenu::CheckMenuItem(unsigned(kCmdEnableVideo), IsVideoEnabled());
     InitDockedPanels();
 
     m_console->UpdateOutputDevices();
@@ -242,8 +242,8 @@ void MainDialog::PostInitDialog()
         m_openFiles.clear();
         OpenFiles(files);
     }
-    if (bCDImportRequested) {
-        bCDImportRequested = false;
+    if (m_cdImport.requested) {
+        m_cdImport.requested = false;
         Command(kCmdImportCD, 0);
     }
 }
@@ -291,7 +291,7 @@ void MainDialog::EvRunArguments(const char* const* args, int count)
         if (arg == nullptr)
             continue;
         if (strcasecmp(arg, "-CD") == 0) {
-            bCDImportRequested = true;
+            m_cdImport.requested = true;
             continue;
         }
         if (!HasExtension(arg, ".ecf") || pLibraryStore == nullptr)

@@ -94,6 +94,17 @@ MainVideo::MainVideo(MainDialog& main) : m_main(main) { }
 
 MainVideo::~MainVideo() = default;
 
+bool MainDialog::IsVideoEnabled() const
+{
+    return m_video && m_video->IsEnabled();
+}
+
+void MainDialog::SetVideoEnabled(bool on)
+{
+    if (m_video)
+        m_video->SetEnabled(on);
+}
+
 bool MainVideo::InitPanel(LWindow& host)
 {
     bDockedMade = m_docked.Init(host, m_library);

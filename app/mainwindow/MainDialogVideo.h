@@ -69,6 +69,10 @@ public:
     // Adds these files as the drop does (also used by tests).
     void AddDroppedPaths(const std::vector<std::string>& paths);
 
+    // The "Video Controls" tab and the video commands ("VideoDisplayEnabled").
+    bool IsEnabled() const { return m_enabled; }
+    void SetEnabled(bool on) { m_enabled = on; }
+
     bool bCountNextPlay = false;
 
 private:
@@ -79,6 +83,8 @@ private:
     void ShowStopped();
     void Refresh();
     bool Playing() { return m_display.GetPlayer().GetState() == VVideoPlayer::kPlaying; }
+
+    bool m_enabled = false;
 
     MainDialog& m_main;
     LPlayList m_library;

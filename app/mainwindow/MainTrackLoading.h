@@ -19,7 +19,10 @@
 #include "FileConversionForDeck.h"
 #include "VBPMResult.h"
 
+class LDragDropHandler;
 class LWindow;
+class MainFileConverters;
+class VBPMManager;
 struct LDroppedFileData;
 
 // One file converter as the loading drives it (FileConverter in the program).
@@ -71,6 +74,38 @@ public:
     virtual ~MainClipAdder() = default;
     virtual bool AddClip(const char* /*path*/) { return false; }
     virtual void CmSetClipName(const char* /*path*/, const char* /*name*/) { }
+};
+
+// What the window's loading keeps between calls: the handler the converters
+// and BPM workers report through, the converters and the BPM queue, the drop
+// relay, and the owners plugged in (each a stand-in until then).
+struct MainTrackLoadingState {
+    MainTrackLoadingState();
+    ~MainTrackLoadingState();
+    MainTrackLoadingState(const MainTrackLoadingState&) = delete;
+    MainTrackLoadingState& operator=(const MainTrackLoadingState&) = delete;
+
+    // Null puts the stand-in back.
+    void SetAutoplay(MainAutoplayLoading* owner) { autoplay = owner != nullptr ? owner : &noAutoplay; }
+    void SetLibraryDrops(MainLibraryDropTarget* target) { libraryDrops = target != nullptr ? target : &noDropTarget; }
+    bool HasLibraryDrops() const { return libraryDrops != &noDropTarget; }
+    void SetClipAdder(MainClipAdder* clips) { clipAdder = clips != nullptr ? clips : &noClips; }
+
+    std::unique_ptr<LQueuedNotifyDataHandler> notify;
+    std::unique_ptr<VBPMManager> bpmManager;
+    std::unique_ptr<MainDeckConverter> converters[3]; // deck A, deck B, background
+    std::unique_ptr<MainFileConverters> ownConverters;
+    std::unique_ptr<LDragDropHandler> dropRelay;
+    MainAutoplayLoading noAutoplay;
+    MainAutoplayLoading* autoplay = &noAutoplay;
+    MainLibraryDropTarget noDropTarget;
+    MainLibraryDropTarget* libraryDrops = &noDropTarget;
+    // The window's own lists as drop targets (library job, pads, videos).
+    std::unique_ptr<MainLibraryDropTarget> windowDrops;
+    MainClipAdder noClips;
+    MainClipAdder* clipAdder = &noClips;
+    int lastLoadedDeck = 0;
+    std::size_t cachingCursor = 0; // the next library item timer 49 checks
 };
 
 namespace trackloading {

@@ -6,6 +6,12 @@ file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/main
 set(vorn_alone_sources "")
 foreach(h ${vorn_mainwindow_headers})
   get_filename_component(stem ${h} NAME_WE)
+  # The window's parts do not include the window: it includes them, and a
+  # part that needs it declares it.
+  file(STRINGS ${h} vorn_includes_window REGEX "^#include \"MainDialog\\.h\"")
+  if(vorn_includes_window)
+    message(SEND_ERROR "app/mainwindow/${stem}.h includes MainDialog.h: declare class MainDialog instead")
+  endif()
   set(src ${CMAKE_CURRENT_BINARY_DIR}/alone/${stem}.cpp)
   # Twice: a second inclusion must add nothing.
   file(CONFIGURE OUTPUT ${src} CONTENT "#include \"${stem}.h\"\n#include \"${stem}.h\"\n")
