@@ -23,22 +23,22 @@ public:
     const LKeyToCommandMap* Map(unsigned long& count) override
     {
         static constexpr LKeyToCommandMap kKeys[] = {
-            { LKey::Char(u'Q', LKey::kModCommand), kCmdQuit },
-            { LKey::Char(u'Z', LKey::kModCommand), LCommandCode("undo") },
-            { LKey::Char(u'Z', LKey::kModCommand | LKey::kModShift), LCommandCode("redo") },
-            { LKey::Char(u'X', LKey::kModCommand), LCommandCode("cut ") },
-            { LKey::Char(u'C', LKey::kModCommand), LCommandCode("copy") },
-            { LKey::Char(u'V', LKey::kModCommand), LCommandCode("past") },
-            { LKey::Char(u'A', LKey::kModCommand), LCommandCode("sall") },
-            { LKey::Char(u'O', LKey::kModCommand), 1397 },
-            { LKey::Char(u'O', LKey::kModOption), 1697 },
-            { LKey::Char(u'P', LKey::kModCommand), MainCommand::kAutoPlay },
-            { LKey::Char(u'S', LKey::kModCommand), MainCommand::kShuffle },
-            { LKey::Char(u'R', LKey::kModCommand), 1374 },
-            { LKey::Char(u'E', LKey::kModCommand), 1369 },
-            { LKey::Char(u'L', LKey::kModCommand), MainCommand::kSafeLiveMode },
-            { LKey::Char(u'N', LKey::kModCommand), 1375 },
-            { LKey::Char(u',', LKey::kModCommand), LCommandCode("pref") },
+            { LKey::Char(u'Q', LKey::kModCtrl), kCmdQuit },
+            { LKey::Char(u'Z', LKey::kModCtrl), LCommandCode("undo") },
+            { LKey::Char(u'Z', LKey::kModCtrl | LKey::kModShift), LCommandCode("redo") },
+            { LKey::Char(u'X', LKey::kModCtrl), LCommandCode("cut ") },
+            { LKey::Char(u'C', LKey::kModCtrl), LCommandCode("copy") },
+            { LKey::Char(u'V', LKey::kModCtrl), LCommandCode("past") },
+            { LKey::Char(u'A', LKey::kModCtrl), LCommandCode("sall") },
+            { LKey::Char(u'O', LKey::kModCtrl), 1397 },
+            { LKey::Char(u'O', LKey::kModAlt), 1697 },
+            { LKey::Char(u'P', LKey::kModCtrl), MainCommand::kAutoPlay },
+            { LKey::Char(u'S', LKey::kModCtrl), MainCommand::kShuffle },
+            { LKey::Char(u'R', LKey::kModCtrl), 1374 },
+            { LKey::Char(u'E', LKey::kModCtrl), 1369 },
+            { LKey::Char(u'L', LKey::kModCtrl), MainCommand::kSafeLiveMode },
+            { LKey::Char(u'N', LKey::kModCtrl), 1375 },
+            { LKey::Char(u',', LKey::kModCtrl), LCommandCode("pref") },
         };
         count = std::size(kKeys);
         return kKeys;

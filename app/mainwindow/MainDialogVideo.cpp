@@ -85,7 +85,7 @@ bool LocalPathOfUri(const std::string& uri, std::string& path)
         rest = uri.substr(16);
     else
         return false;
-    return LCFURL::Decode(rest, path) && !path.empty();
+    return LFileURL::Decode(rest, path) && !path.empty();
 }
 
 } // namespace
