@@ -11,8 +11,8 @@
 
 #include "VVideoLibrary.h"
 
-#include "LCFURL.h"
 #include "LFile.h"
+#include "LFileURL.h"
 #include "LProcessInterfaceVoid.h"
 #include "LUserSetting.h"
 
