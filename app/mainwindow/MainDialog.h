@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "InfoBarQueue.h"
-#include "MainDeckTargets.h"
+#include "MainDeckControls.h"
 #include "MainDialogRoles.h"
 #include "MainDialogServices.h"
+#include "MainEffects.h"
 #include "MainLayout.h"
 #include "MainLibraryImport.h"
 #include "MainMidiPending.h"
@@ -27,7 +28,6 @@
 #include "VAudioLibraryGui.h"
 
 #include "DJDeckPosition.h"
-#include "VSoundProcessChain.h"
 
 #include "LProcessInterface.h"
 
@@ -45,9 +45,6 @@
 #include "LInfoBar.h"
 #include "LPaintBackground.h"
 #include "LTabBar.h"
-
-#include "VMasterFxGui.h"
-#include "VMultiEffectGUI.h"
 
 #include "LAlert.h"
 #include "LInterWinMessageHandler.h"
@@ -73,7 +70,6 @@ class MainSampleList;
 class MainVideo;
 class TabPanelPlaceholder;
 class VBPMManager;
-class VConsoleEffectsNotify;
 class VLibraryDeckHooks;
 class VMidiMonitor;
 class VStereoPanDialog;
@@ -151,7 +147,6 @@ public:
     VFloatingEffectChainWindow& GetFloatingEffects() { return m_floatingEffects; }
     VFloatingSoundClipWindow& GetFloatingSamples() { return m_floatingSamples; }
     // ---- end of floating windows
-
 
     // ---- main window object, start-up, timers, layout, info bar and tutorial
     // Timers (besides the info bar's, the tutorial's and the MIDI knobs').
@@ -334,7 +329,6 @@ private:
     // The states last given to the menu items, so a refresh touches only
     // the items that change.
     int8_t m_menuEnabled[MenuState::kIds] = {};
-    int8_t m_menuChecked[MenuState::kIds] = {};
     bool m_menuStateKnown = false;
     bool m_deliveringCommand = false;
 
@@ -363,15 +357,15 @@ public:
     // The console whose decks play the chain and whose master effects the
     // window edits; null until there is one.
     void SetEffectsConsole(DJConsole* console);
-    VSoundProcessChain& GetDeckEffectChain() { return m_deckEffects; }
+    VSoundProcessChain& GetDeckEffectChain() { return m_effects.deckChain; }
     // The docked tab (the layout places it with PlaceDeckEffectsPanel) and
     // the instance in use (the floating one while its window shows).
     VMultiEffectGUI& GetDeckEffectsPanel();
     // The same, as it stands (built or not), for the tab that builds it.
-    VMultiEffectGUI& GetDeckEffectsPanelAsIs() { return m_deckEffectsPanel; }
+    VMultiEffectGUI& GetDeckEffectsPanelAsIs() { return m_effects.deckPanel; }
     VMultiEffectGUI& GetDeckEffectsInUse();
     void PlaceDeckEffectsPanel(int x, int y, int width, int height);
-    VFloatingMasterFx& GetFloatingMasterFx() { return m_floatingMasterFx; }
+    VFloatingMasterFx& GetFloatingMasterFx() { return m_effects.floatingMasterFx; }
     // "EffectChain.sdf" in the "Library" folder of the user data folder.
     static std::string EffectChainFilePath();
     // "MasterEffectChain.sdf" beside it: the master chain between runs.
@@ -404,13 +398,7 @@ private:
     void InitEffects();
     void DestroyEffects();
 
-    VSoundProcessChain m_deckEffects;
-    VMultiEffectGUI m_deckEffectsPanel { &m_deckEffects };
-    VMultiEffectGUI* m_floatingDeckEffects = nullptr; // owned by m_floatingEffects
-    VFloatingMasterFx m_floatingMasterFx;
-    DJConsole* m_effectsConsole = nullptr;
-    std::unique_ptr<VConsoleEffectsNotify> m_effectsNotify;
-    bool m_masterChainReadWhole = false;
+    MainEffectsState m_effects; // MainEffects.h
 
 public:
     // ---- end of effect chains
@@ -626,14 +614,14 @@ public:
     static constexpr int kPitchCentre = 500;
     static constexpr int kBendPitchPerUnit = 10;
 
-    // The crossfade's clock and the saved loops' clip target (MainDeckTargets.h).
+    // The crossfade's clock and the saved loops' clip target (MainDeckControls.h).
     using DeckClock = MainDeckClock;
     using DeckClipTarget = MainDeckClipTarget;
     // Not owned; null gives the defaults (the steady clock, the console's
     // clip list, no pan editor).
-    void SetDeckClock(DeckClock* clock) { m_deckClock = clock; }
-    void SetDeckClipTarget(DeckClipTarget* target) { m_deckClipTarget = target; }
-    void SetDeckPanDialog(DJStereoPanDialog* dialog) { m_deckPanDialog = dialog; }
+    void SetDeckClock(DeckClock* clock) { m_deck.clock = clock; }
+    void SetDeckClipTarget(DeckClipTarget* target) { m_deck.clipTarget = target; }
+    void SetDeckPanDialog(DJStereoPanDialog* dialog) { m_deck.panDialog = dialog; }
 
     // Transport and mixer (MainDialogDeckTransport.cpp).
     void CmPlayDeck(unsigned long deck);
@@ -698,14 +686,9 @@ public:
     void CmSetCrossfadePosition(int position);
     void CmAutoCrossFade(DJDeckPosition deck);
     void TmAutoCrossFadeUpdate();
-    // The automatic crossfade: target deck 0, 1 or 9 (none), the fade time
-    // covered and when it was last stepped (DeckClock milliseconds).
-    struct AutoCrossFadeState {
-        int targetDeck = 9;
-        int64_t accumulatedMs = 0;
-        int64_t lastStepMs = 0;
-    };
-    const AutoCrossFadeState& GetAutoCrossFade() const { return m_autoFade; }
+    // The automatic crossfade (MainDeckControls.h).
+    using AutoCrossFadeState = MainAutoCrossFade;
+    const AutoCrossFadeState& GetAutoCrossFade() const { return m_deck.autoFade; }
     // "CrossFadeTime" in seconds (8 when empty or out of 2..300).
     static int CrossFadeSeconds();
 
@@ -736,11 +719,7 @@ private:
     void CancelAutoCrossFade();
     int64_t DeckNowMs();
 
-    DeckClock* m_deckClock = nullptr;
-    DeckClipTarget* m_deckClipTarget = nullptr;
-    DJStereoPanDialog* m_deckPanDialog = nullptr;
-    AutoCrossFadeState m_autoFade;
-    bool m_bendMode[2] = { false, false };
+    MainDeckControlsState m_deck; // MainDeckControls.h
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade

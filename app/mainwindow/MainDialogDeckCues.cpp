@@ -352,8 +352,8 @@ void MainDialog::CmSaveDeckLoop(DJDeckPosition position)
     }
     if (result != kProcessDone)
         return;
-    if (m_deckClipTarget != nullptr) {
-        m_deckClipTarget->AddClip(path.c_str());
+    if (m_deck.clipTarget != nullptr) {
+        m_deck.clipTarget->AddClip(path.c_str());
     } else if (m_cmdConsole->GetSoundClips().Add(path.c_str())) {
         Handlers().EvClipGUIUpdate();
     }

@@ -30,8 +30,8 @@ bool IsDeck(int deck)
 
 int64_t MainDialog::DeckNowMs()
 {
-    if (m_deckClock != nullptr)
-        return m_deckClock->NowMs();
+    if (m_deck.clock != nullptr)
+        return m_deck.clock->NowMs();
     // Monotonic: a change of the wall clock does not make the fade jump.
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -158,8 +158,8 @@ void MainDialog::CmDeckBeginScratch(DJDeckPosition position, int sample)
         return;
     const bool playing = m_cmdConsole->IsDeckPlaying(deck);
     // On a playing deck outside vinyl mode the gesture bends the pitch.
-    m_bendMode[deck] = playing && !engineDeck->scratchWhilePlaying;
-    if (m_bendMode[deck]) {
+    m_deck.bendMode[deck] = playing && !engineDeck->scratchWhilePlaying;
+    if (m_deck.bendMode[deck]) {
         if (panel != nullptr)
             panel->iSavedPitch = panel->GetPitchSlider().GetPitch();
         return;
@@ -178,7 +178,7 @@ void MainDialog::CmDeckScratch(DJDeckPosition position, int sample)
     if (!IsDeck(deck) || EngineDeck(deck) == nullptr)
         return;
     DJDeckGUI* panel = DeckPanel(deck);
-    if (m_bendMode[deck]) {
+    if (m_deck.bendMode[deck]) {
         const int kept = panel != nullptr ? panel->iSavedPitch : kPitchCentre;
         CmDeckPitch(position, kept + sample * kBendPitchPerUnit);
         return;
@@ -200,8 +200,8 @@ void MainDialog::CmDeckEndScratch(DJDeckPosition position)
     if (!IsDeck(deck) || EngineDeck(deck) == nullptr)
         return;
     DJDeckGUI* panel = DeckPanel(deck);
-    if (m_bendMode[deck]) {
-        m_bendMode[deck] = false;
+    if (m_deck.bendMode[deck]) {
+        m_deck.bendMode[deck] = false;
         // Back to the pitch of the moment of touch.
         CmDeckPitch(position, panel != nullptr ? panel->iSavedPitch : kPitchCentre);
         return;
@@ -232,8 +232,8 @@ void MainDialog::SetCrossfadePosition(int position)
 
 void MainDialog::CancelAutoCrossFade()
 {
-    m_autoFade.targetDeck = 9;
-    m_autoFade.accumulatedMs = 0;
+    m_deck.autoFade.targetDeck = 9;
+    m_deck.autoFade.accumulatedMs = 0;
     if (m_cmdStrip != nullptr) {
         m_cmdStrip->SetAutoFadeLit(false, false);
         m_cmdStrip->EnableControls();
@@ -263,7 +263,7 @@ void MainDialog::CmSetCrossfadePosition(int position)
     }
     if (position == current)
         return;
-    if (m_autoFade.targetDeck != 9)
+    if (m_deck.autoFade.targetDeck != 9)
         CancelAutoCrossFade();
     SetCrossfadePosition(position);
 }
@@ -284,22 +284,22 @@ void MainDialog::CmAutoCrossFade(DJDeckPosition position)
             m_cmdStrip->CmShowSafeModeBubbleTip();
         return;
     }
-    m_autoFade.targetDeck = deck;
+    m_deck.autoFade.targetDeck = deck;
     if (m_cmdStrip != nullptr) {
         m_cmdStrip->SetAutoFadeLit(deck == 0, deck == 1);
         m_cmdStrip->EnableControls();
     }
-    m_autoFade.lastStepMs = DeckNowMs();
+    m_deck.autoFade.lastStepMs = DeckNowMs();
     // The fade starts from the current position as if it had run that long.
     const int64_t seconds = CrossFadeSeconds();
     const int64_t covered = int64_t(current) * seconds * 10;
-    m_autoFade.accumulatedMs = deck == 1 ? covered : seconds * 1000 - covered;
+    m_deck.autoFade.accumulatedMs = deck == 1 ? covered : seconds * 1000 - covered;
     TimerSet(kTimerAutoCrossFade, kAutoCrossFadeStepMs);
 }
 
 void MainDialog::TmAutoCrossFadeUpdate()
 {
-    const int target = m_autoFade.targetDeck;
+    const int target = m_deck.autoFade.targetDeck;
     if (target != 0 && target != 1)
         return;
     const int current = m_commandState.crossfaderPosition;
@@ -309,10 +309,10 @@ void MainDialog::TmAutoCrossFadeUpdate()
     }
     const int64_t now = DeckNowMs();
     // A clock that went back (it never should) counts as no time.
-    m_autoFade.accumulatedMs += std::max<int64_t>(now - m_autoFade.lastStepMs, 0);
-    m_autoFade.lastStepMs = now;
+    m_deck.autoFade.accumulatedMs += std::max<int64_t>(now - m_deck.autoFade.lastStepMs, 0);
+    m_deck.autoFade.lastStepMs = now;
     const int64_t duration = int64_t(CrossFadeSeconds()) * 1000;
-    const int64_t f = std::clamp<int64_t>(m_autoFade.accumulatedMs * 100 / duration, kCrossFadeMin, kCrossFadeMax);
+    const int64_t f = std::clamp<int64_t>(m_deck.autoFade.accumulatedMs * 100 / duration, kCrossFadeMin, kCrossFadeMax);
     SetCrossfadePosition(target == 1 ? int(f) : kCrossFadeMax - int(f));
     TimerSet(kTimerAutoCrossFade, kAutoCrossFadeStepMs);
 }

@@ -348,7 +348,7 @@ void MainDialog::EvDisplayDeckPan(DJDeckPosition position)
             m_cmdStrip->CmShowSafeModeBubbleTip();
         return;
     }
-    if (m_deckPanDialog == nullptr) {
+    if (m_deck.panDialog == nullptr) {
         // The pan curve editor comes with the effect editors.
         std::fprintf(stderr, "vorndj: the stereo pan editor is not available in this build\n");
         return;
@@ -365,7 +365,7 @@ void MainDialog::EvDisplayDeckPan(DJDeckPosition position)
         EvStopAudioPlayback();
     }
     if (DJDeckGUI* panel = DeckPanel(deck))
-        panel->DisplayPanDialog(*m_deckPanDialog);
+        panel->DisplayPanDialog(*m_deck.panDialog);
     for (int d = 0; d < 2; ++d) {
         if (!played[d] || !m_cmdConsole->IsDeckLoaded(d))
             continue;

@@ -15,6 +15,7 @@
 
 #include "EffectChainFiles.h"
 #include "EffectChainFolders.h"
+#include "VEffectChainNotify.h"
 
 #include "LAlert.h"
 #include "LMenu.h"
@@ -41,6 +42,9 @@ bool HasChainExtension(const char* path)
 
 } // namespace
 
+MainEffectsState::MainEffectsState() = default;
+MainEffectsState::~MainEffectsState() = default;
+
 std::string MainDialog::EffectChainFilePath()
 {
     char folder[kMaxPathBytes] = "";
@@ -57,8 +61,8 @@ std::string MainDialog::MasterEffectChainFilePath()
 
 void MainDialog::InitEffects()
 {
-    m_floatingDeckEffects = static_cast<VMultiEffectGUI*>(&m_floatingEffects.GetPanel());
-    m_floatingDeckEffects->Bind(&m_deckEffects, m_effectsNotify.get());
+    m_effects.floatingDeckPanel = static_cast<VMultiEffectGUI*>(&m_floatingEffects.GetPanel());
+    m_effects.floatingDeckPanel->Bind(&m_effects.deckChain, m_effects.notify.get());
 }
 
 bool MainDialog::SaveDJEffectChain() const
@@ -69,9 +73,9 @@ bool MainDialog::SaveDJEffectChain() const
     const bool deck = SaveEffectChain(EffectChainFilePath().c_str());
     // The master chain lives in the console; a file that could not be read
     // is kept as it is.
-    if (m_effectsConsole == nullptr || !m_masterChainReadWhole)
+    if (m_effects.console == nullptr || !m_effects.masterChainReadWhole)
         return deck;
-    if (ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &m_effectsConsole->GetMasterEffects()))
+    if (ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &m_effects.console->GetMasterEffects()))
         return deck;
     Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
     return false;
@@ -79,41 +83,41 @@ bool MainDialog::SaveDJEffectChain() const
 
 void MainDialog::DestroyEffects()
 {
-    m_floatingMasterFx.CloseFloatingWindow();
-    m_deckEffectsPanel.Destroy();
+    m_effects.floatingMasterFx.CloseFloatingWindow();
+    m_effects.deckPanel.Destroy();
 }
 
 void MainDialog::SetEffectsConsole(DJConsole* console)
 {
-    m_effectsConsole = console;
-    m_effectsNotify = console != nullptr ? std::make_unique<VConsoleEffectsNotify>(*console) : nullptr;
+    m_effects.console = console;
+    m_effects.notify = console != nullptr ? std::make_unique<VConsoleEffectsNotify>(*console) : nullptr;
     if (console != nullptr)
         for (DJDeckPosition deck : { kDeckA, kDeckB })
             if (DJDeck* d = console->GetDeck(deck))
-                d->effectChain = &m_deckEffects;
-    m_deckEffectsPanel.Bind(&m_deckEffects, m_effectsNotify.get());
-    if (m_floatingDeckEffects != nullptr)
-        m_floatingDeckEffects->Bind(&m_deckEffects, m_effectsNotify.get());
-    m_floatingMasterFx.GetPanel().Bind(console != nullptr ? &console->GetMasterEffects() : nullptr,
-                                       m_effectsNotify.get());
+                d->effectChain = &m_effects.deckChain;
+    m_effects.deckPanel.Bind(&m_effects.deckChain, m_effects.notify.get());
+    if (m_effects.floatingDeckPanel != nullptr)
+        m_effects.floatingDeckPanel->Bind(&m_effects.deckChain, m_effects.notify.get());
+    m_effects.floatingMasterFx.GetPanel().Bind(console != nullptr ? &console->GetMasterEffects() : nullptr,
+                                       m_effects.notify.get());
 }
 
 VMultiEffectGUI& MainDialog::GetDeckEffectsPanel()
 {
     BuildTabPanel(MainTabs::kEffects);
-    return m_deckEffectsPanel;
+    return m_effects.deckPanel;
 }
 
 VMultiEffectGUI& MainDialog::GetDeckEffectsInUse()
 {
-    if (m_floatingDeckEffects != nullptr && m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible())
-        return *m_floatingDeckEffects;
+    if (m_effects.floatingDeckPanel != nullptr && m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible())
+        return *m_effects.floatingDeckPanel;
     return GetDeckEffectsPanel();
 }
 
 void MainDialog::PlaceDeckEffectsPanel(int x, int y, int width, int height)
 {
-    m_deckEffectsPanel.MovePixels(x, y, width, height);
+    m_effects.deckPanel.MovePixels(x, y, width, height);
 }
 
 void MainDialog::BeforeEffectsDockChange()
@@ -123,12 +127,12 @@ void MainDialog::BeforeEffectsDockChange()
 
 void MainDialog::AfterEffectsDockChange()
 {
-    if (m_floatingDeckEffects == nullptr)
+    if (m_effects.floatingDeckPanel == nullptr)
         return;
     const bool floating = m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible();
     VMultiEffectGUI& docked = GetDeckEffectsPanel();
-    VMultiEffectGUI& now = floating ? *m_floatingDeckEffects : docked;
-    VMultiEffectGUI& before = floating ? docked : *m_floatingDeckEffects;
+    VMultiEffectGUI& now = floating ? *m_effects.floatingDeckPanel : docked;
+    VMultiEffectGUI& before = floating ? docked : *m_effects.floatingDeckPanel;
     now.CmRefreshCurrentEffectsList();
     now.CmUpdateSelection(before);
     VMultiEffectGUI::SetFloating(floating);
@@ -137,7 +141,7 @@ void MainDialog::AfterEffectsDockChange()
 
 bool MainDialog::SaveEffectChain(const char* path) const
 {
-    if (m_deckEffects.SaveToFile(path))
+    if (m_effects.deckChain.SaveToFile(path))
         return true;
     Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
     return false;
@@ -145,7 +149,7 @@ bool MainDialog::SaveEffectChain(const char* path) const
 
 void MainDialog::SaveEffectChain()
 {
-    if (*m_deckEffects.GetProcessList(kDeckA) == nullptr)
+    if (*m_effects.deckChain.GetProcessList(kDeckA) == nullptr)
         return;
     char folder[kMaxPathBytes] = "";
     EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
@@ -163,7 +167,7 @@ bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job)
     char status[kStatusBytes];
     std::snprintf(status, sizeof status, kLoadingStatusFormat, path);
     job.SetStatus(status, 0);
-    const EffectFileResult result = LoadDeckEffectChainFile(path, m_deckEffects, job);
+    const EffectFileResult result = LoadDeckEffectChainFile(path, m_effects.deckChain, job);
     job.SetProgressIndeterminateOff();
     switch (result) {
     case EffectFileResult::kLoaded:
@@ -214,7 +218,7 @@ bool MainDialog::LoadEffectChainArgument(const char* path)
 bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
     // The master chain too: it is the console's, whatever the deck file holds.
-    m_masterChainReadWhole = LoadDJMasterEffectChain();
+    m_effects.masterChainReadWhole = LoadDJMasterEffectChain();
     const std::string path = EffectChainFilePath();
     if (access(path.c_str(), F_OK) != 0)
         return true; // no file yet: the empty chain, read whole
@@ -227,13 +231,13 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 bool MainDialog::LoadDJMasterEffectChain()
 {
     const std::string path = MasterEffectChainFilePath();
-    if (m_effectsConsole == nullptr || access(path.c_str(), F_OK) != 0)
+    if (m_effects.console == nullptr || access(path.c_str(), F_OK) != 0)
         return true;
-    LList<LSoundProcess>& chain = m_effectsConsole->GetMasterEffects();
+    LList<LSoundProcess>& chain = m_effects.console->GetMasterEffects();
     switch (ImportMasterFxChain(path.c_str(), &chain)) {
     case EffectFileResult::kLoaded:
-        m_effectsConsole->djntfProcessMasterFxChainUpdateNow();
-        m_floatingMasterFx.GetPanel().Bind(&chain, m_effectsNotify.get());
+        m_effects.console->djntfProcessMasterFxChainUpdateNow();
+        m_effects.floatingMasterFx.GetPanel().Bind(&chain, m_effects.notify.get());
         return true;
     default: {
         // Kept as it is (never saved over) and told in the window.
@@ -247,13 +251,13 @@ bool MainDialog::LoadDJMasterEffectChain()
 
 void MainDialog::CmMasterEffects()
 {
-    const bool hiding = m_floatingMasterFx.HasWindow() && m_floatingMasterFx.IsWindowVisible();
+    const bool hiding = m_effects.floatingMasterFx.HasWindow() && m_effects.floatingMasterFx.IsWindowVisible();
     if (hiding)
-        m_floatingMasterFx.HideFloatingWindow();
+        m_effects.floatingMasterFx.HideFloatingWindow();
     else
-        m_floatingMasterFx.Open(this, VFloatingMasterFx::kSection, kCmdCloseMasterEffects,
-                                m_effectsConsole != nullptr ? &m_effectsConsole->GetMasterEffects() : nullptr,
-                                m_effectsNotify.get());
+        m_effects.floatingMasterFx.Open(this, VFloatingMasterFx::kSection, kCmdCloseMasterEffects,
+                                m_effects.console != nullptr ? &m_effects.console->GetMasterEffects() : nullptr,
+                                m_effects.notify.get());
     LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), !hiding);
 }
 

@@ -152,7 +152,7 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
         s.selectedCacheable = h.CanAnySelectedTracksBeCached();
     }
     s.autoplayMode = m_commandState.autoplayMode;
-    s.panEditor = m_deckPanDialog != nullptr;
+    s.panEditor = m_deck.panDialog != nullptr;
     s.shuffle = m_commandState.shuffle;
     s.safeLive = m_commandState.safeLiveMode;
     s.recording = m_cmdStrip != nullptr && m_cmdStrip->IsRecording();

@@ -159,7 +159,7 @@ void MainDialogMidiHost::BeginMidiBend(int deck)
     // The window's end of a scratch then sets the kept pitch back.
     if (m_window.EngineDeck(deck) == nullptr)
         return;
-    m_window.m_bendMode[deck] = true;
+    m_window.m_deck.bendMode[deck] = true;
     if (DJDeckGUI* panel = m_window.DeckPanel(deck))
         panel->iSavedPitch = panel->GetPitchSlider().GetPitch();
 }
@@ -179,7 +179,7 @@ void MainDialogMidiHost::StartMidiScratch(int deck)
     DJDeck* engineDeck = m_window.EngineDeck(deck);
     if (engineDeck == nullptr)
         return;
-    m_window.m_bendMode[deck] = false;
+    m_window.m_deck.bendMode[deck] = false;
     m_window.m_cmdConsole->CmStartMidiScratch(Position(deck));
     DJDeckGUI* panel = m_window.DeckPanel(deck);
     if (panel != nullptr && panel->GetDeck() != nullptr)

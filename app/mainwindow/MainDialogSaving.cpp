@@ -78,16 +78,16 @@ void MainDialog::StartSavers()
     if (bLoadedOk[MainLibraryStore::kEffectChain]) {
         MainFileSaver::Owner deck;
         deck.path = [] { return EffectChainFilePath(); };
-        deck.state = [this](std::string& bytes) { return m_deckEffects.SaveToBytes(bytes); };
+        deck.state = [this](std::string& bytes) { return m_effects.deckChain.SaveToBytes(bytes); };
         deck.report = report(kChainsWhat);
         m_chainSaver = std::make_unique<MainFileSaver>(std::move(deck));
         m_chainSaver->Start();
     }
-    if (m_masterChainReadWhole) {
+    if (m_effects.masterChainReadWhole) {
         MainFileSaver::Owner master;
         master.path = [] { return MasterEffectChainFilePath(); };
         master.state = [this](std::string& bytes) {
-            return m_effectsConsole != nullptr && BuildMasterFxChainFile(m_effectsConsole->GetMasterEffects(), bytes);
+            return m_effects.console != nullptr && BuildMasterFxChainFile(m_effects.console->GetMasterEffects(), bytes);
         };
         master.report = report(kChainsWhat);
         m_masterChainSaver = std::make_unique<MainFileSaver>(std::move(master));

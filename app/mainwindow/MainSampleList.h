@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "MainDeckTargets.h"
+#include "MainDeckControls.h"
 #include "MainTrackLoading.h"
 
 #include "LProcessInterface.h"
