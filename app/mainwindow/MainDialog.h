@@ -19,6 +19,7 @@
 #include "MainLayout.h"
 #include "MainLibraryImport.h"
 #include "MainMidiPending.h"
+#include "MainSaving.h"
 #include "MainSettingsProblems.h"
 #include "MainTrackLoading.h"
 #include "MainTutorial.h"
@@ -585,8 +586,7 @@ private:
     void InstallHeldFileTest();
     // A file could not be written (ok false) or was written again (ok true).
     void ShowSaveState(const char* what, bool ok, const std::string& error);
-    std::unique_ptr<MainFileSaver> m_librarySaver, m_chainSaver, m_masterChainSaver;
-    std::string m_saveFailureText;
+    MainSavingState m_saving; // MainSaving.h
     friend class MainWindowLibraryHooks;
     void InitLibraryHooks();
     std::unique_ptr<VLibraryDeckHooks> m_ownLibraryHooks;

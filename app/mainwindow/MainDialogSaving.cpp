@@ -38,6 +38,9 @@ const char* BaseName(const char* path)
 
 } // namespace
 
+MainSavingState::MainSavingState() = default;
+MainSavingState::~MainSavingState() = default;
+
 void MainDialog::InstallHeldFileTest()
 {
     // Clear Cache asks this of every file it would delete.
@@ -72,16 +75,16 @@ void MainDialog::StartSavers()
             return LPlayList::MakeXmlTextFromSnapshot(quiet, state, bytes);
         };
         library.report = report(kLibraryWhat);
-        m_librarySaver = std::make_unique<MainFileSaver>(std::move(library));
-        m_librarySaver->Start();
+        m_saving.library = std::make_unique<MainFileSaver>(std::move(library));
+        m_saving.library->Start();
     }
     if (bLoadedOk[MainLibraryStore::kEffectChain]) {
         MainFileSaver::Owner deck;
         deck.path = [] { return EffectChainFilePath(); };
         deck.state = [this](std::string& bytes) { return m_effects.deckChain.SaveToBytes(bytes); };
         deck.report = report(kChainsWhat);
-        m_chainSaver = std::make_unique<MainFileSaver>(std::move(deck));
-        m_chainSaver->Start();
+        m_saving.chain = std::make_unique<MainFileSaver>(std::move(deck));
+        m_saving.chain->Start();
     }
     if (m_effects.masterChainReadWhole) {
         MainFileSaver::Owner master;
@@ -90,22 +93,22 @@ void MainDialog::StartSavers()
             return m_effects.console != nullptr && BuildMasterFxChainFile(m_effects.console->GetMasterEffects(), bytes);
         };
         master.report = report(kChainsWhat);
-        m_masterChainSaver = std::make_unique<MainFileSaver>(std::move(master));
-        m_masterChainSaver->Start();
+        m_saving.masterChain = std::make_unique<MainFileSaver>(std::move(master));
+        m_saving.masterChain->Start();
     }
 }
 
 void MainDialog::StopSavers()
 {
-    for (auto* saver : { &m_librarySaver, &m_chainSaver, &m_masterChainSaver })
+    for (auto* saver : { &m_saving.library, &m_saving.chain, &m_saving.masterChain })
         if (*saver)
             (*saver)->Stop();
 }
 
 void MainDialog::LibraryChanged()
 {
-    if (m_librarySaver && m_librarySaver->IsRunning())
-        m_librarySaver->CheckSoon();
+    if (m_saving.library && m_saving.library->IsRunning())
+        m_saving.library->CheckSoon();
     else
         SaveDJLibrary();
 }
@@ -116,27 +119,27 @@ void MainDialog::ShowSaveState(const char* what, bool ok, const std::string& err
         return;
     if (!ok) {
         // The reason last: the bar cuts a long path short.
-        m_saveFailureText = std::string(what) +
+        m_saving.failureText = std::string(what) +
                             " cannot be saved; your changes are kept and saved as soon as its folder can be "
                             "written (" + error + ").";
-        GetInfoBar().Show(m_saveFailureText.c_str(), nullptr, 0, nullptr, 0, -1);
+        GetInfoBar().Show(m_saving.failureText.c_str(), nullptr, 0, nullptr, 0, -1);
         return;
     }
     // Saved again: the failure's message goes.
-    if (GetInfoBar().IsShown() && !m_saveFailureText.empty() &&
-        std::strncmp(GetInfoBar().GetMessage(), m_saveFailureText.c_str(), LInfoBarBase::kTextBytes - 1) == 0)
+    if (GetInfoBar().IsShown() && !m_saving.failureText.empty() &&
+        std::strncmp(GetInfoBar().GetMessage(), m_saving.failureText.c_str(), LInfoBarBase::kTextBytes - 1) == 0)
         GetInfoBar().Hide();
-    m_saveFailureText.clear();
+    m_saving.failureText.clear();
 }
 
 MainFileSaver* MainDialog::GetFileSaver(int which)
 {
     switch (which) {
     case MainLibraryStore::kAudioLibrary:
-        return m_librarySaver.get();
+        return m_saving.library.get();
     case MainLibraryStore::kEffectChain:
-        return m_chainSaver.get();
+        return m_saving.chain.get();
     default:
-        return m_masterChainSaver.get();
+        return m_saving.masterChain.get();
     }
 }

@@ -1,0 +1,20 @@
+#pragma once
+// What the main window's saving (MainDialogSaving.cpp) keeps: a saver for
+// each file read whole at start-up, and the failure last told on the info
+// bar.
+
+#include <memory>
+#include <string>
+
+class MainFileSaver;
+
+struct MainSavingState {
+    MainSavingState();
+    ~MainSavingState();
+    MainSavingState(const MainSavingState&) = delete;
+    MainSavingState& operator=(const MainSavingState&) = delete;
+
+    // Null until started, and for a file that was not read whole.
+    std::unique_ptr<MainFileSaver> library, chain, masterChain;
+    std::string failureText;
+};
