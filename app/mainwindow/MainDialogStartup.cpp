@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kBackgroundColour = 53;
-constexpr int kCmdImportCD = 1402;
 
 // The 91 messages the window takes from its panels.
 // Runs the loaders under the progress dialog, which keeps the window alive.

@@ -173,7 +173,8 @@ void VVideoControlPanel::InitDialog()
     SetBackgroundSolidColor(pTheme->GetColour(kPanelFaceColour));
     PaintBackgroundInit(*this);
     CoolButtonContainerInit(*this);
-    const int buttons[3][2] = { { kIdPlay, 1764 }, { kIdPause, 1767 }, { kIdStop, 1770 } };
+    const int buttons[3][2] = { { kIdPlay, kCmdPlayReleased }, { kIdPause, kCmdPauseReleased },
+                                { kIdStop, kCmdStopReleased } };
     for (const auto& b : buttons) {
         _AddPaintControl(b[0], 0, kSliderOffscreenY, kButtonWidth, kButtonHeight, LPaintControlFlags { 1, 0, 0 });
         CoolButtonInitUpDownCustomDraw(b[0], b[1], -1);
@@ -208,9 +209,9 @@ void VVideoControlPanel::LayoutControls(int, int, int width, int height)
 void VVideoControlPanel::Command(int id, int)
 {
     switch (id) {
-    case 1764: SendParentCommand(kIdPlay); break;
-    case 1767: SendParentCommand(kIdPause); break;
-    case 1770:
+    case kCmdPlayReleased: SendParentCommand(kIdPlay); break;
+    case kCmdPauseReleased: SendParentCommand(kIdPause); break;
+    case kCmdStopReleased:
         bStopDown = true;
         SendParentCommand(kIdStop);
         bStopDown = false;
