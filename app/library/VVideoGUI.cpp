@@ -5,12 +5,6 @@
 #include "LPlayList.h"
 #include "VVideoLibrary.h"
 
-namespace {
-
-constexpr int kPanelFaceColour = 13;
-
-} // namespace
-
 VVideoGUI::VVideoGUI() : LEmbeddedWindow(false, false) { }
 
 VVideoGUI::~VVideoGUI()
@@ -27,7 +21,7 @@ bool VVideoGUI::Init(LWindow& parent, LPlayList& list)
 
 void VVideoGUI::InitDialog()
 {
-    SetBackgroundSolidColor(pTheme->GetColour(kPanelFaceColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kPanelFace));
     PaintBackgroundInit(*this);
     DragDropInit(*this);
     mControls.Init(*this);

@@ -3,7 +3,6 @@
 // when the deck has a grid), play head, beat ticks and grid, cue markers,
 // centre line, the area past the track's end, then the overlays.
 #include "DJWaveDetailed.h"
-#include "DJThemeLabels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +62,7 @@ void DJWaveDetailed::DrawTextBox(LPaintContext& context, const char* text, int t
 {
     const int w = GetWidth();
     context.SetTextColour(pTheme->GetColour(DJColour::kWaveTextBoxText));
-    context.SelectFont(pTheme->GetFont(DJFont::kWaveLabel));
+    context.SelectFont(pTheme->GetFont(DJFont::kLabel));
     int tw = 0, th = 0;
     _MeasureText(context, text, 0, tw, th);
     const int bw = tw + 10;
@@ -288,7 +287,7 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
             triangle.AddLine(float(c - 4), 0.0f, float(c + 4), 0.0f);
             triangle.AddClose();
             FillPath(context, pTheme->GetBrush(DJBrush::kCueLabel), triangle);
-            context.SelectFont(pTheme->GetFont(DJFont::kWaveLabel));
+            context.SelectFont(pTheme->GetFont(DJFont::kLabel));
             char label[8];
             std::snprintf(label, sizeof label, "%lu", cue + 1);
             DrawText(context, label, lx, h - kLabelHeight, kLabelWidth, kLabelHeight, kAlignCentreX, kAlignCentreY,

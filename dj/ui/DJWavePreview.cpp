@@ -1,7 +1,5 @@
 #include "DJWavePreview.h"
 
-#include "DJThemeLabels.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -176,7 +174,7 @@ void DJWavePreview::Prepaint(LPaintContext& context)
     const int cy = h / 2;
     if (!HasTrack()) {
         context.SetTextColour(pTheme->GetColour(DJColour::kWaveMessageText));
-        context.SelectFont(pTheme->GetFont(DJFont::kPreviewHint));
+        context.SelectFont(pTheme->GetFont(DJFont::kText));
         int tw = 0, th = 0, unused = 0;
         _MeasureText(context, kLoadHint, 0, tw, unused);
         _MeasureText(context, kLoadHint, w, unused, th);
@@ -224,7 +222,7 @@ void DJWavePreview::Prepaint(LPaintContext& context)
             const std::string text = GetDragLabel();
             const char* label = text.c_str();
             context.SetTextColour(pTheme->GetColour(DJColour::kDragLabelText));
-            context.SelectFont(pTheme->GetFont(DJFont::kWaveLabel));
+            context.SelectFont(pTheme->GetFont(DJFont::kLabel));
             int tw = 0, th = 0;
             _MeasureText(context, label, 0, tw, th);
             const int bh = h / 2;

@@ -24,7 +24,6 @@ constexpr LGuiColor kButtonFace = LGuiColor::FromRGB(44, 47, 53);
 constexpr LGuiColor kButtonFaceDown = LGuiColor::FromRGB(28, 30, 34);
 constexpr LGuiColor kSymbol = LGuiColor::FromRGB(200, 204, 212);
 constexpr LGuiColor kSymbolActive = LGuiColor::FromRGB(96, 196, 255);
-constexpr int kPanelFaceColour = 13;
 
 void Line(LPaintContext& context, LGuiColor colour, int x1, int y1, int x2, int y2)
 {
@@ -170,7 +169,7 @@ int VVideoControlPanel::SliderWidthFor(int width)
 
 void VVideoControlPanel::InitDialog()
 {
-    SetBackgroundSolidColor(pTheme->GetColour(kPanelFaceColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kPanelFace));
     PaintBackgroundInit(*this);
     CoolButtonContainerInit(*this);
     const int buttons[3][2] = { { kIdPlay, kCmdPlayReleased }, { kIdPause, kCmdPauseReleased },
