@@ -4,7 +4,7 @@
 // of paced play on the null device at 128-frame periods
 // (VORN_BENCH_PLAY_SECONDS, default 60).
 #include "AudioDevice.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
 #include "LThreadRunOnMainThread.h"
 #include "NullAudioDevice.h"
@@ -56,7 +56,7 @@ void BM_PlayerCallback(benchmark::State& state)
     const uint32_t frames = static_cast<uint32_t>(state.range(0));
     LSignalObject start;
     LSignalObject stop;
-    LSoundPlayerLLCA player(start, stop);
+    LSoundPlayerDevice player(start, stop);
     LSoundSource source(new SineSource);
     if (!player.Init(source, 0, nullptr)) {
         state.SkipWithError("the null output did not open");
@@ -71,7 +71,7 @@ void BM_PlayerCallback(benchmark::State& state)
                 player.WriteBuffer(8192);
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(LSoundPlayerLLCA::RenderData_(&player, out.data(), frames));
+        benchmark::DoNotOptimize(LSoundPlayerDevice::RenderData_(&player, out.data(), frames));
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }
@@ -109,7 +109,7 @@ void BM_WorstCallbackDuringPlay(benchmark::State& state)
     LThreadRunOnMainThread::Init(); // reports are queued, and dropped at the end
     for (auto _ : state) {
         UseNullDevice(platform::NullAudioDevice::Clock::Paced);
-        LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+        LSoundPlayerTemplate<LSoundPlayerDevice> player;
         LSoundSource source(new SineSource);
         if (!player.Start(source, 0)) {
             state.SkipWithError("the player did not start");

@@ -5,7 +5,7 @@
 #                         location, PREFIX/bin/../share/vorn, so the tree can move)
 #   PREFIX/share/applications, icons/hicolor, metainfo, man/man1: the desktop's files
 # The folders are fixed, not GNUInstallDirs', since the program looks for
-# them relative to itself (core/LBundle.h).
+# them relative to itself (core/LAppFolder.h).
 
 install(TARGETS vorndj RUNTIME DESTINATION bin)
 get_property(VORN_TOOL_TARGETS GLOBAL PROPERTY VORN_TOOL_TARGETS)

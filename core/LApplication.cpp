@@ -2,7 +2,7 @@
 
 #include "LApplicationLoopState.h"
 
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LFile.h"
 #include "LReadFile.h"
 #include "LSignalObject.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kRefFileFormat = "%s/resources/ref.txt";
 }
 
-void LApplication::GetRefFromBundleRefTxt(char* out)
+void LApplication::GetRefFromResourcesRefTxt(char* out)
 {
     out[0] = '\0';
     char folder[kMaxPathBytes];

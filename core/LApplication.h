@@ -9,7 +9,7 @@ class LApplication
 public:
     // The first line of "resources/ref.txt" in the resources folder into out
     // (260 bytes); empty when the file is missing.
-    static void GetRefFromBundleRefTxt(char* out);
+    static void GetRefFromResourcesRefTxt(char* out);
 
     // Set by the scheduler's entry of the program.
     static void SetLaunchedFromScheduler();

@@ -1,6 +1,6 @@
 #include "LComponent.h"
 
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LComponentServer.h"
 #include "LZipFile.h"
 
@@ -209,7 +209,7 @@ int LComponentInstallZipComponentOptionallyDeleteZipFile(const char* name, const
     return 0;
 }
 
-void LComponentInstallBundledComponentsFromResourcesFolder()
+void LComponentInstallShippedComponentsFromResourcesFolder()
 {
     // 1. The shipped components of this machine's architecture.
     char resources[kMaxPathBytes];

@@ -56,7 +56,7 @@ int LComponentInstallZipComponentOptionallyDeleteZipFile(const char* name, const
 
 // At start-up: installs the components shipped in the resources folder
 // ("components/ARCH"), then sets the modes of everything installed.
-void LComponentInstallBundledComponentsFromResourcesFolder();
+void LComponentInstallShippedComponentsFromResourcesFolder();
 void LComponentSetPermissionsForAllComponents();
 
 // True when the folder yields no entry (hidden names and "__MACOSX" are not

@@ -1,7 +1,7 @@
 #include "LDesktopOpen.h"
 
 #include "FileManager.h"
-#include "LCFURL.h"
+#include "LFileURL.h"
 #include "LChildProcess.h"
 #include "LFile.h"
 
@@ -87,7 +87,7 @@ bool LOpenSoundPane()
     return false;
 }
 
-void LRevealInFinder(const char* path)
+void LRevealInFileManager(const char* path)
 {
     if (!path || !*path)
         return;
@@ -95,7 +95,7 @@ void LRevealInFinder(const char* path)
     if (LFile::IsFolder(path) && OpenWithDesktop(path))
         return;
     // 2. A file: the file manager shows it selected.
-    LCFURL url;
+    LFileURL url;
     if (url.CreateFromFullPath(path) && platform::FileManager::ShowItem(url.Get()))
         return;
     // 3. No file manager answered: open the folder that holds it.

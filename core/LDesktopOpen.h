@@ -15,4 +15,4 @@ const char* LDesktopOpenerPath();
 bool LOpenSoundPane();
 // A folder opens in the file manager; a file is shown selected in its folder
 // (or, when no file manager answers over D-Bus, its folder opens).
-void LRevealInFinder(const char* path);
+void LRevealInFileManager(const char* path);

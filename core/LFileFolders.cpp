@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr const char* kMacResourceFolderPrefix = "__MACOSX";
-constexpr size_t kMacResourceFolderPrefixChars = 8;
+constexpr const char* kResourceForkFolderPrefix = "__MACOSX";
+constexpr size_t kResourceForkFolderPrefixChars = 8;
 // Deeper trees are left alone; it also bounds the descriptors held open.
 constexpr int kMaxTreeDepth = 256;
 
@@ -268,7 +268,7 @@ bool LFile::FolderIterator::_Matches(const char* name) const
 {
     if (name[0] == '.')
         return false;
-    if (strncmp(name, kMacResourceFolderPrefix, kMacResourceFolderPrefixChars) == 0)
+    if (strncmp(name, kResourceForkFolderPrefix, kResourceForkFolderPrefixChars) == 0)
         return false;
     char pattern[kMaxPathBytes];
     char lowered[kMaxPathBytes];

@@ -76,7 +76,7 @@ int OpenProcessDescriptor(pid_t pid)
 
 } // namespace
 
-bool LGetProcessSerialNumber(pid_t& pid, const char* path)
+bool LGetProcessId(pid_t& pid, const char* path)
 {
     pid = 0;
     if (!path || !*path)
@@ -95,7 +95,7 @@ bool LGetProcessSerialNumber(pid_t& pid, const char* path)
     });
 }
 
-bool LRunApplicationToGetProcessSerialNumber(const char* path, pid_t& pid)
+bool LRunApplicationToGetProcessId(const char* path, pid_t& pid)
 {
     pid = 0;
     const char* argv[] = {path, nullptr};
@@ -117,23 +117,23 @@ bool LIsApplicationRunning(const char* name)
     });
 }
 
-LMacApplicationObserver::LMacApplicationObserver(LProcessInterface& job, const char* path) : m_job(job)
+LProcessObserver::LProcessObserver(LProcessInterface& job, const char* path) : m_job(job)
 {
     LFile::_GetFileNameFromPath(m_name, path);
     pid_t pid = 0;
-    LGetProcessSerialNumber(pid, path);
+    LGetProcessId(pid, path);
     Init(pid);
 }
 
-LMacApplicationObserver::LMacApplicationObserver(LProcessInterface& job, const char* path, pid_t pid) : m_job(job)
+LProcessObserver::LProcessObserver(LProcessInterface& job, const char* path, pid_t pid) : m_job(job)
 {
     LFile::_GetFileNameFromPath(m_name, path);
     Init(pid);
 }
 
-LMacApplicationObserver::~LMacApplicationObserver() { StopWatching(); }
+LProcessObserver::~LProcessObserver() { StopWatching(); }
 
-void LMacApplicationObserver::StopWatching()
+void LProcessObserver::StopWatching()
 {
     if (m_exited >= 0)
         close(m_exited);
@@ -141,7 +141,7 @@ void LMacApplicationObserver::StopWatching()
     m_notRunning = false;
 }
 
-void LMacApplicationObserver::Init(pid_t pid)
+void LProcessObserver::Init(pid_t pid)
 {
     std::string shortName;
     if (pid <= 0 || !ReadShortName(pid, shortName)) {
@@ -154,7 +154,7 @@ void LMacApplicationObserver::Init(pid_t pid)
     m_exited = OpenProcessDescriptor(pid);
 }
 
-int LMacApplicationObserver::WaitForeverForApplicationToExit()
+int LProcessObserver::WaitForeverForApplicationToExit()
 {
     if (m_notRunning)
         return kProcessFailed;

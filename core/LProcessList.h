@@ -9,22 +9,22 @@
 
 // The first running process whose program file is exactly path (pid 0 and
 // false when none).
-bool LGetProcessSerialNumber(pid_t& pid, const char* path);
+bool LGetProcessId(pid_t& pid, const char* path);
 // Starts the program at path in the background; its pid, or false when it
 // cannot be started.
-bool LRunApplicationToGetProcessSerialNumber(const char* path, pid_t& pid);
+bool LRunApplicationToGetProcessId(const char* path, pid_t& pid);
 // True when a process's short name (at most 15 characters on Linux) equals
 // name exactly.
 bool LIsApplicationRunning(const char* name);
 
 // Watches one running process until it ends.
-class LMacApplicationObserver {
+class LProcessObserver {
 public:
-    LMacApplicationObserver(LProcessInterface& job, const char* path);
-    LMacApplicationObserver(LProcessInterface& job, const char* path, pid_t pid);
-    LMacApplicationObserver(const LMacApplicationObserver&) = delete;
-    LMacApplicationObserver& operator=(const LMacApplicationObserver&) = delete;
-    ~LMacApplicationObserver();
+    LProcessObserver(LProcessInterface& job, const char* path);
+    LProcessObserver(LProcessInterface& job, const char* path, pid_t pid);
+    LProcessObserver(const LProcessObserver&) = delete;
+    LProcessObserver& operator=(const LProcessObserver&) = delete;
+    ~LProcessObserver();
 
     // Starts watching pid; reports "%s is not running." when it is not.
     void Init(pid_t pid);

@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kLongestWaitMs = 7200000; // two hours
 constexpr uint32_t kPollSliceMs = 50;
 constexpr const char* kProductName = "Vorn";
-constexpr const char* kBundleExtension = ".app";
 constexpr char kQuote = '"';
 constexpr char kBlank = ' ';
 
@@ -104,13 +103,6 @@ bool LSplitExecutableAndArguments(char* exe, LStringLongTemplate<char>& args, co
     }
     args = rest;
     return true;
-}
-
-bool LIsDotAppFile(const char* path)
-{
-    char extension[kMaxPathBytes];
-    LFile::_GetFileExtensionFromPath(extension, path);
-    return strcmp(extension, kBundleExtension) == 0;
 }
 
 LProcessResult Process(LProcessInterface& job, const LProcessRunExternalExeData& data)

@@ -23,5 +23,3 @@ LProcessResult ProcessRunExternalApplicationWaitToFinish(LProcessInterface& job,
 // starts with one, else up to the first blank (cut to 259 characters); args:
 // what follows. False for an empty command or a lone double quote.
 bool LSplitExecutableAndArguments(char* exe, LStringLongTemplate<char>& args, const char* command);
-// True when the path's extension is exactly ".app".
-bool LIsDotAppFile(const char* path);

@@ -11,7 +11,7 @@
 
 #include "LFile.h"
 
-#include "LBundle.h"
+#include "LAppFolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -349,7 +349,7 @@ bool LFile::GetInstalledApplicationExePath(char* out, const char* bundleName)
 void LFile::GetHelpFolder(char* out)
 {
     char resources[kMaxPathBytes];
-    if (LIsApplicationBundled() && LGetInstalledApplicationResourcesFolder(resources, sizeof resources)) {
+    if (LHasApplicationResources() && LGetInstalledApplicationResourcesFolder(resources, sizeof resources)) {
         _MakeFilePath(out, resources, kHelpSubFolder, "");
         return;
     }

@@ -2,7 +2,7 @@
 // file loading with encoding detection and a few small functions.
 #pragma once
 
-#include "LCFString.h"
+#include "LPlatformString.h"
 #include "LCharSet.h"
 #include "LCommandLineArgumentStringExpander.h"
 #include "LFormat.h"

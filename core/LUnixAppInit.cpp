@@ -8,10 +8,10 @@
 #include <sys/resource.h>
 
 static constexpr rlim_t kOpenFileLimit = 4096;
-// What the Finder used to add as the first argument when it started an
+// What a desktop launcher of the old platform added as the first argument when it started an
 // application; still dropped so that such a launcher cannot confuse the
 // mode switches that look at position 1.
-static constexpr char kProcessSerialNumberPrefix[] = "-psn";
+static constexpr char kOldLauncherArgumentPrefix[] = "-psn";
 
 static char* sNoArguments[1] = { nullptr };
 int gargc = 0;
@@ -22,7 +22,7 @@ static void SaveArgumentList(int argc, char** argv)
     char** saved = new char*[size_t(argc > 0 ? argc : 0) + 1];
     int count = 0;
     for (int i = 0; i < argc; ++i) {
-        if (i == 1 && strncmp(argv[i], kProcessSerialNumberPrefix, strlen(kProcessSerialNumberPrefix)) == 0)
+        if (i == 1 && strncmp(argv[i], kOldLauncherArgumentPrefix, strlen(kOldLauncherArgumentPrefix)) == 0)
             continue;
         saved[count++] = argv[i];
     }

@@ -1,6 +1,6 @@
 #include "LUserSetting.h"
 
-#include "LCFString.h"
+#include "LPlatformString.h"
 #include "LSettingsDomainFile.h"
 #include "LString.h"
 
@@ -28,7 +28,7 @@ void CopyCut(char* out, const char* text)
 // Values pass as well-formed UTF-8 (what the platform string keeps).
 std::string AsStoredString(const char* value)
 {
-    LCFString held(value ? value : "");
+    LPlatformString held(value ? value : "");
     LStringLongTemplate<char> text;
     held.GetString(text);
     return text.c_str();
@@ -120,7 +120,7 @@ bool _LSettingGetString(LSettingsUser, const char* section, const char* name, co
         CopyCut(out, def);
         return false;
     }
-    LCFString(value.c_str()).GetString(out, kSettingValueBytes);
+    LPlatformString(value.c_str()).GetString(out, kSettingValueBytes);
     return true;
 }
 
@@ -147,7 +147,7 @@ bool LUserSettingSnapshot::GetString(const char* section, const char* name, cons
         CopyCut(out, def);
         return false;
     }
-    LCFString(found->second.c_str()).GetString(out, kSettingValueBytes);
+    LPlatformString(found->second.c_str()).GetString(out, kSettingValueBytes);
     return true;
 }
 

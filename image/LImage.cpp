@@ -1,6 +1,6 @@
 #include "LImage.h"
 
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LImageCodec.h"
 #include "LProcessImageLoad.h"
 #include "LProcessImageSave.h"

@@ -2,7 +2,7 @@
 
 #include "LImageCodec.h"
 #include "LProcessBMPLoad.h"
-#include "LProcessCGImageFormatLoad.h"
+#include "LProcessPlatformImageFormatLoad.h"
 #include "LProcessPCXLoad.h"
 #include "LProcessPNMLoad.h"
 #include "LProcessPSDLoad.h"

@@ -2,7 +2,7 @@
 
 #include "LImageCodec.h"
 #include "LProcessBMPSave.h"
-#include "LProcessCGImageSave.h"
+#include "LProcessPlatformImageSave.h"
 #include "LProcessGIFSave.h"
 #include "LProcessPCXSave.h"
 #include "LProcessPNMSave.h"

@@ -1,6 +1,6 @@
 #include "LHelpLinks.h"
 
-#include "LCFURL.h"
+#include "LFileURL.h"
 #include "LFile.h"
 #include "LHelpPageHook.h"
 #include "LMenu.h"
@@ -39,7 +39,7 @@ void CountHelpOpening()
 // any name from changing the address.
 std::string PagePath(const char* page)
 {
-    return LCFURL::Encode(page);
+    return LFileURL::Encode(page);
 }
 
 void OpenHelpPageFromWindow(const LWindow* window, const char* page)
@@ -86,7 +86,7 @@ void LHelpLinks::Init(LWindow&, const LHelpLinksData* links)
         if (entry.command == 0) {
             LMenu::AddSeparator(menu);
         } else if (entry.command == kCmdHelpIndex) {
-            LMenu::AddItem(menu, entry.command, entry.text, LKey::Char(u'/', LKey::kModCommand | LKey::kModShift));
+            LMenu::AddItem(menu, entry.command, entry.text, LKey::Char(u'/', LKey::kModCtrl | LKey::kModShift));
         } else {
             LMenu::AddItem(menu, entry.command, entry.text);
             LMainMenu::EnableMenuItem(entry.command,
@@ -130,7 +130,7 @@ void LHelpGetHelpPageFilePath(char* url, const char* page)
     const std::string path = std::string(folder) + page + kLocalPageExtension;
     // 2. The address of a local page is escaped: a blank, '#' or '%' in the
     // folder's path would otherwise name another file.
-    LCFURL local;
+    LFileURL local;
     if (LFile::IsRegularFile(path.c_str()) && local.CreateFromFullPath(path.c_str())) {
         if (strlen(local.Get()) < kMakerURLBytes) {
             snprintf(url, kMakerURLBytes, "%s", local.Get());

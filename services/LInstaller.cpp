@@ -2,7 +2,7 @@
 
 #include "CmdCounts.h"
 #include "LApplication.h"
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LFile.h"
 #include "LMakerServices.h"
 #include "LUserSetting.h"
@@ -92,7 +92,7 @@ LInstaller::LInstaller()
     LFile::GetSharedDataFolderApp(m_destination);
 }
 
-void LInstaller::GetApplicationBundleInstallFolder(char* path)
+void LInstaller::GetApplicationInstallFolder(char* path)
 {
     char resources[kMaxPathBytes];
     if (!LGetInstalledApplicationResourcesFolder(resources, sizeof resources)) {
@@ -102,10 +102,10 @@ void LInstaller::GetApplicationBundleInstallFolder(char* path)
     LFile::_MakeFilePath(path, resources, kInstallFolderName, "");
 }
 
-void LInstaller::_InstallFilesFromBundleInstallFolder()
+void LInstaller::_InstallFilesFromInstallFolder()
 {
     char folder[kMaxPathBytes];
-    GetApplicationBundleInstallFolder(folder);
+    GetApplicationInstallFolder(folder);
     if (folder[0] == '\0' || !LFile::IsFolder(folder) || m_destination[0] == '\0')
         return;
     LInstallCopyFolderFiles(folder, folder, m_destination);
@@ -126,12 +126,12 @@ bool LInstallerMain()
 {
     LInstaller installer;
     char ref[kMaxPathBytes];
-    LApplication::GetRefFromBundleRefTxt(ref);
+    LApplication::GetRefFromResourcesRefTxt(ref);
     // The reference joins the install's settings in their one write.
     LUserSettingBatch batch;
     LUserSettingSetString(kSoftware, "Ref", ref);
     LSharedSettingSetString(kSoftware, "Ref", ref);
-    installer._InstallFilesFromBundleInstallFolder();
+    installer._InstallFilesFromInstallFolder();
     LUnixInstallCommon();
     batch.Commit();
     return true;

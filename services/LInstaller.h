@@ -24,13 +24,13 @@ public:
 
     // The resources folder's "install" folder into path (260 bytes); empty
     // when there is no resources folder.
-    static void GetApplicationBundleInstallFolder(char* path);
+    static void GetApplicationInstallFolder(char* path);
 
     // Copies the install folder into the destination; afterwards the copy is
     // readable by everybody and writable by its owner only (folders and
     // programs 0755, other files 0644). Nothing happens without an install
     // folder.
-    void _InstallFilesFromBundleInstallFolder();
+    void _InstallFilesFromInstallFolder();
 
     const char* GetDestination() const { return m_destination; }
 

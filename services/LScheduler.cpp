@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr const char* kLabelFormat = "com.orvsoftware.vorn.schedule.%s";
+constexpr const char* kLabelFormat = "vorndj-schedule-%s";
+// Units written by earlier versions carry this name; Add and Delete take them
+// away so that a job never runs twice.
+constexpr const char* kFormerLabelFormat = "com.orvsoftware.vorn.schedule.%s";
 constexpr const char* kWeekdayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr size_t kMaxNameChars = 64;
 
@@ -99,6 +102,15 @@ std::string LScheduler::Label(const char* name)
     return label;
 }
 
+std::string LScheduler::FormerLabel(const char* name)
+{
+    if (!IsPlainName(name))
+        return "";
+    char label[160];
+    std::snprintf(label, sizeof label, kFormerLabelFormat, name);
+    return label;
+}
+
 std::string LScheduler::UnitFolder()
 {
     char config[kMaxPathBytes];
@@ -153,6 +165,7 @@ bool LScheduler::Add(const char* name, const char* program, const char* argument
     const std::string timer = TimerText(name, when);
     if (timer.empty())
         return false;
+    RemoveUnits(folder, FormerLabel(name));
     LFile::CreateFolderTree(folder.c_str(), kFolderMode);
     if (!WriteUnit(folder + "/" + label + ".service", ServiceText(name, program, argument)) ||
         !WriteUnit(folder + "/" + label + ".timer", timer))
@@ -163,10 +176,18 @@ bool LScheduler::Add(const char* name, const char* program, const char* argument
 
 void LScheduler::Delete(const char* name)
 {
-    const std::string label = Label(name);
     const std::string folder = UnitFolder();
-    if (label.empty() || folder.empty())
+    if (folder.empty())
         return;
+    const bool removed = RemoveUnits(folder, Label(name));
+    if (RemoveUnits(folder, FormerLabel(name)) || removed)
+        Systemctl("daemon-reload");
+}
+
+bool LScheduler::RemoveUnits(const std::string& folder, const std::string& label)
+{
+    if (label.empty())
+        return false;
     const std::string timer = folder + "/" + label + ".timer";
     const std::string service = folder + "/" + label + ".service";
     const bool known = LFile::Exists(timer.c_str());
@@ -177,8 +198,7 @@ void LScheduler::Delete(const char* name)
     }
     unlink(timer.c_str());
     unlink(service.c_str());
-    if (known)
-        Systemctl("daemon-reload");
+    return known;
 }
 
 bool LSVariant(const char* on, const char* off)

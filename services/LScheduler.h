@@ -1,7 +1,7 @@
 #pragma once
 // Jobs that start the program at a later time, even when it is not running:
 // a systemd user timer and its service in $XDG_CONFIG_HOME/systemd/user/,
-// named "com.orvsoftware.vorn.schedule.<name>", driven by
+// named "vorndj-schedule-<name>", driven by
 // "systemctl --user" (daemon-reload, enable --now, disable --now). Without a
 // user manager a job cannot be added and nothing is reported. The program
 // and its argument are started as an argument vector. Main thread only.
@@ -30,11 +30,19 @@ public:
     std::string ServiceText(const char* name, const char* program, const char* argument) const;
     std::string TimerText(const char* name, int64_t when) const;
 
-    // "com.orvsoftware.vorn.schedule.<name>"; empty for a name that is not
-    // letters, digits, '-' and '_'.
+    // "vorndj-schedule-<name>"; empty for a name that is not letters,
+    // digits, '-' and '_'.
     static std::string Label(const char* name);
+    // The name earlier versions gave the job's units
+    // ("com.orvsoftware.vorn.schedule.<name>"); Add and Delete remove them.
+    static std::string FormerLabel(const char* name);
     // The folder of the user's units ($XDG_CONFIG_HOME/systemd/user).
     static std::string UnitFolder();
+
+private:
+    // Disables the label's timer when it is there and deletes both units;
+    // true when the timer was there.
+    static bool RemoveUnits(const std::string& folder, const std::string& label);
 };
 
 // The choice of a variant pair: true for the "on" tag. A tag already in

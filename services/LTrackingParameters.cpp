@@ -1,7 +1,7 @@
 #include "LTrackingParameters.h"
 
 #include "CmdCounts.h"
-#include "LCFURL.h"
+#include "LFileURL.h"
 #include "LMakerConsent.h"
 #include "LMakerServices.h"
 #include "LString.h"
@@ -27,7 +27,7 @@ std::string QueryValue(const char* section, const char* name, const char* def)
 {
     char value[kSettingValueBytes];
     _LUserSettingGetString(section, name, def, value);
-    return LCFURL::Encode(value);
+    return LFileURL::Encode(value);
 }
 
 // The user's choice: "0" keeps the usage sample and the long-term counts at

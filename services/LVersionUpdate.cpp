@@ -1,7 +1,7 @@
 #include "LVersionUpdate.h"
 
 #include "LAlert.h"
-#include "LCFURL.h"
+#include "LFileURL.h"
 #include "LEmail.h"
 #include "LFloatText.h"
 #include "LHTTP.h"
@@ -60,7 +60,7 @@ void OpenNewsletter()
     char account[kSettingValueBytes];
     LEmailGetDefaultSettings(smtpHost, account);
     // The account goes along only because the user asked to sign up.
-    const std::string email = account[0] ? LCFURL::Encode(account) : "";
+    const std::string email = account[0] ? LFileURL::Encode(account) : "";
     char path[kNewsletterURLBytes];
     int n = snprintf(path, sizeof path, kNewsletterPathFormat, kMakerProductQueryVersion,
                      email.empty() ? "" : "&email=", email.c_str());

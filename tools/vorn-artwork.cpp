@@ -4,7 +4,7 @@
 // desktop's icon theme into FOLDER/hicolor/<size>x<size>/apps and
 // FOLDER/hicolor/scalable/apps (the installed icons' layout).
 #include "LAppIcon.h"
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LGuiArtwork.h"
 
 #include <cstdio>

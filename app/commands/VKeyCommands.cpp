@@ -291,8 +291,8 @@ std::string KeyShortcutText(LKey key)
         return {};
     std::string text;
     static constexpr std::pair<uint32_t, const char*> kModifiers[] = {
-        { LKey::kModCommand, "Ctrl+" }, { LKey::kModOption, "Alt+" },
-        { LKey::kModShift, "Shift+" }, { LKey::kModControl, "Super+" } };
+        { LKey::kModCtrl, "Ctrl+" }, { LKey::kModAlt, "Alt+" },
+        { LKey::kModShift, "Shift+" }, { LKey::kModSuper, "Super+" } };
     for (const auto& [flag, name] : kModifiers)
         if (key.HasModifier(flag))
             text += name;

@@ -334,7 +334,7 @@ LSoundRecordDevice LAudioPage::ChosenInput() const
 
 bool LAudioPage::IsRecorderRunning() const
 {
-    return m_recorder.GetState() != LSoundRecorderTemplate<LSoundRecLLCA>::kStateStopped;
+    return m_recorder.GetState() != LSoundRecorderTemplate<LSoundRecDevice>::kStateStopped;
 }
 
 void LAudioPage::StopRecorder()

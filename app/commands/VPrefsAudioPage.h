@@ -6,7 +6,7 @@
 
 #include "LDBDisplayHorizontal.h"
 #include "LPropertySheet.h"
-#include "LSoundRecLLCA.h"
+#include "LSoundRecDevice.h"
 #include "LSoundRecorderNotify.h"
 #include "LSoundRecorderTemplate.h"
 #include "VAudioSettingsSave.h"
@@ -86,7 +86,7 @@ private:
 
     bool bUseSecondDevice = false;
     bool bMeterAttached = false;
-    LSoundRecorderTemplate<LSoundRecLLCA> m_recorder { "Microphone meter" };
+    LSoundRecorderTemplate<LSoundRecDevice> m_recorder { "Microphone meter" };
     LDBDisplayHorizontal m_meter;
 };
 

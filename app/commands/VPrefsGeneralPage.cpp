@@ -414,7 +414,7 @@ void LGeneralPage::CmOpenCache()
 {
     const std::string cache = VPrefs::TrimmedText(*this, kIdCachePath);
     if (VPrefs::FolderExists(cache.c_str()))
-        LRevealInFinder(cache.c_str());
+        LRevealInFileManager(cache.c_str());
     else
         VPrefs::StopAlert(this, kFolderErrorCaption, Format(kCacheMissingFormat, cache));
 }

@@ -44,7 +44,7 @@ LProcessResult RunDecodeDialog(void* window, const char* caption, const LGenSour
 
 class ConversionDialogs : public FileConversionUI {
 public:
-    int RunAlert(OpaqueWindowPtr* window, const char* title, const char* message, const char* checkBox,
+    int RunAlert(LWindow* window, const char* title, const char* message, const char* checkBox,
                  const char* cancelButton, const char* continueButton, bool& checked) override
     {
         LAlertWithButtonTextAndCheckBox alert;
@@ -56,21 +56,21 @@ public:
         alert.bChecked = checked;
         // A window that cannot be made lets the conversion go on, as the
         // warning alone never fails it.
-        if (!alert.Run(reinterpret_cast<LWindow*>(window)))
+        if (!alert.Run(window))
             return kAlertContinue;
         checked = alert.bChecked;
         return alert.result == 1 ? kAlertContinue : kAlertCancel;
     }
 
-    LProcessResult RunCopyDialog(OpaqueWindowPtr* window, const char* title, LPRSourceToSink& job) override
+    LProcessResult RunCopyDialog(LWindow* window, const char* title, LPRSourceToSink& job) override
     {
         LProcessDialog<LPRSourceToSink> dialog(title, job);
-        if (!dialog.Open(reinterpret_cast<LWindow*>(window)))
+        if (!dialog.Open(window))
             return kProcessFailed;
         return dialog.result;
     }
 
-    bool PromptRawFormat(const char* path, OpaqueWindowPtr* window) override
+    bool PromptRawFormat(const char* path, LWindow* window) override
     {
         bool interactive = true;
         return LGenSourceOpenPrompt(path, interactive, window) == kProcessStopped;

@@ -346,7 +346,7 @@ void MainAudioEditor::CmEditWithTovik()
     char cached[kMaxPathBytes] = "";
     FileConversion::MakeCachedPath(cached, original.c_str());
     if (!Exists(cached) &&
-        FileConverter::ConvertWithProgressDialog(reinterpret_cast<OpaqueWindowPtr*>(parent), original.c_str(),
+        FileConverter::ConvertWithProgressDialog(parent, original.c_str(),
                                                  nullptr) != kProcessDone)
         return;
     bool cleared[2] = { false, false };

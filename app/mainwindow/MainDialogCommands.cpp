@@ -257,7 +257,7 @@ void MainDialog::RevealRecordingFolder()
     char folder[kSettingValueBytes] = "";
     _LUserSettingGetString("Settings", "DefaultRecordFolder", "", folder);
     if (folder[0] != 0)
-        LRevealInFinder(folder);
+        LRevealInFileManager(folder);
 }
 
 void MainDialog::DispatchDeckCommand(int idA, int deck)

@@ -159,7 +159,7 @@ bool MainDialog::CacheFile(LProcessInterface* progress, LPlayItem& item)
         return false;
     if (!FileExists(cached)) {
         const LProcessResult result = FileConverter::ConvertWithProgressDialog(
-            reinterpret_cast<OpaqueWindowPtr*>(LoadAlertParent()), original.c_str(), progress);
+            LoadAlertParent(), original.c_str(), progress);
         if (result == kProcessFailed) {
             ShowLoadAlert("The creation of the cached file failed.", "Load File", LAlert::kStop);
             return false;

@@ -457,7 +457,7 @@ void MainDialog::CmOpenTrackLocation()
             if (int32_t(list->RowAt(i)->itemData) < 0)
                 return;
             const LPlayItem* item = LibraryItemOfRow(gui, i);
-            LRevealInFinder(item ? item->GetPath() : "");
+            LRevealInFileManager(item ? item->GetPath() : "");
             return;
         }
 }

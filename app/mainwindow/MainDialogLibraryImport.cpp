@@ -279,7 +279,7 @@ LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, cons
         FileConversion::MakeCachedPath(cached, path);
         if (!Exists(cached)) {
             const LProcessResult converted =
-                FileConverter::ConvertWithProgressDialog(reinterpret_cast<OpaqueWindowPtr*>(GetAlertParent()), path, &job);
+                FileConverter::ConvertWithProgressDialog(GetAlertParent(), path, &job);
             if (converted == kProcessFailed)
                 loadFailed();
             if (converted != kProcessDone)

@@ -65,7 +65,7 @@ public:
     bool ConvertFileForDeck(const char* path, LQueuedNotifyDataHandler& handler, DJDeckPosition deck, int itemId,
                             LWindow* parent) override
     {
-        return m_converter.ConvertFileForDeck(path, handler, deck, itemId, reinterpret_cast<OpaqueWindowPtr*>(parent));
+        return m_converter.ConvertFileForDeck(path, handler, deck, itemId, parent);
     }
     std::string GetCachePath() override
     {

@@ -2,7 +2,7 @@
 
 #include "InfoBarQueue.h"
 #include "LAlert.h"
-#include "LCFURL.h"
+#include "LFileURL.h"
 #include "LFile.h"
 #include "LListView.h"
 #include "LMenu.h"
@@ -82,7 +82,7 @@ bool LocalPathOfUri(const std::string& uri, std::string& path)
         rest = uri.substr(16);
     else
         return false;
-    return LCFURL::Decode(rest, path) && !path.empty();
+    return LFileURL::Decode(rest, path) && !path.empty();
 }
 
 } // namespace

@@ -521,7 +521,7 @@ LProcessResult MainSampleList::AddClip(LProcessInterface& job, const char* path)
         FileConversion::MakeCachedPath(cached, path);
         if (!Exists(cached)) {
             const LProcessResult converted = FileConverter::ConvertWithProgressDialog(
-                reinterpret_cast<OpaqueWindowPtr*>(DialogParent()), path, &job);
+                DialogParent(), path, &job);
             if (converted == kProcessFailed) {
                 char text[LAlert::kTextBytes * 2];
                 std::snprintf(text, sizeof text,

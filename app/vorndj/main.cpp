@@ -9,7 +9,7 @@
 #include "LComponent.h"
 #include "LEffectStagesInstall.h"
 #include "InstanceChannel.h"
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LGuiInit.h"
 #include "LInstaller.h"
 #include "LMakerConsent.h"
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
     // The sound cards are probed while the toolkit starts and the window is
     // built; the console waits for the probe only if it is not done by then.
     platform::AudioDevices::ProbeInBackground();
-    LComponentInstallBundledComponentsFromResourcesFolder();
+    LComponentInstallShippedComponentsFromResourcesFolder();
     LComponentSetPermissionsForAllComponents();
     if (!LGuiInit()) {
         std::fprintf(stderr, "vorndj: cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?); "

@@ -12,7 +12,7 @@
 #include "LPRSourceToSinkStreaming.h"
 #include "LProcessInterfaceRelay.h"
 #include "LQCPDecodeData.h"
-#include "LQTDecode.h"
+#include "LFFmpegDecode.h"
 #include "LWaveCodecs.h"
 #include "LWaveFile.h"
 #include "ProcessGenSourceGetError.h"
@@ -358,12 +358,12 @@ private:
     {
         if (LGenSourceExtensionIsOneOf(m_extension, {".avi", ".dv"}))
             return false;
-        LQTDecode::OpenSourceThread thread(m_inProcessPath);
+        LFFmpegDecode::OpenSourceThread thread(m_inProcessPath);
         m_job.SetStatus(kDecodingAudioFileText, 0);
         m_job.SetStatus(kOpeningSourceFileText, 1);
         m_job.SetProgressIndeterminateOn();
         if (!thread.Start(LThread::kPriorityJob)) {
-            m_source = LQTDecode::OpenSource(m_inProcessPath, &m_job); // no thread to spare: open here
+            m_source = LFFmpegDecode::OpenSource(m_inProcessPath, &m_job); // no thread to spare: open here
             m_job.SetProgressIndeterminateOff();
             result = m_job.IsToStop() ? kProcessStopped : kProcessDone;
             return Opened() || result == kProcessStopped;

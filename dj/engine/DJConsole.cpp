@@ -275,7 +275,7 @@ int DJConsole::GetHeardPosition(DJDeckPosition position) const
     if (!deck)
         return 0;
     const int i = Index(position);
-    const LSoundPlayerLLCA& player = mainPlayer.GetPlayer();
+    const LSoundPlayerDevice& player = mainPlayer.GetPlayer();
     if (deck->GetState() == DJDeck::kPlaying && mainPlayer.IsRunning()) {
         uint32_t before = 0, after = 0, writeIndex = 0;
         int splitLag = 0, place = 0;
@@ -360,7 +360,7 @@ LSoundSource DJConsole::LimitForPlayer(const LSoundSource& chain)
     return source;
 }
 
-void DJConsole::SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain, int at)
+void DJConsole::SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerDevice>& player, const LSoundSource& chain, int at)
 {
     // Limiting a limited chain again changes nothing: its ceiling is 16 bits.
     LSoundSource limited = LimitForPlayer(chain);

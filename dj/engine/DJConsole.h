@@ -22,7 +22,7 @@
 #include "LAudioMixer.h"
 #include "LList.h"
 #include "LRecursiveMutex.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerNotify.h"
 #include "LSoundPlayerTemplate.h"
 #include "LSoundProcess.h"
@@ -131,10 +131,10 @@ public:
     void ResyncAll(bool refill);
     void ResyncPlayerNoRecorder();
     LAudioMixer& GetMixer() { return mixer; }
-    LSoundPlayerTemplate<LSoundPlayerLLCA>& GetMainPlayer() { return mainPlayer; }
+    LSoundPlayerTemplate<LSoundPlayerDevice>& GetMainPlayer() { return mainPlayer; }
     // Plays the headphone side of the mix on the second device; it reports to
     // nobody (the main player's reports stand for both).
-    LSoundPlayerTemplate<LSoundPlayerLLCA>& GetHeadphonePlayer() { return headphonePlayer; }
+    LSoundPlayerTemplate<LSoundPlayerDevice>& GetHeadphonePlayer() { return headphonePlayer; }
     bool IsSecondDevice() const { return secondDevice; }
     // The master effects, applied in order to the mix (bypassed ones left out).
     LList<LSoundProcess>& GetMasterEffects() { return masterEffects; }
@@ -351,7 +351,7 @@ private:
     static LSoundSource LimitForPlayer(const LSoundSource& chain);
     // Under the lock: the player plays chain (limited) from `at`, where its
     // present chain stands, its cross-fade moving from the old audio into the new.
-    static void SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerLLCA>& player, const LSoundSource& chain, int at);
+    static void SwapPlayerChain(LSoundPlayerTemplate<LSoundPlayerDevice>& player, const LSoundSource& chain, int at);
     void StopOutput();
     // Hooks for what the clip player and the mix recorder add.
     bool IsAnySoundClipPlaying() const { return microphoneMode || soundClips.IsAnyActive(); }
@@ -530,10 +530,10 @@ private:
     DJChainPreparer preparer;
     // The most the main player queues: what a stereo mixer input keeps, less
     // room for the limiter's three blocks.
-    static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerLLCA::kRefillFrames / 2;
+    static constexpr int kMixQueueFrames = LAudioMixerSource::kKeptSamples / 2 - LSoundPlayerDevice::kRefillFrames / 2;
     // The most the chain above the mixer (master effects, the player's
     // limiter) reads ahead of what the player queued.
-    static constexpr int kHeldAboveMixerFrames = LSoundPlayerLLCA::kRefillFrames / 2;
+    static constexpr int kHeldAboveMixerFrames = LSoundPlayerDevice::kRefillFrames / 2;
     // With the lock held and a planned cut the queue does not reach yet: lets
     // the lock go and waits for the feeder to write past the cut. False (the
     // lock still held) when the device is already about to reach it.
@@ -648,8 +648,8 @@ private:
     // one ring per side. They outlive the players whose chains use them.
     std::mutex splitterMutex;
     LSplitterRing splitterRings[2];
-    LSoundPlayerTemplate<LSoundPlayerLLCA> mainPlayer;
-    LSoundPlayerTemplate<LSoundPlayerLLCA> headphonePlayer {"Headphone player"};
+    LSoundPlayerTemplate<LSoundPlayerDevice> mainPlayer;
+    LSoundPlayerTemplate<LSoundPlayerDevice> headphonePlayer {"Headphone player"};
     LSoundSource pendingHeadphoneChain;
     DJMicrophone microphone;
     DJConsoleNotify* notify = nullptr;

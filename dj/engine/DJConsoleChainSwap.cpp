@@ -58,7 +58,7 @@ bool DJConsole::WaitForFeederPastCut(uint32_t cut, int margin)
     const LCARingBuffer& ring = mainPlayer.GetPlayer().GetRing();
     const int32_t step = std::max<int32_t>(mainPlayer.GetPlayer().GetChannels(), 1);
     auto framesTo = [step](uint32_t from, uint32_t to) { return static_cast<int32_t>(to - from) / step; };
-    if (framesTo(ring.ReadIndex(), cut) < margin || framesTo(cut, ring.WriteIndex()) >= LSoundPlayerLLCA::kMinResyncDropFrames)
+    if (framesTo(ring.ReadIndex(), cut) < margin || framesTo(cut, ring.WriteIndex()) >= LSoundPlayerDevice::kMinResyncDropFrames)
         return false;
     Unlock();
     // Until the device is within the margin of the cut, at its rate (or a
@@ -66,7 +66,7 @@ bool DJConsole::WaitForFeederPastCut(uint32_t cut, int margin)
     const auto until = std::chrono::steady_clock::now() +
                        std::chrono::milliseconds(std::min(1000 * framesTo(ring.ReadIndex(), cut) / std::max(mixer.GetSampleRate(), 1), 500));
     while (std::chrono::steady_clock::now() < until) {
-        if (framesTo(cut, ring.WriteIndex()) >= LSoundPlayerLLCA::kMinResyncDropFrames)
+        if (framesTo(cut, ring.WriteIndex()) >= LSoundPlayerDevice::kMinResyncDropFrames)
             return true;
         if (framesTo(ring.ReadIndex(), cut) < margin)
             break;
@@ -86,7 +86,7 @@ void DJConsole::SwapDeckChainsAtCut(std::vector<DeckChainSwap>& swaps, bool repl
     std::optional<MixReplay> replaying;
     if (replay)
         replaying.emplace(mixer);
-    LSoundPlayerLLCA& player = mainPlayer.GetPlayer();
+    LSoundPlayerDevice& player = mainPlayer.GetPlayer();
     const int latency = player.GetLatencyFrames();
     bool cutSet = false;
     // A second device's player cuts its own queue: both cannot be planned as one.
@@ -232,7 +232,7 @@ bool DJConsole::StartChainJob(std::unique_ptr<ChainJob>& job)
     // A second device's player cuts its own queue: both cannot be planned as one.
     if (secondDevice || !mainPlayer.IsRunning())
         return false;
-    LSoundPlayerLLCA& player = mainPlayer.GetPlayer();
+    LSoundPlayerDevice& player = mainPlayer.GetPlayer();
     const int latency = player.GetLatencyFrames();
     // Keep what the device plays until the change is handed over, twice over.
     const int keep = std::clamp(latency + 2 * cutPrepareFrames, latency, mixer.GetSampleRate() / kMostKeptDivisor);
@@ -295,7 +295,7 @@ void DJConsole::PrepareChainJob(ChainJob& job)
     const int32_t step = std::max<int32_t>(ring.GetChannels(), 1);
     auto framesTo = [step](uint32_t from, uint32_t to) { return static_cast<int32_t>(to - from) / step; };
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (mainPlayer.IsRunning() && framesTo(job.cut, ring.WriteIndex()) < LSoundPlayerLLCA::kMinResyncDropFrames &&
+    while (mainPlayer.IsRunning() && framesTo(job.cut, ring.WriteIndex()) < LSoundPlayerDevice::kMinResyncDropFrames &&
            framesTo(ring.ReadIndex(), job.cut) >= job.margin && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -325,7 +325,7 @@ void DJConsole::InstallChainJob()
         if (job->redo)
             job->redo();
     } else {
-        LSoundPlayerLLCA& player = mainPlayer.GetPlayer();
+        LSoundPlayerDevice& player = mainPlayer.GetPlayer();
         Lock();
         const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - job->planned).count();
         cutPrepareFrames = std::max(int(std::min(took, 1.0) * mixer.GetSampleRate()), cutPrepareFrames * 3 / 4);

@@ -62,7 +62,7 @@ bool DJMicrophone::StartSpeaking()
     // The input runs first and at once: the player starts only when its first
     // block is there, so a voice-activated input would hold the main thread.
     if (!input.Start(sink, LSoundTime(kLongestTalkMs), LdB<signed char>(kTriggerLevelDb), LSoundTime(0),
-                     LSoundRecorderTemplate<LSoundRecLLCA>::kFlagRecordAtOnce)) {
+                     LSoundRecorderTemplate<LSoundRecDevice>::kFlagRecordAtOnce)) {
         sink.Close();
         return false;
     }
@@ -111,7 +111,7 @@ DJMicrophone::LatencyAction DJMicrophone::ControlLatency()
         return kLatencyKept;
     const LatencyAction action = ChooseLatencyAction(player.GetPlayer().GetLagToWriteCursor());
     if (action == kLatencyDropped) {
-        if (player.GetPlayer().GetState() != LSoundPlayerLLCA::kStateStopped) {
+        if (player.GetPlayer().GetState() != LSoundPlayerDevice::kStateStopped) {
             player.Resync();
             ++drops;
         }

@@ -5,9 +5,9 @@
 // control that keeps the delay between voice and speakers short.
 
 #include "LSinkToSourceBase.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
-#include "LSoundRecLLCA.h"
+#include "LSoundRecDevice.h"
 #include "LSoundRecorderTemplate.h"
 
 #include <chrono>
@@ -30,8 +30,8 @@ public:
     DJMicrophone(const DJMicrophone&) = delete;
     DJMicrophone& operator=(const DJMicrophone&) = delete;
 
-    LSoundPlayerTemplate<LSoundPlayerLLCA>& GetPlayer() { return player; }
-    LSoundRecorderTemplate<LSoundRecLLCA>& GetInput() { return input; }
+    LSoundPlayerTemplate<LSoundPlayerDevice>& GetPlayer() { return player; }
+    LSoundRecorderTemplate<LSoundRecDevice>& GetInput() { return input; }
     bool IsSpeaking() const { return speaking; }
 
     // Plays the microphone player on the device the main output uses.
@@ -57,8 +57,8 @@ public:
     unsigned GetResumeCount() const { return resumes; }
 
 private:
-    LSoundPlayerTemplate<LSoundPlayerLLCA> player{"Microphone player"};
-    LSoundRecorderTemplate<LSoundRecLLCA> input{"Microphone input"};
+    LSoundPlayerTemplate<LSoundPlayerDevice> player{"Microphone player"};
+    LSoundRecorderTemplate<LSoundRecDevice> input{"Microphone input"};
     LSinkToSourceBase* ring;
     LSoundSink sink{};
     LSoundSource source{};

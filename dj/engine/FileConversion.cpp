@@ -181,7 +181,7 @@ bool FileConversion::AlreadyCached() const
     return true;
 }
 
-bool FileConversion::CheckCache(OpaqueWindowPtr* window, bool& cancelled)
+bool FileConversion::CheckCache(LWindow* window, bool& cancelled)
 {
     cancelled = false;
     // 1.

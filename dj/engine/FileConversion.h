@@ -59,7 +59,7 @@ public:
     // True when the job is already done (the copy exists; completion is
     // reported). Warns once when the cache's disk runs low; cancelled tells
     // whether the user then chose "Cancel".
-    bool CheckCache(OpaqueWindowPtr* window, bool& cancelled);
+    bool CheckCache(LWindow* window, bool& cancelled);
     // Opens, converts and writes the copy; reports and returns the result.
     LProcessResult Convert();
 

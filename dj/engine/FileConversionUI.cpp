@@ -9,20 +9,20 @@ FileConversionUI gHeadless;
 std::atomic<FileConversionUI*> gInstalled{nullptr};
 } // namespace
 
-int FileConversionUI::RunAlert(OpaqueWindowPtr*, const char*, const char*, const char*, const char*, const char*,
+int FileConversionUI::RunAlert(LWindow*, const char*, const char*, const char*, const char*, const char*,
                                bool& checked)
 {
     checked = false;
     return kAlertContinue;
 }
 
-LProcessResult FileConversionUI::RunCopyDialog(OpaqueWindowPtr*, const char*, LPRSourceToSink& job)
+LProcessResult FileConversionUI::RunCopyDialog(LWindow*, const char*, LPRSourceToSink& job)
 {
     LProcessInterfaceVoid unwatched;
     return Process(unwatched, job);
 }
 
-bool FileConversionUI::PromptRawFormat(const char*, OpaqueWindowPtr*)
+bool FileConversionUI::PromptRawFormat(const char*, LWindow*)
 {
     return false;
 }

@@ -9,7 +9,7 @@
 #include "LPRSourceToSink.h"
 #include "LProcessInterface.h"
 
-struct OpaqueWindowPtr; // the window layer's window
+class LWindow;
 
 class FileConversionUI {
 public:
@@ -20,14 +20,14 @@ public:
 
     // An alert over window with a check box and two buttons; kAlertContinue or
     // kAlertCancel, and the check box's state in checked.
-    virtual int RunAlert(OpaqueWindowPtr* window, const char* title, const char* message, const char* checkBox,
+    virtual int RunAlert(LWindow* window, const char* title, const char* message, const char* checkBox,
                          const char* cancelButton, const char* continueButton, bool& checked);
     // Runs the copy job under a modal progress dialog titled title and
     // returns its result (2 when the dialog ended without one).
-    virtual LProcessResult RunCopyDialog(OpaqueWindowPtr* window, const char* title, LPRSourceToSink& job);
+    virtual LProcessResult RunCopyDialog(LWindow* window, const char* title, LPRSourceToSink& job);
     // The raw-format settings prompt for ".vox", ".raw" and ".snd" files;
     // true when the user cancelled.
-    virtual bool PromptRawFormat(const char* path, OpaqueWindowPtr* window);
+    virtual bool PromptRawFormat(const char* path, LWindow* window);
 
     // The installed implementation (the headless one when none is).
     static FileConversionUI& Get();

@@ -9,7 +9,7 @@ public:
     static constexpr const char* kCachingStatus = "Caching file";
 
     // outer: the job this conversion runs inside, or null for a dialog of its own.
-    FileConversionWithProgressDialog(const char* path, OpaqueWindowPtr* window, LProcessInterface* outer)
+    FileConversionWithProgressDialog(const char* path, LWindow* window, LProcessInterface* outer)
         : FileConversion(path), window(window), outer(outer)
     {
     }
@@ -19,7 +19,7 @@ protected:
     LProcessResult ProcessSourceToSink(LPRSourceToSink& job) override;
 
 private:
-    OpaqueWindowPtr* window;
+    LWindow* window;
     LProcessInterface* outer;
     bool cancelled = false;
 };

@@ -22,7 +22,7 @@ bool FileConverter::IsBusy()
 }
 
 bool FileConverter::ConvertFileForDeck(const char* path, LQueuedNotifyDataHandler& handler, DJDeckPosition deck,
-                                       int itemId, OpaqueWindowPtr* window)
+                                       int itemId, LWindow* window)
 {
     FileConversionForDeck* started = nullptr;
     {
@@ -53,7 +53,7 @@ bool FileConverter::ConvertFileForDeck(const char* path, LQueuedNotifyDataHandle
     return true;
 }
 
-LProcessResult FileConverter::ConvertWithProgressDialog(OpaqueWindowPtr* window, const char* path,
+LProcessResult FileConverter::ConvertWithProgressDialog(LWindow* window, const char* path,
                                                         LProcessInterface* outer)
 {
     FileConversionWithProgressDialog conversion(path, window, outer);

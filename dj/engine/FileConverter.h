@@ -17,11 +17,11 @@ public:
     // already cached track, or a request the user cancels at the low-disk
     // warning, is reported at once and starts no thread.
     bool ConvertFileForDeck(const char* path, LQueuedNotifyDataHandler& handler, DJDeckPosition deck, int itemId,
-                            OpaqueWindowPtr* window);
+                            LWindow* window);
     // A conversion in the foreground (inside job, or under its own dialog
     // when job is null); 0 also when the copy was cached already, 1 when the
     // user cancelled.
-    static LProcessResult ConvertWithProgressDialog(OpaqueWindowPtr* window, const char* path,
+    static LProcessResult ConvertWithProgressDialog(LWindow* window, const char* path,
                                                     LProcessInterface* job);
     // Asks the running conversion to stop; it reports result 1.
     void StopConverting();

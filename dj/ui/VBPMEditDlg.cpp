@@ -288,7 +288,7 @@ bool VBPMEditDlg::EvKeyDown(LKey key)
         SendCommand(kCmdTapKey);
         return true;
     }
-    return LMacKeyDialog<LDialog>::EvKeyDown(key);
+    return LKeyDialog<LDialog>::EvKeyDown(key);
 }
 
 void VBPMEditDlg::CmTap()

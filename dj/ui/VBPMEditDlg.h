@@ -16,7 +16,7 @@
 
 class VBPMManager;
 
-class VBPMEditDlg : public LMacKeyDialog<LDialog>, public LQueuedNotifyDataHandler, public LTimerHandler {
+class VBPMEditDlg : public LKeyDialog<LDialog>, public LQueuedNotifyDataHandler, public LTimerHandler {
 public:
     static constexpr int kWidthPixels = 540;
     static constexpr int kHeightPixels = 214;

@@ -267,7 +267,7 @@ void VSoundClipItem::EvLButtonDown(int x, int y)
     if (IsOnControl(x, y))
         return;
     const uint32_t modifiers = GetClickModifiers();
-    if ((modifiers & LKey::kModCommand) != 0)
+    if ((modifiers & LKey::kModCtrl) != 0)
         SendParentInterWinMessage(kMessageToggleSelect, long(iClipId), 0);
     else if ((modifiers & LKey::kModShift) != 0)
         SendParentInterWinMessage(kMessageRangeSelect, long(iClipId), 0);

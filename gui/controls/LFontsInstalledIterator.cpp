@@ -120,7 +120,7 @@ int32_t LFontsInstalledIterator::GetFontID() const
     return IsValid() ? List().families[iCurrent].id : 0;
 }
 
-bool LGetMacFontName(char* buffer, size_t size, int32_t fontId, int32_t nameCode)
+bool LGetFontName(char* buffer, size_t size, int32_t fontId, int32_t nameCode)
 {
     if (!buffer || size == 0)
         return false;
@@ -143,7 +143,7 @@ bool LGetMacFontName(char* buffer, size_t size, int32_t fontId, int32_t nameCode
     return true;
 }
 
-bool LGetMacFontID(int32_t& id, const char* name, bool useList)
+bool LGetFontID(int32_t& id, const char* name, bool useList)
 {
     if (!name || !*name)
         return false;

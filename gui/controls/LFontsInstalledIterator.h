@@ -32,7 +32,7 @@ private:
 
 // The name record code of font id into buffer (at most size bytes); false,
 // buffer empty, when there is none.
-bool LGetMacFontName(char* buffer, size_t size, int32_t fontId, int32_t nameCode);
+bool LGetFontName(char* buffer, size_t size, int32_t fontId, int32_t nameCode);
 // The font whose family, full or PostScript name is name: first among the
 // families ignoring case (with the list), then among all fonts exactly.
-bool LGetMacFontID(int32_t& id, const char* name, bool useList);
+bool LGetFontID(int32_t& id, const char* name, bool useList);

@@ -1,6 +1,6 @@
 #include "LGuiCursor.h"
 
-#include "LCGImageRefReader.h"
+#include "LPlatformImageReader.h"
 #include "LFlockTimed.h"
 #include "LGuiImage.h"
 
@@ -159,7 +159,7 @@ void LGuiCursor::SetCustomCursor(int id, int hotX, int hotY)
 
 void LGuiCursor::SetCustomCursor(const LImageBuffer* picture, int hotX, int hotY)
 {
-    cairo_surface_t* surface = picture ? LCGImageRefReader().CreateImageRefFromImageBuffer(*picture, false) : nullptr;
+    cairo_surface_t* surface = picture ? LPlatformImageReader().CreateImageRefFromImageBuffer(*picture, false) : nullptr;
     if (!surface) {
         ApplyTheme(kThemeArrowCursor);
         return;

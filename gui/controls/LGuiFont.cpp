@@ -144,7 +144,7 @@ bool LGuiFont::SetName(const char* face)
 {
     int32_t id = 0;
     char family[kFaceNameBytes];
-    if (LGetMacFontID(id, face, true) && LGetMacFontName(family, sizeof family, id, kFontNameFamily)) {
+    if (LGetFontID(id, face, true) && LGetFontName(family, sizeof family, id, kFontNameFamily)) {
         const bool wasFaceless = szFaceName[0] == '\0';
         if (pStyle)
             pango_font_description_set_family(pStyle, family);
@@ -169,7 +169,7 @@ bool LGuiFont::SetName(const char* face)
 void LGuiFont::SetFontID(int32_t id)
 {
     char family[kFaceNameBytes];
-    if (!LGetMacFontName(family, sizeof family, id, kFontNameFamily))
+    if (!LGetFontName(family, sizeof family, id, kFontNameFamily))
         return;
     const bool wasFaceless = szFaceName[0] == '\0';
     if (pStyle)
@@ -275,9 +275,9 @@ void LGuiFont::GetSystemFont()
     int size = pango_font_description_get_size(desktop) / PANGO_SCALE;
     int32_t id = 0;
     std::string name;
-    if (family && LGetMacFontID(id, family, true)) {
+    if (family && LGetFontID(id, family, true)) {
         name = family;
-    } else if (LGetMacFontID(id, kFallbackSystemFace, true)) {
+    } else if (LGetFontID(id, kFallbackSystemFace, true)) {
         name = kFallbackSystemFace;
     }
     pango_font_description_free(desktop);

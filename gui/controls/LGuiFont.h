@@ -37,7 +37,7 @@ public:
     void SetFont(const LGuiFont& other);
     // Looks the face up among the installed fonts; false when missing.
     bool SetName(const char* face);
-    // Re-targets the style to an installed font (an id from LGetMacFontID).
+    // Re-targets the style to an installed font (an id from LGetFontID).
     void SetFontID(int32_t id);
 
     void SetColor(const LGuiColorAlpha& colour) { mColour = colour; }

@@ -1,6 +1,6 @@
 #include "LGuiIcon.h"
 
-#include "LCGImageRefReader.h"
+#include "LPlatformImageReader.h"
 
 #include <cairo.h>
 #include <gtk/gtk.h>
@@ -30,7 +30,7 @@ bool LGuiIcon::LoadIcon(const char* name)
         const std::string path = LGuiJPG::ResourcePath("icns", std::string(name) + "-" + std::to_string(size) + ".png");
         if (path.empty())
             continue;
-        if (cairo_surface_t* surface = LCGImageRefReader().LoadImageRefFromFile(path.c_str())) {
+        if (cairo_surface_t* surface = LPlatformImageReader().LoadImageRefFromFile(path.c_str())) {
             found.push_back({size, {}});
             found.back().image.SetSurface(surface);
         }
@@ -45,7 +45,7 @@ bool LGuiIcon::LoadFromFilePath(const char* path)
 {
     if (!path || access(path, F_OK) != 0)
         return false;
-    cairo_surface_t* surface = LCGImageRefReader().LoadImageRefFromFile(path);
+    cairo_surface_t* surface = LPlatformImageReader().LoadImageRefFromFile(path);
     if (!surface)
         return false;
     mPictures.clear();

@@ -1,7 +1,7 @@
 #include "LGuiImage.h"
 
-#include "LBundle.h"
-#include "LCGImageRefReader.h"
+#include "LAppFolder.h"
+#include "LPlatformImageReader.h"
 #include "LPaintContext.h"
 
 #include <cairo.h>
@@ -110,7 +110,7 @@ void LGuiImage::DrawTransparent(LPaintContext& context, int x, int y, int width,
 
 bool LGuiImage::SetFromImageBuffer(const LImageBuffer& buffer, bool ignoreAlpha)
 {
-    cairo_surface_t* surface = LCGImageRefReader().CreateImageRefFromImageBuffer(buffer, ignoreAlpha);
+    cairo_surface_t* surface = LPlatformImageReader().CreateImageRefFromImageBuffer(buffer, ignoreAlpha);
     if (!surface)
         return false;
     SetSurface(surface);
@@ -140,7 +140,7 @@ bool LGuiJPG::LoadFromResource(const char* name)
         found = true;
         // A cursor file holds the hot spot for a picture the image decoders
         // may not read: the next sub-folder's picture then serves.
-        if (cairo_surface_t* surface = LCGImageRefReader().LoadImageRefFromFile(path.c_str())) {
+        if (cairo_surface_t* surface = LPlatformImageReader().LoadImageRefFromFile(path.c_str())) {
             SetSurface(surface);
             return true;
         }

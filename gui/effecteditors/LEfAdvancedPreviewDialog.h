@@ -15,7 +15,7 @@
 #include "LDialog.h"
 #include "LEffectUserPresets.h"
 #include "LInterWinMessageHandler.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
 #include "LThread.h"
 #include "LTimerHandler.h"
@@ -30,7 +30,7 @@ class LEfAdvancedPreviewDialog : public LDialog,
                                  public LTimerHandler,
                                  public LInterWinMessageHandler {
 public:
-    using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
+    using Player = LSoundPlayerTemplate<LSoundPlayerDevice>;
     // The source processed by the effect as it was when the processor was made.
     using Processor = std::function<LSoundSource(LSoundSource&)>;
 

@@ -16,20 +16,20 @@ constexpr double kCornerRadius = 1.0;
 
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data)
 {
-    static_cast<LMacBubbleTip*>(data)->Draw(cr);
+    static_cast<LBubbleTip*>(data)->Draw(cr);
     return TRUE;
 }
 
 // A click on the tip hides it.
 gboolean OnClick(GtkWidget*, GdkEventButton*, gpointer data)
 {
-    static_cast<LMacBubbleTip*>(data)->Hide(false);
+    static_cast<LBubbleTip*>(data)->Hide(false);
     return TRUE;
 }
 
 gboolean OnShowTimer(gpointer data)
 {
-    static_cast<LMacBubbleTip*>(data)->TimerAction();
+    static_cast<LBubbleTip*>(data)->TimerAction();
     return G_SOURCE_REMOVE;
 }
 
@@ -37,7 +37,7 @@ PangoLayout* NewLayout(PangoContext* context)
 {
     PangoLayout* layout = pango_layout_new(context);
     PangoFontDescription* font = pango_font_description_from_string(kFontFamily);
-    pango_font_description_set_absolute_size(font, LMacBubbleTip::kFontPixels * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, LBubbleTip::kFontPixels * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     return layout;
@@ -64,7 +64,7 @@ void DrawTextAt(cairo_t* cr, const char* text, int x, int y, int width)
         return;
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string(kFontFamily);
-    pango_font_description_set_absolute_size(font, LMacBubbleTip::kFontPixels * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font, LBubbleTip::kFontPixels * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, text, -1);
@@ -140,34 +140,34 @@ bool AnchorOf(GtkWidget* control, LBubbleAnchor& anchor)
 
 } // namespace
 
-LMacBubbleTip::LMacBubbleTip() = default;
+LBubbleTip::LBubbleTip() = default;
 
-LMacBubbleTip::~LMacBubbleTip()
+LBubbleTip::~LBubbleTip()
 {
     Hide(false);
 }
 
-bool LMacBubbleTip::IsShown() const
+bool LBubbleTip::IsShown() const
 {
     return popup != nullptr && gtk_widget_get_visible(popup);
 }
 
-void LMacBubbleTip::Show(LWindow& window, GtkWidget* control, const char* newTitle, const char* newText)
+void LBubbleTip::Show(LWindow& window, GtkWidget* control, const char* newTitle, const char* newText)
 {
     _Show(window, control, -1, -1, newTitle, newText);
 }
 
-void LMacBubbleTip::Show(LWindow& window, int x, int y, const char* newTitle, const char* newText)
+void LBubbleTip::Show(LWindow& window, int x, int y, const char* newTitle, const char* newText)
 {
     _Show(window, nullptr, x, y, newTitle, newText);
 }
 
-void LMacBubbleTip::SetText(const char* newText)
+void LBubbleTip::SetText(const char* newText)
 {
     CopyOnCharacterBoundary(text, sizeof text, newText);
 }
 
-void LMacBubbleTip::Move(LWindow& window, int x, int y)
+void LBubbleTip::Move(LWindow& window, int x, int y)
 {
     char keptTitle[kTextBytes], keptText[kTextBytes];
     std::memcpy(keptTitle, title, sizeof title);
@@ -176,7 +176,7 @@ void LMacBubbleTip::Move(LWindow& window, int x, int y)
     _Show(window, nullptr, x, y, keptTitle, keptText);
 }
 
-void LMacBubbleTip::Hide(bool)
+void LBubbleTip::Hide(bool)
 {
     // The tip goes at once: a fade would only delay the next one.
     StopTimer();
@@ -188,7 +188,7 @@ void LMacBubbleTip::Hide(bool)
     gtk_widget_destroy(gone);
 }
 
-void LMacBubbleTip::_Show(LWindow& window, GtkWidget* control, int x, int y, const char* newTitle,
+void LBubbleTip::_Show(LWindow& window, GtkWidget* control, int x, int y, const char* newTitle,
                           const char* newText)
 {
     // 1.
@@ -224,7 +224,7 @@ void LMacBubbleTip::_Show(LWindow& window, GtkWidget* control, int x, int y, con
     StartTimer();
 }
 
-bool LMacBubbleTip::CreateWindow()
+bool LBubbleTip::CreateWindow()
 {
     GtkWidget* w = gtk_window_new(GTK_WINDOW_POPUP);
     if (w == nullptr)
@@ -246,7 +246,7 @@ bool LMacBubbleTip::CreateWindow()
     return true;
 }
 
-void LMacBubbleTip::Measure()
+void LBubbleTip::Measure()
 {
     PangoFontMap* map = pango_cairo_font_map_get_default();
     PangoContext* context = pango_font_map_create_context(map);
@@ -255,7 +255,7 @@ void LMacBubbleTip::Measure()
     g_object_unref(context);
 }
 
-void LMacBubbleTip::BoxSize(int titleW, int titleH, int textW, int textH, int& width, int& height)
+void LBubbleTip::BoxSize(int titleW, int titleH, int textW, int textH, int& width, int& height)
 {
     width = std::max(titleW, textW) + kPadWidth;
     const bool hasTitle = titleH > 0;
@@ -270,7 +270,7 @@ void LMacBubbleTip::BoxSize(int titleW, int titleH, int textW, int textH, int& w
         height = kPadHeight;
 }
 
-void LMacBubbleTip::PlaceBesideControl(const LBubbleAnchor& a, int width, int height, const LBubbleMonitor& m, int& x,
+void LBubbleTip::PlaceBesideControl(const LBubbleAnchor& a, int width, int height, const LBubbleMonitor& m, int& x,
                                        int& y)
 {
     y = a.y + (a.height - height) / 2;
@@ -282,7 +282,7 @@ void LMacBubbleTip::PlaceBesideControl(const LBubbleAnchor& a, int width, int he
     x = fitsLeft ? a.x - width : a.x + a.width;
 }
 
-int LMacBubbleTip::ClampToMonitor(int coordinate, int size, int start, int end)
+int LBubbleTip::ClampToMonitor(int coordinate, int size, int start, int end)
 {
     if (coordinate < start)
         return start;
@@ -291,20 +291,20 @@ int LMacBubbleTip::ClampToMonitor(int coordinate, int size, int start, int end)
     return coordinate;
 }
 
-void LMacBubbleTip::StartTimer()
+void LBubbleTip::StartTimer()
 {
     StopTimer();
     showTimer = g_timeout_add(kShowTimeMs, OnShowTimer, this);
 }
 
-void LMacBubbleTip::StopTimer()
+void LBubbleTip::StopTimer()
 {
     if (showTimer != 0)
         g_source_remove(showTimer);
     showTimer = 0;
 }
 
-void LMacBubbleTip::Draw(cairo_t* cr)
+void LBubbleTip::Draw(cairo_t* cr)
 {
     // The margin around a translucent box stays clear; an opaque window is
     // all box.

@@ -24,7 +24,7 @@ struct LBubbleAnchor {
     bool isList = false;       // a list, over which a tip that fits is centred
 };
 
-class LMacBubbleTip {
+class LBubbleTip {
 public:
     static constexpr unsigned kShowTimeMs = 10000;
     static constexpr int kFontPixels = 11;
@@ -35,10 +35,10 @@ public:
     static constexpr int kPadHeight = 8; // box height beyond one block of text
     static constexpr int kTitleGap = 4;  // extra height between title and text
 
-    LMacBubbleTip();
-    ~LMacBubbleTip();
-    LMacBubbleTip(const LMacBubbleTip&) = delete;
-    LMacBubbleTip& operator=(const LMacBubbleTip&) = delete;
+    LBubbleTip();
+    ~LBubbleTip();
+    LBubbleTip(const LBubbleTip&) = delete;
+    LBubbleTip& operator=(const LBubbleTip&) = delete;
 
     // Shows the tip beside control (one of window's), or at the screen point.
     // Nothing while the window is disabled or a pop-up menu is open; a null

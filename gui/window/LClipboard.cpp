@@ -1,7 +1,7 @@
 #include "LClipboard.h"
 
 #include "LCharSet.h"
-#include "LMacPasteBoard.h"
+#include "LTypedClipboard.h"
 
 #include <glib.h>
 
@@ -16,11 +16,11 @@ constexpr const char* kTypePlainText = "public.plain-text";
 constexpr const char* kTypeRTF = "public.rtf";
 
 // The program's one clipboard pasteboard, bound the first time it is needed.
-LMacPasteBoard gClipboardPasteboard;
+LTypedClipboard gClipboardPasteboard;
 
 bool ClipboardPasteboard()
 {
-    return gClipboardPasteboard.IsValid() || gClipboardPasteboard.CreateClipboardPasteBoard();
+    return gClipboardPasteboard.IsValid() || gClipboardPasteboard.BindClipboard();
 }
 
 // The bytes up to the first zero byte (or all of them), as UTF-8.
@@ -44,7 +44,7 @@ void LClipboardCopyText(const char* text)
     if (!ClipboardPasteboard())
         return;
     if (gClipboardPasteboard.GetReference() != nullptr)
-        gClipboardPasteboard.ClearPasteBoard();
+        gClipboardPasteboard.ClearClipboard();
     LClipboardRenderText(text);
 }
 
@@ -56,12 +56,12 @@ void LClipboardRenderText(const char* text)
         text = "";
     // Desktop readers take the target's bytes as the text, so no zero byte
     // follows it; UTF-8 is offered under every text target name.
-    gClipboardPasteboard.CopyAppleFormat(kTypeUTF8Text, text, std::strlen(text));
+    gClipboardPasteboard.CopyFormat(kTypeUTF8Text, text, std::strlen(text));
 }
 
 bool LClipboard::HasText()
 {
-    return ClipboardPasteboard() && gClipboardPasteboard.HasAppleFormat(kTypePlainText);
+    return ClipboardPasteboard() && gClipboardPasteboard.HasFormat(kTypePlainText);
 }
 
 bool LClipboardHasText()
@@ -71,7 +71,7 @@ bool LClipboardHasText()
 
 bool LClipboardHasRTF()
 {
-    return ClipboardPasteboard() && gClipboardPasteboard.HasAppleFormat(kTypeRTF);
+    return ClipboardPasteboard() && gClipboardPasteboard.HasFormat(kTypeRTF);
 }
 
 void LClipboard::PasteText(LStringLongTemplate<char>& text)
@@ -80,8 +80,8 @@ void LClipboard::PasteText(LStringLongTemplate<char>& text)
     if (!ClipboardPasteboard())
         return;
     std::vector<uint8_t> bytes;
-    if (gClipboardPasteboard.PasteAppleFormat(kTypeUTF8Text, &bytes) ||
-        gClipboardPasteboard.PasteAppleFormat(kTypePlainText, &bytes))
+    if (gClipboardPasteboard.PasteFormat(kTypeUTF8Text, &bytes) ||
+        gClipboardPasteboard.PasteFormat(kTypePlainText, &bytes))
         TakeText(bytes, text);
 }
 

@@ -10,7 +10,7 @@
 #include "LResizable.h"
 #include "LStatusBar.h"
 
-class LResizableDialog : public LMacKeyDialog<LDialog>, public LResizable, public LModeless {
+class LResizableDialog : public LKeyDialog<LDialog>, public LResizable, public LModeless {
 public:
     // Sizes in dialog units; true when closed with OK. An open dialog is
     // only brought forward (false).
@@ -21,7 +21,7 @@ public:
     const char* settingsName = nullptr;
 };
 
-class LFrameWindow : public LMacKeyDialog<LDialog>, public LResizable, public LModeless, public LStatusBar {
+class LFrameWindow : public LKeyDialog<LDialog>, public LResizable, public LModeless, public LStatusBar {
 public:
     // Two rows more than asked for, as the floating windows expect.
     static constexpr int kExtraRows = 2;

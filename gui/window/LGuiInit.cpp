@@ -4,7 +4,7 @@
 #include "LAlert.h"
 #include "LAppIcon.h"
 #include "LApplication.h"
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LComponentInstall.h"
 #include "LDebugHangDetector.h"
 #include "LFileDialogs.h"

@@ -53,10 +53,10 @@ struct ModifierName {
     const char* text;
 };
 constexpr ModifierName kModifierNames[] = {
-    { LKey::kModControl, "Super+" },
-    { LKey::kModOption, "Alt+" },
+    { LKey::kModSuper, "Super+" },
+    { LKey::kModAlt, "Alt+" },
     { LKey::kModShift, "Shift+" },
-    { LKey::kModCommand, "Ctrl+" },
+    { LKey::kModCtrl, "Ctrl+" },
 };
 
 unsigned SpecialCode(unsigned keyval)
@@ -135,13 +135,13 @@ uint32_t LKeyModifiersFromState(unsigned state)
 {
     uint32_t modifiers = 0;
     if ((state & GDK_CONTROL_MASK) != 0)
-        modifiers |= LKey::kModCommand;
+        modifiers |= LKey::kModCtrl;
     if ((state & GDK_SHIFT_MASK) != 0)
         modifiers |= LKey::kModShift;
     if ((state & GDK_MOD1_MASK) != 0)
-        modifiers |= LKey::kModOption;
+        modifiers |= LKey::kModAlt;
     if ((state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0)
-        modifiers |= LKey::kModControl;
+        modifiers |= LKey::kModSuper;
     return modifiers;
 }
 
@@ -281,11 +281,11 @@ void LKeyShortcut(const LKey& key, unsigned& keyval, unsigned& gdkModifiers)
     keyval = 0;
     gdkModifiers = 0;
     const bool shiftable = key.IsShiftableNonAlphaChar();
-    if (key.HasModifier(LKey::kModCommand))
+    if (key.HasModifier(LKey::kModCtrl))
         gdkModifiers |= GDK_CONTROL_MASK;
-    if (key.HasModifier(LKey::kModOption))
+    if (key.HasModifier(LKey::kModAlt))
         gdkModifiers |= GDK_MOD1_MASK;
-    if (key.HasModifier(LKey::kModControl))
+    if (key.HasModifier(LKey::kModSuper))
         gdkModifiers |= GDK_SUPER_MASK;
     if (key.HasModifier(LKey::kModShift) && !shiftable)
         gdkModifiers |= GDK_SHIFT_MASK;

@@ -14,10 +14,10 @@ struct _GdkEventKey;
 
 class LKey {
 public:
-    static constexpr uint32_t kModCommand = 0x01; // Ctrl
+    static constexpr uint32_t kModCtrl = 0x01; // Ctrl
     static constexpr uint32_t kModShift = 0x02;
-    static constexpr uint32_t kModOption = 0x08;  // Alt
-    static constexpr uint32_t kModControl = 0x10; // Super
+    static constexpr uint32_t kModAlt = 0x08;  // Alt
+    static constexpr uint32_t kModSuper = 0x10; // Super
     static constexpr uint32_t kModifierMask = 0x00FF0000u;
     static constexpr uint32_t kCharMask = 0x0000FFFFu;
     static constexpr uint32_t kKeyCodeMask = 0xFF000000u;

@@ -8,10 +8,10 @@ bool LKeyChangeDlg::EvKeyDown(LKey pressed)
     const auto lone = [](uint32_t modifier) { return modifier << LKey::kModifierShift; };
     // Modifiers alone go on; Escape gets the dialog's standard keys, which
     // cancel it (the layout has no Cancel button for it to press).
-    if (k == lone(LKey::kModControl) || k == lone(LKey::kModShift) || k == lone(LKey::kModOption))
+    if (k == lone(LKey::kModSuper) || k == lone(LKey::kModShift) || k == lone(LKey::kModAlt))
         return false;
     if (k == LKey::Special(LKey::kKeyEscape).code)
-        return LMacKeyDialog<LDialog>::EvKeyDown(pressed);
+        return LKeyDialog<LDialog>::EvKeyDown(pressed);
     // Return cannot be assigned and presses nothing; other modifier-only
     // combinations wait for their key.
     if (k == LKey::Special(LKey::kKeyReturn).code || pressed.IsModifiersOnly())

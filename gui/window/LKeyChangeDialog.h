@@ -6,7 +6,7 @@
 #include "LDialog.h"
 #include "LKeyHandler.h"
 
-class LKeyChangeDlg : public LMacKeyDialog<LDialog> {
+class LKeyChangeDlg : public LKeyDialog<LDialog> {
 public:
     explicit LKeyChangeDlg(LKey& key) : key(key) { }
     static constexpr int kHelpArticle = 10224;

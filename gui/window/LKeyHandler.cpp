@@ -25,7 +25,7 @@ uint32_t ModifierFlagOfKey(unsigned keyval)
     switch (keyval) {
     case GDK_KEY_Control_L:
     case GDK_KEY_Control_R:
-        return LKey::kModCommand;
+        return LKey::kModCtrl;
     case GDK_KEY_Shift_L:
     case GDK_KEY_Shift_R:
         return LKey::kModShift;
@@ -33,16 +33,16 @@ uint32_t ModifierFlagOfKey(unsigned keyval)
     case GDK_KEY_Alt_R:
     case GDK_KEY_Meta_L:
     case GDK_KEY_Meta_R:
-        return LKey::kModOption;
+        return LKey::kModAlt;
     case GDK_KEY_Super_L:
     case GDK_KEY_Super_R:
-        return LKey::kModControl;
+        return LKey::kModSuper;
     default:
         return 0;
     }
 }
 
-constexpr uint32_t kModifiersInOrder[] = { LKey::kModCommand, LKey::kModShift, LKey::kModOption, LKey::kModControl };
+constexpr uint32_t kModifiersInOrder[] = { LKey::kModCtrl, LKey::kModShift, LKey::kModAlt, LKey::kModSuper };
 
 } // namespace
 
@@ -115,7 +115,7 @@ bool LKeyHandler::OnKeyEvent(const GdkEventKey* event)
     // Another window than the main one matches the menus' shortcuts here.
     if (!repeat && keyWindow != nullptr && LMainMenu::MatchShortcut(*keyWindow, key))
         return true;
-    if (!key.HasModifier(LKey::kModCommand)) {
+    if (!key.HasModifier(LKey::kModCtrl)) {
         const unsigned hardwareKey = key.KeyCode() != 0 ? 0 : LKey::CharToKeyCode(static_cast<char>(key.Character()));
         char16_t typed = LKey::KeyCodeToChar(hardwareKey, key.HasModifier(LKey::kModShift), key.bCapsLock);
         if (typed == 0 && key.KeyCode() == 0)
@@ -137,8 +137,8 @@ bool LKeyHandler::MapKeyToCommand(LWindow& window, LKey key, const LKeyToCommand
             return true;
         }
     // 3. The standard keys.
-    static constexpr LKey kHelpKey = LKey::Char(u'/', LKey::kModCommand | LKey::kModShift);
-    static constexpr LKey kCloseKey = LKey::Char(u'W', LKey::kModCommand);
+    static constexpr LKey kHelpKey = LKey::Char(u'/', LKey::kModCtrl | LKey::kModShift);
+    static constexpr LKey kCloseKey = LKey::Char(u'W', LKey::kModCtrl);
     static constexpr LKey kEscapeKey = LKey::Special(LKey::kKeyEscape);
     if (key == kHelpKey) {
         window.CmHelp();

@@ -52,8 +52,8 @@ private:
 // A dialog with the standard keys (Ctrl+? help, Ctrl+W cancels, Escape
 // cancels a modal one). The owner calls InitKeyHandler once its window exists.
 template <class Base>
-class LMacKeyDialog : public Base, public LKeyHandler {
+class LKeyDialog : public Base, public LKeyHandler {
 public:
-    ~LMacKeyDialog() override { DestroyKeyHandler(); }
+    ~LKeyDialog() override { DestroyKeyHandler(); }
     bool EvKeyDown(LKey key) override { return MapKeyToCommand(*this, key, nullptr, 0); }
 };

@@ -240,8 +240,6 @@ void LMainWindow::MainWindowInitCommon()
     // 11.
     LUserSettingSetString("Settings", "FirstRun", "1");
     settingsBatch.Commit();
-    // 12. No metal look on this system.
-    EvSetMetalLook(false);
     // 13.
     EnableControls();
     // 14.
@@ -506,8 +504,8 @@ void LMainWindow::AddStandardMenuItems()
         return;
     // 1. The Window menu, ending in the list of open windows.
     static constexpr LKeyToCommandMap kWindowKeys[] = {
-        { LKey::Char(u'M', LKey::kModCommand), kCmdMinimize },
-        { LKey::Char(u'M', LKey::kModCommand | LKey::kModOption), kCmdMinimizeAll },
+        { LKey::Char(u'M', LKey::kModCtrl), kCmdMinimize },
+        { LKey::Char(u'M', LKey::kModCtrl | LKey::kModAlt), kCmdMinimizeAll },
     };
     static constexpr LMenuItem kWindowMenu[] = {
         { -1, "&Window" },        { kCmdMaximize, "Maximize" },
@@ -521,7 +519,7 @@ void LMainWindow::AddStandardMenuItems()
     // 2. The Help menu. The maker's pages are not offered here.
     {
         static constexpr LKeyToCommandMap kHelpKey[] = {
-            { LKey::Char(u'/', LKey::kModCommand | LKey::kModShift), kCmdHelpIndex },
+            { LKey::Char(u'/', LKey::kModCtrl | LKey::kModShift), kCmdHelpIndex },
         };
         static constexpr LMenuItem kHelpItems[] = { { -1, "Help" }, { kCmdHelpIndex, "Vorn DJ Software Help" },
                                                     { -1, nullptr } };

@@ -24,7 +24,7 @@ public:
     virtual void Hide() = 0;
 };
 
-class LMainWindow : public LMacKeyDialog<LDialog>, public LStatusBar, public LResizable {
+class LMainWindow : public LKeyDialog<LDialog>, public LStatusBar, public LResizable {
 public:
     static constexpr int kDefaultWidth = 1056;
     static constexpr int kDefaultHeight = 595;
@@ -79,7 +79,6 @@ public:
     // What the application's main window supplies.
     virtual void CmSettings() = 0;
     void LayoutControls(int /*width*/, int /*height*/) override { }
-    virtual void EvSetMetalLook(bool) { }
     virtual void EnableMainMenu() { }
 
     // The menu bar from the application's tables (again whenever its key

@@ -26,7 +26,7 @@ class LListView;
 class LListViewExtColumnHandler;
 struct LVColDynamicGlobal;
 struct LVExtCol;
-class LMacBubbleTip;
+class LBubbleTip;
 class LSoundPlayDevice;
 struct LKeyToCommandMap;
 
@@ -462,7 +462,7 @@ public:
 
     // Geometry, visibility, redraw.
     int LayoutToolbarHeightPixels() const { return bOwnsWindow ? GetToolbarHeightPixels() : 0; }
-    void _GetControlPositionMac(_GtkWidget* control, int& x, int& y) const;
+    void _GetControlRootPosition(_GtkWidget* control, int& x, int& y) const;
     void _GetControlGeometryPixels(_GtkWidget* control, int& x, int& y, int& width, int& height) const;
     void GetControlPixels(int id, int& x, int& y, int& width, int& height) const;
     int GetControlWidthPixels(int id) const;
@@ -621,7 +621,7 @@ public:
     // While a pop-up menu is open no tip shows; the menu's pick is stored.
     static bool bIsUsingPopupMenu;
     static int idPopupMenuItemSelected;
-    LMacBubbleTip& GetBubbleTip();
+    LBubbleTip& GetBubbleTip();
     // Beside control when x or y is negative, else at the screen point.
     void BubbleTipRun(_GtkWidget* control, const char* text, int x, int y, int flag, const char* title = nullptr);
     void _BubbleTipRun(_GtkWidget* control, const char* text, int x, int y, const char* title = nullptr);
@@ -741,7 +741,7 @@ private:
     LWindowHandle openedOverHandle = 0; // 'Pare': the window this one was opened over
     LWindowHandle hostHandle = 0;      // an embedded pane's host
     LInterWinMessageHandler* messageHandler = nullptr;
-    std::unique_ptr<LMacBubbleTip> bubbleTip;
+    std::unique_ptr<LBubbleTip> bubbleTip;
     uint32_t appEventKinds = 0; // bit per application event kind heard
     bool inModalLoop = false;
     bool endModalLoop = false;

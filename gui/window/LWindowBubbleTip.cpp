@@ -9,11 +9,11 @@
 bool LWindow::bIsUsingPopupMenu = false;
 int LWindow::idPopupMenuItemSelected = 0;
 
-LMacBubbleTip& LWindow::GetBubbleTip()
+LBubbleTip& LWindow::GetBubbleTip()
 {
     LWindow* top = TopLevelWindow();
     if (!top->bubbleTip)
-        top->bubbleTip = std::make_unique<LMacBubbleTip>();
+        top->bubbleTip = std::make_unique<LBubbleTip>();
     return *top->bubbleTip;
 }
 

@@ -1068,7 +1068,7 @@ void LWindow::LayoutOkCancelHelpSpecial(int id, int x, int y, int width, int hei
 
 // ---- geometry -----------------------------------------------------------------
 
-void LWindow::_GetControlPositionMac(GtkWidget* control, int& x, int& y) const
+void LWindow::_GetControlRootPosition(GtkWidget* control, int& x, int& y) const
 {
     x = y = 0;
     if (rootView == nullptr || control == nullptr || !RootOrigin(rootView, control, x, y))
@@ -1081,7 +1081,7 @@ void LWindow::_GetControlGeometryPixels(GtkWidget* control, int& x, int& y, int&
     if (control == nullptr || rootView == nullptr)
         return;
     if (control != rootView) {
-        _GetControlPositionMac(control, x, y);
+        _GetControlRootPosition(control, x, y);
         y += LayoutToolbarHeightPixels();
     }
     GdkRectangle r {};

@@ -419,14 +419,14 @@ gboolean OnEditKey(GtkWidget* control, GdkEventKey* event, gpointer)
         return FALSE;
     // 4.-7.
     const char16_t c = key.Character();
-    if (modifiers == LKey::kModCommand && (c == u'X' || c == u'C' || c == u'V')) {
+    if (modifiers == LKey::kModCtrl && (c == u'X' || c == u'C' || c == u'V')) {
         if (c == u'X')
             CutSelection(control);
         else if (c == u'C')
             CopySelection(control);
         else
             PasteClipboard(control);
-    } else if (modifiers == LKey::kModCommand && c == u'A') {
+    } else if (modifiers == LKey::kModCtrl && c == u'A') {
         SelectAll(control);
         RunBound(control, kTagSelectionCommand);
         return TRUE;
@@ -434,9 +434,9 @@ gboolean OnEditKey(GtkWidget* control, GdkEventKey* event, gpointer)
         // A one-line edit keeps its one line.
         if (!state->singleLine)
             ReturnWithoutDefaultButton(control, event);
-    } else if (textView && c == u'Z' && (modifiers == LKey::kModCommand || modifiers == (LKey::kModCommand | LKey::kModShift))) {
-        UndoOrRedo(control, modifiers != LKey::kModCommand);
-    } else if (!IsDeletingKey(event, key) && (modifiers & (LKey::kModCommand | LKey::kModOption | LKey::kModControl)) != 0) {
+    } else if (textView && c == u'Z' && (modifiers == LKey::kModCtrl || modifiers == (LKey::kModCtrl | LKey::kModShift))) {
+        UndoOrRedo(control, modifiers != LKey::kModCtrl);
+    } else if (!IsDeletingKey(event, key) && (modifiers & (LKey::kModCtrl | LKey::kModAlt | LKey::kModSuper)) != 0) {
         return FALSE; // other shortcuts are the window's and the menus'
     } else {
         CallDefaultKeyHandling(control, event);

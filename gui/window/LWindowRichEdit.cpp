@@ -224,7 +224,7 @@ void LRichEditInstall(GtkWidget* view)
 bool LRichEditHandleKey(GtkWidget* view, GdkEventKey* event)
 {
     const LKey key = LKeyFromRawKeyEvent(event);
-    if (key.Modifiers() == LKey::kModCommand) {
+    if (key.Modifiers() == LKey::kModCtrl) {
         const char16_t c = key.Character();
         const int bit = c == u'B' ? LWindow::kStyleBold : c == u'I' ? LWindow::kStyleItalic : c == u'U' ? LWindow::kStyleUnderline : 0;
         if (bit != 0) {

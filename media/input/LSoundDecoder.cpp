@@ -1,7 +1,7 @@
 #include "LSoundDecoder.h"
 
 #include "LBrokenPipes.h"
-#include "LBundle.h"
+#include "LAppFolder.h"
 
 #include "LLicenseTermsAndCredits.h"
 

@@ -1,7 +1,7 @@
 #include "LSoundEncoderPipe.h"
 
 #include "LBrokenPipes.h"
-#include "LBundle.h"
+#include "LAppFolder.h"
 
 #include <cerrno>
 #include <csignal>

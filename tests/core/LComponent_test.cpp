@@ -331,7 +331,7 @@ TEST_F(ComponentTest, ShippedComponentsInstallAtStartUpAndTheSweepClosesWritable
     ASSERT_TRUE(WriteTestFile(shipped + "/folderdec/lib.so", "lib", 0644));
     ASSERT_TRUE(WriteTestFile(components + "/olddec", "old", 0666));
 
-    LComponentInstallBundledComponentsFromResourcesFolder();
+    LComponentInstallShippedComponentsFromResourcesFolder();
     LComponentSetPermissionsForAllComponents();
     unsetenv("VORN_RESOURCES_DIR");
 

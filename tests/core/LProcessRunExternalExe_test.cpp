@@ -100,8 +100,6 @@ TEST(SplitExecutableTest, ExecutableAndArgumentsTable)
     std::string longName(300, 'x');
     ASSERT_TRUE(LSplitExecutableAndArguments(exe, args, longName.c_str()));
     EXPECT_EQ(strlen(exe), 259u);
-    EXPECT_TRUE(LIsDotAppFile("/Applications/Tovik.app"));
-    EXPECT_FALSE(LIsDotAppFile("/Applications/Tovik.APP"));
 }
 
 TEST(RunExternalTest, AMissingExecutableIsReportedAndNothingStarts)
@@ -160,9 +158,9 @@ TEST(RunExternalTest, StoppingTheWaitLeavesTheProgramRunning)
 TEST(ProcessListTest, FindsProcessesByProgramFileAndShortName)
 {
     pid_t pid = 0;
-    ASSERT_TRUE(LGetProcessSerialNumber(pid, VORN_TEST_PROGRAM));
+    ASSERT_TRUE(LGetProcessId(pid, VORN_TEST_PROGRAM));
     EXPECT_GT(pid, 0);
-    EXPECT_FALSE(LGetProcessSerialNumber(pid, "/nonexistent/program"));
+    EXPECT_FALSE(LGetProcessId(pid, "/nonexistent/program"));
     EXPECT_EQ(pid, 0);
     // The kernel keeps 15 characters of "test_core_LProcessRunExternalExe".
     EXPECT_TRUE(LIsApplicationRunning("test_core_LProc"));
@@ -174,16 +172,16 @@ TEST(ProcessListTest, AnObserverWaitsUntilTheProgramEndsOrTheJobStops)
 {
     LTestChildMode mode("sleep");
     pid_t pid = 0;
-    ASSERT_TRUE(LRunApplicationToGetProcessSerialNumber(VORN_TEST_PROGRAM, pid));
+    ASSERT_TRUE(LRunApplicationToGetProcessId(VORN_TEST_PROGRAM, pid));
     {
         TestJob job(100);
-        LMacApplicationObserver observer(job, VORN_TEST_PROGRAM, pid);
+        LProcessObserver observer(job, VORN_TEST_PROGRAM, pid);
         EXPECT_EQ(observer.WaitForeverForApplicationToExit(), 1);
         EXPECT_TRUE(IsAlive(pid));
     }
     {
         TestJob job;
-        LMacApplicationObserver observer(job, VORN_TEST_PROGRAM, pid);
+        LProcessObserver observer(job, VORN_TEST_PROGRAM, pid);
         std::thread ender([pid] {
             usleep(100000);
             kill(pid, SIGTERM);
@@ -192,7 +190,7 @@ TEST(ProcessListTest, AnObserverWaitsUntilTheProgramEndsOrTheJobStops)
         ender.join();
     }
     TestJob job;
-    LMacApplicationObserver gone(job, "/opt/Tovik/Tovik.bin", 0);
+    LProcessObserver gone(job, "/opt/Tovik/Tovik.bin", 0);
     EXPECT_EQ(gone.WaitForeverForApplicationToExit(), 2);
     EXPECT_EQ(job.error, "Tovik is not running.");
 }
@@ -233,8 +231,8 @@ TEST_F(DesktopOpenTest, RevealingOpensAFolderOrTheFolderOfAFile)
     const std::string folder = m_dir / "Rec \"1\" $x";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     ASSERT_TRUE(WriteTestFile(folder + "/mix `a`.wav", "RIFF"));
-    EXPECT_EQ(Opened(LRevealInFinder, folder), (std::vector<std::string>{folder}));
-    EXPECT_EQ(Opened(LRevealInFinder, folder + "/mix `a`.wav"), (std::vector<std::string>{folder}));
+    EXPECT_EQ(Opened(LRevealInFileManager, folder), (std::vector<std::string>{folder}));
+    EXPECT_EQ(Opened(LRevealInFileManager, folder + "/mix `a`.wav"), (std::vector<std::string>{folder}));
 }
 
 TEST(ApplicationStateTest, FlagsAndMenuCounts)

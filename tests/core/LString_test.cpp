@@ -258,7 +258,7 @@ TEST_F(TextFile, AutoCharDetectsByteOrderMarks)
 
 TEST(PlatformString, UTF8InIsUTF8Out)
 {
-    LCFString s;
+    LPlatformString s;
     LStringLongTemplate<char> out("stale");
     s.GetString(out);
     EXPECT_STREQ(out.c_str(), "");  // nothing held

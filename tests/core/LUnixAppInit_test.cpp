@@ -68,7 +68,7 @@ protected:
 
 } // namespace
 
-TEST_F(LUnixAppInitTest, ArgumentListDropsTheProcessSerialNumberOnlyInPositionOne)
+TEST_F(LUnixAppInitTest, ArgumentListDropsTheOldLauncherArgumentOnlyInPositionOne)
 {
     struct Case {
         std::vector<std::string> arguments, saved;

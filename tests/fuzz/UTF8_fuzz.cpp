@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!IsWellFormedUtf8(utf8.data()))
         std::abort();
 
-    LCFString held(text.get());
+    LPlatformString held(text.get());
     char out[9];
     held.GetString(out, sizeof out);
     if (!IsWellFormedUtf8(out))

@@ -3,7 +3,7 @@
 // online fallback, and the help-open count.
 #include "LHelpLinks.h"
 
-#include "LCFURL.h"
+#include "LFileURL.h"
 #include "ServicesTestSupport.h"
 #include "support/LTestFolder.h"
 
@@ -144,9 +144,9 @@ TEST_F(HelpPages, ALocalPageOpensAsAnEscapedFileAddress)
     const std::string url = PagePath("index");
     EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
     EXPECT_NE(url.find("/my%20res%20%231%20100%25/help/index.html"), std::string::npos) << url;
-    LCFURL back;
+    LFileURL back;
     std::string path;
-    ASSERT_TRUE(LCFURL::Decode(url.substr(strlen("file://")), path));
+    ASSERT_TRUE(LFileURL::Decode(url.substr(strlen("file://")), path));
     EXPECT_EQ(path, resources + "/help/index.html");
 }
 

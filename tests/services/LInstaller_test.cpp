@@ -280,7 +280,7 @@ TEST_F(InstallerTest, WithoutInstallFolderTheBookkeepingIsStillWritten)
     EXPECT_EQ(Setting("Settings", "InstallDate"), Setting("Settings", "InstallDateFirst"));
     EXPECT_FALSE(LUnixInstallShouldInstall());
     char folder[kMaxPathBytes];
-    LInstaller::GetApplicationBundleInstallFolder(folder);
+    LInstaller::GetApplicationInstallFolder(folder);
     EXPECT_EQ(std::string(folder), resources + "/install");
 }
 

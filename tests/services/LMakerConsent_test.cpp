@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kTimerName = "com.orvsoftware.vorn.schedule.LikeSurvey.timer";
+constexpr const char* kTimerName = "vorndj-schedule-LikeSurvey.timer";
 // A time at which the first close always plans the survey (divisible by 20,
 // so by both divisors of the lottery).
 constexpr int64_t kLotteryNow = 2000000000;

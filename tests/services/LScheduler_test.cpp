@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr const char* kLabel = "com.orvsoftware.vorn.schedule.LikeSurvey";
+constexpr const char* kLabel = "vorndj-schedule-LikeSurvey";
+// The name the same job's units had in earlier versions.
+constexpr const char* kFormerLabel = "com.orvsoftware.vorn.schedule.LikeSurvey";
 
 int64_t LocalTime(int month, int day, int hour, int minute)
 {
@@ -110,7 +112,7 @@ TEST_F(SchedulerTest, CalendarLinesFollowDailyWeeklyAndYearly)
         scheduler.weekdays = c.weekdays;
         unlink(log.c_str());
         const bool added = scheduler.Add("Job", "/usr/bin/vorndj", "", LocalTime(12, 1, 9, 30));
-        const std::string timer = units + "com.orvsoftware.vorn.schedule.Job.timer";
+        const std::string timer = units + "vorndj-schedule-Job.timer";
         if (c.calendar == nullptr) {
             EXPECT_FALSE(added);
             EXPECT_FALSE(LFile::Exists(timer.c_str()));
@@ -167,6 +169,36 @@ TEST_F(SchedulerTest, DeleteDisablesAKnownJobAndOnlyRemovesFilesOfAnUnknownOne)
     EXPECT_EQ(ReadTextFile(log), std::string("--user disable --now ") + kLabel + ".timer\n--user daemon-reload\n");
     EXPECT_FALSE(LFile::Exists((units + kLabel + ".timer").c_str()));
     EXPECT_FALSE(LFile::Exists((units + kLabel + ".service").c_str()));
+}
+
+TEST_F(SchedulerTest, UnitsOfEarlierVersionsAreReplacedByAddAndRemovedByDelete)
+{
+    const auto writeFormerUnits = [&] {
+        ASSERT_TRUE(LFile::CreateFolderTree(units.c_str()) || LFile::IsFolder(units.c_str()));
+        std::ofstream(units + kFormerLabel + ".service") << "[Service]\nExecStart=/old/vorndj\n";
+        std::ofstream(units + kFormerLabel + ".timer") << "[Timer]\nOnCalendar=*-01-01 00:00:00\n";
+    };
+    // Add: the former job is disabled and its units go before the new ones
+    // are enabled, so the job cannot run twice.
+    writeFormerUnits();
+    LScheduler scheduler;
+    ASSERT_TRUE(scheduler.Add("LikeSurvey", "/bin/vorndj", "-surveysched", LocalTime(3, 23, 14, 5)));
+    EXPECT_EQ(ReadTextFile(log), std::string("--user disable --now ") + kFormerLabel +
+                                     ".timer\n--user daemon-reload\n--user enable --now " + kLabel + ".timer\n");
+    for (const char* kind : {".service", ".timer"}) {
+        EXPECT_FALSE(LFile::Exists((units + kFormerLabel + kind).c_str())) << kind;
+        EXPECT_TRUE(LFile::Exists((units + kLabel + kind).c_str())) << kind;
+    }
+    // Delete: both names' units go, each known timer disabled, one reload.
+    writeFormerUnits();
+    unlink(log.c_str());
+    LScheduler::Delete("LikeSurvey");
+    EXPECT_EQ(ReadTextFile(log), std::string("--user disable --now ") + kLabel + ".timer\n--user disable --now " +
+                                     kFormerLabel + ".timer\n--user daemon-reload\n");
+    for (const std::string& label : {std::string(kLabel), std::string(kFormerLabel)})
+        for (const char* kind : {".service", ".timer"})
+            EXPECT_FALSE(LFile::Exists((units + label + kind).c_str())) << label << kind;
+    EXPECT_EQ(LScheduler::FormerLabel("a/b"), "");
 }
 
 TEST_F(MakerServicesTest, VariantTagsAreAppendedOnceAndAnswerTheSameLater)

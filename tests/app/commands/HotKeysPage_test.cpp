@@ -149,7 +149,7 @@ TEST_F(HotKeysPage, CancellingTheQuestionChangesNothing)
 
 TEST_F(HotKeysPage, ARowsOwnKeyAsksNothingAndAReservedKeyIsRefused)
 {
-    const LKey reserved = LKey::Char(u'Q', LKey::kModCommand);
+    const LKey reserved = LKey::Char(u'Q', LKey::kModCtrl);
     ASSERT_TRUE(IsSystemKey(reserved));
     EXPECT_TRUE(RunSheet([&] {
         const int row = Select({ "Play/Pause" })[0];

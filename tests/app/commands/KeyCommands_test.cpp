@@ -8,11 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class KeyCommandsTest : public ::testing::Test {
 protected:
@@ -250,6 +257,52 @@ TEST_F(KeyCommandsTest, ShortcutTextsReadAsOnThisDesktop)
     EXPECT_EQ(KeyShortcutTextForCommand(keys, 1397), "Ctrl+O");
     EXPECT_EQ(KeyShortcutTextForCommand(keys, 1431), "");  // no key
     EXPECT_EQ(KeyShortcutTextForCommand(keys, 9999), "");  // no row
+}
+
+// A settings file written by an earlier build with keys of every modifier:
+// it reads as the same keys, and storing those keys again writes the same
+// bytes.
+TEST_F(KeyCommandsTest, KeysStoredByAnEarlierBuildReadAndWriteTheSame)
+{
+    const std::string fixture = ReadWholeFile(VORN_SOURCE_DIR "/tests/app/commands/fixtures/stored-keys.settings");
+    ASSERT_FALSE(fixture.empty());
+    const std::string path = LSettingsDomainFile(kUserSettingsDomain).Path();
+    const std::string before = ReadWholeFile(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << fixture;
+    Define();
+    const struct {
+        const char* name;
+        uint32_t code;
+        const char* text;
+    } cases[] = {
+        { "Play/Pause A", LKey::Char(u'P', LKey::kModCtrl).code, "Ctrl+P" },
+        { "Record", LKey::Char(u'R', LKey::kModAlt | LKey::kModShift).code, "Alt+Shift+R" },
+        { "Sync On/Off A", LKey::Char(u'1', LKey::kModSuper).code, "Super+1" },
+        { "Sync On/Off B", (96u << LKey::kKeyCodeShift) | ((LKey::kModCtrl | LKey::kModAlt) << LKey::kModifierShift),
+          "Ctrl+Alt+F5" },
+        { "Play/Pause B", 0, "" }, // removed by the user
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VKeyCommand* row = nullptr;
+        for (size_t i = 0; i < keys.Count() && row == nullptr; ++i)
+            if (std::string(keys.Row(i).name) == c.name)
+                row = &keys.Row(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->key.code, c.code);
+        EXPECT_EQ(KeyShortcutText(row->key), c.text);
+    }
+    EXPECT_EQ(midi.FindByCommand(1433)->midiWord, 15504);
+
+    // The same choices stored through the settings again: byte for byte.
+    LUserSettingDeleteSection(VKeyCommand::kKeySection);
+    LUserSettingDeleteSection(VKeyCommand::kMidiSection);
+    for (const auto& c : cases)
+        ASSERT_TRUE(LUserSettingSetString(VKeyCommand::kKeySection, c.name,
+                                          std::to_string(static_cast<int32_t>(c.code)).c_str()));
+    ASSERT_TRUE(LUserSettingSetString(VKeyCommand::kMidiSection, "Play/Pause (A)", "15504"));
+    EXPECT_EQ(ReadWholeFile(path), fixture);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << before;
 }
 
 TEST_F(KeyCommandsTest, SingletonsAreMadeOnDemandAndDestroyed)

@@ -243,7 +243,7 @@ TEST_F(PrefsGeneral, TheMakerSiteSwitchShowsTheAnswerAndANoRemovesTheSurveyTimer
     const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     const fs::path units = fs::path(getenv("XDG_CONFIG_HOME")) / "systemd" / "user";
-    const fs::path timer = units / "com.orvsoftware.vorn.schedule.LikeSurvey.timer";
+    const fs::path timer = units / "vorndj-schedule-LikeSurvey.timer";
     struct Case {
         const char* stored; // null: never answered
         bool shown;
@@ -262,7 +262,7 @@ TEST_F(PrefsGeneral, TheMakerSiteSwitchShowsTheAnswerAndANoRemovesTheSurveyTimer
         if (c.stored)
             LUserSettingSetString("MakerServices", "ContactAllowed", c.stored);
         WriteFile(timer, "[Timer]\n");
-        WriteFile(units / "com.orvsoftware.vorn.schedule.LikeSurvey.service", "[Service]\n");
+        WriteFile(units / "vorndj-schedule-LikeSurvey.service", "[Service]\n");
         bool shown = !c.shown;
         bool accepted = false;
         RunSheet(kPrefsGeneral, [&](LPropertySheet& sheet) {

@@ -99,7 +99,7 @@ TEST_F(AutoplayMainWindow, TheCommandTheKeyAndTheStripButtonSwitchAutoplay)
     EXPECT_EQ(console.GetCrossFadePosition(), 100);
 
     // Ctrl+P switches it off: the crossfader back in the middle.
-    EXPECT_TRUE(main.EvKeyDown(LKey::Char(u'P', LKey::kModCommand)));
+    EXPECT_TRUE(main.EvKeyDown(LKey::Char(u'P', LKey::kModCtrl)));
     EXPECT_FALSE(main.GetAutoplay().IsOn());
     EXPECT_EQ(main.GetCommandState().autoplayMode, 0);
     EXPECT_EQ(console.GetCrossFadePosition(), 50);

@@ -4,7 +4,7 @@
 // the installed vorndj, started from another folder, shows its window with
 // its class, icon and artwork, loads the files it is given on deck A, and
 // takes a later start's files instead of opening a second window.
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LUserSetting.h"
 
 #include <cairo.h>

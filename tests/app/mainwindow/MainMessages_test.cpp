@@ -236,7 +236,7 @@ TEST_F(MainMessages, ADeckLeavingFreesItsLibraryRow)
 TEST_F(MainMessages, SeekingDuringAutoplayIsRefusedAtTheStripOnlyWhenItShowsAutoplay)
 {
     AddStrip(nullptr);
-    LMacBubbleTip& tip = strip->GetBubbleTip();
+    LBubbleTip& tip = strip->GetBubbleTip();
     main.GetCommandState().autoplayMode = 1;
     EXPECT_EQ(Send(18, 4410, 0), Calls {}) << "autoplay starting, the strip shows it off";
     EXPECT_FALSE(tip.IsShown());

@@ -90,7 +90,7 @@ TEST_F(MainPreferencePages, AKeyGivenOnTheHotkeyPageRunsAndShowsInTheMenus)
     ASSERT_NE(page, nullptr);
     LPropertySheet sheet;
     sheet.AddPage(*page, LHotKeysPage::kGenData, nullptr);
-    const LKey key = LKey::Char(u'J', LKey::kModCommand | LKey::kModOption);
+    const LKey key = LKey::Char(u'J', LKey::kModCtrl | LKey::kModAlt);
     WhenShown(sheet, [&] {
         page->TABSetCurSel(LHotKeysPage::kTabsId, 2);
         sheet.SendCommand(LHotKeysPage::kCmdTabChanged);
@@ -110,7 +110,7 @@ TEST_F(MainPreferencePages, AKeyGivenOnTheHotkeyPageRunsAndShowsInTheMenus)
     EXPECT_EQ(KeyShortcutTextForCommand(keys, 1373), "Ctrl+Alt+J");
     main.RefreshMenu(); // what the window does when the preferences close
     EXPECT_EQ(LMainMenu::CommandForKey(key), 1373);
-    EXPECT_NE(LMainMenu::CommandForKey(LKey::Char(u'S', LKey::kModCommand)), 1373);
+    EXPECT_NE(LMainMenu::CommandForKey(LKey::Char(u'S', LKey::kModCtrl)), 1373);
 }
 
 } // namespace

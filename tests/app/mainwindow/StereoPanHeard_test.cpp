@@ -63,7 +63,7 @@ TEST_F(StereoPanHeard, PreviewPansLiveAndApplyGivesTheDeckItsEnvelope)
     EXPECT_NEAR(LevelDb(heardLeft, previewFrom + 2048, window), LevelDb(heardRight, previewFrom + 2048, window), 1.0);
     // What the device already holds plays out, then the cross-fade (at most
     // one feeder refill's worth) moves to the new sound.
-    const size_t deviceHeld = size_t(LSoundPlayerLLCA::kLatencySlices * kPeriodFrames);
+    const size_t deviceHeld = size_t(LSoundPlayerDevice::kLatencySlices * kPeriodFrames);
     const size_t settled = swapAt + deviceHeld + 2048;
     ASSERT_LE(settled + window, heardRight.size());
     EXPECT_GT(LevelDb(heardLeft, settled, window), -30.0);

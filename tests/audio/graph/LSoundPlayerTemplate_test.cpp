@@ -1,7 +1,7 @@
 // The self-running player: feeder, done-handler and main-thread reports, on
 // the null device stepped by the test. The test steps the device only while
 // a period is queued, so virtual time never runs ahead of the feeder.
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
 #include "PlayerTestSupport.h"
 
@@ -28,7 +28,7 @@ using platform::NullAudioDevice;
 
 namespace {
 
-using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
+using Player = LSoundPlayerTemplate<LSoundPlayerDevice>;
 constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
 
 struct Report {
@@ -166,7 +166,7 @@ TEST_F(PlayerTemplateTest, OneSecondSourcePlaysInThirtiethsThenReportsItsEnd)
     ASSERT_GE(rendered.size(), 44100u * 2);
     for (int f = 0; f < 44100; ++f)
         ASSERT_EQ(rendered[f * 2], LRampSource::ValueAt(f, 0) << kOutShift) << f;
-    EXPECT_EQ(player->GetPlayer().GetState(), LSoundPlayerLLCA::kStateStopped);
+    EXPECT_EQ(player->GetPlayer().GetState(), LSoundPlayerDevice::kStateStopped);
     EXPECT_TRUE(player->GetSource().Error());
 }
 
@@ -356,7 +356,7 @@ TEST_F(PlayerTemplateTest, ResyncUnderTheOwnerLockKeepsTheOutputContinuous)
     for (int round = 1; round <= 5; ++round) {
         ASSERT_TRUE(RunUntil([&] { return rendered.size() >= static_cast<size_t>(round) * 8192; }));
         player->LockOwner();
-        LSoundPlayerLLCA& p = player->GetPlayer();
+        LSoundPlayerDevice& p = player->GetPlayer();
         p.ResyncStart();
         const int lag = p.GetLagToWriteCursor();
         LSoundSource* s = p.GetSoundSource();

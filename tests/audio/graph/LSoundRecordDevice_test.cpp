@@ -1,7 +1,7 @@
 // The input device list, the device choice and its stereo rule, channel
 // entries, recording gains, and the capture ring of the input (buffer sizes,
 // overruns that drop instead of blocking the device thread).
-#include "LSoundRecLLCA.h"
+#include "LSoundRecDevice.h"
 #include "LSoundRecordDevice.h"
 #include "PlayerTestSupport.h"
 
@@ -125,9 +125,9 @@ TEST(CaptureBuffers, AboutATenthOfASecondAndFourSecondsOfRecords)
     };
     const Case cases[] = {{44100, 4410, 40}, {8000, 800, 40}, {192000, 8192, 94}, {4000, 512, 32}, {48000, 4800, 40}};
     for (const Case& c : cases) {
-        const int frames = LSoundRecLLCA::FramesPerBufferForRate(c.rate);
+        const int frames = LSoundRecDevice::FramesPerBufferForRate(c.rate);
         EXPECT_EQ(frames, c.frames) << c.rate;
-        EXPECT_EQ(LSoundRecLLCA::RecordCountFor(c.rate, frames), c.records) << c.rate;
+        EXPECT_EQ(LSoundRecDevice::RecordCountFor(c.rate, frames), c.records) << c.rate;
     }
 }
 
@@ -135,7 +135,7 @@ TEST(CaptureBuffers, DeviceFullScaleBecomesGraphFullScale)
 {
     const int in[] = {0x7FFFFFFF, -0x7FFFFFFF - 1, 0x7FFF0 << 12, 2047, 2048, -2049};
     int out[6];
-    LSoundRecLLCA::ConvertCapturedSamples(in, out, 6);
+    LSoundRecDevice::ConvertCapturedSamples(in, out, 6);
     EXPECT_EQ(out[0], 0x80000);
     EXPECT_EQ(out[1], -0x80000);
     EXPECT_EQ(out[2], 0x7FFF0);
@@ -148,7 +148,7 @@ class CaptureTest : public NullDeviceFixture {};
 
 TEST_F(CaptureTest, OpensForTheSinksRateAndReportsAMismatch)
 {
-    LSoundRecLLCA input;
+    LSoundRecDevice input;
     input.device = LSoundRecordDevice(NullAudioDevice::kInputName, 0);
     EXPECT_FALSE(input.Open(LSoundSink(new LDiscardSink(48000, 2)), nullptr));
     EXPECT_EQ(input.GetRateMismatch(), 1);
@@ -171,7 +171,7 @@ TEST_F(CaptureTest, OpensForTheSinksRateAndReportsAMismatch)
 
 TEST_F(CaptureTest, FullRingDropsAndCountsInsteadOfBlockingTheDevice)
 {
-    LSoundRecLLCA input;
+    LSoundRecDevice input;
     input.device = LSoundRecordDevice(NullAudioDevice::kInputName, 0);
     ASSERT_TRUE(input.Open(LSoundSink(new LDiscardSink(44100, 2)), nullptr));
     const int frames = input.GetFramesPerBuffer();
@@ -179,16 +179,16 @@ TEST_F(CaptureTest, FullRingDropsAndCountsInsteadOfBlockingTheDevice)
     // Nobody drains: the ring fills, then every further buffer is dropped at once.
     const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < input.GetRecordCount() + 3; ++i)
-        LSoundRecLLCA::AudioUnitInputCallback(&input, captured.data(), static_cast<uint32_t>(frames));
+        LSoundRecDevice::AudioUnitInputCallback(&input, captured.data(), static_cast<uint32_t>(frames));
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
     EXPECT_EQ(input.GetOverrunFrames(), 3u * static_cast<uint64_t>(frames));
 
     // Draining one record makes room for exactly one more buffer.
     ASSERT_EQ(input.GetReadRecord().filledFrames.load(), frames);
     input.ReleaseReadRecord();
-    LSoundRecLLCA::AudioUnitInputCallback(&input, captured.data(), static_cast<uint32_t>(frames));
+    LSoundRecDevice::AudioUnitInputCallback(&input, captured.data(), static_cast<uint32_t>(frames));
     EXPECT_EQ(input.GetOverrunFrames(), 3u * static_cast<uint64_t>(frames));
-    LSoundRecLLCA::AudioUnitInputCallback(&input, captured.data(), static_cast<uint32_t>(frames));
+    LSoundRecDevice::AudioUnitInputCallback(&input, captured.data(), static_cast<uint32_t>(frames));
     EXPECT_EQ(input.GetOverrunFrames(), 4u * static_cast<uint64_t>(frames));
 }
 

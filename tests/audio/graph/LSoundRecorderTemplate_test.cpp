@@ -1,7 +1,7 @@
 // The recorder on the null input stepped by the test: what it writes, voice
 // activation with its pre-roll, the maximum length, the trim, a stalled
 // device and a start that times out.
-#include "LSoundRecLLCA.h"
+#include "LSoundRecDevice.h"
 #include "LSoundRecorderTemplate.h"
 #include "PlayerTestSupport.h"
 
@@ -27,7 +27,7 @@ using platform::NullAudioDevice;
 
 namespace {
 
-using Recorder = LSoundRecorderTemplate<LSoundRecLLCA>;
+using Recorder = LSoundRecorderTemplate<LSoundRecDevice>;
 constexpr int kRate = 44100;
 constexpr int kBufferFrames = 4410; // the recorder's 0.1 s capture buffers at 44.1 kHz
 constexpr int kDeviceShift = 12;    // graph samples -> the device's 32-bit full scale
@@ -428,12 +428,12 @@ TEST_F(RecorderTest, MissingDeviceFailsAndClosesTheSink)
 }
 
 // An input whose device takes longer to open than the recorder waits.
-class SlowInput : public LSoundRecLLCA {
+class SlowInput : public LSoundRecDevice {
 public:
     bool Open(LSoundSink sink, LThread* thread)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        return LSoundRecLLCA::Open(sink, thread);
+        return LSoundRecDevice::Open(sink, thread);
     }
 };
 

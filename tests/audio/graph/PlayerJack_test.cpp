@@ -1,7 +1,7 @@
 // The whole playback path through PortAudio into JACK's dummy driver: feeder,
 // ring, device callback and reports. Skipped when jackd cannot start here.
 #include "LSoundPlayDevice.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
 #include "PlayerTestSupport.h"
 
@@ -53,7 +53,7 @@ TEST(PlayerJack, PlaysASineToTheEndThroughTheDummyDriver)
     Reports reports;
     LThreadRunOnMainThread::Init();
     {
-        LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+        LSoundPlayerTemplate<LSoundPlayerDevice> player;
         player.notify = &reports;
         LSoundPlayDevice device;
         device.listIndex = index;
@@ -61,7 +61,7 @@ TEST(PlayerJack, PlaysASineToTheEndThroughTheDummyDriver)
         player.GetPlayer().SetDevice(device);
         LSoundSource sine(new LSineSource(44100 / 2, 2, 0x3FFF8, 100));
         ASSERT_TRUE(player.Start(sine, 0));
-        EXPECT_EQ(player.GetPlayer().GetState(), LSoundPlayerLLCA::kStatePlaying);
+        EXPECT_EQ(player.GetPlayer().GetState(), LSoundPlayerDevice::kStatePlaying);
         EXPECT_GT(player.GetPlayer().GetLatencyFrames(), 0);
 
         auto& loop = platform::EventLoop::Main();

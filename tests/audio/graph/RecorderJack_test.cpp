@@ -1,7 +1,7 @@
 // The whole recording path through PortAudio from JACK's dummy driver: device
 // list, capture callback, capture ring, recorder thread and reports. Skipped
 // when jackd cannot start here.
-#include "LSoundRecLLCA.h"
+#include "LSoundRecDevice.h"
 #include "LSoundRecorderTemplate.h"
 
 #include "AudioDevice.h"
@@ -54,7 +54,7 @@ TEST(RecorderJack, RecordsFromTheDummyDriversCapturePorts)
     Reports reports;
     LThreadRunOnMainThread::Init();
     {
-        LSoundRecorderTemplate<LSoundRecLLCA> recorder;
+        LSoundRecorderTemplate<LSoundRecDevice> recorder;
         recorder.notify = &reports;
         recorder.GetInput().device = device;
         LSoundSink sink(new CountingSink);

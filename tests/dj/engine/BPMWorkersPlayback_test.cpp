@@ -8,7 +8,7 @@
 #include "support/EngineTestSupport.h"
 
 #include "LBeatDetection.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
 #include "LThreadRunOnMainThread.h"
 #include "VBPMDatabase.h"
@@ -40,7 +40,7 @@ constexpr bool kUnderrunsJudged = true;
 constexpr bool kUnderrunsJudged = true;
 #endif
 
-using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
+using Player = LSoundPlayerTemplate<LSoundPlayerDevice>;
 
 constexpr int kDecks = 2;
 constexpr int kWorkers = 4;

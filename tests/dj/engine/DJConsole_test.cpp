@@ -261,7 +261,7 @@ protected:
         }
         return true;
     }
-    static bool PeriodQueued(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
+    static bool PeriodQueued(LSoundPlayerTemplate<LSoundPlayerDevice>& player)
     {
         return player.GetPlayer().GetRing().QueuedFrames() >= uint32_t(kPeriodFrames);
     }
@@ -320,9 +320,9 @@ protected:
     }
     // Lets the player's feeder fill its ring (up to the queue's limit) until a
     // feeder block no longer fits, the devices standing.
-    static bool WaitFull(LSoundPlayerTemplate<LSoundPlayerLLCA>& player)
+    static bool WaitFull(LSoundPlayerTemplate<LSoundPlayerDevice>& player)
     {
-        constexpr uint32_t kBlockRoom = LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames;
+        constexpr uint32_t kBlockRoom = LSoundPlayerTemplate<LSoundPlayerDevice>::kFeederBlockFrames;
         auto& ring = player.GetPlayer().GetRing();
         const int limit = player.GetPlayer().GetQueueLimitFrames();
         const uint32_t full = limit > 0 ? uint32_t(limit) : ring.GetCapacityFrames();
@@ -1287,9 +1287,9 @@ TEST_F(ConsoleTest, WhileTheMixReplaysAfterAGainChangeDecksAndClipsCountFromWhat
     // The test keeps one hold of the (recursive) player lock, so the feeder
     // cannot replay anything before the positions are read.
     struct FeederHeldOff {
-        explicit FeederHeldOff(LSoundPlayerTemplate<LSoundPlayerLLCA>& p) : player(p) { player.LockOwner(); }
+        explicit FeederHeldOff(LSoundPlayerTemplate<LSoundPlayerDevice>& p) : player(p) { player.LockOwner(); }
         ~FeederHeldOff() { player.UnlockOwner(); }
-        LSoundPlayerTemplate<LSoundPlayerLLCA>& player;
+        LSoundPlayerTemplate<LSoundPlayerDevice>& player;
     } held(player);
     player.LockOwner(); // the console's own hold, which it lets go after the change
     console->SetCrossFadePosition(30);
@@ -2343,7 +2343,7 @@ TEST_F(ConsoleTest, AGainReMixThatSeeksADeckChainLeavesThePlayerLockFreeMeanwhil
             ++seeking;
             // The device plays on: the feeder must refill behind it.
             const uint32_t wroteBefore = ring.WriteIndex();
-            const uint32_t block = uint32_t(LSoundPlayerTemplate<LSoundPlayerLLCA>::kFeederBlockFrames) * channels;
+            const uint32_t block = uint32_t(LSoundPlayerTemplate<LSoundPlayerDevice>::kFeederBlockFrames) * channels;
             deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (ring.WriteIndex() - wroteBefore < block && std::chrono::steady_clock::now() < deadline) {
                 if (PeriodQueued(console->GetMainPlayer()) && NullAudioDevice::Step(1))
@@ -2930,7 +2930,7 @@ TEST_F(ConsoleTest, TheMicrophoneIsHeardOnTheMainDeviceAndItsLatencyIsKeptByTheT
 
     console->StopSpeaking();
     EXPECT_FALSE(microphone.IsSpeaking());
-    EXPECT_EQ(LSoundPlayerLLCA::kStateStopped, microphone.GetPlayer().GetPlayer().GetState());
+    EXPECT_EQ(LSoundPlayerDevice::kStateStopped, microphone.GetPlayer().GetPlayer().GetState());
 }
 
 // --- A recording that cannot start ---

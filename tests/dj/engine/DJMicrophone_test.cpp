@@ -39,14 +39,14 @@ TEST_F(Microphone, StartsAndStopsOnTheNullDevices)
     ASSERT_TRUE(LUserSettingSetString("Settings", "RecordVolume", "-6"));
     ASSERT_TRUE(microphone->StartSpeaking());
     EXPECT_TRUE(microphone->IsSpeaking());
-    EXPECT_NE(LSoundPlayerLLCA::kStateStopped, microphone->GetPlayer().GetPlayer().GetState());
+    EXPECT_NE(LSoundPlayerDevice::kStateStopped, microphone->GetPlayer().GetPlayer().GetState());
     EXPECT_NE(0, microphone->GetInput().GetState()) << "the input waits for the voice";
     EXPECT_EQ(-6, LSoundRecordDevice::_GetVolume(microphone->GetInput().GetInput().device).Get());
 
     ASSERT_TRUE(microphone->StartSpeaking()) << "starting again restarts cleanly";
     microphone->StopSpeaking();
     EXPECT_FALSE(microphone->IsSpeaking());
-    EXPECT_EQ(LSoundPlayerLLCA::kStateStopped, microphone->GetPlayer().GetPlayer().GetState());
+    EXPECT_EQ(LSoundPlayerDevice::kStateStopped, microphone->GetPlayer().GetPlayer().GetState());
     EXPECT_EQ(0, microphone->GetInput().GetState());
     microphone->StopSpeaking();
 }
@@ -75,11 +75,11 @@ TEST_F(Microphone, LatencyControlDropsLongQueuesAndRefillsShortOnes)
     }
     ASSERT_EQ(DJMicrophone::kLatencyPaused, action);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50)) << "no sleep";
-    EXPECT_NE(0, microphone->GetPlayer().GetPlayer().GetState() & LSoundPlayerLLCA::kStatePausedBit);
+    EXPECT_NE(0, microphone->GetPlayer().GetPlayer().GetState() & LSoundPlayerDevice::kStatePausedBit);
     EXPECT_EQ(DJMicrophone::kLatencyKept, microphone->ControlLatency()) << "already waiting";
     EXPECT_FALSE(microphone->ResumeIfDue(before));
     EXPECT_TRUE(microphone->ResumeIfDue(before + std::chrono::milliseconds(DJMicrophone::kRefillMs + 50)));
-    EXPECT_EQ(0, microphone->GetPlayer().GetPlayer().GetState() & LSoundPlayerLLCA::kStatePausedBit);
+    EXPECT_EQ(0, microphone->GetPlayer().GetPlayer().GetState() & LSoundPlayerDevice::kStatePausedBit);
     EXPECT_FALSE(microphone->ResumeIfDue(before + std::chrono::seconds(5))) << "resumed once";
 }
 

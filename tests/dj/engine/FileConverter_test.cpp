@@ -116,7 +116,7 @@ protected:
 // Answers the low-disk alert as a user would.
 class ScriptedUI : public FileConversionUI {
 public:
-    int RunAlert(OpaqueWindowPtr*, const char* title, const char* message, const char* checkBox, const char* cancel,
+    int RunAlert(LWindow*, const char* title, const char* message, const char* checkBox, const char* cancel,
                  const char* ok, bool& checked) override
     {
         shown.push_back({title, message, checkBox, cancel, ok});

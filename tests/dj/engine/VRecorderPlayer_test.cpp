@@ -2,7 +2,7 @@
 // virtual time: across random resyncs the file holds what the device rendered.
 #include "../../audio/graph/PlayerTestSupport.h"
 #include "EventLoop.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
 #include "LThreadRunOnMainThread.h"
 #include "LWaveFile.h"
@@ -17,7 +17,7 @@
 namespace {
 
 using platform::NullAudioDevice;
-using Player = LSoundPlayerTemplate<LSoundPlayerLLCA>;
+using Player = LSoundPlayerTemplate<LSoundPlayerDevice>;
 constexpr int kOutShift = LCARingBuffer::kOutputShiftBits;
 
 class RecorderBehindPlayer : public NullDeviceFixture {

@@ -286,7 +286,7 @@ TEST_F(BPMEditDlgTest, OkShowsEachRefusalAtItsControlAndKeepsTheCallersValuesUnt
             dialog.SetText(VBPMEditDlg::kIdBPMField, s.bpm);
             dialog.SetText(VBPMEditDlg::kIdOffset, s.offset);
             dialog.SendCommand(kCmdOk);
-            LMacBubbleTip& tip = dialog.GetBubbleTip();
+            LBubbleTip& tip = dialog.GetBubbleTip();
             seen.push_back({ tip.GetTitle(), tip.GetText(), dialog.GetGtkWindow() != nullptr && !dialog.bClosed,
                              bpm });
         }

@@ -224,8 +224,8 @@ TEST_F(BottomPanel, TipsNameTheKeyOnlyOfCommandsThatHaveOne)
     ASSERT_TRUE(strip.Init(owner));
     EXPECT_STREQ(LWindow::GetToolText(strip.FindControl(1361)), "Download samples from the ORV Sound Library");
     const LKeyToCommandMap keys[] = {
-        { LKey::Char(u'O', LKey::kModCommand), 1398 }, // add samples
-        { LKey::Char(u'D', LKey::kModCommand), 1399 }, // clear samples
+        { LKey::Char(u'O', LKey::kModCtrl), 1398 }, // add samples
+        { LKey::Char(u'D', LKey::kModCtrl), 1399 }, // clear samples
     };
     char ctrlO[LKey::kDescriptionBytes], ctrlD[LKey::kDescriptionBytes];
     keys[0].key.GetDescription(ctrlO);
@@ -330,7 +330,7 @@ TEST_F(BottomPanel, EffectStripSitsBelowItsTopLineAndSendsTheEffectCommands)
     owner.commands.clear();
     strip.Command(1710, 0);
     EXPECT_TRUE(owner.commands.empty()) << "export acts only after its press";
-    const LKeyToCommandMap keys[] = { { LKey::Char(u'E', LKey::kModCommand), 1697 } };
+    const LKeyToCommandMap keys[] = { { LKey::Char(u'E', LKey::kModCtrl), 1697 } };
     strip.iAddCommand = 1697;
     strip.iRemoveCommand = 1700;
     strip.UpdateToolTips(keys, 1);

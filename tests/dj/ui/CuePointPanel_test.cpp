@@ -239,8 +239,8 @@ TEST_F(CuePointPanelTest, BeatLoopTipsNameTheStoredLength)
 TEST_F(CuePointPanelTest, CueTipsNameTheKeyOfTheDecksCueCommand)
 {
     const LKeyToCommandMap keys[] = {
-        { LKey::Char(u'1', LKey::kModCommand), Panel::kFirstCueKeyCommandA + 2 },
-        { LKey::Char(u'2', LKey::kModCommand), Panel::kFirstCueKeyCommandB + 3 },
+        { LKey::Char(u'1', LKey::kModCtrl), Panel::kFirstCueKeyCommandA + 2 },
+        { LKey::Char(u'2', LKey::kModCtrl), Panel::kFirstCueKeyCommandB + 3 },
     };
     LMainMenu::SetMenuFromMainWindow(host, nullptr, 0, keys, 2);
     char keyA[LKey::kDescriptionBytes], keyB[LKey::kDescriptionBytes];

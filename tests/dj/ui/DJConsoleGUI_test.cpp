@@ -126,7 +126,7 @@ protected:
         ASSERT_TRUE(engine->IsDeckPlaying(position));
     }
 
-    LMacBubbleTip& Tip() { return host.GetBubbleTip(); }
+    LBubbleTip& Tip() { return host.GetBubbleTip(); }
     bool TipShows(const char* text) { return Tip().IsShown() && std::string(Tip().GetText()) == text; }
     std::string ToolText(int id) { return LWindow::GetToolText(strip->FindControl(id)); }
     int Refusals()
@@ -511,18 +511,18 @@ TEST_F(DJConsoleGUITest, TipsNameTheKeysOfTheirCommands)
     const LKey left = LKey::Special(0x7B), right = LKey::Special(0x7C);
     mainWindow.keys = {
         { 1563, { "Crossfade Left", left } },  { 1564, { "Crossfade Right", right } },
-        { 1370, { "Toggle Auto Play Mode", LKey::Char('P', LKey::kModCommand) } },
+        { 1370, { "Toggle Auto Play Mode", LKey::Char('P', LKey::kModCtrl) } },
         { 1373, { "Toggle Shuffle Mode", LKey() } },
-        { 1374, { "Record", LKey::Char('R', LKey::kModCommand) } },
+        { 1374, { "Record", LKey::Char('R', LKey::kModCtrl) } },
         { 1583, { "Main Volume Up", LKey::Char('M') } },
         { 1376, { "Toggle Safe Live Mode", LKey() } },
-        { 1566, { "Auto Fade to Deck B", LKey::Char('B', LKey::kModCommand) } },
+        { 1566, { "Auto Fade to Deck B", LKey::Char('B', LKey::kModCtrl) } },
     };
     strip->UpdateToolTips();
     char ctrlP[LKey::kDescriptionBytes], ctrlR[LKey::kDescriptionBytes], ctrlB[LKey::kDescriptionBytes];
-    LKey::Char('P', LKey::kModCommand).GetDescription(ctrlP);
-    LKey::Char('B', LKey::kModCommand).GetDescription(ctrlB);
-    LKey::Char('R', LKey::kModCommand).GetDescription(ctrlR);
+    LKey::Char('P', LKey::kModCtrl).GetDescription(ctrlP);
+    LKey::Char('B', LKey::kModCtrl).GetDescription(ctrlB);
+    LKey::Char('R', LKey::kModCtrl).GetDescription(ctrlR);
     const struct {
         int id;
         std::string tip;

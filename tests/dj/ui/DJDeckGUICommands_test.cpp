@@ -458,7 +458,7 @@ TEST_F(DJDeckGUICommands, DraggingTheVolumeShowsTheLevelInABubble)
     const int width = panel.GetLayout().volume.width;
     const int y = panel.GetLayout().volume.height / 2;
     const int knob = slider.KnobLeftForWidth(width);
-    LMacBubbleTip& bubble = panel.GetBubbleTip();
+    LBubbleTip& bubble = panel.GetBubbleTip();
     bubble.Hide(false);
     MovePointer(area, knob + 9, y);
     HoldLeftButton(true);

@@ -7,7 +7,7 @@
 #include "DJWaveDetailed.h"
 #include "DJWavePreview.h"
 #include "LMemorySource.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LSoundPlayerTemplate.h"
 #include "LThreadRunOnMainThread.h"
 #include "PinnedFonts.h"
@@ -345,7 +345,7 @@ TEST_F(PlaybackWithWaveforms, ADeckPlaysWithoutUnderrunsWhileFourWorkersReadTwoL
     ASSERT_TRUE(playing.Load(beats.c_str(), 0, 0));
     ASSERT_TRUE(deckA.Load(first.c_str(), 0, 0));
     ASSERT_TRUE(deckB.Load(second.c_str(), 0, 0));
-    LSoundPlayerTemplate<LSoundPlayerLLCA> player;
+    LSoundPlayerTemplate<LSoundPlayerDevice> player;
     LSoundSource chain = playing.OpenSource();
     ASSERT_TRUE(player.Start(chain, 0));
     // Judged from a filled queue on: a host loaded by parallel builds may be

@@ -316,7 +316,7 @@ TEST_F(SoundClipGUITest, EveryAdderIsRefusedAtThirtyTwoRowsAndTheMenuSaysSo)
           { { VSoundClipGUI::kCmdRemoveSelected, true }, { VSoundClipGUI::kCmdEditBPM, false },
             { VSoundClipGUI::kCmdMoveToTop, false } } },
     };
-    const LKeyToCommandMap keys[] = { { LKey::Char(u'O', LKey::kModCommand), VSoundClipGUI::kCmdKeyAddSamples } };
+    const LKeyToCommandMap keys[] = { { LKey::Char(u'O', LKey::kModCtrl), VSoundClipGUI::kCmdKeyAddSamples } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list.ClearAllClips();
@@ -566,7 +566,7 @@ TEST_F(SoundClipGUITest, StopAllMoveToTopAndTheTipsActOnTheRowsTheyName)
         SCOPED_TRACE(int(c.result));
         list.BubbleTipHide();
         list.EvSyncAlert(2, c.result);
-        LMacBubbleTip& tip = list.GetBubbleTip();
+        LBubbleTip& tip = list.GetBubbleTip();
         EXPECT_EQ(tip.IsShown(), c.text != nullptr);
         if (c.text != nullptr)
             EXPECT_STREQ(tip.GetText(), c.text);

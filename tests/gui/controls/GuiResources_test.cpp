@@ -62,25 +62,25 @@ TEST(GuiResources, SetNameConvertsTheSizeOnlyWhenTheFaceChanges)
 TEST(GuiResources, FontsAreFoundByFamilyFullAndPostScriptNameInAnyCase)
 {
     int32_t family = 0;
-    ASSERT_TRUE(LGetMacFontID(family, "DejaVu Sans", true));
+    ASSERT_TRUE(LGetFontID(family, "DejaVu Sans", true));
     for (const char* name : {"dejavu sans", "DEJAVU SANS", "DejaVuSans", "dejavusans", "DEJAVUSANS"}) {
         int32_t id = 0;
-        EXPECT_TRUE(LGetMacFontID(id, name, true)) << name;
+        EXPECT_TRUE(LGetFontID(id, name, true)) << name;
         EXPECT_EQ(id, family) << name;
     }
     char buffer[260];
-    ASSERT_TRUE(LGetMacFontName(buffer, sizeof buffer, family, kFontNamePostScript));
+    ASSERT_TRUE(LGetFontName(buffer, sizeof buffer, family, kFontNamePostScript));
     EXPECT_STREQ(buffer, "DejaVuSans");
-    ASSERT_TRUE(LGetMacFontName(buffer, sizeof buffer, family, kFontNameStyle));
+    ASSERT_TRUE(LGetFontName(buffer, sizeof buffer, family, kFontNameStyle));
     EXPECT_EQ(strcasecmp(buffer, "Book") == 0 || strcasecmp(buffer, "Regular") == 0, true) << buffer;
     // A style of the family by its own full name.
     int32_t bold = 0;
-    ASSERT_TRUE(LGetMacFontID(bold, "DejaVu Sans Bold", true));
+    ASSERT_TRUE(LGetFontID(bold, "DejaVu Sans Bold", true));
     EXPECT_NE(bold, family);
     int32_t none = 0;
-    EXPECT_FALSE(LGetMacFontID(none, "No Such Face", true));
-    EXPECT_FALSE(LGetMacFontID(none, "", true));
-    EXPECT_FALSE(LGetMacFontName(buffer, sizeof buffer, 0, kFontNameFamily));
+    EXPECT_FALSE(LGetFontID(none, "No Such Face", true));
+    EXPECT_FALSE(LGetFontID(none, "", true));
+    EXPECT_FALSE(LGetFontName(buffer, sizeof buffer, 0, kFontNameFamily));
     EXPECT_STREQ(buffer, "");
 }
 
@@ -92,7 +92,7 @@ TEST(GuiResources, InstalledFamiliesAreListedOnceSortedByFullName)
         const std::string family = it.GetFontName();
         dejaVuSans += family == "DejaVu Sans";
         char full[260];
-        ASSERT_TRUE(LGetMacFontName(full, sizeof full, it.GetFontID(), kFontNameFull)) << family;
+        ASSERT_TRUE(LGetFontName(full, sizeof full, it.GetFontID(), kFontNameFull)) << family;
         EXPECT_LE(strcasecmp(previous.c_str(), full), 0) << previous << " then " << full;
         previous = full;
     }

@@ -67,8 +67,8 @@ TEST_F(ToolTips, KeySuffixComesFromTheFirstMatchingEntryOnly)
 {
     GtkWidget* button = window._AddButton(31, "Play", LButtonFlags(), 10, 10, 80, 20);
     const LKeyToCommandMap keys[] = {
-        { LKey::Char(u'A', LKey::kModCommand), 7 },
-        { LKey::Char(u'P', LKey::kModCommand), 31 },
+        { LKey::Char(u'A', LKey::kModCtrl), 7 },
+        { LKey::Char(u'P', LKey::kModCtrl), 31 },
         { LKey::Char(u'Q', LKey::kModShift), 31 },
     };
     struct Case {
@@ -110,7 +110,7 @@ TEST_F(ToolTips, PaintControlUnderThePointerShowsTheBubbleTipBelowIt)
     WarpPointerInto(view, 60, 40, sx, sy);
     window.AddTool(view, "Gain 3 dB", nullptr, nullptr, 0);
     ASSERT_TRUE(window.BubbleTipHasActiveBubble());
-    LMacBubbleTip& tip = window.GetBubbleTip();
+    LBubbleTip& tip = window.GetBubbleTip();
     EXPECT_EQ(tip.GetX(), sx);
     EXPECT_EQ(tip.GetY(), sy + LWindow::kToolTipBelowPointerPixels);
     EXPECT_STREQ(tip.GetText(), "Gain 3 dB");

@@ -2,7 +2,7 @@
 // program draws for its windows today, at every size, and the windows carry
 // the program's class so the desktop finds its entry and icon.
 #include "LAppIcon.h"
-#include "LBundle.h"
+#include "LAppFolder.h"
 #include "LGuiInit.h"
 
 #include <cairo.h>

@@ -27,7 +27,7 @@ TEST(BubbleTips, PlacementBesideAControl)
     };
     for (const Case& c : cases) {
         int x = 0, y = 0;
-        LMacBubbleTip::PlaceBesideControl(c.anchor, c.width, c.height, monitor, x, y);
+        LBubbleTip::PlaceBesideControl(c.anchor, c.width, c.height, monitor, x, y);
         EXPECT_EQ(x, c.x) << c.name;
         EXPECT_EQ(y, c.y) << c.name;
     }
@@ -46,7 +46,7 @@ TEST(BubbleTips, ClampingKeepsTheTipOnItsMonitor)
         { "a second monitor: its own start", 1200, 50, 1280, 2560, 1280 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LMacBubbleTip::ClampToMonitor(c.coordinate, c.size, c.start, c.end), c.expected) << c.name;
+        EXPECT_EQ(LBubbleTip::ClampToMonitor(c.coordinate, c.size, c.start, c.end), c.expected) << c.name;
 }
 
 TEST(BubbleTips, BoxSizeFollowsTitleAndText)
@@ -62,7 +62,7 @@ TEST(BubbleTips, BoxSizeFollowsTitleAndText)
     };
     for (const Case& c : cases) {
         int w = 0, h = 0;
-        LMacBubbleTip::BoxSize(c.titleW, c.titleH, c.textW, c.textH, w, h);
+        LBubbleTip::BoxSize(c.titleW, c.titleH, c.textW, c.textH, w, h);
         EXPECT_EQ(w, c.width) << c.name;
         EXPECT_EQ(h, c.height) << c.name;
     }
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(BubbleTipWindow, EmptyTipIsSixteenByEight)
 {
-    LMacBubbleTip& tip = window.GetBubbleTip();
+    LBubbleTip& tip = window.GetBubbleTip();
     tip.Show(window, 100, 100, nullptr, nullptr);
     ASSERT_TRUE(tip.IsShown());
     EXPECT_EQ(tip.GetWidth(), 16);
@@ -110,7 +110,7 @@ TEST_F(BubbleTipWindow, NoTipWhileAPopupMenuIsOpenOrTheWindowIsDisabled)
 
 TEST_F(BubbleTipWindow, TimerAndClickHideTheTip)
 {
-    LMacBubbleTip& tip = window.GetBubbleTip();
+    LBubbleTip& tip = window.GetBubbleTip();
     tip.Show(window, 100, 100, "Sync", "Deck B has no BPM yet");
     ASSERT_TRUE(tip.IsShown());
     EXPECT_TRUE(tip.IsTimerPending());
@@ -133,7 +133,7 @@ TEST_F(BubbleTipWindow, TimerAndClickHideTheTip)
 
 TEST_F(BubbleTipWindow, MoveKeepsTitleAndTextAndTextsAreCutOnACharacter)
 {
-    LMacBubbleTip& tip = window.GetBubbleTip();
+    LBubbleTip& tip = window.GetBubbleTip();
     std::string title;
     while (title.size() < 300)
         title += "\xC3\xA9"; // U+00E9
@@ -165,7 +165,7 @@ TEST_F(BubbleTipWindow, TipBesideAControlIsDrawnOnItsLightBox)
     GtkWidget* control = window._AddButton(12, "Sync", LButtonFlags(), 200, 100, 80, 24);
     ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(control); }));
     window.PopupControlDataInvalid(12, "Enter a value from 1 to 999.", "BPM");
-    LMacBubbleTip& tip = window.GetBubbleTip();
+    LBubbleTip& tip = window.GetBubbleTip();
     ASSERT_TRUE(tip.IsShown());
     int ox = 0, oy = 0, cx = 0, cy = 0;
     gdk_window_get_origin(gtk_widget_get_window(window.GetGtkWindow()), &ox, &oy);

@@ -12,16 +12,16 @@ protected:
     {
         REQUIRE_EDIT_GUI();
         UsePrivateClipboard();
-        ASSERT_TRUE(board.CreateClipboardPasteBoard());
+        ASSERT_TRUE(board.BindClipboard());
     }
     // Takes the clipboard with one format of exactly these bytes.
     void Offer(const char* type, const std::vector<uint8_t>& bytes)
     {
-        ASSERT_TRUE(board.ClearPasteBoard());
-        ASSERT_EQ(board.CopyAppleFormat(type, bytes), bytes.size());
+        ASSERT_TRUE(board.ClearClipboard());
+        ASSERT_EQ(board.CopyFormat(type, bytes), bytes.size());
     }
 
-    LMacPasteBoard board;
+    LTypedClipboard board;
 };
 
 TEST_F(Clipboard, TextRoundTripsAndIsOfferedAsEveryTextTarget)
@@ -57,7 +57,7 @@ TEST_F(Clipboard, RichTextOnlyIsRtfButNotText)
 
 TEST_F(Clipboard, EmptyClipboardPastesNothing)
 {
-    ASSERT_TRUE(board.ClearPasteBoard());
+    ASSERT_TRUE(board.ClearClipboard());
     EXPECT_FALSE(LClipboardHasText());
     EXPECT_FALSE(LClipboardHasRTF());
     LStringLongTemplate<char> text("stale");

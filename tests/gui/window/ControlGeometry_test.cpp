@@ -12,7 +12,7 @@ namespace {
 Rect Frame(const LWindow& w, int id)
 {
     Rect r {};
-    w._GetControlPositionMac(w.FindControl(id), r.x, r.y);
+    w._GetControlRootPosition(w.FindControl(id), r.x, r.y);
     r.width = w.GetControlWidthPixels(id);
     r.height = w.GetControlHeightPixels(id);
     return r;

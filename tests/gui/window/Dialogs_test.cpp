@@ -194,7 +194,7 @@ TEST(Dialogs, KeyChangeIgnoresReturnAndLoneModifiersAndTakesTheCombination)
         { "Ctrl+Shift+P after Return and modifiers",
           { { GDK_KEY_Return, 0 }, { GDK_KEY_Shift_L, 0 }, { GDK_KEY_Control_L, GDK_SHIFT_MASK },
             { GDK_KEY_p, GDK_CONTROL_MASK | GDK_SHIFT_MASK } },
-          true, LKey::Char(u'P', LKey::kModCommand | LKey::kModShift) },
+          true, LKey::Char(u'P', LKey::kModCtrl | LKey::kModShift) },
         { "F5", { { GDK_KEY_F5, 0 } }, true, LKey() },
         { "Escape cancels", { { GDK_KEY_Alt_L, 0 }, { GDK_KEY_Escape, 0 } }, false, LKey() },
     };

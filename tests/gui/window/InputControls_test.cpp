@@ -224,13 +224,13 @@ TEST_F(InputControls, ContextMenuOffersWhatTheFieldAndClipboardAllow)
     w.SelectChars(kIdPlain, 1, 1);
     RunContextMenu(w, kIdPlain, -1, offer);
     EXPECT_EQ(offer, (MenuOffer { false, false, true }));
-    LMacPasteBoard board;
-    ASSERT_TRUE(board.CreateClipboardPasteBoard());
-    ASSERT_TRUE(board.ClearPasteBoard());
+    LTypedClipboard board;
+    ASSERT_TRUE(board.BindClipboard());
+    ASSERT_TRUE(board.ClearClipboard());
     RunContextMenu(w, kIdPlain, -1, offer);
     EXPECT_EQ(offer, (MenuOffer { false, false, false }));
     const char rtf[] = "{\\rtf1 x}";
-    board.CopyAppleFormat("public.rtf", rtf, sizeof rtf - 1);
+    board.CopyFormat("public.rtf", rtf, sizeof rtf - 1);
     RunContextMenu(w, kIdPlain, -1, offer);
     EXPECT_EQ(offer, (MenuOffer { false, false, true }));
     // A selection can be cut; the change is reported.

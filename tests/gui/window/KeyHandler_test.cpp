@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMarker = 7001;
 
-struct KeyDialog : public LMacKeyDialog<LDialog> {
+struct KeyDialog : public LKeyDialog<LDialog> {
     std::vector<LKey> downs, ups, repeats;
     int cancels = 0;
     std::vector<int> commands;
@@ -21,7 +21,7 @@ struct KeyDialog : public LMacKeyDialog<LDialog> {
     bool EvKeyDown(LKey key) override
     {
         downs.push_back(key);
-        return LMacKeyDialog<LDialog>::EvKeyDown(key);
+        return LKeyDialog<LDialog>::EvKeyDown(key);
     }
     bool EvKeyUp(LKey key) override { ups.push_back(key); return false; }
     bool EvKeyRepeat(LKey key) override { repeats.push_back(key); return false; }
@@ -124,13 +124,13 @@ TEST_F(KeyHandler, KeyTablesRunTheirCommandAndAreInertWhileAMenuIsOpen)
 {
     KeyDialog dialog;
     Open(dialog, false, "KeyHandler_table");
-    const LKeyToCommandMap table[] = { { LKey::Char(u'K', LKey::kModCommand), 501 } };
-    EXPECT_TRUE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'K', LKey::kModCommand), table, 1));
+    const LKeyToCommandMap table[] = { { LKey::Char(u'K', LKey::kModCtrl), 501 } };
+    EXPECT_TRUE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'K', LKey::kModCtrl), table, 1));
     EXPECT_EQ(dialog.commands, std::vector<int>{ 501 });
     // Caps Lock is no part of the key.
-    EXPECT_TRUE(LKeyHandler::MapKeyToCommand(dialog, LKey(LKey::Char(u'K', LKey::kModCommand).code, true), table, 1));
+    EXPECT_TRUE(LKeyHandler::MapKeyToCommand(dialog, LKey(LKey::Char(u'K', LKey::kModCtrl).code, true), table, 1));
     EXPECT_EQ(dialog.commands.size(), 2u);
-    EXPECT_FALSE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'J', LKey::kModCommand), table, 1));
+    EXPECT_FALSE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'J', LKey::kModCtrl), table, 1));
 
     // An open menu.
     GtkWidget* menu = LMenu::Create();
@@ -141,8 +141,8 @@ TEST_F(KeyHandler, KeyTablesRunTheirCommandAndAreInertWhileAMenuIsOpen)
     gdk_event_free(trigger);
     EXPECT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(menu); }));
     EXPECT_TRUE(LMainMenu::IsMenuOpen());
-    EXPECT_FALSE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'K', LKey::kModCommand), table, 1));
-    EXPECT_FALSE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'W', LKey::kModCommand), nullptr, 0));
+    EXPECT_FALSE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'K', LKey::kModCtrl), table, 1));
+    EXPECT_FALSE(LKeyHandler::MapKeyToCommand(dialog, LKey::Char(u'W', LKey::kModCtrl), nullptr, 0));
     dialog.Settle();
     EXPECT_EQ(dialog.commands.size(), 3u); // the marker only
     EXPECT_EQ(dialog.cancels, 0);

@@ -130,10 +130,10 @@ TEST(KeyDescriptions, StoredKeysReadTheSameWithoutAnEvent)
     const Case cases[] = {
         { LKey(), "" },
         { LKey::Special(LKey::kKeySpace), "␣" },
-        { LKey::Char(u' ', LKey::kModCommand | LKey::kModShift), "Shift+Ctrl+Space" },
+        { LKey::Char(u' ', LKey::kModCtrl | LKey::kModShift), "Shift+Ctrl+Space" },
         { LKey(0x00030000), "Shift+Ctrl" },
         { LKey::Special(200), "Unknown" },
-        { LKey::Char(u'A', LKey::kModShift | LKey::kModCommand), "Shift+Ctrl+A" },
+        { LKey::Char(u'A', LKey::kModShift | LKey::kModCtrl), "Shift+Ctrl+A" },
         { LKey::Char(u'É'), "É" },
     };
     for (const Case& c : cases) {

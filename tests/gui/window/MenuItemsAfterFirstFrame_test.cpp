@@ -24,7 +24,7 @@ const LMenuItem kTable[] = {
     { kCmdLoop, "Loop" }, { 10, "Ten" },    { -1, nullptr },
 };
 
-const LKeyToCommandMap kKeys[] = { { LKey::Char(u'F', LKey::kModCommand), kCmdFind } };
+const LKeyToCommandMap kKeys[] = { { LKey::Char(u'F', LKey::kModCtrl), kCmdFind } };
 
 class MenuWindow : public LMainWindow {
 public:

@@ -44,8 +44,8 @@ const LMenuItem kTable[] = {
 };
 
 const LKeyToCommandMap kKeys[] = {
-    { LKey::Char(u'O', LKey::kModCommand), kCmdOpen },
-    { LKey::Char(u'F', LKey::kModCommand | LKey::kModShift), kCmdFind },
+    { LKey::Char(u'O', LKey::kModCtrl), kCmdOpen },
+    { LKey::Char(u'F', LKey::kModCtrl | LKey::kModShift), kCmdFind },
     { LKey::Char(u'L'), kCmdLoop },
 };
 
@@ -330,10 +330,10 @@ TEST_F(Menus, TheMainWindowRunsAShortcutKeyOnce)
     main->Settle();
     EXPECT_EQ(main->Ran(kCmdOpen), 1);
     // The Window menu's own keys work here as well.
-    EXPECT_EQ(LMainMenu::CommandForKey(LKey::Char(u'M', LKey::kModCommand)), LCommandCode("mini"));
+    EXPECT_EQ(LMainMenu::CommandForKey(LKey::Char(u'M', LKey::kModCtrl)), LCommandCode("mini"));
 }
 
-struct EntryDialog : public LMacKeyDialog<LDialog> {
+struct EntryDialog : public LKeyDialog<LDialog> {
 };
 
 TEST_F(Menus, AFocusedEntryInADialogTypesTheShortcutsCharacter)

@@ -8,7 +8,7 @@
 #include "EventLoop.h"
 #include "LBeatDetection.h"
 #include "LProcessInterface.h"
-#include "LSoundPlayerLLCA.h"
+#include "LSoundPlayerDevice.h"
 #include "LThreadRunOnMainThread.h"
 #include "NullAudioDevice.h"
 #include "VSoundProcessChain.h"

@@ -5,7 +5,7 @@
 
 #include "Clipboard.h"
 #include "LClipboard.h"
-#include "LMacPasteBoard.h"
+#include "LTypedClipboard.h"
 #include "LStringLongTemplate.h"
 #include "support/ControlTestWindow.h"
 #include "support/KeyTestSupport.h"

@@ -1,0 +1,30 @@
+#pragma once
+// Where the program keeps its resources. Installed, the program is
+// <prefix>/bin/vorndj and its resources are <prefix>/share/vorn; run from the
+// build tree, <build>/share/vorn when staged there, else the source tree's
+// share/vorn. VORN_RESOURCES_DIR overrides both.
+
+#include <cstddef>
+#include <string>
+
+// The program's reverse-DNS name: its settings domain, the desktop entry's
+// and icon's file names, the windows' class, the one-instance socket.
+constexpr const char* kLApplicationId = "com.orvsoftware.vorn";
+// Where the helper programs (decoders, encoders) are installed, below the
+// prefix; in the build tree they sit beside the executable.
+constexpr const char* kLHelperProgramsUnderPrefix = "libexec/vorn";
+
+// The resources folder's absolute path into out (at most size bytes with the
+// NUL); empty, and false, when there is none.
+bool LGetInstalledApplicationResourcesFolder(char* out, size_t size);
+// The library's own resource files: the resources folder + "/resources"
+// (out: 260 bytes).
+void LGetInstalledApplicationDUDResourcesFolder(char* out);
+// True when the program has a resources folder (installed, staged, or named
+// by VORN_RESOURCES_DIR), false for a bare executable.
+bool LHasApplicationResources();
+// The helper program `name`: beside the running executable or in the bin
+// folder beside its folder (the build tree's bin/ and tests/), else in
+// <prefix>/libexec/vorn for an executable in <prefix>/bin (installed). Empty
+// when none holds an executable of that name.
+std::string LFindHelperProgram(const char* name);
