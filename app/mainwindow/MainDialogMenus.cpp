@@ -19,22 +19,22 @@ public:
     const LKeyToCommandMap* Map(unsigned long& count) override
     {
         static constexpr LKeyToCommandMap kKeys[] = {
-            { LKey::Char(u'Q', LKey::kModCommand), kCmdQuit },
-            { LKey::Char(u'Z', LKey::kModCommand), LCommandCode("undo") },
-            { LKey::Char(u'Z', LKey::kModCommand | LKey::kModShift), LCommandCode("redo") },
-            { LKey::Char(u'X', LKey::kModCommand), LCommandCode("cut ") },
-            { LKey::Char(u'C', LKey::kModCommand), LCommandCode("copy") },
-            { LKey::Char(u'V', LKey::kModCommand), LCommandCode("past") },
-            { LKey::Char(u'A', LKey::kModCommand), LCommandCode("sall") },
-            { LKey::Char(u'O', LKey::kModCommand), MainCommand::kCmdAddMusicFiles },
-            { LKey::Char(u'O', LKey::kModOption), MainCommand::kCmdAddDeckEffect },
-            { LKey::Char(u'P', LKey::kModCommand), MainCommand::kAutoPlay },
-            { LKey::Char(u'S', LKey::kModCommand), MainCommand::kShuffle },
-            { LKey::Char(u'R', LKey::kModCommand), MainCommand::kCmdRecord },
-            { LKey::Char(u'E', LKey::kModCommand), MainCommand::kCmdMasterEffects },
-            { LKey::Char(u'L', LKey::kModCommand), MainCommand::kSafeLiveMode },
-            { LKey::Char(u'N', LKey::kModCommand), MainCommand::kCmdMicrophone },
-            { LKey::Char(u',', LKey::kModCommand), LCommandCode("pref") },
+            { LKey::Char(u'Q', LKey::kModCtrl), kCmdQuit },
+            { LKey::Char(u'Z', LKey::kModCtrl), LCommandCode("undo") },
+            { LKey::Char(u'Z', LKey::kModCtrl | LKey::kModShift), LCommandCode("redo") },
+            { LKey::Char(u'X', LKey::kModCtrl), LCommandCode("cut ") },
+            { LKey::Char(u'C', LKey::kModCtrl), LCommandCode("copy") },
+            { LKey::Char(u'V', LKey::kModCtrl), LCommandCode("past") },
+            { LKey::Char(u'A', LKey::kModCtrl), LCommandCode("sall") },
+            { LKey::Char(u'O', LKey::kModCtrl), MainCommand::kCmdAddMusicFiles },
+            { LKey::Char(u'O', LKey::kModAlt), MainCommand::kCmdAddDeckEffect },
+            { LKey::Char(u'P', LKey::kModCtrl), MainCommand::kAutoPlay },
+            { LKey::Char(u'S', LKey::kModCtrl), MainCommand::kShuffle },
+            { LKey::Char(u'R', LKey::kModCtrl), MainCommand::kCmdRecord },
+            { LKey::Char(u'E', LKey::kModCtrl), MainCommand::kCmdMasterEffects },
+            { LKey::Char(u'L', LKey::kModCtrl), MainCommand::kSafeLiveMode },
+            { LKey::Char(u'N', LKey::kModCtrl), MainCommand::kCmdMicrophone },
+            { LKey::Char(u',', LKey::kModCtrl), LCommandCode("pref") },
         };
         count = std::size(kKeys);
         return kKeys;
