@@ -9,8 +9,12 @@
 class VFloatingVideoControls : public VFloatingWindow, public LInterWinMessageHandler {
 public:
     static constexpr const char* kSection = "FloatingVideoControls";
-    static constexpr int kCloseCommand = 1776;
-    static constexpr int kMessages[] = { 49, 56, 57, 65, 66, 67, 68, 70, 71 };
+    static constexpr int kCloseCommand = VideoCommand::kCmdDockVideo;
+    static constexpr int kMessages[] = { VideoCommand::kMessageVideoComment,  VideoCommand::kMessageVideoPlayCount,
+                                         VideoCommand::kMessageVideosDropped, VideoCommand::kMessageShowVideo,
+                                         VideoCommand::kMessageSeekVideo,     VideoCommand::kMessageVideoPosition,
+                                         VideoCommand::kMessageSwapVideos,    VideoCommand::kMessageVideoEnded,
+                                         VideoCommand::kMessageVideoSortCompleted };
 
     ~VFloatingVideoControls() override;
     // The first call keeps the library the panel shows.

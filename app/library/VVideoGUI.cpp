@@ -5,12 +5,6 @@
 #include "LPlayList.h"
 #include "VVideoLibrary.h"
 
-namespace {
-
-constexpr int kPanelFaceColour = 13;
-
-} // namespace
-
 VVideoGUI::VVideoGUI() : LEmbeddedWindow(false, false) { }
 
 VVideoGUI::~VVideoGUI()
@@ -27,7 +21,7 @@ bool VVideoGUI::Init(LWindow& parent, LPlayList& list)
 
 void VVideoGUI::InitDialog()
 {
-    SetBackgroundSolidColor(pTheme->GetColour(kPanelFaceColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kPanelFace));
     PaintBackgroundInit(*this);
     DragDropInit(*this);
     mControls.Init(*this);
@@ -76,11 +70,11 @@ int VVideoGUI::GetRowCount() const
 void VVideoGUI::Command(int id, int value)
 {
     switch (id) {
-    case 1421: CmContextMenu(); break;
-    case 1422: SendParentCommand(1762); break;
-    case 1423: EnableControls(); break;
+    case kCmdContextClick: CmContextMenu(); break;
+    case kCmdDoubleClick: SendParentCommand(VideoCommand::kCmdPlaySelectedVideo); break;
+    case kCmdSelectionChanged: EnableControls(); break;
     case kListId: break;
-    case 1755:
+    case VideoCommand::kCmdShowSelectedVideo:
         if (GetRowCount() > 0)
             SendParentInterWinMessage(kMessagePlayRow, GetSelectedPlaylistId(), 0);
         break;
@@ -217,29 +211,29 @@ void VVideoGUI::CmContextMenu()
     const bool rows = GetRowCount() > 0;
     const int id = GetSelectedPlaylistId();
     _GtkWidget* menu = LMenu::Create();
-    LMenu::AddItem(menu, 1749, "Turn off Video Display");
+    LMenu::AddItem(menu, VideoCommand::kCmdEnableVideo, "Turn off Video Display");
     LMenu::AddSeparator(menu);
-    LMenu::AddItem(menu, 1758, "Add Video(s)");
-    LMenu::AddItem(menu, 1760, "Delete Video(s)");
-    LMenu::AddItem(menu, 1761, "Clear Videos");
+    LMenu::AddItem(menu, VideoCommand::kCmdAddVideos, "Add Video(s)");
+    LMenu::AddItem(menu, VideoCommand::kCmdDeleteVideos, "Delete Video(s)");
+    LMenu::AddItem(menu, VideoCommand::kCmdClearVideos, "Clear Videos");
     LMenu::AddSeparator(menu);
-    LMenu::AddItem(menu, 1762, "Play Selected Video");
-    LMenu::AddItem(menu, 1765, "Pause Video");
-    LMenu::AddItem(menu, 1768, "Stop Video");
+    LMenu::AddItem(menu, VideoCommand::kCmdPlaySelectedVideo, "Play Selected Video");
+    LMenu::AddItem(menu, VideoCommand::kCmdPauseVideo, "Pause Video");
+    LMenu::AddItem(menu, VideoCommand::kCmdStopVideo, "Stop Video");
     LMenu::AddSeparator(menu);
-    LMenu::AddItem(menu, 1772, "Import Video Playlist");
-    LMenu::AddItem(menu, 1774, "Export Video Playlist");
+    LMenu::AddItem(menu, VideoCommand::kCmdImportVideoPlaylist, "Import Video Playlist");
+    LMenu::AddItem(menu, VideoCommand::kCmdExportVideoPlaylist, "Export Video Playlist");
     LMenu::AddSeparator(menu);
-    LMenu::AddItem(menu, 1864, "Refresh video locations");
-    LMenu::AddItem(menu, 1865, "Set file path for selected video");
+    LMenu::AddItem(menu, VideoCommand::kCmdRefreshVideoLocations, "Refresh video locations");
+    LMenu::AddItem(menu, VideoCommand::kCmdSetVideoFilePath, "Set file path for selected video");
     LMenu::AddSeparator(menu);
-    LMenu::AddItem(menu, 1777, "Dock/Undock Video Controls");
-    LMenu::EnableItem(menu, 1760, !selected.empty());
-    LMenu::EnableItem(menu, 1761, rows);
-    LMenu::EnableItem(menu, 1762, !selected.empty() && !(id == iLoadedId && bPlaying));
-    LMenu::EnableItem(menu, 1765, bPlaying);
-    LMenu::EnableItem(menu, 1768, bLoaded);
-    LMenu::EnableItem(menu, 1774, rows);
-    LMenu::EnableItem(menu, 1865, selected.size() == 1);
+    LMenu::AddItem(menu, VideoCommand::kCmdUndockVideo, "Dock/Undock Video Controls");
+    LMenu::EnableItem(menu, VideoCommand::kCmdDeleteVideos, !selected.empty());
+    LMenu::EnableItem(menu, VideoCommand::kCmdClearVideos, rows);
+    LMenu::EnableItem(menu, VideoCommand::kCmdPlaySelectedVideo, !selected.empty() && !(id == iLoadedId && bPlaying));
+    LMenu::EnableItem(menu, VideoCommand::kCmdPauseVideo, bPlaying);
+    LMenu::EnableItem(menu, VideoCommand::kCmdStopVideo, bLoaded);
+    LMenu::EnableItem(menu, VideoCommand::kCmdExportVideoPlaylist, rows);
+    LMenu::EnableItem(menu, VideoCommand::kCmdSetVideoFilePath, selected.size() == 1);
     LMenu::Popup(*this, menu);
 }

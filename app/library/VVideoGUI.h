@@ -12,6 +12,7 @@
 #include "LPaintBackground.h"
 #include "VListViewPlaylistHandler.h"
 #include "VVideoBottomPanel.h"
+#include "VVideoCommandIds.h"
 #include "VVideoControls.h"
 
 #include <vector>
@@ -28,8 +29,12 @@ public:
     static constexpr int kListId = 1754;
     static constexpr const char* kColumnSettings = "LVVideoPlaylist";
     static constexpr int kStripHeight = 36, kBottomHeight = 28;
-    static constexpr int kMessagePlayRow = 65, kMessageDropped = 57;
-    static constexpr int kMessages[] = { 66, 68, 71, 49, 56 };
+    static constexpr int kMessagePlayRow = VideoCommand::kMessageShowVideo,
+                         kMessageDropped = VideoCommand::kMessageVideosDropped;
+    // The list's messages, passed on to the parent.
+    static constexpr int kMessages[] = { VideoCommand::kMessageSeekVideo, VideoCommand::kMessageSwapVideos,
+                                         VideoCommand::kMessageVideoSortCompleted, VideoCommand::kMessageVideoComment,
+                                         VideoCommand::kMessageVideoPlayCount };
 
     VVideoGUI();
     ~VVideoGUI() override;

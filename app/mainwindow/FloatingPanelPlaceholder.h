@@ -12,8 +12,8 @@ template <class Interface>
 class FloatingPanelPlaceholder : public LEmbeddedWindow, public LPaintBackground, public DJThemeUser, public Interface {
 public:
     static constexpr int kTextId = 100;
-    static constexpr int kFaceColour = 13;
-    static constexpr int kTextColour = 23;
+    static constexpr int kFaceColour = DJColour::kPanelFace;
+    static constexpr int kTextColour = DJColour::kPanelText;
     static constexpr int kInsetPixels = 20;
     static constexpr int kTextHeightPixels = 20;
 

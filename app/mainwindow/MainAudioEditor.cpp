@@ -564,8 +564,11 @@ void MainWindowHandlers::LaunchProgram(int command)
     static constexpr struct {
         int command;
         const char* buildKey;
-    } kPrograms[] = { { 1428, "Marrow" }, { 1429, "SayleRecorder" }, { 1430, "Quillet" },
-                      { 1802, "Brannock" }, { 1803, "Ferrule" } };
+    } kPrograms[] = { { MainCommand::kCmdRunMarrow, "Marrow" },
+                      { MainCommand::kCmdRunSayleRecorder, "SayleRecorder" },
+                      { MainCommand::kCmdRunQuillet, "Quillet" },
+                      { MainCommand::kCmdRunBrannock, "Brannock" },
+                      { MainCommand::kCmdRunFerrule, "Ferrule" } };
     for (const auto& program : kPrograms)
         if (program.command == command)
             LRelatedLaunchProgram(m_main, program.buildKey);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "InfoBarQueue.h"
+#include "MainCommandIds.h"
 #include "MainDeckControls.h"
 #include "MainDialogRoles.h"
 #include "MainDialogServices.h"
@@ -91,31 +92,9 @@ class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,
                    public LTimerHandler,
                    public InfoBarQueueHost,
-                   public MainTutorialHost {
+                   public MainTutorialHost,
+                   public MainCommand {
 public:
-    // The audio library's list asks for the background update while the
-    // mouse is held in it.
-    static constexpr int kCmdStartBackgroundUpdate = 1870;
-    static constexpr int kCmdStopBackgroundUpdate = 1871;
-    static constexpr int kCmdShowWelcome = 9601;
-    // File > Raw Audio Format...: how headerless files (".raw", ".snd") are
-    // read; loading onto a deck never asks.
-    static constexpr int kCmdRawAudioFormat = 9602;
-    static constexpr int kCmdHelpIndex = 9020;
-    // The Help menu's pages of the maker and the update check.
-    static constexpr int kCmdProductHomePage = 3333;
-    static constexpr int kCmdSupportPage = 3336;
-    static constexpr int kCmdMakerHomePage = 3339;
-    static constexpr int kCmdCheckForNewVersion = 9405;
-    // File > Edit BPM of a Track...: a track's tempo and first beat, typed,
-    // tapped or detected, stored as the user's values in the BPM database.
-    static constexpr int kCmdEditTrackBPM = 9603;
-    // Help > About Vorn: the About box (modeless, one per main window).
-    static constexpr int kCmdAboutBox = 9406;
-    // Help > Vorn Software Suite...: the maker's other programs and tasks.
-    static constexpr int kCmdSoftwareSuite = 98;
-    // Help > Install Related Tools...: offered while one of them is missing.
-    static constexpr int kCmdInstallRelatedTools = 9002;
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
 
@@ -135,14 +114,6 @@ public:
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
     LAboutBox& GetAboutBox() { return m_aboutBox; }
 
-    // ---- Floating windows. Each pair (undock, dock) toggles: the panel
-    // floats when its window is hidden or was never opened, docks otherwise.
-    static constexpr int kCmdUndockLibrary = 1681;
-    static constexpr int kCmdDockLibrary = 1682;
-    static constexpr int kCmdUndockSamples = 1683;
-    static constexpr int kCmdDockSamples = 1684;
-    static constexpr int kCmdUndockEffects = 1685;
-    static constexpr int kCmdDockEffects = 1686;
     void DestroyDialog() override;
     VFloatingPlaylistWindow& GetFloatingPlaylist() { return m_floatingPlaylist; }
     VFloatingEffectChainWindow& GetFloatingEffects() { return m_floatingEffects; }
@@ -155,13 +126,8 @@ public:
                          kTimerRecording = 13, kTimerNoDevice = 34, kTimerPostInit = 36, kTimerCaching = 49,
                          kTimerBadNumber = 51, kTimerAutoCrossFade = 1389;
     static constexpr unsigned kPostInitRetryMs = 200, kLibraryHintRetryMs = 500, kFirstCachingMs = 1000;
-    // The tab bar and its commands; selecting a tab by command.
-    static constexpr int kIdTabBar = 1396, kCmdTabChanged = 1424, kCmdTabContextMenu = 1425;
-    static constexpr int kCmdSelectLibraryTab = 1850, kCmdSelectSamplesTab = 1851, kCmdSelectEffectsTab = 1852,
-                         kCmdSelectVideoTab = 1853;
-    static constexpr int kCmdUndockVideo = 1777, kCmdDockVideo = 1776, kCmdEnableVideo = 1749;
-    static constexpr int kCmdHideInfoBarMessage = InfoBarQueue::kCloseCommand;
-    static constexpr int kMessageTutorial = 51;
+    // The tab bar.
+    static constexpr int kIdTabBar = 1396;
     static constexpr const char* kNoDeviceTitle = "No Device Connected";
     static constexpr const char* kNoDeviceText = "Vorn was unable to find an audio device. Please make sure that "
                                                  "a device is connected and is currently working.";
@@ -339,17 +305,6 @@ public:
     // The deck effect chain (kept in "Library/EffectChain.sdf" between runs,
     // exported and imported as ".ecf"), the Deck Effects tab docked in the
     // main window and in its floating window, and the Master Effects window.
-    static constexpr int kCmdAddDeckEffect = 1697;
-    static constexpr int kCmdRemoveDeckEffect = 1700;
-    static constexpr int kCmdClearDeckEffects = 1706;
-    static constexpr int kCmdExportEffectChain = 1709;
-    static constexpr int kCmdImportEffectChain = 1712;
-    static constexpr int kCmdMasterEffects = 1369;
-    static constexpr int kCmdCloseMasterEffects = 1808;
-    static constexpr int kCmdAddMasterEffect = 1809;
-    static constexpr int kCmdRemoveMasterEffect = 1810;
-    static constexpr int kCmdClearMasterEffects = 1811;
-    static constexpr int kCmdEffectsChanged = 1872;
     // The Deck Effects tab's tag in the tab bar.
     static constexpr int kDeckEffectsTabTag = 2;
     static constexpr const char* kEffectChainFolderSetting = "MultiEffectsFolder";
@@ -449,12 +404,6 @@ public:
     static constexpr int kTimerPlayCountRefused = 51;
     static constexpr unsigned kPlayCountRefusedMs = 100;
     static constexpr int kMaxPlayCount = 2147483646;
-    static constexpr int kCmdRemoveFiles = 1406;
-    static constexpr int kCmdClearFiles = 1407;
-    static constexpr int kCmdEditComment = 1418;
-    static constexpr int kCmdEditPlayCount = 1419;
-    static constexpr int kCmdOpenTrackLocation = 1432;
-    static constexpr int kCmdValidatePlaylist = 1862;
     LPlayList& GetAudioLibrary() { return m_audioLibrary; }
     VAudioLibraryGui& GetAudioLibraryGui() { return m_audioLibraryGui; }
     // The panel shown now: the floating window's while it is shown.
@@ -523,11 +472,6 @@ public:
     LPlayItem* DeckLibraryItem(int deck, const char* what);
 
     // Adding and exporting (MainDialogLibraryImport.cpp).
-    static constexpr int kCmdAddMusicFiles = 1397;
-    static constexpr int kCmdAddMusicFolder = 1400;
-    static constexpr int kCmdAddPlaylist = 1403;
-    static constexpr int kCmdExportLibrary = 1408;
-    static constexpr int kCmdImportITunes = 1693;
     static constexpr int kInfoRowCDHint = 4;
     static constexpr int kInfoRowUnsupported = 5;
     static constexpr int kMaxCDHints = 3;

@@ -30,7 +30,7 @@ constexpr const char* kStillCalculating =
 constexpr const char* kNoBPMText =
     "Vorn was unable to automatically determine the BPM for this track. You will need to set it manually.";
 constexpr int kTooltipPads = 8;
-constexpr int kToggleCommandBase = 1854;
+constexpr int kToggleCommandBase = MainCommand::kFirstTogglePlaySample;
 
 } // namespace
 

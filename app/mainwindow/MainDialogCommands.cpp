@@ -48,11 +48,28 @@ struct DeckPairRange {
     int firstA, firstB, count;
 };
 constexpr DeckPairRange kDeckPairs[] = {
-    { 1185, 1186, 1 }, { 1218, 1233, 3 }, { 1433, 1434, 1 }, { 1439, 1447, 8 }, { 1455, 1463, 8 },
-    { 1471, 1483, 12 }, { 1495, 1496, 1 }, { 1497, 1498, 1 }, { 1503, 1504, 1 }, { 1509, 1510, 1 },
-    { 1515, 1516, 1 }, { 1521, 1522, 1 }, { 1527, 1528, 1 }, { 1533, 1534, 1 }, { 1539, 1540, 1 },
-    { 1545, 1546, 1 }, { 1551, 1552, 1 }, { 1557, 1558, 1 }, { 1570, 1571, 1 }, { 1576, 1577, 1 },
-    { 1586, 1587, 1 }, { 1641, 1642, 1 },
+    { MainCommand::kCmdResetEqA, MainCommand::kCmdResetEqB, 1 },
+    { MainCommand::kCmdLoopTrackA, MainCommand::kCmdLoopTrackB, 3 },
+    { MainCommand::kCmdPlayPauseA, MainCommand::kCmdPlayPauseB, 1 },
+    { MainCommand::kFirstDeckCueA, MainCommand::kFirstDeckCueB, MainCommand::kCuePoints },
+    { MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstCueBeatLoopB, MainCommand::kCuePoints },
+    { MainCommand::kFirstLoopLengthA, MainCommand::kFirstLoopLengthB, MainCommand::kLoopLengths },
+    { MainCommand::kCmdCueLockA, MainCommand::kCmdCueLockB, 1 },
+    { MainCommand::kSyncToA, MainCommand::kSyncToB, 1 },
+    { MainCommand::kCmdHeadphonesA, MainCommand::kCmdHeadphonesB, 1 },
+    { MainCommand::kCmdJumpToStartA, MainCommand::kCmdJumpToStartB, 1 },
+    { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
+    { MainCommand::kCmdResetDeckA, MainCommand::kCmdResetDeckB, 1 },
+    { MainCommand::kCmdClearDeckA, MainCommand::kCmdClearDeckB, 1 },
+    { MainCommand::kCmdFreeStyleA, MainCommand::kCmdFreeStyleB, 1 },
+    { MainCommand::kCmdVinylA, MainCommand::kCmdVinylB, 1 },
+    { MainCommand::kCmdStereoPanA, MainCommand::kCmdStereoPanB, 1 },
+    { MainCommand::kCmdEditStereoPanA, MainCommand::kCmdEditStereoPanB, 1 },
+    { MainCommand::kCmdSaveLoopA, MainCommand::kCmdSaveLoopB, 1 },
+    { MainCommand::kCmdVolumeUpA, MainCommand::kCmdVolumeUpB, 1 },
+    { MainCommand::kCmdVolumeDownA, MainCommand::kCmdVolumeDownB, 1 },
+    { MainCommand::kCmdPitchLockA, MainCommand::kCmdPitchLockB, 1 },
+    { MainCommand::kCmdScratchModeA, MainCommand::kCmdScratchModeB, 1 },
 };
 
 // The deck of id and its deck A id (the action's name), false when id is
@@ -214,7 +231,7 @@ void MainDialog::ToggleStrictBeat(int deck)
     engineDeck->strictBeatMode = !engineDeck->strictBeatMode;
     if (m_cmdDecks[deck] != nullptr && m_cmdDecks[deck]->GetDeck() != nullptr)
         m_cmdDecks[deck]->GetInfoWindow().SetBeatStateStrict(engineDeck->strictBeatMode);
-    LMainMenu::CheckMenuItem(unsigned(1533 + deck), !engineDeck->strictBeatMode);
+    LMainMenu::CheckMenuItem(unsigned(kCmdFreeStyleA + deck), !engineDeck->strictBeatMode);
     if (m_tutorial.GetStep() == 4)
         Handlers().EvTutorialEvents(5);
 }
@@ -225,7 +242,7 @@ void MainDialog::ToggleVinyl(int deck)
     if (engineDeck == nullptr)
         return;
     engineDeck->scratchWhilePlaying = !engineDeck->scratchWhilePlaying;
-    LMainMenu::CheckMenuItem(unsigned(1539 + deck), engineDeck->scratchWhilePlaying);
+    LMainMenu::CheckMenuItem(unsigned(kCmdVinylA + deck), engineDeck->scratchWhilePlaying);
 }
 
 void MainDialog::CmToggleSafeLiveMode()
@@ -255,21 +272,22 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
     DJDeckGUI* panel = m_cmdDecks[deck];
     const bool panelHasDeck = panel != nullptr && panel->GetDeck() != nullptr;
     const bool loaded = m_cmdConsole != nullptr && m_cmdConsole->IsDeckLoaded(deck);
-    if (idA >= 1439 && idA <= 1446) {
-        h.CmDeckCue(deck, idA - 1439);
+    if (idA >= kFirstDeckCueA && idA < kFirstDeckCueA + kCuePoints) {
+        h.CmDeckCue(deck, idA - kFirstDeckCueA);
         return;
     }
-    if (idA >= 1455 && idA <= 1462) {
-        h.CmDeckCueBeatLoop(deck, idA - 1455);
+    if (idA >= kFirstCueBeatLoopA && idA < kFirstCueBeatLoopA + kCuePoints) {
+        h.CmDeckCueBeatLoop(deck, idA - kFirstCueBeatLoopA);
         return;
     }
-    if (idA >= 1471 && idA <= 1482) {
+    if (idA >= kFirstLoopLengthA && idA < kFirstLoopLengthA + kLoopLengths) {
         if (panelHasDeck)
-            panel->GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(static_cast<unsigned long>(idA - 1471));
+            panel->GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(
+                static_cast<unsigned long>(idA - kFirstLoopLengthA));
         return;
     }
     switch (idA) {
-    case 1433:
+    case kCmdPlayPauseA:
         if (loaded) {
             if (m_cmdConsole->IsDeckPlaying(deck))
                 h.CmPauseDeck(deck);
@@ -277,66 +295,66 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
                 h.CmPlayDeck(deck);
         }
         break;
-    case 1495:
+    case kCmdCueLockA:
         h.CmDeckCueBeatSetToggleLock(deck);
         break;
-    case 1218:
+    case kCmdLoopTrackA:
         h.CmDeckWholeTrackLoopToggle(deck);
         break;
-    case 1219:
+    case kCmdIncreaseBeatLoopA:
         h.CmDeckIncreaseBeatLoop(deck);
         break;
-    case 1220:
+    case kCmdDecreaseBeatLoopA:
         h.CmDeckDecreaseBeatLoop(deck);
         break;
-    case 1557:
+    case kCmdSaveLoopA:
         h.CmSaveDeckLoop(deck);
         break;
-    case 1497:
+    case kSyncToA:
         h.CmDeckSyncToggle(deck);
         break;
-    case 1503:
+    case kCmdHeadphonesA:
         if (panel != nullptr)
             panel->KeyHeadDown();
         break;
-    case 1509:
+    case kCmdJumpToStartA:
         if (panel != nullptr)
             panel->SendCommand(DJDeckGUI::kCmJumpToStart);
         break;
-    case 1515:
+    case kCmdEditDeckBpmA:
         h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
         break;
-    case 1521:
+    case kCmdResetDeckA:
         h.CmResetDeck(deck);
         break;
-    case 1527:
+    case kCmdClearDeckA:
         if (panelHasDeck && loaded)
             h.CmClearDeck(deck);
         break;
-    case 1533:
+    case kCmdFreeStyleA:
         ToggleStrictBeat(deck);
         break;
-    case 1539:
+    case kCmdVinylA:
         ToggleVinyl(deck);
         break;
-    case 1545:
+    case kCmdStereoPanA:
         h.CmSetDeckStereoPan(deck);
         break;
-    case 1551:
+    case kCmdEditStereoPanA:
         h.EvDisplayDeckPan(deck);
         break;
-    case 1570:
+    case kCmdVolumeUpA:
         if (panel != nullptr)
             panel->GetVolumeSlider().KeyLevelUp();
         break;
-    case 1576:
+    case kCmdVolumeDownA:
         if (panel != nullptr)
             panel->GetVolumeSlider().KeyLevelDown();
         break;
-    case 1586:
+    case kCmdPitchLockA:
         h.CmDeckPitchLock(deck, !(panelHasDeck && panel->GetDeck()->pitchLock));
         break;
-    case 1641:
+    case kCmdScratchModeA:
         if (m_commandState.midiScratchMode[deck]) {
             h.CmMidiDisableScratchMode(deck);
         } else {
@@ -345,7 +363,7 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
                 h.CmDeckMidiBeginScratch(deck);
         }
         break;
-    case 1185:
+    case kCmdResetEqA:
         if (panel != nullptr)
             panel->GetEqualizerRack().ResetValues();
         h.DeckUpdateEQRack(deck);
@@ -381,109 +399,119 @@ void MainDialog::DispatchCommand(int id)
             m_cmdStrip->CmShowSafeModeBubbleTip();
         return true;
     };
-    if (id >= 1665 && id <= 1672) {
-        h.CmSCPlay(id - 1665);
+    if (id >= kFirstPlaySample && id < kFirstPlaySample + kSamplePads) {
+        h.CmSCPlay(id - kFirstPlaySample);
         return;
     }
-    if (id >= 1673 && id <= 1680) {
-        h.CmSCStop(id - 1673);
+    if (id >= kFirstStopSample && id < kFirstStopSample + kSamplePads) {
+        h.CmSCStop(id - kFirstStopSample);
         return;
     }
-    if (id >= 1854 && id <= 1861) {
-        h.CmToggleSCPlay(id - 1854);
+    if (id >= kFirstTogglePlaySample && id < kFirstTogglePlaySample + kSamplePads) {
+        h.CmToggleSCPlay(id - kFirstTogglePlaySample);
         return;
     }
     switch (id) {
     // Audio library.
-    case 1397: h.CmBrowseLoadFiles(); break;
-    case 1400: h.CmBrowseLoadFolder(); break;
-    case 1402: h.CmAddCD(); break;
-    case 1403: h.CmBrowseLoadPlaylist(); break;
-    case 1693: h.CmBrowseItunesPlaylists(); break;
-    case 1406: h.CmRemoveSelectedPlaylistFiles(); break;
-    case 1407:
+    case kCmdAddMusicFiles: h.CmBrowseLoadFiles(); break;
+    case kCmdAddMusicFolder: h.CmBrowseLoadFolder(); break;
+    case kCmdImportCD: h.CmAddCD(); break;
+    case kCmdAddPlaylist: h.CmBrowseLoadPlaylist(); break;
+    case kCmdImportITunes: h.CmBrowseItunesPlaylists(); break;
+    case kCmdRemoveFiles: h.CmRemoveSelectedPlaylistFiles(); break;
+    case kCmdClearFiles:
         if (!refusedWhilePlaying())
             h.CmClearFiles();
         break;
-    case 1408: h.CmExportAudioPlaylist(); break;
+    case kCmdExportLibrary: h.CmExportAudioPlaylist(); break;
     case MainCommand::kAddToDeckA: AddSelectedTrackToDeck(0); break;
     case MainCommand::kAddToDeckB: AddSelectedTrackToDeck(1); break;
     case MainCommand::kAddToFreestDeck:
         if (const int freest = h.FindFreestDeck(); freest == 0 || freest == 1)
             AddSelectedTrackToDeck(freest);
         break;
-    case 1417: h.CmEditBPM(); break;
-    case 1418: h.CmLVEditCommentWithDialog(firstRow); break;
-    case 1419: h.CmLVEditPlaycountWithDialog(firstRow); break;
+    case kCmdEditSelectedTrackBpm: h.CmEditBPM(); break;
+    case kCmdEditComment: h.CmLVEditCommentWithDialog(firstRow); break;
+    case kCmdEditPlayCount: h.CmLVEditPlaycountWithDialog(firstRow); break;
     case MainCommand::kContextMenu: CmContextMenu(); break;
-    case 1427:
+    case kCmdEditWithTovik:
         if (!refusedWhileOutput())
             h.CmEditWithTovik();
         break;
-    case 1432: h.CmOpenTrackLocation(); break;
-    case 1746: h.CmScanSelectedTracksBPM(); break;
-    case 1747: h.CmResetBPMValue(); break;
-    case 1862: h.CmValidatePlaylist(); break;
-    case 1863: h.CmResolveSelectedFilePaths(); break;
-    case 1866: h.CmCacheSelectedFiles(); break;
-    case 1867: h.CmSetFeedToForSelectedRows(0); break;
-    case 1868: h.CmSetFeedToForSelectedRows(1); break;
-    case 1869: h.CmSetFeedToForSelectedRows(9); break;
+    case kCmdOpenTrackLocation: h.CmOpenTrackLocation(); break;
+    case kCmdScanTracksBpm: h.CmScanSelectedTracksBPM(); break;
+    case kCmdResetTracksBpm: h.CmResetBPMValue(); break;
+    case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
+    case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
+    case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
+    case kCmdFeedToDeckA: h.CmSetFeedToForSelectedRows(0); break;
+    case kCmdFeedToDeckB: h.CmSetFeedToForSelectedRows(1); break;
+    case kCmdFeedToNone: h.CmSetFeedToForSelectedRows(9); break;
     // Loops and samples.
-    case 1398: h.CmBrowseAddClip(); break;
-    case 1401: h.CmLoadSoundClipFolder(); break;
-    case 1405: h.DownloadStockDialog(); break;
-    case 1692: RemoveSelectedClips(); break;
-    case 1399: h.CmSCClear(); break;
-    case 1804: h.CmEditClipBPM(); break;
-    case 1805: h.CmEditClip(); break;
-    case 1806: h.MoveSelectedClipToTop(); break;
-    case 1404: h.CmSCImport(); break;
-    case 1409: h.CmSCExport(); break;
+    case kCmdAddSamples: h.CmBrowseAddClip(); break;
+    case kCmdAddSampleFolder: h.CmLoadSoundClipFolder(); break;
+    case kCmdDownloadSamples: h.DownloadStockDialog(); break;
+    case kCmdRemoveSamples: RemoveSelectedClips(); break;
+    case kCmdClearSamples: h.CmSCClear(); break;
+    case kCmdEditSampleBpm: h.CmEditClipBPM(); break;
+    case kCmdEditSampleWithTovik: h.CmEditClip(); break;
+    case kCmdMoveSampleToTop: h.MoveSelectedClipToTop(); break;
+    case kCmdImportSampleList: h.CmSCImport(); break;
+    case kCmdExportSampleList: h.CmSCExport(); break;
     // Deck effects and master effects.
-    case 1697: ShowTab(kTabEffects); h.AddSelectedEffect(); break;
-    case 1700: ShowTab(kTabEffects); h.RemoveSelectedEffect(); break;
-    case 1703: ShowTab(kTabEffects); h.CmRefreshAvailableEffectsList(); break;
-    case 1706: ShowTab(kTabEffects); h.CmClearEffects(); break;
-    case 1709: ShowTab(kTabEffects); h.SaveEffectChain(); break;
-    case 1712: ShowTab(kTabEffects); h.LoadEffectChain(); break;
-    case 1369:
-    case 1808: h.CmMasterEffects(); break;
-    case 1809:
+    case kCmdAddDeckEffect: ShowTab(kTabEffects); h.AddSelectedEffect(); break;
+    case kCmdRemoveDeckEffect: ShowTab(kTabEffects); h.RemoveSelectedEffect(); break;
+    case kCmdRefreshAvailableEffects: ShowTab(kTabEffects); h.CmRefreshAvailableEffectsList(); break;
+    case kCmdClearDeckEffects: ShowTab(kTabEffects); h.CmClearEffects(); break;
+    case kCmdExportEffectChain: ShowTab(kTabEffects); h.SaveEffectChain(); break;
+    case kCmdImportEffectChain: ShowTab(kTabEffects); h.LoadEffectChain(); break;
+    case kCmdMasterEffects:
+    case kCmdCloseMasterEffects: h.CmMasterEffects(); break;
+    case kCmdAddMasterEffect:
         if (h.IsMasterEffectsVisible())
             h.AddSelectedMasterEffect();
         break;
-    case 1810:
+    case kCmdRemoveMasterEffect:
         if (h.IsMasterEffectsVisible())
             h.RemoveSelectedMasterEffect();
         break;
-    case 1811:
+    case kCmdClearMasterEffects:
         if (h.IsMasterEffectsVisible())
             h.CmClearMasterEffects();
         break;
     // Video.
-    case 1749: h.CmEnableVideo(!IsVideoEnabled()); break;
-    case 1750:
-    case 1751:
+    case kCmdEnableVideo: h.CmEnableVideo(!IsVideoEnabled()); break;
+    case kCmdToggleVideoDisplay:
+    case kCmdCloseVideoDisplay:
         if (IsVideoEnabled())
             h.CmHideVideoDisplay();
         else if (!h.IsVideoDisplayVisible())
             h.OpenVideoDisplay();
         break;
-    case 1775:
+    case kCmdToggleVideoFullscreen:
         m_commandState.videoFullscreen = h.ToggleVideoFullscreen();
-        LMainMenu::CheckMenuItem(1775u, m_commandState.videoFullscreen);
+        LMainMenu::CheckMenuItem(unsigned(kCmdToggleVideoFullscreen), m_commandState.videoFullscreen);
         break;
-    case 1778:
+    case kCmdVideoFullscreenChanged:
         m_commandState.videoFullscreen = m_video->Display().IsFullscreen();
-        LMainMenu::CheckMenuItem(1775u, m_commandState.videoFullscreen);
+        LMainMenu::CheckMenuItem(unsigned(kCmdToggleVideoFullscreen), m_commandState.videoFullscreen);
         break;
-    case 1758: case 1759: case 1760: case 1761: case 1762: case 1765: case 1768: case 1772: case 1773:
-    case 1774: case 1864: case 1865:
+    case kCmdAddVideos:
+    case kCmdAddVideosAlt:
+    case kCmdDeleteVideos:
+    case kCmdClearVideos:
+    case kCmdPlaySelectedVideo:
+    case kCmdPauseVideo:
+    case kCmdStopVideo:
+    case kCmdImportVideoPlaylist:
+    case kCmdImportVideoPlaylistAlt:
+    case kCmdExportVideoPlaylist:
+    case kCmdRefreshVideoLocations:
+    case kCmdSetVideoFilePath:
         h.CmVideo(id);
         break;
-    case 1776:
-    case 1777:
+    case kCmdDockVideo:
+    case kCmdUndockVideo:
         if (h.IsVideoControlsVisible())
             h.CmHideVideoControlsWindow();
         else
@@ -500,40 +528,41 @@ void MainDialog::DispatchCommand(int id)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->EnableControls();
         break;
-    case 1374: h.CmRecord(); break;
-    case 1375: h.ToggleMicrophoneMode(); break;
+    case kCmdRecord: h.CmRecord(); break;
+    case kCmdMicrophone: h.ToggleMicrophoneMode(); break;
     case MainCommand::kSafeLiveMode: CmToggleSafeLiveMode(); break;
-    case 1582:
-    case 1583:
-    case 1584:
-    case 1585:
+    case kCmdMasterVolumeUp:
+    case kCmdMasterVolumeDown:
+    case kCmdHeadphoneVolumeUp:
+    case kCmdHeadphoneVolumeDown:
         if (m_cmdStrip != nullptr) {
-            VDBEditSlider& slider = id <= 1583 ? m_cmdStrip->GetMainSlider() : m_cmdStrip->GetHeadphoneSlider();
-            if (id == 1582 || id == 1584)
+            VDBEditSlider& slider =
+                id <= kCmdMasterVolumeDown ? m_cmdStrip->GetMainSlider() : m_cmdStrip->GetHeadphoneSlider();
+            if (id == kCmdMasterVolumeUp || id == kCmdHeadphoneVolumeUp)
                 slider.KeyLevelUp();
             else
                 slider.KeyLevelDown();
         }
         break;
-    case 1748: ShowAutoplayTip(); break;
+    case kCmdAutoplayTip: ShowAutoplayTip(); break;
     case MainCommand::kOpenRecordingFolder: RevealRecordingFolder(); break;
     // Crossfader.
-    case 1563:
+    case kCmdCrossfadeLeftStep:
         if (const int at = m_commandState.crossfaderPosition; at != 0)
             h.CmSetCrossfadePosition(std::max(0, at - iCrossfadeShift));
         break;
-    case 1564:
+    case kCmdCrossfadeRightStep:
         if (const int at = m_commandState.crossfaderPosition; at != 100)
             h.CmSetCrossfadePosition(std::min(100, at + iCrossfadeShift));
         break;
-    case 1565: h.CmAutoCrossFade(0); break;
-    case 1566: h.CmAutoCrossFade(1); break;
-    case 1567: h.CmSetCrossfadePosition(0); break;
-    case 1568: h.CmSetCrossfadePosition(100); break;
-    case 1569: h.CmSetCrossfadePosition(50); break;
+    case kCmdCrossfadeLeftAuto: h.CmAutoCrossFade(0); break;
+    case kCmdCrossfadeRightAuto: h.CmAutoCrossFade(1); break;
+    case kCmdCrossfadeLeftFull: h.CmSetCrossfadePosition(0); break;
+    case kCmdCrossfadeRightFull: h.CmSetCrossfadePosition(100); break;
+    case kCmdCrossfadeCentre: h.CmSetCrossfadePosition(50); break;
     // Windows, tabs and other.
-    case 1424: h.EvTabChanged(); break;
-    case 1425: h.EvTabRightClicked(); break;
+    case kCmdTabChanged: h.EvTabChanged(); break;
+    case kCmdTabContextMenu: h.EvTabRightClicked(); break;
     case kCmdUndockLibrary:
     case kCmdDockLibrary:
         ToggleFloating(m_floatingPlaylist, VFloatingPlaylistWindow::kSection, kCmdDockLibrary, kCmdUndockLibrary,
@@ -553,23 +582,23 @@ void MainDialog::DispatchCommand(int id)
                        "IsEffectChainFloating");
         AfterEffectsDockChange();
         break;
-    case 1850: ShowTab(kTabLibrary); break;
-    case 1851: ShowTab(kTabSamples); break;
-    case 1852: ShowTab(kTabEffects); break;
-    case 1853:
+    case kCmdSelectLibraryTab: ShowTab(kTabLibrary); break;
+    case kCmdSelectSamplesTab: ShowTab(kTabSamples); break;
+    case kCmdSelectEffectsTab: ShowTab(kTabEffects); break;
+    case kCmdSelectVideoTab:
         if (IsVideoEnabled())
             ShowTab(kTabVideo);
         break;
-    case 1717: h.CmHideCurrentlyVisibleMessage(); break;
+    case kCmdHideInfoBarMessage: h.CmHideCurrentlyVisibleMessage(); break;
     case MainCommand::kPreferences: CmSettings(); break;
     case kCmdStartBackgroundUpdate: CmStartBackgroundUpdate(); break;
     case kCmdStopBackgroundUpdate: CmStopBackgroundUpdate(); break;
     case MainCommand::kRunTovik:
-    case 1428:
-    case 1429:
-    case 1430:
-    case 1802:
-    case 1803:
+    case kCmdRunMarrow:
+    case kCmdRunSayleRecorder:
+    case kCmdRunQuillet:
+    case kCmdRunBrannock:
+    case kCmdRunFerrule:
         if (!refusedWhileOutput())
             h.LaunchProgram(id);
         break;

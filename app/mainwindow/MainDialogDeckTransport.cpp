@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int kCmdRecordItem = 1374;
-constexpr int kCmdMicrophoneItem = 1375;
+constexpr int kCmdRecordItem = MainCommand::kCmdRecord;
+constexpr int kCmdMicrophoneItem = MainCommand::kCmdMicrophone;
 constexpr int kSyncTargetStopped = 7;
 constexpr int kSyncPitchLimit = 5;
 constexpr DJDeckPosition kMicrophoneLevels = DJDeckPosition(9);

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kFirstBeatLoopItemA = 1471, kBeatLoopItems = 12;
+constexpr int kFirstBeatLoopItemA = MainCommand::kFirstLoopLengthA, kBeatLoopItems = MainCommand::kLoopLengths;
 constexpr int kDeckConvertingRow = 10;
 
 bool FileExists(const char* path)

@@ -32,7 +32,15 @@ bool IsDeck(long a)
 bool CarriesAddress(int id)
 {
     switch (id) {
-    case 10: case 14: case 26: case 38: case 42: case 49: case 53: case 56: case 57:
+    case MainCommand::kMessageMidiEvent:
+    case MainCommand::kMessageTrackComment:
+    case MainCommand::kMessageSamplesRemoved:
+    case MainCommand::kMessageTrackPlayCount:
+    case MainCommand::kMessageFilesDroppedOnLibrary:
+    case MainCommand::kMessageVideoComment:
+    case MainCommand::kMessageFilesDroppedOnSamples:
+    case MainCommand::kMessageVideoPlayCount:
+    case MainCommand::kMessageVideosDropped:
         return true;
     default:
         return false;
@@ -73,7 +81,7 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     const long loadedItem = IsDeck(a) ? state.loadedItem[a] : -1;
     const char* text = reinterpret_cast<const char*>(b);
     switch (id) {
-    case 1:
+    case kMessageDeckUnloaded:
         if (loadedItem >= 0 && m_libraryView != nullptr)
             m_libraryView->UpdateDeckColumn(loadedItem, deck, false);
         if (IsDeck(a)) {
@@ -82,33 +90,33 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         }
         EnableControls();
         break;
-    case 2:
+    case kMessageCueMoved:
         h.SaveCuePoint(loadedItem, deck, b);
         SetCuePointMenuText(deck == 0 ? MainCommand::kFirstDeckCueA + int(b) : MainCommand::kFirstDeckCueB + int(b),
                             static_cast<unsigned long>(b), deck);
         break;
-    case 3: {
+    case kMessageEditDeckBpm: {
         LWindow* parent = this;
         if (m_floatingPlaylist.HasWindow() && m_floatingPlaylist.IsWindowVisible())
             parent = &m_floatingPlaylist;
         h.EditBPM(IsDeck(a) ? DeckLibraryId(deck, "its BPM was") : -1, parent);
         break;
     }
-    case 4: h.CmSetCrossfadePosition(int(a)); break;
-    case 5:
+    case kMessageCrossfader: h.CmSetCrossfadePosition(int(a)); break;
+    case kMessageStopConverting:
         if (IsDeck(a))
             h.StopConverting(deck);
         break;
-    case 6:
+    case kMessageRefreshControls:
         EnableControls();
         CheckMenuItems();
         break;
-    case 8:
+    case kMessageSyncTime:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().UpdateTiming(static_cast<unsigned long>(a), int(b));
         break;
-    case 9: h.CmSetDeckStereoPan(deck); break;
-    case 10: {
+    case kMessageApplyPan: h.CmSetDeckStereoPan(deck); break;
+    case kMessageMidiEvent: {
         // The sender's event lives only for this call.
         if (b == 0)
             break;
@@ -116,21 +124,21 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         h.ProcessMidiCommand(int(a & 0xFFFF), event);
         break;
     }
-    case 11:
+    case kMessageResetSyncDisplay:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().Reset(DJDeckPosition(deck));
         break;
-    case 12: h.CmDeckCuePause(deck, b); break;
-    case 13: {
+    case kMessageCuePause: h.CmDeckCuePause(deck, b); break;
+    case kMessageHeadphonesShared: {
         LAlert alert(this, kSameOutputText, kSameOutputCaption);
         alert._Run();
         h.CmSettingsAtPage(1);
         break;
     }
-    case 14: h.CmSetTrackComment(a, text); break;
-    case 16: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
-    case 17: h.CmRecord(); break;
-    case 18:
+    case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
+    case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
+    case kMessageRecord: h.CmRecord(); break;
+    case kMessageSeekDeck:
         // a is the position, b the address of the panel's deck (or its
         // position).
         if (state.autoplayMode == 0) {
@@ -143,109 +151,109 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         } else if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
             m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
         break;
-    case 19: h.CmSCPlay(a); break;
-    case 20: h.CmSCStop(a); break;
-    case 22: h.CmSCVolume(a, b); break;
-    case 23: h.CmSCLoop(a, b != 0); break;
-    case 24: h.CmBrowseAddClip(); break;
-    case 25: RemoveSelectedClips(); break;
-    case 26:
+    case kMessagePlaySample: h.CmSCPlay(a); break;
+    case kMessageStopSample: h.CmSCStop(a); break;
+    case kMessageSampleVolume: h.CmSCVolume(a, b); break;
+    case kMessageSampleLoop: h.CmSCLoop(a, b != 0); break;
+    case kMessageAddSamples: h.CmBrowseAddClip(); break;
+    case kMessageRemoveSamples: RemoveSelectedClips(); break;
+    case kMessageSamplesRemoved:
         if (a != 0) {
             h.RemoveClipsFromBPMQueue(reinterpret_cast<const void*>(a));
             h.RemoveSoundClips(reinterpret_cast<const void*>(a));
         }
         break;
-    case 27: h.CmSCClear(); break;
-    case 28: h.CmSCSync(a, b != 0); break;
-    case 29:
+    case kMessageClearSamples: h.CmSCClear(); break;
+    case kMessageSampleSync: h.CmSCSync(a, b != 0); break;
+    case kMessageSampleSelection:
         h.EvClipBottomPanelGUIUpdate();
         EnableControls();
         break;
-    case 30: h.EvClipSearchTextChange(); break;
-    case 32: h.CmSCPitch(a, b != 0); break;
-    case 34: h.CmResetDeck(deck); break;
-    case 35:
-        LMainMenu::CheckMenuItem(1369u, false);
+    case kMessageSampleSearchChanged: h.EvClipSearchTextChange(); break;
+    case kMessageSamplePitch: h.CmSCPitch(a, b != 0); break;
+    case kMessageResetDeck: h.CmResetDeck(deck); break;
+    case kMessageMasterEffectsClosed:
+        LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), false);
         if (m_cmdStrip != nullptr)
             m_cmdStrip->KeyMasterEffects(false);
         break;
-    case 36:
+    case kMessageSafeModeRefused:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->CmShowSafeModeBubbleTip();
         break;
-    case 37:
-    case 54:
-    case 55: h.EvHandleDeckSafeModeMessage(id, a, b); break;
-    case 38: h.CmSetTrackPlaycount(a, text); break;
-    case 39: h.MoveAudioPlaylistItems(a, b); break;
-    case 40: h.CmUpdateTracksFeedTo(a, b); break;
-    case 41:
+    case kMessageSafeLivePlay:
+    case kMessageSafeLiveJump:
+    case kMessageSafeLiveGuard: h.EvHandleDeckSafeModeMessage(id, a, b); break;
+    case kMessageTrackPlayCount: h.CmSetTrackPlaycount(a, text); break;
+    case kMessageMoveLibraryRows: h.MoveAudioPlaylistItems(a, b); break;
+    case kMessageFeedTo: h.CmUpdateTracksFeedTo(a, b); break;
+    case kMessageEditState:
         state.keyShortcutsEnabled = a != 0;
         EnableControls();
         break;
-    case 42: h.EvFilesDroppedOnPlaylist(reinterpret_cast<const void*>(a)); break;
-    case 43:
+    case kMessageFilesDroppedOnLibrary: h.EvFilesDroppedOnPlaylist(reinterpret_cast<const void*>(a)); break;
+    case kMessageTrackDragStart:
         for (DJDeckGUI* p : m_cmdDecks)
             if (p != nullptr)
                 p->EvDragging(true);
         break;
-    case 44: h.EvTrackDragging(a, b); break;
-    case 45: h.EvTrackDragFinish(a, b); break;
-    case 46: h.RefreshAudioLibrary(); break;
-    case 47: h.DownloadStockDialog(); break;
-    case 48:
+    case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
+    case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
+    case kMessageLibrarySearchChanged: h.RefreshAudioLibrary(); break;
+    case kMessageDownloadSamples: h.DownloadStockDialog(); break;
+    case kMessageDeckTime:
         if (panel != nullptr)
             panel->UpdateDeckTimeAndWaveformPos(LSoundTime(int(b)));
         break;
-    case 49: h.CmSetVideoComment(a, text); break;
-    case 50: h.EvDisplayDeckPan(deck); break;
-    case 51: h.EvTutorialEvents(a); break;
-    case 52:
+    case kMessageVideoComment: h.CmSetVideoComment(a, text); break;
+    case kMessageEditPan: h.EvDisplayDeckPan(deck); break;
+    case kMessageTutorial: h.EvTutorialEvents(a); break;
+    case kMessageDeckFailed:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
         break;
-    case 53: h.EvFilesDroppedOnSoundCliplist(reinterpret_cast<const void*>(a)); break;
-    case 56: h.CmSetVideoPlaycount(a, text); break;
-    case 57: h.EvFilesDroppedOnVideoList(reinterpret_cast<const void*>(a)); break;
-    case 58:
-        for (long cue = 0; cue < 8; ++cue)
+    case kMessageFilesDroppedOnSamples: h.EvFilesDroppedOnSoundCliplist(reinterpret_cast<const void*>(a)); break;
+    case kMessageVideoPlayCount: h.CmSetVideoPlaycount(a, text); break;
+    case kMessageVideosDropped: h.EvFilesDroppedOnVideoList(reinterpret_cast<const void*>(a)); break;
+    case kMessageSaveAllCuePoints:
+        for (long cue = 0; cue < kCuePoints; ++cue)
             h.SaveCuePoint(loadedItem, deck, cue);
         h.UpdateAllCuePoints(IsDeck(a) ? state.loadedItem[a] : -1); // as the saves left it
         break;
-    case 59: h.CmAddTrackToDeck(deck, b); break;
-    case 64: h.CmAudioSortCompleted(); break;
-    case 65:
-    case 66:
-    case 67:
-    case 68:
-    case 70:
-    case 71: h.EvVideoMessage(id, a, b); break;
-    case 69:
+    case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
+    case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
+    case kMessageShowVideo:
+    case kMessageSeekVideo:
+    case kMessageVideoPosition:
+    case kMessageSwapVideos:
+    case kMessageVideoEnded:
+    case kMessageVideoSortCompleted: h.EvVideoMessage(id, a, b); break;
+    case kMessageEnableDeckTiming:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().EnableDeckTiming(DJDeckPosition(deck), b != 0);
         break;
-    case 81: h.CmClearDeck(deck); break;
-    case 84: ToggleStrictBeat(deck); break;
-    case 85: h.CmDeckBeginScratch(deck, b); break;
-    case 86: h.CmDeckEndScratch(deck); break;
-    case 87:
+    case kMessageClearDeck: h.CmClearDeck(deck); break;
+    case kMessageBeatMode: ToggleStrictBeat(deck); break;
+    case kMessageScratchStart: h.CmDeckBeginScratch(deck, b); break;
+    case kMessageScratchEnd: h.CmDeckEndScratch(deck); break;
+    case kMessageRefusedAutoPlay:
         if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
             m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
         break;
-    case 88: h.CmPlayDeck(deck); break;
-    case 89: h.CmPauseDeck(deck); break;
-    case 91: h.CmDeckScratch(deck, b); break;
-    case 92: h.CmDeckPitch(deck, b); break;
-    case 93: h.CmDeckPitchNudge(deck, b); break;
-    case 94: h.CmDeckSync(deck); break;
-    case 95: h.CmDeckUnsync(deck); break;
-    case 96: h.CmDeckPitchLock(deck, b != 0); break;
-    case 97: h.SetCrossfadePosition(int(a)); break;
-    case 106:
+    case kMessagePlayDeck: h.CmPlayDeck(deck); break;
+    case kMessagePauseDeck: h.CmPauseDeck(deck); break;
+    case kMessageScratch: h.CmDeckScratch(deck, b); break;
+    case kMessagePitch: h.CmDeckPitch(deck, b); break;
+    case kMessagePitchBend: h.CmDeckPitchNudge(deck, b); break;
+    case kMessageSync: h.CmDeckSync(deck); break;
+    case kMessageUnsync: h.CmDeckUnsync(deck); break;
+    case kMessagePitchLock: h.CmDeckPitchLock(deck, b != 0); break;
+    case kMessageSetCrossfader: h.SetCrossfadePosition(int(a)); break;
+    case kMessageCue:
         h.CmDeckCue(deck, b);
         EnableControls();
         break;
-    case 107:
+    case kMessageClearCue:
         if (state.safeLiveMode && m_cmdStrip != nullptr && m_cmdStrip->IsDeckActionUnsafe(deck)) {
             m_cmdStrip->CmShowSafeModeBubbleTip();
             break;
@@ -254,37 +262,37 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         h.CmDeckCueBeatLoopClear(deck, b);
         EnableControls();
         break;
-    case 108:
+    case kMessageApplyBeatLoop:
         h.CmDeckCueBeatLoop(deck, b);
         EnableControls();
         break;
-    case 109:
+    case kMessageClearBeatLoop:
         h.CmDeckCueBeatLoopClear(deck, b);
         EnableControls();
         break;
-    case 110:
+    case kMessageEqualiserChanged:
         if (panel != nullptr && panel->GetDeck() != nullptr && panel->GetDeck()->IsLoaded())
             h.DeckUpdateEQRack(deck);
         break;
-    case 111: {
+    case kMessageLoopLengthChanged: {
         const int first = deck == 0 ? MainCommand::kFirstLoopLengthA : MainCommand::kFirstLoopLengthB;
         const unsigned long length =
             panel != nullptr ? panel->GetCuePointPanel().GetBeatLoopLength().GetIndex() : 0;
         LMainMenu::CheckMenuItem(unsigned(first), unsigned(first + MainCommand::kLoopLengths - 1),
-                                 unsigned(first + int(std::min<unsigned long>(length, 11))));
+                                 unsigned(first + int(std::min<unsigned long>(length, kLoopLengths - 1))));
         h.CmUpdateDeckCueBeatLoop(deck);
         break;
     }
-    case 112: h.CmDeckCueBeatSetToggleLock(deck); break;
-    case 113:
+    case kMessageToggleCueLock: h.CmDeckCueBeatSetToggleLock(deck); break;
+    case kMessageCueCleared:
         if (a == 0)
             SetCuePointMenuTextDeckA();
         else if (a == 1)
             SetCuePointMenuTextDeckB();
         break;
-    case 115: h.ToggleMicrophoneMode(); break;
-    case 116: ToggleVinyl(deck); break;
-    case 117: h.CmSaveDeckLoop(deck); break;
+    case kMessageMicrophone: h.ToggleMicrophoneMode(); break;
+    case kMessageVinylMode: ToggleVinyl(deck); break;
+    case kMessageSaveLoop: h.CmSaveDeckLoop(deck); break;
     default: // 21, 73, 74, 83 and every other id: nothing
         break;
     }

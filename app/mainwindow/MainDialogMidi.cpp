@@ -37,7 +37,7 @@ void MainDialog::ToggleMidiScratchMode(int deck)
 {
     // As the menu item does.
     if (deck == 0 || deck == 1)
-        Command(deck == 0 ? 1641 : 1642, 0);
+        Command(deck == 0 ? kCmdScratchModeA : kCmdScratchModeB, 0);
 }
 
 void MainDialog::CmDeckMidiBeginScratch(int deck)

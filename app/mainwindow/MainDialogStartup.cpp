@@ -26,8 +26,7 @@
 
 namespace {
 
-constexpr int kBackgroundColour = 53;
-constexpr int kCmdImportCD = 1402;
+constexpr int kBackgroundColour = DJColour::kWindowBackground;
 
 // The 91 messages the window takes from its panels.
 // Runs the loaders under the progress dialog, which keeps the window alive.

@@ -191,18 +191,18 @@ bool MainVideo::SaveVideoLibrary()
 void MainVideo::CmVideo(int command)
 {
     switch (command) {
-    case 1758:
-    case 1759: CmBrowseAddVideos(); break;
-    case 1760: CmDeleteVideos(); break;
-    case 1761: CmClearVideos(); break;
-    case 1762: CmPlaySelectedVideo(); break;
-    case 1765: CmPauseVideo(); break;
-    case 1768: CmStopVideo(); break;
-    case 1772:
-    case 1773: ImportVideoPlaylist(); break;
-    case 1774: ExportVideoPlaylist(); break;
-    case 1864: CheckVideoPlaylistFiles(); break;
-    case 1865:
+    case MainCommand::kCmdAddVideos:
+    case MainCommand::kCmdAddVideosAlt: CmBrowseAddVideos(); break;
+    case MainCommand::kCmdDeleteVideos: CmDeleteVideos(); break;
+    case MainCommand::kCmdClearVideos: CmClearVideos(); break;
+    case MainCommand::kCmdPlaySelectedVideo: CmPlaySelectedVideo(); break;
+    case MainCommand::kCmdPauseVideo: CmPauseVideo(); break;
+    case MainCommand::kCmdStopVideo: CmStopVideo(); break;
+    case MainCommand::kCmdImportVideoPlaylist:
+    case MainCommand::kCmdImportVideoPlaylistAlt: ImportVideoPlaylist(); break;
+    case MainCommand::kCmdExportVideoPlaylist: ExportVideoPlaylist(); break;
+    case MainCommand::kCmdRefreshVideoLocations: CheckVideoPlaylistFiles(); break;
+    case MainCommand::kCmdSetVideoFilePath:
         m_main.CmResolveSelectedFilePaths(Visible(), VVideoGUI::kListId, m_library, kVideoFilter);
         Refresh();
         break;
@@ -214,14 +214,14 @@ void MainVideo::EvVideoMessage(int id, long a, long b)
 {
     (void)b;
     switch (id) {
-    case 65: CmShowVideo(int(a)); break;
-    case 66:
+    case MainCommand::kMessageShowVideo: CmShowVideo(int(a)); break;
+    case MainCommand::kMessageSeekVideo:
         if (IsVideoDisplayVisible() && m_display.IsVideoLoaded())
             m_display.CmSeek(unsigned(a));
         break;
-    case 67: Visible().SetSliderPosition(int(a)); break;
-    case 68: EvSwapVideoPositions(int(a), int(b)); break;
-    case 70: {
+    case MainCommand::kMessageVideoPosition: Visible().SetSliderPosition(int(a)); break;
+    case MainCommand::kMessageSwapVideos: EvSwapVideoPositions(int(a), int(b)); break;
+    case MainCommand::kMessageVideoEnded: {
         VVideoGUI& panel = Visible();
         panel.bPlaying = false;
         panel.GetControlPanel().bPlayDown = false;
@@ -229,7 +229,7 @@ void MainVideo::EvVideoMessage(int id, long a, long b)
         panel.GetControlPanel().EnableControls();
         break;
     }
-    case 71: CmVideoSortCompleted(); break;
+    case MainCommand::kMessageVideoSortCompleted: CmVideoSortCompleted(); break;
     default: break;
     }
 }

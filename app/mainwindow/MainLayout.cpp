@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "MainCommandIds.h"
+
 MainLayout MainLayout::Compute(int width, int height, bool tabAreaShown, bool hasStatusBar)
 {
     MainLayout layout;
@@ -60,13 +62,13 @@ int MainTabs::UndockCommand(int tag)
 {
     switch (tag) {
     case kLibrary:
-        return 1681;
+        return MainCommand::kCmdUndockLibrary;
     case kSamples:
-        return 1683;
+        return MainCommand::kCmdUndockSamples;
     case kEffects:
-        return 1685;
+        return MainCommand::kCmdUndockEffects;
     case kVideo:
-        return 1777;
+        return MainCommand::kCmdUndockVideo;
     default:
         return 0;
     }

@@ -24,10 +24,24 @@ struct DeckIds {
         increaseLoop, decreaseLoop, saveLoop, sync, headphones, volumeUp, volumeDown, pan, editPan, reset, clear,
         resetEq;
 };
-constexpr DeckIds kDeckA = { 1433, 1509, 1515, 1533, 1539, 1439, 1495, 1455, 1471, 1218, 1219,
-                             1220, 1557, 1497, 1503, 1570, 1576, 1545, 1551, 1521, 1527, 1185 };
-constexpr DeckIds kDeckB = { 1434, 1510, 1516, 1534, 1540, 1447, 1496, 1463, 1483, 1233, 1234,
-                             1235, 1558, 1498, 1504, 1571, 1577, 1546, 1552, 1522, 1528, 1186 };
+constexpr DeckIds kDeckA = {
+    MainCommand::kCmdPlayPauseA, MainCommand::kCmdJumpToStartA, MainCommand::kCmdEditDeckBpmA,
+    MainCommand::kCmdFreeStyleA, MainCommand::kCmdVinylA, MainCommand::kFirstDeckCueA, MainCommand::kCmdCueLockA,
+    MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstLoopLengthA, MainCommand::kCmdLoopTrackA,
+    MainCommand::kCmdIncreaseBeatLoopA, MainCommand::kCmdDecreaseBeatLoopA, MainCommand::kCmdSaveLoopA,
+    MainCommand::kSyncToA, MainCommand::kCmdHeadphonesA, MainCommand::kCmdVolumeUpA, MainCommand::kCmdVolumeDownA,
+    MainCommand::kCmdStereoPanA, MainCommand::kCmdEditStereoPanA, MainCommand::kCmdResetDeckA,
+    MainCommand::kCmdClearDeckA, MainCommand::kCmdResetEqA
+};
+constexpr DeckIds kDeckB = {
+    MainCommand::kCmdPlayPauseB, MainCommand::kCmdJumpToStartB, MainCommand::kCmdEditDeckBpmB,
+    MainCommand::kCmdFreeStyleB, MainCommand::kCmdVinylB, MainCommand::kFirstDeckCueB, MainCommand::kCmdCueLockB,
+    MainCommand::kFirstCueBeatLoopB, MainCommand::kFirstLoopLengthB, MainCommand::kCmdLoopTrackB,
+    MainCommand::kCmdIncreaseBeatLoopB, MainCommand::kCmdDecreaseBeatLoopB, MainCommand::kCmdSaveLoopB,
+    MainCommand::kSyncToB, MainCommand::kCmdHeadphonesB, MainCommand::kCmdVolumeUpB, MainCommand::kCmdVolumeDownB,
+    MainCommand::kCmdStereoPanB, MainCommand::kCmdEditStereoPanB, MainCommand::kCmdResetDeckB,
+    MainCommand::kCmdClearDeckB, MainCommand::kCmdResetEqB
+};
 
 const char* const kCueTexts[8] = {
     "Set Cue Point 1 with current position", "Set Cue Point 2 with current position",
@@ -60,13 +74,13 @@ public:
         Add(d.vinyl, "Set Scratch Mode Vinyl");
         Add(kSeparator);
         Add(kOpen("Cue Points"));
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < MainCommand::kCuePoints; ++i)
             Add(d.firstCue + i, kCueTexts[i]);
         Add(kClose);
         Add(d.cueLock, "Set Cue Point Lock");
         Add(kSeparator);
         Add(kOpen("Beat Loops"));
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < MainCommand::kCuePoints; ++i)
             Add(d.firstCueLoop + i, kCueLoopTexts[i]);
         Add(kClose);
         Add(kOpen("Beat Loop Length"));
@@ -102,61 +116,61 @@ TableBuilder BuildTable()
 {
     TableBuilder t;
     t.Add(kOpen("Audio Library"));
-    t.Add(1397, "Add Music File(s)...");
-    t.Add(1400, "Add Music Folder...");
-    t.Add(1402, "Import Audio CD...");
+    t.Add(MainCommand::kCmdAddMusicFiles, "Add Music File(s)...");
+    t.Add(MainCommand::kCmdAddMusicFolder, "Add Music Folder...");
+    t.Add(MainCommand::kCmdImportCD, "Import Audio CD...");
     t.Add(kSeparator);
-    t.Add(1403, "Add Files from Audio Playlist...");
-    t.Add(1693, "Import iTunes Playlist...");
+    t.Add(MainCommand::kCmdAddPlaylist, "Add Files from Audio Playlist...");
+    t.Add(MainCommand::kCmdImportITunes, "Import iTunes Playlist...");
     t.Add(kOpen("Add Selected Track to Deck"));
-    t.Add(1411, "Deck A");
-    t.Add(1412, "Deck B");
+    t.Add(MainCommand::kAddToDeckA, "Deck A");
+    t.Add(MainCommand::kAddToDeckB, "Deck B");
     t.Add(kClose);
     t.Add(kSeparator);
-    t.Add(1746, "Scan selected tracks for BPM");
-    t.Add(1747, "Reset BPM for selected tracks to their calculated value");
+    t.Add(MainCommand::kCmdScanTracksBpm, "Scan selected tracks for BPM");
+    t.Add(MainCommand::kCmdResetTracksBpm, "Reset BPM for selected tracks to their calculated value");
     t.Add(kOpen("Set \"Feed To Deck\" for selected tracks"));
-    t.Add(1869, "None");
-    t.Add(1867, "Deck A");
-    t.Add(1868, "Deck B");
+    t.Add(MainCommand::kCmdFeedToNone, "None");
+    t.Add(MainCommand::kCmdFeedToDeckA, "Deck A");
+    t.Add(MainCommand::kCmdFeedToDeckB, "Deck B");
     t.Add(kClose);
     t.Add(kSeparator);
-    t.Add(1419, "Edit Play Count...");
-    t.Add(1418, "Edit Comment...");
-    t.Add(1427, "Edit Track with Tovik...");
-    t.Add(1417, "Edit BPM...");
+    t.Add(MainCommand::kCmdEditPlayCount, "Edit Play Count...");
+    t.Add(MainCommand::kCmdEditComment, "Edit Comment...");
+    t.Add(MainCommand::kCmdEditWithTovik, "Edit Track with Tovik...");
+    t.Add(MainCommand::kCmdEditSelectedTrackBpm, "Edit BPM...");
     t.Add(kSeparator);
-    t.Add(1432, "Open track location...");
-    t.Add(1863, "Set file paths for selected tracks...");
-    t.Add(1866, "Cache selected tracks");
-    t.Add(1862, "Validate Playlist");
+    t.Add(MainCommand::kCmdOpenTrackLocation, "Open track location...");
+    t.Add(MainCommand::kCmdSetTrackFilePaths, "Set file paths for selected tracks...");
+    t.Add(MainCommand::kCmdCacheTracks, "Cache selected tracks");
+    t.Add(MainCommand::kCmdValidatePlaylist, "Validate Playlist");
     t.Add(kSeparator);
-    t.Add(1406, "Remove File(s)");
-    t.Add(1407, "Clear All Files");
+    t.Add(MainCommand::kCmdRemoveFiles, "Remove File(s)");
+    t.Add(MainCommand::kCmdClearFiles, "Clear All Files");
     t.Add(kSeparator);
-    t.Add(1408, "Export Audio Library to an Audio playlist");
+    t.Add(MainCommand::kCmdExportLibrary, "Export Audio Library to an Audio playlist");
     t.Add(kClose);
 
     t.Add(kOpen("Console Controls"));
-    t.Add(1369, "Toggle Master Effects window");
-    t.Add(1376, "Toggle Safe Live Mode");
-    t.Add(1370, "Auto Play Mode On/Off");
-    t.Add(1873, "Skip Playing Track");
-    t.Add(1373, "Toggle Shuffle Mode");
-    t.Add(1374, "Start Recording/Streaming");
-    t.Add(1375, "Toggle Microphone Mode");
-    t.Add(1582, "Increase Master Volume");
-    t.Add(1583, "Decrease Master Volume");
-    t.Add(1584, "Increase HeadPhone Volume");
-    t.Add(1585, "Decrease HeadPhone Volume");
+    t.Add(MainCommand::kCmdMasterEffects, "Toggle Master Effects window");
+    t.Add(MainCommand::kSafeLiveMode, "Toggle Safe Live Mode");
+    t.Add(MainCommand::kAutoPlay, "Auto Play Mode On/Off");
+    t.Add(MainCommand::kSkipPlayingTrack, "Skip Playing Track");
+    t.Add(MainCommand::kShuffle, "Toggle Shuffle Mode");
+    t.Add(MainCommand::kCmdRecord, "Start Recording/Streaming");
+    t.Add(MainCommand::kCmdMicrophone, "Toggle Microphone Mode");
+    t.Add(MainCommand::kCmdMasterVolumeUp, "Increase Master Volume");
+    t.Add(MainCommand::kCmdMasterVolumeDown, "Decrease Master Volume");
+    t.Add(MainCommand::kCmdHeadphoneVolumeUp, "Increase HeadPhone Volume");
+    t.Add(MainCommand::kCmdHeadphoneVolumeDown, "Decrease HeadPhone Volume");
     t.Add(kSeparator);
-    t.Add(1567, "Crossfade Left Full");
-    t.Add(1568, "Crossfade Right Full");
-    t.Add(1569, "Crossfade Center");
-    t.Add(1565, "Crossfade Left Auto");
-    t.Add(1566, "Crossfade Right Auto");
-    t.Add(1563, "Crossfade Left(Decrement)");
-    t.Add(1564, "Crossfade Right(Increment)");
+    t.Add(MainCommand::kCmdCrossfadeLeftFull, "Crossfade Left Full");
+    t.Add(MainCommand::kCmdCrossfadeRightFull, "Crossfade Right Full");
+    t.Add(MainCommand::kCmdCrossfadeCentre, "Crossfade Center");
+    t.Add(MainCommand::kCmdCrossfadeLeftAuto, "Crossfade Left Auto");
+    t.Add(MainCommand::kCmdCrossfadeRightAuto, "Crossfade Right Auto");
+    t.Add(MainCommand::kCmdCrossfadeLeftStep, "Crossfade Left(Decrement)");
+    t.Add(MainCommand::kCmdCrossfadeRightStep, "Crossfade Right(Increment)");
     t.Add(kClose);
 
     t.Add(kOpen("Deck Controls"));
@@ -165,72 +179,72 @@ TableBuilder BuildTable()
     t.Add(kClose);
 
     t.Add(kOpen("Loops and Samples"));
-    t.Add(1398, "Add Sample(s)...");
-    t.Add(1401, "Add Sample Folder...");
-    t.Add(1405, "Download Samples from ORV Sound Library...");
+    t.Add(MainCommand::kCmdAddSamples, "Add Sample(s)...");
+    t.Add(MainCommand::kCmdAddSampleFolder, "Add Sample Folder...");
+    t.Add(MainCommand::kCmdDownloadSamples, "Download Samples from ORV Sound Library...");
     t.Add(kSeparator);
-    t.Add(1692, "Remove Sample(s)");
-    t.Add(1399, "Clear all Samples");
+    t.Add(MainCommand::kCmdRemoveSamples, "Remove Sample(s)");
+    t.Add(MainCommand::kCmdClearSamples, "Clear all Samples");
     t.Add(kSeparator);
-    t.Add(1804, "Edit selected Sample's BPM...");
-    t.Add(1805, "Edit with Tovik...");
-    t.Add(1806, "Move Selected Sample To Top");
+    t.Add(MainCommand::kCmdEditSampleBpm, "Edit selected Sample's BPM...");
+    t.Add(MainCommand::kCmdEditSampleWithTovik, "Edit with Tovik...");
+    t.Add(MainCommand::kCmdMoveSampleToTop, "Move Selected Sample To Top");
     t.Add(kSeparator);
-    t.Add(1404, "Import Samplelist...");
-    t.Add(1409, "Export Samplelist...");
+    t.Add(MainCommand::kCmdImportSampleList, "Import Samplelist...");
+    t.Add(MainCommand::kCmdExportSampleList, "Export Samplelist...");
     t.Add(kClose);
 
     t.Add(kOpen("Deck Effects"));
-    t.Add(1697, "Add Selected Effect");
-    t.Add(1712, "Import Effectlist...");
+    t.Add(MainCommand::kCmdAddDeckEffect, "Add Selected Effect");
+    t.Add(MainCommand::kCmdImportEffectChain, "Import Effectlist...");
     t.Add(kSeparator);
-    t.Add(1700, "Delete Selected Effect");
-    t.Add(1706, "Clear Added Effects");
+    t.Add(MainCommand::kCmdRemoveDeckEffect, "Delete Selected Effect");
+    t.Add(MainCommand::kCmdClearDeckEffects, "Clear Added Effects");
     t.Add(kSeparator);
-    t.Add(1709, "Export Effectlist...");
+    t.Add(MainCommand::kCmdExportEffectChain, "Export Effectlist...");
     t.Add(kClose);
 
     t.Add(kOpen("Video Controls"));
-    t.Add(1749, "Enable Video Display");
-    t.Add(1775, "Toggle Video Fullscreen Mode");
+    t.Add(MainCommand::kCmdEnableVideo, "Enable Video Display");
+    t.Add(MainCommand::kCmdToggleVideoFullscreen, "Toggle Video Fullscreen Mode");
     t.Add(kSeparator);
-    t.Add(1758, "Add Video(s)");
-    t.Add(1760, "Delete Video(s)");
-    t.Add(1761, "Clear Videos");
+    t.Add(MainCommand::kCmdAddVideos, "Add Video(s)");
+    t.Add(MainCommand::kCmdDeleteVideos, "Delete Video(s)");
+    t.Add(MainCommand::kCmdClearVideos, "Clear Videos");
     t.Add(kSeparator);
-    t.Add(1762, "Play Selected Video");
-    t.Add(1765, "Pause Video");
-    t.Add(1768, "Stop Video");
+    t.Add(MainCommand::kCmdPlaySelectedVideo, "Play Selected Video");
+    t.Add(MainCommand::kCmdPauseVideo, "Pause Video");
+    t.Add(MainCommand::kCmdStopVideo, "Stop Video");
     t.Add(kSeparator);
-    t.Add(1864, "Refresh video locations");
-    t.Add(1865, "Set file path for selected video");
+    t.Add(MainCommand::kCmdRefreshVideoLocations, "Refresh video locations");
+    t.Add(MainCommand::kCmdSetVideoFilePath, "Set file path for selected video");
     t.Add(kSeparator);
-    t.Add(1772, "Import Video Playlist");
-    t.Add(1774, "Export Video Playlist");
+    t.Add(MainCommand::kCmdImportVideoPlaylist, "Import Video Playlist");
+    t.Add(MainCommand::kCmdExportVideoPlaylist, "Export Video Playlist");
     t.Add(kClose);
 
     t.Add(kOpen("View"));
     t.Add(kOpen("Audio Library"));
-    t.Add(1681, "Undock Audio Library");
-    t.Add(1682, "Dock Audio Library");
+    t.Add(MainCommand::kCmdUndockLibrary, "Undock Audio Library");
+    t.Add(MainCommand::kCmdDockLibrary, "Dock Audio Library");
     t.Add(kClose);
     t.Add(kOpen("Loops and Samples"));
-    t.Add(1683, "Undock Samplelist");
-    t.Add(1684, "Dock Samplelist");
+    t.Add(MainCommand::kCmdUndockSamples, "Undock Samplelist");
+    t.Add(MainCommand::kCmdDockSamples, "Dock Samplelist");
     t.Add(kClose);
     t.Add(kOpen("Deck Effects"));
-    t.Add(1685, "Undock Effects Window");
-    t.Add(1686, "Dock Effects Window");
+    t.Add(MainCommand::kCmdUndockEffects, "Undock Effects Window");
+    t.Add(MainCommand::kCmdDockEffects, "Dock Effects Window");
     t.Add(kClose);
     t.Add(kOpen("Video Controls"));
-    t.Add(1777, "Undock Video Controls");
-    t.Add(1776, "Dock Video Controls");
+    t.Add(MainCommand::kCmdUndockVideo, "Undock Video Controls");
+    t.Add(MainCommand::kCmdDockVideo, "Dock Video Controls");
     t.Add(kClose);
     t.Add(kOpen("Select Tab"));
-    t.Add(1850, "Select Audio Library");
-    t.Add(1851, "Select Loops and Samples");
-    t.Add(1852, "Select Deck Effects");
-    t.Add(1853, "Select Video Controls");
+    t.Add(MainCommand::kCmdSelectLibraryTab, "Select Audio Library");
+    t.Add(MainCommand::kCmdSelectSamplesTab, "Select Loops and Samples");
+    t.Add(MainCommand::kCmdSelectEffectsTab, "Select Deck Effects");
+    t.Add(MainCommand::kCmdSelectVideoTab, "Select Video Controls");
     t.Add(kClose);
     t.Add(kSeparator);
     t.Add(MainCommand::kOpenRecordingFolder, "Open Recording Folder");
@@ -288,16 +302,16 @@ const LMenuItem* MainApplicationMenu(unsigned long& count)
     static constexpr LMenuItem kMenu[] = {
         { -1, "Vorn DJ" },
         { LCommandCode("pref"), "&Preferences..." },
-        { 9602, "&Raw Audio Format..." },
+        { MainCommand::kCmdRawAudioFormat, "&Raw Audio Format..." },
         { MainCommand::kOpenRecordingFolder, "Open Recording Folder" },
         { -1, "Other ORV Programs" },
-        { 1430, "ORV Music Converter" },
-        { 1429, "ORV Audio Recorder" },
-        { 1428, "ORV Sound Mixer" },
+        { MainCommand::kCmdRunQuillet, "ORV Music Converter" },
+        { MainCommand::kCmdRunSayleRecorder, "ORV Audio Recorder" },
+        { MainCommand::kCmdRunMarrow, "ORV Sound Mixer" },
         { MainCommand::kRunTovik, "Tovik Sound Editor" },
         { -1, nullptr },
         { 0, nullptr },
-        { 9603, "Edit &BPM of a Track..." },
+        { MainCommand::kCmdEditTrackBPM, "Edit &BPM of a Track..." },
         { 0, nullptr },
         { kCmdQuit, "&Quit" },
         { -1, nullptr },
@@ -319,7 +333,7 @@ const LMenuItem* MainEditMenu(unsigned long& count)
         { 0, nullptr },
         { LCommandCode("sall"), "Select &All" },
         { 0, nullptr },
-        { 9601, "&Welcome Message" },
+        { MainCommand::kCmdShowWelcome, "&Welcome Message" },
         { -1, nullptr },
     };
     count = std::size(kMenu);

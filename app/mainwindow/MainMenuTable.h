@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "MainCommandIds.h"
 #include "MainDialogRoles.h"
 
 #include "LMenu.h"
@@ -31,19 +32,3 @@ bool FindMainCommand(int id, MainRole& owner);
 // after the last close, and every item id known to the dispatch. Empty when
 // sound, else the first fault.
 std::string CheckMenuTable(const LMenuItem* rows, unsigned long count);
-
-// Command ids of the window's own menus.
-namespace MainCommand {
-constexpr int kFirstDeckCueA = 1439, kFirstDeckCueB = 1447;
-constexpr int kFirstCueBeatLoopA = 1455, kFirstCueBeatLoopB = 1463;
-constexpr int kFirstLoopLengthA = 1471, kFirstLoopLengthB = 1483;
-constexpr int kLoopLengths = 12;
-constexpr int kSyncToA = 1497, kSyncToB = 1498;
-constexpr int kAutoPlay = 1370, kShuffle = 1373, kSafeLiveMode = 1376, kSkipPlayingTrack = 1873;
-constexpr int kAddToDeckA = 1411, kAddToDeckB = 1412, kAddToFreestDeck = 1422;
-constexpr int kContextMenu = 1421;
-constexpr int kOpenRecordingFolder = 1410;
-constexpr int kRunTovik = 1426;
-constexpr int kPreferences = 1431;
-constexpr int kRefreshControls = 1872;
-} // namespace MainCommand

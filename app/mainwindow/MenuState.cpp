@@ -12,13 +12,26 @@ namespace {
 struct DeckPair {
     int a, b;
 };
-constexpr DeckPair kPlayPause = { 1433, 1434 }, kJumpToStart = { 1509, 1510 }, kEditBpm = { 1515, 1516 },
-                   kSync = { 1497, 1498 }, kLoopTrack = { 1218, 1233 }, kSaveLoop = { 1557, 1558 },
-                   kIncreaseLoop = { 1219, 1234 }, kDecreaseLoop = { 1220, 1235 }, kEditPan = { 1551, 1552 },
-                   kClearDeck = { 1527, 1528 }, kFreestyle = { 1533, 1534 }, kVinyl = { 1539, 1540 },
-                   kHeadphones = { 1503, 1504 }, kPan = { 1545, 1546 }, kCueLock = { 1495, 1496 },
-                   kFirstCue = { 1439, 1447 }, kFirstCueLoop = { 1455, 1463 }, kVolumeUp = { 1570, 1571 },
-                   kVolumeDown = { 1576, 1577 }, kFirstLength = { 1471, 1483 };
+constexpr DeckPair kPlayPause = { MainCommand::kCmdPlayPauseA, MainCommand::kCmdPlayPauseB };
+constexpr DeckPair kJumpToStart = { MainCommand::kCmdJumpToStartA, MainCommand::kCmdJumpToStartB };
+constexpr DeckPair kEditBpm = { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB };
+constexpr DeckPair kSync = { MainCommand::kSyncToA, MainCommand::kSyncToB };
+constexpr DeckPair kLoopTrack = { MainCommand::kCmdLoopTrackA, MainCommand::kCmdLoopTrackB };
+constexpr DeckPair kSaveLoop = { MainCommand::kCmdSaveLoopA, MainCommand::kCmdSaveLoopB };
+constexpr DeckPair kIncreaseLoop = { MainCommand::kCmdIncreaseBeatLoopA, MainCommand::kCmdIncreaseBeatLoopB };
+constexpr DeckPair kDecreaseLoop = { MainCommand::kCmdDecreaseBeatLoopA, MainCommand::kCmdDecreaseBeatLoopB };
+constexpr DeckPair kEditPan = { MainCommand::kCmdEditStereoPanA, MainCommand::kCmdEditStereoPanB };
+constexpr DeckPair kClearDeck = { MainCommand::kCmdClearDeckA, MainCommand::kCmdClearDeckB };
+constexpr DeckPair kFreestyle = { MainCommand::kCmdFreeStyleA, MainCommand::kCmdFreeStyleB };
+constexpr DeckPair kVinyl = { MainCommand::kCmdVinylA, MainCommand::kCmdVinylB };
+constexpr DeckPair kHeadphones = { MainCommand::kCmdHeadphonesA, MainCommand::kCmdHeadphonesB };
+constexpr DeckPair kPan = { MainCommand::kCmdStereoPanA, MainCommand::kCmdStereoPanB };
+constexpr DeckPair kCueLock = { MainCommand::kCmdCueLockA, MainCommand::kCmdCueLockB };
+constexpr DeckPair kFirstCue = { MainCommand::kFirstDeckCueA, MainCommand::kFirstDeckCueB };
+constexpr DeckPair kFirstCueLoop = { MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstCueBeatLoopB };
+constexpr DeckPair kVolumeUp = { MainCommand::kCmdVolumeUpA, MainCommand::kCmdVolumeUpB };
+constexpr DeckPair kVolumeDown = { MainCommand::kCmdVolumeDownA, MainCommand::kCmdVolumeDownB };
+constexpr DeckPair kFirstLength = { MainCommand::kFirstLoopLengthA, MainCommand::kFirstLoopLengthB };
 
 int Of(DeckPair pair, int deck)
 {
@@ -39,25 +52,27 @@ void MenuState::Compute(const MenuSnapshot& s)
         checked[id - kFirstId] = -1;
     }
     const long n = s.libraryCount, selected = s.selectedCount;
-    SetEnabled(1370, n > 0);
-    SetEnabled(1873, s.autoplayMode == 2);
-    for (int id : { 1411, 1412, 1746, 1747, 1863, 1418, 1419, 1406 })
+    SetEnabled(MainCommand::kAutoPlay, n > 0);
+    SetEnabled(MainCommand::kSkipPlayingTrack, s.autoplayMode == 2);
+    for (int id : { MainCommand::kAddToDeckA, MainCommand::kAddToDeckB, MainCommand::kCmdScanTracksBpm,
+                    MainCommand::kCmdResetTracksBpm, MainCommand::kCmdSetTrackFilePaths, MainCommand::kCmdEditComment,
+                    MainCommand::kCmdEditPlayCount, MainCommand::kCmdRemoveFiles })
         SetEnabled(id, selected > 0);
-    for (int id : { 1869, 1867, 1868 })
+    for (int id : { MainCommand::kCmdFeedToNone, MainCommand::kCmdFeedToDeckA, MainCommand::kCmdFeedToDeckB })
         SetEnabled(id, selected > 0 && s.feedTo);
-    SetEnabled(1432, selected == 1);
-    SetEnabled(1427, selected == 1);
-    SetEnabled(1866, selected > 0 && s.selectedCacheable);
-    SetEnabled(1417, selected == 1 && s.selectedFileExists);
-    SetEnabled(1408, n > 0);
-    SetEnabled(1407, n > 0);
-    SetEnabled(1692, s.selectedPads > 0);
-    SetEnabled(1409, s.clipCount > 0);
-    SetEnabled(1399, s.clipCount > 0);
-    SetEnabled(1398, s.clipCount < 32);
-    SetEnabled(1804, s.selectedClipFileExists);
-    SetEnabled(1806, s.selectedClipFileExists);
-    SetEnabled(1805, s.selectedClipFileExists && !s.selectedClipPlaying);
+    SetEnabled(MainCommand::kCmdOpenTrackLocation, selected == 1);
+    SetEnabled(MainCommand::kCmdEditWithTovik, selected == 1);
+    SetEnabled(MainCommand::kCmdCacheTracks, selected > 0 && s.selectedCacheable);
+    SetEnabled(MainCommand::kCmdEditSelectedTrackBpm, selected == 1 && s.selectedFileExists);
+    SetEnabled(MainCommand::kCmdExportLibrary, n > 0);
+    SetEnabled(MainCommand::kCmdClearFiles, n > 0);
+    SetEnabled(MainCommand::kCmdRemoveSamples, s.selectedPads > 0);
+    SetEnabled(MainCommand::kCmdExportSampleList, s.clipCount > 0);
+    SetEnabled(MainCommand::kCmdClearSamples, s.clipCount > 0);
+    SetEnabled(MainCommand::kCmdAddSamples, s.clipCount < 32);
+    SetEnabled(MainCommand::kCmdEditSampleBpm, s.selectedClipFileExists);
+    SetEnabled(MainCommand::kCmdMoveSampleToTop, s.selectedClipFileExists);
+    SetEnabled(MainCommand::kCmdEditSampleWithTovik, s.selectedClipFileExists && !s.selectedClipPlaying);
 
     for (int d = 0; d < 2; ++d) {
         const MenuSnapshot::Deck& deck = s.deck[d];
@@ -69,7 +84,7 @@ void MenuState::Compute(const MenuSnapshot& s)
             SetEnabled(Of(kFirstLength, d) + i, deck.attached);
         for (DeckPair pair : { kPlayPause, kJumpToStart, kEditBpm, kSync })
             SetEnabled(Of(pair, d), deck.loaded);
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < MainCommand::kCuePoints; ++i) {
             const bool shown = (deck.shownCueColumns >> i & 1u) != 0;
             SetEnabled(Of(kFirstCue, d) + i, deck.loaded && shown);
             SetEnabled(Of(kFirstCueLoop, d) + i, deck.loaded && shown);
@@ -89,49 +104,51 @@ void MenuState::Compute(const MenuSnapshot& s)
         Check(Of(kLoopTrack, d), deck.wholeTrackLoop);
         Check(Of(kSync, d), deck.syncRole == 2);
         Check(Of(kCueLock, d), deck.hasDeck && deck.cueLock);
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < MainCommand::kCuePoints; ++i)
             Check(Of(kFirstCueLoop, d) + i, i == deck.appliedCueLoop);
     }
 
-    for (int id : { 1582, 1583, 1584, 1585 })
+    for (int id : { MainCommand::kCmdMasterVolumeUp, MainCommand::kCmdMasterVolumeDown,
+                    MainCommand::kCmdHeadphoneVolumeUp, MainCommand::kCmdHeadphoneVolumeDown })
         SetEnabled(id, s.stripAttached);
-    SetEnabled(1681, !s.libraryFloating);
-    SetEnabled(1850, !s.libraryFloating);
-    SetEnabled(1682, s.libraryFloating);
-    SetEnabled(1683, !s.samplesFloating);
-    SetEnabled(1851, !s.samplesFloating);
-    SetEnabled(1684, s.samplesFloating);
-    SetEnabled(1685, !s.effectsFloating);
-    SetEnabled(1852, !s.effectsFloating);
-    SetEnabled(1686, s.effectsFloating);
-    SetEnabled(1697, s.effectSelected);
-    SetEnabled(1700, s.chainHasCurrent);
-    SetEnabled(1706, s.chainRows > 0);
-    SetEnabled(1709, s.chainRows > 0);
+    SetEnabled(MainCommand::kCmdUndockLibrary, !s.libraryFloating);
+    SetEnabled(MainCommand::kCmdSelectLibraryTab, !s.libraryFloating);
+    SetEnabled(MainCommand::kCmdDockLibrary, s.libraryFloating);
+    SetEnabled(MainCommand::kCmdUndockSamples, !s.samplesFloating);
+    SetEnabled(MainCommand::kCmdSelectSamplesTab, !s.samplesFloating);
+    SetEnabled(MainCommand::kCmdDockSamples, s.samplesFloating);
+    SetEnabled(MainCommand::kCmdUndockEffects, !s.effectsFloating);
+    SetEnabled(MainCommand::kCmdSelectEffectsTab, !s.effectsFloating);
+    SetEnabled(MainCommand::kCmdDockEffects, s.effectsFloating);
+    SetEnabled(MainCommand::kCmdAddDeckEffect, s.effectSelected);
+    SetEnabled(MainCommand::kCmdRemoveDeckEffect, s.chainHasCurrent);
+    SetEnabled(MainCommand::kCmdClearDeckEffects, s.chainRows > 0);
+    SetEnabled(MainCommand::kCmdExportEffectChain, s.chainRows > 0);
 
     const bool video = s.videoEnabled;
-    for (int id : { 1758, 1759, 1772, 1773, 1864 })
+    for (int id : { MainCommand::kCmdAddVideos, MainCommand::kCmdAddVideosAlt, MainCommand::kCmdImportVideoPlaylist,
+                    MainCommand::kCmdImportVideoPlaylistAlt, MainCommand::kCmdRefreshVideoLocations })
         SetEnabled(id, video);
-    SetEnabled(1760, video && s.videoSelected > 0);
-    SetEnabled(1761, video && s.videoRows > 0);
-    SetEnabled(1774, video && s.videoRows > 0);
-    SetEnabled(1775, video && s.videoDisplayVisible);
-    SetEnabled(1765, video && s.videoDisplayVisible && s.videoPlayState == 1);
-    SetEnabled(1762, video && s.videoSelected > 0 && !s.selectedVideoPlaying);
-    SetEnabled(1768, s.videoStopAllowed);
-    SetEnabled(1777, video && !s.videoControlsFloating);
-    SetEnabled(1776, video && s.videoControlsFloating);
-    SetEnabled(1865, video && s.videoSelected == 1);
-    SetEnabled(1853, video && !s.videoControlsFloating);
+    SetEnabled(MainCommand::kCmdDeleteVideos, video && s.videoSelected > 0);
+    SetEnabled(MainCommand::kCmdClearVideos, video && s.videoRows > 0);
+    SetEnabled(MainCommand::kCmdExportVideoPlaylist, video && s.videoRows > 0);
+    SetEnabled(MainCommand::kCmdToggleVideoFullscreen, video && s.videoDisplayVisible);
+    SetEnabled(MainCommand::kCmdPauseVideo, video && s.videoDisplayVisible && s.videoPlayState == 1);
+    SetEnabled(MainCommand::kCmdPlaySelectedVideo, video && s.videoSelected > 0 && !s.selectedVideoPlaying);
+    SetEnabled(MainCommand::kCmdStopVideo, s.videoStopAllowed);
+    SetEnabled(MainCommand::kCmdUndockVideo, video && !s.videoControlsFloating);
+    SetEnabled(MainCommand::kCmdDockVideo, video && s.videoControlsFloating);
+    SetEnabled(MainCommand::kCmdSetVideoFilePath, video && s.videoSelected == 1);
+    SetEnabled(MainCommand::kCmdSelectVideoTab, video && !s.videoControlsFloating);
 
-    Check(1374, s.recording);
-    Check(1375, s.microphone);
-    Check(1373, s.shuffle);
-    Check(1370, s.autoplayMode == 2);
-    Check(1369, s.masterEffectsVisible);
-    Check(1376, s.safeLive);
-    Check(1749, video);
-    Check(1775, video && s.videoFullscreen);
+    Check(MainCommand::kCmdRecord, s.recording);
+    Check(MainCommand::kCmdMicrophone, s.microphone);
+    Check(MainCommand::kShuffle, s.shuffle);
+    Check(MainCommand::kAutoPlay, s.autoplayMode == 2);
+    Check(MainCommand::kCmdMasterEffects, s.masterEffectsVisible);
+    Check(MainCommand::kSafeLiveMode, s.safeLive);
+    Check(MainCommand::kCmdEnableVideo, video);
+    Check(MainCommand::kCmdToggleVideoFullscreen, video && s.videoFullscreen);
 }
 
 std::vector<ContextMenuRow> LibraryContextMenu(const MenuSnapshot& s)
@@ -145,51 +162,51 @@ std::vector<ContextMenuRow> LibraryContextMenu(const MenuSnapshot& s)
     auto separator = [&] { rows.push_back({ 0, nullptr, true }); };
     const long selected = s.selectedCount;
 
-    item(1397, "Add Music File(s)...");
-    item(1400, "Add Music Folder...");
-    item(1403, "Add Playlist...");
+    item(MainCommand::kCmdAddMusicFiles, "Add Music File(s)...");
+    item(MainCommand::kCmdAddMusicFolder, "Add Music Folder...");
+    item(MainCommand::kCmdAddPlaylist, "Add Playlist...");
     const bool one = selected == 1;
     if (one) {
         separator();
-        item(1411, "Add to Deck A");
-        item(1412, "Add to Deck B");
+        item(MainCommand::kAddToDeckA, "Add to Deck A");
+        item(MainCommand::kAddToDeckB, "Add to Deck B");
         separator();
-        item(1417, "Edit BPM...", s.selectedFileExists);
-        item(1427, "Edit with Tovik...");
-        item(1432, "Open track location...");
+        item(MainCommand::kCmdEditSelectedTrackBpm, "Edit BPM...", s.selectedFileExists);
+        item(MainCommand::kCmdEditWithTovik, "Edit with Tovik...");
+        item(MainCommand::kCmdOpenTrackLocation, "Open track location...");
     }
     if (selected > 0) {
         if (!one)
             separator();
-        item(1418, "Edit Comment...");
-        item(1419, "Edit Play Count...");
+        item(MainCommand::kCmdEditComment, "Edit Comment...");
+        item(MainCommand::kCmdEditPlayCount, "Edit Play Count...");
     }
     separator();
     const bool filled = s.libraryCount > 0;
     if (selected > 0) {
-        item(1746, "Scan selected tracks for BPM");
-        item(1747, "Reset BPM to calculated value");
+        item(MainCommand::kCmdScanTracksBpm, "Scan selected tracks for BPM");
+        item(MainCommand::kCmdResetTracksBpm, "Reset BPM to calculated value");
         rows.push_back({ -1, "Set Feed To Deck for selected tracks", true });
-        item(1869, "None", s.feedTo);
-        item(1867, "Deck A", s.feedTo);
-        item(1868, "Deck B", s.feedTo);
+        item(MainCommand::kCmdFeedToNone, "None", s.feedTo);
+        item(MainCommand::kCmdFeedToDeckA, "Deck A", s.feedTo);
+        item(MainCommand::kCmdFeedToDeckB, "Deck B", s.feedTo);
         rows.push_back({ -1, nullptr, true });
         separator();
-        item(1407, "Clear All Files", filled);
-        item(1406, "Remove File(s)");
+        item(MainCommand::kCmdClearFiles, "Clear All Files", filled);
+        item(MainCommand::kCmdRemoveFiles, "Remove File(s)");
         separator();
-        item(1863, "Set file paths for selected tracks");
-        item(1866, "Cache selected tracks", s.selectedCacheable);
+        item(MainCommand::kCmdSetTrackFilePaths, "Set file paths for selected tracks");
+        item(MainCommand::kCmdCacheTracks, "Cache selected tracks", s.selectedCacheable);
     }
-    item(1862, "Validate Playlist");
+    item(MainCommand::kCmdValidatePlaylist, "Validate Playlist");
     if (selected == 0)
-        item(1407, "Clear All Files", filled);
+        item(MainCommand::kCmdClearFiles, "Clear All Files", filled);
     separator();
-    item(1873, "Skip Playing Track", s.autoplayMode == 2);
+    item(MainCommand::kSkipPlayingTrack, "Skip Playing Track", s.autoplayMode == 2);
     if (s.libraryFloating)
-        item(1682, "Dock Audio Library");
+        item(MainCommand::kCmdDockLibrary, "Dock Audio Library");
     else
-        item(1681, "Undock Audio Library");
+        item(MainCommand::kCmdUndockLibrary, "Undock Audio Library");
     return rows;
 }
 

@@ -26,10 +26,8 @@ constexpr int kPictureTop = 10;
 constexpr int kIconSize = 16;
 constexpr int kSpeakerIcon = 372, kHeadphoneIcon = 373;
 constexpr int kPictureResources[4] = { 348, 350, 349, 351 }; // normal pair, compact pair
-constexpr int kMasterFxOnBrush = 1, kMasterFxOffBrush = 6, kMasterFxOnImage = 14, kMasterFxOffImage = 13;
-constexpr int kBorderPen = 2;
+constexpr int kMasterFxOnImage = 14, kMasterFxOffImage = 13;
 constexpr int kFadeLeftUp = 27, kFadeLeftDown = 28, kFadeRightUp = 29, kFadeRightDown = 30;
-constexpr int kFaceColour = 10;
 constexpr unsigned kKeyLeftArrow = 0x7B, kKeyRightArrow = 0x7C;
 constexpr int kTextBytes = 520;
 
@@ -476,7 +474,7 @@ void DJConsoleGUI::CheckHeadPhoneDeviceAndShowBubble()
 void DJConsoleGUI::InitDialog()
 {
     CoolButtonContainerInit(*this);
-    SetBackgroundSolidColor(pTheme->GetColour(kFaceColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kConsoleFace));
     PaintBackgroundInit(*this);
     int x = 0;
     for (const Button& button : kButtons) {
@@ -610,11 +608,12 @@ void DJConsoleGUI::CoolButtonCustomDraw(LPaintContext& context, int id)
     case kIdMasterEffects: {
         int w = 0, h = 0;
         context.GetClientAreaDimensions(w, h);
-        FillRect(context, pTheme->GetBrush(bMasterEffectsOpen ? kMasterFxOnBrush : kMasterFxOffBrush), 0, 0, w, h);
+        FillRect(context, pTheme->GetBrush(bMasterEffectsOpen ? DJBrush::kButtonDark : DJBrush::kButtonLight), 0, 0, w,
+                 h);
         const LGuiJPG& image = pTheme->GetImage(bMasterEffectsOpen ? kMasterFxOnImage : kMasterFxOffImage);
         image.Draw(context, (w - image.GetWidth()) / 2, (h - image.GetHeight()) / 2, image.GetWidth(),
                    image.GetHeight());
-        pTheme->DrawButtonBorder(context, pTheme->GetPen(kBorderPen));
+        pTheme->DrawButtonBorder(context, pTheme->GetPen(DJPen::kPanelBorder));
         break;
     }
     case kIdAutoPlay: pTheme->DrawAutoplayButton(context, bAutoPlay); break;

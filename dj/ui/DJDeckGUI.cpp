@@ -32,7 +32,6 @@ constexpr int kWideTransportAbove = 39;
 enum Box { kTransport = 0, kPitch = 1, kVolume = 2, kCueRow = 3, kEqualiser = 4, kUnused = 5 };
 
 // Theme labels.
-constexpr int kBackgroundColour = 8, kBoxColour = 9, kBorderPen = 20;
 constexpr int kJumpUp = 8, kJumpDown = 9, kBendUpUp = 20, kBendUpDown = 21, kBendDownUp = 22, kBendDownDown = 23;
 
 // Mouse commands of the buttons with a pressed state.
@@ -369,7 +368,7 @@ void DJDeckGUI::CoolButtonCustomDraw(LPaintContext& context, int id)
 
 void DJDeckGUI::PaintBackground(LPaintContext& context)
 {
-    FillRect(context, LGuiSolidBrush(pTheme->GetColour(kBackgroundColour)), int(context.fAreaX),
+    FillRect(context, LGuiSolidBrush(pTheme->GetColour(DJColour::kDeckFace)), int(context.fAreaX),
              int(context.fAreaY), int(context.fAreaWidth), int(context.fAreaHeight));
     for (const VBorderPoints& border : layout.boxes)
         DrawBorder(context, border);
@@ -382,11 +381,11 @@ void DJDeckGUI::DrawBorder(LPaintContext& context, const VBorderPoints& border) 
     const VBorderPoints::Point& tl = border.TopLeft();
     const VBorderPoints::Point& br = border.BottomRight();
     context.SetAntiAlias(false);
-    ApplyPen(context, pTheme->GetPen(kBorderPen));
+    ApplyPen(context, pTheme->GetPen(DJPen::kDeckBorder));
     StrokeRect(context, float(tl.x), float(tl.y), float(br.x - tl.x), float(br.y - tl.y));
     ApplyPen(context, LGuiPen {});
     context.SetAntiAlias(true);
     if (br.x - tl.x > 1 && br.y - tl.y > 1)
-        FillRect(context, LGuiSolidBrush(pTheme->GetColour(kBoxColour)), tl.x + 1, tl.y + 1, br.x - tl.x - 1,
+        FillRect(context, LGuiSolidBrush(pTheme->GetColour(DJColour::kDeckBox)), tl.x + 1, tl.y + 1, br.x - tl.x - 1,
                  br.y - tl.y - 1);
 }

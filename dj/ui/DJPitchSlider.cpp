@@ -23,8 +23,6 @@ int ScaleLabelPercent(int tick)
 {
     return (tick - 4) * 25 / 2;
 }
-constexpr int kScaleFont = 11;       // F11
-constexpr int kScaleTextColour = 39; // C39
 
 int CutToRange(int value)
 {
@@ -162,10 +160,10 @@ void DJPitchSlider::PaintScale(LPaintContext& context, int w, int h, int cy)
     }
     if (w < kLabelsFromWidthPixels)
         return;
-    context.SetTextColour(pTheme->GetColour(kScaleTextColour));
+    context.SetTextColour(pTheme->GetColour(DJColour::kSliderScaleText));
     // The theme's scale font, raised to a size that can be read from the
     // booth; the labels sit just outside the ticks whatever their height.
-    LGuiFont scaleFont = pTheme->GetFont(kScaleFont);
+    LGuiFont scaleFont = pTheme->GetFont(DJFont::kSliderScale);
     scaleFont.MakeReadable();
     context.SelectFont(scaleFont);
     for (int i = 0; i < kScaleTicks; i += 2) {

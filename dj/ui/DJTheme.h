@@ -7,9 +7,11 @@
 //
 // Labels: colour Cn is GetColour(n), brush Bn GetBrush(n), pen Pn GetPen(n),
 // image In GetImage(n), icon Kn GetIcon(n), picture Gn GetPicture(n) (drawn
-// through GetPictureImage(n)), font Fn GetFont(n).
+// through GetPictureImage(n)), font Fn GetFont(n). Panels name the labels
+// they use from DJThemeLabels.h.
 
 #include "DJDeckPosition.h"
+#include "DJThemeLabels.h"
 #include "LGuiBrush.h"
 #include "LGuiColor.h"
 #include "LGuiFont.h"

@@ -61,14 +61,14 @@ bool DJWaveDetailed::AreColumnsWanted(int from, int to) const
 void DJWaveDetailed::DrawTextBox(LPaintContext& context, const char* text, int top)
 {
     const int w = GetWidth();
-    context.SetTextColour(pTheme->GetColour(36));
-    context.SelectFont(pTheme->GetFont(1));
+    context.SetTextColour(pTheme->GetColour(DJColour::kWaveTextBoxText));
+    context.SelectFont(pTheme->GetFont(DJFont::kLabel));
     int tw = 0, th = 0;
     _MeasureText(context, text, 0, tw, th);
     const int bw = tw + 10;
-    FillRect(context, pTheme->GetBrush(28), w - bw - 2, top, bw, 19);
-    StrokeRectNoAA(context, pTheme->GetBrush(29).mColour, float(w - bw) - 2.5f, float(top) + 0.5f, float(tw + 9),
-                   18.0f);
+    FillRect(context, pTheme->GetBrush(DJBrush::kWaveTextBox), w - bw - 2, top, bw, 19);
+    StrokeRectNoAA(context, pTheme->GetBrush(DJBrush::kWaveTextBoxOutline).mColour, float(w - bw) - 2.5f,
+                   float(top) + 0.5f, float(tw + 9), 18.0f);
     DrawText(context, text, w - bw + 3, top + 4, 0, 0, kAlignLeft, kAlignTop, kWrapNone, kTrimNone);
     textBoxLeft = std::min(textBoxLeft, w - bw - 3);
 }
@@ -180,8 +180,10 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
     const int paintX = int(context.fAreaX), paintY = int(context.fAreaY);
     paintLeft = int(std::floor(context.fAreaX)) - 1;
     paintRight = int(std::ceil(context.fAreaX + context.fAreaWidth)) + 1;
-    FillRect(context, pTheme->GetBrush(bListDragOver ? 20 : warning ? 19 : 18), paintX, paintY,
-             int(context.fAreaWidth), int(context.fAreaHeight));
+    const int background = bListDragOver ? DJBrush::kWaveDragOverBackground
+                           : warning     ? DJBrush::kWaveWarningBackground
+                                         : DJBrush::kWaveBackground;
+    FillRect(context, pTheme->GetBrush(background), paintX, paintY, int(context.fAreaWidth), int(context.fAreaHeight));
     const bool loaded = HasTrack();
     if (loaded) {
         const std::shared_ptr<const DJWavePeaks> peaks = GetPeaks();
@@ -192,13 +194,13 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
         int visible = w > 0 ? std::min(w, end) : 0;
         const int available = std::max(length - vs, 0);
 
-        FillRect(context, pTheme->GetBrush(25), 0, 0, w, kTopStrip);
+        FillRect(context, pTheme->GetBrush(DJBrush::kWaveTopStrip), 0, 0, w, kTopStrip);
         int l1 = 0, l2 = 0;
         if (loopLength > 0) {
             auto cut = [&](int c) { return c < 1 ? 0 : std::min(c, visible); };
             l1 = cut(MapSampleToPixel(loopStart));
             l2 = cut(MapSampleToPixel(loopStart + loopLength));
-            FillRect(context, pTheme->GetBrush(24), l1, kTopStrip, l2 - l1, h - kTopStrip);
+            FillRect(context, pTheme->GetBrush(DJBrush::kWaveLoopBand), l1, kTopStrip, l2 - l1, h - kTopStrip);
         }
         // The columns before, inside and after the loop band, up to the
         // last one both on the screen and read.
@@ -213,34 +215,40 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
         visible = std::min(visible, available);
         // Past the end (or not read yet) first, so that the play head and
         // the cue markers stay visible over it.
-        const LGuiPen& centrePen = pTheme->GetPen(warning ? 8 : 11);
+        const LGuiPen& centrePen = pTheme->GetPen(warning ? DJPen::kWaveWarning : DJPen::kCentreLine);
         if (visible < w)
-            FillRect(context, pTheme->GetBrush(27), visible, kTopStrip, w - visible, h - kTopStrip);
+            FillRect(context, pTheme->GetBrush(DJBrush::kWaveBeyondEnd), visible, kTopStrip, w - visible,
+                     h - kTopStrip);
 
         if (pDeck->GetBPM() > DJDeck::kLowestBPM && !beatMarksValid)
             FillBeatArray();
         if (pDeck->GetSamplesPerBeat() < 1) {
-            LGuiPen outer = pTheme->GetPen(warning ? 8 : 7);
+            LGuiPen outer = pTheme->GetPen(warning ? DJPen::kWaveWarning : DJPen::kWave);
             ApplyPen(context, outer);
             StrokeColumns(context, outer, before);
             StrokeColumns(context, outer, after);
-            StrokeColumns(context, pTheme->GetPen(10), inside);
+            StrokeColumns(context, pTheme->GetPen(DJPen::kLoopWave), inside);
         } else {
-            DrawWaveForm(context, before, pTheme->GetColour(warning ? 69 : 67), pTheme->GetColour(warning ? 70 : 68));
-            DrawWaveForm(context, after, pTheme->GetColour(warning ? 69 : 67), pTheme->GetColour(warning ? 70 : 68));
-            DrawWaveForm(context, inside, pTheme->GetColour(74), pTheme->GetColour(75));
+            const LGuiColor& beatStart =
+                pTheme->GetColour(warning ? DJColour::kWarningWaveBeatStart : DJColour::kWaveBeatStart);
+            const LGuiColor& beatEnd =
+                pTheme->GetColour(warning ? DJColour::kWarningWaveBeatEnd : DJColour::kWaveBeatEnd);
+            DrawWaveForm(context, before, beatStart, beatEnd);
+            DrawWaveForm(context, after, beatStart, beatEnd);
+            DrawWaveForm(context, inside, pTheme->GetColour(DJColour::kLoopWaveBeatStart),
+                         pTheme->GetColour(DJColour::kLoopWaveBeatEnd));
         }
 
-        ApplyPen(context, pTheme->GetPen(warning ? 8 : 12));
+        ApplyPen(context, pTheme->GetPen(warning ? DJPen::kWaveWarning : DJPen::kPlayHead));
         DrawLine(context, int(playHeadOffset), kTopStrip, int(playHeadOffset),
                  int(context.fAreaY + context.fAreaHeight));
 
         if (pDeck->GetBPM() > DJDeck::kLowestBPM && beatMarksValid) {
-            LGuiPen tick = warning ? pTheme->GetPen(9) : pTheme->GetPen(14);
+            LGuiPen tick = pTheme->GetPen(warning ? DJPen::kWarningBeatTick : DJPen::kBeatTick);
             if (!warning)
                 tick.mColour = pTheme->GetDeckColour(pDeck->GetPosition());
             LGuiPen grid;
-            grid.mColour = pTheme->GetColour(67);
+            grid.mColour = pTheme->GetColour(DJColour::kWaveBeatStart);
             const LGuiJPG& barImage = pTheme->GetImage(warning ? 1 : 0);
             for (int k = 0; k <= visible; ++k) {
                 const size_t index = size_t(k + vs);
@@ -263,13 +271,13 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
             const int c = CueColumn(cue);
             if (c < 0)
                 continue;
-            ApplyPen(context, pTheme->GetPen(13));
+            ApplyPen(context, pTheme->GetPen(DJPen::kCueMarker));
             DrawLine(context, c, paintY, c, int(context.fAreaY + context.fAreaHeight));
             const int lx = c + kLabelWidth > end ? c - kLabelWidth : c;
             if (!AreColumnsWanted(std::min(c - 5, lx - 1), std::max(c + 5, lx + kLabelWidth + 1)))
                 continue;
-            FillRect(context, pTheme->GetBrush(26), lx, h - kLabelHeight, kLabelWidth, kLabelHeight);
-            ApplyPen(context, pTheme->GetPen(0));
+            FillRect(context, pTheme->GetBrush(DJBrush::kCueLabel), lx, h - kLabelHeight, kLabelWidth, kLabelHeight);
+            ApplyPen(context, pTheme->GetPen(DJPen::kCueLabelOutline));
             DrawLine(context, lx, h - 14, lx + 19, h - 14);
             DrawLine(context, lx + 19, h - 14, lx + 19, h - 1);
             DrawLine(context, lx + 19, h - 1, lx, h - 1);
@@ -278,8 +286,8 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
             triangle.AddLine(float(c), 6.0f, float(c - 4), 0.0f);
             triangle.AddLine(float(c - 4), 0.0f, float(c + 4), 0.0f);
             triangle.AddClose();
-            FillPath(context, pTheme->GetBrush(26), triangle);
-            context.SelectFont(pTheme->GetFont(1));
+            FillPath(context, pTheme->GetBrush(DJBrush::kCueLabel), triangle);
+            context.SelectFont(pTheme->GetFont(DJFont::kLabel));
             char label[8];
             std::snprintf(label, sizeof label, "%lu", cue + 1);
             DrawText(context, label, lx, h - kLabelHeight, kLabelWidth, kLabelHeight, kAlignCentreX, kAlignCentreY,
@@ -299,8 +307,8 @@ void DJWaveDetailed::Prepaint(LPaintContext& context)
                 picture.Draw(context, (w - picture.GetWidth()) / 2, (h - picture.GetHeight()) / 2,
                              picture.GetWidth(), picture.GetHeight());
         } else {
-            context.SetTextColour(pTheme->GetColour(35));
-            context.SelectFont(pTheme->GetFont(6));
+            context.SetTextColour(pTheme->GetColour(DJColour::kWaveMessageText));
+            context.SelectFont(pTheme->GetFont(DJFont::kWaveMessage));
             char text[32];
             std::snprintf(text, sizeof text, "Converting %d%%", loadProgress);
             int tw = 0, th = 0, unused = 0;

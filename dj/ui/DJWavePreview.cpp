@@ -169,12 +169,12 @@ void DJWavePreview::Prepaint(LPaintContext& context)
     const int paintLeft = int(context.fAreaX), paintTop = int(context.fAreaY);
     const int paintRight = int(context.fAreaX + context.fAreaWidth);
     const int paintBottom = int(context.fAreaY + context.fAreaHeight);
-    FillRect(context, pTheme->GetBrush(bListDragOver ? 20 : 18), paintLeft, paintTop, int(context.fAreaWidth),
-             int(context.fAreaHeight));
+    FillRect(context, pTheme->GetBrush(bListDragOver ? DJBrush::kWaveDragOverBackground : DJBrush::kWaveBackground),
+             paintLeft, paintTop, int(context.fAreaWidth), int(context.fAreaHeight));
     const int cy = h / 2;
     if (!HasTrack()) {
-        context.SetTextColour(pTheme->GetColour(35));
-        context.SelectFont(pTheme->GetFont(3));
+        context.SetTextColour(pTheme->GetColour(DJColour::kWaveMessageText));
+        context.SelectFont(pTheme->GetFont(DJFont::kText));
         int tw = 0, th = 0, unused = 0;
         _MeasureText(context, kLoadHint, 0, tw, unused);
         _MeasureText(context, kLoadHint, w, unused, th);
@@ -184,7 +184,8 @@ void DJWavePreview::Prepaint(LPaintContext& context)
     } else {
         const int windowLeft = int(viewStart);
         const int windowWidth = std::max(int(viewEnd - viewStart), 1);
-        FillRect(context, pTheme->GetBrush(23), windowLeft, 0, windowWidth, int(context.fAreaHeight));
+        FillRect(context, pTheme->GetBrush(DJBrush::kPreviewViewWindow), windowLeft, 0, windowWidth,
+                 int(context.fAreaHeight));
         const std::shared_ptr<const DJWavePeaks> peaks = GetPeaks();
         const int length = peaks ? peaks->Length() : 0;
         points.clear();
@@ -193,11 +194,11 @@ void DJWavePreview::Prepaint(LPaintContext& context)
             points.push_back({ x, cy - b / 8 });
             points.push_back({ x, cy + b / 8 + 1 });
         }
-        ApplyPen(context, pTheme->GetPen(7));
+        ApplyPen(context, pTheme->GetPen(DJPen::kWave));
         for (size_t i = 0; i + 1 < points.size(); i += 2)
             DrawLine(context, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
         DrawLine(context, paintLeft, cy, paintRight, cy);
-        ApplyPen(context, pTheme->GetPen(10));
+        ApplyPen(context, pTheme->GetPen(DJPen::kLoopWave));
         for (size_t i = 0; i + 1 < points.size(); i += 2)
             if (points[i].x >= windowLeft && points[i].x < windowLeft + windowWidth)
                 DrawLine(context, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
@@ -208,29 +209,29 @@ void DJWavePreview::Prepaint(LPaintContext& context)
             if (point == nullptr || point->position == VCuePoint::kNotSet)
                 continue;
             const int c = MapSampleToPixel(int(deckLength * point->fraction));
-            ApplyPen(context, pTheme->GetPen(13));
+            ApplyPen(context, pTheme->GetPen(DJPen::kCueMarker));
             DrawLine(context, c, paintTop, c, paintBottom);
             LGraphicsPath triangle;
             triangle.AddLine(float(c), 6.0f, float(c - 4), 0.0f);
             triangle.AddLine(float(c - 4), 0.0f, float(c + 4), 0.0f);
             triangle.AddClose();
-            FillPath(context, pTheme->GetBrush(26), triangle);
+            FillPath(context, pTheme->GetBrush(DJBrush::kCueLabel), triangle);
         }
 
         if (bCapture) {
             const std::string text = GetDragLabel();
             const char* label = text.c_str();
-            context.SetTextColour(pTheme->GetColour(80));
-            context.SelectFont(pTheme->GetFont(1));
+            context.SetTextColour(pTheme->GetColour(DJColour::kDragLabelText));
+            context.SelectFont(pTheme->GetFont(DJFont::kLabel));
             int tw = 0, th = 0;
             _MeasureText(context, label, 0, tw, th);
             const int bh = h / 2;
             const int by = dragY > h / 2 ? 0 : h / 2;
             const int bw = tw + 4;
             const int bx = dragX + bw > w ? w - bw : dragX < 1 ? 0 : dragX;
-            FillRect(context, pTheme->GetBrush(32), bx, by, bw, bh);
-            StrokeRectNoAA(context, pTheme->GetBrush(33).mColour, float(bx) - 0.5f, float(by) + 0.5f, float(bw - 1),
-                           float(bh - 1));
+            FillRect(context, pTheme->GetBrush(DJBrush::kDragLabel), bx, by, bw, bh);
+            StrokeRectNoAA(context, pTheme->GetBrush(DJBrush::kDragLabelOutline).mColour, float(bx) - 0.5f,
+                           float(by) + 0.5f, float(bw - 1), float(bh - 1));
             DrawText(context, label, bx, by, bw, bh, kAlignCentreX, kAlignCentreY, kWrapNone, kTrimEllipsis);
         }
     }

@@ -13,11 +13,6 @@ constexpr int kUpPressed = 1970, kUpReleased = 1969;
 constexpr int kDownPressed = 1973, kDownReleased = 1972;
 constexpr int kNoCommand = 0;
 
-constexpr int kInputFace = 14;
-constexpr int kInputText = 27;
-constexpr int kInputFont = 1;
-constexpr int kArrowPressedFace = 18, kArrowFace = 20;
-constexpr int kArrowPressedBrush = 6, kArrowBrush = 1;
 
 constexpr int kParkedY = -300, kParkedWidth = 500, kParkedHeight = 30, kParkedStep = 510;
 
@@ -35,15 +30,15 @@ void FillTriangle(LPaintContext& context, const LGuiBrush& brush, const LPointTe
 void VBeatLoopLengthInput::Prepaint(LPaintContext& context)
 {
     const int width = GetWidth(), height = GetHeight();
-    FillRect(context, LGuiSolidBrush(pTheme->GetColour(kInputFace)), int(context.fAreaX), int(context.fAreaY),
-             int(context.fAreaWidth), int(context.fAreaHeight));
+    FillRect(context, LGuiSolidBrush(pTheme->GetColour(DJColour::kLoopLengthFace)), int(context.fAreaX),
+             int(context.fAreaY), int(context.fAreaWidth), int(context.fAreaHeight));
     context.SetAntiAlias(false);
     StrokeRect(context, 1, 1, std::max(width - 2, 0), std::max(height - 3, 0));
     context.SetAntiAlias(true);
     if (index < VBeatLoopLengthUpDown::kLengths) {
         const LGuiFont previous = context.mFont;
-        context.SelectFont(pTheme->GetFont(kInputFont));
-        context.SetTextColour(pTheme->GetColour(kInputText));
+        context.SelectFont(pTheme->GetFont(DJFont::kLabel));
+        context.SetTextColour(pTheme->GetColour(DJColour::kLoopLengthText));
         DrawText(context, arBeatLoopLengths[index], 2, 2, width - 3, height - 4, kAlignCentreX, kAlignCentreY,
                  kWrapNone, kTrimEllipsis);
         context.SelectFont(previous);
@@ -156,11 +151,11 @@ void VBeatLoopLengthUpDown::CoolButtonCustomDraw(LPaintContext& context, int id)
     const bool up = id == kIdUp;
     if (up || id == kIdDown) {
         const bool pressed = up ? bUpPressed : bDownPressed;
-        LPaintSurface::FillRect(context, LGuiSolidBrush(pTheme->GetColour(pressed ? kArrowPressedFace : kArrowFace)),
-                                int(context.fAreaX), int(context.fAreaY), int(context.fAreaWidth),
-                                int(context.fAreaHeight));
+        const int face = pressed ? DJColour::kLoopArrowPressedFace : DJColour::kLoopArrowFace;
+        LPaintSurface::FillRect(context, LGuiSolidBrush(pTheme->GetColour(face)), int(context.fAreaX),
+                                int(context.fAreaY), int(context.fAreaWidth), int(context.fAreaHeight));
         pTheme->DrawButtonBorder(context);
-        const LGuiBrush& brush = pTheme->GetBrush(pressed ? kArrowPressedBrush : kArrowBrush);
+        const LGuiBrush& brush = pTheme->GetBrush(pressed ? DJBrush::kButtonLight : DJBrush::kButtonDark);
         if (up)
             FillTriangle(context, brush, { { 2, 8 }, { 10, 8 }, { 6, 3 } });
         else

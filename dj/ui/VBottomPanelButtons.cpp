@@ -17,8 +17,6 @@ namespace {
 constexpr int kOffscreenY = -300;
 constexpr int kOffscreenWidth = 500;
 constexpr int kOffscreenHeight = 30;
-constexpr int kLabelColour = 23;
-constexpr int kFaceColour = 13;
 constexpr int kLabelPadding = 5;
 } // namespace
 
@@ -35,7 +33,7 @@ void AddButtons(LWindow& window, LCoolButtonContainer& container, const VBottomB
 void AddSearch(LWindow& window, const DJTheme& theme)
 {
     window.AddStatic(kSearchLabelId, "Search:", 0, kOffscreenY, 60, kButtonHeight);
-    const LGuiColor& colour = theme.GetColour(kLabelColour);
+    const LGuiColor& colour = theme.GetColour(DJColour::kPanelText);
     window.SetStaticTextColor(kSearchLabelId, colour.red, colour.green, colour.blue);
     window._AddInput(kSearchInputId, LInputFlags {}, 0, kOffscreenY, kSearchWidth);
     window.HandleControlEvent(uint32_t(LCommandCode("Edit")), kSearchInputId, kSearchChangedCommand);
@@ -144,7 +142,7 @@ const LKeyToCommandMap* ApplicationKeys(unsigned long& count)
 
 void InitBackground(LPaintBackground& background, LWindow& window, const DJTheme& theme)
 {
-    background.SetBackgroundSolidColor(theme.GetColour(kFaceColour));
+    background.SetBackgroundSolidColor(theme.GetColour(DJColour::kPanelFace));
     background.PaintBackgroundInit(window);
 }
 

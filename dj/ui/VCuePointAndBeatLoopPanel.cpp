@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kBackgroundColour = 9;
-constexpr int kLockedBrush = 1, kUnlockedBrush = 6;
 constexpr int kLockedImage = 16, kUnlockedImage = 15;
 constexpr int kLockWidth = 36, kLockHeight = 30;
 constexpr int kChooserWidth = 36, kChooserHeight = 30;
@@ -115,7 +113,7 @@ void VCuePointAndBeatLoopPanel::InitDialog()
 {
     CoolButtonContainerInit(*this);
     PaintBackgroundInit(*this);
-    SetBackgroundSolidColor(pTheme->GetColour(kBackgroundColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kDeckBox));
     int parked = 0;
     _AddPaintControl(kIdClock, parked++ * kParkedStep, kParkedY, kParkedWidth, kParkedHeight, {});
     clock.Init(*this, kIdClock);
@@ -243,7 +241,7 @@ void VCuePointAndBeatLoopPanel::CoolButtonCustomDraw(LPaintContext& context, int
         return;
     if (id == kIdLock) {
         const bool locked = pDeck->cueBeatLock;
-        FillPaintArea(context, pTheme->GetBrush(locked ? kLockedBrush : kUnlockedBrush));
+        FillPaintArea(context, pTheme->GetBrush(locked ? DJBrush::kButtonDark : DJBrush::kButtonLight));
         const LGuiImage& image = pTheme->GetImage(locked ? kLockedImage : kUnlockedImage);
         if (!image.IsEmpty()) {
             const int w = image.GetWidth(), h = image.GetHeight();

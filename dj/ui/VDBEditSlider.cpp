@@ -18,8 +18,6 @@ signed char CutToByte(int value)
     return static_cast<signed char>(std::clamp(value, -127, 127));
 }
 
-constexpr int kScaleFont = 11;       // F11
-constexpr int kScaleTextColour = 39; // C39
 
 } // namespace
 
@@ -129,8 +127,8 @@ void VDBEditSlider::Prepaint(LPaintContext& context)
     context.GetClientAreaDimensions(w, h);
     mStill.Draw(context, w, h, [this](LPaintContext& still, int width, int height) {
         DJPaintSliderFace(still, width, height);
-        still.SelectFont(pTheme->GetFont(kScaleFont));
-        still.SetTextColour(pTheme->GetColour(kScaleTextColour));
+        still.SelectFont(pTheme->GetFont(DJFont::kSliderScale));
+        still.SetTextColour(pTheme->GetColour(DJColour::kSliderScaleText));
         PaintScale(still, width, height);
     });
     DrawThumb(context, w, h, KnobLeftForWidth(w));

@@ -3,9 +3,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kFaceColour = 18; // C18
-constexpr int kTextColour = 17; // C17
-constexpr int kFramePen = 2;    // P2
 constexpr int kRegularWeight = 400;
 } // namespace
 
@@ -33,13 +30,13 @@ void VDeckClock::Prepaint(LPaintContext& context)
     int width, height;
     context.GetClientAreaDimensions(width, height);
 
-    FillRect(context, LGuiSolidBrush(pTheme->GetColour(kFaceColour)), x, y, width, height);
+    FillRect(context, LGuiSolidBrush(pTheme->GetColour(DJColour::kClockFace)), x, y, width, height);
 
     context.SelectFont(font);
-    context.SetTextColour(pTheme->GetColour(kTextColour));
+    context.SetTextColour(pTheme->GetColour(DJColour::kClockText));
     char text[kSoundTimeTextBytes];
     time._GetTextHMMSSFF(text);
     DrawText(context, text, x, y, width, height, kAlignCentreX, kAlignCentreY, kWrapNone, kTrimEllipsis);
 
-    pTheme->DrawButtonBorder(context, pTheme->GetPen(kFramePen));
+    pTheme->DrawButtonBorder(context, pTheme->GetPen(DJPen::kPanelBorder));
 }

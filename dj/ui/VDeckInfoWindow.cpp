@@ -12,10 +12,7 @@
 
 namespace {
 
-constexpr int kFaceBrush = 18, kLetterBoxBrush = 22;
-constexpr int kTextColour = 32, kFlashTextColour = 33, kFlashBrush = 21;
 constexpr int kBevel[4] = { 76, 77, 78, 79 };
-constexpr int kTextFont = 3, kLetterFont = 5;
 constexpr int kMenuUpPicture = 18, kMenuDownPicture = 19;
 constexpr int kMenuPressed = 1753, kMenuReleased = 1752;
 constexpr int kBeatPressed = 1750, kBeatReleased = 1749;
@@ -52,11 +49,11 @@ void VDeckInfoFlashTimer::Remove(unsigned id)
 
 void VTimeLabel::Prepaint(LPaintContext& context)
 {
-    FillRect(context, pTheme->GetBrush(kFaceBrush), int(context.fAreaX), int(context.fAreaY), int(context.fAreaWidth),
-             int(context.fAreaHeight));
+    FillRect(context, pTheme->GetBrush(DJBrush::kInfoFace), int(context.fAreaX), int(context.fAreaY),
+             int(context.fAreaWidth), int(context.fAreaHeight));
     const LGuiFont previous = context.mFont;
-    context.SelectFont(pTheme->GetFont(kTextFont));
-    context.SetTextColour(pTheme->GetColour(kTextColour));
+    context.SelectFont(pTheme->GetFont(DJFont::kText));
+    context.SetTextColour(pTheme->GetColour(DJColour::kInfoText));
     DrawText(context, text, 0, 0, GetWidth(), GetHeight(), kAlignCentreX, kAlignCentreY, kWrapNone, kTrimEllipsis);
     context.SelectFont(previous);
 }
@@ -199,8 +196,8 @@ void VDeckInfoWindow::TimerAction()
 
 void VDeckInfoWindow::SetBpmColours(bool flash)
 {
-    SetColours(*this, kIdBpm, pTheme->GetColour(flash ? kFlashTextColour : kTextColour),
-               pTheme->GetBrush(flash ? kFlashBrush : kFaceBrush).mColour);
+    SetColours(*this, kIdBpm, pTheme->GetColour(flash ? DJColour::kInfoFlashText : DJColour::kInfoText),
+               pTheme->GetBrush(flash ? DJBrush::kInfoFlash : DJBrush::kInfoFace).mColour);
 }
 
 void VDeckInfoWindow::UpdateBpmFlash()
@@ -282,7 +279,7 @@ void VDeckInfoWindow::InitDialog()
     AddStatic(kIdLength, "", 2 * kParkedStep, kParkedY, kParkedWidth);
     AddStatic(kIdPitch, "", 3 * kParkedStep, kParkedY, kParkedWidth);
     for (int id : { kIdTitle, kIdBpm, kIdLength, kIdPitch })
-        SetColours(*this, id, pTheme->GetColour(kTextColour), pTheme->GetBrush(kFaceBrush).mColour);
+        SetColours(*this, id, pTheme->GetColour(DJColour::kInfoText), pTheme->GetBrush(DJBrush::kInfoFace).mColour);
     _AddPaintControl(kIdElapsed, 4 * kParkedStep, kParkedY, kParkedWidth, kLabelHeight, {});
     _AddPaintControl(kIdRemaining, 5 * kParkedStep, kParkedY, kParkedWidth, kLabelHeight, {});
     elapsedLabel.Init(*this, kIdElapsed);
@@ -366,7 +363,7 @@ void VDeckInfoWindow::PaintBackground(LPaintContext& context)
         return;
     int w = 0, h = 0;
     context.GetClientAreaDimensions(w, h);
-    FillRect(context, pTheme->GetBrush(kFaceBrush), 0, 0, w, h);
+    FillRect(context, pTheme->GetBrush(DJBrush::kInfoFace), 0, 0, w, h);
     const struct {
         int colour, x1, y1, x2, y2;
     } lines[] = {
@@ -381,9 +378,9 @@ void VDeckInfoWindow::PaintBackground(LPaintContext& context)
     ApplyPen(context, Pen(LGuiColor::FromRGB(0, 0, 0)));
     StrokeRect(context, 3.5f, 4.5f, float(w - 8), float(h - 8));
     context.SetAntiAlias(true);
-    FillRect(context, pTheme->GetBrush(kLetterBoxBrush), 7, 7, 28, 28);
+    FillRect(context, pTheme->GetBrush(DJBrush::kInfoLetterBox), 7, 7, 28, 28);
     const LGuiFont previous = context.mFont;
-    context.SelectFont(pTheme->GetFont(kLetterFont));
+    context.SelectFont(pTheme->GetFont(DJFont::kInfoLetter));
     context.SetTextColour(pTheme->GetDeckColour(pDeck->GetPosition()));
     DrawText(context, deckLetter, 6, 8, 28, 28, kAlignCentreX, kAlignCentreY, kWrapNone, kTrimEllipsis);
     context.SelectFont(previous);

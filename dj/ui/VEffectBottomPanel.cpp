@@ -21,8 +21,6 @@ constexpr int kLeftX[] = { 10, 90, 170 };
 constexpr int kExportFromRight = 130;
 constexpr int kImportFromRight = 255;
 constexpr int kButtonBox = 17;
-constexpr int kFaceColour = 13;
-constexpr int kTopLinePen = 18;
 
 } // namespace
 
@@ -34,7 +32,7 @@ void VEffectBottomPanel::InitDialog()
 {
     VBottomPanel::AddButtons(*this, *this, kButtons, kButtonCount);
     AddTools(kEffectToolList, int(std::size(kEffectToolList)), nullptr, 0);
-    SetBackgroundSolidColor(pTheme->GetColour(kFaceColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kPanelFace));
     PaintBackgroundInit(*this);
 }
 
@@ -88,8 +86,8 @@ void VEffectBottomPanel::CoolButtonCustomDraw(LPaintContext& context, int id)
 void VEffectBottomPanel::PaintBackground(LPaintContext& context)
 {
     const int width = int(context.fAreaWidth), height = int(context.fAreaHeight);
-    FillRect(context, LGuiSolidBrush(pTheme->GetColour(kFaceColour)), 0, 0, width, height);
-    FillRect(context, LGuiSolidBrush(pTheme->GetPen(kTopLinePen).mColour), 0, 0, width, 1);
+    FillRect(context, LGuiSolidBrush(pTheme->GetColour(DJColour::kPanelFace)), 0, 0, width, height);
+    FillRect(context, LGuiSolidBrush(pTheme->GetPen(DJPen::kEffectsTopLine).mColour), 0, 0, width, 1);
 }
 
 void VEffectBottomPanel::UpdateToolTips()

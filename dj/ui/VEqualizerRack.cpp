@@ -18,7 +18,6 @@ constexpr BandNames kBandNames[VEqualizerRack::kBands] = {
     { "High", "H", "High (treble) equaliser band: drag up to boost, down to cut. Double-click resets it." },
 };
 
-constexpr int kBackgroundColour = 9;
 constexpr int kMessageBandMoved = DJVerticalSlider::kMessagePosition;
 // Controls are made off screen and placed by the first layout.
 constexpr int kParkedY = -300;
@@ -70,7 +69,7 @@ void VEqualizerRack::GetSliderDBValues(LdB<signed char>& low, LdB<signed char>& 
 void VEqualizerRack::InitDialog()
 {
     PaintBackgroundInit(*this);
-    SetBackgroundSolidColor(pTheme->GetColour(kBackgroundColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kDeckBox));
     for (int i = 0; i < kBands; ++i) {
         _AddPaintControl(kFirstBandId + i, i * kParkedStep, kParkedY, kParkedWidth, kParkedHeight, {});
         bands[i].Init(*this, kFirstBandId + i);

@@ -8,6 +8,7 @@
 #include "LInterWinMessageHandler.h"
 #include "LVideoRenderOpenGLControlHandler.h"
 #include "VFloatingWindow.h"
+#include "VVideoCommandIds.h"
 #include "VVideoControls.h"
 #include "VVideoPlayer.h"
 
@@ -19,10 +20,11 @@ class VFloatingVideoDisplay : public VFloatingWindow,
                               public LVideoRenderOpenGLControlHandler {
 public:
     static constexpr const char* kSection = "FloatingVideoDisplay";
-    static constexpr int kCloseCommand = 1751;
+    static constexpr int kCloseCommand = VideoCommand::kCmdCloseVideoDisplay;
     static constexpr int kIdVideo = 1752, kIdIdle = 1753;
-    static constexpr int kMessagePosition = 67, kMessageEnd = 70;
-    static constexpr int kCommandFullscreenChanged = 1778;
+    static constexpr int kMessagePosition = VideoCommand::kMessageVideoPosition,
+                         kMessageEnd = VideoCommand::kMessageVideoEnded;
+    static constexpr int kCommandFullscreenChanged = VideoCommand::kCmdVideoFullscreenChanged;
     static constexpr int kPathBytes = 260;
 
     VFloatingVideoDisplay();

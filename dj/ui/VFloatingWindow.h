@@ -28,7 +28,7 @@ public:
     // the default and the minimum size.
     static constexpr int kWidthUnits = 140;
     static constexpr int kHeightUnits = 36;
-    static constexpr int kBackgroundColour = 53;
+    static constexpr int kBackgroundColour = DJColour::kWindowBackground;
     static constexpr int kSectionBytes = 64;
 
     VFloatingWindow();

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kFaceBrush = 30;
-constexpr int kBottomPen = 17;
 
 // ASCII letters folded; the search boxes are typed in for titles of files.
 std::string Lowered(const char* text)
@@ -641,6 +639,6 @@ void VSoundClipGUI::PaintBackground(LPaintContext& context)
 {
     int width = 0, height = 0;
     context.GetClientAreaDimensions(width, height);
-    FillRect(context, pTheme->GetBrush(kFaceBrush), 0, 0, width, height);
-    DrawLine(context, pTheme->GetPen(kBottomPen), 0, height - 1, width, height - 1);
+    FillRect(context, pTheme->GetBrush(DJBrush::kSamplesFace), 0, 0, width, height);
+    DrawLine(context, pTheme->GetPen(DJPen::kSamplesBottomLine), 0, height - 1, width, height - 1);
 }

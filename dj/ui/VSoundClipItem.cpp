@@ -27,9 +27,6 @@ constexpr int kTitleBoxHeight = 30;
 
 constexpr int kPlayUpPicture = 3, kPlayDownPicture = 5;
 constexpr int kStopUpPicture = 31, kStopDownPicture = 32;
-constexpr int kSelectedColour = 3, kFaceColour = 8, kTitleColour = 6;
-constexpr int kLinePen = 0;
-constexpr int kTitleFont = 7;
 
 struct Button {
     int id;
@@ -294,12 +291,12 @@ void VSoundClipItem::PaintBackground(LPaintContext& context)
 {
     int width = 0, height = 0;
     context.GetClientAreaDimensions(width, height);
-    FillRect(context, LGuiSolidBrush(pTheme->GetColour(bSelected ? kSelectedColour : kFaceColour)), 0, 0, width,
-             height);
-    DrawLine(context, pTheme->GetPen(kLinePen), 0, height - 1, width, height - 1);
+    const int face = bSelected ? DJColour::kSampleSelectedFace : DJColour::kSampleFace;
+    FillRect(context, LGuiSolidBrush(pTheme->GetColour(face)), 0, 0, width, height);
+    DrawLine(context, pTheme->GetPen(DJPen::kSampleLine), 0, height - 1, width, height - 1);
     const LGuiFont previous = context.mFont;
-    context.SelectFont(pTheme->GetFont(kTitleFont));
-    context.SetTextColour(bSelected ? LGuiColor::FromRGB(0, 0, 0) : pTheme->GetColour(kTitleColour));
+    context.SelectFont(pTheme->GetFont(DJFont::kSampleTitle));
+    context.SetTextColour(bSelected ? LGuiColor::FromRGB(0, 0, 0) : pTheme->GetColour(DJColour::kSampleTitle));
     const int room = width - kTitleRoomLess;
     if (room > 0 && szTitle[0] != 0) {
         int textWidth = 0, textHeight = 0;

@@ -7,6 +7,7 @@
 #include "LCoolButtonContainer.h"
 #include "LEmbeddedWindow.h"
 #include "LPaintBackground.h"
+#include "VVideoCommandIds.h"
 
 class VVideoBottomPanel : public LEmbeddedWindow,
                           public LCoolButtonContainer,
@@ -15,7 +16,11 @@ class VVideoBottomPanel : public LEmbeddedWindow,
 public:
     enum Button : int { kAdd, kRemove, kClear, kShow, kImport, kExport, kButtonCount };
     static constexpr int kIds[kButtonCount] = { 1344, 1345, 1346, 1755, 1358, 1347 };
-    static constexpr int kCommands[kButtonCount] = { 1758, 1760, 1761, 1755, 1772, 1774 };
+    static constexpr int kCommands[kButtonCount] = {
+        VideoCommand::kCmdAddVideos,          VideoCommand::kCmdDeleteVideos,
+        VideoCommand::kCmdClearVideos,        VideoCommand::kCmdShowSelectedVideo,
+        VideoCommand::kCmdImportVideoPlaylist, VideoCommand::kCmdExportVideoPlaylist,
+    };
 
     VVideoBottomPanel();
     ~VVideoBottomPanel() override;

@@ -24,7 +24,6 @@ constexpr LGuiColor kButtonFace = LGuiColor::FromRGB(44, 47, 53);
 constexpr LGuiColor kButtonFaceDown = LGuiColor::FromRGB(28, 30, 34);
 constexpr LGuiColor kSymbol = LGuiColor::FromRGB(200, 204, 212);
 constexpr LGuiColor kSymbolActive = LGuiColor::FromRGB(96, 196, 255);
-constexpr int kPanelFaceColour = 13;
 
 void Line(LPaintContext& context, LGuiColor colour, int x1, int y1, int x2, int y2)
 {
@@ -170,10 +169,11 @@ int VVideoControlPanel::SliderWidthFor(int width)
 
 void VVideoControlPanel::InitDialog()
 {
-    SetBackgroundSolidColor(pTheme->GetColour(kPanelFaceColour));
+    SetBackgroundSolidColor(pTheme->GetColour(DJColour::kPanelFace));
     PaintBackgroundInit(*this);
     CoolButtonContainerInit(*this);
-    const int buttons[3][2] = { { kIdPlay, 1764 }, { kIdPause, 1767 }, { kIdStop, 1770 } };
+    const int buttons[3][2] = { { kIdPlay, kCmdPlayReleased }, { kIdPause, kCmdPauseReleased },
+                                { kIdStop, kCmdStopReleased } };
     for (const auto& b : buttons) {
         _AddPaintControl(b[0], 0, kSliderOffscreenY, kButtonWidth, kButtonHeight, LPaintControlFlags { 1, 0, 0 });
         CoolButtonInitUpDownCustomDraw(b[0], b[1], -1);
@@ -208,9 +208,9 @@ void VVideoControlPanel::LayoutControls(int, int, int width, int height)
 void VVideoControlPanel::Command(int id, int)
 {
     switch (id) {
-    case 1764: SendParentCommand(kIdPlay); break;
-    case 1767: SendParentCommand(kIdPause); break;
-    case 1770:
+    case kCmdPlayReleased: SendParentCommand(kIdPlay); break;
+    case kCmdPauseReleased: SendParentCommand(kIdPause); break;
+    case kCmdStopReleased:
         bStopDown = true;
         SendParentCommand(kIdStop);
         bStopDown = false;

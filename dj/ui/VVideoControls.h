@@ -11,6 +11,7 @@
 #include "LInterWinMessageHandler.h"
 #include "LPaintBackground.h"
 #include "LPaintControl.h"
+#include "VVideoCommandIds.h"
 
 // A position 0..100 set by pressing and dragging; double click centres it.
 class VHorizontalSlider : public LPaintControlPrePaint, public DJThemeUser {
@@ -60,8 +61,12 @@ class VVideoControlPanel : public LEmbeddedWindow,
                            public DJThemeUser,
                            public LInterWinMessageHandler {
 public:
-    static constexpr int kIdPlay = 1762, kIdPause = 1765, kIdStop = 1768, kIdSlider = 1771;
-    static constexpr int kMessageSeek = 66;
+    // Each button's id is the command the panel sends its parent; the button
+    // reports its release to the panel first as a command of its own.
+    static constexpr int kIdPlay = VideoCommand::kCmdPlaySelectedVideo, kIdPause = VideoCommand::kCmdPauseVideo,
+                         kIdStop = VideoCommand::kCmdStopVideo, kIdSlider = 1771;
+    static constexpr int kCmdPlayReleased = 1764, kCmdPauseReleased = 1767, kCmdStopReleased = 1770;
+    static constexpr int kMessageSeek = VideoCommand::kMessageSeekVideo;
     static constexpr int kButtonWidth = 57, kButtonHeight = 30;
 
     VVideoControlPanel();

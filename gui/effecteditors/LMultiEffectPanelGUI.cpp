@@ -14,7 +14,6 @@ constexpr int kPresetsHeight = 40;
 constexpr int kRowHeight = 20;
 constexpr int kListHeight = 21;
 constexpr int kListExtra = 40;
-constexpr int kTextColour = 23;
 
 } // namespace
 
@@ -45,7 +44,7 @@ void LMultiEffectPanelGUITitle::PaintBackground(LPaintContext& context)
 
 void LMultiEffectPanelPresets::InitDialog()
 {
-    const LGuiColor& text = pTheme->GetColour(kTextColour);
+    const LGuiColor& text = pTheme->GetColour(DJColour::kPanelText);
     _AddStatic(kLabelId, "Presets:", 0, 0, 60, kRowHeight);
     SetStaticTextColor(kLabelId, text.red, text.green, text.blue);
     AddPullDownList(kListId, 0, 0, 200, kListHeight);

@@ -70,7 +70,7 @@ public:
     static constexpr int kCmdEffectChanged = 2000;
     static constexpr int kMessageEqChanged = 10;
     static constexpr int kMessageCurveChanged = 11;
-    static constexpr int kFaceColour = 13;
+    static constexpr int kFaceColour = DJColour::kPanelFace;
 
     LMultiEffectPanelGUI() : LEmbeddedWindow(false, false) { }
     ~LMultiEffectPanelGUI() override;

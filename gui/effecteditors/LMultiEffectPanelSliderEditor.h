@@ -21,8 +21,8 @@
 class LMultiEffectPanelSliderEditor : public LEmbeddedWindow, public LPaintBackground, public DJThemeUser {
 public:
     static constexpr int kCmdEffectChanged = 2000;
-    static constexpr int kFaceColour = 13;
-    static constexpr int kTextColour = 23;
+    static constexpr int kFaceColour = DJColour::kPanelFace;
+    static constexpr int kTextColour = DJColour::kPanelText;
 
     LMultiEffectPanelSliderEditor();
     ~LMultiEffectPanelSliderEditor() override;

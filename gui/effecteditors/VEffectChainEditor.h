@@ -18,7 +18,7 @@ class VEffectChainEditor : public LEmbeddedWindow,
                            public LInterWinMessageHandler,
                            public DJThemeUser {
 public:
-    static constexpr int kFaceColour = 13;
+    static constexpr int kFaceColour = DJColour::kPanelFace;
     // The commands of the strip's buttons and the menu items alike.
     static constexpr int kCmdAdd = 101;
     static constexpr int kCmdDelete = 103;

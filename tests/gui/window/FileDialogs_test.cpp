@@ -165,28 +165,41 @@ void TypeName(GtkWidget* chooser, const char* text)
         << "field holds " << gtk_entry_get_text(field);
 }
 
-gboolean NoteDrawn(GtkWidget*, cairo_t*, gpointer drawn)
+struct Shot {
+    cairo_surface_t* surface = nullptr;
+    bool taking = false;
+};
+
+// Draws the window once more into the shot while the toolkit paints its
+// frame: only then is the layout sure to be done, as a chooser that is
+// still filling its list may ask for a new one at any moment after.
+gboolean TakeShot(GtkWidget* toplevel, cairo_t*, gpointer data)
 {
-    *static_cast<bool*>(drawn) = true;
+    Shot& shot = *static_cast<Shot*>(data);
+    if (shot.surface != nullptr || shot.taking)
+        return FALSE;
+    shot.taking = true;
+    const int w = std::max(gtk_widget_get_allocated_width(toplevel), 1);
+    const int h = std::max(gtk_widget_get_allocated_height(toplevel), 1);
+    shot.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(shot.surface);
+    gtk_widget_draw(toplevel, cr);
+    cairo_destroy(cr);
+    shot.taking = false;
     return FALSE;
 }
 
-// After the toolkit's own first frame, so that the layout is done.
 void Screenshot(GtkWidget* toplevel, const std::string& name)
 {
-    bool drawn = false;
-    const gulong handler = g_signal_connect_after(toplevel, "draw", G_CALLBACK(NoteDrawn), &drawn);
+    Shot shot;
+    const gulong handler = g_signal_connect_after(toplevel, "draw", G_CALLBACK(TakeShot), &shot);
     gtk_widget_queue_draw(toplevel);
-    EXPECT_TRUE(RunLoopUntil([&] { return drawn; }));
+    EXPECT_TRUE(RunLoopUntil([&] { return shot.surface != nullptr; }));
     g_signal_handler_disconnect(toplevel, handler);
-    const int w = std::max(gtk_widget_get_allocated_width(toplevel), 1);
-    const int h = std::max(gtk_widget_get_allocated_height(toplevel), 1);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(toplevel, cr);
-    cairo_destroy(cr);
-    SaveScreenshot(surface, name);
-    cairo_surface_destroy(surface);
+    if (shot.surface == nullptr)
+        return;
+    SaveScreenshot(shot.surface, name);
+    cairo_surface_destroy(shot.surface);
 }
 
 class FileDialogs : public ::testing::Test {
