@@ -222,7 +222,7 @@ void MainDialog::InitDialog()
     InitEffects();
     InitMainWindow();
     // Settings files that could not be used are told in the window from here.
-    m_settingsProblems.Start(*this);
+    m_settingsProblems.Start(*this, m_infoBar);
     SetEffectsConsole(m_console.get());
     InitPanDialog();
     InitDropTargets();

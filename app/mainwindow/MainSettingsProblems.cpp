@@ -2,10 +2,12 @@
 
 #include <atomic>
 
-#include "MainDialog.h"
-
 #include "LSettingsProblem.h"
 #include "LThread.h"
+
+#include "LInfoBarBase.h"
+
+#include "LWindow.h"
 
 #include "OnDemandLibrary.h"
 
@@ -38,9 +40,10 @@ MainSettingsProblems::~MainSettingsProblems()
     gActive = nullptr;
 }
 
-void MainSettingsProblems::Start(MainDialog& main)
+void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
 {
-    m_main = &main;
+    m_window = &window;
+    m_infoBar = &infoBar;
     gActive = this;
     LSettingsSetProblemReporter(&MainSettingsProblems::Report);
     platform::SetOnDemandFailureHandler([](const std::string& text) { Report(text.c_str()); });
@@ -60,6 +63,6 @@ void MainSettingsProblems::Report(const char* text)
 void MainSettingsProblems::Show(const std::string& text)
 {
     m_shown.push_back(text);
-    if (m_main && m_main->HasWindow())
-        m_main->GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+    if (m_window && m_window->HasWindow())
+        m_infoBar->Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
 }

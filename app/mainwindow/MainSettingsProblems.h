@@ -11,7 +11,8 @@
 
 #include "LThreadRunOnMainThread.h"
 
-class MainDialog;
+class LInfoBarBase;
+class LWindow;
 
 class MainSettingsProblems {
 public:
@@ -20,8 +21,9 @@ public:
     MainSettingsProblems(const MainSettingsProblems&) = delete;
     MainSettingsProblems& operator=(const MainSettingsProblems&) = delete;
 
-    // Main thread, once the info bar exists: installs the reporters.
-    void Start(MainDialog& main);
+    // Main thread, once the info bar exists: installs the reporters, which
+    // show on the window's info bar while the window is up.
+    void Start(const LWindow& window, LInfoBarBase& infoBar);
     // The texts shown so far (for the window's tests).
     const std::vector<std::string>& Shown() const { return m_shown; }
 
@@ -30,7 +32,8 @@ private:
     static void Report(const char* text);
     void Show(const std::string& text);
 
-    MainDialog* m_main = nullptr;
+    const LWindow* m_window = nullptr;
+    LInfoBarBase* m_infoBar = nullptr;
     std::vector<std::string> m_shown;
     LThreadRunOnMainThread m_channel;
 };
