@@ -960,9 +960,15 @@ TEST(MainDialogStartup, ABigLibraryIsReadAfterTheFirstFrameAndAQuitAtAnyMomentKe
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(errPath);
         const std::string after = ReadFile(library);
-        // The track opened once the library was in joins it.
-        EXPECT_EQ(CountOf(after, "<playitem>"), size_t(kBigLibrary) + (waitForRows ? 1 : 0));
-        EXPECT_EQ(after.find(track) != std::string::npos, waitForRows);
+        // The track opened once the library was in joins it. A quit while
+        // reading may come before or after that on a fast machine; either
+        // way no row is lost.
+        const bool trackJoined = after.find(track) != std::string::npos;
+        if (waitForRows)
+            EXPECT_TRUE(trackJoined);
+        else if (c.afterFrameMs == 0)
+            EXPECT_FALSE(trackJoined);
+        EXPECT_EQ(CountOf(after, "<playitem>"), size_t(kBigLibrary) + (trackJoined ? 1 : 0));
         EXPECT_NE(after.find("000000 Title"), std::string::npos);
         EXPECT_NE(after.find(std::to_string(kBigLibrary - 1) + " Title"), std::string::npos);
     }
