@@ -43,6 +43,15 @@ protected:
         FileConversion::MakeCachedPath(out, path.c_str());
         return out;
     }
+    // One timer-49 run as the timer sees it: a slice that ran out of time
+    // (a loaded host) is followed at once by the next, as the timer would.
+    unsigned Pass()
+    {
+        unsigned next = main.StartBackGroundConverting();
+        for (int i = 0; next == MainDialog::kCachingSliceMs && i < 1000; ++i)
+            next = main.StartBackGroundConverting();
+        return next;
+    }
 };
 
 TEST_F(TrackCache, TracksReadDirectlyStartNothingAndTheTimerWaitsThirtySeconds)
@@ -51,7 +60,7 @@ TEST_F(TrackCache, TracksReadDirectlyStartNothingAndTheTimerWaitsThirtySeconds)
     AddTrack(MakeTone("direct.wav", 440, 1), "", "Direct", "0.0");
     const std::string own = MakeTone("own.wav", 660, 1);
     AddTrack(own, own, "Own file", "0.0");
-    EXPECT_EQ(main.StartBackGroundConverting(), MainDialog::kCachingIdleMs);
+    EXPECT_EQ(Pass(), MainDialog::kCachingIdleMs);
     EXPECT_TRUE(background->requests.empty());
 }
 
@@ -66,12 +75,12 @@ TEST_F(TrackCache, DeletedCopiesComeBackOneAtATime)
     }
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(main.StartBackGroundConverting(), i < 2 ? MainDialog::kCachingBusyMs : MainDialog::kCachingIdleMs);
+        EXPECT_EQ(Pass(), i < 2 ? MainDialog::kCachingBusyMs : MainDialog::kCachingIdleMs);
         ASSERT_EQ(background->requests.size(), size_t(i + 1));
         EXPECT_EQ(background->requests.back(), own[i]);
         EXPECT_STREQ(main.GetAudioLibrary().FindByOrder(ids[i])->Attributes().GetParm("filepathvalid", ""), "0");
         // While it runs nothing else starts.
-        EXPECT_EQ(main.StartBackGroundConverting(), MainDialog::kCachingBusyMs);
+        EXPECT_EQ(Pass(), MainDialog::kCachingBusyMs);
         EXPECT_EQ(background->requests.size(), size_t(i + 1));
         ASSERT_TRUE(fixtures::RunProgram({ "sox", "-D", own[i], Cached(own[i]) }));
         background->Finish(kProcessDone, ids[i]);
@@ -79,7 +88,7 @@ TEST_F(TrackCache, DeletedCopiesComeBackOneAtATime)
         ASSERT_TRUE(RunLoopUntil([&] { return std::string(item.Attributes().GetParm("filepathvalid", "")) == "1"; }));
         EXPECT_EQ(item.Path(), Cached(own[i]));
     }
-    EXPECT_EQ(main.StartBackGroundConverting(), MainDialog::kCachingIdleMs);
+    EXPECT_EQ(Pass(), MainDialog::kCachingIdleMs);
     EXPECT_EQ(background->requests.size(), 3u);
 }
 
@@ -88,7 +97,7 @@ TEST_F(TrackCache, AFinishedCopyForAnItemNowNamingAnotherFileChangesNothing)
     FakeConverter* background = UseFakeConverter(MainDialog::kConverterBackground);
     const std::string own = MakeTone("renamed.flac", 440, 1);
     const int id = AddTrack(Cached(own), own, "Renamed", "0.0");
-    main.StartBackGroundConverting();
+    Pass();
     ASSERT_TRUE(background->IsBusy());
     // The user pointed the item at another file meanwhile.
     const std::string other = MakeTone("other.wav", 660, 1);
