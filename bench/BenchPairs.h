@@ -7,10 +7,17 @@
 // program asks for CPU time (BENCH_PAIRS_MAIN_CPU), which a loaded machine skews far
 // less; such benchmarks should measure the process's CPU time (MeasureProcessCPUTime)
 // so that any helper threads a peer starts are counted too.
+// --vector-path=baseline|avx2|avx512 (or VORN_VECTOR_PATH) caps the vector
+// instructions our kernels take, to measure a narrower processor's path on a wider
+// one; the path that ran is printed first.
+
+#include "LVectorPath.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -80,8 +87,37 @@ private:
     std::set<std::string> medians;
 };
 
+// Takes --vector-path=NAME out of the arguments (VORN_VECTOR_PATH when absent), caps the
+// kernels' path and prints the one taken. False on a name it does not know.
+inline bool ChooseVectorPath(int& argc, char** argv)
+{
+    const char* name = std::getenv("VORN_VECTOR_PATH");
+    constexpr const char* kFlag = "--vector-path=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], kFlag, std::strlen(kFlag)) == 0)
+            name = argv[i] + std::strlen(kFlag);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (name && *name) {
+        LVectorPath path;
+        if (!ParseVectorPath(name, path)) {
+            std::fprintf(stderr, "unknown vector path \"%s\" (baseline, avx2 or avx512)\n", name);
+            return false;
+        }
+        CapVectorPath(path);
+    }
+    std::printf("vector path: %s (processor: %s)\n", VectorPathName(VectorPathInUse()),
+                VectorPathName(ProcessorVectorPath()));
+    return true;
+}
+
 inline int Main(int argc, char** argv, Clock clock = Clock::Wall)
 {
+    if (!ChooseVectorPath(argc, argv))
+        return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

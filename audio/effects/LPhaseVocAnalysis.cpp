@@ -1,4 +1,5 @@
 #include "LPhaseVocAnalysis.h"
+#include "LVectorPath.h"
 
 #include "LEffectMath.h"
 
@@ -92,9 +93,7 @@ inline bool PeakFloorOf(T largest, LdB<signed char> threshold, T& floor)
     return true;
 }
 
-// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpass-failed"
+VORN_LOOP_HINTS_BEGIN
 template <class T>
 [[gnu::always_inline]] inline void FindPeaksBody(const T* m, int count, int* peaks, int& peakCount,
                                                  LdB<signed char> threshold)
@@ -117,7 +116,7 @@ template <class T>
         if (block == 1 && marked > 0)
             marks[i++] = mark(1, T(0));  // bin 1 has no bin before its neighbour
         // The bins past the last whole vector in masked vector steps.
-#pragma clang loop vectorize_predicate(enable)
+VORN_MASKED_TAIL
         for (; i < marked; ++i) {
             const int k = block + i;
             marks[i] = mark(k, m[k - 1] - m[k - 2]);
@@ -132,7 +131,7 @@ template <class T>
     }
     peakCount = found;
 }
-#pragma clang diagnostic pop
+VORN_LOOP_HINTS_END
 
 [[gnu::always_inline]] inline void UnwrapPhaseBody(const double* phases, double* unwrapped, int count)
 {
@@ -360,7 +359,10 @@ __attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double*
         const __m256i total = _mm256_permutexvar_epi32(_mm256_set1_epi32(7), t);
         t = _mm256_add_epi32(t, carried);
         carried = _mm256_add_epi32(carried, total);
-        _mm512_storeu_pd(unwrapped + i, _mm512_add_pd(p, _mm512_mul_pd(turn, _mm512_cvtepi32_pd(t))));
+        // The zero-masked form of the conversion, with every lane kept: the plain one
+        // starts from a self-initialised register that GCC reports as uninitialised.
+        const __m512d turns = _mm512_maskz_cvtepi32_pd(0xFF, t);
+        _mm512_storeu_pd(unwrapped + i, _mm512_add_pd(p, _mm512_mul_pd(turn, turns)));
     }
     int turns = _mm256_cvtsi256_si32(carried);
     for (; i < count; ++i) {
@@ -434,9 +436,7 @@ template <class W>
     }
 }
 
-// Builds that do not vectorise (sanitizers, -O1) may leave the masked loop below as it is.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpass-failed"
+VORN_LOOP_HINTS_BEGIN
 [[gnu::always_inline]] inline void LockRegionBins(const LockedRegion& region, const double* __restrict unwrapped,
                                                   double* __restrict synthesisPhase,
                                                   double* __restrict storedFrequency,
@@ -447,7 +447,7 @@ template <class W>
     if (!region.transient) {
         // Regions are a few bins long: the bins past the last whole vector go through
         // masked vector steps, not a bin-by-bin loop.
-#pragma clang loop vectorize_predicate(enable)
+VORN_MASKED_TAIL
         for (int j = region.start; j < region.end; ++j) {
             const double theta = (unwrapped[j] - region.peakUnwrapped) * beta + region.peakTheta;
             angle[j] = theta;
@@ -464,7 +464,7 @@ template <class W>
         }
     }
 }
-#pragma clang diagnostic pop
+VORN_LOOP_HINTS_END
 
 // kKeepState: the levels kept and the analysis phases are written as well (LockRegions),
 // else left to the caller (LockRegionsInPlace).
@@ -740,16 +740,16 @@ __attribute__((target("avx512f"))) void CrossFadeStereoAvx512(const double* fade
     CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
 }
 
-const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
+const bool kProcessorHasAvx512 = __builtin_cpu_supports("avx512f");
 // AVX-512 with its 256-bit forms and byte masks, for the peak marks.
-const bool kHasAvx512Masks = kHasAvx512 && __builtin_cpu_supports("avx512vl") &&
+const bool kProcessorHasAvx512Masks = kProcessorHasAvx512 && __builtin_cpu_supports("avx512vl") &&
                              __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
 template <bool kKeepState>
 void LockRegionsAvx512(const LockedRegion*, int, const LockedBins&, double, double)
 {
 }
-constexpr bool kHasAvx512 = false;
+constexpr bool kProcessorHasAvx512 = false;
 template <class V, class W>
 void LoadRotatedFrameAvx512(const int*, int, const V*, const V*, int, W*, W*)
 {
@@ -758,22 +758,38 @@ template <class W>
 void JoinPairSpectraAvx512(const double*, const double*, const double*, const double*, int, W*, W*)
 {
 }
-constexpr bool kHasAvx512Masks = false;
+constexpr bool kProcessorHasAvx512Masks = false;
 void CrossFadeStereoAvx512(const double*, const double*, const double*, const double*, const double*, int, int*) {}
 void RectangularToPolarAvx512(const double*, const double*, double*, double*, int) {}
 void PolarToRectangularAvx512(const double*, const double*, double*, double*, int) {}
 void InstantaneousFrequenciesAvx512(const double*, const double*, double*, int, int, int, int) {}
 #endif
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The paths taken: the processor's, under the cap of LVectorPath.
+inline bool HasAvx2()
+{
+    return kProcessorHasAvx2 && VectorPathAllowed(LVectorPath::kAvx2);
+}
+
+inline bool HasAvx512()
+{
+    return kProcessorHasAvx512 && VectorPathAllowed(LVectorPath::kAvx512);
+}
+
+inline bool HasAvx512Masks()
+{
+    return kProcessorHasAvx512Masks && VectorPathAllowed(LVectorPath::kAvx512);
+}
 
 template <class V, class W>
 void LoadRotatedFrameBest(const int* samples, int channels, const V* window, const V* timeWeighted, int n, W* re,
                           W* im)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         LoadRotatedFrameAvx512(samples, channels, window, timeWeighted, n, re, im);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         LoadRotatedFrameAvx2(samples, channels, window, timeWeighted, n, re, im);
     else
         LoadRotatedFrameAny(samples, channels, window, timeWeighted, n, re, im);
@@ -783,9 +799,9 @@ void LoadRotatedFrameBest(const int* samples, int channels, const V* window, con
 
 void RectangularToPolar(const double* re, const double* im, double* magnitude, double* phase, int count)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         RectangularToPolarAvx512(re, im, magnitude, phase, count);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         RectangularToPolarAvx2(re, im, magnitude, phase, count);
     else
         RectangularToPolarBody(re, im, magnitude, phase, count);
@@ -794,7 +810,7 @@ void RectangularToPolar(const double* re, const double* im, double* magnitude, d
 void SplitPairSpectra(const float* re, const float* im, const unsigned* reversed, int n, double scale, double* aRe,
                       double* aIm, double* bRe, double* bIm)
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         SplitPairSpectraAvx2(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
     else
         SplitPairSpectraBody(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
@@ -803,7 +819,7 @@ void SplitPairSpectra(const float* re, const float* im, const unsigned* reversed
 void SplitPairSpectra(const double* re, const double* im, const unsigned* reversed, int n, double scale, double* aRe,
                       double* aIm, double* bRe, double* bIm)
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         SplitPairSpectraAvx2(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
     else
         SplitPairSpectraBody(re, im, reversed, n, scale, aRe, aIm, bRe, bIm);
@@ -811,9 +827,9 @@ void SplitPairSpectra(const double* re, const double* im, const unsigned* revers
 
 void PolarToRectangular(const double* level, const double* angle, double* re, double* im, int count)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         PolarToRectangularAvx512(level, angle, re, im, count);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         PolarToRectangularAvx2(level, angle, re, im, count);
     else
         PolarToRectangularBody(level, angle, re, im, count);
@@ -822,9 +838,9 @@ void PolarToRectangular(const double* level, const double* angle, double* re, do
 void InstantaneousFrequencies(const double* phase, const double* previous, double* frequency, int first, int end,
                               int n, int hop)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         InstantaneousFrequenciesAvx512(phase, previous, frequency, first, end, n, hop);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         InstantaneousFrequenciesAvx2(phase, previous, frequency, first, end, n, hop);
     else
         InstantaneousFrequenciesBody(phase, previous, frequency, first, end, n, hop);
@@ -833,9 +849,9 @@ void InstantaneousFrequencies(const double* phase, const double* previous, doubl
 template <bool kKeepState>
 void LockRegionsBest(const LockedRegion* regions, int regionCount, const LockedBins& bins, double beta, double hop)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         LockRegionsAvx512<kKeepState>(regions, regionCount, bins, beta, hop);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         LockRegionsAvx2<kKeepState>(regions, regionCount, bins, beta, hop);
     else
         LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
@@ -861,9 +877,9 @@ void RestartAnalysisPhases(const LockedRegion* regions, int regionCount, double*
 void LoadRotatedStereoFrame(const int* samples, const float* window, const float* timeWeighted, int n,
                             float* leftRe, float* leftIm, float* rightRe, float* rightIm)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         LoadRotatedStereoAvx512(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         LoadRotatedStereoAvx2(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
     else
         LoadRotatedStereoBody(samples, window, timeWeighted, n, leftRe, leftIm, rightRe, rightIm);
@@ -890,9 +906,9 @@ void LoadRotatedFrame(const int* samples, int channels, const double* window, co
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, float* re,
                      float* im)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         JoinPairSpectraAvx512(aRe, aIm, bRe, bIm, n, re, im);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
     else
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
@@ -901,9 +917,9 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, const double* bIm, int n, double* re,
                      double* im)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         JoinPairSpectraAvx512(aRe, aIm, bRe, bIm, n, re, im);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         JoinPairSpectraAvx2(aRe, aIm, bRe, bIm, n, re, im);
     else
         JoinPairSpectraAny(aRe, aIm, bRe, bIm, n, re, im);
@@ -912,9 +928,9 @@ void JoinPairSpectra(const double* aRe, const double* aIm, const double* bRe, co
 template <class T>
 void FindPeaksBest(const T* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
 {
-    if (kHasAvx512Masks)
+    if (HasAvx512Masks())
         FindPeaksAvx512(m, count, peaks, peakCount, threshold);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         FindPeaksAvx2(m, count, peaks, peakCount, threshold);
     else
         FindPeaksBody(m, count, peaks, peakCount, threshold);
@@ -932,9 +948,9 @@ void FindPeaks(const float* m, int count, int* peaks, int& peakCount, LdB<signed
 
 void UnwrapPhase(const double* phases, double* unwrapped, int count)
 {
-    if (kHasAvx512Masks)
+    if (HasAvx512Masks())
         UnwrapPhaseAvx512(phases, unwrapped, count);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         UnwrapPhaseAvx2(phases, unwrapped, count);
     else
         UnwrapPhaseBody(phases, unwrapped, count);
@@ -1006,7 +1022,7 @@ void FindRegions(const double* frequency, const int* peaks, int peakCount, int b
         return;
     // The searches and fills of four and eight lanes run in whole AVX2 registers, not
     // in pairs of SSE ones.
-    if (kHasAvx2)
+    if (HasAvx2())
         FindRegionsAvx2(frequency, peaks, peakCount, bins, regionStart, regionOf);
     else
         FindRegionsBody(frequency, peaks, peakCount, bins, regionStart, regionOf);
@@ -1015,9 +1031,9 @@ void FindRegions(const double* frequency, const int* peaks, int peakCount, int b
 void CrossFadeStereo(const double* fade, const double* older0, const double* older1, const double* newer0,
                      const double* newer1, int count, int* out)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         CrossFadeStereoAvx512(fade, older0, older1, newer0, newer1, count, out);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         CrossFadeStereoAvx2(fade, older0, older1, newer0, newer1, count, out);
     else
         CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);

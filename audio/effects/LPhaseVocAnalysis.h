@@ -36,6 +36,21 @@ void UnwrapPhase(const double* phases, double* unwrapped, int count);
 #define VORN_NO_FUSED_MULTIPLY_ADD
 #endif
 
+// Loop hints only Clang takes (other compilers choose the vector steps themselves),
+// and the bracket that keeps builds that do not vectorise (sanitizers, -O1) quiet when a
+// hint is left unused.
+#if defined(__clang__)
+#define VORN_MASKED_TAIL _Pragma("clang loop vectorize_predicate(enable)")
+#define VORN_SIXTEEN_WIDE _Pragma("clang loop vectorize_width(16)")
+#define VORN_LOOP_HINTS_BEGIN _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wpass-failed\"")
+#define VORN_LOOP_HINTS_END _Pragma("clang diagnostic pop")
+#else
+#define VORN_MASKED_TAIL
+#define VORN_SIXTEEN_WIDE
+#define VORN_LOOP_HINTS_BEGIN
+#define VORN_LOOP_HINTS_END
+#endif
+
 // Rounds to the nearest whole number (ties to even) for |x| < 2^51 without a library
 // call: adding 1.5 x 2^52 leaves no fraction bits.
 inline double RoundToWhole(double x)

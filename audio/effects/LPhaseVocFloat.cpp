@@ -1,4 +1,5 @@
 #include "LPhaseVocFloat.h"
+#include "LVectorPath.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
     }
 }
 
-// Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpass-failed"
+VORN_LOOP_HINTS_BEGIN
 // Bins first .. first + count - 1 (first >= 1) from the transform in natural order:
 // X = scale (Z_k + conj Z_{N-k}) / 2 and T = scale (Z_k - conj Z_{N-k}) / 2i, unhalved.
 [[gnu::always_inline]] inline void PolarBins(const float* __restrict re, const float* __restrict im, int n, int first,
@@ -90,7 +89,7 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
     // Sixteen bins a step: left to itself the compiler takes eight (for the double
     // stores), which leaves the single-precision work in half-filled vectors and costs
     // half as much again with AVX-512, twice with AVX2.
-#pragma clang loop vectorize_width(16)
+VORN_SIXTEEN_WIDE
     for (int i = 0; i < count; ++i) {
         const int k = first + i;
         const float rAt = re[k], rMirror = re[n - k], iAt = im[k], iMirror = im[n - k];
@@ -105,7 +104,7 @@ typedef float RunningValues __attribute__((vector_size(16), aligned(4), may_alia
         cross[i] = r * (scale * (iAt + iMirror)) + m * (scale * (rMirror - rAt));
     }
 }
-#pragma clang diagnostic pop
+VORN_LOOP_HINTS_END
 
 template <bool kSideBySide = false>
 [[gnu::always_inline]] inline void SplitToPolarBody(const float* naturalRe, const float* naturalIm, int n,
@@ -150,9 +149,7 @@ __attribute__((target("avx2"))) void SplitToPolarAvx2(const float* naturalRe, co
                      crossBelow);
 }
 
-// Builds that do not vectorise (sanitizers, -O1) may leave the width below unused.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpass-failed"
+VORN_LOOP_HINTS_BEGIN
 [[gnu::always_inline]] inline void PolarToRectangularFloatBody(const double* __restrict level,
                                                                const double* __restrict angle, double* __restrict re,
                                                                double* __restrict im, int count)
@@ -160,7 +157,7 @@ __attribute__((target("avx2"))) void SplitToPolarAvx2(const float* naturalRe, co
     VORN_NO_FUSED_MULTIPLY_ADD
     // Sixteen bins a step, so that the series fill whole single-precision vectors
     // (left to itself the compiler takes the width of the doubles).
-#pragma clang loop vectorize_width(16)
+VORN_SIXTEEN_WIDE
     for (int k = 0; k < count; ++k) {
         float sine;
         float cosine;
@@ -169,7 +166,7 @@ __attribute__((target("avx2"))) void SplitToPolarAvx2(const float* naturalRe, co
         im[k] = level[k] * static_cast<double>(sine);
     }
 }
-#pragma clang diagnostic pop
+VORN_LOOP_HINTS_END
 
 __attribute__((target("avx2"))) void PolarToRectangularFloatAvx2(const double* level, const double* angle,
                                                                  double* re, double* im, int count)
@@ -197,27 +194,38 @@ __attribute__((target(VORN_AVX512_TARGET))) void PolarToRectangularFloatAvx512(c
     PolarToRectangularFloatBody(level, angle, re, im, count);
 }
 
-const bool kHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+const bool kProcessorHasAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
 void SplitToPolarAvx512(const float*, const float*, int, float, int, double*, float*, double*, double*, double*)
 {
 }
 void PolarToRectangularFloatAvx512(const double*, const double*, double*, double*, int) {}
-constexpr bool kHasAvx512 = false;
+constexpr bool kProcessorHasAvx512 = false;
 #endif
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The paths taken: the processor's, under the cap of LVectorPath.
+inline bool HasAvx2()
+{
+    return kProcessorHasAvx2 && VectorPathAllowed(LVectorPath::kAvx2);
+}
+
+inline bool HasAvx512()
+{
+    return kProcessorHasAvx512 && VectorPathAllowed(LVectorPath::kAvx512);
+}
 
 } // namespace
 
 void SplitToPolar(const float* naturalRe, const float* naturalIm, int n, float scale, int count, double* magnitude,
                   float* singleMagnitude, double* phase, double* energyBelow, double* crossBelow)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         SplitToPolarAvx512(naturalRe, naturalIm, n, scale, count, magnitude, singleMagnitude, phase, energyBelow,
                            crossBelow);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         SplitToPolarAvx2(naturalRe, naturalIm, n, scale, count, magnitude, singleMagnitude, phase, energyBelow,
                          crossBelow);
     else
@@ -227,9 +235,9 @@ void SplitToPolar(const float* naturalRe, const float* naturalIm, int n, float s
 
 void PolarToRectangularFloat(const double* level, const double* angle, double* re, double* im, int count)
 {
-    if (kHasAvx512)
+    if (HasAvx512())
         PolarToRectangularFloatAvx512(level, angle, re, im, count);
-    else if (kHasAvx2)
+    else if (HasAvx2())
         PolarToRectangularFloatAvx2(level, angle, re, im, count);
     else
         PolarToRectangularFloatBody(level, angle, re, im, count);

@@ -1,4 +1,5 @@
 #include "LConvertSamples.h"
+#include "LVectorPath.h"
 
 #include "LG711.h"
 
@@ -260,12 +261,18 @@ __attribute__((target("avx2"))) void OutAvx2(T* out, const int* in, int count)
 
 // Read once at start-up, so the audio threads never wait on a first-use guard. Code
 // that runs before this is set takes the baseline path, which gives the same results.
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The paths taken: the processor's, under the cap of LVectorPath.
+inline bool HasAvx2()
+{
+    return kProcessorHasAvx2 && VectorPathAllowed(LVectorPath::kAvx2);
+}
 
 template <class Kernel, class T>
 void RunIn(int* out, const T* in, int count)
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         InAvx2<Kernel>(out, in, count);
     else
         InBaseline<Kernel>(out, in, count);
@@ -274,7 +281,7 @@ void RunIn(int* out, const T* in, int count)
 template <class Kernel, class T>
 void RunOut(T* out, const int* in, int count)
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         OutAvx2<Kernel>(out, in, count);
     else
         OutBaseline<Kernel>(out, in, count);

@@ -1,4 +1,5 @@
 #include "LFFT.h"
+#include "LVectorPath.h"
 
 #include "LFFTButterflies.h"
 
@@ -247,7 +248,13 @@ __attribute__((target("avx2"))) void UndoStagesAvx2(double* re, double* im, unsi
 
 // Read once at start-up, so the audio threads never wait on a first-use guard. Code
 // that runs before this is set takes the baseline path, which gives the same results.
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The paths taken: the processor's, under the cap of LVectorPath.
+inline bool HasAvx2()
+{
+    return kProcessorHasAvx2 && VectorPathAllowed(LVectorPath::kAvx2);
+}
 } // namespace
 
 LFFT::LFFT(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << bitCount)
@@ -308,7 +315,7 @@ template <bool kInverse>
 void LFFT::Transform(double* re, double* im) const
 {
     // 1. Butterfly stages (3. with the forward scaling in the last pass).
-    if (kHasAvx2)
+    if (HasAvx2())
         StagesAvx2<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         StagesGeneric<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
@@ -318,7 +325,7 @@ void LFFT::Transform(double* re, double* im) const
 
 void LFFT::DoFFTToBitReversed(double* re, double* im) const
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         UnscaledStagesAvx2(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         UnscaledStagesGeneric(re, im, n, bits, groupCosine.Data(), groupSine.Data());
@@ -326,7 +333,7 @@ void LFFT::DoFFTToBitReversed(double* re, double* im) const
 
 void LFFT::DoInverseFFTToBitReversed(double* re, double* im) const
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         StagesAvx2<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         StagesGeneric<true>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
@@ -334,7 +341,7 @@ void LFFT::DoInverseFFTToBitReversed(double* re, double* im) const
 
 void LFFT::DoInverseFFTFromBitReversed(double* re, double* im) const
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         UndoStagesAvx2(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         UndoStagesGeneric(re, im, n, bits, groupCosine.Data(), groupSine.Data());

@@ -1,4 +1,5 @@
 #include "LFFTConvolver.h"
+#include "LVectorPath.h"
 
 #include <algorithm>
 #include <limits>
@@ -103,7 +104,13 @@ __attribute__((target("avx2"))) void StoreAvx2(int* out, const double* re, const
 
 // Read once at start-up, so the audio threads never wait on a first-use guard. Code
 // that runs before this is set takes the baseline path, which gives the same results.
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The paths taken: the processor's, under the cap of LVectorPath.
+inline bool HasAvx2()
+{
+    return kProcessorHasAvx2 && VectorPathAllowed(LVectorPath::kAvx2);
+}
 } // namespace
 
 bool LFFTConvolver::SetKernel(const double* taps, int count, int bits)
@@ -141,7 +148,7 @@ void LFFTConvolver::Apply(int* out, const int* in, int frames, int channels)
         for (int c = 0; c < channels; c += 2) {
             LoadPair(from, count, channels, c);
             fft->DoFFTToBitReversed(workRe.Data(), workIm.Data());
-            if (kHasAvx2)
+            if (HasAvx2())
                 MultiplySpectraAvx2(workRe.Data(), workIm.Data(), kernelRe.Data(), kernelIm.Data(), n);
             else
                 MultiplySpectraGeneric(workRe.Data(), workIm.Data(), kernelRe.Data(), kernelIm.Data(), n);
@@ -162,7 +169,7 @@ void LFFTConvolver::LoadPair(const int* in, int frames, int channels, int c)
     const bool pair = c + 1 < channels;
     double* re = workRe.Data();
     double* im = workIm.Data();
-    if (kHasAvx2)
+    if (HasAvx2())
         LoadAvx2(re, im, at, used, channels, pair);
     else
         LoadGeneric(re, im, at, used, channels, pair);
@@ -176,7 +183,7 @@ void LFFTConvolver::StorePair(int* out, int frames, int channels, int c) const
     const double* re = workRe.Data() + tapCount - 1;
     const double* im = workIm.Data() + tapCount - 1;
     const bool pair = c + 1 < channels;
-    if (kHasAvx2)
+    if (HasAvx2())
         StoreAvx2(out + c, re, im, frames, channels, pair);
     else
         StoreGeneric(out + c, re, im, frames, channels, pair);

@@ -1,4 +1,5 @@
 #include "LFFTFloat.h"
+#include "LVectorPath.h"
 
 #include "LFFTButterflies.h"
 
@@ -8,6 +9,8 @@
 namespace {
 
 #define VORN_INLINE inline __attribute__((always_inline))
+// Full unrolling, in the spelling both compilers take.
+#define VORN_UNROLL _Pragma("GCC unroll 16")
 
 // Four floats: one SSE register.
 typedef float Vec4 __attribute__((vector_size(16)));
@@ -39,6 +42,41 @@ typedef float Vec8Unaligned __attribute__((vector_size(32), aligned(4), may_alia
 
 #define LoadVec8(p) (*reinterpret_cast<const Vec8Unaligned*>(p))
 #define StoreVec8(p, v) (*reinterpret_cast<Vec8Unaligned*>(p) = (v))
+
+// Sixteen floats: one AVX-512 register, or two or four narrower ones.
+typedef float Vec16 __attribute__((vector_size(64)));
+typedef float Vec16Unaligned __attribute__((vector_size(64), aligned(4), may_alias));
+
+// The vector of kLanes floats. A size that depends on a template argument is not taken
+// by every compiler, so each width is named once here.
+template <int kLanes>
+struct VectorOf;
+template <>
+struct VectorOf<4> {
+    typedef Vec4 Type;
+};
+template <>
+struct VectorOf<8> {
+    typedef Vec8 Type;
+};
+template <>
+struct VectorOf<16> {
+    typedef Vec16 Type;
+};
+
+// Loads and stores at any float's address. Through memcpy, as an alignment or aliasing
+// attribute on a type does not survive a template argument.
+template <class V>
+VORN_INLINE void Load(V& v, const float* p)
+{
+    __builtin_memcpy(&v, p, sizeof v);
+}
+
+template <class V>
+VORN_INLINE void Store(float* p, const V& v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
 
 // Eight groups of four values (two groups per vector) to one vector per position in
 // the group.
@@ -134,32 +172,31 @@ VORN_INLINE void LastTwoStages(float* __restrict re, float* __restrict im, const
 template <bool kInverse, int kLanes>
 VORN_INLINE void FirstThreeStages(float* re, float* im, unsigned long q, const float* wc, const float* ws)
 {
-    typedef float V __attribute__((vector_size(4 * kLanes)));
-    // Declared here: a type's alignment attribute does not pass through a template argument.
-    typedef float Unaligned __attribute__((vector_size(4 * kLanes), aligned(4), may_alias));
+    typedef typename VectorOf<kLanes>::Type V;
     V w0r, w0s, w1r, w1s, w2r, w2s, w3r, w3s;  // twiddles 0 .. 3 in every lane
     for (int i = 0; i < kLanes; ++i) {
         w0r[i] = wc[0], w0s[i] = ws[0], w1r[i] = wc[1], w1s[i] = ws[1];
         w2r[i] = wc[2], w2s[i] = ws[2], w3r[i] = wc[3], w3s[i] = ws[3];
     }
     for (unsigned long j = 0; j < q; j += kLanes) {
-        Unaligned* r = reinterpret_cast<Unaligned*>(re + j);
-        Unaligned* m = reinterpret_cast<Unaligned*>(im + j);
-        const unsigned long s = q / kLanes;  // q points in vectors
-        V x0r = r[0], x1r = r[s], x2r = r[2 * s], x3r = r[3 * s], x4r = r[4 * s], x5r = r[5 * s];
-        V x6r = r[6 * s], x7r = r[7 * s];
-        V x0i = m[0], x1i = m[s], x2i = m[2 * s], x3i = m[3 * s], x4i = m[4 * s], x5i = m[5 * s];
-        V x6i = m[6 * s], x7i = m[7 * s];
+        float* r = re + j;
+        float* m = im + j;
+        V x0r, x1r, x2r, x3r, x4r, x5r, x6r, x7r;
+        V x0i, x1i, x2i, x3i, x4i, x5i, x6i, x7i;
+        Load(x0r, r), Load(x1r, r + q), Load(x2r, r + 2 * q), Load(x3r, r + 3 * q);
+        Load(x4r, r + 4 * q), Load(x5r, r + 5 * q), Load(x6r, r + 6 * q), Load(x7r, r + 7 * q);
+        Load(x0i, m), Load(x1i, m + q), Load(x2i, m + 2 * q), Load(x3i, m + 3 * q);
+        Load(x4i, m + 4 * q), Load(x5i, m + 5 * q), Load(x6i, m + 6 * q), Load(x7i, m + 7 * q);
         FirstButterfly(x0r, x0i, x4r, x4i);
         FirstButterfly(x1r, x1i, x5r, x5i);
         FirstButterfly(x2r, x2i, x6r, x6i);
         FirstButterfly(x3r, x3i, x7r, x7i);
         RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w0r, w0s, w0r, w0s, w1r, w1s);
         RadixFourButterflies<kInverse>(x4r, x4i, x5r, x5i, x6r, x6i, x7r, x7i, w1r, w1s, w2r, w2s, w3r, w3s);
-        r[0] = x0r, r[s] = x1r, r[2 * s] = x2r, r[3 * s] = x3r, r[4 * s] = x4r, r[5 * s] = x5r;
-        r[6 * s] = x6r, r[7 * s] = x7r;
-        m[0] = x0i, m[s] = x1i, m[2 * s] = x2i, m[3 * s] = x3i, m[4 * s] = x4i, m[5 * s] = x5i;
-        m[6 * s] = x6i, m[7 * s] = x7i;
+        Store(r, x0r), Store(r + q, x1r), Store(r + 2 * q, x2r), Store(r + 3 * q, x3r);
+        Store(r + 4 * q, x4r), Store(r + 5 * q, x5r), Store(r + 6 * q, x6r), Store(r + 7 * q, x7r);
+        Store(m, x0i), Store(m + q, x1i), Store(m + 2 * q, x2i), Store(m + 3 * q, x3i);
+        Store(m + 4 * q, x4i), Store(m + 5 * q, x5i), Store(m + 6 * q, x6i), Store(m + 7 * q, x7i);
     }
 }
 
@@ -202,14 +239,13 @@ template <bool kInverse, int kLanes, class V>
 VORN_INLINE void QuartersOfFourInRegisters(V& x0r, V& x1r, V& x2r, V& x3r, V& x0i, V& x1i, V& x2i, V& x3i,
                                            const float* wc, const float* ws, unsigned long g)
 {
-    typedef float Twiddles __attribute__((vector_size(4 * kLanes / 2), aligned(4), may_alias));
+    typedef typename VectorOf<kLanes / 2>::Type Twiddles;
     ExchangeQuarters<kLanes>(x0r, x1r, x2r, x3r, false);
     ExchangeQuarters<kLanes>(x0i, x1i, x2i, x3i, false);
     // Twiddles of the groups, each in its four lanes: w1 from g on, w2 and w3 the even
     // and odd ones from 2g on.
-    const Twiddles c1 = *reinterpret_cast<const Twiddles*>(wc + g), s1 = *reinterpret_cast<const Twiddles*>(ws + g);
-    const Twiddles c23 = *reinterpret_cast<const Twiddles*>(wc + 2 * g);
-    const Twiddles s23 = *reinterpret_cast<const Twiddles*>(ws + 2 * g);
+    Twiddles c1, s1, c23, s23;
+    Load(c1, wc + g), Load(s1, ws + g), Load(c23, wc + 2 * g), Load(s23, ws + 2 * g);
     V w1r, w1s, w2r, w2s, w3r, w3s;
     if constexpr (kLanes == 16) {
         w1r = __builtin_shufflevector(c1, c1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
@@ -237,25 +273,21 @@ template <bool kInverse, int kLanes>
 VORN_INLINE unsigned long QuartersOfFourSideBySide(float* re, float* im, const float* wc, const float* ws,
                                                    unsigned long groups)
 {
-    typedef float V __attribute__((vector_size(4 * kLanes)));
-    // Declared here: a type's alignment attribute does not pass through a template argument.
-    typedef float Unaligned __attribute__((vector_size(4 * kLanes), aligned(4), may_alias));
+    typedef typename VectorOf<kLanes>::Type V;
     unsigned long g = 0;
     for (; g + kLanes / 4 <= groups; g += kLanes / 4) {
-        Unaligned* r = reinterpret_cast<Unaligned*>(re + 16 * g);
-        Unaligned* m = reinterpret_cast<Unaligned*>(im + 16 * g);
-        V x0r = r[0], x1r = r[1], x2r = r[2], x3r = r[3];
-        V x0i = m[0], x1i = m[1], x2i = m[2], x3i = m[3];
+        float* r = re + 16 * g;
+        float* m = im + 16 * g;
+        V x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i;
+        Load(x0r, r), Load(x1r, r + kLanes), Load(x2r, r + 2 * kLanes), Load(x3r, r + 3 * kLanes);
+        Load(x0i, m), Load(x1i, m + kLanes), Load(x2i, m + 2 * kLanes), Load(x3i, m + 3 * kLanes);
         QuartersOfFourInRegisters<kInverse, kLanes>(x0r, x1r, x2r, x3r, x0i, x1i, x2i, x3i, wc, ws, g);
-        r[0] = x0r, r[1] = x1r, r[2] = x2r, r[3] = x3r;
-        m[0] = x0i, m[1] = x1i, m[2] = x2i, m[3] = x3i;
+        Store(r, x0r), Store(r + kLanes, x1r), Store(r + 2 * kLanes, x2r), Store(r + 3 * kLanes, x3r);
+        Store(m, x0i), Store(m + kLanes, x1i), Store(m + 2 * kLanes, x2i), Store(m + 3 * kLanes, x3i);
     }
     return g;
 }
 
-// Sixteen floats: one AVX-512 register, or two or four narrower ones.
-typedef float Vec16 __attribute__((vector_size(64)));
-typedef float Vec16Unaligned __attribute__((vector_size(64), aligned(4), may_alias));
 
 // The pass over quarters of sixteen values, and with kAndFour the one over quarters of
 // four after it in the same trip through memory: each group of 64 values is four
@@ -285,14 +317,14 @@ VORN_INLINE void QuartersOfSixteen(float* re, float* im, const float* wc, const 
 // Rows to columns of a 16 x 16 tile: the off-diagonal blocks of 8, 4, 2 and 1 swapped.
 VORN_INLINE void TransposeSixteen(Vec16* a)
 {
-#pragma clang loop unroll(full)
+VORN_UNROLL
     for (int i = 0; i < 8; ++i) {
         const Vec16 lo = __builtin_shufflevector(a[i], a[i + 8], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
         const Vec16 hi =
             __builtin_shufflevector(a[i], a[i + 8], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
         a[i] = lo, a[i + 8] = hi;
     }
-#pragma clang loop unroll(full)
+VORN_UNROLL
     for (int k = 0; k < 8; ++k) {
         const int i = k % 4 + 8 * (k / 4);
         const Vec16 lo = __builtin_shufflevector(a[i], a[i + 4], 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
@@ -300,14 +332,14 @@ VORN_INLINE void TransposeSixteen(Vec16* a)
             __builtin_shufflevector(a[i], a[i + 4], 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
         a[i] = lo, a[i + 4] = hi;
     }
-#pragma clang loop unroll(full)
+VORN_UNROLL
     for (int k = 0; k < 8; ++k) {
         const int i = k % 2 + 4 * (k / 2);
         const Vec16 lo = __builtin_shufflevector(a[i], a[i + 2], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
         const Vec16 hi = __builtin_shufflevector(a[i], a[i + 2], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
         a[i] = lo, a[i + 2] = hi;
     }
-#pragma clang loop unroll(full)
+VORN_UNROLL
     for (int i = 0; i < 16; i += 2) {
         const Vec16 lo = __builtin_shufflevector(a[i], a[i + 1], 0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30);
         const Vec16 hi = __builtin_shufflevector(a[i], a[i + 1], 1, 17, 3, 19, 5, 21, 7, 23, 9, 25, 11, 27, 13, 29, 15, 31);
@@ -332,7 +364,7 @@ VORN_INLINE void LastFourStagesToNatural(const float* re, const float* im, unsig
     const unsigned long stride = n / 16;
     for (unsigned long u = 0; u < rows; ++u) {
         Vec16 r[16], m[16];
-#pragma clang loop unroll(full)
+VORN_UNROLL
         for (int t = 0; t < 16; ++t) {
             r[t] = *reinterpret_cast<const Vec16Unaligned*>(re + 16 * u + stride * kReverseOfSixteen[t]);
             m[t] = *reinterpret_cast<const Vec16Unaligned*>(im + 16 * u + stride * kReverseOfSixteen[t]);
@@ -341,27 +373,27 @@ VORN_INLINE void LastFourStagesToNatural(const float* re, const float* im, unsig
         TransposeSixteen(m);
         const Vec16Unaligned* tw = reinterpret_cast<const Vec16Unaligned*>(twiddles + 480 * u);
         Vec16 c[15], s[15];
-#pragma clang loop unroll(full)
+VORN_UNROLL
         for (int v = 0; v < 15; ++v)
             c[v] = tw[v], s[v] = tw[15 + v];
-#pragma clang loop unroll(full)
+VORN_UNROLL
         for (int j = 0; j < 8; ++j)
             Butterfly<kInverse>(r[j], m[j], r[j + 8], m[j + 8], c[0], s[0]);
-#pragma clang loop unroll(full)
+VORN_UNROLL
         for (int k = 0; k < 8; ++k) {
             const int j = k % 4 + 8 * (k / 4);
             Butterfly<kInverse>(r[j], m[j], r[j + 4], m[j + 4], c[1 + j / 8], s[1 + j / 8]);
         }
-#pragma clang loop unroll(full)
+VORN_UNROLL
         for (int k = 0; k < 8; ++k) {
             const int j = k % 2 + 4 * (k / 2);
             Butterfly<kInverse>(r[j], m[j], r[j + 2], m[j + 2], c[3 + j / 4], s[3 + j / 4]);
         }
-#pragma clang loop unroll(full)
+VORN_UNROLL
         for (int j = 0; j < 16; j += 2)
             Butterfly<kInverse>(r[j], m[j], r[j + 1], m[j + 1], c[7 + j / 2], s[7 + j / 2]);
         const unsigned long base = reversed[16 * u];
-#pragma clang loop unroll(full)
+VORN_UNROLL
         for (int j = 0; j < 16; ++j) {
             if (kFirstQuarter && kReverseOfSixteen[j] >= 4)
                 continue;
@@ -493,7 +525,7 @@ __attribute__((target("avx512f"))) void StagesToNaturalAvx512(float* re, float* 
     StagesToNatural<kInverse, kFirstQuarter, 16>(re, im, n, bits, wc, ws, reversed, twiddles, outRe, outIm);
 }
 
-const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
+const bool kProcessorHasAvx512 = __builtin_cpu_supports("avx512f");
 #else
 template <bool kInverse>
 void StagesAvx512(float*, float*, unsigned long, int, const float*, const float*, float*, float*)
@@ -506,16 +538,27 @@ void StagesToNaturalAvx512(float*, float*, unsigned long, int, const float*, con
 {
 }
 
-constexpr bool kHasAvx512 = false;
+constexpr bool kProcessorHasAvx512 = false;
 #endif
 
 // Read once at start-up, so the audio threads never wait on a first-use guard.
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The paths taken: the processor's, under the cap of LVectorPath.
+inline bool HasAvx2()
+{
+    return kProcessorHasAvx2 && VectorPathAllowed(LVectorPath::kAvx2);
+}
+
+inline bool HasAvx512()
+{
+    return kProcessorHasAvx512 && VectorPathAllowed(LVectorPath::kAvx512);
+}
 } // namespace
 
 LFFTFloat::LFFTFloat(unsigned long bitCount, Path path)
-    : bits(static_cast<int>(bitCount)), n(1ul << bitCount), useAvx512(kHasAvx512 && path == Path::kBest),
-      useAvx2(kHasAvx2 && path != Path::kBaseline)
+    : bits(static_cast<int>(bitCount)), n(1ul << bitCount), useAvx512(HasAvx512() && path == Path::kBest),
+      useAvx2(HasAvx2() && path != Path::kBaseline)
 {
     bitReverse.Allocate(n);
     for (unsigned long i = 0; i < n; ++i) {

@@ -1,4 +1,5 @@
 #include "LFiltFFT.h"
+#include "LVectorPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,17 +79,23 @@ __attribute__((target("avx2"))) void AddProductAvx2(double* outRe, double* outIm
 
 // Read once at start-up, so the audio threads never wait on a first-use guard. Code
 // that runs before this is set takes the baseline path, which gives the same results.
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kProcessorHasAvx2 = __builtin_cpu_supports("avx2");
+
+// The paths taken: the processor's, under the cap of LVectorPath.
+inline bool HasAvx2()
+{
+    return kProcessorHasAvx2 && VectorPathAllowed(LVectorPath::kAvx2);
+}
 
 double DotProduct(const double* a, const double* b, unsigned long n)
 {
-    return kHasAvx2 ? DotProductAvx2(a, b, n) : DotProductGeneric(a, b, n);
+    return HasAvx2() ? DotProductAvx2(a, b, n) : DotProductGeneric(a, b, n);
 }
 
 void AddProductArrays(double* outRe, double* outIm, const double* cr, const double* ci, const double* hr,
                       const double* hi, unsigned long bins)
 {
-    if (kHasAvx2)
+    if (HasAvx2())
         AddProductAvx2(outRe, outIm, cr, ci, hr, hi, bins);
     else
         AddProductGeneric(outRe, outIm, cr, ci, hr, hi, bins);
