@@ -7,6 +7,7 @@
 #include "LSRCReverse.h"
 #include "LSRCSpeed.h"
 #include "TempoTestSignals.h"
+#include "LVectorPath.h"
 
 #include <gtest/gtest.h>
 
@@ -205,12 +206,21 @@ TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWas)
         {1.1, 0x8b45fc7605965b1dull}, {1.5, 0x41116fc31a4a1a92ull}, {2.0, 0xdbbb0b65bd78b300ull},
     };
     const std::vector<int> input = MusicValues();
-    for (const Case& c : cases) {
-        LSoundSource upstream(new LValuesSource(input, 2));
-        LSoundSource stage = LSPPhaseVoc(c.ratio, true).OpenSource(upstream);
-        const std::vector<int> out = ReadAll(stage, stage.GetEndSample(), 1000);
-        EXPECT_EQ(Checksum(out), c.checksum) << "speed " << c.ratio << ": 0x" << std::hex << Checksum(out);
+    // On every vector path this processor has, so that the narrower kernels a wider
+    // processor never takes by itself are held to the same samples.
+    for (LVectorPath path : {LVectorPath::kAvx512, LVectorPath::kAvx2, LVectorPath::kBaseline}) {
+        if (static_cast<int>(path) > static_cast<int>(ProcessorVectorPath()))
+            continue;
+        CapVectorPath(path);
+        for (const Case& c : cases) {
+            LSoundSource upstream(new LValuesSource(input, 2));
+            LSoundSource stage = LSPPhaseVoc(c.ratio, true).OpenSource(upstream);
+            const std::vector<int> out = ReadAll(stage, stage.GetEndSample(), 1000);
+            EXPECT_EQ(Checksum(out), c.checksum) << VectorPathName(path) << " path, speed " << c.ratio << ": 0x"
+                                                 << std::hex << Checksum(out);
+        }
     }
+    CapVectorPath(LVectorPath::kAvx512);
 }
 
 TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWasForOtherChannelCounts)
