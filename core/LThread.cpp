@@ -52,6 +52,25 @@ static bool SetRealtimePolicy(pid_t threadId)
     return sched_setscheduler(threadId, SCHED_FIFO, &parameters) == 0;
 }
 
+// 0: no refusal seen; 1: refused, not yet taken; 2: taken.
+static std::atomic<int> gRealtimeRefusal { 0 };
+
+// SetRealtimePolicy, noting a refusal for LTakeRealtimeRefusal.
+static bool AskRealtimePolicy(pid_t threadId)
+{
+    if (SetRealtimePolicy(threadId))
+        return true;
+    int none = 0;
+    gRealtimeRefusal.compare_exchange_strong(none, 1);
+    return false;
+}
+
+bool LTakeRealtimeRefusal()
+{
+    int refused = 1;
+    return gRealtimeRefusal.compare_exchange_strong(refused, 2);
+}
+
 static void LeaveRealtimePolicy(pid_t threadId)
 {
     if (sched_getscheduler(threadId) == SCHED_OTHER)
@@ -88,6 +107,14 @@ static bool ApplyNice(pid_t threadId, int wanted)
     if (allowed >= current)
         return true; // it runs as high as it may already
     return setpriority(PRIO_PROCESS, id_t(threadId), allowed) == 0;
+}
+
+bool LMakeCurrentThreadRealtime()
+{
+    const pid_t threadId = gettid();
+    if (AskRealtimePolicy(threadId))
+        return true;
+    return ApplyNice(threadId, kRealtimeFallbackNice);
 }
 
 LThread::LThread() = default;
@@ -185,7 +212,7 @@ bool LThread::SetPriority(int priority)
     if (threadId <= 0)
         return false;
     if (priority == kPriorityRealtime) {
-        if (SetRealtimePolicy(threadId))
+        if (AskRealtimePolicy(threadId))
             return true;
         return ApplyNice(threadId, kRealtimeFallbackNice);
     }

@@ -92,3 +92,13 @@ private:
 
 // True on the process's main thread.
 bool LIsMainThread();
+
+// Gives the calling thread the real-time priority on the rules of SetPriority: for
+// threads the program does not start itself (the sound device's, the MIDI backend's),
+// on their first call into the program. One system call, no allocation.
+bool LMakeCurrentThreadRealtime();
+
+// True once, the first time a thread asked for the real-time policy was refused it
+// (the limits grant none), so that the user can be told once that playback may break
+// up while other programs keep the processor busy.
+bool LTakeRealtimeRefusal();

@@ -1,6 +1,7 @@
 #include "LMidiRecorder.h"
 
 #include "LMidiSong.h"
+#include "LThread.h"
 
 #include <cstring>
 
@@ -84,6 +85,13 @@ uint32_t LMidiRecorder::MillisecondsToTicks(uint64_t ms)
 
 void LMidiRecorder::OnMidiPacket(const uint8_t* bytes, size_t size, uint64_t timeMs)
 {
+    // The MIDI backend's thread: real-time from its first packet on, so that a busy
+    // machine does not delay the controller's events.
+    static thread_local bool tRealtimeAsked = false;
+    if (!tRealtimeAsked) {
+        tRealtimeAsked = true;
+        LMakeCurrentThreadRealtime();
+    }
     if (m_state.load(std::memory_order_acquire) != kRecording)
         return;
     const uint64_t start = m_startMs.load();

@@ -18,6 +18,7 @@
 #include "DJDeckGUI.h"
 
 #include "LAlert.h"
+#include "LThread.h"
 
 namespace {
 
@@ -177,6 +178,11 @@ void MainDialog::CmPlayDeck(unsigned long position)
     RefreshCueMenuTexts(deck);
 }
 
+// Shown once when the system grants the audio threads no real-time priority.
+static constexpr const char* kRealtimeRefusedMessage =
+    "The system refused Vorn real-time priority for its audio threads, so playback may break up while "
+    "other programs keep the processor busy. Allow real-time priority (rtprio) for your user to avoid it.";
+
 bool MainDialog::CmPlay(DJDeck& deck)
 {
     const int position = int(deck.GetPosition());
@@ -195,6 +201,9 @@ bool MainDialog::CmPlay(DJDeck& deck)
     }
     if (restart && IsDeck(position))
         IncreaseLoadedPlayCount(int(DeckLibraryId(int(position), "its play count was")));
+    // Playing started the audio threads: a refused real-time policy is told once.
+    if (LTakeRealtimeRefusal())
+        GetInfoBar().Show(kRealtimeRefusedMessage, nullptr, 0, nullptr, 0, -1);
     return true;
 }
 

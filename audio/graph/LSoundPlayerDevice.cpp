@@ -515,6 +515,12 @@ void LSoundPlayerDevice::ResetCallbackStatistics()
 uint32_t LSoundPlayerDevice::RenderData_(void* context, int32_t* buffer, uint32_t frames)
 {
     auto* player = static_cast<LSoundPlayerDevice*>(context);
+    // The device's thread is the driver's: it is made real-time at its first buffer.
+    static thread_local bool tRealtimeAsked = false;
+    if (!tRealtimeAsked) {
+        tRealtimeAsked = true;
+        LMakeCurrentThreadRealtime();
+    }
     const int64_t begin = MonotonicNs();
     const uint32_t filled = player->RenderData(buffer, frames);
     const int64_t took = MonotonicNs() - begin;
