@@ -379,6 +379,14 @@ TEST(LThread, RealtimeWithinTheLimitsOfAnUnprivilegedUser)
                     code = NiceOf(threadId) == c.nice ? 0 : 15;
                 run.release.Set();
             }
+            // A refusal is reported once; a thread the program did not start gets the same.
+            const bool refused = c.policy != SCHED_FIFO;
+            if (code == 0 && LTakeRealtimeRefusal() != refused)
+                code = 16;
+            else if (code == 0 && LTakeRealtimeRefusal())
+                code = 17;
+            else if (code == 0 && (!LMakeCurrentThreadRealtime() || sched_getscheduler(0) != c.policy))
+                code = 18;
             _exit(code);
         }
         int status = 0;
