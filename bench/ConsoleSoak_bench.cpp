@@ -5,8 +5,10 @@
 // waveform-like reader loading the machine. Prints the holes, the largest
 // jump, the device's missed periods and the feeder's share of real time.
 //   ConsoleSoak_bench [SECONDS]   (default 10, or VORN_SOAK_SECONDS)
+// VORN_CPU_HOG=1 keeps every core busy meanwhile (BenchCpuHog.h).
 // There is no peer for a whole console; exits 1 when the soak found a hole
 // or a jump beyond what the fades allow, 2 when it could not run.
+#include "BenchCpuHog.h"
 #include "BenchTempFolder.h"
 #include "support/ConsoleSoak.h"
 
@@ -29,11 +31,15 @@ int main(int argc, char** argv)
     // The console's settings live in the private folder, not the user's.
     setenv("XDG_CONFIG_HOME", (folder.Path() + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder.Path() + "/data").c_str(), 1);
-    const consolesoak::Figures r = consolesoak::Run(folder.Path(), seconds);
+    const consolesoak::Figures r = [&] {
+        const benchhog::CpuHog hog;
+        return consolesoak::Run(folder.Path(), seconds);
+    }();
     if (!r.error.empty()) {
         std::fprintf(stderr, "%s\n", r.error.c_str());
         return 2;
     }
+    benchhog::PrintRealtime();
     std::printf("%s\n%s", r.Summary().c_str(), r.Explain().c_str());
     return r.holes.empty() && r.largestJump <= consolesoak::kLargestFadedJump ? 0 : 1;
 }

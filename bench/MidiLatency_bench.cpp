@@ -8,7 +8,9 @@
 // percentiles and maximum, and the main thread's longest stretches (wall and
 // CPU time); there is no peer for a whole console.
 //   MidiLatency_bench [SECONDS]   (default 10)
+// VORN_CPU_HOG=1 keeps every core busy meanwhile (BenchCpuHog.h).
 // Exits 1 when the 99th percentile is 3 ms or more, 2 when it could not run.
+#include "BenchCpuHog.h"
 #include "BenchTempFolder.h"
 #include "LUserSetting.h"
 #include "MidiInput.h"
@@ -103,7 +105,10 @@ int main(int argc, char** argv)
             std::this_thread::sleep_for(kEvery);
         }
     });
-    const consolesoak::Figures soak = consolesoak::Run(folder.Path(), seconds);
+    const consolesoak::Figures soak = [&] {
+        const benchhog::CpuHog hog;
+        return consolesoak::Run(folder.Path(), seconds);
+    }();
     stop = true;
     sender.join();
     monitor.StopMidiMonitor();
@@ -132,6 +137,7 @@ int main(int argc, char** argv)
     std::printf("main-thread stretches of %.0f ms or more: %d (of them %d by the thread's own CPU time; the most CPU "
                 "%.2f ms: %s)\n",
                 kGoalMs, slowChanges, cpuHeavy, mostCpu ? mostCpu->cpuMs : 0.0, mostCpu ? mostCpu->what : "none");
+    benchhog::PrintRealtime();
     std::printf("MIDI event to command while both decks play: %zu events, p50 %.3f ms, p90 %.3f ms, p99 %.3f ms, "
                 "max %.3f ms (goal: p99 under %.0f ms)\nconsole: %s\n",
                 target.latenciesMs.size(), Percentile(target.latenciesMs, 0.5), Percentile(target.latenciesMs, 0.9),
