@@ -454,6 +454,72 @@ bool IsTextField(GtkWidget* widget)
                                   GTK_IS_COMBO_BOX(gtk_widget_get_parent(widget))));
 }
 
+// The letters and digits that Alt with them runs a shortcut for: the menu
+// bar's titles leave them to the shortcuts.
+std::string AltShortcutCharacters()
+{
+    std::string taken;
+    for (const LKeyToCommandMap& map : gKeys) {
+        const LKey key = map.key;
+        if (!key.HasModifier(LKey::kModAlt) || key.HasModifier(LKey::kModCtrl) || key.HasModifier(LKey::kModSuper) ||
+            key.KeyCode() != 0)
+            continue;
+        const char16_t c = key.Character();
+        if (c < 0x80 && g_ascii_isalnum(static_cast<char>(c)))
+            taken += g_ascii_tolower(static_cast<char>(c));
+    }
+    return taken;
+}
+
+// Where in caption the title's mnemonic goes: the first word's initial that
+// is free, else any free letter or digit; npos when none is.
+size_t FreeMnemonicAt(const std::string& caption, const std::string& taken)
+{
+    const auto isFree = [&](size_t i) {
+        const char c = caption[i];
+        return g_ascii_isalnum(c) && taken.find(g_ascii_tolower(c)) == std::string::npos;
+    };
+    for (size_t i = 0; i < caption.size(); ++i)
+        if ((i == 0 || caption[i - 1] == ' ') && isFree(i))
+            return i;
+    for (size_t i = 0; i < caption.size(); ++i)
+        if (isFree(i))
+            return i;
+    return std::string::npos;
+}
+
+// Gives each title of the bar a mnemonic of its own that no Alt shortcut
+// uses: a shared letter would make Alt with it either open the menu or run
+// the shortcut, and the shortcut wins. A title without a free letter is
+// still reached with F10 and the arrows.
+void AssignBarMnemonics()
+{
+    if (gMenuBar == nullptr)
+        return;
+    std::string taken = AltShortcutCharacters();
+    GList* titles = gtk_container_get_children(GTK_CONTAINER(gMenuBar));
+    for (GList* l = titles; l != nullptr; l = l->next) {
+        GtkWidget* submenu = GTK_IS_MENU_ITEM(l->data) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)) : nullptr;
+        const char* caption = submenu != nullptr ? static_cast<const char*>(g_object_get_data(G_OBJECT(submenu), kTagCaption))
+                                                 : nullptr;
+        if (caption == nullptr)
+            continue;
+        const std::string text = caption;
+        const size_t at = FreeMnemonicAt(text, taken);
+        std::string label;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (i == at)
+                label += '_';
+            label += text[i] == '_' ? std::string("__") : std::string(1, text[i]);
+        }
+        if (at != std::string::npos)
+            taken += g_ascii_tolower(text[at]);
+        gtk_menu_item_set_use_underline(GTK_MENU_ITEM(l->data), TRUE);
+        gtk_menu_item_set_label(GTK_MENU_ITEM(l->data), label.c_str());
+    }
+    g_list_free(titles);
+}
+
 void OnMenuBarGone(GtkWidget*, gpointer)
 {
     gMenuBar = nullptr;
@@ -527,6 +593,8 @@ void LMenu::AddMenu(GtkWidget* parent, const char* caption, GtkWidget* submenu)
     g_object_set_data_full(G_OBJECT(submenu), kTagCaption, g_strdup(Prepared(caption).c_str()), g_free);
     gtk_widget_show(item);
     gtk_menu_shell_append(GTK_MENU_SHELL(parent), item);
+    if (parent == gMenuBar)
+        AssignBarMnemonics();
 }
 
 int LMenu::GetNumberOfItems(GtkWidget* menu)
@@ -577,6 +645,7 @@ void LMainMenu::AppendMenus(const LMenuItem* items, unsigned long count, const L
         }
         index = AddMenuFromTable(bar, items, index, count);
     }
+    AssignBarMnemonics();
 }
 
 const LKeyToCommandMap* LMainMenu::GetKeys(unsigned long& count)
