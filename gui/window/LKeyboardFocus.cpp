@@ -13,11 +13,21 @@ constexpr const char* kTagHeldKey = "vorn-key-press-held";
 constexpr const char* kTagStep = "vorn-key-step";
 constexpr guint kCommandModifiers = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK;
 
-// The focus ring: a bright band with a black line inside it, so that one of
-// the two stands out on any face, light or dark (the theme's own dotted line
-// disappears on the grey and black faces of the mixing surface).
+// The focus ring: a bright band between two black lines, so that it stands
+// out on any face, light or dark (the theme's own dotted line disappears on
+// the grey and black faces of the mixing surface).
 constexpr double kRingRed = 1.0, kRingGreen = 0.69, kRingBlue = 0.0;
 constexpr double kRingBandPixels = 2, kRingLinePixels = 1;
+constexpr double kRingPixels = kRingBandPixels + 2 * kRingLinePixels;
+
+// Strokes the rectangle inset by inset pixels with a line width pixels wide.
+void StrokeInset(cairo_t* cr, double width, double height, double inset, double line)
+{
+    cairo_set_line_width(cr, line);
+    const double at = inset + line / 2;
+    cairo_rectangle(cr, at, at, width - 2 * at, height - 2 * at);
+    cairo_stroke(cr);
+}
 
 // After the control's own drawing: the ring along its edge.
 gboolean DrawFocusRing(GtkWidget* control, cairo_t* cr, gpointer)
@@ -26,19 +36,14 @@ gboolean DrawFocusRing(GtkWidget* control, cairo_t* cr, gpointer)
         return FALSE;
     const double width = gtk_widget_get_allocated_width(control);
     const double height = gtk_widget_get_allocated_height(control);
-    if (width < 2 * (kRingBandPixels + kRingLinePixels) || height < 2 * (kRingBandPixels + kRingLinePixels))
+    if (width < 2 * kRingPixels || height < 2 * kRingPixels)
         return FALSE;
     cairo_save(cr);
-    cairo_set_line_width(cr, kRingBandPixels);
-    cairo_set_source_rgb(cr, kRingRed, kRingGreen, kRingBlue);
-    const double band = kRingBandPixels / 2;
-    cairo_rectangle(cr, band, band, width - kRingBandPixels, height - kRingBandPixels);
-    cairo_stroke(cr);
-    cairo_set_line_width(cr, kRingLinePixels);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    const double line = kRingBandPixels + kRingLinePixels / 2;
-    cairo_rectangle(cr, line, line, width - 2 * line, height - 2 * line);
-    cairo_stroke(cr);
+    StrokeInset(cr, width, height, 0, kRingLinePixels);
+    StrokeInset(cr, width, height, kRingLinePixels + kRingBandPixels, kRingLinePixels);
+    cairo_set_source_rgb(cr, kRingRed, kRingGreen, kRingBlue);
+    StrokeInset(cr, width, height, kRingLinePixels, kRingBandPixels);
     cairo_restore(cr);
     return FALSE;
 }
