@@ -8,7 +8,9 @@
 #include "DJCrossFader.h"
 #include "DJDeckGUI.h"
 #include "DJPitchSlider.h"
+#include "LBubbleTip.h"
 #include "LMenu.h"
+#include "MainTutorial.h"
 #include "VAudioLibraryGui.h"
 #include "VBottomPanelButtons.h"
 #include "VDBEditSlider.h"
@@ -216,6 +218,33 @@ TEST_F(KeyboardOnly, MenuTitlesLeaveAltShortcutsTheirLettersAndOpenWithTheirOwn)
     RunLoopUntil([&] { return SelectedIn(LMainMenu::GetMenuBar()) == nullptr; });
     for (GtkWidget* title : titles)
         EXPECT_EQ(reached.count(title), 1u) << TitleText(title) << " is reached with F10 and the arrows";
+}
+
+// The first-run hint about the crossfader comes while a deck plays: it shows
+// beside the fader, never over it.
+TEST_F(KeyboardOnly, TheCrossfadeHintNeverCoversTheCrossfader)
+{
+    const std::string wav = MakeTone("hint.wav", 440, 20);
+    main.CmAddTrackToDeck(0, AddTrack(wav, "", "Hint", "128.00"));
+    DJDeck& deck = *main.GetConsole().GetDeck(kDeckA);
+    ASSERT_TRUE(RunLoopUntil([&] { return deck.IsLoaded(); }, 10000));
+    Press(GDK_KEY_space);
+    ASSERT_TRUE(RunLoopUntil([&] { return deck.GetState() == DJDeck::kPlaying; }, 10000));
+    static_cast<MainTutorialHost&>(main).ShowCrossfadePopup(); // as the tutorial step does
+    ASSERT_TRUE(RunLoopUntil([&] { return main.BubbleTipHasActiveBubble(); }));
+    const LBubbleTip& tip = main.GetBubbleTip();
+    GtkWidget* fader = CrossFader().GetView();
+    int originX = 0, originY = 0, x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(main.GetGtkWindow()), &originX, &originY);
+    ASSERT_TRUE(gtk_widget_translate_coordinates(fader, main.GetGtkWindow(), 0, 0, &x, &y));
+    const GdkRectangle faderBox { originX + x, originY + y, gtk_widget_get_allocated_width(fader),
+                                  gtk_widget_get_allocated_height(fader) };
+    const GdkRectangle tipBox { tip.GetX(), tip.GetY(), tip.GetWidth(), tip.GetHeight() };
+    ASSERT_GT(tipBox.width, 0);
+    EXPECT_FALSE(gdk_rectangle_intersect(&faderBox, &tipBox, nullptr))
+        << "tip " << tipBox.x << "," << tipBox.y << " " << tipBox.width << "x" << tipBox.height << "; fader "
+        << faderBox.x << "," << faderBox.y << " " << faderBox.width << "x" << faderBox.height;
+    main.BubbleTipHide();
 }
 
 // Load a track, set its EQ and pitch, play, crossfade, open the preferences
