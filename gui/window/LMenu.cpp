@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -471,53 +472,79 @@ std::string AltShortcutCharacters()
     return taken;
 }
 
-// Where in caption the title's mnemonic goes: the first word's initial that
-// is free, else any free letter or digit; npos when none is.
-size_t FreeMnemonicAt(const std::string& caption, const std::string& taken)
+bool IsFreeMnemonic(char c, const std::string& taken)
 {
-    const auto isFree = [&](size_t i) {
-        const char c = caption[i];
-        return g_ascii_isalnum(c) && taken.find(g_ascii_tolower(c)) == std::string::npos;
-    };
+    return g_ascii_isalnum(c) && taken.find(g_ascii_tolower(c)) == std::string::npos;
+}
+
+// The first free word initial of caption, or with anyLetter the first free
+// letter or digit; npos when none is.
+size_t FreeMnemonicAt(const std::string& caption, const std::string& taken, bool anyLetter)
+{
     for (size_t i = 0; i < caption.size(); ++i)
-        if ((i == 0 || caption[i - 1] == ' ') && isFree(i))
-            return i;
-    for (size_t i = 0; i < caption.size(); ++i)
-        if (isFree(i))
+        if ((anyLetter || i == 0 || caption[i - 1] == ' ') && IsFreeMnemonic(caption[i], taken))
             return i;
     return std::string::npos;
 }
 
+size_t FreeLetterCount(const std::string& caption, const std::string& taken)
+{
+    std::string seen;
+    for (char c : caption)
+        if (IsFreeMnemonic(c, taken) && seen.find(g_ascii_tolower(c)) == std::string::npos)
+            seen += g_ascii_tolower(c);
+    return seen.size();
+}
+
+struct BarTitle {
+    GtkWidget* item;
+    std::string caption;
+    size_t at = std::string::npos;
+};
+
 // Gives each title of the bar a mnemonic of its own that no Alt shortcut
 // uses: a shared letter would make Alt with it either open the menu or run
-// the shortcut, and the shortcut wins. A title without a free letter is
-// still reached with F10 and the arrows.
+// the shortcut, and the shortcut wins. Word initials first, then any free
+// letter, the titles with the fewest free letters choosing first. A title
+// left without one is still reached with F10 and the arrows.
 void AssignBarMnemonics()
 {
     if (gMenuBar == nullptr)
         return;
     std::string taken = AltShortcutCharacters();
-    GList* titles = gtk_container_get_children(GTK_CONTAINER(gMenuBar));
-    for (GList* l = titles; l != nullptr; l = l->next) {
+    std::vector<BarTitle> titles;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gMenuBar));
+    for (GList* l = children; l != nullptr; l = l->next) {
         GtkWidget* submenu = GTK_IS_MENU_ITEM(l->data) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)) : nullptr;
         const char* caption = submenu != nullptr ? static_cast<const char*>(g_object_get_data(G_OBJECT(submenu), kTagCaption))
                                                  : nullptr;
-        if (caption == nullptr)
-            continue;
-        const std::string text = caption;
-        const size_t at = FreeMnemonicAt(text, taken);
-        std::string label;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (i == at)
-                label += '_';
-            label += text[i] == '_' ? std::string("__") : std::string(1, text[i]);
-        }
-        if (at != std::string::npos)
-            taken += g_ascii_tolower(text[at]);
-        gtk_menu_item_set_use_underline(GTK_MENU_ITEM(l->data), TRUE);
-        gtk_menu_item_set_label(GTK_MENU_ITEM(l->data), label.c_str());
+        if (caption != nullptr)
+            titles.push_back({ GTK_WIDGET(l->data), caption });
     }
-    g_list_free(titles);
+    g_list_free(children);
+    for (BarTitle& title : titles)
+        if ((title.at = FreeMnemonicAt(title.caption, taken, false)) != std::string::npos)
+            taken += g_ascii_tolower(title.caption[title.at]);
+    std::vector<BarTitle*> rest;
+    for (BarTitle& title : titles)
+        if (title.at == std::string::npos)
+            rest.push_back(&title);
+    std::stable_sort(rest.begin(), rest.end(), [&](const BarTitle* a, const BarTitle* b) {
+        return FreeLetterCount(a->caption, taken) < FreeLetterCount(b->caption, taken);
+    });
+    for (BarTitle* title : rest)
+        if ((title->at = FreeMnemonicAt(title->caption, taken, true)) != std::string::npos)
+            taken += g_ascii_tolower(title->caption[title->at]);
+    for (const BarTitle& title : titles) {
+        std::string label;
+        for (size_t i = 0; i < title.caption.size(); ++i) {
+            if (i == title.at)
+                label += '_';
+            label += title.caption[i] == '_' ? std::string("__") : std::string(1, title.caption[i]);
+        }
+        gtk_menu_item_set_use_underline(GTK_MENU_ITEM(title.item), TRUE);
+        gtk_menu_item_set_label(GTK_MENU_ITEM(title.item), label.c_str());
+    }
 }
 
 void OnMenuBarGone(GtkWidget*, gpointer)

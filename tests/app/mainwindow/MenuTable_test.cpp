@@ -53,8 +53,14 @@ std::vector<std::string> TopMenus()
 {
     std::vector<std::string> out;
     GList* children = gtk_container_get_children(GTK_CONTAINER(LMainMenu::GetMenuBar()));
-    for (GList* l = children; l != nullptr; l = l->next)
-        out.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)));
+    for (GList* l = children; l != nullptr; l = l->next) {
+        // As the user reads it: the bar picks the titles' mnemonics itself.
+        std::string text;
+        for (const char* c = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)); c != nullptr && *c != 0; ++c)
+            if (*c != '_' || c[1] == '_')
+                text += *c == '_' ? (++c, '_') : *c;
+        out.push_back(text);
+    }
     g_list_free(children);
     return out;
 }
@@ -99,9 +105,9 @@ TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
     // The loading that follows the first frame (under its own progress
     // dialog) is over before any menu opens.
     ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
-    EXPECT_EQ(TopMenus(), (std::vector<std::string> { "Vorn DJ", "_Edit", "Audio Library", "Console Controls",
+    EXPECT_EQ(TopMenus(), (std::vector<std::string> { "Vorn DJ", "Edit", "Audio Library", "Console Controls",
                                                       "Deck Controls", "Loops and Samples", "Deck Effects",
-                                                      "Video Controls", "View", "_Window", "Help" }));
+                                                      "Video Controls", "View", "Window", "Help" }));
     GtkWidget* bar = LMainMenu::GetMenuBar();
     const struct {
         const char* item;

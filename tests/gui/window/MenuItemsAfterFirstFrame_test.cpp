@@ -32,6 +32,16 @@ public:
     void Command(int, int) override { }
 };
 
+// A title as the user reads it: the bar picks its mnemonic marks itself.
+std::string TitleText(GtkWidget* item)
+{
+    std::string text;
+    for (const char* c = gtk_menu_item_get_label(GTK_MENU_ITEM(item)); c != nullptr && *c != 0; ++c)
+        if (*c != '_' || c[1] == '_')
+            text += *c == '_' ? (++c, '_') : *c;
+    return text;
+}
+
 // The items of a title's menu, all levels; -1 when there is no such title.
 int ItemCount(GtkWidget* shell, const std::string& title = "")
 {
@@ -43,7 +53,7 @@ int ItemCount(GtkWidget* shell, const std::string& title = "")
         GtkWidget* item = GTK_WIDGET(l->data);
         GtkWidget* submenu = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
         if (!title.empty()) {
-            if (submenu != nullptr && title == gtk_menu_item_get_label(GTK_MENU_ITEM(item)))
+            if (submenu != nullptr && title == TitleText(item))
                 count = ItemCount(submenu);
             continue;
         }
@@ -97,11 +107,11 @@ TEST(MenuItemsAfterFirstFrame, TitlesShowFirstAndTheItemsComeWithWhatWasSetMeanw
         if (c.reach == Reach::kCaption) {
             EXPECT_NE(LMainMenu::FindMenuByCaption("Edit"), nullptr);
             EXPECT_EQ(ItemCount(bar, "Edit"), 3);
-            EXPECT_EQ(ItemCount(bar, "_File"), 0) << "only the menu reached";
+            EXPECT_EQ(ItemCount(bar, "File"), 0) << "only the menu reached";
         }
         ASSERT_TRUE(ShowAndMap(main));
-        ASSERT_TRUE(RunLoopUntil([&] { return ItemCount(bar, "_File") > 0; }));
-        EXPECT_EQ(ItemCount(bar, "_File"), 5) << "Open, a line, Recent with One and Two";
+        ASSERT_TRUE(RunLoopUntil([&] { return ItemCount(bar, "File") > 0; }));
+        EXPECT_EQ(ItemCount(bar, "File"), 5) << "Open, a line, Recent with One and Two";
         EXPECT_EQ(ItemCount(bar, "Edit"), 3);
         GtkWidget* find = ItemOf(bar, kCmdFind);
         GtkWidget* loop = ItemOf(bar, kCmdLoop);
