@@ -19,6 +19,7 @@
 #include "support/FirstWidget.h"
 #include "support/KeyTestSupport.h"
 #include "support/LoadTestWindow.h"
+#include "support/MenuTitleText.h"
 #include "support/ModalTestSupport.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -62,15 +63,6 @@ protected:
     DJCrossFader& CrossFader() { return main.GetConsoleStrip().GetCrossFader(); }
 };
 
-// A title of the menu bar as the user reads it (mnemonic marks taken out).
-std::string TitleText(GtkWidget* item)
-{
-    std::string text;
-    for (const char* c = gtk_menu_item_get_label(GTK_MENU_ITEM(item)); c != nullptr && *c != 0; ++c)
-        if (*c != '_' || c[1] == '_')
-            text += *c == '_' ? (++c, '_') : *c;
-    return text;
-}
 
 std::vector<GtkWidget*> BarTitles()
 {
@@ -186,13 +178,13 @@ TEST_F(KeyboardOnly, MenuTitlesLeaveAltShortcutsTheirLettersAndOpenWithTheirOwn)
     GtkWidget* edit = nullptr;
     unsigned editKey = 0;
     for (GtkWidget* title : titles) {
-        SCOPED_TRACE(TitleText(title));
+        SCOPED_TRACE(MenuTitleText(title));
         const unsigned key = gtk_label_get_mnemonic_keyval(GTK_LABEL(gtk_bin_get_child(GTK_BIN(title))));
         if (key == GDK_KEY_VoidSymbol)
             continue;
         EXPECT_EQ(altKeys.count(gdk_keyval_to_lower(key)), 0u) << "shares its letter with an Alt shortcut";
         EXPECT_TRUE(used.insert(gdk_keyval_to_lower(key)).second) << "two titles share a mnemonic";
-        if (TitleText(title) == "Edit") {
+        if (MenuTitleText(title) == "Edit") {
             edit = title;
             editKey = gdk_keyval_to_lower(key);
         }
@@ -217,7 +209,7 @@ TEST_F(KeyboardOnly, MenuTitlesLeaveAltShortcutsTheirLettersAndOpenWithTheirOwn)
     Press(GDK_KEY_Escape);
     RunLoopUntil([&] { return SelectedIn(LMainMenu::GetMenuBar()) == nullptr; });
     for (GtkWidget* title : titles)
-        EXPECT_EQ(reached.count(title), 1u) << TitleText(title) << " is reached with F10 and the arrows";
+        EXPECT_EQ(reached.count(title), 1u) << MenuTitleText(title) << " is reached with F10 and the arrows";
 }
 
 // The first-run hint about the crossfader comes while a deck plays: it shows
@@ -290,7 +282,7 @@ TEST_F(KeyboardOnly, ATrackIsLoadedSetPlayedAndMixedWithTheKeysAlone)
     // Preferences through F10 and the arrows, closed with Escape.
     GtkWidget* appTitle = nullptr;
     for (GtkWidget* title : BarTitles())
-        if (TitleText(title) == "Vorn DJ")
+        if (MenuTitleText(title) == "Vorn DJ")
             appTitle = title;
     ASSERT_NE(appTitle, nullptr);
     GtkWidget* appMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(appTitle));
@@ -300,7 +292,7 @@ TEST_F(KeyboardOnly, ATrackIsLoadedSetPlayedAndMixedWithTheKeysAlone)
     ASSERT_EQ(SelectedIn(LMainMenu::GetMenuBar()), appTitle);
     const auto selectedText = [&] {
         GtkWidget* item = SelectedIn(appMenu);
-        return item != nullptr ? TitleText(item) : std::string();
+        return item != nullptr ? MenuTitleText(item) : std::string();
     };
     for (int i = 0; i < 20 && selectedText() != "Preferences..."; ++i)
         Press(GDK_KEY_Down);

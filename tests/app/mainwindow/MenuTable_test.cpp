@@ -5,6 +5,7 @@
 #include "LMenuTrigger.h"
 #include "MainMenuTable.h"
 #include "support/MainCommandFakes.h"
+#include "support/MenuTitleText.h"
 #include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,14 +54,8 @@ std::vector<std::string> TopMenus()
 {
     std::vector<std::string> out;
     GList* children = gtk_container_get_children(GTK_CONTAINER(LMainMenu::GetMenuBar()));
-    for (GList* l = children; l != nullptr; l = l->next) {
-        // As the user reads it: the bar picks the titles' mnemonics itself.
-        std::string text;
-        for (const char* c = gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)); c != nullptr && *c != 0; ++c)
-            if (*c != '_' || c[1] == '_')
-                text += *c == '_' ? (++c, '_') : *c;
-        out.push_back(text);
-    }
+    for (GList* l = children; l != nullptr; l = l->next)
+        out.push_back(MenuTitleText(GTK_WIDGET(l->data))); // the bar picks the titles' mnemonics itself
     g_list_free(children);
     return out;
 }

@@ -5,6 +5,7 @@
 #include "LMainWindow.h"
 #include "LMenu.h"
 #include "support/KeyTestSupport.h"
+#include "support/MenuTitleText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,6 @@ public:
     void Command(int, int) override { }
 };
 
-// A title as the user reads it: the bar picks its mnemonic marks itself.
-std::string TitleText(GtkWidget* item)
-{
-    std::string text;
-    for (const char* c = gtk_menu_item_get_label(GTK_MENU_ITEM(item)); c != nullptr && *c != 0; ++c)
-        if (*c != '_' || c[1] == '_')
-            text += *c == '_' ? (++c, '_') : *c;
-    return text;
-}
 
 // The items of a title's menu, all levels; -1 when there is no such title.
 int ItemCount(GtkWidget* shell, const std::string& title = "")
@@ -53,7 +45,7 @@ int ItemCount(GtkWidget* shell, const std::string& title = "")
         GtkWidget* item = GTK_WIDGET(l->data);
         GtkWidget* submenu = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
         if (!title.empty()) {
-            if (submenu != nullptr && title == TitleText(item))
+            if (submenu != nullptr && title == MenuTitleText(item))
                 count = ItemCount(submenu);
             continue;
         }
