@@ -28,6 +28,8 @@ constexpr int kIconSize = 64;
 constexpr int kLinkCentre = 182;
 constexpr int kTabTop = 0;
 constexpr int kTabLeft = 10;
+constexpr int kCloseWidthPixels = 100;
+constexpr int kCloseHeightPixels = 34;
 
 constexpr const char* kLicenseAgreement =
     "Vorn DJ - End-User License Agreement\r\n\r\n"
@@ -84,7 +86,7 @@ void LAboutBox::ComputePlacement(const LWorkArea& workArea, int& windowTop, int&
 void LAboutBox::InitDialog()
 {
     // The tab view first: the page's controls are drawn over it.
-    AddTabControl(kIdTabs, kTabLeft, kTabTop, kAboutWidth - 2 * kTabLeft, kAboutHeight - 10);
+    AddTabControl(kIdTabs, kTabLeft, kTabTop, kAboutWidth - 2 * kTabLeft, kAboutHeight - kButtonRowHeight);
     const char* captions[] = {kTabAbout, kTabTerms, kTabCredits, nullptr};
     TABInit(kIdTabs, captions);
     HandleTABSelChange(kIdTabs, kIdTabs);
@@ -109,6 +111,8 @@ void LAboutBox::InitDialog()
 
     AddEditReadOnly(kIdText, 20, 40, kTextWidth - 40, 30);
     ShowControl(kIdText, false);
+    AddCancelButton("Close", 0, 0, kCloseWidthPixels);
+    PlaceTabsAndClose(kAboutWidth, kAboutHeight);
 
     ComputePlacement(area = LWindowPrimaryWorkArea(), top, centre);
 
@@ -164,10 +168,18 @@ void LAboutBox::PlaceWindow(int width, int height)
     MoveWindowPixels(centre - width / 2, top, width, height);
 }
 
+void LAboutBox::PlaceTabsAndClose(int width, int height)
+{
+    MoveControlPixels(kIdTabs, kTabLeft, kTabTop, width - 2 * kTabLeft, height - kButtonRowHeight);
+    MoveControlPixels(kIdCancel, width - kTabLeft - kCloseWidthPixels,
+                      height - kButtonRowHeight + (kButtonRowHeight - kCloseHeightPixels) / 2,
+                      kCloseWidthPixels, kCloseHeightPixels);
+}
+
 void LAboutBox::SwitchToAboutPage()
 {
     ShowControl(kIdText, false);
-    MoveControlPixels(kIdTabs, kTabLeft, kTabTop, kAboutWidth - 2 * kTabLeft, kAboutHeight - 10);
+    PlaceTabsAndClose(kAboutWidth, kAboutHeight);
     aboutPageShown = true;
     ShowOrHideAboutPage();
     PlaceWindow(kAboutWidth, kAboutHeight);
@@ -176,8 +188,8 @@ void LAboutBox::SwitchToAboutPage()
 void LAboutBox::SwitchToTextPage()
 {
     PlaceWindow(kTextWidth, kTextHeight);
-    MoveControlPixels(kIdTabs, kTabLeft, kTabTop, kTextWidth - 2 * kTabLeft, kTextHeight - 10);
-    MoveControlPixels(kIdText, 20, 40, kTextWidth - 40, kTextHeight - 60);
+    PlaceTabsAndClose(kTextWidth, kTextHeight);
+    MoveControlPixels(kIdText, 20, 40, kTextWidth - 40, kTextHeight - kButtonRowHeight - 50);
     aboutPageShown = false;
     ShowOrHideAboutPage();
     ShowControl(kIdText, true);

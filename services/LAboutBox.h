@@ -2,7 +2,8 @@
 // The About box: a modeless window with the tabs "About" (icon, name,
 // version, distributor and a link to its page), "License Terms" (the
 // program's licence agreement, then every registered component text) and
-// "Credits"; a tab without text is removed, and so is a lone tab. The
+// "Credits"; a tab without text is removed, and so is a lone tab. A Close
+// button under the tabs and Escape close it, as any dialog. The
 // distributor comes from the shared settings "Distributor"/"Name" and "URL".
 // Main thread only.
 
@@ -23,9 +24,11 @@ public:
     static constexpr int kIdText = 110;
 
     static constexpr int kAboutWidth = 340;
-    static constexpr int kAboutHeight = 240;
+    static constexpr int kAboutHeight = 280;
     static constexpr int kTextWidth = 500;
     static constexpr int kTextHeight = 600;
+    // The row under the tabs that holds the Close button.
+    static constexpr int kButtonRowHeight = 44;
 
     LAboutBox() = default;
     ~LAboutBox() override = default;
@@ -59,6 +62,8 @@ public:
 private:
     void ShowText(const LStringLongTemplate<char>& text);
     void PlaceWindow(int width, int height);
+    // The tabs above the button row, the Close button at its right end.
+    void PlaceTabsAndClose(int width, int height);
 
     LStringLongTemplate<char> terms;
     LStringLongTemplate<char> credits;

@@ -21,7 +21,8 @@ constexpr int A = kKeyDeckA, B = kKeyDeckB, G = kKeyDeckNone, S = kKeyDeckSample
 
 // Alt+Space opens the window menu and Super+digit switches applications on
 // Linux desktops, so deck B's Play/Pause sits on Shift+Space and the tab
-// choices on Ctrl+1..4.
+// choices on Ctrl+1..4. Ctrl+Alt+BackSpace ends the X session where that is
+// enabled, so deleting a deck effect sits on Ctrl+Shift+BackSpace.
 const VKeyCommandTableRow kKeyboardCommandRows[] = {
     { "Preferences", "Preferences", 1431, G, 0, 1 },
     { "Add to Playlist", "Add Music File(s)...", 1397, G, kCtrl | 'O', 1 },
@@ -29,7 +30,7 @@ const VKeyCommandTableRow kKeyboardCommandRows[] = {
     { "Add Effect", "Add Selected Deck Effect", 1697, G, kAlt | 'O', 1 },
     { "Delete from Playlist", "Delete from Playlist", 1406, G, kBackSpace, 1 },
     { "Delete from Samplelist", "Delete from Samplelist", 1692, G, kBackSpace | kCtrl, 1 },
-    { "Delete Effect", "Delete Selected Deck Effect", 1700, G, kBackSpace | kCtrl | kAlt, 1 },
+    { "Delete Effect", "Delete Selected Deck Effect", 1700, G, kBackSpace | kCtrl | kShift, 1 },
     { "Clear Playlist", "Clear Playlist", 1407, G, 0, 1 },
     { "Clear Samplelist", "Clear Samplelist", 1399, G, 0, 1 },
     { "Clear Effects", "Clear Deck Effects", 1706, G, 0, 1 },
@@ -171,6 +172,7 @@ const uint32_t kSystemKeyCodes[] = {
     kSuper | kTab, kAlt | ' ',                       // switch applications, window menu
     kAlt | kF1, kAlt | kF2, kAlt | kF4, kAlt | kF7, kAlt | kF8, kAlt | kF10,
     kCtrl | kAlt | kForwardDelete,                   // log out
+    kCtrl | kAlt | kBackSpace,                       // the X server's own "kill the session"
     kCtrl | kAlt | 'T', kCtrl | kAlt | 'L',          // terminal, lock
     kCtrl | kAlt | kLeft, kCtrl | kAlt | kRight, kCtrl | kAlt | kUp, kCtrl | kAlt | kDown, // workspaces
     kSuper | 'D', kSuper | 'L',

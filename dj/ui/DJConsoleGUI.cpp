@@ -365,14 +365,13 @@ void DJConsoleGUI::UpdateToolTips()
 
 void DJConsoleGUI::EvTutorialCrossfadePopup()
 {
-    int x = 0, y = 0, kx = 0, ky = 0;
-    GetControlAbsoluteScreenPositionPixels(kIdCrossFader, x, y);
-    crossFader.GetKnobCentrePosition(kx, ky);
+    // Beside the crossfader, never over it: the hint comes while a deck plays,
+    // when the fader may be in the user's hand.
     BubbleTipRun(FindControl(kIdCrossFader),
                  "To switch between decks, add a song to the other deck. With both decks \n"
                  "playing, slide the crossfade in the middle to switch between decks. If\n"
                  "Auto Play is enabled then you will need to turn it off first.",
-                 x + kx, y + ky, 0);
+                 -1, -1, 0);
 }
 
 void DJConsoleGUI::EvTutorialAutoplayPopup()

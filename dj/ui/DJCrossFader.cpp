@@ -68,6 +68,12 @@ void DJCrossFader::EvMouseMove(int x, int)
     SendParentInterWinMessage(kMessagePosition, target, 0);
 }
 
+bool DJCrossFader::EvStepKey(LStepKey step)
+{
+    SendParentInterWinMessage(kMessagePosition, DJSteppedValue(iPosition, step, kPositionMin, kPositionMax, 1, 10), 0);
+    return true;
+}
+
 void DJCrossFader::EvLButtonUp(int, int)
 {
     ReleaseCapture();

@@ -34,6 +34,8 @@ public:
     void EvLButtonDown(int x, int y) override;
     void EvLButtonUp(int x, int y) override;
     void EvMouseMove(int x, int y) override;
+    // A step key reports the position it gives, as a drag does.
+    bool EvStepKey(LStepKey step) override;
 
 private:
     int KnobOffset() const;

@@ -124,6 +124,12 @@ void DJPitchSlider::EvDoubleClick(int, int)
     PostPosition(kPositionCentre);
 }
 
+bool DJPitchSlider::EvStepKey(LStepKey step)
+{
+    PostPosition(DJSteppedValue(iPosition, step, kPositionMin, kPositionMax, 1, 10));
+    return true;
+}
+
 void DJPitchSlider::EvRButtonDown(int, int)
 {
     SendParentInterWinMessage(kMessageContextMenu, 0, 0);

@@ -53,6 +53,8 @@ public:
     void EvDoubleClick(int x, int y) override;
     void EvMouseMove(int x, int y) override;
     void EvRButtonDown(int x, int y) override;
+    // A step key posts the position it gives: 0.1 % a step, 1 % a page.
+    bool EvStepKey(LStepKey step) override;
 
 private:
     void PostPosition(int target);

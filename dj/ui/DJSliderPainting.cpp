@@ -4,6 +4,8 @@
 #include "LPaintSurface.h"
 #include "LWindow.h"
 
+#include <algorithm>
+
 long DJSliderReportedId(const LPaintControl& control)
 {
     GtkWidget* view = control.GetView();
@@ -11,6 +13,29 @@ long DJSliderReportedId(const LPaintControl& control)
         return 0;
     // The reserved id 1 and a missing id both read as -1.
     return LWindow::GetControlId(view);
+}
+
+int DJSteppedValue(int value, LStepKey step, int lowest, int highest, int line, int page)
+{
+    switch (step) {
+    case LStepKey::kDown:
+        value -= line;
+        break;
+    case LStepKey::kUp:
+        value += line;
+        break;
+    case LStepKey::kPageDown:
+        value -= page;
+        break;
+    case LStepKey::kPageUp:
+        value += page;
+        break;
+    case LStepKey::kToLowest:
+        return lowest;
+    case LStepKey::kToHighest:
+        return highest;
+    }
+    return std::clamp(value, lowest, highest);
 }
 
 int DJHorizontalKnobLeft(int margin, int p, int trackLength, int reach)

@@ -1,9 +1,10 @@
 #pragma once
 // What the painted sliders of the mixing surface share: the id they report
-// themselves by, their light face with its dark frame, the three-line
+// themselves by, the value a step key gives, their light face with its dark frame, the three-line
 // horizontal track, and aliased one-pixel outlines.
 
 #include "LGuiColor.h"
+#include "LKeyboardFocus.h"
 
 class LPaintContext;
 class LPaintControl;
@@ -15,6 +16,10 @@ inline constexpr LGuiColor kDJSliderFrameColour = LGuiColor::FromRGB(63, 67, 70)
 // The id a slider reports itself by: its view's id; -1 for the reserved id 1
 // or an id that cannot be read; 0 when the slider has no view.
 long DJSliderReportedId(const LPaintControl& control);
+
+// The value a step key moves value to, in lowest..highest: line or page
+// units up or down, or to an end.
+int DJSteppedValue(int value, LStepKey step, int lowest, int highest, int line, int page);
 
 // The left edge of a horizontal slider's knob whose centre stands at pixel p
 // of the track: reach pixels left of it, one more at the track's right end

@@ -108,6 +108,14 @@ void DJVerticalSlider::EvDoubleClick(int, int)
     ChangePosition(kPositionCentre);
 }
 
+bool DJVerticalSlider::EvStepKey(LStepKey step)
+{
+    // The value grows upwards, the position downwards.
+    const int raised = DJSteppedValue(kPositionMax - iPosition, step, kPositionMin, kPositionMax, 1, 10);
+    ChangePosition(kPositionMax - raised);
+    return true;
+}
+
 void DJVerticalSlider::EvRButtonDown(int, int)
 {
     SendParentInterWinMessage(kMessageContextMenu, 0, 0);

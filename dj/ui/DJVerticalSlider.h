@@ -49,6 +49,8 @@ public:
     void EvMouseMove(int x, int y) override;
     void EvRButtonDown(int x, int y) override;
     void EvDoubleClick(int x, int y) override;
+    // Up raises the band (the knob moves up), Home sends it to the bottom.
+    bool EvStepKey(LStepKey step) override;
 
 private:
     void ChangePosition(int value);

@@ -57,6 +57,33 @@ void VDBEditSlider::KeyLevelDown()
         SetLevel(Level(CutToByte(level - 1)));
 }
 
+bool VDBEditSlider::EvStepKey(LStepKey step)
+{
+    constexpr int kPageDecibels = 6;
+    switch (step) {
+    case LStepKey::kUp:
+        KeyLevelUp();
+        break;
+    case LStepKey::kDown:
+        KeyLevelDown();
+        break;
+    case LStepKey::kToLowest:
+        SetLevel(Level(kOff));
+        break;
+    case LStepKey::kToHighest:
+        SetLevel(Level(iMaximum));
+        break;
+    case LStepKey::kPageUp:
+    case LStepKey::kPageDown: {
+        // From off, a page up starts at the lowest level that sounds.
+        const int from = mLevel.Get() <= iMinimum ? iMinimum : mLevel.Get();
+        SetLevel(Level(CutToByte(from + (step == LStepKey::kPageUp ? kPageDecibels : -kPageDecibels))));
+        break;
+    }
+    }
+    return true;
+}
+
 void VDBEditSlider::ShowLabels(bool show)
 {
     bShowLabels = show;

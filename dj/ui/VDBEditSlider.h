@@ -60,6 +60,9 @@ public:
     void EvLButtonUp(int x, int y) override;
     void EvRButtonDown(int x, int y) override;
     void EvDoubleClick(int x, int y) override;
+    // One dB a step, 6 dB a page; Home switches the level off, End gives
+    // the maximum.
+    bool EvStepKey(LStepKey step) override;
 
 private:
     void PaintScale(LPaintContext& context, int width, int height);

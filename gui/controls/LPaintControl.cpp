@@ -337,7 +337,10 @@ bool LPaintControl::InitOnView(LWindow& window, GtkWidget* view)
     UpdateSize();
     _MouseCaptureInit(window, view);
     if (bTakesKeyboardFocus)
-        LControlTakesKeyboardFocus(view);
+        LControlSteppedByKeys(view, [](GtkWidget* focused, LStepKey step) {
+            LPaintControl* control = GetThisProperty(focused);
+            return control != nullptr && control->EvStepKey(step);
+        });
     return true;
 }
 

@@ -10,6 +10,7 @@
 // by a handle, never by its address; a control destroyed before the loop
 // serves the event is simply not found.
 
+#include "LKeyboardFocus.h"
 #include "LMouseCapture.h"
 #include "LPaintContext.h"
 #include "LPaintSurface.h"
@@ -35,6 +36,9 @@ public:
     virtual void Paint(LPaintContext& context) = 0;
     virtual void EvSize() { }
     virtual void EvShow(bool /*visible*/) { }
+    // A step key (an arrow, Page Up/Down, Home, End) while the control has
+    // the keyboard focus; false leaves the key to the window's shortcuts.
+    virtual bool EvStepKey(LStepKey /*step*/) { return false; }
 
     void UpdateSize();
     static LPaintControl* GetThisProperty(GtkWidget* view);

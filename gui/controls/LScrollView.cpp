@@ -69,6 +69,9 @@ bool LScrollView::Init(LWindow& window, int id)
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(pScrollView),
                                    bHorizontalScroll ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER,
                                    bVerticalScroll ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER);
+    // Scroll bars that show while there is more to see: an overlay bar hides
+    // until the pointer finds it, and with it the controls below the fold.
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(pScrollView), FALSE);
     LSetControlId(pScrollView, id);
     g_object_set_data(G_OBJECT(pScrollView), kTagScrollView, this);
     g_signal_connect(pScrollView, "scroll-event", G_CALLBACK(OnScrollEvent), this);

@@ -10,15 +10,41 @@ constexpr const char* kTagFocusRing = "vorn-focus-ring";
 constexpr const char* kTagPress = "vorn-key-press";
 constexpr const char* kTagByKeys = "vorn-focus-by-keys";
 constexpr const char* kTagHeldKey = "vorn-key-press-held";
+constexpr const char* kTagStep = "vorn-key-step";
+constexpr guint kCommandModifiers = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK;
 
-// After the control's own drawing: the theme's focus ring over its edge.
+// The focus ring: a bright band between two black lines, so that it stands
+// out on any face, light or dark (the theme's own dotted line disappears on
+// the grey and black faces of the mixing surface).
+constexpr double kRingRed = 1.0, kRingGreen = 0.69, kRingBlue = 0.0;
+constexpr double kRingBandPixels = 2, kRingLinePixels = 1;
+constexpr double kRingPixels = kRingBandPixels + 2 * kRingLinePixels;
+
+// Strokes the rectangle inset by inset pixels with a line width pixels wide.
+void StrokeInset(cairo_t* cr, double width, double height, double inset, double line)
+{
+    cairo_set_line_width(cr, line);
+    const double at = inset + line / 2;
+    cairo_rectangle(cr, at, at, width - 2 * at, height - 2 * at);
+    cairo_stroke(cr);
+}
+
+// After the control's own drawing: the ring along its edge.
 gboolean DrawFocusRing(GtkWidget* control, cairo_t* cr, gpointer)
 {
     if (!gtk_widget_has_visible_focus(control))
         return FALSE;
-    GtkStyleContext* style = gtk_widget_get_style_context(control);
-    gtk_render_focus(style, cr, 0, 0, gtk_widget_get_allocated_width(control),
-                     gtk_widget_get_allocated_height(control));
+    const double width = gtk_widget_get_allocated_width(control);
+    const double height = gtk_widget_get_allocated_height(control);
+    if (width < 2 * kRingPixels || height < 2 * kRingPixels)
+        return FALSE;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    StrokeInset(cr, width, height, 0, kRingLinePixels);
+    StrokeInset(cr, width, height, kRingLinePixels + kRingBandPixels, kRingLinePixels);
+    cairo_set_source_rgb(cr, kRingRed, kRingGreen, kRingBlue);
+    StrokeInset(cr, width, height, kRingLinePixels, kRingBandPixels);
+    cairo_restore(cr);
     return FALSE;
 }
 
@@ -70,6 +96,110 @@ bool IsPressKey(const GdkEventKey* event)
     return (event->state & modifiers) == 0;
 }
 
+// A slider's key without modifiers: which step it is.
+bool StepKeyOf(const GdkEventKey* event, LStepKey& step)
+{
+    if ((event->state & (kCommandModifiers | GDK_SHIFT_MASK)) != 0)
+        return false;
+    switch (event->keyval) {
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+        step = LStepKey::kUp;
+        return true;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+        step = LStepKey::kDown;
+        return true;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+        step = LStepKey::kPageUp;
+        return true;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+        step = LStepKey::kPageDown;
+        return true;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+        step = LStepKey::kToLowest;
+        return true;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+        step = LStepKey::kToHighest;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The keys a text field edits with: the clipboard, undo and select all
+// with Ctrl; moving and deleting with or without Shift and Ctrl.
+bool IsEditingKey(const GdkEventKey* event)
+{
+    if ((event->state & (GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK)) != 0)
+        return false;
+    switch (gdk_keyval_to_lower(event->keyval)) {
+    case GDK_KEY_a:
+    case GDK_KEY_c:
+    case GDK_KEY_v:
+    case GDK_KEY_x:
+    case GDK_KEY_z:
+    case GDK_KEY_Insert:
+        return (event->state & GDK_CONTROL_MASK) != 0;
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+    case GDK_KEY_Up:
+    case GDK_KEY_Down:
+    case GDK_KEY_Home:
+    case GDK_KEY_End:
+    case GDK_KEY_KP_Left:
+    case GDK_KEY_KP_Right:
+    case GDK_KEY_KP_Up:
+    case GDK_KEY_KP_Down:
+    case GDK_KEY_KP_Home:
+    case GDK_KEY_KP_End:
+    case GDK_KEY_BackSpace:
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsTextField(GtkWidget* widget)
+{
+    return GTK_IS_EDITABLE(widget) || GTK_IS_TEXT_VIEW(widget);
+}
+
+// A standard control that uses the key itself: it gets the key before the
+// window's shortcuts, and the key stops there.
+bool StandardControlTakesKey(GtkWidget* toplevel, GtkWidget* control, const GdkEventKey* event)
+{
+    LStepKey step {};
+    const bool stepKey = StepKeyOf(event, step);
+    const bool owns = (IsTextField(control) && IsEditingKey(event)) ||
+                      ((GTK_IS_RANGE(control) || GTK_IS_SPIN_BUTTON(control)) && stepKey);
+    if (!owns || !gtk_widget_is_sensitive(control))
+        return false;
+    gtk_window_propagate_key_event(GTK_WINDOW(toplevel), const_cast<GdkEventKey*>(event));
+    return true;
+}
+
+// A painted control moved by the step keys.
+bool SteppedControlTakesKey(GtkWidget* control, const GdkEventKey* event)
+{
+    auto step = reinterpret_cast<LKeyStepHandler>(g_object_get_data(G_OBJECT(control), kTagStep));
+    LStepKey which {};
+    if (step == nullptr || !StepKeyOf(event, which) || !gtk_widget_is_sensitive(control) ||
+        !gtk_widget_get_mapped(control))
+        return false;
+    return step(control, which);
+}
+
 } // namespace
 
 void LControlTakesKeyboardFocus(GtkWidget* control)
@@ -100,6 +230,21 @@ void LControlPressedByKeys(GtkWidget* control, LKeyPressHandler press)
         }), nullptr);
 }
 
+void LControlSteppedByKeys(GtkWidget* control, LKeyStepHandler step)
+{
+    if (control == nullptr)
+        return;
+    LControlTakesKeyboardFocus(control);
+    const bool connected = g_object_get_data(G_OBJECT(control), kTagStep) != nullptr;
+    g_object_set_data(G_OBJECT(control), kTagStep, reinterpret_cast<gpointer>(step));
+    if (connected)
+        return;
+    // In a window without a key handler of its own the key comes here.
+    g_signal_connect(control, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* event, gpointer) -> gboolean {
+        return gtk_widget_has_focus(w) && SteppedControlTakesKey(w, event) ? TRUE : FALSE;
+    }), nullptr);
+}
+
 bool LFocusedControlTakesKey(GtkWidget* toplevel, const GdkEventKey* event)
 {
     if (toplevel == nullptr || event == nullptr || !GTK_IS_WINDOW(toplevel))
@@ -107,6 +252,9 @@ bool LFocusedControlTakesKey(GtkWidget* toplevel, const GdkEventKey* event)
     GtkWidget* control = gtk_window_get_focus(GTK_WINDOW(toplevel));
     if (control == nullptr)
         return false;
+    if (event->type == GDK_KEY_PRESS &&
+        (StandardControlTakesKey(toplevel, control, event) || SteppedControlTakesKey(control, event)))
+        return true;
     auto press = reinterpret_cast<LKeyPressHandler>(g_object_get_data(G_OBJECT(control), kTagPress));
     if (press == nullptr)
         return false;

@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -454,6 +455,98 @@ bool IsTextField(GtkWidget* widget)
                                   GTK_IS_COMBO_BOX(gtk_widget_get_parent(widget))));
 }
 
+// The letters and digits that Alt with them runs a shortcut for: the menu
+// bar's titles leave them to the shortcuts.
+std::string AltShortcutCharacters()
+{
+    std::string taken;
+    for (const LKeyToCommandMap& map : gKeys) {
+        const LKey key = map.key;
+        if (!key.HasModifier(LKey::kModAlt) || key.HasModifier(LKey::kModCtrl) || key.HasModifier(LKey::kModSuper) ||
+            key.KeyCode() != 0)
+            continue;
+        const char16_t c = key.Character();
+        if (c < 0x80 && g_ascii_isalnum(static_cast<char>(c)))
+            taken += g_ascii_tolower(static_cast<char>(c));
+    }
+    return taken;
+}
+
+bool IsFreeMnemonic(char c, const std::string& taken)
+{
+    return g_ascii_isalnum(c) && taken.find(g_ascii_tolower(c)) == std::string::npos;
+}
+
+// The first free word initial of caption, or with anyLetter the first free
+// letter or digit; npos when none is.
+size_t FreeMnemonicAt(const std::string& caption, const std::string& taken, bool anyLetter)
+{
+    for (size_t i = 0; i < caption.size(); ++i)
+        if ((anyLetter || i == 0 || caption[i - 1] == ' ') && IsFreeMnemonic(caption[i], taken))
+            return i;
+    return std::string::npos;
+}
+
+size_t FreeLetterCount(const std::string& caption, const std::string& taken)
+{
+    std::string seen;
+    for (char c : caption)
+        if (IsFreeMnemonic(c, taken) && seen.find(g_ascii_tolower(c)) == std::string::npos)
+            seen += g_ascii_tolower(c);
+    return seen.size();
+}
+
+struct BarTitle {
+    GtkWidget* item;
+    std::string caption;
+    size_t at = std::string::npos;
+};
+
+// Gives each title of the bar a mnemonic of its own that no Alt shortcut
+// uses: a shared letter would make Alt with it either open the menu or run
+// the shortcut, and the shortcut wins. Word initials first, then any free
+// letter, the titles with the fewest free letters choosing first. A title
+// left without one is still reached with F10 and the arrows.
+void AssignBarMnemonics()
+{
+    if (gMenuBar == nullptr)
+        return;
+    std::string taken = AltShortcutCharacters();
+    std::vector<BarTitle> titles;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gMenuBar));
+    for (GList* l = children; l != nullptr; l = l->next) {
+        GtkWidget* submenu = GTK_IS_MENU_ITEM(l->data) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)) : nullptr;
+        const char* caption = submenu != nullptr ? static_cast<const char*>(g_object_get_data(G_OBJECT(submenu), kTagCaption))
+                                                 : nullptr;
+        if (caption != nullptr)
+            titles.push_back({ GTK_WIDGET(l->data), caption });
+    }
+    g_list_free(children);
+    for (BarTitle& title : titles)
+        if ((title.at = FreeMnemonicAt(title.caption, taken, false)) != std::string::npos)
+            taken += g_ascii_tolower(title.caption[title.at]);
+    std::vector<BarTitle*> rest;
+    for (BarTitle& title : titles)
+        if (title.at == std::string::npos)
+            rest.push_back(&title);
+    std::stable_sort(rest.begin(), rest.end(), [&](const BarTitle* a, const BarTitle* b) {
+        return FreeLetterCount(a->caption, taken) < FreeLetterCount(b->caption, taken);
+    });
+    for (BarTitle* title : rest)
+        if ((title->at = FreeMnemonicAt(title->caption, taken, true)) != std::string::npos)
+            taken += g_ascii_tolower(title->caption[title->at]);
+    for (const BarTitle& title : titles) {
+        std::string label;
+        for (size_t i = 0; i < title.caption.size(); ++i) {
+            if (i == title.at)
+                label += '_';
+            label += title.caption[i] == '_' ? std::string("__") : std::string(1, title.caption[i]);
+        }
+        gtk_menu_item_set_use_underline(GTK_MENU_ITEM(title.item), TRUE);
+        gtk_menu_item_set_label(GTK_MENU_ITEM(title.item), label.c_str());
+    }
+}
+
 void OnMenuBarGone(GtkWidget*, gpointer)
 {
     gMenuBar = nullptr;
@@ -527,6 +620,8 @@ void LMenu::AddMenu(GtkWidget* parent, const char* caption, GtkWidget* submenu)
     g_object_set_data_full(G_OBJECT(submenu), kTagCaption, g_strdup(Prepared(caption).c_str()), g_free);
     gtk_widget_show(item);
     gtk_menu_shell_append(GTK_MENU_SHELL(parent), item);
+    if (parent == gMenuBar)
+        AssignBarMnemonics();
 }
 
 int LMenu::GetNumberOfItems(GtkWidget* menu)
@@ -577,6 +672,7 @@ void LMainMenu::AppendMenus(const LMenuItem* items, unsigned long count, const L
         }
         index = AddMenuFromTable(bar, items, index, count);
     }
+    AssignBarMnemonics();
 }
 
 const LKeyToCommandMap* LMainMenu::GetKeys(unsigned long& count)

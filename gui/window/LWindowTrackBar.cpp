@@ -179,6 +179,22 @@ void FreeUpDownState(gpointer p)
 
 // ---- track bars
 
+namespace {
+
+// The wheel moves a bar only once the user clicked it or moved the keyboard
+// to it (either gives it the focus). Until then the wheel goes on to the pane
+// under it, so that a pane scrolled under a still pointer never changes the
+// values that pass beneath.
+gboolean OnBarScroll(GtkWidget* bar, GdkEvent*, gpointer)
+{
+    if (gtk_widget_has_focus(bar))
+        return FALSE;
+    g_signal_stop_emission_by_name(bar, "scroll-event");
+    return FALSE;
+}
+
+} // namespace
+
 _GtkWidget* LWindow::_AddHTrackBarNoAutoEmbed(const LTrackBarFlags& flags, int, int, int, int minimum, int maximum)
 {
     GtkWidget* slider = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 1);
@@ -202,6 +218,7 @@ _GtkWidget* LWindow::_AddHTrackBarNoAutoEmbed(const LTrackBarFlags& flags, int, 
     gtk_range_set_value(GTK_RANGE(slider), minimum);
     --gProgramSetting;
     g_signal_connect(slider, "value-changed", G_CALLBACK(OnValueChanged), nullptr);
+    g_signal_connect(slider, "scroll-event", G_CALLBACK(OnBarScroll), nullptr);
     return slider;
 }
 

@@ -124,11 +124,18 @@ TEST_F(KeyCommandsTest, NoDefaultKeyIsOneTheDesktopKeeps)
     ASSERT_FALSE(SystemKeys().empty());
     EXPECT_TRUE(IsSystemKey(LKey(0x00010051))); // Ctrl+Q
     EXPECT_TRUE(IsSystemKey(LKey(0x76080000))); // Alt+F4
+    EXPECT_TRUE(IsSystemKey(LKey(0x33090000))); // Ctrl+Alt+BackSpace: ends the X session
     for (size_t i = 0; i < keys.Count(); ++i)
         EXPECT_FALSE(IsSystemKey(keys.Row(i).defaultKey)) << keys.Row(i).name;
     // The two moved defaults.
     EXPECT_EQ(keys.FindByCommand(1434)->key.code, 0x00020020u); // Shift+Space
     EXPECT_EQ(keys.FindByCommand(1850)->key.code, 0x00010031u); // Ctrl+1
+    EXPECT_EQ(keys.FindByCommand(1700)->key.code, 0x33030000u); // Ctrl+Shift+BackSpace
+    // A key the user chose and stored stays theirs, even one the desktop keeps.
+    ASSERT_TRUE(LUserSettingSetString(VKeyCommand::kKeySection, "Delete Effect", "856227840"));
+    Define();
+    EXPECT_EQ(keys.FindByCommand(1700)->key.code, 0x33090000u);
+    LUserSettingDeleteSection(VKeyCommand::kKeySection);
 }
 
 TEST_F(KeyCommandsTest, StoredChoicesReplaceDefaults)

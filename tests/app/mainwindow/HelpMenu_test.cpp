@@ -9,6 +9,7 @@
 #include "LVersionUpdate.h"
 #include "MainDialog.h"
 #include "support/DialogTestSupport.h"
+#include "support/KeyTestSupport.h"
 #include "support/LTestHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,48 @@ TEST_F(HelpMenu, AboutItemOpensTheAboutBoxOnceOverTheMainWindow)
     EXPECT_STREQ(caption, "About Vorn DJ");
     about.Close();
     EXPECT_FALSE(about.HasWindow());
+}
+
+// The About box closes as any dialog does: its Close button on both pages,
+// and Escape from the keyboard.
+TEST_F(HelpMenu, AboutBoxClosesWithItsCloseButtonAndWithEscape)
+{
+    Open();
+    LAboutBox& about = dialog.GetAboutBox();
+    for (const bool textPage : { false, true }) {
+        SCOPED_TRACE(textPage ? "license page" : "about page");
+        Choose(MainDialog::kCmdAboutBox);
+        ASSERT_TRUE(about.HasWindow());
+        ASSERT_TRUE(ShowAndMap(about));
+        if (textPage) {
+            about.TABSetCurSel(LAboutBox::kIdTabs, 1);
+            ASSERT_TRUE(RunLoopUntil([&] { return !about.IsAboutPageShown(); }));
+        }
+        GtkWidget* close = about.FindControl(kIdCancel);
+        ASSERT_NE(close, nullptr);
+        ASSERT_TRUE(GTK_IS_BUTTON(close));
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(close)), "Close");
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(close) != FALSE; }));
+        // Whole inside the window, below the tabs.
+        int width = 0, height = 0;
+        ASSERT_TRUE(RunLoopUntil([&] {
+            about.GetClientSize(width, height);
+            return width == (textPage ? LAboutBox::kTextWidth : LAboutBox::kAboutWidth);
+        }));
+        gtk_container_check_resize(GTK_CONTAINER(about.GetGtkWindow()));
+        GtkAllocation button {}, tabs {};
+        gtk_widget_get_allocation(close, &button);
+        gtk_widget_get_allocation(about.FindControl(LAboutBox::kIdTabs), &tabs);
+        EXPECT_LE(button.x + button.width, width);
+        EXPECT_LE(button.y + button.height, height);
+        EXPECT_GE(button.y, tabs.y + tabs.height);
+        gtk_button_clicked(GTK_BUTTON(close));
+        EXPECT_TRUE(RunLoopUntil([&] { return !about.HasWindow(); }));
+    }
+    Choose(MainDialog::kCmdAboutBox);
+    ASSERT_TRUE(ShowAndMap(about));
+    SendKeyToToplevel(about.GetGtkWindow(), GDK_KEY_Escape, 0, true, [&] { return !about.HasWindow(); });
+    EXPECT_FALSE(about.HasWindow()) << "Escape closes the About box";
 }
 
 TEST_F(HelpMenu, ItemsOfSwitchedOffServicesAreGreyed)

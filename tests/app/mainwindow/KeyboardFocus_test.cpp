@@ -3,7 +3,9 @@
 // the tab bar and the library, and the toolkit's focus ring shows where the
 // focus is.
 #include "AudioDevice.h"
+#include "DJConsoleGUI.h"
 #include "DJDeckGUI.h"
+#include "VEqualizerRack.h"
 #include "VBottomPanelButtons.h"
 #include "VCuePointAndBeatLoopPanel.h"
 #include "VAudioLibraryGui.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -33,6 +36,42 @@ int DifferingPixels(cairo_surface_t* a, cairo_surface_t* b)
         for (int x = 0; x < width; ++x)
             differing += PixelAt(a, x, y) != PixelAt(b, x, y);
     return differing;
+}
+
+// The contrast ratio of two colours (0xRRGGBB) by their relative luminance,
+// 1 (the same) to 21 (black and white).
+double ContrastRatio(uint32_t a, uint32_t b)
+{
+    const auto luminance = [](uint32_t rgb) {
+        const auto channel = [](uint32_t v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel((rgb >> 16) & 0xFF) + 0.7152 * channel((rgb >> 8) & 0xFF) + 0.0722 * channel(rgb & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The fewest places along the middle half of the top and left edges where
+// the focused picture stands out from the unfocused one (contrast 3:1 or
+// more in the outer three pixels), over all places: 1 when every one does.
+double RingCoverage(cairo_surface_t* before, cairo_surface_t* focused)
+{
+    const int width = cairo_image_surface_get_width(focused), height = cairo_image_surface_get_height(focused);
+    int places = 0, standing = 0;
+    const auto look = [&](int x, int y, int dx, int dy) {
+        double best = 1;
+        for (int d = 0; d < 3; ++d)
+            best = std::max(best, ContrastRatio(PixelAt(before, x + d * dx, y + d * dy), PixelAt(focused, x + d * dx, y + d * dy)));
+        ++places;
+        standing += best >= 3.0;
+    };
+    for (int x = width / 4; x < width * 3 / 4; ++x)
+        look(x, 0, 0, 1);
+    for (int y = height / 4; y < height * 3 / 4; ++y)
+        look(0, y, 1, 0);
+    return places == 0 ? 0 : double(standing) / places;
 }
 
 class KeyboardFocus : public ::testing::Test {
@@ -170,6 +209,36 @@ TEST_F(KeyboardFocus, TheFocusedControlShowsTheToolkitsFocusRing)
     cairo_surface_t* window = RenderWidget(main.GetGtkWindow());
     SaveScreenshot(window, "KeyboardFocus_library_focused");
     cairo_surface_destroy(window);
+}
+
+// The ring stands out all along the edge of a grey button, the grey
+// crossfader and the black EQ strip.
+TEST_F(KeyboardFocus, TheFocusRingStandsOutOnLightAndDarkControls)
+{
+    DJDeckGUI& deck = main.GetDeckPanel(0);
+    const struct {
+        const char* name;
+        GtkWidget* view;
+    } cases[] = {
+        { "deck play button", deck.FindControl(DJDeckGUI::kIdPlay) },
+        { "crossfader", main.GetConsoleStrip().GetCrossFader().GetView() },
+        { "EQ band", deck.GetEqualizerRack().Band(0).GetView() },
+        { "volume", deck.GetVolumeSlider().GetView() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.view, nullptr);
+        gtk_container_check_resize(GTK_CONTAINER(main.GetGtkWindow()));
+        cairo_surface_t* before = RenderWidget(c.view);
+        ASSERT_TRUE(TabTo(c.view));
+        gtk_container_check_resize(GTK_CONTAINER(main.GetGtkWindow()));
+        cairo_surface_t* focused = RenderWidget(c.view);
+        SaveScreenshot(focused, std::string("KeyboardFocus_ring_") + c.name);
+        EXPECT_GE(RingCoverage(before, focused), 0.99);
+        cairo_surface_destroy(before);
+        cairo_surface_destroy(focused);
+        PressTab(); // on, so that the next control starts unfocused
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "LMenuTrigger.h"
 #include "MainMenuTable.h"
 #include "support/MainCommandFakes.h"
+#include "support/MenuTitleText.h"
 #include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ std::vector<std::string> TopMenus()
     std::vector<std::string> out;
     GList* children = gtk_container_get_children(GTK_CONTAINER(LMainMenu::GetMenuBar()));
     for (GList* l = children; l != nullptr; l = l->next)
-        out.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(l->data)));
+        out.push_back(MenuTitleText(GTK_WIDGET(l->data))); // the bar picks the titles' mnemonics itself
     g_list_free(children);
     return out;
 }
@@ -99,9 +100,9 @@ TEST(MenuTable, TheMenuBarHasTheApplicationMenuFirstAndShowsShortcuts)
     // The loading that follows the first frame (under its own progress
     // dialog) is over before any menu opens.
     ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
-    EXPECT_EQ(TopMenus(), (std::vector<std::string> { "Vorn DJ", "_Edit", "Audio Library", "Console Controls",
+    EXPECT_EQ(TopMenus(), (std::vector<std::string> { "Vorn DJ", "Edit", "Audio Library", "Console Controls",
                                                       "Deck Controls", "Loops and Samples", "Deck Effects",
-                                                      "Video Controls", "View", "_Window", "Help" }));
+                                                      "Video Controls", "View", "Window", "Help" }));
     GtkWidget* bar = LMainMenu::GetMenuBar();
     const struct {
         const char* item;

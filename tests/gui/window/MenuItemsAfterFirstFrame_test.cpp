@@ -5,6 +5,7 @@
 #include "LMainWindow.h"
 #include "LMenu.h"
 #include "support/KeyTestSupport.h"
+#include "support/MenuTitleText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ public:
     void Command(int, int) override { }
 };
 
+
 // The items of a title's menu, all levels; -1 when there is no such title.
 int ItemCount(GtkWidget* shell, const std::string& title = "")
 {
@@ -43,7 +45,7 @@ int ItemCount(GtkWidget* shell, const std::string& title = "")
         GtkWidget* item = GTK_WIDGET(l->data);
         GtkWidget* submenu = GTK_IS_MENU_ITEM(item) ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
         if (!title.empty()) {
-            if (submenu != nullptr && title == gtk_menu_item_get_label(GTK_MENU_ITEM(item)))
+            if (submenu != nullptr && title == MenuTitleText(item))
                 count = ItemCount(submenu);
             continue;
         }
@@ -97,11 +99,11 @@ TEST(MenuItemsAfterFirstFrame, TitlesShowFirstAndTheItemsComeWithWhatWasSetMeanw
         if (c.reach == Reach::kCaption) {
             EXPECT_NE(LMainMenu::FindMenuByCaption("Edit"), nullptr);
             EXPECT_EQ(ItemCount(bar, "Edit"), 3);
-            EXPECT_EQ(ItemCount(bar, "_File"), 0) << "only the menu reached";
+            EXPECT_EQ(ItemCount(bar, "File"), 0) << "only the menu reached";
         }
         ASSERT_TRUE(ShowAndMap(main));
-        ASSERT_TRUE(RunLoopUntil([&] { return ItemCount(bar, "_File") > 0; }));
-        EXPECT_EQ(ItemCount(bar, "_File"), 5) << "Open, a line, Recent with One and Two";
+        ASSERT_TRUE(RunLoopUntil([&] { return ItemCount(bar, "File") > 0; }));
+        EXPECT_EQ(ItemCount(bar, "File"), 5) << "Open, a line, Recent with One and Two";
         EXPECT_EQ(ItemCount(bar, "Edit"), 3);
         GtkWidget* find = ItemOf(bar, kCmdFind);
         GtkWidget* loop = ItemOf(bar, kCmdLoop);

@@ -70,6 +70,40 @@ TEST_F(TrackBars, DraggingRunsTheCommandAndShowsTheValueAtTheThumb)
     cairo_surface_destroy(picture);
 }
 
+// A pane scrolled while the pointer rests over a bar: the wheel goes on to
+// the pane until the bar was clicked or reached by the keyboard.
+TEST_F(TrackBars, TheWheelMovesABarOnlyOnceItHasTheFocus)
+{
+    GtkWidget* bar = AddBar(kIdBar, false, 200, 0, 100);
+    w.TBSetPosition(kIdBar, 50);
+    int passedOn = 0;
+    GtkWidget* pane = gtk_widget_get_parent(bar);
+    const gulong watch = g_signal_connect(pane, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer count) -> gboolean {
+                                              ++*static_cast<int*>(count);
+                                              return TRUE;
+                                          }), &passedOn);
+    const auto wheel = [&] {
+        GdkEvent* event = gdk_event_new(GDK_SCROLL);
+        event->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(bar)));
+        event->scroll.send_event = TRUE;
+        event->scroll.direction = GDK_SCROLL_DOWN;
+        event->scroll.time = GDK_CURRENT_TIME;
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+        gtk_propagate_event(bar, event);
+        gdk_event_free(event);
+    };
+    wheel();
+    EXPECT_EQ(w.TBGetPosition(kIdBar), 50) << "the pointer only passed over it";
+    EXPECT_EQ(passedOn, 1) << "the pane got the wheel";
+    gtk_widget_grab_focus(bar);
+    ASSERT_TRUE(gtk_widget_has_focus(bar));
+    wheel();
+    EXPECT_NE(w.TBGetPosition(kIdBar), 50) << "the focused bar moves";
+    EXPECT_EQ(passedOn, 1);
+    g_signal_handler_disconnect(pane, watch);
+}
+
 TEST_F(TrackBars, TallBarShowsNoTipAndSingleValueRangeDoesNotDivide)
 {
     LTrackBarFlags live;
