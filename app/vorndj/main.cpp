@@ -1,6 +1,7 @@
 // The program entry: the special modes of a child instance, playing one file
 // without any window (--play), and otherwise the main window.
 #include "AudioDevice.h"
+#include "RegularFile.h"
 #include "DJConsole.h"
 #include "EventLoop.h"
 #include "LDateTime.h"
