@@ -327,6 +327,27 @@ TEST_F(LibraryKeeping, AQuitThatCannotSaveEndsWithoutABoxAndTheNextStartAddsTheT
     fs::remove(recovery + ".restored");
 }
 
+// A pipe named like a track, dropped on the list or inside a dropped folder,
+// never holds the window: it is left out and the real tracks beside it are
+// added (an open of the pipe would wait for a writer that never comes).
+TEST_F(LibraryKeeping, APipeNamedLikeATrackIsLeftOutWithoutHoldingTheWindow)
+{
+    Start();
+    const std::string real = Music("set/real.wav");
+    const std::string pipe = folder + "/music/set/pipe.wav";
+    const std::string loose = folder + "/music/loose.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(loose.c_str(), 0600), 0);
+    LDroppedFileData drop;
+    drop.uris = { "file://" + loose, "file://" + folder + "/music/set" };
+    main->EvFilesDroppedOnPlaylist(drop);
+    ASSERT_TRUE(RunLoopUntil([&] { return main->GetAudioLibrary().GetCount() == 1; }, 30000));
+    EXPECT_GE(RowOf(real), 0);
+    EXPECT_LT(RowOf(pipe), 0);
+    EXPECT_LT(RowOf(loose), 0);
+    EXPECT_TRUE(WrittenWithin(6000));
+}
+
 // The folder turns read-only: the user is told once in the window, later
 // changes are kept, and once the folder is writable again the file catches
 // up by itself and the message goes.
