@@ -244,6 +244,7 @@ const char kStoppedText[] = "Stopped: the playlist was not written; the old file
 // length in seconds (-1 for a stream) and the title after the first comma
 // that is not inside the quotes of an attribute ("#EXTINF:-1 a="x,y",Title").
 struct ListedInfo {
+    bool present = false; // an "#EXTINF:" line came before the entry
     bool hasSeconds = false;
     int seconds = 0;
     bool hasTitle = false;
@@ -253,6 +254,7 @@ struct ListedInfo {
 ListedInfo ParseExtInf(std::string_view text)
 {
     ListedInfo info;
+    info.present = true;
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -716,10 +718,14 @@ bool LPlayList::LoadM3u(LProcessInterface& job, const char* path, std::string& e
         if (resolved.empty())
             return;
         LPlayItem& item = AddSingleTrack(resolved.c_str());
-        if (info.hasTitle)
-            item.Attributes().SetString(kListedTitleKey, info.title.c_str());
-        if (info.hasSeconds)
-            item.Attributes().SetInt(kListedSecondsKey, info.seconds);
+        // What an "#EXTINF:" line leaves out is not looked up in the file (a
+        // list of a million entries would open each): the title is the
+        // file's name, the length unknown (-1), as players show them.
+        if (info.hasTitle || info.present)
+            item.Attributes().SetString(
+                kListedTitleKey, info.hasTitle ? info.title.c_str() : NameWithoutExtension(resolved).c_str());
+        if (info.hasSeconds || info.present)
+            item.Attributes().SetInt(kListedSecondsKey, info.hasSeconds ? info.seconds : -1);
     });
     if (!done) {
         error = "Reading was stopped.";
