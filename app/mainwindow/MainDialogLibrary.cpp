@@ -258,13 +258,17 @@ void MainDialog::RestoreLibraryRecovery(LProcessInterface& job)
     const std::size_t before = m_audioLibrary.GetCount();
     LoadPlayList(job, recovery.c_str(), false);
     const std::size_t added = m_audioLibrary.GetCount() - before;
-    // Used once: the tracks are in the library now, which is saved as usual
-    // (and kept here again by a quit that cannot save it).
-    const std::string used = recovery + ".restored";
-    rename(recovery.c_str(), used.c_str());
+    // Used once the library holding its tracks is on disk; until then it
+    // stays to be offered again.
+    std::string kept = recovery;
+    std::string saveError;
+    if (SaveDJLibrary(&saveError)) {
+        kept = recovery + ".restored";
+        rename(recovery.c_str(), kept.c_str());
+    }
     const std::string message = "The audio library could not be saved when Vorn DJ last quit; " +
-                                std::to_string(added) + " track(s) kept then in \"" + used +
-                                "\" were added back.";
+                                std::to_string(added) + " track(s) kept then in \"" + kept +
+                                "\" were added back" + (saveError.empty() ? "." : " (" + saveError + ").");
     GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);
 }
 

@@ -129,6 +129,9 @@ protected:
         if (previousChooser)
             LFileNavigationDialog::SetChooser(previousChooser);
         NextChoice().clear();
+        // What a quit that could not save kept for the next start.
+        fs::remove(MainDialog::GetLibraryRecoveryPath());
+        fs::remove(MainDialog::GetLibraryRecoveryPath() + ".restored");
         LThreadRunOnMainThread::Destroy();
         platform::AudioDevices::SetHardwareEnabled(true);
         for (const char* name : { "LibraryPath", "CachePath", "DontShowDuplicateAudioFileWarning",
