@@ -81,6 +81,21 @@ std::string ResolveTarget(const char* path)
     return path;
 }
 
+// What is at path when it is there but is no regular file ("" otherwise).
+const char* NotRegularKind(const char* path)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0 || S_ISREG(st.st_mode))
+        return "";
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a pipe";
+    return "a device or socket";
+}
+
 } // namespace
 
 LAtomicFileWriter::~LAtomicFileWriter()
@@ -91,6 +106,15 @@ LAtomicFileWriter::~LAtomicFileWriter()
 bool LAtomicFileWriter::Begin(const char* path, mode_t mode, ModeRule rule, LinkRule links)
 {
     Abort();
+    m_refusal.clear();
+    if (links == RegularFileOnly) {
+        if (const char* kind = NotRegularKind(path); *kind) {
+            m_refusal = std::string("\"") + path + "\" is " + kind +
+                        ", not a file of the program's own: it is left as it is";
+            errno = EEXIST;
+            return false;
+        }
+    }
     m_target = links == FollowLink ? ResolveTarget(path) : std::string(path);
     struct stat st;
     if ((links == FollowLink ? stat(m_target.c_str(), &st) : lstat(m_target.c_str(), &st)) == 0) {

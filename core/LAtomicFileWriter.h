@@ -18,9 +18,11 @@ public:
     // target keeps its own permission bits, never world-writable).
     enum ModeRule { ModeForNewFile, ModeGiven };
     // Whether a link at the path is written through (the user's link to a
-    // settings file stays) or replaced by the new file itself (copies into a
-    // tree never write outside it).
-    enum LinkRule { FollowLink, ReplaceLink };
+    // settings file stays), replaced by the new file itself (copies into a
+    // tree never write outside it), or refused along with anything else that
+    // is not a regular file (the program's own data files: a link or a pipe
+    // planted in their place is never written through nor replaced).
+    enum LinkRule { FollowLink, ReplaceLink, RegularFileOnly };
 
     LAtomicFileWriter() = default;
     LAtomicFileWriter(const LAtomicFileWriter&) = delete;
@@ -42,6 +44,10 @@ public:
     // Removes the temporary file; the target is not touched.
     void Abort();
     const char* TemporaryPath() const { return m_temporary.c_str(); }
+    // Why Begin refused the path under RegularFileOnly ("" otherwise):
+    // "\"PATH\" is a symbolic link, not a file of the program's own: it is
+    // left as it is".
+    const std::string& Refusal() const { return m_refusal; }
 
     // The whole file in one call.
     static bool WriteWholeFile(const char* path, const void* data, size_t size, mode_t mode = kFileMode);
@@ -58,4 +64,5 @@ private:
     bool m_failed = false;
     std::string m_target;
     std::string m_temporary;
+    std::string m_refusal;
 };

@@ -2,6 +2,7 @@
 
 #include "LFile.h"
 #include "LFlockTimed.h"
+#include "RegularFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,7 +31,7 @@ int LockOrClose(int fd, int operation, unsigned timeoutMs)
 
 int LOpenFileForReading(const char* path)
 {
-    return open(path, O_RDONLY | O_CLOEXEC);
+    return platform::OpenRegularFileForReading(path);
 }
 
 int LOpenFileForReadingShared(const char* path)

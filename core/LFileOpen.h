@@ -5,7 +5,8 @@
 // refused lock fails the open with errno EWOULDBLOCK. All return a descriptor
 // or -1.
 
-// Audio and other media files: read-only, no lock.
+// Audio and other media files: read-only, no lock, regular files only (a
+// pipe or a device is refused, never waited on: platform/loop/RegularFile.h).
 int LOpenFileForReading(const char* path);
 // The system's own data files: read-only with a shared lock taken at once;
 // fails while another process holds an exclusive lock.

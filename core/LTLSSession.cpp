@@ -14,6 +14,9 @@
 
 namespace {
 
+// Removed from the system's default protocol list: SSL 3.0, TLS 1.0, TLS 1.1.
+constexpr const char* kOldProtocolsRemoved = "-VERS-SSL3.0:-VERS-TLS1.0:-VERS-TLS1.1";
+
 // GnuTLS and the six libraries it needs are opened on the first https
 // request, not at start-up.
 #define VORN_TLS_FUNCTIONS(X)                                                                                   \
@@ -23,7 +26,7 @@ namespace {
     X(gnutls_error_is_fatal) X(gnutls_handshake) X(gnutls_handshake_set_timeout) X(gnutls_init)                \
     X(gnutls_record_check_pending) X(gnutls_record_get_direction) X(gnutls_record_recv) X(gnutls_record_send)   \
     X(gnutls_server_name_set) X(gnutls_session_get_verify_cert_status) X(gnutls_session_set_verify_cert)       \
-    X(gnutls_set_default_priority) X(gnutls_strerror) X(gnutls_transport_set_int2)
+    X(gnutls_set_default_priority_append) X(gnutls_strerror) X(gnutls_transport_set_int2)
 
 struct TlsLibrary {
     VORN_TLS_FUNCTIONS(VORN_ON_DEMAND_MEMBER)
@@ -139,7 +142,12 @@ int LTLSSession::ProcessHandshake(LProcessInterface& job, int descriptor, const 
         return kProcessFailed;
     }
     m_session = session;
-    Tls().gnutls_set_default_priority(session);
+    // The system's choice of ciphers, but never a protocol older than
+    // TLS 1.2: a server that offers only those gets no request.
+    if (Tls().gnutls_set_default_priority_append(session, kOldProtocolsRemoved, nullptr, 0) < 0) {
+        m_error = "TLS: the protocol versions cannot be chosen";
+        return kProcessFailed;
+    }
     Tls().gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, credentials);
     // The name sent to the server (not for numeric addresses) and the name
     // the certificate must carry.

@@ -1,4 +1,5 @@
 #include "LReadWholeFile.h"
+#include "LFileOpen.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +9,7 @@
 
 bool LReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>& block, uint64_t& size)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = LOpenFileForReading(path);
     if (fd < 0)
         return false;
     struct stat info {};

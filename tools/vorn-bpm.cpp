@@ -7,8 +7,10 @@
 
 #include "LBeatDetection.h"
 #include "LProcessInterfaceVoid.h"
+#include "RegularFile.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -22,7 +24,11 @@ int main(int argc, char** argv)
         record.SetFile(argv[i]);
         LProcessInterfaceVoid job;
         if (Process(job, record) == kProcessFailed && record.source.Error()) {
-            std::fprintf(stderr, "%s: the file could not be opened\n", argv[i]);
+            const std::string refused = platform::NotRegularFileText(argv[i]);
+            if (refused.empty())
+                std::fprintf(stderr, "%s: the file could not be opened\n", argv[i]);
+            else
+                std::fprintf(stderr, "%s\n", refused.c_str());
             ++failures;
             continue;
         }

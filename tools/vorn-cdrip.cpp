@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +38,11 @@ int main(int argc, char** argv)
     if (!CDImageDataFile(image, data, why)) {
         std::fprintf(stderr, "vorn-cdrip: cannot read the image \"%s\": %s\n", argv[1], why.c_str());
         return 1;
+    }
+    if (CDIsCueSheet(argv[1]) && !CDImageIsBesideSheet(argv[1], data)) {
+        char resolved[PATH_MAX];
+        std::fprintf(stderr, "vorn-cdrip: the sheet's FILE line names \"%s\", outside the sheet's folder: reading it\n",
+                     realpath(data.c_str(), resolved) ? resolved : data.c_str());
     }
     const std::string folder = argv[2];
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {

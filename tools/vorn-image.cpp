@@ -3,6 +3,7 @@
 // it prints the failure text and exits 1.
 
 #include "LImage.h"
+#include "RegularFile.h"
 #include "LImageCodec.h"
 #include "LProcessImageLoad.h"
 #include "LProcessImageSave.h"
@@ -81,9 +82,10 @@ std::string SystemError(const char* what, const std::string& path)
 // clearing, no copies through a growing string).
 bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& contents, size_t& size, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string refused;
+    const int fd = platform::OpenRegularFileForReading(path.c_str(), &refused);
     if (fd < 0) {
-        error = SystemError("Could not open", path);
+        error = refused.empty() ? SystemError("Could not open", path) : "Could not open " + refused;
         return false;
     }
     struct stat info {};

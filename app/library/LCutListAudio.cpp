@@ -1,4 +1,5 @@
 #include "LCutListAudio.h"
+#include "LFileOpen.h"
 
 #include "LFormatFileIO.h"
 #include "LSilenceSourceBase.h"
@@ -230,7 +231,7 @@ public:
     LCutListAudioCutSource(const std::string& path, int rate, unsigned char channelCount, int32_t gain)
         : LSoundSourceBase(rate, channelCount, kDefaultPeakCeiling), factor(gain >> kGainShift)
     {
-        fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = path.empty() ? -1 : LOpenFileForReading(path.c_str());
         if (fd >= 0) {
             const off_t size = lseek(fd, 0, SEEK_END);
             end = size > 0 ? int(std::min<off_t>(size / (4 * channels), kEndlessFrame - 1)) : 0;

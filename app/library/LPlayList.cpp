@@ -1,4 +1,5 @@
 #include "LPlayList.h"
+#include "RegularFile.h"
 
 #include "LAtomicFileWriter.h"
 #include "LPlayListText.h"
@@ -36,22 +37,14 @@ std::string SystemError(const char* what, const char* path)
 // The whole file, refused above the readers' cap.
 bool ReadWholeFile(const char* path, std::string& out, std::string& error)
 {
-    // Non-blocking, so that a FIFO or a device is refused instead of waiting
-    // for a writer that may never come.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string refused;
+    const int fd = platform::OpenRegularFileForReading(path, &refused);
     if (fd < 0) {
-        error = SystemError("Cannot open", path);
+        error = refused.empty() ? SystemError("Cannot open", path) : "Not a readable file: " + refused;
         return false;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = std::string("Not a readable file: \"") + path + "\"" +
-                (S_ISFIFO(info.st_mode) ? " is a pipe, not a regular file"
-                 : S_ISDIR(info.st_mode) ? " is a folder, not a regular file"
-                                         : " is not a regular file");
-        close(fd);
-        return false;
-    }
+    fstat(fd, &info);
     if (uint64_t(info.st_size) > LPlayList::kMaxFileBytes) {
         error = std::string("The file \"") + path + "\" is too large to be a playlist (" +
                 std::to_string(uint64_t(info.st_size) >> 20) + " MB; the limit is " +
@@ -120,11 +113,12 @@ bool ForEachLine(LProcessInterface& job, std::string_view text, Each each)
 }
 
 // Writes text through a temporary file renamed over path.
-bool WriteFile(const char* path, const std::string& text, std::string& error)
+bool WriteFile(const char* path, const std::string& text, std::string& error, bool ownFile = false)
 {
     LAtomicFileWriter writer;
-    if (!writer.Begin(path)) {
-        error = SystemError("Cannot write", path);
+    if (!writer.Begin(path, kFileMode, LAtomicFileWriter::ModeForNewFile,
+                      ownFile ? LAtomicFileWriter::RegularFileOnly : LAtomicFileWriter::FollowLink)) {
+        error = writer.Refusal().empty() ? SystemError("Cannot write", path) : "Cannot write " + writer.Refusal();
         return false;
     }
     if (!writer.Write(text.data(), text.size()) || !writer.Commit()) {
@@ -132,6 +126,30 @@ bool WriteFile(const char* path, const std::string& text, std::string& error)
         return false;
     }
     return true;
+}
+
+// What a parsed document holds at its top instead of a <playlist> element:
+// "<NAME>" of its first other element, "text", or "" when it holds a
+// playlist or nothing at all (an empty file is an empty list).
+std::string OtherDocumentText(const LXMLElement& document)
+{
+    std::string other;
+    for (const LXMLElement* top = document.Children().GetFirst(); top; top = top->next) {
+        if (top->IsText()) {
+            const char* data = top->GetData() ? top->GetData() : "";
+            if (other.empty() && data[std::strspn(data, " \t\r\n")] != 0)
+                other = "text";
+            continue;
+        }
+        const char* name = top->GetName();
+        if (!name[0] || name[0] == '!' || name[0] == '?')
+            continue;
+        if (std::strcmp(name, "playlist") == 0)
+            return std::string();
+        if (other.empty() || other == "text")
+            other = std::string("<") + name + ">";
+    }
+    return other;
 }
 
 // The first entity reference the XML loader would not decode ("&name;" other
@@ -226,6 +244,7 @@ const char kStoppedText[] = "Stopped: the playlist was not written; the old file
 // length in seconds (-1 for a stream) and the title after the first comma
 // that is not inside the quotes of an attribute ("#EXTINF:-1 a="x,y",Title").
 struct ListedInfo {
+    bool present = false; // an "#EXTINF:" line came before the entry
     bool hasSeconds = false;
     int seconds = 0;
     bool hasTitle = false;
@@ -235,6 +254,7 @@ struct ListedInfo {
 ListedInfo ParseExtInf(std::string_view text)
 {
     ListedInfo info;
+    info.present = true;
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -546,6 +566,13 @@ bool LPlayList::LoadXmlTextByDocument(LProcessInterface& job, const char* text, 
     LXMLDocument document;
     if (!ParseDocument(job, text, path, document, error))
         return false;
+    // Some other XML (or text) is no empty list: saying so keeps the file
+    // from being taken for one and written over.
+    if (const std::string other = OtherDocumentText(document); !other.empty()) {
+        error = std::string("\"") + (path ? path : "") + "\" is not a playlist: it holds " + other +
+                " where <playlist> is expected.";
+        return false;
+    }
     // The whole document parsed: take its items, built in place.
     for (LXMLElement::NamedElementIterator list(&document, "playlist"); list; list.Next()) {
         for (LXMLElement::NamedElementIterator entry(list.Current(), "playitem"); entry; entry.Next()) {
@@ -630,14 +657,14 @@ bool LPlayList::MakeXmlText(LProcessInterface& job, std::string& out) const
     return MakeXmlTextFromSnapshot(job, MakeSnapshot(), out);
 }
 
-bool LPlayList::SaveToXml(LProcessInterface& job, const char* path, std::string& error) const
+bool LPlayList::SaveToXml(LProcessInterface& job, const char* path, std::string& error, bool ownFile) const
 {
     std::string text;
     if (!MakeXmlText(job, text)) {
         error = kStoppedText;
         return false;
     }
-    return WriteFile(path, text, error);
+    return WriteFile(path, text, error, ownFile);
 }
 
 // M3U
@@ -691,10 +718,14 @@ bool LPlayList::LoadM3u(LProcessInterface& job, const char* path, std::string& e
         if (resolved.empty())
             return;
         LPlayItem& item = AddSingleTrack(resolved.c_str());
-        if (info.hasTitle)
-            item.Attributes().SetString(kListedTitleKey, info.title.c_str());
-        if (info.hasSeconds)
-            item.Attributes().SetInt(kListedSecondsKey, info.seconds);
+        // What an "#EXTINF:" line leaves out is not looked up in the file (a
+        // list of a million entries would open each): the title is the
+        // file's name, the length unknown (-1), as players show them.
+        if (info.hasTitle || info.present)
+            item.Attributes().SetString(
+                kListedTitleKey, info.hasTitle ? info.title.c_str() : NameWithoutExtension(resolved).c_str());
+        if (info.hasSeconds || info.present)
+            item.Attributes().SetInt(kListedSecondsKey, info.hasSeconds ? info.seconds : -1);
     });
     if (!done) {
         error = "Reading was stopped.";

@@ -150,7 +150,9 @@ public:
     // was written: unknown extension, write failure, or a stop (the old file
     // stays in every case). extended adds titles and lengths to M3U and PLS.
     bool Save(LProcessInterface& job, const char* path, bool extended, std::string& error) const;
-    bool SaveToXml(LProcessInterface& job, const char* path, std::string& error) const;
+    // ownFile: path is one of the program's own files (the library), never
+    // written through a link or over anything but a regular file.
+    bool SaveToXml(LProcessInterface& job, const char* path, std::string& error, bool ownFile = false) const;
     bool SaveToM3u(LProcessInterface& job, const char* path, bool extended, std::string& error) const;
     bool SaveToPls(LProcessInterface& job, const char* path, bool extended, std::string& error) const;
     bool SaveToWpl(LProcessInterface& job, const char* path, std::string& error) const;

@@ -158,7 +158,7 @@ bool SaveLibraryFile(const LPlayList& library, const char* folder, std::string& 
     if (stat(folder, &info) != 0)
         LFile::CreateFolderTree(folder);
     LProcessInterfaceVoid never;
-    return library.SaveToXml(never, LibraryPath(folder).c_str(), error);
+    return library.SaveToXml(never, LibraryPath(folder).c_str(), error, true);
 }
 
 bool ReadImportPlaylist(const LPlayList& library, LPlayList& out, const char* path, bool& duplicates,

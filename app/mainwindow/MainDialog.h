@@ -420,7 +420,12 @@ public:
     // "library.xml" in setting "LibraryPath" (default "Library" in the
     // user data folder).
     static std::string GetLibraryFilePath();
+    // Where a quit that could not save the library keeps its last state: the
+    // settings folder, often on another disk than the data folder. The next
+    // start adds its tracks back and says so.
+    static std::string GetLibraryRecoveryPath();
     void LoadDJLibrary(LProcessInterface& job);
+    void RestoreLibraryRecovery(LProcessInterface& job);
     // False (and the old file kept) when the write failed or the library
     // was never read successfully; error says why.
     bool SaveDJLibrary(std::string* error = nullptr) const;

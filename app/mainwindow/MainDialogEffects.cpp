@@ -77,7 +77,11 @@ bool MainDialog::SaveDJEffectChain() const
         return deck;
     if (ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &m_effects.console->GetMasterEffects()))
         return deck;
-    Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
+    // Told once for both chains.
+    if (bDestroyed && deck)
+        std::fprintf(stderr, "vorndj: %s (%s)\n", kEffectWriteErrorText, MasterEffectChainFilePath().c_str());
+    else if (!bDestroyed)
+        Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
     return false;
 }
 
@@ -143,7 +147,12 @@ bool MainDialog::SaveEffectChain(const char* path) const
 {
     if (m_effects.deckChain.SaveToFile(path))
         return true;
-    Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
+    // At the quit the window is gone: a box then would wait on an empty
+    // screen and keep the program alive; the log says it instead.
+    if (bDestroyed)
+        std::fprintf(stderr, "vorndj: %s (%s)\n", kEffectWriteErrorText, path);
+    else
+        Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
     return false;
 }
 

@@ -27,6 +27,7 @@
 #include "LFile.h"
 #include "LProcessInterfaceRelay.h"
 #include "LProcessInterfaceVoid.h"
+#include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 
 #include "DJConsole.h"
@@ -221,6 +222,12 @@ std::string MainDialog::GetLibraryFilePath()
     return path + "library.xml";
 }
 
+std::string MainDialog::GetLibraryRecoveryPath()
+{
+    const std::string settings = LSettingsDomainFile(kUserSettingsDomain).Path();
+    return playlisttext::FolderOf(settings) + "/library-recovery.xml";
+}
+
 void MainDialog::LoadDJLibrary(LProcessInterface& job)
 {
     const std::string path = GetLibraryFilePath();
@@ -236,9 +243,33 @@ void MainDialog::LoadDJLibrary(LProcessInterface& job)
             m_audioLibraryLoaded = probe.Load(job, path.c_str(), error) && probe.IsEmpty();
         }
     }
+    if (m_audioLibraryLoaded)
+        RestoreLibraryRecovery(job);
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
     RefreshAudioLibrary();
+}
+
+void MainDialog::RestoreLibraryRecovery(LProcessInterface& job)
+{
+    const std::string recovery = GetLibraryRecoveryPath();
+    if (!FileExists(recovery.c_str()))
+        return;
+    const std::size_t before = m_audioLibrary.GetCount();
+    LoadPlayList(job, recovery.c_str(), false);
+    const std::size_t added = m_audioLibrary.GetCount() - before;
+    // Used once the library holding its tracks is on disk; until then it
+    // stays to be offered again.
+    std::string kept = recovery;
+    std::string saveError;
+    if (SaveDJLibrary(&saveError)) {
+        kept = recovery + ".restored";
+        rename(recovery.c_str(), kept.c_str());
+    }
+    const std::string message = "The audio library could not be saved when Vorn DJ last quit; " +
+                                std::to_string(added) + " track(s) kept then in \"" + kept +
+                                "\" were added back" + (saveError.empty() ? "." : " (" + saveError + ").");
+    GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);
 }
 
 bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool alert)
@@ -328,8 +359,15 @@ bool MainDialog::SaveDJLibrary(std::string* error) const
         if (!FileExists(folder.c_str()))
             LFile::CreateFolderTree(folder.c_str());
         LProcessInterfaceVoid quiet;
-        if (m_audioLibrary.SaveToXml(quiet, path.c_str(), failure))
+        if (m_audioLibrary.SaveToXml(quiet, path.c_str(), failure, true))
             return true;
+        // At the quit nothing is left to retry: the state goes where it can.
+        if (bDestroyed) {
+            const std::string recovery = GetLibraryRecoveryPath();
+            std::string kept;
+            if (m_audioLibrary.SaveToXml(quiet, recovery.c_str(), kept, true))
+                failure += "; its last state is kept in \"" + recovery + "\" and added back at the next start";
+        }
     }
     if (error)
         *error = failure;

@@ -132,11 +132,17 @@ bool MainFileSaver::WriteFileNow(const std::string& path, const std::string& byt
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         LFile::CreateFolderTree(path.substr(0, slash).c_str());
+    // The program's own files only: a link or a pipe planted in their place
+    // is neither written through nor replaced.
     LAtomicFileWriter writer;
     errno = 0;
-    if (writer.Begin(path.c_str()) && writer.Write(bytes.data(), bytes.size()) && writer.Commit())
+    if (writer.Begin(path.c_str(), kFileMode, LAtomicFileWriter::ModeForNewFile, LAtomicFileWriter::RegularFileOnly) &&
+        writer.Write(bytes.data(), bytes.size()) && writer.Commit())
         return true;
     const int why = errno;
-    error = "cannot write \"" + path + "\"" + (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
+    if (!writer.Refusal().empty())
+        error = "cannot write " + writer.Refusal();
+    else
+        error = "cannot write \"" + path + "\"" + (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
     return false;
 }

@@ -1,6 +1,7 @@
 // The program entry: the special modes of a child instance, playing one file
 // without any window (--play), and otherwise the main window.
 #include "AudioDevice.h"
+#include "RegularFile.h"
 #include "DJConsole.h"
 #include "EventLoop.h"
 #include "LDateTime.h"
@@ -91,11 +92,8 @@ std::string StartFailureText(DJConsole& console, const DJDeck& deck, const char*
 // that cannot be looked at (the opening then says why).
 std::string RefusedFileText(const char* path)
 {
-    struct stat info {};
-    if (stat(path, &info) != 0 || S_ISREG(info.st_mode))
-        return std::string();
-    const char* what = S_ISFIFO(info.st_mode) ? "a pipe" : S_ISDIR(info.st_mode) ? "a folder" : "a device";
-    return std::string("cannot play ") + path + ": it is " + what + ", not a regular file";
+    const std::string refused = platform::NotRegularFileText(path);
+    return refused.empty() ? refused : "cannot play " + refused;
 }
 
 // The deck could not load path: the reason, in the words the decoder tool
@@ -205,6 +203,13 @@ bool HandOffToRunningCopy(platform::InstanceChannel& channel, const std::vector<
         // The first: unless another start took the socket in between.
         if (channel.Listen(socket, [](std::vector<std::string>) { }))
             return false;
+        // Something else holds the socket's place: running on would make two
+        // copies fight over the sound device.
+        if (!channel.Refusal().empty()) {
+            std::fprintf(stderr, "vorndj: %s\n", channel.Refusal().c_str());
+            *status = 1;
+            return true;
+        }
     }
     return false;
 }

@@ -1,4 +1,5 @@
 #include "LGSMUnitReader.h"
+#include "LFileOpen.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,7 +60,7 @@ void LGSMUnitReader::SetEndFromBytes(uint64_t bytes) {
 }
 
 bool LGSMUnitReader::OpenFile(const char* path) {
-  fFd = open(path, O_RDONLY | O_CLOEXEC);
+  fFd = LOpenFileForReading(path);
   fDataStart = 0;
   SetEndFromBytes(uint64_t(FileSize(fFd)));
   return fFd >= 0;

@@ -1,4 +1,5 @@
 #include "LMP3ReadFile.h"
+#include "LFileOpen.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,7 +14,7 @@ constexpr int kID3v2HeaderBytes = 10;
 
 LMP3ReadFile::LMP3ReadFile(const char* path)
 {
-    mDescriptor = open(path, O_RDONLY | O_CLOEXEC, 0666);
+    mDescriptor = LOpenFileForReading(path);
     if (mDescriptor >= 0) {
         struct stat st {};
         if (fstat(mDescriptor, &st) == 0 && st.st_size <= INT_MAX)

@@ -1,4 +1,5 @@
 #include "LMIDIFileSourceBase.h"
+#include "LFileOpen.h"
 
 #include "MidiFileSynth.h"
 
@@ -44,7 +45,7 @@ int LMIDIFileSourceBase::LengthFrames(const LMIDIFileSequence& sequence)
 
 bool LMIDIFileSourceBase::Load(const char* path, std::vector<uint8_t>& file)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = LOpenFileForReading(path);
     if (fd < 0) {
         errorText = std::string("The MIDI file cannot be opened: ") + std::strerror(errno);
         return false;

@@ -1,4 +1,5 @@
 #include "LFFMPEGOpenInput.h"
+#include "RegularFile.h"
 
 #include <string>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ AVFormatContext* LFFMPEGOpenInput(const platform::FFmpegLibrary& ffmpeg, const c
                                   LProcessInterface* const* stopper)
 {
     struct stat file;
-    if (stat(path, &file) != 0 || !S_ISREG(file.st_mode))
+    if (stat(path, &file) != 0 || !platform::NotRegularFileText(path).empty())
         return nullptr;
     if (!ffmpeg.avformat_alloc_context || !ffmpeg.avformat_open_input || !ffmpeg.avformat_find_stream_info ||
         !ffmpeg.avformat_close_input || !ffmpeg.av_dict_set || !ffmpeg.av_dict_free)

@@ -1,4 +1,6 @@
 #include "ProcessGenSourceOpenSource.h"
+#include "LFileOpen.h"
+#include "RegularFile.h"
 
 #include "LAMRDecode.h"
 #include "LAifFile.h"
@@ -117,6 +119,8 @@ public:
     LProcessResult Run()
     {
         LProcessResult result;
+        if (RefusedAsNotAFile(result))
+            return result;
         if (OpenWithReaders(result))
             return result;
         // From here on the open holds its temporary name, released (and its
@@ -147,6 +151,21 @@ private:
             return true;
         m_openedEmpty = true;
         return false;
+    }
+
+    // A pipe, socket, device or folder is refused before any reader or
+    // decoder program is given it: their opens and reads would wait for a
+    // writer that may never come.
+    bool RefusedAsNotAFile(LProcessResult& result)
+    {
+        const std::string refused = platform::NotRegularFileText(m_path);
+        if (refused.empty())
+            return false;
+        if (!m_quiet)
+            m_job.SetError(refused.c_str());
+        m_source = LSoundSource(kSoundStatusCannotOpen);
+        result = kProcessFailed;
+        return true;
     }
 
     // A stop that came while a step failed ends the open before the next.
@@ -229,7 +248,7 @@ private:
     bool HasAuHeader() const
     {
         char magic[sizeof kAuMagic - 1] = {};
-        const int fd = open(m_path, O_RDONLY | O_CLOEXEC);
+        const int fd = LOpenFileForReading(m_path);
         if (fd < 0)
             return false;
         const bool au = read(fd, magic, sizeof magic) == ssize_t(sizeof magic) &&

@@ -1,4 +1,5 @@
 #include "CDImageSheet.h"
+#include "RegularFile.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -15,29 +18,24 @@ namespace {
 constexpr long long kMaxSheetBytes = 1 << 20;
 constexpr int kSectorsPerSecond = 75;
 
-// What is at path when it is not a regular file ("" when it is).
+// What is at path when it is not a regular file that can be opened ("" when it is).
 std::string NotRegular(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         return std::string("cannot open \"") + path + "\": " + std::strerror(errno);
-    if (S_ISREG(info.st_mode))
-        return std::string();
-    const char* what = S_ISFIFO(info.st_mode) ? "a pipe" : S_ISDIR(info.st_mode) ? "a folder" : "a device";
-    return "\"" + path + "\" is " + what + ", not a regular file";
+    return platform::NotRegularFileText(path.c_str());
 }
 
 bool ReadSheet(const std::string& path, std::string& text, std::string& error)
 {
-    error = NotRegular(path);
-    if (!error.empty())
-        return false;
-    // Non-blocking: the file may have been swapped for a pipe since.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string refused;
+    const int fd = platform::OpenRegularFileForReading(path.c_str(), &refused);
     struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSheetBytes) {
-        error = fd < 0 ? "cannot open \"" + path + "\": " + std::strerror(errno)
-                       : "\"" + path + "\" is not a cue sheet that can be read";
+    if (fd < 0 || fstat(fd, &info) != 0 || info.st_size > kMaxSheetBytes) {
+        error = !refused.empty() ? refused
+                : fd < 0         ? "cannot open \"" + path + "\": " + std::strerror(errno)
+                                 : "\"" + path + "\" is not a cue sheet that can be read";
         if (fd >= 0)
             close(fd);
         return false;
@@ -65,7 +63,60 @@ std::string Msf(long long sectors)
     return text;
 }
 
+// line's first word is keyword (any letter case).
+bool IsKeywordLine(const std::string& line, const char* keyword)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t length = std::strlen(keyword);
+    return first != std::string::npos && strncasecmp(line.c_str() + first, keyword, length) == 0 &&
+           (line.size() == first + length || line[first + length] == ' ' || line[first + length] == '\t');
+}
+
+// Each FILE line of the sheet's text is followed by a TRACK line before the
+// next FILE line or the end.
+bool EveryFileLineHasATrack(const std::string& text)
+{
+    bool waitingForTrack = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (IsKeywordLine(line, "FILE")) {
+            if (waitingForTrack)
+                return false;
+            waitingForTrack = true;
+        } else if (IsKeywordLine(line, "TRACK")) {
+            waitingForTrack = false;
+        }
+    }
+    return !waitingForTrack;
+}
+
+// The folder of the file at path once every link is resolved, the file's
+// own included ("" when it cannot be).
+std::string RealFolderOf(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return std::string();
+    const std::string file = resolved;
+    const std::size_t slash = file.rfind('/');
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
 } // namespace
+
+bool CDImageIsBesideSheet(const std::string& sheet, const std::string& image)
+{
+    const std::string sheetFolder = RealFolderOf(sheet);
+    const std::string imageFolder = RealFolderOf(image);
+    if (sheetFolder.empty() || imageFolder.empty())
+        return false;
+    return imageFolder == sheetFolder || imageFolder.rfind(sheetFolder == "/" ? "/" : sheetFolder + "/", 0) == 0;
+}
 
 bool CDIsCueSheet(const std::string& path)
 {
@@ -78,6 +129,12 @@ bool CDCueSheetImage(const std::string& sheet, std::string& image, std::string& 
     std::string text;
     if (!ReadSheet(sheet, text, error))
         return false;
+    if (!EveryFileLineHasATrack(text)) {
+        // libcdio's sheet reader loses the FILE line's record when no track
+        // follows it: such a sheet never reaches it.
+        error = "\"" + sheet + "\" has a FILE line with no TRACK after it";
+        return false;
+    }
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find_first_of("\r\n", at);
@@ -86,8 +143,7 @@ bool CDCueSheetImage(const std::string& sheet, std::string& image, std::string& 
         std::string line = text.substr(at, end - at);
         at = end + 1;
         const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || strncasecmp(line.c_str() + first, "FILE", 4) != 0 ||
-            (line.size() > first + 4 && line[first + 4] != ' ' && line[first + 4] != '\t'))
+        if (!IsKeywordLine(line, "FILE"))
             continue;
         std::size_t from = line.find_first_not_of(" \t", first + 4);
         if (from == std::string::npos)

@@ -18,6 +18,11 @@ bool CDIsCueSheet(const std::string& path);
 // sheet or names no file; the image itself is not looked at.
 bool CDCueSheetImage(const std::string& sheet, std::string& image, std::string& error);
 
+// Whether image lies in the sheet's folder or below it (links resolved):
+// a sheet from elsewhere may name any file the user can read, so whoever
+// reads one outside says which.
+bool CDImageIsBesideSheet(const std::string& sheet, const std::string& image);
+
 // The file that holds an image's sectors (for a cue sheet, the image it
 // names), checked to be a regular file; false with the reason.
 bool CDImageDataFile(const CDDriveEntry& drive, std::string& data, std::string& error);

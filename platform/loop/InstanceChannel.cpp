@@ -69,7 +69,36 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-bool SameUser(int fd)
+// What lies at path, by lstat (never through a link).
+enum class Place { kFree, kOwnSocket, kReplaceable, kForeign };
+
+Place Inspect(const std::string& path, std::string& what)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? Place::kFree : Place::kForeign;
+    if (info.st_uid != geteuid()) {
+        what = "belongs to another user";
+        return Place::kForeign;
+    }
+    if (S_ISSOCK(info.st_mode))
+        return Place::kOwnSocket;
+    what = S_ISLNK(info.st_mode) ? "a symbolic link" : S_ISDIR(info.st_mode) ? "a folder" : "not a socket";
+    return Place::kReplaceable;
+}
+
+// Removes what is at path without following it: a link goes, not what it
+// names; a folder only when it is empty.
+bool RemovePlace(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(info.st_mode) ? rmdir(path.c_str()) == 0 : unlink(path.c_str()) == 0;
+}
+
+// The process serving fd is this user's.
+bool PeerIsSameUser(int fd)
 {
     ucred peer {};
     socklen_t size = sizeof peer;
@@ -93,6 +122,7 @@ std::vector<std::string> ParseRequest(const std::string& bytes)
 struct InstanceChannel::Connection {
     int fd = -1;
     unsigned watch = 0;
+    unsigned deadline = 0; // the timer that drops it
     std::string bytes;
 };
 
@@ -119,9 +149,16 @@ std::string InstanceChannel::SocketPathFor(const char* name)
 InstanceChannel::HandOff InstanceChannel::HandToRunning(const std::string& socketPath,
                                                          const std::vector<std::string>& paths, int timeoutMs)
 {
+    std::string what;
+    if (Inspect(socketPath, what) != Place::kOwnSocket)
+        return HandOff::kNoneRunning; // nothing there, or nothing of ours
     const int fd = ConnectTo(socketPath);
     if (fd < 0)
-        return HandOff::kNoneRunning; // no socket, or one that nobody listens on
+        return HandOff::kNoneRunning; // a socket that nobody listens on
+    if (!PeerIsSameUser(fd)) {
+        close(fd);
+        return HandOff::kNoneRunning;
+    }
     std::string request;
     for (const std::string& path : paths)
         if (!path.empty() && path.find('\0') == std::string::npos)
@@ -145,8 +182,10 @@ InstanceChannel::~InstanceChannel()
 {
     EventLoop* loop = EventLoop::Existing();
     for (Connection* connection : m_connections) {
-        if (loop)
+        if (loop) {
             loop->RemoveSource(connection->watch);
+            loop->RemoveSource(connection->deadline);
+        }
         close(connection->fd);
         delete connection;
     }
@@ -161,8 +200,25 @@ InstanceChannel::~InstanceChannel()
 bool InstanceChannel::Listen(const std::string& socketPath, OpenHandler handler)
 {
     sockaddr_un address;
+    m_refusal.clear();
     if (m_listenFd >= 0 || !MakeAddress(socketPath, address))
         return false;
+    // Only a socket of ours is ever connected to or taken over; a link, a
+    // file or an empty folder of ours in its place is cleared away.
+    std::string what;
+    switch (Inspect(socketPath, what)) {
+    case Place::kFree:
+    case Place::kOwnSocket:
+        break;
+    case Place::kReplaceable:
+        if (RemovePlace(socketPath))
+            break;
+        [[fallthrough]];
+    case Place::kForeign:
+        m_refusal = "\"" + socketPath + "\" is " + (what.empty() ? "not a socket" : what) +
+                    ", not this program's socket: remove it so that only one copy runs";
+        return false;
+    }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
@@ -196,14 +252,20 @@ void InstanceChannel::Accept()
         const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return; // EAGAIN: all taken
-        if (!SameUser(fd)) {
+        if (!PeerIsSameUser(fd)) {
             close(fd);
             continue;
         }
+        if (m_connections.size() >= kMaxConnections)
+            Drop(m_connections.front());
         Connection* connection = new Connection;
         connection->fd = fd;
         m_connections.push_back(connection);
         connection->watch = EventLoop::Main().WatchReadable(fd, [this, connection] { Read(connection); });
+        connection->deadline = EventLoop::Main().AddTimer(kConnectionDeadlineMs, [this, connection] {
+            connection->deadline = 0; // this timer ends as it runs
+            Drop(connection);
+        });
     }
 }
 
@@ -245,6 +307,8 @@ void InstanceChannel::Drop(Connection* connection)
 {
     m_connections.erase(std::remove(m_connections.begin(), m_connections.end(), connection), m_connections.end());
     EventLoop::Main().RemoveSource(connection->watch);
+    if (connection->deadline != 0)
+        EventLoop::Main().RemoveSource(connection->deadline);
     close(connection->fd);
     // The watch's callback may be running now: the connection goes once the
     // loop has left it.

@@ -28,13 +28,22 @@ public:
     // Limits of one request: more is refused and dropped.
     static constexpr size_t kMaxRequestBytes = 1 << 20;
     static constexpr int kHandOffTimeoutMs = 10000;
+    // A connection that has not sent its whole request this long after it
+    // was accepted is dropped; past this many open connections the oldest
+    // is dropped for the newest (a later start sends at once, so what waits
+    // longest is least likely one).
+    static constexpr int kConnectionDeadlineMs = 3000;
+    static constexpr size_t kMaxConnections = 32;
 
     // "<runtime folder>/<name>.instance", the runtime folder being
     // $XDG_RUNTIME_DIR, else the user's cache folder; empty when that path is
     // too long for a socket address or no such folder is known.
     static std::string SocketPathFor(const char* name);
 
-    // Sends the paths to the copy listening on socketPath.
+    // Sends the paths to the copy listening on socketPath. Only a socket of
+    // this user's, served by a process of this user's, is written to:
+    // anything else there (a link, a folder, another user's socket) counts as
+    // nobody running.
     static HandOff HandToRunning(const std::string& socketPath, const std::vector<std::string>& paths,
                                  int timeoutMs = kHandOffTimeoutMs);
 
@@ -44,9 +53,12 @@ public:
     InstanceChannel& operator=(const InstanceChannel&) = delete;
 
     // Main thread, with the event loop made. Listens on socketPath (a stale
-    // socket left by a copy that died is replaced); false when another copy
-    // answers there or the socket cannot be made.
+    // socket left by a copy that died is replaced, as are a link, a file or
+    // an empty folder of this user's found there); false when another copy
+    // answers there or the socket cannot be made (Refusal() then says why
+    // when something that is not this program's socket holds the place).
     bool Listen(const std::string& socketPath, OpenHandler handler);
+    const std::string& Refusal() const { return m_refusal; }
     bool IsListening() const { return m_listenFd >= 0; }
     // Replaces the handler (null: later starts are answered and ignored);
     // paths taken but not yet handed on go to the new one.
@@ -61,6 +73,7 @@ private:
     int m_listenFd = -1;
     unsigned m_listenWatch = 0;
     std::string m_socketPath;
+    std::string m_refusal;
     std::shared_ptr<OpenHandler> m_handler = std::make_shared<OpenHandler>();
     std::vector<Connection*> m_connections;
 };

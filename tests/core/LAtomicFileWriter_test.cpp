@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -63,6 +64,47 @@ TEST_F(AtomicWrite, WritesThroughALink)
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The program's own files: a link, a pipe or a folder in their place is
+// refused with what it is, and neither it nor what a link names changes; a
+// regular file is replaced as usual.
+TEST_F(AtomicWrite, OwnFilesRefuseAnythingButARegularFile)
+{
+    const std::string target = folder / "elsewhere.xml";
+    ASSERT_TRUE(WriteTestFile(target, "not ours"));
+    struct Case {
+        const char* name;
+        const char* kind; // "" for a regular file
+    } cases[] = { { "link.xml", "a symbolic link" }, { "pipe.xml", "a pipe" }, { "dir.xml", "a folder" },
+                  { "plain.xml", "" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        if (std::string(c.name) == "link.xml")
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        else if (std::string(c.name) == "pipe.xml")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (std::string(c.name) == "dir.xml")
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        else
+            ASSERT_TRUE(WriteTestFile(path, "old"));
+        LAtomicFileWriter writer;
+        const bool begun = writer.Begin(path.c_str(), kFileMode, LAtomicFileWriter::ModeForNewFile,
+                                        LAtomicFileWriter::RegularFileOnly);
+        if (!*c.kind) {
+            ASSERT_TRUE(begun);
+            EXPECT_TRUE(writer.Write("new", 3) && writer.Commit());
+            EXPECT_EQ(ReadTestFile(path), "new");
+            continue;
+        }
+        EXPECT_FALSE(begun);
+        EXPECT_NE(writer.Refusal().find("\"" + path + "\" is " + c.kind), std::string::npos) << writer.Refusal();
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "left as it was";
+    }
+    EXPECT_EQ(ReadTestFile(target), "not ours");
 }
 
 TEST_F(AtomicWrite, StreamingWriterAndAbort)

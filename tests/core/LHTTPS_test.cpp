@@ -101,11 +101,12 @@ struct TestIdentity {
 };
 
 // A one-thread server on a loopback address (IPv4 or IPv6) answering every
-// request with reply, over TLS with identity, or plain when it is null.
+// request with reply, over TLS with identity, or plain when it is null;
+// priority (a GnuTLS priority string) limits what the TLS side offers.
 class TestServer {
 public:
-    TestServer(const TestIdentity* identity, std::string reply, bool six = false)
-        : m_reply(std::move(reply))
+    TestServer(const TestIdentity* identity, std::string reply, bool six = false, const char* priority = nullptr)
+        : m_reply(std::move(reply)), m_priority(priority ? priority : "")
     {
         if (identity) {
             gnutls_certificate_allocate_credentials(&m_credentials);
@@ -196,7 +197,10 @@ private:
     {
         gnutls_session_t session = nullptr;
         gnutls_init(&session, GNUTLS_SERVER);
-        gnutls_set_default_priority(session);
+        if (m_priority.empty())
+            gnutls_set_default_priority(session);
+        else
+            gnutls_priority_set_direct(session, m_priority.c_str(), nullptr);
         gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, m_credentials);
         gnutls_transport_set_int(session, client);
         int result;
@@ -225,6 +229,7 @@ private:
     }
 
     std::string m_reply;
+    std::string m_priority;
     gnutls_certificate_credentials_t m_credentials = nullptr;
     int m_listener = -1;
     uint16_t m_port = 0;
@@ -290,6 +295,37 @@ TEST_F(HTTPSTest, ACertificateFromTheTrustedAuthorityIsFetchedOverIPv4AndIPv6)
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].rfind("GET /index.txt HTTP/1.0\r\n", 0), 0u) << requests[0];
         EXPECT_NE(requests[0].find(six ? "Host: [::1]:" : "Host: 127.0.0.1:"), std::string::npos);
+    }
+}
+
+TEST_F(HTTPSTest, AServerOfferingOnlyProtocolsOlderThanTls12GetsNoRequest)
+{
+    TestIdentity server("localhost", false, {"127.0.0.1"}, &authority);
+    const struct {
+        const char* priority;
+        bool fetched;
+    } cases[] = {
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.0", false},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.1", false},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.0:+VERS-TLS1.1", false},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.2", true},
+        {"NORMAL:-VERS-ALL:+VERS-TLS1.3", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.priority);
+        TestServer tls(&server, kReply, false, row.priority);
+        ASSERT_TRUE(tls.IsRunning());
+        std::string body;
+        const int result = Get("https://127.0.0.1:" + std::to_string(tls.Port()) + "/index.txt", body);
+        if (row.fetched) {
+            ASSERT_EQ(result, kProcessDone) << job.error;
+            EXPECT_EQ(body, kBody);
+            EXPECT_EQ(tls.Requests().size(), 1u);
+        } else {
+            EXPECT_EQ(result, kProcessFailed);
+            EXPECT_EQ(job.error.rfind("TLS: ", 0), 0u) << job.error;
+            EXPECT_TRUE(tls.Requests().empty());
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +167,41 @@ TEST_F(VornCdrip, APipeAsSheetOrImageIsRefusedWithoutWaiting)
             closedir(dir);
         }
         EXPECT_TRUE(all.empty()) << all.front();
+    }
+}
+
+// A sheet may come from anywhere: when its FILE line leads out of its
+// folder the tool says which file it reads; a sheet beside its image says
+// nothing of the kind. A FILE line with no TRACK after it is refused before
+// the sheet reaches the CD library, whose reader would lose the line's
+// record (a leak report would change the status).
+TEST_F(VornCdrip, AFileLineLeadingOutOfTheSheetsFolderIsNamedAndOneWithoutTrackRefused)
+{
+    std::string cue;
+    ASSERT_TRUE(CDImageFixture::Make(folder, "disc", { { 1.0, "sine 440" } }, cue));
+    ASSERT_EQ(Run(cue, folder.File("beside")), 0) << Errors();
+    EXPECT_EQ(Errors().find("outside the sheet's folder"), std::string::npos) << Errors();
+
+    ASSERT_EQ(mkdir(folder.File("sheets").c_str(), 0755), 0);
+    ASSERT_EQ(rename(folder.File("disc.bin").c_str(), folder.File("secret.raw").c_str()), 0);
+    std::string sheet = LibraryTestFolder::Read(cue);
+    sheet.replace(sheet.find("disc.bin"), 8, "../secret.raw");
+    const std::string outside = folder.Write("sheets/evil.cue", sheet);
+    ASSERT_EQ(Run(outside, folder.File("outside")), 0) << Errors();
+    char secret[PATH_MAX];
+    ASSERT_NE(realpath(folder.File("secret.raw").c_str(), secret), nullptr);
+    EXPECT_NE(Errors().find(std::string("\"") + secret + "\", outside the sheet's folder"), std::string::npos)
+        << Errors();
+
+    const std::string noTrack = folder.Write("notrack.cue", "FILE \"secret.raw\" BINARY\n");
+    const std::string trackless = folder.Write("trackless.cue", "FILE \"secret.raw\" BINARY\n  TRACK 01 AUDIO\n"
+                                                                "    INDEX 01 00:00:00\nFILE \"secret.raw\" BINARY\n");
+    for (const std::string& bad : { noTrack, trackless }) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Run(bad, folder.File("none")), 1);
+        EXPECT_NE(Errors().find("has a FILE line with no TRACK after it"), std::string::npos) << Errors();
+        EXPECT_EQ(Errors().find("LeakSanitizer"), std::string::npos) << Errors();
+        EXPECT_TRUE(Names(folder.File("none")).empty());
     }
 }
 

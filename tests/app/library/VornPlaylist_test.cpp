@@ -87,6 +87,22 @@ TEST_F(VornPlaylist, FailuresExitWithOneAndSayWhy)
     }
 }
 
+// An "#EXTINF:" line that leaves the title or the length out is completed
+// from the entry's name and as unknown, never by opening the file: a tagged
+// track then keeps its file name (a list of a million entries would
+// otherwise open each). An entry without such a line still gets its tags.
+TEST_F(VornPlaylist, WhatAnExtinfLineLeavesOutIsNotReadFromTheFile)
+{
+    const std::string wav = folder.File("tone.wav");
+    ASSERT_EQ(RunChildProgram({ "sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.3", "sine", "440" }), 0);
+    for (const char* name : { "first.mp3", "second.mp3", "third.mp3" })
+        ASSERT_EQ(RunChildProgram({ "lame", "--quiet", "--tt", "Tag Title", "--ta", "Tag Artist", wav, folder.File(name) }), 0);
+    const std::string in = folder.Write("in.m3u8", "#EXTM3U\n#EXTINF:215\nfirst.mp3\n#EXTINF:,Given\nsecond.mp3\nthird.mp3\n");
+    ASSERT_EQ(Run(in, folder.File("out.m3u8")), 0) << Errors();
+    EXPECT_EQ(LibraryTestFolder::Read(folder.File("out.m3u8")),
+              "#EXTM3U\n#EXTINF:215,first\nfirst.mp3\n#EXTINF:-1,Given\nsecond.mp3\n#EXTINF:0,Tag Artist - Tag Title\nthird.mp3\n");
+}
+
 // A pipe or a folder given as IN is refused at once with the reason; the
 // reader never waits for a writer (timeout's 124 would say it hung).
 TEST_F(VornPlaylist, APipeOrAFolderIsRefusedWithoutWaiting)

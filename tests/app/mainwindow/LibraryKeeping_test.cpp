@@ -129,6 +129,9 @@ protected:
         if (previousChooser)
             LFileNavigationDialog::SetChooser(previousChooser);
         NextChoice().clear();
+        // What a quit that could not save kept for the next start.
+        fs::remove(MainDialog::GetLibraryRecoveryPath());
+        fs::remove(MainDialog::GetLibraryRecoveryPath() + ".restored");
         LThreadRunOnMainThread::Destroy();
         platform::AudioDevices::SetHardwareEnabled(true);
         for (const char* name : { "LibraryPath", "CachePath", "DontShowDuplicateAudioFileWarning",
@@ -243,6 +246,109 @@ TEST_F(LibraryKeeping, EveryChangeIsOnDiskWithinSecondsAndAKilledRunLosesNothing
     EXPECT_NE(MemoryText().find("warm-up"), std::string::npos);
     EXPECT_LT(RowOf(d), 0);
     EXPECT_GE(RowOf(e), 0);
+}
+
+// A library file that is not a list (some other XML, plain text) is named in
+// the window and kept byte for byte through changes and the quit; a link at
+// the library's place is never written through: the file it names stays as
+// it was, the link stays a link, and the window says why.
+TEST_F(LibraryKeeping, AFileThatIsNotAListOrALinkInItsPlaceIsNeverWrittenOver)
+{
+    const std::string outside = folder + "/elsewhere.xml";
+    const std::string list = "<playlist>\n\n\t<playitem>\n\t\t<path>/music/x.wav</path>\n\t</playitem>\n\n</playlist>\n";
+    struct Case {
+        const char* name;
+        std::string bytes;    // at library.xml, or at the file a link there names
+        bool link;
+        const char* says;
+    } cases[] = {
+        { "other XML", "<?xml version=\"1.0\"?>\n<config><volume>7</volume></config>\n", false,
+          "is not a playlist: it holds <config>" },
+        { "plain text", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/usr/sbin/nologin\n", false,
+          "library.xml\" is not a playlist" },
+        { "a link to a list elsewhere", list, true, "library.xml\" is a symbolic link" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(LibraryPath());
+        fs::remove(outside);
+        std::ofstream(c.link ? outside : LibraryPath(), std::ios::binary) << c.bytes;
+        if (c.link)
+            ASSERT_EQ(symlink(outside.c_str(), LibraryPath().c_str()), 0);
+        Start();
+        NextChoice() = { Music("a.wav") };
+        main->CmBrowseLoadFiles();
+        ASSERT_TRUE(RunLoopUntil([&] {
+            return main->GetInfoBar().IsShown() && std::string(main->GetInfoBar().GetMessage()).find(c.says) != std::string::npos;
+        }, 10000)) << main->GetInfoBar().GetMessage();
+        Close();
+        EXPECT_EQ(ReadFile(c.link ? outside : LibraryPath()), c.bytes);
+        EXPECT_EQ(fs::is_symlink(LibraryPath()), c.link);
+    }
+}
+
+// A quit that cannot write the library or the effect chains (their folders
+// refuse writes, as a full disk does) ends without a box on the empty
+// screen; the library's last state is kept in the settings folder, and the
+// next start adds the track that would have been lost back and says so.
+TEST_F(LibraryKeeping, AQuitThatCannotSaveEndsWithoutABoxAndTheNextStartAddsTheTracksBack)
+{
+    Start();
+    const std::string a = Music("a.wav"), b = Music("b.wav");
+    NextChoice() = { a };
+    main->CmBrowseLoadFiles();
+    ASSERT_TRUE(WrittenWithin(6000));
+    const std::string before = ReadFile(LibraryPath());
+    const std::string chains = fs::path(MainDialog::EffectChainFilePath()).parent_path();
+    fs::create_directories(chains);
+    const std::string recovery = MainDialog::GetLibraryRecoveryPath();
+    fs::remove(recovery);
+    fs::remove(recovery + ".restored");
+    {
+        NoPermissionOverride asAUser;
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        ASSERT_EQ(chmod(chains.c_str(), 0555), 0);
+        NextChoice() = { b };
+        main->CmBrowseLoadFiles();
+        ASSERT_EQ(main->GetAudioLibrary().GetCount(), 2u);
+        main->Quit(); // a modal box here would wait for ever
+        EXPECT_TRUE(main->alertTexts.empty()) << main->alertTexts.front();
+        main.reset();
+        chmod(folder.c_str(), 0755);
+        chmod(chains.c_str(), 0755);
+    }
+    EXPECT_EQ(ReadFile(LibraryPath()), before) << "the old file kept whole";
+    EXPECT_NE(ReadFile(recovery).find(b), std::string::npos) << "the last state kept in the settings folder";
+    Start();
+    EXPECT_GE(RowOf(a), 0);
+    EXPECT_GE(RowOf(b), 0) << "the track added while nothing could be written is back";
+    ASSERT_TRUE(main->GetInfoBar().IsShown());
+    EXPECT_NE(std::string(main->GetInfoBar().GetMessage()).find("were added back"), std::string::npos)
+        << main->GetInfoBar().GetMessage();
+    EXPECT_FALSE(fs::exists(recovery)) << "offered once";
+    EXPECT_TRUE(WrittenWithin(6000));
+    fs::remove(recovery + ".restored");
+}
+
+// A pipe named like a track, dropped on the list or inside a dropped folder,
+// never holds the window: it is left out and the real tracks beside it are
+// added (an open of the pipe would wait for a writer that never comes).
+TEST_F(LibraryKeeping, APipeNamedLikeATrackIsLeftOutWithoutHoldingTheWindow)
+{
+    Start();
+    const std::string real = Music("set/real.wav");
+    const std::string pipe = folder + "/music/set/pipe.wav";
+    const std::string loose = folder + "/music/loose.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(loose.c_str(), 0600), 0);
+    LDroppedFileData drop;
+    drop.uris = { "file://" + loose, "file://" + folder + "/music/set" };
+    main->EvFilesDroppedOnPlaylist(drop);
+    ASSERT_TRUE(RunLoopUntil([&] { return main->GetAudioLibrary().GetCount() == 1; }, 30000));
+    EXPECT_GE(RowOf(real), 0);
+    EXPECT_LT(RowOf(pipe), 0);
+    EXPECT_LT(RowOf(loose), 0);
+    EXPECT_TRUE(WrittenWithin(6000));
 }
 
 // The folder turns read-only: the user is told once in the window, later
