@@ -1,6 +1,7 @@
 #include "LAppFolder.h"
 
 #include "LFile.h"
+#include "TestSwitch.h"
 
 #include <climits>
 #include <cstdio>
@@ -61,7 +62,7 @@ std::string ResourcesInSourceTree()
 
 std::string ResourcesFolder(bool* bundled)
 {
-    const char* override = getenv(kResourcesOverrideVariable);
+    const char* override = platform::TestSwitch(kResourcesOverrideVariable);
     std::string folder;
     if (override && override[0] == '/' && LFile::IsFolder(override))
         folder = override;

@@ -4,6 +4,7 @@
 #include "LFileURL.h"
 #include "LChildProcess.h"
 #include "LFile.h"
+#include "TestSwitch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,7 @@ constexpr SoundPanel kSoundPanels[] = {
 
 const char* Opener()
 {
-    const char* opener = getenv(kOpenerVariable);
+    const char* opener = platform::TestSwitch(kOpenerVariable);
     return opener && opener[0] == '/' ? opener : kDefaultOpener;
 }
 
