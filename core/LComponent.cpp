@@ -116,7 +116,7 @@ const LSystemComponent* LComponentFindSystemComponent(const char* name)
 
 void LComponentGetSystemFilePath(const char* file, char* out)
 {
-    const char* root = platform::TestSwitch("VORN_SYSTEM_ROOT");
+    const char* root = platform::TestSwitch(platform::kSystemRootSwitch);
     snprintf(out, kMaxPathBytes, "%s%s", root && *root == '/' ? root : "", file);
 }
 

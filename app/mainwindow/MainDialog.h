@@ -143,7 +143,6 @@ public:
 
     // Objects built beside the window; set before Run (not owned, may be null).
     void SetLibraryStore(MainLibraryStore* store) { pLibraryStore = store; }
-    void SetMidiMonitorFactory(MainMidiMonitorFactory* factory) { pMidiFactory = factory; }
     void SetFileConverters(MainFileConverters* converters) { pConverters = converters; }
     // The docked panel of a tab (library 0, deck effects 2, video 4) until
     // then a placeholder; set before Run (not owned).
@@ -210,7 +209,6 @@ public:
     InfoBarQueue& GetInfoBarQueue() { return m_infoRows; }
     MainTutorial& GetTutorial() { return m_tutorial; }
     MainMidiPending& GetMidiPending() { return m_midiPending; }
-    MainMidiMonitor* GetMidiMonitor() { return m_midiMonitor.get(); }
     const MainTabs& GetTabState() const { return m_tabs; }
     bool IsVideoEnabled() const;
     void SetVideoEnabled(bool on);
@@ -366,8 +364,8 @@ public:
     void DefineKeyCommands() const;
     void InitKeysAndMidi();
     // (Re)starts MIDI input on the controller "MidiControl" names; nothing
-    // when it is empty or "None". The start-up's monitor factory calls this,
-    // and the preferences after the MIDI page was confirmed.
+    // when it is empty or "None". InitKeysAndMidi calls this, and the
+    // preferences after the MIDI page was confirmed.
     void StartMidiMonitor();
     void StopMidiMonitor();
     VMidiMonitor* GetMidiInputMonitor() const;
@@ -812,9 +810,7 @@ private:
     void PlaceTabPanel(int tag, const MainRect& place);
     std::unique_ptr<MainVideo> m_video;
     MainLibraryStore* pLibraryStore = nullptr;
-    MainMidiMonitorFactory* pMidiFactory = nullptr;
     MainFileConverters* pConverters = nullptr;
-    std::unique_ptr<MainMidiMonitor> m_midiMonitor;
     MainMidiPending m_midiPending;
     MainTabs m_tabs;
     bool bLibraryWasFloating = false;

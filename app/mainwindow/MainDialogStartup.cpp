@@ -232,13 +232,6 @@ void MainDialog::PostInitDialog()
         LWindow* parent = IsFloatingShown(MainTabs::kLibrary) ? static_cast<LWindow*>(&m_floatingPlaylist) : this;
         dialog.Open(parent);
     }
-    char midi[kSettingValueBytes] = {};
-    _LUserSettingGetString("Settings", "MidiControl", "", midi);
-    if (midi[0] != 0 && std::strcmp(midi, "None") != 0 && pMidiFactory != nullptr) {
-        m_midiMonitor = pMidiFactory->Create(*this);
-        if (m_midiMonitor)
-            m_midiMonitor->StartMidiMonitor();
-    }
     bLibrariesLoaded = true;
     ReportLibraryRead(m_audioLibrary.GetCount());
     StartSavers();

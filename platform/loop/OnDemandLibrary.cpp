@@ -13,7 +13,7 @@ namespace {
 
 bool ListedAsUnloadable(const char* soname)
 {
-    const char* list = TestSwitch("VORN_UNLOADABLE_LIBRARIES");
+    const char* list = TestSwitch(kUnloadableSwitch);
     if (list == nullptr)
         return false;
     const size_t length = std::strlen(soname);

@@ -8,6 +8,13 @@
 
 namespace platform {
 
+constexpr const char* kResourcesSwitch = "VORN_RESOURCES_DIR";      // the resources folder
+constexpr const char* kSystemRootSwitch = "VORN_SYSTEM_ROOT";       // prefix of the system's files
+constexpr const char* kDesktopOpenerSwitch = "VORN_DESKTOP_OPENER"; // the program that opens pages
+constexpr const char* kUnloadableSwitch = "VORN_UNLOADABLE_LIBRARIES"; // sonames that fail to load
+constexpr const char* kTestSwitches[] = {kResourcesSwitch, kSystemRootSwitch, kDesktopOpenerSwitch,
+                                         kUnloadableSwitch};
+
 // The variable's value when test switches are honoured here and it is set,
 // else nullptr.
 const char* TestSwitch(const char* name);

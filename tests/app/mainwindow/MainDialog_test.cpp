@@ -5,7 +5,9 @@
 #include "DJVerticalSlider.h"
 #include "LUserSetting.h"
 #include "VEqualizerRack.h"
+#include "MidiInput.h"
 #include "VGlobalSettings.h"
+#include "VMidiMonitor.h"
 #include "support/MainTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -45,30 +47,6 @@ public:
     ~NullDevicesOnly() { platform::AudioDevices::SetHardwareEnabled(true); }
 };
 
-class FakeMonitor : public MainMidiMonitor {
-public:
-    explicit FakeMonitor(int& starts) : starts(starts) { }
-    bool StartMidiMonitor() override
-    {
-        ++starts;
-        return true;
-    }
-    void StopMidiMonitor() override { }
-
-private:
-    int& starts;
-};
-
-class FakeMonitorFactory : public MainMidiMonitorFactory {
-public:
-    std::unique_ptr<MainMidiMonitor> Create(LWindow&) override
-    {
-        ++created;
-        return std::make_unique<FakeMonitor>(starts);
-    }
-    int created = 0;
-    int starts = 0;
-};
 
 TEST(MainDialog, GlobalSettingsReadDecimalTextWithDefaultsForEmptyValues)
 {
@@ -219,20 +197,24 @@ TEST(MainDialog, MidiControlStartsTheMonitorUnlessEmptyOrNone)
 {
     REQUIRE_GUI();
     NullDevicesOnly devices;
+    // The monitor the window starts itself listens to the device the
+    // setting names, and only to one that is there; a device may even be
+    // called "None " (only "None" itself means none).
+    platform::MidiVirtualSource pad("Main Dialog Test Pad");
+    platform::MidiVirtualSource oddlyNamed("None ");
     struct Case {
         const char* stored;
-        int starts;
-    } cases[] = { { "", 0 }, { "None", 0 }, { "None ", 1 }, { "X", 1 } };
+        bool listens;
+    } cases[] = { { "", false }, { "None", false }, { "None ", true }, { "Main Dialog Test Pad", true },
+                  { "Unplugged Pad", false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.stored + "\"");
         ScopedSetting midi("Settings", "MidiControl", c.stored);
-        FakeMonitorFactory factory;
         MainTestWindow main;
-        main.SetMidiMonitorFactory(&factory);
         ASSERT_TRUE(main.Open());
         ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
-        EXPECT_EQ(factory.starts, c.starts);
-        EXPECT_EQ(main.GetMidiMonitor() != nullptr, c.starts == 1);
+        ASSERT_NE(main.GetMidiInputMonitor(), nullptr);
+        EXPECT_EQ(main.GetMidiInputMonitor()->IsRunning(), c.listens);
         main.Quit();
     }
 }
