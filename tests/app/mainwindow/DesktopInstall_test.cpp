@@ -10,6 +10,7 @@
 #include "LComponentSignature.h"
 #include "LFile.h"
 #include "LUserSetting.h"
+#include "ToolExit.h"
 #include "support/LTestZipWriter.h"
 
 #include <cairo.h>
@@ -267,6 +268,7 @@ TEST_F(DesktopInstall, TheMetadataValidatesAndTheManualPagesRender)
         const char* expected;
     };
     const Page pages[] = {{"vorndj.1", "vorndj - two-deck DJ mixing application"},
+                          {"vorndj.1", "VORN_CD_IMAGES"},
                           {"vorn-tools.1", "vorn-decode"},
                           {"vorn-decode.1", "vorn-stretch"},
                           {"vorn-artwork.1", "--desktop-icons"}};
@@ -278,6 +280,62 @@ TEST_F(DesktopInstall, TheMetadataValidatesAndTheManualPagesRender)
         EXPECT_EQ(Wait(man, 60000), 0) << page.file << ReadFile(man.err);
         EXPECT_EQ(ReadFile(man.err), "") << page.file;
         EXPECT_NE(ReadFile(man.out).find(page.expected), std::string::npos) << page.file << ReadFile(man.out);
+    }
+}
+
+// The statuses the tools' manual page lists are the ones every installed tool
+// exits with; "--help" is an answer, never a file name.
+TEST_F(DesktopInstall, TheToolsExitAsTheirManualPageSays)
+{
+    const Child man = Start({"man", "-l", "man1/vorn-tools.1"}, Prefix("share/man"), Work() + "/man-exit",
+                            {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LANG=C.UTF-8"});
+    ASSERT_EQ(Wait(man, 60000), 0) << ReadFile(man.err);
+    const std::string page = ReadFile(man.out);
+    const size_t section = page.find("\nEXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos) << page;
+    const std::string exitStatus = page.substr(section, page.find("\nSEE ALSO\n") - section);
+    struct Status {
+        int code;
+        const char* meaning;
+    };
+    for (const Status& status : {Status {kToolExitSuccess, "Success."},
+                                 Status {kToolExitFailure, "Failure; the reason is on standard error."},
+                                 Status {kToolExitUsage, "Wrong arguments; the usage is on standard error."}})
+        EXPECT_NE(exitStatus.find("       " + std::to_string(status.code) + "      " + status.meaning), std::string::npos)
+            << status.code << exitStatus;
+
+    const std::string missing = Work() + "/missing";
+    struct Tool {
+        const char* name;
+        std::vector<std::string> failing; // arguments it must fail on
+    } tools[] = {
+        {"vorn-decode", {missing + ".wav", Work() + "/out.wav"}},
+        {"vorn-bpm", {missing + ".wav"}},
+        {"vorn-stretch", {missing + ".wav", Work() + "/out.wav", "1.1"}},
+        {"vorn-image", {missing + ".png", Work() + "/out.png"}},
+        {"vorn-artwork", {"/proc/no-such-folder"}},
+        {"vorn-playlist", {missing + ".m3u", Work() + "/out.m3u"}},
+        {"vorn-video", {missing + ".avi", Work() + "/out.avi"}},
+        {"vorn-cdrip", {missing + ".cue", Work() + "/ripped"}},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        const std::string program = Prefix("bin/") + tool.name;
+        const std::string usage = std::string("usage: ") + tool.name;
+        const Child bare = Start({program}, Work(), Work() + "/bare");
+        EXPECT_EQ(Wait(bare, 60000), kToolExitUsage);
+        EXPECT_EQ(ReadFile(bare.err).rfind(usage, 0), 0u) << ReadFile(bare.err);
+        for (const char* help : {"--help", "-h"}) {
+            const Child asked = Start({program, help}, Work(), Work() + "/help");
+            EXPECT_EQ(Wait(asked, 60000), kToolExitSuccess) << help;
+            EXPECT_EQ(ReadFile(asked.out).rfind(usage, 0), 0u) << help << ReadFile(asked.out);
+            EXPECT_EQ(ReadFile(asked.err), "") << help;
+        }
+        std::vector<std::string> args = {program};
+        args.insert(args.end(), tool.failing.begin(), tool.failing.end());
+        const Child failing = Start(args, Work(), Work() + "/failing");
+        EXPECT_EQ(Wait(failing, 60000), kToolExitFailure) << ReadFile(failing.err);
+        EXPECT_NE(ReadFile(failing.err), "");
     }
 }
 

@@ -16,7 +16,8 @@ if(TARGET test_app_mainwindow_DesktopInstall)
     pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   endif()
   target_link_libraries(test_app_mainwindow_DesktopInstall PRIVATE PkgConfig::SODIUM test_core_support)
-  target_include_directories(test_app_mainwindow_DesktopInstall PRIVATE ${CMAKE_SOURCE_DIR}/tests/core)
+  target_include_directories(test_app_mainwindow_DesktopInstall PRIVATE ${CMAKE_SOURCE_DIR}/tests/core
+                             ${CMAKE_SOURCE_DIR}/tools)
   # The soname the program loads, to ask for its failure.
   set(VORN_TARGET test_app_mainwindow_DesktopInstall)
   vorn_on_demand_library(SODIUM sodium VORN_SODIUM_SONAME)
