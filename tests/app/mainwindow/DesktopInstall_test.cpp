@@ -421,6 +421,8 @@ TEST_F(DesktopInstall, TheInstalledProgramIgnoresTheTestSwitches)
         for (const char* name : {"VORN_RESOURCES_DIR", "VORN_SYSTEM_ROOT", "VORN_DESKTOP_OPENER", "VORN_UNLOADABLE_LIBRARIES"})
             EXPECT_EQ(usage.find(name) != std::string::npos, run.helpNamesSwitches) << name << usage;
     }
+    EXPECT_EQ(ReadFile(Prefix("share/man/man1/vorndj.1")).find("VORN_RESOURCES_DIR"), std::string::npos)
+        << "the manual page offers no test switch";
     // The installed program unpacked the component its own resources ship:
     // the signature library loaded in spite of the switch.
     EXPECT_TRUE(installed("prefixdec"));
