@@ -203,7 +203,8 @@ TEST_F(Alerts, ASelectableExplanationCanBeCopiedAndTheButtonKeepsTheFocus)
                         selected = text.substr(text.find("https://"));
                 }
             }
-            buttonFocused = gtk_widget_has_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), 1));
+            buttonFocused = gtk_window_get_focus(GTK_WINDOW(dialog)) ==
+                            gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), 1);
             gtk_dialog_response(GTK_DIALOG(dialog), 1);
         });
         PopupBoxError(nullptr, "Open this address in a web browser:\n\nhttps://example.org/help", selectable);
