@@ -199,8 +199,10 @@ TEST_F(Alerts, ASelectableExplanationCanBeCopiedAndTheButtonKeepsTheFocus)
                     const int at = int(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + text.find("https://")));
                     gtk_label_select_region(labels[1], at, -1);
                     int start = 0, end = 0;
-                    if (gtk_label_get_selection_bounds(labels[1], &start, &end))
-                        selected = text.substr(text.find("https://"));
+                    if (gtk_label_get_selection_bounds(labels[1], &start, &end)) {
+                        const char* from = g_utf8_offset_to_pointer(text.c_str(), start);
+                        selected.assign(from, g_utf8_offset_to_pointer(text.c_str(), end));
+                    }
                 }
             }
             buttonFocused = gtk_window_get_focus(GTK_WINDOW(dialog)) ==
