@@ -58,6 +58,7 @@
 #include "LHelpLinks.h"
 
 class DJConsole;
+struct DJOutputRoutes;
 class DJLibraryAdder;
 class DJStereoPanDialog;
 class LCutListAudio;
@@ -131,6 +132,14 @@ public:
     static constexpr const char* kNoDeviceTitle = "No Device Connected";
     static constexpr const char* kNoDeviceText = "Vorn was unable to find an audio device. Please make sure that "
                                                  "a device is connected and is currently working.";
+    // What the headphone alert says, and whether it then opens the audio
+    // page: channels shared with the main output, no headphone channels at
+    // all, or no sound card (no page to promise then).
+    struct HeadphoneAdvice {
+        const char* text;
+        bool opensAudioPage;
+    };
+    static HeadphoneAdvice HeadphoneAdviceFor(const DJOutputRoutes& routes, bool soundCard);
     static constexpr const char* kBadNumberText =
         "Please input a nonnegative integer.\nOnly decimal-digital characters (0-9) are accepted.";
     static constexpr const char* kLibraryHintText = "Click here to start adding your music";

@@ -2,6 +2,8 @@
 // close guard, the timers of the MIDI knobs, the no-device alert, the video
 // tab and the MIDI monitor started from the settings.
 #include "AudioDevice.h"
+#include "DJOutputRoutes.h"
+#include "MainCommandIds.h"
 #include "DJVerticalSlider.h"
 #include "LUserSetting.h"
 #include "VEqualizerRack.h"
@@ -167,6 +169,49 @@ TEST(MainDialog, NoDeviceAlertShowsOnceOnlyWhenNothingCanBeHeard)
         main.Quit();
         unsetenv("VORN_NULL_OUTPUT_WAV");
     }
+}
+
+// The headphone alert says what is wrong, and promises the audio page only
+// where there is a sound card to choose channels of.
+TEST(MainDialog, TheHeadphoneAlertSaysWhatIsWrongAndPromisesOnlyAPageThatOpens)
+{
+    struct Case {
+        const char* name;
+        int left, right; // headphone channels (-1: None)
+        bool soundCard;
+        const char* says;
+        bool opens;
+    } cases[] = {
+        { "None chosen", DJOutputRoutes::kNoChannel, DJOutputRoutes::kNoChannel, true, "No output channels are selected", true },
+        { "the main channels", 0, 1, true, "the same output channels", true },
+        { "one main channel", 1, 2, true, "the same output channels", true },
+        { "no sound card", 2, 3, false, "No sound card was found", false },
+        { "no sound card, None chosen", DJOutputRoutes::kNoChannel, DJOutputRoutes::kNoChannel, false,
+          "No sound card was found", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DJOutputRoutes routes;
+        routes.headphoneLeft = c.left;
+        routes.headphoneRight = c.right;
+        const MainDialog::HeadphoneAdvice advice = MainDialog::HeadphoneAdviceFor(routes, c.soundCard);
+        EXPECT_NE(std::string(advice.text).find(c.says), std::string::npos) << advice.text;
+        EXPECT_EQ(advice.opensAudioPage, c.opens);
+        EXPECT_EQ(std::string(advice.text).find("open the options") != std::string::npos, c.opens) << advice.text;
+    }
+
+    // The window, with no sound card, tells so when a deck's headphone
+    // button finds no output (and opens nothing that would never show).
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    const size_t before = main.alertTexts.size();
+    main.EvInterWinMessage(MainCommand::kMessageHeadphonesShared, 0, 0);
+    ASSERT_EQ(main.alertTexts.size(), before + 1);
+    EXPECT_NE(main.alertTexts.back().find("No sound card was found"), std::string::npos) << main.alertTexts.back();
+    main.Quit();
 }
 
 TEST(MainDialog, VideoSettingAddsTheVideoTab)
