@@ -15,6 +15,7 @@
 #include <chrono>
 #include <sodium.h>
 #include <thread>
+#include <vector>
 
 namespace {
 

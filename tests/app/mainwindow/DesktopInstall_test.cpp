@@ -383,7 +383,6 @@ TEST_F(DesktopInstall, TheInstalledProgramIgnoresTheTestSwitches)
     const std::string redirected = Work() + "/redirected";
     ShipSignedComponent(redirected + arch, "redirectdec", secretKey);
     ShipSignedComponent(Prefix("share/vorn") + arch, "prefixdec", secretKey);
-    const std::string opened = Work() + "/opened";
     const std::vector<std::string> switches = {
         "VORN_RESOURCES_DIR=" + redirected, "VORN_UNLOADABLE_LIBRARIES=" VORN_SODIUM_SONAME,
         "VORN_SYSTEM_ROOT=" + Work() + "/no-system", "VORN_DESKTOP_OPENER=/bin/false",
