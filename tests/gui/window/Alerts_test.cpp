@@ -201,7 +201,8 @@ TEST_F(Alerts, ASelectableExplanationCanBeCopiedAndTheButtonKeepsTheFocus)
                     int start = 0, end = 0;
                     if (gtk_label_get_selection_bounds(labels[1], &start, &end)) {
                         const char* from = g_utf8_offset_to_pointer(text.c_str(), start);
-                        selected.assign(from, g_utf8_offset_to_pointer(text.c_str(), end));
+                        const char* to = g_utf8_offset_to_pointer(text.c_str(), end);
+                        selected.assign(from, size_t(to - from));
                     }
                 }
             }
