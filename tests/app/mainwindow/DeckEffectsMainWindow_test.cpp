@@ -156,7 +156,9 @@ TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
         DeckChainAdd(chain, new LSPEcho(30, 250), new LSPEcho(30, 250));
         chain.SetAppliedDeckPosition(0, kDeckB, true);
         chain.SetAppliedDeckPosition(1, kDeckA, true);
+        // Bypassed as the editor bypasses a row: on both decks.
         DeckChainEntry(chain, kDeckA, 1)->effect->SetBypass(true);
+        DeckChainEntry(chain, kDeckB, 1)->effect->SetBypass(true);
         LList<LSoundProcess>& master = main.GetConsole().GetMasterEffects();
         master.Append(new LSPEcho(70, 400));
         auto* bypassed = new LSPLowPass(900);
@@ -167,7 +169,7 @@ TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
         set = ChainsDescribed(main);
         ASSERT_EQ(set, (std::vector<std::string> {
                            "deck: low pass 250 Hz | low pass 250 Hz | applied " + std::to_string(int(kDeckChoiceB)),
-                           "deck: echo 30% 250 ms bypassed | echo 30% 250 ms | applied " +
+                           "deck: echo 30% 250 ms bypassed | echo 30% 250 ms bypassed | applied " +
                                std::to_string(int(kDeckChoiceA)),
                            "master: echo 70% 400 ms", "master: low pass 900 Hz bypassed" }));
         EXPECT_TRUE(RunLoopUntil([&] { return ChainFiles() == built; }, 6000)) << "written soon after the change";

@@ -294,13 +294,13 @@ TEST_F(DesktopInstall, TheToolsExitAsTheirManualPageSays)
     const size_t section = page.find("\nEXIT STATUS\n");
     ASSERT_NE(section, std::string::npos) << page;
     const std::string exitStatus = page.substr(section, page.find("\nSEE ALSO\n") - section);
-    struct Status {
+    struct ExitRow {
         int code;
         const char* meaning;
     };
-    for (const Status& status : {Status {kToolExitSuccess, "Success."},
-                                 Status {kToolExitFailure, "Failure; the reason is on standard error."},
-                                 Status {kToolExitUsage, "Wrong arguments; the usage is on standard error."}})
+    for (const ExitRow& status : {ExitRow {kToolExitSuccess, "Success."},
+                                  ExitRow {kToolExitFailure, "Failure; the reason is on standard error."},
+                                  ExitRow {kToolExitUsage, "Wrong arguments; the usage is on standard error."}})
         EXPECT_NE(exitStatus.find("       " + std::to_string(status.code) + "      " + status.meaning), std::string::npos)
             << status.code << exitStatus;
 
