@@ -171,6 +171,25 @@ TEST(MainDialog, NoDeviceAlertShowsOnceOnlyWhenNothingCanBeHeard)
     }
 }
 
+// Playing to a file instead of the sound card is shown in the window for as
+// long as it runs.
+TEST(MainDialog, PlayingToAFileIsShownInTheWindow)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    const std::string path = std::string(std::getenv("TMPDIR")) + "/shown capture.wav";
+    setenv("VORN_NULL_OUTPUT_WAV", path.c_str(), 1);
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    const std::string expected = "Vorn DJ is playing to the file " + path + ", not to the sound card.";
+    EXPECT_TRUE(RunLoopUntil([&] {
+        return main.GetInfoBar().IsShown() && std::string(main.GetInfoBar().GetMessage()).rfind(expected, 0) == 0;
+    })) << main.GetInfoBar().GetMessage();
+    main.Quit();
+    unsetenv("VORN_NULL_OUTPUT_WAV");
+}
+
 // The headphone alert says what is wrong, and promises the audio page only
 // where there is a sound card to choose channels of.
 TEST(MainDialog, TheHeadphoneAlertSaysWhatIsWrongAndPromisesOnlyAPageThatOpens)
