@@ -4,6 +4,7 @@
 #   PREFIX/share/vorn     the resources (the program finds them from its own
 #                         location, PREFIX/bin/../share/vorn, so the tree can move)
 #   PREFIX/share/applications, icons/hicolor, metainfo, man/man1: the desktop's files
+#   PREFIX/share/doc/vorn/COPYING: the licence statement
 # The folders are fixed, not GNUInstallDirs', since the program looks for
 # them relative to itself (core/LAppFolder.h).
 
@@ -14,6 +15,8 @@ install(TARGETS ${VORN_TOOL_TARGETS} RUNTIME DESTINATION bin)
 install(TARGETS ${VORN_HELPER_TARGETS} RUNTIME DESTINATION libexec/vorn)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/vorn DESTINATION share)
+# The licence statement goes with the programs, where Debian keeps them.
+install(FILES ${CMAKE_SOURCE_DIR}/COPYING DESTINATION share/doc/vorn)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/applications ${CMAKE_SOURCE_DIR}/share/metainfo
                   ${CMAKE_SOURCE_DIR}/share/icons ${CMAKE_SOURCE_DIR}/share/man DESTINATION share)
 # `man vorn-decode` and the like open the tools' shared page.

@@ -1,6 +1,7 @@
 #include "LAppFolder.h"
 
 #include "LFile.h"
+#include "TestSwitch.h"
 
 #include <climits>
 #include <cstdio>
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kResourcesOverrideVariable = "VORN_RESOURCES_DIR";
 constexpr const char* kResourcesUnderPrefix = "share/vorn";
 constexpr const char* kLibraryResourcesSubFolder = "resources";
 
@@ -61,7 +61,7 @@ std::string ResourcesInSourceTree()
 
 std::string ResourcesFolder(bool* bundled)
 {
-    const char* override = getenv(kResourcesOverrideVariable);
+    const char* override = platform::TestSwitch(platform::kResourcesSwitch);
     std::string folder;
     if (override && override[0] == '/' && LFile::IsFolder(override))
         folder = override;

@@ -2,7 +2,8 @@
 // Where the program keeps its resources. Installed, the program is
 // <prefix>/bin/vorndj and its resources are <prefix>/share/vorn; run from the
 // build tree, <build>/share/vorn when staged there, else the source tree's
-// share/vorn. VORN_RESOURCES_DIR overrides both.
+// share/vorn. VORN_RESOURCES_DIR overrides both in test builds (a test
+// switch: TestSwitch.h).
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,9 @@
 #include "LComponent.h"
 
 #include "LAppFolder.h"
+#include "LComponentInstall.h"
 #include "LComponentServer.h"
+#include "TestSwitch.h"
 #include "LZipFile.h"
 
 #include <cstdio>
@@ -114,7 +116,7 @@ const LSystemComponent* LComponentFindSystemComponent(const char* name)
 
 void LComponentGetSystemFilePath(const char* file, char* out)
 {
-    const char* root = getenv("VORN_SYSTEM_ROOT");
+    const char* root = platform::TestSwitch(platform::kSystemRootSwitch);
     snprintf(out, kMaxPathBytes, "%s%s", root && *root == '/' ? root : "", file);
 }
 
@@ -132,13 +134,16 @@ bool LComponentIsValidName(const char* name)
     return true;
 }
 
-bool LComponentGetComponentsFolder(char* out)
+bool LComponentGetComponentsFolder(char* out, bool create)
 {
     char data[kMaxPathBytes];
     LFile::GetUserDataFolder(data);
     char parent[kMaxPathBytes];
     LFile::_MakeFilePath(parent, data, kComponentsParentFolder, "");
     LFile::_MakeFilePath(out, parent, kComponentsFolder, "");
+    // Made only when something is written into it.
+    if (!create)
+        return true;
     LFile::CreateFolderTree(out, kFolderMode);
     return LFile::IsFolder(out);
 }
@@ -193,7 +198,7 @@ int LComponentInstallZipComponentOptionallyDeleteZipFile(const char* name, const
 {
     char folder[kMaxPathBytes];
     char item[kMaxPathBytes];
-    if (!LComponentGetComponentsFolder(folder) || !LComponentGetItemPath(name, item))
+    if (!LComponentGetComponentsFolder(folder, true) || !LComponentGetItemPath(name, item))
         return 2;
     // 1. Unpack (archives that reach outside the folder are refused whole).
     if (!LZipFileExtractAllFiles(zip, folder))
@@ -219,36 +224,34 @@ void LComponentInstallShippedComponentsFromResourcesFolder()
     if (!resources[0] || !LFile::IsFolder(source))
         return;
 
-    // 2. Each entry not installed yet.
+    // 2. Each archive whose component is not installed yet. The resources
+    // folder is no safer a source than the component server: only an
+    // archive signed with the maker's key for its name and version (the
+    // version file beside it, as on the server) is unpacked; anything else
+    // there (folders, bare programs, unsigned archives) is ignored.
     // The iterator stands on the first entry once made.
     for (LFile::FolderIterator entries(source); entries.Name()[0]; entries.Next()) {
         char entry[kMaxPathBytes];
         entries.GetPath(entry);
+        if (entries.IsFolder() || !HasExtensionZip(entry))
+            continue;
         char name[kMaxPathBytes];
         LFile::_GetFileNameFromPath(name, entries.Name());
         char path[kMaxPathBytes];
-        if (LComponentFindSystemComponent(name) || LComponentIsComponentInstalled(name, path) ||
-            !LComponentGetItemPath(name, path))
+        if (LComponentFindSystemComponent(name) || !LComponentIsValidName(name) ||
+            LComponentIsComponentInstalled(name, path))
             continue;
-        // 3. A folder file by file, an archive unpacked (kept in place), any
-        // other file copied.
-        if (entries.IsFolder()) {
-            if (LFolderIsEmpty(entry))
-                continue;
-            LFile::CopyFolderFiles(entry, path);
-            SetComponentModes(path);
-        } else if (HasExtensionZip(entry)) {
-            LComponentInstallZipComponentOptionallyDeleteZipFile(name, entry, false);
-        } else if (LFile::CopyFile(entry, path)) {
-            SetComponentModes(path);
-        }
+        // 3. Checked like a download, then unpacked (the archive stays).
+        char versionFile[kMaxPathBytes];
+        snprintf(versionFile, sizeof versionFile, "%s/%s%s", source, name, kComponentVersionFileSuffix);
+        LComponentInstallSignedArchive(name, entry, versionFile);
     }
 }
 
 void LComponentSetPermissionsForAllComponents()
 {
     char folder[kMaxPathBytes];
-    if (!LComponentGetComponentsFolder(folder))
+    if (!LComponentGetComponentsFolder(folder) || !LFile::IsFolder(folder))
         return;
     SetComponentModes(folder);
     if (LComponentGetCountOfFilesWithNoExecutePermission(folder) > 0)

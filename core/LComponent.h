@@ -27,15 +27,17 @@ const LSystemComponent* LComponentFindSystemComponent(const char* name);
 // All of them (count set), for the list of what runs with the program.
 const LSystemComponent* LComponentSystemComponents(size_t& count);
 // A file of a system component under the system root ("" normally; the
-// environment variable VORN_SYSTEM_ROOT moves it for tests).
+// test switch VORN_SYSTEM_ROOT moves it: TestSwitch.h).
 void LComponentGetSystemFilePath(const char* file, char* out);
 
 // Component names are short words: letters, digits, '_', '-' and '.', not
 // starting with '.'; anything else could leave the Components folder.
 bool LComponentIsValidName(const char* name);
 
-// The Components folder into out; false when it cannot be made.
-bool LComponentGetComponentsFolder(char* out);
+// The Components folder into out. It is made (and false returned when it
+// cannot be) only when create is set, by what writes into it: a user who
+// never installs a component never gets the folder.
+bool LComponentGetComponentsFolder(char* out, bool create = false);
 // Components/item, where item is the name except for the few components
 // whose unpacked file has another name.
 bool LComponentGetItemPath(const char* name, char* out);
@@ -55,7 +57,9 @@ void LComponentGetComponentFileName(const char* name, char* localBase, char* arc
 int LComponentInstallZipComponentOptionallyDeleteZipFile(const char* name, const char* zip, bool deleteZip);
 
 // At start-up: installs the components shipped in the resources folder
-// ("components/ARCH"), then sets the modes of everything installed.
+// ("components/ARCH": NAME.zip with its signature NAME.zip.sig and its
+// version file NAME_linux.txt, as the component server holds them); only
+// archives whose signature checks out are unpacked.
 void LComponentInstallShippedComponentsFromResourcesFolder();
 void LComponentSetPermissionsForAllComponents();
 

@@ -73,7 +73,9 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
     char item[kMaxPathBytes], archiveName[kMaxPathBytes], localZip[kMaxPathBytes];
     LComponentGetComponentFileName(name, item, archiveName, localZip);
     char url[kHTTPURLBytes];
-    if (!item[0] || !LComponentGetArchiveURL(server, archiveName, url, sizeof url))
+    char folder[kMaxPathBytes];
+    if (!item[0] || !LComponentGetArchiveURL(server, archiveName, url, sizeof url) ||
+        !LComponentGetComponentsFolder(folder, true))
         return attempt;
 
     // 2. The archive, redirections not followed.
@@ -106,6 +108,14 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
     attempt.itemTouched = true;
     attempt.result = LComponentInstallZipComponentOptionallyDeleteZipFile(name, localZip, true);
     return attempt;
+}
+
+// The version a version file's body gives ("version="), 0 when none.
+double VersionInBody(const char* body)
+{
+    static constexpr char kKey[] = "version=";
+    const char* found = strstr(body, kKey);
+    return found ? ParseVersion(found + sizeof kKey - 1) : 0;
 }
 
 // Steps 3 to 5 of an install: primary, then secondary server; an error and
@@ -203,11 +213,9 @@ int Process(LProcessInterface& job, LProcessCheckForComponentUpdate& data)
         return result;
     // The body only: a header (a proxy's, a server's) is no version.
     const char* body = reply + bodyOffset;
-    static constexpr char kKey[] = "version=";
-    const char* found = strstr(body, kKey);
-    if (!found)
+    if (!strstr(body, "version="))
         return kProcessFailed;
-    data.version = ParseVersion(found + sizeof kKey - 1);
+    data.version = VersionInBody(body);
     static constexpr char kSizeKey[] = "size=";
     if (const char* size = strstr(body, kSizeKey)) {
         const char* digits = size + sizeof kSizeKey - 1;
@@ -313,4 +321,28 @@ void LComponentSetVersionNumberInSettingsFromWebsiteHack(const char* name)
     char text[32];
     FormatVersion(data.version, text, sizeof text);
     LSharedSettingSetString(kComponentVersionsSection, name, text);
+}
+
+bool LComponentInstallSignedArchive(const char* name, const char* zip, const char* versionFile)
+{
+    char body[kVersionReplyBytes] = {};
+    FILE* file = fopen(versionFile, "rb");
+    if (file == nullptr)
+        return false;
+    const size_t read = fread(body, 1, sizeof body - 1, file);
+    fclose(file);
+    body[read] = 0;
+    const double offered = VersionInBody(body);
+    if (!(offered > 0))
+        return false;
+    char version[32];
+    FormatVersion(offered, version, sizeof version);
+    char signature[kMaxPathBytes + 8];
+    snprintf(signature, sizeof signature, "%s%s", zip, kComponentSignatureSuffix);
+    if (!LComponentVerifyArchiveSignature(zip, signature, name, version))
+        return false;
+    if (LComponentInstallZipComponentOptionallyDeleteZipFile(name, zip, false) != 0)
+        return false;
+    LSharedSettingSetString(kComponentVersionsSection, name, version);
+    return true;
 }

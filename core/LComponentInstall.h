@@ -51,6 +51,14 @@ bool LComponentGetPathDownload(const char* name, char* path, void* window);
 using LComponentInstallRunner = int (*)(const char* title, void* window, LProcessDownloadAndInstallComponent& data);
 void LComponentSetInstallRunner(LComponentInstallRunner runner);
 
+// The version file beside a shipped archive, after the component's name.
+constexpr const char* kComponentVersionFileSuffix = "_linux.txt";
+// Installs the archive at zip (kept in place) when its signature (zip +
+// ".sig") checks out for name and the version that versionFile gives
+// ("version="), and records that version. False, with nothing unpacked,
+// otherwise.
+bool LComponentInstallSignedArchive(const char* name, const char* zip, const char* versionFile);
+
 // True only when the component was installed or replaced now.
 bool LComponentCheckForUpdateNamed(LProcessInterface& job, const char* name, const char* ignored, bool ignored2);
 // Stores the server's version as the installed one (when it can be read).

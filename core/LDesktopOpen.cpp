@@ -4,6 +4,7 @@
 #include "LFileURL.h"
 #include "LChildProcess.h"
 #include "LFile.h"
+#include "TestSwitch.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr const char* kDefaultOpener = "/usr/bin/xdg-open";
-constexpr const char* kOpenerVariable = "VORN_DESKTOP_OPENER";
 constexpr const char* kSchemeSeparator = "://";
 constexpr const char* kDefaultSchemeFormat = "http://%s";
 constexpr size_t kAddressBytes = 2085;
@@ -32,7 +32,7 @@ constexpr SoundPanel kSoundPanels[] = {
 
 const char* Opener()
 {
-    const char* opener = getenv(kOpenerVariable);
+    const char* opener = platform::TestSwitch(platform::kDesktopOpenerSwitch);
     return opener && opener[0] == '/' ? opener : kDefaultOpener;
 }
 

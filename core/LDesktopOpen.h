@@ -3,7 +3,8 @@
 // programs (xdg-open), files are shown in the file manager, and the sound
 // settings open in the desktop's mixer. The opener runs with the address or
 // path as its one argument; nothing waits for it. VORN_DESKTOP_OPENER names
-// another opener (tests point it at a stand-in).
+// another opener in test builds (TestSwitch.h; tests point it at a
+// stand-in).
 
 // An address without "://" is opened as "http://" + address.
 void LOpenWebPage(const char* address);

@@ -31,14 +31,18 @@ constexpr int kTabLeft = 10;
 constexpr int kCloseWidthPixels = 100;
 constexpr int kCloseHeightPixels = 34;
 
+// The program's own licence, as COPYING states it.
 constexpr const char* kLicenseAgreement =
-    "Vorn DJ - End-User License Agreement\r\n\r\n"
-    "This program is provided \"as is\", without warranty of any kind, express or implied, "
-    "including but not limited to the warranties of merchantability, fitness for a particular "
-    "purpose and noninfringement. In no event shall the authors or distributors be liable for "
-    "any claim, damages or other liability arising from the use of the program.\r\n\r\n"
-    "You may install and use the program on any number of computers. The components listed "
-    "below are distributed under their own licences, whose terms follow.";
+    "Vorn DJ - GNU General Public License, version 3 or later (GPL-3.0-or-later)\r\n\r\n"
+    "Vorn DJ is free software: you can redistribute it and/or modify it under the terms of the "
+    "GNU General Public License as published by the Free Software Foundation, either version 3 "
+    "of the License, or (at your option) any later version.\r\n\r\n"
+    "Vorn DJ is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without "
+    "even the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. See the "
+    "GNU General Public License for more details.\r\n\r\n"
+    "The licence's full text is in /usr/share/common-licenses/GPL-3 on Debian systems, and at "
+    "https://www.gnu.org/licenses/gpl-3.0.html.\r\n\r\n"
+    "The components listed below are distributed under their own licences, whose terms follow.";
 
 } // namespace
 

@@ -66,7 +66,7 @@ void OpenInBrowser(const char* address)
     std::string text(strlen(kNoOpenerFormat) + strlen(LDesktopOpenerPath()) + strlen(address), '\0');
     snprintf(text.data(), text.size(), kNoOpenerFormat, LDesktopOpenerPath(), address);
     if (LGuiIsInitialised())
-        PopupBoxError(nullptr, text.c_str());
+        PopupBoxError(nullptr, text.c_str(), true); // the address must be copied by hand
     else
         fprintf(stderr, "%s\n", text.c_str());
 }

@@ -6,6 +6,7 @@
 #include "LAppIcon.h"
 #include "LAppFolder.h"
 #include "LGuiArtwork.h"
+#include "ToolExit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,24 +44,26 @@ bool WriteDesktopIcons(const std::string& folder)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: vorn-artwork FOLDER\n       vorn-artwork --desktop-icons FOLDER\n";
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
     const bool desktop = argc == 3 && std::strcmp(argv[1], "--desktop-icons") == 0;
     if (argc != 2 && !desktop) {
-        std::fprintf(stderr, "usage: vorn-artwork FOLDER\n       vorn-artwork --desktop-icons FOLDER\n");
-        return 2;
+        return ToolWrongArguments(kUsage);
     }
     const std::string folder = argv[argc - 1];
     if (desktop) {
         if (!WriteDesktopIcons(folder)) {
             std::fprintf(stderr, "vorn-artwork: could not write every icon into %s\n", folder.c_str());
-            return 1;
+            return kToolExitFailure;
         }
-        return 0;
+        return kToolExitSuccess;
     }
     for (const char* sub : {"", "/icns", "/png", "/bmp", "/cur"})
         mkdir((folder + sub).c_str(), 0755);
     if (!LGuiArtwork::Write(folder)) {
         std::fprintf(stderr, "vorn-artwork: could not write every file into %s\n", folder.c_str());
-        return 1;
+        return kToolExitFailure;
     }
-    return 0;
+    return kToolExitSuccess;
 }

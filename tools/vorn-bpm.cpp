@@ -3,21 +3,26 @@
 // in samples at RATE; a BPM of 1.000000 means none was found). Backslashes,
 // newlines, carriage returns and tabs in a path are written as \\, \n, \r and
 // \t, so every file keeps one line. Exits 1 when any file could not be
-// analysed.
+// analysed, 2 for wrong arguments (ToolExit.h).
 
 #include "LBeatDetection.h"
 #include "LProcessInterfaceVoid.h"
 #include "RegularFile.h"
+#include "ToolExit.h"
 
 #include <cstdio>
 #include <string>
 
+namespace {
+constexpr const char* kUsage = "usage: vorn-bpm FILE...\n";
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: vorn-bpm FILE...\n");
-        return 1;
-    }
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
+    if (argc < 2)
+        return ToolWrongArguments(kUsage);
     int failures = 0;
     for (int i = 1; i < argc; ++i) {
         LProcessBPMDetectionData record;
@@ -34,5 +39,5 @@ int main(int argc, char** argv)
         }
         std::fputs(FormatBPMLine(record.bpm, record.offset, record.sampleRate, argv[i]).c_str(), stdout);
     }
-    return failures ? 1 : 0;
+    return failures ? kToolExitFailure : kToolExitSuccess;
 }

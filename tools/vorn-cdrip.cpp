@@ -11,6 +11,7 @@
 #include "LAudioCutTank.h"
 #include "LCDRip.h"
 #include "LProcessInterfaceStandardError.h"
+#include "ToolExit.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +25,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: vorn-cdrip CUE OUTDIR\n");
-        return 1;
-    }
+    constexpr const char* kUsage = "usage: vorn-cdrip CUE OUTDIR\n";
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
+    if (argc != 3)
+        return ToolWrongArguments(kUsage);
     CDDriveEntry image;
     image.device = argv[1];
     image.name = argv[1];
@@ -37,7 +39,7 @@ int main(int argc, char** argv)
     std::string data, why;
     if (!CDImageDataFile(image, data, why)) {
         std::fprintf(stderr, "vorn-cdrip: cannot read the image \"%s\": %s\n", argv[1], why.c_str());
-        return 1;
+        return kToolExitFailure;
     }
     if (CDIsCueSheet(argv[1]) && !CDImageIsBesideSheet(argv[1], data)) {
         char resolved[PATH_MAX];
@@ -47,18 +49,18 @@ int main(int argc, char** argv)
     const std::string folder = argv[2];
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
         std::fprintf(stderr, "vorn-cdrip: cannot create \"%s\": %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
+        return kToolExitFailure;
     }
     // The ripped audio waits in a folder of its own until it is written out.
     std::string tank = folder + "/.vorn-cdrip-XXXXXX";
     if (!mkdtemp(tank.data())) {
         std::fprintf(stderr, "vorn-cdrip: cannot write into \"%s\": %s\n", folder.c_str(), std::strerror(errno));
-        return 1;
+        return kToolExitFailure;
     }
     gLAudioCutTank.SetWorkingFolder(tank.c_str());
     LProcessInterfaceStandardError job("vorn-cdrip: ");
     const LProcessResult result = LCDRipAllTracks(job, image, folder.c_str());
     gLAudioCutTank.DeleteUnreferencedFiles();
     rmdir(tank.c_str());
-    return result == kProcessDone ? 0 : 1;
+    return result == kProcessDone ? kToolExitSuccess : kToolExitFailure;
 }

@@ -9,6 +9,7 @@
 #include "LWaveFile.h"
 #include "ProcessGenSourceGetError.h"
 #include "ProcessGenSourceOpenSource.h"
+#include "ToolExit.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -38,10 +39,12 @@ std::string TemporaryPathFor(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: vorn-decode IN OUT.wav [--float]\n";
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
     const bool asFloat = argc == 4 && std::strcmp(argv[3], "--float") == 0;
     if (argc != 3 && !asFloat) {
-        std::fprintf(stderr, "usage: vorn-decode IN OUT.wav [--float]\n");
-        return 1;
+        return ToolWrongArguments(kUsage);
     }
     LMediaInputInstall();
     const char* in = argv[1];
@@ -50,7 +53,7 @@ int main(int argc, char** argv)
     LGenSourceOpenInterfaceProcess openInterface(job);
     LSoundSource source;
     if (ProcessGenSourceOpenSource(source, in, openInterface, false, "") != kProcessDone)
-        return 1;
+        return kToolExitFailure;
     LWaveFileFormat format;
     format.formatTag = asFloat ? kFloatTag : 1;
     format.channels = source.GetChannels();
@@ -65,7 +68,7 @@ int main(int argc, char** argv)
         sink.Close();
         ::unlink(temporary.c_str());
         std::fprintf(stderr, "Cannot write the file \"%s\".\n", out);
-        return 1;
+        return kToolExitFailure;
     }
     std::vector<int> buffer(size_t(kBlockFrames) * source.GetChannels());
     long long framesWritten = 0;
@@ -79,7 +82,7 @@ int main(int argc, char** argv)
             sink.Close();
             ::unlink(temporary.c_str());
             std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
-            return 1;
+            return kToolExitFailure;
         }
         framesWritten += frames;
     }
@@ -89,14 +92,14 @@ int main(int argc, char** argv)
         sink.Close();
         ::unlink(temporary.c_str());
         std::fprintf(stderr, "%s\n", LGenSourceNoAudioText(in).c_str());
-        return 1;
+        return kToolExitFailure;
     }
     const bool written = !sink.Error();
     sink.Close(); // completes the header
     if (!written || !LAtomicFileWriter::SyncAndRename(temporary.c_str(), out)) {
         ::unlink(temporary.c_str());
         std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
-        return 1;
+        return kToolExitFailure;
     }
-    return 0;
+    return kToolExitSuccess;
 }

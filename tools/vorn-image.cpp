@@ -7,6 +7,7 @@
 #include "LImageCodec.h"
 #include "LProcessImageLoad.h"
 #include "LProcessImageSave.h"
+#include "ToolExit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,7 +71,7 @@ public:
 int Fail(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
-    return 1;
+    return kToolExitFailure;
 }
 
 std::string SystemError(const char* what, const std::string& path)
@@ -150,8 +151,11 @@ bool WriteWholeFile(const std::string& path, const unsigned char* data, size_t s
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: vorn-image IN OUT (formats chosen by extension)\n";
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
     if (argc != 3)
-        return Fail("usage: vorn-image IN OUT (formats chosen by extension)");
+        return ToolWrongArguments(kUsage);
     const std::string inPath = argv[1];
     const std::string outPath = argv[2];
     const FileType* inType = TypeOfPath(inPath);
@@ -192,5 +196,5 @@ int main(int argc, char** argv)
 
     if (!WriteWholeFile(outPath, file.GetData(), file.GetLength(), error))
         return Fail(error);
-    return 0;
+    return kToolExitSuccess;
 }

@@ -12,6 +12,7 @@
 #include "LPlayList.h"
 #include "LProcessInterfaceVoid.h"
 #include "VITunesLibrary.h"
+#include "ToolExit.h"
 
 #include <climits>
 #include <cstdio>
@@ -64,6 +65,9 @@ bool LoadITunes(LProcessInterface& job, const std::string& text, const char* pat
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: vorn-playlist [--playlist NAME] IN OUT\n";
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
     const char* playlistName = nullptr;
     if (argc == 5 && std::string(argv[1]) == "--playlist") {
         playlistName = argv[2];
@@ -71,8 +75,7 @@ int main(int argc, char** argv)
         argc -= 2;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vorn-playlist [--playlist NAME] IN OUT\n");
-        return 1;
+        return ToolWrongArguments(kUsage);
     }
     const std::string in = AbsolutePath(argv[1]);
     LProcessInterfaceVoid job;
@@ -81,14 +84,14 @@ int main(int argc, char** argv)
     if (!LPlayList::IsPlayListFile(argv[2])) {
         std::fprintf(stderr, "vorn-playlist: cannot write \"%s\": the name must end in .m3u, .m3u8, .pls, .wpl or .xml\n",
                      argv[2]);
-        return 1;
+        return kToolExitFailure;
     }
     std::string text;
     // An unreadable file is reported by the playlist readers below.
     const bool itunes = LPlayList::ReadFileText(in.c_str(), text, error) && VITunesLibrary::LooksLikeLibrary(text);
     if (itunes ? !LoadITunes(job, text, in.c_str(), playlistName, list, error) : !list.Load(job, in.c_str(), error)) {
         std::fprintf(stderr, "vorn-playlist: %s\n", error.c_str());
-        return 1;
+        return kToolExitFailure;
     }
     if (list.SkippedLines() > 0)
         std::fprintf(stderr, "vorn-playlist: %zu line(s) that name no path left out\n", list.SkippedLines());
@@ -96,12 +99,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorn-playlist: web entry left out (not downloaded): %s\n", address.c_str());
     if (list.IsEmpty()) {
         std::fprintf(stderr, "vorn-playlist: no tracks were found in \"%s\"\n", argv[1]);
-        return 1;
+        return kToolExitFailure;
     }
     // An extended list stays extended, with each entry's title and length.
     if (!list.Save(job, argv[2], list.WasReadExtended(), error)) {
         std::fprintf(stderr, "vorn-playlist: %s\n", error.c_str());
-        return 1;
+        return kToolExitFailure;
     }
-    return 0;
+    return kToolExitSuccess;
 }

@@ -9,6 +9,7 @@
 #include "LSPPitchSpeed.h"
 #include "LWaveFile.h"
 #include "ProcessGenSourceOpenSource.h"
+#include "ToolExit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,10 +36,12 @@ bool ParseRatio(const char* text, double& ratio)
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: vorn-stretch IN.wav OUT.wav RATIO [--lock]\n";
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
     const bool lock = argc == 5 && std::strcmp(argv[4], "--lock") == 0;
     if (argc != 4 && !lock) {
-        std::fprintf(stderr, "usage: vorn-stretch IN.wav OUT.wav RATIO [--lock]\n");
-        return 1;
+        return ToolWrongArguments(kUsage);
     }
     const char* in = argv[1];
     const char* out = argv[2];
@@ -46,13 +49,13 @@ int main(int argc, char** argv)
     if (!ParseRatio(argv[3], ratio)) {
         std::fprintf(stderr, "The ratio \"%s\" is not a number from %g to %g.\n", argv[3], kLowestRatio,
                      kHighestRatio);
-        return 1;
+        return kToolExitFailure;
     }
     LProcessInterfaceStandardError job;
     LGenSourceOpenInterfaceProcess openInterface(job);
     LSoundSource source;
     if (ProcessGenSourceOpenSource(source, in, openInterface, false, "") != kProcessDone)
-        return 1;
+        return kToolExitFailure;
     LSoundSource stage;
     if (lock) {
         stage = LSPPhaseVoc(ratio, true).OpenSource(source);
@@ -64,7 +67,7 @@ int main(int argc, char** argv)
     LSoundSource chain = limit.OpenSource(stage);
     if (chain.Error()) {
         std::fprintf(stderr, "Not enough memory to change the tempo of \"%s\".\n", in);
-        return 1;
+        return kToolExitFailure;
     }
     LWaveFileFormat format;
     format.formatTag = 1;
@@ -74,7 +77,7 @@ int main(int argc, char** argv)
     LSoundSink sink = LWaveFile::OpenSink(out, format);
     if (sink.Error()) {
         std::fprintf(stderr, "Cannot write the file \"%s\".\n", out);
-        return 1;
+        return kToolExitFailure;
     }
     const int total = stage.GetEndSample();
     std::vector<int> buffer(size_t(kBlockFrames) * chain.GetChannels());
@@ -83,9 +86,9 @@ int main(int argc, char** argv)
         chain.Read(buffer.data(), frames);
         if (sink.Write(buffer.data(), frames) != frames) {
             std::fprintf(stderr, "Cannot write the file \"%s\". The disk may be full.\n", out);
-            return 1;
+            return kToolExitFailure;
         }
         done += frames;
     }
-    return 0;
+    return kToolExitSuccess;
 }

@@ -14,6 +14,7 @@
 #include "LVideoFileRepair.h"
 #include "LVideoFileSinks.h"
 #include "LVideoOutputSettings.h"
+#include "ToolExit.h"
 
 #include <csignal>
 #include <cstdio>
@@ -94,7 +95,7 @@ int Fail(ToolJob& job, const char* text)
 {
     if (!job.said)
         job.SetError(text);
-    return 1;
+    return kToolExitFailure;
 }
 
 // Opens IN and converts it into OUT; the exit status.
@@ -105,23 +106,24 @@ int Convert(ToolJob& job, const char* in, const char* out, const LVideoOutputSet
     uint64_t layoutMask = 0;
     LVideoFile::OpenFFMPEGSource(job, in, video, sound, layoutMask);
     if (gStopSignal != 0)
-        return 1;
+        return kToolExitFailure;
     if (video.Error())
         return Fail(job, (std::string("\"") + in + "\" has no picture that can be converted.").c_str());
     const LSpeakerLayout layout = layoutMask ? LSpeakerLayoutFromFFmpeg(layoutMask) : -1;
     if (LVideoFileConvertInto(job, video, sound, layout, out, settings, false) != kProcessDone)
-        return gStopSignal != 0 ? 1 : Fail(job, (std::string("\"") + out + "\" could not be written.").c_str());
-    return 0;
+        return gStopSignal != 0 ? kToolExitFailure : Fail(job, (std::string("\"") + out + "\" could not be written.").c_str());
+    return kToolExitSuccess;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: vorn-video IN OUT\n");
-        return 1;
-    }
+    constexpr const char* kUsage = "usage: vorn-video IN OUT\n";
+    if (ToolAnswersHelp(argc, argv, kUsage))
+        return kToolExitSuccess;
+    if (argc != 3)
+        return ToolWrongArguments(kUsage);
     const char* in = argv[1];
     const char* out = argv[2];
     ToolJob job;
@@ -130,7 +132,7 @@ int main(int argc, char** argv)
     LVideoOutputSettings settings {};
     if (!SettingsFor(extension, settings)) {
         std::fprintf(stderr, "vorn-video: no output format for the extension \"%s\"\n", extension);
-        return 1;
+        return kToolExitFailure;
     }
     LVideoOutputInstall();
     CatchStopSignals();

@@ -58,7 +58,7 @@ public:
 
     CDDBConversation(LProcessInterface& j, const LCDDBServer& s, bool http)
         : job(j), server(s), useHTTP(http), limits(LCDDBGetLimits()),
-          deadline(Clock::now() + std::chrono::milliseconds(limits.deadlineMs))
+          deadline(limits.now() + std::chrono::milliseconds(limits.deadlineMs))
     {
     }
     ~CDDBConversation() { Close(); }
@@ -172,7 +172,7 @@ private:
     // limitMs cut to what is left of the lookup; 0 when nothing is.
     unsigned Left(unsigned limitMs) const
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - limits.now()).count();
         if (left <= 0 || !failure.empty())
             return 0;
         return unsigned(std::min<long long>(left, limitMs));

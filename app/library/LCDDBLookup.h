@@ -6,6 +6,7 @@
 
 #include "LCDDBInfo.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -20,6 +21,8 @@ struct LCDDBServer {
 // Past any of them the lookup fails with the reason as the job's error.
 struct LCDDBLimits {
     unsigned deadlineMs = 30000;
+    // The clock the deadline is measured on (tests run one faster).
+    std::chrono::steady_clock::time_point (*now)() = &std::chrono::steady_clock::now;
     size_t maxReplyBytes = 256 * 1024;
     size_t maxReplyLines = 4096;
 };

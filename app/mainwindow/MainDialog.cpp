@@ -124,8 +124,6 @@ void MainDialog::DestroyDialog()
     // Nothing may write into the decks or the files any more.
     if (pConverters != nullptr)
         pConverters->StopConverting();
-    if (m_midiMonitor)
-        m_midiMonitor->StopMidiMonitor();
     m_console->SetNotify(nullptr);
     m_console->Shutdown();
     // The last state is written here, after any write still running.

@@ -58,6 +58,7 @@
 #include "LHelpLinks.h"
 
 class DJConsole;
+struct DJOutputRoutes;
 class DJLibraryAdder;
 class DJStereoPanDialog;
 class LCutListAudio;
@@ -131,6 +132,14 @@ public:
     static constexpr const char* kNoDeviceTitle = "No Device Connected";
     static constexpr const char* kNoDeviceText = "Vorn was unable to find an audio device. Please make sure that "
                                                  "a device is connected and is currently working.";
+    // What the headphone alert says, and whether it then opens the audio
+    // page: channels shared with the main output, no headphone channels at
+    // all, or no sound card (no page to promise then).
+    struct HeadphoneAdvice {
+        const char* text;
+        bool opensAudioPage;
+    };
+    static HeadphoneAdvice HeadphoneAdviceFor(const DJOutputRoutes& routes, bool soundCard);
     static constexpr const char* kBadNumberText =
         "Please input a nonnegative integer.\nOnly decimal-digital characters (0-9) are accepted.";
     static constexpr const char* kLibraryHintText = "Click here to start adding your music";
@@ -143,7 +152,6 @@ public:
 
     // Objects built beside the window; set before Run (not owned, may be null).
     void SetLibraryStore(MainLibraryStore* store) { pLibraryStore = store; }
-    void SetMidiMonitorFactory(MainMidiMonitorFactory* factory) { pMidiFactory = factory; }
     void SetFileConverters(MainFileConverters* converters) { pConverters = converters; }
     // The docked panel of a tab (library 0, deck effects 2, video 4) until
     // then a placeholder; set before Run (not owned).
@@ -210,7 +218,6 @@ public:
     InfoBarQueue& GetInfoBarQueue() { return m_infoRows; }
     MainTutorial& GetTutorial() { return m_tutorial; }
     MainMidiPending& GetMidiPending() { return m_midiPending; }
-    MainMidiMonitor* GetMidiMonitor() { return m_midiMonitor.get(); }
     const MainTabs& GetTabState() const { return m_tabs; }
     bool IsVideoEnabled() const;
     void SetVideoEnabled(bool on);
@@ -366,8 +373,8 @@ public:
     void DefineKeyCommands() const;
     void InitKeysAndMidi();
     // (Re)starts MIDI input on the controller "MidiControl" names; nothing
-    // when it is empty or "None". The start-up's monitor factory calls this,
-    // and the preferences after the MIDI page was confirmed.
+    // when it is empty or "None". InitKeysAndMidi calls this, and the
+    // preferences after the MIDI page was confirmed.
     void StartMidiMonitor();
     void StopMidiMonitor();
     VMidiMonitor* GetMidiInputMonitor() const;
@@ -817,9 +824,7 @@ private:
     void PlaceTabPanel(int tag, const MainRect& place);
     std::unique_ptr<MainVideo> m_video;
     MainLibraryStore* pLibraryStore = nullptr;
-    MainMidiMonitorFactory* pMidiFactory = nullptr;
     MainFileConverters* pConverters = nullptr;
-    std::unique_ptr<MainMidiMonitor> m_midiMonitor;
     MainMidiPending m_midiPending;
     MainTabs m_tabs;
     bool bLibraryWasFloating = false;

@@ -397,6 +397,22 @@ void MainDialog::CmValidatePlaylist()
 {
     CheckPlaylistFilesValid(m_audioLibrary);
     RefreshAudioLibrary();
+    // Said either way: a check that finds everything must not look like one
+    // that did nothing.
+    int tracks = 0, missing = 0;
+    for (const LPlayItem* item = m_audioLibrary.GetFirst(); item; item = item->next) {
+        ++tracks;
+        if (std::strcmp(item->Attributes().GetParm("filepathvalid", "1"), "0") == 0)
+            ++missing;
+    }
+    char text[LInfoBarBase::kTextBytes];
+    if (missing == 0)
+        std::snprintf(text, sizeof text, "All %d track%s in the audio library %s found.", tracks,
+                      tracks == 1 ? "" : "s", tracks == 1 ? "was" : "were");
+    else
+        std::snprintf(text, sizeof text, "%d of %d tracks in the audio library %s not found; %s marked in the list.",
+                      missing, tracks, missing == 1 ? "was" : "were", missing == 1 ? "it is" : "they are");
+    GetInfoBar().Show(text, nullptr, 0, nullptr, 0, -1);
 }
 
 LPlayItem* MainDialog::LibraryItemOfRow(VAudioLibraryGui& gui, int row)

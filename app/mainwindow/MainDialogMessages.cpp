@@ -21,6 +21,12 @@ constexpr const char* kSameOutputCaption = "Please adjust your audio settings";
 constexpr const char* kSameOutputText =
     "You currently have the same output channels selected for your headphone output and main output. Vorn will "
     "now open the options dialog so you can change these settings.";
+constexpr const char* kNoHeadphoneChannelsText =
+    "No output channels are selected for your headphone output. Vorn will now open the options dialog so you can "
+    "choose them.";
+constexpr const char* kNoSoundCardText =
+    "No sound card was found, so there is no output for your headphones. Connect a sound card, then choose its "
+    "headphone channels on the Audio page of the preferences.";
 
 bool IsDeck(long a)
 {
@@ -48,6 +54,16 @@ bool CarriesAddress(int id)
 }
 
 } // namespace
+
+MainDialog::HeadphoneAdvice MainDialog::HeadphoneAdviceFor(const DJOutputRoutes& routes, bool soundCard)
+{
+    if (!soundCard)
+        return {kNoSoundCardText, false};
+    if (routes.MixHeadphoneLeft() == DJOutputRoutes::kNoChannel &&
+        routes.MixHeadphoneRight() == DJOutputRoutes::kNoChannel)
+        return {kNoHeadphoneChannelsText, true};
+    return {kSameOutputText, true};
+}
 
 const std::vector<int>& MainDialog::InterWinMessageIds()
 {
@@ -130,9 +146,13 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageCuePause: h.CmDeckCuePause(deck, b); break;
     case kMessageHeadphonesShared: {
-        LAlert alert(this, kSameOutputText, kSameOutputCaption);
-        alert._Run();
-        h.CmSettingsAtPage(1);
+        const bool soundCard = CountUsableOutputDevices() > 0;
+        const HeadphoneAdvice advice =
+            m_console ? HeadphoneAdviceFor(m_console->GetOutputRoutes(), soundCard) : HeadphoneAdvice {kNoSoundCardText, false};
+        LAlert alert(this, advice.text, kSameOutputCaption);
+        RunAlert(alert);
+        if (advice.opensAudioPage)
+            h.CmSettingsAtPage(1);
         break;
     }
     case kMessageTrackComment: h.CmSetTrackComment(a, text); break;

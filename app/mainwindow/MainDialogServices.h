@@ -1,6 +1,6 @@
 #pragma once
 // What the main window's start-up and tear-down use of parts built beside
-// it: the four library files, the MIDI monitor and the file converters. The
+// it: the four library files and the file converters. The
 // program plugs the real ones in before Run; tests plug fakes. Without one
 // the window does without (nothing loaded, nothing saved, no monitor).
 
@@ -22,19 +22,6 @@ public:
     // A deck effect chain file (".ecf") the program was started with;
     // false leaves the chain as it was.
     virtual bool LoadEffectChainFile(const char* /*path*/, LProcessInterface* /*job*/) { return false; }
-};
-
-class MainMidiMonitor {
-public:
-    virtual ~MainMidiMonitor() = default;
-    virtual bool StartMidiMonitor() = 0;
-    virtual void StopMidiMonitor() = 0;
-};
-
-class MainMidiMonitorFactory {
-public:
-    virtual ~MainMidiMonitorFactory() = default;
-    virtual std::unique_ptr<MainMidiMonitor> Create(LWindow& window) = 0;
 };
 
 class MainFileConverters {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "TabPanelPlaceholder.h"
@@ -23,6 +24,7 @@
 #include "LWindowFirstFrame.h"
 
 #include "AudioDevice.h"
+#include "NullOutputCapture.h"
 
 namespace {
 
@@ -79,6 +81,19 @@ void ReportLibraryRead(size_t tracks)
     }
 }
 
+// Whoever starts the program with its output going to a file sees so in the
+// window for as long as it runs, and learns that a file there is replaced.
+void ShowCaptureNotice(LInfoBarBase& infoBar)
+{
+    const char* path = platform::NullOutputCapture::Path();
+    if (path == nullptr)
+        return;
+    std::string text = std::string("Vorn DJ is playing to the file ") + path + ", not to the sound card.";
+    if (platform::NullOutputCapture::ReplacesExistingFile())
+        text += " The file that was there is replaced when Vorn DJ quits.";
+    infoBar.Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+}
+
 } // namespace
 
 bool MainDialog::bIsSmallMode = false;
@@ -124,6 +139,7 @@ void MainDialog::InitMainWindow()
     LCallAfterFirstFrame(*this, [this] {
         if (CountUsableOutputDevices() <= 0)
             TimerSet(kTimerNoDevice, 0);
+        ShowCaptureNotice(GetInfoBar());
         TimerSet(kTimerPostInit, 0);
     });
     TimerSet(kTimerCaching, kFirstCachingMs);
@@ -215,13 +231,6 @@ void MainDialog::PostInitDialog()
         LibraryLoadDialog dialog(*pLibraryStore, bLoadedOk);
         LWindow* parent = IsFloatingShown(MainTabs::kLibrary) ? static_cast<LWindow*>(&m_floatingPlaylist) : this;
         dialog.Open(parent);
-    }
-    char midi[kSettingValueBytes] = {};
-    _LUserSettingGetString("Settings", "MidiControl", "", midi);
-    if (midi[0] != 0 && std::strcmp(midi, "None") != 0 && pMidiFactory != nullptr) {
-        m_midiMonitor = pMidiFactory->Create(*this);
-        if (m_midiMonitor)
-            m_midiMonitor->StartMidiMonitor();
     }
     bLibrariesLoaded = true;
     ReportLibraryRead(m_audioLibrary.GetCount());

@@ -27,6 +27,7 @@
 #include "LDBEdit.h"
 #include "MainDialog.h"
 #include "NullOutputCapture.h"
+#include "TestSwitch.h"
 #include "LProcessInterfaceStandardError.h"
 #include "ProcessGenSourceGetError.h"
 #include "ProcessGenSourceOpenSource.h"
@@ -247,6 +248,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < gargc; ++i) {
         if (std::strcmp(gargv[i], "--help") == 0 || std::strcmp(gargv[i], "-h") == 0) {
             std::printf("usage: vorndj [--version] [--play FILE [--seconds N]] [FILE...]\n");
+            // A developer running a test build learns that the tests'
+            // switches are live in it; an installed program never says so.
+            if (platform::TestSwitchesHonoured()) {
+                std::printf("this test build honours:");
+                for (const char* name : platform::kTestSwitches)
+                    std::printf(" %s", name);
+                std::printf("\n");
+            }
             return 0;
         }
         if (std::strcmp(gargv[i], "--version") == 0) {

@@ -136,6 +136,19 @@ void RunUntilAnswered(const AlertRun& run)
     }
 }
 
+// The message dialog's second label (the explanation) selectable, so that
+// what it names can be copied.
+void MakeExplanationSelectable(GtkWidget* dialog)
+{
+    GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    int labels = 0;
+    for (GList* l = children; l != nullptr; l = l->next)
+        if (GTK_IS_LABEL(l->data) && ++labels == 2)
+            gtk_label_set_selectable(GTK_LABEL(l->data), TRUE);
+    g_list_free(children);
+}
+
 } // namespace
 
 // ---- the quit and menu guard ---------------------------------------------------------
@@ -181,6 +194,8 @@ short LAlert::_Run()
     GtkWidget* dialog = gtk_message_dialog_new(overWindow, GTK_DIALOG_MODAL, MessageType(type), GTK_BUTTONS_NONE, "%s",
                                                caption);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
+    if (selectableMessage)
+        MakeExplanationSelectable(dialog);
     gtk_window_set_title(GTK_WINDOW(dialog), "");
     gtk_style_context_add_class(gtk_widget_get_style_context(dialog), "vorn-window");
     if (type != kPlain) {
@@ -228,10 +243,11 @@ void LAlert::CancelAll()
         gtk_dialog_response(GTK_DIALOG(dialog), 2);
 }
 
-void PopupBoxError(const LWindow* parent, const char* text)
+void PopupBoxError(const LWindow* parent, const char* text, bool selectable)
 {
     LAlert alert(parent, text, LProductName());
     alert.type = LAlert::kStop;
+    alert.selectableMessage = selectable;
     alert._Run();
 }
 

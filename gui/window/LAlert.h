@@ -40,6 +40,9 @@ public:
     char caption[kTextBytes] = {};
     char buttonText[3][kTextBytes] = { "OK", "", "" };
     short result = 1;
+    // The explanation can be selected and copied (an address to paste
+    // elsewhere); the default button keeps the focus.
+    bool selectableMessage = false;
 
     // Ends every alert on screen with its second answer (the system asked the
     // program to quit). Their _Run calls return 2.
@@ -49,8 +52,9 @@ private:
     LWindowHandle parent = 0;
 };
 
-// A stop alert on parent (may be null) with the product's name as caption and "OK".
-void PopupBoxError(const LWindow* parent, const char* text);
+// A stop alert on parent (may be null) with the product's name as caption and
+// "OK"; selectable as LAlert::selectableMessage says.
+void PopupBoxError(const LWindow* parent, const char* text, bool selectable = false);
 
 class LAlertWithButtonTextAndCheckBox : public LWindow {
 public:

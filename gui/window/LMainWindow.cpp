@@ -40,7 +40,7 @@ constexpr int32_t kPhaseExitDone = 3;
 constexpr int32_t kPhaseLoopEnded = 4;
 
 constexpr int32_t kCmdClose = LCommandCode("clos");
-constexpr int32_t kCmdMaximize = LCommandCode("maxi");
+constexpr int32_t kCmdMaximize = kMenuWindowMaximize;
 constexpr int32_t kCmdMinimize = LCommandCode("mini");
 constexpr int32_t kCmdMinimizeAll = LCommandCode("mina");
 constexpr int32_t kCmdFront = LCommandCode("frnt");
@@ -428,6 +428,22 @@ bool LMainWindow::DeliverCommand(LCommandRecord& record)
     return HandleApplicationCommand(record);
 }
 
+void LMainWindow::ToggleZoom()
+{
+    GtkWidget* own = GetGtkWindow();
+    if (own == nullptr)
+        return;
+    if (!IsWindowMaximized()) {
+        // The size to come back to: the zoom first sets the work area's.
+        gtk_window_get_size(GTK_WINDOW(own), &m_unzoomedWidth, &m_unzoomedHeight);
+        SizeWindowZoom();
+        return;
+    }
+    gtk_window_unmaximize(GTK_WINDOW(own));
+    if (m_unzoomedWidth > 0 && m_unzoomedHeight > 0)
+        gtk_window_resize(GTK_WINDOW(own), m_unzoomedWidth, m_unzoomedHeight);
+}
+
 bool LMainWindow::HandleApplicationCommand(LCommandRecord& record)
 {
     const int id = record.id;
@@ -465,6 +481,7 @@ bool LMainWindow::HandleApplicationCommand(LCommandRecord& record)
         case kCmdMaximize:
             ShowWindow(true);
             SizeWindowMaximize();
+            ToggleZoom();
             break;
         case kCmdMinimize:
         case kCmdMinimizeAll:

@@ -109,10 +109,13 @@ private:
     };
     bool IsAnotherModalWindowInFront() const;
     void ConnectMainWindowSignals();
+    // Window › Maximize: zoom, or back to the size the window had before.
+    void ToggleZoom();
 
     std::unique_ptr<BackgroundUpdate> m_background;
     LMainWindowInfoBarHook* m_infoBar = nullptr;
     unsigned m_signalSources[2] = { 0, 0 };
     bool m_quitting = false;
     bool m_quitBeforeOpen = false; // the system asked to quit during start-up
+    int m_unzoomedWidth = 0, m_unzoomedHeight = 0;
 };

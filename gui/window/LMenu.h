@@ -28,6 +28,8 @@ struct LMenuItem {
 };
 
 constexpr int32_t kMenuWindowList = LCommandCode("wind");
+// Window › Maximize: zooms the main window, or puts a zoomed one back.
+constexpr int32_t kMenuWindowMaximize = LCommandCode("maxi");
 constexpr int32_t kMenuWindowListStart = LCommandCode("wldv");
 constexpr int32_t kMenuWindowListEnd = LCommandCode("wlst");
 

@@ -49,6 +49,19 @@ public:
 
     bool Open()
     {
+        // Only a regular file is replaced, and never silently; a link, a
+        // FIFO or a folder under that name is left alone.
+        struct stat existing {};
+        if (lstat(target.c_str(), &existing) == 0) {
+            if (!S_ISREG(existing.st_mode)) {
+                std::fprintf(stderr, "vorndj: %s is not a regular file; the capture does not replace it\n",
+                             target.c_str());
+                return false;
+            }
+            replacing = true;
+            std::fprintf(stderr, "vorndj: the capture replaces the existing file %s when the program ends\n",
+                         target.c_str());
+        }
         temp = target + ".partXXXXXX";
         fd = mkstemp(temp.data());
         if (fd < 0) {
@@ -190,6 +203,9 @@ private:
     uint32_t dataBytes = 0;
     std::atomic<bool> finished { false };
     bool ok = true;
+
+public:
+    bool replacing = false;
 };
 
 // Made on first use when the variable is set; lives until the program ends.
@@ -216,6 +232,17 @@ bool NullOutputCapture::IsEnabled()
 {
     const char* path = std::getenv(kVariable);
     return path != nullptr && path[0] != 0;
+}
+
+const char* NullOutputCapture::Path()
+{
+    return IsEnabled() ? std::getenv(kVariable) : nullptr;
+}
+
+bool NullOutputCapture::ReplacesExistingFile()
+{
+    Capture* capture = IsEnabled() ? TheCapture() : nullptr;
+    return capture != nullptr && capture->replacing;
 }
 
 bool NullOutputCapture::Start()

@@ -1,5 +1,7 @@
 #include "OnDemandLibrary.h"
 
+#include "TestSwitch.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,7 +13,7 @@ namespace {
 
 bool ListedAsUnloadable(const char* soname)
 {
-    const char* list = std::getenv("VORN_UNLOADABLE_LIBRARIES");
+    const char* list = TestSwitch(kUnloadableSwitch);
     if (list == nullptr)
         return false;
     const size_t length = std::strlen(soname);

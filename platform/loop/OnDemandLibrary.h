@@ -23,7 +23,8 @@ namespace platform {
 // Opens the library by its soname (the one the build was made against).
 // False, with the reason in error, when it cannot be opened. The sonames
 // listed in VORN_UNLOADABLE_LIBRARIES (separated by ':') fail as if absent,
-// so that tests see what a machine without the package sees.
+// so that tests see what a machine without the package sees (a test
+// switch: TestSwitch.h).
 bool OpenOnDemand(const char* soname, void*& handle, std::string& error);
 
 // Fills function from the library; false (and error set) when it is missing.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -182,13 +183,13 @@ TEST(AppFolder, ChildReport)
 {
     const char* report = getenv(kReportVariable);
     if (!report)
-        return;
+        GTEST_SKIP() << "runs only as the child of InstalledLayoutIsFoundFromTheExecutable";
     char out[kMaxPathBytes];
     LGetInstalledApplicationResourcesFolder(out, sizeof out);
     std::string line = std::string(out) + "|" + (LHasApplicationResources() ? "bundled" : "bare");
     if (const char* helper = getenv(kHelperVariable))
         line = LFindHelperProgram(helper);
-    WriteTestFile(report, line);
+    ASSERT_TRUE(WriteTestFile(report, line));
 }
 
 TEST(AppFolder, InstalledLayoutIsFoundFromTheExecutable)
@@ -202,6 +203,8 @@ TEST(AppFolder, InstalledLayoutIsFoundFromTheExecutable)
 
     auto run = [&](const char* helper = nullptr) {
         std::string report = folder / "report";
+        // Each answer is the child's own: an earlier one is gone.
+        unlink(report.c_str());
         std::string variable = std::string(kReportVariable) + "=" + report;
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
@@ -226,6 +229,8 @@ TEST(AppFolder, InstalledLayoutIsFoundFromTheExecutable)
             return std::string("<spawn failed>");
         int status;
         waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || access(report.c_str(), F_OK) != 0)
+            return std::string("<the child did not report>");
         return ReadTestFile(report);
     };
     EXPECT_EQ(run(), "|bare");

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <sodium.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
         ASSERT_TRUE(LUserSettingSetString(kComponentServerSection, kComponentVersionsSetting,
                                           primary.Base().c_str()));
         char folder[kMaxPathBytes];
-        ASSERT_TRUE(LComponentGetComponentsFolder(folder));
+        ASSERT_TRUE(LComponentGetComponentsFolder(folder, true));
         components = folder;
     }
 
@@ -317,16 +318,43 @@ TEST_F(ComponentTest, NamesThatCouldLeaveTheComponentsFolderAreRefused)
     EXPECT_TRUE(primary.Requests().empty());
 }
 
-TEST_F(ComponentTest, ShippedComponentsInstallAtStartUpAndTheSweepClosesWritableModes)
+TEST_F(ComponentTest, ShippedComponentsInstallAtStartUpOnlyWhenSignedAndTheSweepClosesWritableModes)
 {
     LTestFolder resources;
     setenv("VORN_RESOURCES_DIR", resources.Path().c_str(), 1);
     const std::string shipped = resources.Path() + "/resources/components/" + LComponentArchitecture();
     ASSERT_TRUE(LFile::CreateFolderTree((shipped + "/folderdec").c_str()));
-    ASSERT_TRUE(LFile::CreateFolderTree((shipped + "/emptydec").c_str()));
-    LTestZipWriter zip;
-    zip.File("zipdec", "from zip", 0100644);
-    ASSERT_TRUE(zip.Write(shipped + "/zipdec.ZIP"));
+    // Each archive as the server would hold it, signed (or not) as the row says.
+    unsigned char otherPublic[crypto_sign_PUBLICKEYBYTES], otherSecret[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(otherPublic, otherSecret);
+    struct Shipped {
+        const char* name;
+        const char* signedVersion;  // null: no signature beside it
+        const unsigned char* key;
+        const char* versionFile;    // null: none beside it
+        bool installs;
+    } rows[] = {
+        {"zipdec", "2.50", secretKey, "version=2.5\n", true},
+        {"unsigneddec", nullptr, secretKey, "version=1.0\n", false},
+        {"strangerdec", "1.00", otherSecret, "version=1.0\n", false},
+        {"olderdec", "1.00", secretKey, "version=2.0\n", false},
+        {"noversiondec", "1.00", secretKey, nullptr, false},
+    };
+    std::vector<std::string> archives;
+    for (const Shipped& row : rows) {
+        LTestZipWriter zip;
+        zip.File(row.name, std::string("from ") + row.name, 0100644);
+        archives.push_back(zip.Bytes());
+        ASSERT_TRUE(zip.Write(shipped + "/" + row.name + (row.installs ? ".ZIP" : ".zip")));
+        const std::string archive = shipped + "/" + row.name + (row.installs ? ".ZIP" : ".zip");
+        if (row.signedVersion != nullptr)
+            ASSERT_TRUE(WriteTestFile(archive + ".sig",
+                                      Sign(LComponentSignedMessageHead(row.name, row.signedVersion) + zip.Bytes(), row.key),
+                                      0644));
+        if (row.versionFile != nullptr)
+            ASSERT_TRUE(WriteTestFile(shipped + "/" + row.name + "_linux.txt", row.versionFile, 0644));
+    }
+    // Bare programs and folders are nobody's signed archive.
     ASSERT_TRUE(WriteTestFile(shipped + "/plaindec", "plain", 0644));
     ASSERT_TRUE(WriteTestFile(shipped + "/folderdec/lib.so", "lib", 0644));
     ASSERT_TRUE(WriteTestFile(components + "/olddec", "old", 0666));
@@ -336,15 +364,33 @@ TEST_F(ComponentTest, ShippedComponentsInstallAtStartUpAndTheSweepClosesWritable
     unsetenv("VORN_RESOURCES_DIR");
 
     char path[kMaxPathBytes];
-    for (const char* name : {"zipdec", "plaindec", "folderdec", "olddec"})
-        EXPECT_TRUE(LComponentIsComponentInstalled(name, path)) << name;
-    EXPECT_FALSE(LComponentIsComponentInstalled("emptydec", path));
-    EXPECT_EQ(ReadTestFile(components + "/zipdec"), "from zip");
-    EXPECT_EQ(ReadTestFile(shipped + "/zipdec.ZIP").size(), zip.Bytes().size()) << "archive stays in the resources";
-    EXPECT_EQ(ReadTestFile(components + "/folderdec/lib.so"), "lib");
-    for (const char* item : {"zipdec", "plaindec", "folderdec", "folderdec/lib.so", "olddec"})
+    for (const Shipped& row : rows)
+        EXPECT_EQ(LComponentIsComponentInstalled(row.name, path), row.installs) << row.name;
+    for (const char* name : {"plaindec", "folderdec"})
+        EXPECT_FALSE(LComponentIsComponentInstalled(name, path)) << name;
+    EXPECT_TRUE(LComponentIsComponentInstalled("olddec", path));
+    EXPECT_EQ(ReadTestFile(components + "/zipdec"), "from zipdec");
+    EXPECT_EQ(StoredVersion("zipdec"), "2.50");
+    EXPECT_EQ(ReadTestFile(shipped + "/zipdec.ZIP"), archives[0]) << "archive stays in the resources";
+    for (const char* item : {"zipdec", "olddec"})
         EXPECT_EQ(TestFileMode(components + "/" + item), 0755u) << item;
     EXPECT_EQ(LComponentGetCountOfFilesWithNoExecutePermission(components.c_str()), 0);
+}
+
+TEST(ComponentFolderTest, NothingMakesTheComponentsFolderUntilSomethingIsWrittenIntoIt)
+{
+    LTestFolder home;
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    char folder[kMaxPathBytes];
+    ASSERT_TRUE(LComponentGetComponentsFolder(folder));
+    char path[kMaxPathBytes];
+    EXPECT_FALSE(LComponentIsComponentInstalled(kName, path));
+    LComponentInstallShippedComponentsFromResourcesFolder();
+    LComponentSetPermissionsForAllComponents();
+    EXPECT_FALSE(LFile::Exists(folder)) << folder;
+    ASSERT_TRUE(LComponentGetComponentsFolder(folder, true));
+    EXPECT_TRUE(LFile::IsFolder(folder));
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST(ComponentFolderTest, CountsFilesWithoutExecuteBitsAndTellsEmptyFolders)

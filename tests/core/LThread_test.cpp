@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -192,11 +194,29 @@ TEST(LThread, ReportsAreIgnored)
     EXPECT_FALSE(job.IsToStop());
 }
 
+// A destructor that waited for a thread that never ran would wait for
+// ever: the destruction runs aside, and the test waits for it to finish
+// (a bound far above any machine's slowness) instead of hanging.
 TEST(LThread, DestroyingANeverStartedThreadReturnsAtOnce)
 {
+    gPlainThreadEnded = false;
     auto thread = std::make_unique<PlainThread>();
-    thread.reset();
-    SUCCEED();
+    auto* destroyed = new std::promise<void>;
+    std::future<void> done = destroyed->get_future();
+    std::thread destroyer([&thread, destroyed] {
+        thread.reset();
+        destroyed->set_value();
+        delete destroyed;
+    });
+    const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!returned) {
+        destroyer.detach(); // stuck for good: let the test report it
+        (void)thread.release();
+    } else {
+        destroyer.join();
+    }
+    ASSERT_TRUE(returned) << "the destructor waited for a thread that was never started";
+    EXPECT_FALSE(gPlainThreadEnded.load()) << "nothing ran";
 }
 
 TEST(LThread, DestructorStopsAndWaitsForTheThread)

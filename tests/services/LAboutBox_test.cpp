@@ -93,7 +93,11 @@ TEST_F(AboutBoxWindow, TermsFollowTheAgreementLastRegisteredFirstAndCreditsTabIs
     const std::string terms = box.GetTermsText().c_str();
     const size_t first = terms.find(kSeparator);
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(terms.rfind("Vorn DJ - End-User License Agreement", 0), 0u);
+    // The program's own licence comes first, as its COPYING states it.
+    EXPECT_EQ(terms.rfind("Vorn DJ - GNU General Public License, version 3 or later (GPL-3.0-or-later)", 0), 0u);
+    EXPECT_NE(terms.find("either version 3 of the License, or (at your option) any later version"), std::string::npos);
+    EXPECT_NE(terms.find("/usr/share/common-licenses/GPL-3"), std::string::npos);
+    EXPECT_EQ(terms.find("End-User License Agreement"), std::string::npos);
     EXPECT_EQ(terms.substr(first, std::string(kSeparator).size() * 2 + 34),
               std::string(kSeparator) + "Component B terms" + kSeparator + "Component A terms");
     EXPECT_STREQ(box.GetCreditsText().c_str(), "");

@@ -396,6 +396,38 @@ TEST_P(CDDBBounds, TheStopButtonEndsALookupHeldByADrippingServer)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
+// The program's own deadline, on a clock that runs twenty times faster than
+// the real one, ends a lookup held by a server that keeps dripping bytes.
+std::chrono::steady_clock::time_point gFastClockStart;
+std::chrono::steady_clock::time_point FastClock()
+{
+    const auto now = std::chrono::steady_clock::now();
+    return gFastClockStart + (now - gFastClockStart) * 20;
+}
+
+TEST_P(CDDBBounds, TheProgramsOwnDeadlineEndsALookupHeldByADrippingServer)
+{
+    const LCDDBLimits program = saved;
+    ASSERT_EQ(program.deadlineMs, 30000u) << "the deadline the program uses";
+    LCDDBLimits fast = program;
+    gFastClockStart = std::chrono::steady_clock::now();
+    fast.now = &FastClock;
+    LCDDBSetLimits(fast);
+    const std::string head = GetParam() ? "\r\n210 rock 06019002\r\n" : "210 rock 06019002\r\n";
+    // Two bytes a second, for up to a minute of the fast clock past the
+    // deadline.
+    CDDBTestServer server = Hostile(GetParam(), [&](int client, int step) {
+        if (step == 0)
+            return CDDBTestServer::Say(client, head);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return CDDBTestServer::Say(client, step % 40 ? "x" : "\n") && step < 9;
+    });
+    BoundsJob job;
+    EXPECT_EQ(Lookup(server, job), kProcessFailed);
+    EXPECT_NE(job.error.find("did not finish within 30 seconds"), std::string::npos) << job.error;
+    EXPECT_GE(FastClock() - gFastClockStart, std::chrono::milliseconds(30000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, CDDBBounds, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "HTTP" : "CDDBP"; });
 

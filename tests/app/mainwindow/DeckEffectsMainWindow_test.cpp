@@ -101,6 +101,39 @@ ChainBytes ChainFiles()
     return { FileBytes(MainDialog::EffectChainFilePath()), FileBytes(MainDialog::MasterEffectChainFilePath()) };
 }
 
+// An effect as the test set it, read off the live object (not through any
+// file form): kind, parameters, bypass.
+std::string Described(const LSoundProcess* effect)
+{
+    std::string text;
+    if (effect->GetSoundProcessType() == kSoundProcessTypeEcho) {
+        const auto* echo = static_cast<const LSPEcho*>(effect);
+        text = "echo " + std::to_string(echo->GetGain()) + "% " + std::to_string(echo->GetTime()) + " ms";
+    } else if (effect->GetSoundProcessType() == kSoundProcessTypeLowPass) {
+        text = "low pass " + std::to_string(static_cast<const LSPLowPass*>(effect)->GetCutoff()) + " Hz";
+    } else {
+        text = "type " + std::to_string(int(effect->GetSoundProcessType()));
+    }
+    return text + (effect->IsBypassed() ? " bypassed" : "");
+}
+
+// Both chains in order: each deck row as deck A's effect, deck B's and the
+// decks it applies to; then the master chain.
+std::vector<std::string> ChainsDescribed(MainDialog& main)
+{
+    std::vector<std::string> rows;
+    VSoundProcessChain& chain = main.GetDeckEffectChain();
+    for (int i = 0; i < DeckChainCount(chain); ++i) {
+        const VSoundProcess* a = DeckChainEntry(chain, kDeckA, i);
+        const VSoundProcess* b = DeckChainEntry(chain, kDeckB, i);
+        rows.push_back("deck: " + Described(a->effect) + " | " + Described(b->effect) + " | applied " +
+                       std::to_string(int(DeckChoiceOf(a, b))));
+    }
+    for (const LSoundProcess* effect = main.GetConsole().GetMasterEffects().GetFirst(); effect; effect = effect->next)
+        rows.push_back("master: " + Described(effect));
+    return rows;
+}
+
 // A first run quits with empty chains; the second builds both chains (order,
 // applied decks, bypass, parameters), which are on disk within seconds, and
 // is killed; every later start brings them back byte for byte.
@@ -114,6 +147,7 @@ TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
         Close(main);
     }
     ChainBytes built;
+    std::vector<std::string> set;
     {
         MainDialog main;
         Open(main);
@@ -122,7 +156,9 @@ TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
         DeckChainAdd(chain, new LSPEcho(30, 250), new LSPEcho(30, 250));
         chain.SetAppliedDeckPosition(0, kDeckB, true);
         chain.SetAppliedDeckPosition(1, kDeckA, true);
+        // Bypassed as the editor bypasses a row: on both decks.
         DeckChainEntry(chain, kDeckA, 1)->effect->SetBypass(true);
+        DeckChainEntry(chain, kDeckB, 1)->effect->SetBypass(true);
         LList<LSoundProcess>& master = main.GetConsole().GetMasterEffects();
         master.Append(new LSPEcho(70, 400));
         auto* bypassed = new LSPLowPass(900);
@@ -130,6 +166,12 @@ TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
         master.Append(bypassed);
         main.GetConsole().djntfProcessMasterFxChainUpdateNow();
         built = ChainsOf(main);
+        set = ChainsDescribed(main);
+        ASSERT_EQ(set, (std::vector<std::string> {
+                           "deck: low pass 250 Hz | low pass 250 Hz | applied " + std::to_string(int(kDeckChoiceB)),
+                           "deck: echo 30% 250 ms bypassed | echo 30% 250 ms bypassed | applied " +
+                               std::to_string(int(kDeckChoiceA)),
+                           "master: echo 70% 400 ms", "master: low pass 900 Hz bypassed" }));
         EXPECT_TRUE(RunLoopUntil([&] { return ChainFiles() == built; }, 6000)) << "written soon after the change";
         // Killed now: the quit's own write is put back by what was on disk.
         const ChainBytes killed = ChainFiles();
@@ -140,9 +182,9 @@ TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
     for (int run = 3; run <= 4; ++run) {
         MainDialog main;
         Open(main);
+        // What comes back is what the test set, effect by effect.
+        EXPECT_EQ(ChainsDescribed(main), set) << "run " << run;
         EXPECT_TRUE(ChainsOf(main) == built) << "run " << run;
-        EXPECT_EQ(DeckChainCount(main.GetDeckEffectChain()), 2) << "run " << run;
-        EXPECT_EQ(main.GetConsole().GetMasterEffects().GetCount(), 2u) << "run " << run;
         Close(main);
     }
 }

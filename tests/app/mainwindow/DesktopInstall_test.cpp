@@ -5,7 +5,13 @@
 // its class, icon and artwork, loads the files it is given on deck A, and
 // takes a later start's files instead of opening a second window.
 #include "LAppFolder.h"
+#include "LComponent.h"
+#include "LComponentServer.h"
+#include "LComponentSignature.h"
+#include "LFile.h"
 #include "LUserSetting.h"
+#include "ToolExit.h"
+#include "support/LTestZipWriter.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -24,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <poll.h>
+#include <sodium.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -54,12 +61,18 @@ bool IsExecutableFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The environment of this test, less the resources override, plus extra.
+// The environment of this test, less the resources override, plus extra
+// (which replaces what it names).
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 {
+    auto named = [](const char* entry, const std::string& assignment) {
+        const size_t name = assignment.find('=') + 1;
+        return std::strncmp(entry, assignment.c_str(), name) == 0;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "VORN_RESOURCES_DIR=", 19) != 0)
+        if (std::strncmp(*e, "VORN_RESOURCES_DIR=", 19) != 0 &&
+            std::none_of(extra.begin(), extra.end(), [&](const std::string& x) { return named(*e, x); }))
             env.push_back(*e);
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
@@ -255,6 +268,7 @@ TEST_F(DesktopInstall, TheMetadataValidatesAndTheManualPagesRender)
         const char* expected;
     };
     const Page pages[] = {{"vorndj.1", "vorndj - two-deck DJ mixing application"},
+                          {"vorndj.1", "VORN_CD_IMAGES"},
                           {"vorn-tools.1", "vorn-decode"},
                           {"vorn-decode.1", "vorn-stretch"},
                           {"vorn-artwork.1", "--desktop-icons"}};
@@ -267,6 +281,152 @@ TEST_F(DesktopInstall, TheMetadataValidatesAndTheManualPagesRender)
         EXPECT_EQ(ReadFile(man.err), "") << page.file;
         EXPECT_NE(ReadFile(man.out).find(page.expected), std::string::npos) << page.file << ReadFile(man.out);
     }
+}
+
+// The statuses the tools' manual page lists are the ones every installed tool
+// exits with; "--help" is an answer, never a file name.
+TEST_F(DesktopInstall, TheToolsExitAsTheirManualPageSays)
+{
+    const Child man = Start({"man", "-l", "man1/vorn-tools.1"}, Prefix("share/man"), Work() + "/man-exit",
+                            {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat", "LANG=C.UTF-8"});
+    ASSERT_EQ(Wait(man, 60000), 0) << ReadFile(man.err);
+    const std::string page = ReadFile(man.out);
+    const size_t section = page.find("\nEXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos) << page;
+    const std::string exitStatus = page.substr(section, page.find("\nSEE ALSO\n") - section);
+    struct ExitRow {
+        int code;
+        const char* meaning;
+    };
+    for (const ExitRow& status : {ExitRow {kToolExitSuccess, "Success."},
+                                  ExitRow {kToolExitFailure, "Failure; the reason is on standard error."},
+                                  ExitRow {kToolExitUsage, "Wrong arguments; the usage is on standard error."}})
+        EXPECT_NE(exitStatus.find("       " + std::to_string(status.code) + "      " + status.meaning), std::string::npos)
+            << status.code << exitStatus;
+
+    const std::string missing = Work() + "/missing";
+    struct Tool {
+        const char* name;
+        std::vector<std::string> failing; // arguments it must fail on
+    } tools[] = {
+        {"vorn-decode", {missing + ".wav", Work() + "/out.wav"}},
+        {"vorn-bpm", {missing + ".wav"}},
+        {"vorn-stretch", {missing + ".wav", Work() + "/out.wav", "1.1"}},
+        {"vorn-image", {missing + ".png", Work() + "/out.png"}},
+        {"vorn-artwork", {"/proc/no-such-folder"}},
+        {"vorn-playlist", {missing + ".m3u", Work() + "/out.m3u"}},
+        {"vorn-video", {missing + ".avi", Work() + "/out.avi"}},
+        {"vorn-cdrip", {missing + ".cue", Work() + "/ripped"}},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        const std::string program = Prefix("bin/") + tool.name;
+        const std::string usage = std::string("usage: ") + tool.name;
+        const Child bare = Start({program}, Work(), Work() + "/bare");
+        EXPECT_EQ(Wait(bare, 60000), kToolExitUsage);
+        EXPECT_EQ(ReadFile(bare.err).rfind(usage, 0), 0u) << ReadFile(bare.err);
+        for (const char* help : {"--help", "-h"}) {
+            const Child asked = Start({program, help}, Work(), Work() + "/help");
+            EXPECT_EQ(Wait(asked, 60000), kToolExitSuccess) << help;
+            EXPECT_EQ(ReadFile(asked.out).rfind(usage, 0), 0u) << help << ReadFile(asked.out);
+            EXPECT_EQ(ReadFile(asked.err), "") << help;
+        }
+        std::vector<std::string> args = {program};
+        args.insert(args.end(), tool.failing.begin(), tool.failing.end());
+        const Child failing = Start(args, Work(), Work() + "/failing");
+        EXPECT_EQ(Wait(failing, 60000), kToolExitFailure) << ReadFile(failing.err);
+        EXPECT_NE(ReadFile(failing.err), "");
+    }
+}
+
+TEST_F(DesktopInstall, TheLicenceGoesWithTheProgramAndTheMetadataDeclaresIt)
+{
+    const std::string copying = ReadFile(Prefix("share/doc/vorn/COPYING"));
+    EXPECT_NE(copying.find("SPDX-License-Identifier: GPL-3.0-or-later"), std::string::npos) << copying;
+    EXPECT_NE(copying.find("either version 3\nof the License, or (at your option) any later version"), std::string::npos);
+    EXPECT_NE(copying.find("/usr/share/common-licenses/GPL-3"), std::string::npos);
+    const std::string metainfo = ReadFile(Prefix("share/metainfo/" + kId + ".metainfo.xml"));
+    EXPECT_NE(metainfo.find("<project_license>GPL-3.0-or-later</project_license>"), std::string::npos);
+}
+
+// A component archive signed for name with the key set as the user's, with
+// its version file, in folder as the resources hold them.
+void ShipSignedComponent(const std::string& folder, const std::string& name, const unsigned char* secretKey)
+{
+    ASSERT_TRUE(LFile::CreateFolderTree(folder.c_str()));
+    LTestZipWriter zip;
+    zip.File(name, "#!/bin/sh\n", 0100755);
+    ASSERT_TRUE(zip.Write(folder + "/" + name + ".zip"));
+    const std::string message = LComponentSignedMessageHead(name.c_str(), "1.00") + zip.Bytes();
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         secretKey);
+    std::ofstream(folder + "/" + name + ".zip.sig", std::ios::binary)
+        .write(reinterpret_cast<const char*>(signature), sizeof signature);
+    std::ofstream(folder + "/" + name + "_linux.txt") << "version=1.0\n";
+}
+
+// The environment switches the tests use to redirect the program work only
+// in the build tree's programs: the installed program takes its components
+// from its own resources, checks their signatures with the library it
+// loads, and does not own up to any switch.
+TEST_F(DesktopInstall, TheInstalledProgramIgnoresTheTestSwitches)
+{
+    ASSERT_GE(sodium_init(), 0);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES], secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(publicKey, secretKey);
+    char hex[2 * crypto_sign_PUBLICKEYBYTES + 1];
+    sodium_bin2hex(hex, sizeof hex, publicKey, sizeof publicKey);
+    ASSERT_TRUE(LUserSettingSetString(kComponentServerSection, kComponentPublicKeySetting, hex));
+    const std::string arch = std::string("/resources/components/") + LComponentArchitecture();
+    // A resources folder of the switch's own, and the installed one.
+    const std::string redirected = Work() + "/redirected";
+    ShipSignedComponent(redirected + arch, "redirectdec", secretKey);
+    ShipSignedComponent(Prefix("share/vorn") + arch, "prefixdec", secretKey);
+    const std::vector<std::string> switches = {
+        "VORN_RESOURCES_DIR=" + redirected, "VORN_UNLOADABLE_LIBRARIES=" VORN_SODIUM_SONAME,
+        "VORN_SYSTEM_ROOT=" + Work() + "/no-system", "VORN_DESKTOP_OPENER=/bin/false",
+        // Without a display the program ends after installing its components.
+        "DISPLAY=", "WAYLAND_DISPLAY="};
+    char components[kMaxPathBytes];
+    ASSERT_TRUE(LComponentGetComponentsFolder(components));
+    auto installed = [&](const char* name) { return LFile::Exists((std::string(components) + "/" + name).c_str()); };
+    const std::string buildTreeProgram = std::string(VORN_BINARY_DIR) + "/bin/vorndj";
+
+    struct Run {
+        const char* what;
+        std::string program;
+        std::vector<std::string> env;
+        bool redirectedInstalled;
+        bool helpNamesSwitches;
+    } runs[] = {
+        // The build tree's program shows that each switch works where it
+        // should: the redirected resources are used...
+        {"build tree, resources switch", buildTreeProgram, {switches[0], "DISPLAY=", "WAYLAND_DISPLAY="}, true, true},
+        // ...and the signature library fails to load on request.
+        {"build tree, every switch", buildTreeProgram, switches, false, true},
+        {"installed, every switch", Prefix("bin/vorndj"), switches, false, false},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        LFile::DeleteFolderTree(components);
+        const Child start = Start({run.program}, Work(), Work() + "/switches", run.env);
+        EXPECT_EQ(Wait(start, 120000), 1) << ReadFile(start.err);
+        EXPECT_NE(ReadFile(start.err).find("cannot open a display"), std::string::npos) << ReadFile(start.err);
+        EXPECT_EQ(installed("redirectdec"), run.redirectedInstalled);
+        const Child help = Start({run.program, "--help"}, Work(), Work() + "/help", run.env);
+        EXPECT_EQ(Wait(help, 60000), 0);
+        const std::string usage = ReadFile(help.out);
+        for (const char* name : {"VORN_RESOURCES_DIR", "VORN_SYSTEM_ROOT", "VORN_DESKTOP_OPENER", "VORN_UNLOADABLE_LIBRARIES"})
+            EXPECT_EQ(usage.find(name) != std::string::npos, run.helpNamesSwitches) << name << usage;
+    }
+    EXPECT_EQ(ReadFile(Prefix("share/man/man1/vorndj.1")).find("VORN_RESOURCES_DIR"), std::string::npos)
+        << "the manual page offers no test switch";
+    // The installed program unpacked the component its own resources ship:
+    // the signature library loaded in spite of the switch.
+    EXPECT_TRUE(installed("prefixdec"));
+    LFile::DeleteFolderTree((Prefix("share/vorn") + arch).c_str());
+    LFile::DeleteFolderTree(components);
 }
 
 TEST_F(DesktopInstall, TheIconsAreOursAtEverySize)

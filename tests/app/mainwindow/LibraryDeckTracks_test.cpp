@@ -322,6 +322,23 @@ TEST_F(LibraryDeckTracks, ATrackThatLeftTheLibraryWritesNothingAndSaysSo)
     EXPECT_EQ(ReadAll(MainDialog::GetLibraryFilePath()), before);
 }
 
+// Validate Playlist says what it found, also when every file is there.
+TEST_F(LibraryDeckTracks, ValidatePlaylistSaysWhatItFoundEvenWhenAllIsWell)
+{
+    std::vector<std::string> files;
+    for (const char* name : { "here", "gone" })
+        files.push_back(MakeTone(std::string(name) + ".wav", 440, 1));
+    AddFiles(files);
+    ASSERT_EQ(main.GetAudioLibrary().GetCount(), 2u);
+    main.Command(MainDialog::kCmdValidatePlaylist, 0);
+    EXPECT_EQ(InfoBarText(), "All 2 tracks in the audio library were found.");
+    ASSERT_EQ(std::remove(files[1].c_str()), 0);
+    main.Command(MainDialog::kCmdValidatePlaylist, 0);
+    EXPECT_EQ(InfoBarText(), "1 of 2 tracks in the audio library was not found; it is marked in the list.");
+    EXPECT_EQ(Attribute(files[1], "filepathvalid"), "0");
+    EXPECT_EQ(Attribute(files[0], "filepathvalid"), "1");
+}
+
 // A column sort reverses on the second click, and the order shown is the
 // order kept, written, exported and shown again after a restart; a playlist
 // imported meanwhile comes in its file's order.

@@ -643,6 +643,41 @@ TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
     LUserSettingDeleteItem("MainWindow", "Maximized");
 }
 
+// Window › Maximize zooms the window and, chosen again, puts it back as it
+// was.
+TEST(MainDialogStartup, WindowMaximizeTogglesTheZoomBack)
+{
+    REQUIRE_GUI();
+    WindowManager manager;
+    if (!manager.Started())
+        GTEST_SKIP() << "needs openbox";
+    ASSERT_TRUE(RunLoopUntil([] { return WindowManager::Managing(); }, 20000));
+    NullDevicesOnly devices;
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    LUserSettingSetString("MainWindow", "Maximized", "0");
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    ASSERT_FALSE(main.IsWindowMaximized());
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &width, &height);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        main.SendCommand(kMenuWindowMaximize);
+        EXPECT_TRUE(RunLoopUntil([&] { return main.IsWindowMaximized(); }, 10000));
+        main.SendCommand(kMenuWindowMaximize);
+        EXPECT_TRUE(RunLoopUntil([&] { return !main.IsWindowMaximized(); }, 10000));
+        int nowWidth = 0, nowHeight = 0;
+        EXPECT_TRUE(RunLoopUntil([&] {
+            gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &nowWidth, &nowHeight);
+            return nowWidth == width && nowHeight == height;
+        }, 10000)) << nowWidth << "x" << nowHeight << " after, " << width << "x" << height << " before";
+    }
+    main.Quit();
+    LUserSettingDeleteItem("Settings", "FirstRun");
+    LUserSettingDeleteItem("MainWindow", "Maximized");
+}
+
 // Where the library list's last visible column is (left edge and width), and
 // the width the list shows.
 struct ColumnsAndView {

@@ -2,10 +2,14 @@
 // close guard, the timers of the MIDI knobs, the no-device alert, the video
 // tab and the MIDI monitor started from the settings.
 #include "AudioDevice.h"
+#include "DJOutputRoutes.h"
+#include "MainCommandIds.h"
 #include "DJVerticalSlider.h"
 #include "LUserSetting.h"
 #include "VEqualizerRack.h"
+#include "MidiInput.h"
 #include "VGlobalSettings.h"
+#include "VMidiMonitor.h"
 #include "support/MainTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -45,30 +49,6 @@ public:
     ~NullDevicesOnly() { platform::AudioDevices::SetHardwareEnabled(true); }
 };
 
-class FakeMonitor : public MainMidiMonitor {
-public:
-    explicit FakeMonitor(int& starts) : starts(starts) { }
-    bool StartMidiMonitor() override
-    {
-        ++starts;
-        return true;
-    }
-    void StopMidiMonitor() override { }
-
-private:
-    int& starts;
-};
-
-class FakeMonitorFactory : public MainMidiMonitorFactory {
-public:
-    std::unique_ptr<MainMidiMonitor> Create(LWindow&) override
-    {
-        ++created;
-        return std::make_unique<FakeMonitor>(starts);
-    }
-    int created = 0;
-    int starts = 0;
-};
 
 TEST(MainDialog, GlobalSettingsReadDecimalTextWithDefaultsForEmptyValues)
 {
@@ -191,6 +171,68 @@ TEST(MainDialog, NoDeviceAlertShowsOnceOnlyWhenNothingCanBeHeard)
     }
 }
 
+// Playing to a file instead of the sound card is shown in the window for as
+// long as it runs.
+TEST(MainDialog, PlayingToAFileIsShownInTheWindow)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    const std::string path = std::string(std::getenv("TMPDIR")) + "/shown capture.wav";
+    setenv("VORN_NULL_OUTPUT_WAV", path.c_str(), 1);
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    const std::string expected = "Vorn DJ is playing to the file " + path + ", not to the sound card.";
+    EXPECT_TRUE(RunLoopUntil([&] {
+        return main.GetInfoBar().IsShown() && std::string(main.GetInfoBar().GetMessage()).rfind(expected, 0) == 0;
+    })) << main.GetInfoBar().GetMessage();
+    main.Quit();
+    unsetenv("VORN_NULL_OUTPUT_WAV");
+}
+
+// The headphone alert says what is wrong, and promises the audio page only
+// where there is a sound card to choose channels of.
+TEST(MainDialog, TheHeadphoneAlertSaysWhatIsWrongAndPromisesOnlyAPageThatOpens)
+{
+    struct Case {
+        const char* name;
+        int left, right; // headphone channels (-1: None)
+        bool soundCard;
+        const char* says;
+        bool opens;
+    } cases[] = {
+        { "None chosen", DJOutputRoutes::kNoChannel, DJOutputRoutes::kNoChannel, true, "No output channels are selected", true },
+        { "the main channels", 0, 1, true, "the same output channels", true },
+        { "one main channel", 1, 2, true, "the same output channels", true },
+        { "no sound card", 2, 3, false, "No sound card was found", false },
+        { "no sound card, None chosen", DJOutputRoutes::kNoChannel, DJOutputRoutes::kNoChannel, false,
+          "No sound card was found", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DJOutputRoutes routes;
+        routes.headphoneLeft = c.left;
+        routes.headphoneRight = c.right;
+        const MainDialog::HeadphoneAdvice advice = MainDialog::HeadphoneAdviceFor(routes, c.soundCard);
+        EXPECT_NE(std::string(advice.text).find(c.says), std::string::npos) << advice.text;
+        EXPECT_EQ(advice.opensAudioPage, c.opens);
+        EXPECT_EQ(std::string(advice.text).find("open the options") != std::string::npos, c.opens) << advice.text;
+    }
+
+    // The window, with no sound card, tells so when a deck's headphone
+    // button finds no output (and opens nothing that would never show).
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+    const size_t before = main.alertTexts.size();
+    main.EvInterWinMessage(MainCommand::kMessageHeadphonesShared, 0, 0);
+    ASSERT_EQ(main.alertTexts.size(), before + 1);
+    EXPECT_NE(main.alertTexts.back().find("No sound card was found"), std::string::npos) << main.alertTexts.back();
+    main.Quit();
+}
+
 TEST(MainDialog, VideoSettingAddsTheVideoTab)
 {
     REQUIRE_GUI();
@@ -219,20 +261,24 @@ TEST(MainDialog, MidiControlStartsTheMonitorUnlessEmptyOrNone)
 {
     REQUIRE_GUI();
     NullDevicesOnly devices;
+    // The monitor the window starts itself listens to the device the
+    // setting names, and only to one that is there; a device may even be
+    // called "None " (only "None" itself means none).
+    platform::MidiVirtualSource pad("Main Dialog Test Pad");
+    platform::MidiVirtualSource oddlyNamed("None ");
     struct Case {
         const char* stored;
-        int starts;
-    } cases[] = { { "", 0 }, { "None", 0 }, { "None ", 1 }, { "X", 1 } };
+        bool listens;
+    } cases[] = { { "", false }, { "None", false }, { "None ", true }, { "Main Dialog Test Pad", true },
+                  { "Unplugged Pad", false } };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.stored + "\"");
         ScopedSetting midi("Settings", "MidiControl", c.stored);
-        FakeMonitorFactory factory;
         MainTestWindow main;
-        main.SetMidiMonitorFactory(&factory);
         ASSERT_TRUE(main.Open());
         ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
-        EXPECT_EQ(factory.starts, c.starts);
-        EXPECT_EQ(main.GetMidiMonitor() != nullptr, c.starts == 1);
+        ASSERT_NE(main.GetMidiInputMonitor(), nullptr);
+        EXPECT_EQ(main.GetMidiInputMonitor()->IsRunning(), c.listens);
         main.Quit();
     }
 }

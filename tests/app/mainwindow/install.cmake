@@ -10,3 +10,15 @@ foreach(target ${VORN_TEST_TARGETS})
     set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "VORN_CMAKE_COMMAND=${CMAKE_COMMAND}")
   endif()
 endforeach()
+# It signs components as the maker would, with a key of its own.
+if(TARGET test_app_mainwindow_DesktopInstall)
+  if(NOT TARGET PkgConfig::SODIUM)
+    pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  endif()
+  target_link_libraries(test_app_mainwindow_DesktopInstall PRIVATE PkgConfig::SODIUM test_core_support)
+  target_include_directories(test_app_mainwindow_DesktopInstall PRIVATE ${CMAKE_SOURCE_DIR}/tests/core
+                             ${CMAKE_SOURCE_DIR}/tools)
+  # The soname the program loads, to ask for its failure.
+  set(VORN_TARGET test_app_mainwindow_DesktopInstall)
+  vorn_on_demand_library(SODIUM sodium VORN_SODIUM_SONAME)
+endif()

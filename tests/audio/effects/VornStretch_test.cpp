@@ -77,6 +77,7 @@ TEST_F(VornStretch, FailuresPrintWhyAndExitWith1)
     struct Case {
         std::vector<std::string> args;
         std::string message;
+        int status = 1; // 2 for wrong arguments
     };
     const std::string bad = folder + "/bad.wav";
     std::ofstream(bad) << std::string(50, 'x');
@@ -84,12 +85,12 @@ TEST_F(VornStretch, FailuresPrintWhyAndExitWith1)
         {{kTool, input, out, "fast"}, "The ratio \"fast\" is not a number from 0.1 to 8.\n"},
         {{kTool, input, out, "0"}, "The ratio \"0\" is not a number from 0.1 to 8.\n"},
         {{kTool, input, out, "nan", "--lock"}, "The ratio \"nan\" is not a number from 0.1 to 8.\n"},
-        {{kTool, input, out}, "usage: vorn-stretch IN.wav OUT.wav RATIO [--lock]\n"},
-        {{kTool, input, out, "1.1", "--fast"}, "usage: vorn-stretch IN.wav OUT.wav RATIO [--lock]\n"},
+        {{kTool, input, out}, "usage: vorn-stretch IN.wav OUT.wav RATIO [--lock]\n", 2},
+        {{kTool, input, out, "1.1", "--fast"}, "usage: vorn-stretch IN.wav OUT.wav RATIO [--lock]\n", 2},
         {{kTool, bad, out, "1.1"}, "Cannot open the file \"" + bad + "\" because it is corrupt.\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(1, RunChildProgram(c.args, err)) << c.message;
+        EXPECT_EQ(c.status, RunChildProgram(c.args, err)) << c.message;
         EXPECT_EQ(Text(err), c.message);
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
     }

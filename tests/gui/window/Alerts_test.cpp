@@ -173,6 +173,51 @@ TEST_F(Alerts, MarkupAndMnemonicCharactersAreShownAsTheyAre)
     EXPECT_FALSE(retryUnderline);
 }
 
+// An address in a box can be selected and copied, while Return still
+// answers the default button; other alerts keep plain labels.
+TEST_F(Alerts, ASelectableExplanationCanBeCopiedAndTheButtonKeepsTheFocus)
+{
+    for (bool selectable : { true, false }) {
+        SCOPED_TRACE(selectable ? "selectable" : "plain");
+        bool captionSelectable = true, explanationSelectable = !selectable, buttonFocused = false;
+        std::string selected;
+        WhenReady([] { return OpenMessageDialog() != nullptr; }, [&] {
+            GtkWidget* dialog = OpenMessageDialog();
+            GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+            GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+            std::vector<GtkLabel*> labels;
+            for (GList* l = children; l != nullptr; l = l->next)
+                if (GTK_IS_LABEL(l->data))
+                    labels.push_back(GTK_LABEL(l->data));
+            g_list_free(children);
+            if (labels.size() == 2) {
+                captionSelectable = gtk_label_get_selectable(labels[0]);
+                explanationSelectable = gtk_label_get_selectable(labels[1]);
+                if (explanationSelectable) {
+                    // What a drag over the address selects is the address.
+                    const std::string text = gtk_label_get_text(labels[1]);
+                    const int at = int(g_utf8_pointer_to_offset(text.c_str(), text.c_str() + text.find("https://")));
+                    gtk_label_select_region(labels[1], at, -1);
+                    int start = 0, end = 0;
+                    if (gtk_label_get_selection_bounds(labels[1], &start, &end)) {
+                        const char* from = g_utf8_offset_to_pointer(text.c_str(), start);
+                        const char* to = g_utf8_offset_to_pointer(text.c_str(), end);
+                        selected.assign(from, size_t(to - from));
+                    }
+                }
+            }
+            buttonFocused = gtk_window_get_focus(GTK_WINDOW(dialog)) ==
+                            gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), 1);
+            gtk_dialog_response(GTK_DIALOG(dialog), 1);
+        });
+        PopupBoxError(nullptr, "Open this address in a web browser:\n\nhttps://example.org/help", selectable);
+        EXPECT_FALSE(captionSelectable);
+        EXPECT_EQ(explanationSelectable, selectable);
+        EXPECT_EQ(selected, selectable ? "https://example.org/help" : "");
+        EXPECT_TRUE(buttonFocused);
+    }
+}
+
 TEST_F(Alerts, WindowMessageBoxesUseTheirWindowAsParent)
 {
     LDialog owner;

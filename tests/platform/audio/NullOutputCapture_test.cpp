@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -139,6 +141,28 @@ TEST(NullOutputCapture, TheFileHoldsExactlyWhatTheFirstUnitRendered)
         for (uint32_t c = 0; c < 2; ++c)
             ASSERT_EQ(LE(wav, 44 + (f * 2 + c) * 2, 2), f * 16 + c + 1) << "frame " << f << " channel " << c;
     std::remove(path.c_str());
+    rmdir(folder.c_str());
+}
+
+// A link (or anything but a regular file) under the capture's name is left
+// alone, and so is what it points to.
+TEST(NullOutputCapture, ALinkUnderTheNameIsNeverReplaced)
+{
+    const std::string folder = MakeFolder();
+    const std::string target = folder + "/set list.txt";
+    const std::string path = folder + "/mix.wav";
+    std::ofstream(target) << "keep me";
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_EQ(RunFreshTestProcess("NullOutputCapture.DISABLED_PlaysThroughTheNullOutput", EnvironmentWith(path)), 0);
+    char pointsTo[4096] = {};
+    ASSERT_GT(readlink(path.c_str(), pointsTo, sizeof pointsTo - 1), 0) << "still a link";
+    EXPECT_EQ(std::string(pointsTo), target);
+    EXPECT_EQ(ReadFile(target), "keep me");
+    std::vector<std::string> entries = FolderEntries(folder);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, std::vector<std::string>({ "mix.wav", "set list.txt" })) << "no temporary file left";
+    std::remove(path.c_str());
+    std::remove(target.c_str());
     rmdir(folder.c_str());
 }
 
