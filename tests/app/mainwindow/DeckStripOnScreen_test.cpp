@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopSession.h"
+#include "support/ClickTrack.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,23 +53,7 @@ void WriteTrack(const std::string& path, double seconds, bool clicks)
         }
         samples[size_t(f) * 2] = samples[size_t(f) * 2 + 1] = int16_t(value * 32767);
     }
-    const uint32_t data = uint32_t(samples.size() * 2);
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + data);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kRate);
-    u32(kRate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(data);
-    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(data));
+    WriteWav16(path, samples, kRate, 2);
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 24)
