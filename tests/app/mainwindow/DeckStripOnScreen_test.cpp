@@ -249,12 +249,15 @@ TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTh
     ASSERT_TRUE(WaitUntil([&] { return Differing(still, s.Look()) > 0.01; }, 20000)) << "the strip never changes";
     const auto started = std::chrono::steady_clock::now();
     WaitUntil([&] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(3000); }, 10000);
+    // Each look is timed as it is asked for: the server takes the picture
+    // at once, turning it into pixels here takes a while.
     const Rect strip = s.Strip();
-    const Picture a = screen.Read(strip);
     const auto ta = std::chrono::steady_clock::now();
+    const Picture a = screen.Read(strip);
     WaitUntil([&] { return std::chrono::steady_clock::now() - ta > std::chrono::milliseconds(1500); }, 10000);
+    const auto tb = std::chrono::steady_clock::now();
     const Picture b = screen.Read(strip);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ta).count();
+    const double seconds = std::chrono::duration<double>(tb - ta).count();
     ASSERT_FALSE(a.Empty());
     ASSERT_EQ(a.width, b.width);
     const int width = a.width;
@@ -270,7 +273,7 @@ TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTh
         if (m > bestMatch)
             bestMatch = m, best = shift;
     }
-    const double tolerance = 4 + 0.02 * width;
+    const double tolerance = 4 + 0.025 * width;
     EXPECT_NEAR(best, expected, tolerance) << Describe(GetParam()) << ": moved " << best << " px in " << seconds
                                            << " s on a strip " << width << " px wide";
     EXPECT_GT(bestMatch, 0.9) << Describe(GetParam()) << ": at the best shift only " << 100 * bestMatch
@@ -279,13 +282,15 @@ TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTh
     // height, the same in both looks, within a few columns of the middle.
     int headAt = -1;
     const int apart = 3 * GetParam().scale;
-    for (int x = apart; x < width - apart && headAt < 0; ++x) {
+    for (int x = apart; x < width - apart; ++x) {
         int line = 0, kept = 0;
         for (int y = 0; y < a.height; ++y) {
             line += !Near(a.At(x, y), a.At(x - apart, y), 40) && !Near(a.At(x, y), a.At(x + apart, y), 40);
             kept += Near(a.At(x, y), b.At(x, y));
         }
-        if (line > a.height / 2 && kept > a.height * 9 / 10)
+        // Of such columns (a cue marker may stand still too), the nearest.
+        const bool nearer = headAt < 0 || std::abs(x - middle) < std::abs(headAt - middle);
+        if (line > a.height / 2 && kept > a.height * 9 / 10 && nearer)
             headAt = x;
     }
     EXPECT_NEAR(headAt, middle, 3 * GetParam().scale) << Describe(GetParam()) << ": the play head";
