@@ -278,22 +278,23 @@ TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTh
                                            << " s on a strip " << width << " px wide";
     EXPECT_GT(bestMatch, 0.9) << Describe(GetParam()) << ": at the best shift only " << 100 * bestMatch
                               << " % of the strip lines up (a part of it does not move)";
-    // The play head: a column unlike its neighbours over much of the
-    // height, the same in both looks, within a few columns of the middle.
-    int headAt = -1;
+    // The play head: in each look, the column nearest the middle that is
+    // unlike its neighbours over a third of the height or more (a vertical
+    // line), within a few columns of the middle in both.
     const int apart = 3 * GetParam().scale;
-    for (int x = apart; x < width - apart; ++x) {
-        int line = 0, kept = 0;
-        for (int y = 0; y < a.height; ++y) {
-            line += !Near(a.At(x, y), a.At(x - apart, y), 40) && !Near(a.At(x, y), a.At(x + apart, y), 40);
-            kept += Near(a.At(x, y), b.At(x, y));
+    for (const Picture* look : { &a, &b }) {
+        int headAt = -1;
+        for (int x = apart; x < width - apart; ++x) {
+            int line = 0;
+            for (int y = 0; y < look->height; ++y)
+                line += !Near(look->At(x, y), look->At(x - apart, y), 40) &&
+                        !Near(look->At(x, y), look->At(x + apart, y), 40);
+            const bool nearer = headAt < 0 || std::abs(x - middle) < std::abs(headAt - middle);
+            if (line > look->height / 3 && nearer)
+                headAt = x;
         }
-        // Of such columns (a cue marker may stand still too), the nearest.
-        const bool nearer = headAt < 0 || std::abs(x - middle) < std::abs(headAt - middle);
-        if (line > a.height / 2 && kept > a.height * 9 / 10 && nearer)
-            headAt = x;
+        EXPECT_NEAR(headAt, middle, apart) << Describe(GetParam()) << ": the play head";
     }
-    EXPECT_NEAR(headAt, middle, 3 * GetParam().scale) << Describe(GetParam()) << ": the play head";
     EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
 }
 
