@@ -23,6 +23,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
@@ -138,10 +139,14 @@ public:
     {
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
-    ~XSide()
+    ~XSide() { Close(); }
+    // Before the X server is ended: a connection that outlives its server
+    // ends the bench through Xlib's fatal I/O error handler (exit 1).
+    void Close()
     {
         if (display != nullptr)
             XCloseDisplay(display);
+        display = nullptr;
     }
     XSide(const XSide&) = delete;
     XSide& operator=(const XSide&) = delete;
@@ -205,7 +210,49 @@ public:
         return pixels;
     }
 
+    // A deck's scrolling waveform, in the window's coordinates: of the
+    // windows inside w wholly in the left (or right) half, the widest that
+    // is at most a quarter of w's height (the overview is as wide, lower).
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Area Strip(Window w, bool left)
+    {
+        int width = 0, height = 0;
+        Size(w, width, height);
+        Area best;
+        Inside(w, w, 0, [&](const Area& a) {
+            const bool inHalf = left ? a.x + a.width <= width / 2 + 8 : a.x >= width / 2 - 8;
+            if (inHalf && a.height >= 30 && a.height <= height / 4 && a.width > best.width)
+                best = a;
+        });
+        return best;
+    }
+
 private:
+    template <typename Seen>
+    void Inside(Window top, Window w, int depth, const Seen& seen)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (depth > 12 || !XQueryTree(display, w, &root, &parent, &children, &count))
+            return;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a {};
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
+                continue;
+            Area area;
+            Window child = 0;
+            XTranslateCoordinates(display, children[i], top, 0, 0, &area.x, &area.y, &child);
+            area.width = a.width;
+            area.height = a.height;
+            seen(area);
+            Inside(top, children[i], depth + 1, seen);
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+
     void Find(Window w, pid_t pid, int depth, Window& best, long& area)
     {
         if (IsShownOf(w, pid)) {
@@ -248,16 +295,17 @@ private:
     Display* display;
 };
 
-// Pixels that differ between two grabs within columns [x0, x1).
-long Changed(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b, int width, int x0, int x1)
+// Pixels that differ between two grabs of a window width wide within an area.
+long ChangedIn(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b, int width,
+               const XSide::Area& area)
 {
     long n = 0;
     if (a.size() != b.size() || a.empty())
         return 0;
-    const size_t rows = a.size() / size_t(width);
-    for (size_t y = 0; y < rows; ++y)
-        for (int x = x0; x < x1; ++x)
-            n += a[y * size_t(width) + size_t(x)] != b[y * size_t(width) + size_t(x)];
+    const int rows = int(a.size() / size_t(width));
+    for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, rows); ++y)
+        for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, width); ++x)
+            n += a[size_t(y) * size_t(width) + size_t(x)] != b[size_t(y) * size_t(width) + size_t(x)];
     return n;
 }
 
@@ -389,14 +437,20 @@ int main(int argc, char** argv)
     const std::vector<unsigned long> first = screen.Grab(window, width, height);
     Sleep(0.5);
     const std::vector<unsigned long> second = screen.Grab(window, width, height);
-    const long left = Changed(first, second, width, 0, width * 2 / 5);
-    const long right = Changed(first, second, width, width * 3 / 5, width);
-    if (left < 100 || right < 100) {
-        std::fprintf(stderr, "both decks do not play: %ld pixels changed on the left, %ld on the right\n", left,
-                     right);
-        return 2;
+    // Each deck's scrolling waveform moves on the screen: most of its
+    // pixels change in half a second.
+    for (const bool left : { true, false }) {
+        const XSide::Area strip = screen.Strip(window, left);
+        const long changed = ChangedIn(first, second, width, strip);
+        const long all = long(strip.width) * strip.height;
+        if (all == 0 || changed < all / 10) {
+            std::fprintf(stderr, "deck %c's waveform does not move: %ld of %ld pixels changed\n", left ? 'A' : 'B',
+                         changed, all);
+            return 2;
+        }
     }
     const Shares playing = Measure(program.child.Pid(), server.child.Pid(), seconds);
+    screen.Close();
     program.Stop();
     server.Stop();
     if (still.program < 0 || playing.program < 0) {

@@ -589,7 +589,10 @@ void LPaintControl::Draw(cairo_t* cr)
 {
     if (pView == nullptr)
         return;
-    GdkDrawingContext* drawing = bOwnWindow && !IsOpaque() ? gdk_cairo_get_drawing_context(cr) : nullptr;
+    // Every control on its own window is drawn through a picture, opaque
+    // ones too: a picture of our own copied onto the window itself is lost
+    // where the display has shared memory (nothing of it reaches the screen).
+    GdkDrawingContext* drawing = bOwnWindow ? gdk_cairo_get_drawing_context(cr) : nullptr;
     if (drawing == nullptr || gdk_drawing_context_get_window(drawing) != gtk_widget_get_window(pView)) {
         DrawOn(cr);
         return;
@@ -615,7 +618,9 @@ void LPaintControl::Draw(cairo_t* cr)
     // picture the display cannot read in place is blended as before: Cairo
     // copies such a picture of the display's format wrongly where the
     // display could have shared memory.
-    bool copied = cairo_surface_get_content(target) == CAIRO_CONTENT_COLOR && IsBehindOpaque();
+    const bool painted = pOwner == nullptr || pOwner->IsWindowVisible();
+    const bool opaque = painted && IsOpaque();
+    bool copied = cairo_surface_get_content(target) == CAIRO_CONTENT_COLOR && (opaque || IsBehindOpaque());
     cairo_surface_t* picture = nullptr;
     if (copied) {
         picture = cairo_surface_create_similar_image(target, CAIRO_FORMAT_RGB24, pictureWidth, pictureHeight);
@@ -634,8 +639,8 @@ void LPaintControl::Draw(cairo_t* cr)
     cairo_clip(into);
     // A view that paints over all of itself hides what is behind it, unless
     // dimmed, rounded or not painted at all.
-    const bool painted = pOwner == nullptr || pOwner->IsWindowVisible();
-    if (!CoversItself() || !painted || (bDimWhenInactive && IsDimmed()) || iCornerRadius != 0)
+    const bool hides = opaque || (painted && CoversItself() && !(bDimWhenInactive && IsDimmed()) && iCornerRadius == 0);
+    if (!hides)
         PaintWhatIsBehind(into);
     DrawOn(into);
     cairo_destroy(into);

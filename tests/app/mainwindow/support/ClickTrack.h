@@ -7,21 +7,9 @@
 #include <string>
 #include <vector>
 
-inline void WriteClickWav(const std::string& path, double seconds, double bpm, int rate = 44100, int channels = 2)
+// Interleaved 16-bit samples as a WAV file.
+inline void WriteWav16(const std::string& path, const std::vector<int16_t>& samples, int rate, int channels)
 {
-    const uint32_t frames = uint32_t(seconds * rate);
-    std::vector<int16_t> samples(std::size_t(frames) * std::size_t(channels));
-    const double beat = bpm > 0 ? 60.0 / bpm * rate : 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-        double value = 0;
-        if (beat > 0) {
-            const double into = std::fmod(double(f), beat);
-            if (into < rate * 0.01)
-                value = 0.8 * std::sin(2 * M_PI * 1000.0 * into / rate) * (1.0 - into / (rate * 0.01));
-        }
-        for (int c = 0; c < channels; ++c)
-            samples[std::size_t(f) * std::size_t(channels) + std::size_t(c)] = int16_t(value * 32767);
-    }
     const uint32_t data = uint32_t(samples.size() * 2);
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
@@ -39,4 +27,22 @@ inline void WriteClickWav(const std::string& path, double seconds, double bpm, i
     out.write("data", 4);
     u32(data);
     out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(data));
+}
+
+inline void WriteClickWav(const std::string& path, double seconds, double bpm, int rate = 44100, int channels = 2)
+{
+    const uint32_t frames = uint32_t(seconds * rate);
+    std::vector<int16_t> samples(std::size_t(frames) * std::size_t(channels));
+    const double beat = bpm > 0 ? 60.0 / bpm * rate : 0;
+    for (uint32_t f = 0; f < frames; ++f) {
+        double value = 0;
+        if (beat > 0) {
+            const double into = std::fmod(double(f), beat);
+            if (into < rate * 0.01)
+                value = 0.8 * std::sin(2 * M_PI * 1000.0 * into / rate) * (1.0 - into / (rate * 0.01));
+        }
+        for (int c = 0; c < channels; ++c)
+            samples[std::size_t(f) * std::size_t(channels) + std::size_t(c)] = int16_t(value * 32767);
+    }
+    WriteWav16(path, samples, rate, channels);
 }
