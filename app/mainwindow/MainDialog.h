@@ -72,6 +72,7 @@ class MainSampleList;
 class MainVideo;
 class TabPanelPlaceholder;
 class VBPMManager;
+struct VBPMResult;
 class VLibraryDeckHooks;
 class VMidiMonitor;
 class VStereoPanDialog;
@@ -124,7 +125,7 @@ public:
     // Timers (besides the info bar's, the tutorial's and the MIDI knobs').
     static constexpr int kTimerLibraryHint = 2, kTimerBeatAutoPlay = 5, kTimerBPMProgress = 6,
                          kTimerRecording = 13, kTimerNoDevice = 34, kTimerPostInit = 36, kTimerCaching = 49,
-                         kTimerBadNumber = 51, kTimerAutoCrossFade = 1389;
+                         kTimerBadNumber = 51, kTimerAutoCrossFade = 1389, kTimerBPMResults = 1393;
     static constexpr unsigned kPostInitRetryMs = 200, kLibraryHintRetryMs = 500, kFirstCachingMs = 1000;
     // The tab bar.
     static constexpr int kIdTabBar = 1396;
@@ -884,7 +885,14 @@ public:
     void StartBPMCalculation();
     void BPMRestartCalculation(const char* path, int id, LHashTable& attributes);
     void UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes);
-    void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path);
+    // userEdited: whether the track's record carries the user's tempo; -1
+    // looks it up in the database.
+    void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path, int userEdited = -1);
+    // A result from a worker: kept and applied with the others received
+    // meanwhile (timer kTimerBPMResults).
+    void ReceiveBPMResult(const VBPMResult& result);
+    void ApplyBPMResults();
+    void ApplyBPMResult(double bpm, int offset, int sampleRate, const char* path, int userEdited);
     void CmScanSelectedTracksBPM();
     void CmResetBPMValue();
     void RemoveClipsFromBPMQueue(const int* clipIds);

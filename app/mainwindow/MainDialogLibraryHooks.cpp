@@ -84,18 +84,15 @@ public:
     }
 
     // A track of the library without a tempo: into the background scan when
-    // the user wants one (a stored result is taken at once).
+    // the user wants one. Neither its file nor the database is opened here
+    // (a list of thousands is added on this thread): the worker takes a
+    // stored result and passes over a file that must be converted first; the
+    // workers start once the whole addition is in (StartBPMCalculation).
     void QueueForBPM(const char* path) override
     {
-        if (path == nullptr || !BackgroundScanOn() || FileConversion::NeedConvert(path))
+        if (path == nullptr || !BackgroundScanOn())
             return;
-        LProcessBPMDetectionData record;
-        if (m_main.GetBPMQueue().AddToBPMQueue(path, record, &m_main.GetLoadNotifyHandler(),
-                                               MainDialog::kBPMPriorityLibrary, true, false) == 1) {
-            m_main.fcntfBPMDone(record.bpm, record.offset, record.sampleRate, path);
-            return;
-        }
-        m_main.TimerSet(MainDialog::kTimerBPMProgress, 0);
+        m_main.GetBPMQueue().QueueTrack(path, &m_main.GetLoadNotifyHandler(), MainDialog::kBPMPriorityLibrary);
     }
     void RemoveFromBPMQueue(const char* path) override
     {

@@ -514,7 +514,7 @@ void MainDialog::EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size
         if (!ReadRecord(data, size, result))
             return;
         result.path[sizeof result.path - 1] = 0;
-        fcntfBPMDone(result.bpm, result.offset, result.sampleRate, result.path);
+        ReceiveBPMResult(result);
         return;
     }
     case kNotifyConversionDone: {
