@@ -41,6 +41,7 @@
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
 #include "VFloatingSoundClipWindow.h"
+#include "VLibraryRowIndex.h"
 #include "VSoundClipBottomPanel.h"
 #include "VSoundClipGUI.h"
 
@@ -944,6 +945,7 @@ private:
     void InitWindowDropTargets();
 
     MainTrackLoadingState m_loading; // MainTrackLoading.h
+    VLibraryRowIndex m_libraryRows;  // SetLibraryCell's look-ups
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
     // ---- sound clips and the companion editor (MainSampleList, MainAudioEditor)
 public:

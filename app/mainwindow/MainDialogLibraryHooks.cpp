@@ -105,17 +105,21 @@ public:
         for (int priority : { MainDialog::kBPMPriorityLibrary, MainDialog::kBPMPriorityUser })
             m_main.GetBPMQueue().Clear(priority);
     }
-    // A stored result fills the new item; without one the track is queued
-    // only while the background scan is on.
+    // A stored result fills the new item. While the background scan is on
+    // the track is queued as QueueForBPM does and the stored result arrives
+    // from a worker (an add of thousands of files never waits here for the
+    // database a worker may hold); with the scan off it is looked up here.
     void UpdateWithStoredBPM(const char* path, LHashTable& attributes) override
     {
         if (path == nullptr)
             return;
-        if (!BackgroundScanOn() && !m_main.GetBPMQueue().DoesDataRecordExist(path))
+        if (BackgroundScanOn()) {
+            QueueForBPM(path);
+            return;
+        }
+        if (!m_main.GetBPMQueue().DoesDataRecordExist(path))
             return;
         m_main.UpdateHashtableWithStoredBPM(path, attributes);
-        if (m_main.GetBPMQueue().IsTrackWaiting(path))
-            m_main.TimerSet(MainDialog::kTimerBPMProgress, 0);
     }
     void StartBPMCalculation() override { m_main.StartBPMCalculation(); }
 
