@@ -889,10 +889,10 @@ public:
     // userEdited: whether the track's record carries the user's tempo; -1
     // looks it up in the database.
     void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path, int userEdited = -1);
-    // A result from a worker: kept and applied with the others received
-    // meanwhile (timer kTimerBPMResults).
+    // A result from a worker: shown now; the queue's scheduler runs once
+    // for every result received meanwhile (timer kTimerBPMResults).
     void ReceiveBPMResult(const VBPMResult& result);
-    void ApplyBPMResults();
+    void RunBPMSchedulerOnce();
     void ApplyBPMResult(double bpm, int offset, int sampleRate, const char* path, int userEdited);
     void CmScanSelectedTracksBPM();
     void CmResetBPMValue();

@@ -85,18 +85,19 @@ void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& att
 
 void MainDialog::ReceiveBPMResult(const VBPMResult& result)
 {
-    if (m_loading.bpmResults.empty())
+    // Shown at once (a constant-time change of the item and its row); the
+    // scheduler runs once for all the results the loop delivers together.
+    if (result.result != kBPMResultSkipped)
+        ApplyBPMResult(result.bpm, result.offset, result.sampleRate, result.path, result.userEdited);
+    if (!m_loading.schedulerDue) {
+        m_loading.schedulerDue = true;
         TimerSet(kTimerBPMResults, 0);
-    m_loading.bpmResults.push_back(result);
+    }
 }
 
-void MainDialog::ApplyBPMResults()
+void MainDialog::RunBPMSchedulerOnce()
 {
-    std::vector<VBPMResult> results;
-    results.swap(m_loading.bpmResults);
-    for (const VBPMResult& result : results)
-        if (result.result != kBPMResultSkipped)
-            ApplyBPMResult(result.bpm, result.offset, result.sampleRate, result.path, result.userEdited);
+    m_loading.schedulerDue = false;
     GetBPMQueue().AllocateThreads();
 }
 

@@ -42,7 +42,7 @@ void MainDialog::EvTimer(int id)
         CmUpdateBPMProgress();
         break;
     case kTimerBPMResults:
-        ApplyBPMResults();
+        RunBPMSchedulerOnce();
         break;
     case kTimerBadNumber:
         ShowBadNumberAlert();

@@ -106,9 +106,9 @@ struct MainTrackLoadingState {
     MainClipAdder* clipAdder = &noClips;
     int lastLoadedDeck = 0;
     std::size_t cachingCursor = 0; // the next library item timer 49 checks
-    // BPM results received and not yet applied: applied together, then the
-    // queue's scheduler runs once for all of them.
-    std::vector<VBPMResult> bpmResults;
+    // BPM results arrived since the queue's scheduler last ran: it runs once
+    // for all of them.
+    bool schedulerDue = false;
 };
 
 namespace trackloading {
