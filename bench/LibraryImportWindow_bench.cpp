@@ -359,6 +359,11 @@ int main(int argc, char** argv)
                 imported = counted;
                 break;
             }
+            // A line now and then, so that a run cut short still tells.
+            const long seconds = long(std::chrono::duration<double>(counted - begun).count());
+            if (seconds % 10 == 0)
+                std::fprintf(stderr, "%4ld s: %ld tracks in the file, longest answer so far %.1f ms\n", seconds,
+                             count.tracks, importing.Longest());
         }
         std::this_thread::sleep_until(slot + kPingEvery);
     }
