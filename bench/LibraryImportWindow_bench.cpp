@@ -62,10 +62,13 @@ public:
         ping = XInternAtom(display, "_NET_WM_PING", False);
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     }
-    ~Pinger()
+    ~Pinger() { Close(); }
+    // Before the X server ends: a connection that outlives it ends the bench.
+    void Close()
     {
         if (display != nullptr)
             XCloseDisplay(display);
+        display = nullptr;
     }
     Pinger(const Pinger&) = delete;
     Pinger& operator=(const Pinger&) = delete;
@@ -276,6 +279,7 @@ int main(int argc, char** argv)
     if (imported == Clock::time_point {}) {
         std::fprintf(stderr, "the library held %ld of %ld tracks after 30 minutes\n", count.tracks, tracks);
         importing.Print("during the import");
+        pinger.Close();
         return 1;
     }
     const double importSeconds = std::chrono::duration<double>(imported - begun).count();
@@ -288,6 +292,7 @@ int main(int argc, char** argv)
     // Written within the saver's check after the last change.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     count = CountLibrary(libraryFile);
+    pinger.Close();
     vorndj.Stop();
     server.Stop();
     std::printf("%ld one-second WAVs imported from an M3U handed to the running window: %.1f s until "

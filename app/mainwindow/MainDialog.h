@@ -892,6 +892,10 @@ public:
     // A result from a worker: shown now; the queue's scheduler runs once
     // for every result received meanwhile (timer kTimerBPMResults).
     void ReceiveBPMResult(const VBPMResult& result);
+    // The queue's scheduler (and with showProgress the progress column) runs
+    // once, soon, for every call made meanwhile: tracks queued one by one
+    // start together.
+    void ScheduleBPMQueue(bool showProgress);
     void RunBPMSchedulerOnce();
     void ApplyBPMResult(double bpm, int offset, int sampleRate, const char* path, int userEdited);
     void CmScanSelectedTracksBPM();

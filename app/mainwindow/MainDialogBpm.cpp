@@ -89,16 +89,26 @@ void MainDialog::ReceiveBPMResult(const VBPMResult& result)
     // scheduler runs once for all the results the loop delivers together.
     if (result.result != kBPMResultSkipped)
         ApplyBPMResult(result.bpm, result.offset, result.sampleRate, result.path, result.userEdited);
-    if (!m_loading.schedulerDue) {
-        m_loading.schedulerDue = true;
-        TimerSet(kTimerBPMResults, 0);
-    }
+    ScheduleBPMQueue(false);
+}
+
+void MainDialog::ScheduleBPMQueue(bool showProgress)
+{
+    m_loading.progressDue = m_loading.progressDue || showProgress;
+    if (m_loading.schedulerDue)
+        return;
+    m_loading.schedulerDue = true;
+    TimerSet(kTimerBPMResults, 0);
 }
 
 void MainDialog::RunBPMSchedulerOnce()
 {
     m_loading.schedulerDue = false;
     GetBPMQueue().AllocateThreads();
+    if (m_loading.progressDue) {
+        m_loading.progressDue = false;
+        TimerSet(kTimerBPMProgress, 0);
+    }
 }
 
 void MainDialog::UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes)

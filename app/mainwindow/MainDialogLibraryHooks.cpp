@@ -87,12 +87,13 @@ public:
     // the user wants one. Neither its file nor the database is opened here
     // (a list of thousands is added on this thread): the worker takes a
     // stored result and passes over a file that must be converted first; the
-    // workers start once the whole addition is in (StartBPMCalculation).
+    // workers start together once the loop is back.
     void QueueForBPM(const char* path) override
     {
         if (path == nullptr || !BackgroundScanOn())
             return;
         m_main.GetBPMQueue().QueueTrack(path, &m_main.GetLoadNotifyHandler(), MainDialog::kBPMPriorityLibrary);
+        m_main.ScheduleBPMQueue(true);
     }
     void RemoveFromBPMQueue(const char* path) override
     {

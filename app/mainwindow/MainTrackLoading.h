@@ -109,6 +109,7 @@ struct MainTrackLoadingState {
     // BPM results arrived since the queue's scheduler last ran: it runs once
     // for all of them.
     bool schedulerDue = false;
+    bool progressDue = false; // the progress timer starts with that run
 };
 
 namespace trackloading {

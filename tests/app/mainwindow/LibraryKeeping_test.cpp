@@ -532,12 +532,14 @@ TEST_F(LibraryKeeping, AnImportNeverWaitsForTheTempoDatabaseAndStoredTemposArriv
     EXPECT_EQ(main->GetAudioLibrary().GetCount(), std::size_t(kTracks));
     // The loop goes on serving (the scan's progress timer among the rest).
     int ticks = 0;
+    unsigned tickSource = 0;
     std::function<void()> tick = [&] {
         ++ticks;
-        platform::EventLoop::Main().AddTimer(100, tick);
+        tickSource = platform::EventLoop::Main().AddTimer(100, tick);
     };
-    platform::EventLoop::Main().AddTimer(100, tick);
+    tickSource = platform::EventLoop::Main().AddTimer(100, tick);
     RunLoopUntil([&] { return ticks >= 10; }, 120000);
+    platform::EventLoop::Main().RemoveSource(tickSource);
     EXPECT_TRUE(held) << "the window waited for the database";
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -553,7 +555,6 @@ TEST_F(LibraryKeeping, AnImportNeverWaitsForTheTempoDatabaseAndStoredTemposArriv
     ASSERT_TRUE(RunLoopUntil([&] {
         return std::all_of(paths.begin(), paths.end(), [&](const std::string& path) { return bpmOf(path) > 1; });
     }, 240000)) << "the stored tempos arrived";
-    tick = [] { };
     for (int i : { 0, 1, kTracks / 2, kTracks - 1 }) {
         EXPECT_NEAR(bpmOf(paths[std::size_t(i)]), 100 + i % 50, 0.01) << paths[std::size_t(i)];
         const LListRow* row = list->RowAt(RowOf(paths[std::size_t(i)]));
