@@ -8,7 +8,7 @@
 // answers late). It prints how long the import took (until "library.xml"
 // holds every track), the longest and the 99th percentile of the answers
 // during the import and during the AFTER seconds that follow (while the
-// tempos arrive), and how many tracks had a tempo in the file by then.
+// tempos arrive), and how many tracks had their scan's result in the file by then.
 // There is no peer for a whole window: the goals are the import under 30 s
 // and every answer within 100 ms.
 //   LibraryImportWindow_bench [TRACKS] [AFTER]   (defaults 50000 and 20)
@@ -125,8 +125,10 @@ LibraryCount CountLibrary(const std::string& path)
     LibraryCount count;
     for (std::size_t at = text.find("<playitem>"); at != std::string::npos; at = text.find("<playitem>", at + 10))
         ++count.tracks;
+    // A scanned track holds its result ("1.00" where none was found); "--"
+    // and "0.0" still wait.
     for (std::size_t at = text.find("<bpm>"); at != std::string::npos; at = text.find("<bpm>", at + 5))
-        count.withTempo += std::strtod(text.c_str() + at + 5, nullptr) > 1;
+        count.withTempo += std::strtod(text.c_str() + at + 5, nullptr) >= 1;
     return count;
 }
 
@@ -301,7 +303,7 @@ int main(int argc, char** argv)
     std::printf("the window's answers to a ping every 20 ms (goal: every one within %.0f ms):\n", kAnswerGoalMs);
     importing.Print("during the import");
     following.Print(("the " + std::to_string(after) + " s after it").c_str());
-    std::printf("tracks with a tempo in \"library.xml\" %d s after the import: %ld of %ld\n", after + 3,
+    std::printf("tracks scanned (a tempo, or 1.00 for none found) in \"library.xml\" %d s after the import: %ld of %ld\n", after + 3,
                 count.withTempo, count.tracks);
     const bool met = importSeconds < kImportGoalSeconds && importing.unanswered == 0 && following.unanswered == 0 &&
                      importing.Longest() < kAnswerGoalMs && following.Longest() < kAnswerGoalMs;
