@@ -14,7 +14,7 @@
 // Exits 1 when a goal is missed, 2 when it could not run.
 #include "BenchProgram.h"
 #include "BenchTempFolder.h"
-#include "LChildProcess.h"
+#include "BenchX11.h"
 #include "LUserSetting.h"
 
 #include <X11/Xatom.h>
@@ -40,6 +40,8 @@
 #include <vector>
 
 namespace {
+
+using benchx::Running;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -152,20 +154,7 @@ public:
     XSide& operator=(const XSide&) = delete;
     explicit operator bool() const { return display != nullptr; }
 
-    Window WaitForMainWindow(pid_t pid, double seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Window best = 0;
-            long area = 0;
-            Find(DefaultRootWindow(display), pid, 0, best, area);
-            // The main window is the one larger than a question's.
-            if (best != 0 && area >= 600L * 400)
-                return best;
-            Sleep(0.05);
-        }
-        return 0;
-    }
+    Window WaitForMainWindow(pid_t pid, double seconds) { return benchx::WaitForMainWindow(display, pid, seconds); }
 
     void Cover(Window w)
     {
@@ -253,45 +242,6 @@ private:
             XFree(children);
     }
 
-    void Find(Window w, pid_t pid, int depth, Window& best, long& area)
-    {
-        if (IsShownOf(w, pid)) {
-            XWindowAttributes a {};
-            XGetWindowAttributes(display, w, &a);
-            if (long(a.width) * a.height > area) {
-                area = long(a.width) * a.height;
-                best = w;
-            }
-        }
-        if (depth >= 2)
-            return;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, w, &root, &parent, &children, &count))
-            return;
-        for (unsigned i = 0; i < count; ++i)
-            Find(children[i], pid, depth + 1, best, area);
-        if (children != nullptr)
-            XFree(children);
-    }
-
-    bool IsShownOf(Window w, pid_t pid)
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-        if (XGetWindowProperty(display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
-                Success ||
-            data == nullptr)
-            return false;
-        const bool same = items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
-        XFree(data);
-        XWindowAttributes a {};
-        return same && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
-    }
-
     Display* display;
 };
 
@@ -308,30 +258,6 @@ long ChangedIn(const std::vector<unsigned long>& a, const std::vector<unsigned l
             n += a[size_t(y) * size_t(width) + size_t(x)] != b[size_t(y) * size_t(width) + size_t(x)];
     return n;
 }
-
-// A child that is ended (TERM, then KILL) when the bench leaves.
-class Running {
-public:
-    ~Running() { Stop(); }
-    LChildProcess child;
-    void Stop()
-    {
-        if (child.Pid() <= 0 || stopped)
-            return;
-        stopped = true;
-        child.Kill(SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 50 && !child.HasEnded(status); ++i)
-            Sleep(0.1);
-        if (!child.HasEnded(status)) {
-            child.Kill(SIGKILL);
-            child.Wait(status);
-        }
-    }
-
-private:
-    bool stopped = false;
-};
 
 } // namespace
 
@@ -383,26 +309,11 @@ int main(int argc, char** argv)
 
     // An X server of our own, which says its display number on its output.
     Running server;
-    LChildArguments xvfb;
-    xvfb.items = { "Xvfb", "-displayfd", "1", "-screen", "0", std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24",
-                   "-nolisten", "tcp" };
-    if (!server.child.Start(xvfb, LChildProcess::kNull, LChildProcess::kPipe, LChildProcess::kNull)) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    const std::string displayName = benchx::StartXvfb(server, kWidth, kHeight);
+    if (displayName.empty()) {
+        std::fprintf(stderr, "Xvfb did not start or name its display\n");
         return 2;
     }
-    std::string number;
-    for (;;) {
-        pollfd p { server.child.OutputDescriptor(), POLLIN, 0 };
-        char c = 0;
-        if (poll(&p, 1, 10000) <= 0 || read(server.child.OutputDescriptor(), &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
-    }
-    if (number.empty()) {
-        std::fprintf(stderr, "Xvfb did not name its display\n");
-        return 2;
-    }
-    const std::string displayName = ":" + number;
     setenv("DISPLAY", displayName.c_str(), 1);
 
     Running program;

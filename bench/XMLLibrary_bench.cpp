@@ -1,6 +1,10 @@
 // Loading and saving an audio library file ("library.xml") of 50,000 tracks
 // through the playlist model (parse, items with their attributes, and the
 // writer) and with libxml2 (its tree only). Bytes processed are the file's size.
+// Also what the library's saver costs the main thread at each check of a
+// library of 500,000 tracks: nothing changed (a change count compared), the
+// whole copy and comparison every check once made, and one step of a copy
+// taken in steps (512 items; a step takes blocks until 4 ms have passed).
 #include "BenchPairs.h"
 #include "BenchTempFolder.h"
 #include "LAtomicFileWriter.h"
@@ -12,6 +16,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,11 +28,10 @@ constexpr int kTracks = 50000;
 
 // A library file as the program writes one: one playitem per track with its
 // path and attributes as child elements.
-std::string LibraryText()
+void FillLibrary(LPlayList& list, int tracks)
 {
-    LPlayList list;
     char text[256];
-    for (int i = 0; i < kTracks; ++i) {
+    for (int i = 0; i < tracks; ++i) {
         std::snprintf(text, sizeof text, "/home/dj/Music/Artist %d/Album %d/%02d - Track & Title %d.mp3", i % 700,
                       i % 90, i % 20, i);
         LPlayItem& item = list.AddSingleTrack(text);
@@ -50,6 +54,12 @@ std::string LibraryText()
         a.SetString("filepathvalid", "1");
         a.SetString("feedto", i % 2 ? "Deck B" : "Deck A");
     }
+}
+
+std::string LibraryText()
+{
+    LPlayList list;
+    FillLibrary(list, kTracks);
     LProcessInterfaceVoid job;
     std::string out;
     list.MakeXmlText(job, out);
@@ -143,6 +153,54 @@ void BM_Libxml2Save(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(File().Size()));
 }
 BENCHMARK(BM_Libxml2Save)->Name("SaveLibrary/libxml2")->Unit(benchmark::kMillisecond);
+
+constexpr int kSaverTracks = 500000;
+constexpr std::size_t kSaverBlockItems = 512;
+
+LPlayList& BigLibrary()
+{
+    static LPlayList* list = [] {
+        auto* made = new LPlayList;
+        FillLibrary(*made, kSaverTracks);
+        return made;
+    }();
+    return *list;
+}
+
+void BM_SaverCheckUnchanged(benchmark::State& state)
+{
+    const LPlayList& list = BigLibrary();
+    const std::uint64_t taken = list.GetChangeCount();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.GetChangeCount() != taken);
+}
+BENCHMARK(BM_SaverCheckUnchanged)->Name("SaverCheck/Unchanged/500000");
+
+void BM_SaverCheckWholeCopy(benchmark::State& state)
+{
+    const LPlayList& list = BigLibrary();
+    const std::string onDisk = list.MakeSnapshot();
+    for (auto _ : state) {
+        const std::string now = list.MakeSnapshot();
+        benchmark::DoNotOptimize(now == onDisk);
+    }
+}
+BENCHMARK(BM_SaverCheckWholeCopy)->Name("SaverCheck/WholeCopy/500000")->Unit(benchmark::kMillisecond);
+
+void BM_SaverStep(benchmark::State& state)
+{
+    const LPlayList& list = BigLibrary();
+    LPlayListSnapshotTaker taker(list);
+    std::string taken;
+    taker.Begin(taken);
+    for (auto _ : state)
+        if (taker.Step(taken, kSaverBlockItems)) {
+            state.PauseTiming();
+            taker.Begin(taken);
+            state.ResumeTiming();
+        }
+}
+BENCHMARK(BM_SaverStep)->Name("SaverCheck/Block512/500000")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

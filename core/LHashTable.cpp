@@ -20,10 +20,15 @@ void LHashTable::SetString(const char* name, const char* value)
 {
     name = OrEmpty(name);
     value = OrEmpty(value);
-    if (Node* node = Find(name))
+    if (Node* node = Find(name)) {
+        // The same text again is no change: an owner need not save anything.
+        if (node->value == value)
+            return;
         node->value = value;
-    else
+    } else {
         Add(name, value);
+    }
+    Changed();
 }
 
 void LHashTable::SetParmBottom(const char* name, const char* value)
@@ -82,6 +87,8 @@ bool LHashTable::GetBool(const char* name, bool def) const
 
 void LHashTable::DeleteField(const char* name)
 {
-    if (Node* node = Find(OrEmpty(name)))
+    if (Node* node = Find(OrEmpty(name))) {
         DeleteNode(node);
+        Changed();
+    }
 }

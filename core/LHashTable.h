@@ -8,12 +8,44 @@
 #include "LRBTree.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 class LHashTable : public LRBTree<std::string, std::string> {
 public:
     // Size of the output buffer of GetString, terminating NUL included.
     static constexpr std::size_t kStringBytes = 260;
+
+    LHashTable() = default;
+    // A copy is a table of its own: it counts its changes nowhere.
+    LHashTable(const LHashTable& other) : LRBTree(other) { }
+    LHashTable(LHashTable&& other) noexcept : LRBTree(std::move(other)) { }
+    LHashTable& operator=(const LHashTable& other)
+    {
+        LRBTree::operator=(other);
+        Changed();
+        return *this;
+    }
+    LHashTable& operator=(LHashTable&& other) noexcept
+    {
+        LRBTree::operator=(std::move(other));
+        Changed();
+        return *this;
+    }
+    ~LHashTable() = default;
+
+    // Every later change adds one to *counter (null: none is counted). An
+    // owner that keeps many tables (a track list) learns that something
+    // changed without comparing them.
+    void CountChangesIn(std::uint64_t* counter) { m_changes = counter; }
+
+    // Removes every entry.
+    void Clear()
+    {
+        LRBTree::Clear();
+        Changed();
+    }
 
     // Replaces the value of name, or adds the entry. A null name or value
     // counts as "".
@@ -48,4 +80,13 @@ public:
 
     // Removes the entry; nothing happens when it is absent.
     void DeleteField(const char* name);
+
+private:
+    void Changed()
+    {
+        if (m_changes)
+            ++*m_changes;
+    }
+
+    std::uint64_t* m_changes = nullptr;
 };

@@ -322,11 +322,13 @@ void LPlayItem::SetOrder(int32_t order)
 
 void LPlayList::IndexAdd(LPlayItem* item)
 {
+    ++m_changes;
     m_pathIndex[item->m_path].push_back(item);
 }
 
 void LPlayList::IndexRemove(LPlayItem* item)
 {
+    ++m_changes;
     auto found = m_pathIndex.find(item->m_path);
     if (found == m_pathIndex.end())
         return;
@@ -345,6 +347,8 @@ void LPlayList::Clear()
     m_pathIndex.clear();
     m_items.Clear();
     m_count = 0;
+    ++m_changes;
+    ++m_chainChanges;
     m_byOrder.clear();
     m_byOrderValid = false;
     m_deleteHint = nullptr;
@@ -354,6 +358,7 @@ LPlayItem& LPlayList::Link(LPlayItem* item)
 {
     item->m_order = int32_t(m_count);
     item->m_owner = this;
+    item->m_attributes.CountChangesIn(&m_changes);
     m_items.Append(item);
     if (m_byOrderValid && !m_orderOutOfRange && m_byOrder.size() == m_count)
         m_byOrder.push_back(item);
@@ -392,6 +397,7 @@ LPlayItem* LPlayList::DeleteItem(LPlayItem* item)
     }
     LPlayItem* following = item->next;
     m_items.RemoveAfter(previous);
+    ++m_chainChanges;
     m_deleteHint = previous;
     m_byOrderValid = false;
     IndexRemove(item);
@@ -412,13 +418,14 @@ void LPlayList::ReOrder()
     int32_t order = 0;
     for (LPlayItem* item = GetFirst(); item; item = item->next)
         item->m_order = order++;
-    m_byOrderValid = false;
+    OrderIndexChanged();
 }
 
 void LPlayList::Sort()
 {
     m_items.Sort([](const LPlayItem& a, const LPlayItem& b) { return a.m_order < b.m_order; });
-    m_byOrderValid = false;
+    ++m_chainChanges;
+    OrderIndexChanged();
     m_deleteHint = nullptr;
 }
 
@@ -596,22 +603,45 @@ bool LPlayList::LoadXmlTextByDocument(LProcessInterface& job, const char* text, 
     return true;
 }
 
+void LPlayList::AppendSnapshot(const LPlayItem& item, std::string& out)
+{
+    // The path, then key and value pairs, then an empty key; every text ends
+    // in a NUL (attribute texts hold none).
+    out.append(item.m_path).push_back('\0');
+    for (auto* entry = item.m_attributes.First(); entry; entry = LHashTable::Next(entry)) {
+        if (entry->key.empty())
+            continue;
+        out.append(entry->key).push_back('\0');
+        out.append(entry->value).push_back('\0');
+    }
+    out.push_back('\0');
+}
+
 std::string LPlayList::MakeSnapshot() const
 {
-    // Per item: the path, then key and value pairs, then an empty key; every
-    // text ends in a NUL (attribute texts hold none).
     std::string snapshot;
-    for (const LPlayItem* item = GetFirst(); item; item = item->next) {
-        snapshot.append(item->m_path).push_back('\0');
-        for (auto* entry = item->m_attributes.First(); entry; entry = LHashTable::Next(entry)) {
-            if (entry->key.empty())
-                continue;
-            snapshot.append(entry->key).push_back('\0');
-            snapshot.append(entry->value).push_back('\0');
-        }
-        snapshot.push_back('\0');
-    }
+    for (const LPlayItem* item = GetFirst(); item; item = item->next)
+        AppendSnapshot(*item, snapshot);
     return snapshot;
+}
+
+void LPlayListSnapshotTaker::Begin(std::string& out)
+{
+    out.clear();
+    m_last = nullptr;
+    m_chain = m_list.m_chainChanges;
+}
+
+bool LPlayListSnapshotTaker::Step(std::string& out, std::size_t items)
+{
+    if (m_chain != m_list.m_chainChanges)
+        Begin(out);
+    const LPlayItem* item = m_last ? m_last->next : m_list.GetFirst();
+    for (; item && items > 0; item = item->next, --items) {
+        LPlayList::AppendSnapshot(*item, out);
+        m_last = item;
+    }
+    return item == nullptr;
 }
 
 bool LPlayList::MakeXmlTextFromSnapshot(LProcessInterface& job, std::string_view snapshot, std::string& out)

@@ -62,6 +62,25 @@ public:
     virtual bool Fetch(LProcessInterface& job, const char* address, std::string& localPath) = 0;
 };
 
+// Takes the list's snapshot (LPlayList::MakeSnapshot) in steps of a bounded
+// number of items, so a big list is copied without holding its thread long.
+// Between steps the list may change: items appended are taken as well, an
+// attribute changed behind the cursor is caught by the next take (the change
+// count moved), and a deletion or a re-sort starts the take again.
+class LPlayListSnapshotTaker {
+public:
+    explicit LPlayListSnapshotTaker(const LPlayList& list) : m_list(list) { }
+    // Starts a take into out (emptied).
+    void Begin(std::string& out);
+    // Appends up to items more; true when out holds the whole list.
+    bool Step(std::string& out, std::size_t items);
+
+private:
+    const LPlayList& m_list;
+    const LPlayItem* m_last = nullptr; // the last item taken, null: none yet
+    std::uint64_t m_chain = 0;         // the list's chain changes at Begin
+};
+
 class LPlayList {
 public:
     // Files above this size are refused by every reader rather than loaded.
@@ -81,6 +100,10 @@ public:
     std::size_t GetCount() const { return m_count; }
     // Deletes every item.
     void Clear();
+    // Grows with every change of the list: an item added, deleted, moved or
+    // renamed, an order index or an attribute set. A saver compares it with
+    // the count it last took instead of comparing the whole list.
+    std::uint64_t GetChangeCount() const { return m_changes; }
 
     // Appends a copy; its order index is the count before appending.
     LPlayItem& AddItem(const LPlayItem& item);
@@ -189,6 +212,8 @@ public:
 
 private:
     friend class LPlayItem;
+    friend class LPlayListSnapshotTaker;
+    static void AppendSnapshot(const LPlayItem& item, std::string& out);
     enum class QuickRead { kRead, kStopped, kNotPlain };
     // Appends the items of a file in the layout MakeXmlText writes (any
     // spacing, an XML declaration, empty fields, the five named entities and
@@ -200,10 +225,18 @@ private:
     void IndexRemove(LPlayItem* item);
     bool AddReadPath(const std::string& path);
 
-    void OrderIndexChanged() { m_byOrderValid = false; }
+    void OrderIndexChanged()
+    {
+        m_byOrderValid = false;
+        ++m_changes;
+    }
 
     LList<LPlayItem> m_items;
     std::size_t m_count = 0;
+    std::uint64_t m_changes = 0;
+    // Grows when items leave the chain or change places in it (not when
+    // one is appended): a take in steps then starts again.
+    std::uint64_t m_chainChanges = 0;
     // The item of each order index 0 to n-1 (null for an index no item has),
     // valid while m_byOrderValid.
     mutable std::vector<LPlayItem*> m_byOrder;

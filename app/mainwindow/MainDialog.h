@@ -41,6 +41,7 @@
 #include "VFloatingEffectChainWindow.h"
 #include "VFloatingPlaylistWindow.h"
 #include "VFloatingSoundClipWindow.h"
+#include "VLibraryRowIndex.h"
 #include "VSoundClipBottomPanel.h"
 #include "VSoundClipGUI.h"
 
@@ -73,6 +74,7 @@ class MainSampleList;
 class MainVideo;
 class TabPanelPlaceholder;
 class VBPMManager;
+struct VBPMResult;
 class VLibraryDeckHooks;
 class VMidiMonitor;
 class VStereoPanDialog;
@@ -125,7 +127,7 @@ public:
     // Timers (besides the info bar's, the tutorial's and the MIDI knobs').
     static constexpr int kTimerLibraryHint = 2, kTimerBeatAutoPlay = 5, kTimerBPMProgress = 6,
                          kTimerRecording = 13, kTimerNoDevice = 34, kTimerPostInit = 36, kTimerCaching = 49,
-                         kTimerBadNumber = 51, kTimerAutoCrossFade = 1389;
+                         kTimerBadNumber = 51, kTimerAutoCrossFade = 1389, kTimerBPMResults = 1393;
     static constexpr unsigned kPostInitRetryMs = 200, kLibraryHintRetryMs = 500, kFirstCachingMs = 1000;
     // The tab bar.
     static constexpr int kIdTabBar = 1396;
@@ -894,7 +896,18 @@ public:
     void StartBPMCalculation();
     void BPMRestartCalculation(const char* path, int id, LHashTable& attributes);
     void UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes);
-    void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path);
+    // userEdited: whether the track's record carries the user's tempo; -1
+    // looks it up in the database.
+    void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path, int userEdited = -1);
+    // A result from a worker: shown now; the queue's scheduler runs once
+    // for every result received meanwhile (timer kTimerBPMResults).
+    void ReceiveBPMResult(const VBPMResult& result);
+    // The queue's scheduler (and with showProgress the progress column) runs
+    // once, soon, for every call made meanwhile: tracks queued one by one
+    // start together.
+    void ScheduleBPMQueue(bool showProgress);
+    void RunBPMSchedulerOnce();
+    void ApplyBPMResult(double bpm, int offset, int sampleRate, const char* path, int userEdited);
     void CmScanSelectedTracksBPM();
     void CmResetBPMValue();
     void RemoveClipsFromBPMQueue(const int* clipIds);
@@ -946,6 +959,7 @@ private:
     void InitWindowDropTargets();
 
     MainTrackLoadingState m_loading; // MainTrackLoading.h
+    VLibraryRowIndex m_libraryRows;  // SetLibraryCell's look-ups
     // ---- end of loading tracks, track cache, BPM front end and drag and drop
     // ---- sound clips and the companion editor (MainSampleList, MainAudioEditor)
 public:

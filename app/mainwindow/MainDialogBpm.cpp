@@ -50,10 +50,26 @@ void MainDialog::StartBPMCalculation()
 {
     if (!BackgroundScanOn())
         return;
-    // Tracks with a tempo are passed over before their files are opened.
-    for (LPlayItem* item = m_audioLibrary.GetFirst(); item != nullptr; item = item->next)
-        if (std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) < 1 && !FileConversion::NeedConvert(item->GetPath()))
-            BPMRestartCalculation(item->GetPath(), item->GetOrder(), item->Attributes());
+    // Tracks with a tempo are passed over. The rest are queued without
+    // opening their files or the database here: the workers look for a
+    // stored tempo and pass over files that must be converted first.
+    VBPMManager& queue = GetBPMQueue();
+    bool queued = false;
+    for (LPlayItem* item = m_audioLibrary.GetFirst(); item != nullptr; item = item->next) {
+        LHashTable& attributes = item->Attributes();
+        if (std::strtod(attributes.GetParm("bpm", "0"), nullptr) >= 1)
+            continue;
+        queue.QueueTrack(item->GetPath(), m_loading.notify.get(), kBPMPriorityLibrary);
+        if (std::strcmp(attributes.GetParm("bpm", ""), "0.0") != 0) {
+            attributes.SetString("bpm", "0.0");
+            ShowBPMColumn(item->GetOrder(), 0);
+        }
+        queued = true;
+    }
+    if (!queued)
+        return;
+    queue.AllocateThreads();
+    TimerSet(kTimerBPMProgress, 0);
 }
 
 void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& attributes)
@@ -65,6 +81,34 @@ void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& att
     attributes.SetString("bpm", "0.0");
     ShowBPMColumn(id, 0);
     TimerSet(kTimerBPMProgress, 0);
+}
+
+void MainDialog::ReceiveBPMResult(const VBPMResult& result)
+{
+    // Shown at once (a constant-time change of the item and its row); the
+    // scheduler runs once for all the results the loop delivers together.
+    if (result.result != kBPMResultSkipped)
+        ApplyBPMResult(result.bpm, result.offset, result.sampleRate, result.path, result.userEdited);
+    ScheduleBPMQueue(false);
+}
+
+void MainDialog::ScheduleBPMQueue(bool showProgress)
+{
+    m_loading.progressDue = m_loading.progressDue || showProgress;
+    if (m_loading.schedulerDue)
+        return;
+    m_loading.schedulerDue = true;
+    TimerSet(kTimerBPMResults, 0);
+}
+
+void MainDialog::RunBPMSchedulerOnce()
+{
+    m_loading.schedulerDue = false;
+    GetBPMQueue().AllocateThreads();
+    if (m_loading.progressDue) {
+        m_loading.progressDue = false;
+        TimerSet(kTimerBPMProgress, 0);
+    }
 }
 
 void MainDialog::UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes)
@@ -90,13 +134,19 @@ void MainDialog::ApplyDeckBPM(int deck, double bpm, int offset)
     sync.UpdateTiming(unsigned(deck), (p / DJDeck::kRateHz) * 1000 + ((p % DJDeck::kRateHz) * 1000) / DJDeck::kRateHz);
 }
 
-void MainDialog::fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path)
+void MainDialog::fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path, int userEdited)
+{
+    ApplyBPMResult(bpm, offset, sampleRate, path, userEdited);
+    GetBPMQueue().AllocateThreads();
+}
+
+void MainDialog::ApplyBPMResult(double bpm, int offset, int sampleRate, const char* path, int userEditedFlag)
 {
     using namespace trackloading;
     VBPMManager& queue = GetBPMQueue();
     // The user's values win: a later detection changes neither the decks nor
     // the item (which would bring the detected values back at the next load).
-    const bool userEdited = queue.IsBPMUserEdited(path);
+    const bool userEdited = userEditedFlag < 0 ? queue.IsBPMUserEdited(path) : userEditedFlag != 0;
     if (LPlayItem* item = m_audioLibrary.FindByPath(path); item != nullptr && !userEdited) {
         // The decks play 44.1 kHz sources, whatever the file's own rate.
         const int deckOffset = RescaleOffset(offset, DJDeck::kRateHz, sampleRate);
@@ -127,14 +177,20 @@ void MainDialog::fcntfBPMDone(double bpm, int offset, int sampleRate, const char
         else
             clip->SetBPM(1.0, 0);
     }
-    queue.AllocateThreads();
 }
 
 void MainDialog::CmUpdateBPMProgress()
 {
     VBPMManager& queue = GetBPMQueue();
+    // Jobs that ended after the last result was applied leave the queue, and
+    // idle workers take the next ones (the scheduler walks no long queue).
+    queue.AllocateThreads();
     for (const VBPMActiveTrack* track = *queue.GetActiveList(); track != nullptr; track = track->next) {
-        if (LPlayItem* item = m_audioLibrary.FindByPath(track->path); item != nullptr && !queue.IsBPMUserEdited(track->path)) {
+        // A row with a tempo keeps it while its track is scanned again (the
+        // user's own tempo among them): the database is not asked here, as a
+        // worker may hold it while it writes.
+        LPlayItem* item = m_audioLibrary.FindByPath(track->path);
+        if (item != nullptr && std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) < 1) {
             char text[16];
             std::snprintf(text, sizeof text, "%i%%", int(track->progress * 100));
             SetLibraryCell(item->GetOrder(), libraryrows::kBPM, text);

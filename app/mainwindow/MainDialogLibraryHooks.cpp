@@ -84,18 +84,16 @@ public:
     }
 
     // A track of the library without a tempo: into the background scan when
-    // the user wants one (a stored result is taken at once).
+    // the user wants one. Neither its file nor the database is opened here
+    // (a list of thousands is added on this thread): the worker takes a
+    // stored result and passes over a file that must be converted first; the
+    // workers start together once the loop is back.
     void QueueForBPM(const char* path) override
     {
-        if (path == nullptr || !BackgroundScanOn() || FileConversion::NeedConvert(path))
+        if (path == nullptr || !BackgroundScanOn())
             return;
-        LProcessBPMDetectionData record;
-        if (m_main.GetBPMQueue().AddToBPMQueue(path, record, &m_main.GetLoadNotifyHandler(),
-                                               MainDialog::kBPMPriorityLibrary, true, false) == 1) {
-            m_main.fcntfBPMDone(record.bpm, record.offset, record.sampleRate, path);
-            return;
-        }
-        m_main.TimerSet(MainDialog::kTimerBPMProgress, 0);
+        m_main.GetBPMQueue().QueueTrack(path, &m_main.GetLoadNotifyHandler(), MainDialog::kBPMPriorityLibrary);
+        m_main.ScheduleBPMQueue(true);
     }
     void RemoveFromBPMQueue(const char* path) override
     {
@@ -108,17 +106,21 @@ public:
         for (int priority : { MainDialog::kBPMPriorityLibrary, MainDialog::kBPMPriorityUser })
             m_main.GetBPMQueue().Clear(priority);
     }
-    // A stored result fills the new item; without one the track is queued
-    // only while the background scan is on.
+    // A stored result fills the new item. While the background scan is on
+    // the track is queued as QueueForBPM does and the stored result arrives
+    // from a worker (an add of thousands of files never waits here for the
+    // database a worker may hold); with the scan off it is looked up here.
     void UpdateWithStoredBPM(const char* path, LHashTable& attributes) override
     {
         if (path == nullptr)
             return;
-        if (!BackgroundScanOn() && !m_main.GetBPMQueue().DoesDataRecordExist(path))
+        if (BackgroundScanOn()) {
+            QueueForBPM(path);
+            return;
+        }
+        if (!m_main.GetBPMQueue().DoesDataRecordExist(path))
             return;
         m_main.UpdateHashtableWithStoredBPM(path, attributes);
-        if (m_main.GetBPMQueue().IsTrackWaiting(path))
-            m_main.TimerSet(MainDialog::kTimerBPMProgress, 0);
     }
     void StartBPMCalculation() override { m_main.StartBPMCalculation(); }
 

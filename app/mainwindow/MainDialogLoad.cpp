@@ -186,9 +186,8 @@ void MainDialog::SetLibraryCell(int id, int column, const char* text)
     LListView* list = GetVisibleLibraryGui().GetList();
     if (list == nullptr)
         return;
-    for (int i = 0; i < list->GetCount(); ++i)
-        if (const LListRow* row = list->RowAt(i); row != nullptr && int32_t(row->itemData) == id)
-            list->SetColumnString(i, column, text);
+    if (const int index = m_libraryRows.Find(*list, id); index >= 0)
+        list->SetColumnString(index, column, text);
 }
 
 void MainDialog::ShowBPMColumn(int id, double bpm)
@@ -514,7 +513,7 @@ void MainDialog::EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size
         if (!ReadRecord(data, size, result))
             return;
         result.path[sizeof result.path - 1] = 0;
-        fcntfBPMDone(result.bpm, result.offset, result.sampleRate, result.path);
+        ReceiveBPMResult(result);
         return;
     }
     case kNotifyConversionDone: {

@@ -3,6 +3,7 @@
 // whole, and a file that cannot be written is told once in the window.
 #include "MainDialog.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,10 @@ namespace {
 
 constexpr const char* kLibraryWhat = "The audio library";
 constexpr const char* kChainsWhat = "The effect chains";
+// One step of taking the library's state: items in blocks, until the block
+// that passes the time a step may hold the main loop.
+constexpr std::size_t kSnapshotBlockItems = 512;
+constexpr auto kSnapshotStepTime = std::chrono::milliseconds(4);
 
 // The same file by its real path (a link or "//" in a folder setting).
 bool SameFile(const char* a, const char* b)
@@ -63,12 +68,21 @@ void MainDialog::StartSavers()
     if (bLoadedOk[MainLibraryStore::kAudioLibrary]) {
         MainFileSaver::Owner library;
         library.path = [] { return GetLibraryFilePath(); };
-        // A quick copy here; the XML is made on the saver's thread.
-        library.state = [this](std::string& state) {
+        // Taken only after a change, a few milliseconds at a time; the XML is
+        // made on the saver's thread.
+        library.changes = [this] { return m_audioLibrary.GetChangeCount(); };
+        m_saving.libraryTaker = std::make_unique<LPlayListSnapshotTaker>(m_audioLibrary);
+        library.stateStep = [this](std::string& state, bool first) {
             if (!m_audioLibraryLoaded)
-                return false;
-            state = m_audioLibrary.MakeSnapshot();
-            return true;
+                return MainFileSaver::StateStep::kNone;
+            LPlayListSnapshotTaker& taker = *m_saving.libraryTaker;
+            if (first)
+                taker.Begin(state);
+            const auto end = std::chrono::steady_clock::now() + kSnapshotStepTime;
+            while (!taker.Step(state, kSnapshotBlockItems))
+                if (std::chrono::steady_clock::now() >= end)
+                    return MainFileSaver::StateStep::kMore;
+            return MainFileSaver::StateStep::kWhole;
         };
         library.render = [](const std::string& state, std::string& bytes) {
             LProcessInterfaceVoid quiet;

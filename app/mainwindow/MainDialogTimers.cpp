@@ -41,6 +41,9 @@ void MainDialog::EvTimer(int id)
     case kTimerBPMProgress:
         CmUpdateBPMProgress();
         break;
+    case kTimerBPMResults:
+        RunBPMSchedulerOnce();
+        break;
     case kTimerBadNumber:
         ShowBadNumberAlert();
         break;

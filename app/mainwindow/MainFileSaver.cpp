@@ -20,7 +20,9 @@ void MainFileSaver::Start()
 {
     Stop();
     m_onDisk.clear();
-    if (!m_owner.state || !m_owner.state(m_onDisk))
+    if (m_owner.changes)
+        m_takenChanges = m_owner.changes();
+    else if (!m_owner.state || !m_owner.state(m_onDisk))
         m_onDisk.clear();
     m_started = true;
     Arm(kCheckMs);
@@ -29,6 +31,8 @@ void MainFileSaver::Start()
 void MainFileSaver::Stop()
 {
     m_started = false;
+    m_takeRuns = false;
+    m_taking.clear();
     if (m_timer != 0) {
         platform::EventLoop::Main().RemoveSource(m_timer);
         m_timer = 0;
@@ -47,7 +51,10 @@ void MainFileSaver::CheckSoon()
 
 void MainFileSaver::Written(const std::string& state)
 {
-    m_onDisk = state;
+    if (m_owner.changes)
+        m_takenChanges = m_owner.changes();
+    else
+        m_onDisk = state;
 }
 
 void MainFileSaver::Arm(unsigned ms)
@@ -66,10 +73,41 @@ void MainFileSaver::Tick()
         Arm(kWritingPollMs);
         return;
     }
-    std::string state;
-    if (m_owner.state && m_owner.state(state) && (state != m_onDisk || m_failed))
+    const bool first = !m_takeRuns;
+    if (first) {
+        if (!HasChanged()) {
+            Arm(kCheckMs);
+            return;
+        }
+        if (m_owner.changes)
+            m_takenChanges = m_owner.changes();
+        m_takeRuns = true;
+    }
+    const StateStep step = TakeStep(first);
+    if (step == StateStep::kMore) {
+        Arm(kStepGapMs);
+        return;
+    }
+    m_takeRuns = false;
+    std::string state = std::move(m_taking);
+    m_taking.clear();
+    if (step == StateStep::kWhole && (m_owner.changes || state != m_onDisk || m_failed))
         StartWrite(m_owner.path ? m_owner.path() : std::string(), std::move(state));
     Arm(m_worker.joinable() ? kWritingPollMs : kCheckMs);
+}
+
+bool MainFileSaver::HasChanged() const
+{
+    // A failed write is tried again whatever the count says.
+    return !m_owner.changes || m_failed || m_owner.changes() != m_takenChanges;
+}
+
+MainFileSaver::StateStep MainFileSaver::TakeStep(bool first)
+{
+    if (m_owner.stateStep)
+        return m_owner.stateStep(m_taking, first);
+    m_taking.clear();
+    return m_owner.state && m_owner.state(m_taking) ? StateStep::kWhole : StateStep::kNone;
 }
 
 bool MainFileSaver::CollectWrite()
@@ -87,7 +125,9 @@ bool MainFileSaver::CollectWrite()
         error = m_resultError;
     }
     if (ok) {
-        m_onDisk = std::move(m_inFlight);
+        // With a change count the state written need not be kept.
+        if (!m_owner.changes)
+            m_onDisk = std::move(m_inFlight);
         ++m_writes;
     }
     m_inFlight.clear();

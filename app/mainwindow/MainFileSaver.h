@@ -9,6 +9,10 @@
 // told to the owner once, and is tried again at every check until one
 // succeeds (told once as well).
 //
+// An owner with a big state (the library) gives a change count, so a check
+// while nothing changed takes nothing, and takes its state in steps, each a
+// bounded slice of the main loop's time.
+//
 // Main thread only, except the worker inside.
 
 #include <atomic>
@@ -24,12 +28,30 @@ public:
     // While a write runs, how soon its end is looked for.
     static constexpr unsigned kWritingPollMs = 50;
 
+    // Gaps between the steps of a state taken in steps: the main loop serves
+    // the window in between.
+    static constexpr unsigned kStepGapMs = 1;
+
+    enum class StateStep {
+        kMore,  // more to take
+        kWhole, // the state is whole
+        kNone,  // nothing to write (see Owner::state)
+    };
+
     struct Owner {
         // The file's path now (its folder is made when missing).
         std::function<std::string()> path;
         // The state now (main thread); false when there is nothing to write
         // (the file was never read whole, for instance).
         std::function<bool(std::string& state)> state;
+        // Optional: a count that grows with every change of the state. A
+        // check while it stands still takes no state; when it moved, the
+        // state is written without comparing it with the last one (so none
+        // is kept between writes).
+        std::function<std::uint64_t()> changes;
+        // Optional, instead of state: the state taken in steps. first starts
+        // a new take into state; each call appends a bounded part.
+        std::function<StateStep(std::string& state, bool first)> stateStep;
         // The file's bytes of a state, on the worker thread; none: the state
         // is the bytes.
         std::function<bool(const std::string& state, std::string& bytes)> render;
@@ -66,6 +88,8 @@ private:
     void Arm(unsigned ms);
     void Tick();
     bool CollectWrite(); // true when no write runs any more
+    bool HasChanged() const;
+    StateStep TakeStep(bool first);
     void StartWrite(std::string path, std::string state);
 
     Owner m_owner;
@@ -73,6 +97,9 @@ private:
     bool m_started = false;
     std::string m_onDisk;   // the state the file holds, as far as is known
     std::string m_inFlight; // the state the running write writes
+    std::string m_taking;   // a state being taken in steps
+    bool m_takeRuns = false;
+    std::uint64_t m_takenChanges = 0; // the change count when the last take began
     bool m_failed = false;
     unsigned m_writes = 0;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+class LPlayListSnapshotTaker;
 class MainFileSaver;
 
 struct MainSavingState {
@@ -17,4 +18,6 @@ struct MainSavingState {
     // Null until started, and for a file that was not read whole.
     std::unique_ptr<MainFileSaver> library, chain, masterChain;
     std::string failureText;
+    // The library's state taken in steps for its saver.
+    std::unique_ptr<LPlayListSnapshotTaker> libraryTaker;
 };

@@ -106,6 +106,10 @@ struct MainTrackLoadingState {
     MainClipAdder* clipAdder = &noClips;
     int lastLoadedDeck = 0;
     std::size_t cachingCursor = 0; // the next library item timer 49 checks
+    // BPM results arrived since the queue's scheduler last ran: it runs once
+    // for all of them.
+    bool schedulerDue = false;
+    bool progressDue = false; // the progress timer starts with that run
 };
 
 namespace trackloading {
@@ -114,7 +118,7 @@ namespace trackloading {
 // not one of ours and is dropped.
 static_assert(sizeof(FileConversionDone) == 4 + kMaxPathBytes + 4 + 4, "conversion record layout");
 static_assert(sizeof(FileConversionProgress) == 8, "progress record layout");
-static_assert(sizeof(VBPMResult) == (8 + 4 + 4 + 4 + kMaxPathBytes + 7) / 8 * 8, "BPM record layout");
+static_assert(sizeof(VBPMResult) == (8 + 4 + 4 + 4 + 4 + kMaxPathBytes + 7) / 8 * 8, "BPM record layout");
 
 // What FindFreestDeck decides by.
 struct DeckOccupancy {

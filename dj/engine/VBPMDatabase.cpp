@@ -69,6 +69,15 @@ bool RetrieveBPMDataFromLibrary(LProcessBPMDetectionData& job, const char* path,
     return true;
 }
 
+bool IsBPMRecordUserEdited(const char* path)
+{
+    LRecursiveMutexLocker lock(mtxBPMFileData);
+    LFileStoreListBase library = BPMDatabaseOpen();
+    LRecord record;
+    return library.Open(record, path) && BPMRecordHasPath(record, path) &&
+           record.GetBool(kBPMFieldUserModified, false);
+}
+
 bool AddBPMDataToLibraryFromSpecifiedRecord(const char* from, const char* to)
 {
     LRecursiveMutexLocker lock(mtxBPMFileData);

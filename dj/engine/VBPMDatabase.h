@@ -43,5 +43,7 @@ bool AddBPMDataToLibrary(const LProcessBPMDetectionData& record);
 // tempo when useUserValues and the user set one); false without a record
 // for exactly this path.
 bool RetrieveBPMDataFromLibrary(LProcessBPMDetectionData& record, const char* path, bool useUserValues);
+// True when the track's record carries a tempo the user set.
+bool IsBPMRecordUserEdited(const char* path);
 // Copies every value of from's record into a record for to.
 bool AddBPMDataToLibraryFromSpecifiedRecord(const char* from, const char* to);

@@ -46,20 +46,24 @@ VBPMManager::~VBPMManager()
         ReleaseWorker(static_cast<int>(i));
 }
 
-VBPMQueueItem* VBPMManager::FindJob(const char* path) const
+// Paths are compared as the jobs keep them: cut to their buffer.
+static std::string JobKey(const char* path)
 {
-    for (VBPMQueueItem* item = queue; item; item = item->next)
-        if (SamePath(item->path, path))
-            return item;
-    return nullptr;
+    return std::string(path, strnlen(path, kMaxPathBytes - 1));
 }
 
-int VBPMManager::FindWorker(const char* path) const
+VBPMQueueItem* VBPMManager::FindJob(const char* path) const
+{
+    const auto found = byPath.find(JobKey(path));
+    return found != byPath.end() ? found->second : nullptr;
+}
+
+bool VBPMManager::IsHeld(const VBPMQueueItem* job) const
 {
     for (unsigned i = 0; i < n; ++i)
-        if (busy[i] && workers[i].job && SamePath(workers[i].job->path, path))
-            return static_cast<int>(i);
-    return -1;
+        if (busy[i] && workers[i].job == job)
+            return true;
+    return false;
 }
 
 void VBPMManager::StartWorker(int index, VBPMQueueItem* job)
@@ -91,14 +95,50 @@ void VBPMManager::ReleaseWorker(int index)
     workers[index].job = nullptr;
 }
 
+static bool IsUrgent(int priority)
+{
+    return priority >= kBPMPriorityDeck;
+}
+
+void VBPMManager::Link(VBPMQueueItem* job)
+{
+    // Urgent jobs go before the first job of a strictly lower priority, so
+    // equal priorities keep their arrival order; background jobs go last.
+    VBPMQueueItem* before = nullptr;
+    if (IsUrgent(job->priority)) {
+        before = queue;
+        while (before && before->priority >= job->priority)
+            before = before->next;
+    }
+    job->next = before;
+    job->previous = before ? before->previous : last;
+    (job->previous ? job->previous->next : queue) = job;
+    (before ? before->previous : last) = job;
+    byPath[JobKey(job->path)] = job;
+    if (IsUrgent(job->priority))
+        ++urgent;
+}
+
 void VBPMManager::Unlink(VBPMQueueItem* job)
 {
-    for (VBPMQueueItem** link = &queue; *link; link = &(*link)->next)
-        if (*link == job) {
-            *link = job->next;
-            job->next = nullptr;
-            return;
-        }
+    const auto found = byPath.find(JobKey(job->path));
+    if (found == byPath.end() || found->second != job)
+        return;
+    byPath.erase(found);
+    if (IsUrgent(job->priority))
+        --urgent;
+    (job->previous ? job->previous->next : queue) = job->next;
+    (job->next ? job->next->previous : last) = job->previous;
+    job->next = nullptr;
+    job->previous = nullptr;
+}
+
+void VBPMManager::SetJobPriority(VBPMQueueItem* job, int priority)
+{
+    // The job keeps its place in the chain.
+    urgent -= IsUrgent(job->priority) ? 1 : 0;
+    urgent += IsUrgent(priority) ? 1 : 0;
+    job->priority = priority;
 }
 
 int VBPMManager::AddToBPMQueue(const char* path, LProcessBPMDetectionData& record, LQueuedNotifyDataHandler* handler,
@@ -110,7 +150,9 @@ int VBPMManager::AddToBPMQueue(const char* path, LProcessBPMDetectionData& recor
     if (!LFile::Exists(path))
         return 0;
     if (VBPMQueueItem* queued = FindJob(path)) {
-        queued->priority = priority;
+        SetJobPriority(queued, priority);
+        // Asked for one by one: this caller wants its result either way.
+        queued->checkFirst = false;
         AllocateThreads();
         return 0;
     }
@@ -119,15 +161,24 @@ int VBPMManager::AddToBPMQueue(const char* path, LProcessBPMDetectionData& recor
     job->handler = handler;
     job->record.SetFile(path);
     std::strncpy(job->path, path, sizeof job->path - 1);
-    // Urgent jobs go before the first job of a strictly lower priority, so
-    // equal priorities keep their arrival order; background jobs go last.
-    VBPMQueueItem** link = &queue;
-    while (*link && (priority < kBPMPriorityDeck || (*link)->priority >= priority))
-        link = &(*link)->next;
-    job->next = *link;
-    *link = job;
+    Link(job);
     AllocateThreads();
     return 0;
+}
+
+void VBPMManager::QueueTrack(const char* path, LQueuedNotifyDataHandler* handler, int priority)
+{
+    if (VBPMQueueItem* queued = FindJob(path)) {
+        SetJobPriority(queued, priority);
+        return;
+    }
+    auto* job = new VBPMQueueItem;
+    job->priority = priority;
+    job->handler = handler;
+    job->checkFirst = true;
+    job->record.SetFile(path);
+    std::strncpy(job->path, path, sizeof job->path - 1);
+    Link(job);
 }
 
 void VBPMManager::SetPriority(const char* path, int priority)
@@ -135,7 +186,7 @@ void VBPMManager::SetPriority(const char* path, int priority)
     VBPMQueueItem* job = FindJob(path);
     if (!job || job->priority == priority)
         return;
-    job->priority = priority;
+    SetJobPriority(job, priority);
     AllocateThreads();
 }
 
@@ -232,13 +283,20 @@ void VBPMManager::AllocateThreads()
     }
 
     // Urgent jobs take an idle worker, or one from the least progressed
-    // background scan.
-    for (VBPMQueueItem* job = queue; job; job = job->next) {
-        if (job->priority < kBPMPriorityDeck || FindWorker(job->path) >= 0)
+    // background scan. The walk ends once every urgent job was met, or when
+    // no worker is left to give.
+    std::size_t urgentSeen = 0;
+    for (VBPMQueueItem* job = queue; job && urgentSeen < urgent; job = job->next) {
+        if (!IsUrgent(job->priority))
+            continue;
+        ++urgentSeen;
+        if (running >= n && background == 0)
+            break;
+        if (IsHeld(job))
             continue;
         if (running < n) {
             StartWorker(idleWorker(), job);
-            if (FindWorker(job->path) >= 0)
+            if (IsHeld(job))
                 ++running;
             continue;
         }
@@ -259,9 +317,9 @@ void VBPMManager::AllocateThreads()
             --running;
     }
 
-    // Fill the idle workers in queue order.
+    // Fill the idle workers in queue order: at most the held jobs are passed.
     for (VBPMQueueItem* job = queue; job && running < n; job = job->next) {
-        if (FindWorker(job->path) >= 0)
+        if (IsHeld(job))
             continue;
         const int worker = idleWorker();
         if (worker < 0)

@@ -8,7 +8,10 @@
 #include "VBPMQueueItem.h"
 #include "VBPMResult.h"
 
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class LQueuedNotifyDataHandler;
 
@@ -38,6 +41,12 @@ public:
     // was queued or re-prioritised, or its file does not exist.
     int AddToBPMQueue(const char* path, LProcessBPMDetectionData& record, LQueuedNotifyDataHandler* handler,
                       int priority, bool useUserValues, bool force);
+    // Queues a track of a bulk (a library's tracks) without touching its
+    // file or the database here: the worker takes a stored result when there
+    // is one, and posts kBPMResultSkipped for a file that is gone or must be
+    // converted first. A queued path only takes the priority. Constant time;
+    // the workers are filled at the next AllocateThreads.
+    void QueueTrack(const char* path, LQueuedNotifyDataHandler* handler, int priority);
     void SetPriority(const char* path, int priority);
     int GetPriority(const char* path) const;
     bool IsTrackWaiting(const char* path) const;
@@ -55,6 +64,7 @@ public:
 
     // The first queued job, in execution order.
     const VBPMQueueItem* GetQueue() const { return queue; }
+    std::size_t GetQueuedCount() const { return byPath.size(); }
 
     // The database as the main window uses it.
     bool EditBPM(const char* path, double bpm, int offset) const;
@@ -65,17 +75,27 @@ public:
 
 private:
     VBPMQueueItem* FindJob(const char* path) const;
-    int FindWorker(const char* path) const; // a busy worker holding path, or -1
+    bool IsHeld(const VBPMQueueItem* job) const; // a busy worker holds the job
     void StartWorker(int index, VBPMQueueItem* job);
     // Stops the worker and waits for its end; false when it did not end in time.
     bool StopWorker(int index, unsigned waitMs);
     void ReleaseWorker(int index);
+    // Inserts a new job by its priority (see AddToBPMQueue) and indexes it.
+    void Link(VBPMQueueItem* job);
     void Unlink(VBPMQueueItem* job);
+    void SetJobPriority(VBPMQueueItem* job, int priority);
     void FreeActiveList();
 
     std::unique_ptr<VBPMProcessor[]> workers;
     std::unique_ptr<unsigned char[]> busy;
+    // The queue: a chain in execution order with its last job, each job
+    // found by its path, and how many are urgent (the scheduler stops looking
+    // for urgent jobs once it met them all, so a long background queue is
+    // never walked).
     VBPMQueueItem* queue = nullptr;
+    VBPMQueueItem* last = nullptr;
+    std::unordered_map<std::string, VBPMQueueItem*> byPath;
+    std::size_t urgent = 0;
     VBPMActiveTrack* active = nullptr;
     unsigned n = 0;
 };

@@ -26,11 +26,7 @@ bool VBPMManager::EditBPM(const char* path, double bpm, int offset) const
 
 bool VBPMManager::IsBPMUserEdited(const char* path) const
 {
-    LRecursiveMutexLocker lock(mtxBPMFileData);
-    LFileStoreListBase library = BPMDatabaseOpen();
-    LRecord record;
-    return library.Open(record, path) && BPMRecordHasPath(record, path) &&
-           record.GetBool(kBPMFieldUserModified, false);
+    return IsBPMRecordUserEdited(path);
 }
 
 void VBPMManager::SetUserBPMFlag(const char* path, bool edited) const

@@ -1,5 +1,6 @@
 #include "VBPMProcessor.h"
 
+#include "FileConversion.h"
 #include "LBeatDetection.h"
 #include "LQueuedNotifyDataHandler.h"
 #include "VBPMDatabase.h"
@@ -17,8 +18,8 @@ LProcessResult DetectTrack(LProcessInterface& job, LProcessBPMDetectionData& rec
 
 std::atomic<VBPMDetectFunction> gDetect{DetectTrack};
 
-constexpr int kResultFailed = 1;
-constexpr int kResultStored = 2;
+constexpr int kResultFailed = kBPMResultFailed;
+constexpr int kResultStored = kBPMResultStored;
 
 } // namespace
 
@@ -56,6 +57,22 @@ void VBPMProcessor::ThreadFunction()
     record.progress = 0.0;
     handler = item->handler;
 
+    // A track queued in bulk: what the main thread left out when queueing.
+    if (item->checkFirst) {
+        if (!LFile::Exists(item->path) || FileConversion::NeedConvert(item->path)) {
+            record.result = kBPMResultSkipped;
+            Finish(*item, false);
+            return;
+        }
+        if (RetrieveBPMDataFromLibrary(record, item->path, true)) {
+            // The stored values are the user's when there are such: they
+            // are to be shown as they are.
+            record.result = kResultStored;
+            Finish(*item, false);
+            return;
+        }
+    }
+
     const LProcessResult result = gDetect.load()(*this, record);
     record.source.Close(); // the job keeps its values, not the open file
     if (result == kProcessStopped)
@@ -64,12 +81,20 @@ void VBPMProcessor::ThreadFunction()
     std::snprintf(record.path, sizeof record.path, "%s", item->path);
     if (record.result == kResultStored)
         AddBPMDataToLibrary(record);
+    Finish(*item, true);
+}
+
+void VBPMProcessor::Finish(VBPMQueueItem& item, bool readUserFlag)
+{
+    LProcessBPMDetectionData& record = item.record;
+    std::snprintf(record.path, sizeof record.path, "%s", item.path);
+    VBPMResult posted = VBPMResult::From(record);
+    if (readUserFlag)
+        posted.userEdited = IsBPMRecordUserEdited(item.path) ? 1 : 0;
     // Finished before the result is posted: once the main thread has shown
     // the result, the job is no longer listed as in progress (its progress
     // would overwrite the tempo shown) while this thread ends.
-    item->finished.store(true);
-    if (notify.load() && handler) {
-        const VBPMResult posted = VBPMResult::From(record);
+    item.finished.store(true);
+    if (notify.load() && handler)
         handler->PostNotifyFromSender(kNotifyBPMResult, &posted, sizeof posted);
-    }
 }

@@ -27,4 +27,9 @@ public:
 
 protected:
     void ThreadFunction() override;
+
+private:
+    // Marks the job finished and posts its result, with the record's user
+    // flag read here (off the main thread) when readUserFlag.
+    void Finish(VBPMQueueItem& item, bool readUserFlag);
 };

@@ -17,7 +17,11 @@ constexpr int kBPMPrioritySoundClip = 4;  // sampler pads
 
 struct VBPMQueueItem {
     VBPMQueueItem* next = nullptr;
+    VBPMQueueItem* previous = nullptr; // managed by the queue
     int priority = kBPMPriorityBackground;
+    // Queued in bulk (a library's tracks): the worker, not the main thread,
+    // looks for a stored result and checks the file before any detection.
+    bool checkFirst = false;
     LQueuedNotifyDataHandler* handler = nullptr; // receives the result; may be null
     LProcessBPMDetectionData record;
     unsigned char started = 0; // set by the worker when it begins the job

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,90 @@ TEST(PlayListModel, PathIndexFollowsAddsRemovalsAndRepointing)
     copy.SetPath("/free.mp3"); // a copy belongs to no list
     EXPECT_TRUE(list.ContainsPath("/d.mp3"));
     EXPECT_FALSE(list.ContainsPath("/free.mp3"));
+}
+
+// The saver writes only when the count moved: every kind of change moves
+// it, and reading the list or setting an attribute to the text it has does not.
+TEST(PlayListModel, EveryChangeMovesTheChangeCountAndNothingElseDoes)
+{
+    struct Case {
+        const char* name;
+        bool changes;
+        void (*act)(LPlayList&);
+    } cases[] = {
+        { "append", true, [](LPlayList& l) { l.AddSingleTrack("/z.mp3"); } },
+        { "delete", true, [](LPlayList& l) { l.DeleteItem(l.GetFirst()); } },
+        { "remove by order", true, [](LPlayList& l) { l.RemoveSingleItem(1); } },
+        { "move", true, [](LPlayList& l) { l.MoveSingleItem(0, 2); } },
+        { "rename", true, [](LPlayList& l) { l.GetFirst()->SetPath("/y.mp3"); } },
+        { "order index", true, [](LPlayList& l) { l.GetLast()->SetOrder(7); } },
+        { "attribute set", true, [](LPlayList& l) { l.GetLast()->Attributes().SetString("bpm", "128.0"); } },
+        { "attribute removed", true, [](LPlayList& l) { l.GetFirst()->Attributes().DeleteField("artist"); } },
+        { "attributes cleared", true, [](LPlayList& l) { l.GetFirst()->Attributes().Clear(); } },
+        { "attributes replaced", true, [](LPlayList& l) { l.GetFirst()->Attributes() = LHashTable(); } },
+        { "clear", true, [](LPlayList& l) { l.Clear(); } },
+        { "same attribute text", false, [](LPlayList& l) { l.GetFirst()->Attributes().SetString("artist", "A"); } },
+        { "absent attribute removed", false, [](LPlayList& l) { l.GetFirst()->Attributes().DeleteField("none"); } },
+        { "look-ups and a snapshot", false,
+          [](LPlayList& l) {
+              l.FindByOrder(1);
+              l.FindByPath("/b.mp3");
+              l.MakeSnapshot();
+          } },
+        { "a copy of an item changed", false,
+          [](LPlayList& l) {
+              LPlayItem copy(*l.GetFirst());
+              copy.Attributes().SetString("artist", "B");
+              LHashTable table(l.GetFirst()->Attributes());
+              table.SetString("artist", "C");
+          } },
+    };
+    for (const Case& c : cases) {
+        LPlayList list;
+        for (const char* path : { "/a.mp3", "/b.mp3", "/c.mp3" })
+            list.AddSingleTrack(path).Attributes().SetString("artist", "A");
+        const std::uint64_t before = list.GetChangeCount();
+        c.act(list);
+        EXPECT_EQ(list.GetChangeCount() != before, c.changes) << c.name;
+    }
+}
+
+// A take in small steps with the list changing between them ends with the
+// list as it is when the take ends (what was changed behind the cursor is
+// left for the next take, which the count asks for).
+TEST(PlayListModel, ASnapshotTakenInStepsFollowsAppendsAndRestartsAfterDeletesAndSorts)
+{
+    struct Case {
+        const char* name;
+        void (*act)(LPlayList&);
+    } cases[] = {
+        { "append", [](LPlayList& l) { l.AddSingleTrack("/new.mp3").Attributes().SetString("k", "v"); } },
+        { "delete the last item taken", [](LPlayList& l) { l.DeleteItem(l.FindByOrder(2)); } },
+        { "delete every item", [](LPlayList& l) { l.Clear(); } },
+        { "move", [](LPlayList& l) { l.MoveSingleItem(4, 0); } },
+        { "attribute ahead of the cursor", [](LPlayList& l) { l.GetLast()->Attributes().SetString("k", "w"); } },
+    };
+    for (const Case& c : cases) {
+        LPlayList list;
+        for (int i = 0; i < 6; ++i)
+            list.AddSingleTrack(("/" + std::to_string(i) + ".mp3").c_str()).Attributes().SetInt("n", i);
+        LPlayListSnapshotTaker taker(list);
+        std::string taken = "stale";
+        taker.Begin(taken);
+        EXPECT_TRUE(taken.empty()) << c.name;
+        ASSERT_FALSE(taker.Step(taken, 3)) << c.name;
+        c.act(list);
+        int steps = 0;
+        while (!taker.Step(taken, 2))
+            ASSERT_LT(++steps, 10) << c.name;
+        EXPECT_EQ(taken, list.MakeSnapshot()) << c.name;
+    }
+    LPlayList empty;
+    LPlayListSnapshotTaker taker(empty);
+    std::string taken;
+    taker.Begin(taken);
+    EXPECT_TRUE(taker.Step(taken, 1));
+    EXPECT_TRUE(taken.empty());
 }
 
 TEST_F(PlayListFiles, NonAsciiAndLongPathsSurviveEveryForm)

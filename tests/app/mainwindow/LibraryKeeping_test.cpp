@@ -13,6 +13,8 @@
 #include "LUserSetting.h"
 #include "MainFileSaver.h"
 #include "TempPath.h"
+#include "LProcessBPMDetectionData.h"
+#include "VBPMDatabase.h"
 #include "VBPMManager.h"
 #include "VLibraryRows.h"
 #include "support/ClickTrack.h"
@@ -28,7 +30,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +43,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -579,6 +585,92 @@ TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned
     const long long p95 = gapsMs[gapsMs.size() * 95 / 100];
     EXPECT_LT(p95, 150) << "the 95th percentile of the 20 ms timer's gaps";
     EXPECT_LT(gapsMs.back(), 1500) << "the longest stall of the main loop";
+}
+
+// A playlist imported while a BPM worker holds the tempo database (as it
+// does while it writes a record): the import ends and the window keeps
+// serving its loop without waiting for the database; once it is free the
+// stored tempos arrive behind the import, each in its row.
+TEST_F(LibraryKeeping, AnImportNeverWaitsForTheTempoDatabaseAndStoredTemposArriveBehindIt)
+{
+    constexpr int kTracks = 1200;
+    const std::string many = folder + "/music/import";
+    fs::create_directories(many);
+    WriteClickWav(many + "/0.wav", 0.5, 120, 8000, 1);
+    std::string m3u = "#EXTM3U\n";
+    std::vector<std::string> paths;
+    for (int i = 0; i < kTracks; ++i) {
+        const std::string path = many + "/" + std::to_string(i) + ".wav";
+        if (i > 0)
+            fs::copy_file(many + "/0.wav", path);
+        paths.push_back(path);
+        m3u += path + "\n";
+        LProcessBPMDetectionData record;
+        record.SetFile(path.c_str());
+        record.bpm = 100 + i % 50;
+        record.offset = 0;
+        record.sampleRate = 8000;
+        ASSERT_TRUE(AddBPMDataToLibrary(record));
+    }
+    const std::string listPath = folder + "/import.m3u";
+    std::ofstream(listPath) << m3u;
+    LUserSettingSetString("Settings", "BackgroundBPMScan", "1");
+    Start();
+
+    // The database held by another thread until the test lets it go (or,
+    // when the window waits for it, until a minute has passed).
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false;
+    std::atomic<bool> held { false };
+    std::thread holder([&] {
+        LRecursiveMutexLocker lock(mtxBPMFileData);
+        held = true;
+        std::unique_lock<std::mutex> wait(mutex);
+        changed.wait_for(wait, std::chrono::seconds(60), [&] { return letGo; });
+        held = false;
+    });
+    while (!held)
+        std::this_thread::yield();
+    NextChoice() = { listPath };
+    main->CmBrowseLoadPlaylist();
+    EXPECT_TRUE(held) << "the import waited for the database";
+    EXPECT_EQ(main->GetAudioLibrary().GetCount(), std::size_t(kTracks));
+    // The loop goes on serving (the scan's progress timer among the rest).
+    int ticks = 0;
+    unsigned tickSource = 0;
+    std::function<void()> tick = [&] {
+        ++ticks;
+        tickSource = platform::EventLoop::Main().AddTimer(100, tick);
+    };
+    tickSource = platform::EventLoop::Main().AddTimer(100, tick);
+    RunLoopUntil([&] { return ticks >= 10; }, 120000);
+    platform::EventLoop::Main().RemoveSource(tickSource);
+    EXPECT_TRUE(held) << "the window waited for the database";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    holder.join();
+
+    auto bpmOf = [&](const std::string& path) {
+        const LPlayItem* item = main->GetAudioLibrary().FindByPath(path.c_str());
+        return item ? std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) : 0.0;
+    };
+    ASSERT_TRUE(RunLoopUntil([&] {
+        return std::all_of(paths.begin(), paths.end(), [&](const std::string& path) { return bpmOf(path) > 1; });
+    }, 240000)) << "the stored tempos arrived";
+    for (int i : { 0, 1, kTracks / 2, kTracks - 1 }) {
+        EXPECT_NEAR(bpmOf(paths[std::size_t(i)]), 100 + i % 50, 0.01) << paths[std::size_t(i)];
+        const LListRow* row = list->RowAt(RowOf(paths[std::size_t(i)]));
+        ASSERT_NE(row, nullptr);
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%3.2f", bpmOf(paths[std::size_t(i)]));
+        EXPECT_STREQ(row->Text(libraryrows::kBPM), shown) << paths[std::size_t(i)];
+    }
+    EXPECT_TRUE(RunLoopUntil([&] { return main->GetBPMQueue().GetQueuedCount() == 0; }, 10000))
+        << "every finished job left the queue";
 }
 
 } // namespace

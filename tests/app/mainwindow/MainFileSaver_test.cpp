@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +211,79 @@ TEST_F(SavedFile, AFullFileSystemFailsTheWriteAndKeepsTheOldFile)
     if (code == 10 || code == 11 || code == 12 || code == 13)
         GTEST_SKIP() << "no tmpfs can be mounted here (step " << code << ")";
     EXPECT_EQ(code, 0) << "failed at step " << code;
+}
+
+// An owner with a change count and a state taken in steps: while the count
+// stands still no step is taken at all; a change is written whole after a
+// take in several steps, with the main loop serving other sources between
+// them; a change made during the take is written by the next one.
+TEST(CountedSaver, NothingIsTakenWhileNothingChangedAndAChangeIsTakenInStepsBetweenOtherEvents)
+{
+    std::string pattern = testsupport::TempPattern("counted-saver");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    const std::string path = folder + "/library.xml";
+    std::vector<std::string> parts = { "a", "b", "c", "d", "e" };
+    std::uint64_t count = 1;
+    int steps = 0;
+    std::size_t next = 0;
+    int otherEvents = 0;
+    int otherEventsInTake = 0;
+    bool inTake = false;
+    MainFileSaver::Owner owner;
+    owner.path = [&] { return path; };
+    owner.changes = [&] { return count; };
+    owner.stateStep = [&](std::string& state, bool first) {
+        ++steps;
+        if (first) {
+            state.clear();
+            next = 0;
+            inTake = true;
+        }
+        state += parts[next++];
+        if (next < parts.size())
+            return MainFileSaver::StateStep::kMore;
+        inTake = false;
+        return MainFileSaver::StateStep::kWhole;
+    };
+    auto saver = std::make_unique<MainFileSaver>(std::move(owner));
+    saver->Start();
+    PumpUntil([] { return false; }, 2 * int(MainFileSaver::kCheckMs));
+    EXPECT_EQ(steps, 0) << "no change, no state taken";
+    EXPECT_FALSE(fs::exists(path));
+
+    // Another source of the main loop, as the window's events are.
+    std::function<void()> rearm;
+    unsigned other = 0;
+    rearm = [&] {
+        other = platform::EventLoop::Main().AddTimer(0, [&] {
+            other = 0;
+            ++otherEvents;
+            if (inTake)
+                ++otherEventsInTake;
+            rearm();
+        });
+    };
+    rearm();
+    ++count;
+    saver->CheckSoon();
+    ASSERT_TRUE(PumpUntil([&] { return saver->WriteCount() == 1; }, 5000));
+    EXPECT_EQ(ReadFile(path), "abcde");
+    EXPECT_EQ(steps, 5);
+    EXPECT_GT(otherEventsInTake, 0) << "the loop served other sources between the steps";
+
+    parts = { "x", "y" };
+    ++count;
+    saver->CheckSoon();
+    ASSERT_TRUE(PumpUntil([&] { return saver->WriteCount() == 2; }, 5000));
+    EXPECT_EQ(ReadFile(path), "xy");
+    const int stepsAfter = steps;
+    PumpUntil([] { return false; }, 2 * int(MainFileSaver::kCheckMs));
+    EXPECT_EQ(steps, stepsAfter) << "written, and no change since";
+    EXPECT_EQ(saver->WriteCount(), 2u);
+    platform::EventLoop::Main().RemoveSource(other);
+    saver.reset();
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -478,4 +479,107 @@ TEST_F(BPMQueueTest, UnreadableDatabaseRecordsAreReportedAsMissing)
     EXPECT_EQ(bpm, 0.0);
     EXPECT_FALSE(manager.IsBPMUserEdited("/Music/garbage.mp3"));
     EXPECT_FALSE(manager.EditBPM("/Music/garbage.mp3", 120, 0)) << "a record of another path is not used";
+}
+
+// Tracks queued in bulk (a library's): queueing opens neither the files nor
+// the database, so it goes on while another thread holds the database; the
+// worker then takes a stored result without a detection, passes over a
+// missing file and one that must be converted first (posting that it did),
+// and detects the rest. A path queued twice is one job.
+TEST_F(BPMQueueTest, TracksQueuedInBulkAreCheckedByTheWorkerNotWhileQueueing)
+{
+    VBPMManager manager(2);
+    const std::string stored = home.Path("stored.wav"), fresh = home.Path("fresh.wav");
+    ASSERT_TRUE(enginetest::WriteBeatTrack(stored, 120, 1));
+    ASSERT_TRUE(enginetest::WriteBeatTrack(fresh, 120, 1));
+    const std::string missing = home.Path("missing.wav"), other = Track("other.ogg");
+    {
+        LProcessBPMDetectionData record;
+        record.SetFile(stored.c_str());
+        record.bpm = 99.5;
+        record.offset = 12;
+        record.sampleRate = 44100;
+        ASSERT_TRUE(AddBPMDataToLibrary(record));
+    }
+    gFake.Release(fresh);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false;
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        LRecursiveMutexLocker lock(mtxBPMFileData);
+        held = true;
+        std::unique_lock<std::mutex> wait(mutex);
+        changed.wait_for(wait, std::chrono::seconds(30), [&] { return letGo; });
+        held = false;
+    });
+    while (!held)
+        std::this_thread::yield();
+    for (const std::string* path : {&stored, &fresh, &missing, &other, &stored})
+        manager.QueueTrack(path->c_str(), &handler, kBPMPriorityBackground);
+    EXPECT_TRUE(held) << "queueing waited for the database";
+    EXPECT_EQ(Paths(manager), (std::vector<std::string>{stored, fresh, missing, other}));
+    EXPECT_EQ(manager.GetQueuedCount(), 4u);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    holder.join();
+
+    ASSERT_TRUE(WaitUntil([&] {
+        manager.AllocateThreads();
+        return manager.GetQueuedCount() == 0 && handler.Count(kNotifyBPMResult) == 4;
+    }));
+    std::map<std::string, VBPMResult> results;
+    for (const auto& r : handler.received) {
+        VBPMResult result;
+        std::memcpy(&result, r.bytes.data(), sizeof result);
+        results[result.path] = result;
+    }
+    EXPECT_EQ(results[stored].result, kBPMResultStored);
+    EXPECT_EQ(results[stored].bpm, 99.5);
+    EXPECT_EQ(results[stored].offset, 12);
+    EXPECT_EQ(results[fresh].result, kBPMResultStored);
+    EXPECT_EQ(results[fresh].bpm, kFakeBPM);
+    EXPECT_EQ(results[missing].result, kBPMResultSkipped);
+    EXPECT_EQ(results[other].result, kBPMResultSkipped);
+    EXPECT_EQ(gFake.Started(), (std::vector<std::string>{fresh})) << "only the track without a record was detected";
+    EXPECT_EQ(manager.GetQueue(), nullptr);
+}
+
+// The scheduler passes no more of a long background queue than the busy
+// workers hold: with every worker busy, a run over 20,000 queued tracks and
+// a deck track raised in the middle of them keeps the order and the count.
+TEST_F(BPMQueueTest, ALongQueueKeepsItsOrderWhenTracksAreRaisedAndRemoved)
+{
+    constexpr int kTracks = 20000;
+    VBPMManager manager(2);
+    std::vector<std::string> paths;
+    for (int i = 0; i < kTracks; ++i)
+        paths.push_back("/queued/" + std::to_string(i) + ".wav");
+    for (const std::string& path : paths)
+        manager.QueueTrack(path.c_str(), &handler, kBPMPriorityBackground);
+    EXPECT_EQ(manager.GetQueuedCount(), std::size_t(kTracks));
+    manager.SetPriority(paths[kTracks / 2].c_str(), kBPMPriorityDeck);
+    EXPECT_EQ(manager.GetPriority(paths[kTracks / 2].c_str()), kBPMPriorityDeck);
+    manager.DeleteFromBPMQueue(paths[1].c_str());
+    manager.DeleteFromBPMQueue(paths[kTracks - 1].c_str());
+    EXPECT_FALSE(manager.IsTrackWaiting(paths[1].c_str()));
+    EXPECT_TRUE(manager.IsTrackWaiting(paths[2].c_str()));
+    const std::vector<std::string> queued = Paths(manager);
+    ASSERT_EQ(queued.size(), std::size_t(kTracks - 2));
+    EXPECT_EQ(queued[0], paths[0]);
+    EXPECT_EQ(queued[1], paths[2]);
+    EXPECT_EQ(queued.back(), paths[kTracks - 2]);
+    // A new urgent track goes before the background ones; a new background
+    // one after the last.
+    const std::string deck = Track("deck.mp3");
+    Queue(manager, deck, kBPMPriorityUser);
+    manager.QueueTrack("/queued/new.wav", &handler, kBPMPriorityBackground);
+    const std::vector<std::string> after = Paths(manager);
+    EXPECT_EQ(after.front(), deck);
+    EXPECT_EQ(after.back(), "/queued/new.wav");
+    manager.StopThreads();
 }

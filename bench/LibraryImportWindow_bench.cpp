@@ -1,0 +1,311 @@
+// A big playlist imported into the running window, as a user hands one to it:
+// vorndj started as a user starts it (an empty library, the null output, a
+// fresh settings folder, the background tempo scan on) on an X server of its
+// own; then "vorndj big.m3u" gives it an M3U of TRACKS one-second WAVs (hard
+// links of one file, so the disk holds one). Meanwhile the bench sends the
+// window a _NET_WM_PING every 20 ms, one at a time, and times each answer
+// (the window's toolkit answers from its main loop, so a loop that is held
+// answers late). It prints how long the import took (until "library.xml"
+// holds every track), the longest and the 99th percentile of the answers
+// during the import and during the AFTER seconds that follow (while the
+// tempos arrive), and how many tracks had their scan's result in the file by then.
+// There is no peer for a whole window: the goals are the import under 30 s
+// and every answer within 100 ms.
+//   LibraryImportWindow_bench [TRACKS] [AFTER]   (defaults 50000 and 20)
+// VORNDJ_PROGRAM names another vorndj than the one beside the bench.
+// Exits 1 when a goal is missed, 2 when it could not run.
+#include "BenchProgram.h"
+#include "BenchTempFolder.h"
+#include "BenchX11.h"
+#include "LUserSetting.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using benchx::Running;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr auto kPingEvery = std::chrono::milliseconds(20);
+constexpr double kImportGoalSeconds = 30;
+constexpr double kAnswerGoalMs = 100;
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The window's answers to pings: the bench listens on the root window, where
+// the toolkit sends each answer back.
+class Pinger {
+public:
+    explicit Pinger(const std::string& name) : display(XOpenDisplay(name.c_str()))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        if (display == nullptr)
+            return;
+        protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        ping = XInternAtom(display, "_NET_WM_PING", False);
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    }
+    ~Pinger() { Close(); }
+    // Before the X server ends: a connection that outlives it ends the bench.
+    void Close()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        display = nullptr;
+    }
+    Pinger(const Pinger&) = delete;
+    Pinger& operator=(const Pinger&) = delete;
+    explicit operator bool() const { return display != nullptr; }
+
+    Window WaitForMainWindow(pid_t pid, double seconds) { return benchx::WaitForMainWindow(display, pid, seconds); }
+
+    // One ping and its answer: how long it took, or a negative value when
+    // none came within limit.
+    double PingOnce(Window w, Clock::duration limit)
+    {
+        const unsigned long serial = ++sent;
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(ping);
+        event.xclient.data.l[1] = long(serial);
+        event.xclient.data.l[2] = long(w);
+        const Clock::time_point start = Clock::now();
+        XSendEvent(display, w, False, NoEventMask, &event);
+        XFlush(display);
+        const Clock::time_point deadline = start + limit;
+        while (Clock::now() < deadline) {
+            while (XPending(display) > 0) {
+                XEvent answer {};
+                XNextEvent(display, &answer);
+                if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                    Atom(answer.xclient.data.l[0]) == ping && (unsigned long)answer.xclient.data.l[1] == serial)
+                    return Ms(Clock::now() - start);
+            }
+            pollfd p { ConnectionNumber(display), POLLIN, 0 };
+            poll(&p, 1, 5);
+        }
+        return -1;
+    }
+
+private:
+    Display* display;
+    Atom protocols = 0, ping = 0;
+    unsigned long sent = 0;
+};
+
+// How many items "library.xml" holds, and how many of them have a tempo.
+struct LibraryCount {
+    long tracks = 0, withTempo = 0;
+};
+
+LibraryCount CountLibrary(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LibraryCount count;
+    for (std::size_t at = text.find("<playitem>"); at != std::string::npos; at = text.find("<playitem>", at + 10))
+        ++count.tracks;
+    // A scanned track holds its result ("1.00" where none was found); "--"
+    // and "0.0" still wait.
+    for (std::size_t at = text.find("<bpm>"); at != std::string::npos; at = text.find("<bpm>", at + 5))
+        count.withTempo += std::strtod(text.c_str() + at + 5, nullptr) >= 1;
+    return count;
+}
+
+// The answers of one stretch of time.
+struct Answers {
+    std::vector<double> ms;
+    int unanswered = 0;
+    void Add(double answer)
+    {
+        if (answer < 0)
+            ++unanswered;
+        else
+            ms.push_back(answer);
+    }
+    double Longest() const { return ms.empty() ? -1 : *std::max_element(ms.begin(), ms.end()); }
+    double Percentile(double p) const
+    {
+        if (ms.empty())
+            return -1;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, std::size_t(p / 100 * double(sorted.size())))];
+    }
+    void Print(const char* what) const
+    {
+        std::printf("  %s: %zu answers, longest %.1f ms, 99th percentile %.1f ms, median %.1f ms, %d unanswered "
+                    "within 10 s\n",
+                    what, ms.size(), Longest(), Percentile(99), Percentile(50), unanswered);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long tracks = argc > 1 ? std::atol(argv[1]) : 50000;
+    const int after = argc > 2 ? std::atoi(argv[2]) : 20;
+    if (tracks < 1 || tracks > 1000000 || after < 0 || after > 3600) {
+        std::fprintf(stderr, "usage: LibraryImportWindow_bench [TRACKS (1..1000000)] [AFTER (0..3600 s)]\n");
+        return 2;
+    }
+    const benchtemp::TempFolder folder("vorn-import-window-bench");
+    if (folder.Path().empty()) {
+        std::fprintf(stderr, "no private folder under TMPDIR\n");
+        return 2;
+    }
+    const std::string& home = folder.Path();
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    const std::string runtime = home + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0) {
+        std::fprintf(stderr, "no runtime folder under TMPDIR\n");
+        return 2;
+    }
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    const std::string libraryFolder = home + "/library";
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
+    LUserSettingSetString("MakerServices", "WebSite", "");
+    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
+    LUserSettingSetString("Settings", "LibraryPath", libraryFolder.c_str());
+    LUserSettingSetString("Settings", "BackgroundBPMScan", "1");
+    LUserSettingSetString("Settings", "DontShowDuplicateAudioFileWarning", "1");
+
+    // The tracks: one file made by sox, linked under every name.
+    const std::string music = home + "/music";
+    mkdir(music.c_str(), 0755);
+    const std::string first = music + "/0.wav";
+    if (!benchprogram::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", first, "synth", "1", "sine",
+                                    "amod", "2.0", "vol", "0.5" })) {
+        std::fprintf(stderr, "sox could not make the track\n");
+        return 2;
+    }
+    std::string m3u = "#EXTM3U\n" + first + "\n";
+    for (long i = 1; i < tracks; ++i) {
+        const std::string path = music + "/" + std::to_string(i) + ".wav";
+        if (link(first.c_str(), path.c_str()) != 0) {
+            std::fprintf(stderr, "cannot link %s\n", path.c_str());
+            return 2;
+        }
+        m3u += path + "\n";
+    }
+    const std::string list = home + "/big.m3u";
+    std::ofstream(list) << m3u;
+
+    Running server;
+    const std::string displayName = benchx::StartXvfb(server, kWidth, kHeight);
+    if (displayName.empty()) {
+        std::fprintf(stderr, "Xvfb did not start or name its display\n");
+        return 2;
+    }
+    setenv("DISPLAY", displayName.c_str(), 1);
+
+    const char* other = std::getenv("VORNDJ_PROGRAM");
+    const std::string program = other != nullptr && *other != 0 ? other : benchprogram::ProgramBeside("vorndj");
+    Running vorndj;
+    LChildArguments start;
+    start.items = { program };
+    if (!vorndj.child.Start(start, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kInherit)) {
+        std::fprintf(stderr, "vorndj did not start\n");
+        return 2;
+    }
+    Pinger pinger(displayName);
+    const Window window = pinger ? pinger.WaitForMainWindow(vorndj.child.Pid(), 120) : 0;
+    if (window == 0) {
+        std::fprintf(stderr, "vorndj showed no main window within 120 s\n");
+        return 2;
+    }
+    // The window settles before the import is handed over.
+    for (int i = 0; i < 50; ++i)
+        pinger.PingOnce(window, std::chrono::seconds(10));
+
+    // The second start hands the list to the running window and ends.
+    Running handOff;
+    LChildArguments give;
+    give.items = { program, list };
+    const Clock::time_point begun = Clock::now();
+    if (!handOff.child.Start(give, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kInherit)) {
+        std::fprintf(stderr, "the second vorndj did not start\n");
+        return 2;
+    }
+    const std::string libraryFile = libraryFolder + "/library.xml";
+    Answers importing, following;
+    Clock::time_point counted = begun;
+    Clock::time_point imported {};
+    LibraryCount count;
+    const auto limit = std::chrono::minutes(30);
+    while (Clock::now() - begun < limit) {
+        const Clock::time_point slot = Clock::now();
+        importing.Add(pinger.PingOnce(window, std::chrono::seconds(10)));
+        if (Clock::now() - counted >= std::chrono::seconds(1)) {
+            counted = Clock::now();
+            count = CountLibrary(libraryFile);
+            if (count.tracks >= tracks) {
+                imported = counted;
+                break;
+            }
+            // A line now and then, so that a run cut short still tells.
+            const long seconds = long(std::chrono::duration<double>(counted - begun).count());
+            if (seconds % 10 == 0)
+                std::fprintf(stderr, "%4ld s: %ld tracks in the file, longest answer so far %.1f ms\n", seconds,
+                             count.tracks, importing.Longest());
+        }
+        std::this_thread::sleep_until(slot + kPingEvery);
+    }
+    if (imported == Clock::time_point {}) {
+        std::fprintf(stderr, "the library held %ld of %ld tracks after 30 minutes\n", count.tracks, tracks);
+        importing.Print("during the import");
+        pinger.Close();
+        return 1;
+    }
+    const double importSeconds = std::chrono::duration<double>(imported - begun).count();
+    const Clock::time_point afterEnd = Clock::now() + std::chrono::seconds(after);
+    while (Clock::now() < afterEnd) {
+        const Clock::time_point slot = Clock::now();
+        following.Add(pinger.PingOnce(window, std::chrono::seconds(10)));
+        std::this_thread::sleep_until(slot + kPingEvery);
+    }
+    // Written within the saver's check after the last change.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    count = CountLibrary(libraryFile);
+    pinger.Close();
+    vorndj.Stop();
+    server.Stop();
+    std::printf("%ld one-second WAVs imported from an M3U handed to the running window: %.1f s until "
+                "\"library.xml\" held them all (goal: under %.0f s)\n",
+                tracks, importSeconds, kImportGoalSeconds);
+    std::printf("the window's answers to a ping every 20 ms (goal: every one within %.0f ms):\n", kAnswerGoalMs);
+    importing.Print("during the import");
+    following.Print(("the " + std::to_string(after) + " s after it").c_str());
+    std::printf("tracks scanned (a tempo, or 1.00 for none found) in \"library.xml\" %d s after the import: %ld of %ld\n", after + 3,
+                count.withTempo, count.tracks);
+    const bool met = importSeconds < kImportGoalSeconds && importing.unanswered == 0 && following.unanswered == 0 &&
+                     importing.Longest() < kAnswerGoalMs && following.Longest() < kAnswerGoalMs;
+    return met ? 0 : 1;
+}
