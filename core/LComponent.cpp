@@ -215,8 +215,8 @@ void LComponentInstallShippedComponentsFromResourcesFolder()
     char resources[kMaxPathBytes];
     LGetInstalledApplicationDUDResourcesFolder(resources);
     char source[kMaxPathBytes];
-    snprintf(source, sizeof source, "%s/components/%s", resources, LComponentArchitecture());
-    if (!resources[0] || !LFile::IsFolder(source))
+    const int length = snprintf(source, sizeof source, "%s/components/%s", resources, LComponentArchitecture());
+    if (!resources[0] || length >= int(sizeof source) || !LFile::IsFolder(source))
         return;
 
     // 2. Each entry not installed yet.
