@@ -69,7 +69,7 @@ mkdir -p "$gcc_build"
   set -e
   CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DVORN_WERROR=ON -DVORN_BENCH=OFF >/dev/null
+    -DVORN_WERROR=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF >/dev/null
   # What run.sh builds (every program in bin/), and the chosen tests.
   mapfile -t programs < <(ninja -C "$gcc_build" -t targets all | sed -n 's|^\(bin/[^:]*\): .*|\1|p')
   nice -n 10 ninja -C "$gcc_build" -j "$jobs" -k 0 "${programs[@]}" "${gcc_tests[@]}"
