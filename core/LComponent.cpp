@@ -220,8 +220,8 @@ void LComponentInstallShippedComponentsFromResourcesFolder()
     char resources[kMaxPathBytes];
     LGetInstalledApplicationDUDResourcesFolder(resources);
     char source[kMaxPathBytes];
-    snprintf(source, sizeof source, "%s/components/%s", resources, LComponentArchitecture());
-    if (!resources[0] || !LFile::IsFolder(source))
+    const int length = snprintf(source, sizeof source, "%s/components/%s", resources, LComponentArchitecture());
+    if (!resources[0] || length >= int(sizeof source) || !LFile::IsFolder(source))
         return;
 
     // 2. Each archive whose component is not installed yet. The resources

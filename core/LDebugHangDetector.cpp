@@ -228,7 +228,7 @@ bool LDebugOfferCrashReport()
     snprintf(prefix, sizeof prefix, "%d", int(record.signalNumber));
     char diagnostic[kDebugXIStringBytes];
     LDebugFormatXIString(diagnostic, prefix, kCrashModule, LDebugGetSystemFacts(), record.thread);
-    char xi[kDebugXIStringBytes];
+    char xi[sizeof "GUI-" + kDebugXIStringBytes];
     snprintf(xi, sizeof xi, "GUI-%s", diagnostic);
     OpenBugReportPage(xi);
     return true;

@@ -111,8 +111,8 @@ void LDebugThreadSetName(const char* name)
         return;
     char prefix[kNamePrefixCharacters + 1];
     CopyText(prefix, name ? name : "", sizeof prefix);
-    snprintf(entry->shortName, sizeof entry->shortName, "%s%d%d%d", prefix, int(thread % 10), int(thread / 10 % 10),
-             int(thread / 100 % 10));
+    const unsigned id = unsigned(thread);
+    snprintf(entry->shortName, sizeof entry->shortName, "%s%u%u%u", prefix, id % 10, id / 10 % 10, id / 100 % 10);
 }
 
 void LDebugTakeThreadSnapshot(LDebugThreadSnapshot& snapshot)

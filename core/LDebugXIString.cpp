@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <sys/utsname.h>
 
 namespace {
@@ -21,8 +22,9 @@ LDebugSystemFacts ReadSystemFacts()
     LDebugSystemFacts facts {};
     utsname name {};
     if (uname(&name) == 0) {
-        snprintf(facts.name, sizeof facts.name, "%s", name.sysname);
-        snprintf(facts.machine, sizeof facts.machine, "%s", name.machine);
+        // The record starts zeroed; longer names are cut to its fields.
+        std::string_view(name.sysname).copy(facts.name, sizeof facts.name - 1);
+        std::string_view(name.machine).copy(facts.machine, sizeof facts.machine - 1);
         // The kernel release begins "major.minor".
         char* end = nullptr;
         facts.major = int(strtol(name.release, &end, 10));

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
+#include <iterator>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -92,6 +94,43 @@ std::string LTLSGetTrustFile()
 {
     std::lock_guard<std::mutex> lock(gTrustMutex);
     return gTrustFile;
+}
+
+namespace {
+
+// Debian's bundle (the one its TLS library is built to read) first, then
+// those of the other common distributions.
+constexpr const char* kSystemTrustFiles[] = {
+    "/etc/ssl/certs/ca-certificates.crt",
+    "/etc/pki/tls/certs/ca-bundle.crt",
+    "/etc/ssl/ca-bundle.pem",
+    "/etc/ssl/cert.pem",
+};
+
+bool HoldsSomething(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+} // namespace
+
+std::string LTLSTrustStoreProblem()
+{
+    return LTLSTrustStoreProblem(kSystemTrustFiles, std::size(kSystemTrustFiles));
+}
+
+std::string LTLSTrustStoreProblem(const char* const* systemFiles, size_t count)
+{
+    const std::string trustFile = LTLSGetTrustFile();
+    if (!trustFile.empty())
+        return HoldsSomething(trustFile) ? std::string()
+                                         : "https cannot check servers: no trusted certificate in " + trustFile;
+    for (size_t i = 0; i < count; ++i) {
+        if (HoldsSomething(systemFiles[i]))
+            return {};
+    }
+    return "https cannot check servers: the system's trusted certificates are missing (install ca-certificates)";
 }
 
 LTLSSession::~LTLSSession()

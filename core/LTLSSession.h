@@ -18,6 +18,14 @@
 void LTLSSetTrustFile(const char* path);
 std::string LTLSGetTrustFile();
 
+// Why https cannot check servers on this machine, or empty when it can: the
+// trust file set above, or else the first of systemFiles (the bundles the
+// TLS library reads on the common distributions), must be a non-empty file.
+// Only looks at the files, so that it can run at start without loading the
+// TLS library.
+std::string LTLSTrustStoreProblem();
+std::string LTLSTrustStoreProblem(const char* const* systemFiles, size_t count);
+
 class LTLSSession {
 public:
     LTLSSession() = default;

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 step() { printf 'run.sh: %s\n' "$*"; }
 
-step "1/3 installing the Debian packages the build needs (only those missing)"
+step "1/3 installing the Debian packages the build and the program need (only those missing)"
 "$root/scripts/setup-deps.sh"
 export CC=${CC:-clang} CXX=${CXX:-clang++}
 # Let compiler caches hit across clones of the repository.

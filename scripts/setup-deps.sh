@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/deps/*.txt that are missing.
-# Idempotent: does nothing (and needs no network) when all are present.
+# Installs the Debian packages listed in scripts/deps/*.txt that are missing:
+# what the build and the tests need, and what the program needs at run time
+# (deps/runtime.txt). With --runtime, only the latter (a machine that runs an
+# installed tree). Idempotent: does nothing (and needs no network) when all
+# are present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-wanted=$(cat "$here"/deps/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=("$here"/deps/*.txt)
+[[ "${1:-}" == --runtime ]] && lists=("$here/deps/runtime.txt")
+wanted=$(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Set up a Debian 12 machine, build every target with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build/test/, and run every test (unit tests,
-# GUI tests under Xvfb, and each fuzz target for a few seconds).
+# Set up a Debian 12 machine, build every target with Clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer into build/test/, and run every test (unit
+# tests, GUI tests under Xvfb, and each fuzz target for a few seconds). Beside
+# those tests, GCC builds the program, its tools and the tests that only an
+# optimised build judges (audio holes, timings) into build/gcc/, which then
+# run on a quiet machine: both compilers must build the code warning-free.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
@@ -14,6 +17,11 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # cache keep the compilations that use them.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build="$root/build/test"
+# The GCC tree's tests: those an optimised build judges (the soak's audio
+# holes, start and slice timings) and those that show a race only at speed.
+gcc_tests=(test_dj_engine_DJConsoleSoak test_dj_engine_DJConsole test_dj_engine_DJDeckChain
+  test_app_mainwindow_TrackCache test_gui_window_ProgramStart test_core_build
+  test_app_mainwindow_DeckTransport test_dj_ui_DJPitchSlider test_app_mainwindow_BPMFrontEnd)
 # VORN_JOBS caps the parallel jobs when several trees build on one machine.
 jobs=${VORN_JOBS:-$(nproc)}
 # The quick run (CI's) gives each fuzz target a few seconds past its seed
@@ -51,6 +59,22 @@ if [[ ! -f "$costs" ]]; then
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The GCC tree builds while the sanitizer tree's tests run (they leave cores
+# idle while they wait on windows and threads), niced so that those tests
+# keep the machine first.
+gcc_build="$root/build/gcc"
+gcc_log="$gcc_build/build.log"
+mkdir -p "$gcc_build"
+(
+  set -e
+  CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+    -DVORN_WERROR=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF >/dev/null
+  # What run.sh builds (every program in bin/), and the chosen tests.
+  mapfile -t programs < <(ninja -C "$gcc_build" -t targets all | sed -n 's|^\(bin/[^:]*\): .*|\1|p')
+  nice -n 10 ninja -C "$gcc_build" -j "$jobs" -k 0 "${programs[@]}" "${gcc_tests[@]}"
+) >"$gcc_log" 2>&1 &
+gcc_pid=$!
 cd "$build"
 set +e
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$build/ctest.log"
@@ -72,12 +96,36 @@ if [[ $status -ne 0 ]]; then
     set -e
   fi
 fi
+sanitizer_done=$SECONDS
+echo
+echo "GCC tree (build/gcc): waiting for its build..."
+set +e
+wait "$gcc_pid"
+gcc_status=$?
+set -e
+grep -E 'warning:|error:' "$gcc_log" | head -50 || true
+gcc_built=$SECONDS
+if [[ $gcc_status -ne 0 ]]; then
+  tail -40 "$gcc_log"
+  echo "GCC build FAILED (whole log: $gcc_log)"
+  status=1
+else
+  # Alone on the machine now: the soak judges the holes of what the device
+  # played, which only a fast build and a fair share of the cores can.
+  (cd "$gcc_build" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${gcc_tests[*]}"))\$" 2>&1 | tee "$gcc_build/ctest.log")
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+fi
 echo
 echo "Ten slowest tests (seconds):"
 sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/p' "$build/ctest.log" | sort -rn | head -10
 # CTest's own summary closes the output.
 echo
-echo "Set-up $((setup_done - started)) s, build $((build_done - setup_done)) s, tests $((SECONDS - build_done)) s," \
-  "$((SECONDS - started)) s in all, with $jobs jobs."
+echo "Set-up $((setup_done - started)) s, build $((build_done - setup_done)) s, tests $((sanitizer_done - build_done)) s" \
+  "(the GCC tree built beside them, ready $((gcc_built - build_done)) s after the sanitizer build)," \
+  "GCC tests $((SECONDS - gcc_built)) s, $((SECONDS - started)) s in all, with $jobs jobs."
+echo "GCC tree:"
+grep -E '^[0-9]+% tests passed|^Total Test time' "$gcc_build/ctest.log" 2>/dev/null || echo "not tested"
+echo "Sanitizer tree:"
 grep -E '^[0-9]+% tests passed|^Total Test time' "$build/ctest.log" || true
 exit "$status"

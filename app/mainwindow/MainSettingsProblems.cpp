@@ -3,8 +3,10 @@
 #include <atomic>
 
 #include "LSettingsProblem.h"
+#include "LTLSSession.h"
 #include "LThread.h"
 
+#include "LImageLoaders.h"
 #include "LInfoBarBase.h"
 
 #include "LWindow.h"
@@ -47,6 +49,20 @@ void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
     gActive = this;
     LSettingsSetProblemReporter(&MainSettingsProblems::Report);
     platform::SetOnDemandFailureHandler([](const std::string& text) { Report(text.c_str()); });
+    ShowMissingPieces();
+}
+
+void MainSettingsProblems::ShowMissingPieces()
+{
+    // Pieces of the system the window and https rely on; all on one line,
+    // as the bar shows one message at a time.
+    std::string text;
+    for (const std::string& problem : { LSvgLoaderProblem(), LTLSTrustStoreProblem() }) {
+        if (!problem.empty())
+            text += (text.empty() ? "" : "; ") + problem;
+    }
+    if (!text.empty())
+        Show(text);
 }
 
 void MainSettingsProblems::Report(const char* text)

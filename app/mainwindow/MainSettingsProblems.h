@@ -4,7 +4,8 @@
 // main window's info bar, and so are the features left out because a library
 // they open on first use cannot be loaded. Each lasting problem is told
 // once, from whichever thread met it; what was met before the window existed
-// is shown when the window starts.
+// is shown when the window starts, and so are the missing pieces of the
+// system (the SVG image loader, the trusted certificates).
 
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ public:
 private:
     class Record;
     static void Report(const char* text);
+    void ShowMissingPieces();
     void Show(const std::string& text);
 
     const LWindow* m_window = nullptr;

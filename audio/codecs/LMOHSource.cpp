@@ -72,7 +72,9 @@ LSoundSource LMOHSource::OpenSource(const char* path, int* badSegment)
                 if (file.Read(segment, sizeof(segment)) != sizeof(segment))
                     break;
                 char name[kMaxPathBytes];
-                std::snprintf(name, sizeof(name), "%s/%d.aud", folder, index);
+                // A segment path too long for the buffer would name another file.
+                if (std::snprintf(name, sizeof(name), "%s/%d.aud", folder, index) >= int(sizeof(name)))
+                    break;
                 const SegmentEnd end =
                     DecodeSegment(file.Descriptor(), std::int32_t(LFormatGetLE32(segment + 4)), name);
                 if (end == SegmentEnd::NotWritten)

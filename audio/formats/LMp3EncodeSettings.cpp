@@ -1,5 +1,6 @@
 #include "LMp3EncodeSettings.h"
 
+#include "LCharSet.h"
 #include "LFile.h"
 #include "LUserSetting.h"
 
@@ -74,7 +75,7 @@ void LMp3EncodeSettings::Load()
     ReadNumber("ChannelMode", channelMode);
     {
         const SettingText text("VersionStr");
-        std::snprintf(versionStr, sizeof versionStr, "%s", text.value);
+        utf8strlcpy(versionStr, text.value, sizeof versionStr);
     }
     ReadNumber("Quality", quality);
     ReadNumber("BitRateControlMethod", bitRateControlMethod);

@@ -1,5 +1,7 @@
 #include "LSoundProcess.h"
 
+#include "LCharSet.h"
+
 #include <cstring>
 #include <limits>
 
@@ -8,8 +10,7 @@ constexpr const char* kUnnamedEffect = "Unnamed Effect";
 
 void CopyText(char* out, const char* text)
 {
-    std::strncpy(out, text ? text : "", kSoundProcessTextBytes - 1);
-    out[kSoundProcessTextBytes - 1] = '\0';
+    utf8strlcpy(out, text ? text : "", kSoundProcessTextBytes);
 }
 
 void* NewValueBuffer(int width, const void* from)

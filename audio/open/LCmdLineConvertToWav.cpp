@@ -9,12 +9,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr size_t kErrorTextChars = 259;
 
 bool IsMPEG4Family(const char* extension)
 {
@@ -25,19 +24,15 @@ void ReportNoPlugin(LProcessInterface& job, const char* extension, bool componen
 {
     char page[kMaxPathBytes];
     LGenSourceGetPage(LGenSourcePage::Components, page);
-    char text[kErrorTextChars + 1];
-    if (componentFound)
-        std::snprintf(text, sizeof text,
-                      "Vorn DJ Software could not locate a plugin for the file with extension \"%s\".\r\n\r\n"
-                      "You will need to download and install the plugin yourself from here: %s.",
-                      extension, page);
-    else
-        std::snprintf(text, sizeof text,
-                      "Vorn DJ Software could not locate a plugin for the file with extension \"%s\". No plugin "
-                      "appears to be available, therefore this format may be unsupported. Visit %s to check if "
-                      "there is a plugin for this format.",
-                      extension, page);
-    job.SetError(text);
+    // Built whole: the page's address may be as long as a path.
+    const std::string text =
+        componentFound
+            ? "Vorn DJ Software could not locate a plugin for the file with extension \"" + std::string(extension) +
+                  "\".\r\n\r\nYou will need to download and install the plugin yourself from here: " + page + "."
+            : "Vorn DJ Software could not locate a plugin for the file with extension \"" + std::string(extension) +
+                  "\". No plugin appears to be available, therefore this format may be unsupported. Visit " + page +
+                  " to check if there is a plugin for this format.";
+    job.SetError(text.c_str());
 }
 
 } // namespace

@@ -104,10 +104,8 @@ std::string PartialPath(const char* cachePath)
     static std::atomic<unsigned> counter{0};
     char folder[kMaxPathBytes];
     LFile::_GetFolderFromPath(folder, cachePath);
-    char name[kMaxPathBytes];
-    std::snprintf(name, sizeof name, "%s/.converting-%d-%u.wav", folder, static_cast<int>(getpid()),
-                  counter.fetch_add(1));
-    return name;
+    return std::string(folder) + "/.converting-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + ".wav";
 }
 
 } // namespace
@@ -195,7 +193,7 @@ bool FileConversion::CheckCache(LWindow* window, bool& cancelled)
     // 3.
     std::string folder = Setting(kSettingCachePath);
     if (folder.empty() || !LFile::Exists(folder.c_str()))
-        folder = "/";
+        folder = std::string(1, '/'); // (GCC 12 misreads assigning a literal as an overlapping copy)
     // 4.
     struct statvfs volume {};
     const std::uint64_t freeMB = statvfs(folder.c_str(), &volume) == 0

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -220,7 +221,7 @@ VBPMActiveTrack** VBPMManager::GetActiveList()
         if (!busy[i] || !job || !workers[i].IsRunning() || job->finished.load())
             continue;
         auto* entry = new VBPMActiveTrack;
-        std::strncpy(entry->path, job->path, sizeof entry->path - 1);
+        std::string_view(job->path).copy(entry->path, sizeof entry->path - 1); // the entry starts zeroed
         entry->progress = job->record.progress.load();
         entry->next = active;
         active = entry;

@@ -92,7 +92,7 @@ double LDecimalInputControl::ParseLeadingNumber(const char* text)
     if (separator != nullptr && std::strcmp(separator, ".") != 0 && *separator != 0) {
         const size_t at = copy.find(separator);
         if (at != std::string::npos)
-            copy.replace(at, std::strlen(separator), ".");
+            copy.replace(at, std::strlen(separator), 1, '.');
     }
     return g_ascii_strtod(copy.c_str(), nullptr);
 }

@@ -1100,7 +1100,8 @@ void LListView::CreateDescription(const std::vector<std::string>& names)
                 list += i + 1 == names.size() ? ", or " : ", ";
             list += "\"" + names[i] + "\"";
         }
-        char cut[kTextBytes];
+        // The names are cut to what the hint has room for around them.
+        char cut[kTextBytes - sizeof "Long click on either the  column to edit it" + 1];
         CopyOnCharacterBoundary(cut, sizeof cut, list.c_str());
         std::snprintf(hint, sizeof hint, "Long click on either the %s column to edit it", cut);
     }

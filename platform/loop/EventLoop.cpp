@@ -172,7 +172,7 @@ struct EventLoopAccess {
         int* fds = loop->mState->quitPipe;
         if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
             GSource* watch = g_unix_fd_source_new(fds[0], G_IO_IN);
-            g_source_set_callback(watch, reinterpret_cast<GSourceFunc>(+QuitPipeReadable), loop, nullptr);
+            g_source_set_callback(watch, G_SOURCE_FUNC(QuitPipeReadable), loop, nullptr);
             g_source_attach(watch, loop->mState->context);
             g_source_unref(watch);
         }
@@ -441,7 +441,7 @@ unsigned EventLoop::AddTimer(uint32_t delayMs, std::function<void()> callback)
 unsigned EventLoop::WatchReadable(int fd, std::function<void()> callback)
 {
     GSource* source = g_unix_fd_source_new(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR));
-    g_source_set_callback(source, reinterpret_cast<GSourceFunc>(+WatchCallback),
+    g_source_set_callback(source, G_SOURCE_FUNC(WatchCallback),
                           new std::function<void()>(std::move(callback)), DeleteCallback);
     const unsigned id = g_source_attach(source, mState->context);
     g_source_unref(source);

@@ -365,6 +365,39 @@ TEST_F(HTTPSTest, AnUntrustedOrMisnamedCertificateIsRefusedWithItsReasonAndGetsN
     }
 }
 
+// What the window tells when the certificates https checks against are not
+// on the machine: the package for the system's, the file for a set one.
+TEST_F(HTTPSTest, AMissingOrEmptyTrustStoreIsToldWithWhatToInstall)
+{
+    const std::string empty = folder / "empty.pem";
+    std::ofstream(empty).flush();
+    const std::string absent = folder / "absent.pem";
+    struct Case {
+        const char* name;
+        std::string trustFile;
+        std::vector<const char*> systemFiles;
+        const char* told; // nullptr: nothing told
+    };
+    const Case cases[] = {
+        {"a bundle after a missing one", "", {absent.c_str(), caFile.c_str()}, nullptr},
+        {"only missing or empty bundles", "", {absent.c_str(), empty.c_str()}, "install ca-certificates"},
+        {"no bundle known", "", {}, "install ca-certificates"},
+        {"the set file", caFile, {absent.c_str()}, nullptr},
+        {"an empty set file", empty, {caFile.c_str()}, "no trusted certificate in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LTLSSetTrustFile(c.trustFile.c_str());
+        const std::string told = LTLSTrustStoreProblem(c.systemFiles.data(), c.systemFiles.size());
+        if (c.told == nullptr) {
+            EXPECT_EQ(told, "");
+            continue;
+        }
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_EQ(told.find(empty) != std::string::npos, !c.trustFile.empty()) << told;
+    }
+}
+
 TEST_F(HTTPSTest, AnHttpsAddressIsNeverSentInTheClear)
 {
     LTestHTTPServer plain;

@@ -113,18 +113,36 @@ TEST_F(BPMFrontEnd, DeleteDataWithTheBoxTickedIsRememberedAndRescans)
     main.GetVisibleLibraryGui().GetList()->SelectAll();
     main.checkAnswer = 1; // "Delete data"
     main.checkTicked = true;
+    VBPMManager& queue = main.GetBPMQueue();
+    // The stored 99 is gone at once; the rescan that starts may already have
+    // stored the track's own value by now (a fast build detects a second of
+    // tone in a moment), so the test waits for it to end.
+    const auto storedBpm = [&] {
+        double bpm = 0;
+        int offset = 0;
+        return queue.GetCalculatedBPM(path.c_str(), bpm, offset) ? bpm : -1.0;
+    };
+    const auto rescanned = [&] {
+        const bool started = queue.IsTrackWaiting(path.c_str()) || queue.IsTrackActive(path.c_str()) ||
+                             queue.DoesDataRecordExist(path.c_str());
+        EXPECT_TRUE(started) << "no rescan";
+        EXPECT_NE(storedBpm(), 99.0);
+        return RunLoopUntil([&] { return !queue.IsTrackWaiting(path.c_str()) && !queue.IsProcessingActive(); }, 120000);
+    };
     main.CmScanSelectedTracksBPM();
     EXPECT_EQ(Setting("NotWarnUserForExistingBPMData"), "1");
     EXPECT_EQ(Setting("DeletExistingBPMData"), "1");
-    EXPECT_FALSE(main.GetBPMQueue().DoesDataRecordExist(path.c_str()));
     EXPECT_STREQ(Attributes(id).GetParm("bpm", ""), "0.0");
     EXPECT_EQ(Cell(id, libraryrows::kBPM), "--");
+    ASSERT_TRUE(rescanned());
+    EXPECT_NE(storedBpm(), 99.0);
     // The next scan deletes without asking.
-    main.GetBPMQueue().DeleteFromBPMQueue(path.c_str());
+    queue.DeleteFromBPMQueue(path.c_str());
     Store(path, 99.0, 0);
     main.CmScanSelectedTracksBPM();
     EXPECT_EQ(main.checkAlerts.size(), 1u);
-    EXPECT_FALSE(main.GetBPMQueue().DoesDataRecordExist(path.c_str()));
+    ASSERT_TRUE(rescanned());
+    EXPECT_NE(storedBpm(), 99.0);
 }
 
 TEST_F(BPMFrontEnd, TheUsersEditSurvivesALaterDetectionAndAReload)

@@ -82,8 +82,9 @@ TEST_F(DeckTransport, SafeLiveModeLetsADeckStartOrStopOnlyWhileNothingElseIsHear
             break;
         }
         EXPECT_EQ(before != after, row.allowed);
-        if (!row.allowed)
+        if (!row.allowed) {
             EXPECT_TRUE(main->GetConsoleStrip().IsSafeModeTipShown());
+        }
     }
 }
 

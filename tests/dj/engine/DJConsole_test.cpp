@@ -1179,8 +1179,9 @@ TEST_F(ConsoleTest, AudioLostToAStalledDiskIsReportedAtOnceAndByStopRecording)
         lost = console->GetRecordingLostFrames();
         heardWhenLost = Now();
         console->tmntfTimer();
-        if (lost == 0)
+        if (lost == 0) {
             ASSERT_TRUE(listener.lostSeconds.empty());
+        }
     }
     ASSERT_GT(lost, 0) << "the stall outlasted the recorder";
     ASSERT_FALSE(listener.lostSeconds.empty()) << "the listener is told with the next timer run";
@@ -1760,8 +1761,9 @@ TEST_F(ConsoleTest, EveryCommandBuildsItsChainWithThePlayerUnlockedAndPlaysOnFro
         ASSERT_FALSE(builds.empty()) << "a chain was built";
         for (bool held : builds)
             EXPECT_FALSE(held) << "a chain was built under the player lock";
-        if (c.renderedAhead)
+        if (c.renderedAhead) {
             EXPECT_GT(reads->main.load(), 0) << "the new chain's first block was rendered ahead";
+        }
         EXPECT_EQ(reads->locked.load(), 0) << "a deck chain was read under the player lock";
         Hear(kRate / 4);
         ASSERT_TRUE(console->IsOutputRunning());
@@ -2087,8 +2089,9 @@ TEST_F(ConsoleTest, GainChangesLeaveTheMainThreadFreeWhileTheFeederRendersABlock
         reads->holdFeeder = true;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!reads->feederHeld.load() && std::chrono::steady_clock::now() < deadline) {
-            if (PeriodQueued(console->GetMainPlayer()))
+            if (PeriodQueued(console->GetMainPlayer())) {
                 ASSERT_TRUE(NullAudioDevice::Step(1));
+            }
             NullAudioDevice::TakeRecorded();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -2922,8 +2925,9 @@ TEST_F(ConsoleTest, TheMicrophoneIsHeardOnTheMainDeviceAndItsLatencyIsKeptByTheT
     // the console's timer resumed a pause; the levels reached the listener as 9.
     EXPECT_GE(microphone.GetPauseCount() + microphone.GetDropCount(), 1u);
     EXPECT_GE(microphone.GetResumeCount() + 1, microphone.GetPauseCount()) << "a pause is resumed by the timer";
-    if (microphone.GetPauseCount() > 0)
+    if (microphone.GetPauseCount() > 0) {
         EXPECT_GE(microphone.GetResumeCount(), 1u);
+    }
     EXPECT_NE(std::find(listener.levelsFrom.begin(), listener.levelsFrom.end(), DJConsole::kMicrophonePlayerId),
               listener.levelsFrom.end());
     EXPECT_FALSE(console->IsOutputRunning()) << "the voice does not go through the mixer's output";

@@ -334,8 +334,9 @@ TEST(ProgramStart, MainWindowIsShownDarkAtItsDefaultSize)
     const int64_t shownMs = MonotonicMs() - program.started;
     RecordProperty("ShownAfterMs", static_cast<int>(shownMs));
     std::printf("main window shown %lld ms after the start\n", static_cast<long long>(shownMs));
-    if (kJudgeStartTime)
+    if (kJudgeStartTime) {
         EXPECT_LT(shownMs, kShownLimitMs);
+    }
     int width = 0, height = 0;
     display.Size(w, width, height);
     EXPECT_EQ(width, 1056);
@@ -567,8 +568,9 @@ TEST(ProgramStart, CommandLineModesAreChosenAsTheArgumentTableSays)
             kill(program.pid, SIGTERM);
         }
         EXPECT_EQ(program.Wait(kStartLimitMs), c.exitStatus) << c.name << program.Stderr();
-        if (c.stderrHas != nullptr)
+        if (c.stderrHas != nullptr) {
             EXPECT_NE(program.Stderr().find(c.stderrHas), std::string::npos) << c.name << program.Stderr();
+        }
     }
 }
 
