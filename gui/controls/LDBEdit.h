@@ -60,7 +60,7 @@ public:
     void EvMouseHWheel(int x, int y, int delta) override { EvMouseWheel(x, y, delta); }
 
 protected:
-    LDBEdit() = default;
+    LDBEdit() { SetWheelAfterClick(true); }
     bool IsControlEnabled() const;
     // The command each drag step runs (the control's id; 0 for none).
     int iDragCommand = 0;

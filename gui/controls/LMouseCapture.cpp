@@ -1,6 +1,7 @@
 #include "LMouseCapture.h"
 
 #include "LGuiCursor.h"
+#include "LKeyboardFocus.h"
 #include "LWindow.h"
 
 #include <gtk/gtk.h>
@@ -23,6 +24,11 @@ gboolean OnLeave(GtkWidget*, GdkEvent* event, gpointer self)
 {
     static_cast<LMouseCapture*>(self)->OnControlLeave(event);
     return FALSE;
+}
+
+gboolean OnWheel(GtkWidget*, GdkEvent* event, gpointer self)
+{
+    return static_cast<LMouseCapture*>(self)->OnControlWheel(event);
 }
 
 void OnControlDestroyed(GtkWidget*, gpointer self)
@@ -50,6 +56,7 @@ bool LMouseCapture::_MouseCaptureInit(LWindow& window, GtkWidget* control)
     signalIds[0] = g_signal_connect(control, "enter-notify-event", G_CALLBACK(OnEnter), this);
     signalIds[1] = g_signal_connect(control, "leave-notify-event", G_CALLBACK(OnLeave), this);
     signalIds[2] = g_signal_connect(control, "destroy", G_CALLBACK(OnControlDestroyed), this);
+    signalIds[3] = g_signal_connect(control, "scroll-event", G_CALLBACK(OnWheel), this);
     return true;
 }
 
@@ -117,8 +124,13 @@ bool LMouseCapture::InterestedInEvent(const GdkEvent* event)
     if (!IsControlLive())
         return false;
     GtkWidget* from = gtk_get_event_widget(const_cast<GdkEvent*>(event));
-    if (from != nullptr && (from == pControl || gtk_widget_is_ancestor(from, pControl)))
+    if (from != nullptr && (from == pControl || gtk_widget_is_ancestor(from, pControl))) {
+        if (event->type == GDK_BUTTON_PRESS)
+            bClickedSinceEntered = true;
+        if (event->type == GDK_SCROLL && bWheelAfterClick)
+            return LControlTakesWheel(pControl, bClickedSinceEntered);
         return true;
+    }
     if (event->type == GDK_SCROLL)
         return !bWheelOff;
     return bCaptured || bMouseOutPending;
@@ -135,6 +147,16 @@ void LMouseCapture::OnControlEnter(const GdkEvent* event)
     EvMouseIn();
     bInside = true;
     bMouseOutPending = false;
+}
+
+bool LMouseCapture::OnControlWheel(const GdkEvent* event)
+{
+    // A value control that takes the wheel is served before the pane around
+    // it, which would otherwise scroll instead.
+    if (!bWheelAfterClick || !IsControlLive() || !LControlTakesWheel(pControl, bClickedSinceEntered))
+        return false;
+    DispatchEvent(gtk_widget_get_toplevel(pControl), event);
+    return true;
 }
 
 void LMouseCapture::OnControlLeave(const GdkEvent* event)
@@ -162,6 +184,7 @@ void LMouseCapture::OnControlLeave(const GdkEvent* event)
             return;
     }
     RemoveHoverTimer();
+    bClickedSinceEntered = false;
     if (bLeftDown || (event->crossing.state & GDK_BUTTON1_MASK) != 0) {
         bMouseOutPending = true;
         return;

@@ -16,6 +16,10 @@ public:
     bool _MouseCaptureInit(LWindow& window, GtkWidget* control);
     void MouseCaptureUnbind();
 
+    // A value control takes the wheel only once clicked (until the pointer
+    // leaves it) or focused; before, the wheel is the pane's.
+    void SetWheelAfterClick(bool on) { bWheelAfterClick = on; }
+
     void SetCapture();
     void ReleaseCapture();
     bool IsCaptured() const { return bCaptured; }
@@ -28,6 +32,9 @@ public:
     // The crossings of the control (its toolkit signals).
     void OnControlEnter(const GdkEvent* event);
     void OnControlLeave(const GdkEvent* event);
+    // The wheel over the control: true when the control took it (the pane
+    // under it must not scroll as well).
+    bool OnControlWheel(const GdkEvent* event);
 
 protected:
     void AfterLeftButtonUp() override;
@@ -36,5 +43,7 @@ protected:
     GtkWidget* pControl = nullptr;
     bool bCaptured = false;
     bool bMouseOutPending = false;
-    unsigned long signalIds[3] = { 0, 0, 0 };
+    bool bWheelAfterClick = false;
+    bool bClickedSinceEntered = false;
+    unsigned long signalIds[4] = { 0, 0, 0, 0 };
 };

@@ -58,6 +58,7 @@ void Text(LPaintContext& context, const LGuiFont& font, const LGuiColor& colour,
 
 EQVerticalSlider::EQVerticalSlider(bool bandMode) : bBandMode(bandMode)
 {
+    SetWheelAfterClick(true);
     Update();
 }
 

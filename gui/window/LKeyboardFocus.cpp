@@ -275,3 +275,8 @@ bool LFocusedControlTakesKey(GtkWidget* toplevel, const GdkEventKey* event)
     press(control, true);
     return true;
 }
+
+bool LControlTakesWheel(GtkWidget* control, bool clicked)
+{
+    return control != nullptr && (clicked || gtk_widget_has_focus(control));
+}

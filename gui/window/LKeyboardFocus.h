@@ -33,3 +33,9 @@ void LControlSteppedByKeys(GtkWidget* control, LKeyStepHandler step);
 // release; a slider's or spin box's step keys; a text field's editing keys
 // (Ctrl+A/C/V/X/Z, the arrows, Home, End, BackSpace, Delete).
 bool LFocusedControlTakesKey(GtkWidget* toplevel, const GdkEventKey* event);
+
+// Whether a value control under the pointer takes the wheel: only once the
+// user clicked it (clicked) or moved the keyboard to it. Until then the wheel
+// belongs to the pane under it, so that a pane scrolled under a still pointer
+// never changes the values passing beneath.
+bool LControlTakesWheel(GtkWidget* control, bool clicked);

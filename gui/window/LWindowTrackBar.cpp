@@ -1,6 +1,7 @@
 // Track bars (a horizontal GtkScale with marks and a live value tip) and
 // up-down inputs (our small arrows beside a number input).
 #include "LControlLookup.h"
+#include "LKeyboardFocus.h"
 #include "LTextCopy.h"
 #include "LWindow.h"
 
@@ -181,13 +182,10 @@ void FreeUpDownState(gpointer p)
 
 namespace {
 
-// The wheel moves a bar only once the user clicked it or moved the keyboard
-// to it (either gives it the focus). Until then the wheel goes on to the pane
-// under it, so that a pane scrolled under a still pointer never changes the
-// values that pass beneath.
+// A click on a bar gives it the focus, so the focus alone tells.
 gboolean OnBarScroll(GtkWidget* bar, GdkEvent*, gpointer)
 {
-    if (gtk_widget_has_focus(bar))
+    if (LControlTakesWheel(bar, false))
         return FALSE;
     g_signal_stop_emission_by_name(bar, "scroll-event");
     return FALSE;

@@ -254,6 +254,13 @@ TEST_F(DBEditWindow, ClickAndDragSetTheLevelAndRunTheCommandOncePerMove)
 
 TEST_F(DBEditWindow, TheWheelStepsTheLevelAndRunsNoCommand)
 {
+    w.SetDBEdit(kIdEdit, LdB<signed char>(5));
+    Wheel(GDK_SCROLL_UP);
+    EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), 5) << "the pointer only passes over it";
+    // A click lets the wheel in (and sets its own level, put back here).
+    SendButton(pane, GDK_BUTTON_PRESS, 1, X(50), Y());
+    SendButton(pane, GDK_BUTTON_RELEASE, 1, X(50), Y());
+    const int clickCommands = Commands();
     w.SetDBEdit(kIdEdit, LdB<signed char>(0));
     Wheel(GDK_SCROLL_UP);
     EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), 2);
@@ -263,7 +270,7 @@ TEST_F(DBEditWindow, TheWheelStepsTheLevelAndRunsNoCommand)
     w.SetDBEditRange(kIdEdit, LdB<signed char>(-3), LdB<signed char>(3));
     Wheel(GDK_SCROLL_UP);
     EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), -1);
-    EXPECT_EQ(Commands(), 0);
+    EXPECT_EQ(Commands(), clickCommands);
 
     // Disabled: the control takes no click, and the wheel never reaches it.
     gtk_widget_set_sensitive(pane, FALSE);
@@ -272,7 +279,7 @@ TEST_F(DBEditWindow, TheWheelStepsTheLevelAndRunsNoCommand)
     EXPECT_FALSE(edit->IsDragging());
     Wheel(GDK_SCROLL_UP);
     EXPECT_EQ(w.GetDBEdit(kIdEdit).Get(), -1);
-    EXPECT_EQ(Commands(), 0);
+    EXPECT_EQ(Commands(), clickCommands);
 }
 
 TEST_F(DBEditWindow, WrappersClampAndIgnoreIdsWithoutADBEdit)

@@ -4,6 +4,8 @@
 // taking over the selection.
 #include "EffectTestSupport.h"
 #include "EffectWindowSupport.h"
+#include "LEditSliderDouble.h"
+#include "LMultiEffectPanelSliderEditor.h"
 #include "LSPLowPass.h"
 #include "VMultiEffectGUI.h"
 
@@ -204,6 +206,53 @@ TEST_F(DeckTab, WithoutAChainNothingHappens)
     EXPECT_FALSE(unbound.AddSelectedEffect());
     unbound.Command(VMultiEffectGUI::kCmdClear, 0);
     unbound.Destroy();
+}
+
+// In a 1280x800 window the main window gives the deck effects 1270x299
+// pixels. Each parameter of the Chorus editor is then on screen, or the
+// editor shows a scroll bar that reaches it.
+TEST_F(DeckTab, EveryChorusParameterIsShownOrReachedByAVisibleScrollBarAt1280By800)
+{
+    const int width = 1270, height = 299;
+    gtk_window_resize(GTK_WINDOW(owner.GetGtkWindow()), width, height);
+    tab.MovePixels(0, 0, width, height);
+    Pick(1);
+    ASSERT_TRUE(tab.AddSelectedEffect());
+    ASSERT_TRUE(RunLoopUntil([&] { return tab.GetEditor().GetEffect() == DeckChainEntry(chain, kDeckA, 0)->effect; }));
+    LMultiEffectPanelSliderEditor& sliders = tab.GetEditor().GetSliderEditor();
+    GtkWidget* pane = sliders.GetScrollView().GetScrollView();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GE(sliders.GetShownControls().size(), 4u);
+    for (const SliderControlSpec& spec : sliders.GetShownControls()) {
+        SCOPED_TRACE(spec.label);
+        GtkWidget* control = nullptr;
+        if (LEditSlider* slider = sliders.GetIntegerSlider(spec.controlId))
+            control = slider->GetPlacedView();
+        else if (LEditSliderDouble* decimal = sliders.GetDecimalSlider(spec.controlId))
+            control = decimal->GetPlacedView();
+        else
+            control = sliders.FindControl(spec.controlId);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(pane); })) << "the editor is on screen";
+        int x = 0, y = 0;
+        ASSERT_TRUE(gtk_widget_translate_coordinates(control, pane, 0, 0, &x, &y));
+        const int bottom = y + gtk_widget_get_allocated_height(control);
+        if (y >= 0 && bottom <= gtk_widget_get_allocated_height(pane))
+            continue;
+        GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(pane));
+        ASSERT_TRUE(gtk_widget_get_mapped(bar)) << "below the fold at " << y << ", and no scroll bar shows";
+        // A bar of its own beside the parameters, not one drawn over them
+        // that shows only while the pointer is on it.
+        int barX = 0, barY = 0, viewX = 0, viewY = 0;
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(pane));
+        ASSERT_TRUE(gtk_widget_translate_coordinates(bar, pane, 0, 0, &barX, &barY));
+        ASSERT_TRUE(gtk_widget_translate_coordinates(view, pane, 0, 0, &viewX, &viewY));
+        EXPECT_GE(barX, viewX + gtk_widget_get_allocated_width(view)) << "the bar lies over the parameters";
+        EXPECT_GT(gtk_widget_get_allocated_width(bar), 4);
+        GtkAdjustment* adjustment = gtk_range_get_adjustment(GTK_RANGE(bar));
+        const double top = gtk_adjustment_get_value(adjustment);
+        EXPECT_GE(gtk_adjustment_get_upper(adjustment), top + bottom) << "the bar reaches it";
+    }
 }
 
 } // namespace

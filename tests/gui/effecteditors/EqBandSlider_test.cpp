@@ -161,4 +161,24 @@ TEST_F(EqBandSlider, TheThumbIsDrawnAtItsPosition)
     }
 }
 
+// A band passing under a still pointer keeps its gain; a click lets the
+// wheel in until the pointer leaves.
+TEST_F(EqBandSlider, TheWheelMovesTheBandOnlyAfterAClick)
+{
+    const int start = slider.GetPosition();
+    SendCrossing(curve.area, GDK_ENTER_NOTIFY, kW / 2, 20);
+    SendScroll(curve.area, GDK_SCROLL_UP);
+    Drain();
+    EXPECT_EQ(slider.GetPosition(), start) << "the pointer only passed over it";
+    curve.Click(kW / 2, 20 + slider.GetTrackLength() / 2);
+    const int clicked = slider.GetPosition();
+    SendScroll(curve.area, GDK_SCROLL_UP);
+    EXPECT_TRUE(RunLoopUntil([&] { return slider.GetPosition() != clicked; }));
+    SendCrossing(curve.area, GDK_LEAVE_NOTIFY, -5, -5);
+    const int wheeled = slider.GetPosition();
+    SendScroll(curve.area, GDK_SCROLL_UP);
+    Drain();
+    EXPECT_EQ(slider.GetPosition(), wheeled) << "the pointer left it";
+}
+
 } // namespace

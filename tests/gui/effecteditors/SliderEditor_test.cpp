@@ -134,4 +134,58 @@ TEST_F(SliderEditor, APresetReloadsEveryControlAndWritesNothingBack)
     EXPECT_EQ(owner.CommandCount(2000), 0);
 }
 
+// A pane scrolled with the wheel passes its fields under a still pointer: a
+// field changes on the wheel only once it was clicked, until then the pane
+// scrolls on; once the pointer has left, the wheel is the pane's again.
+TEST_F(SliderEditor, TheWheelScrollsThePaneOverADecibelFieldUntilTheFieldIsClicked)
+{
+    std::vector<FakeParameter> table = { { kParamDecibels, "Wet", "dB", -36, 12, -6 } };
+    for (const char* name : { "Rate", "Delay", "Feedback", "Spread", "Taps", "Width" })
+        table.push_back({ kParamTime, name, "ms", 1, 500, 20 });
+    TableEffect effect(table);
+    Show(effect);
+    editor.SetContentSize(540, 400); // as the effect panel gives it: taller than shown
+    editor.MovePixels(0, 0, 600, 150);
+    GtkWidget* field = editor.FindControl(5001);
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(RunLoopUntil([&] { return gdk_window_is_viewable(gtk_widget_get_window(field)); }));
+    GtkWidget* pane = gtk_widget_get_ancestor(field, GTK_TYPE_SCROLLED_WINDOW);
+    ASSERT_NE(pane, nullptr);
+    GtkAdjustment* vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(pane));
+    const auto toBottom = [&] {
+        gtk_adjustment_set_value(vertical,
+                                 gtk_adjustment_get_upper(vertical) - gtk_adjustment_get_page_size(vertical));
+        return gtk_adjustment_get_value(vertical) > 0;
+    };
+    ASSERT_TRUE(RunLoopUntil(toBottom));
+    const double bottom = gtk_adjustment_get_value(vertical);
+
+    SendCrossing(field, GDK_ENTER_NOTIFY, 5, 5);
+    SendScroll(field, GDK_SCROLL_UP);
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_adjustment_get_value(vertical) < bottom; }))
+        << "the pane scrolls under the pointer";
+    Drain();
+    ASSERT_TRUE(RunLoopUntil(toBottom));
+    SendScroll(field, GDK_SCROLL_DOWN); // the pane has nothing more to show
+    Drain();
+    EXPECT_EQ(editor.GetDBEdit(5001), LdB<signed char>(-6)) << "the field only passed under the pointer";
+    EXPECT_EQ(effect.writes, 0);
+
+    ASSERT_TRUE(RunLoopUntil(toBottom));
+    SendButton(field, GDK_BUTTON_PRESS, 1, 5, 5);
+    SendButton(field, GDK_BUTTON_RELEASE, 1, 5, 5);
+    Drain();
+    const LdB<signed char> clicked = editor.GetDBEdit(5001);
+    SendScroll(field, GDK_SCROLL_UP);
+    EXPECT_TRUE(RunLoopUntil([&] { return editor.GetDBEdit(5001) != clicked; })) << "a clicked field takes the wheel";
+    EXPECT_EQ(gtk_adjustment_get_value(vertical), bottom) << "and the pane stays";
+
+    SendCrossing(field, GDK_LEAVE_NOTIFY, -5, -5);
+    const LdB<signed char> wheeled = editor.GetDBEdit(5001);
+    SendScroll(field, GDK_SCROLL_UP);
+    EXPECT_TRUE(RunLoopUntil([&] { return gtk_adjustment_get_value(vertical) < bottom; }));
+    Drain();
+    EXPECT_EQ(editor.GetDBEdit(5001), wheeled) << "once the pointer left, the wheel is the pane's again";
+}
+
 } // namespace
