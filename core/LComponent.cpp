@@ -243,7 +243,10 @@ void LComponentInstallShippedComponentsFromResourcesFolder()
             continue;
         // 3. Checked like a download, then unpacked (the archive stays).
         char versionFile[kMaxPathBytes];
-        snprintf(versionFile, sizeof versionFile, "%s/%s%s", source, name, kComponentVersionFileSuffix);
+        const int length =
+            snprintf(versionFile, sizeof versionFile, "%s/%s%s", source, name, kComponentVersionFileSuffix);
+        if (length < 0 || size_t(length) >= sizeof versionFile)
+            continue; // a version file whose path does not fit is not read
         LComponentInstallSignedArchive(name, entry, versionFile);
     }
 }
