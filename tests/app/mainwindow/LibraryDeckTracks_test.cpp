@@ -282,7 +282,7 @@ TEST_F(LibraryDeckTracks, WhatADeckWritesLandsOnItsOwnTrackThroughEveryChange)
 // With deck A's track removed from the library (and still in the deck), its
 // cue point, play count and BPM edit write nothing to any other track and
 // the window says why.
-TEST_F(LibraryDeckTracks, ATrackThatLeftTheLibraryWritesNothingAndSaysSo)
+TEST_F(LibraryDeckTracks, ATrackThatLeftTheLibraryLeavesItsDeckAndNothingIsWrittenForIt)
 {
     std::vector<std::string> files;
     for (const char* name : { "one", "two", "three" })
@@ -295,22 +295,14 @@ TEST_F(LibraryDeckTracks, ATrackThatLeftTheLibraryWritesNothingAndSaysSo)
     SelectOnly(files[0]);
     main.Command(MainDialog::kCmdRemoveFiles, 0);
     ASSERT_EQ(ItemOf(files[0]), nullptr);
+    // The removal takes the track off its deck too: a deck playing a track the
+    // library no longer holds would have nowhere to keep its cues and counts.
+    EXPECT_FALSE(deckA.IsLoaded()) << "the removed track is still in deck A";
     ASSERT_TRUE(main.SaveDJLibrary());
     const std::string before = ReadAll(MainDialog::GetLibraryFilePath());
-    // Where the removal leaves the track in the deck, the deck's writes are
-    // refused and told; where it clears the deck, there is nothing to write.
-    const bool stillLoaded = deckA.IsLoaded();
-    if (stillLoaded)
-        main.DeckSeek(44100, &deckA);
+    // What the deck's commands would write lands on no other track.
     main.Command(MainCommand::kFirstDeckCueA, 0);
     EXPECT_TRUE(Carrying("cuemarkpos0", "-1").empty());
-    if (stillLoaded) {
-        EXPECT_NE(deckA.GetCuePoint(0)->position, VCuePoint::kNotSet) << "the deck keeps it while loaded";
-        EXPECT_NE(InfoBarText().find("The track in deck A is no longer in the audio library: its cue point was "
-                                     "not saved."),
-                  std::string::npos)
-            << InfoBarText();
-    }
     main.EvInterWinMessage(16, 0, 0);
     main.editedBpm = 77.0;
     main.Command(1515, 0);
