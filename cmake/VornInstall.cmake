@@ -1,8 +1,10 @@
 # The installed tree, for `cmake --install build --prefix PREFIX`:
 #   PREFIX/bin            vorndj and the vorn-* tools
 #   PREFIX/libexec/vorn   the helper programs the program runs (decoders, encoders)
-#   PREFIX/share/vorn     the resources (the program finds them from its own
-#                         location, PREFIX/bin/../share/vorn, so the tree can move)
+#   PREFIX/share/vorndj   the resources (the program finds them from its own
+#                         location, PREFIX/bin/../share/vorndj, so the tree can
+#                         move); a name of their own, since with the prefix
+#                         ~/.local PREFIX/share/vorn is the user's data folder
 #   PREFIX/share/applications, icons/hicolor, metainfo, man/man1: the desktop's files
 # The folders are fixed, not GNUInstallDirs', since the program looks for
 # them relative to itself (core/LAppFolder.h).
@@ -13,7 +15,7 @@ get_property(VORN_HELPER_TARGETS GLOBAL PROPERTY VORN_HELPER_TARGETS)
 install(TARGETS ${VORN_TOOL_TARGETS} RUNTIME DESTINATION bin)
 install(TARGETS ${VORN_HELPER_TARGETS} RUNTIME DESTINATION libexec/vorn)
 
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/vorn DESTINATION share)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/vorn/ DESTINATION share/vorndj)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/share/applications ${CMAKE_SOURCE_DIR}/share/metainfo
                   ${CMAKE_SOURCE_DIR}/share/icons ${CMAKE_SOURCE_DIR}/share/man DESTINATION share)
 # `man vorn-decode` and the like open the tools' shared page.
