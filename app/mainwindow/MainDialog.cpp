@@ -130,6 +130,8 @@ void MainDialog::DestroyDialog()
     m_console->Shutdown();
     // The last state is written here, after any write still running.
     StopSavers();
+    if (m_audioLibraryLoaded)
+        PointTemporaryCopiesAtTheirFiles();
     SaveLibraries();
     DestroyEffects();
     if (pConverters != nullptr)

@@ -11,6 +11,7 @@
 
 #include "VKeyCommands.h"
 
+#include "FileConversion.h"
 #include "LApplication.h"
 #include "LFile.h"
 #include "LProduct.h"
@@ -308,8 +309,13 @@ void MainDialog::OnInstall()
 {
     char folder[kMaxPathBytes] = {};
     LFile::GetUserDataFolderAppSubFolder("soundclip", folder);
-    LFile::GetUserDataFolderAppSubFolder("Cache", folder);
-    LUserSettingSetString("Settings", "CachePath", folder);
+    // A folder the user chose stays chosen through an upgrade.
+    char chosen[kSettingValueBytes] = {};
+    _LUserSettingGetString(kConversionSettingsSection, kSettingCachePath, "", chosen);
+    if (chosen[0] != '\0')
+        return;
+    FileConversion::GetDefaultCacheFolder(folder);
+    LUserSettingSetString(kConversionSettingsSection, kSettingCachePath, folder);
 }
 
 void MainDialog::DestroyPanels()

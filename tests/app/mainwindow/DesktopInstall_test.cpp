@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <poll.h>
@@ -210,7 +211,10 @@ TEST_F(DesktopInstall, ProgramsHelpersAndResourcesGoWhereTheProgramLooks)
         EXPECT_FALSE(IsExecutableFile(Prefix("bin/") + helper)) << helper;
     }
     for (const char* resource : {"resources/icns/play-32.png", "resources/png/374.png", "resources/cur/376.cur"})
-        EXPECT_EQ(access((Prefix("share/vorn/") + resource).c_str(), R_OK), 0) << resource;
+        EXPECT_EQ(access((Prefix("share/vorndj/") + resource).c_str(), R_OK), 0) << resource;
+    // PREFIX/share/vorn is the user's data folder for the prefix ~/.local:
+    // the install puts nothing there.
+    EXPECT_NE(access(Prefix("share/vorn").c_str(), F_OK), 0);
 
     // Decoding through the installed tools reaches an installed helper: the
     // installed vorn-decode turns a WAV into a WAV, from another folder.
@@ -404,7 +408,10 @@ TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIco
     const std::string first = elsewhere + "/first tone.wav", second = elsewhere + "/second.wav";
     WriteTone(first, 440);
     WriteTone(second, 660);
-    const std::vector<std::string> env = {"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "VORN_REPORT_DECK_LOADS=1"};
+    // The user's data folder is PREFIX/share/vorn, as for an install to
+    // ~/.local: the program's files and the installed ones stay apart.
+    const std::vector<std::string> env = {"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "VORN_REPORT_DECK_LOADS=1",
+                                          "XDG_DATA_HOME=" + Prefix("share")};
 
     // Started as the desktop entry's Exec line does, with a file, from a
     // folder that is neither the build tree nor the prefix (a relative name).
@@ -436,9 +443,9 @@ TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIco
         }
         EXPECT_TRUE(probed) << "a 48-pixel window icon";
 
-        // The artwork from PREFIX/share/vorn: the empty deck B shows the
+        // The artwork from PREFIX/share/vorndj: the empty deck B shows the
         // waveform's drop picture; its arrow's grey is on the screen.
-        cairo_surface_t* picture = cairo_image_surface_create_from_png(Prefix("share/vorn/resources/png/374.png").c_str());
+        cairo_surface_t* picture = cairo_image_surface_create_from_png(Prefix("share/vorndj/resources/png/374.png").c_str());
         ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
         const int pw = cairo_image_surface_get_width(picture);
         const uint32_t arrow = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture) +
@@ -485,6 +492,15 @@ TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIco
     EXPECT_EQ(Wait(program, 30000), 0) << ReadFile(program.err);
     for (const char* noise : {"CRITICAL", "WARNING", "runtime error", "ERROR: AddressSanitizer"})
         EXPECT_EQ(ReadFile(program.err).find(noise), std::string::npos) << ReadFile(program.err);
+
+    // The library went to the user's data folder, nothing of the user's into
+    // the resources; resetting the program by removing its data folder
+    // leaves the artwork in place.
+    EXPECT_NE(ReadFile(Prefix("share/vorn/Library/library.xml")).find("second.wav"), std::string::npos);
+    EXPECT_NE(access(Prefix("share/vorndj/Library").c_str(), F_OK), 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(Prefix("share/vorn"), ignored);
+    EXPECT_EQ(access(Prefix("share/vorndj/resources/png/374.png").c_str(), R_OK), 0);
 }
 
 } // namespace
