@@ -81,6 +81,7 @@ constexpr WarningReset kWarningResets[] = {
     { "Settings", "DontShowDuplicateVideoFileWarning", "0" },
     { "Settings", "DontWarnWhenChangingValidFilePath", "0" },
     { "Settings", "DontShowDuplicateAudioFileWarning", "0" },
+    { "Settings", "NotWarnWhenRemovingTracks", "0" },
 };
 
 std::string Format(const char* format, const std::string& text)

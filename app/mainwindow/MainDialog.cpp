@@ -1,7 +1,10 @@
 #include "MainDialog.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 #include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
@@ -41,6 +44,25 @@
 #include "LVersionUpdate.h"
 
 namespace {
+
+// Before the last write of the library: tracks playing from a temporary copy
+// (made while caching was off, deleted at the quit) name their own file
+// again, so the library never names a file that is gone.
+void PointTemporaryCopiesAtTheirFiles(LPlayList& library)
+{
+    char folder[kMaxPathBytes] = {};
+    LFile::GetUserDataFolderAppSubFolder("Temp", folder);
+    if (folder[0] == 0)
+        return;
+    const std::string inTemp = std::string(folder) + "/";
+    for (LPlayItem* item = library.GetFirst(); item != nullptr; item = item->next) {
+        const std::string original = item->Attributes().GetParm("originalfilepath", "");
+        if (original.empty() || std::strncmp(item->GetPath(), inTemp.c_str(), inTemp.size()) != 0)
+            continue;
+        item->SetPath(original.c_str());
+        item->Attributes().SetString("filepathvalid", access(original.c_str(), F_OK) == 0 ? "1" : "0");
+    }
+}
 
 // The maker's pages in the Help menu, after the help links.
 constexpr LHelpLinksData kHelpLinks[] = {
@@ -131,7 +153,7 @@ void MainDialog::DestroyDialog()
     // The last state is written here, after any write still running.
     StopSavers();
     if (m_audioLibraryLoaded)
-        PointTemporaryCopiesAtTheirFiles();
+        PointTemporaryCopiesAtTheirFiles(m_audioLibrary);
     SaveLibraries();
     DestroyEffects();
     if (pConverters != nullptr)

@@ -878,9 +878,6 @@ public:
     void CmCacheSelectedFiles();
     bool CacheFile(LProcessInterface* progress, LPlayItem& item);
     void DeleteTmpWavFiles() const;
-    // Before the last write of the library: tracks playing from a temporary
-    // copy (which the quit deletes) name their own file again.
-    void PointTemporaryCopiesAtTheirFiles();
 
     // The BPM queue's front end.
     VBPMManager& GetBPMQueue();

@@ -174,22 +174,6 @@ bool MainDialog::CacheFile(LProcessInterface* progress, LPlayItem& item)
     return true;
 }
 
-void MainDialog::PointTemporaryCopiesAtTheirFiles()
-{
-    char folder[kMaxPathBytes] = {};
-    LFile::GetUserDataFolderAppSubFolder("Temp", folder);
-    if (folder[0] == 0)
-        return;
-    const std::string inTemp = std::string(folder) + "/";
-    for (LPlayItem* item = m_audioLibrary.GetFirst(); item != nullptr; item = item->next) {
-        const std::string original = item->Attributes().GetParm("originalfilepath", "");
-        if (original.empty() || std::strncmp(item->GetPath(), inTemp.c_str(), inTemp.size()) != 0)
-            continue;
-        item->SetPath(original.c_str());
-        item->Attributes().SetString("filepathvalid", FileExists(original) ? "1" : "0");
-    }
-}
-
 void MainDialog::DeleteTmpWavFiles() const
 {
     char folder[kMaxPathBytes] = {};

@@ -314,7 +314,7 @@ void MainDialog::OnInstall()
     _LUserSettingGetString(kConversionSettingsSection, kSettingCachePath, "", chosen);
     if (chosen[0] != '\0')
         return;
-    FileConversion::GetDefaultCacheFolder(folder);
+    LFile::GetUserCacheFolderApp(folder); // where the converter puts copies without the setting
     LUserSettingSetString(kConversionSettingsSection, kSettingCachePath, folder);
 }
 

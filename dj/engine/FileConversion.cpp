@@ -54,7 +54,7 @@ std::string CacheFolder()
     std::string folder = Setting(kSettingCachePath);
     if (folder.empty()) {
         char cache[kMaxPathBytes];
-        FileConversion::GetDefaultCacheFolder(cache);
+        LFile::GetUserCacheFolderApp(cache);
         folder = cache;
     }
     return folder;
@@ -137,10 +137,6 @@ void FileConversion::GetCacheFolder(char* out)
     std::snprintf(out, kMaxPathBytes, "%s", CacheFolder().c_str());
 }
 
-void FileConversion::GetDefaultCacheFolder(char* out)
-{
-    LFile::GetUserCacheFolderApp(out);
-}
 
 void FileConversion::MakeCachedPath(char* out, const char* path)
 {

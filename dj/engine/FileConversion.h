@@ -35,11 +35,8 @@ public:
     FileConversion(const FileConversion&) = delete;
     FileConversion& operator=(const FileConversion&) = delete;
 
-    // out: the "CachePath" setting, else the default below (260 bytes).
+    // out: the "CachePath" setting (260 bytes).
     static void GetCacheFolder(char* out);
-    // out: the user's cache folder for the program ($XDG_CACHE_HOME/vorn),
-    // made when missing (260 bytes).
-    static void GetDefaultCacheFolder(char* out);
     // out: where the converted copy of path goes (260 bytes).
     static void MakeCachedPath(char* out, const char* path);
     // The same for many paths, with the cache settings read once when made.

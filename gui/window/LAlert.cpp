@@ -181,7 +181,9 @@ short LAlert::_Run()
     GtkWidget* dialog = gtk_message_dialog_new(overWindow, GTK_DIALOG_MODAL, MessageType(type), GTK_BUTTONS_NONE, "%s",
                                                caption);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), "");
+    // The caption is the dialog's heading; the title bar names the program,
+    // as the user's window list and the window manager show it.
+    gtk_window_set_title(GTK_WINDOW(dialog), LProductName());
     gtk_style_context_add_class(gtk_widget_get_style_context(dialog), "vorn-window");
     if (type != kPlain) {
         if (GdkPixbuf* pixbuf = DrawAlertIcon(type)) {
@@ -284,7 +286,7 @@ bool LAlertWithButtonTextAndCheckBox::Run(const LWindow* parent)
         CenterToParent();
     else
         CenterDialog();
-    SetCaption("");
+    SetCaption(LProductName());
     gtk_window_set_keep_above(GTK_WINDOW(GetGtkWindow()), TRUE);
     // 5.-7.
     LAlertUpScope up;

@@ -282,11 +282,12 @@ TEST_F(PrefsGeneral, TheMakerSiteSwitchShowsTheAnswerAndANoRemovesTheSurveyTimer
     setenv("PATH", oldPath.c_str(), 1);
 }
 
-TEST_F(PrefsGeneral, ResetWarningsWritesItsElevenValuesAtOnceEvenWhenCancelled)
+TEST_F(PrefsGeneral, ResetWarningsWritesItsTwelveValuesAtOnceEvenWhenCancelled)
 {
     for (const char* key : { "WarnOptionsSoundDeviceChange", "NotWarnWhilePlaying", "NotWarnWhileDeleting",
                              "NotWarnUserForExistingBPMData", "DontShowDuplicateVideoFileWarning",
-                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning" })
+                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning",
+                             "NotWarnWhenRemovingTracks" })
         Store(key, "1");
     Store("WarnWhenDiskLow", "0");
     for (const char* key : { "AlertNoStreamFound", "AlertCorruptVideoFound", "AlertVideoCorruptionConvert" })
@@ -301,7 +302,8 @@ TEST_F(PrefsGeneral, ResetWarningsWritesItsElevenValuesAtOnceEvenWhenCancelled)
     EXPECT_FALSE(lowBoxAfter) << "the page's own box is left as it was";
     for (const char* key : { "WarnOptionsSoundDeviceChange", "NotWarnWhilePlaying", "NotWarnWhileDeleting",
                              "NotWarnUserForExistingBPMData", "DontShowDuplicateVideoFileWarning",
-                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning" })
+                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning",
+                             "NotWarnWhenRemovingTracks" })
         EXPECT_EQ(Setting(key), "0") << key;
     EXPECT_EQ(Setting("WarnWhenDiskLow"), "1");
     for (const char* key : { "AlertNoStreamFound", "AlertCorruptVideoFound", "AlertVideoCorruptionConvert" })

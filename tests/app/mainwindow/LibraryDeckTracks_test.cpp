@@ -73,7 +73,7 @@ protected:
         LoadTestFixture::TearDown();
         if (previous != nullptr)
             LFileNavigationDialog::SetChooser(previous);
-        for (const char* name : { "DontShowDuplicateAudioFileWarning", "LoadFromFolder" })
+        for (const char* name : { "DontShowDuplicateAudioFileWarning", "LoadFromFolder", "NotWarnWhenRemovingTracks" })
             LUserSettingDeleteItem("Settings", name);
         LUserSettingDeleteItem("LVAudioPlaylist", "SortColumn");
         LUserSettingDeleteItem("LVAudioPlaylist", "SortOrder");
@@ -282,6 +282,52 @@ TEST_F(LibraryDeckTracks, WhatADeckWritesLandsOnItsOwnTrackThroughEveryChange)
 // With deck A's track removed from the library (and still in the deck), its
 // cue point, play count and BPM edit write nothing to any other track and
 // the window says why.
+// Remove File(s) (BackSpace) asks first, with the box that silences it; a
+// "no" keeps the track with all it holds; after a removal the row below (the
+// last row at the end) is selected, so a second BackSpace never hits a row
+// the list jumped to.
+TEST_F(LibraryDeckTracks, RemovingAsksFirstAndSelectsTheNeighbouringRow)
+{
+    LUserSettingDeleteItem("Settings", "NotWarnWhenRemovingTracks");
+    std::vector<std::string> files;
+    for (const char* name : { "one", "two", "three", "four", "five" })
+        files.push_back(MakeTone(std::string(name) + ".wav", 440, 1));
+    AddFiles(files);
+    ASSERT_EQ(main.GetAudioLibrary().GetCount(), 5u);
+    const auto selectedTitles = [&] {
+        std::vector<std::string> titles;
+        for (const LPlayItem* item : main.GetSelectedLibraryItems())
+            titles.push_back(item->Attributes().GetParm("title", ""));
+        return titles;
+    };
+    const std::vector<std::string> none;
+    main.checkAlerts.clear();
+
+    SelectOnly(files[1]);
+    main.checkAnswer = 2; // Cancel
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    ASSERT_EQ(main.checkAlerts, std::vector<std::string> { "Remove from Library" });
+    EXPECT_EQ(main.GetAudioLibrary().GetCount(), 5u) << "a no removes nothing";
+    EXPECT_NE(ItemOf(files[1]), nullptr);
+
+    main.checkAnswer = 1;
+    main.checkTicked = true; // "Do not warn me again"
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    EXPECT_EQ(ItemOf(files[1]), nullptr);
+    EXPECT_EQ(selectedTitles(), std::vector<std::string> { "three" });
+    EXPECT_EQ(Setting("NotWarnWhenRemovingTracks"), "1");
+
+    // Silenced: the next removal takes the neighbour without a question.
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    EXPECT_EQ(main.checkAlerts.size(), 2u);
+    EXPECT_EQ(ItemOf(files[2]), nullptr);
+    EXPECT_EQ(selectedTitles(), std::vector<std::string> { "four" });
+    SelectOnly(files[4]);
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    EXPECT_EQ(selectedTitles(), std::vector<std::string> { "four" }) << "the new last row";
+    EXPECT_EQ(main.GetAudioLibrary().GetCount(), 2u);
+}
+
 TEST_F(LibraryDeckTracks, ATrackThatLeftTheLibraryWritesNothingAndSaysSo)
 {
     std::vector<std::string> files;

@@ -4,6 +4,7 @@
 // arguments, and the program quitting cleanly on SIGTERM. A big library is
 // read after the first frame, and a quit at any moment keeps all of it.
 #include "LFile.h"
+#include "LListView.h"
 #include "LMenu.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
@@ -752,6 +753,41 @@ TEST(MainDialogStartup, MissingResourcesAreToldInTheWindowNamingTheFolder)
     ASSERT_TRUE(main.Open());
     EXPECT_TRUE(main.GetSettingsProblems().Shown().empty()) << "nothing to tell with the resources in place";
     main.Quit();
+}
+
+// The empty library's hint names the key bound to "Add Music File(s)...";
+// "Open Recording Folder" without the desktop's opener says so, naming the
+// folder, instead of doing nothing.
+TEST(MainDialogStartup, TheEmptyLibraryNamesItsKeyAndAnUnopenableFolderIsTold)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    std::string pattern = std::string(std::getenv("TMPDIR")) + "/empty-library-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    LUserSettingSetString("Settings", "LibraryPath", pattern.c_str());
+    LUserSettingSetString("Settings", "DefaultRecordFolder", pattern.c_str());
+    {
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        const std::string key = KeyShortcutTextForCommand(VKeyCommandsSingleton::Instance(), MainDialog::kCmdAddMusicFiles);
+        ASSERT_FALSE(key.empty());
+        LListView* list = main.GetAudioLibraryGui().GetList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_NE(std::string(list->GetEmptyText()).find("pressing on " + key), std::string::npos)
+            << list->GetEmptyText();
+
+        setenv("VORN_DESKTOP_OPENER", "/nonexistent/bin/xdg-open", 1);
+        main.Command(MainDialog::kOpenRecordingFolder, 0);
+        unsetenv("VORN_DESKTOP_OPENER");
+        ASSERT_EQ(main.alertTexts.size(), 1u);
+        EXPECT_NE(main.alertTexts[0].find("xdg-utils"), std::string::npos) << main.alertTexts[0];
+        EXPECT_NE(main.alertTexts[0].find(pattern), std::string::npos) << main.alertTexts[0];
+        main.Quit();
+    }
+    LUserSettingDeleteItem("Settings", "LibraryPath");
+    LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
+    std::filesystem::remove_all(pattern);
 }
 
 // What the program said and had mapped when its first frame was drawn, and
