@@ -777,6 +777,7 @@ TEST(MainDialogStartup, TheEmptyLibraryNamesItsKeyAndAnUnopenableFolderIsTold)
         EXPECT_NE(std::string(list->GetEmptyText()).find("pressing on " + key), std::string::npos)
             << list->GetEmptyText();
 
+        main.alertTexts.clear(); // what the start asked (an earlier run's end) is not this
         setenv("VORN_DESKTOP_OPENER", "/nonexistent/bin/xdg-open", 1);
         main.Command(MainDialog::kOpenRecordingFolder, 0);
         unsetenv("VORN_DESKTOP_OPENER");
