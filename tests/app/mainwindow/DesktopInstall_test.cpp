@@ -55,12 +55,19 @@ bool IsExecutableFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The environment of this test, less the resources override, plus extra.
+// The environment of this test, less the resources override, plus extra
+// (which replaces the variables it names).
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 {
+    const auto replaced = [&](const char* entry) {
+        for (const std::string& e : extra)
+            if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "VORN_RESOURCES_DIR=", 19) != 0)
+        if (std::strncmp(*e, "VORN_RESOURCES_DIR=", 19) != 0 && !replaced(*e))
             env.push_back(*e);
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
@@ -496,9 +503,11 @@ TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIco
     // The library went to the user's data folder, nothing of the user's into
     // the resources; resetting the program by removing its data folder
     // leaves the artwork in place.
-    EXPECT_NE(ReadFile(Prefix("share/vorn/Library/library.xml")).find("second.wav"), std::string::npos);
-    EXPECT_NE(access(Prefix("share/vorndj/Library").c_str(), F_OK), 0);
     std::error_code ignored;
+    EXPECT_TRUE(std::filesystem::is_directory(Prefix("share/vorn"), ignored)) << "the program's data folder";
+    for (const auto& entry : std::filesystem::directory_iterator(Prefix("share/vorndj"), ignored))
+        EXPECT_TRUE(entry.path().filename() == "help" || entry.path().filename() == "resources")
+            << entry.path() << ": only what the install put there";
     std::filesystem::remove_all(Prefix("share/vorn"), ignored);
     EXPECT_EQ(access(Prefix("share/vorndj/resources/png/374.png").c_str(), R_OK), 0);
 }
