@@ -153,7 +153,7 @@ void DlgGendlgGENERAL(LDialog& d, int x, int y, bool)
     d.AddInputUpDown(LGeneralPage::kIdCrossfadeShift, input, x + 440, y + 326, 90);
 
     d.AddGroup(LGeneralPage::kIdBPMGroup, "BPM AutoScan", group, left, y + 370, 702, 48);
-    d.AddCheckBox(LGeneralPage::kIdBPMScan, "Automatically scan the BPM of tracks loaded into the Vorn playlist.",
+    d.AddCheckBox(LGeneralPage::kIdBPMScan, "Automatically scan the BPM of tracks loaded into the Vorn DJ library.",
                   inner, y + 392, 660, 20);
     d.AddGroup(LGeneralPage::kIdDeckGroup, "Deck", group, left, y + 424, 702, 48);
     d.AddCheckBox(LGeneralPage::kIdResetDeck, "Reset the Deck to its default when track is loaded.", inner, y + 446,

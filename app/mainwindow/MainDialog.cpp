@@ -193,7 +193,7 @@ bool MainDialog::CmCancel()
     return MayClose(m_consoleStrip.IsSafeMode(), m_consoleStrip.IsAnyDeckPlaying(), [this] {
         LAlert alert(this, kCloseQuestion, kCloseTitle);
         alert.type = LAlert::kCaution;
-        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", "Close Vorn");
+        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", "Close Vorn DJ");
         std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "%s", "Don't Close");
         return RunAlert(alert) == 1;
     });
@@ -222,6 +222,12 @@ void MainDialog::CmEditTrackBPM()
     char folder[kMaxPathBytes] = "";
     if (!LFile::BrowseReadFilePath(this, path, "Edit BPM of a Track", folder, nullptr, nullptr, nullptr))
         return;
+    // A library track is edited as its row is: a converted one keeps its
+    // tempo under its copy's path, not under the file chosen here.
+    if (const int order = FindTrackInLibrary(path, nullptr); order >= 0) {
+        EditBPM(order, this);
+        return;
+    }
     if (!m_bpmQueue)
         m_bpmQueue = std::make_unique<VBPMManager>();
     // The user's values when set, else the detected ones, else none yet.

@@ -129,7 +129,7 @@ public:
     // The tab bar.
     static constexpr int kIdTabBar = 1396;
     static constexpr const char* kNoDeviceTitle = "No Device Connected";
-    static constexpr const char* kNoDeviceText = "Vorn was unable to find an audio device. Please make sure that "
+    static constexpr const char* kNoDeviceText = "Vorn DJ was unable to find an audio device. Please make sure that "
                                                  "a device is connected and is currently working.";
     static constexpr const char* kBadNumberText =
         "Please input a nonnegative integer.\nOnly decimal-digital characters (0-9) are accepted.";
@@ -505,6 +505,10 @@ public:
     // What one add job did with the files it met (MainLibraryImport.h).
     using AddTally = MainAddTally;
     static std::string AddTallyText(const AddTally& tally);
+    // A folder import names its folder in this file while it runs, so a
+    // kill leaves it behind; the next start tells the user and removes it.
+    static std::string UnfinishedImportPath();
+    void ReportUnfinishedImport();
 
 private:
     LPlayItem* LibraryItemOfRow(VAudioLibraryGui& gui, int row);
@@ -545,7 +549,7 @@ public:
     static constexpr const char* kAutoplayManualTip = "Disable Autoplay to enable manual mixing.";
     static constexpr const char* kCueLockTip = "Cue Points are currently locked. Press here to unlock them.";
     static constexpr const char* kSaveLoopTitle = "Save Loop To Sample";
-    static constexpr const char* kSaveLoopFilter = "Vorn Sample (*.wav)";
+    static constexpr const char* kSaveLoopFilter = "Vorn DJ Sample (*.wav)";
     static constexpr const char* kSaveLoopProgress = "Saving Loop";
     static constexpr const char* kSaveLoopFailedTitle = "Save failed";
     static constexpr const char* kSaveLoopFailedText =

@@ -771,6 +771,11 @@ void MainDialog::CmRemoveSelectedPlaylistFiles()
         if (alert.bChecked)
             LUserSettingSetString("Settings", kNotWarnRemovingTracks, "1");
     }
+    // The rows shown stay where they were: the next click lands where the
+    // user looks.
+    int shownFirst = -1, shownLast = -1;
+    const bool shownKnown = list->GetShownDisplayRange(shownFirst, shownLast);
+    const double scrolled = list->GetScrollPixels();
     std::sort(orders.begin(), orders.end());
     bool autoplayAffected = false;
     std::size_t next = 0;
@@ -791,7 +796,10 @@ void MainDialog::CmRemoveSelectedPlaylistFiles()
     if (LListView* shown = GetVisibleLibraryGui().GetList(); shown && shown->GetCount() > 0) {
         const int neighbour = std::min(firstRow, shown->GetCount() - 1);
         shown->SetCurSel(neighbour);
-        shown->EnsureVisible(neighbour);
+        if (shownKnown)
+            shown->SetScrollPixels(scrolled);
+        else
+            shown->EnsureVisible(neighbour);
     }
 }
 

@@ -226,6 +226,7 @@ void MainDialog::PostInitDialog()
     }
     bLibrariesLoaded = true;
     ReportLibraryRead(m_audioLibrary.GetCount());
+    ReportUnfinishedImport();
     StartSavers();
     m_tutorial.EvStartUp();
     if (!m_startArguments.empty()) {

@@ -28,12 +28,12 @@ void ReportNoPlugin(LProcessInterface& job, const char* extension, bool componen
     char text[kErrorTextChars + 1];
     if (componentFound)
         std::snprintf(text, sizeof text,
-                      "Vorn DJ Software could not locate a plugin for the file with extension \"%s\".\r\n\r\n"
+                      "Vorn DJ could not locate a plugin for the file with extension \"%s\".\r\n\r\n"
                       "You will need to download and install the plugin yourself from here: %s.",
                       extension, page);
     else
         std::snprintf(text, sizeof text,
-                      "Vorn DJ Software could not locate a plugin for the file with extension \"%s\". No plugin "
+                      "Vorn DJ could not locate a plugin for the file with extension \"%s\". No plugin "
                       "appears to be available, therefore this format may be unsupported. Visit %s to check if "
                       "there is a plugin for this format.",
                       extension, page);
