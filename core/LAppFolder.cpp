@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr const char* kResourcesUnderPrefix = "share/vorn";
+// Installed: a name of its own, never the user's data folder's ("vorn").
+constexpr const char* kResourcesUnderPrefix = "share/vorndj";
+// The source tree's folder, which the install copies to the one above.
+constexpr const char* kResourcesInSourceTree = "share/vorn";
 constexpr const char* kLibraryResourcesSubFolder = "resources";
 
 std::string ParentOf(const std::string& path)
@@ -33,16 +36,27 @@ std::string ExecutablePath()
     return buffer;
 }
 
-// <prefix>/share/vorn for an executable in <prefix>/bin (or any folder one
-// level below the prefix, as the build tree's bin/).
-std::string ResourcesBesideExecutable()
+// <prefix>/share/vorndj for an executable in <prefix>/bin (or any folder one
+// level below the prefix, as the build tree's bin/), there or not.
+std::string ExpectedBesideExecutable()
 {
     std::string exe = ExecutablePath();
     if (exe.empty())
         return "";
     std::string prefix = ParentOf(ParentOf(exe));
-    std::string folder = (prefix == "/" ? "" : prefix) + "/" + kResourcesUnderPrefix;
-    return LFile::IsFolder(folder.c_str()) ? folder : "";
+    return (prefix == "/" ? "" : prefix) + "/" + kResourcesUnderPrefix;
+}
+
+std::string ResourcesBesideExecutable()
+{
+    std::string folder = ExpectedBesideExecutable();
+    return !folder.empty() && LFile::IsFolder(folder.c_str()) ? folder : "";
+}
+
+const char* ResourcesOverride()
+{
+    const char* override = platform::TestSwitch(platform::kResourcesSwitch);
+    return override && override[0] == '/' ? override : nullptr;
 }
 
 std::string ResourcesInSourceTree()
@@ -52,7 +66,7 @@ std::string ResourcesInSourceTree()
     std::string build = VORN_BUILD_TREE_DIR;
     if (exe.compare(0, build.size() + 1, build + "/") != 0)
         return "";
-    std::string folder = std::string(VORN_SOURCE_TREE_DIR) + "/" + kResourcesUnderPrefix;
+    std::string folder = std::string(VORN_SOURCE_TREE_DIR) + "/" + kResourcesInSourceTree;
     return LFile::IsFolder(folder.c_str()) ? folder : "";
 #else
     return "";
@@ -61,12 +75,13 @@ std::string ResourcesInSourceTree()
 
 std::string ResourcesFolder(bool* bundled)
 {
-    const char* override = platform::TestSwitch(platform::kResourcesSwitch);
     std::string folder;
-    if (override && override[0] == '/' && LFile::IsFolder(override))
-        folder = override;
-    if (folder.empty())
-        folder = ResourcesBesideExecutable();
+    if (const char* override = ResourcesOverride()) {
+        // Named, it is the only place looked at: a missing one is told.
+        *bundled = LFile::IsFolder(override);
+        return *bundled ? override : "";
+    }
+    folder = ResourcesBesideExecutable();
     if (folder.empty())
         folder = ResourcesInSourceTree();
     *bundled = !folder.empty();
@@ -118,4 +133,11 @@ bool LHasApplicationResources()
     bool bundled;
     ResourcesFolder(&bundled);
     return bundled;
+}
+
+std::string LGetExpectedApplicationResourcesFolder()
+{
+    if (const char* override = ResourcesOverride())
+        return override;
+    return ExpectedBesideExecutable();
 }

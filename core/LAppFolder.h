@@ -1,9 +1,11 @@
 #pragma once
 // Where the program keeps its resources. Installed, the program is
-// <prefix>/bin/vorndj and its resources are <prefix>/share/vorn; run from the
-// build tree, <build>/share/vorn when staged there, else the source tree's
-// share/vorn. VORN_RESOURCES_DIR overrides both in test builds (a test
-// switch: TestSwitch.h).
+// <prefix>/bin/vorndj and its resources are <prefix>/share/vorndj, a folder
+// apart from the user's data ($XDG_DATA_HOME/vorn, which is
+// <prefix>/share/vorn for the prefix ~/.local): removing one never takes the
+// other. Run from the build tree, the source tree's share/vorn.
+// VORN_RESOURCES_DIR overrides both in test builds (a test switch:
+// TestSwitch.h; when it names no folder, the program has no resources).
 
 #include <cstddef>
 #include <string>
@@ -21,6 +23,10 @@ bool LGetInstalledApplicationResourcesFolder(char* out, size_t size);
 // The library's own resource files: the resources folder + "/resources"
 // (out: 260 bytes).
 void LGetInstalledApplicationDUDResourcesFolder(char* out);
+// The folder the resources should be in, whether or not it is there: the
+// override, else <prefix>/share/vorndj beside the executable (for telling
+// the user which folder is missing).
+std::string LGetExpectedApplicationResourcesFolder();
 // True when the program has a resources folder (installed, staged, or named
 // by VORN_RESOURCES_DIR), false for a bare executable.
 bool LHasApplicationResources();

@@ -341,6 +341,13 @@ LFileNavigationDialog::ReplyOutcome LFileNavigationDialog::ReadOpenReply(const A
     for (const ChosenItem& item : answer.items)
         chosenPaths.push_back(item.path);
     const std::string& first = answer.items.front().path;
+    // Return on a typed folder path answers with the folder itself: where
+    // files are asked for, that means "go in there".
+    if (!flags.folders && answer.items.size() == 1 && LFile::IsFolder(first.c_str())) {
+        startFolder = first;
+        chosenPaths.clear();
+        return ReplyOutcome::Entered;
+    }
     if (LFile::IsFolder(first.c_str())) {
         chosenFolder = first;
         chosenName.clear();
@@ -374,6 +381,8 @@ bool LFileNavigationDialog::Open(LWindow* parent, LFile::BrowseMultiplePaths* pa
         case ReplyOutcome::Refused:
             if (gRefusalNotice != nullptr)
                 gRefusalNotice(parent, why.c_str());
+            break;
+        case ReplyOutcome::Entered:
             break;
         }
     }

@@ -41,6 +41,7 @@ public:
     enum class ReplyOutcome {
         Chosen,   // the choice stands
         Refused,  // the message says why; the chooser is shown again
+        Entered,  // a folder was opened: the chooser is shown again inside it
         Cancelled,
     };
 

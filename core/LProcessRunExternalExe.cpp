@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kLongestWaitMs = 7200000; // two hours
 constexpr uint32_t kPollSliceMs = 50;
-constexpr const char* kProductName = "Vorn";
+constexpr const char* kProductName = "Vorn DJ";
 constexpr char kQuote = '"';
 constexpr char kBlank = ' ';
 

@@ -36,7 +36,7 @@ constexpr const char* kDefaultTempBase = "/tmp";
 constexpr const char* kUserDirsFile = "user-dirs.dirs";
 constexpr const char* kUserApplicationsSubFolder = ".local/bin";
 constexpr const char* kSystemApplicationsFolders[] = {"/usr/local/bin", "/usr/bin"};
-constexpr const char* kInstalledHelpFolder = "/usr/share/vorn/help/";
+constexpr const char* kInstalledHelpFolder = "/usr/share/vorndj/help/";
 constexpr const char* kHelpSubFolder = "help/";
 
 void Store(char* out, const std::string& path)

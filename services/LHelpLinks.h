@@ -23,7 +23,7 @@ public:
     static constexpr int kCmdHelpIndex = 9020;
     static constexpr int kFirstLinkId = 9021;
     static constexpr int kLastLinkId = 9039; // the main window forwards no further
-    static constexpr const char* kHelpItemText = "Vorn DJ Software Help";
+    static constexpr const char* kHelpItemText = "Vorn DJ Help";
 
     // What Init puts into a Help menu: command 0 is a separator.
     struct MenuEntry {

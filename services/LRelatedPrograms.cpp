@@ -177,8 +177,12 @@ int Process(LProcessInterface& job, LDownloadAndInstallApplication& data)
         result = ProcessDownloadAndInstallApplicationFromServer(job, host, app);
     if (result == kProcessFailed && LMakerServiceGetHost(LMakerService::SecondWebSite, host))
         result = ProcessDownloadAndInstallApplicationFromServer(job, host, app);
-    if (result == kProcessFailed)
-        job.SetError(kDownloadFailed);
+    if (result == kProcessFailed) {
+        if (data.error != nullptr)
+            *data.error = kDownloadFailed;
+        else
+            job.SetError(kDownloadFailed);
+    }
     return result;
 }
 
@@ -239,6 +243,8 @@ bool LRelatedLaunchProgram(LWindow& window, const char* buildKey)
     if (!LIsProgramInstalled(buildKey)) {
         LDownloadAndInstallApplication data;
         data.key = buildKey;
+        std::string error;
+        data.error = &error; // told in the one box below
         LProcessDialog<LDownloadAndInstallApplication> dialog("Install Program", data);
         dialog.Open(&window);
         if (dialog.result == kProcessStopped)
@@ -246,12 +252,19 @@ bool LRelatedLaunchProgram(LWindow& window, const char* buildKey)
         if (dialog.result != kProcessDone || !LIsProgramInstalled(buildKey)) {
             char page[kMakerURLBytes] = {};
             LMakerServiceGetURL(LMakerService::WebSite, "software/index.html", page, sizeof page);
-            std::string text = "Vorn DJ Software cannot launch the program required to perform the selected task. "
-                               "Please go to ";
+            std::string text = std::string("Vorn DJ could not download and install \"") + buildKey + "\"";
+            text += error.empty() ? "." : ": " + error + ".";
+            text += "\n\nCheck the internet connection and try again, or download it yourself from ";
             text += page[0] != '\0' ? page : "the maker's web site";
-            text += " to download it and try again.";
-            LAlert alert(&window, text.c_str(), "Vorn DJ Software");
-            alert._Run();
+            text += ".";
+            LAlert alert(&window, text.c_str(), "Install Program");
+            alert.type = LAlert::kStop;
+            if (page[0] != '\0') {
+                std::snprintf(alert.buttonText[0], LAlert::kTextBytes, "%s", "Open Website");
+                std::snprintf(alert.buttonText[1], LAlert::kTextBytes, "%s", "Close");
+            }
+            if (alert._Run() == 1 && page[0] != '\0')
+                LMakerOpenPage(page);
             return false;
         }
     }

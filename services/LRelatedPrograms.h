@@ -35,6 +35,9 @@ int ProcessDownloadAndInstallApplicationFromServer(LProcessInterface& job, const
 // connection and try again" when both fail.
 struct LDownloadAndInstallApplication {
     const char* key = nullptr; // build key
+    // When set, a failure's error is kept here for the caller's own box
+    // instead of being shown by the job.
+    std::string* error = nullptr;
 };
 int Process(LProcessInterface& job, LDownloadAndInstallApplication& data);
 

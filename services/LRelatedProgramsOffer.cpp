@@ -23,7 +23,7 @@ bool LRelatedProgramsRetry::Open()
 
 void LRelatedProgramsRetry::InitDialog()
 {
-    SetCaption("Optional Programs and Extras for Vorn DJ Software");
+    SetCaption("Optional Programs and Extras for Vorn DJ");
     AddStatic(kIdIntro, kIntro, 20, 16, 650, 72);
     AddCheckBox(kIdSelectAll, "Select all", 20, 100, 650, 18);
     int y = 138;

@@ -17,13 +17,15 @@ constexpr const char* kChoiceSubtitle = "Optional useful programs and utilities"
 constexpr const char* kInstallTitle = "Installing Related Programs";
 constexpr const char* kInstallSubtitle =
     "Please wait while setup installs the selected related programs on your computer.";
-constexpr const char* kIntro = "These options are not required for Vorn to function. They are optional extras that may "
-                               "complement Vorn and provide additional functionality.\n\nSelect the tools you might "
-                               "like to use:";
+constexpr const char* kIntro =
+    "These options are not required for Vorn DJ to function. They are optional extras that may complement Vorn DJ "
+    "and provide additional functionality.\n\nSelect the tools you might like to use:";
 constexpr const char* kFailureCaption = "Component Download Failure";
 constexpr const char* kFailureText = "Automatic download of the install-on-demand component \"%s\" failed.\r\nThis might be "
                                      "caused by your firewall being set to block automatic connections.";
-constexpr const char* kManualText = "\n\nThe website will now be opened where you can download it manually.";
+constexpr const char* kWhatToDoText =
+    "\n\nCheck the internet connection and choose Try Again, or choose Open Website to download it yourself. "
+    "Skip goes on without it.";
 constexpr unsigned kAfterInstallWaitMs = 1500;
 // The generated install layout: three status lines 26 pixels apart, then the bar.
 constexpr int kInstallLeft = 36, kInstallTop = 31, kInstallWidth = 612;
@@ -138,6 +140,11 @@ LRelatedInstallProgressPage::Installer LRelatedInstallProgressPage::SetInstaller
     return old;
 }
 
+void LRelatedInstallProgressPage::SetError(const char* text)
+{
+    mLastError = text != nullptr ? text : "";
+}
+
 void LRelatedInstallProgressPage::InitDialog()
 {
     AddStatusLinesAndProgress(kInstallLeft, kInstallTop, kInstallWidth);
@@ -153,21 +160,33 @@ void LRelatedInstallProgressPage::Start()
     }
     iInstalled = 0;
     bManualPageOpened = false;
-    enum { kNotAsked, kTryAgain, kSkip } retry = kNotAsked;
+    // One box per run, at the first failure, saying what failed, why, and
+    // what the user can do; its answer holds for every later failure.
+    enum { kNotAsked, kTryAgain, kWebsite, kSkip } retry = kNotAsked;
     for (int i = 0; kRelatedPrograms[i].name != nullptr && i < 32; ++i) {
         if (!(uBitmapProgToInstall & (1u << i)))
             continue;
         const LRelatedProgram& program = kRelatedPrograms[i];
         SetStatus("Download install-on-demand", 0);
         SetStatus(program.buildKey, 1);
+        mLastError.clear();
         int result = LIsProgramInstalled(program.buildKey) ? int(kProcessDone) : gInstaller(*this, program.buildKey);
         if (result == kProcessFailed && retry == kNotAsked) {
-            // Asked once per run; the answer holds for every later failure.
-            LAlert alert(wizard, FailureText(program.name).c_str(), kFailureCaption);
+            std::string text = FailureText(program.name);
+            if (!mLastError.empty())
+                text += "\n\n" + mLastError;
+            text += kWhatToDoText;
+            LAlert alert(wizard, text.c_str(), kFailureCaption);
             alert.type = LAlert::kStop;
             std::snprintf(alert.buttonText[0], LAlert::kTextBytes, "%s", "Try Again");
-            std::snprintf(alert.buttonText[1], LAlert::kTextBytes, "%s", "Skip");
-            retry = alert._Run() == 1 ? kTryAgain : kSkip;
+            std::snprintf(alert.buttonText[1], LAlert::kTextBytes, "%s", "Open Website");
+            std::snprintf(alert.buttonText[2], LAlert::kTextBytes, "%s", "Skip");
+            const short answer = alert._Run();
+            retry = answer == 1 ? kTryAgain : answer == 2 ? kWebsite : kSkip;
+            if (retry == kWebsite) {
+                bManualPageOpened = true;
+                OpenManualDownloadPage(program.webFolder);
+            }
         }
         if (result == kProcessFailed && retry == kTryAgain && !IsToStop())
             result = gInstaller(*this, program.buildKey);
@@ -177,14 +196,7 @@ void LRelatedInstallProgressPage::Start()
             ++iInstalled;
             continue;
         }
-        if (!bManualPageOpened) {
-            bManualPageOpened = true;
-            LAlert alert(wizard, (FailureText(program.name) + kManualText).c_str(), kFailureCaption);
-            alert.type = LAlert::kCaution;
-            std::snprintf(alert.buttonText[0], LAlert::kTextBytes, "%s", "Open Website");
-            alert._Run();
-            OpenManualDownloadPage(program.webFolder);
-        }
+        SetStatus(mLastError.empty() ? "The download failed." : mLastError.c_str(), 2);
     }
     if (iInstalled > 0 && !IsToStop())
         ProcessWait(kAfterInstallWaitMs);

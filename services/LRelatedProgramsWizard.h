@@ -1,14 +1,16 @@
 #pragma once
 // The related programs offered from the menu: a wizard whose first page
-// ticks the programs wanted and whose second installs them. A failed
-// download asks once per run whether to try again; a program that still
-// fails opens its download page on the maker's web site (once per run). The
-// close-time offer installs through the same page.
+// ticks the programs wanted and whose second installs them. The first failed
+// download of a run opens one box saying what failed and why, offering Try
+// Again, the program's download page on the maker's web site, or Skip; the
+// answer holds for the run. The close-time offer installs through the same
+// page.
 
 #include "LWizardPage.h"
 #include "LWizardProcessBase.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class LWindow;
@@ -43,9 +45,14 @@ public:
 
     void InitDialog() override;
     void Start() override;
+    // Kept for the one failure box instead of a box of its own.
+    void SetError(const char* text) override;
 
     int iInstalled = 0;
     bool bManualPageOpened = false;
+
+private:
+    std::string mLastError;
 };
 
 // The menu's offer over parent; nothing when no program is missing.

@@ -273,7 +273,7 @@ int LRateItDialogOpen(LWindow* parent)
         { 5004, "I don't want to tell you", nullptr },
         { 0, nullptr, nullptr },
     };
-    LDialogMenu dialog(parent, "Vorn DJ Software - Rate This Program", "Vorn DJ Software - Rate This Program",
+    LDialogMenu dialog(parent, "Vorn DJ - Rate This Program", "Vorn DJ - Rate This Program",
                        "Please let us know what you think of this program. This feedback is sent to the "
                        "programmers and helps us improve our products.",
                        kChoices, 5000, true);

@@ -35,7 +35,7 @@ public:
         AddStatic(kIdIntro, intro, kLeft, 10, kWidth, 40);
         const int h = std::max(20, MeasureTextHeight(kIdIntro, kWidth));
         MoveControlPixels(kIdIntro, kLeft, 10, kWidth, h);
-        Link(kIdLiked, "Yes, I liked Vorn DJ Software.", h + 20);
+        Link(kIdLiked, "Yes, I liked Vorn DJ.", h + 20);
         Link(kIdDisliked, "No, I did not like it or had problems.", h + 80);
         char now[kSettingValueBytes];
         _LUserSettingGetString("Software", "ShowSurveyNow", "", now);
@@ -155,11 +155,11 @@ bool LApplicationLikeSurvey()
     LRateProgram first;
     LRateDislikeComment second;
     const char* title = LSVariantZEri(kVariantSurveyTitleOn, kVariantSurveyTitleOff)
-                            ? "Thank you for downloading Vorn DJ Software!"
-                            : "You recently downloaded the program Vorn DJ Software";
+                            ? "Thank you for downloading Vorn DJ!"
+                            : "You recently downloaded the program Vorn DJ";
     wizard.AddPage(first, title, "", 280, 162, false);
     wizard.AddPage(second, "Please let us know what the problems with it were or why you didn't like it:", "", 280,
                    162, false);
-    wizard.Open(nullptr, "Rate Vorn DJ Software");
+    wizard.Open(nullptr, "Rate Vorn DJ");
     return first.runAgain;
 }

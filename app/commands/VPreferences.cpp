@@ -21,7 +21,7 @@ void DlgGendlgMIDICONTROLSETUP(LDialog& dialog, int x, int y, bool withButtons);
 
 namespace {
 
-constexpr const char* kSheetCaption = "Vorn Preferences";
+constexpr const char* kSheetCaption = "Vorn DJ Preferences";
 constexpr int kPageWidth = 738;
 
 // The records outlive every sheet (the sheet keeps pointers to them).

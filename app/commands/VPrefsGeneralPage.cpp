@@ -29,7 +29,6 @@ constexpr const char* kBPMScanKey = "BackgroundBPMScan";
 constexpr const char* kResetDeckKey = "ResetDeckWhenLoaded";
 constexpr const char* kEditorCommandKey = "AudioEditorCommand";
 constexpr const char* kLibraryFolderName = "Library";
-constexpr const char* kCacheFolderName = "Cache";
 
 constexpr const char* kCrossfadeTooShortFormat = "The crossfade time can not be less than %d seconds.";
 constexpr const char* kCrossfadeTooLongFormat = "The crossfade time can not be more than %d seconds.";
@@ -41,6 +40,22 @@ constexpr const char* kBothNotDeletedFormat = "There were %zu file(s) and %zu fo
 constexpr const char* kFoldersNotDeletedFormat = "There were %zu folder(s) that were not deleted.";
 constexpr const char* kFilesNotDeletedFormat =
     "There were %zu file(s) that were not deleted. The associated audio file may still be loaded by a deck.";
+
+// The summary after Clear Cache: what went, what stayed and why.
+constexpr const char* kClearedCaption = "Clear Cache";
+constexpr const char* kClearedFormat = "Deleted %zu cached file(s) and %zu CD folder(s).";
+constexpr const char* kKeptForLibraryFormat =
+    " Kept %zu cached file(s) that tracks in your library play from: deleting them would only make the "
+    "program convert those tracks again. Remove the tracks from the library to free their space.";
+
+// The track cache's folder when "CachePath" is not set: the user's cache
+// folder, where the converter puts its copies then.
+std::string DefaultCacheFolder()
+{
+    char folder[kMaxPathBytes] = {};
+    LFile::GetUserCacheFolderApp(folder);
+    return folder;
+}
 
 // Converted copies end in "-" and the 16 hex digits of the track path's hash.
 constexpr size_t kHashDigits = 16;
@@ -66,6 +81,7 @@ constexpr WarningReset kWarningResets[] = {
     { "Settings", "DontShowDuplicateVideoFileWarning", "0" },
     { "Settings", "DontWarnWhenChangingValidFilePath", "0" },
     { "Settings", "DontShowDuplicateAudioFileWarning", "0" },
+    { "Settings", "NotWarnWhenRemovingTracks", "0" },
 };
 
 std::string Format(const char* format, const std::string& text)
@@ -137,7 +153,7 @@ void DlgGendlgGENERAL(LDialog& d, int x, int y, bool)
     d.AddInputUpDown(LGeneralPage::kIdCrossfadeShift, input, x + 440, y + 326, 90);
 
     d.AddGroup(LGeneralPage::kIdBPMGroup, "BPM AutoScan", group, left, y + 370, 702, 48);
-    d.AddCheckBox(LGeneralPage::kIdBPMScan, "Automatically scan the BPM of tracks loaded into the Vorn playlist.",
+    d.AddCheckBox(LGeneralPage::kIdBPMScan, "Automatically scan the BPM of tracks loaded into the Vorn DJ library.",
                   inner, y + 392, 660, 20);
     d.AddGroup(LGeneralPage::kIdDeckGroup, "Deck", group, left, y + 424, 702, 48);
     d.AddCheckBox(LGeneralPage::kIdResetDeck, "Reset the Deck to its default when track is loaded.", inner, y + 446,
@@ -157,7 +173,7 @@ void LGeneralPage::InitDialog()
 {
     SetText(kIdLibraryPath, VPrefs::Get(kLibraryPathKey, VPrefs::UserDataSubFolder(kLibraryFolderName).c_str()).c_str());
     SetCheck(kIdCacheOn, VPrefs::OnUnlessZero(kCacheOnKey));
-    SetText(kIdCachePath, VPrefs::Get(kCachePathKey, VPrefs::UserDataSubFolder(kCacheFolderName).c_str()).c_str());
+    SetText(kIdCachePath, VPrefs::Get(kCachePathKey, DefaultCacheFolder().c_str()).c_str());
     SetCheck(kIdWarnDiskLow, VPrefs::OnWhenSet(kWarnDiskLowKey));
     UDInit(kIdRemainMB, kRemainMBMin, kRemainMBMax, kRemainMBStep);
     UDSetInt(kIdRemainMB, int(VPrefs::GetInt(kRemainMBKey, kRemainMBDefault)));
@@ -190,10 +206,10 @@ void LGeneralPage::Command(int id, int)
     switch (id) {
     case kIdLibraryBrowse:
         BrowseInto(kIdLibraryPath, "Select the desired location of your library", kLibraryPathKey,
-                   kLibraryFolderName);
+                   VPrefs::UserDataSubFolder(kLibraryFolderName));
         break;
     case kIdCacheBrowse:
-        BrowseInto(kIdCachePath, "Select the desired location of your cache", kCachePathKey, kCacheFolderName);
+        BrowseInto(kIdCachePath, "Select the desired location of your cache", kCachePathKey, DefaultCacheFolder());
         break;
     case kIdClearCache:
         bLibraryChanged = true;
@@ -206,11 +222,11 @@ void LGeneralPage::Command(int id, int)
 }
 
 // The browser starts on the stored folder, not on the typed text.
-void LGeneralPage::BrowseInto(int field, const char* title, const char* setting, const char* defaultFolder)
+void LGeneralPage::BrowseInto(int field, const char* title, const char* setting, const std::string& defaultFolder)
 {
     char folder[kMaxPathBytes] = {};
     CopyOnCharacterBoundary(folder, sizeof folder,
-                            VPrefs::Get(setting, VPrefs::UserDataSubFolder(defaultFolder).c_str()).c_str());
+                            VPrefs::Get(setting, defaultFolder.c_str()).c_str());
     if (LFile::BrowseFolder(this, folder, title, nullptr))
         SetText(field, folder);
 }
@@ -342,7 +358,7 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
 {
     namespace fs = std::filesystem;
     // 1.
-    const std::string folder = VPrefs::Get(kCachePathKey, VPrefs::UserDataSubFolder(kCacheFolderName).c_str());
+    const std::string folder = VPrefs::Get(kCachePathKey, DefaultCacheFolder().c_str());
     // 2.
     if (ask) {
         const std::string text = Format(kClearCacheFormat, folder);
@@ -355,16 +371,21 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
     }
     filesNotDeleted = 0;
     foldersNotDeleted = 0;
+    size_t filesDeleted = 0, foldersDeleted = 0, filesKept = 0;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         const fs::file_status status = entry.symlink_status(error);
         // 3. Only the copies the converter named; never a user's own ".wav".
         if (fs::is_regular_file(status) && IsCachedCopyName(name.c_str())) {
-            if (IsHeldByLibrary(entry.path().string()))
-                continue; // the only copy a track has: kept
+            if (IsHeldByLibrary(entry.path().string())) {
+                ++filesKept; // the copy a track plays from: kept
+                continue;
+            }
             if (::unlink(entry.path().c_str()) != 0)
                 ++filesNotDeleted;
+            else
+                ++filesDeleted;
             continue;
         }
         // 4. Only the folders the CD import made, and only its track files in
@@ -382,20 +403,39 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
                     else
                         ::unlink(track.path().c_str());
                 }
-            if (!kept && ::rmdir(entry.path().c_str()) != 0 && LFile::Exists(entry.path().c_str()))
+            if (kept)
+                continue;
+            if (::rmdir(entry.path().c_str()) == 0)
+                ++foldersDeleted;
+            else if (LFile::Exists(entry.path().c_str()))
                 ++foldersNotDeleted;
         }
     }
     // 5.
+    char notDeleted[512] = {};
     if (filesNotDeleted > 0 || foldersNotDeleted > 0) {
-        char text[512];
+        char* text = notDeleted;
+        const size_t size = sizeof notDeleted;
         if (filesNotDeleted > 0 && foldersNotDeleted > 0)
-            std::snprintf(text, sizeof text, kBothNotDeletedFormat, filesNotDeleted, foldersNotDeleted);
+            std::snprintf(text, size, kBothNotDeletedFormat, filesNotDeleted, foldersNotDeleted);
         else if (foldersNotDeleted > 0)
-            std::snprintf(text, sizeof text, kFoldersNotDeletedFormat, foldersNotDeleted);
+            std::snprintf(text, size, kFoldersNotDeletedFormat, foldersNotDeleted);
         else
-            std::snprintf(text, sizeof text, kFilesNotDeletedFormat, filesNotDeleted);
-        LAlert alert(parent, text, kNotDeletedCaption);
+            std::snprintf(text, size, kFilesNotDeletedFormat, filesNotDeleted);
+    }
+    if (ask) {
+        // The user asked: one box says what was deleted, what was kept and why.
+        char text[1024];
+        int length = std::snprintf(text, sizeof text, kClearedFormat, filesDeleted, foldersDeleted);
+        if (filesKept > 0 && length > 0 && size_t(length) < sizeof text)
+            length += std::snprintf(text + length, sizeof text - size_t(length), kKeptForLibraryFormat, filesKept);
+        if (notDeleted[0] != 0 && length > 0 && size_t(length) < sizeof text)
+            std::snprintf(text + length, sizeof text - size_t(length), " %s", notDeleted);
+        LAlert alert(parent, text, kClearedCaption);
+        alert.type = LAlert::kNote;
+        VPrefs::RunAlert(alert);
+    } else if (notDeleted[0] != 0) {
+        LAlert alert(parent, notDeleted, kNotDeletedCaption);
         alert.type = LAlert::kNote;
         VPrefs::RunAlert(alert);
     }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 class LGeneralPage : public LPropertyPage {
 public:
@@ -42,8 +43,8 @@ public:
         "The folder %s does not exist. \nPlease check your cache file path and try again.";
     static constexpr const char* kClearCacheCaption = "Warning";
     static constexpr const char* kClearCacheFormat =
-        "This will permanently delete all the cached CD folders and .wav files from the \"%s\" directory. Do you "
-        "wish to continue?";
+        "This will permanently delete the cached CD folders and .wav files in the \"%s\" directory that no track "
+        "in your library plays from. Do you wish to continue?";
     static constexpr const char* kNotDeletedCaption = "File(s) not deleted";
 
     explicit LGeneralPage(bool& libraryChanged) : bLibraryChanged(libraryChanged) { }
@@ -58,6 +59,8 @@ public:
     // converted copies and, with includeCDFolders, the CD-import folders.
     // False only when the user declined the question.
     // A file the audio library holds as a track's own file is never deleted.
+    // Asked, it ends with one box saying what was deleted, what was kept and
+    // why; otherwise only what could not be deleted is told.
     bool CmClearCache(LWindow* parent, bool ask, bool includeCDFolders);
     // Whether the audio library holds path as a track's own file; the main
     // window answers from its library (none held until it does).
@@ -80,7 +83,7 @@ public:
     size_t foldersNotDeleted = 0;
 
 private:
-    void BrowseInto(int field, const char* title, const char* setting, const char* defaultFolder);
+    void BrowseInto(int field, const char* title, const char* setting, const std::string& defaultFolder);
     bool& bLibraryChanged;
 };
 

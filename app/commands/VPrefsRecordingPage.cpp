@@ -25,7 +25,7 @@ constexpr const char* kCreateQuestion = "The specified output folder doesn't exi
 constexpr const char* kNoParentText = "Cannot create the specified folder. Please enter a valid folder.";
 constexpr const char* kCreateFailedText = "Cannot create the specified folder. Please try again.";
 constexpr const char* kEmptyNameText = "File name is empty.";
-constexpr const char* kBadNameCaption = "Vorn DJ Software";
+constexpr const char* kBadNameCaption = "Vorn DJ";
 constexpr const char* kBadNameText = "Your file name contains an invalid character '/\\:*?\"<>|'. Please remove the "
                                      "invalid character and try again.";
 

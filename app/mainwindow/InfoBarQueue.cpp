@@ -19,12 +19,12 @@ const InfoBarMessage InfoBarQueue::kMessages[kRows] = {
       "Importing the audio CD instead of drag and dropping the track(s) to have the audio tags loaded with each "
       "track.",
       "Import CD", MainCommand::kCmdImportCD, "", -1, kClose },
-    { 41, kRowMs, "Some files were not added because they are not supported by Vorn.", "Close", kClose, "", -1,
+    { 41, kRowMs, "Some files were not added because they are not supported by Vorn DJ.", "Close", kClose, "", -1,
       kClose },
     { 42, kRowMs, "Some files were not added because they were duplicates.", "Close", kClose, "", -1, kClose },
     { 43, kRowMs,
       "Some video files were not added because they did not contain a valid video stream or were not supported by "
-      "Vorn.",
+      "Vorn DJ.",
       "Close", kClose, "", -1, kClose },
     { 44, kRowMs, "Some sample clips are not added because they are duplicate.", "Close", kClose, "", -1, kClose },
     { 46, kRowMs, "Sample clip does not exist. You cannot edit BPM.", "Close", kClose, "", -1, kClose },

@@ -321,9 +321,9 @@ void MainAudioEditor::CmEditWithTovik()
     const std::string cache = Setting("Settings", "CacheYesNo");
     if (!cache.empty() && cache[0] == '0') {
         LAlert alert(parent,
-                     "You do not currently have file caching selected as an option. Vorn will only allow cached "
+                     "You do not currently have file caching selected as an option. Vorn DJ will only allow cached "
                      "files to be edited in order to protect the original source files. If you would like to use "
-                     "this feature, please open the Vorn settings dialog and select \"Cache Converted Files\"",
+                     "this feature, please open the Vorn DJ settings dialog and select \"Cache Converted Files\"",
                      "No cache available");
         alert.type = LAlert::kNote;
         m_main.RunAlert(alert);

@@ -1,7 +1,10 @@
 #include "MainDialog.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 
 #include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
@@ -41,6 +44,25 @@
 #include "LVersionUpdate.h"
 
 namespace {
+
+// Before the last write of the library: tracks playing from a temporary copy
+// (made while caching was off, deleted at the quit) name their own file
+// again, so the library never names a file that is gone.
+void PointTemporaryCopiesAtTheirFiles(LPlayList& library)
+{
+    char folder[kMaxPathBytes] = {};
+    LFile::GetUserDataFolderAppSubFolder("Temp", folder);
+    if (folder[0] == 0)
+        return;
+    const std::string inTemp = std::string(folder) + "/";
+    for (LPlayItem* item = library.GetFirst(); item != nullptr; item = item->next) {
+        const std::string original = item->Attributes().GetParm("originalfilepath", "");
+        if (original.empty() || std::strncmp(item->GetPath(), inTemp.c_str(), inTemp.size()) != 0)
+            continue;
+        item->SetPath(original.c_str());
+        item->Attributes().SetString("filepathvalid", access(original.c_str(), F_OK) == 0 ? "1" : "0");
+    }
+}
 
 // The maker's pages in the Help menu, after the help links.
 constexpr LHelpLinksData kHelpLinks[] = {
@@ -128,6 +150,8 @@ void MainDialog::DestroyDialog()
     m_console->Shutdown();
     // The last state is written here, after any write still running.
     StopSavers();
+    if (m_audioLibraryLoaded)
+        PointTemporaryCopiesAtTheirFiles(m_audioLibrary);
     SaveLibraries();
     DestroyEffects();
     if (pConverters != nullptr)
@@ -167,7 +191,7 @@ bool MainDialog::CmCancel()
     return MayClose(m_consoleStrip.IsSafeMode(), m_consoleStrip.IsAnyDeckPlaying(), [this] {
         LAlert alert(this, kCloseQuestion, kCloseTitle);
         alert.type = LAlert::kCaution;
-        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", "Close Vorn");
+        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", "Close Vorn DJ");
         std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "%s", "Don't Close");
         return RunAlert(alert) == 1;
     });
@@ -196,6 +220,12 @@ void MainDialog::CmEditTrackBPM()
     char folder[kMaxPathBytes] = "";
     if (!LFile::BrowseReadFilePath(this, path, "Edit BPM of a Track", folder, nullptr, nullptr, nullptr))
         return;
+    // A library track is edited as its row is: a converted one keeps its
+    // tempo under its copy's path, not under the file chosen here.
+    if (const int order = FindTrackInLibrary(path, nullptr); order >= 0) {
+        EditBPM(order, this);
+        return;
+    }
     if (!m_bpmQueue)
         m_bpmQueue = std::make_unique<VBPMManager>();
     // The user's values when set, else the detected ones, else none yet.

@@ -132,7 +132,7 @@ public:
     // The tab bar.
     static constexpr int kIdTabBar = 1396;
     static constexpr const char* kNoDeviceTitle = "No Device Connected";
-    static constexpr const char* kNoDeviceText = "Vorn was unable to find an audio device. Please make sure that "
+    static constexpr const char* kNoDeviceText = "Vorn DJ was unable to find an audio device. Please make sure that "
                                                  "a device is connected and is currently working.";
     // What the headphone alert says, and whether it then opens the audio
     // page: channels shared with the main output, no headphone channels at
@@ -519,6 +519,10 @@ public:
     // What one add job did with the files it met (MainLibraryImport.h).
     using AddTally = MainAddTally;
     static std::string AddTallyText(const AddTally& tally);
+    // A folder import names its folder in this file while it runs, so a
+    // kill leaves it behind; the next start tells the user and removes it.
+    static std::string UnfinishedImportPath();
+    void ReportUnfinishedImport();
 
 private:
     LPlayItem* LibraryItemOfRow(VAudioLibraryGui& gui, int row);
@@ -559,7 +563,7 @@ public:
     static constexpr const char* kAutoplayManualTip = "Disable Autoplay to enable manual mixing.";
     static constexpr const char* kCueLockTip = "Cue Points are currently locked. Press here to unlock them.";
     static constexpr const char* kSaveLoopTitle = "Save Loop To Sample";
-    static constexpr const char* kSaveLoopFilter = "Vorn Sample (*.wav)";
+    static constexpr const char* kSaveLoopFilter = "Vorn DJ Sample (*.wav)";
     static constexpr const char* kSaveLoopProgress = "Saving Loop";
     static constexpr const char* kSaveLoopFailedTitle = "Save failed";
     static constexpr const char* kSaveLoopFailedText =

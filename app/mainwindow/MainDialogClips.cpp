@@ -28,7 +28,7 @@ constexpr const char* kStillCalculating =
     "The BPM is still being calculated for this track. Until it has finished, both sample Sync and Pitch Sync "
     "options, can't be used. The BPM calculation is currently";
 constexpr const char* kNoBPMText =
-    "Vorn was unable to automatically determine the BPM for this track. You will need to set it manually.";
+    "Vorn DJ was unable to automatically determine the BPM for this track. You will need to set it manually.";
 constexpr int kTooltipPads = 8;
 constexpr int kToggleCommandBase = MainCommand::kFirstTogglePlaySample;
 

@@ -3,6 +3,7 @@
 #include "MainDialog.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "LRawSettingsDialog.h"
 #include "MainDialogVideo.h"
@@ -262,8 +263,22 @@ void MainDialog::RevealRecordingFolder()
 {
     char folder[kSettingValueBytes] = "";
     _LUserSettingGetString("Settings", "DefaultRecordFolder", "", folder);
-    if (folder[0] != 0)
+    if (folder[0] != 0 && LDesktopOpenerAvailable()) {
         LRevealInFileManager(folder);
+        return;
+    }
+    // Said in a window, since nothing else would show that no folder opened.
+    char text[LAlert::kTextBytes * 2];
+    if (folder[0] == 0)
+        std::snprintf(text, sizeof text, "No recording folder is set. Choose one in Preferences > Recording.");
+    else
+        std::snprintf(text, sizeof text,
+                      "No program to show folders was found (%s is missing; it comes with the \"xdg-utils\" "
+                      "package). Your recordings are in the folder:\n\n%s",
+                      LDesktopOpenerPath(), folder);
+    LAlert alert(GetAlertParent(), text, "Open Recording Folder");
+    alert.type = LAlert::kNote;
+    RunAlert(alert);
 }
 
 void MainDialog::DispatchDeckCommand(int idA, int deck)

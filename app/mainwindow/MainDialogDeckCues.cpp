@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kSampleFilter[] = "Vorn Sample (*.wav)\0*.wav\0\0";
+const char kSampleFilter[] = "Vorn DJ Sample (*.wav)\0*.wav\0\0";
 constexpr const char* kSampleFolderSetting = "LoadSamplesFromFolder";
 
 bool IsDeck(int deck)

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "MainDialogVideo.h"
 #include "MainSampleList.h"
 
+#include "LDragDropHandler.h"
 #include "LGenSourceSupport.h"
 
 #include "LPointerWarp.h"
@@ -286,7 +288,19 @@ void MainDialog::AddDroppedFilesToLibrary(LDroppedFileData& files)
 
 void MainDialog::DropFilesOnDeck(int deck, LDroppedFileData& files)
 {
-    AddDroppedFilesToLibrary(files);
+    // Only what the library does not hold yet is added: a track it holds
+    // (opened again from the desktop) just loads, with no duplicate notice.
+    std::vector<std::string> fresh;
+    size_t count = 0;
+    for (LDroppedFilesIterator it(files); !it.Done(); it.Next(), ++count)
+        if (FindTrackInLibrary(it.path, nullptr) < 0)
+            fresh.push_back(it.path);
+    if (fresh.size() == count) {
+        AddDroppedFilesToLibrary(files);
+    } else if (!fresh.empty()) {
+        LDroppedFileData unknown = LDroppedFilesFromPaths(fresh);
+        AddDroppedFilesToLibrary(unknown);
+    }
     for (LDroppedFilesIterator it(files); !it.Done(); it.Next()) {
         const char* dot = std::strrchr(it.path, '.');
         if (dot == nullptr || std::strchr(dot, '/') != nullptr || !LGenSourceIsSupported(dot))

@@ -6,6 +6,7 @@
 
 #include "MainDialogKeysAndMidi.h"
 
+#include "VAudioLibraryGui.h"
 #include "VKeyCommands.h"
 
 #include "VFloatingWindow.h"
@@ -71,6 +72,10 @@ void MainDialog::InitKeysAndMidi()
     if (m_keysAndMidi)
         return;
     DefineKeyCommands();
+    // The empty library's hint names the key that adds music, as the user
+    // has it bound.
+    VAudioLibraryGui::SetKeyTextLookup(
+        [](int command) { return KeyShortcutTextForCommand(VKeyCommandsSingleton::Instance(), command); });
     m_keysAndMidi = std::make_unique<MainKeysAndMidi>(*this);
     m_keysAndMidi->wheel.MouseHandlerInit(*this);
     StartMidiMonitor();

@@ -46,6 +46,13 @@ constexpr int kMessageRowsDropped = 39;
 constexpr int kMessageSearchChanged = 46;
 constexpr int kMessageSortCompleted = 64;
 
+constexpr const char* kNotWarnRemovingTracks = "NotWarnWhenRemovingTracks";
+constexpr const char* kRemoveOneTrackText = "Remove the selected track from the library? Its cue points, loops, BPM "
+                                            "edit and play count go with it; the file stays on the disk.";
+constexpr const char* kRemoveTracksFormat = "Remove the %zu selected tracks from the library? Their cue points, "
+                                            "loops, BPM edits and play counts go with them; the files stay on the "
+                                            "disk.";
+
 bool SettingOn(const char* name)
 {
     char value[kSettingValueBytes] = "";
@@ -791,12 +798,38 @@ void MainDialog::CmRemoveSelectedPlaylistFiles()
     ShowAudioLibraryTab();
     // The selected rows' order indexes, ascending, walked with the chain.
     std::vector<int> orders;
-    int lastRow = -1;
+    int firstRow = -1;
     for (int i = 0; i < list->GetCount(); ++i)
         if (list->GetSel(i)) {
             orders.push_back(int32_t(list->RowAt(i)->itemData));
-            lastRow = i;
+            if (firstRow < 0)
+                firstRow = i;
         }
+    // One key removes what the user prepared for the tracks: asked first.
+    if (!SettingOn(kNotWarnRemovingTracks)) {
+        char text[LAlert::kTextBytes * 2];
+        if (orders.size() == 1)
+            std::snprintf(text, sizeof text, "%s", kRemoveOneTrackText);
+        else
+            std::snprintf(text, sizeof text, kRemoveTracksFormat, orders.size());
+        LAlertWithButtonTextAndCheckBox alert;
+        alert.headline = "Remove from Library";
+        alert.text = text;
+        alert.checkText = "Do not warn me again";
+        alert.okText = "Remove";
+        alert.cancelText = "Cancel";
+        alert.result = 2; // an alert that could not be shown removes nothing
+        RunCheckBoxAlert(alert, GetAlertParent());
+        if (alert.result != 1)
+            return;
+        if (alert.bChecked)
+            LUserSettingSetString("Settings", kNotWarnRemovingTracks, "1");
+    }
+    // The rows shown stay where they were: the next click lands where the
+    // user looks.
+    int shownFirst = -1, shownLast = -1;
+    const bool shownKnown = list->GetShownDisplayRange(shownFirst, shownLast);
+    const double scrolled = list->GetScrollPixels();
     std::sort(orders.begin(), orders.end());
     bool autoplayAffected = false;
     std::size_t next = 0;
@@ -810,7 +843,18 @@ void MainDialog::CmRemoveSelectedPlaylistFiles()
             item = item->next;
         }
     }
-    UpdateAudioLibraryAfterDelete(lastRow >= int(m_audioLibrary.GetCount()), autoplayAffected);
+    UpdateAudioLibraryAfterDelete(false, autoplayAffected);
+    // The row below the removed ones (the last row when they were at the
+    // end) is selected and shown, so the next click or key acts on the
+    // neighbour, not on a row the list jumped to.
+    if (LListView* shown = GetVisibleLibraryGui().GetList(); shown && shown->GetCount() > 0) {
+        const int neighbour = std::min(firstRow, shown->GetCount() - 1);
+        shown->SetCurSel(neighbour);
+        if (shownKnown)
+            shown->SetScrollPixels(scrolled);
+        else
+            shown->EnsureVisible(neighbour);
+    }
 }
 
 void MainDialog::UpdateAudioLibraryAfterDelete(bool selectLast, bool autoplayAffected)

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "LGenSourceOpenInterfaceProcess.h"
 #include "ProcessGenSourceOpenSource.h"
 
+#include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LFileNavigationDialog.h"
 #include "LUserSetting.h"
@@ -91,12 +95,12 @@ constexpr char kAudioFilter[] =
     "All Files\0*.*\0";
 
 constexpr char kPlaylistFilter[] = "Playlist Files (*.pls;*.m3u;*.xml;*.wpl)\0*.pls;*.m3u;*.m3u8;*.xml;*.wpl\0"
-                                   "Vorn XML (*.xml)\0*.xml\0"
+                                   "Vorn DJ XML (*.xml)\0*.xml\0"
                                    "Playlist (*.pls)\0*.pls\0"
                                    "Windows Media Player Playlist (*.wpl)\0*.wpl\0"
                                    "M3U (*.m3u)\0*.m3u;*.m3u8\0";
 
-constexpr char kExportFilter[] = "Vorn XML (*.xml)\0*.xml\0"
+constexpr char kExportFilter[] = "Vorn DJ XML (*.xml)\0*.xml\0"
                                  "Playlist (*.pls)\0*.pls\0"
                                  "Windows Media Player Playlist (*.wpl)\0*.wpl\0"
                                  "M3U (*.m3u)\0*.m3u;*.m3u8\0"
@@ -266,6 +270,19 @@ std::string MainDialog::AddTallyText(const AddTally& tally)
                       tally.unreadable);
         out += text;
     }
+    if (!tally.missing.empty()) {
+        // The first few by name, so the user knows what to look for.
+        constexpr std::size_t kNamed = 5;
+        std::snprintf(text, sizeof text,
+                      tally.missing.size() == 1 ? " %zu was not found (moved, renamed or deleted):" :
+                                                  " %zu were not found (moved, renamed or deleted):",
+                      tally.missing.size());
+        out += text;
+        for (std::size_t i = 0; i < tally.missing.size() && i < kNamed; ++i)
+            out += "\n" + tally.missing[i];
+        if (tally.missing.size() > kNamed)
+            out += "\n...";
+    }
     return out;
 }
 
@@ -278,11 +295,24 @@ LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, cons
         }
         char text[LAlert::kTextBytes * 2];
         std::snprintf(text, sizeof text,
-                      "Vorn was unable to load %s. It may be in an unsupported format or a corrupted file.", path);
+                      "Vorn DJ was unable to load %s. It may be in an unsupported format or a corrupted file.", path);
         LAlert alert(GetAlertParent(), text, "Load File");
         alert.type = LAlert::kStop;
         RunAlert(alert);
     };
+    if (!Exists(path)) {
+        // A list's entry for a file that has gone is not a damaged file.
+        if (m_import.tally != nullptr) {
+            m_import.tally->missing.emplace_back(path);
+            return kProcessFailed;
+        }
+        char text[LAlert::kTextBytes * 2];
+        std::snprintf(text, sizeof text, "%s was not found. It may have been moved, renamed or deleted.", path);
+        LAlert alert(GetAlertParent(), text, "Load File");
+        alert.type = LAlert::kStop;
+        RunAlert(alert);
+        return kProcessFailed;
+    }
     std::string itemPath = path;
     if (FileConversion::NeedConvert(path)) {
         char cached[kMaxPathBytes] = "";
@@ -382,7 +412,13 @@ void MainDialog::CmBrowseLoadFolder()
     job.folder = folder;
     AddTally tally;
     m_import.tally = &tally;
+    const std::string unfinished = UnfinishedImportPath();
+    std::error_code ignored; // without the folder there is only no notice
+    std::filesystem::create_directories(playlisttext::FolderOf(unfinished.c_str()), ignored);
+    const bool marked = LAtomicFileWriter::WriteWholeFile(unfinished.c_str(), folder, std::strlen(folder));
     const LProcessResult result = RunAddJob(GetAlertParent(), job);
+    if (marked)
+        unlink(unfinished.c_str());
     m_import.tally = nullptr;
     if (job.unsupported)
         InfoBarToggleMessageDisplay(kInfoRowUnsupported, true);
@@ -399,6 +435,28 @@ void MainDialog::CmBrowseLoadFolder()
     AfterTracksAdded(true);
 }
 
+std::string MainDialog::UnfinishedImportPath()
+{
+    const std::string library = GetLibraryFilePath();
+    return library.substr(0, library.rfind('/') + 1) + "unfinished-import";
+}
+
+void MainDialog::ReportUnfinishedImport()
+{
+    const std::string path = UnfinishedImportPath();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    const std::string folder((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string text = "Adding the folder \"" + folder +
+                             "\" was cut short when Vorn DJ last stopped, so some of its files were not added. "
+                             "Choose Add Music Folder again to add the rest: tracks already in the library are "
+                             "skipped.";
+    GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+    unlink(path.c_str());
+}
+
 void MainDialog::CmBrowseLoadPlaylist()
 {
     char folder[kMaxPathBytes];
@@ -411,10 +469,19 @@ void MainDialog::CmBrowseLoadPlaylist()
     SetSettingNumber("SelectedAudioPlaylistType", filter);
     ShowAudioLibraryTab();
     bool read = false;
+    AddTally tally;
     {
         LProcessDialogRunInterface dialog(kAddingCaption);
         dialog.DirectOpen(GetAlertParent());
+        m_import.tally = &tally;
         read = LoadPlayList(dialog, path, true);
+        m_import.tally = nullptr;
+    }
+    // Entries that could not be added are told once, after the import.
+    if (!tally.missing.empty() || tally.unreadable > 0) {
+        LAlert report(GetAlertParent(), AddTallyText(tally).c_str(), "Load Audio Playlist File");
+        report.type = LAlert::kCaution;
+        RunAlert(report);
     }
     if (!read)
         return;
@@ -527,7 +594,7 @@ void MainDialog::CmBrowseItunesPlaylists()
     DJAddMultiFiles adding;
     adding.owner = &GetLibraryAdder();
     adding.paths = &present;
-    LProcessDialog<DJAddMultiFiles> addDialog("Loading tracks from iTunes playlist into Vorn...", adding);
+    LProcessDialog<DJAddMultiFiles> addDialog("Loading tracks from iTunes playlist into Vorn DJ...", adding);
     const LProcessResult result = addDialog.Open(GetAlertParent()) ? addDialog.result : kProcessFailed;
     if (result == kProcessDone)
         AfterTracksAdded(false);

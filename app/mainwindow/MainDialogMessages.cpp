@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kAutoplayTip = "Disable Autoplay to enable manual mixing.";
 constexpr const char* kSameOutputCaption = "Please adjust your audio settings";
 constexpr const char* kSameOutputText =
-    "You currently have the same output channels selected for your headphone output and main output. Vorn will "
+    "You currently have the same output channels selected for your headphone output and main output. Vorn DJ will "
     "now open the options dialog so you can change these settings.";
 constexpr const char* kNoHeadphoneChannelsText =
     "No output channels are selected for your headphone output. Vorn will now open the options dialog so you can "

@@ -69,6 +69,7 @@ bool MainDialog::CmSettings(unsigned long page)
     SaveAudioSettings(snapshot);
     // 3.
     const bool feedToBefore = IsOn("FeedTo");
+    const bool scanBefore = Setting("BackgroundBPMScan") != "0";
     // 4.
     bool libraryChanged = false;
     const bool ok = RunSettingsSheet(page, libraryChanged);
@@ -99,6 +100,10 @@ bool MainDialog::CmSettings(unsigned long page)
     // 7.
     if (libraryChanged || (ok && Setting("BackgroundBPMScan") != "0"))
         RefreshAudioLibrary();
+    // Tracks added while the background scan was off are scanned now, not
+    // at the next start.
+    if (ok && !scanBefore && Setting("BackgroundBPMScan") != "0")
+        StartBPMCalculation();
     // 8.
     if (!feedToBefore && IsOn("FeedTo") && m_commandState.autoplayMode != 0)
         ClearDecksFedElsewhere();

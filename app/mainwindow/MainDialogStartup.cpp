@@ -12,6 +12,7 @@
 
 #include "VKeyCommands.h"
 
+#include "FileConversion.h"
 #include "LApplication.h"
 #include "LFile.h"
 #include "LProduct.h"
@@ -234,6 +235,7 @@ void MainDialog::PostInitDialog()
     }
     bLibrariesLoaded = true;
     ReportLibraryRead(m_audioLibrary.GetCount());
+    ReportUnfinishedImport();
     StartSavers();
     m_tutorial.EvStartUp();
     if (!m_startArguments.empty()) {
@@ -317,8 +319,13 @@ void MainDialog::OnInstall()
 {
     char folder[kMaxPathBytes] = {};
     LFile::GetUserDataFolderAppSubFolder("soundclip", folder);
-    LFile::GetUserDataFolderAppSubFolder("Cache", folder);
-    LUserSettingSetString("Settings", "CachePath", folder);
+    // A folder the user chose stays chosen through an upgrade.
+    char chosen[kSettingValueBytes] = {};
+    _LUserSettingGetString(kConversionSettingsSection, kSettingCachePath, "", chosen);
+    if (chosen[0] != '\0')
+        return;
+    LFile::GetUserCacheFolderApp(folder); // where the converter puts copies without the setting
+    LUserSettingSetString(kConversionSettingsSection, kSettingCachePath, folder);
 }
 
 void MainDialog::DestroyPanels()

@@ -95,7 +95,7 @@ void MainDialog::ShowNoDeviceAlert()
 
 void MainDialog::ShowBadNumberAlert()
 {
-    LAlert alert(this, kBadNumberText, "Vorn DJ Software");
+    LAlert alert(this, kBadNumberText, "Vorn DJ");
     alert.type = LAlert::kCaution;
     RunAlert(alert);
 }

@@ -30,7 +30,7 @@ constexpr int kTabVideo = MainTabs::kVideo;
 constexpr const char* kVideoFilter = "Video Files\0*.asf;*.avi;*.div;*.divx;*.f4v;*.flc;*.flv;*.m2ts;*.m4v;*.mjpeg;"
                                      "*.mkv;*.mov;*.mp4;*.mpe;*.mpeg;*.mpg;*.mts;*.nsv;*.nut;*.ogg;*.ogv;*.rm;*.rmvb;"
                                      "*.rv;*.ts;*.ts4;*.vob;*.webm;*.wmv;*.wtv;*.xvid;\0";
-constexpr const char* kPlaylistFilter = "Vorn Video Playlist (*.xml)\0*.xml\0";
+constexpr const char* kPlaylistFilter = "Vorn DJ Video Playlist (*.xml)\0*.xml\0";
 
 std::string Setting(const char* name, const char* def)
 {

@@ -4,6 +4,8 @@
 // (MainDialogCD.cpp, MainDialogStartup.cpp).
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class DJLibraryAdder;
 
@@ -14,6 +16,7 @@ struct MainAddTally {
     int added = 0;
     int duplicates = 0;
     int unreadable = 0;
+    std::vector<std::string> missing; // entries whose file is not there, as named
 };
 
 struct MainLibraryImportState {

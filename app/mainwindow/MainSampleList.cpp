@@ -51,11 +51,11 @@ constexpr char kAddFilter[] = "All Supported files (*.wav, *.mp3, *.aif, *.aiff,
                               "MPEG Layer-3 Files (*.mp3)\0*.mp3\0"
                               "Apple AIFF Files (*.aif, *.aiff, *.aifc)\0*.aif;*.aiff;*.aifc;\0";
 constexpr char kImportFilter[] = "Sample Playlist Files (*.pls;*.m3u;*.xml;*.wpl)\0*.pls;*.m3u;*.xml;*.wpl\0"
-                                 "Vorn Sample XML (*.xml)\0*.xml\0"
+                                 "Vorn DJ Sample XML (*.xml)\0*.xml\0"
                                  "Playlist (*.pls)\0*.pls\0"
                                  "Windows Media Player Playlist (*.wpl)\0*.wpl\0"
                                  "M3U (*.m3u)\0*.m3u\0";
-constexpr char kExportFilter[] = "Vorn Sample XML (*.xml)\0*.xml\0"
+constexpr char kExportFilter[] = "Vorn DJ Sample XML (*.xml)\0*.xml\0"
                                  "Playlist (*.pls)\0*.pls\0"
                                  "Windows Media Player Playlist (*.wpl)\0*.wpl\0"
                                  "M3U (*.m3u)\0*.m3u\0";
@@ -531,7 +531,7 @@ LProcessResult MainSampleList::AddClip(LProcessInterface& job, const char* path)
             if (converted == kProcessFailed) {
                 char text[LAlert::kTextBytes * 2];
                 std::snprintf(text, sizeof text,
-                              "Vorn was unable to load %s. It may be in an unsupported format or a corrupted file.",
+                              "Vorn DJ was unable to load %s. It may be in an unsupported format or a corrupted file.",
                               path);
                 Alert(text, "Load File", LAlert::kStop);
             }

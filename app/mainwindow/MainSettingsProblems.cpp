@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "LAppFolder.h"
 #include "LSettingsProblem.h"
 #include "LTLSSession.h"
 #include "LThread.h"
@@ -17,6 +18,15 @@ namespace {
 
 // The window that shows the problems; one main window at a time.
 std::atomic<MainSettingsProblems*> gActive {nullptr};
+
+// Without its resources the window shows blank buttons; the user is told
+// which folder to put back.
+std::string MissingResourcesText()
+{
+    return "Vorn DJ cannot find its artwork and help pages in the folder \"" + LGetExpectedApplicationResourcesFolder() +
+           "\", so buttons show no pictures. Install Vorn DJ again to put them back; your library and settings "
+           "are kept apart and are not affected.";
+}
 
 } // namespace
 
@@ -49,6 +59,8 @@ void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
     gActive = this;
     LSettingsSetProblemReporter(&MainSettingsProblems::Report);
     platform::SetOnDemandFailureHandler([](const std::string& text) { Report(text.c_str()); });
+    if (!LHasApplicationResources())
+        Show(MissingResourcesText());
     ShowMissingPieces();
 }
 

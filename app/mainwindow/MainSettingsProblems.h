@@ -2,10 +2,11 @@
 // The settings store's problems (a settings file that cannot be read, a
 // folder where the file should be, a damaged file kept aside) shown in the
 // main window's info bar, and so are the features left out because a library
-// they open on first use cannot be loaded. Each lasting problem is told
-// once, from whichever thread met it; what was met before the window existed
-// is shown when the window starts, and so are the missing pieces of the
-// system (the SVG image loader, the trusted certificates).
+// they open on first use cannot be loaded and a missing resources folder.
+// Each lasting problem is told once, from whichever thread met it; what was
+// met before the window existed is shown when the window starts, and so are
+// the missing pieces of the system (the SVG image loader, the trusted
+// certificates).
 
 #include <string>
 #include <vector>

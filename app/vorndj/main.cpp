@@ -300,7 +300,9 @@ int main(int argc, char** argv)
     LDBEdit::InstallWindowHook();
     EngineDialogsInstall();
     LEffectsInstallGraphStages();
-    // A first start of this copy records its install.
+    // A first start of this copy records its install and sets up the
+    // window's folders and settings (the track cache's folder).
+    LInstallerSetHooks({&MainDialog::OnInstall, &MainDialog::OnInstallWithExe});
     LInstallerInstallIfRequired();
     // Whether the maker's site may be contacted is asked once, before
     // anything could reach it; a no also takes away a scheduled survey run.

@@ -27,9 +27,9 @@ void ReportNoPlugin(LProcessInterface& job, const char* extension, bool componen
     // Built whole: the page's address may be as long as a path.
     const std::string text =
         componentFound
-            ? "Vorn DJ Software could not locate a plugin for the file with extension \"" + std::string(extension) +
+            ? "Vorn DJ could not locate a plugin for the file with extension \"" + std::string(extension) +
                   "\".\r\n\r\nYou will need to download and install the plugin yourself from here: " + page + "."
-            : "Vorn DJ Software could not locate a plugin for the file with extension \"" + std::string(extension) +
+            : "Vorn DJ could not locate a plugin for the file with extension \"" + std::string(extension) +
                   "\". No plugin appears to be available, therefore this format may be unsupported. Visit " + page +
                   " to check if there is a plugin for this format.";
     job.SetError(text.c_str());

@@ -46,6 +46,20 @@ bool CachingOn()
     return Setting(kSettingCacheYesNo).rfind('0', 0) != 0;
 }
 
+// "CachePath", else the user's cache folder: the copies can be made again,
+// so they belong where a Linux user looks for what may be removed, and they
+// outlive a quit.
+std::string CacheFolder()
+{
+    std::string folder = Setting(kSettingCachePath);
+    if (folder.empty()) {
+        char cache[kMaxPathBytes];
+        LFile::GetUserCacheFolderApp(cache);
+        folder = cache;
+    }
+    return folder;
+}
+
 // The folder copies go to when caching is off (or has no folder).
 std::string TempFolder()
 {
@@ -74,7 +88,7 @@ void JoinCached(char* out, const std::string& folder, const char* name, const ch
 
 void CachedPathInCache(char* out, const char* path)
 {
-    std::string folder = Setting(kSettingCachePath);
+    std::string folder = CacheFolder();
     if (folder.empty())
         folder = TempFolder();
     char name[kMaxPathBytes];
@@ -118,8 +132,9 @@ FileConversion::FileConversion(const char* path)
 
 void FileConversion::GetCacheFolder(char* out)
 {
-    std::snprintf(out, kMaxPathBytes, "%s", Setting(kSettingCachePath).c_str());
+    std::snprintf(out, kMaxPathBytes, "%s", CacheFolder().c_str());
 }
+
 
 void FileConversion::MakeCachedPath(char* out, const char* path)
 {
@@ -129,7 +144,7 @@ void FileConversion::MakeCachedPath(char* out, const char* path)
 FileConversion::CachedPathMaker::CachedPathMaker() : caching(CachingOn())
 {
     if (caching)
-        folder = Setting(kSettingCachePath);
+        folder = CacheFolder();
     if (folder.empty())
         folder = TempFolder();
 }
@@ -191,7 +206,7 @@ bool FileConversion::CheckCache(LWindow* window, bool& cancelled)
     if (!CachingOn())
         return false;
     // 3.
-    std::string folder = Setting(kSettingCachePath);
+    std::string folder = CacheFolder();
     if (folder.empty() || !LFile::Exists(folder.c_str()))
         folder = std::string(1, '/'); // (GCC 12 misreads assigning a literal as an overlapping copy)
     // 4.

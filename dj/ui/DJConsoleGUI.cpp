@@ -377,7 +377,7 @@ void DJConsoleGUI::EvTutorialCrossfadePopup()
 void DJConsoleGUI::EvTutorialAutoplayPopup()
 {
     BubbleTipRun(FindControl(kIdAutoPlay),
-                 "Click the Auto Play button on the console to have Vorn mix your playlist for you.\n"
+                 "Click the Auto Play button on the console to have Vorn DJ mix your playlist for you.\n"
                  "Or, drag and drop a track into one of the decks and click the Play/Pause button.",
                  -1, -1, 0);
 }

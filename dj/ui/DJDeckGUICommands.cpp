@@ -70,7 +70,7 @@ constexpr const char* kSyncTexts[] = {
     "The deck being synced with is already synced to a deck.",
     "The BPM hasn't been calculated for the track loaded by the Master Deck(target).",
     "The BPM hasn't been calculated for the track loaded by this Deck.",
-    "Vorn is limited to between -50% to +50% of the original pitch.",
+    "Vorn DJ is limited to between -50% to +50% of the original pitch.",
     "This deck is currently a master and can not be synced to another deck.",
     "The sync target is not playing so the beat can not be matched.",
 };

@@ -65,7 +65,7 @@ const char* VSoundClipItem::SyncAlertText(SoundClipList::SyncResult result)
     switch (result) {
     case SoundClipList::kSyncNoClip: return "The syncing of the sample has failed.";
     case SoundClipList::kSyncNoBPM: return "The BPM has not been calculated for the track of the currently synced deck.";
-    case SoundClipList::kSyncOutOfRange: return "Vorn is limited to between -50% to +50% of the original pitch.";
+    case SoundClipList::kSyncOutOfRange: return "Vorn DJ is limited to between -50% to +50% of the original pitch.";
     default: return nullptr;
     }
 }

@@ -29,7 +29,7 @@ constexpr const char* kMasterFxInvalidCaption = "Invalid Master Effects List";
 constexpr const char* kMasterFxInvalidText = "The loaded file is not a Master Effects list.";
 constexpr const char* kDeckFxInvalidText = "The provided file is not a Deck Effects list.";
 constexpr const char* kDeckFxUnsupportedCaption = "Unsupported Effect List";
-constexpr const char* kDeckFxUnsupportedText = "This effect list file is not supported by this version of Vorn.";
+constexpr const char* kDeckFxUnsupportedText = "This effect list file is not supported by this version of Vorn DJ.";
 constexpr const char* kEffectFileCutShortText =
     "The effect list file is damaged: no effect of it was loaded.";
 

@@ -33,7 +33,7 @@ public:
     static constexpr const char* kSettingsCaption = "Settings...";
     static constexpr const char* kSetFlatCaption = "Set Flat";
     static constexpr const char* kSelectFirstText = "Please select a preset first before opening the Settings window.";
-    static constexpr const char* kAlertCaption = "Vorn DJ Software";
+    static constexpr const char* kAlertCaption = "Vorn DJ";
 
     LEqDisplay() : LEmbeddedWindow(false, false) { }
 

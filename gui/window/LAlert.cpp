@@ -196,7 +196,9 @@ short LAlert::_Run()
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
     if (selectableMessage)
         MakeExplanationSelectable(dialog);
-    gtk_window_set_title(GTK_WINDOW(dialog), "");
+    // The caption is the dialog's heading; the title bar names the program,
+    // as the user's window list and the window manager show it.
+    gtk_window_set_title(GTK_WINDOW(dialog), LProductName());
     gtk_style_context_add_class(gtk_widget_get_style_context(dialog), "vorn-window");
     if (type != kPlain) {
         if (GdkPixbuf* pixbuf = DrawAlertIcon(type)) {
@@ -300,7 +302,7 @@ bool LAlertWithButtonTextAndCheckBox::Run(const LWindow* parent)
         CenterToParent();
     else
         CenterDialog();
-    SetCaption("");
+    SetCaption(LProductName());
     gtk_window_set_keep_above(GTK_WINDOW(GetGtkWindow()), TRUE);
     // 5.-7.
     LAlertUpScope up;

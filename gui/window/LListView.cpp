@@ -1401,6 +1401,86 @@ void LListView::EnsureVisible(int index)
     gtk_tree_path_free(path);
 }
 
+bool LListView::GetShownDisplayRange(int& first, int& last) const
+{
+    // Read from the visible area itself: the row whose top is at the top
+    // edge is the first, as ScrollDisplayPositionToTop puts it there.
+    GtkTreeView* tree = GTK_TREE_VIEW(view);
+    if (suspendCount != 0 || rows.Count() == 0 || !gtk_widget_get_realized(view))
+        return false;
+    GdkRectangle area {};
+    gtk_tree_view_get_visible_rect(tree, &area);
+    const auto rowAt = [tree](int treeY, int& position) {
+        int binX = 0, binY = 0;
+        gtk_tree_view_convert_tree_to_bin_window_coords(tree, 0, treeY, &binX, &binY);
+        GtkTreePath* path = nullptr;
+        if (!gtk_tree_view_get_path_at_pos(tree, binX, binY, &path, nullptr, nullptr, nullptr) || path == nullptr)
+            return false;
+        position = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+        return true;
+    };
+    if (!rowAt(area.y, first))
+        return false;
+    if (!rowAt(area.y + std::max(0, area.height - 1), last))
+        last = int(rows.Count()) - 1;
+    return true;
+}
+
+namespace {
+
+struct PendingScroll {
+    GtkWidget* view; // held until the passes end
+    double pixels;
+    int passesLeft;
+};
+
+// Right after a refill the list's height is not yet known, so the offset
+// cannot be set at once; it is set again after each layout until it holds
+// (a few passes at most).
+gboolean ScrollAgain(gpointer data)
+{
+    auto* pending = static_cast<PendingScroll*>(data);
+    GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(pending->view));
+    bool again = false;
+    if (v != nullptr && gtk_adjustment_get_value(v) != pending->pixels && --pending->passesLeft > 0) {
+        gtk_adjustment_set_value(v, pending->pixels);
+        again = true;
+    }
+    if (again)
+        return G_SOURCE_CONTINUE;
+    g_object_unref(pending->view);
+    delete pending;
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+void LListView::ScrollDisplayPositionToTop(int position)
+{
+    if (position < 0 || position >= int(rows.Count()) || suspendCount != 0)
+        return;
+    GtkTreePath* path = PathAt(position);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, TRUE, 0, 0);
+    gtk_tree_path_free(path);
+}
+
+double LListView::GetScrollPixels() const
+{
+    GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+    return v != nullptr ? gtk_adjustment_get_value(v) : 0;
+}
+
+void LListView::SetScrollPixels(double pixels)
+{
+    GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+    if (v == nullptr || suspendCount != 0)
+        return;
+    gtk_adjustment_set_value(v, pixels);
+    g_object_ref(view);
+    g_idle_add(ScrollAgain, new PendingScroll{ view, pixels, 20 });
+}
+
 int LListView::GetRowHeightPixels() const
 {
     if (rows.Count() == 0 || suspendCount != 0 || !gtk_widget_get_realized(view))

@@ -169,6 +169,15 @@ public:
     void SetSelEach(const std::function<bool(int index)>& wanted);
     void SelectAll();
     void EnsureVisible(int index);
+    // The display positions of the first and last rows shown; false when
+    // none is (an empty or unrealised list).
+    bool GetShownDisplayRange(int& first, int& last) const;
+    // Scrolls so the row at this display position is the first shown.
+    void ScrollDisplayPositionToTop(int position);
+    // The rows' scroll offset in pixels; set, it holds through a refill
+    // (applied again once the rows are laid out).
+    double GetScrollPixels() const;
+    void SetScrollPixels(double pixels);
     void ScrollUp();
     void ScrollDown();
     int GetRowHeightPixels() const;

@@ -538,7 +538,7 @@ void LMainWindow::AddStandardMenuItems()
         static constexpr LKeyToCommandMap kHelpKey[] = {
             { LKey::Char(u'/', LKey::kModCtrl | LKey::kModShift), kCmdHelpIndex },
         };
-        static constexpr LMenuItem kHelpItems[] = { { -1, "Help" }, { kCmdHelpIndex, "Vorn DJ Software Help" },
+        static constexpr LMenuItem kHelpItems[] = { { -1, "Help" }, { kCmdHelpIndex, "Vorn DJ Help" },
                                                     { -1, nullptr } };
         LMainMenu::DeleteMenuByCaption("Help");
         LMainMenu::AppendMenus(kHelpItems, std::size(kHelpItems), kHelpKey, std::size(kHelpKey));

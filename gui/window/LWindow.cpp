@@ -744,8 +744,9 @@ void LWindow::SetCaption(const char* caption)
     CopyOnCharacterBoundary(szCaption, sizeof szCaption, caption);
     if (window == nullptr || !bOwnsWindow)
         return;
-    // The title bar takes UTF-8 only: anything else is shown repaired.
-    gchar* valid = g_utf8_make_valid(caption, -1);
+    // The title bar takes UTF-8 only: anything else is shown repaired. A
+    // window is never left with an empty title bar: it shows the product.
+    gchar* valid = g_utf8_make_valid(caption[0] != 0 ? caption : LProductName(), -1);
     gtk_window_set_title(GTK_WINDOW(window), valid);
     g_free(valid);
 }

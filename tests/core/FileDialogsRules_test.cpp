@@ -380,3 +380,32 @@ TEST_F(FileDialogs, WithoutAChooserNothingIsChosenAndNothingChanges)
 }
 
 } // namespace
+
+// Return on a typed folder path, where files are asked for, opens that folder
+// in the chooser: no refusal, no empty answer, and the file chosen there
+// comes back. A folder chooser still takes the folder itself.
+TEST_F(FileDialogs, AFolderAnsweredForFilesIsOpenedInTheChooser)
+{
+    mkdir((music + "/Crate").c_str(), 0755);
+    LFile::BrowseMultiplePaths paths;
+    char chosenFolder[kMaxPathBytes] = "";
+    script.answers.push_back(Accept({ music + "/Crate" }));
+    script.answers.push_back(Accept({ music + "/Crate/a.wav" }));
+    ASSERT_TRUE(LFile::BrowseMultipleReadFiles(nullptr, paths, "Add", chosenFolder, kSoundFilter, nullptr, nullptr));
+    EXPECT_EQ(paths, (LFile::BrowseMultiplePaths{ music + "/Crate/a.wav" }));
+    ASSERT_EQ(script.shownFolders.size(), 2u);
+    EXPECT_EQ(script.shownFolders[1], music + "/Crate");
+    EXPECT_TRUE(script.refusals.empty());
+
+    char path[kMaxPathBytes] = "";
+    script.answers.push_back(Accept({ music }));
+    script.answers.push_back({});
+    EXPECT_FALSE(LFile::BrowseReadFilePath(nullptr, path, "Open", chosenFolder, kSoundFilter, ".wav", nullptr));
+    EXPECT_EQ(script.shownFolders.back(), music);
+    EXPECT_STREQ(path, "");
+
+    char folder[kMaxPathBytes] = "";
+    script.answers.push_back(Accept({ music + "/Crate" }));
+    ASSERT_TRUE(LFile::BrowseFolder(nullptr, folder, "Find Music Folder", "Load"));
+    EXPECT_EQ(std::string(folder), music + "/Crate");
+}

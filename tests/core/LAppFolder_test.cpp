@@ -170,6 +170,16 @@ TEST(AppFolder, ResourcesFolderFromTheEnvironment)
     EXPECT_FALSE(LGetInstalledApplicationResourcesFolder(tiny, sizeof tiny));
     EXPECT_STREQ(tiny, "");
 
+    EXPECT_EQ(LGetExpectedApplicationResourcesFolder(), folder.Path());
+    {
+        // A named folder that is not there is not replaced by another: the
+        // program says it has none, and which one it looked for.
+        ScopedEnv missing("VORN_RESOURCES_DIR", (folder / "gone").c_str());
+        EXPECT_FALSE(LHasApplicationResources());
+        EXPECT_FALSE(LGetInstalledApplicationResourcesFolder(out, sizeof out));
+        EXPECT_EQ(LGetExpectedApplicationResourcesFolder(), folder / "gone");
+    }
+
     LApplication::GetRefFromResourcesRefTxt(out);
     EXPECT_STREQ(out, "");
     ASSERT_EQ(mkdir((folder / "resources").c_str(), 0755), 0);
@@ -186,7 +196,8 @@ TEST(AppFolder, ChildReport)
         GTEST_SKIP() << "runs only as the child of InstalledLayoutIsFoundFromTheExecutable";
     char out[kMaxPathBytes];
     LGetInstalledApplicationResourcesFolder(out, sizeof out);
-    std::string line = std::string(out) + "|" + (LHasApplicationResources() ? "bundled" : "bare");
+    std::string line = std::string(out) + "|" + (LHasApplicationResources() ? "bundled" : "bare") + "|" +
+                       LGetExpectedApplicationResourcesFolder();
     if (const char* helper = getenv(kHelperVariable))
         line = LFindHelperProgram(helper);
     ASSERT_TRUE(WriteTestFile(report, line));
@@ -196,7 +207,10 @@ TEST(AppFolder, InstalledLayoutIsFoundFromTheExecutable)
 {
     LTestFolder folder;
     std::string bin = folder / "prefix/bin";
-    std::string share = folder / "prefix/share/vorn";
+    std::string share = folder / "prefix/share/vorndj";
+    // With the prefix ~/.local this is the user's data folder: never taken
+    // for the resources, so removing either leaves the other.
+    std::string userData = folder / "prefix/share/vorn";
     ASSERT_TRUE(LFile::CreateFolderTree(bin.c_str()));
     ASSERT_TRUE(LFile::CopyFile(VORN_TEST_PROGRAM, (bin + "/vorndj-test").c_str()));
     ScopedEnv unset("VORN_RESOURCES_DIR", nullptr);
@@ -233,9 +247,11 @@ TEST(AppFolder, InstalledLayoutIsFoundFromTheExecutable)
             return std::string("<the child did not report>");
         return ReadTestFile(report);
     };
-    EXPECT_EQ(run(), "|bare");
+    EXPECT_EQ(run(), "|bare|" + share) << "the folder a message names";
+    ASSERT_TRUE(LFile::CreateFolderTree(userData.c_str()));
+    EXPECT_EQ(run(), "|bare|" + share);
     ASSERT_TRUE(LFile::CreateFolderTree(share.c_str()));
-    EXPECT_EQ(run(), share + "|bundled");
+    EXPECT_EQ(run(), share + "|bundled|" + share);
 
     // Helper programs: installed in <prefix>/libexec/vorn, and beside the
     // executable in the build tree (which wins); a plain file, a folder or

@@ -121,7 +121,7 @@ TEST(RunExternalTest, ArgumentsArriveSplitAndTheExitStatusCounts)
         TestJob job;
         EXPECT_EQ(ProcessRunExternalApplicationWaitToFinish(job, command.c_str()), 0);
         EXPECT_EQ(job.status[0], "Waiting for test_core_LProcessRunExternalExe");
-        EXPECT_EQ(job.status[1], "Vorn will resume when test_core_LProcessRunExternalExe has exited.");
+        EXPECT_EQ(job.status[1], "Vorn DJ will resume when test_core_LProcessRunExternalExe has exited.");
         EXPECT_EQ(SplitChildArguments(ReadTestFile(file)), (std::vector<std::string>{"$HOME/a b", "`id`", ";x"}));
     }
     {

@@ -1,6 +1,6 @@
 #pragma once
 // The related-programs tests' fake download-and-install: it records each
-// program tried, fails those listed in Failing(), and reports as installed
+// program tried, fails those listed in Failing() with an error, and reports as installed
 // only the program named by InstalledProgram() (none when empty).
 #include "LProgramInstalled.h"
 #include "LRelatedProgramsWizard.h"
@@ -15,6 +15,7 @@
 
 class FakeInstallerTest : public MakerServicesTest {
 protected:
+    static constexpr const char* kFakeDownloadError = "Download failed, please check your internet connection";
     static std::vector<std::string>& Attempts()
     {
         static std::vector<std::string> keys;
@@ -59,12 +60,15 @@ protected:
     }
 
 private:
-    static int FakeInstall(LProcessInterface&, const char* key)
+    // A failure sets the job's error first, as the real download does.
+    static int FakeInstall(LProcessInterface& job, const char* key)
     {
         Attempts().push_back(key);
         for (const std::string& failing : Failing())
-            if (failing == key)
+            if (failing == key) {
+                job.SetError(kFakeDownloadError);
                 return kProcessFailed;
+            }
         return kProcessDone;
     }
 

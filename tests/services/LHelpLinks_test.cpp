@@ -40,10 +40,10 @@ TEST_F(HelpLinks, TheMenuTableGivesItemsAndCommandsByRow)
         bool menuHasItems;
         const char* expected;
     } const cases[] = {
-        {"the main window's table", tutorials, false, "9020 Vorn DJ Software Help|-|9021 Video Tutorials"},
+        {"the main window's table", tutorials, false, "9020 Vorn DJ Help|-|9021 Video Tutorials"},
         {"a menu with items keeps them", tutorials, true, "-|9021 Video Tutorials"},
         {"an empty text keeps its id", withGap, true, "-|9021 One|9023 Three"},
-        {"no links, no separator", none, false, "9020 Vorn DJ Software Help"},
+        {"no links, no separator", none, false, "9020 Vorn DJ Help"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

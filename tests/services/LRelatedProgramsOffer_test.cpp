@@ -1,6 +1,6 @@
 // The related-programs offer on the real toolkit: the rows offered, "Select
 // all" following the boxes, what each answer stores, and OK installing
-// through the wizard's install page with its "Try Again"/"Skip" alert.
+// through the wizard's install page with its one failure box.
 #include "LRelatedProgramsOffer.h"
 
 #include "GtkLeakSuppressions.h"
@@ -97,16 +97,17 @@ TEST_F(RelatedOffer, TickedProgramsInstallAndTheOfferEnds)
 
 TEST_F(RelatedOffer, AFailedDownloadAsksTryAgainOrSkipOnceForTheRun)
 {
-    constexpr int kTryAgain = 1, kSkip = 2;
+    constexpr int kTryAgain = 1, kWebsite = 2, kSkip = 3;
     const struct {
         const char* label;
         int answer;
         std::vector<std::string> attempts;
-        std::size_t alerts; // the question, then the download page's notice when it still fails
+        std::size_t alerts; // one box for the run, whatever the answer
         std::size_t pages;
     } cases[] = {
-        {"Try Again: both failing programs once more", kTryAgain, {"Tovik", "Tovik", "Quillet", "Quillet"}, 2, 1},
-        {"Skip: nothing tried again", kSkip, {"Tovik", "Quillet"}, 2, 1},
+        {"Try Again: both failing programs once more", kTryAgain, {"Tovik", "Tovik", "Quillet", "Quillet"}, 1, 0},
+        {"Open Website: one download page", kWebsite, {"Tovik", "Quillet"}, 1, 1},
+        {"Skip: nothing tried again", kSkip, {"Tovik", "Quillet"}, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -123,7 +124,7 @@ TEST_F(RelatedOffer, AFailedDownloadAsksTryAgainOrSkipOnceForTheRun)
                 o.Command(LRelatedProgramsRetry::kIdSelectAll, 0);
                 o.PostCommand(kIdOk);
             },
-            {c.answer, 1});
+            {c.answer});
         EXPECT_EQ(Attempts(), c.attempts);
         ASSERT_EQ(alerts.size(), c.alerts);
         EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "Component Download Failure");

@@ -1,7 +1,7 @@
 // The menu's related-programs wizard on the real toolkit: the choice page's
 // rows and buttons, what Next stores and installs, and a failed download's
-// alerts: asked once per run, "Try Again" tries every failing program once
-// more, "Skip" opens the first one's download page and nothing else.
+// one box per run: "Try Again" tries every failing program once more, "Open
+// Website" opens the first one's download page, "Skip" goes on.
 #include "LRelatedProgramsWizard.h"
 
 #include "GtkLeakSuppressions.h"
@@ -14,6 +14,11 @@
 #include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <deque>
 #include <string>
@@ -132,42 +137,84 @@ TEST_F(RelatedWizard, OnlyMissingProgramsAreOfferedAndNoneMeansNoWizard)
     EXPECT_TRUE(offered.empty()) << "with everything installed the wizard does not open";
 }
 
-TEST_F(RelatedWizard, AFailedDownloadAsksOnceAndItsAnswerHoldsForTheRun)
+// A failed download opens one box for the whole run, saying what failed, the
+// download's own error and what the user can do; no other box follows,
+// whatever the answer and however many programs fail.
+TEST_F(RelatedWizard, AFailedDownloadOpensOneBoxAndItsAnswerHoldsForTheRun)
 {
-    const std::string firewall = "Automatic download of the install-on-demand component \"%s\" failed.\r\n"
-                                 "This might be caused by your firewall being set to block automatic connections.";
-    // The alert shows a line break where the text has "\r\n".
-    auto text = [&](const char* name) {
-        std::string t = firewall;
-        t.replace(t.find("%s"), 2, name);
-        t.erase(t.find('\r'), 1);
-        return t;
+    const std::string failed = "Automatic download of the install-on-demand component \"Tovik Audio Editor\" "
+                               "failed.\nThis might be caused by your firewall being set to block automatic "
+                               "connections.\n\n" + std::string(kFakeDownloadError) +
+                               "\n\nCheck the internet connection and choose Try Again, or choose Open Website to "
+                               "download it yourself. Skip goes on without it.";
+    constexpr int kTryAgain = 1, kWebsite = 2, kSkip = 3;
+    const struct {
+        const char* label;
+        std::vector<std::string> failing;
+        int answer;
+        std::vector<std::string> attempts;
+        std::vector<std::string> pages;
+    } cases[] = {
+        { "Skip: nothing tried again", { "Tovik", "Quillet" }, kSkip, { "Tovik", "Quillet" }, {} },
+        { "Open Website: the first program's page", { "Tovik", "Quillet" }, kWebsite, { "Tovik", "Quillet" },
+          { "http://www.example.test/tovik/index" } },
+        { "Try Again, failing again", { "Tovik", "Quillet" }, kTryAgain, { "Tovik", "Tovik", "Quillet", "Quillet" },
+          {} },
+        { "Try Again, then installed", { "Tovik" }, kTryAgain, { "Tovik", "Tovik", "Quillet" }, {} },
     };
-    const std::string manual = "\n\nThe website will now be opened where you can download it manually.";
-    constexpr int kTryAgain = 1, kSkip = 2;
-    Failing() = { "Tovik", "Quillet" };
-    Run({ 0, 1 }, { kSkip, 1 });
-    EXPECT_EQ(alerts, (std::vector<std::string> { "Component Download Failure|" + text("Tovik Audio Editor"),
-                                                  "Component Download Failure|" + text("Tovik Audio Editor") + manual }));
-    EXPECT_EQ(Attempts(), (std::vector<std::string> { "Tovik", "Quillet" })) << "after Skip nothing is tried again";
-    EXPECT_EQ(OpenedPages(), (std::vector<std::string> { "http://www.example.test/tovik/index" }))
-        << "one download page per run";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        alerts.clear();
+        Attempts().clear();
+        OpenedPages().clear();
+        Failing() = c.failing;
+        Run({ 0, 1 }, { c.answer });
+        EXPECT_EQ(alerts, (std::vector<std::string> { "Component Download Failure|" + failed }));
+        EXPECT_EQ(Attempts(), c.attempts);
+        EXPECT_EQ(OpenedPages(), c.pages);
+    }
+}
 
-    alerts.clear();
-    Attempts().clear();
-    OpenedPages().clear();
-    Failing() = { "Tovik" };
-    Run({ 0, 1 }, { kTryAgain, 1 });
-    EXPECT_EQ(Attempts(), (std::vector<std::string> { "Tovik", "Tovik", "Quillet" }));
-    ASSERT_EQ(alerts.size(), 2u) << "the second try failed too: the download page";
-    EXPECT_EQ(OpenedPages().size(), 1u);
-
-    alerts.clear();
-    Attempts().clear();
-    Failing() = { "Quillet" };
-    InstalledProgram().clear();
-    Run({ 1 }, { kTryAgain });
-    EXPECT_EQ(Attempts(), (std::vector<std::string> { "Quillet", "Quillet" }));
+// "Try It Now" on a program that cannot be downloaded (no server answers)
+// opens one box naming the program, the download's error and what to do;
+// its Open Website button opens the maker's page.
+TEST_F(RelatedWizard, AProgramThatCannotBeDownloadedIsToldInOneBox)
+{
+    // A port nothing listens on: every connection is refused at once.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(probe);
+    const std::string host = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    SetHost(LMakerService::Download, host);
+    SetHost(LMakerService::SecondWebSite, host);
+    std::deque<int> answers { 1 };
+    struct Poll {
+        std::deque<int>* answers;
+        std::vector<std::string>* alerts;
+    } poll { &answers, &alerts };
+    const guint source = g_timeout_add(
+        5,
+        [](gpointer data) -> gboolean {
+            auto& p = *static_cast<Poll*>(data);
+            AnswerOpenAlert(*p.answers, *p.alerts);
+            return G_SOURCE_CONTINUE;
+        },
+        &poll);
+    LWindow owner;
+    EXPECT_FALSE(LRelatedLaunchProgram(owner, "Tovik"));
+    g_source_remove(source);
+    ASSERT_EQ(alerts.size(), 1u) << "one box, not the download's error and then another";
+    EXPECT_EQ(alerts[0].rfind("Install Program|Vorn DJ could not download and install \"Tovik\": Download failed", 0),
+              0u)
+        << alerts[0];
+    EXPECT_NE(alerts[0].find("Check the internet connection and try again"), std::string::npos) << alerts[0];
+    EXPECT_EQ(OpenedPages(), (std::vector<std::string> { "http://www.example.test/software/index.html" }));
 }
 
 } // namespace

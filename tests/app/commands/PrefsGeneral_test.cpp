@@ -282,11 +282,12 @@ TEST_F(PrefsGeneral, TheMakerSiteSwitchShowsTheAnswerAndANoRemovesTheSurveyTimer
     setenv("PATH", oldPath.c_str(), 1);
 }
 
-TEST_F(PrefsGeneral, ResetWarningsWritesItsElevenValuesAtOnceEvenWhenCancelled)
+TEST_F(PrefsGeneral, ResetWarningsWritesItsTwelveValuesAtOnceEvenWhenCancelled)
 {
     for (const char* key : { "WarnOptionsSoundDeviceChange", "NotWarnWhilePlaying", "NotWarnWhileDeleting",
                              "NotWarnUserForExistingBPMData", "DontShowDuplicateVideoFileWarning",
-                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning" })
+                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning",
+                             "NotWarnWhenRemovingTracks" })
         Store(key, "1");
     Store("WarnWhenDiskLow", "0");
     for (const char* key : { "AlertNoStreamFound", "AlertCorruptVideoFound", "AlertVideoCorruptionConvert" })
@@ -301,7 +302,8 @@ TEST_F(PrefsGeneral, ResetWarningsWritesItsElevenValuesAtOnceEvenWhenCancelled)
     EXPECT_FALSE(lowBoxAfter) << "the page's own box is left as it was";
     for (const char* key : { "WarnOptionsSoundDeviceChange", "NotWarnWhilePlaying", "NotWarnWhileDeleting",
                              "NotWarnUserForExistingBPMData", "DontShowDuplicateVideoFileWarning",
-                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning" })
+                             "DontWarnWhenChangingValidFilePath", "DontShowDuplicateAudioFileWarning",
+                             "NotWarnWhenRemovingTracks" })
         EXPECT_EQ(Setting(key), "0") << key;
     EXPECT_EQ(Setting("WarnWhenDiskLow"), "1");
     for (const char* key : { "AlertNoStreamFound", "AlertCorruptVideoFound", "AlertVideoCorruptionConvert" })
@@ -336,18 +338,46 @@ TEST_F(PrefsGeneral, ClearCacheDeletesOnlyTheProgramsCopiesAndCDFolders)
     });
     ASSERT_GE(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].caption, "Warning");
-    EXPECT_EQ(alerts[0].message, "This will permanently delete all the cached CD folders and .wav files from the \"" +
-                                     cache.string() + "\" directory. Do you wish to continue?");
+    EXPECT_EQ(alerts[0].message, "This will permanently delete the cached CD folders and .wav files in the \"" +
+                                     cache.string() + "\" directory that no track in your library plays from. Do "
+                                                      "you wish to continue?");
     for (const fs::path& path : gone)
         EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_FALSE(fs::exists(cache / "AudioCD 2025-01-02 03-04-05"));
     for (const auto& [path, content] : kept)
         EXPECT_EQ(ReadFile(path), content) << path;
-    // The import folder that still holds the user's file stays and is reported.
+    // One box says what went; the import folder that still holds the
+    // user's file stays and is reported in it.
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[1].caption, "File(s) not deleted");
-    EXPECT_EQ(alerts[1].message, "There were 1 folder(s) that were not deleted.");
+    EXPECT_EQ(alerts[1].caption, "Clear Cache");
+    EXPECT_EQ(alerts[1].message,
+              "Deleted 2 cached file(s) and 1 CD folder(s). There were 1 folder(s) that were not deleted.");
     EXPECT_TRUE(libraryChanged);
+}
+
+// The copies tracks in the library play from stay, and the box says so and
+// why, instead of a warning about deleting everything followed by silence.
+TEST_F(PrefsGeneral, ClearCacheSaysWhichCopiesTheLibraryKeepsAndWhy)
+{
+    const fs::path cache = root / "cache";
+    const fs::path held = cache / "Held-0123456789abcdef.wav", loose = cache / "Loose-fedcba9876543210.wav";
+    WriteFile(held, "cached");
+    WriteFile(loose, "cached");
+    Store("CachePath", cache.c_str());
+    LGeneralPage::SetHeldFileTest([&](const char* path) { return held == path; });
+    RunSheet(kPrefsGeneral, [&](LPropertySheet& sheet) {
+        ClickButton(sheet.FindControl(Page::kIdClearCache));
+        Cancel(sheet);
+    });
+    LGeneralPage::SetHeldFileTest(nullptr);
+    EXPECT_EQ(ReadFile(held), "cached");
+    EXPECT_FALSE(fs::exists(loose));
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].caption, "Clear Cache");
+    EXPECT_EQ(alerts[1].message,
+              "Deleted 1 cached file(s) and 0 CD folder(s). Kept 1 cached file(s) that tracks in your library play "
+              "from: deleting them would only make the program convert those tracks again. Remove the tracks from "
+              "the library to free their space.");
 }
 
 TEST_F(PrefsGeneral, ClearCacheAnsweredNoDeletesNothingButStillReportsTheLibraryChanged)

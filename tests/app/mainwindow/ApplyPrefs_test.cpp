@@ -222,3 +222,30 @@ TEST_F(ApplyPrefs, ThePreferencesCommandOpensTheGeneralPageAndMessage13TheAudioP
 }
 
 } // namespace
+
+// Ticking the background BPM scan back on scans the tracks added while it was
+// off at once; a sheet closed with the scan still off, or cancelled, does not.
+TEST_F(ApplyPrefs, TickingTheBackgroundScanBackOnScansTheTracksAddedWhileItWasOff)
+{
+    const std::string path = folder + "/unscanned.wav";
+    WriteTone(path);
+    LPlayItem& item = main.GetAudioLibrary().AddSingleTrack(path.c_str());
+    item.Attributes().SetString("bpm", "--");
+    main.GetAudioLibrary().ReOrder();
+    struct Row {
+        const char* after;
+        bool ok;
+        const char* bpm;
+    };
+    for (const Row& row : { Row { "0", true, "--" }, Row { "1", false, "--" }, Row { "1", true, "0.0" } }) {
+        SCOPED_TRACE(std::string(row.after) + (row.ok ? " OK" : " Cancel"));
+        Store("BackgroundBPMScan", "0");
+        main.sheet = [&](bool&) {
+            Store("BackgroundBPMScan", row.after);
+            return row.ok;
+        };
+        EXPECT_EQ(main.CmSettings(0), row.ok);
+        // Queued for a scan: the item waits for its tempo.
+        EXPECT_STREQ(item.Attributes().GetParm("bpm", ""), row.bpm);
+    }
+}

@@ -131,16 +131,57 @@ TEST_F(DeckDragDrop, FilesOpenedFromTheDesktopAreAddedAndTheFirstPlayableOneLoad
     EXPECT_STREQ(deck.GetSourcePath(), first.c_str());
     EXPECT_FALSE(main.GetConsole().GetDeck(kDeckB)->IsLoaded());
 
-    // A later start's file replaces what deck A holds while it is stopped.
+    // A later start's file replaces what deck A holds while it is stopped;
+    // the library holds it already, so it is not added again.
     jobs.added.clear();
     main.OpenFiles({ second });
-    EXPECT_EQ(jobs.added, (std::vector<std::string> { second }));
+    EXPECT_TRUE(jobs.added.empty());
     EXPECT_STREQ(deck.GetSourcePath(), second.c_str());
     // No files: nothing is added or loaded.
     jobs.added.clear();
     main.OpenFiles({});
     EXPECT_TRUE(jobs.added.empty());
     EXPECT_STREQ(deck.GetSourcePath(), second.c_str());
+}
+
+// Through the library's own add-files job: opening a track the library holds
+// (the second "vorndj FILE" from the file manager) loads it on deck A with no
+// duplicate notice and leaves no progress window up; a new file beside it is
+// still added.
+class DesktopOpen : public LoadTestFixture { };
+
+TEST_F(DesktopOpen, OpeningATrackTheLibraryHoldsLoadsItOnDeckAWithNoNotice)
+{
+    LUserSettingDeleteItem("Settings", "DontShowDuplicateAudioFileWarning");
+    const std::string known = MakeTone("known.wav", 440, 1), other = MakeTone("other.wav", 660, 1);
+    main.mouseX = main.mouseY = -1000; // over no deck
+    main.OpenFiles({ known });
+    auto& library = main.GetAudioLibrary();
+    ASSERT_NE(library.FindByPath(known.c_str()), nullptr);
+    main.OpenFiles({ other });
+    const size_t count = library.GetCount();
+    DJDeck& deck = *main.GetConsole().GetDeck(kDeckA);
+    ASSERT_STREQ(deck.GetSourcePath(), other.c_str());
+
+    main.OpenFiles({ known });
+    EXPECT_STREQ(deck.GetSourcePath(), known.c_str());
+    EXPECT_EQ(library.GetCount(), count);
+    EXPECT_TRUE(main.checkAlerts.empty()) << main.checkAlerts[0];
+    EXPECT_TRUE(main.alerts.empty()) << main.alerts[0];
+    // A known and a new file together: only the new one is added.
+    const std::string fresh = MakeTone("fresh.wav", 550, 1);
+    main.OpenFiles({ known, fresh });
+    EXPECT_EQ(library.GetCount(), count + 1);
+    EXPECT_NE(library.FindByPath(fresh.c_str()), nullptr);
+    EXPECT_TRUE(main.checkAlerts.empty());
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+        const char* title = gtk_window_get_title(GTK_WINDOW(w->data));
+        EXPECT_FALSE(title != nullptr && std::string(title) == "Adding Files..." &&
+                     gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            << "the progress window is left up";
+    }
+    g_list_free(windows);
 }
 
 TEST_F(DeckDragDrop, ADropUnderTheFloatingLibraryInFrontIsNotADeckDrop)

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <poll.h>
@@ -62,17 +63,18 @@ bool IsExecutableFile(const std::string& path)
 }
 
 // The environment of this test, less the resources override, plus extra
-// (which replaces what it names).
+// (which replaces the variables it names).
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 {
-    auto named = [](const char* entry, const std::string& assignment) {
-        const size_t name = assignment.find('=') + 1;
-        return std::strncmp(entry, assignment.c_str(), name) == 0;
+    const auto replaced = [&](const char* entry) {
+        for (const std::string& e : extra)
+            if (std::strncmp(entry, e.c_str(), e.find('=') + 1) == 0)
+                return true;
+        return false;
     };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "VORN_RESOURCES_DIR=", 19) != 0 &&
-            std::none_of(extra.begin(), extra.end(), [&](const std::string& x) { return named(*e, x); }))
+        if (std::strncmp(*e, "VORN_RESOURCES_DIR=", 19) != 0 && !replaced(*e))
             env.push_back(*e);
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
@@ -223,7 +225,10 @@ TEST_F(DesktopInstall, ProgramsHelpersAndResourcesGoWhereTheProgramLooks)
         EXPECT_FALSE(IsExecutableFile(Prefix("bin/") + helper)) << helper;
     }
     for (const char* resource : {"resources/icns/play-32.png", "resources/png/374.png", "resources/cur/376.cur"})
-        EXPECT_EQ(access((Prefix("share/vorn/") + resource).c_str(), R_OK), 0) << resource;
+        EXPECT_EQ(access((Prefix("share/vorndj/") + resource).c_str(), R_OK), 0) << resource;
+    // PREFIX/share/vorn is the user's data folder for the prefix ~/.local:
+    // the install puts nothing there.
+    EXPECT_NE(access(Prefix("share/vorn").c_str(), F_OK), 0);
 
     // Decoding through the installed tools reaches an installed helper: the
     // installed vorn-decode turns a WAV into a WAV, from another folder.
@@ -382,7 +387,7 @@ TEST_F(DesktopInstall, TheInstalledProgramIgnoresTheTestSwitches)
     // A resources folder of the switch's own, and the installed one.
     const std::string redirected = Work() + "/redirected";
     ShipSignedComponent(redirected + arch, "redirectdec", secretKey);
-    ShipSignedComponent(Prefix("share/vorn") + arch, "prefixdec", secretKey);
+    ShipSignedComponent(Prefix("share/vorndj") + arch, "prefixdec", secretKey);
     const std::vector<std::string> switches = {
         "VORN_RESOURCES_DIR=" + redirected, "VORN_UNLOADABLE_LIBRARIES=" VORN_SODIUM_SONAME,
         "VORN_SYSTEM_ROOT=" + Work() + "/no-system", "VORN_DESKTOP_OPENER=/bin/false",
@@ -425,7 +430,7 @@ TEST_F(DesktopInstall, TheInstalledProgramIgnoresTheTestSwitches)
     // The installed program unpacked the component its own resources ship:
     // the signature library loaded in spite of the switch.
     EXPECT_TRUE(installed("prefixdec"));
-    LFile::DeleteFolderTree((Prefix("share/vorn") + arch).c_str());
+    LFile::DeleteFolderTree((Prefix("share/vorndj") + arch).c_str());
     LFile::DeleteFolderTree(components);
 }
 
@@ -564,7 +569,10 @@ TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIco
     const std::string first = elsewhere + "/first tone.wav", second = elsewhere + "/second.wav";
     WriteTone(first, 440);
     WriteTone(second, 660);
-    const std::vector<std::string> env = {"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "VORN_REPORT_DECK_LOADS=1"};
+    // The user's data folder is PREFIX/share/vorn, as for an install to
+    // ~/.local: the program's files and the installed ones stay apart.
+    const std::vector<std::string> env = {"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "VORN_REPORT_DECK_LOADS=1",
+                                          "XDG_DATA_HOME=" + Prefix("share")};
 
     // Started as the desktop entry's Exec line does, with a file, from a
     // folder that is neither the build tree nor the prefix (a relative name).
@@ -596,9 +604,9 @@ TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIco
         }
         EXPECT_TRUE(probed) << "a 48-pixel window icon";
 
-        // The artwork from PREFIX/share/vorn: the empty deck B shows the
+        // The artwork from PREFIX/share/vorndj: the empty deck B shows the
         // waveform's drop picture; its arrow's grey is on the screen.
-        cairo_surface_t* picture = cairo_image_surface_create_from_png(Prefix("share/vorn/resources/png/374.png").c_str());
+        cairo_surface_t* picture = cairo_image_surface_create_from_png(Prefix("share/vorndj/resources/png/374.png").c_str());
         ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
         const int pw = cairo_image_surface_get_width(picture);
         const uint32_t arrow = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(picture) +
@@ -645,6 +653,17 @@ TEST_F(DesktopInstall, TheInstalledProgramStartsFromAnotherFolderWithItsClassIco
     EXPECT_EQ(Wait(program, 30000), 0) << ReadFile(program.err);
     for (const char* noise : {"CRITICAL", "WARNING", "runtime error", "ERROR: AddressSanitizer"})
         EXPECT_EQ(ReadFile(program.err).find(noise), std::string::npos) << ReadFile(program.err);
+
+    // The library went to the user's data folder, nothing of the user's into
+    // the resources; resetting the program by removing its data folder
+    // leaves the artwork in place.
+    std::error_code ignored;
+    EXPECT_TRUE(std::filesystem::is_directory(Prefix("share/vorn"), ignored)) << "the program's data folder";
+    for (const auto& entry : std::filesystem::directory_iterator(Prefix("share/vorndj"), ignored))
+        EXPECT_TRUE(entry.path().filename() == "help" || entry.path().filename() == "resources")
+            << entry.path() << ": only what the install put there";
+    std::filesystem::remove_all(Prefix("share/vorn"), ignored);
+    EXPECT_EQ(access(Prefix("share/vorndj/resources/png/374.png").c_str(), R_OK), 0);
 }
 
 } // namespace

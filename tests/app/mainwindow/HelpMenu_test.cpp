@@ -103,7 +103,7 @@ protected:
 TEST_F(HelpMenu, HelpItemsOpenTheLocalPageAndTheMakersPages)
 {
     Open();
-    EXPECT_EQ(DescribeHelpMenu(), "Vorn DJ Software Help|-|Video Tutorials|-|Vorn DJ Home Page|Technical Support Page|-|"
+    EXPECT_EQ(DescribeHelpMenu(), "Vorn DJ Help|-|Video Tutorials|-|Vorn DJ Home Page|Technical Support Page|-|"
                                   "ORV Software Home Page|-|Check for New Version|Vorn Software Suite...|"
                                   "Install Related Tools...|-|About Vorn DJ");
     struct Case {

@@ -6,6 +6,7 @@
 // typed name asks for.
 #include "DJConsole.h"
 #include "DJDeck.h"
+#include "FileConversion.h"
 #include "LFileNavigationDialog.h"
 #include "LInfoBarBase.h"
 #include "LListView.h"
@@ -22,6 +23,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +76,7 @@ protected:
         LoadTestFixture::TearDown();
         if (previous != nullptr)
             LFileNavigationDialog::SetChooser(previous);
-        for (const char* name : { "DontShowDuplicateAudioFileWarning", "LoadFromFolder" })
+        for (const char* name : { "DontShowDuplicateAudioFileWarning", "LoadFromFolder", "NotWarnWhenRemovingTracks" })
             LUserSettingDeleteItem("Settings", name);
         LUserSettingDeleteItem("LVAudioPlaylist", "SortColumn");
         LUserSettingDeleteItem("LVAudioPlaylist", "SortOrder");
@@ -282,6 +285,100 @@ TEST_F(LibraryDeckTracks, WhatADeckWritesLandsOnItsOwnTrackThroughEveryChange)
 // With deck A's track removed from the library (and still in the deck), its
 // cue point, play count and BPM edit write nothing to any other track and
 // the window says why.
+// Remove File(s) (BackSpace) asks first, with the box that silences it; a
+// "no" keeps the track with all it holds; after a removal the row below (the
+// last row at the end) is selected, so a second BackSpace never hits a row
+// the list jumped to.
+TEST_F(LibraryDeckTracks, RemovingAsksFirstAndSelectsTheNeighbouringRow)
+{
+    LUserSettingDeleteItem("Settings", "NotWarnWhenRemovingTracks");
+    std::vector<std::string> files;
+    for (const char* name : { "one", "two", "three", "four", "five" })
+        files.push_back(MakeTone(std::string(name) + ".wav", 440, 1));
+    AddFiles(files);
+    ASSERT_EQ(main.GetAudioLibrary().GetCount(), 5u);
+    const auto selectedTitles = [&] {
+        std::vector<std::string> titles;
+        for (const LPlayItem* item : main.GetSelectedLibraryItems())
+            titles.push_back(item->Attributes().GetParm("title", ""));
+        return titles;
+    };
+    const std::vector<std::string> none;
+    main.checkAlerts.clear();
+
+    SelectOnly(files[1]);
+    main.checkAnswer = 2; // Cancel
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    ASSERT_EQ(main.checkAlerts, std::vector<std::string> { "Remove from Library" });
+    EXPECT_EQ(main.GetAudioLibrary().GetCount(), 5u) << "a no removes nothing";
+    EXPECT_NE(ItemOf(files[1]), nullptr);
+
+    main.checkAnswer = 1;
+    main.checkTicked = true; // "Do not warn me again"
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    EXPECT_EQ(ItemOf(files[1]), nullptr);
+    EXPECT_EQ(selectedTitles(), std::vector<std::string> { "three" });
+    EXPECT_EQ(Setting("NotWarnWhenRemovingTracks"), "1");
+
+    // Silenced: the next removal takes the neighbour without a question.
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    EXPECT_EQ(main.checkAlerts.size(), 2u);
+    EXPECT_EQ(ItemOf(files[2]), nullptr);
+    EXPECT_EQ(selectedTitles(), std::vector<std::string> { "four" });
+    SelectOnly(files[4]);
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    EXPECT_EQ(selectedTitles(), std::vector<std::string> { "four" }) << "the new last row";
+    EXPECT_EQ(main.GetAudioLibrary().GetCount(), 2u);
+}
+
+// "Edit BPM of a Track" on a converted track's own file starts from the tempo
+// the library shows, and the tempo set lands on the library's track.
+TEST_F(LibraryDeckTracks, EditBPMOfATrackOnAConvertedFileStartsFromTheLibrarysTempo)
+{
+    const std::string flac = MakeTone("tune.flac", 440, 1);
+    char cached[kMaxPathBytes] = {};
+    FileConversion::MakeCachedPath(cached, flac.c_str());
+    ASSERT_NE(cached[0], 0);
+    AddTrack(cached, flac, "Tune", "100.0");
+    main.editedBpm = 123.5;
+    NextChoice::Paths() = { flac };
+    main.Command(MainDialog::kCmdEditTrackBPM, 0);
+    ASSERT_EQ(main.bpmDialogs, 1);
+    EXPECT_DOUBLE_EQ(main.shownBpm, 100.0);
+    EXPECT_DOUBLE_EQ(std::strtod(Attribute(cached, "bpm").c_str(), nullptr), 123.5);
+    EXPECT_EQ(List().RowAt(RowOf(cached))->Text(libraryrows::kBPM), std::string("123.50"));
+}
+
+// After a removal the rows shown stay where they were, with the neighbouring
+// row selected: the list does not jump, so the next click lands where the
+// user looks.
+TEST_F(LibraryDeckTracks, RemovingKeepsTheRowsShownWhereTheyWere)
+{
+    LUserSettingSetString("Settings", "NotWarnWhenRemovingTracks", "1");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 150; ++i) {
+        char title[16];
+        std::snprintf(title, sizeof title, "Track %03d", i);
+        paths.push_back(folder + "/" + title + ".wav");
+        AddTrack(paths.back(), paths.back(), title, "0.0");
+    }
+    int first = -1, last = -1;
+    ASSERT_TRUE(RunLoopUntil([&] { return List().GetShownDisplayRange(first, last); }));
+    ASSERT_LT(last, 100) << "the list must scroll for this test";
+    List().ScrollDisplayPositionToTop(60);
+    ASSERT_TRUE(RunLoopUntil([&] { return List().GetShownDisplayRange(first, last) && first >= 55; })) << first;
+    const int top = first;
+    SelectOnly(paths[top + 2]);
+    main.Command(MainDialog::kCmdRemoveFiles, 0);
+    ASSERT_EQ(ItemOf(paths[top + 2]), nullptr);
+    EXPECT_TRUE(RunLoopUntil([&] { return List().GetShownDisplayRange(first, last) && first == top; }))
+        << first << ".." << last << ", was " << top;
+    ASSERT_EQ(main.GetSelectedLibraryItems().size(), 1u);
+    char neighbour[16];
+    std::snprintf(neighbour, sizeof neighbour, "Track %03d", top + 3);
+    EXPECT_STREQ(main.GetSelectedLibraryItems()[0]->Attributes().GetParm("title", ""), neighbour);
+}
+
 TEST_F(LibraryDeckTracks, ATrackThatLeftTheLibraryLeavesItsDeckAndNothingIsWrittenForIt)
 {
     std::vector<std::string> files;
@@ -404,7 +501,7 @@ TEST_F(LibraryDeckTracks, ExportsNameTheTracksOwnFilesInTheFormTheNameAsks)
     const std::string mix = folder + "/lists/mix.m3u";
     std::filesystem::create_directories(folder + "/lists");
     NextChoice::Paths() = { mix };
-    NextChoice::Filter() = 0; // "Vorn XML (*.xml)"
+    NextChoice::Filter() = 0; // "Vorn DJ XML (*.xml)"
     main.Command(MainDialog::kCmdExportLibrary, 0);
     EXPECT_FALSE(std::filesystem::exists(folder + "/lists/mix.xml")) << "never silently renamed";
     EXPECT_EQ(ReadAll(mix), ogg + "\n" + flac + "\n" + wav + "\n");
@@ -464,6 +561,44 @@ TEST_F(LibraryDeckTracks, AddMusicFolderAddsEveryReadableFileAndReportsOnce)
     EXPECT_NE(main.alertTexts[0].find("4 tracks were added"), std::string::npos) << main.alertTexts[0];
     EXPECT_NE(main.alertTexts[0].find("1 was already in the library"), std::string::npos) << main.alertTexts[0];
     EXPECT_NE(main.alertTexts[0].find("1 could not be read"), std::string::npos) << main.alertTexts[0];
+    EXPECT_FALSE(std::filesystem::exists(MainDialog::UnfinishedImportPath())) << "a finished import leaves no note";
+}
+
+// A folder import cut short by a kill leaves its note behind: the next start
+// names the folder in the window and says how to add the rest, once.
+TEST_F(LibraryDeckTracks, AnImportCutShortIsToldAtTheNextStart)
+{
+    const std::string music = folder + "/cut short";
+    { std::ofstream(MainDialog::UnfinishedImportPath()) << music; }
+    main.ReportUnfinishedImport();
+    EXPECT_NE(InfoBarText().find("Adding the folder \"" + music + "\" was cut short"), std::string::npos)
+        << InfoBarText();
+    EXPECT_NE(InfoBarText().find("Add Music Folder again"), std::string::npos) << InfoBarText();
+    EXPECT_FALSE(std::filesystem::exists(MainDialog::UnfinishedImportPath()));
+    main.GetInfoBar().Hide();
+    main.ReportUnfinishedImport();
+    EXPECT_FALSE(main.GetInfoBar().IsShown()) << "told once: " << InfoBarText();
+}
+
+// A playlist whose entries are gone or damaged adds the rest and tells every
+// problem in one report after the import: a missing file is "not found".
+TEST_F(LibraryDeckTracks, APlaylistsMissingAndDamagedEntriesAreToldOnceAtTheEnd)
+{
+    const std::string good = MakeTone("good.wav", 440, 1);
+    const std::string gone = folder + "/gone.wav", damaged = folder + "/damaged.wav";
+    { std::ofstream(damaged) << "RIFF this is not a sound file at all"; }
+    const std::string list = folder + "/set.m3u";
+    { std::ofstream(list) << gone << "\n" << damaged << "\n" << good << "\n"; }
+    main.alertTexts.clear();
+    NextChoice::Paths() = { list };
+    main.Command(MainDialog::kCmdAddPlaylist, 0);
+    EXPECT_EQ(LibraryTitles(), (std::vector<std::string>{ "good" }));
+    ASSERT_EQ(main.alertTexts.size(), 1u) << "one report, not one alert per entry";
+    const std::string& report = main.alertTexts[0];
+    EXPECT_NE(report.find("1 track was added"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 was not found"), std::string::npos) << report;
+    EXPECT_NE(report.find(gone), std::string::npos) << report;
+    EXPECT_NE(report.find("1 could not be read"), std::string::npos) << report;
 }
 
 // An iTunes library written by a tool that sorts keys ("Playlists" before

@@ -123,6 +123,7 @@ protected:
         LUserSettingSetString("Settings", "CachePath", (folder + "/cache").c_str());
         LUserSettingSetString("Settings", "DontShowDuplicateAudioFileWarning", "1");
         LUserSettingSetString("Settings", "NotWarnWhileDeleting", "1");
+        LUserSettingSetString("Settings", "NotWarnWhenRemovingTracks", "1");
         LUserSettingSetString("Settings", "BackgroundBPMScan", "0");
         for (const char* name : { "CacheYesNo", "FeedTo", "ResetDeckWhenLoaded" })
             LUserSettingDeleteItem("Settings", name);
@@ -141,7 +142,7 @@ protected:
         LThreadRunOnMainThread::Destroy();
         platform::AudioDevices::SetHardwareEnabled(true);
         for (const char* name : { "LibraryPath", "CachePath", "DontShowDuplicateAudioFileWarning",
-                                  "NotWarnWhileDeleting", "BackgroundBPMScan" })
+                                  "NotWarnWhileDeleting", "NotWarnWhenRemovingTracks", "BackgroundBPMScan" })
             LUserSettingDeleteItem("Settings", name);
         if (!folder.empty()) {
             chmod(folder.c_str(), 0755);

@@ -4,6 +4,7 @@
 // arguments, and the program quitting cleanly on SIGTERM. A big library is
 // read after the first frame, and a quit at any moment keeps all of it.
 #include "LFile.h"
+#include "LListView.h"
 #include "LMenu.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
@@ -760,6 +761,71 @@ TEST(MainDialogStartup, ASettingsFileThatCannotBeUsedIsToldOnceInTheWindow)
     ASSERT_TRUE(!had || rename(kept.c_str(), file.c_str()) == 0);
 }
 
+// Without its resources folder (removed, or an install that put it
+// elsewhere) the window says so in its info bar and names the folder.
+TEST(MainDialogStartup, MissingResourcesAreToldInTheWindowNamingTheFolder)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    const char* had = std::getenv("VORN_RESOURCES_DIR");
+    const std::string previous = had != nullptr ? had : "";
+    const std::string gone = std::string(std::getenv("TMPDIR")) + "/removed-share/vorndj";
+    setenv("VORN_RESOURCES_DIR", gone.c_str(), 1);
+    {
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_EQ(main.GetSettingsProblems().Shown().size(), 1u);
+        EXPECT_NE(main.GetSettingsProblems().Shown()[0].find("\"" + gone + "\""), std::string::npos);
+        EXPECT_TRUE(main.GetInfoBar().IsShown());
+        EXPECT_STREQ(main.GetInfoBar().GetMessage(), main.GetSettingsProblems().Shown()[0].c_str());
+        main.Quit();
+    }
+    if (had != nullptr)
+        setenv("VORN_RESOURCES_DIR", previous.c_str(), 1);
+    else
+        unsetenv("VORN_RESOURCES_DIR");
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    EXPECT_TRUE(main.GetSettingsProblems().Shown().empty()) << "nothing to tell with the resources in place";
+    main.Quit();
+}
+
+// The empty library's hint names the key bound to "Add Music File(s)...";
+// "Open Recording Folder" without the desktop's opener says so, naming the
+// folder, instead of doing nothing.
+TEST(MainDialogStartup, TheEmptyLibraryNamesItsKeyAndAnUnopenableFolderIsTold)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    std::string pattern = std::string(std::getenv("TMPDIR")) + "/empty-library-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    LUserSettingSetString("Settings", "LibraryPath", pattern.c_str());
+    LUserSettingSetString("Settings", "DefaultRecordFolder", pattern.c_str());
+    {
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        const std::string key = KeyShortcutTextForCommand(VKeyCommandsSingleton::Instance(), MainDialog::kCmdAddMusicFiles);
+        ASSERT_FALSE(key.empty());
+        LListView* list = main.GetAudioLibraryGui().GetList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_NE(std::string(list->GetEmptyText()).find("pressing on " + key), std::string::npos)
+            << list->GetEmptyText();
+
+        main.alertTexts.clear(); // what the start asked (an earlier run's end) is not this
+        setenv("VORN_DESKTOP_OPENER", "/nonexistent/bin/xdg-open", 1);
+        main.Command(MainDialog::kOpenRecordingFolder, 0);
+        unsetenv("VORN_DESKTOP_OPENER");
+        ASSERT_EQ(main.alertTexts.size(), 1u);
+        EXPECT_NE(main.alertTexts[0].find("xdg-utils"), std::string::npos) << main.alertTexts[0];
+        EXPECT_NE(main.alertTexts[0].find(pattern), std::string::npos) << main.alertTexts[0];
+        main.Quit();
+    }
+    LUserSettingDeleteItem("Settings", "LibraryPath");
+    LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
+    std::filesystem::remove_all(pattern);
+}
+
 // What the program said and had mapped when its first frame was drawn, and
 // its settings file once it had ended.
 struct FirstFrameRun {
@@ -823,6 +889,67 @@ long NumberAfter(const std::string& text, const std::string& what)
 {
     const size_t at = text.find(what);
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + what.size());
+}
+
+// A new user's first start with a FLAC file from the desktop: the program
+// itself points its track cache at the user's cache folder (nothing set by
+// the test but the answer about the maker's site), the converted copy is
+// there and still there after the quit, and the library names it.
+TEST(MainDialogStartup, TheFirstStartKeepsConvertedCopiesInTheUsersCacheFolderAcrossAQuit)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    if (program == nullptr || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs the program and a display";
+    std::string pattern = std::string(std::getenv("TMPDIR")) + "/first-cache-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const char* const kFolders[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" };
+    std::vector<std::string> saved;
+    for (const char* variable : kFolders) {
+        saved.push_back(std::getenv(variable) != nullptr ? std::getenv(variable) : "");
+        const std::string folder = pattern + "/" + variable;
+        mkdir(folder.c_str(), 0700);
+        setenv(variable, folder.c_str(), 1);
+    }
+    const std::string cache = pattern + "/XDG_CACHE_HOME/vorn", data = pattern + "/XDG_DATA_HOME/vorn";
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at the question
+    const std::string flac = pattern + "/tone.flac";
+    ASSERT_EQ(RunChildProgram({ "sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", flac, "synth", "1", "sine",
+                                "440", "gain", "-6" }),
+              0);
+    setenv("VORN_REPORT_DECK_LOADS", "1", 1);
+    const std::string outPath = pattern + "/out.txt", errPath = pattern + "/err.txt";
+    const pid_t pid = SpawnWindowedProgram(program, errPath, false, outPath, { flac });
+    unsetenv("VORN_REPORT_DECK_LOADS");
+    const int pidfd = pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid, 0)) : -1;
+    ASSERT_GE(pidfd, 0);
+    pollfd ended { pidfd, POLLIN, 0 };
+    std::string out;
+    for (int i = 0; i < 2400 && (out = ReadFile(outPath)).find("deck A: ") == std::string::npos; ++i)
+        if (poll(&ended, 1, 50) == 1)
+            break; // it ended by itself
+    kill(pid, SIGTERM);
+    EXPECT_EQ(poll(&ended, 1, 30000), 1) << "ended after SIGTERM: " << ReadFile(errPath);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(pidfd);
+    EXPECT_NE(out.find("deck A: " + cache + "/tone-"), std::string::npos) << out << ReadFile(errPath);
+
+    EXPECT_NE(ReadFile(LSettingsDomainFile(kUserSettingsDomain).Path()).find(cache), std::string::npos)
+        << "the program's first start set the cache folder";
+    std::vector<std::string> copies;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(cache, error))
+        if (entry.path().extension() == ".wav")
+            copies.push_back(entry.path().string());
+    ASSERT_EQ(copies.size(), 1u) << "the copy outlives the quit";
+    const std::string library = ReadFile(data + "/Library/library.xml");
+    EXPECT_NE(library.find(copies[0]), std::string::npos) << library;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data, error))
+        EXPECT_NE(entry.path().extension(), ".wav") << entry.path() << ": no copy among the user's data";
+
+    for (size_t i = 0; i < saved.size(); ++i)
+        setenv(kFolders[i], saved[i].c_str(), 1);
+    std::filesystem::remove_all(pattern);
 }
 
 // The libraries of features the first frame does not show (https, spell

@@ -205,11 +205,11 @@ TEST(DecoderPrograms, NoProgramGivesThePluginTexts)
     EXPECT_EQ(kProcessFailed, Process(job, LCmdLineConvertToWav {"/music/a.ogg", "/tmp/o.wav"}));
     EXPECT_EQ(kProcessFailed, Process(job, LCmdLineConvertToWav {"/music/take.rec", "/tmp/o.wav"}));
     ASSERT_EQ(2u, job.errors.size());
-    EXPECT_EQ("Vorn DJ Software could not locate a plugin for the file with extension \".ogg\".\r\n\r\nYou will "
+    EXPECT_EQ("Vorn DJ could not locate a plugin for the file with extension \".ogg\".\r\n\r\nYou will "
               "need to download and install the plugin yourself from here: https://www.orvsoftware.com/"
               "components.html.",
               job.errors[0]);
-    EXPECT_EQ(std::string("Vorn DJ Software could not locate a plugin for the file with extension \".rec\". No "
+    EXPECT_EQ(std::string("Vorn DJ could not locate a plugin for the file with extension \".rec\". No "
                           "plugin appears to be available, therefore this format may be unsupported. Visit "
                           "https://www.orvsoftware.com/components.html to check if there is a plugin for this "
                           "format.")

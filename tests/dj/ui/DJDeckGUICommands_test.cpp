@@ -168,7 +168,7 @@ TEST_F(DJDeckGUICommands, SyncResultsShowTheirTextBesideTheSyncButton)
         { 2, "The deck being synced with is already synced to a deck." },
         { 3, "The BPM hasn't been calculated for the track loaded by the Master Deck(target)." },
         { 4, "The BPM hasn't been calculated for the track loaded by this Deck." },
-        { 5, "Vorn is limited to between -50% to +50% of the original pitch." },
+        { 5, "Vorn DJ is limited to between -50% to +50% of the original pitch." },
         { 6, "This deck is currently a master and can not be synced to another deck." },
         { 7, "The sync target is not playing so the beat can not be matched." },
         { 8, "Unknown error occured with Sync." },

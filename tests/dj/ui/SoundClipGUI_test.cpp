@@ -559,7 +559,7 @@ TEST_F(SoundClipGUITest, StopAllMoveToTopAndTheTipsActOnTheRowsTheyName)
     } cases[] = {
         { SoundClipList::kSyncNoClip, "The syncing of the sample has failed." },
         { SoundClipList::kSyncNoBPM, "The BPM has not been calculated for the track of the currently synced deck." },
-        { SoundClipList::kSyncOutOfRange, "Vorn is limited to between -50% to +50% of the original pitch." },
+        { SoundClipList::kSyncOutOfRange, "Vorn DJ is limited to between -50% to +50% of the original pitch." },
         { SoundClipList::kSynced, nullptr },
     };
     for (const Case& c : cases) {

@@ -153,11 +153,12 @@ TEST_F(Alerts, MarkupAndMnemonicCharactersAreShownAsTheyAre)
     SetButtons(alert, "_Retry", "Cancel & Close", "");
     std::vector<std::string> texts;
     bool markup = true;
-    std::string retryLabel;
+    std::string retryLabel, title;
     bool retryUnderline = true;
     WhenReady([] { return OpenMessageDialog() != nullptr; }, [&] {
         GtkWidget* dialog = OpenMessageDialog();
         texts = LabelTexts(dialog, markup);
+        title = gtk_window_get_title(GTK_WINDOW(dialog)) != nullptr ? gtk_window_get_title(GTK_WINDOW(dialog)) : "";
         GtkWidget* retry = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), 1);
         retryLabel = gtk_button_get_label(GTK_BUTTON(retry));
         retryUnderline = gtk_button_get_use_underline(GTK_BUTTON(retry));
@@ -171,6 +172,7 @@ TEST_F(Alerts, MarkupAndMnemonicCharactersAreShownAsTheyAre)
                                                  "Track \"<b>Rock & Roll</b>_1.mp3\" could not be read.\nTry & again" }));
     EXPECT_EQ(retryLabel, "_Retry");
     EXPECT_FALSE(retryUnderline);
+    EXPECT_EQ(title, LProductName()) << "no empty title bar";
 }
 
 // An address in a box can be selected and copied, while Return still
@@ -332,7 +334,10 @@ TEST_F(Alerts, CheckBoxAlertReportsItsButtonAndCheckBox)
         alert.thirdText = "Later";
         alert.okText = "Continue";
         char headline[LWindow::kControlTextBytes] = {}, text[LWindow::kControlTextBytes] = {};
+        std::string title;
         WhenShown(alert, [&] {
+            const char* shown = gtk_window_get_title(GTK_WINDOW(alert.GetGtkWindow()));
+            title = shown != nullptr ? shown : "";
             alert.GetText(102, headline, sizeof headline);
             alert.GetText(103, text, sizeof text);
             if (c.expected == 1)
@@ -346,6 +351,7 @@ TEST_F(Alerts, CheckBoxAlertReportsItsButtonAndCheckBox)
         EXPECT_FALSE(alert.HasWindow());
         EXPECT_STREQ(headline, "Low <Disk> & Space");
         EXPECT_STREQ(text, "Cache_space is low.\nContinue?");
+        EXPECT_EQ(title, LProductName()) << "no empty title bar";
     }
     // Escape is Cancel; without a Cancel button it does nothing, Return is OK.
     LAlertWithButtonTextAndCheckBox plain;

@@ -171,7 +171,7 @@ TEST_F(Menus, TheTableGrammarGivesTheExpectedTreeOnceEvenWhenBuiltTwice)
     const std::string expected =
         "File[Open|-|Recent[One|Two]|-wldv|-wlst|Save & Quit] Edit[Find|Loop|Ten|Eleven|Twelve] "
         "Window[Maximize|Minimize|Minimize All|-|Bring All to Front|Arrange in Front|-wldv|-wlst] "
-        "Help[Vorn DJ Software Help]";
+        "Help[Vorn DJ Help]";
     EXPECT_EQ(Describe(LMainMenu::GetMenuBar()), expected);
     // The bar sits above the window's view.
     EXPECT_EQ(gtk_widget_get_parent(LMainMenu::GetMenuBar()), gtk_widget_get_parent(main->GetRootView()));

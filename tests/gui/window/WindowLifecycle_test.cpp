@@ -290,11 +290,16 @@ TEST(WindowLifecycle, ATitleBarShowsTheCaptionGivenBeforeOpeningOrTheProductsNam
         std::string title;
         if (row.given != nullptr)
             dialog.SetCaption(row.given);
+        std::string emptied;
         dialog.action = [&](ScriptedDialog& d) {
             title = gtk_window_get_title(GTK_WINDOW(d.GetGtkWindow()));
+            // An empty caption given later never leaves the title bar empty.
+            d.SetCaption("");
+            emptied = gtk_window_get_title(GTK_WINDOW(d.GetGtkWindow()));
             d.Close();
         };
         dialog.OpenModal(nullptr, 300, 200);
         EXPECT_EQ(title, row.shown);
+        EXPECT_EQ(emptied, "Vorn DJ");
     }
 }

@@ -33,6 +33,7 @@ public:
     bool RunBPMEditDialog(LWindow*, const char*, double& bpm, int& offset) override
     {
         ++bpmDialogs;
+        shownBpm = bpm;
         bpm = editedBpm;
         offset = editedOffset;
         return true;
@@ -53,6 +54,7 @@ public:
     bool checkTicked = false;
     int bpmDialogs = 0;
     double editedBpm = 0;
+    double shownBpm = -1; // the tempo the last dialog opened at
     int editedOffset = 0;
     int mouseX = -1, mouseY = -1;
 };
