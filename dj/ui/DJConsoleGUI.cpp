@@ -336,10 +336,11 @@ void DJConsoleGUI::SetSliderTip(int id, const char* text, int firstKey, int seco
     KeyName(firstKey, first, sizeof first);
     KeyName(secondKey, second, sizeof second);
     char tip[kTextBytes];
-    if (first[0] != 0 && second[0] != 0)
-        std::snprintf(tip, sizeof tip, "%s (%s or %s)", text, first, second);
-    else
-        CopyOnCharacterBoundary(tip, sizeof tip, text);
+    // Built whole and cut on a character boundary, as a long key name may be.
+    const std::string keyed = first[0] != 0 && second[0] != 0
+                                  ? std::string(text) + " (" + first + " or " + second + ")"
+                                  : std::string(text);
+    CopyOnCharacterBoundary(tip, sizeof tip, keyed.c_str());
     SetTip(id, tip);
 }
 
