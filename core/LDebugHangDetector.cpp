@@ -32,7 +32,7 @@ constexpr char kBugReportQuery[] = "?software=Vorn&version=3.70&xi=";
 
 constexpr char kCrashCaption[] = "Abnormal Signal Crash";
 constexpr char kCrashTextFormat[] =
-    "Vorn DJ Software has crashed with an abnormal exception.\r\n\r\nWould you be willing to complete a ORV "
+    "Vorn DJ has crashed with an abnormal exception.\r\n\r\nWould you be willing to complete a ORV "
     "Software Bug Report so our programmers can try to fix this? If so, please click Report and then enter the "
     "field to tell us exactly what you were doing and that you received a \"%s\" exception code.";
 constexpr char kCrashReportButton[] = "Report";
@@ -41,7 +41,7 @@ constexpr char kCrashModule[] = "UnknownModule";
 
 constexpr char kTerminationCaption[] = "Abnormal Termination Detected";
 constexpr char kTerminationQuestion[] =
-    "Did Vorn DJ Software hang or crash when last run?\r\n\r\nClick 'It Crashed' if the program failed. Click "
+    "Did Vorn DJ hang or crash when last run?\r\n\r\nClick 'It Crashed' if the program failed. Click "
     "'Something Else' if it was because of something else (a hard logoff for example) or if you did not notice "
     "anything wrong or don't remember.";
 constexpr char kTerminationCrashedButton[] = "It Crashed";

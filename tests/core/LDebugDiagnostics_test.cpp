@@ -317,7 +317,7 @@ TEST_F(RunDiagnosticsTest, AMarkerLeftBehindAsksAndCanSendAReport)
     LDebugHangDetectorInit();
     ASSERT_EQ(gAsked.size(), 2u);
     EXPECT_EQ(gAsked[0].caption, "Abnormal Termination Detected");
-    EXPECT_EQ(gAsked[0].text.rfind("Did Vorn DJ Software hang or crash when last run?", 0), 0u);
+    EXPECT_EQ(gAsked[0].text.rfind("Did Vorn DJ hang or crash when last run?", 0), 0u);
     EXPECT_EQ(gAsked[1].text.rfind("Oops! The program had an abnormal termination.", 0), 0u);
     const LDebugSystemFacts& system = LDebugGetSystemFacts();
     char xi[64];
