@@ -5,6 +5,11 @@
 # Extra link needs of one test, bench or tool go into a *.cmake file beside it.
 
 set(VORN_WARNINGS -Wall -Wextra)
+# Event kinds and file types are four-character codes ('PDch'), which GCC
+# warns of by default and Clang does not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VORN_WARNINGS -Wno-multichar)
+endif()
 
 # A program records only the shared libraries its linked code calls: the
 # folders' libraries name everything any of their files may need, and a tool
