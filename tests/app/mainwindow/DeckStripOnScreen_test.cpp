@@ -368,7 +368,9 @@ TEST_P(DeckStripKeptClean, NothingElseStaysInTheStrip)
 
 // The Master Effects window's two lists (the effects to add, the master
 // chain) show their rows the first time it opens.
-TEST_P(DeckStripKeptClean, MasterEffectsShowsItsListsWhenItFirstOpens)
+class MasterEffectsOnScreen : public DeckStripKeptClean { };
+
+TEST_P(MasterEffectsOnScreen, ShowsItsListsWhenItFirstOpens)
 {
     Session s(screen, GetParam(), first);
     ASSERT_TRUE(s.Start(first));
@@ -410,6 +412,10 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DeckStripOnScreen,
                                            Setup { true, 2 }),
                          SetupName);
 INSTANTIATE_TEST_SUITE_P(Desktops, DeckStripKeptClean, ::testing::Values(Setup { false, 1 }, Setup { true, 1 }),
+                         SetupName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MasterEffectsOnScreen,
+                         ::testing::Values(Setup { false, 1 }, Setup { true, 1 }, Setup { false, 2 },
+                                           Setup { true, 2 }),
                          SetupName);
 
 } // namespace
