@@ -236,6 +236,12 @@ void LPaintBackgroundCustom::PaintSubBackground(LPaintContext& context)
 
 void LPaintBackground::DrawRootView(GtkWidget* view, cairo_t* cr)
 {
+    // The toolkit's clip of a view grows to take in a child placed outside
+    // it (a hidden part parked off the panel): the panel and its controls
+    // keep to its own place, or its face covers the siblings drawn before it.
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+    cairo_clip(cr);
     cairo_save(cr);
     // Only where no opaque child will paint over it.
     cairo_region_t* uncovered = UncoveredClip(view, cr);
@@ -261,6 +267,7 @@ void LPaintBackground::DrawRootView(GtkWidget* view, cairo_t* cr)
     // The controls on the background.
     PropagateDraw propagate { GTK_CONTAINER(view), cr };
     gtk_container_forall(GTK_CONTAINER(view), DrawChild, &propagate);
+    cairo_restore(cr);
 }
 
 void LPaintBackground::OnRootResized()

@@ -368,7 +368,9 @@ TEST_P(DeckStripKeptClean, NothingElseStaysInTheStrip)
 
 // The Master Effects window's two lists (the effects to add, the master
 // chain) show their rows the first time it opens.
-TEST_P(DeckStripKeptClean, DISABLED_MasterEffectsShowsItsListsWhenItFirstOpens)
+class MasterEffectsOnScreen : public DeckStripKeptClean { };
+
+TEST_P(MasterEffectsOnScreen, ShowsItsListsWhenItFirstOpens)
 {
     Session s(screen, GetParam(), first);
     ASSERT_TRUE(s.Start(first));
@@ -380,13 +382,21 @@ TEST_P(DeckStripKeptClean, DISABLED_MasterEffectsShowsItsListsWhenItFirstOpens)
                 effects = w;
         return effects != 0;
     }, 20000)) << "no Master Effects window";
-    // Its two lists fill its left third: rows of text there give many
-    // colours (a blank list is one grey).
+    // Drawn once its margins along the top and the left are its face alone
+    // (what was under it on the screen is not).
+    const auto drawn = [&](const Rect& r) {
+        const Picture top = screen.Read({ r.x, r.y, r.width, 3 });
+        const Picture left = screen.Read({ r.x, r.y, 3, r.height / 2 });
+        return !top.Empty() && !left.Empty() && Colours(top) == 1 && Colours(left) == 1 && top.At(0, 0) == left.At(0, 0);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return drawn(screen.PlaceOf(effects)); }, 20000)) << "the window is never drawn";
+    // Its two lists fill the left third: their rows give many colours (a
+    // blank list is one grey).
     Picture shown;
     const bool rows = WaitUntil([&] {
         const Rect r = screen.PlaceOf(effects);
-        shown = screen.Read({ r.x + 4, r.y + 4, r.width / 3 - 8, r.height * 3 / 4 });
-        return Colours(shown) > 20;
+        shown = screen.Read({ r.x + 8, r.y + 8, r.width * 3 / 10 - 8, r.height * 3 / 4 });
+        return drawn(r) && Colours(shown) > 20;
     }, 10000);
     EXPECT_TRUE(rows) << "the lists are blank: " << Colours(shown) << " colours";
     EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
@@ -402,6 +412,10 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DeckStripOnScreen,
                                            Setup { true, 2 }),
                          SetupName);
 INSTANTIATE_TEST_SUITE_P(Desktops, DeckStripKeptClean, ::testing::Values(Setup { false, 1 }, Setup { true, 1 }),
+                         SetupName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MasterEffectsOnScreen,
+                         ::testing::Values(Setup { false, 1 }, Setup { true, 1 }, Setup { false, 2 },
+                                           Setup { true, 2 }),
                          SetupName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Embedded windows and painted backgrounds: layouts per move (none for the
 // same rectangle, a second one when scroll bars come or go), activation from
-// the pane, and a custom background rendered once per size.
+// the pane, a custom background rendered once per size, and a panel's face
+// kept to its own place.
 #include "LEmbeddedWindow.h"
 #include "LPaintBackground.h"
 #include "LPaintControl.h"
@@ -216,6 +217,39 @@ TEST_F(EmbeddedWindows, BackgroundIsPaintedOnlyWhereNoOpaqueChildPaints)
     cairo_surface_destroy(picture);
     opaque.DestroyPaintControl();
     seeThrough.DestroyPaintControl();
+    background.PaintBackgroundDestroy();
+}
+
+// A solid panel with a label parked far off it, as a hidden part is.
+class FacedPanel : public LEmbeddedWindow, public LPaintBackground {
+public:
+    FacedPanel() : LEmbeddedWindow(false, false) { }
+    void InitDialog() override
+    {
+        SetBackgroundSolidColor(LGuiColor::FromRGB(0, 0, 200));
+        PaintBackgroundInit(*this);
+        AddStatic(10, "Parked", -2000, -2000, 2300);
+    }
+    void DestroyDialog() override { PaintBackgroundDestroy(); }
+    void LayoutControls(int, int, int, int) override { }
+};
+
+TEST_F(EmbeddedWindows, PanelFacePaintsOnlyItsOwnPlace)
+{
+    LPaintBackground background;
+    background.SetBackgroundSolidColor(LGuiColor::FromRGB(200, 0, 0));
+    background.PaintBackgroundInit(host);
+    FacedPanel panel;
+    ASSERT_TRUE(panel.Init(host));
+    panel.MovePixels(100, 100, 200, 100);
+    host.ShowWindow(true);
+    ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(panel.GetRootView()); }));
+    cairo_surface_t* picture = RenderRootView(host);
+    EXPECT_EQ(PixelAt(picture, 150, 150), 0x0000C8u) << "the panel";
+    EXPECT_EQ(PixelAt(picture, 50, 50), 0xC80000u) << "above and left of the panel, where its label's line runs";
+    EXPECT_EQ(PixelAt(picture, 99, 150), 0xC80000u) << "just left of it";
+    cairo_surface_destroy(picture);
+    panel.Destroy();
     background.PaintBackgroundDestroy();
 }
 
