@@ -65,7 +65,7 @@ TEST(VornDecode, FailureTextGoesToStderrWithStatus1)
     const Bytes err = ReadBytes(scratch.Path("err"));
     EXPECT_EQ("Cannot open the file \"" + bad + "\" because it is corrupt.\n", std::string(err.begin(), err.end()));
     EXPECT_EQ(1, RunTool({scratch.Path("missing.au"), scratch.Path("o.wav")}, scratch.Path("err")));
-    EXPECT_EQ(1, RunTool({bad}, scratch.Path("err")));
+    EXPECT_EQ(2, RunTool({bad}, scratch.Path("err"))) << "wrong arguments";
 }
 
 // Damaged and hostile files, made from files the peers wrote: each fails with

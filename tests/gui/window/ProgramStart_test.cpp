@@ -287,6 +287,25 @@ private:
         return found;
     }
 
+    bool IsDialog(Window w)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const Atom kind = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        if (XGetWindowProperty(display, w, kind, 0, 8, False, XA_ATOM, &type, &format, &items, &after, &data) !=
+                Success ||
+            data == nullptr)
+            return false;
+        bool found = false;
+        for (unsigned long i = 0; i < items; ++i)
+            found = found || reinterpret_cast<Atom*>(data)[i] == dialog;
+        XFree(data);
+        return found;
+    }
+
     bool IsOurs(Window w, pid_t pid, bool mainOnly)
     {
         Atom type = 0;
@@ -309,6 +328,10 @@ private:
             titled = std::string(reinterpret_cast<char*>(name.value)) == LProductName();
             XFree(name.value);
         }
+        // Dialogs name the program in their title bar too; the main window
+        // is the one that is not a dialog.
+        if (mainOnly && titled)
+            titled = !IsDialog(w);
         XWindowAttributes a {};
         return titled && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable;
     }

@@ -169,7 +169,7 @@ TEST_F(VornVideoTest, AClipConvertsIntoEveryNamedOutputWithPictureAndSoundWhole)
 TEST_F(VornVideoTest, StartsWithoutTheImageCodecLibraries)
 {
     const muxtest::ProgramRun run = muxtest::RunProgram({"env", "LD_DEBUG=files", VORN_VIDEO_TOOL});
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 2) << "wrong arguments";
     ASSERT_NE(run.err.find("usage: vorn-video"), std::string::npos) << run.err;
     ASSERT_NE(run.err.find("file=libc.so"), std::string::npos) << run.err;
     for (const char* codec : {"libpng16.so", "libjpeg.so", "libtiff.so", "libopenjp2.so", "libraw_r.so"})
