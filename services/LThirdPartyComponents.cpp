@@ -9,6 +9,7 @@ constexpr const char* kGPL3 = "/usr/share/common-licenses/GPL-3";
 constexpr const char* kLGPL2 = "/usr/share/common-licenses/LGPL-2";
 constexpr const char* kLGPL21 = "/usr/share/common-licenses/LGPL-2.1";
 constexpr const char* kApache2 = "/usr/share/common-licenses/Apache-2.0";
+constexpr const char* kMPL2 = "/usr/share/common-licenses/MPL-2.0";
 constexpr const char* kCopyrightFolder = "/usr/share/doc/";
 
 } // namespace
@@ -28,6 +29,9 @@ const LThirdPartyComponent kThirdPartyComponents[] = {
      "libatk1.0-0", "libatk-1.0.so", "libatk1.0-0", false},
     {"GDK-PixBuf", "icons and pictures of the controls", "GNU Lesser General Public License, version 2.1 or later",
      kLGPL21, "libgdk-pixbuf-2.0-0", "libgdk_pixbuf-2.0.so", "libgdk-pixbuf-2.0-0", false},
+    {"librsvg", "the toolkit's SVG pictures (the marks of check boxes and radio buttons)",
+     "GNU Lesser General Public License, version 2.1 or later", kLGPL21, "librsvg2-common", "",
+     "librsvg2-common", false},
     {"Fontconfig", "font matching", "MIT-style licence", nullptr, "libfontconfig1", "libfontconfig.so",
      "libfontconfig1 libfontconfig-dev", false},
     {"gspell", "spell checking in text fields", "GNU Lesser General Public License, version 2.1 or later", kLGPL21,
@@ -105,6 +109,10 @@ const LThirdPartyComponent kThirdPartyComponents[] = {
      "libssl.so libcrypto.so", "libssl3", false},
     {"GnuTLS", "encrypted web connections (https)", "GNU Lesser General Public License, version 2.1 or later",
      kLGPL21, "libgnutls30", "libgnutls.so", "libgnutls30 libgnutls28-dev", false},
+    {"CA certificates", "the authorities https checks servers against", "Mozilla Public License, version 2.0",
+     kMPL2, "ca-certificates", "", "ca-certificates", false},
+    {"xdg-utils", "opening pages, help and folders (xdg-open)", "MIT licence", nullptr, "xdg-utils", "",
+     "xdg-utils", false},
     {"libsodium", "checking the signatures of downloads", "ISC licence", nullptr, "libsodium23", "libsodium.so",
      "libsodium23 libsodium-dev", false},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
