@@ -61,7 +61,7 @@ void MainDialog::EvTimer(int id)
 
 void MainDialog::ApplyMidiKnob(int id)
 {
-    MainMidiPending::Knob knob;
+    MainMidiPending::Knob knob = MainMidiPending::kPitch;
     int deck = 0;
     MainMidiPending::KnobOfTimer(id, knob, deck);
     const unsigned short value = m_midiPending.pending[knob][deck];

@@ -493,7 +493,7 @@ std::vector<unsigned char> LMultiplexerTS::ClipInfo() const
     }
     const uint32_t nCoarse = uint32_t(coarse.size() / 8), nFine = uint32_t(fine.size() / 4);
     const uint32_t b = uint32_t(coarse.size() + fine.size());
-    std::vector<unsigned char> out(336 + b, 0);
+    std::vector<unsigned char> out(size_t(336) + b, 0);
     unsigned char* c = out.data();
     memcpy(c, "HDMV0100", 8);
     LPutBE(c + 8, 220, 4);

@@ -12,6 +12,11 @@
 
 using namespace h264pipe;
 
+namespace {
+// The largest record any command sends: its settings.
+constexpr size_t kMaxRecordBytes = settings::kBytes;
+} // namespace
+
 const char* LH264ProfileName(H264Profile profile)
 {
     switch (profile) {
@@ -106,7 +111,10 @@ LVideoEncoderH264::LVideoEncoderH264(const LEncoderVideoFormat& format, double c
     Put<int32_t>(record, settings::kTimeBaseDen, m_timeBase.den);
     Put<double>(record, settings::kCrf, crf);
     Put<int32_t>(record, settings::kThreads, threads);
-    snprintf(reinterpret_cast<char*>(record + settings::kPath), settings::kPathBytes, "%s", m_memory->GetPath());
+    const int pathLength =
+        snprintf(reinterpret_cast<char*>(record + settings::kPath), settings::kPathBytes, "%s", m_memory->GetPath());
+    if (pathLength < 0 || size_t(pathLength) >= settings::kPathBytes)
+        return; // a cut name would point the encoder at other memory
     Put<uint8_t>(record, settings::kTransport1, transport1);
     snprintf(reinterpret_cast<char*>(record + settings::kProfile), settings::kProfileBytes, "%s",
              compatibility ? "main" : LH264ProfileName(profile));
@@ -159,7 +167,7 @@ void LVideoEncoderH264::ClosePipe()
 
 bool LVideoEncoderH264::Send(int32_t command, const unsigned char* record, size_t bytes)
 {
-    if (m_pipe.m_write < 0)
+    if (m_pipe.m_write < 0 || bytes > kMaxRecordBytes)
         return false;
     std::vector<unsigned char> message(sizeof command + bytes);
     memcpy(message.data(), &command, sizeof command);
