@@ -90,9 +90,16 @@ protected:
             GTEST_SKIP() << "no display (run under xvfb-run)";
         LUserSettingSetString("Settings", "LibraryPath", folder.Path().c_str());
         LUserSettingDeleteItem("Settings", "FeedTo");
+        // Removals here are the list's own work; the question before one is
+        // the main window's, answered "do not warn me again" as a user may.
+        LUserSettingSetString("Settings", "NotWarnWhenRemovingTracks", "1");
         main.SetLibraryDeckHooks(&decks);
     }
-    void TearDown() override { LUserSettingDeleteItem("Settings", "LibraryPath"); }
+    void TearDown() override
+    {
+        LUserSettingDeleteItem("Settings", "LibraryPath");
+        LUserSettingDeleteItem("Settings", "NotWarnWhenRemovingTracks");
+    }
     void OpenLibrary()
     {
         ASSERT_TRUE(host.OpenHost(1000, 500));
