@@ -288,6 +288,8 @@ TEST_F(MainCommands, OpenRecordingFolderHandsTheFolderToTheDesktopWhole)
 
     ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", ""));
     EXPECT_EQ(Run(MainCommand::kOpenRecordingFolder), Calls {});
+    ASSERT_EQ(main.alertTexts.size(), 1u) << "no folder set is said, not silently ignored";
+    EXPECT_NE(main.alertTexts[0].find("No recording folder is set"), std::string::npos) << main.alertTexts[0];
     ASSERT_TRUE(LUserSettingSetString("Settings", "DefaultRecordFolder", folder.c_str()));
     EXPECT_EQ(Run(MainCommand::kOpenRecordingFolder), Calls {});
     const bool opened = RunLoopUntil([&] { return std::filesystem::exists(dir / "args"); });

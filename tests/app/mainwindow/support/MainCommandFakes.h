@@ -4,6 +4,7 @@
 // and selection; a main window that counts its control refreshes.
 
 #include "DJConsoleGUI.h"
+#include "LAlert.h"
 #include "MainDialog.h"
 #include "MenuState.h"
 #include "support/WindowTestSupport.h"
@@ -85,7 +86,14 @@ public:
         ++refreshes;
         MainDialog::EnableControls();
     }
+    // Alerts are answered here and recorded, never waited on.
+    short RunAlert(LAlert& alert) override
+    {
+        alertTexts.push_back(alert.message);
+        return 1;
+    }
     int refreshes = 0;
+    std::vector<std::string> alertTexts;
 
 protected:
     // The dispatch tests run without sound hardware; the start-up's
