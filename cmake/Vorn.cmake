@@ -10,6 +10,13 @@ set(VORN_WARNINGS -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND VORN_WARNINGS -Wno-multichar)
 endif()
+# What test sources add: GCC 12 at -O2 reports bounds it made up inside
+# std::string's inlined copies (fixed in GCC 13); the tests' sanitizer build
+# checks real bounds at run time.
+set(VORN_TEST_WARNINGS ${VORN_WARNINGS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VORN_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow)
+endif()
 
 # A program records only the shared libraries its linked code calls: the
 # folders' libraries name everything any of their files may need, and a tool
@@ -211,7 +218,7 @@ endfunction()
 # PCH names the precompiled header used (vorn_test_pch when empty).
 function(vorn_test_compile_settings target)
   cmake_parse_arguments(ARG "" "PCH" "" ${ARGN})
-  target_compile_options(${target} PRIVATE ${VORN_WARNINGS} -pthread ${VORN_TEST_OPTIONS})
+  target_compile_options(${target} PRIVATE ${VORN_TEST_WARNINGS} -pthread ${VORN_TEST_OPTIONS})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -228,7 +235,7 @@ endfunction()
 function(vorn_test_pch_target name)
   cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
   add_library(${name} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestPrecompiled.cpp)
-  target_compile_options(${name} PRIVATE ${VORN_WARNINGS} -pthread ${VORN_TEST_OPTIONS})
+  target_compile_options(${name} PRIVATE ${VORN_TEST_WARNINGS} -pthread ${VORN_TEST_OPTIONS})
   target_compile_definitions(${name} PRIVATE
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)

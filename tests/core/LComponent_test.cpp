@@ -347,12 +347,14 @@ TEST_F(ComponentTest, ShippedComponentsInstallAtStartUpOnlyWhenSignedAndTheSweep
         archives.push_back(zip.Bytes());
         ASSERT_TRUE(zip.Write(shipped + "/" + row.name + (row.installs ? ".ZIP" : ".zip")));
         const std::string archive = shipped + "/" + row.name + (row.installs ? ".ZIP" : ".zip");
-        if (row.signedVersion != nullptr)
+        if (row.signedVersion != nullptr) {
             ASSERT_TRUE(WriteTestFile(archive + ".sig",
                                       Sign(LComponentSignedMessageHead(row.name, row.signedVersion) + zip.Bytes(), row.key),
                                       0644));
-        if (row.versionFile != nullptr)
+        }
+        if (row.versionFile != nullptr) {
             ASSERT_TRUE(WriteTestFile(shipped + "/" + row.name + "_linux.txt", row.versionFile, 0644));
+        }
     }
     // Bare programs and folders are nobody's signed archive.
     ASSERT_TRUE(WriteTestFile(shipped + "/plaindec", "plain", 0644));

@@ -394,8 +394,9 @@ TEST_F(LSettingsTest, AChangeBehindTheStoresBackIsReadFromTheFile)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(LUserSettingSetString("S", "k", "old"));
         EXPECT_EQ(Get("S", "k"), "old");
-        if (c.settleFirst)
+        if (c.settleFirst) {
             ASSERT_TRUE(ReadsComeFromMemory());
+        }
         c.change();
         if (!c.mayLagATick) {
             EXPECT_EQ(Get("S", "k"), c.expected);

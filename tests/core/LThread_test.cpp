@@ -294,13 +294,15 @@ TEST(LThread, RealtimeAndBackToOrdinary)
 
     EXPECT_TRUE(run.thread.SetPriority(LThread::kPriorityRealtime));
     const int policy = sched_getscheduler(threadId);
-    if (policy != SCHED_FIFO) // refused by the limits: the highest nice instead
+    if (policy != SCHED_FIFO) { // refused by the limits: the highest nice instead
         EXPECT_LE(NiceOf(threadId), ownNice);
+    }
 
     EXPECT_TRUE(run.thread.SetPriority(LThread::kPriorityJob));
     EXPECT_EQ(sched_getscheduler(threadId), SCHED_OTHER);
-    if (ownNice <= 0)
+    if (ownNice <= 0) {
         EXPECT_EQ(NiceOf(threadId), 0);
+    }
 
     run.release.Set();
     run.WaitUntilFinished();

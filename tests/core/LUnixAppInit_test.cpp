@@ -220,11 +220,12 @@ TEST(LProcessFacts, MemoryLimitIsTheDataSegmentLimitOrNone)
 {
     rlimit limit {};
     ASSERT_EQ(getrlimit(RLIMIT_DATA, &limit), 0);
-    if (limit.rlim_max == RLIM_INFINITY)
+    if (limit.rlim_max == RLIM_INFINITY) {
         EXPECT_TRUE(PassesInChild([] {
             rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY };
             return setrlimit(RLIMIT_DATA, &unlimited) == 0 && LMemoryGetFreeHeapSize() == 4294967295u;
         }));
+    }
     EXPECT_TRUE(PassesInChild([] {
         rlimit limit {};
         getrlimit(RLIMIT_DATA, &limit);

@@ -39,7 +39,9 @@ namespace {
     __sanitizer_install_malloc_and_free_hooks(testsupport::CountHeapAlloc, testsupport::CountHeapFree);
 } // namespace
 #else
-void* operator new(std::size_t size)
+// Kept out of line: GCC, seeing malloc inside an inlined new and free inside
+// an inlined delete, takes the pair for a mismatched allocation.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     testsupport::gHeapCalls.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
@@ -59,7 +61,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     return operator new(size, std::nothrow);
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     if (p)
         testsupport::gHeapCalls.fetch_add(1, std::memory_order_relaxed);

@@ -121,8 +121,9 @@ TEST_P(DecibelTable, HoldsQ24Factors)
     const DbCase& c = GetParam();
     const LdB<signed char> level(static_cast<signed char>(c.dB));
     EXPECT_EQ(level.GetAmplitudeQ24(), c.amplitude);
-    if (c.power >= 0)
+    if (c.power >= 0) {
         EXPECT_EQ(level.GetPowerQ24(), c.power);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecibelTable,

@@ -454,8 +454,9 @@ TEST(ConvertRateKernel, VectorPlaneFillingMatchesTheScalarOne)
             LRateToPlanesFor(kernel)(in, c.frames, c.channels, shift, planes.data(), kStride);
             EXPECT_EQ(planes, expected) << where;
         }
-        if (count > 4 && c.bits > 16 && c.bits < 32)
+        if (count > 4 && c.bits > 16 && c.bits < 32) {
             EXPECT_EQ(expected[0], 0x7FFF) << c.bits;  // (top + half) >> shift would be 32768
+        }
     }
 }
 

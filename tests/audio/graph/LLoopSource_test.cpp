@@ -187,9 +187,10 @@ TEST(LoopSource, AWrapFadesOutOfPhaseAudioAndLeavesInPhaseAudioAlone)
             largest = std::max(largest, std::fabs(double(out[i]) - out[i - 1]));
         const double toneStep = 2 * M_PI * kAmplitude / kPeriod;
         EXPECT_LE(largest, toneStep + 2 * kAmplitude / LLoopSourceBase::kWrapFadeFrames);
-        if (c.inPhase)
+        if (c.inPhase) {
             for (size_t i = 0; i < out.size(); ++i)
                 ASSERT_EQ(out[i], values[1000 + i % 500]) << i;
+        }
     }
 }
 

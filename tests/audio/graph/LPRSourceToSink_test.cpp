@@ -95,8 +95,9 @@ TEST(CopyJob, ResultTable)
         if (c.sinkInError)
             delete collect;
         EXPECT_EQ(Process(job, data), c.expected) << c.what;
-        if (!c.sinkInError)
+        if (!c.sinkInError) {
             EXPECT_EQ(collect->values.size() / 2, c.framesWritten) << c.what;
+        }
     }
 }
 

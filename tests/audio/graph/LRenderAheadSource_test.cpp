@@ -76,8 +76,9 @@ TEST(RenderAheadSource, TheHeldBlockIsHeardFirstThenTheUpstreamReadsOnSeamlessly
     for (int n : sizes) {
         ASSERT_EQ(ReadFrames(chain, n), Ramp(at, n)) << "from " << at;
         at += n;
-        if (at < 5000 + 4096)
+        if (at < 5000 + 4096) {
             EXPECT_EQ(chain.GetPositionSample(), at);
+        }
     }
     EXPECT_EQ(ramp->seeks, seeksBefore) << "the upstream was never sought again";
 }

@@ -201,8 +201,9 @@ TEST_F(NullDeviceTest, ChannelMapRoutesSourceChannelsToDeviceChannels)
         RampSource ramp;
         ramp.channels = c.sourceChannels;
         ASSERT_TRUE(unit->SetFormat(44100, c.sourceChannels));
-        if (!c.map.empty())
+        if (!c.map.empty()) {
             ASSERT_TRUE(unit->SetChannelMap(c.map));
+        }
         unit->SetRenderCallback(&RampSource::Render, &ramp);
         ASSERT_TRUE(unit->Initialize());
         ASSERT_TRUE(unit->Start());

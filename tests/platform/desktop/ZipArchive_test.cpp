@@ -42,10 +42,12 @@ TEST(ZipArchiveTest, ListsFilesFoldersAndLinksWithTheirBytes)
             bytes.append(static_cast<const char*>(data), size);
             return true;
         }));
-        if (entry.name == "a.txt")
+        if (entry.name == "a.txt") {
             EXPECT_EQ(bytes, "alpha");
-        if (entry.name == "link")
+        }
+        if (entry.name == "link") {
             EXPECT_EQ(bytes, "a.txt");
+        }
         entries[entry.name] = entry;
     }
     ASSERT_EQ(entries.size(), 4u);
