@@ -562,22 +562,30 @@ void ExpectPeaksOfTheRuleBinByBin(const std::vector<std::vector<T>>& pools, cons
     for (int count = 3; count <= lastCount; ++count)
         counts.push_back(count);
     counts.insert(counts.end(), extraCounts.begin(), extraCounts.end());
-    std::mt19937 random(seed);
-    for (const std::vector<T>& pool : pools)
-        for (int threshold : thresholds)
-            for (int count : counts) {
-                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-                std::vector<T> m(count);
-                for (T& v : m)
-                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
-                std::vector<int> peaks(m.size());
-                int found = -1;
-                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
-                ASSERT_GE(found, 0);
-                peaks.resize(found);
-                ASSERT_EQ(peaks, PeaksBinByBin(std::vector<double>(m.begin(), m.end()), threshold))
-                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
-            }
+    // On every vector path this processor has, each with its own word and tail forms.
+    for (LVectorPath path : {LVectorPath::kAvx512, LVectorPath::kAvx2, LVectorPath::kBaseline}) {
+        if (static_cast<int>(path) > static_cast<int>(ProcessorVectorPath()))
+            continue;
+        CapVectorPath(path);
+        std::mt19937 random(seed);
+        for (const std::vector<T>& pool : pools)
+            for (int threshold : thresholds)
+                for (int count : counts) {
+                    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                    std::vector<T> m(count);
+                    for (T& v : m)
+                        v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
+                    std::vector<int> peaks(m.size());
+                    int found = -1;
+                    FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
+                    ASSERT_GE(found, 0);
+                    peaks.resize(found);
+                    ASSERT_EQ(peaks, PeaksBinByBin(std::vector<double>(m.begin(), m.end()), threshold))
+                        << VectorPathName(path) << " path, " << count << " bins, threshold " << threshold
+                        << ", first value " << pool[0];
+                }
+    }
+    CapVectorPath(LVectorPath::kAvx512);
 }
 
 TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
