@@ -529,7 +529,34 @@ template <class W>
     }
 }
 
+// A locked region's bins from j on, four at a time: what LockRegionBins makes of each.
+// Its values depend on the unwrapped phases alone, so bins made twice come out the same.
+[[gnu::always_inline]] inline void LockFourBins(const LockedRegion& region, const double* __restrict unwrapped,
+                                                double* __restrict synthesisPhase,
+                                                double* __restrict storedFrequency, double* __restrict angle,
+                                                double beta, int j)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    typedef double Four __attribute__((vector_size(32)));
+    const Four peakUnwrapped = {region.peakUnwrapped, region.peakUnwrapped, region.peakUnwrapped,
+                                region.peakUnwrapped};
+    const Four peakTheta = {region.peakTheta, region.peakTheta, region.peakTheta, region.peakTheta};
+    const Four frequency = {region.frequency, region.frequency, region.frequency, region.frequency};
+    Four u;
+    __builtin_memcpy(&u, unwrapped + j, sizeof u);
+    const Four theta = (u - peakUnwrapped) * beta + peakTheta;
+    const Four none = {};
+    const Four synthesis = region.restart ? none : theta;
+    __builtin_memcpy(angle + j, &theta, sizeof theta);
+    __builtin_memcpy(synthesisPhase + j, &synthesis, sizeof synthesis);
+    __builtin_memcpy(storedFrequency + j, &frequency, sizeof frequency);
+}
+
+// kWholeVectors: the bins past the last whole vector of a region of four or more are
+// made by one more vector ending at its end, over bins already made, instead of masked
+// steps, which some processors of eight-float vectors take slowly.
 VORN_LOOP_HINTS_BEGIN
+template <bool kWholeVectors = false>
 [[gnu::always_inline]] inline void LockRegionBins(const LockedRegion& region, const double* __restrict unwrapped,
                                                   double* __restrict synthesisPhase,
                                                   double* __restrict storedFrequency,
@@ -537,7 +564,20 @@ VORN_LOOP_HINTS_BEGIN
                                                   double* __restrict angle, double beta, double hop)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
-    if (!region.transient) {
+    if (kWholeVectors && !region.transient && region.end - region.start >= 4) {
+        int j = region.start;
+        for (; j + 4 <= region.end; j += 4)
+            LockFourBins(region, unwrapped, synthesisPhase, storedFrequency, angle, beta, j);
+        if (j < region.end)
+            LockFourBins(region, unwrapped, synthesisPhase, storedFrequency, angle, beta, region.end - 4);
+    } else if (kWholeVectors && !region.transient) {
+        for (int j = region.start; j < region.end; ++j) {
+            const double theta = (unwrapped[j] - region.peakUnwrapped) * beta + region.peakTheta;
+            angle[j] = theta;
+            synthesisPhase[j] = region.restart ? 0.0 : theta;
+            storedFrequency[j] = region.frequency;
+        }
+    } else if (!region.transient) {
         // Regions are a few bins long: the bins past the last whole vector go through
         // masked vector steps, not a bin-by-bin loop.
 VORN_MASKED_TAIL
@@ -561,7 +601,7 @@ VORN_LOOP_HINTS_END
 
 // kKeepState: the levels kept and the analysis phases are written as well (LockRegions),
 // else left to the caller (LockRegionsInPlace).
-template <bool kKeepState>
+template <bool kKeepState, bool kWholeVectors = false>
 [[gnu::always_inline]] inline void LockRegionsBody(const LockedRegion* regions, int regionCount,
                                                    const LockedBins& bins, double beta, double hop)
 {
@@ -574,8 +614,8 @@ template <bool kKeepState>
     if (kKeepState || bins.level != bins.magnitude)
         std::copy_n(bins.magnitude + first, count, bins.level + first);  // transient regions replace theirs below
     for (int q = 0; q < regionCount; ++q)
-        LockRegionBins(regions[q], bins.unwrapped, bins.synthesisPhase, bins.storedFrequency, bins.lastMagnitude,
-                       bins.level, bins.angle, beta, hop);
+        LockRegionBins<kWholeVectors>(regions[q], bins.unwrapped, bins.synthesisPhase, bins.storedFrequency,
+                                      bins.lastMagnitude, bins.level, bins.angle, beta, hop);
     if (!kKeepState)
         return;
     std::copy_n(bins.magnitude + first, count, bins.lastMagnitude + first);
@@ -680,7 +720,7 @@ template <bool kKeepState>
 __attribute__((target("avx2"))) void LockRegionsAvx2(const LockedRegion* regions, int regionCount,
                                                       const LockedBins& bins, double beta, double hop)
 {
-    LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
+    LockRegionsBody<kKeepState, true>(regions, regionCount, bins, beta, hop);
 }
 
 template <bool kSecond, class W>
