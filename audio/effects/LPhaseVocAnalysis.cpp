@@ -377,7 +377,8 @@ template <class T, class L = PeakLanesAvx2<T>>
     const V falling = L::Sub(L::Load(m + k + 1), at);
     const V before = L::Sub(before1, L::Load(m + k - 2));
     const V up = L::template Compare<_CMP_GT_OQ>(rising, zero);
-    const V level = L::And(L::template Compare<_CMP_EQ_OQ>(rising, zero), L::template Compare<_CMP_GT_OQ>(before, zero));
+    const V level =
+        L::And(L::template Compare<_CMP_EQ_OQ>(rising, zero), L::template Compare<_CMP_GT_OQ>(before, zero));
     const V down = L::And(L::Or(up, level), L::template Compare<_CMP_LT_OQ>(falling, zero));
     return L::Bits(L::And(down, L::template Compare<_CMP_GT_OQ>(at, L::Set(floor))));
 }

@@ -499,7 +499,8 @@ VORN_UNROLL
                 Butterfly<kInverse>(x0r, x0i, x1r, x1i, c7, s7);
                 float* outR = outRe + base + 8 * h;
                 float* outI = outIm + base + 8 * h;
-                StoreVec8(outR + kReverseOfSixteen[j] * stride, x0r), StoreVec8(outI + kReverseOfSixteen[j] * stride, x0i);
+                StoreVec8(outR + kReverseOfSixteen[j] * stride, x0r);
+                StoreVec8(outI + kReverseOfSixteen[j] * stride, x0i);
                 if (kFirstQuarter)
                     continue;
                 const Vec8 c8 = LoadVec8(c + 16 * (8 + 2 * k)), s8 = LoadVec8(s + 16 * (8 + 2 * k));
