@@ -10,6 +10,12 @@ set(VORN_WARNINGS -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND VORN_WARNINGS -Wno-multichar)
 endif()
+# The signal kernels give the same samples on every processor and build only if
+# products and sums are never fused into one rounding. Clang fuses only where a
+# kernel lets it; GCC fuses wherever the target has the instruction (AVX-512 code).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-ffp-contract=off)
+endif()
 
 # A program records only the shared libraries its linked code calls: the
 # folders' libraries name everything any of their files may need, and a tool
