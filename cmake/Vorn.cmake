@@ -17,6 +17,12 @@ set(VORN_TEST_WARNINGS ${VORN_WARNINGS})
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND VORN_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow)
 endif()
+# The signal kernels give the same samples on every processor and build only if
+# products and sums are never fused into one rounding. Clang fuses only where a
+# kernel lets it; GCC fuses wherever the target has the instruction (AVX-512 code).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-ffp-contract=off)
+endif()
 
 # A program records only the shared libraries its linked code calls: the
 # folders' libraries name everything any of their files may need, and a tool

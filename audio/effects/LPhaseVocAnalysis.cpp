@@ -214,13 +214,6 @@ __attribute__((target("avx2"))) void CrossFadeStereoAvx2(const double* fade, con
     CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
 }
 
-template <class T>
-__attribute__((target("avx2"))) void FindPeaksAvx2(const T* m, int count, int* peaks, int& peakCount,
-                                                    LdB<signed char> threshold)
-{
-    FindPeaksBody(m, count, peaks, peakCount, threshold);
-}
-
 __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, double* unwrapped, int count)
 {
     UnwrapPhaseBody(phases, unwrapped, count);
@@ -326,6 +319,102 @@ VORN_PEAK_TARGET void FindPeaksAvx512(const T* m, int count, int* peaks, int& pe
     peakCount = found;
 }
 
+#define VORN_PEAK_AVX2_TARGET __attribute__((target("avx2")))
+// The AVX2 operations the peak marks take, for magnitudes in double precision (four to
+// a vector) and in single precision (eight).
+template <class T>
+struct PeakLanesAvx2;
+
+template <>
+struct PeakLanesAvx2<double> {
+    using Vector = __m256d;
+    static constexpr int kLanes = 4;
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Load(const double* p) { return _mm256_loadu_pd(p); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Sub(Vector a, Vector b) { return _mm256_sub_pd(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector And(Vector a, Vector b) { return _mm256_and_pd(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Or(Vector a, Vector b) { return _mm256_or_pd(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Set(double v) { return _mm256_set1_pd(v); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static unsigned Bits(Vector a)
+    {
+        return static_cast<unsigned>(_mm256_movemask_pd(a));
+    }
+    template <int kPredicate>
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Compare(Vector a, Vector b)
+    {
+        return _mm256_cmp_pd(a, b, kPredicate);
+    }
+};
+
+template <>
+struct PeakLanesAvx2<float> {
+    using Vector = __m256;
+    static constexpr int kLanes = 8;
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Load(const float* p) { return _mm256_loadu_ps(p); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Sub(Vector a, Vector b) { return _mm256_sub_ps(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector And(Vector a, Vector b) { return _mm256_and_ps(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Or(Vector a, Vector b) { return _mm256_or_ps(a, b); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Set(float v) { return _mm256_set1_ps(v); }
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static unsigned Bits(Vector a)
+    {
+        return static_cast<unsigned>(_mm256_movemask_ps(a));
+    }
+    template <int kPredicate>
+    [[gnu::always_inline]] VORN_PEAK_AVX2_TARGET static Vector Compare(Vector a, Vector b)
+    {
+        return _mm256_cmp_ps(a, b, kPredicate);
+    }
+};
+
+// IsPeak of the vector of bins from k on, one bit a bin.
+template <class T, class L = PeakLanesAvx2<T>>
+[[gnu::always_inline]] VORN_PEAK_AVX2_TARGET inline unsigned PeakMarksAvx2(const T* m, int k, T floor)
+{
+    using V = typename L::Vector;
+    const V zero = L::Set(T(0));
+    const V before1 = L::Load(m + k - 1);
+    const V at = L::Load(m + k);
+    const V rising = L::Sub(at, before1);
+    const V falling = L::Sub(L::Load(m + k + 1), at);
+    const V before = L::Sub(before1, L::Load(m + k - 2));
+    const V up = L::template Compare<_CMP_GT_OQ>(rising, zero);
+    const V level =
+        L::And(L::template Compare<_CMP_EQ_OQ>(rising, zero), L::template Compare<_CMP_GT_OQ>(before, zero));
+    const V down = L::And(L::Or(up, level), L::template Compare<_CMP_LT_OQ>(falling, zero));
+    return L::Bits(L::And(down, L::template Compare<_CMP_GT_OQ>(at, L::Set(floor))));
+}
+
+// FindPeaksAvx512's word of marks for 64 bins, its bits gathered from the comparisons'
+// sign bits; the bins past the last whole vector one by one.
+template <class T, class L = PeakLanesAvx2<T>>
+VORN_PEAK_AVX2_TARGET void FindPeaksAvx2(const T* m, int count, int* peaks, int& peakCount,
+                                         LdB<signed char> threshold)
+{
+    peakCount = 0;
+    T floor;
+    if (!PeakFloorOf(LargestMagnitude(m, count), threshold, floor) || count < 3)
+        return;
+    int found = 0;
+    if (IsPeak(m, 1, T(0), floor))  // bin 1 has no bin before its neighbour
+        peaks[found++] = 1;
+    const int last = count - 2;  // the last bin that can be a peak
+    for (int k = 2; k <= last; k += 64) {
+        std::uint64_t word = 0;
+        int j = 0;
+        if (k + 63 <= last) {
+            for (; j < 64; j += L::kLanes)
+                word |= static_cast<std::uint64_t>(PeakMarksAvx2<T>(m, k + j, floor)) << j;
+        } else {
+            for (; k + j + L::kLanes - 1 <= last; j += L::kLanes)
+                word |= static_cast<std::uint64_t>(PeakMarksAvx2<T>(m, k + j, floor)) << j;
+            for (; k + j <= last; ++j)
+                word |= static_cast<std::uint64_t>(IsPeak(m, k + j, m[k + j - 1] - m[k + j - 2], floor)) << j;
+        }
+        for (; word != 0; word &= word - 1)
+            peaks[found++] = k + __builtin_ctzll(word);
+    }
+    peakCount = found;
+}
+
 // Once more for AVX-512 (with its 256-bit forms): the jumps' comparisons land in mask
 // registers that give each bin's step directly, without the steps' pass through memory;
 // the same operations on each bin as UnwrapPhaseBody.
@@ -372,6 +461,11 @@ __attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double*
     }
 }
 #else
+template <class T>
+void FindPeaksAvx2(const T* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
+{
+    FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
 void UnwrapPhaseAvx512(const double*, double*, int) {}
 template <class T>
 void FindPeaksAvx512(const T*, int, int*, int&, LdB<signed char>)
@@ -436,7 +530,34 @@ template <class W>
     }
 }
 
+// A locked region's bins from j on, four at a time: what LockRegionBins makes of each.
+// Its values depend on the unwrapped phases alone, so bins made twice come out the same.
+[[gnu::always_inline]] inline void LockFourBins(const LockedRegion& region, const double* __restrict unwrapped,
+                                                double* __restrict synthesisPhase,
+                                                double* __restrict storedFrequency, double* __restrict angle,
+                                                double beta, int j)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    typedef double Four __attribute__((vector_size(32)));
+    const Four peakUnwrapped = {region.peakUnwrapped, region.peakUnwrapped, region.peakUnwrapped,
+                                region.peakUnwrapped};
+    const Four peakTheta = {region.peakTheta, region.peakTheta, region.peakTheta, region.peakTheta};
+    const Four frequency = {region.frequency, region.frequency, region.frequency, region.frequency};
+    Four u;
+    __builtin_memcpy(&u, unwrapped + j, sizeof u);
+    const Four theta = (u - peakUnwrapped) * beta + peakTheta;
+    const Four none = {};
+    const Four synthesis = region.restart ? none : theta;
+    __builtin_memcpy(angle + j, &theta, sizeof theta);
+    __builtin_memcpy(synthesisPhase + j, &synthesis, sizeof synthesis);
+    __builtin_memcpy(storedFrequency + j, &frequency, sizeof frequency);
+}
+
+// kWholeVectors: the bins past the last whole vector of a region of four or more are
+// made by one more vector ending at its end, over bins already made, instead of masked
+// steps, which some processors of eight-float vectors take slowly.
 VORN_LOOP_HINTS_BEGIN
+template <bool kWholeVectors = false>
 [[gnu::always_inline]] inline void LockRegionBins(const LockedRegion& region, const double* __restrict unwrapped,
                                                   double* __restrict synthesisPhase,
                                                   double* __restrict storedFrequency,
@@ -444,7 +565,20 @@ VORN_LOOP_HINTS_BEGIN
                                                   double* __restrict angle, double beta, double hop)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
-    if (!region.transient) {
+    if (kWholeVectors && !region.transient && region.end - region.start >= 4) {
+        int j = region.start;
+        for (; j + 4 <= region.end; j += 4)
+            LockFourBins(region, unwrapped, synthesisPhase, storedFrequency, angle, beta, j);
+        if (j < region.end)
+            LockFourBins(region, unwrapped, synthesisPhase, storedFrequency, angle, beta, region.end - 4);
+    } else if (kWholeVectors && !region.transient) {
+        for (int j = region.start; j < region.end; ++j) {
+            const double theta = (unwrapped[j] - region.peakUnwrapped) * beta + region.peakTheta;
+            angle[j] = theta;
+            synthesisPhase[j] = region.restart ? 0.0 : theta;
+            storedFrequency[j] = region.frequency;
+        }
+    } else if (!region.transient) {
         // Regions are a few bins long: the bins past the last whole vector go through
         // masked vector steps, not a bin-by-bin loop.
 VORN_MASKED_TAIL
@@ -468,7 +602,7 @@ VORN_LOOP_HINTS_END
 
 // kKeepState: the levels kept and the analysis phases are written as well (LockRegions),
 // else left to the caller (LockRegionsInPlace).
-template <bool kKeepState>
+template <bool kKeepState, bool kWholeVectors = false>
 [[gnu::always_inline]] inline void LockRegionsBody(const LockedRegion* regions, int regionCount,
                                                    const LockedBins& bins, double beta, double hop)
 {
@@ -481,8 +615,8 @@ template <bool kKeepState>
     if (kKeepState || bins.level != bins.magnitude)
         std::copy_n(bins.magnitude + first, count, bins.level + first);  // transient regions replace theirs below
     for (int q = 0; q < regionCount; ++q)
-        LockRegionBins(regions[q], bins.unwrapped, bins.synthesisPhase, bins.storedFrequency, bins.lastMagnitude,
-                       bins.level, bins.angle, beta, hop);
+        LockRegionBins<kWholeVectors>(regions[q], bins.unwrapped, bins.synthesisPhase, bins.storedFrequency,
+                                      bins.lastMagnitude, bins.level, bins.angle, beta, hop);
     if (!kKeepState)
         return;
     std::copy_n(bins.magnitude + first, count, bins.lastMagnitude + first);
@@ -587,7 +721,7 @@ template <bool kKeepState>
 __attribute__((target("avx2"))) void LockRegionsAvx2(const LockedRegion* regions, int regionCount,
                                                       const LockedBins& bins, double beta, double hop)
 {
-    LockRegionsBody<kKeepState>(regions, regionCount, bins, beta, hop);
+    LockRegionsBody<kKeepState, true>(regions, regionCount, bins, beta, hop);
 }
 
 template <bool kSecond, class W>

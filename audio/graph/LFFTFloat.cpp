@@ -403,8 +403,121 @@ VORN_UNROLL
     }
 }
 
+#define VORN_NO_UNROLL _Pragma("GCC unroll 1")
+
+// Rows to columns of an 8 x 8 tile.
+VORN_INLINE void TransposeEight(Vec8* a)
+{
+    Vec8 t[8], q[8];
+VORN_UNROLL
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(a[i], a[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(a[i], a[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+VORN_UNROLL
+    for (int i = 0; i < 8; i += 4) {
+        q[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        q[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        q[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        q[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+VORN_UNROLL
+    for (int i = 0; i < 4; ++i) {
+        a[i] = __builtin_shufflevector(q[i], q[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        a[i + 4] = __builtin_shufflevector(q[i], q[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// Value j (of sixteen) of eight blocks, one block a lane: block t starts at
+// blocks[t], and column j lands in columns[j].
+VORN_INLINE void BlocksToColumns(const float* const* blocks, Vec8* columns)
+{
+VORN_NO_UNROLL
+    for (int half = 0; half < 2; ++half) {
+        Vec8 a[8];
+VORN_UNROLL
+        for (int t = 0; t < 8; ++t)
+            a[t] = LoadVec8(blocks[t] + 8 * half);
+        TransposeEight(a);
+VORN_UNROLL
+        for (int j = 0; j < 8; ++j)
+            columns[8 * half + j] = a[j];
+    }
+}
+
+// LastFourStagesToNatural with eight-float vectors, for instruction sets of sixteen
+// registers: each row is done as two rows of eight blocks, and each of those in two
+// passes of two stages over four values at a time (values j, j + 4, j + 8, j + 12, then
+// 4k .. 4k + 3), so that a pass keeps eight vectors and six twiddles live instead of
+// the whole tile. The same butterflies on each value as there, in another order.
+template <bool kInverse, bool kFirstQuarter>
+VORN_INLINE void LastFourStagesToNaturalByEights(const float* re, const float* im, unsigned long n,
+                                                 const unsigned* reversed, const float* twiddles, float* outRe,
+                                                 float* outIm)
+{
+    const unsigned long rows = n / 256;
+    const unsigned long stride = n / 16;
+    for (unsigned long u = 0; u < rows; ++u) {
+        const float* tw = twiddles + 480 * u;
+        const unsigned long base = reversed[16 * u];
+VORN_NO_UNROLL
+        for (int h = 0; h < 2; ++h) {
+            Vec8 r[16], m[16];
+            const float* blocksRe[8];
+            const float* blocksIm[8];
+            for (int t = 0; t < 8; ++t) {
+                blocksRe[t] = re + 16 * u + stride * kReverseOfSixteen[8 * h + t];
+                blocksIm[t] = im + 16 * u + stride * kReverseOfSixteen[8 * h + t];
+            }
+            BlocksToColumns(blocksRe, r);
+            BlocksToColumns(blocksIm, m);
+            const float* c = tw + 8 * h;
+            const float* s = tw + 240 + 8 * h;
+VORN_NO_UNROLL
+            for (int j = 0; j < 4; ++j) {
+                Vec8 x0r = r[j], x1r = r[j + 4], x2r = r[j + 8], x3r = r[j + 12];
+                Vec8 x0i = m[j], x1i = m[j + 4], x2i = m[j + 8], x3i = m[j + 12];
+                const Vec8 c0 = LoadVec8(c), s0 = LoadVec8(s);
+                Butterfly<kInverse>(x0r, x0i, x2r, x2i, c0, s0);
+                Butterfly<kInverse>(x1r, x1i, x3r, x3i, c0, s0);
+                const Vec8 c1 = LoadVec8(c + 16), s1 = LoadVec8(s + 16);
+                Butterfly<kInverse>(x0r, x0i, x1r, x1i, c1, s1);
+                const Vec8 c2 = LoadVec8(c + 32), s2 = LoadVec8(s + 32);
+                Butterfly<kInverse>(x2r, x2i, x3r, x3i, c2, s2);
+                r[j] = x0r, r[j + 4] = x1r, r[j + 8] = x2r, r[j + 12] = x3r;
+                m[j] = x0i, m[j + 4] = x1i, m[j + 8] = x2i, m[j + 12] = x3i;
+            }
+VORN_UNROLL
+            for (int k = 0; k < 4; ++k) {
+                const int j = 4 * k;
+                Vec8 x0r = r[j], x1r = r[j + 1], x2r = r[j + 2], x3r = r[j + 3];
+                Vec8 x0i = m[j], x1i = m[j + 1], x2i = m[j + 2], x3i = m[j + 3];
+                const Vec8 c3 = LoadVec8(c + 16 * (3 + k)), s3 = LoadVec8(s + 16 * (3 + k));
+                Butterfly<kInverse>(x0r, x0i, x2r, x2i, c3, s3);
+                Butterfly<kInverse>(x1r, x1i, x3r, x3i, c3, s3);
+                const Vec8 c7 = LoadVec8(c + 16 * (7 + 2 * k)), s7 = LoadVec8(s + 16 * (7 + 2 * k));
+                Butterfly<kInverse>(x0r, x0i, x1r, x1i, c7, s7);
+                float* outR = outRe + base + 8 * h;
+                float* outI = outIm + base + 8 * h;
+                StoreVec8(outR + kReverseOfSixteen[j] * stride, x0r);
+                StoreVec8(outI + kReverseOfSixteen[j] * stride, x0i);
+                if (kFirstQuarter)
+                    continue;
+                const Vec8 c8 = LoadVec8(c + 16 * (8 + 2 * k)), s8 = LoadVec8(s + 16 * (8 + 2 * k));
+                Butterfly<kInverse>(x2r, x2i, x3r, x3i, c8, s8);
+                StoreVec8(outR + kReverseOfSixteen[j + 1] * stride, x1r);
+                StoreVec8(outI + kReverseOfSixteen[j + 1] * stride, x1i);
+                StoreVec8(outR + kReverseOfSixteen[j + 2] * stride, x2r);
+                StoreVec8(outI + kReverseOfSixteen[j + 2] * stride, x2i);
+                StoreVec8(outR + kReverseOfSixteen[j + 3] * stride, x3r);
+                StoreVec8(outI + kReverseOfSixteen[j + 3] * stride, x3i);
+            }
+        }
+    }
+}
+
 // Stages' work to natural order for N of 256 points or more: all stages but the last
-// four as there, then LastFourStagesToNatural.
+// four as there, then LastFourStagesToNatural (by eights where vectors are eight wide).
 template <bool kInverse, bool kFirstQuarter, int kLanes = 8>
 VORN_INLINE void StagesToNatural(float* re, float* im, unsigned long n, int bits, const float* wc, const float* ws,
                                  const unsigned* reversed, const float* twiddles, float* outRe, float* outIm)
@@ -425,7 +538,10 @@ VORN_INLINE void StagesToNatural(float* re, float* im, unsigned long n, int bits
                                         im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, wc[g], ws[g],
                                         wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
     }
-    LastFourStagesToNatural<kInverse, kFirstQuarter>(re, im, n, reversed, twiddles, outRe, outIm);
+    if constexpr (kLanes == 16)
+        LastFourStagesToNatural<kInverse, kFirstQuarter>(re, im, n, reversed, twiddles, outRe, outIm);
+    else
+        LastFourStagesToNaturalByEights<kInverse, kFirstQuarter>(re, im, n, reversed, twiddles, outRe, outIm);
 }
 
 template <bool kInverse, bool kFirstQuarter>

@@ -562,22 +562,30 @@ void ExpectPeaksOfTheRuleBinByBin(const std::vector<std::vector<T>>& pools, cons
     for (int count = 3; count <= lastCount; ++count)
         counts.push_back(count);
     counts.insert(counts.end(), extraCounts.begin(), extraCounts.end());
-    std::mt19937 random(seed);
-    for (const std::vector<T>& pool : pools)
-        for (int threshold : thresholds)
-            for (int count : counts) {
-                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-                std::vector<T> m(count);
-                for (T& v : m)
-                    v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
-                std::vector<int> peaks(m.size());
-                int found = -1;
-                FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
-                ASSERT_GE(found, 0);
-                peaks.resize(found);
-                ASSERT_EQ(peaks, PeaksBinByBin(std::vector<double>(m.begin(), m.end()), threshold))
-                    << count << " bins, threshold " << threshold << ", first value " << pool[0];
-            }
+    // On every vector path this processor has, each with its own word and tail forms.
+    for (LVectorPath path : {LVectorPath::kAvx512, LVectorPath::kAvx2, LVectorPath::kBaseline}) {
+        if (static_cast<int>(path) > static_cast<int>(ProcessorVectorPath()))
+            continue;
+        CapVectorPath(path);
+        std::mt19937 random(seed);
+        for (const std::vector<T>& pool : pools)
+            for (int threshold : thresholds)
+                for (int count : counts) {
+                    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                    std::vector<T> m(count);
+                    for (T& v : m)
+                        v = pick(random) == 0 && count % 2 ? pool[0] : pool[pick(random)];
+                    std::vector<int> peaks(m.size());
+                    int found = -1;
+                    FindPeaks(m.data(), count, peaks.data(), found, LdB<signed char>(threshold));
+                    ASSERT_GE(found, 0);
+                    peaks.resize(found);
+                    ASSERT_EQ(peaks, PeaksBinByBin(std::vector<double>(m.begin(), m.end()), threshold))
+                        << VectorPathName(path) << " path, " << count << " bins, threshold " << threshold
+                        << ", first value " << pool[0];
+                }
+    }
+    CapVectorPath(LVectorPath::kAvx512);
 }
 
 TEST(PhaseVocAnalysis, PeaksOfUnusualSpectraAreThoseOfABinByBinSearch)
@@ -896,41 +904,48 @@ TEST(PhaseVocAnalysis, LockedRegionsFollowTheirPeaksBinByBin)
     // Regions of odd lengths (so the vector loops end part-way), a transient one and
     // one that starts again after a transient, against the rule written out per bin.
     const int bins = 40;
-    RandomLockedBins random(bins, 3);
-    auto& [unwrapped, phase, magnitude, synthesis, analysis, stored, last] = random;
-    std::vector<double> level(bins), angle(bins);
-    const std::vector<LockedRegion> regions = {
-        {1, 2, unwrapped[1], 5.5, 0.11, false, false},  {2, 11, unwrapped[6], -7.25, 0.2, false, false},
-        {11, 14, unwrapped[12], 1.0, 0.3, true, false}, {14, 27, unwrapped[20], 42.0, 0.4, false, true},
-        {27, bins, unwrapped[30], 0.5, 0.5, false, false},
-    };
-    const double beta = 0.9;
-    const double hop = 256;
-    std::vector<double> expectSynthesis = synthesis, expectAnalysis = analysis, expectStored = stored;
-    std::vector<double> expectLast = last, expectLevel(bins), expectAngle(bins);
-    for (const LockedRegion& r : regions) {
-        for (int j = r.start; j < r.end; ++j) {
-            const double theta = r.transient ? hop * stored[j] + synthesis[j]
-                                             : (unwrapped[j] - r.peakUnwrapped) * beta + r.peakTheta;
-            expectAngle[j] = theta;
-            expectLevel[j] = r.transient ? last[j] : magnitude[j];
-            expectSynthesis[j] = r.restart ? 0.0 : theta;
-            expectAnalysis[j] = r.restart ? 0.0 : phase[j];
-            expectStored[j] = r.frequency;
-            expectLast[j] = magnitude[j];
+    // On every vector path this processor has: the region loops differ in their tails.
+    for (LVectorPath path : {LVectorPath::kAvx512, LVectorPath::kAvx2, LVectorPath::kBaseline}) {
+        if (static_cast<int>(path) > static_cast<int>(ProcessorVectorPath()))
+            continue;
+        CapVectorPath(path);
+        RandomLockedBins random(bins, 3);
+        auto& [unwrapped, phase, magnitude, synthesis, analysis, stored, last] = random;
+        std::vector<double> level(bins), angle(bins);
+        const std::vector<LockedRegion> regions = {
+            {1, 2, unwrapped[1], 5.5, 0.11, false, false},  {2, 11, unwrapped[6], -7.25, 0.2, false, false},
+            {11, 14, unwrapped[12], 1.0, 0.3, true, false}, {14, 27, unwrapped[20], 42.0, 0.4, false, true},
+            {27, bins, unwrapped[30], 0.5, 0.5, false, false},
+        };
+        const double beta = 0.9;
+        const double hop = 256;
+        std::vector<double> expectSynthesis = synthesis, expectAnalysis = analysis, expectStored = stored;
+        std::vector<double> expectLast = last, expectLevel(bins), expectAngle(bins);
+        for (const LockedRegion& r : regions) {
+            for (int j = r.start; j < r.end; ++j) {
+                const double theta = r.transient ? hop * stored[j] + synthesis[j]
+                                                 : (unwrapped[j] - r.peakUnwrapped) * beta + r.peakTheta;
+                expectAngle[j] = theta;
+                expectLevel[j] = r.transient ? last[j] : magnitude[j];
+                expectSynthesis[j] = r.restart ? 0.0 : theta;
+                expectAnalysis[j] = r.restart ? 0.0 : phase[j];
+                expectStored[j] = r.frequency;
+                expectLast[j] = magnitude[j];
+            }
+        }
+        const LockedBins arrays = {unwrapped.data(), phase.data(), magnitude.data(), synthesis.data(), analysis.data(),
+                                   stored.data(),    last.data(),  level.data(),     angle.data()};
+        LockRegions(regions.data(), static_cast<int>(regions.size()), arrays, beta, hop);
+        for (int j = 1; j < bins; ++j) {
+            ASSERT_DOUBLE_EQ(angle[j], expectAngle[j]) << VectorPathName(path) << " " << j;
+            ASSERT_EQ(level[j], expectLevel[j]) << VectorPathName(path) << " " << j;
+            ASSERT_DOUBLE_EQ(synthesis[j], expectSynthesis[j]) << VectorPathName(path) << " " << j;
+            ASSERT_EQ(analysis[j], expectAnalysis[j]) << VectorPathName(path) << " " << j;
+            ASSERT_EQ(stored[j], expectStored[j]) << VectorPathName(path) << " " << j;
+            ASSERT_EQ(last[j], expectLast[j]) << VectorPathName(path) << " " << j;
         }
     }
-    const LockedBins arrays = {unwrapped.data(), phase.data(), magnitude.data(), synthesis.data(), analysis.data(),
-                               stored.data(),    last.data(),  level.data(),     angle.data()};
-    LockRegions(regions.data(), static_cast<int>(regions.size()), arrays, beta, hop);
-    for (int j = 1; j < bins; ++j) {
-        ASSERT_DOUBLE_EQ(angle[j], expectAngle[j]) << j;
-        ASSERT_EQ(level[j], expectLevel[j]) << j;
-        ASSERT_DOUBLE_EQ(synthesis[j], expectSynthesis[j]) << j;
-        ASSERT_EQ(analysis[j], expectAnalysis[j]) << j;
-        ASSERT_EQ(stored[j], expectStored[j]) << j;
-        ASSERT_EQ(last[j], expectLast[j]) << j;
-    }
+    CapVectorPath(LVectorPath::kAvx512);
 }
 
 TEST(PhaseVocAnalysis, LockingInPlaceLeavesTheSameStateOnceTheArraysAreTakenOver)
