@@ -240,6 +240,34 @@ CDStatus CDReadTrackTable(const CDDriveEntry& drive, std::vector<CDTrackEntry>& 
     return status;
 }
 
+CDStatus CDReadText(const CDDriveEntry& drive, std::vector<CDTextEntry>& entries)
+{
+    entries.clear();
+    CDStatus status;
+    CdIo_t* cdio = CDOpenForRead(drive, status);
+    if (!cdio)
+        return status;
+    const track_t first = CDLib().cdio_get_first_track_num(cdio);
+    const track_t count = CDLib().cdio_get_num_tracks(cdio);
+    // Owned by cdio: it goes with it.
+    if (const cdtext_t* text = CDLib().cdio_get_cdtext(cdio);
+        text && first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK) {
+        const int last = first + count - 1;
+        entries.resize(size_t(last) + 1);
+        auto field = [&](cdtext_field_t which, int track) {
+            const char* value = CDLib().cdtext_get_const(text, which, track_t(track));
+            return std::string(value ? value : "");
+        };
+        for (int track = 0; track <= last; ++track) {
+            if (track != 0 && track < first)
+                continue;
+            entries[size_t(track)] = { field(CDTEXT_FIELD_TITLE, track), field(CDTEXT_FIELD_PERFORMER, track) };
+        }
+    }
+    CDCloseRead(cdio);
+    return CDStatus::kOk;
+}
+
 CDStatus CDReadTocReply(const CDDriveEntry& drive, unsigned timeoutMs, std::vector<unsigned char>& reply)
 {
     reply.clear();
