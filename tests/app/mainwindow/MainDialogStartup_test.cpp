@@ -645,7 +645,8 @@ TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
 }
 
 // Window › Maximize zooms the window and, chosen again, puts it back as it
-// was.
+// was. Each state is written as it changes, while the window is still open:
+// a program killed then comes back as it was left.
 TEST(MainDialogStartup, WindowMaximizeTogglesTheZoomBack)
 {
     REQUIRE_GUI();
@@ -664,10 +665,17 @@ TEST(MainDialogStartup, WindowMaximizeTogglesTheZoomBack)
     gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &width, &height);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
+        const auto stored = [] {
+            char value[kSettingValueBytes] = "";
+            _LUserSettingGetString("MainWindow", "Maximized", "", value);
+            return std::string(value);
+        };
         main.SendCommand(kMenuWindowMaximize);
         EXPECT_TRUE(RunLoopUntil([&] { return main.IsWindowMaximized(); }, 10000));
+        EXPECT_TRUE(RunLoopUntil([&] { return stored() == "1"; }, 10000)) << stored();
         main.SendCommand(kMenuWindowMaximize);
         EXPECT_TRUE(RunLoopUntil([&] { return !main.IsWindowMaximized(); }, 10000));
+        EXPECT_TRUE(RunLoopUntil([&] { return stored() == "0"; }, 10000)) << stored();
         int nowWidth = 0, nowHeight = 0;
         EXPECT_TRUE(RunLoopUntil([&] {
             gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &nowWidth, &nowHeight);
