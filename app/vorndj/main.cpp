@@ -11,6 +11,7 @@
 #include "LEffectStagesInstall.h"
 #include "InstanceChannel.h"
 #include "LAppFolder.h"
+#include "LDebugHangDetector.h"
 #include "LGuiInit.h"
 #include "LInstaller.h"
 #include "LMakerConsent.h"
@@ -296,6 +297,9 @@ int main(int argc, char** argv)
         return 1;
     }
     LGuiInstallApplicationHooks();
+    // The report questions after an abnormal end wait for the window's info
+    // bar instead of standing before it.
+    LDebugDeferQuestions(true);
     LCommandLinkButtonInstall();
     LDBEdit::InstallWindowHook();
     EngineDialogsInstall();

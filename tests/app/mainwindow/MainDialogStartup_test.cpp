@@ -3,7 +3,11 @@
 // they were read whole, the usage count, the record folder, the program's
 // arguments, and the program quitting cleanly on SIGTERM. A big library is
 // read after the first frame, and a quit at any moment keeps all of it.
+#include "LDebugCrashRecord.h"
+#include "LDebugHangDetector.h"
 #include "LFile.h"
+#include "LGuiInit.h"
+#include "LPrivateRuntimeFolder.h"
 #include "LListView.h"
 #include "LMenu.h"
 #include "LSettingsDomainFile.h"
@@ -41,6 +45,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -642,6 +647,69 @@ TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
     }
     LUserSettingDeleteItem("Settings", "FirstRun");
     LUserSettingDeleteItem("MainWindow", "Maximized");
+}
+
+// After a run that was killed the window comes up with its decks at once:
+// the question about the last run waits in its info bar, nothing stands
+// before it, and "It Crashed" there opens the bug report's page.
+std::vector<std::string>& OpenedPages()
+{
+    static std::vector<std::string> pages;
+    return pages;
+}
+
+std::vector<std::string>& AskedAlerts()
+{
+    static std::vector<std::string> asked;
+    return asked;
+}
+
+TEST(MainDialogStartup, AKilledRunIsAskedAboutInTheInfoBarNotBeforeTheWindow)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    // What a killed run leaves: its marker, still agreeing with the clock.
+    char runtime[kPrivateRuntimeFolderBytes];
+    ASSERT_TRUE(LGetPrivateRuntimeFolder(runtime));
+    char login[64];
+    LDebugGetLoginForFileName(login, sizeof login);
+    const std::string marker = std::string(runtime) + "/_vorn_rl_" + login;
+    timeval now {};
+    gettimeofday(&now, nullptr);
+    const int32_t values[2] = { int32_t(now.tv_sec - 100), int32_t(uint32_t((int64_t(now.tv_sec) - 100) * 1000)) };
+    {
+        std::ofstream out(marker, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(values), sizeof values);
+    }
+    LDebugReportHooks hooks;
+    hooks.alert = [](const char* caption, const char*, const char*, const char*) {
+        AskedAlerts().push_back(caption);
+        return 2;
+    };
+    hooks.openWebPage = [](const char* address) { OpenedPages().push_back(address); };
+    LDebugInstallReportHooks(hooks);
+    LDebugDeferQuestions(true);
+    {
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        EXPECT_TRUE(AskedAlerts().empty()) << AskedAlerts()[0];
+        ASSERT_TRUE(RunLoopUntil([&] { return main.GetInfoBar().IsShown(); }));
+        EXPECT_EQ(std::string(main.GetInfoBar().GetMessage()).rfind("Did Vorn DJ hang or crash when last run?", 0), 0u)
+            << main.GetInfoBar().GetMessage();
+        EXPECT_STREQ(main.GetInfoBar().GetButton(0).caption, "It Crashed");
+        EXPECT_STREQ(main.GetInfoBar().GetButton(1).caption, "Something Else");
+        EXPECT_TRUE(OpenedPages().empty());
+        main.SendCommand(main.GetInfoBar().GetButton(0).command);
+        ASSERT_EQ(OpenedPages().size(), 1u);
+        EXPECT_NE(OpenedPages()[0].find("xi=AbTermOrHang-"), std::string::npos) << OpenedPages()[0];
+        EXPECT_TRUE(AskedAlerts().empty());
+        main.Quit();
+    }
+    LDebugDeferQuestions(false);
+    LGuiInstallApplicationHooks();
+    LUserSettingDeleteItem("Settings", "FirstRun");
 }
 
 // Window › Maximize zooms the window and, chosen again, puts it back as it
