@@ -417,7 +417,10 @@ TEST(ProgramStart, QuitsWithZeroAndStoresTheWindowSize)
     }
 }
 
-TEST(ProgramStart, QuitSignalEndsTheCrashQuestionAtStartUp)
+// After a run that was killed the next start shows its window at once (the
+// question about the last run waits in the window's info bar), and a quit
+// signal still ends it cleanly.
+TEST(ProgramStart, AfterAKillTheWindowComesAtOnceAndAQuitSignalEndsIt)
 {
     Display display;
     REQUIRE_DISPLAY(display);
@@ -430,9 +433,13 @@ TEST(ProgramStart, QuitSignalEndsTheCrashQuestionAtStartUp)
         ASSERT_EQ(killed.Wait(kStartLimitMs), 128 + SIGKILL);
     }
     Program program({});
-    // The next start asks whether it crashed, before its main window shows.
-    ASSERT_NE(display.WaitForAnyWindow(program.pid, kStartLimitMs), 0u) << program.Stderr();
-    EXPECT_EQ(display.FindMainWindow(program.pid), 0u);
+    // The first window of the next start is its main window: no question
+    // stands before it.
+    const Window first = display.WaitForAnyWindow(program.pid, kStartLimitMs);
+    ASSERT_NE(first, 0u) << program.Stderr();
+    const Window main = display.WaitForMainWindow(program.pid, kStartLimitMs);
+    ASSERT_NE(main, 0u) << program.Stderr();
+    EXPECT_EQ(first, main);
     kill(program.pid, SIGTERM);
     EXPECT_EQ(program.Wait(kStartLimitMs), 0) << program.Stderr();
     ForgetSettings();
