@@ -1,6 +1,7 @@
 #include "MainDebugQuestion.h"
 
 #include "LDebugHangDetector.h"
+#include "LMakerConsent.h"
 #include "MainDialog.h"
 
 namespace maindebugquestion {
@@ -8,9 +9,15 @@ namespace maindebugquestion {
 bool ShowWaiting(MainDialog& main)
 {
     LDebugQuestion question;
-    if (!LDebugWaitingQuestion(question))
+    if (LDebugWaitingQuestion(question)) {
+        main.GetInfoBar().Show(question.text, question.button1, kCmdAnswer1, question.button2, kCmdAnswer2,
+                               kCmdPutAway);
+        return true;
+    }
+    if (!LMakerConsentWaitsForWindow())
         return false;
-    main.GetInfoBar().Show(question.text, question.button1, kCmdAnswer1, question.button2, kCmdAnswer2, kCmdPutAway);
+    main.GetInfoBar().Show(kMakerConsentLine, kMakerConsentAllow, kCmdAnswer1, kMakerConsentDeny, kCmdAnswer2,
+                           kCmdPutAway);
     return true;
 }
 
@@ -18,7 +25,11 @@ bool HandleCommand(MainDialog& main, int id)
 {
     if (id != kCmdAnswer1 && id != kCmdAnswer2 && id != kCmdPutAway)
         return false;
-    LDebugAnswerQuestion(id == kCmdAnswer1 ? 1 : id == kCmdAnswer2 ? 2 : 0);
+    LDebugQuestion question;
+    if (LDebugWaitingQuestion(question))
+        LDebugAnswerQuestion(id == kCmdAnswer1 ? 1 : id == kCmdAnswer2 ? 2 : 0);
+    else if (LMakerConsentWaitsForWindow())
+        LMakerConsentSet(id == kCmdAnswer1); // every way out but "Allow" is a no, as in the alert
     ShowWaiting(main);
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The report questions after an abnormal end (a crash record, or a run that
-// was killed or hung) are asked in the main window's info bar, so that the
-// decks are there at once: one line with its two answers, the next question
-// (if any) once it is answered.
+// The start's questions (the report questions after an abnormal end, a
+// crash record or a run that was killed or hung, then whether the maker's
+// site may be contacted) are asked in the main window's info bar, so that
+// the decks are there at once: one line with its two answers, the next
+// question (if any) once it is answered.
 
 class MainDialog;
 

@@ -237,7 +237,8 @@ void MainDialog::PostInitDialog()
     bLibrariesLoaded = true;
     ReportLibraryRead(m_audioLibrary.GetCount());
     ReportUnfinishedImport();
-    // An abnormal end of the last run is asked about here, beside the decks.
+    // An abnormal end of the last run, and a first start's question about the
+    // maker's site, are asked about here, beside the decks.
     maindebugquestion::ShowWaiting(*this);
     StartSavers();
     m_tutorial.EvStartUp();

@@ -308,8 +308,10 @@ int main(int argc, char** argv)
     // window's folders and settings (the track cache's folder).
     LInstallerSetHooks({&MainDialog::OnInstall, &MainDialog::OnInstallWithExe});
     LInstallerInstallIfRequired();
-    // Whether the maker's site may be contacted is asked once, before
-    // anything could reach it; a no also takes away a scheduled survey run.
+    // Whether the maker's site may be contacted is asked in the window's info
+    // bar; until a yes nothing reaches the site, and a no (or no answer yet)
+    // takes away a scheduled survey run.
+    LMakerConsentLeaveToWindow(true);
     LMakerConsentAtStart(nullptr);
     // The scheduled survey run quits here unless the user asked to run the
     // program now.

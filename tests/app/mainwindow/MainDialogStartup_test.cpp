@@ -9,6 +9,7 @@
 #include "LGuiInit.h"
 #include "LPrivateRuntimeFolder.h"
 #include "LListView.h"
+#include "LMakerConsent.h"
 #include "LMenu.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
@@ -709,6 +710,62 @@ TEST(MainDialogStartup, AKilledRunIsAskedAboutInTheInfoBarNotBeforeTheWindow)
     }
     LDebugDeferQuestions(false);
     LGuiInstallApplicationHooks();
+    LUserSettingDeleteItem("Settings", "FirstRun");
+}
+
+// A first start asks whether the maker's site may be contacted in the info
+// bar beside the decks, with the alert's answers: "Allow" stores a yes, the
+// other answer and the close box a no, and the bar asks nothing more. An
+// answered question is not asked again.
+TEST(MainDialogStartup, TheMakersSiteQuestionIsAskedOnceInTheInfoBar)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    LMakerConsentLeaveToWindow(true);
+    struct Case {
+        const char* name;
+        int answer; // -1: the close box
+        const char* stored;
+    } cases[] = {
+        { "Allow", 0, "1" },
+        { "Don't Allow", 1, "0" },
+        { "close box", -1, "0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LUserSettingDeleteItem("MakerServices", "ContactAllowed");
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        ASSERT_TRUE(RunLoopUntil([&] { return main.GetInfoBar().IsShown(); }));
+        EXPECT_STREQ(main.GetInfoBar().GetMessage(), kMakerConsentLine);
+        EXPECT_STREQ(main.GetInfoBar().GetButton(0).caption, "Allow");
+        EXPECT_STREQ(main.GetInfoBar().GetButton(1).caption, "Don't Allow");
+        EXPECT_FALSE(LMakerContactAllowed()) << "nothing is allowed before the answer";
+        // A click where the answer is drawn, as the user gives it.
+        LInfoBarBase& bar = main.GetInfoBar();
+        ASSERT_TRUE(RunLoopUntil([&] { return bar.GetCloseRect().right > 0 && bar.GetButton(1).hit.right > 0; }));
+        const LInfoBarBase::HitRect hit = c.answer < 0 ? bar.GetCloseRect() : bar.GetButton(c.answer).hit;
+        bar.EvLButtonDown((hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2);
+        bar.EvLButtonUp((hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2);
+        char stored[kSettingValueBytes];
+        _LUserSettingGetString("MakerServices", "ContactAllowed", "", stored);
+        EXPECT_STREQ(stored, c.stored);
+        EXPECT_FALSE(LMakerConsentWaitsForWindow());
+        EXPECT_FALSE(bar.IsShown()) << "asked once";
+        main.Quit();
+    }
+    {
+        // The next start, answered before: the bar stays free.
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        EXPECT_FALSE(main.GetInfoBar().IsShown() && std::string(main.GetInfoBar().GetMessage()) == kMakerConsentLine);
+        main.Quit();
+    }
+    LMakerConsentLeaveToWindow(false);
+    LUserSettingDeleteItem("MakerServices", "ContactAllowed");
     LUserSettingDeleteItem("Settings", "FirstRun");
 }
 
