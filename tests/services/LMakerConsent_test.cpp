@@ -221,4 +221,35 @@ TEST_F(MakerConsent, ANoRemovesTheSurveyTimerWrittenBeforeAndItsRunShowsNothing)
     EXPECT_EQ(Consent(), "0");
 }
 
+// Left to the main window, the start asks nothing: an unanswered question
+// counts as no (an old survey timer goes) and waits for the window until
+// answered.
+TEST_F(MakerConsent, LeftToTheWindowTheStartAsksNothingAndANoAnswerIsANo)
+{
+    if (!BringUpGui())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_TRUE(LUserSettingDeleteItem(kMakerServicesSection, kMakerConsentSetting));
+    ASSERT_TRUE(LScheduler().Add(kSurveyJobName, "/usr/bin/vorndj", kSurveyArgument, kLotteryNow + 45));
+    EXPECT_FALSE(LMakerConsentWaitsForWindow()) << "only when left to the window";
+    LMakerConsentLeaveToWindow(true);
+    bool asked = false;
+    guint watch = g_timeout_add(5, [](gpointer flag) -> gboolean {
+        if (GtkWidget* alert = OpenMessageDialog()) {
+            *static_cast<bool*>(flag) = true;
+            gtk_dialog_response(GTK_DIALOG(alert), 2);
+        }
+        return G_SOURCE_CONTINUE;
+    }, &asked);
+    EXPECT_FALSE(LMakerConsentAtStart(nullptr));
+    RunLoopUntil([] { return false; }, 100);
+    g_source_remove(watch);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Consent(), "<none>") << "not answered yet";
+    EXPECT_FALSE(TimerExists());
+    EXPECT_TRUE(LMakerConsentWaitsForWindow());
+    ASSERT_TRUE(LMakerConsentSet(true));
+    EXPECT_FALSE(LMakerConsentWaitsForWindow()) << "answered";
+    LMakerConsentLeaveToWindow(false);
+}
+
 } // namespace
