@@ -82,8 +82,8 @@ StartTimes TimeStart(const std::string& program, int libraryTracks, bool untilLi
     setenv("HOME", home.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.Path() + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home.Path() + "/data").c_str(), 1);
-    // The question about the maker's site, which a new user answers before
-    // the main window shows, was answered.
+    // The question about the maker's site, which a new user finds in the
+    // main window's info bar, was answered.
     LUserSettingSetString("MakerServices", "ContactAllowed", "0");
     if (libraryTracks > 0) {
         const std::string folder = home.Path() + "/library";

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -51,6 +52,15 @@ constexpr char kTerminationRequest[] =
     "entering a bug report for our developers.\r\n\r\nWe appreciate your help!";
 constexpr char kTerminationReportButton[] = "Report Bug";
 constexpr char kTerminationDeclineButton[] = "No";
+
+// The questions asked in one line each, where the window asks them (its
+// info bar): the same choices; the termination's answer "It Crashed" goes on
+// to the report at once, as its line says, so it is asked once.
+constexpr char kCrashLine[] =
+    "Vorn DJ has crashed with an abnormal exception. Would you be willing to complete a bug report so our "
+    "programmers can try to fix this?";
+constexpr char kTerminationLine[] =
+    "Did Vorn DJ hang or crash when last run? 'It Crashed' opens a bug report for our developers.";
 
 struct RunMarkerTimes {
     int32_t seconds;
@@ -177,8 +187,28 @@ bool TakeLeftoverMarker(RunMarkerTimes& times)
     return read8;
 }
 
+// A question waiting for the window, with the report its first answer sends.
+struct WaitingQuestion {
+    LDebugQuestion question;
+    std::string xi;
+};
+bool sDeferQuestions = false;
+std::deque<WaitingQuestion> sWaiting;
+
+std::string TerminationXI()
+{
+    const LDebugSystemFacts& system = LDebugGetSystemFacts();
+    char xi[kDebugXIStringBytes];
+    snprintf(xi, sizeof xi, "AbTermOrHang-%s%d%02d", system.name, system.major, system.minor);
+    return xi;
+}
+
 void AskAboutAbnormalTermination()
 {
+    if (sDeferQuestions) {
+        sWaiting.push_back({ { kTerminationLine, kTerminationCrashedButton, kTerminationOtherButton }, TerminationXI() });
+        return;
+    }
     if (sHooks.alert(kTerminationCaption, kTerminationQuestion, kTerminationCrashedButton,
                      kTerminationOtherButton) != 1)
         return;
@@ -186,10 +216,7 @@ void AskAboutAbnormalTermination()
     if (sHooks.alert(kTerminationCaption, kTerminationRequest, kTerminationReportButton,
                      kTerminationDeclineButton) != 1)
         return;
-    const LDebugSystemFacts& system = LDebugGetSystemFacts();
-    char xi[kDebugXIStringBytes];
-    snprintf(xi, sizeof xi, "AbTermOrHang-%s%d%02d", system.name, system.major, system.minor);
-    OpenBugReportPage(xi);
+    OpenBugReportPage(TerminationXI().c_str());
 }
 
 } // namespace
@@ -218,20 +245,49 @@ bool LDebugOfferCrashReport()
     LDebugCrashRecord record {};
     if (!LDebugCrashRecordTake(record))
         return false;
-    char code[32];
-    snprintf(code, sizeof code, "SIGNAL%d", int(record.signalNumber));
-    char text[kAlertTextBytes];
-    snprintf(text, sizeof text, kCrashTextFormat, code);
-    if (sHooks.alert(kCrashCaption, text, kCrashReportButton, kCrashDeclineButton) != 1)
-        return true;
     char prefix[16];
     snprintf(prefix, sizeof prefix, "%d", int(record.signalNumber));
     char diagnostic[kDebugXIStringBytes];
     LDebugFormatXIString(diagnostic, prefix, kCrashModule, LDebugGetSystemFacts(), record.thread);
     char xi[sizeof "GUI-" + kDebugXIStringBytes];
     snprintf(xi, sizeof xi, "GUI-%s", diagnostic);
+    if (sDeferQuestions) {
+        sWaiting.push_back({ { kCrashLine, kCrashReportButton, kCrashDeclineButton }, xi });
+        return true;
+    }
+    char code[32];
+    snprintf(code, sizeof code, "SIGNAL%d", int(record.signalNumber));
+    char text[kAlertTextBytes];
+    snprintf(text, sizeof text, kCrashTextFormat, code);
+    if (sHooks.alert(kCrashCaption, text, kCrashReportButton, kCrashDeclineButton) != 1)
+        return true;
     OpenBugReportPage(xi);
     return true;
+}
+
+void LDebugDeferQuestions(bool on)
+{
+    sDeferQuestions = on;
+    if (!on)
+        sWaiting.clear();
+}
+
+bool LDebugWaitingQuestion(LDebugQuestion& out)
+{
+    if (sWaiting.empty())
+        return false;
+    out = sWaiting.front().question;
+    return true;
+}
+
+void LDebugAnswerQuestion(int button)
+{
+    if (sWaiting.empty())
+        return;
+    const std::string xi = sWaiting.front().xi;
+    sWaiting.pop_front();
+    if (button == 1)
+        OpenBugReportPage(xi.c_str());
 }
 
 void LDebugHangDetectorInit()

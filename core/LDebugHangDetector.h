@@ -29,6 +29,21 @@ void LDebugHangDetectorDestroy();
 // Offers the report of the crash an earlier run recorded. True when there was one.
 bool LDebugOfferCrashReport();
 
+// The program's window asks these questions in its own place (its info bar)
+// rather than in alerts that stand before it: from LDebugDeferQuestions(true)
+// on, a question waits there, and each is one line with its two answers.
+struct LDebugQuestion {
+    const char* text = nullptr;
+    const char* button1 = nullptr;  // the answer that sends the report
+    const char* button2 = nullptr;
+};
+void LDebugDeferQuestions(bool on);
+// The first question waiting, if any.
+bool LDebugWaitingQuestion(LDebugQuestion& out);
+// Answers the first waiting question: 1 or 2, 0 when it was put away. Only
+// button 1 opens the report's page.
+void LDebugAnswerQuestion(int button);
+
 // Async-signal-safe: closes and deletes this run's marker.
 void LDebugHangDetectorRemoveMarkerFromSignal();
 

@@ -30,9 +30,23 @@ bool LMakerConsentSet(bool allowed)
     return stored;
 }
 
+namespace {
+bool leftToWindow = false;
+}
+
+void LMakerConsentLeaveToWindow(bool leave)
+{
+    leftToWindow = leave;
+}
+
+bool LMakerConsentWaitsForWindow()
+{
+    return leftToWindow && LMakerConsentGet() == LMakerConsentAnswer::NotAsked;
+}
+
 bool LMakerConsentAtStart(const LWindow* parent)
 {
-    if (LMakerConsentGet() == LMakerConsentAnswer::NotAsked) {
+    if (LMakerConsentGet() == LMakerConsentAnswer::NotAsked && !leftToWindow) {
         // A caution alert defaults to its second button, which Escape and
         // the close box give too: every way out but "Allow" is a no.
         LAlert alert(parent, kMakerConsentMessage, kMakerConsentCaption);

@@ -33,5 +33,17 @@ constexpr const char* kMakerConsentDeny = "Don't Allow";
 
 // At start-up: asks the question when it was never answered (closing the
 // dialog or Escape answer No), then applies a no (removes a scheduled survey
-// run left from before). Returns whether contact is allowed.
+// run left from before). Returns whether contact is allowed. While the
+// question is left to the main window, an unanswered question is not asked
+// here and counts as no.
 bool LMakerConsentAtStart(const LWindow* parent);
+
+// The program's own start leaves the question to its main window's info bar,
+// so that the decks show at once; nothing is sent before a yes either way.
+void LMakerConsentLeaveToWindow(bool leave);
+// True while the question is left to the window and still unanswered.
+bool LMakerConsentWaitsForWindow();
+// The bar's one-line form of the question.
+constexpr const char* kMakerConsentLine =
+    "Allow Vorn DJ to contact its maker's web site for new versions, news pages and anonymous usage figures? "
+    "Nothing is sent unless you allow it; Preferences, General changes this later.";

@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kSelectedTabName = "SelectedTab";
 constexpr int kListWidth = 640, kListHeight = 220;
+constexpr int kSearchButtonWidth = 90;
+constexpr int kMarkPixels = 88;
 
 LSuiteProgramLauncher gLauncher = LRelatedLaunchProgram;
 
@@ -73,9 +75,11 @@ void LORVSuiteDialog::InitDialog()
     mProducts.Init(*this, kIdProducts, *this, kListWidth, kListHeight);
     _AddPaintControl(kIdFeatured, 10, 300, 660, 80, LPaintControlFlags{});
     mFeatured.Init(*this, kIdFeatured, *this);
-    _AddInput(kIdSearchText, LInputFlags{}, 10, 398, 590);
+    // The button as wide as the toolkit draws "Search" with its padding, its
+    // right edge 10 pixels in from the window's like the lists above.
+    _AddInput(kIdSearchText, LInputFlags{}, 10, 398, kWidth - 20 - kSearchButtonWidth - 10);
     TextPromptSet(kIdSearchText, "Search for more software");
-    AddButton(kIdSearch, "Search", false, 610, 396, 60, 24);
+    AddButton(kIdSearch, "Search", false, kWidth - 10 - kSearchButtonWidth, 396, kSearchButtonWidth, 24);
     AddHyperLink(kIdMoreSoftware, "See more of our software", 52, 442, 518);
     AddHyperLink(kIdNewsletter, "Subscribe to our newsletter", 52, 472, 518);
     AddHyperLink(kIdDiscounts, "See the latest discounts for purchase", 52, 502, 518);
@@ -108,7 +112,10 @@ void LORVSuiteDialog::InitPictures()
         mPictures[i].Init(*this, pictures[i].id, pictures[i].kind);
         AddTool(FindControl(pictures[i].link), pictures[i].tag, nullptr, nullptr, 0);
     }
-    _AddPaintControl(kIdMarkPicture, kWidth - 110, 438, 100, kHeight - 438, LPaintControlFlags {});
+    // Square, with the margin the lists keep from the window's right edge
+    // below it too.
+    _AddPaintControl(kIdMarkPicture, kWidth - 10 - kMarkPixels, kHeight - 10 - kMarkPixels, kMarkPixels, kMarkPixels,
+                     LPaintControlFlags {});
     mPictures[3].Init(*this, kIdMarkPicture, LSuitePicture::kMark, kIdMarkPicture);
     AddTool(FindControl(kIdMarkPicture), "Click to visit our website", nullptr, nullptr, 0);
 }

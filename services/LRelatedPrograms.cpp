@@ -37,13 +37,17 @@ std::string Lower(const std::string& text)
     return out;
 }
 
-// "<user data>/apps", made private when missing.
-bool AppsFolder(std::string& out)
+// "<user data>/apps"; made (private) only when a program goes into it.
+std::string AppsFolder()
 {
     char data[kMaxPathBytes];
     LFile::GetUserDataFolder(data);
-    out = std::string(data) + "/apps";
-    return LFile::IsFolder(out.c_str()) || LFile::CreateFolderTree(out.c_str(), 0700);
+    return std::string(data) + "/apps";
+}
+
+bool MakeAppsFolder(const std::string& apps)
+{
+    return LFile::IsFolder(apps.c_str()) || LFile::CreateFolderTree(apps.c_str(), 0700);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text, mode_t mode)
@@ -115,11 +119,13 @@ int ProcessDownloadAndInstallApplicationFromServer(LProcessInterface& job, const
         job.SetErrorF("\"%s\" is not a program name that can be installed", app.key);
         return kProcessFailed;
     }
-    std::string apps;
-    if (!AppsFolder(apps))
-        return kProcessFailed;
-    // A private work folder beside the programs: the final move is a rename.
-    std::string work = apps + "/.install-XXXXXX";
+    const std::string apps = AppsFolder();
+    // A private work folder in the program's own data folder, on the same
+    // disk as the programs' folder: the final move is a rename, and a
+    // download that fails leaves no empty programs' folder behind.
+    char own[kMaxPathBytes];
+    LFile::GetUserDataFolderApp(own);
+    std::string work = std::string(own) + "/.install-XXXXXX";
     if (mkdtemp(work.data()) == nullptr)
         return kProcessFailed;
     const std::string archiveName = Lower(zipKey) + "linux.zip";
@@ -147,7 +153,9 @@ int ProcessDownloadAndInstallApplicationFromServer(LProcessInterface& job, const
         const std::string target = apps + "/" + applicationKey;
         const std::string previous = work + "/previous";
         const bool hadOne = LFile::Exists(target.c_str());
-        if (hadOne && rename(target.c_str(), previous.c_str()) != 0) {
+        if (!MakeAppsFolder(apps)) {
+            result = kProcessFailed;
+        } else if (hadOne && rename(target.c_str(), previous.c_str()) != 0) {
             result = kProcessFailed;
         } else if (rename(unpacked.c_str(), target.c_str()) != 0) {
             if (hadOne)

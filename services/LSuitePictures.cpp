@@ -63,14 +63,16 @@ void LSuitePicture::Prepaint(LPaintContext& context)
     case kMark: {
         // A disc with a sound wave: the maker's mark in the program's colours.
         DrawEllipseAA(context, kAccent, 2 * s, 2 * s, 30 * s, 30 * s, 2 * s);
-        LGraphicsPath wave;
+        // Each bar of the wave on its own: joined into one zigzag, the sharp
+        // corners' mitres would reach out past the ring to the picture's edges.
         const float mid = 16 * s;
         const float heights[] = { 3, 7, 11, 6, 9, 4 };
         for (int i = 0; i < 6; ++i) {
             const float x = (7 + i * 3.6f) * s;
-            wave.AddLine(x, mid - heights[i] * s, x, mid + heights[i] * s);
+            LGraphicsPath bar;
+            bar.AddLine(x, mid - heights[i] * s, x, mid + heights[i] * s);
+            DrawPath(context, kWarm, bar, 2 * s);
         }
-        DrawPath(context, kWarm, wave, 2 * s);
         break;
     }
     }

@@ -35,6 +35,26 @@ void InitTracks(LCDDBInfo& info, const TOCTrackInfo* toc)
     }
 }
 
+void LReadCDText(LCDDBInfo& info)
+{
+    const std::vector<CDDriveEntry> list = CDListDrives(kCDMaxDrives);
+    std::vector<CDTextEntry> text;
+    if (info.drive >= list.size() || CDReadText(list[info.drive], text) != CDStatus::kOk || text.empty())
+        return;
+    if (!text[0].title.empty())
+        info.album = LCDDBCutText(text[0].title);
+    if (!text[0].performer.empty())
+        info.artist = LCDDBCutText(text[0].performer);
+    for (LCDDBInfoTrack& t : info.tracks) {
+        if (t.number <= 0 || size_t(t.number) >= text.size())
+            continue;
+        const CDTextEntry& entry = text[size_t(t.number)];
+        if (!entry.title.empty())
+            t.title = LCDDBCutText(entry.title);
+        t.artist = LCDDBCutText(entry.performer);
+    }
+}
+
 bool LFillTOCLengths(unsigned char trackCount, TOCTrackInfo* toc)
 {
     for (int i = 0; i <= trackCount; ++i) {

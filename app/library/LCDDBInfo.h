@@ -30,7 +30,9 @@ struct LCDDBInfoTrack {
     int32_t start = 0;
     int32_t end = 0;
     std::string extendedData;
+    std::string artist;  // the track's own performer, when the disc names one
     bool audio = false;
+    // Not yet named by a lookup's entry (the table's name or the disc's CD-TEXT).
     bool titleIsDefault = false;
 };
 
@@ -54,6 +56,10 @@ std::string LCDDBCutText(const std::string& text);
 
 // The table from the track count and the table of contents.
 void InitTracks(LCDDBInfo& info, const TOCTrackInfo* toc);
+
+// Names the disc, its performer and its tracks from the CD-TEXT the disc in
+// the record's drive carries; leaves the record as it is when it carries none.
+void LReadCDText(LCDDBInfo& info);
 
 // Reads a READ TOC reply (format 0, LBA) of received bytes: the track count
 // and count + 1 entries (the last the lead-out). The count is clamped to the

@@ -403,6 +403,9 @@ void LCDDBEntryReader::Finish()
     if (!sawDiscTitle)
         return;
     info.album = Text(discTitle.c_str());
+    // The entry names the disc now; performers the disc itself gave go.
+    for (LCDDBInfoTrack& t : info.tracks)
+        t.artist.clear();
     const size_t split = info.album.find(" / ");
     if (split != std::string::npos) {
         const std::string album = info.album.substr(split + 3);
@@ -503,6 +506,7 @@ LProcessResult Process(LProcessInterface& job, LCDDBInfo& info)
     if (read != kProcessDone)
         return read;
     InitTracks(info, toc);
+    LReadCDText(info);
     if (!info.lookupOnline)
         return kProcessDone;
     return ProcessPerformCDDBLookup(job, info, toc);

@@ -26,6 +26,14 @@ constexpr LVColDynamicGlobal kVideoColumns[] = {
 };
 constexpr LVExtCol kVideoCellKinds[] = { { 1, 4 }, { 3, 4 }, { -1, 0 } };
 
+// The docked and the floating library lists show one library in one order:
+// they keep one sort, in the docked list's section. Other lists keep theirs
+// in their own section.
+const char* SortSection(const LVColDynamicGlobal* columns, const std::string& section)
+{
+    return columns == kAudioColumns ? "LVAudioPlaylist" : section.c_str();
+}
+
 bool SettingOn(const char* name)
 {
     char value[260] = "";
@@ -73,8 +81,8 @@ void VListViewPlaylistHandler::InitListViewPlaylistHandler(const LVColDynamicGlo
         // The list comes back in the order it was saved in, which is the
         // order of the last sort: the header says so again.
         char column[kSettingValueBytes] = "", order[kSettingValueBytes] = "";
-        _LUserSettingGetString(sSection.c_str(), kSortColumnSetting, "", column);
-        _LUserSettingGetString(sSection.c_str(), kSortOrderSetting, "", order);
+        _LUserSettingGetString(SortSection(pColumns, sSection), kSortColumnSetting, "", column);
+        _LUserSettingGetString(SortSection(pColumns, sSection), kSortOrderSetting, "", order);
         // Without one the rows are in the order they were added: no arrow,
         // and a first click sorts ascending.
         if (column[0] != 0 && (std::strcmp(order, "1") == 0 || std::strcmp(order, "2") == 0))
@@ -173,8 +181,10 @@ void VListViewPlaylistHandler::EvLVButtonUp(int)
 void VListViewPlaylistHandler::SortCompleted()
 {
     if (LListView* list = GetList(); list && !sSection.empty()) {
-        LUserSettingSetString(sSection.c_str(), kSortColumnSetting, std::to_string(list->GetSortColumn()).c_str());
-        LUserSettingSetString(sSection.c_str(), kSortOrderSetting, std::to_string(list->GetSortOrder()).c_str());
+        LUserSettingBatch both;
+        const char* section = SortSection(pColumns, sSection);
+        LUserSettingSetString(section, kSortColumnSetting, std::to_string(list->GetSortColumn()).c_str());
+        LUserSettingSetString(section, kSortOrderSetting, std::to_string(list->GetSortOrder()).c_str());
     }
     if (bEditing)
         bSortedWhileEditing = true;

@@ -101,9 +101,16 @@ void MainDialog::LoadSingleCDTrack(const LCutListAudio& list, const char* title,
     LPlayItem fresh(path);
     LHashTable& a = fresh.Attributes();
     a.SetString("originalfilepath", "");
-    a.SetString("title", title ? title : "");
-    a.SetString("album", disc ? disc->album.c_str() : "");
-    a.SetString("artist", disc ? disc->artist.c_str() : "");
+    // Unnamed as every other row of the library is: "Unknown", never blank.
+    std::string artist = disc ? disc->artist : "";
+    if (disc)
+        for (const LCDDBInfoTrack& t : disc->tracks)
+            if (t.number == list.trackNumber && !t.artist.empty())
+                artist = t.artist;
+    const auto named = [](const std::string& text) { return text.empty() ? "Unknown" : text.c_str(); };
+    a.SetString("title", title && *title ? title : "Unknown");
+    a.SetString("album", named(disc ? disc->album : std::string()));
+    a.SetString("artist", named(artist));
     a.SetString("bpm", "--");
     a.SetString("comment", "");
     a.SetString("feedto", m_audioLibrary.GetCount() % 2 == 1 ? "Deck A" : "Deck B");

@@ -1,6 +1,7 @@
 // The main window's command dispatch: one action per command id, then one
 // refresh of the enabled states.
 #include "MainDialog.h"
+#include "MainDebugQuestion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +136,8 @@ void MainDialog::Command(int id, int)
 
 bool MainDialog::WindowCommand(int id)
 {
+    if (maindebugquestion::HandleCommand(*this, id))
+        return true;
     if (id >= LHelpLinks::kFirstLinkId && id <= LHelpLinks::kLastLinkId) {
         m_helpLinks._HandleCommand(id);
         return true;

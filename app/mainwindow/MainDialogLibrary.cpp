@@ -35,6 +35,7 @@
 
 #include "LAlert.h"
 #include "LListView.h"
+#include "LListViewHandlers.h"
 #include "LTextCopy.h"
 #include "LTextEdit.h"
 
@@ -693,20 +694,76 @@ void MainDialog::MoveAudioPlaylistItems(int from, int to)
     }
 }
 
+namespace {
+
+// Where each library order goes when the whole library is sorted by the
+// list's sort column and order (ties keep their order); loaded: the item in
+// each deck.
+std::vector<int> LibraryOrderSortedAs(const LPlayList& library, const long (&loaded)[2], const LListView& list)
+{
+    const int count = int(library.GetCount());
+    struct Entry {
+        int order;
+        std::string text;
+    };
+    const int column = list.GetSortColumn();
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(count));
+    libraryrows::Cells cells;
+    for (const LPlayItem* item = library.GetFirst(); item; item = item->next) {
+        if (item->GetOrder() < 0 || item->GetOrder() >= count || column < 0 || column >= libraryrows::kColumnCount)
+            continue;
+        libraryrows::FormatRow(*item, cells);
+        uint32_t decks = 0;
+        for (int deck = 0; deck < 2; ++deck)
+            if (loaded[deck] == item->GetOrder())
+                decks |= 1u << deck;
+        cells[libraryrows::kDeck] = libraryrows::DeckCellText(decks);
+        entries.push_back({ item->GetOrder(), cells[std::size_t(column)] });
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    LListViewSorter* sorter = list.sorter;
+    const bool ascending = list.GetSortOrder() != 2;
+    std::stable_sort(entries.begin(), entries.end(), [sorter, ascending](const Entry& a, const Entry& b) {
+        if (sorter == nullptr)
+            return false;
+        const int r = sorter->LVCompareFunc(sorter, a.text.c_str(), b.text.c_str());
+        return ascending ? r < 0 : r > 0;
+    });
+    std::vector<int> map(std::size_t(count), -1);
+    for (std::size_t at = 0; at < entries.size(); ++at)
+        map[std::size_t(entries[at].order)] = int(at);
+    return map;
+}
+
+} // namespace
+
 void MainDialog::CmAudioSortCompleted()
 {
     VAudioLibraryGui& gui = GetVisibleLibraryGui();
     LListView* list = gui.GetList();
     const int count = int(m_audioLibrary.GetCount());
-    if (!list || list->GetCount() != count)
+    if (!list)
         return;
     std::vector<int> map(std::size_t(count), -1);
-    for (int r = 0; r < count; ++r) {
-        LListRow* row = list->RowAt(r);
-        const int old = int32_t(row->itemData);
-        if (old >= 0 && old < count)
-            map[std::size_t(old)] = r;
-        row->itemData = uint32_t(r);
+    if (list->GetCount() == count) {
+        for (int r = 0; r < count; ++r) {
+            LListRow* row = list->RowAt(r);
+            const int old = int32_t(row->itemData);
+            if (old >= 0 && old < count)
+                map[std::size_t(old)] = r;
+            row->itemData = uint32_t(r);
+        }
+    } else {
+        // The search shows some of the tracks: the whole library takes the
+        // order, so that it is still there once the search is cleared.
+        map = LibraryOrderSortedAs(m_audioLibrary, m_commandState.loadedItem, *list);
+        for (int r = 0; r < list->GetCount(); ++r) {
+            LListRow* row = list->RowAt(r);
+            const int old = int32_t(row->itemData);
+            if (old >= 0 && old < count && map[std::size_t(old)] >= 0)
+                row->itemData = uint32_t(map[std::size_t(old)]);
+        }
     }
     // The selection memory is indexed by order: it moves with the items.
     std::vector<bool> selected(static_cast<std::size_t>(count));
@@ -723,6 +780,13 @@ void MainDialog::CmAudioSortCompleted()
         if (d >= 0 && d < count && map[std::size_t(d)] >= 0)
             d = map[std::size_t(d)];
     gui.CmReorderTrackSelection();
+    // The docked and the floating list show the library in one order: the
+    // other one's header says so too.
+    VAudioLibraryGui* other = &gui != &m_audioLibraryGui
+                                  ? &m_audioLibraryGui
+                                  : dynamic_cast<VAudioLibraryGui*>(&GetFloatingPlaylist().GetPanel());
+    if (LListView* shown = other != nullptr && other != &gui ? other->GetList() : nullptr)
+        shown->SetSortState(list->GetSortColumn(), list->GetSortOrder() != 2);
 }
 
 // ---- removing

@@ -1,6 +1,7 @@
 // The main window's start-up after the shell has built the window, the
 // loading of the user's files once it shows, and the program's arguments.
 #include "MainDialog.h"
+#include "MainDebugQuestion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +237,9 @@ void MainDialog::PostInitDialog()
     bLibrariesLoaded = true;
     ReportLibraryRead(m_audioLibrary.GetCount());
     ReportUnfinishedImport();
+    // An abnormal end of the last run, and a first start's question about the
+    // maker's site, are asked about here, beside the decks.
+    maindebugquestion::ShowWaiting(*this);
     StartSavers();
     m_tutorial.EvStartUp();
     if (!m_startArguments.empty()) {

@@ -11,6 +11,7 @@
 #include "LEffectStagesInstall.h"
 #include "InstanceChannel.h"
 #include "LAppFolder.h"
+#include "LDebugHangDetector.h"
 #include "LGuiInit.h"
 #include "LInstaller.h"
 #include "LMakerConsent.h"
@@ -296,6 +297,9 @@ int main(int argc, char** argv)
         return 1;
     }
     LGuiInstallApplicationHooks();
+    // The report questions after an abnormal end wait for the window's info
+    // bar instead of standing before it.
+    LDebugDeferQuestions(true);
     LCommandLinkButtonInstall();
     LDBEdit::InstallWindowHook();
     EngineDialogsInstall();
@@ -304,8 +308,10 @@ int main(int argc, char** argv)
     // window's folders and settings (the track cache's folder).
     LInstallerSetHooks({&MainDialog::OnInstall, &MainDialog::OnInstallWithExe});
     LInstallerInstallIfRequired();
-    // Whether the maker's site may be contacted is asked once, before
-    // anything could reach it; a no also takes away a scheduled survey run.
+    // Whether the maker's site may be contacted is asked in the window's info
+    // bar; until a yes nothing reaches the site, and a no (or no answer yet)
+    // takes away a scheduled survey run.
+    LMakerConsentLeaveToWindow(true);
     LMakerConsentAtStart(nullptr);
     // The scheduled survey run quits here unless the user asked to run the
     // program now.

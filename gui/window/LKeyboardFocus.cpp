@@ -99,40 +99,7 @@ bool IsPressKey(const GdkEventKey* event)
 // A slider's key without modifiers: which step it is.
 bool StepKeyOf(const GdkEventKey* event, LStepKey& step)
 {
-    if ((event->state & (kCommandModifiers | GDK_SHIFT_MASK)) != 0)
-        return false;
-    switch (event->keyval) {
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up:
-    case GDK_KEY_Right:
-    case GDK_KEY_KP_Right:
-        step = LStepKey::kUp;
-        return true;
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down:
-    case GDK_KEY_Left:
-    case GDK_KEY_KP_Left:
-        step = LStepKey::kDown;
-        return true;
-    case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up:
-        step = LStepKey::kPageUp;
-        return true;
-    case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down:
-        step = LStepKey::kPageDown;
-        return true;
-    case GDK_KEY_Home:
-    case GDK_KEY_KP_Home:
-        step = LStepKey::kToLowest;
-        return true;
-    case GDK_KEY_End:
-    case GDK_KEY_KP_End:
-        step = LStepKey::kToHighest;
-        return true;
-    default:
-        return false;
-    }
+    return (event->state & (kCommandModifiers | GDK_SHIFT_MASK)) == 0 && LMovingKeyOf(event->keyval, step);
 }
 
 // The keys a text field edits with: the clipboard, undo and select all
@@ -149,25 +116,16 @@ bool IsEditingKey(const GdkEventKey* event)
     case GDK_KEY_z:
     case GDK_KEY_Insert:
         return (event->state & GDK_CONTROL_MASK) != 0;
-    case GDK_KEY_Left:
-    case GDK_KEY_Right:
-    case GDK_KEY_Up:
-    case GDK_KEY_Down:
-    case GDK_KEY_Home:
-    case GDK_KEY_End:
-    case GDK_KEY_KP_Left:
-    case GDK_KEY_KP_Right:
-    case GDK_KEY_KP_Up:
-    case GDK_KEY_KP_Down:
-    case GDK_KEY_KP_Home:
-    case GDK_KEY_KP_End:
     case GDK_KEY_BackSpace:
     case GDK_KEY_Delete:
     case GDK_KEY_KP_Delete:
         return true;
     default:
-        return false;
+        break;
     }
+    // The arrows, Home and End move the caret; the pages are left to the window.
+    LStepKey step {};
+    return LMovingKeyOf(event->keyval, step) && step != LStepKey::kPageUp && step != LStepKey::kPageDown;
 }
 
 bool IsTextField(GtkWidget* widget)
@@ -201,6 +159,30 @@ bool SteppedControlTakesKey(GtkWidget* control, const GdkEventKey* event)
 }
 
 } // namespace
+
+bool LMovingKeyOf(unsigned int keyval, LStepKey& step)
+{
+    // Each key with its keypad twin.
+    static constexpr struct {
+        guint key, keypad;
+        LStepKey step;
+    } kMovingKeys[] = {
+        { GDK_KEY_Up, GDK_KEY_KP_Up, LStepKey::kUp },
+        { GDK_KEY_Right, GDK_KEY_KP_Right, LStepKey::kUp },
+        { GDK_KEY_Down, GDK_KEY_KP_Down, LStepKey::kDown },
+        { GDK_KEY_Left, GDK_KEY_KP_Left, LStepKey::kDown },
+        { GDK_KEY_Page_Up, GDK_KEY_KP_Page_Up, LStepKey::kPageUp },
+        { GDK_KEY_Page_Down, GDK_KEY_KP_Page_Down, LStepKey::kPageDown },
+        { GDK_KEY_Home, GDK_KEY_KP_Home, LStepKey::kToLowest },
+        { GDK_KEY_End, GDK_KEY_KP_End, LStepKey::kToHighest },
+    };
+    for (const auto& k : kMovingKeys)
+        if (keyval == k.key || keyval == k.keypad) {
+            step = k.step;
+            return true;
+        }
+    return false;
+}
 
 void LControlTakesKeyboardFocus(GtkWidget* control)
 {

@@ -22,6 +22,9 @@ void LControlPressedByKeys(GtkWidget* control, LKeyPressHandler press);
 enum class LStepKey { kDown, kUp, kPageDown, kPageUp, kToLowest, kToHighest };
 // Moves control by a step key; false when the control has no use for it,
 // which then runs its shortcut.
+// Whether keyval is one of those moving keys (a caret's too), and which;
+// the keypad's keys count as the main ones.
+bool LMovingKeyOf(unsigned int keyval, LStepKey& step);
 using LKeyStepHandler = bool (*)(GtkWidget* control, LStepKey step);
 // Makes a focus-taking control one that the step keys move while it has
 // the focus, before any shortcut of theirs.

@@ -805,6 +805,7 @@ void LListView::RemoveAll()
     suspendedSelection.clear();
     if (attached) {
         gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(model));
+        ShowSortIndicator(); // the view drops the columns' arrows with the model
         if (GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view)))
             gtk_adjustment_set_value(v, 0);
         if (GtkAdjustment* h = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(view)))
@@ -1532,6 +1533,7 @@ void LListView::ResumeRedraw()
         return;
     ++selectionMute;
     gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(model));
+    ShowSortIndicator(); // the view drops the columns' arrows with the model
     for (int id : suspendedSelection)
         if (const LListRow* row = rows.RowOfId(id)) {
             GtkTreePath* path = PathAt(DisplayPosition(row->index));

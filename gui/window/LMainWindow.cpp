@@ -199,6 +199,16 @@ gboolean OnFirstFrameDrawn(GtkWidget* window, cairo_t*, gpointer)
     return FALSE;
 }
 
+// Maximised or not is written as it changes: a program that is killed
+// never stores its size on the way out, and comes back as the user left it.
+gboolean OnMainWindowState(GtkWidget* window, GdkEventWindowState* event, gpointer)
+{
+    if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) != 0 && gtk_widget_get_mapped(window))
+        LUserSettingSetString(LMainWindow::kSizeSection, "Maximized",
+                              (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0 ? "1" : "0");
+    return FALSE;
+}
+
 } // namespace
 
 void LMainWindow::ConnectMainWindowSignals()
@@ -234,6 +244,7 @@ void LMainWindow::MainWindowInitCommon()
     SetMinimumClientSize(kMinWidth, kMinHeight + GetStatusbarHeightPixels());
     // 8.
     WindowSizeSettingsRestore(kSizeSection, kDefaultWidth, kDefaultHeight, kMinWidth, kMinHeight, false);
+    g_signal_connect(GetGtkWindow(), "window-state-event", G_CALLBACK(OnMainWindowState), nullptr);
     // 9.-10.
     LDebugHangDetectorInit();
     gwDebugCurrentCommand.store(kPhaseInitialised);

@@ -8,6 +8,7 @@
 
 #include "LEditState.h"
 #include "LKey.h"
+#include "LKeyboardFocus.h"
 
 #include <gtk/gtk.h>
 
@@ -183,29 +184,6 @@ bool SelectionHasStyle(GtkWidget* view, int bit)
     return true;
 }
 
-bool IsCaretKey(guint keyval)
-{
-    switch (keyval) {
-    case GDK_KEY_Left:
-    case GDK_KEY_Right:
-    case GDK_KEY_Up:
-    case GDK_KEY_Down:
-    case GDK_KEY_Home:
-    case GDK_KEY_End:
-    case GDK_KEY_Page_Up:
-    case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Left:
-    case GDK_KEY_KP_Right:
-    case GDK_KEY_KP_Up:
-    case GDK_KEY_KP_Down:
-    case GDK_KEY_KP_Home:
-    case GDK_KEY_KP_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 void LRichEditInstall(GtkWidget* view)
@@ -232,7 +210,8 @@ bool LRichEditHandleKey(GtkWidget* view, GdkEventKey* event)
             return true;
         }
     }
-    if (!IsCaretKey(event->keyval))
+    LStepKey step {};
+    if (!LMovingKeyOf(event->keyval, step))
         return false;
     // 1. The caret moves (and takes the style there, OnMarkSet).
     GTK_WIDGET_GET_CLASS(view)->key_press_event(view, event);

@@ -210,15 +210,30 @@ CDMedium CDGetMedium(const CDDriveEntry& drive)
     }
 }
 
+namespace {
+
+// Opens the drive for reading with its first track's number and the count of
+// its tracks (CDIO_INVALID_TRACK where the disc does not tell).
+CdIo_t* OpenWithTracks(const CDDriveEntry& drive, CDStatus& status, track_t& first, track_t& count)
+{
+    CdIo_t* cdio = CDOpenForRead(drive, status);
+    if (cdio) {
+        first = CDLib().cdio_get_first_track_num(cdio);
+        count = CDLib().cdio_get_num_tracks(cdio);
+    }
+    return cdio;
+}
+
+} // namespace
+
 CDStatus CDReadTrackTable(const CDDriveEntry& drive, std::vector<CDTrackEntry>& tracks)
 {
     tracks.clear();
     CDStatus status;
-    CdIo_t* cdio = CDOpenForRead(drive, status);
+    track_t first = 0, count = 0;
+    CdIo_t* cdio = OpenWithTracks(drive, status, first, count);
     if (!cdio)
         return status;
-    const track_t first = CDLib().cdio_get_first_track_num(cdio);
-    const track_t count = CDLib().cdio_get_num_tracks(cdio);
     status = CDStatus::kOk;
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
         status = CDStatus::kNoDisc;
@@ -238,6 +253,33 @@ CDStatus CDReadTrackTable(const CDDriveEntry& drive, std::vector<CDTrackEntry>& 
     if (status != CDStatus::kOk)
         tracks.clear();
     return status;
+}
+
+CDStatus CDReadText(const CDDriveEntry& drive, std::vector<CDTextEntry>& entries)
+{
+    entries.clear();
+    CDStatus status;
+    track_t first = 0, count = 0;
+    CdIo_t* cdio = OpenWithTracks(drive, status, first, count);
+    if (!cdio)
+        return status;
+    // Owned by cdio: it goes with it.
+    if (const cdtext_t* text = CDLib().cdio_get_cdtext(cdio);
+        text && first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK) {
+        const int last = first + count - 1;
+        entries.resize(size_t(last) + 1);
+        auto field = [&](cdtext_field_t which, int track) {
+            const char* value = CDLib().cdtext_get_const(text, which, track_t(track));
+            return std::string(value ? value : "");
+        };
+        for (int track = 0; track <= last; ++track) {
+            if (track != 0 && track < first)
+                continue;
+            entries[size_t(track)] = { field(CDTEXT_FIELD_TITLE, track), field(CDTEXT_FIELD_PERFORMER, track) };
+        }
+    }
+    CDCloseRead(cdio);
+    return CDStatus::kOk;
 }
 
 CDStatus CDReadTocReply(const CDDriveEntry& drive, unsigned timeoutMs, std::vector<unsigned char>& reply)

@@ -55,6 +55,17 @@ CDMedium CDGetMedium(const CDDriveEntry& drive);
 // functions (the form used for images and when READ TOC is not available).
 CDStatus CDReadTrackTable(const CDDriveEntry& drive, std::vector<CDTrackEntry>& tracks);
 
+// The names a disc's CD-TEXT gives (UTF-8); empty where it gives none.
+struct CDTextEntry {
+    std::string title;
+    std::string performer;
+};
+
+// The disc's CD-TEXT: entry 0 the disc, entry n its track numbered n. Empty
+// when the disc carries none (a cue sheet's TITLE and PERFORMER lines are
+// an image's CD-TEXT).
+CDStatus CDReadText(const CDDriveEntry& drive, std::vector<CDTextEntry>& entries);
+
 // Sends READ TOC/PMA/ATIP (format 0, LBA, from track 1) to a hardware drive
 // with exclusive access and returns the reply bytes actually received.
 CDStatus CDReadTocReply(const CDDriveEntry& drive, unsigned timeoutMs, std::vector<unsigned char>& reply);

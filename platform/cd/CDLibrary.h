@@ -6,6 +6,7 @@
 #include "OnDemandLibrary.h"
 
 #include <cdio/cdio.h>
+#include <cdio/cdtext.h>
 #include <cdio/logging.h>
 #include <cdio/mmc.h>
 #include <cdio/paranoia/cdda.h>
@@ -16,7 +17,8 @@
 #define VORN_CDIO_FUNCTIONS(X)                                                                                  \
     X(cdio_log_set_handler) X(cdio_open) X(cdio_open_am) X(cdio_destroy) X(cdio_get_devices)                    \
     X(cdio_free_device_list) X(cdio_get_hwinfo) X(cdio_get_discmode) X(cdio_get_first_track_num)               \
-    X(cdio_get_num_tracks) X(cdio_get_track_lsn) X(cdio_get_track_format) X(mmc_run_cmd) X(mmc_last_cmd_sense)
+    X(cdio_get_num_tracks) X(cdio_get_track_lsn) X(cdio_get_track_format) X(mmc_run_cmd) X(mmc_last_cmd_sense)          \
+    X(cdio_get_cdtext) X(cdtext_get_const)
 #define VORN_CDDA_FUNCTIONS(X)                                                                                  \
     X(cdio_cddap_identify_cdio) X(cdio_cddap_verbose_set) X(cdio_cddap_open) X(cdio_cddap_close_no_free_cdio)
 #define VORN_PARANOIA_FUNCTIONS(X)                                                                              \

@@ -336,6 +336,36 @@ TEST_F(RunDiagnosticsTest, SomethingElseEndsTheQuestions)
     EXPECT_TRUE(gOpened.empty());
 }
 
+// With the questions left to the window, nothing stands before it: the
+// question waits, one line with the same two answers; "It Crashed" sends the
+// report at once (asked once), "Something Else" or putting it away nothing.
+TEST_F(RunDiagnosticsTest, AQuestionLeftToTheWindowWaitsAndIsAskedOnce)
+{
+    const LDebugSystemFacts& system = LDebugGetSystemFacts();
+    char xi[64];
+    snprintf(xi, sizeof xi, "AbTermOrHang-%s%d%02d", system.name, system.major, system.minor);
+    const std::string report = std::string(kHost) + "/software/bug.html?software=Vorn&version=3.70&xi=" + xi;
+    for (const int answer : { 1, 2, 0 }) {
+        SCOPED_TRACE(answer);
+        gOpened.clear();
+        LDebugHangDetectorDestroy();
+        WriteConsistentMarker();
+        LDebugDeferQuestions(true);
+        LDebugHangDetectorInit();
+        EXPECT_TRUE(gAsked.empty()) << gAsked[0].caption;
+        LDebugQuestion question;
+        ASSERT_TRUE(LDebugWaitingQuestion(question));
+        EXPECT_EQ(std::string(question.text).rfind("Did Vorn DJ hang or crash when last run?", 0), 0u);
+        EXPECT_STREQ(question.button1, "It Crashed");
+        EXPECT_STREQ(question.button2, "Something Else");
+        EXPECT_TRUE(gOpened.empty());
+        LDebugAnswerQuestion(answer);
+        EXPECT_FALSE(LDebugWaitingQuestion(question)) << "asked once";
+        EXPECT_EQ(gOpened, answer == 1 ? std::vector<std::string> { report } : std::vector<std::string> {});
+        LDebugDeferQuestions(false);
+    }
+}
+
 TEST_F(RunDiagnosticsTest, AMarkerThatDisagreesWithTheClockIsDeletedSilently)
 {
     WriteMarker(12345, 999);

@@ -38,6 +38,24 @@ std::string Consent()
     return value;
 }
 
+// Whether the start's consent check asked (any asking is answered "Don't
+// Allow"); *allowed takes what it returned.
+bool StartAsks(bool* allowed)
+{
+    bool asked = false;
+    guint watch = g_timeout_add(5, [](gpointer flag) -> gboolean {
+        if (GtkWidget* alert = OpenMessageDialog()) {
+            *static_cast<bool*>(flag) = true;
+            gtk_dialog_response(GTK_DIALOG(alert), 2);
+        }
+        return G_SOURCE_CONTINUE;
+    }, &asked);
+    *allowed = LMakerConsentAtStart(nullptr);
+    RunLoopUntil([] { return false; }, 100);
+    g_source_remove(watch);
+    return asked;
+}
+
 class MakerConsent : public MakerServicesTest {
 protected:
     void SetUp() override
@@ -129,18 +147,9 @@ TEST_F(MakerConsent, FirstStartAsksOnceAndOnlyAllowIsAYes)
         EXPECT_EQ(allowed, std::string(c.stored) == "1");
 
         // Answered: the next start asks nothing.
-        bool askedAgain = false;
-        guint watch = g_timeout_add(5, [](gpointer flag) -> gboolean {
-            if (GtkWidget* alert = OpenMessageDialog()) {
-                *static_cast<bool*>(flag) = true;
-                gtk_dialog_response(GTK_DIALOG(alert), 2);
-            }
-            return G_SOURCE_CONTINUE;
-        }, &askedAgain);
-        EXPECT_EQ(LMakerConsentAtStart(nullptr), allowed);
-        RunLoopUntil([] { return false; }, 100);
-        g_source_remove(watch);
-        EXPECT_FALSE(askedAgain);
+        bool allowedAgain = !allowed;
+        EXPECT_FALSE(StartAsks(&allowedAgain));
+        EXPECT_EQ(allowedAgain, allowed);
         EXPECT_EQ(Consent(), c.stored);
     }
 }
@@ -219,6 +228,28 @@ TEST_F(MakerConsent, ANoRemovesTheSurveyTimerWrittenBeforeAndItsRunShowsNothing)
     ASSERT_TRUE(LMakerConsentSet(false));
     EXPECT_FALSE(TimerExists());
     EXPECT_EQ(Consent(), "0");
+}
+
+// Left to the main window, the start asks nothing: an unanswered question
+// counts as no (an old survey timer goes) and waits for the window until
+// answered.
+TEST_F(MakerConsent, LeftToTheWindowTheStartAsksNothingAndANoAnswerIsANo)
+{
+    if (!BringUpGui())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_TRUE(LUserSettingDeleteItem(kMakerServicesSection, kMakerConsentSetting));
+    ASSERT_TRUE(LScheduler().Add(kSurveyJobName, "/usr/bin/vorndj", kSurveyArgument, kLotteryNow + 45));
+    EXPECT_FALSE(LMakerConsentWaitsForWindow()) << "only when left to the window";
+    LMakerConsentLeaveToWindow(true);
+    bool allowed = true;
+    EXPECT_FALSE(StartAsks(&allowed));
+    EXPECT_FALSE(allowed);
+    EXPECT_EQ(Consent(), "<none>") << "not answered yet";
+    EXPECT_FALSE(TimerExists());
+    EXPECT_TRUE(LMakerConsentWaitsForWindow());
+    ASSERT_TRUE(LMakerConsentSet(true));
+    EXPECT_FALSE(LMakerConsentWaitsForWindow()) << "answered";
+    LMakerConsentLeaveToWindow(false);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "LProgramInstalled.h"
 #include "ServicesTestSupport.h"
 #include "ServicesWindowSupport.h"
+#include "WidgetBounds.h"
 #include "support/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,46 @@ TEST_F(SuiteDialog, OpensOnAudioWhateverIsStoredAndStoresTheTabAtClose)
     // Without a tab name the stored one is selected.
     LORVSuiteDialog again("");
     Run(again, [](LORVSuiteDialog& d) { EXPECT_EQ(d.TABGetCurSel(LORVSuiteDialog::kIdTabs), 2); });
+}
+
+// Every control lies wholly inside the window, the Search button and the
+// mark in its corner included, at the toolkit's own sizes of its controls.
+TEST_F(SuiteDialog, NothingIsCutOffAtTheWindowsEdges)
+{
+    LORVSuiteDialog dialog;
+    Run(dialog, [](LORVSuiteDialog& d) {
+        for (int id : { LORVSuiteDialog::kIdTabs, LORVSuiteDialog::kIdProducts, LORVSuiteDialog::kIdFeatured,
+                        LORVSuiteDialog::kIdSearchText, LORVSuiteDialog::kIdSearch, LORVSuiteDialog::kIdMoreSoftware,
+                        LORVSuiteDialog::kIdNewsletter, LORVSuiteDialog::kIdDiscounts,
+                        LORVSuiteDialog::kIdSoftwarePicture, LORVSuiteDialog::kIdNewsletterPicture,
+                        LORVSuiteDialog::kIdDiscountsPicture, LORVSuiteDialog::kIdMarkPicture }) {
+            GtkWidget* control = d.FindControl(id);
+            ASSERT_NE(control, nullptr) << id;
+            EXPECT_EQ(CutOffBy(control), "") << "control " << id;
+        }
+        // The search field ends before the button starts.
+        EXPECT_LE(BoxInToplevel(d.FindControl(LORVSuiteDialog::kIdSearchText)).Right(),
+                  BoxInToplevel(d.FindControl(LORVSuiteDialog::kIdSearch)).x);
+        // The mark is drawn whole: its ring stays off the picture's edges, and
+        // the picture keeps a margin from the window's right and bottom edges.
+        const WidgetBox mark = BoxInToplevel(d.FindControl(LORVSuiteDialog::kIdMarkPicture));
+        const int width = gtk_widget_get_allocated_width(d.GetGtkWindow());
+        const int height = gtk_widget_get_allocated_height(d.GetGtkWindow());
+        EXPECT_GE(width - mark.Right(), 8);
+        EXPECT_GE(height - mark.Bottom(), 8);
+        cairo_surface_t* picture = CaptureScreen(d);
+        std::string inked;
+        const auto probe = [&](int x, int y) {
+            if (const uint32_t p = PixelAt(picture, x, y); p != 0x1E2024U)
+                inked += " " + std::to_string(x) + "," + std::to_string(y) + "=" + std::to_string(p);
+        };
+        for (int at = 0; at < mark.width; ++at)
+            probe(mark.x + at, mark.Bottom() - 1);
+        for (int at = 0; at < mark.height; ++at)
+            probe(mark.Right() - 1, mark.y + at);
+        EXPECT_EQ(inked, "") << "the mark touches its picture's right or bottom edge";
+        cairo_surface_destroy(picture);
+    });
 }
 
 TEST_F(SuiteDialog, SearchAndLinksOpenTheirPagesAndABlankSearchNothing)

@@ -114,11 +114,20 @@ TEST_F(RelatedPrograms, OnlyAnArchiveSignedForThisProgramIsInstalled)
         EXPECT_EQ(ProcessDownloadAndInstallApplicationFromServer(job, (first.Base() + "/").c_str(), app), c.result)
             << c.name;
         if (c.result != kProcessDone) {
-            EXPECT_EQ(AppsListing(), "") << c.name;
+            // Nothing was installed: no programs' folder, not even an empty one.
+            EXPECT_FALSE(LFile::Exists(apps.c_str())) << c.name;
             EXPECT_FALSE(LIsProgramInstalled("Tovik")) << c.name;
         }
     }
     EXPECT_EQ(AppsListing(), "Tovik");
+    // Every install's work folder went with it.
+    char own[kMaxPathBytes];
+    LFile::GetUserDataFolderApp(own);
+    if (DIR* d = opendir(own)) {
+        while (dirent* e = readdir(d))
+            EXPECT_NE(std::string(e->d_name).rfind(".install-", 0), 0U) << e->d_name;
+        closedir(d);
+    }
     struct stat st {};
     ASSERT_EQ(stat((apps + "/Tovik/tovik").c_str(), &st), 0);
     EXPECT_TRUE(st.st_mode & S_IXUSR);

@@ -7,6 +7,7 @@
 #include "FileConversion.h"
 #include "LAudioCutTank.h"
 #include "LCDDBInfo.h"
+#include "LCDRipperDlg.h"
 #include "LCutListAudio.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <filesystem>
@@ -106,6 +108,77 @@ TEST(CDImportLibrary, RippedTracksBecomeWavFilesAndLibraryItems)
         files += e->d_name[0] != '.';
     closedir(tank);
     EXPECT_EQ(files, 0);  // the cut lists' files went with them
+    gLAudioCutTank.SetWorkingFolder("");
+}
+
+// A disc ripped without a lookup is named by its own CD-TEXT when it carries
+// any (the disc's title and performer, each track's title and its own
+// performer where it has one); a disc with none gives rows and library items
+// named as every other unnamed item: "Track 01" by "Unknown" on "Unknown".
+TEST(CDImportLibrary, ADiscIsNamedByItsOwnTextOrAsEveryUnnamedItem)
+{
+    if (!BringUpGui())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    LThreadRunOnMainThread::Init();
+    LibraryTestFolder folder;
+    gLAudioCutTank.SetWorkingFolder(folder.File("tank").c_str());
+    ControlTestWindow owner;
+    ASSERT_TRUE(owner.CreateResizableModelessWindow(300, 200));
+    std::string named, plain;
+    ASSERT_TRUE(CDImageFixture::Make(folder, "named",
+                                     { { 1.0, "sine 440", false, "Sine Song", "Track One Artist" },
+                                       { 1.0, "square 330", false, "Square Song" } },
+                                     named, nullptr, "TITLE \"Tones Album\"\nPERFORMER \"Disc Artist\"\n"));
+    ASSERT_TRUE(CDImageFixture::Make(folder, "plain", { { 1.0, "sine 440" }, { 1.0, "square 330" } }, plain));
+    LUserSettingSetString("Settings", "bUseCDDB", "0");
+    struct Case {
+        std::string image;
+        std::vector<std::string> rows;   // number|title of the ripper's rows
+        std::vector<std::string> items;  // title|artist|album of the library items
+    };
+    const Case cases[] = {
+        { named, { "1|Sine Song", "2|Square Song" },
+          { "Sine Song|Track One Artist|Tones Album", "Square Song|Disc Artist|Tones Album" } },
+        { plain, { "1|Track 01", "2|Track 02" }, { "Track 01|Unknown|Unknown", "Track 02|Unknown|Unknown" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        setenv("VORN_CD_IMAGES", c.image.c_str(), 1);
+        LUserSettingSetString("Settings", "Drive", "0");
+        std::vector<LCutListAudio> lists;
+        std::vector<std::string> titles;
+        LCDRipperDlg dialog(lists, titles);
+        std::vector<std::string> rows;
+        WhenReady([] { return OpenWindowOf<LCDRipperDlg>() != nullptr; }, [&] {
+            LCDRipperDlg& d = *OpenWindowOf<LCDRipperDlg>();
+            for (int r = 0; r < d.LVGetCount(LCDRipperDlg::kIdTracks); ++r) {
+                char number[260] = "", title[260] = "";
+                d.LVGetColumnString(LCDRipperDlg::kIdTracks, r, 0, number);
+                d.LVGetColumnString(LCDRipperDlg::kIdTracks, r, 1, title);
+                rows.push_back(std::string(number) + "|" + title);
+            }
+            d.SendCommand(kCmdOk);
+        });
+        ASSERT_TRUE(dialog.Open(&owner));
+        EXPECT_EQ(rows, c.rows);
+        std::vector<std::string> items;
+        {
+            MainDialog main;
+            main.ImportRippedCDTracks(lists, titles, dialog.GetDisc());
+            for (const LPlayItem* item = main.GetAudioLibrary().GetFirst(); item; item = item->next) {
+                const LHashTable& a = item->Attributes();
+                items.push_back(std::string(a.GetParm("title", "")) + "|" + a.GetParm("artist", "") + "|" +
+                                a.GetParm("album", ""));
+            }
+        }
+        EXPECT_EQ(items, c.items);
+        std::filesystem::remove_all(MainDialog::CDImportFolder());
+        lists.clear();
+    }
+    unsetenv("VORN_CD_IMAGES");
+    LUserSettingDeleteItem("Settings", "bUseCDDB");
+    LUserSettingDeleteItem("Settings", "Drive");
+    gLAudioCutTank.DeleteUnreferencedFiles();
     gLAudioCutTank.SetWorkingFolder("");
 }
 

@@ -1,5 +1,5 @@
 // The program as a new user starts it (a track on the command line, the
-// first start's question answered with Escape), driven by keys and clicks
+// first start's question left in the info bar), driven by keys and clicks
 // through XTest, with a window manager and without, at scale 1 and 2. What
 // is judged is what the X server shows on its root window: deck A's
 // scrolling waveform moves as the play speed and its zoom predict, with the
@@ -104,8 +104,8 @@ std::string Describe(const Setup& s)
     return std::string(s.manager ? "with" : "without") + " a window manager, scale " + std::to_string(s.scale);
 }
 
-// One run of the program: started, its first start's question answered,
-// deck A loaded with the first track.
+// One run of the program: started as a new user, deck A loaded with the
+// first track.
 class Session {
 public:
     Session(const desktop::Screen& screen, const Setup& setup, const std::string& track)
@@ -119,23 +119,12 @@ public:
 
     static const char* Program() { return std::getenv("VORNDJ_PROGRAM"); }
 
-    // Up to the loaded deck: the question (its only window) gets Escape as
-    // a user would, then the main window is waited for.
+    // Up to the loaded deck and the main window (the first start's question
+    // waits in its info bar, unanswered).
     ::testing::AssertionResult Start(const std::string& track)
     {
         if (!run.Started())
             return ::testing::AssertionFailure() << "the program did not start";
-        // The question is the first window shown: the main window waits for it.
-        Window asking = 0;
-        if (!WaitUntil([&] {
-                const std::vector<Window> shown = screen.WindowsOf(run.Pid());
-                asking = shown.size() == 1 ? shown[0] : 0;
-                return asking != 0 || !run.Running();
-            }, 60000) || asking == 0)
-            return ::testing::AssertionFailure() << "no first start question\n" << run.Err();
-        screen.Type(asking, {}, XK_Escape);
-        if (!WaitUntil([&] { return screen.PlaceOf(asking).Empty(); }, 20000))
-            return ::testing::AssertionFailure() << "the question stays";
         if (!WaitUntil([&] { return run.Out().find("deck A: " + track + "\n") != std::string::npos; }, 60000))
             return ::testing::AssertionFailure() << "deck A not loaded: " << run.Out() << run.Err();
         if (!WaitUntil([&] { return (main = screen.MainWindowOf(run.Pid())) != 0; }, 20000))

@@ -107,6 +107,28 @@ protected:
         }
         return titles;
     }
+    // The column the header's arrow stands on and its direction ("Title v"
+    // descending, "Title ^" ascending), as GTK shows it; "" without one.
+    static std::string Arrow(LListView& list)
+    {
+        std::string arrow;
+        GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(list.GetView()));
+        for (GList* l = columns; l != nullptr; l = l->next) {
+            GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(l->data);
+            if (!gtk_tree_view_column_get_sort_indicator(column))
+                continue;
+            const char* title = gtk_tree_view_column_get_title(column);
+            arrow += std::string(title ? title : "?") +
+                     (gtk_tree_view_column_get_sort_order(column) == GTK_SORT_DESCENDING ? " v" : " ^");
+        }
+        g_list_free(columns);
+        return arrow;
+    }
+    void Search(const char* text)
+    {
+        main.GetVisibleLibraryGui().SetSearchText(text);
+        main.RefreshAudioLibrary();
+    }
     std::vector<std::string> LibraryTitles()
     {
         std::vector<std::string> titles;
@@ -479,12 +501,62 @@ TEST_F(LibraryDeckTracks, TheOrderShownIsSavedExportedAndRestoredBothWays)
     LListView& list = *again.GetVisibleLibraryGui().GetList();
     EXPECT_EQ(list.GetSortColumn(), libraryrows::kTitle);
     EXPECT_EQ(list.GetSortOrder(), 2);
+    EXPECT_EQ(Arrow(list), "Title v");
     ASSERT_EQ(list.GetCount(), 7);
     EXPECT_STREQ(list.RowAt(0)->Text(libraryrows::kTitle), "d-side");
     // A click turns it to ascending, shown and kept so.
     list.HeaderSortChanged(libraryrows::kTitle, true);
     EXPECT_STREQ(list.RowAt(0)->Text(libraryrows::kTitle), "a-side");
     EXPECT_STREQ(again.GetAudioLibrary().GetFirst()->Attributes().GetParm("title", ""), "a-side");
+    again.Quit();
+}
+
+// A sort made while the search shows some of the tracks orders the whole
+// library, so it is still there once the search is cleared; the docked and
+// the floating list show one sort, and the next start shows it as well.
+TEST_F(LibraryDeckTracks, ASortMadeWhileSearchingIsKeptAndBothListsShowIt)
+{
+    std::vector<std::string> files;
+    for (const char* name : { "b-x", "a-y", "d-x", "c-y" })
+        files.push_back(MakeTone(std::string(name) + ".wav", 440, 1));
+    AddFiles(files);
+    ASSERT_EQ(main.GetAudioLibrary().GetCount(), 4u);
+    Search("x");
+    ASSERT_EQ(List().GetCount(), 2);
+    List().HeaderSortChanged(libraryrows::kTitle, false);
+    EXPECT_EQ(ShownTitles(), (std::vector<std::string> { "d-x", "b-x" }));
+    Search("");
+    const std::vector<std::string> descending = { "d-x", "c-y", "b-x", "a-y" };
+    const std::vector<std::string> ascending = { "a-y", "b-x", "c-y", "d-x" };
+    EXPECT_EQ(ShownTitles(), descending);
+    EXPECT_EQ(LibraryTitles(), descending);
+    EXPECT_EQ(Arrow(List()), "Title v");
+
+    // The floating list: the same order and arrow; a sort there is the
+    // docked list's too once it is back.
+    main.OpenFloatingAudioLibrary();
+    LListView& floating = List();
+    ASSERT_NE(&floating, main.GetAudioLibraryGui().GetList());
+    EXPECT_EQ(ShownTitles(), descending);
+    EXPECT_EQ(Arrow(floating), "Title v");
+    Search("y");
+    floating.HeaderSortChanged(libraryrows::kTitle, true);
+    Search("");
+    EXPECT_EQ(ShownTitles(), ascending);
+    main.HideFloatingAudioLibrary();
+    ASSERT_EQ(&List(), main.GetAudioLibraryGui().GetList());
+    EXPECT_EQ(ShownTitles(), ascending);
+    EXPECT_EQ(Arrow(List()), "Title ^");
+
+    main.Quit();
+    opened = false;
+    LoadTestWindow again;
+    ASSERT_TRUE(again.Open());
+    ASSERT_TRUE(RunLoopUntil([&] { return again.AreLibrariesLoaded(); }));
+    LListView& list = *again.GetVisibleLibraryGui().GetList();
+    EXPECT_EQ(Arrow(list), "Title ^");
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_STREQ(list.RowAt(0)->Text(libraryrows::kTitle), "a-y");
     again.Quit();
 }
 

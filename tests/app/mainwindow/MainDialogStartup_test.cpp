@@ -3,8 +3,13 @@
 // they were read whole, the usage count, the record folder, the program's
 // arguments, and the program quitting cleanly on SIGTERM. A big library is
 // read after the first frame, and a quit at any moment keeps all of it.
+#include "LDebugCrashRecord.h"
+#include "LDebugHangDetector.h"
 #include "LFile.h"
+#include "LGuiInit.h"
+#include "LPrivateRuntimeFolder.h"
 #include "LListView.h"
+#include "LMakerConsent.h"
 #include "LMenu.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
@@ -41,6 +46,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -644,8 +650,128 @@ TEST(MainDialogStartup, TheFirstRunZoomsTheWindowToTheScreen)
     LUserSettingDeleteItem("MainWindow", "Maximized");
 }
 
+// After a run that was killed the window comes up with its decks at once:
+// the question about the last run waits in its info bar, nothing stands
+// before it, and "It Crashed" there opens the bug report's page.
+std::vector<std::string>& OpenedPages()
+{
+    static std::vector<std::string> pages;
+    return pages;
+}
+
+std::vector<std::string>& AskedAlerts()
+{
+    static std::vector<std::string> asked;
+    return asked;
+}
+
+TEST(MainDialogStartup, AKilledRunIsAskedAboutInTheInfoBarNotBeforeTheWindow)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    // What a killed run leaves: its marker, still agreeing with the clock.
+    char runtime[kPrivateRuntimeFolderBytes];
+    ASSERT_TRUE(LGetPrivateRuntimeFolder(runtime));
+    char login[64];
+    LDebugGetLoginForFileName(login, sizeof login);
+    const std::string marker = std::string(runtime) + "/_vorn_rl_" + login;
+    timeval now {};
+    gettimeofday(&now, nullptr);
+    const int32_t values[2] = { int32_t(now.tv_sec - 100), int32_t(uint32_t((int64_t(now.tv_sec) - 100) * 1000)) };
+    {
+        std::ofstream out(marker, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(values), sizeof values);
+    }
+    LDebugReportHooks hooks;
+    hooks.alert = [](const char* caption, const char*, const char*, const char*) {
+        AskedAlerts().push_back(caption);
+        return 2;
+    };
+    hooks.openWebPage = [](const char* address) { OpenedPages().push_back(address); };
+    LDebugInstallReportHooks(hooks);
+    LDebugDeferQuestions(true);
+    {
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        EXPECT_TRUE(AskedAlerts().empty()) << AskedAlerts()[0];
+        ASSERT_TRUE(RunLoopUntil([&] { return main.GetInfoBar().IsShown(); }));
+        EXPECT_EQ(std::string(main.GetInfoBar().GetMessage()).rfind("Did Vorn DJ hang or crash when last run?", 0), 0u)
+            << main.GetInfoBar().GetMessage();
+        EXPECT_STREQ(main.GetInfoBar().GetButton(0).caption, "It Crashed");
+        EXPECT_STREQ(main.GetInfoBar().GetButton(1).caption, "Something Else");
+        EXPECT_TRUE(OpenedPages().empty());
+        main.SendCommand(main.GetInfoBar().GetButton(0).command);
+        ASSERT_EQ(OpenedPages().size(), 1u);
+        EXPECT_NE(OpenedPages()[0].find("xi=AbTermOrHang-"), std::string::npos) << OpenedPages()[0];
+        EXPECT_TRUE(AskedAlerts().empty());
+        main.Quit();
+    }
+    LDebugDeferQuestions(false);
+    LGuiInstallApplicationHooks();
+    LUserSettingDeleteItem("Settings", "FirstRun");
+}
+
+// A first start asks whether the maker's site may be contacted in the info
+// bar beside the decks, with the alert's answers: "Allow" stores a yes, the
+// other answer and the close box a no, and the bar asks nothing more. An
+// answered question is not asked again.
+TEST(MainDialogStartup, TheMakersSiteQuestionIsAskedOnceInTheInfoBar)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    LUserSettingSetString("Settings", "FirstRun", "1");
+    LMakerConsentLeaveToWindow(true);
+    struct Case {
+        const char* name;
+        int answer; // -1: the close box
+        const char* stored;
+    } cases[] = {
+        { "Allow", 0, "1" },
+        { "Don't Allow", 1, "0" },
+        { "close box", -1, "0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LUserSettingDeleteItem("MakerServices", "ContactAllowed");
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        ASSERT_TRUE(RunLoopUntil([&] { return main.GetInfoBar().IsShown(); }));
+        EXPECT_STREQ(main.GetInfoBar().GetMessage(), kMakerConsentLine);
+        EXPECT_STREQ(main.GetInfoBar().GetButton(0).caption, "Allow");
+        EXPECT_STREQ(main.GetInfoBar().GetButton(1).caption, "Don't Allow");
+        EXPECT_FALSE(LMakerContactAllowed()) << "nothing is allowed before the answer";
+        // A click where the answer is drawn, as the user gives it.
+        LInfoBarBase& bar = main.GetInfoBar();
+        ASSERT_TRUE(RunLoopUntil([&] { return bar.GetCloseRect().right > 0 && bar.GetButton(1).hit.right > 0; }));
+        const LInfoBarBase::HitRect hit = c.answer < 0 ? bar.GetCloseRect() : bar.GetButton(c.answer).hit;
+        bar.EvLButtonDown((hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2);
+        bar.EvLButtonUp((hit.left + hit.right) / 2, (hit.top + hit.bottom) / 2);
+        char stored[kSettingValueBytes];
+        _LUserSettingGetString("MakerServices", "ContactAllowed", "", stored);
+        EXPECT_STREQ(stored, c.stored);
+        EXPECT_FALSE(LMakerConsentWaitsForWindow());
+        EXPECT_FALSE(bar.IsShown()) << "asked once";
+        main.Quit();
+    }
+    {
+        // The next start, answered before: the bar stays free.
+        MainTestWindow main;
+        ASSERT_TRUE(main.Open());
+        ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
+        EXPECT_FALSE(main.GetInfoBar().IsShown() && std::string(main.GetInfoBar().GetMessage()) == kMakerConsentLine);
+        main.Quit();
+    }
+    LMakerConsentLeaveToWindow(false);
+    LUserSettingDeleteItem("MakerServices", "ContactAllowed");
+    LUserSettingDeleteItem("Settings", "FirstRun");
+}
+
 // Window › Maximize zooms the window and, chosen again, puts it back as it
-// was.
+// was. Each state is written as it changes, while the window is still open:
+// a program killed then comes back as it was left.
 TEST(MainDialogStartup, WindowMaximizeTogglesTheZoomBack)
 {
     REQUIRE_GUI();
@@ -664,10 +790,17 @@ TEST(MainDialogStartup, WindowMaximizeTogglesTheZoomBack)
     gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &width, &height);
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
+        const auto stored = [] {
+            char value[kSettingValueBytes] = "";
+            _LUserSettingGetString("MainWindow", "Maximized", "", value);
+            return std::string(value);
+        };
         main.SendCommand(kMenuWindowMaximize);
         EXPECT_TRUE(RunLoopUntil([&] { return main.IsWindowMaximized(); }, 10000));
+        EXPECT_TRUE(RunLoopUntil([&] { return stored() == "1"; }, 10000)) << stored();
         main.SendCommand(kMenuWindowMaximize);
         EXPECT_TRUE(RunLoopUntil([&] { return !main.IsWindowMaximized(); }, 10000));
+        EXPECT_TRUE(RunLoopUntil([&] { return stored() == "0"; }, 10000)) << stored();
         int nowWidth = 0, nowHeight = 0;
         EXPECT_TRUE(RunLoopUntil([&] {
             gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &nowWidth, &nowHeight);

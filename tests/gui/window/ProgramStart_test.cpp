@@ -417,7 +417,10 @@ TEST(ProgramStart, QuitsWithZeroAndStoresTheWindowSize)
     }
 }
 
-TEST(ProgramStart, QuitSignalEndsTheCrashQuestionAtStartUp)
+// After a run that was killed the next start shows its window at once (the
+// question about the last run waits in the window's info bar), and a quit
+// signal still ends it cleanly.
+TEST(ProgramStart, AfterAKillTheWindowComesAtOnceAndAQuitSignalEndsIt)
 {
     Display display;
     REQUIRE_DISPLAY(display);
@@ -430,19 +433,24 @@ TEST(ProgramStart, QuitSignalEndsTheCrashQuestionAtStartUp)
         ASSERT_EQ(killed.Wait(kStartLimitMs), 128 + SIGKILL);
     }
     Program program({});
-    // The next start asks whether it crashed, before its main window shows.
-    ASSERT_NE(display.WaitForAnyWindow(program.pid, kStartLimitMs), 0u) << program.Stderr();
-    EXPECT_EQ(display.FindMainWindow(program.pid), 0u);
+    // The first window of the next start is its main window: no question
+    // stands before it.
+    const Window first = display.WaitForAnyWindow(program.pid, kStartLimitMs);
+    ASSERT_NE(first, 0u) << program.Stderr();
+    const Window main = display.WaitForMainWindow(program.pid, kStartLimitMs);
+    ASSERT_NE(main, 0u) << program.Stderr();
+    EXPECT_EQ(first, main);
     kill(program.pid, SIGTERM);
     EXPECT_EQ(program.Wait(kStartLimitMs), 0) << program.Stderr();
     ForgetSettings();
 }
 
-// The first start asks whether the maker's site may be contacted before the
-// main window shows; Escape answers no, which is stored, and the close then
-// opens no page in the browser. A yes given earlier opens the thank-you
-// page at the same close.
-TEST(ProgramStart, TheFirstStartAsksAboutTheMakersSiteAndANoOpensNoPageAtTheClose)
+// The first start shows the main window at once: whether the maker's site
+// may be contacted is asked in its info bar, and a close with the question
+// unanswered leaves it unanswered (asked again next time) and opens no page
+// in the browser. A yes given earlier opens the thank-you page at the same
+// close.
+TEST(ProgramStart, TheFirstStartShowsTheWindowAtOnceAndNoAnswerOpensNoPageAtTheClose)
 {
     Display display;
     REQUIRE_DISPLAY(display);
@@ -457,7 +465,7 @@ TEST(ProgramStart, TheFirstStartAsksAboutTheMakersSiteAndANoOpensNoPageAtTheClos
         const char* after;
         bool pageOpened;
     } cases[] = {
-        { "first start, Escape", nullptr, "0", false },
+        { "first start, not answered", nullptr, "", false },
         { "yes given earlier", "1", "1", true },
     };
     for (const Case& c : cases) {
@@ -470,19 +478,11 @@ TEST(ProgramStart, TheFirstStartAsksAboutTheMakersSiteAndANoOpensNoPageAtTheClos
             LUserSettingSetString("MakerServices", "ContactAllowed", c.stored);
         Program program({});
         ASSERT_GT(program.pid, 0);
-        if (!c.stored) {
-            const Window question = display.WaitForAnyWindow(program.pid, kStartLimitMs);
-            ASSERT_NE(question, 0u) << program.Stderr();
-            EXPECT_EQ(display.FindMainWindow(program.pid), 0u) << "the question comes before the main window";
-            // Escape into the question alone (the start-up's progress windows
-            // that follow it would take it as Cancel), until it has gone.
-            for (int64_t left = kStartLimitMs; left > 0 && display.IsShown(question); left -= 200) {
-                display.TypeKey(question, XK_Escape);
-                poll(nullptr, 0, 200);
-            }
-        }
+        const Window first = display.WaitForAnyWindow(program.pid, kStartLimitMs);
+        ASSERT_NE(first, 0u) << program.Stderr();
         const Window w = display.WaitForMainWindow(program.pid, kStartLimitMs);
         ASSERT_NE(w, 0u) << program.Stderr();
+        EXPECT_EQ(first, w) << "no question stands before the main window";
         for (int64_t left = kStartLimitMs; left > 0 && program.Wait(0) < 0; left -= 500) {
             display.PressCloseBox(w);
             program.Wait(500);

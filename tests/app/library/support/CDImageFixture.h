@@ -14,6 +14,8 @@ struct CDImageTrack {
     double seconds;
     const char* synth;  // sox synth arguments, e.g. "sine 440"
     bool data = false;
+    const char* title = nullptr;  // the sheet's TITLE and PERFORMER lines: the disc's CD-TEXT
+    const char* performer = nullptr;
 };
 
 class CDImageFixture {
@@ -21,11 +23,12 @@ public:
     static constexpr size_t kSectorBytes = 2352;
 
     // Writes name.bin and name.cue into folder; false when sox fails.
+    // discLines go before the FILE line (the disc's TITLE and PERFORMER).
     static bool Make(const LibraryTestFolder& folder, const std::string& name, const std::vector<CDImageTrack>& tracks,
-                     std::string& cue, std::vector<size_t>* startSectors = nullptr)
+                     std::string& cue, std::vector<size_t>* startSectors = nullptr, const std::string& discLines = "")
     {
         std::string bin;
-        std::string sheet = "FILE \"" + name + ".bin\" BINARY\n";
+        std::string sheet = discLines + "FILE \"" + name + ".bin\" BINARY\n";
         int number = 1;
         for (const CDImageTrack& t : tracks) {
             std::string bytes;
@@ -59,6 +62,10 @@ public:
             std::snprintf(line, sizeof line, "  TRACK %02d %s\n    INDEX 01 %02zu:%02zu:%02zu\n", number++,
                           t.data ? "MODE1/2352" : "AUDIO", sector / 75 / 60, sector / 75 % 60, sector % 75);
             sheet += line;
+            if (t.title)
+                sheet += std::string("    TITLE \"") + t.title + "\"\n";
+            if (t.performer)
+                sheet += std::string("    PERFORMER \"") + t.performer + "\"\n";
             bin += bytes;
         }
         folder.Write(name + ".bin", bin);
