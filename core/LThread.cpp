@@ -1,6 +1,9 @@
 #include "LThread.h"
+#include "LRealtime.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <pthread.h>
@@ -52,13 +55,38 @@ static bool SetRealtimePolicy(pid_t threadId)
     return sched_setscheduler(threadId, SCHED_FIFO, &parameters) == 0;
 }
 
+static std::atomic<LRealtimeBroker> gRealtimeBroker { nullptr };
+// Set once the broker refused: it is not asked again (each ask is a bus
+// round trip, and a broker limits how often a process may ask).
+static std::atomic<bool> gRealtimeBrokerRefused { false };
+
+void LSetRealtimeBroker(LRealtimeBroker broker)
+{
+    gRealtimeBroker = broker;
+    gRealtimeBrokerRefused = false;
+}
+
+// The process's own rights first, then the desktop's broker.
+static bool GainRealtimePolicy(pid_t threadId)
+{
+    if (SetRealtimePolicy(threadId))
+        return true;
+    const LRealtimeBroker broker = gRealtimeBroker.load();
+    if (broker == nullptr || gRealtimeBrokerRefused.load())
+        return false;
+    if (broker(threadId, kRealtimeFifoPriority))
+        return true;
+    gRealtimeBrokerRefused = true;
+    return false;
+}
+
 // 0: no refusal seen; 1: refused, not yet taken; 2: taken.
 static std::atomic<int> gRealtimeRefusal { 0 };
 
 // SetRealtimePolicy, noting a refusal for LTakeRealtimeRefusal.
 static bool AskRealtimePolicy(pid_t threadId)
 {
-    if (SetRealtimePolicy(threadId))
+    if (GainRealtimePolicy(threadId))
         return true;
     int none = 0;
     gRealtimeRefusal.compare_exchange_strong(none, 1);
@@ -109,12 +137,74 @@ static bool ApplyNice(pid_t threadId, int wanted)
     return setpriority(PRIO_PROCESS, id_t(threadId), allowed) == 0;
 }
 
-bool LMakeCurrentThreadRealtime()
+bool LMakeThreadRealtime(pid_t threadId)
 {
-    const pid_t threadId = gettid();
     if (AskRealtimePolicy(threadId))
         return true;
     return ApplyNice(threadId, kRealtimeFallbackNice);
+}
+
+bool LMakeCurrentThreadRealtime()
+{
+    return LMakeThreadRealtime(gettid());
+}
+
+namespace {
+
+// Threads waiting to be made real-time (0: a free slot). More driver threads
+// than this at once do not occur; a request finding no slot is dropped.
+constexpr int kRealtimeRequestSlots = 8;
+std::atomic<pid_t> gRealtimeRequests[kRealtimeRequestSlots] {};
+
+class RealtimeRequestThread : public LThread {
+public:
+    RealtimeRequestThread() : LThread("vorn-realtime") { }
+    LSignalObjectRef Wake() const { return m_wake; }
+
+private:
+    void ThreadFunction() override
+    {
+        while (ProcessWaitSignal(m_wake, kWaitForeverMs) == kWaitSignaled) {
+            m_wake.Reset();
+            for (std::atomic<pid_t>& slot : gRealtimeRequests)
+                if (const pid_t threadId = slot.exchange(0); threadId > 0)
+                    LMakeThreadRealtime(threadId);
+        }
+    }
+
+    LSignalObject m_wake;
+};
+
+std::atomic<RealtimeRequestThread*> gRealtimeRequestThread { nullptr };
+
+} // namespace
+
+void LStartRealtimeRequests()
+{
+    static std::mutex once;
+    std::lock_guard<std::mutex> lock(once);
+    if (gRealtimeRequestThread.load() != nullptr)
+        return;
+    // Lives as long as the process: driver threads may ask until its end,
+    // after static objects were destroyed.
+    static RealtimeRequestThread* thread = new RealtimeRequestThread;
+    if (thread->Start(LThread::kPriorityJob))
+        gRealtimeRequestThread = thread;
+}
+
+void LRequestRealtimeForCurrentThread()
+{
+    RealtimeRequestThread* helper = gRealtimeRequestThread.load();
+    if (helper == nullptr)
+        return;
+    const pid_t threadId = gettid();
+    for (std::atomic<pid_t>& slot : gRealtimeRequests) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, threadId)) {
+            helper->Wake().Set();
+            return;
+        }
+    }
 }
 
 LThread::LThread() = default;

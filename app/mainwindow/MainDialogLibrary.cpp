@@ -229,10 +229,15 @@ std::string MainDialog::GetLibraryFilePath()
     return path + "library.xml";
 }
 
-std::string MainDialog::GetLibraryRecoveryPath()
+std::string MainDialog::RecoveryPathOf(const char* name)
 {
     const std::string settings = LSettingsDomainFile(kUserSettingsDomain).Path();
-    return playlisttext::FolderOf(settings) + "/library-recovery.xml";
+    return playlisttext::FolderOf(settings) + "/" + name;
+}
+
+std::string MainDialog::GetLibraryRecoveryPath()
+{
+    return RecoveryPathOf("library-recovery.xml");
 }
 
 void MainDialog::LoadDJLibrary(LProcessInterface& job)

@@ -19,14 +19,13 @@
 #include "VLibraryRows.h"
 #include "support/ClickTrack.h"
 #include "support/MainTestWindow.h"
+#include "support/NoPermissionOverride.h"
 #include "AudioDevice.h"
 #include "EventLoop.h"
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,32 +78,6 @@ std::string ReadFile(const std::string& path)
     bytes << in.rdbuf();
     return bytes.str();
 }
-
-// Root passes every permission check; with this the test's thread (and the
-// threads it starts) meets a read-only folder as a user does.
-class NoPermissionOverride {
-public:
-    NoPermissionOverride()
-    {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        header.pid = 0;
-        if (syscall(SYS_capget, &header, saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        dropped = syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~NoPermissionOverride()
-    {
-        if (dropped)
-            syscall(SYS_capset, &header, saved);
-    }
-
-private:
-    __user_cap_header_struct header {};
-    __user_cap_data_struct saved[2] {};
-    bool dropped = false;
-};
 
 class LibraryKeeping : public ::testing::Test {
 protected:
