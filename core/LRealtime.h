@@ -26,3 +26,9 @@ void LStartRealtimeRequests();
 // Audio thread: lock-free, no allocation; the calling thread is made
 // real-time soon.
 void LRequestRealtimeForCurrentThread();
+
+// Called once, on the helper thread, when the first refusal is noted there
+// (the broker's answer comes after the thread that asked has gone on), so
+// the user can be told at once; null for none.
+using LRealtimeRefusalReporter = void (*)();
+void LSetRealtimeRefusalReporter(LRealtimeRefusalReporter reporter);

@@ -59,6 +59,11 @@ static std::atomic<LRealtimeBroker> gRealtimeBroker { nullptr };
 // Set once the broker refused: it is not asked again (each ask is a bus
 // round trip, and a broker limits how often a process may ask).
 static std::atomic<bool> gRealtimeBrokerRefused { false };
+// Set once the broker granted a thread: the process cannot take the policy
+// itself, so a real-time thread keeps it rather than ask again.
+static std::atomic<bool> gRealtimeBrokerGranted { false };
+// The helper thread, the only one that asks the broker.
+static thread_local bool tRealtimeHelper = false;
 
 void LSetRealtimeBroker(LRealtimeBroker broker)
 {
@@ -66,31 +71,53 @@ void LSetRealtimeBroker(LRealtimeBroker broker)
     gRealtimeBrokerRefused = false;
 }
 
-// The process's own rights first, then the desktop's broker.
-static bool GainRealtimePolicy(pid_t threadId)
+static bool PostRealtimeRequest(pid_t threadId);
+
+enum class RealtimeGain { kGranted, kPending, kRefused };
+
+// The process's own rights first, then the desktop's broker, asked by the
+// helper thread only: the threads that ask (feeders, device threads) are
+// audio threads, which never wait for the bus.
+static RealtimeGain GainRealtimePolicy(pid_t threadId)
 {
     if (SetRealtimePolicy(threadId))
-        return true;
+        return RealtimeGain::kGranted;
     const LRealtimeBroker broker = gRealtimeBroker.load();
     if (broker == nullptr || gRealtimeBrokerRefused.load())
-        return false;
-    if (broker(threadId, kRealtimeFifoPriority))
-        return true;
+        return RealtimeGain::kRefused;
+    if (sched_getscheduler(threadId) == SCHED_FIFO)
+        return RealtimeGain::kGranted; // the broker's grant still holds
+    if (!tRealtimeHelper)
+        return PostRealtimeRequest(threadId) ? RealtimeGain::kPending : RealtimeGain::kRefused;
+    if (broker(threadId, kRealtimeFifoPriority)) {
+        gRealtimeBrokerGranted = true;
+        return RealtimeGain::kGranted;
+    }
     gRealtimeBrokerRefused = true;
-    return false;
+    return RealtimeGain::kRefused;
 }
 
 // 0: no refusal seen; 1: refused, not yet taken; 2: taken.
 static std::atomic<int> gRealtimeRefusal { 0 };
+static std::atomic<LRealtimeRefusalReporter> gRealtimeRefusalReporter { nullptr };
 
-// SetRealtimePolicy, noting a refusal for LTakeRealtimeRefusal.
+// GainRealtimePolicy, noting a refusal for LTakeRealtimeRefusal; false also
+// while the helper asks.
 static bool AskRealtimePolicy(pid_t threadId)
 {
-    if (GainRealtimePolicy(threadId))
-        return true;
-    int none = 0;
-    gRealtimeRefusal.compare_exchange_strong(none, 1);
-    return false;
+    const RealtimeGain gain = GainRealtimePolicy(threadId);
+    if (gain == RealtimeGain::kRefused) {
+        int none = 0;
+        const LRealtimeRefusalReporter reporter = gRealtimeRefusalReporter.load();
+        if (gRealtimeRefusal.compare_exchange_strong(none, 1) && tRealtimeHelper && reporter != nullptr)
+            reporter();
+    }
+    return gain == RealtimeGain::kGranted;
+}
+
+void LSetRealtimeRefusalReporter(LRealtimeRefusalReporter reporter)
+{
+    gRealtimeRefusalReporter = reporter;
 }
 
 bool LTakeRealtimeRefusal()
@@ -102,6 +129,10 @@ bool LTakeRealtimeRefusal()
 static void LeaveRealtimePolicy(pid_t threadId)
 {
     if (sched_getscheduler(threadId) == SCHED_OTHER)
+        return;
+    // A broker's grant is kept: asking again at each boost would wait for
+    // the bus and run into the broker's limit on how often it grants.
+    if (gRealtimeBrokerGranted.load())
         return;
     sched_param parameters {};
     sched_setscheduler(threadId, SCHED_OTHER, &parameters);
@@ -164,6 +195,7 @@ public:
 private:
     void ThreadFunction() override
     {
+        tRealtimeHelper = true;
         while (ProcessWaitSignal(m_wake, kWaitForeverMs) == kWaitSignaled) {
             m_wake.Reset();
             for (std::atomic<pid_t>& slot : gRealtimeRequests)
@@ -192,19 +224,24 @@ void LStartRealtimeRequests()
         gRealtimeRequestThread = thread;
 }
 
-void LRequestRealtimeForCurrentThread()
+static bool PostRealtimeRequest(pid_t threadId)
 {
     RealtimeRequestThread* helper = gRealtimeRequestThread.load();
     if (helper == nullptr)
-        return;
-    const pid_t threadId = gettid();
+        return false;
     for (std::atomic<pid_t>& slot : gRealtimeRequests) {
         pid_t free = 0;
-        if (slot.compare_exchange_strong(free, threadId)) {
+        if (slot.compare_exchange_strong(free, threadId) || free == threadId) {
             helper->Wake().Set();
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void LRequestRealtimeForCurrentThread()
+{
+    PostRealtimeRequest(gettid());
 }
 
 LThread::LThread() = default;

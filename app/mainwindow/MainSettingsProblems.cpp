@@ -5,6 +5,7 @@
 #include "LAppFolder.h"
 #include "LSettingsProblem.h"
 #include "LTLSSession.h"
+#include "LRealtime.h"
 #include "LThread.h"
 
 #include "LImageLoaders.h"
@@ -49,6 +50,7 @@ MainSettingsProblems::~MainSettingsProblems()
         return;
     LSettingsSetProblemReporter(nullptr);
     platform::SetOnDemandFailureHandler(nullptr);
+    LSetRealtimeRefusalReporter(nullptr);
     gActive = nullptr;
 }
 
@@ -59,6 +61,7 @@ void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
     gActive = this;
     LSettingsSetProblemReporter(&MainSettingsProblems::Report);
     platform::SetOnDemandFailureHandler([](const std::string& text) { Report(text.c_str()); });
+    LSetRealtimeRefusalReporter(&MainSettingsProblems::ReportRealtimeRefusal);
     if (!LHasApplicationResources())
         Show(MissingResourcesText());
     ShowMissingPieces();
@@ -86,6 +89,13 @@ void MainSettingsProblems::Report(const char* text)
         active->Show(text);
     else
         active->m_channel.RunOnMainThread(new Record(text));
+}
+
+void MainSettingsProblems::ReportRealtimeRefusal()
+{
+    // Taken here, so that a play that starts later does not tell it again.
+    if (LTakeRealtimeRefusal())
+        Report(kRealtimeRefusedText);
 }
 
 void MainSettingsProblems::Show(const std::string& text)
