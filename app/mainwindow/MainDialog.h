@@ -442,6 +442,8 @@ public:
     // settings folder, often on another disk than the data folder. The next
     // start adds its tracks back and says so.
     static std::string GetLibraryRecoveryPath();
+    static constexpr const char* kLibraryRestoredText =
+        "The audio library could not be saved when Vorn DJ last quit";
     // A file of that name in the settings folder.
     static std::string RecoveryPathOf(const char* name);
     void LoadDJLibrary(LProcessInterface& job);

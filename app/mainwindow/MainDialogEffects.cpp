@@ -295,10 +295,17 @@ void MainDialog::TellChainsRestored(const std::vector<std::string>& copies)
 {
     if (copies.empty())
         return;
-    std::string text = "The effect chains could not be saved when Vorn DJ last quit; they were restored from";
-    for (const std::string& copy : copies)
-        text += (&copy == &copies.front() ? " \"" : " and \"") + copy + "\"";
-    text += ".";
+    // One bar for all that came back: the library's note, shown just before
+    // when it came back too, is kept and told with the chains.
+    std::string text = GetInfoBar().IsShown() ? GetInfoBar().GetMessage() : "";
+    if (text.rfind(kLibraryRestoredText, 0) == 0 && !text.empty() && text.back() == '.') {
+        text.back() = ';';
+        text += " the effect chains kept beside it were restored too.";
+    } else {
+        const std::string folder = copies.front().substr(0, copies.front().rfind('/'));
+        text = "The effect chains could not be saved when Vorn DJ last quit; the copies kept then in \"" + folder +
+               "\" were restored.";
+    }
     GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
 }
 

@@ -278,7 +278,7 @@ void MainDialog::RestoreLibraryRecovery(LProcessInterface& job)
         kept = recovery + ".restored";
         rename(recovery.c_str(), kept.c_str());
     }
-    const std::string message = "The audio library could not be saved when Vorn DJ last quit; " +
+    const std::string message = std::string(kLibraryRestoredText) + "; " +
                                 std::to_string(added) + " track(s) kept then in \"" + kept +
                                 "\" were added back" + (saveError.empty() ? "." : " (" + saveError + ").");
     GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);

@@ -3,7 +3,10 @@
 #include <atomic>
 
 #include "LAppFolder.h"
+#include "LFile.h"
 #include "LSettingsProblem.h"
+#include "LXMLDocument.h"
+#include "LXMLSetting.h"
 #include "LTLSSession.h"
 #include "LRealtime.h"
 #include "LThread.h"
@@ -27,6 +30,20 @@ std::string MissingResourcesText()
     return "Vorn DJ cannot find its artwork and help pages in the folder \"" + LGetExpectedApplicationResourcesFolder() +
            "\", so buttons show no pictures. Install Vorn DJ again to put them back; your library and settings "
            "are kept apart and are not affected.";
+}
+
+void CheckSharedSettings()
+{
+    // Nothing may read the shared settings in a whole session (they hold the
+    // components' versions and the distributor's name), so a damaged file
+    // would be kept without a word: it is looked at once at the start.
+    char path[kMaxPathBytes];
+    LSharedSettingsGetPath(path);
+    LXMLDocument document;
+    int error = 0;
+    const LSettingsFileState state = LXMLSettingsLoad(path, document, &error);
+    if (state != LSettingsFileState::Loaded && state != LSettingsFileState::Missing)
+        LSettingsReportUnusable(path, state, error);
 }
 
 } // namespace
@@ -65,7 +82,9 @@ void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
     if (!LHasApplicationResources())
         Show(MissingResourcesText());
     ShowMissingPieces();
+    CheckSharedSettings();
 }
+
 
 void MainSettingsProblems::ShowMissingPieces()
 {

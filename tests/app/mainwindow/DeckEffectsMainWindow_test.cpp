@@ -238,8 +238,8 @@ TEST_F(MainEffects, AQuitThatCannotSaveTheChainsKeepsThemForTheNextStart)
         EXPECT_TRUE(ChainFiles() == built) << "the chain files hold them again";
         ASSERT_TRUE(main.GetInfoBar().IsShown());
         const std::string told = main.GetInfoBar().GetMessage();
-        EXPECT_NE(told.find("restored from"), std::string::npos) << told;
-        EXPECT_NE(told.find("EffectChain-recovery.sdf"), std::string::npos) << told;
+        EXPECT_NE(told.find("were restored"), std::string::npos) << told;
+        EXPECT_NE(told.find(fs::path(recoveries[0]).parent_path().string()), std::string::npos) << told;
         for (const std::string& path : recoveries)
             EXPECT_FALSE(fs::exists(path)) << "offered once: " << path;
         Close(main);

@@ -112,6 +112,10 @@ protected:
         // What a quit that could not save kept for the next start.
         fs::remove(MainDialog::GetLibraryRecoveryPath());
         fs::remove(MainDialog::GetLibraryRecoveryPath() + ".restored");
+        for (const std::string& chain : { MainDialog::EffectChainRecoveryPath(), MainDialog::MasterEffectChainRecoveryPath() }) {
+            fs::remove(chain);
+            fs::remove(chain + ".restored");
+        }
         LThreadRunOnMainThread::Destroy();
         platform::AudioDevices::SetHardwareEnabled(true);
         for (const char* name : { "LibraryPath", "CachePath", "DontShowDuplicateAudioFileWarning",
@@ -303,8 +307,9 @@ TEST_F(LibraryKeeping, AQuitThatCannotSaveEndsWithoutABoxAndTheNextStartAddsTheT
     EXPECT_GE(RowOf(a), 0);
     EXPECT_GE(RowOf(b), 0) << "the track added while nothing could be written is back";
     ASSERT_TRUE(main->GetInfoBar().IsShown());
-    EXPECT_NE(std::string(main->GetInfoBar().GetMessage()).find("were added back"), std::string::npos)
-        << main->GetInfoBar().GetMessage();
+    const std::string told = main->GetInfoBar().GetMessage();
+    EXPECT_NE(told.find("were added back"), std::string::npos) << told;
+    EXPECT_NE(told.find("the effect chains kept beside it were restored too"), std::string::npos) << told;
     EXPECT_FALSE(fs::exists(recovery)) << "offered once";
     EXPECT_TRUE(WrittenWithin(6000));
     fs::remove(recovery + ".restored");

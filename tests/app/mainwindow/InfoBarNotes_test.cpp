@@ -1,11 +1,14 @@
-// The program as a user without real-time rights starts it (RLIMIT_RTPRIO 0,
-// no CAP_SYS_NICE, no real-time broker on the system bus): playing a track
-// works, and the window's info bar says once that real-time priority was
-// refused.
+// The program started as users start it, its info bar read from its report
+// on standard error (VORN_REPORT_INFO_BAR=1): a user without real-time rights
+// (RLIMIT_RTPRIO 0, no CAP_SYS_NICE, no real-time broker on the system bus)
+// plays a track and is told once that real-time priority was refused; a
+// shared settings file cut short (as a crash or a full disk leaves it) is
+// told once, naming the file, and kept byte for byte.
 #include <gtest/gtest.h>
 
 #include "DesktopSession.h"
 #include "support/ClickTrack.h"
+#include "LMakerServices.h"
 
 #include <X11/keysym.h>
 
@@ -30,7 +33,7 @@ std::size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-TEST(RealtimeRefusal, PlayingWithoutRealtimeRightsIsToldOnceInTheWindow)
+TEST(InfoBarNotes, PlayingWithoutRealtimeRightsIsToldOnceInTheWindow)
 {
     const char* program = std::getenv("VORNDJ_PROGRAM");
     desktop::Screen screen;
@@ -74,6 +77,39 @@ TEST(RealtimeRefusal, PlayingWithoutRealtimeRightsIsToldOnceInTheWindow)
         EXPECT_EQ(Count(run.Err(), kRefusal), 1u) << run.Err();
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(InfoBarNotes, ADamagedSharedSettingsFileIsToldOnceAndKept)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    desktop::Screen screen;
+    if (program == nullptr || !screen)
+        GTEST_SKIP() << "needs the program and a display";
+    const std::string shared = "XDG_DATA_HOME/vorn/Shared/SharedSettings.xml";
+    const std::string damaged = "<Software>\n\t<Ref value=\"\"/>\n</Software>\n<ComponentVersions>\n\t<Deco";
+    const std::string settings = "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n";
+    // The first start of a version writes a shared setting (the damaged file
+    // is then moved aside); a later start only reads.
+    const std::string later = std::string("Settings/CurrentVersion=") + kMakerProductVersion +
+                              "\nSettings/InstallDate=4102444800\nSettings/InstallDateFirst=4102444800\n";
+    for (const bool first : { true, false }) {
+        desktop::ProgramRun run(program, {}, { "VORN_REPORT_INFO_BAR=1" },
+                                { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings",
+                                    settings + (first ? "" : later) },
+                                  { shared, damaged } });
+        ASSERT_TRUE(run.Started());
+        const std::string path = run.Folder() + "/" + shared;
+        const std::string told = "info bar: The settings file \"" + path + "\"";
+        EXPECT_TRUE(WaitUntil([&] { return Count(run.Err(), told) > 0 || !run.Running(); }, 60000))
+            << (first ? "first start: " : "later start: ") << run.Err();
+        EXPECT_EQ(run.Stop(), 0) << run.Err();
+        EXPECT_EQ(Count(run.Err(), told), 1u) << run.Err();
+        const std::string keptAside = desktop::ReadText(path + ".damaged");
+        EXPECT_TRUE(desktop::ReadText(path) == damaged || keptAside == damaged)
+            << (first ? "first start" : "later start") << ": kept byte for byte, in place or aside";
+        if (!first)
+            EXPECT_EQ(desktop::ReadText(path), damaged) << "a start that only reads leaves it in place";
+    }
 }
 
 } // namespace
