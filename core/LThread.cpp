@@ -215,13 +215,19 @@ void LStartRealtimeRequests()
 {
     static std::mutex once;
     std::lock_guard<std::mutex> lock(once);
-    if (gRealtimeRequestThread.load() != nullptr)
+    // A forked child has none of its parent's threads: it starts its own.
+    static pid_t startedIn = 0;
+    if (gRealtimeRequestThread.load() != nullptr && startedIn == getpid())
         return;
     // Lives as long as the process: driver threads may ask until its end,
     // after static objects were destroyed.
-    static RealtimeRequestThread* thread = new RealtimeRequestThread;
-    if (thread->Start(LThread::kPriorityJob))
+    auto* thread = new RealtimeRequestThread;
+    if (thread->Start(LThread::kPriorityJob)) {
+        startedIn = getpid();
         gRealtimeRequestThread = thread;
+    } else {
+        delete thread;
+    }
 }
 
 static bool PostRealtimeRequest(pid_t threadId)
