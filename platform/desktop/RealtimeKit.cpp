@@ -1,5 +1,7 @@
 #include "RealtimeKit.h"
 
+#include "BusConnection.h"
+
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -77,13 +79,8 @@ bool RealtimeKitMakeThreadRealtime(pid_t threadId, int priority)
     g_clear_error(&error);
     if (address == nullptr)
         return false;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
+    GDBusConnection* bus = ConnectToBus(address);
     g_free(address);
-    g_clear_error(&error);
     if (bus == nullptr)
         return false;
     bool granted = false;
@@ -102,8 +99,7 @@ bool RealtimeKitMakeThreadRealtime(pid_t threadId, int priority)
         if (reply != nullptr)
             g_variant_unref(reply);
     }
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
+    DisconnectFromBus(bus);
     return granted;
 }
 

@@ -4,6 +4,7 @@
 // the run-time cap set before the call), an older broker without the call
 // naming the process is asked the older way, and a refusal, a bus without a
 // broker and no bus at all each answer false at once.
+#include "BusConnection.h"
 #include "RealtimeKit.h"
 
 #include <gio/gio.h>
@@ -149,12 +150,7 @@ private:
     {
         GMainContext* context = g_main_context_new();
         g_main_context_push_thread_default(context);
-        GError* error = nullptr;
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        GDBusConnection* bus = platform::ConnectToBus(address.c_str());
         GDBusNodeInfo* node =
             g_dbus_node_info_new_for_xml(kind == Broker::kOlderGrants ? kOlder : kNewer, nullptr);
         static const GDBusInterfaceVTable vtable = { &FakeBroker::Method, &FakeBroker::Property, nullptr, {} };
@@ -168,7 +164,6 @@ private:
                                                 g_variant_new("(su)", "org.freedesktop.RealtimeKit1", 4u),
                                                 G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         }
-        g_clear_error(&error);
         loop = g_main_loop_new(context, FALSE);
         ready = registered != 0 && owned != nullptr ? 1 : -1;
         g_main_loop_run(loop);
@@ -176,10 +171,8 @@ private:
             g_variant_unref(owned);
         if (registered != 0)
             g_dbus_connection_unregister_object(bus, registered);
-        if (bus != nullptr) {
-            g_dbus_connection_close_sync(bus, nullptr, nullptr);
-            g_object_unref(bus);
-        }
+        if (bus != nullptr)
+            platform::DisconnectFromBus(bus);
         g_dbus_node_info_unref(node);
         g_main_loop_unref(loop);
         g_main_context_pop_thread_default(context);
