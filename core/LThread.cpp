@@ -1,6 +1,9 @@
 #include "LThread.h"
+#include "LRealtime.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <pthread.h>
@@ -52,17 +55,69 @@ static bool SetRealtimePolicy(pid_t threadId)
     return sched_setscheduler(threadId, SCHED_FIFO, &parameters) == 0;
 }
 
-// 0: no refusal seen; 1: refused, not yet taken; 2: taken.
-static std::atomic<int> gRealtimeRefusal { 0 };
+static std::atomic<LRealtimeBroker> gRealtimeBroker { nullptr };
+// Set once the broker refused: it is not asked again (each ask is a bus
+// round trip, and a broker limits how often a process may ask).
+static std::atomic<bool> gRealtimeBrokerRefused { false };
+// Set once the broker granted a thread: the process cannot take the policy
+// itself, so a real-time thread keeps it rather than ask again.
+static std::atomic<bool> gRealtimeBrokerGranted { false };
+// The helper thread, the only one that asks the broker.
+static thread_local bool tRealtimeHelper = false;
 
-// SetRealtimePolicy, noting a refusal for LTakeRealtimeRefusal.
-static bool AskRealtimePolicy(pid_t threadId)
+void LSetRealtimeBroker(LRealtimeBroker broker)
+{
+    gRealtimeBroker = broker;
+    gRealtimeBrokerRefused = false;
+}
+
+static bool PostRealtimeRequest(pid_t threadId);
+
+enum class RealtimeGain { kGranted, kPending, kRefused };
+
+// The process's own rights first, then the desktop's broker, asked by the
+// helper thread only: the threads that ask (feeders, device threads) are
+// audio threads, which never wait for the bus.
+static RealtimeGain GainRealtimePolicy(pid_t threadId)
 {
     if (SetRealtimePolicy(threadId))
-        return true;
-    int none = 0;
-    gRealtimeRefusal.compare_exchange_strong(none, 1);
-    return false;
+        return RealtimeGain::kGranted;
+    const LRealtimeBroker broker = gRealtimeBroker.load();
+    if (broker == nullptr || gRealtimeBrokerRefused.load())
+        return RealtimeGain::kRefused;
+    if (sched_getscheduler(threadId) == SCHED_FIFO)
+        return RealtimeGain::kGranted; // the broker's grant still holds
+    if (!tRealtimeHelper)
+        return PostRealtimeRequest(threadId) ? RealtimeGain::kPending : RealtimeGain::kRefused;
+    if (broker(threadId, kRealtimeFifoPriority)) {
+        gRealtimeBrokerGranted = true;
+        return RealtimeGain::kGranted;
+    }
+    gRealtimeBrokerRefused = true;
+    return RealtimeGain::kRefused;
+}
+
+// 0: no refusal seen; 1: refused, not yet taken; 2: taken.
+static std::atomic<int> gRealtimeRefusal { 0 };
+static std::atomic<LRealtimeRefusalReporter> gRealtimeRefusalReporter { nullptr };
+
+// GainRealtimePolicy, noting a refusal for LTakeRealtimeRefusal; false also
+// while the helper asks.
+static bool AskRealtimePolicy(pid_t threadId)
+{
+    const RealtimeGain gain = GainRealtimePolicy(threadId);
+    if (gain == RealtimeGain::kRefused) {
+        int none = 0;
+        const LRealtimeRefusalReporter reporter = gRealtimeRefusalReporter.load();
+        if (gRealtimeRefusal.compare_exchange_strong(none, 1) && tRealtimeHelper && reporter != nullptr)
+            reporter();
+    }
+    return gain == RealtimeGain::kGranted;
+}
+
+void LSetRealtimeRefusalReporter(LRealtimeRefusalReporter reporter)
+{
+    gRealtimeRefusalReporter = reporter;
 }
 
 bool LTakeRealtimeRefusal()
@@ -74,6 +129,10 @@ bool LTakeRealtimeRefusal()
 static void LeaveRealtimePolicy(pid_t threadId)
 {
     if (sched_getscheduler(threadId) == SCHED_OTHER)
+        return;
+    // A broker's grant is kept: asking again at each boost would wait for
+    // the bus and run into the broker's limit on how often it grants.
+    if (gRealtimeBrokerGranted.load())
         return;
     sched_param parameters {};
     sched_setscheduler(threadId, SCHED_OTHER, &parameters);
@@ -109,12 +168,86 @@ static bool ApplyNice(pid_t threadId, int wanted)
     return setpriority(PRIO_PROCESS, id_t(threadId), allowed) == 0;
 }
 
-bool LMakeCurrentThreadRealtime()
+bool LMakeThreadRealtime(pid_t threadId)
 {
-    const pid_t threadId = gettid();
     if (AskRealtimePolicy(threadId))
         return true;
     return ApplyNice(threadId, kRealtimeFallbackNice);
+}
+
+bool LMakeCurrentThreadRealtime()
+{
+    return LMakeThreadRealtime(gettid());
+}
+
+namespace {
+
+// Threads waiting to be made real-time (0: a free slot). More driver threads
+// than this at once do not occur; a request finding no slot is dropped.
+constexpr int kRealtimeRequestSlots = 8;
+std::atomic<pid_t> gRealtimeRequests[kRealtimeRequestSlots] {};
+
+class RealtimeRequestThread : public LThread {
+public:
+    RealtimeRequestThread() : LThread("vorn-realtime") { }
+    LSignalObjectRef Wake() const { return m_wake; }
+
+private:
+    void ThreadFunction() override
+    {
+        tRealtimeHelper = true;
+        while (ProcessWaitSignal(m_wake, kWaitForeverMs) == kWaitSignaled) {
+            m_wake.Reset();
+            for (std::atomic<pid_t>& slot : gRealtimeRequests)
+                if (const pid_t threadId = slot.exchange(0); threadId > 0)
+                    LMakeThreadRealtime(threadId);
+        }
+    }
+
+    LSignalObject m_wake;
+};
+
+std::atomic<RealtimeRequestThread*> gRealtimeRequestThread { nullptr };
+
+} // namespace
+
+void LStartRealtimeRequests()
+{
+    static std::mutex once;
+    std::lock_guard<std::mutex> lock(once);
+    // A forked child has none of its parent's threads: it starts its own.
+    static pid_t startedIn = 0;
+    if (gRealtimeRequestThread.load() != nullptr && startedIn == getpid())
+        return;
+    // Lives as long as the process: driver threads may ask until its end,
+    // after static objects were destroyed.
+    auto* thread = new RealtimeRequestThread;
+    if (thread->Start(LThread::kPriorityJob)) {
+        startedIn = getpid();
+        gRealtimeRequestThread = thread;
+    } else {
+        delete thread;
+    }
+}
+
+static bool PostRealtimeRequest(pid_t threadId)
+{
+    RealtimeRequestThread* helper = gRealtimeRequestThread.load();
+    if (helper == nullptr)
+        return false;
+    for (std::atomic<pid_t>& slot : gRealtimeRequests) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, threadId) || free == threadId) {
+            helper->Wake().Set();
+            return true;
+        }
+    }
+    return false;
+}
+
+void LRequestRealtimeForCurrentThread()
+{
+    PostRealtimeRequest(gettid());
 }
 
 LThread::LThread() = default;

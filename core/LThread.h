@@ -93,9 +93,9 @@ private:
 // True on the process's main thread.
 bool LIsMainThread();
 
-// Gives the calling thread the real-time priority on the rules of SetPriority: for
-// threads the program does not start itself (the sound device's, the MIDI backend's),
-// on their first call into the program. One system call, no allocation.
+// Gives the calling thread the real-time priority on the rules of SetPriority. Where the
+// limits grant none, the desktop's broker is asked by the helper thread (LRealtime.h),
+// never on the calling thread, which meanwhile gets the highest nice value it may take.
 bool LMakeCurrentThreadRealtime();
 
 // True once, the first time a thread asked for the real-time policy was refused it

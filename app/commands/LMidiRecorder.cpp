@@ -2,6 +2,7 @@
 
 #include "LMidiSong.h"
 #include "LThread.h"
+#include "LRealtime.h"
 
 #include <cstring>
 
@@ -38,6 +39,7 @@ bool LMidiRecorder::Open(unsigned index)
 {
     m_port.reset();
     m_error.clear();
+    LStartRealtimeRequests();
     m_port = platform::MidiOpenSource(index, *this, &m_error);
     return m_port != nullptr;
 }
@@ -85,12 +87,12 @@ uint32_t LMidiRecorder::MillisecondsToTicks(uint64_t ms)
 
 void LMidiRecorder::OnMidiPacket(const uint8_t* bytes, size_t size, uint64_t timeMs)
 {
-    // The MIDI backend's thread: real-time from its first packet on, so that a busy
-    // machine does not delay the controller's events.
+    // The MIDI backend's thread: real-time soon after its first packet, so that a busy
+    // machine does not delay the controller's events; the helper thread does the asking.
     static thread_local bool tRealtimeAsked = false;
     if (!tRealtimeAsked) {
         tRealtimeAsked = true;
-        LMakeCurrentThreadRealtime();
+        LRequestRealtimeForCurrentThread();
     }
     if (m_state.load(std::memory_order_acquire) != kRecording)
         return;

@@ -347,10 +347,19 @@ public:
     // was read whole (no file counts: the chain is empty).
     bool LoadDJEffectChain(LProcessInterface& job);
     // The master chain kept between runs into the console's chain; false
-    // (the file kept, never written over) when it cannot be read.
-    bool LoadDJMasterEffectChain();
-    // Writes the fixed chain file; false (old file kept) after a "Write Error".
+    // (the file kept, never written over) when it cannot be read. A recovery
+    // copy used is added to restored.
+    bool LoadDJMasterEffectChain(std::vector<std::string>& restored);
+    void TellChainsRestored(const std::vector<std::string>& copies);
+    // Writes the fixed chain files; false (old files kept) after a "Write
+    // Error". At the quit (no window left) a chain that cannot be written is
+    // kept in its recovery copy instead and the log says so, once.
     bool SaveDJEffectChain() const;
+    // The recovery copies: the settings folder, often on another disk than
+    // the data folder. The next start loads a copy in place of the chain
+    // file, writes the file again and tells it in the info bar.
+    static std::string EffectChainRecoveryPath();
+    static std::string MasterEffectChainRecoveryPath();
     // Loads an ".ecf" named at start-up; false for other files.
     bool LoadEffectChainArgument(const char* path);
     // Shows or hides the Master Effects window (1369, and 1808 from its close box).
@@ -410,7 +419,7 @@ public:
     // (tag 0) and in the floating library window. The tab's pane is made by
     // InitAudioLibraryPanel in the host the layout gives it.
     static constexpr int kAudioLibraryTabTag = 0;
-    static constexpr int kTimerPlayCountRefused = 51;
+    static constexpr int kTimerPlayCountRefused = 52;
     static constexpr unsigned kPlayCountRefusedMs = 100;
     static constexpr int kMaxPlayCount = 2147483646;
     LPlayList& GetAudioLibrary() { return m_audioLibrary; }
@@ -433,6 +442,10 @@ public:
     // settings folder, often on another disk than the data folder. The next
     // start adds its tracks back and says so.
     static std::string GetLibraryRecoveryPath();
+    static constexpr const char* kLibraryRestoredText =
+        "The audio library could not be saved when Vorn DJ last quit";
+    // A file of that name in the settings folder.
+    static std::string RecoveryPathOf(const char* name);
     void LoadDJLibrary(LProcessInterface& job);
     void RestoreLibraryRecovery(LProcessInterface& job);
     // False (and the old file kept) when the write failed or the library

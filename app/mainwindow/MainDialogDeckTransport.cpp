@@ -178,10 +178,6 @@ void MainDialog::CmPlayDeck(unsigned long position)
     RefreshCueMenuTexts(deck);
 }
 
-// Shown once when the system grants the audio threads no real-time priority.
-static constexpr const char* kRealtimeRefusedMessage =
-    "The system refused Vorn real-time priority for its audio threads, so playback may break up while "
-    "other programs keep the processor busy. Allow real-time priority (rtprio) for your user to avoid it.";
 
 bool MainDialog::CmPlay(DJDeck& deck)
 {
@@ -203,7 +199,7 @@ bool MainDialog::CmPlay(DJDeck& deck)
         IncreaseLoadedPlayCount(int(DeckLibraryId(int(position), "its play count was")));
     // Playing started the audio threads: a refused real-time policy is told once.
     if (LTakeRealtimeRefusal())
-        GetInfoBar().Show(kRealtimeRefusedMessage, nullptr, 0, nullptr, 0, -1);
+        GetInfoBar().Show(MainSettingsProblems::kRealtimeRefusedText, nullptr, 0, nullptr, 0, -1);
     return true;
 }
 

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
+#include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LProcessInterfaceVoid.h"
+#include "LSDFMemoryStream.h"
 
 #include "DJConsole.h"
 
@@ -65,23 +68,58 @@ void MainDialog::InitEffects()
     m_effects.floatingDeckPanel->Bind(&m_effects.deckChain, m_effects.notify.get());
 }
 
+std::string MainDialog::EffectChainRecoveryPath()
+{
+    return RecoveryPathOf("EffectChain-recovery.sdf");
+}
+
+std::string MainDialog::MasterEffectChainRecoveryPath()
+{
+    return RecoveryPathOf("MasterEffectChain-recovery.sdf");
+}
+
 bool MainDialog::SaveDJEffectChain() const
 {
     char folder[kMaxPathBytes] = "";
     LFile::GetUserDataFolderAppSubFolder("Library", folder);
     LFile::CreateFolderTree(folder);
-    const bool deck = SaveEffectChain(EffectChainFilePath().c_str());
+    struct Chain {
+        std::string path, recovery, bytes;
+        bool made = false;
+    };
+    std::vector<Chain> failed;
+    Chain deck { EffectChainFilePath(), EffectChainRecoveryPath(), {} };
+    deck.made = m_effects.deckChain.SaveToBytes(deck.bytes);
+    if (!deck.made || !LSDFMemoryStream(deck.bytes).SaveToFile(deck.path.c_str()))
+        failed.push_back(std::move(deck));
     // The master chain lives in the console; a file that could not be read
     // is kept as it is.
-    if (m_effects.console == nullptr || !m_effects.masterChainReadWhole)
-        return deck;
-    if (ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &m_effects.console->GetMasterEffects()))
-        return deck;
-    // Told once for both chains.
-    if (bDestroyed && deck)
-        std::fprintf(stderr, "vorndj: %s (%s)\n", kEffectWriteErrorText, MasterEffectChainFilePath().c_str());
-    else if (!bDestroyed)
+    if (m_effects.console != nullptr && m_effects.masterChainReadWhole) {
+        Chain master { MasterEffectChainFilePath(), MasterEffectChainRecoveryPath(), {} };
+        master.made = BuildMasterFxChainFile(m_effects.console->GetMasterEffects(), master.bytes);
+        if (!master.made || !LSDFMemoryStream(master.bytes).SaveToFile(master.path.c_str()))
+            failed.push_back(std::move(master));
+    }
+    if (failed.empty())
+        return true;
+    if (!bDestroyed) {
         Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
+        return false;
+    }
+    // At the quit the window is gone: a box then would wait on an empty
+    // screen and keep the program alive. What could not be written goes
+    // where it can, and one line of the log says so for both chains.
+    std::string line = kEffectWriteErrorText;
+    for (const Chain& chain : failed) {
+        line += " \"" + chain.path + "\"";
+        if (chain.made && LAtomicFileWriter::WriteWholeFile(chain.recovery.c_str(), chain.bytes.data(),
+                                                            chain.bytes.size()))
+            line += ": kept in \"" + chain.recovery + "\" and restored at the next start;";
+        else
+            line += ": lost;";
+    }
+    line.pop_back();
+    std::fprintf(stderr, "vorndj: %s\n", line.c_str());
     return false;
 }
 
@@ -227,24 +265,70 @@ bool MainDialog::LoadEffectChainArgument(const char* path)
 bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
     // The master chain too: it is the console's, whatever the deck file holds.
-    m_effects.masterChainReadWhole = LoadDJMasterEffectChain();
-    const std::string path = EffectChainFilePath();
-    if (access(path.c_str(), F_OK) != 0)
-        return true; // no file yet: the empty chain, read whole
-    if (!LoadEffectChain(path.c_str(), job))
-        return false;
-    GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
-    return true;
+    std::vector<std::string> restored;
+    m_effects.masterChainReadWhole = LoadDJMasterEffectChain(restored);
+    std::string path = EffectChainFilePath();
+    const std::string recovery = EffectChainRecoveryPath();
+    // A copy kept at the last quit is newer than the file it could not
+    // replace; a copy that does not read whole leaves the file in use.
+    if (access(recovery.c_str(), F_OK) == 0) {
+        VSoundProcessChain probe;
+        LProcessInterfaceVoid quiet;
+        const EffectFileResult result = LoadDeckEffectChainFile(recovery.c_str(), probe, quiet);
+        if (result == EffectFileResult::kLoaded || result == EffectFileResult::kEmpty) {
+            path = recovery;
+            restored.push_back(recovery);
+        }
+    }
+    bool loaded = true; // no file yet: the empty chain, read whole
+    if (access(path.c_str(), F_OK) == 0 && (loaded = LoadEffectChain(path.c_str(), job))) {
+        GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
+        // Offered until the chain file holds it.
+        if (path == recovery && m_effects.deckChain.SaveToFile(EffectChainFilePath().c_str()))
+            rename(recovery.c_str(), (recovery + ".restored").c_str());
+    }
+    TellChainsRestored(restored);
+    return loaded;
 }
 
-bool MainDialog::LoadDJMasterEffectChain()
+void MainDialog::TellChainsRestored(const std::vector<std::string>& copies)
 {
-    const std::string path = MasterEffectChainFilePath();
-    if (m_effects.console == nullptr || access(path.c_str(), F_OK) != 0)
+    if (copies.empty())
+        return;
+    // One bar for all that came back: the library's note, shown just before
+    // when it came back too, is kept and told with the chains.
+    std::string text = GetInfoBar().IsShown() ? GetInfoBar().GetMessage() : "";
+    if (text.rfind(kLibraryRestoredText, 0) == 0 && !text.empty() && text.back() == '.') {
+        text.back() = ';';
+        text += " the effect chains kept beside it were restored too.";
+    } else {
+        const std::string folder = copies.front().substr(0, copies.front().rfind('/'));
+        text = "The effect chains could not be saved when Vorn DJ last quit; the copies kept then in \"" + folder +
+               "\" were restored.";
+    }
+    GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+}
+
+bool MainDialog::LoadDJMasterEffectChain(std::vector<std::string>& restored)
+{
+    std::string path = MasterEffectChainFilePath();
+    const std::string recovery = MasterEffectChainRecoveryPath();
+    if (m_effects.console == nullptr)
+        return true;
+    if (access(recovery.c_str(), F_OK) == 0) {
+        LList<LSoundProcess> probe;
+        if (ImportMasterFxChain(recovery.c_str(), &probe) == EffectFileResult::kLoaded) {
+            path = recovery;
+            restored.push_back(recovery);
+        }
+    }
+    if (access(path.c_str(), F_OK) != 0)
         return true;
     LList<LSoundProcess>& chain = m_effects.console->GetMasterEffects();
     switch (ImportMasterFxChain(path.c_str(), &chain)) {
     case EffectFileResult::kLoaded:
+        if (path == recovery && ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &chain))
+            rename(recovery.c_str(), (recovery + ".restored").c_str());
         m_effects.console->djntfProcessMasterFxChainUpdateNow();
         m_effects.floatingMasterFx.GetPanel().Bind(&chain, m_effects.notify.get());
         return true;

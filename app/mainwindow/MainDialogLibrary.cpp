@@ -230,10 +230,15 @@ std::string MainDialog::GetLibraryFilePath()
     return path + "library.xml";
 }
 
-std::string MainDialog::GetLibraryRecoveryPath()
+std::string MainDialog::RecoveryPathOf(const char* name)
 {
     const std::string settings = LSettingsDomainFile(kUserSettingsDomain).Path();
-    return playlisttext::FolderOf(settings) + "/library-recovery.xml";
+    return playlisttext::FolderOf(settings) + "/" + name;
+}
+
+std::string MainDialog::GetLibraryRecoveryPath()
+{
+    return RecoveryPathOf("library-recovery.xml");
 }
 
 void MainDialog::LoadDJLibrary(LProcessInterface& job)
@@ -274,7 +279,7 @@ void MainDialog::RestoreLibraryRecovery(LProcessInterface& job)
         kept = recovery + ".restored";
         rename(recovery.c_str(), kept.c_str());
     }
-    const std::string message = "The audio library could not be saved when Vorn DJ last quit; " +
+    const std::string message = std::string(kLibraryRestoredText) + "; " +
                                 std::to_string(added) + " track(s) kept then in \"" + kept +
                                 "\" were added back" + (saveError.empty() ? "." : " (" + saveError + ").");
     GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);

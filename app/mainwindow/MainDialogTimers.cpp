@@ -5,6 +5,32 @@
 
 #include "LAlert.h"
 
+#include <algorithm>
+#include <array>
+
+namespace {
+// Every timer the window arms shares one id space: two users of one id would
+// cancel each other's timer and run each other's handler.
+constexpr bool AllDistinct()
+{
+    std::array ids{ MainDialog::kTimerLibraryHint, MainDialog::kTimerBeatAutoPlay, MainDialog::kTimerBPMProgress,
+                    MainDialog::kTimerRecording, MainDialog::kTimerNoDevice, MainDialog::kTimerPostInit,
+                    MainDialog::kTimerCaching, MainDialog::kTimerBadNumber, MainDialog::kTimerAutoCrossFade,
+                    MainDialog::kTimerBPMResults, MainDialog::kTimerPlayCountRefused, MainMidiPending::kJogTimer,
+                    InfoBarQueue::kQueueTimer };
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::size_t j = i + 1; j < ids.size(); ++j)
+            if (ids[i] == ids[j])
+                return false;
+    for (const auto& row : MainMidiPending::kTimers)
+        for (const int knob : row)
+            if (std::find(ids.begin(), ids.end(), knob) != ids.end())
+                return false;
+    return true;
+}
+static_assert(AllDistinct(), "two of the main window's timers share an id");
+}
+
 void MainDialog::EvTimer(int id)
 {
     // A timer due while the quit serves the waiting events is dropped.
@@ -45,6 +71,7 @@ void MainDialog::EvTimer(int id)
         RunBPMSchedulerOnce();
         break;
     case kTimerBadNumber:
+    case kTimerPlayCountRefused:
         ShowBadNumberAlert();
         break;
     case kTimerBeatAutoPlay:

@@ -3,8 +3,12 @@
 #include <atomic>
 
 #include "LAppFolder.h"
+#include "LFile.h"
 #include "LSettingsProblem.h"
+#include "LXMLDocument.h"
+#include "LXMLSetting.h"
 #include "LTLSSession.h"
+#include "LRealtime.h"
 #include "LThread.h"
 
 #include "LImageLoaders.h"
@@ -28,6 +32,20 @@ std::string MissingResourcesText()
            "are kept apart and are not affected.";
 }
 
+void CheckSharedSettings()
+{
+    // Nothing may read the shared settings in a whole session (they hold the
+    // components' versions and the distributor's name), so a damaged file
+    // would be kept without a word: it is looked at once at the start.
+    char path[kMaxPathBytes];
+    LSharedSettingsGetPath(path);
+    LXMLDocument document;
+    int error = 0;
+    const LSettingsFileState state = LXMLSettingsLoad(path, document, &error);
+    if (state != LSettingsFileState::Loaded && state != LSettingsFileState::Missing)
+        LSettingsReportUnusable(path, state, error);
+}
+
 } // namespace
 
 class MainSettingsProblems::Record : public LThreadRunOnMainThreadData {
@@ -49,6 +67,7 @@ MainSettingsProblems::~MainSettingsProblems()
         return;
     LSettingsSetProblemReporter(nullptr);
     platform::SetOnDemandFailureHandler(nullptr);
+    LSetRealtimeRefusalReporter(nullptr);
     gActive = nullptr;
 }
 
@@ -59,10 +78,13 @@ void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
     gActive = this;
     LSettingsSetProblemReporter(&MainSettingsProblems::Report);
     platform::SetOnDemandFailureHandler([](const std::string& text) { Report(text.c_str()); });
+    LSetRealtimeRefusalReporter(&MainSettingsProblems::ReportRealtimeRefusal);
     if (!LHasApplicationResources())
         Show(MissingResourcesText());
     ShowMissingPieces();
+    CheckSharedSettings();
 }
+
 
 void MainSettingsProblems::ShowMissingPieces()
 {
@@ -86,6 +108,13 @@ void MainSettingsProblems::Report(const char* text)
         active->Show(text);
     else
         active->m_channel.RunOnMainThread(new Record(text));
+}
+
+void MainSettingsProblems::ReportRealtimeRefusal()
+{
+    // Taken here, so that a play that starts later does not tell it again.
+    if (LTakeRealtimeRefusal())
+        Report(kRealtimeRefusedText);
 }
 
 void MainSettingsProblems::Show(const std::string& text)

@@ -18,6 +18,11 @@ class LWindow;
 
 class MainSettingsProblems {
 public:
+    // Told once when the system grants the audio threads no real-time priority.
+    static constexpr const char* kRealtimeRefusedText =
+        "The system refused Vorn real-time priority for its audio threads, so playback may break up while "
+        "other programs keep the processor busy. Allow real-time priority (rtprio) for your user to avoid it.";
+
     MainSettingsProblems() = default;
     ~MainSettingsProblems();
     MainSettingsProblems(const MainSettingsProblems&) = delete;
@@ -32,6 +37,7 @@ public:
 private:
     class Record;
     static void Report(const char* text);
+    static void ReportRealtimeRefusal();
     void ShowMissingPieces();
     void Show(const std::string& text);
 

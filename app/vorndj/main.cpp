@@ -24,6 +24,8 @@
 #include "LThreadRunOnMainThread.h"
 #include "LUnixAppInit.h"
 #include "LXMLSetting.h"
+#include "LRealtime.h"
+#include "RealtimeKit.h"
 #include "EngineDialogs.h"
 #include "LDBEdit.h"
 #include "MainDialog.h"
@@ -271,6 +273,8 @@ int main(int argc, char** argv)
         else if (std::strcmp(gargv[i], "--seconds") == 0 && i + 1 < gargc)
             seconds = std::max(0, std::atoi(gargv[++i]));
     }
+    // Where the limits grant no real-time policy, the desktop's broker is asked.
+    LSetRealtimeBroker(&platform::RealtimeKitMakeThreadRealtime);
     if (playPath) {
         LEffectsInstallGraphStages();
         return PlayFile(playPath, seconds);

@@ -3,6 +3,7 @@
 #include "AudioDevice.h"
 #include "LSPConvertSourceRateChannels.h"
 #include "LThread.h"
+#include "LRealtime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,6 +74,7 @@ bool LSoundPlayerDevice::OpenAudioUnit()
             return false;
         }
     }
+    LStartRealtimeRequests();
     unit->SetRenderCallback(&LSoundPlayerDevice::RenderData_, this);
     unit->Initialize();
     return true;
@@ -515,11 +517,13 @@ void LSoundPlayerDevice::ResetCallbackStatistics()
 uint32_t LSoundPlayerDevice::RenderData_(void* context, int32_t* buffer, uint32_t frames)
 {
     auto* player = static_cast<LSoundPlayerDevice*>(context);
-    // The device's thread is the driver's: it is made real-time at its first buffer.
+    // The device's thread is the driver's, started where the program cannot
+    // reach: its first buffer leaves its id for the helper that makes it
+    // real-time, with no system or bus call here.
     static thread_local bool tRealtimeAsked = false;
     if (!tRealtimeAsked) {
         tRealtimeAsked = true;
-        LMakeCurrentThreadRealtime();
+        LRequestRealtimeForCurrentThread();
     }
     const int64_t begin = MonotonicNs();
     const uint32_t filled = player->RenderData(buffer, frames);

@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -82,6 +84,10 @@ void LInfoBarBase::Show(const char* message, const char* caption1, int command1,
         buttons[i]->hit = {};
     }
     iCloseCommand = closeCommand == -1 ? 0 : closeCommand;
+    // VORN_REPORT_INFO_BAR=1: each message on standard error too, so a
+    // start can be checked from outside.
+    if (const char* report = std::getenv("VORN_REPORT_INFO_BAR"); report != nullptr && report[0] == '1')
+        std::fprintf(stderr, "info bar: %s\n", szMessage);
     // 4. A message cut by the ellipsis can be read whole.
     if (pView != nullptr)
         gtk_widget_set_tooltip_text(pView, szMessage);

@@ -1,5 +1,7 @@
 #include "FileManager.h"
 
+#include "BusConnection.h"
+
 #include <gio/gio.h>
 
 #include <string>
@@ -41,16 +43,10 @@ bool FileManager::ShowItem(const char* uri)
     std::string address = SessionBusAddress();
     if (address.empty() || !uri)
         return false;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
+    GDBusConnection* bus = ConnectToBus(address.c_str());
+    if (!bus)
         return false;
-    }
+    GError* error = nullptr;
     const gchar* uris[] = {uri, nullptr};
     GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kObjectPath, kInterface, kMethod,
                                                   g_variant_new("(^ass)", uris, kStartupId), nullptr,
@@ -59,8 +55,7 @@ bool FileManager::ShowItem(const char* uri)
     if (reply)
         g_variant_unref(reply);
     g_clear_error(&error);
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
+    DisconnectFromBus(bus);
     return ok;
 }
 

@@ -1,4 +1,5 @@
 #include "LThread.h"
+#include "LRealtime.h"
 
 #include <gtest/gtest.h>
 
@@ -423,4 +424,88 @@ TEST(LThread, RealtimeWithinTheLimitsOfAnUnprivilegedUser)
     }
     if (skipped)
         std::printf("%d cases skipped: the hard limits cannot be raised here\n", skipped);
+}
+
+namespace {
+
+// What the broker was asked, and its answer; one child process each.
+std::atomic<pid_t> gBrokerAskedFor { 0 };
+std::atomic<int> gBrokerPriority { 0 };
+std::atomic<bool> gBrokerGrants { false };
+
+bool FakeBroker(pid_t threadId, int priority)
+{
+    gBrokerAskedFor = threadId;
+    gBrokerPriority = priority;
+    return gBrokerGrants.load();
+}
+
+} // namespace
+
+// The process's own rights come first; only where they grant no real-time
+// policy is the desktop's broker asked, for the very thread, and only its
+// refusal too counts as refused. A thread the program did not start is
+// made real-time by the helper thread after it asked, not by itself.
+TEST(LThread, TheBrokerIsAskedOnlyWhenTheLimitsGrantNoRealtimePolicy)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to set the limits and drop privileges";
+    struct Case {
+        rlim_t realtimeLimit;
+        bool brokerGrants;
+        bool brokerAsked;
+        bool refused;
+    };
+    const Case cases[] = {
+        { 5, false, false, false }, // RLIMIT_RTPRIO is enough
+        { 0, true, true, false },   // the broker grants
+        { 0, false, true, true },   // nobody grants: told
+    };
+    constexpr int kCannotSetLimits = 77;
+    for (const Case& c : cases) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit realtime { c.realtimeLimit, c.realtimeLimit };
+            if (setrlimit(RLIMIT_RTPRIO, &realtime) != 0)
+                _exit(kCannotSetLimits);
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+                _exit(10);
+            gBrokerGrants = c.brokerGrants;
+            LSetRealtimeBroker(&FakeBroker);
+            LStartRealtimeRequests();
+            // A thread of someone else's making asks once, as a driver's does.
+            std::atomic<pid_t> asker { 0 };
+            std::thread driver([&] {
+                asker = gettid();
+                LRequestRealtimeForCurrentThread();
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (std::chrono::steady_clock::now() < end && sched_getscheduler(0) != SCHED_FIFO &&
+                       gBrokerAskedFor.load() == 0)
+                    std::this_thread::yield();
+            });
+            driver.join();
+            int code = 0;
+            if (c.brokerAsked && gBrokerAskedFor.load() != asker.load())
+                code = 11;
+            else if (!c.brokerAsked && gBrokerAskedFor.load() != 0)
+                code = 12;
+            else if (c.brokerAsked && gBrokerPriority.load() <= 0)
+                code = 13;
+            // The refusal is noted once the broker's answer is in.
+            bool refused = LTakeRealtimeRefusal();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (c.refused && !refused && std::chrono::steady_clock::now() < end)
+                refused = LTakeRealtimeRefusal();
+            if (code == 0 && refused != c.refused)
+                code = 14;
+            _exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kCannotSetLimits)
+            continue;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "rtprio " << c.realtimeLimit << ", broker grants " << c.brokerGrants;
+    }
 }

@@ -8,10 +8,10 @@
 #include "LProcessInterfaceVoid.h"
 #include "TempPath.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,13 +20,17 @@
 
 namespace {
 
-// The inputs' private folder under $TMPDIR, removed with everything the
-// readers left in it when the fuzzer ends.
+// The inputs' private folder, removed with everything the readers left in
+// it when the fuzzer ends. In memory where the system has a memory file
+// system: each input is written three times and the readers make and remove
+// temporaries of their own, and on a disk (whose removals also discard
+// blocks) that file traffic took four fifths of the time.
 class InputFolder {
 public:
     InputFolder()
     {
-        std::string pattern = testsupport::TempPattern("vorn-dictation-fuzz");
+        std::string pattern = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm/vorn-dictation-fuzz-XXXXXX"
+                                                                   : testsupport::TempPattern("vorn-dictation-fuzz");
         if (!mkdtemp(pattern.data()))
             std::abort();
         path = pattern;
@@ -47,20 +51,21 @@ const std::string& Folder()
     return folder.path;
 }
 
+// Written with plain system calls: a stdio stream's buffer is a fresh
+// allocation per file, which the sanitizer fills on every input.
 std::string WriteInput(const uint8_t* data, size_t size, const char* name)
 {
     const std::string path = Folder() + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || (size > 0 && write(fd, data, size) != ssize_t(size)))
         std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    close(fd);
     return path;
 }
 
 void ReadAll(const LSoundSource& source)
 {
+    // Exactly one read's size: a write past it is caught.
     std::vector<int> buffer(size_t(1000) * source.GetChannels());
     for (int i = 0; i < 4 && source.GetPositionSample() < source.GetEndSample(); ++i)
         source.Read(buffer.data(), 1000);

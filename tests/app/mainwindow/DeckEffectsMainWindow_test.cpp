@@ -10,7 +10,10 @@
 #include "LUserSetting.h"
 #include "MainDialog.h"
 #include "VDeckEffectChainEdit.h"
+#include "support/NoPermissionOverride.h"
 #include "support/WindowTestSupport.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,67 @@ TEST_F(MainEffects, DeckAndMasterChainsComeBackExactlyAfterAKillAndEveryRestart)
         EXPECT_TRUE(ChainsOf(main) == built) << "run " << run;
         Close(main);
     }
+}
+
+// A quit whose chain folder refuses every write (as a full disk does) ends
+// without a box on the empty screen; both chains are kept in the settings
+// folder, and the next start brings them back, writes the chain files and
+// says so in the window, once.
+TEST_F(MainEffects, AQuitThatCannotSaveTheChainsKeepsThemForTheNextStart)
+{
+    namespace fs = std::filesystem;
+    const std::vector<std::string> recoveries = { MainDialog::EffectChainRecoveryPath(),
+                                                  MainDialog::MasterEffectChainRecoveryPath() };
+    std::error_code ignored;
+    for (const std::string& path : recoveries) {
+        fs::remove(path, ignored);
+        fs::remove(path + ".restored", ignored);
+    }
+    fs::remove(MainDialog::MasterEffectChainFilePath(), ignored);
+    const std::string library = fs::path(MainDialog::EffectChainFilePath()).parent_path();
+    std::vector<std::string> set;
+    ChainBytes written, built;
+    {
+        MainDialog main;
+        Open(main);
+        DeckChainAdd(main.GetDeckEffectChain(), new LSPLowPass(440), new LSPLowPass(440));
+        written = ChainsOf(main);
+        ASSERT_TRUE(RunLoopUntil([&] { return ChainFiles().deck == written.deck; }, 6000));
+        NoPermissionOverride asAUser;
+        ASSERT_EQ(chmod(library.c_str(), 0555), 0);
+        // Changed while nothing can be written.
+        DeckChainAdd(main.GetDeckEffectChain(), new LSPEcho(30, 250), new LSPEcho(30, 250));
+        main.GetConsole().GetMasterEffects().Append(new LSPEcho(40, 300));
+        main.GetConsole().djntfProcessMasterFxChainUpdateNow();
+        set = ChainsDescribed(main);
+        built = ChainsOf(main);
+        Close(main); // a box here would wait for ever
+        chmod(library.c_str(), 0755);
+    }
+    EXPECT_EQ(FileBytes(MainDialog::EffectChainFilePath()), written.deck) << "the old file kept whole";
+    EXPECT_FALSE(fs::exists(MainDialog::MasterEffectChainFilePath()));
+    EXPECT_EQ(FileBytes(recoveries[0]), built.deck);
+    EXPECT_EQ(FileBytes(recoveries[1]), built.master);
+    {
+        MainDialog main;
+        Open(main);
+        EXPECT_EQ(ChainsDescribed(main), set);
+        EXPECT_TRUE(ChainFiles() == built) << "the chain files hold them again";
+        ASSERT_TRUE(main.GetInfoBar().IsShown());
+        const std::string told = main.GetInfoBar().GetMessage();
+        EXPECT_NE(told.find("were restored"), std::string::npos) << told;
+        EXPECT_NE(told.find(fs::path(recoveries[0]).parent_path().string()), std::string::npos) << told;
+        for (const std::string& path : recoveries)
+            EXPECT_FALSE(fs::exists(path)) << "offered once: " << path;
+        Close(main);
+    }
+    MainDialog main;
+    Open(main);
+    EXPECT_EQ(ChainsDescribed(main), set);
+    EXPECT_FALSE(main.GetInfoBar().IsShown()) << main.GetInfoBar().GetMessage();
+    Close(main);
+    for (const std::string& path : recoveries)
+        fs::remove(path + ".restored", ignored);
 }
 
 TEST_F(MainEffects, UndockingMovesTheTabWithItsSelectionAndTheMasterWindowToggles)

@@ -19,14 +19,13 @@
 #include "VLibraryRows.h"
 #include "support/ClickTrack.h"
 #include "support/MainTestWindow.h"
+#include "support/NoPermissionOverride.h"
 #include "AudioDevice.h"
 #include "EventLoop.h"
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,32 +79,6 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
-// Root passes every permission check; with this the test's thread (and the
-// threads it starts) meets a read-only folder as a user does.
-class NoPermissionOverride {
-public:
-    NoPermissionOverride()
-    {
-        header.version = _LINUX_CAPABILITY_VERSION_3;
-        header.pid = 0;
-        if (syscall(SYS_capget, &header, saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = { saved[0], saved[1] };
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        dropped = syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~NoPermissionOverride()
-    {
-        if (dropped)
-            syscall(SYS_capset, &header, saved);
-    }
-
-private:
-    __user_cap_header_struct header {};
-    __user_cap_data_struct saved[2] {};
-    bool dropped = false;
-};
-
 class LibraryKeeping : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,6 +112,10 @@ protected:
         // What a quit that could not save kept for the next start.
         fs::remove(MainDialog::GetLibraryRecoveryPath());
         fs::remove(MainDialog::GetLibraryRecoveryPath() + ".restored");
+        for (const std::string& chain : { MainDialog::EffectChainRecoveryPath(), MainDialog::MasterEffectChainRecoveryPath() }) {
+            fs::remove(chain);
+            fs::remove(chain + ".restored");
+        }
         LThreadRunOnMainThread::Destroy();
         platform::AudioDevices::SetHardwareEnabled(true);
         for (const char* name : { "LibraryPath", "CachePath", "DontShowDuplicateAudioFileWarning",
@@ -330,8 +307,9 @@ TEST_F(LibraryKeeping, AQuitThatCannotSaveEndsWithoutABoxAndTheNextStartAddsTheT
     EXPECT_GE(RowOf(a), 0);
     EXPECT_GE(RowOf(b), 0) << "the track added while nothing could be written is back";
     ASSERT_TRUE(main->GetInfoBar().IsShown());
-    EXPECT_NE(std::string(main->GetInfoBar().GetMessage()).find("were added back"), std::string::npos)
-        << main->GetInfoBar().GetMessage();
+    const std::string told = main->GetInfoBar().GetMessage();
+    EXPECT_NE(told.find("were added back"), std::string::npos) << told;
+    EXPECT_NE(told.find("the effect chains kept beside it were restored too"), std::string::npos) << told;
     EXPECT_FALSE(fs::exists(recovery)) << "offered once";
     EXPECT_TRUE(WrittenWithin(6000));
     fs::remove(recovery + ".restored");

@@ -1,0 +1,75 @@
+// The program quit (SIGTERM) with its data folder on a full file system (a
+// small memory file system filled up, mounted over the data folder in a
+// mount namespace of the program's own): the effect chain opened while
+// nothing could be written is kept in the settings folder, the quit says so
+// once on standard error with no box and ends, and the next start (the disk
+// as it was) brings the chain back, writes it, and says so in the window.
+#include <gtest/gtest.h>
+
+#include "DesktopSession.h"
+#include "LSPLowPass.h"
+#include "VDeckEffectChainEdit.h"
+#include "VSoundProcessChain.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using desktop::WaitUntil;
+
+TEST(FullDiskQuit, TheChainsAreKeptInTheSettingsFolderAndRestoredAtTheNextStart)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    desktop::Screen screen;
+    if (program == nullptr || !screen)
+        GTEST_SKIP() << "needs the program and a display";
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0 ||
+        std::system("unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs /mnt' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs a mount namespace to make a full file system";
+    std::string folder = std::filesystem::temp_directory_path() / "full-disk-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string ecf = folder + "/low pass.ecf";
+    std::string chainBytes;
+    {
+        VSoundProcessChain chain;
+        DeckChainAdd(chain, new LSPLowPass(440), new LSPLowPass(440));
+        ASSERT_TRUE(chain.SaveToFile(ecf.c_str()));
+        ASSERT_TRUE(chain.SaveToBytes(chainBytes));
+    }
+    const std::string settings = "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n";
+    // The data folder gets a full file system of its own, then the program.
+    const std::string fill = "mkdir -p \"$XDG_DATA_HOME/vorn\" && mount -t tmpfs -o size=256k tmpfs \"$XDG_DATA_HOME/vorn\" && "
+                             "(dd if=/dev/zero of=\"$XDG_DATA_HOME/vorn/filler\" bs=4k >/dev/null 2>&1; true) && "
+                             "exec \"$0\" \"$@\"";
+    desktop::ProgramRun full("/usr/bin/unshare", { "-m", "sh", "-c", fill, program, ecf },
+                             { "VORN_REPORT_INFO_BAR=1" },
+                             { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", settings } });
+    ASSERT_TRUE(full.Started());
+    // The chain was opened: its saver met the full disk and said so.
+    ASSERT_TRUE(WaitUntil([&] {
+        return full.Err().find("info bar: The effect chains cannot be saved") != std::string::npos || !full.Running();
+    }, 60000)) << full.Err();
+    EXPECT_EQ(full.Stop(), 0) << "the quit ends by itself, no box waits: " << full.Err();
+    const std::string config = full.Folder() + "/XDG_CONFIG_HOME/vorn/";
+    EXPECT_NE(full.Err().find("kept in \"" + config + "EffectChain-recovery.sdf\""), std::string::npos) << full.Err();
+    EXPECT_EQ(desktop::ReadText(config + "EffectChain-recovery.sdf"), chainBytes);
+    // The next start, the disk as it was (nothing mounted over the data
+    // folder), quit once it told what came back (or after 60 s).
+    const std::string next = "\"$0\" 2>\"$HOME/../next-err.txt\" & p=$!; i=0; "
+                             "while ! grep -q 'restored' \"$HOME/../next-err.txt\" && kill -0 $p && [ $i -lt 600 ]; "
+                             "do sleep 0.1; i=$((i+1)); done; kill -TERM $p; wait $p";
+    EXPECT_EQ(full.RunAgain({ "sh", "-c", next, program }), 0);
+    const std::string again = desktop::ReadText(full.Folder() + "/next-err.txt");
+    // Alone, or told with the library, which met the same full disk.
+    EXPECT_TRUE(again.find("info bar: The effect chains could not be saved when Vorn DJ last quit") != std::string::npos ||
+                again.find("the effect chains kept beside it were restored too") != std::string::npos)
+        << again;
+    EXPECT_EQ(desktop::ReadText(full.Folder() + "/XDG_DATA_HOME/vorn/Library/EffectChain.sdf"), chainBytes);
+    EXPECT_FALSE(std::filesystem::exists(config + "EffectChain-recovery.sdf")) << "offered once";
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
