@@ -6,7 +6,9 @@
 // play head in its middle, and nothing of another picture stays in it after
 // the window grew, a menu and a dialog closed over it, a minimise and
 // restore, and another track loaded; the Master Effects window shows its
-// lists' rows when it first opens.
+// lists' rows when it first opens; with both decks playing, the window
+// answers a window manager's pings and shows a key's effect within a bound.
+// Each case has an X server of its own, sized for its scale.
 #include <gtest/gtest.h>
 
 #include "DesktopSession.h"
