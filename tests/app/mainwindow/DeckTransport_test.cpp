@@ -258,6 +258,10 @@ TEST_F(DeckTransport, ARecordingStartedAndStoppedByTheCommandIsWhatTheOutputPlay
     LUserSettingSetString("Settings", "AutoRecordFileName", "0");
     LUserSettingSetString("Settings", "RecordingFileName", "mix");
     ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
+    // What the console's tick applies after a load is in place before the
+    // deck plays: applied during the recording, it would re-mix the queue at
+    // a moment the stepped device does not fix.
+    LetTheConsoleTickApply();
     main->CmPlayDeck(0);
     Hear(kRate / 4);
     main->Command(1374, 0);
