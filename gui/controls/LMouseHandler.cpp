@@ -32,11 +32,34 @@ HandlerList* ListOf(GtkWidget* toplevel)
                                : static_cast<HandlerList*>(g_object_get_data(G_OBJECT(toplevel), kTagHandlerList));
 }
 
+// The same event reaches a handler twice only while it is dispatched: once
+// the loop turns, an event at the same address is a new one, however alike
+// (the toolkit reuses a freed event's memory, and two moves to one place
+// within a millisecond carry the same time).
+const GdkEvent* gLastOnToplevel = nullptr;
+const GdkEvent* gLastDispatched = nullptr;
+guint gForgetSource = 0;
+
+gboolean ForgetLastEvents(gpointer)
+{
+    gLastOnToplevel = nullptr;
+    gLastDispatched = nullptr;
+    gForgetSource = 0;
+    return G_SOURCE_REMOVE;
+}
+
+// Before the toolkit's next event: its events come at a lower priority.
+void ForgetLastEventsOnNextTurn()
+{
+    if (gForgetSource == 0)
+        gForgetSource = g_idle_add_full(G_PRIORITY_HIGH, ForgetLastEvents, nullptr, nullptr);
+}
+
 // An event on the toplevel's own window (a pane's background) reaches the
 // toplevel's signal twice; the second emission of the same event is dropped.
 bool IsSecondEmissionOnToplevel(GtkWidget* toplevel, const GdkEvent* event)
 {
-    static const GdkEvent* last = nullptr;
+    const GdkEvent*& last = gLastOnToplevel;
     static GdkEventType lastType = GDK_NOTHING;
     static guint32 lastTime = 0;
     static double lastX = 0, lastY = 0;
@@ -49,6 +72,7 @@ bool IsSecondEmissionOnToplevel(GtkWidget* toplevel, const GdkEvent* event)
     const guint32 time = gdk_event_get_time(event);
     const bool second = event == last && event->type == lastType && time == lastTime && x == lastX && y == lastY;
     last = second ? nullptr : event;
+    ForgetLastEventsOnNextTurn();
     lastType = event->type;
     lastTime = time;
     lastX = x;
@@ -95,7 +119,7 @@ bool IsFirstHalfOfDoubleClick(const GdkEventButton& press)
 // each handler must see it once.
 bool IsRepeatOfLastEvent(const GdkEvent* event)
 {
-    static const GdkEvent* last = nullptr;
+    const GdkEvent*& last = gLastDispatched;
     static GdkEventType lastType = GDK_NOTHING;
     static guint32 lastTime = 0;
     static double lastX = 0, lastY = 0;
@@ -109,6 +133,7 @@ bool IsRepeatOfLastEvent(const GdkEvent* event)
     lastTime = time;
     lastX = x;
     lastY = y;
+    ForgetLastEventsOnNextTurn();
     return repeat;
 }
 

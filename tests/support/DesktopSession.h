@@ -5,8 +5,10 @@
 // window manager (openbox) that can be started and stopped; the program's
 // windows found by their _NET_WM_PID; keys, pointer moves and clicks sent
 // through XTest; pixels read back from the root window (what is on the
-// screen, whatever drew it). Waits poll the state they wait for. Needs
-// DISPLAY; link X11 and Xtst.
+// screen, whatever drew it); a display of a test's own (Xvfb) where the
+// shared one is too small; how long the program takes to answer a window
+// manager's ping and to show a key's effect. Waits poll the state they wait
+// for. Needs DISPLAY or a display of its own; link X11 and Xtst.
 
 #include "ChildProgram.h"
 
@@ -23,6 +25,7 @@
 #include <fcntl.h>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,7 +77,8 @@ struct Picture {
 // A connection of the test's own to the display (not the toolkit's).
 class Screen {
 public:
-    Screen() : display(XOpenDisplay(nullptr))
+    // name: a display such as ":5"; empty for DISPLAY.
+    explicit Screen(const std::string& name = "") : display(XOpenDisplay(name.empty() ? nullptr : name.c_str()))
     {
         if (display != nullptr)
             XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); // windows come and go
@@ -88,6 +92,7 @@ public:
     Screen& operator=(const Screen&) = delete;
     explicit operator bool() const { return display != nullptr; }
     Display* Get() const { return display; }
+    std::string Name() const { return DisplayString(display); }
     Window Root() const { return DefaultRootWindow(display); }
     int Width() const { return DisplayWidth(display, DefaultScreen(display)); }
     int Height() const { return DisplayHeight(display, DefaultScreen(display)); }
@@ -107,9 +112,22 @@ public:
         picture.width = r.width;
         picture.height = r.height;
         picture.pixels.resize(size_t(r.width) * size_t(r.height));
-        for (int y = 0; y < r.height; ++y)
-            for (int x = 0; x < r.width; ++x)
-                picture.pixels[size_t(y) * size_t(r.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
+        // Rows copied whole where the server's layout is ours (a 24-bit
+        // screen keeps 32-bit pixels in the host's order): a look at a whole
+        // window stays short enough to time a repaint with.
+        const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                            image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+        for (int y = 0; y < r.height; ++y) {
+            uint32_t* row = &picture.pixels[size_t(y) * size_t(r.width)];
+            if (direct) {
+                std::memcpy(row, image->data + size_t(y) * size_t(image->bytes_per_line), size_t(r.width) * 4);
+                for (int x = 0; x < r.width; ++x)
+                    row[x] &= 0xFFFFFF;
+            } else {
+                for (int x = 0; x < r.width; ++x)
+                    row[x] = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
+            }
+        }
         XDestroyImage(image);
         return picture;
     }
@@ -149,6 +167,29 @@ public:
             }
         }
         return best;
+    }
+
+    // The kind of window w says it is (the name of its first
+    // _NET_WM_WINDOW_TYPE, such as "_NET_WM_WINDOW_TYPE_DIALOG"), or "".
+    std::string TypeOf(Window w) const
+    {
+        std::string kind;
+        const std::vector<unsigned long> types = Numbers(w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        if (!types.empty())
+            if (char* name = XGetAtomName(display, Atom(types[0]))) {
+                kind = name;
+                XFree(name);
+            }
+        return kind;
+    }
+
+    // Of the program's windows, the first whose title is title, or 0.
+    Window Titled(pid_t pid, const std::string& title) const
+    {
+        for (Window w : WindowsOf(pid))
+            if (TitleOf(w) == title)
+                return w;
+        return 0;
     }
 
     // The window's title (_NET_WM_NAME, else WM_NAME).
@@ -217,20 +258,7 @@ public:
     }
 
     // Whether a window manager has announced itself on the root window.
-    bool Managed() const
-    {
-        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int got = XGetWindowProperty(display, Root(), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                                           &after, &data);
-        const bool there = got == Success && type == XA_WINDOW && items == 1;
-        if (data != nullptr)
-            XFree(data);
-        return there;
-    }
+    bool Managed() const { return !Numbers(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }
 
     // Asks the window manager to iconify w (as a minimise button does) and
     // whether it went; Restore maps it again as a task bar's click does.
@@ -256,20 +284,29 @@ public:
     }
 
 private:
-    bool HasPid(Window w, pid_t pid) const
+    // The first item of w's 32-bit property name when it is of type (Xlib
+    // hands such items over as longs), or nothing.
+    std::vector<unsigned long> Numbers(Window w, const char* name, Atom wanted) const
     {
-        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+        std::vector<unsigned long> numbers;
         Atom type = None;
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
-                Success ||
-            data == nullptr)
-            return false;
-        const bool same = items == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
-        XFree(data);
-        return same;
+        if (XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 1, False, wanted, &type, &format,
+                               &items, &after, &data) == Success &&
+            data != nullptr) {
+            if (type == wanted && format == 32 && items == 1)
+                numbers.push_back(*reinterpret_cast<unsigned long*>(data));
+            XFree(data);
+        }
+        return numbers;
+    }
+
+    bool HasPid(Window w, pid_t pid) const
+    {
+        const std::vector<unsigned long> pids = Numbers(w, "_NET_WM_PID", XA_CARDINAL);
+        return !pids.empty() && pid_t(pids[0]) == pid;
     }
 
     void Collect(Window w, pid_t pid, int depth, std::vector<Window>& found) const
@@ -310,6 +347,149 @@ private:
     Display* display;
 };
 
+// Times a window's answers on a connection of its own (other events do not
+// get in its way): a window manager's ping (_NET_WM_PING, which the
+// toolkit answers from its main loop on the root window) and a key's effect
+// on the screen.
+class AnswerProbe {
+public:
+    explicit AnswerProbe(const Screen& screen) : display(XOpenDisplay(screen.Name().c_str()))
+    {
+        if (display == nullptr)
+            return;
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        ping = XInternAtom(display, "_NET_WM_PING", False);
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+    ~AnswerProbe()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    AnswerProbe(const AnswerProbe&) = delete;
+    AnswerProbe& operator=(const AnswerProbe&) = delete;
+    explicit operator bool() const { return display != nullptr; }
+
+    // Milliseconds until w answered a ping, or -1 when no answer came within
+    // timeoutMs.
+    double Ping(Window w, int timeoutMs)
+    {
+        const long stamp = ++sent;
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(ping);
+        e.xclient.data.l[1] = stamp;
+        e.xclient.data.l[2] = long(w);
+        XSendEvent(display, w, False, NoEventMask, &e);
+        XFlush(display);
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            while (XPending(display) > 0) {
+                XEvent answer {};
+                XNextEvent(display, &answer);
+                if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                    Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == stamp)
+                    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            }
+            const double left =
+                timeoutMs - std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            pollfd p { ConnectionNumber(display), POLLIN, 0 };
+            if (left <= 0 || poll(&p, 1, int(left) + 1) < 0)
+                return -1;
+        }
+    }
+
+    // Milliseconds from a key (sent through XTest) until what the screen
+    // shows in place changed outside the pixels marked in still (1: changes
+    // by itself), or -1 when it did not within timeoutMs. changed: the
+    // smallest rectangle (in place) holding what the key changed.
+    double KeyToPixels(const Screen& screen, const std::vector<KeySym>& modifiers, KeySym key, const Rect& place,
+                       const std::vector<uint8_t>& moving, int timeoutMs, Rect* changed = nullptr)
+    {
+        const Picture before = screen.Read(place);
+        if (before.Empty())
+            return -1;
+        for (KeySym m : modifiers)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, *m), False, CurrentTime);
+        XSync(display, False);
+        const auto start = std::chrono::steady_clock::now();
+        Picture now;
+        long differing = 0;
+        const bool seen = WaitUntil([&] {
+            now = screen.Read(place);
+            differing = 0;
+            for (size_t i = 0; i < now.pixels.size() && i < before.pixels.size(); ++i)
+                differing += moving[i] == 0 && now.pixels[i] != before.pixels[i];
+            return differing >= kEnough;
+        }, timeoutMs);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!seen)
+            return -1;
+        if (changed != nullptr) {
+            int left = now.width, top = now.height, right = -1, bottom = -1;
+            for (int y = 0; y < now.height; ++y)
+                for (int x = 0; x < now.width; ++x) {
+                    const size_t i = size_t(y) * size_t(now.width) + size_t(x);
+                    if (moving[i] == 0 && now.pixels[i] != before.pixels[i]) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+                }
+            *changed = { place.x + left, place.y + top, right - left + 1, bottom - top + 1 };
+        }
+        return ms;
+    }
+
+    // The pixels of place that change by themselves (a playing deck's
+    // waveforms, clocks ticking each second, meters): looked at until none
+    // has been added for quietMs; 1 for each pixel that changed, and the
+    // pixels around it.
+    static std::vector<uint8_t> Moving(const Screen& screen, const Rect& place, int quietMs = 2500)
+    {
+        Picture first = screen.Read(place);
+        std::vector<uint8_t> changed(first.pixels.size(), 0);
+        auto lastNew = std::chrono::steady_clock::now();
+        WaitUntil([&] {
+            const Picture next = screen.Read(place);
+            for (size_t i = 0; i < changed.size() && i < next.pixels.size(); ++i)
+                if (changed[i] == 0 && next.pixels[i] != first.pixels[i]) {
+                    changed[i] = 1;
+                    lastNew = std::chrono::steady_clock::now();
+                }
+            first = next;
+            return std::chrono::steady_clock::now() - lastNew > std::chrono::milliseconds(quietMs);
+        }, 30000);
+        std::vector<uint8_t> grown(changed.size(), 0);
+        constexpr int kAround = 2;
+        for (int y = 0; y < first.height; ++y)
+            for (int x = 0; x < first.width; ++x)
+                if (changed[size_t(y) * size_t(first.width) + size_t(x)] != 0)
+                    for (int dy = -kAround; dy <= kAround; ++dy)
+                        for (int dx = -kAround; dx <= kAround; ++dx) {
+                            const int u = x + dx, v = y + dy;
+                            if (u >= 0 && v >= 0 && u < first.width && v < first.height)
+                                grown[size_t(v) * size_t(first.width) + size_t(u)] = 1;
+                        }
+        return grown;
+    }
+
+private:
+    static constexpr long kEnough = 12; // pixels: a button's face, not a stray one
+    Display* display;
+    Atom protocols = None, ping = None;
+    long sent = 0;
+};
+
 // A started child process (by path, never a shell): stopped with SIGTERM
 // (then SIGKILL) when it goes out of scope.
 class Child {
@@ -319,8 +499,9 @@ public:
     Child& operator=(const Child&) = delete;
     ~Child() { Stop(); }
 
+    // passFd, when not -1, is handed to the child as its descriptor 3.
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::string& outPath = "/dev/null", const std::string& errPath = "/dev/null")
+               const std::string& outPath = "/dev/null", const std::string& errPath = "/dev/null", int passFd = -1)
     {
         std::vector<std::string> a = args, e = env;
         std::vector<char*> argv, envp;
@@ -335,6 +516,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (passFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, passFd, 3);
         if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -372,6 +555,53 @@ private:
     int status = -1;
 };
 
+// This process's environment with DISPLAY naming screen's display.
+inline std::vector<std::string> EnvironmentFor(const Screen& screen)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+            env.push_back(*e);
+    env.push_back("DISPLAY=" + screen.Name());
+    return env;
+}
+
+// An X server of the test's own (Xvfb, with shared memory as every desktop
+// has it) of the size asked for, for as long as it lives: for windows
+// larger than the shared test display.
+class OwnDisplay {
+public:
+    OwnDisplay(int width, int height)
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            env.push_back(*e);
+        // The server picks a free display number itself and says it on fd 3.
+        const bool started = server.Start({ "/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0",
+                                            std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                            "-nolisten", "tcp", "-noreset" },
+                                          env, "/dev/null", "/dev/null", fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        pollfd p { fds[0], POLLIN, 0 };
+        while (started && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (started && c == '\n' && !number.empty())
+            name = ":" + number;
+    }
+    // ":N", or "" when the server did not start.
+    const std::string& Name() const { return name; }
+
+private:
+    Child server;
+    std::string name;
+};
+
 // A window manager on the display for as long as it lives.
 class WindowManager {
 public:
@@ -379,9 +609,7 @@ public:
     {
         if (access("/usr/bin/openbox", X_OK) != 0)
             return;
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            env.push_back(*e);
+        const std::vector<std::string> env = EnvironmentFor(screen);
         started = child.Start({ "/usr/bin/openbox", "--sm-disable" }, env) &&
                   WaitUntil([&] { return screen.Managed(); }, 20000);
     }

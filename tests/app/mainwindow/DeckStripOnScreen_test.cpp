@@ -6,7 +6,9 @@
 // play head in its middle, and nothing of another picture stays in it after
 // the window grew, a menu and a dialog closed over it, a minimise and
 // restore, and another track loaded; the Master Effects window shows its
-// lists' rows when it first opens.
+// lists' rows when it first opens; with both decks playing, the window
+// answers a window manager's pings and shows a key's effect within a bound.
+// Each case has an X server of its own, sized for its scale.
 #include <gtest/gtest.h>
 
 #include "DesktopSession.h"
@@ -16,10 +18,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,9 +112,10 @@ std::string Describe(const Setup& s)
 // first track.
 class Session {
 public:
-    Session(const desktop::Screen& screen, const Setup& setup, const std::string& track)
+    Session(const desktop::Screen& screen, const Setup& setup, const std::vector<std::string>& tracks)
         : screen(screen), setup(setup),
-          run(Program(), { track }, { "GDK_SCALE=" + std::to_string(setup.scale), "VORN_REPORT_DECK_LOADS=1" },
+          run(Program(), tracks,
+              { "DISPLAY=" + screen.Name(), "GDK_SCALE=" + std::to_string(setup.scale), "VORN_REPORT_DECK_LOADS=1" },
               // The test machine has no sound card: the null output is chosen
               // beforehand, as a user would once told none was found.
               { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", "Settings/SoundOutDevice=Null output\n" } })
@@ -132,15 +137,17 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // Deck A's scrolling waveform: of the windows inside the main window,
-    // the widest in its left half among those not much taller than a
-    // fifth of it (the overview is as wide but far lower).
-    Rect Strip() const
+    // A deck's scrolling waveform (deck A's on the left): of the windows
+    // inside the main window, the widest in its half among those not much
+    // taller than a fifth of it (the overview is as wide but far lower).
+    Rect Strip(bool left = true) const
     {
         const Rect whole = screen.PlaceOf(main);
         Rect best;
         for (const auto& [w, r] : screen.InsideOf(main)) {
-            if (r.x + r.width > whole.x + whole.width / 2 + 8 || r.height > whole.height / 4 || r.height < 30)
+            const bool inHalf = left ? r.x + r.width <= whole.x + whole.width / 2 + 8
+                                     : r.x >= whole.x + whole.width / 2 - 8;
+            if (!inHalf || r.height > whole.height / 4 || r.height < 30)
                 continue;
             if (r.width > best.width || (r.width == best.width && r.height > best.height))
                 best = r;
@@ -148,7 +155,7 @@ public:
         return best;
     }
 
-    Picture Look() const { return screen.Read(Strip()); }
+    Picture Look(bool left = true) const { return screen.Read(Strip(left)); }
 
     void Key(std::vector<KeySym> modifiers, KeySym key) const { screen.Type(main, std::move(modifiers), key); }
 
@@ -158,23 +165,55 @@ public:
     Window main = 0;
 };
 
-// The strip, once still: unchanged for two seconds of looks (the tempo
-// found in the background adds the beat grid a while after the load) and
-// many colours.
-::testing::AssertionResult Settled(const Session& s, Picture& picture, int timeoutMs = 40000)
+// Whether the strip shows the track's tempo: the band along its top holds
+// the beat grid's marks once the tempo found in the background arrives,
+// and is one plain colour until then.
+bool TempoShown(const Picture& p)
+{
+    Picture band;
+    band.width = p.width;
+    band.height = std::max(p.height / 15, 1);
+    band.pixels.assign(p.pixels.begin(), p.pixels.begin() + std::min(p.pixels.size(), size_t(band.width) * size_t(band.height)));
+    return Colours(band) > 3;
+}
+
+// The strip, once still: unchanged for two seconds of looks, with many
+// colours and, when asked for, the track's tempo (which changes the whole
+// strip when it arrives, however late).
+::testing::AssertionResult Settled(const Session& s, Picture& picture, bool withTempo = false, int timeoutMs = 60000)
 {
     Picture before = s.Look();
     auto since = std::chrono::steady_clock::now();
     const bool still = WaitUntil([&] {
         picture = s.Look();
-        if (picture.Empty() || Differing(before, picture) != 0 || Colours(picture) <= 4)
+        if (picture.Empty() || Differing(before, picture) != 0 || Colours(picture) <= 4 ||
+            (withTempo && !TempoShown(picture)))
             since = std::chrono::steady_clock::now();
         before = picture;
         return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
     }, timeoutMs);
     if (!still)
-        return ::testing::AssertionFailure() << "the strip did not settle (" << Colours(picture) << " colours)";
+        return ::testing::AssertionFailure() << "the strip did not settle (" << Colours(picture) << " colours"
+                                             << (withTempo && !TempoShown(picture) ? ", no tempo" : "") << ")";
     return ::testing::AssertionSuccess();
+}
+
+// With VORN_DESKTOP_PICTURES naming a folder, a picture a case failed on
+// is written there (as a PPM named for it) to be looked at.
+void KeepForLooking(const Picture& p, const std::string& name)
+{
+    const char* folder = std::getenv("VORN_DESKTOP_PICTURES");
+    if (folder == nullptr || *folder == 0 || p.Empty())
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string file = std::string(test->name()) + " " + name + ".ppm";
+    std::replace(file.begin(), file.end(), '/', '-');
+    std::ofstream out(std::string(folder) + "/" + file, std::ios::binary);
+    out << "P6\n" << p.width << " " << p.height << "\n255\n";
+    for (uint32_t px : p.pixels) {
+        const char rgb[3] = { char(px >> 16), char(px >> 8), char(px) };
+        out.write(rgb, 3);
+    }
 }
 
 // After what was done over the strip, it shows again what it showed
@@ -186,20 +225,56 @@ public:
         now = s.Look();
         return Differing(before, now) < 0.002;
     }, 20000);
+    if (!back) {
+        KeepForLooking(before, std::string("before ") + what);
+        KeepForLooking(now, std::string("after ") + what);
+    }
     if (!back)
         return ::testing::AssertionFailure() << "after " << what << ", " << 100 * Differing(before, now)
                                              << " % of the strip's pixels are not what it showed before";
     return ::testing::AssertionSuccess();
 }
 
+// Started as a user starts it, the strip drawn and still (kept in still;
+// with the tempo when asked for), then deck A played until its strip moves.
+::testing::AssertionResult Playing(Session& s, const std::string& track, Picture& still, bool withTempo = false)
+{
+    if (::testing::AssertionResult started = s.Start(track); !started)
+        return started;
+    if (::testing::AssertionResult settled = Settled(s, still, withTempo); !settled)
+        return settled;
+    s.Key({}, XK_space);
+    if (!WaitUntil([&] { return Differing(still, s.Look()) > 0.01; }, 20000))
+        return ::testing::AssertionFailure() << "the strip never changes";
+    return ::testing::AssertionSuccess();
+}
+
+// Whether one of the program's windows is a menu (the menu bar's drop-down
+// or a pop-up).
+bool MenuShown(const desktop::Screen& screen, pid_t pid)
+{
+    for (Window w : screen.WindowsOf(pid))
+        if (screen.TypeOf(w).find("_MENU") != std::string::npos)
+            return true;
+    return false;
+}
+
 class DeckStripOnScreen : public ::testing::TestWithParam<Setup> {
 protected:
     void SetUp() override
     {
-        if (Session::Program() == nullptr || !screen)
-            GTEST_SKIP() << "needs the program and a display";
+        if (Session::Program() == nullptr || access("/usr/bin/Xvfb", X_OK) != 0)
+            GTEST_SKIP() << "needs the program and Xvfb";
+        // A display of the case's own, the same size in the toolkit's units
+        // at either scale: at scale 2 the window and its dialogs take twice
+        // the pixels each way, and must fit as they do on such a desktop.
+        const int scale = GetParam().scale;
+        display = std::make_unique<desktop::OwnDisplay>(1280 * scale, 1024 * scale);
+        ASSERT_FALSE(display->Name().empty()) << "Xvfb did not start";
+        screen = std::make_unique<desktop::Screen>(display->Name());
+        ASSERT_TRUE(*screen) << "no connection to " << display->Name();
         if (GetParam().manager) {
-            manager = std::make_unique<desktop::WindowManager>(screen);
+            manager = std::make_unique<desktop::WindowManager>(*screen);
             if (!manager->Started())
                 GTEST_SKIP() << "needs openbox";
         }
@@ -217,7 +292,10 @@ protected:
             std::filesystem::remove_all(folder);
     }
 
-    desktop::Screen screen;
+    // Declared in the order they are needed: each goes before what it
+    // stands on.
+    std::unique_ptr<desktop::OwnDisplay> display;
+    std::unique_ptr<desktop::Screen> screen;
     std::unique_ptr<desktop::WindowManager> manager;
     std::string folder, first, second;
 };
@@ -228,24 +306,21 @@ protected:
 // play head stays in the middle column.
 TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTheMiddle)
 {
-    Session s(screen, GetParam(), first);
-    ASSERT_TRUE(s.Start(first));
+    Session s(*screen, GetParam(), { first });
     Picture still;
-    ASSERT_TRUE(Settled(s, still));
-    s.Key({}, XK_space);
-    // Playing, and past the first half strip (the view is pinned at the
-    // track's start until then).
-    ASSERT_TRUE(WaitUntil([&] { return Differing(still, s.Look()) > 0.01; }, 20000)) << "the strip never changes";
+    ASSERT_TRUE(Playing(s, first, still));
+    // Past the first half strip (the view is pinned at the track's start
+    // until then).
     const auto started = std::chrono::steady_clock::now();
     WaitUntil([&] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(3000); }, 10000);
     // Each look is timed as it is asked for: the server takes the picture
     // at once, turning it into pixels here takes a while.
     const Rect strip = s.Strip();
     const auto ta = std::chrono::steady_clock::now();
-    const Picture a = screen.Read(strip);
+    const Picture a = screen->Read(strip);
     WaitUntil([&] { return std::chrono::steady_clock::now() - ta > std::chrono::milliseconds(1500); }, 10000);
     const auto tb = std::chrono::steady_clock::now();
-    const Picture b = screen.Read(strip);
+    const Picture b = screen->Read(strip);
     const double seconds = std::chrono::duration<double>(tb - ta).count();
     ASSERT_FALSE(a.Empty());
     ASSERT_EQ(a.width, b.width);
@@ -293,56 +368,46 @@ using DeckStripKeptClean = DeckStripOnScreen;
 
 TEST_P(DeckStripKeptClean, NothingElseStaysInTheStrip)
 {
-    Session s(screen, GetParam(), first);
-    ASSERT_TRUE(s.Start(first));
+    Session s(*screen, GetParam(), { first });
     Picture still;
-    ASSERT_TRUE(Settled(s, still));
-    // Played a little and paused: the strip has moved once.
-    s.Key({}, XK_space);
-    ASSERT_TRUE(WaitUntil([&] { return Differing(still, s.Look()) > 0.01; }, 20000)) << "the strip never changes";
+    ASSERT_TRUE(Playing(s, first, still, true));
     s.Key({}, XK_space);
     Picture paused;
-    ASSERT_TRUE(Settled(s, paused));
+    ASSERT_TRUE(Settled(s, paused, true));
     EXPECT_GT(Differing(still, paused), 0.01) << "the strip shows the start after playing";
 
     const Rect strip = s.Strip();
-    const Rect whole = screen.PlaceOf(s.main);
     // A menu opened over the strip: the menu bar's first menu (F10), which
     // drops down over deck A, closed with Escape.
     s.Key({}, XK_F10);
+    EXPECT_TRUE(WaitUntil([&] { return MenuShown(*screen, s.run.Pid()); }, 10000)) << "no menu";
     EXPECT_TRUE(WaitUntil([&] { return Differing(paused, s.Look()) > 0.01; }, 10000)) << "no menu over the strip";
     s.Key({}, XK_Escape);
     s.Key({}, XK_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !MenuShown(*screen, s.run.Pid()); }, 10000)) << "the closed menu stays";
     EXPECT_TRUE(Restored(s, paused, "a menu"));
 
     // A dialog over it: the file chooser of "Add Music File(s)...", closed
     // with Escape.
-    const size_t windows = screen.WindowsOf(s.run.Pid()).size();
     s.Key({ XK_Control_L }, XK_o);
     Window dialog = 0;
-    if (WaitUntil([&] {
-            for (Window w : screen.WindowsOf(s.run.Pid()))
-                if (w != s.main && screen.WindowsOf(s.run.Pid()).size() > windows)
-                    dialog = w;
-            return dialog != 0;
-        }, 20000)) {
+    if (WaitUntil([&] { return (dialog = screen->Titled(s.run.Pid(), "Locate Audio File(s)")) != 0; }, 20000)) {
         // Moved over the strip, as a user drags it there.
-        XMoveWindow(screen.Get(), dialog, strip.x, strip.y - 10);
-        XSync(screen.Get(), False);
+        XMoveWindow(screen->Get(), dialog, strip.x, strip.y - 10);
+        XSync(screen->Get(), False);
         WaitUntil([&] { return Differing(paused, s.Look()) > 0.01; }, 10000);
-        screen.Type(dialog, {}, XK_Escape);
-        EXPECT_TRUE(WaitUntil([&] { return screen.PlaceOf(dialog).Empty(); }, 20000));
+        screen->Type(dialog, {}, XK_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return screen->PlaceOf(dialog).Empty(); }, 20000)) << "the chooser stays";
         EXPECT_TRUE(Restored(s, paused, "a dialog"));
     } else {
         ADD_FAILURE() << "no file chooser";
     }
 
     if (GetParam().manager) {
-        ASSERT_TRUE(screen.Minimise(s.main));
-        ASSERT_TRUE(screen.Restore(s.main));
+        ASSERT_TRUE(screen->Minimise(s.main));
+        ASSERT_TRUE(screen->Restore(s.main));
         EXPECT_TRUE(Restored(s, paused, "a minimise and restore"));
     }
-    (void)whole;
 
     // Another track for deck A, opened as a user opens a file with the
     // program while it runs.
@@ -355,36 +420,160 @@ TEST_P(DeckStripKeptClean, NothingElseStaysInTheStrip)
     EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
 }
 
+// How long the window may take to answer. A user's goal is a tenth of a
+// second in the optimised build, which it keeps on a quiet machine; beside
+// a whole suite and builds, its slowest key repaint was seen at 0.12 s, so
+// the bound leaves room for that load. The sanitized build (with the X
+// server) runs many times slower there, a key's repaint was seen to take
+// just over a second: its bound only tells a frozen window. The worst
+// figures are printed either way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kAnswerBoundMs = 2000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kAnswerBoundMs = 2000;
+#else
+constexpr double kAnswerBoundMs = 250;
+#endif
+#else
+constexpr double kAnswerBoundMs = 250;
+#endif
+
+// Whether a deck's strip keeps changing from look to look (it plays).
+bool Moves(const Session& s, bool left)
+{
+    Picture before = s.Look(left);
+    int changes = 0;
+    return WaitUntil([&] {
+        const Picture now = s.Look(left);
+        changes = Differing(before, now) > 0 ? changes + 1 : 0;
+        before = now;
+        return changes >= 5;
+    }, 20000);
+}
+
+// While both decks play, the window answers a window manager's pings and
+// shows a key's effect within the bound, throughout several seconds.
+using WindowAnswers = DeckStripOnScreen;
+
+TEST_P(WindowAnswers, PingsAndKeysWhileBothDecksPlay)
+{
+    // Tracks long enough to play on through the whole measure.
+    const std::string longFirst = folder + "/long clicks.wav", longSecond = folder + "/long tone.wav";
+    WriteTrack(longFirst, 300, true);
+    WriteTrack(longSecond, 300, false);
+    Session s(*screen, GetParam(), { longFirst, longSecond });
+    Picture still;
+    ASSERT_TRUE(Playing(s, longFirst, still));
+    // Deck B: autoplay, switched on, loads the library's next track into
+    // it; switched off again, Shift+Space plays it.
+    const Picture emptyB = s.Look(false);
+    s.Key({ XK_Control_L }, XK_p);
+    ASSERT_TRUE(WaitUntil([&] { return Differing(emptyB, s.Look(false)) > 0.2; }, 30000)) << "deck B never loaded";
+    s.Key({ XK_Control_L }, XK_p);
+    if (!Moves(s, false))
+        s.Key({ XK_Shift_L }, XK_space);
+    ASSERT_TRUE(Moves(s, false)) << "deck B does not play";
+    ASSERT_TRUE(Moves(s, true)) << "deck A does not play";
+
+    desktop::AnswerProbe probe(*screen);
+    ASSERT_TRUE(probe);
+    // The keys are deck A's volume down and up (Shift+V, V), pressed in
+    // turn: its volume slider moves one step and back. Where it is, is found
+    // in deck A's half below its waveforms (which bring new pixels all the
+    // time), leaving out what the playing deck changes by itself: the pixels
+    // a press changed that the next press puts back as they were. Later
+    // presses look there only.
+    const Rect window = screen->PlaceOf(s.main), strip = s.Strip();
+    const int below = strip.y + strip.height * 3 / 2;
+    const Rect area { window.x, below, window.width / 2, window.y + window.height - below };
+    screen->PointAt(window.x + window.width / 2, window.y + window.height / 2);
+    const std::vector<uint8_t> moving = desktop::AnswerProbe::Moving(*screen, area);
+    const Picture before = screen->Read(area);
+    // These two presses find the place and are not timed: each look at the
+    // whole half takes a while itself.
+    ASSERT_GE(probe.KeyToPixels(*screen, { XK_Shift_L }, XK_v, area, moving, 20000), 0)
+        << "deck A's volume key shows nothing";
+    const Picture down = screen->Read(area);
+    ASSERT_GE(probe.KeyToPixels(*screen, {}, XK_v, area, moving, 20000), 0) << "deck A's volume key shows nothing";
+    Rect mark;
+    const bool back = WaitUntil([&] {
+        const Picture up = screen->Read(area);
+        int left = area.width, top = area.height, right = -1, bottom = -1;
+        long returned = 0;
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x) {
+                const size_t i = size_t(y) * size_t(area.width) + size_t(x);
+                if (moving[i] == 0 && down.pixels[i] != before.pixels[i] && up.pixels[i] == before.pixels[i]) {
+                    ++returned;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        mark = { area.x + left - 2, area.y + top - 2, right - left + 5, bottom - top + 5 };
+        return returned >= 12;
+    }, 20000);
+    ASSERT_TRUE(back) << "deck A's volume keys move nothing there and back";
+    ASSERT_LT(long(mark.width) * mark.height, long(area.width) * area.height / 20)
+        << "the keys moved " << mark.width << "x" << mark.height << " px: more than a slider's knob";
+    const std::vector<uint8_t> movingThere = desktop::AnswerProbe::Moving(*screen, mark);
+
+    double worstPing = 0, worstKey = 0;
+    int pings = 0, keys = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        const double ping = probe.Ping(s.main, 10000);
+        ASSERT_GE(ping, 0) << "a ping went unanswered for 10 s";
+        worstPing = std::max(worstPing, ping);
+        if (++pings % 8 == 0) {
+            const std::vector<KeySym> shift = keys % 2 == 0 ? std::vector<KeySym> { XK_Shift_L } : std::vector<KeySym> {};
+            const double key = probe.KeyToPixels(*screen, shift, XK_v, mark, movingThere, 10000);
+            if (key < 0)
+                KeepForLooking(screen->Read(window), "the window when the key showed nothing");
+            ASSERT_GE(key, 0) << "deck A's volume key showed nothing for 10 s";
+            worstKey = std::max(worstKey, key);
+            ++keys;
+        }
+    }
+    ASSERT_TRUE(Moves(s, true) && Moves(s, false)) << "a deck stopped while measured";
+    std::printf("%s: %d pings, the slowest answered in %.1f ms; %d keys, the slowest shown in %.1f ms "
+                "(bound %.0f ms)\n",
+                Describe(GetParam()).c_str(), pings, worstPing, keys, worstKey, kAnswerBoundMs);
+    EXPECT_LT(worstPing, kAnswerBoundMs) << Describe(GetParam()) << ": a ping's answer";
+    EXPECT_LT(worstKey, kAnswerBoundMs) << Describe(GetParam()) << ": a key's effect on the screen";
+    EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
+}
+
 // The Master Effects window's two lists (the effects to add, the master
 // chain) show their rows the first time it opens.
 class MasterEffectsOnScreen : public DeckStripKeptClean { };
 
 TEST_P(MasterEffectsOnScreen, ShowsItsListsWhenItFirstOpens)
 {
-    Session s(screen, GetParam(), first);
+    Session s(*screen, GetParam(), { first });
     ASSERT_TRUE(s.Start(first));
     s.Key({ XK_Control_L }, XK_e);
     Window effects = 0;
     ASSERT_TRUE(WaitUntil([&] {
-        for (Window w : screen.WindowsOf(s.run.Pid()))
-            if (screen.TitleOf(w) == "Master Effects")
+        for (Window w : screen->WindowsOf(s.run.Pid()))
+            if (screen->TitleOf(w) == "Master Effects")
                 effects = w;
         return effects != 0;
     }, 20000)) << "no Master Effects window";
     // Drawn once its margins along the top and the left are its face alone
     // (what was under it on the screen is not).
     const auto drawn = [&](const Rect& r) {
-        const Picture top = screen.Read({ r.x, r.y, r.width, 3 });
-        const Picture left = screen.Read({ r.x, r.y, 3, r.height / 2 });
+        const Picture top = screen->Read({ r.x, r.y, r.width, 3 });
+        const Picture left = screen->Read({ r.x, r.y, 3, r.height / 2 });
         return !top.Empty() && !left.Empty() && Colours(top) == 1 && Colours(left) == 1 && top.At(0, 0) == left.At(0, 0);
     };
-    ASSERT_TRUE(WaitUntil([&] { return drawn(screen.PlaceOf(effects)); }, 20000)) << "the window is never drawn";
+    ASSERT_TRUE(WaitUntil([&] { return drawn(screen->PlaceOf(effects)); }, 20000)) << "the window is never drawn";
     // Its two lists fill the left third: their rows give many colours (a
     // blank list is one grey).
     Picture shown;
     const bool rows = WaitUntil([&] {
-        const Rect r = screen.PlaceOf(effects);
-        shown = screen.Read({ r.x + 8, r.y + 8, r.width * 3 / 10 - 8, r.height * 3 / 4 });
+        const Rect r = screen->PlaceOf(effects);
+        shown = screen->Read({ r.x + 8, r.y + 8, r.width * 3 / 10 - 8, r.height * 3 / 4 });
         return drawn(r) && Colours(shown) > 20;
     }, 10000);
     EXPECT_TRUE(rows) << "the lists are blank: " << Colours(shown) << " colours";
@@ -400,7 +589,11 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DeckStripOnScreen,
                          ::testing::Values(Setup { false, 1 }, Setup { true, 1 }, Setup { false, 2 },
                                            Setup { true, 2 }),
                          SetupName);
-INSTANTIATE_TEST_SUITE_P(Desktops, DeckStripKeptClean, ::testing::Values(Setup { false, 1 }, Setup { true, 1 }),
+INSTANTIATE_TEST_SUITE_P(Desktops, DeckStripKeptClean,
+                         ::testing::Values(Setup { false, 1 }, Setup { true, 1 }, Setup { false, 2 },
+                                           Setup { true, 2 }),
+                         SetupName);
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowAnswers, ::testing::Values(Setup { false, 1 }, Setup { true, 1 }),
                          SetupName);
 INSTANTIATE_TEST_SUITE_P(Desktops, MasterEffectsOnScreen,
                          ::testing::Values(Setup { false, 1 }, Setup { true, 1 }, Setup { false, 2 },

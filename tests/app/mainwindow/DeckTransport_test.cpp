@@ -258,6 +258,10 @@ TEST_F(DeckTransport, ARecordingStartedAndStoppedByTheCommandIsWhatTheOutputPlay
     LUserSettingSetString("Settings", "AutoRecordFileName", "0");
     LUserSettingSetString("Settings", "RecordingFileName", "mix");
     ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
+    // What the console's tick applies after a load is in place before the
+    // deck plays: applied during the recording, it would re-mix the queue at
+    // a moment the stepped device does not fix.
+    LetTheConsoleTickApply();
     main->CmPlayDeck(0);
     Hear(kRate / 4);
     main->Command(1374, 0);
@@ -300,10 +304,16 @@ TEST_F(DeckTransport, ARecordingStartedAndStoppedByTheCommandIsWhatTheOutputPlay
     ASSERT_LT(start, from + kRate / 4) << "the recording's beginning is nowhere in what was heard";
     const size_t common = heardLeft.size() - start;
     ASSERT_GE(size_t(fileFrames), common) << "everything heard while recording is in the file";
-    size_t differing = 0;
+    size_t differing = 0, firstDiffering = common, lastDiffering = 0;
     for (size_t f = 0; f < common; ++f)
-        differing += !sameFrame(start + f, f);
-    EXPECT_EQ(differing, 0u) << "frame for frame over " << common << " frames";
+        if (!sameFrame(start + f, f)) {
+            ++differing;
+            firstDiffering = std::min(firstDiffering, f);
+            lastDiffering = f;
+        }
+    EXPECT_EQ(differing, 0u) << "frame for frame over " << common << " frames (the recording started at frame "
+                             << start << " of what was heard, asked for at " << from << "); frames " << firstDiffering
+                             << " to " << lastDiffering << " of the file differ";
 }
 
 // The effect editors' pan curve dialog, answered at once.

@@ -532,8 +532,9 @@ TEST(MainDialogStartup, TheRecordFolderDefaultsToVornInTheMusicFolder)
         EXPECT_EQ(Setting("Settings", "DefaultRecordFolder"), c.result);
         struct stat info {};
         EXPECT_EQ(stat(expected.c_str(), &info) == 0, c.made);
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(info.st_mode & 0777, 0755u);
+        }
         EXPECT_FALSE(Exists(c.result) && !c.made) << "a folder the user named is not made";
         main.Quit();
     }
@@ -968,6 +969,14 @@ struct FirstFrameRun {
     std::string settings;
 };
 
+// The test machine has no sound card: the null output is chosen beforehand,
+// as a user does once told none was found, so that the question about it
+// cannot come up at some moment of a run.
+void ChooseTheNullOutput()
+{
+    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
+}
+
 // Starts the program after its first run, or as a new user's first start
 // (its own empty folders; only the question about the maker's site was
 // answered), and ends it once its first frame is drawn.
@@ -987,6 +996,7 @@ FirstFrameRun StartUntilTheFirstFrame(const char* program, bool firstStart = fal
         }
     }
     LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
+    ChooseTheNullOutput();
     if (!firstStart)
         LUserSettingSetString("Settings", "FirstRun", "1");
     setenv("VORN_REPORT_FIRST_FRAME", "1", 1);
@@ -1045,6 +1055,7 @@ TEST(MainDialogStartup, TheFirstStartKeepsConvertedCopiesInTheUsersCacheFolderAc
     }
     const std::string cache = pattern + "/XDG_CACHE_HOME/vorn", data = pattern + "/XDG_DATA_HOME/vorn";
     LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at the question
+    ChooseTheNullOutput();
     const std::string flac = pattern + "/tone.flac";
     ASSERT_EQ(RunChildProgram({ "sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", flac, "synth", "1", "sine",
                                 "440", "gain", "-6" }),
@@ -1135,6 +1146,7 @@ TEST(MainDialogStartup, SigtermEndsTheProgramWithZeroAndTheSettingsSaved)
     LUserSettingDeleteItem("Settings", "DefaultRecordFolder");
     LUserSettingSetString("MakerServices", "WebSite", "");
     LUserSettingSetString("MakerServices", "ContactAllowed", "0"); // answered at an earlier start
+    ChooseTheNullOutput();
     const std::string errPath = std::string(std::getenv("TMPDIR")) + "/vorndj-stderr.txt";
     const pid_t pid = SpawnWindowedProgram(program, errPath, false);
     ASSERT_GT(pid, 0);
@@ -1259,10 +1271,11 @@ TEST(MainDialogStartup, ABigLibraryIsReadAfterTheFirstFrameAndAQuitAtAnyMomentKe
         // reading may come before or after that on a fast machine; either
         // way no row is lost.
         const bool trackJoined = after.find(track) != std::string::npos;
-        if (waitForRows)
+        if (waitForRows) {
             EXPECT_TRUE(trackJoined);
-        else if (c.afterFrameMs == 0)
+        } else if (c.afterFrameMs == 0) {
             EXPECT_FALSE(trackJoined);
+        }
         EXPECT_EQ(CountOf(after, "<playitem>"), size_t(kBigLibrary) + (trackJoined ? 1 : 0));
         EXPECT_NE(after.find("000000 Title"), std::string::npos);
         EXPECT_NE(after.find(std::to_string(kBigLibrary - 1) + " Title"), std::string::npos);

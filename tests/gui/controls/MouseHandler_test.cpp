@@ -124,6 +124,39 @@ TEST_F(MouseFixture, OneRestGivesOneHoverAndADragGivesNone)
     EXPECT_FALSE(handler.IsHoverPending()) << "no hover while dragging";
 }
 
+// The same event reaching the handlers twice within one dispatch (a grab's
+// two paths) is one move; an event alike in time and place (the toolkit
+// puts a new event where a freed one was, and two moves to one place within
+// a millisecond carry the same time) is a move of its own once the loop has
+// turned.
+TEST_F(MouseFixture, AnEventAlikeInTimeAndPlaceIsANewMoveOnceTheLoopHasTurned)
+{
+    MoveIn();
+    gtk_grab_add(area);
+    GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+    event->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+    event->motion.x = 9;
+    event->motion.y = 9;
+    event->motion.time = 1234;
+    gdk_event_set_device(event, Pointer());
+    GtkWidget* top = gtk_widget_get_toplevel(area);
+    auto moves = [&] {
+        Calls only;
+        for (const std::string& call : handler.calls)
+            if (call.rfind("move", 0) == 0)
+                only.push_back(call);
+        return only;
+    };
+    LMouseHandler::DispatchEvent(top, event);
+    LMouseHandler::DispatchEvent(top, event);
+    EXPECT_EQ(moves(), (Calls { "move 29,39" }));
+    Drain();
+    LMouseHandler::DispatchEvent(top, event);
+    EXPECT_EQ(moves(), (Calls { "move 29,39", "move 29,39" }));
+    gtk_grab_remove(area);
+    gdk_event_free(event);
+}
+
 TEST_F(MouseFixture, WheelEventsAreDeliveredOnceEachInStepsOf120)
 {
     MoveIn();
