@@ -53,16 +53,10 @@ TEST(InfoBarNotes, PlayingWithoutRealtimeRightsIsToldOnceInTheWindow)
             "/usr/bin/setpriv", { "--bounding-set=-sys_nice", "--", "/usr/bin/prlimit", "--rtprio=0:0", program, track },
             { "VORN_REPORT_DECK_LOADS=1", "VORN_REPORT_INFO_BAR=1",
               "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + folder + "/no-system-bus" },
-            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", "Settings/SoundOutDevice=Null output\n" } });
+            // The maker's question answered beforehand: the note has the bar to itself.
+            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings",
+                "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n" } });
         ASSERT_TRUE(run.Started());
-        // The first start's question is its only window: Escape, as a user.
-        Window asking = 0;
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::vector<Window> shown = screen.WindowsOf(run.Pid());
-            asking = shown.size() == 1 ? shown[0] : 0;
-            return asking != 0 || !run.Running();
-        }, 60000) && asking != 0) << run.Err();
-        screen.Type(asking, {}, XK_Escape);
         ASSERT_TRUE(WaitUntil([&] { return run.Out().find("deck A: " + track + "\n") != std::string::npos; }, 60000))
             << run.Out() << run.Err();
         Window main = 0;
