@@ -6,8 +6,8 @@
 // track costs each way, less the bytes of its texts. Goals at 500,000 tracks:
 // every action under 300 ms, growing no faster than n log n from 50,000;
 // under 1.5 KB a track beyond the texts. Needs a display (xvfb-run).
+#include "BenchGtkList.h"
 #include "BenchPairs.h"
-#include "LGuiInit.h"
 #include "LListView.h"
 #include "LPlayList.h"
 #include "LWindow.h"
@@ -34,22 +34,9 @@ constexpr int kWidth = 1200;
 constexpr int kHeight = 700;
 constexpr const char* kSearchKey = "7"; // in about a third of the rows
 
-bool BringUp()
-{
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    return LGuiInit();
-}
-
 void DrawOnce(GtkWidget* widget)
 {
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    benchlist::DrawOnce(widget, kWidth, kHeight);
 }
 
 double ResidentBytes()
@@ -95,7 +82,7 @@ struct Ours {
     double textBytesPerTrack = 0;
     explicit Ours(int tracks)
     {
-        if (!BringUp() || !host.CreateResizableModelessWindow(kWidth, kHeight))
+        if (!benchlist::BringUp() || !host.CreateResizableModelessWindow(kWidth, kHeight))
             return;
         host.ShowWindow(true);
         DrawOnce(host.GetGtkWindow());
@@ -265,15 +252,9 @@ struct Bare {
 
     explicit Bare(int tracks)
     {
-        if (!BringUp())
+        if (!benchlist::BringUp())
             return;
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
-        GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-        view = gtk_tree_view_new();
-        gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
-        gtk_container_add(GTK_CONTAINER(scroll), view);
-        gtk_container_add(GTK_CONTAINER(window), scroll);
+        view = benchlist::NewBareListWindow(kWidth, kHeight, window);
         gtk_widget_show_all(window);
         DrawOnce(window);
         const double before = ResidentBytes();

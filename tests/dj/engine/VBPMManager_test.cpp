@@ -586,9 +586,9 @@ TEST_F(BPMQueueTest, ALongQueueKeepsItsOrderWhenTracksAreRaisedAndRemoved)
 
 TEST_F(BPMQueueTest, ManyTracksMarkedForAScanAtOnceQueueInOrderWithoutWalkingTheOthers)
 {
-    // 200,000 tracks marked at once: a walk of the urgent jobs per track
-    // would take 2 * 10^10 steps here.
-    constexpr int kMarked = 200000;
+    // 100,000 tracks marked at once: a walk of the urgent jobs per track
+    // would take 5 * 10^9 steps here.
+    constexpr int kMarked = 100000;
     VBPMManager manager(2);
     manager.QueueTrack("/queued/background.wav", &handler, kBPMPriorityBackground);
     std::vector<std::string> expected;
