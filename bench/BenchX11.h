@@ -1,20 +1,58 @@
 #pragma once
-// What the benches that run vorndj as a user does share: a child program
-// ended when the bench leaves, an X server of the bench's own, and the
-// program's main window found on it.
+// What the benches that run vorndj as a user does share: a private session
+// (folders, runtime folder, toolkit environment, the first start's answers),
+// a child program ended when the bench leaves, an X server of the bench's
+// own, and the program's main window found on it.
+#include "BenchProgram.h"
 #include "LChildProcess.h"
+#include "LUserSetting.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace benchx {
+
+// Points this process and every program it starts at a session of their own
+// under home: home, settings, data and cache folders, a runtime folder (else
+// another vorndj of the same user, a test running meanwhile, would be handed
+// the files as the running copy, or leave the run marker that makes a start
+// ask about a crash), the toolkit on X without accessibility or desktop
+// settings, and settings as a user left them who answered the first start's
+// question and has no sound card. False when the runtime folder cannot be made.
+inline bool EnterPrivateSession(const std::string& home)
+{
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    const std::string runtime = home + "/runtime";
+    if (mkdir(runtime.c_str(), 0700) != 0)
+        return false;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
+    LUserSettingSetString("MakerServices", "WebSite", "");
+    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
+    return true;
+}
+
+// The vorndj to run: VORNDJ_PROGRAM when set, else the one beside the bench.
+inline std::string VorndjProgram()
+{
+    const char* other = std::getenv("VORNDJ_PROGRAM");
+    return other != nullptr && *other != 0 ? std::string(other) : benchprogram::ProgramBeside("vorndj");
+}
 
 // A child that is ended (TERM, then KILL) when the bench leaves.
 class Running {
@@ -58,6 +96,16 @@ inline std::string StartXvfb(Running& server, int width, int height)
         number += c;
     }
     return number.empty() ? std::string() : ":" + number;
+}
+
+// StartXvfb, then the display made this process's and its children's; ""
+// (and DISPLAY untouched) when the server did not start.
+inline std::string StartDisplay(Running& server, int width, int height)
+{
+    const std::string name = StartXvfb(server, width, height);
+    if (!name.empty())
+        setenv("DISPLAY", name.c_str(), 1);
+    return name;
 }
 
 // A shown window of pid's (by _NET_WM_PID).

@@ -176,23 +176,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string& home = folder.Path();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    const std::string runtime = home + "/runtime";
-    if (mkdir(runtime.c_str(), 0700) != 0) {
+    if (!benchx::EnterPrivateSession(home)) {
         std::fprintf(stderr, "no runtime folder under TMPDIR\n");
         return 2;
     }
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("GDK_BACKEND", "x11", 1);
     const std::string libraryFolder = home + "/library";
-    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
-    LUserSettingSetString("MakerServices", "WebSite", "");
-    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
     LUserSettingSetString("Settings", "LibraryPath", libraryFolder.c_str());
     LUserSettingSetString("Settings", "BackgroundBPMScan", "1");
     LUserSettingSetString("Settings", "DontShowDuplicateAudioFileWarning", "1");
@@ -219,15 +207,13 @@ int main(int argc, char** argv)
     std::ofstream(list) << m3u;
 
     Running server;
-    const std::string displayName = benchx::StartXvfb(server, kWidth, kHeight);
+    const std::string displayName = benchx::StartDisplay(server, kWidth, kHeight);
     if (displayName.empty()) {
         std::fprintf(stderr, "Xvfb did not start or name its display\n");
         return 2;
     }
-    setenv("DISPLAY", displayName.c_str(), 1);
 
-    const char* other = std::getenv("VORNDJ_PROGRAM");
-    const std::string program = other != nullptr && *other != 0 ? other : benchprogram::ProgramBeside("vorndj");
+    const std::string program = benchx::VorndjProgram();
     Running vorndj;
     LChildArguments start;
     start.items = { program };

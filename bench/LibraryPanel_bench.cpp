@@ -3,8 +3,8 @@
 // sorts by BPM as numbers and draws again; beside the same rows put into a
 // bare GtkListStore (texts made beforehand) sorted on the BPM column with a
 // numeric sort function.
+#include "BenchGtkList.h"
 #include "BenchPairs.h"
-#include "LGuiInit.h"
 #include "LListView.h"
 #include "LPlayList.h"
 #include "LWindow.h"
@@ -24,22 +24,9 @@ constexpr int kTracks = 50000;
 constexpr int kWidth = 1200;
 constexpr int kHeight = 700;
 
-bool BringUp()
-{
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    return LGuiInit();
-}
-
 void DrawOnce(GtkWidget* widget)
 {
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    benchlist::DrawOnce(widget, kWidth, kHeight);
 }
 
 void FillLibrary(LPlayList& library)
@@ -68,7 +55,7 @@ struct Ours {
     LListView* list = nullptr;
     Ours()
     {
-        if (!BringUp() || !window.CreateResizableModelessWindow(kWidth, kHeight))
+        if (!benchlist::BringUp() || !window.CreateResizableModelessWindow(kWidth, kHeight))
             return;
         FillLibrary(library);
         VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
@@ -117,7 +104,7 @@ struct Bare {
     std::vector<libraryrows::Cells> rows;
     Bare()
     {
-        if (!BringUp())
+        if (!benchlist::BringUp())
             return;
         LPlayList library;
         FillLibrary(library);

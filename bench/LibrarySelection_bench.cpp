@@ -4,8 +4,8 @@
 // GtkListStore of as many rows, all selected, whose selected rows are
 // gathered as items. Targets: 100 ms at 50,000 rows, 1 s at 500,000.
 // Needs a display (run under xvfb-run).
+#include "BenchGtkList.h"
 #include "BenchPairs.h"
-#include "LGuiInit.h"
 #include "LListView.h"
 #include "LPlayList.h"
 #include "LUserSetting.h"
@@ -27,13 +27,6 @@ namespace {
 constexpr int kWidth = 1000;
 constexpr int kHeight = 600;
 
-bool BringUp()
-{
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    return LGuiInit();
-}
-
 void Pump()
 {
     while (gtk_events_pending())
@@ -46,7 +39,7 @@ struct Ours {
     LListView* list = nullptr;
     explicit Ours(int tracks)
     {
-        if (!BringUp() || !host.CreateResizableModelessWindow(kWidth, kHeight))
+        if (!benchlist::BringUp() || !host.CreateResizableModelessWindow(kWidth, kHeight))
             return;
         LPlayList& library = main.GetAudioLibrary();
         for (int i = 0; i < tracks; ++i) {
@@ -99,13 +92,9 @@ struct Bare {
     std::vector<std::string> items;
     explicit Bare(int tracks)
     {
-        if (!BringUp())
+        if (!benchlist::BringUp())
             return;
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
-        GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-        view = gtk_tree_view_new();
-        gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
+        view = benchlist::NewBareListWindow(kWidth, kHeight, window);
         store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
         for (int i = 0; i < tracks; ++i) {
             items.push_back("/music/track " + std::to_string(i) + ".mp3");
@@ -118,8 +107,6 @@ struct Bare {
         gtk_tree_view_append_column(GTK_TREE_VIEW(view), column);
         gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(store));
         gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), GTK_SELECTION_MULTIPLE);
-        gtk_container_add(GTK_CONTAINER(scroll), view);
-        gtk_container_add(GTK_CONTAINER(window), scroll);
         gtk_widget_show_all(window);
         Pump();
     }

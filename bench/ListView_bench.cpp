@@ -2,10 +2,10 @@
 // through LListView (redraw suspended), drawn once, sorted by a text column
 // and drawn again; beside the same job in a bare GtkListStore (detached while
 // filling) sorted through GtkTreeSortable. The texts are made beforehand.
+#include "BenchGtkList.h"
 #include "BenchPairs.h"
 #include "EventLoop.h"
 #include "LControlFlags.h"
-#include "LGuiInit.h"
 #include "LListView.h"
 #include "LListViewHandlers.h"
 #include "LProcessEventQueue.h"
@@ -65,23 +65,9 @@ const Library& TheLibrary()
     return library;
 }
 
-bool BringUp()
-{
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    return LGuiInit();
-}
-
-// Serves the loop until nothing waits, then draws the widget once into an image.
 void DrawOnce(GtkWidget* widget)
 {
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    benchlist::DrawOnce(widget, kWidth, kHeight);
 }
 
 struct Ours {
@@ -90,7 +76,7 @@ struct Ours {
     LListView* list = nullptr;
     Ours()
     {
-        if (!BringUp() || !window.CreateResizableModelessWindow(kWidth, kHeight))
+        if (!benchlist::BringUp() || !window.CreateResizableModelessWindow(kWidth, kHeight))
             return;
         window.AddList(kListId, 0, 0, kWidth, kHeight, LListFlags { 1, 0, 0, 0, 0 });
         window.LVInit(kListId, kTable, nullptr);
@@ -147,13 +133,9 @@ struct Bare {
     GtkListStore* store = nullptr;
     Bare()
     {
-        if (!BringUp())
+        if (!benchlist::BringUp())
             return;
-        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
-        GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
-        view = gtk_tree_view_new();
-        gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
+        view = benchlist::NewBareListWindow(kWidth, kHeight, window);
         GType types[kColumns];
         for (GType& t : types)
             t = G_TYPE_STRING;
@@ -169,8 +151,6 @@ struct Bare {
             gtk_tree_view_append_column(GTK_TREE_VIEW(view), column);
         }
         gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(store));
-        gtk_container_add(GTK_CONTAINER(scroll), view);
-        gtk_container_add(GTK_CONTAINER(window), scroll);
         gtk_widget_show_all(window);
     }
 };

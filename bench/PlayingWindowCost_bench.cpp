@@ -15,7 +15,6 @@
 #include "BenchProgram.h"
 #include "BenchTempFolder.h"
 #include "BenchX11.h"
-#include "LUserSetting.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -34,7 +33,6 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -274,26 +272,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string& home = folder.Path();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    // A runtime folder of its own: another vorndj of the same user (a test
-    // running meanwhile) would otherwise be handed the tracks as the running
-    // copy, or leave the run marker that makes this start ask about a crash.
-    const std::string runtime = home + "/runtime";
-    if (mkdir(runtime.c_str(), 0700) != 0) {
+    if (!benchx::EnterPrivateSession(home)) {
         std::fprintf(stderr, "no runtime folder under TMPDIR\n");
         return 2;
     }
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    // A user who answered the first start's question, with no sound card.
-    LUserSettingSetString("MakerServices", "ContactAllowed", "0");
-    LUserSettingSetString("MakerServices", "WebSite", "");
-    LUserSettingSetString("Settings", "SoundOutDevice", "Null output");
 
     std::vector<std::string> tracks;
     for (int n = 0; n < 2; ++n) {
@@ -309,18 +291,15 @@ int main(int argc, char** argv)
 
     // An X server of our own, which says its display number on its output.
     Running server;
-    const std::string displayName = benchx::StartXvfb(server, kWidth, kHeight);
+    const std::string displayName = benchx::StartDisplay(server, kWidth, kHeight);
     if (displayName.empty()) {
         std::fprintf(stderr, "Xvfb did not start or name its display\n");
         return 2;
     }
-    setenv("DISPLAY", displayName.c_str(), 1);
 
     Running program;
     LChildArguments vorndj;
-    const char* other = std::getenv("VORNDJ_PROGRAM");
-    vorndj.items = { other != nullptr && *other != 0 ? std::string(other) : benchprogram::ProgramBeside("vorndj"), tracks[0],
-                     tracks[1] };
+    vorndj.items = { benchx::VorndjProgram(), tracks[0], tracks[1] };
     if (!program.child.Start(vorndj, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kInherit)) {
         std::fprintf(stderr, "vorndj did not start\n");
         return 2;

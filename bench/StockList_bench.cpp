@@ -3,9 +3,9 @@
 // "Downloaded"), sorts it by name descending and draws; beside the same rows
 // (texts made beforehand) put into a bare GtkListStore, sorted on the name
 // column and drawn. Needs a display (run under xvfb-run).
+#include "BenchGtkList.h"
 #include "BenchPairs.h"
 #include "BenchTempFolder.h"
-#include "LGuiInit.h"
 #include "LListView.h"
 #include "LStockDialog.h"
 #include "LStockLibrary.h"
@@ -38,9 +38,7 @@ std::string SoundName(int i)
 
 bool BringUp()
 {
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    return std::getenv("DISPLAY") != nullptr && LGuiInit();
+    return std::getenv("DISPLAY") != nullptr && benchlist::BringUp();
 }
 
 // The cache holds the root index and the folder "big" with kSounds rows.
@@ -62,13 +60,7 @@ void MakeCache(const std::string& folder)
 
 void DrawOnce(GtkWidget* widget)
 {
-    while (gtk_events_pending())
-        gtk_main_iteration_do(FALSE);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    benchlist::DrawOnce(widget, kWidth, kHeight);
 }
 
 // Runs the stock window and times, each iteration, the listing of "big",

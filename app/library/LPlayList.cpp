@@ -423,7 +423,19 @@ void LPlayList::ReOrder()
 
 void LPlayList::Sort()
 {
-    m_items.Sort([](const LPlayItem& a, const LPlayItem& b) { return a.m_order < b.m_order; });
+    // The order indexes are read once and sorted side by side, then the
+    // chain is linked again: a merge on the links visits scattered items at
+    // every pass, which cost seconds at half a million tracks.
+    std::vector<std::pair<int32_t, LPlayItem*>> keyed;
+    keyed.reserve(m_count);
+    for (LPlayItem* item = m_items.GetFirst(); item; item = item->next)
+        keyed.emplace_back(item->m_order, item);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    while (m_items.RemoveFirst() != nullptr) {
+    }
+    for (const auto& entry : keyed)
+        m_items.Append(entry.second);
     ++m_chainChanges;
     OrderIndexChanged();
     m_deleteHint = nullptr;

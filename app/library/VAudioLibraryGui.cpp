@@ -129,7 +129,7 @@ void VAudioLibraryGui::EvInterWinMessage(int id, long a, long b)
     if (id == kMessageSelectedRow) {
         LListView* list = GetList();
         const LListRow* row = list ? list->RowAt(int(b)) : nullptr;
-        parent->SendInterWinMessage(id, a, row ? long(int32_t(row->itemData)) : -1);
+        parent->SendInterWinMessage(id, a, row ? long(int32_t(row->ItemData())) : -1);
         return;
     }
     parent->SendInterWinMessage(id, a, b);
@@ -174,7 +174,7 @@ void VAudioLibraryGui::RefreshLibraryList()
         LListRow* row = list->RowAt(index);
         if (!row)
             continue;
-        row->itemData = uint32_t(item->GetOrder());
+        row->SetItemData(uint32_t(item->GetOrder()));
         for (int c = 1; c < libraryrows::kColumnCount; ++c)
             row->SetText(c, cells[std::size_t(c)].c_str());
         if (IsTrackSelected(item->GetOrder()))
@@ -213,14 +213,13 @@ void VAudioLibraryGui::UpdateDefaultListviewText()
 void VAudioLibraryGui::UpdateDeckColumn(int itemId, int deck, bool add)
 {
     LListView* list = GetList();
-    if (!list)
+    if (!list || itemId < 0)
         return;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        const LListRow* row = list->RowAt(i);
-        if (row && int32_t(row->itemData) == itemId)
-            list->SetColumnString(i, libraryrows::kDeck,
-                                  libraryrows::UpdateDeckCell(row->Text(libraryrows::kDeck), deck, add).c_str());
-    }
+    // An item is shown in one row at most.
+    const int index = list->FindItemData(uint32_t(itemId));
+    if (const LListRow* row = list->RowAt(index))
+        list->SetColumnString(index, libraryrows::kDeck,
+                              libraryrows::UpdateDeckCell(row->Text(libraryrows::kDeck), deck, add).c_str());
 }
 
 void VAudioLibraryGui::UpdatePlayitemSelection()
@@ -237,11 +236,11 @@ void VAudioLibraryGui::UpdatePlayitemSelection()
     } else {
         for (int i = 0; i < list->GetCount(); ++i)
             if (const LListRow* row = list->RowAt(i))
-                SetTrackSelected(int32_t(row->itemData), false);
+                SetTrackSelected(int32_t(row->ItemData()), false);
     }
     for (const int i : list->GetSelectedIndexes())
         if (const LListRow* row = list->RowAt(i))
-            SetTrackSelected(int32_t(row->itemData), true);
+            SetTrackSelected(int32_t(row->ItemData()), true);
 }
 
 void VAudioLibraryGui::CmResetTrackSelection()
@@ -257,7 +256,7 @@ void VAudioLibraryGui::CmReorderTrackSelection()
     bRefreshing = true;
     list->SetSelEach([list](int i) {
         const LListRow* row = list->RowAt(i);
-        return row && IsTrackSelected(int32_t(row->itemData));
+        return row && IsTrackSelected(int32_t(row->ItemData()));
     });
     bRefreshing = false;
 }

@@ -13,7 +13,7 @@ int VLibraryRowIndex::Find(const LListView& list, int id)
         const int index = std::size_t(id) < m_rowOf.size() ? m_rowOf[std::size_t(id)] : -1;
         if (index < 0)
             return -1; // the same rows as learned: it is not shown
-        if (const LListRow* row = list.RowAt(index); row != nullptr && int32_t(row->itemData) == id)
+        if (const LListRow* row = list.RowAt(index); row != nullptr && int32_t(row->ItemData()) == id)
             return index;
         Learn(list); // the rows were sorted since
     }
@@ -28,9 +28,9 @@ void VLibraryRowIndex::Learn(const LListView& list)
     m_rowOf.assign(m_rowOf.size(), -1);
     for (int index = 0; index < m_rows; ++index) {
         const LListRow* row = list.RowAt(index);
-        if (row == nullptr || int32_t(row->itemData) < 0)
+        if (row == nullptr || int32_t(row->ItemData()) < 0)
             continue;
-        const std::size_t id = row->itemData;
+        const std::size_t id = row->ItemData();
         if (id >= m_rowOf.size())
             m_rowOf.resize(id + 1, -1);
         // The first row in row order shows it, as a walk would find it.

@@ -68,10 +68,9 @@ void FormatRow(const LPlayItem& item, Cells& cells)
     cells[kFeedTo] = a.GetParm("feedto", item.GetOrder() % 2 == 0 ? "Deck A" : "Deck B");
 }
 
-std::string FoldCase(std::string_view text)
+void FoldCaseInto(std::string_view text, std::string& out)
 {
-    std::string out;
-    out.reserve(text.size());
+    out.clear();
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
@@ -85,6 +84,13 @@ std::string FoldCase(std::string_view text)
             ++i;
         }
     }
+}
+
+std::string FoldCase(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    FoldCaseInto(text, out);
     return out;
 }
 
@@ -92,11 +98,16 @@ bool MatchesSearch(const LPlayItem& item, const std::string& foldedSearch)
 {
     if (foldedSearch.empty())
         return true;
+    // One buffer for every text looked at: a search of 500,000 tracks would
+    // otherwise make two million strings.
+    thread_local std::string folded;
     const LHashTable& a = item.Attributes();
     for (const char* text : { a.GetParm("title", "Unknown"), a.GetParm("comment", ""), a.GetParm("artist", "Unknown"),
-                              a.GetParm("album", "Unknown") })
-        if (FoldCase(text).find(foldedSearch) != std::string::npos)
+                              a.GetParm("album", "Unknown") }) {
+        FoldCaseInto(text, folded);
+        if (folded.find(foldedSearch) != std::string::npos)
             return true;
+    }
     return false;
 }
 

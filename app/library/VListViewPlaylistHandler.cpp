@@ -207,7 +207,7 @@ bool VListViewPlaylistHandler::EvLVEditTextChanged(int, int row, int column, con
         row = list ? list->GetCurSel() : -1;
     }
     const LListRow* r = list && row >= 0 ? list->RowAt(row) : nullptr;
-    if (r && int32_t(r->itemData) >= 0) {
+    if (r && int32_t(r->ItemData()) >= 0) {
         for (int k = 0; k < 2; ++k)
             if (iEditColumn[k] == column && iEditColumn[k] >= 0)
                 Notify(iEditMessage[k], row, reinterpret_cast<long>(text));
@@ -233,7 +233,7 @@ void VListViewPlaylistHandler::EvLVDropDownSelectionChanged(int, int row, int co
     list->SetColumnString(row, column, text);
     const std::string value = text ? text : "";
     const long deck = value == "Deck A" ? 0 : (value == "Deck B" ? 1 : kFeedToNone);
-    Notify(kMessageFeedTo, long(list->RowAt(row)->itemData), deck);
+    Notify(kMessageFeedTo, long(list->RowAt(row)->ItemData()), deck);
 }
 
 void VListViewPlaylistHandler::EvLVDragFinish(int, int targetRow)

@@ -109,7 +109,7 @@ void VVideoGUI::CmRefreshList()
         LListRow* row = list->RowAt(index);
         if (row == nullptr)
             continue;
-        row->itemData = uint32_t(item->GetOrder());
+        row->SetItemData(uint32_t(item->GetOrder()));
         for (int c = 1; c < 4; ++c)
             row->SetText(c, cells[size_t(c)].c_str());
     }
@@ -134,7 +134,7 @@ int VVideoGUI::GetSelectedPlaylistId() const
         return -1;
     for (int i = 0; i < list->GetCount(); ++i)
         if (list->GetSel(i))
-            return int(list->RowAt(i)->itemData);
+            return int(list->RowAt(i)->ItemData());
     return -1;
 }
 
@@ -153,7 +153,7 @@ std::vector<int> VVideoGUI::GetRowItemData() const
     std::vector<int> data;
     if (const LListView* list = GetList())
         for (int i = 0; i < list->GetCount(); ++i)
-            data.push_back(int(list->RowAt(i)->itemData));
+            data.push_back(int(list->RowAt(i)->ItemData()));
     return data;
 }
 

@@ -141,12 +141,9 @@ void MainDialog::IncreaseLoadedPlayCount(int itemId)
     // The list's row shows the count too: find the row that carries the item.
     VAudioLibraryGui& gui = GetVisibleLibraryGui();
     if (LListView* list = gui.GetList()) {
-        for (int row = 0; row < list->GetCount(); ++row) {
-            const LListRow* r = list->RowAt(row);
-            if (r != nullptr && int32_t(r->itemData) == itemId) {
-                IncreasePlayCount(row);
-                return;
-            }
+        if (const int row = list->FindItemData(uint32_t(itemId)); row >= 0) {
+            IncreasePlayCount(row);
+            return;
         }
     }
     const int count = item->Attributes().GetInt("playtimes", 0);

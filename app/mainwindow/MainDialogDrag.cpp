@@ -174,7 +174,7 @@ int MainDialog::SelectedLibraryItemId()
     for (int row = 0; row < list->GetCount(); ++row)
         if (list->GetSel(row)) {
             const LListRow* data = list->RowAt(row);
-            return data != nullptr ? int32_t(data->itemData) : -1;
+            return data != nullptr ? int32_t(data->ItemData()) : -1;
         }
     return -1;
 }

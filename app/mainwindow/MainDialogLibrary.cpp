@@ -135,7 +135,7 @@ public:
     {
         const LListView* list = m_main.GetVisibleLibraryGui().GetList();
         const LListRow* r = list ? list->RowAt(int(row)) : nullptr;
-        return r ? long(int32_t(r->itemData)) : -1;
+        return r ? long(int32_t(r->ItemData())) : -1;
     }
     bool ItemFileExists(long itemId) const override
     {
@@ -432,9 +432,9 @@ LPlayItem* MainDialog::LibraryItemOfRow(VAudioLibraryGui& gui, int row)
 {
     LListView* list = gui.GetList();
     const LListRow* r = list ? list->RowAt(row) : nullptr;
-    if (!r || int32_t(r->itemData) < 0)
+    if (!r || int32_t(r->ItemData()) < 0)
         return nullptr;
-    return m_audioLibrary.FindByOrder(int32_t(r->itemData));
+    return m_audioLibrary.FindByOrder(int32_t(r->ItemData()));
 }
 
 // ---- comments and play counts
@@ -527,7 +527,7 @@ void MainDialog::CmOpenTrackLocation()
         return;
     for (int i = 0; i < list->GetCount(); ++i)
         if (list->GetSel(i)) {
-            if (int32_t(list->RowAt(i)->itemData) < 0)
+            if (int32_t(list->RowAt(i)->ItemData()) < 0)
                 return;
             const LPlayItem* item = LibraryItemOfRow(gui, i);
             LRevealInFileManager(item ? item->GetPath() : "");
@@ -559,7 +559,7 @@ void MainDialog::CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayLi
     for (int i = 0; i < view->GetCount(); ++i) {
         if (!view->GetSel(i))
             continue;
-        LPlayItem* item = list.FindByOrder(int32_t(view->RowAt(i)->itemData));
+        LPlayItem* item = list.FindByOrder(int32_t(view->RowAt(i)->ItemData()));
         if (!item)
             continue;
         if (item->Attributes().GetBool("filepathvalid", true) && FileExists(item->GetPath())) {
@@ -754,10 +754,10 @@ void MainDialog::CmAudioSortCompleted()
     if (list->GetCount() == count) {
         for (int r = 0; r < count; ++r) {
             LListRow* row = list->RowAt(r);
-            const int old = int32_t(row->itemData);
+            const int old = int32_t(row->ItemData());
             if (old >= 0 && old < count)
                 map[std::size_t(old)] = r;
-            row->itemData = uint32_t(r);
+            row->SetItemData(uint32_t(r));
         }
     } else {
         // The search shows some of the tracks: the whole library takes the
@@ -765,9 +765,9 @@ void MainDialog::CmAudioSortCompleted()
         map = LibraryOrderSortedAs(m_audioLibrary, m_commandState.loadedItem, *list);
         for (int r = 0; r < list->GetCount(); ++r) {
             LListRow* row = list->RowAt(r);
-            const int old = int32_t(row->itemData);
+            const int old = int32_t(row->ItemData());
             if (old >= 0 && old < count && map[std::size_t(old)] >= 0)
-                row->itemData = uint32_t(map[std::size_t(old)]);
+                row->SetItemData(uint32_t(map[std::size_t(old)]));
         }
     }
     // The selection memory is indexed by order: it moves with the items.
@@ -870,7 +870,7 @@ void MainDialog::CmRemoveSelectedPlaylistFiles()
     int firstRow = -1;
     for (int i = 0; i < list->GetCount(); ++i)
         if (list->GetSel(i)) {
-            orders.push_back(int32_t(list->RowAt(i)->itemData));
+            orders.push_back(int32_t(list->RowAt(i)->ItemData()));
             if (firstRow < 0)
                 firstRow = i;
         }

@@ -357,7 +357,7 @@ void MainVideo::CmSetVideoComment(long row, const char* text)
     LListView* list = panel.GetList();
     if (list == nullptr || row < 0 || row >= list->GetCount())
         return;
-    if (LPlayItem* item = m_library.FindByOrder(int(list->RowAt(int(row))->itemData))) {
+    if (LPlayItem* item = m_library.FindByOrder(int(list->RowAt(int(row))->ItemData()))) {
         item->Attributes().SetString("comment", text != nullptr ? text : "");
         list->SetColumnString(int(row), 1, text != nullptr ? text : "");
     }
@@ -369,7 +369,7 @@ void MainVideo::CmSetVideoPlaycount(long row, const char* text)
     LListView* list = panel.GetList();
     if (list == nullptr || row < 0 || row >= list->GetCount())
         return;
-    LPlayItem* item = m_library.FindByOrder(int(list->RowAt(int(row))->itemData));
+    LPlayItem* item = m_library.FindByOrder(int(list->RowAt(int(row))->ItemData()));
     if (item == nullptr)
         return;
     if (!SetPlayCountText(*item, text))
@@ -401,7 +401,7 @@ void MainVideo::CmDeleteVideos()
     // video's id is one of those.
     std::vector<std::pair<LPlayItem*, int>> chosen;
     for (int row : panel.GetSelectedRows())
-        if (LPlayItem* item = m_library.FindByOrder(int(list->RowAt(row)->itemData)))
+        if (LPlayItem* item = m_library.FindByOrder(int(list->RowAt(row)->ItemData())))
             chosen.emplace_back(item, item->GetOrder());
     const std::string loadedPath = m_display.GetPath();
     bool unloaded = false;
@@ -468,7 +468,7 @@ void MainVideo::CmVideoSortCompleted()
         m_display.iCurrentVideoId = loaded;
     if (LListView* list = panel.GetList())
         for (int i = 0; i < list->GetCount(); ++i)
-            list->RowAt(i)->itemData = uint32_t(i);
+            list->RowAt(i)->SetItemData(uint32_t(i));
     panel.iLoadedId = m_display.iCurrentVideoId;
 }
 

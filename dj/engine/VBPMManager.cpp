@@ -107,9 +107,13 @@ void VBPMManager::Link(VBPMQueueItem* job)
     // equal priorities keep their arrival order; background jobs go last.
     VBPMQueueItem* before = nullptr;
     if (IsUrgent(job->priority)) {
-        before = queue;
+        // Every job before the one linked last at this priority ranks at
+        // least as high, so the walk may start there.
+        const auto hint = lastLinked.find(job->priority);
+        before = hint != lastLinked.end() && hint->second->priority == job->priority ? hint->second : queue;
         while (before && before->priority >= job->priority)
             before = before->next;
+        lastLinked[job->priority] = job;
     }
     job->next = before;
     job->previous = before ? before->previous : last;
@@ -128,6 +132,8 @@ void VBPMManager::Unlink(VBPMQueueItem* job)
     byPath.erase(found);
     if (IsUrgent(job->priority))
         --urgent;
+    if (const auto hint = lastLinked.find(job->priority); hint != lastLinked.end() && hint->second == job)
+        lastLinked.erase(hint);
     (job->previous ? job->previous->next : queue) = job->next;
     (job->next ? job->next->previous : last) = job->previous;
     job->next = nullptr;
@@ -139,6 +145,8 @@ void VBPMManager::SetJobPriority(VBPMQueueItem* job, int priority)
     // The job keeps its place in the chain.
     urgent -= IsUrgent(job->priority) ? 1 : 0;
     urgent += IsUrgent(priority) ? 1 : 0;
+    if (priority < job->priority)
+        lastLinked.clear();
     job->priority = priority;
 }
 

@@ -96,6 +96,11 @@ private:
     VBPMQueueItem* last = nullptr;
     std::unordered_map<std::string, VBPMQueueItem*> byPath;
     std::size_t urgent = 0;
+    // The urgent job linked last at each priority: the next one of that
+    // priority goes after it, so marking 50,000 tracks at once does not walk
+    // the urgent jobs for each. Forgotten when a priority is lowered (the
+    // jobs before it may then rank below) or the job leaves the queue.
+    std::unordered_map<int, VBPMQueueItem*> lastLinked;
     VBPMActiveTrack* active = nullptr;
     unsigned n = 0;
 };

@@ -47,9 +47,33 @@ bool LListRow::SetText(int column, const char* text)
     if (column < 0 || column >= kColumns)
         return false;
     // A replaced text stays in the arena until the list is cleared.
-    texts[size_t(column)] = (text == nullptr || *text == '\0' || arena == nullptr) ? nullptr
-                                                                                    : arena->Copy(text, std::strlen(text));
+    texts[size_t(column)] = (text == nullptr || *text == '\0' || store == nullptr)
+                                ? nullptr
+                                : store->arena.Copy(text, std::strlen(text));
     return true;
+}
+
+void LListRow::SetItemData(uint32_t data)
+{
+    const uint32_t before = itemData;
+    itemData = data;
+    if (store != nullptr && before != data)
+        store->ItemDataChanged(*this, before);
+}
+
+void LListRowStore::ItemDataChanged(const LListRow& row, uint32_t before)
+{
+    if (dataIndexStale)
+        return;
+    const uint32_t slot = uint32_t(row.id);
+    // The row led the rows of its old value: the next one is not known.
+    if (auto old = slotOfData.find(before); old != slotOfData.end() && old->second == slot) {
+        dataIndexStale = true;
+        return;
+    }
+    auto [place, added] = slotOfData.emplace(row.ItemData(), slot);
+    if (!added && slot < place->second)
+        place->second = slot;
 }
 
 int LListRowStore::AddNewItem()
@@ -65,8 +89,11 @@ int LListRowStore::AddNewItem()
     row = LListRow {};
     row.id = int32_t(slot);
     row.index = int32_t(order.size());
-    row.arena = &arena;
+    row.store = this;
     order.push_back(&row);
+    // Every other row has a lower slot: it leads its value only if alone.
+    if (!dataIndexStale)
+        slotOfData.emplace(row.ItemData(), slot);
     return int(slot);
 }
 
@@ -74,6 +101,10 @@ void LListRowStore::RemoveAll()
 {
     order.clear();
     arena.Clear();
+    // Indexed again at the next look-up: a refill that looks nothing up
+    // pays nothing for it.
+    slotOfData.clear();
+    dataIndexStale = true;
 }
 
 int LListRowStore::GetIDFromIndex(int index) const
@@ -104,10 +135,15 @@ const LListRow* LListRowStore::RowOfId(int id) const
 
 int LListRowStore::FindItemData(uint32_t data) const
 {
-    for (size_t slot = 1; slot <= order.size(); ++slot)
-        if (SlotRow(slot).itemData == data)
-            return SlotRow(slot).index;
-    return -1;
+    if (dataIndexStale) {
+        slotOfData.clear();
+        slotOfData.reserve(order.size());
+        for (uint32_t slot = uint32_t(order.size()); slot >= 1; --slot)
+            slotOfData[SlotRow(slot).ItemData()] = slot; // the lowest slot is written last
+        dataIndexStale = false;
+    }
+    const auto found = slotOfData.find(data);
+    return found != slotOfData.end() ? SlotRow(found->second).index : -1;
 }
 
 int LListRowStore::FindColumnString(const char* text, int column, int skip) const

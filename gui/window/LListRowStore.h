@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+class LListRowStore;
 
 // The texts of a list's rows, packed into large blocks: a library fill makes
 // 600,000 texts. Clearing keeps the blocks for the next fill.
@@ -34,15 +37,22 @@ struct LListRow {
     int32_t id = 0;
     int32_t index = 0;
     int32_t image = -1;
-    uint32_t itemData = 0;
     bool check = false;
     // Null reads as the empty text.
     std::array<const char*, kColumns> texts {};
-    LListTextArena* arena = nullptr;
 
     const char* Text(int column) const;
     // False (and nothing changed) for a column outside 0-11; null stores empty.
     bool SetText(int column, const char* text);
+    // The owner's value; set through the row so that the store's look-up by
+    // value stays true.
+    uint32_t ItemData() const { return itemData; }
+    void SetItemData(uint32_t data);
+
+private:
+    friend class LListRowStore;
+    uint32_t itemData = 0;
+    LListRowStore* store = nullptr;
 };
 
 class LListRowStore {
@@ -64,6 +74,9 @@ public:
     const LListRow* RowOfId(int id) const;
 
     // The index of the first row, in slot order, with that value, or -1.
+    // Constant time: the rows' values are indexed once and kept up to date
+    // (a tempo or play count arriving for each of 500,000 rows would walk
+    // them all each time).
     int FindItemData(uint32_t data) const;
     // The index of the first row, in slot order, whose non-empty text in
     // column equals text (less its first skip bytes when skip >= 0) without
@@ -84,7 +97,9 @@ public:
     void Reorder(const std::vector<int32_t>& ids, std::vector<int>* oldIndexAt = nullptr);
 
 private:
+    friend struct LListRow;
     static constexpr size_t kRowsPerChunk = 1024;
+    void ItemDataChanged(const LListRow& row, uint32_t before);
     LListRow& SlotRow(size_t slot) { return rowChunks[(slot - 1) / kRowsPerChunk][(slot - 1) % kRowsPerChunk]; }
     const LListRow& SlotRow(size_t slot) const
     {
@@ -95,4 +110,7 @@ private:
     std::vector<std::unique_ptr<LListRow[]>> rowChunks;   // rows by slot; kept through a clear
     std::vector<LListRow*> order;                         // row index -> row
     LListTextArena arena;
+    // Value -> the first slot holding it; rebuilt on demand when stale.
+    mutable std::unordered_map<uint32_t, uint32_t> slotOfData;
+    mutable bool dataIndexStale = true;
 };

@@ -1175,7 +1175,7 @@ void LListView::SortRows(int column, bool ascending, std::vector<int>& oldIndexA
     std::string texts;
     for (int id = 1; id <= n; ++id) { // slot order: ties keep it
         const LListRow* row = rows.RowOfId(id);
-        keys.push_back({ uint32_t(texts.size()), row->itemData, row->id });
+        keys.push_back({ uint32_t(texts.size()), row->ItemData(), row->id });
         texts.append(row->Text(column));
         texts.push_back('\0');
     }
@@ -1366,24 +1366,46 @@ void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
 {
     if (suspendCount != 0)
         return;
+    // The display positions wanted, in order; then the selection is made in
+    // runs of neighbouring rows: a look-up of each row in the view's tree
+    // cost more than the rest of a 500,000-row refill.
+    const int n = rows.Count();
+    std::vector<int> want;
+    for (int i = 0; i < n; ++i)
+        if (wanted(i))
+            want.push_back(DisplayPosition(i));
+    if (ShownReversed())
+        std::reverse(want.begin(), want.end());
     GtkTreeSelection* selection = SelectionOf(view);
-    bool changed = false;
+    std::vector<int> now;
+    gtk_tree_selection_selected_foreach(
+        selection,
+        [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer data) {
+            static_cast<std::vector<int>*>(data)->push_back(gtk_tree_path_get_indices(path)[0]);
+        },
+        &now);
+    if (now == want)
+        return;
     ++selectionMute;
-    for (int i = 0; i < rows.Count(); ++i) {
-        const bool on = wanted(i);
-        GtkTreePath* path = PathAt(DisplayPosition(i));
-        if ((gtk_tree_selection_path_is_selected(selection, path) != FALSE) != on) {
-            if (on)
-                gtk_tree_selection_select_path(selection, path);
-            else
-                gtk_tree_selection_unselect_path(selection, path);
-            changed = true;
+    gtk_tree_selection_unselect_all(selection);
+    for (size_t first = 0; first < want.size();) {
+        size_t last = first;
+        while (last + 1 < want.size() && want[last + 1] == want[last] + 1)
+            ++last;
+        GtkTreePath* from = PathAt(want[first]);
+        if (last == first || gtk_tree_selection_get_mode(selection) != GTK_SELECTION_MULTIPLE) {
+            gtk_tree_selection_select_path(selection, from);
+            last = first;
+        } else {
+            GtkTreePath* to = PathAt(want[last]);
+            gtk_tree_selection_select_range(selection, from, to);
+            gtk_tree_path_free(to);
         }
-        gtk_tree_path_free(path);
+        gtk_tree_path_free(from);
+        first = last + 1;
     }
     --selectionMute;
-    if (changed)
-        NotifySelectionChanged();
+    NotifySelectionChanged();
 }
 
 void LListView::SelectAll()

@@ -107,7 +107,7 @@ int LWindow::LVAddString(int id, const char* text, int image, uint32_t itemData)
     if (LListRow* row = list->RowAt(index)) {
         if (image != -1)
             row->image = image;
-        row->itemData = itemData;
+        row->SetItemData(itemData);
     }
     return index;
 }
@@ -180,14 +180,14 @@ void LWindow::LVSetItemData(int id, int row, uint32_t value)
 {
     LListView* list = ListOf(*this, id);
     if (LListRow* r = list != nullptr ? list->RowAt(row) : nullptr)
-        r->itemData = value;
+        r->SetItemData(value);
 }
 
 uint32_t LWindow::LVGetItemData(int id, int row) const
 {
     const LListView* list = ListOf(*this, id);
     const LListRow* r = list != nullptr ? list->RowAt(row) : nullptr;
-    return r != nullptr ? r->itemData : 0;
+    return r != nullptr ? r->ItemData() : 0;
 }
 
 void LWindow::LVSetCheck(int id, int row, bool on)

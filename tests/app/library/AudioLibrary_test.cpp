@@ -150,7 +150,7 @@ TEST_F(AudioLibrary, LoadsSearchesSortsAndKeepsAnEditedComment)
     ASSERT_TRUE(focus != nullptr && GTK_IS_ENTRY(focus));
     gtk_entry_set_text(GTK_ENTRY(focus), "peak time & <loud>");
     g_signal_emit_by_name(focus, "activate");
-    const LPlayItem* edited = main.GetAudioLibrary().FindByOrder(int32_t(list->RowAt(5)->itemData));
+    const LPlayItem* edited = main.GetAudioLibrary().FindByOrder(int32_t(list->RowAt(5)->ItemData()));
     EXPECT_STREQ(edited->Attributes().GetParm("comment", ""), "peak time & <loud>");
     EXPECT_STREQ(list->RowAt(5)->Text(libraryrows::kComment), "peak time & <loud>");
 

@@ -185,7 +185,7 @@ TEST_F(LibraryPanel, SearchFiltersRowsAndSaysWhenNothingMatches)
     gui.SetSearchText("abc");
     gui.RefreshLibraryList();
     EXPECT_EQ(Column(kTitle), (std::vector<std::string>{ "Alpha abc", "Delta ABC" }));
-    EXPECT_EQ(list->RowAt(1)->itemData, 3u);
+    EXPECT_EQ(list->RowAt(1)->ItemData(), 3u);
     gui.SetSearchText("nothing like it");
     gui.RefreshLibraryList();
     EXPECT_EQ(list->GetCount(), 0);

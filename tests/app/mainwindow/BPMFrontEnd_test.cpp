@@ -50,7 +50,7 @@ protected:
     {
         LListView* list = main.GetVisibleLibraryGui().GetList();
         for (int i = 0; list != nullptr && i < list->GetCount(); ++i)
-            if (const LListRow* row = list->RowAt(i); row != nullptr && int32_t(row->itemData) == id)
+            if (const LListRow* row = list->RowAt(i); row != nullptr && int32_t(row->ItemData()) == id)
                 return row->Text(column);
         return "(no row)";
     }

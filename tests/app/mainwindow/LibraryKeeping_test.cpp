@@ -544,7 +544,7 @@ TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned
         arrived = scanned();
         shown = 0;
         for (int r = 0; r < list->GetCount(); ++r) {
-            const LPlayItem* item = main->GetAudioLibrary().FindByOrder(int32_t(list->RowAt(r)->itemData));
+            const LPlayItem* item = main->GetAudioLibrary().FindByOrder(int32_t(list->RowAt(r)->ItemData()));
             const double bpm = item ? std::strtod(item->Attributes().GetParm("bpm", "0"), nullptr) : 0;
             char text[32];
             std::snprintf(text, sizeof text, "%3.2f", bpm);

@@ -583,3 +583,42 @@ TEST_F(BPMQueueTest, ALongQueueKeepsItsOrderWhenTracksAreRaisedAndRemoved)
     EXPECT_EQ(after.back(), "/queued/new.wav");
     manager.StopThreads();
 }
+
+TEST_F(BPMQueueTest, ManyTracksMarkedForAScanAtOnceQueueInOrderWithoutWalkingTheOthers)
+{
+    // 100,000 tracks marked at once: a walk of the urgent jobs per track
+    // would take 5 * 10^9 steps here.
+    constexpr int kMarked = 100000;
+    VBPMManager manager(2);
+    manager.QueueTrack("/queued/background.wav", &handler, kBPMPriorityBackground);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kMarked; ++i) {
+        expected.push_back("/marked/" + std::to_string(i) + ".wav");
+        manager.QueueTrack(expected.back().c_str(), &handler, kBPMPriorityUser);
+        if (i == kMarked / 2) {
+            // A pad goes first and a deck's track after the marked ones,
+            // whenever they arrive.
+            manager.QueueTrack("/queued/pad.wav", &handler, kBPMPrioritySoundClip);
+            manager.QueueTrack("/queued/deck.wav", &handler, kBPMPriorityDeck);
+        }
+    }
+    expected.insert(expected.begin(), "/queued/pad.wav");
+    expected.push_back("/queued/deck.wav");
+    expected.push_back("/queued/background.wav");
+    EXPECT_EQ(Paths(manager), expected);
+
+    // Lowering a marked track keeps its place; one marked after it still
+    // goes where a walk from the front puts it.
+    manager.SetPriority(expected[1].c_str(), kBPMPriorityDeck);
+    manager.QueueTrack("/marked/late.wav", &handler, kBPMPriorityUser);
+    const std::vector<std::string> after = Paths(manager);
+    ASSERT_EQ(after.size(), expected.size() + 1);
+    EXPECT_EQ(after[0], "/queued/pad.wav");
+    EXPECT_EQ(after[1], "/marked/late.wav");
+    EXPECT_EQ(after[2], expected[1]);
+    // Removing the one marked last leaves the next in its place.
+    manager.DeleteFromBPMQueue("/marked/late.wav");
+    manager.QueueTrack("/marked/later.wav", &handler, kBPMPriorityUser);
+    EXPECT_EQ(Paths(manager)[1], "/marked/later.wav");
+    manager.StopThreads();
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ int AddRow(LListRowStore& store, const char* text, uint32_t data = 0)
     const int id = store.AddNewItem();
     LListRow* row = store.RowOfId(id);
     row->SetText(0, text);
-    row->itemData = data;
+    row->SetItemData(data);
     return id;
 }
 
@@ -37,7 +39,7 @@ TEST(ListViewStore, FirstRowGetsIdOneIndexZeroAndThirtyTwoSlots)
     EXPECT_EQ(store.Capacity(), 32u);
     const LListRow* row = store.RowOfId(id);
     EXPECT_EQ(row->image, -1);
-    EXPECT_EQ(row->itemData, 0u);
+    EXPECT_EQ(row->ItemData(), 0u);
     EXPECT_FALSE(row->check);
     EXPECT_STREQ(row->Text(0), "");
 }
@@ -93,14 +95,14 @@ TEST(ListViewStore, EqualKeysKeepTheOrderTheyWereAddedInBothDirections)
     store.Sort(ByColumn0, true);
     std::vector<uint32_t> data;
     for (int i = 0; i < store.Count(); ++i)
-        data.push_back(store.RowAt(i)->itemData);
+        data.push_back(store.RowAt(i)->ItemData());
     EXPECT_EQ(data, (std::vector<uint32_t> { 1, 3, 0, 2, 4 }));
     // A descending sort compares negated: indices still run in ascending
     // order and equal keys still take the lower index in slot order.
     store.Sort([](const LListRow& a, const LListRow& b) { return -ByColumn0(a, b); }, false);
     data.clear();
     for (int i = 0; i < store.Count(); ++i)
-        data.push_back(store.RowAt(i)->itemData);
+        data.push_back(store.RowAt(i)->ItemData());
     EXPECT_EQ(data, (std::vector<uint32_t> { 1, 3, 0, 2, 4 }));
     // Ties follow slot order, not the order shown before the sort.
     store.Sort([](const LListRow& a, const LListRow& b) { return -ByColumn0(a, b); }, true);
@@ -123,6 +125,45 @@ TEST(ListViewStore, SortKeepsIdsReportsFormerIndicesAndLookupsFollow)
     EXPECT_EQ(store.GetIDFromIndex(0), 3);
     EXPECT_EQ(store.FindItemData(100), 2);
     EXPECT_EQ(store.FindItemData(5), -1);
+}
+
+TEST(ListViewStore, FindItemDataFollowsEveryChangeOfTheRowsValues)
+{
+    // Each step changes the rows, then every value is looked up and the
+    // answer compared with the first row in slot order holding it.
+    LListRowStore store;
+    const auto firstHolding = [&store](uint32_t data) {
+        for (int id = 1; id <= store.Count(); ++id)
+            if (store.RowOfId(id)->ItemData() == data)
+                return store.RowOfId(id)->index;
+        return -1;
+    };
+    const auto lookupsAgree = [&] {
+        for (uint32_t data = 0; data <= 12; ++data)
+            if (store.FindItemData(data) != firstHolding(data))
+                return false;
+        return true;
+    };
+    for (uint32_t i = 0; i < 6; ++i)
+        AddRow(store, "row", i * 2);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "first look-up", [] {} },
+        { "a later row takes a value an earlier one holds", [&] { store.RowOfId(5)->SetItemData(2); } },
+        { "the leading row of a value changes", [&] { store.RowOfId(2)->SetItemData(11); } },
+        { "an earlier row takes a held value", [&] { store.RowOfId(1)->SetItemData(11); } },
+        { "a row added holding a held value", [&] { AddRow(store, "new", 11); } },
+        { "a row added holding the default value", [&] { store.AddNewItem(); } },
+        { "sorted", [&] { store.Sort([](const LListRow& a, const LListRow& b) { return int(b.id) - int(a.id); }, true); } },
+        { "refilled", [&] { store.RemoveAll(); AddRow(store, "again", 4); AddRow(store, "again", 4); } },
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_TRUE(lookupsAgree()) << step.what;
+    }
 }
 
 TEST(ListViewStore, FindColumnStringEdgeCases)
@@ -175,7 +216,7 @@ TEST(ListViewStore, TextsSurviveLongCellsReplacementAndARefill)
     for (int i = 0; i < 3000; i += 499)
         EXPECT_EQ(std::string(store.RowAt(i)->Text(0)), "again " + std::to_string(i));
     EXPECT_STREQ(store.RowAt(1000)->Text(11), "");
-    EXPECT_EQ(store.RowAt(0)->itemData, 0u);
+    EXPECT_EQ(store.RowAt(0)->ItemData(), 0u);
 }
 
 TEST(ListViewStore, ReorderRefusesAnythingButAPermutation)
