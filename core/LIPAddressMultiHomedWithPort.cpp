@@ -4,6 +4,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 namespace {
@@ -50,6 +51,21 @@ bool SplitHost(char* text, char*& name, char*& portText)
         portText = colon + 1;
     }
     return true;
+}
+
+// "localhost" and names under it are this machine's by definition: answered
+// here, never asked of a name server (a machine without /etc/hosts would
+// otherwise send them out, and a server's answer could point elsewhere).
+bool IsLoopbackName(const char* name)
+{
+    constexpr char kLocal[] = "localhost";
+    constexpr size_t kLocalChars = sizeof kLocal - 1;
+    size_t length = strlen(name);
+    if (length > 0 && name[length - 1] == '.')
+        --length; // the fully qualified form
+    if (length < kLocalChars || strncasecmp(name + length - kLocalChars, kLocal, kLocalChars) != 0)
+        return false;
+    return length == kLocalChars || name[length - kLocalChars - 1] == '.';
 }
 
 } // namespace
@@ -99,6 +115,16 @@ void LIPAddressMultiHomedWithPort::Resolve(const char* host, uint16_t defaultPor
         addresses[0] = 0;
         memcpy(addresses6[0], &numeric6, 16);
         count = 1;
+        return;
+    }
+
+    if (IsLoopbackName(name)) {
+        families[0] = AF_INET;
+        addresses[0] = htonl(INADDR_LOOPBACK);
+        families[1] = AF_INET6;
+        addresses[1] = 0;
+        memcpy(addresses6[1], &in6addr_loopback, 16);
+        count = 2;
         return;
     }
 

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -446,7 +447,17 @@ TEST(IPAddressTest, ResolvesNumbersNamesAndPorts)
     a.Resolve("localhost", 80);
     ASSERT_GE(a.count, 1u);
     EXPECT_EQ(a.port, 80);
-    for (const char* bad : {"127.0.0.1:http", "127.0.0.1:0", "127.0.0.1:70000", "", "no-such-host.invalid"}) {
+    // This machine's names come back as loopback whatever /etc/hosts and the
+    // name servers hold (a minimal system has no hosts file at all).
+    for (const char* local : {"localhost", "LocalHost:81", "localhost.", "deck.localhost"}) {
+        a.Resolve(local, 80);
+        ASSERT_EQ(a.count, 2u) << local;
+        EXPECT_EQ(a.families[0], AF_INET) << local;
+        EXPECT_EQ(a.addresses[0], htonl(INADDR_LOOPBACK)) << local;
+        EXPECT_EQ(a.families[1], AF_INET6) << local;
+        EXPECT_EQ(memcmp(a.addresses6[1], &in6addr_loopback, 16), 0) << local;
+    }
+    for (const char* bad : {"127.0.0.1:http", "127.0.0.1:0", "127.0.0.1:70000", "", "no-such-host.invalid", "notlocalhost.invalid", "localhost.invalid"}) {
         a.Resolve(bad, 80);
         EXPECT_EQ(a.count, 0u) << bad;
     }

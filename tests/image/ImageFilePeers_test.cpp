@@ -254,10 +254,12 @@ void ImageFilePeers::ExpectPeerFilesDecodePixelExact(int32_t encoding)
         }
         const ARGBPixels ours = Decode(file, f.encoding);
         ASSERT_FALSE(ours.empty()) << f.what << " was refused";
-        if (f.netpbmReads)
+        if (f.netpbmReads) {
             EXPECT_EQ(ours, PNMPixels(Run(NetpbmReader(f.encoding), file))) << f.what;
-        if (f.sameAsSource)
+        }
+        if (f.sameAsSource) {
             EXPECT_EQ(ours, PNMPixels(source)) << f.what;
+        }
     }
 }
 
@@ -374,8 +376,9 @@ TEST_F(ImageFilePeers, PeersReadOurFilesAsWritten)
         ASSERT_FALSE(file.empty()) << c.what;
         EXPECT_EQ(PNMPixels(Run(c.netpbmReader, file)), expected) << c.what << " read by " << c.netpbmReader[0];
         std::string read;
-        if (ImageMagickReads(file, c.imageMagickFormat, "ppm", read))
+        if (ImageMagickReads(file, c.imageMagickFormat, "ppm", read)) {
             EXPECT_EQ(PNMPixels(read), expected) << c.what << " read by ImageMagick";
+        }
     }
 }
 
@@ -390,8 +393,9 @@ TEST_F(ImageFilePeers, ImageMagickReadsOurAlpha)
         const int32_t encoding = std::string(format) == "TGA" ? LImage::kEncodingTGA : LImage::kEncodingBMP;
         const std::string file = SaveBytes(image, encoding, settings);
         const ARGBPixels read = ImageMagickRGBA(file, format);
-        if (!read.empty())
+        if (!read.empty()) {
             EXPECT_EQ(read, pixels) << format;
+        }
     }
 }
 

@@ -338,8 +338,9 @@ TEST(BMPLoad, RLE8PixelsInTheRowPaddingAreDropped)
     for (const Case& c : cases) {
         LImageBuffer buffer;
         ASSERT_EQ(Load(buffer, RLE8(c.commands, 2, 3)) != 0, !c.pixels.empty()) << c.what;
-        if (!c.pixels.empty())
+        if (!c.pixels.empty()) {
             EXPECT_EQ(RGBOf(buffer), c.pixels) << c.what;
+        }
     }
 }
 

@@ -99,8 +99,9 @@ TEST_P(PNMRefused, Fails)
 {
     const Loaded loaded = Load(GetParam().file);
     EXPECT_EQ(loaded.result, kProcessFailed);
-    if (!GetParam().failsInThePixels)
+    if (!GetParam().failsInThePixels) {
         EXPECT_FALSE(loaded.buffer.IsValid()) << "allocated before refusing";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -493,8 +493,9 @@ TEST_F(PSDImageMagick, ReadsOurFiles)
         FillBuffer(image, c.alpha ? kPixelFormatB8G8R8A8 : kPixelFormatB8G8R8, 37, 23,
                    c.banded ? BandedPixels(37, 23, c.alpha) : PatternPixels(37, 23, c.alpha));
         const std::string file = SaveBytes(image, LImage::kEncodingPSD);
-        if (c.banded)
+        if (c.banded) {
             EXPECT_EQ(uint8_t(file[c.alpha ? 38 + BE32At(file, 34) + 1 : 39]), 1) << what; // PackBits composite
+        }
         // ImageMagick shows the composite first and then the layer, which
         // carries the transparency.
         const std::string composite = Convert({"psd:-[0]", "-depth", "8", "rgb:-"}, file);

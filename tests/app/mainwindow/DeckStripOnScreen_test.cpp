@@ -337,7 +337,10 @@ TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTh
         if (m > bestMatch)
             bestMatch = m, best = shift;
     }
-    const double tolerance = 4 + 0.025 * width;
+    // Each look shows the strip as last painted: on a loaded machine a
+    // paint may come a few frames late, so a quarter second of either
+    // look's age is allowed beside the rounding.
+    const double tolerance = 4 + 0.025 * width + 0.25 * width / kStripSeconds;
     EXPECT_NEAR(best, expected, tolerance) << Describe(GetParam()) << ": moved " << best << " px in " << seconds
                                            << " s on a strip " << width << " px wide";
     EXPECT_GT(bestMatch, 0.9) << Describe(GetParam()) << ": at the best shift only " << 100 * bestMatch

@@ -6,10 +6,11 @@
 // as it was) brings the chain back, writes it, and says so in the window.
 #include <gtest/gtest.h>
 
-#include "DesktopSession.h"
 #include "LSPLowPass.h"
 #include "VDeckEffectChainEdit.h"
 #include "VSoundProcessChain.h"
+// Last: X11 defines names (None, Status) our headers use.
+#include "DesktopSession.h"
 
 #include <cstdlib>
 #include <filesystem>

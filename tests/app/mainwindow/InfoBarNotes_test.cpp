@@ -6,9 +6,10 @@
 // told once, naming the file, and kept byte for byte.
 #include <gtest/gtest.h>
 
-#include "DesktopSession.h"
 #include "support/ClickTrack.h"
 #include "LMakerServices.h"
+// Last: X11 defines names (None, Status) our headers use.
+#include "DesktopSession.h"
 
 #include <X11/keysym.h>
 
@@ -101,8 +102,9 @@ TEST(InfoBarNotes, ADamagedSharedSettingsFileIsToldOnceAndKept)
         const std::string keptAside = desktop::ReadText(path + ".damaged");
         EXPECT_TRUE(desktop::ReadText(path) == damaged || keptAside == damaged)
             << (first ? "first start" : "later start") << ": kept byte for byte, in place or aside";
-        if (!first)
+        if (!first) {
             EXPECT_EQ(desktop::ReadText(path), damaged) << "a start that only reads leaves it in place";
+        }
     }
 }
 

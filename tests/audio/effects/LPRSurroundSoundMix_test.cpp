@@ -215,8 +215,9 @@ TEST(LPRSurroundSoundMix, FoldsToStereoLikeFFmpegWithinOneLSB)
             loudest = std::max(loudest, std::fabs(expected));
         }
         EXPECT_LE(worst, kOneLSB);
-        if (c.channels > 2)
+        if (c.channels > 2) {
             EXPECT_GT(loudest, 524288.0);  // the fold is not scaled down
+        }
     }
     std::remove(wav.c_str());
     std::remove(raw.c_str());

@@ -151,9 +151,10 @@ TEST(PhaseVocFloat, SplitToPolarMatchesTheDoublePrecisionSplit)
             for (int k = 0; k < count; ++k) {
                 const double level = expected.magnitude[k];
                 ASSERT_NEAR(magnitude[k], level, rounding + 1e-6 * level) << bits << " " << count << " " << k;
-                if (level > 100 * rounding)
+                if (level > 100 * rounding) {
                     ASSERT_NEAR(std::remainder(phase[k] - expected.phase[k], 2 * M_PI), 0, 1e-6 + 2 * rounding / level)
                         << bits << " " << count << " " << k;
+                }
             }
             const double energyBound = 1e-6 * expected.energyBelow.back() + 3 * rounding * expected.sumX;
             const double crossBound =

@@ -155,8 +155,9 @@ TEST(LSPDoppler, ParametersPresetsAndCopy)
         EXPECT_STREQ(p.name, names[i]);
         EXPECT_STREQ(p.unit, "");
         EXPECT_EQ(p.type, types[i]);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_NEAR(DoubleValue(p), 1.0, 1e-12);
+        }
     }
     const double kmh = 72.0;
     doppler.SetParameterByIndex(0, &kmh);

@@ -195,8 +195,9 @@ TEST(LSPEchoSDF, CutShortFileIsAnErrorAndKeepsWhatCameBefore)
     for (std::size_t cut : {2u, 6u, 14u}) {  // inside the time's body, its header, the gain's body
         LSPEcho loaded(10, 50);
         EXPECT_FALSE(LoadCutShort(loaded, saved, cut)) << cut;
-        if (cut < 14)
+        if (cut < 14) {
             EXPECT_EQ(loaded.GetGain(), 75);
+        }
         LSoundSource stage = OpenOver(loaded, Impulse(1000, 1), 1);
         ReadAll(stage, 1000);
     }

@@ -107,8 +107,9 @@ TEST(LSRCChorus, VoiceOneIsFullOnTheLeftAndASilentRightStaysSilent)
     EXPECT_EQ(out[2 * 441], kFull + kFull / 2);  // 10 ms: voice 1 full, voice 2 half
     for (int f = 0; f < 1000; ++f) {
         ASSERT_EQ(out[2 * f + 1], 0) << f;
-        if (f != 0 && f != 441)
+        if (f != 0 && f != 441) {
             ASSERT_EQ(out[2 * f], 0) << f;
+        }
     }
 }
 
@@ -176,8 +177,9 @@ TEST(LSPChorus, ParametersPresetsAndCopy)
         LSoundProcessParameter p;
         chorus.GetParameterByIndex(i, &p);
         EXPECT_STREQ(p.name, names[i]);
-        if (p.type == kParamInt32)
+        if (p.type == kParamInt32) {
             EXPECT_EQ(*static_cast<int*>(p.min), mins[i]);
+        }
     }
     const int delay = 65;
     chorus.SetParameterByIndex(1, &delay);

@@ -209,8 +209,9 @@ TEST(CreateSoundProcessByType, MakesEveryOfferedEffectWithTheValuesOfANewOne)
         made->GetName(name);
         EXPECT_STREQ(name, c.name);
         EXPECT_FALSE(made->IsBypassed());
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(EffectBytes(*made), EffectBytes(*c.expected));
+        }
     }
     for (LSoundProcessType unknown : {0, 9, 17, 18, 24, -1, 0x7FFFFFFF})
         EXPECT_EQ(CreateSoundProcessByType(unknown), nullptr) << unknown;

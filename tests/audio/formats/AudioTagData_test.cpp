@@ -260,8 +260,9 @@ TEST_F(TagFiles, PicturesAreKeptByDeclaredTypeOrBySignatureAndNeverGuessed)
         tags.ReadTags(Write("p.mp3", Concat({ID3Tag(3, 0, ID3Frame(3, "APIC", apic)), MPEGFrame()})).c_str(), 0);
         EXPECT_STREQ(tags.GetPictureExtension(), c.extension) << c.mime;
         EXPECT_EQ(tags.HasPicture(), *c.extension != 0) << c.mime;
-        if (tags.HasPicture())
+        if (tags.HasPicture()) {
             EXPECT_EQ(tags.GetPictureData(), c.picture) << c.mime;
+        }
         EXPECT_TRUE(temp.Entries().empty());
     }
 }

@@ -190,8 +190,9 @@ TEST_F(TagPeers, ValuesAgreeWithFfprobeForEveryWriter)
         LAudioTagData tags;
         ASSERT_TRUE(tags.ReadTags(path.c_str(), LAudioTagData::kWavKindAll));
         for (const auto& [ours, theirs] : {std::pair{"TITLE", "title"}, {"ARTIST", "artist"}, {"ALBUM", "album"}})
-            if (probe.count(theirs))
+            if (probe.count(theirs)) {
                 EXPECT_EQ(tags.GetParm(ours, "<absent>"), probe.at(theirs)) << ours;
+            }
         for (const auto& [name, value] : f.expected)
             EXPECT_EQ(tags.GetParm(name.c_str(), "<absent>"), value) << name;
         if (f.hasLength) {

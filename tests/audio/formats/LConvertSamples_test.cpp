@@ -420,8 +420,9 @@ void ExpectMonotonicWithBoundedError()
         previous = level;
         const int magnitude = std::abs(level);
         const int step = magnitude < 4224 ? 256 : (magnitude < 8448 ? 256 : 1 << (std::ilogb(magnitude) - 4));
-        if (std::abs(x) <= 513984)
+        if (std::abs(x) <= 513984) {
             ASSERT_LE(std::abs(level - x), step) << x;
+        }
     }
 }
 

@@ -369,8 +369,9 @@ TEST_F(OutputPlayerTest, ChannelChoiceIsMappedOntoTheDevice)
         const std::vector<int32_t> out = NullAudioDevice::TakeRecorded();
         ASSERT_EQ(out.size(), static_cast<size_t>(kPeriodFrames) * 4);
         EXPECT_EQ(out[c.first], LRampSource::ValueAt(0, 0) << kOutShift);
-        if (c.sourceChannels == 2)
+        if (c.sourceChannels == 2) {
             EXPECT_EQ(out[c.expectedSecond], LRampSource::ValueAt(0, 1) << kOutShift);
+        }
         p.Stop();
     }
 }

@@ -210,8 +210,9 @@ TEST_F(PlayerTemplateTest, StartingAgainStopsThenPlaysAndASourceInErrorOnlyStops
     EXPECT_FALSE(player->IsRunning());
     EXPECT_TRUE(player->GetSource().Error());
     for (const Report& r : recorder.reports)
-        if (r.what == "play" || r.what == "stop")
+        if (r.what == "play" || r.what == "stop") {
             EXPECT_EQ(r.value, 6);
+        }
 }
 
 TEST_F(PlayerTemplateTest, DeviceRefusingEveryRateFailsTheStartWithoutPlay)
@@ -344,8 +345,9 @@ TEST_F(PlayerTemplateTest, OnlySourcesAbove16BitFullScaleGetTheLimiter)
         LSoundSource source(new LRampSource(44100, 2, 44100, c.ceiling));
         ASSERT_TRUE(player->Start(source, 0));
         EXPECT_EQ(gLimiterCalls, c.calls);
-        if (c.calls)
+        if (c.calls) {
             EXPECT_EQ(gLimiterCeiling, kPeakCeiling16Bit);
+        }
     }
 }
 

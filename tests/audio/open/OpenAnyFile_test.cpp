@@ -296,8 +296,9 @@ TEST_F(OpenAnyFile, AWaveWhoseCodecWeLackIsNeverReadAsMP3)
     WriteBytes(wav, MakeWave(2, 1, 8000, 4, ReadBytes(mp3), 256));
     RecordingJob job;
     LSoundSource source;
-    if (Open(wav, source, job) == kProcessDone)
+    if (Open(wav, source, job) == kProcessDone) {
         EXPECT_EQ(8000, source.GetSampleRate());
+    }
     EXPECT_NE(kRate, source.GetSampleRate());
 }
 

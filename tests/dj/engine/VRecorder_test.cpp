@@ -586,8 +586,9 @@ TEST(RecordingFile, NamesAndFormats)
         SCOPED_TRACE(c.name);
         VRecordingFile file;
         EXPECT_EQ(c.result, file.Open(home.Path(c.name)));
-        if (c.result != VRecordingFile::kOpened)
+        if (c.result != VRecordingFile::kOpened) {
             EXPECT_FALSE(LFile::Exists((home.Path(std::string(c.name) + VRecordingFile::kPartialSuffix)).c_str()));
+        }
         EXPECT_EQ(c.result == VRecordingFile::kOpened, file.Finish(c.result == VRecordingFile::kOpened));
     }
 }

@@ -89,8 +89,9 @@ TEST(ImagePainter, BufferPainterLeavesUntouchedPixelsByteForByte)
         const std::vector<uint8_t> after = BytesOf(buffer);
         const size_t compared = drawOnOne ? 12 : 16; // the last pixel is the one drawn on
         EXPECT_EQ(std::memcmp(before.data(), after.data(), compared), 0) << "drawn on one: " << drawOnOne;
-        if (drawOnOne)
+        if (drawOnOne) {
             EXPECT_EQ(after[14], 255);
+        }
     }
 }
 

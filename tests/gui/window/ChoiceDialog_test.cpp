@@ -103,8 +103,9 @@ TEST_F(ChoiceDialog, LinksStackUnderTheTitleAtLeast432WideAndAClickReturnsTheirI
         SCOPED_TRACE(i);
         EXPECT_EQ(links[i].x, 16);
         EXPECT_EQ(links[i].width, 432);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(links[i].y, links[i - 1].y + links[i - 1].height + 10);
+        }
     }
     EXPECT_EQ(links[1].height, heightOf201);
     // The line, then Cancel at the bottom right.

@@ -73,8 +73,9 @@ TEST(CommandDispatch, CommandIdsReachTheWindowOrArePassedOnAsTheTableSays)
         else
             EXPECT_TRUE(window.commands.empty()) << c.name;
         EXPECT_EQ(app.passedOn.size(), c.passedOn ? 1u : 0u) << c.name;
-        if (c.passedOn && !app.passedOn.empty())
+        if (c.passedOn && !app.passedOn.empty()) {
             EXPECT_EQ(app.passedOn[0], c.id) << c.name << ": passed on unconverted";
+        }
     }
 }
 

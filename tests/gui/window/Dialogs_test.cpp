@@ -215,8 +215,9 @@ TEST(Dialogs, KeyChangeIgnoresReturnAndLoneModifiersAndTakesTheCombination)
         });
         EXPECT_EQ(LKeyChangeDialog(nullptr, key), c.expected) << c.name;
         EXPECT_TRUE(stillOpenAfterIgnored) << c.name;
-        if (c.key.code != 0)
+        if (c.key.code != 0) {
             EXPECT_EQ(key.code, c.key.code) << c.name;
+        }
         EXPECT_EQ(key.code != 0, c.expected) << c.name;
     }
     // The one button ("Cancel") closes without a key.

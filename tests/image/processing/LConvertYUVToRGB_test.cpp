@@ -46,8 +46,9 @@ Rgb Decode(pixelformat_t from, pixelformat_t to, uint8_t y, uint8_t u, uint8_t v
         for (int x = 0; x < kWidth; ++x) {
             const uint8_t* p = Pixel(dst, x, row);
             EXPECT_EQ((Rgb{p[0], p[1], p[2]}), colour) << x << ", " << row;
-            if (to == kPixelFormatB8G8R8A8)
+            if (to == kPixelFormatB8G8R8A8) {
                 EXPECT_EQ(p[3], 255);
+            }
         }
     return colour;
 }

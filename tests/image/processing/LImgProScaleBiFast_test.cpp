@@ -107,8 +107,9 @@ TEST(LImgProScaleBiFast, NarrowDestinationsTakeWholeSourcePixelsFromChosenRows)
             Scaler().ScaleBiB8G8R8A8(dst, src);
             for (int y = 0; y < c.dstHeight; ++y) {
                 EXPECT_EQ(Pixel(dst, 0, y)[0], 10 * c.rows[y]) << c.srcHeight << " -> " << c.dstHeight;
-                if (width == 2)
+                if (width == 2) {
                     EXPECT_EQ(Pixel(dst, 1, y)[0], 10 * c.rows[y] + 6);
+                }
             }
         }
 }

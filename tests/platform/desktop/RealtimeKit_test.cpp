@@ -213,8 +213,9 @@ TEST(RealtimeKit, TheBrokerIsAskedWithinItsOwnLimitsAndItsAnswerKept)
         EXPECT_EQ(broker.asked.thread, guint64(thread));
         EXPECT_EQ(broker.asked.priority, guint32(kBrokerHighest)) << "never above the broker's highest";
         EXPECT_LE(broker.asked.runTimeCap, rlim_t(kBrokerRunTime)) << "the run time capped before the call";
-        if (broker.asked.method == "MakeThreadRealtimeWithPID")
+        if (broker.asked.method == "MakeThreadRealtimeWithPID") {
             EXPECT_EQ(broker.asked.process, guint64(getpid()));
+        }
     }
     // A bus without a broker, and no bus at all.
     const auto begin = std::chrono::steady_clock::now();
