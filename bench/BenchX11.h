@@ -165,4 +165,30 @@ inline Window WaitForMainWindow(Display* display, pid_t pid, double seconds)
     return 0;
 }
 
+// A bench's own connection to the X server it started. Closed before that
+// server ends: a connection that outlives its server ends the bench through
+// Xlib's fatal I/O error handler (exit 1).
+class Connection {
+public:
+    explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str()))
+    {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~Connection() { Close(); }
+    void Close()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+        display = nullptr;
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    explicit operator bool() const { return display != nullptr; }
+
+    Window WaitForMainWindow(pid_t pid, double seconds) { return benchx::WaitForMainWindow(display, pid, seconds); }
+
+protected:
+    Display* display;
+};
+
 } // namespace benchx

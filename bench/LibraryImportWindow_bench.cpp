@@ -51,31 +51,16 @@ double Ms(Clock::duration d)
 
 // The window's answers to pings: the bench listens on the root window, where
 // the toolkit sends each answer back.
-class Pinger {
+class Pinger : public benchx::Connection {
 public:
-    explicit Pinger(const std::string& name) : display(XOpenDisplay(name.c_str()))
+    explicit Pinger(const std::string& name) : Connection(name)
     {
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         if (display == nullptr)
             return;
         protocols = XInternAtom(display, "WM_PROTOCOLS", False);
         ping = XInternAtom(display, "_NET_WM_PING", False);
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     }
-    ~Pinger() { Close(); }
-    // Before the X server ends: a connection that outlives it ends the bench.
-    void Close()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-        display = nullptr;
-    }
-    Pinger(const Pinger&) = delete;
-    Pinger& operator=(const Pinger&) = delete;
-    explicit operator bool() const { return display != nullptr; }
-
-    Window WaitForMainWindow(pid_t pid, double seconds) { return benchx::WaitForMainWindow(display, pid, seconds); }
-
     // One ping and its answer: how long it took, or a negative value when
     // none came within limit.
     double PingOnce(Window w, Clock::duration limit)
@@ -108,7 +93,6 @@ public:
     }
 
 private:
-    Display* display;
     Atom protocols = 0, ping = 0;
     unsigned long sent = 0;
 };

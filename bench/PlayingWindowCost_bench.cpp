@@ -133,26 +133,9 @@ void PrintThreads(const Shares& shares)
 
 // The X side: the program's largest shown top-level window, keys typed into it
 // and how many pixels of a part of it change between two looks.
-class XSide {
+class XSide : public benchx::Connection {
 public:
-    explicit XSide(const std::string& name) : display(XOpenDisplay(name.c_str()))
-    {
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    ~XSide() { Close(); }
-    // Before the X server is ended: a connection that outlives its server
-    // ends the bench through Xlib's fatal I/O error handler (exit 1).
-    void Close()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-        display = nullptr;
-    }
-    XSide(const XSide&) = delete;
-    XSide& operator=(const XSide&) = delete;
-    explicit operator bool() const { return display != nullptr; }
-
-    Window WaitForMainWindow(pid_t pid, double seconds) { return benchx::WaitForMainWindow(display, pid, seconds); }
+    using Connection::Connection;
 
     void Cover(Window w)
     {
@@ -239,8 +222,6 @@ private:
         if (children != nullptr)
             XFree(children);
     }
-
-    Display* display;
 };
 
 // Pixels that differ between two grabs of a window width wide within an area.
