@@ -787,8 +787,16 @@ TEST(MainDialogStartup, WindowMaximizeTogglesTheZoomBack)
     ASSERT_TRUE(main.Open());
     ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
     ASSERT_FALSE(main.IsWindowMaximized());
-    int width = 0, height = 0;
-    gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &width, &height);
+    // The first size is the program's own guess; the manager may still trim
+    // it to the work area. A size that fits the screen, once applied, is the
+    // one a restore must give back.
+    const int width = 1100, height = 800;
+    gtk_window_resize(GTK_WINDOW(main.GetGtkWindow()), width, height);
+    ASSERT_TRUE(RunLoopUntil([&] {
+        int nowWidth = 0, nowHeight = 0;
+        gtk_window_get_size(GTK_WINDOW(main.GetGtkWindow()), &nowWidth, &nowHeight);
+        return nowWidth == width && nowHeight == height;
+    }, 10000));
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         const auto stored = [] {
