@@ -22,8 +22,10 @@ DISPLAY=":$(head -n 1 "$numfile")"
 export DISPLAY
 rm -f "$numfile"
 # Run the program in the background so that a stop (CTest's time limit) is
-# passed on to it and the display goes with it.
-"$@" &
+# passed on to it and the display goes with it. It leads a process group of
+# its own, so that what it started and left behind (a window manager, a
+# server, the program under test) ends with it even when it was killed.
+setsid "$@" &
 child=$!
 trap 'kill -TERM "$child" 2>/dev/null' INT TERM
 wait "$child"
@@ -32,6 +34,7 @@ if kill -0 "$child" 2>/dev/null; then # interrupted: wait for its real end
   wait "$child"
   status=$?
 fi
+kill -KILL "-$child" 2>/dev/null
 kill "$xvfb" 2>/dev/null
 # Xvfb ends at once when told; one that does not is not waited on for long.
 tries=0
