@@ -1,6 +1,7 @@
 #include "LFFT.h"
 #include "LFFTFrame.h"
 #include "LFFTWindow.h"
+#include "LVectorPath.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,48 @@ TEST(FFT, InverseToBitReversedHoldsEachValueAtItsReversedIndex)
             ASSERT_NEAR(im[at], naturalIm[i], 1e-12) << bits << " " << i;
         }
     }
+}
+
+// Every transform on each narrower path the processor has gives the baseline's values
+// bit for bit, at every size up to 2^14 points: odd and even counts of stages, and
+// sizes below, at and above the blocks the larger transforms are worked in.
+TEST(FFT, EveryPathGivesTheBaselineValuesBitForBit)
+{
+    enum Kind { kForward, kInverse, kToBitReversed, kInverseToBitReversed, kRoundTrip };
+    const auto run = [](const LFFT& fft, Kind kind, Spectrum& x) {
+        double* re = x.re.data();
+        double* im = x.im.data();
+        switch (kind) {
+        case kForward: fft.DoFFT(re, im); break;
+        case kInverse: fft.DoInverseFFT(re, im); break;
+        case kToBitReversed: fft.DoFFTToBitReversed(re, im); break;
+        case kInverseToBitReversed: fft.DoInverseFFTToBitReversed(re, im); break;
+        case kRoundTrip:
+            fft.DoFFTToBitReversed(re, im);
+            fft.DoInverseFFTFromBitReversed(re, im);
+            break;
+        }
+    };
+    const LVectorPath widest = ProcessorVectorPath();
+    for (int bits = 1; bits <= 14; ++bits) {
+        const LFFT fft(bits);
+        for (Kind kind : {kForward, kInverse, kToBitReversed, kInverseToBitReversed, kRoundTrip}) {
+            const Spectrum input = RandomSignal(fft.GetSize(), 77 + bits);
+            CapVectorPath(LVectorPath::kBaseline);
+            Spectrum baseline = input;
+            run(fft, kind, baseline);
+            for (LVectorPath path : {LVectorPath::kAvx2, LVectorPath::kAvx512}) {
+                if (static_cast<int>(path) > static_cast<int>(widest))
+                    continue;
+                CapVectorPath(path);
+                Spectrum x = input;
+                run(fft, kind, x);
+                EXPECT_EQ(x.re, baseline.re) << VectorPathName(path) << ", " << bits << " bits, kind " << kind;
+                EXPECT_EQ(x.im, baseline.im) << VectorPathName(path) << ", " << bits << " bits, kind " << kind;
+            }
+        }
+    }
+    CapVectorPath(LVectorPath::kAvx512);
 }
 
 TEST(FFTFrame, LoadsOneChannelOfInterleavedSamplesThroughTheWindow)
