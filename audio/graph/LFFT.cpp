@@ -4,7 +4,10 @@
 #include "LFFTButterflies.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -360,6 +363,17 @@ LFFT::LFFT(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << 
             swapPairs[p++] = static_cast<unsigned>(i);
             swapPairs[p++] = bitReverse[i];
         }
+}
+
+const LFFT& LFFT::Shared(int bits)
+{
+    static std::mutex lock;
+    static std::array<std::unique_ptr<const LFFT>, kSharedMaxBits + 1> made;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<const LFFT>& slot = made[static_cast<std::size_t>(std::clamp(bits, 0, kSharedMaxBits))];
+    if (!slot)
+        slot = std::make_unique<const LFFT>(static_cast<unsigned long>(std::clamp(bits, 0, kSharedMaxBits)));
+    return *slot;
 }
 
 int LFFT::GetBits(unsigned long length)
