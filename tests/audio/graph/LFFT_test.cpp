@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -282,6 +283,30 @@ TEST(FFT, EveryPathGivesTheBaselineValuesBitForBit)
         }
     }
     CapVectorPath(LVectorPath::kAvx512);
+}
+
+// The shared transform of a size is one object for every caller, asked for from
+// several threads at once, and gives the values of a transform of its own.
+TEST(FFT, SharedTransformIsOnePerSizeAndGivesTheValuesOfItsOwn)
+{
+    for (int bits = 0; bits <= LFFT::kSharedMaxBits; ++bits) {
+        std::vector<const LFFT*> seen(4, nullptr);
+        std::vector<std::thread> askers;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            askers.emplace_back([&seen, i, bits] { seen[i] = &LFFT::Shared(bits); });
+        for (std::thread& t : askers)
+            t.join();
+        for (const LFFT* fft : seen)
+            ASSERT_EQ(fft, seen[0]) << bits;
+        ASSERT_EQ(seen[0]->GetBitCount(), bits);
+        const LFFT own(bits);
+        Spectrum shared = RandomSignal(own.GetSize(), 31 + bits);
+        Spectrum mine = shared;
+        seen[0]->DoFFTToBitReversed(shared.re.data(), shared.im.data());
+        own.DoFFTToBitReversed(mine.re.data(), mine.im.data());
+        EXPECT_EQ(shared.re, mine.re) << bits;
+        EXPECT_EQ(shared.im, mine.im) << bits;
+    }
 }
 
 TEST(FFTFrame, LoadsOneChannelOfInterleavedSamplesThroughTheWindow)
