@@ -61,7 +61,7 @@ void LSRCEq::DesignKernel(const LSPEq& settings)
         re[k] = re[kPoints - k] = UsableEntry(settings.curve[k]);
     re[kPoints / 2] = UsableEntry(settings.curve[kPoints / 2 - 1]);
     // 3. Back to time, unscaled.
-    LFFT(kTransformBits).DoInverseFFT(re.get(), im.get());
+    LFFT::Shared(kTransformBits).DoInverseFFT(re.get(), im.get());
     // 4. Rotated so that time 0 lies at the centre tap.
     for (int n = 0; n < kHistoryFrames; ++n)
         kernel[n] = re[(kKernelRotation + n) % kPoints] * kKernelScale;

@@ -3,7 +3,11 @@
 
 #include "LFFTButterflies.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -27,6 +31,27 @@ typedef double Vec4Unaligned __attribute__((vector_size(32), aligned(8), may_ali
 // convention with and without AVX.
 #define LoadVec4(p) (*reinterpret_cast<const Vec4Unaligned*>(p))
 #define StoreVec4(p, v) (*reinterpret_cast<Vec4Unaligned*>(p) = (v))
+
+// The twiddles of a run of butterfly groups that starts at group g0 of a stage: group
+// g0 + g takes first[g] in the stage, and second[2g], second[2g + 1] in the stage
+// after (the tables offset by g0 and 2 g0).
+struct Twiddles {
+    const double* firstCos;
+    const double* firstSin;
+    const double* secondCos;
+    const double* secondSin;
+};
+
+VORN_INLINE Twiddles TwiddlesFrom(const double* wc, const double* ws, unsigned long g0)
+{
+    return {wc + g0, ws + g0, wc + 2 * g0, ws + 2 * g0};
+}
+
+// Groups of this many values (re and im 16 KB) and smaller are transformed block by
+// block, each block through all its stages while it is in the first-level cache; the
+// larger ones stage by stage over the whole array. Every value goes through the same
+// operations in the same order either way.
+constexpr unsigned long kCacheBlock = 1024;
 
 // Rows to columns: a 4 x 4 block of four groups' values becomes one vector per
 // position in the group (and back, the same way).
@@ -55,9 +80,13 @@ VORN_INLINE void EvenOdd(const double* w, Vec4& even, Vec4& odd)
 // groups at a time side by side in vectors (the same operations on each value, so
 // the results are those of one group at a time).
 template <bool kInverse, bool kScaled = !kInverse>
-VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, const double* __restrict wc,
-                               const double* __restrict ws, unsigned long groups, double scale)
+VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, const Twiddles& w, unsigned long groups,
+                               double scale)
 {
+    const double* __restrict wc = w.firstCos;
+    const double* __restrict ws = w.firstSin;
+    const double* __restrict wc2 = w.secondCos;
+    const double* __restrict ws2 = w.secondSin;
     unsigned long g = 0;
     for (; g + 4 <= groups; g += 4) {
         double* r = re + 4 * g;
@@ -68,8 +97,8 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
         Transpose(x0i, x1i, x2i, x3i);
         const Vec4 w1r = LoadVec4(wc + g), w1s = LoadVec4(ws + g);
         Vec4 w2r, w3r, w2s, w3s;
-        EvenOdd(wc + 2 * g, w2r, w3r);
-        EvenOdd(ws + 2 * g, w2s, w3s);
+        EvenOdd(wc2 + 2 * g, w2r, w3r);
+        EvenOdd(ws2 + 2 * g, w2s, w3s);
         RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, w1r, w1s, w2r, w2s, w3r, w3s);
         if (kScaled) {
             x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
@@ -85,14 +114,29 @@ VORN_INLINE void LastTwoStages(double* __restrict re, double* __restrict im, con
         double* m = im + 4 * g;
         double x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
         double x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
-        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc[2 * g], ws[2 * g],
-                                       wc[2 * g + 1], ws[2 * g + 1]);
+        RadixFourButterflies<kInverse>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, wc[g], ws[g], wc2[2 * g],
+                                       ws2[2 * g], wc2[2 * g + 1], ws2[2 * g + 1]);
         if (kScaled) {
             x0r *= scale, x0i *= scale, x1r *= scale, x1i *= scale;
             x2r *= scale, x2i *= scale, x3r *= scale, x3i *= scale;
         }
         r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
         r[2] = x2r, m[2] = x2i, r[3] = x3r, m[3] = x3i;
+    }
+}
+
+// The radix-4 passes of halves `largest`, largest / 4, ... down to `smallest` over
+// values [0, count) of a run of groups that starts at `first` of the whole transform.
+template <bool kInverse>
+VORN_INLINE void RadixFourPasses(double* re, double* im, unsigned long count, unsigned long first,
+                                 unsigned long largest, unsigned long smallest, const double* wc, const double* ws)
+{
+    for (unsigned long half = largest; half >= smallest; half /= 4) {
+        const unsigned long q = half / 2;
+        const Twiddles w = TwiddlesFrom(wc, ws, first / (4 * q));
+        for (unsigned long base = 0, g = 0; base < count; base += 4 * q, ++g)
+            RadixFourGroup<kInverse>(re + base, im + base, q, w.firstCos[g], w.firstSin[g], w.secondCos[2 * g],
+                                     w.secondSin[2 * g], w.secondCos[2 * g + 1], w.secondSin[2 * g + 1]);
     }
 }
 
@@ -116,13 +160,17 @@ VORN_INLINE void Stages(double* re, double* im, unsigned long n, int bits, const
         FirstStage(re, im, half);
         half /= 2;
     }
-    for (; half >= 4; half /= 4) {
-        const unsigned long q = half / 2;
-        for (unsigned long base = 0, g = 0; base < n; base += 4 * q, ++g)
-            RadixFourGroup<kInverse>(re + base, im + base, q, wc[g], ws[g], wc[2 * g], ws[2 * g], wc[2 * g + 1],
-                                     ws[2 * g + 1]);
+    // 1. The stages whose groups are larger than a cache block, over the whole array.
+    const unsigned long wholeHalf = half;
+    while (half >= 4 && 2 * half > kCacheBlock)
+        half /= 4;
+    RadixFourPasses<kInverse>(re, im, n, 0, wholeHalf, 4 * half, wc, ws);
+    // 2. The rest block by block.
+    const unsigned long block = std::min(n, kCacheBlock);
+    for (unsigned long b = 0; b < n; b += block) {
+        RadixFourPasses<kInverse>(re + b, im + b, block, b, half, 4, wc, ws);
+        LastTwoStages<kInverse, kScaled>(re + b, im + b, TwiddlesFrom(wc, ws, b / 4), block / 4, scale);
     }
-    LastTwoStages<kInverse, kScaled>(re, im, wc, ws, n / 4, scale);
 }
 
 // The exact inverse of one forward butterfly, unscaled: a = a' + b'; b = (a' - b') x w.
@@ -155,6 +203,65 @@ VORN_INLINE void UndoRadixFourQuarters(double* __restrict r0, double* __restrict
     }
 }
 
+// Undoes the radix-4 passes of halves `smallest` .. `largest` (rising by four) over
+// values [0, count) of a run of groups that starts at `first` of the whole transform.
+VORN_INLINE void UndoRadixFourPasses(double* re, double* im, unsigned long count, unsigned long first,
+                                     unsigned long smallest, unsigned long largest, const double* wc,
+                                     const double* ws)
+{
+    for (unsigned long half = smallest; half <= largest; half *= 4) {
+        const unsigned long q = half / 2;
+        const Twiddles w = TwiddlesFrom(wc, ws, first / (4 * q));
+        for (unsigned long base = 0, g = 0; base < count; base += 4 * q, ++g)
+            UndoRadixFourQuarters(re + base, im + base, re + base + q, im + base + q, re + base + 2 * q,
+                                  im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, w.firstCos[g],
+                                  w.firstSin[g], w.secondCos[2 * g], w.secondSin[2 * g], w.secondCos[2 * g + 1],
+                                  w.secondSin[2 * g + 1]);
+    }
+}
+
+// Undoes the last two forward stages over `groups` groups of four values.
+VORN_INLINE void UndoLastTwoStages(double* re, double* im, const Twiddles& w, unsigned long groups)
+{
+    const double* __restrict wc = w.firstCos;
+    const double* __restrict ws = w.firstSin;
+    const double* __restrict wc2 = w.secondCos;
+    const double* __restrict ws2 = w.secondSin;
+    unsigned long g = 0;
+    for (; g + 4 <= groups; g += 4) {
+        double* r = re + 4 * g;
+        double* m = im + 4 * g;
+        Vec4 x0r = LoadVec4(r), x1r = LoadVec4(r + 4), x2r = LoadVec4(r + 8), x3r = LoadVec4(r + 12);
+        Vec4 x0i = LoadVec4(m), x1i = LoadVec4(m + 4), x2i = LoadVec4(m + 8), x3i = LoadVec4(m + 12);
+        Transpose(x0r, x1r, x2r, x3r);
+        Transpose(x0i, x1i, x2i, x3i);
+        const Vec4 w1r = LoadVec4(wc + g), w1i = LoadVec4(ws + g);
+        Vec4 w2r, w3r, w2i, w3i;
+        EvenOdd(wc2 + 2 * g, w2r, w3r);
+        EvenOdd(ws2 + 2 * g, w2i, w3i);
+        UndoButterfly(x0r, x0i, x1r, x1i, w2r, w2i);
+        UndoButterfly(x2r, x2i, x3r, x3i, w3r, w3i);
+        UndoButterfly(x0r, x0i, x2r, x2i, w1r, w1i);
+        UndoButterfly(x1r, x1i, x3r, x3i, w1r, w1i);
+        Transpose(x0r, x1r, x2r, x3r);
+        Transpose(x0i, x1i, x2i, x3i);
+        StoreVec4(r, x0r), StoreVec4(r + 4, x1r), StoreVec4(r + 8, x2r), StoreVec4(r + 12, x3r);
+        StoreVec4(m, x0i), StoreVec4(m + 4, x1i), StoreVec4(m + 8, x2i), StoreVec4(m + 12, x3i);
+    }
+    for (; g < groups; ++g) {
+        double* r = re + 4 * g;
+        double* m = im + 4 * g;
+        double x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
+        double x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
+        UndoButterfly(x0r, x0i, x1r, x1i, wc2[2 * g], ws2[2 * g]);
+        UndoButterfly(x2r, x2i, x3r, x3i, wc2[2 * g + 1], ws2[2 * g + 1]);
+        UndoButterfly(x0r, x0i, x2r, x2i, wc[g], ws[g]);
+        UndoButterfly(x1r, x1i, x3r, x3i, wc[g], ws[g]);
+        r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
+        r[2] = x2r, m[2] = x2i, r[3] = x3r, m[3] = x3i;
+    }
+}
+
 // The forward stages undone in reverse order: bit-reversed order in, natural order
 // out, N times the input of the forward stages (the unscaled inverse transform of a
 // spectrum in bit-reversed order).
@@ -165,47 +272,18 @@ VORN_INLINE void UndoStages(double* re, double* im, unsigned long n, int bits, c
             FirstStage(re, im, 1);
         return;
     }
-    unsigned long g = 0;
-    for (; g + 4 <= n / 4; g += 4) {
-        double* r = re + 4 * g;
-        double* m = im + 4 * g;
-        Vec4 x0r = LoadVec4(r), x1r = LoadVec4(r + 4), x2r = LoadVec4(r + 8), x3r = LoadVec4(r + 12);
-        Vec4 x0i = LoadVec4(m), x1i = LoadVec4(m + 4), x2i = LoadVec4(m + 8), x3i = LoadVec4(m + 12);
-        Transpose(x0r, x1r, x2r, x3r);
-        Transpose(x0i, x1i, x2i, x3i);
-        const Vec4 w1r = LoadVec4(wc + g), w1i = LoadVec4(ws + g);
-        Vec4 w2r, w3r, w2i, w3i;
-        EvenOdd(wc + 2 * g, w2r, w3r);
-        EvenOdd(ws + 2 * g, w2i, w3i);
-        UndoButterfly(x0r, x0i, x1r, x1i, w2r, w2i);
-        UndoButterfly(x2r, x2i, x3r, x3i, w3r, w3i);
-        UndoButterfly(x0r, x0i, x2r, x2i, w1r, w1i);
-        UndoButterfly(x1r, x1i, x3r, x3i, w1r, w1i);
-        Transpose(x0r, x1r, x2r, x3r);
-        Transpose(x0i, x1i, x2i, x3i);
-        StoreVec4(r, x0r), StoreVec4(r + 4, x1r), StoreVec4(r + 8, x2r), StoreVec4(r + 12, x3r);
-        StoreVec4(m, x0i), StoreVec4(m + 4, x1i), StoreVec4(m + 8, x2i), StoreVec4(m + 12, x3i);
-    }
-    for (; g < n / 4; ++g) {
-        double* r = re + 4 * g;
-        double* m = im + 4 * g;
-        double x0r = r[0], x0i = m[0], x1r = r[1], x1i = m[1];
-        double x2r = r[2], x2i = m[2], x3r = r[3], x3i = m[3];
-        UndoButterfly(x0r, x0i, x1r, x1i, wc[2 * g], ws[2 * g]);
-        UndoButterfly(x2r, x2i, x3r, x3i, wc[2 * g + 1], ws[2 * g + 1]);
-        UndoButterfly(x0r, x0i, x2r, x2i, wc[g], ws[g]);
-        UndoButterfly(x1r, x1i, x3r, x3i, wc[g], ws[g]);
-        r[0] = x0r, m[0] = x0i, r[1] = x1r, m[1] = x1i;
-        r[2] = x2r, m[2] = x2i, r[3] = x3r, m[3] = x3i;
-    }
     const unsigned long largestHalf = bits % 2 == 1 ? n / 4 : n / 2;
-    for (unsigned long half = 8; half <= largestHalf; half *= 4) {
-        const unsigned long q = half / 2;
-        for (unsigned long base = 0, g = 0; base < n; base += 4 * q, ++g)
-            UndoRadixFourQuarters(re + base, im + base, re + base + q, im + base + q, re + base + 2 * q,
-                                  im + base + 2 * q, re + base + 3 * q, im + base + 3 * q, q, wc[g], ws[g],
-                                  wc[2 * g], ws[2 * g], wc[2 * g + 1], ws[2 * g + 1]);
+    // 1. The stages whose groups fit a cache block, block by block.
+    const unsigned long block = std::min(n, kCacheBlock);
+    unsigned long blockHalf = 2;  // the largest half undone in the blocks
+    while (blockHalf * 4 <= largestHalf && 2 * (blockHalf * 4) <= kCacheBlock)
+        blockHalf *= 4;
+    for (unsigned long b = 0; b < n; b += block) {
+        UndoLastTwoStages(re + b, im + b, TwiddlesFrom(wc, ws, b / 4), block / 4);
+        UndoRadixFourPasses(re + b, im + b, block, b, 8, blockHalf, wc, ws);
     }
+    // 2. The larger ones over the whole array.
+    UndoRadixFourPasses(re, im, n, 0, blockHalf * 4, largestHalf, wc, ws);
     if (bits % 2 == 1)
         FirstStage(re, im, n / 2);
 }
@@ -285,6 +363,17 @@ LFFT::LFFT(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << 
             swapPairs[p++] = static_cast<unsigned>(i);
             swapPairs[p++] = bitReverse[i];
         }
+}
+
+const LFFT& LFFT::Shared(int bits)
+{
+    static std::mutex lock;
+    static std::array<std::unique_ptr<const LFFT>, kSharedMaxBits + 1> made;
+    std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<const LFFT>& slot = made[static_cast<std::size_t>(std::clamp(bits, 0, kSharedMaxBits))];
+    if (!slot)
+        slot = std::make_unique<const LFFT>(static_cast<unsigned long>(std::clamp(bits, 0, kSharedMaxBits)));
+    return *slot;
 }
 
 int LFFT::GetBits(unsigned long length)

@@ -13,6 +13,14 @@ public:
     // of samples (4096 -> 12, 1000 -> 10, 5 -> 3).
     static int GetBits(unsigned long length);
 
+    // One transform of 2^bits points (bits up to kSharedMaxBits) for every caller,
+    // made at the first call and kept: its tables are only read, so stages that are
+    // rebuilt often (an equaliser at each change of its curve) neither remake them nor
+    // allocate and touch their memory again. Not for audio threads: the first call of a
+    // size builds it under a lock.
+    static constexpr int kSharedMaxBits = 16;
+    static const LFFT& Shared(int bits);
+
     // X[k] = (1/N) sum x[n] e^(-2 pi i n k / N). The arrays hold at least N values.
     // The transforms run on audio threads: no allocation, no locks.
     void DoFFT(double* re, double* im) const;

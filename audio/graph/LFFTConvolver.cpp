@@ -115,13 +115,19 @@ inline bool HasAvx2()
 
 bool LFFTConvolver::SetKernel(const double* taps, int count, int bits)
 {
-    fft.reset();
+    fft = nullptr;
+    ownFft.reset();
     tapCount = 0;
     hop = 0;
     if (count <= 0 || bits < 1 || bits > 24 || count > (1 << bits))
         return false;
     const unsigned long n = 1ul << bits;
-    fft = std::make_unique<LFFT>(static_cast<unsigned long>(bits));
+    if (bits <= LFFT::kSharedMaxBits) {
+        fft = &LFFT::Shared(bits);
+    } else {
+        ownFft = std::make_unique<LFFT>(static_cast<unsigned long>(bits));
+        fft = ownFft.get();
+    }
     kernelRe.Allocate(n);
     kernelIm.Allocate(n);
     workRe.Allocate(n);

@@ -29,7 +29,8 @@ private:
     void LoadPair(const int* in, int frames, int channels, int c);
     void StorePair(int* out, int frames, int channels, int c) const;
 
-    std::unique_ptr<LFFT> fft;
+    const LFFT* fft = nullptr;     // shared, or ownFft for sizes beyond the shared ones
+    std::unique_ptr<LFFT> ownFft;
     LAlignedArray<double> kernelRe, kernelIm;  // the kernel's spectrum / N, bit-reversed order
     LAlignedArray<double> workRe, workIm;
     int tapCount = 0;

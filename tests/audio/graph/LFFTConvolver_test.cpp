@@ -56,9 +56,10 @@ struct Case {
 TEST(FFTConvolver, MatchesTheDirectConvolutionWithinOneOnEveryChannel)
 {
     // One transform, several with a short last one, an odd channel left alone in its
-    // transform, and taps filling a transform but one hop.
-    const Case cases[] = {{100, 8, 150, 2}, {300, 9, 1000, 2}, {64, 7, 257, 1},
-                          {200, 9, 700, 3}, {255, 8, 40, 2},   {4094, 14, 8192, 2}};
+    // transform, taps filling a transform but one hop, and a transform larger than the
+    // shared ones, which the convolver makes for itself.
+    const Case cases[] = {{100, 8, 150, 2},    {300, 9, 1000, 2}, {64, 7, 257, 1},   {200, 9, 700, 3},
+                          {255, 8, 40, 2},     {4094, 14, 8192, 2}, {100, LFFT::kSharedMaxBits + 1, 300, 2}};
     for (const Case& k : cases) {
         const std::vector<double> taps = RandomTaps(k.taps, k.taps + k.bits);
         const int history = k.taps - 1;

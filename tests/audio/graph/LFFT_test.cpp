@@ -1,12 +1,14 @@
 #include "LFFT.h"
 #include "LFFTFrame.h"
 #include "LFFTWindow.h"
+#include "LVectorPath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -238,6 +240,72 @@ TEST(FFT, InverseToBitReversedHoldsEachValueAtItsReversedIndex)
             ASSERT_NEAR(re[at], naturalRe[i], 1e-12) << bits << " " << i;
             ASSERT_NEAR(im[at], naturalIm[i], 1e-12) << bits << " " << i;
         }
+    }
+}
+
+// Every transform on each narrower path the processor has gives the baseline's values
+// bit for bit, at every size up to 2^14 points: odd and even counts of stages, and
+// sizes below, at and above the blocks the larger transforms are worked in.
+TEST(FFT, EveryPathGivesTheBaselineValuesBitForBit)
+{
+    enum Kind { kForward, kInverse, kToBitReversed, kInverseToBitReversed, kRoundTrip };
+    const auto run = [](const LFFT& fft, Kind kind, Spectrum& x) {
+        double* re = x.re.data();
+        double* im = x.im.data();
+        switch (kind) {
+        case kForward: fft.DoFFT(re, im); break;
+        case kInverse: fft.DoInverseFFT(re, im); break;
+        case kToBitReversed: fft.DoFFTToBitReversed(re, im); break;
+        case kInverseToBitReversed: fft.DoInverseFFTToBitReversed(re, im); break;
+        case kRoundTrip:
+            fft.DoFFTToBitReversed(re, im);
+            fft.DoInverseFFTFromBitReversed(re, im);
+            break;
+        }
+    };
+    const LVectorPath widest = ProcessorVectorPath();
+    for (int bits = 1; bits <= 14; ++bits) {
+        const LFFT fft(bits);
+        for (Kind kind : {kForward, kInverse, kToBitReversed, kInverseToBitReversed, kRoundTrip}) {
+            const Spectrum input = RandomSignal(fft.GetSize(), 77 + bits);
+            CapVectorPath(LVectorPath::kBaseline);
+            Spectrum baseline = input;
+            run(fft, kind, baseline);
+            for (LVectorPath path : {LVectorPath::kAvx2, LVectorPath::kAvx512}) {
+                if (static_cast<int>(path) > static_cast<int>(widest))
+                    continue;
+                CapVectorPath(path);
+                Spectrum x = input;
+                run(fft, kind, x);
+                EXPECT_EQ(x.re, baseline.re) << VectorPathName(path) << ", " << bits << " bits, kind " << kind;
+                EXPECT_EQ(x.im, baseline.im) << VectorPathName(path) << ", " << bits << " bits, kind " << kind;
+            }
+        }
+    }
+    CapVectorPath(LVectorPath::kAvx512);
+}
+
+// The shared transform of a size is one object for every caller, asked for from
+// several threads at once, and gives the values of a transform of its own.
+TEST(FFT, SharedTransformIsOnePerSizeAndGivesTheValuesOfItsOwn)
+{
+    for (int bits = 0; bits <= LFFT::kSharedMaxBits; ++bits) {
+        std::vector<const LFFT*> seen(4, nullptr);
+        std::vector<std::thread> askers;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            askers.emplace_back([&seen, i, bits] { seen[i] = &LFFT::Shared(bits); });
+        for (std::thread& t : askers)
+            t.join();
+        for (const LFFT* fft : seen)
+            ASSERT_EQ(fft, seen[0]) << bits;
+        ASSERT_EQ(seen[0]->GetBitCount(), bits);
+        const LFFT own(bits);
+        Spectrum shared = RandomSignal(own.GetSize(), 31 + bits);
+        Spectrum mine = shared;
+        seen[0]->DoFFTToBitReversed(shared.re.data(), shared.im.data());
+        own.DoFFTToBitReversed(mine.re.data(), mine.im.data());
+        EXPECT_EQ(shared.re, mine.re) << bits;
+        EXPECT_EQ(shared.im, mine.im) << bits;
     }
 }
 
