@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MainDuplicateCheck.h"
+#include "MainTrackProbes.h"
 
 #include "DJAddToLibrary.h"
 #include "LPlayListText.h"
@@ -319,8 +320,20 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
     const std::size_t before = m_audioLibrary.GetCount();
     // One read of the cache settings for the whole list, not one per entry.
     const MainDuplicateCheck::Batch oneSettingsRead;
+    const MainBulkAdd oneScanSettingRead(m_import);
+    // Another program's list: its files are looked at ahead, off this thread.
+    const bool probing = !add.withAttributes && !m_import.probes;
+    if (probing) {
+        std::vector<std::string> paths;
+        paths.reserve(list.GetCount());
+        for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+            paths.emplace_back(item->Path());
+        m_import.probes = std::make_unique<MainTrackProbes>(std::move(paths));
+    }
     SparseReports reports(job);
     const LProcessResult result = Process(reports, add);
+    if (probing)
+        m_import.probes.reset();
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     if (!library)
         m_libraryHooks->StartBPMCalculation();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "MainDuplicateCheck.h"
+#include "MainTrackProbes.h"
 #include "MainWindowHandlers.h"
 
 #include "DJAddToLibrary.h"
@@ -144,10 +145,10 @@ void LoadFromFolder(char* folder)
     CopyOnCharacterBoundary(folder, kMaxPathBytes, remembered.c_str());
 }
 
-std::string Tag(const LAudioTagData& tags, const char* name, const char* fallback)
+std::string Tag(const char* tagged, const char* fallback)
 {
     char value[kTagBytes];
-    CopyOnCharacterBoundary(value, sizeof value, tags.GetParm(name, fallback));
+    CopyOnCharacterBoundary(value, sizeof value, tagged[0] ? tagged : fallback);
     return value[0] ? value : fallback;
 }
 
@@ -300,6 +301,15 @@ LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, cons
         alert.type = LAlert::kStop;
         RunAlert(alert);
     };
+    // A list's file its workers looked at already: nothing to open here.
+    MainTrackProbes::Probe probe;
+    const auto wait = [&job](unsigned ms) { return job.ProcessWait(ms) != kWaitStopped; };
+    if (m_import.probes && m_import.probes->Take(path, probe, wait) && probe.usable) {
+        AddTrackToLibrary(path, path, probe);
+        return kProcessDone;
+    }
+    if (job.IsToStop())
+        return kProcessStopped;
     if (!Exists(path)) {
         // A list's entry for a file that has gone is not a damaged file.
         if (m_import.tally != nullptr) {
@@ -336,24 +346,34 @@ LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, cons
         return opened;
     LAudioTagData tags;
     tags.ReadTags(path, LAudioTagData::kWavKindAll);
-    LPlayItem fresh(itemPath.c_str());
+    probe.endSample = source.GetEndSample();
+    probe.sampleRate = source.GetSampleRate();
+    probe.title = tags.GetParm("TITLE", "");
+    probe.album = tags.GetParm("ALBUM", "");
+    probe.artist = tags.GetParm("ARTIST", "");
+    AddTrackToLibrary(path, itemPath.c_str(), probe);
+    return kProcessDone;
+}
+
+void MainDialog::AddTrackToLibrary(const char* path, const char* itemPath, const MainTrackProbe& found)
+{
+    LPlayItem fresh(itemPath);
     LHashTable& a = fresh.Attributes();
     a.SetString("originalfilepath", path);
-    a.SetString("title", Tag(tags, "TITLE", playlisttext::NameWithoutExtension(path).c_str()).c_str());
-    a.SetString("album", Tag(tags, "ALBUM", "Unknown").c_str());
-    a.SetString("artist", Tag(tags, "ARTIST", "Unknown").c_str());
+    a.SetString("title", Tag(found.title.c_str(), playlisttext::NameWithoutExtension(path).c_str()).c_str());
+    a.SetString("album", Tag(found.album.c_str(), "Unknown").c_str());
+    a.SetString("artist", Tag(found.artist.c_str(), "Unknown").c_str());
     a.SetString("bpm", "--");
     a.SetString("comment", "");
     a.SetString("playtimes", "0");
     a.SetString("version", "1");
-    a.SetString("length", std::to_string(source.GetEndSample()).c_str());
-    a.SetString("samplerate", std::to_string(source.GetSampleRate()).c_str());
+    a.SetString("length", std::to_string(found.endSample).c_str());
+    a.SetString("samplerate", std::to_string(found.sampleRate).c_str());
     a.SetString("beatoffset", "0");
     a.SetString("filepathvalid", "1");
     a.SetString("feedto", m_audioLibrary.GetCount() % 2 == 0 ? "Deck A" : "Deck B");
-    m_libraryHooks->UpdateWithStoredBPM(itemPath.c_str(), a);
+    m_libraryHooks->UpdateWithStoredBPM(itemPath, a);
     m_audioLibrary.AddItem(fresh);
-    return kProcessDone;
 }
 
 // ---- after an add
@@ -410,6 +430,7 @@ void MainDialog::CmBrowseLoadFolder()
     DJAddFolder job;
     job.owner = &GetLibraryAdder();
     job.folder = folder;
+    const MainBulkAdd oneScanSettingRead(m_import);
     AddTally tally;
     m_import.tally = &tally;
     const std::string unfinished = UnfinishedImportPath();
@@ -531,7 +552,11 @@ void MainDialog::CmExportAudioPlaylist()
 void MainDialog::EvFilesDroppedOnPlaylist(LDroppedFileData& files)
 {
     DJAddDroppedFileData job(files, &GetLibraryAdder());
-    const LProcessResult result = RunAddJob(GetAlertParent(), job);
+    LProcessResult result = kProcessFailed;
+    {
+        const MainBulkAdd oneScanSettingRead(m_import);
+        result = RunAddJob(GetAlertParent(), job);
+    }
     if (result != kProcessFailed)
         AfterTracksAdded(false);
     if (job.audioCD && m_cdImport.hints < kMaxCDHints) {
