@@ -335,8 +335,11 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
     if (probing)
         m_import.probes.reset();
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
-    if (!library)
+    if (!library) {
         m_libraryHooks->StartBPMCalculation();
+        if (bLibrariesLoaded)
+            StartReadingTags();
+    }
     if (library)
         return result != kProcessFailed || !job.IsToStop();
     // Entries that were all in the library already add nothing: the caller
@@ -365,7 +368,12 @@ LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& i
         attributes.SetString("version", "1");
         attributes.SetString("beatoffset", "0");
         attributes.SetString("feedto", added.GetOrder() % 2 == 0 ? "Deck A" : "Deck B");
+        // Kept with the item until its tags were read, so a quit before
+        // then leaves them to the next start.
+        attributes.SetString(kTagsUnreadKey, "1");
     }
+    if (attributes.GetParm(kTagsUnreadKey, nullptr) != nullptr)
+        m_import.untagged.emplace_back(item.GetPath());
     const bool exists = FileExists(item.GetPath());
     attributes.SetString("filepathvalid", exists ? "1" : "0");
     // Tracks with a tempo are passed over before the queue looks them up.

@@ -4,6 +4,7 @@
 // as XML, M3U, PLS or WPL; one file added with its tags; Feed To choices.
 #include "MainDialog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "LGenSourceOpenInterfaceProcess.h"
 #include "ProcessGenSourceOpenSource.h"
 
+#include "EventLoop.h"
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LFileNavigationDialog.h"
@@ -50,6 +52,9 @@ namespace {
 
 constexpr const char* kAddingCaption = "Adding Files...";
 constexpr std::size_t kTagBytes = 260;
+// Tags read in the background are shown in slices of the main loop's time.
+constexpr unsigned kTagShowGapMs = 20;
+constexpr auto kTagShowSlice = std::chrono::milliseconds(8);
 
 // Filters as the file dialogs take them: label, NUL, patterns, NUL; an empty
 // label ends the list.
@@ -374,6 +379,74 @@ void MainDialog::AddTrackToLibrary(const char* path, const char* itemPath, const
     a.SetString("feedto", m_audioLibrary.GetCount() % 2 == 0 ? "Deck A" : "Deck B");
     m_libraryHooks->UpdateWithStoredBPM(itemPath, a);
     m_audioLibrary.AddItem(fresh);
+}
+
+// ---- tags read in the background
+
+void MainDialog::StartReadingTags()
+{
+    if (m_import.tagging || m_import.untagged.empty() || bDestroyed)
+        return;
+    m_import.tagging = std::make_unique<MainTrackProbes>(std::move(m_import.untagged));
+    m_import.untagged.clear();
+    m_import.tagged = 0;
+    m_import.tagTimer = platform::EventLoop::Main().AddTimer(kTagShowGapMs, [this] {
+        m_import.tagTimer = 0;
+        ShowReadTags();
+    });
+}
+
+void MainDialog::ShowReadTags()
+{
+    MainTrackProbes& tagging = *m_import.tagging;
+    const auto end = std::chrono::steady_clock::now() + kTagShowSlice;
+    while (m_import.tagged < tagging.Count() && std::chrono::steady_clock::now() < end) {
+        MainTrackProbe found;
+        if (!tagging.TakeIfMade(m_import.tagged, found))
+            break;
+        const std::string& path = tagging.PathAt(m_import.tagged++);
+        LPlayItem* item = found.usable ? m_audioLibrary.FindByPath(path.c_str()) : nullptr;
+        if (item == nullptr)
+            continue; // not readable as it is (its first load tells why), or removed meanwhile
+        LHashTable& a = item->Attributes();
+        const int id = item->GetOrder();
+        const struct {
+            const char* name;
+            const std::string& value;
+            int column;
+        } texts[] = { { "title", found.title, libraryrows::kTitle },
+                      { "artist", found.artist, libraryrows::kArtist },
+                      { "album", found.album, libraryrows::kAlbum } };
+        for (const auto& t : texts)
+            if (!t.value.empty()) {
+                const std::string text = Tag(t.value.c_str(), "");
+                a.SetString(t.name, text.c_str());
+                SetLibraryCell(id, t.column, text.c_str());
+            }
+        a.DeleteField(kTagsUnreadKey);
+        a.SetString("length", std::to_string(found.endSample).c_str());
+        a.SetString("samplerate", std::to_string(found.sampleRate).c_str());
+        SetLibraryCell(id, libraryrows::kLength,
+                       libraryrows::LengthText(a.GetParm("length", "0"), a.GetParm("samplerate", "0")).c_str());
+    }
+    if (m_import.tagged < tagging.Count()) {
+        m_import.tagTimer = platform::EventLoop::Main().AddTimer(kTagShowGapMs, [this] {
+            m_import.tagTimer = 0;
+            ShowReadTags();
+        });
+        return;
+    }
+    m_import.tagging.reset();
+    StartReadingTags(); // tracks read without tags meanwhile
+}
+
+void MainDialog::StopReadingTags()
+{
+    if (m_import.tagTimer != 0)
+        platform::EventLoop::Main().RemoveSource(m_import.tagTimer);
+    m_import.tagTimer = 0;
+    m_import.tagging.reset();
+    m_import.untagged.clear();
 }
 
 // ---- after an add

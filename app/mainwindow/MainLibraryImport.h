@@ -3,6 +3,7 @@
 // (MainDialogLibraryImport.cpp), and its audio CD import's
 // (MainDialogCD.cpp, MainDialogStartup.cpp).
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,17 @@ struct MainLibraryImportState {
     bool bulkScan = false;
     // While a list is added: its files looked at ahead by workers.
     std::unique_ptr<MainTrackProbes> probes;
+    // Tracks of a list read without their tags (a library made by another
+    // tool): read by workers once the window is up, shown a slice at a time
+    // from a timer of the main loop.
+    std::vector<std::string> untagged;
+    std::unique_ptr<MainTrackProbes> tagging;
+    std::size_t tagged = 0;
+    unsigned tagTimer = 0;
 };
+
+// The attribute of an item whose tags are still to be read.
+constexpr const char* kTagsUnreadKey = "tagsunread";
 
 // "BackgroundBPMScan": on unless "0" (empty counts as on).
 bool MainBackgroundScanOn();

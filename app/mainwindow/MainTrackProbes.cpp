@@ -76,6 +76,15 @@ bool MainTrackProbes::Take(const char* path, Probe& out, const std::function<boo
     return true;
 }
 
+bool MainTrackProbes::TakeIfMade(std::size_t index, Probe& out)
+{
+    if (index >= m_paths.size() || m_state[index].load(std::memory_order_acquire) != kMade)
+        return false;
+    m_state[index].store(kTaken, std::memory_order_relaxed);
+    out = std::move(m_probes[index]);
+    return true;
+}
+
 MainTrackProbes::Probe MainTrackProbes::Real(const std::string& path)
 {
     Probe probe;

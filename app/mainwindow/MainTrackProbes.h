@@ -41,6 +41,12 @@ public:
     // False for a path not given, a probe taken already, or a stop.
     bool Take(const char* path, Probe& out, const std::function<bool(unsigned ms)>& wait);
 
+    // The probe of the index-th path if a worker made it already (never
+    // waits); false when not made yet, taken already, or out of range.
+    bool TakeIfMade(std::size_t index, Probe& out);
+    std::size_t Count() const { return m_paths.size(); }
+    const std::string& PathAt(std::size_t index) const { return m_paths[index]; }
+
     static Probe Real(const std::string& path);
 
 private:
