@@ -669,6 +669,9 @@ bool LPlayList::MakeXmlTextFromSnapshot(LProcessInterface& job, std::string_view
         return text;
     };
     out = "<playlist>\n\n";
+    // The markup about doubles the snapshot: one allocation instead of a
+    // copy at every doubling of a text of many megabytes.
+    out.reserve(snapshot.size() * 2 + 64);
     while (at < snapshot.size()) {
         if (job.IsToStop())
             return false;

@@ -148,6 +148,7 @@ void MainDialog::DestroyDialog()
         pConverters->StopConverting();
     m_console->SetNotify(nullptr);
     m_console->Shutdown();
+    StopReadingTags();
     // The last state is written here, after any write still running.
     StopSavers();
     if (m_audioLibraryLoaded)

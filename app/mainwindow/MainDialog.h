@@ -86,6 +86,7 @@ struct LMidiEvent;
 struct LPRSourceToSink;
 struct MainAutoplayParts;
 struct MainKeysAndMidi;
+struct MainTrackProbe;
 
 class MainDialog : public LMainWindow,
                    public LPaintBackground,
@@ -506,6 +507,14 @@ public:
     // without it; a file decks cannot read is stored under its cached copy.
     LProcessResult LoadSingleFile(LProcessInterface& job, const char* path);
     LProcessResult LoadSingleTrackToLibrary(LProcessInterface& job, const char* path);
+    // Adds the track of path (kept as itemPath, its cached copy when it has
+    // one) with what was found of it.
+    void AddTrackToLibrary(const char* path, const char* itemPath, const MainTrackProbe& found);
+    // The tags of the tracks read without them, read in the background and
+    // shown as they come; stopped when the window goes.
+    void StartReadingTags();
+    void ShowReadTags();
+    void StopReadingTags();
     // Audio CD import (MainDialogCD.cpp).
     void CmAddCD();
     // Where imported CD tracks are kept: "Vorn" in the user's music folder

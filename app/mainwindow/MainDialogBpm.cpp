@@ -26,13 +26,6 @@ namespace {
 
 using trackloading::SettingOn;
 
-bool BackgroundScanOn()
-{
-    char value[kSettingValueBytes] = {};
-    _LUserSettingGetString("Settings", "BackgroundBPMScan", "", value);
-    return std::strcmp(value, "0") != 0;
-}
-
 bool SamePath(const char* a, const char* b)
 {
     return std::strncmp(a, b, kMaxPathBytes) == 0;
@@ -48,7 +41,7 @@ bool DeleteBPMRecord(const char* path)
 
 void MainDialog::StartBPMCalculation()
 {
-    if (!BackgroundScanOn())
+    if (!MainBackgroundScanOn())
         return;
     // Tracks with a tempo are passed over. The rest are queued without
     // opening their files or the database here: the workers look for a

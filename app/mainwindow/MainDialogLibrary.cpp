@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MainDuplicateCheck.h"
+#include "MainTrackProbes.h"
 
 #include "DJAddToLibrary.h"
 #include "LPlayListText.h"
@@ -319,11 +320,26 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
     const std::size_t before = m_audioLibrary.GetCount();
     // One read of the cache settings for the whole list, not one per entry.
     const MainDuplicateCheck::Batch oneSettingsRead;
+    const MainBulkAdd oneScanSettingRead(m_import);
+    // Another program's list: its files are looked at ahead, off this thread.
+    const bool probing = !add.withAttributes && !m_import.probes;
+    if (probing) {
+        std::vector<std::string> paths;
+        paths.reserve(list.GetCount());
+        for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+            paths.emplace_back(item->Path());
+        m_import.probes = std::make_unique<MainTrackProbes>(std::move(paths));
+    }
     SparseReports reports(job);
     const LProcessResult result = Process(reports, add);
+    if (probing)
+        m_import.probes.reset();
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
-    if (!library)
+    if (!library) {
         m_libraryHooks->StartBPMCalculation();
+        if (bLibrariesLoaded)
+            StartReadingTags();
+    }
     if (library)
         return result != kProcessFailed || !job.IsToStop();
     // Entries that were all in the library already add nothing: the caller
@@ -352,7 +368,12 @@ LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& i
         attributes.SetString("version", "1");
         attributes.SetString("beatoffset", "0");
         attributes.SetString("feedto", added.GetOrder() % 2 == 0 ? "Deck A" : "Deck B");
+        // Kept with the item until its tags were read, so a quit before
+        // then leaves them to the next start.
+        attributes.SetString(kTagsUnreadKey, "1");
     }
+    if (attributes.GetParm(kTagsUnreadKey, nullptr) != nullptr)
+        m_import.untagged.emplace_back(item.GetPath());
     const bool exists = FileExists(item.GetPath());
     attributes.SetString("filepathvalid", exists ? "1" : "0");
     // Tracks with a tempo are passed over before the queue looks them up.

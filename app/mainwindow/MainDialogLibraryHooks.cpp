@@ -18,17 +18,12 @@
 #include "LProcessBPMDetectionData.h"
 #include "VBPMManager.h"
 
-namespace {
-
-// "BackgroundBPMScan": on unless "0" (empty counts as on).
-bool BackgroundScanOn()
+bool MainBackgroundScanOn()
 {
     char value[kSettingValueBytes] = {};
     _LUserSettingGetString("Settings", "BackgroundBPMScan", "", value);
     return std::strcmp(value, "0") != 0;
 }
-
-} // namespace
 
 class MainWindowLibraryHooks : public VLibraryDeckHooks {
 public:
@@ -90,7 +85,7 @@ public:
     // workers start together once the loop is back.
     void QueueForBPM(const char* path) override
     {
-        if (path == nullptr || !BackgroundScanOn())
+        if (path == nullptr || !ScanOn())
             return;
         m_main.GetBPMQueue().QueueTrack(path, &m_main.GetLoadNotifyHandler(), MainDialog::kBPMPriorityLibrary);
         m_main.ScheduleBPMQueue(true);
@@ -114,7 +109,7 @@ public:
     {
         if (path == nullptr)
             return;
-        if (BackgroundScanOn()) {
+        if (ScanOn()) {
             QueueForBPM(path);
             return;
         }
@@ -128,6 +123,9 @@ public:
 
 private:
     static bool IsDeck(int deck) { return deck == 0 || deck == 1; }
+    // The setting costs a look at the settings file: an add of thousands of
+    // tracks reads it once.
+    bool ScanOn() const { return m_main.m_import.bulk > 0 ? m_main.m_import.bulkScan : MainBackgroundScanOn(); }
     MainDialog& m_main;
 };
 

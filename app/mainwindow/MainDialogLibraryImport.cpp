@@ -4,6 +4,7 @@
 // as XML, M3U, PLS or WPL; one file added with its tags; Feed To choices.
 #include "MainDialog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "MainDuplicateCheck.h"
+#include "MainTrackProbes.h"
 #include "MainWindowHandlers.h"
 
 #include "DJAddToLibrary.h"
@@ -28,6 +30,7 @@
 #include "LGenSourceOpenInterfaceProcess.h"
 #include "ProcessGenSourceOpenSource.h"
 
+#include "EventLoop.h"
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LFileNavigationDialog.h"
@@ -49,6 +52,9 @@ namespace {
 
 constexpr const char* kAddingCaption = "Adding Files...";
 constexpr std::size_t kTagBytes = 260;
+// Tags read in the background are shown in slices of the main loop's time.
+constexpr unsigned kTagShowGapMs = 20;
+constexpr auto kTagShowSlice = std::chrono::milliseconds(8);
 
 // Filters as the file dialogs take them: label, NUL, patterns, NUL; an empty
 // label ends the list.
@@ -144,10 +150,10 @@ void LoadFromFolder(char* folder)
     CopyOnCharacterBoundary(folder, kMaxPathBytes, remembered.c_str());
 }
 
-std::string Tag(const LAudioTagData& tags, const char* name, const char* fallback)
+std::string Tag(const char* tagged, const char* fallback)
 {
     char value[kTagBytes];
-    CopyOnCharacterBoundary(value, sizeof value, tags.GetParm(name, fallback));
+    CopyOnCharacterBoundary(value, sizeof value, tagged[0] ? tagged : fallback);
     return value[0] ? value : fallback;
 }
 
@@ -300,6 +306,15 @@ LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, cons
         alert.type = LAlert::kStop;
         RunAlert(alert);
     };
+    // A list's file its workers looked at already: nothing to open here.
+    MainTrackProbes::Probe probe;
+    const auto wait = [&job](unsigned ms) { return job.ProcessWait(ms) != kWaitStopped; };
+    if (m_import.probes && m_import.probes->Take(path, probe, wait) && probe.usable) {
+        AddTrackToLibrary(path, path, probe);
+        return kProcessDone;
+    }
+    if (job.IsToStop())
+        return kProcessStopped;
     if (!Exists(path)) {
         // A list's entry for a file that has gone is not a damaged file.
         if (m_import.tally != nullptr) {
@@ -336,24 +351,102 @@ LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, cons
         return opened;
     LAudioTagData tags;
     tags.ReadTags(path, LAudioTagData::kWavKindAll);
-    LPlayItem fresh(itemPath.c_str());
+    probe.endSample = source.GetEndSample();
+    probe.sampleRate = source.GetSampleRate();
+    probe.title = tags.GetParm("TITLE", "");
+    probe.album = tags.GetParm("ALBUM", "");
+    probe.artist = tags.GetParm("ARTIST", "");
+    AddTrackToLibrary(path, itemPath.c_str(), probe);
+    return kProcessDone;
+}
+
+void MainDialog::AddTrackToLibrary(const char* path, const char* itemPath, const MainTrackProbe& found)
+{
+    LPlayItem fresh(itemPath);
     LHashTable& a = fresh.Attributes();
     a.SetString("originalfilepath", path);
-    a.SetString("title", Tag(tags, "TITLE", playlisttext::NameWithoutExtension(path).c_str()).c_str());
-    a.SetString("album", Tag(tags, "ALBUM", "Unknown").c_str());
-    a.SetString("artist", Tag(tags, "ARTIST", "Unknown").c_str());
+    a.SetString("title", Tag(found.title.c_str(), playlisttext::NameWithoutExtension(path).c_str()).c_str());
+    a.SetString("album", Tag(found.album.c_str(), "Unknown").c_str());
+    a.SetString("artist", Tag(found.artist.c_str(), "Unknown").c_str());
     a.SetString("bpm", "--");
     a.SetString("comment", "");
     a.SetString("playtimes", "0");
     a.SetString("version", "1");
-    a.SetString("length", std::to_string(source.GetEndSample()).c_str());
-    a.SetString("samplerate", std::to_string(source.GetSampleRate()).c_str());
+    a.SetString("length", std::to_string(found.endSample).c_str());
+    a.SetString("samplerate", std::to_string(found.sampleRate).c_str());
     a.SetString("beatoffset", "0");
     a.SetString("filepathvalid", "1");
     a.SetString("feedto", m_audioLibrary.GetCount() % 2 == 0 ? "Deck A" : "Deck B");
-    m_libraryHooks->UpdateWithStoredBPM(itemPath.c_str(), a);
+    m_libraryHooks->UpdateWithStoredBPM(itemPath, a);
     m_audioLibrary.AddItem(fresh);
-    return kProcessDone;
+}
+
+// ---- tags read in the background
+
+void MainDialog::StartReadingTags()
+{
+    if (m_import.tagging || m_import.untagged.empty() || bDestroyed)
+        return;
+    m_import.tagging = std::make_unique<MainTrackProbes>(std::move(m_import.untagged));
+    m_import.untagged.clear();
+    m_import.tagged = 0;
+    m_import.tagTimer = platform::EventLoop::Main().AddTimer(kTagShowGapMs, [this] {
+        m_import.tagTimer = 0;
+        ShowReadTags();
+    });
+}
+
+void MainDialog::ShowReadTags()
+{
+    MainTrackProbes& tagging = *m_import.tagging;
+    const auto end = std::chrono::steady_clock::now() + kTagShowSlice;
+    while (m_import.tagged < tagging.Count() && std::chrono::steady_clock::now() < end) {
+        MainTrackProbe found;
+        if (!tagging.TakeIfMade(m_import.tagged, found))
+            break;
+        const std::string& path = tagging.PathAt(m_import.tagged++);
+        LPlayItem* item = found.usable ? m_audioLibrary.FindByPath(path.c_str()) : nullptr;
+        if (item == nullptr)
+            continue; // not readable as it is (its first load tells why), or removed meanwhile
+        LHashTable& a = item->Attributes();
+        const int id = item->GetOrder();
+        const struct {
+            const char* name;
+            const std::string& value;
+            int column;
+        } texts[] = { { "title", found.title, libraryrows::kTitle },
+                      { "artist", found.artist, libraryrows::kArtist },
+                      { "album", found.album, libraryrows::kAlbum } };
+        for (const auto& t : texts)
+            if (!t.value.empty()) {
+                const std::string text = Tag(t.value.c_str(), "");
+                a.SetString(t.name, text.c_str());
+                SetLibraryCell(id, t.column, text.c_str());
+            }
+        a.DeleteField(kTagsUnreadKey);
+        a.SetString("length", std::to_string(found.endSample).c_str());
+        a.SetString("samplerate", std::to_string(found.sampleRate).c_str());
+        SetLibraryCell(id, libraryrows::kLength,
+                       libraryrows::LengthText(a.GetParm("length", "0"), a.GetParm("samplerate", "0")).c_str());
+    }
+    if (m_import.tagged < tagging.Count()) {
+        m_import.tagTimer = platform::EventLoop::Main().AddTimer(kTagShowGapMs, [this] {
+            m_import.tagTimer = 0;
+            ShowReadTags();
+        });
+        return;
+    }
+    m_import.tagging.reset();
+    StartReadingTags(); // tracks read without tags meanwhile
+}
+
+void MainDialog::StopReadingTags()
+{
+    if (m_import.tagTimer != 0)
+        platform::EventLoop::Main().RemoveSource(m_import.tagTimer);
+    m_import.tagTimer = 0;
+    m_import.tagging.reset();
+    m_import.untagged.clear();
 }
 
 // ---- after an add
@@ -410,6 +503,7 @@ void MainDialog::CmBrowseLoadFolder()
     DJAddFolder job;
     job.owner = &GetLibraryAdder();
     job.folder = folder;
+    const MainBulkAdd oneScanSettingRead(m_import);
     AddTally tally;
     m_import.tally = &tally;
     const std::string unfinished = UnfinishedImportPath();
@@ -531,7 +625,11 @@ void MainDialog::CmExportAudioPlaylist()
 void MainDialog::EvFilesDroppedOnPlaylist(LDroppedFileData& files)
 {
     DJAddDroppedFileData job(files, &GetLibraryAdder());
-    const LProcessResult result = RunAddJob(GetAlertParent(), job);
+    LProcessResult result = kProcessFailed;
+    {
+        const MainBulkAdd oneScanSettingRead(m_import);
+        result = RunAddJob(GetAlertParent(), job);
+    }
     if (result != kProcessFailed)
         AfterTracksAdded(false);
     if (job.audioCD && m_cdImport.hints < kMaxCDHints) {

@@ -236,6 +236,7 @@ void MainDialog::PostInitDialog()
     }
     bLibrariesLoaded = true;
     ReportLibraryRead(m_audioLibrary.GetCount());
+    StartReadingTags();
     ReportUnfinishedImport();
     // An abnormal end of the last run, and a first start's question about the
     // maker's site, are asked about here, beside the decks.

@@ -1,5 +1,6 @@
 #include "MainFileSaver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -45,6 +46,7 @@ void MainFileSaver::Stop()
 
 void MainFileSaver::CheckSoon()
 {
+    m_nextTake = {};
     if (m_started)
         Arm(0);
 }
@@ -73,22 +75,36 @@ void MainFileSaver::Tick()
         Arm(kWritingPollMs);
         return;
     }
+    using Clock = std::chrono::steady_clock;
     const bool first = !m_takeRuns;
+    const Clock::time_point begun = Clock::now();
     if (first) {
         if (!HasChanged()) {
             Arm(kCheckMs);
             return;
         }
+        // A write just collected while the state kept changing: the next
+        // take waits for its turn rather than following at once.
+        if (begun < m_nextTake) {
+            Arm(unsigned(std::chrono::ceil<std::chrono::milliseconds>(m_nextTake - begun).count()));
+            return;
+        }
         if (m_owner.changes)
             m_takenChanges = m_owner.changes();
         m_takeRuns = true;
+        m_takeCost = {};
+        m_nextTake = begun + std::chrono::milliseconds(kCheckMs);
     }
     const StateStep step = TakeStep(first);
+    m_takeCost += Clock::now() - begun;
     if (step == StateStep::kMore) {
         Arm(kStepGapMs);
         return;
     }
     m_takeRuns = false;
+    // A big state costs the main thread in proportion: its takes are spaced
+    // so that they keep to a small share of its time.
+    m_nextTake = std::max(m_nextTake, Clock::now() + m_takeCost * (kTakeShareInverse - 1));
     std::string state = std::move(m_taking);
     m_taking.clear();
     if (step == StateStep::kWhole && (m_owner.changes || state != m_onDisk || m_failed))
@@ -131,6 +147,10 @@ bool MainFileSaver::CollectWrite()
         ++m_writes;
     }
     m_inFlight.clear();
+    // The next take fills the written state's memory again: a state of many
+    // megabytes is neither grown by copies nor faulted in page by page anew.
+    if (m_taking.capacity() < m_inFlight.capacity())
+        m_taking.swap(m_inFlight);
     if (ok == m_failed) {
         // Only the changes between working and failing are told.
         m_failed = !ok;

@@ -16,6 +16,7 @@
 // Main thread only, except the worker inside.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,10 @@ public:
     // Gaps between the steps of a state taken in steps: the main loop serves
     // the window in between.
     static constexpr unsigned kStepGapMs = 1;
+    // While the state keeps changing (a big import), takes begin at most
+    // every kCheckMs, and further apart when a take costs more than this
+    // share of the main thread's time.
+    static constexpr unsigned kTakeShareInverse = 20;
 
     enum class StateStep {
         kMore,  // more to take
@@ -99,6 +104,10 @@ private:
     std::string m_inFlight; // the state the running write writes
     std::string m_taking;   // a state being taken in steps
     bool m_takeRuns = false;
+    // When the next take may begin, and the main thread's time the running
+    // take has cost so far.
+    std::chrono::steady_clock::time_point m_nextTake {};
+    std::chrono::steady_clock::duration m_takeCost {};
     std::uint64_t m_takenChanges = 0; // the change count when the last take began
     bool m_failed = false;
     unsigned m_writes = 0;

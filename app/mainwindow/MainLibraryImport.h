@@ -3,11 +3,13 @@
 // (MainDialogLibraryImport.cpp), and its audio CD import's
 // (MainDialogCD.cpp, MainDialogStartup.cpp).
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 class DJLibraryAdder;
+class MainTrackProbes;
 
 // What one add job did with the files it met, told once when it ends
 // (while one is counted, duplicates and unreadable files raise no alert of
@@ -27,6 +29,42 @@ struct MainLibraryImportState {
 
     MainAddTally* tally = nullptr;          // the running job's count, null when none counts
     std::unique_ptr<DJLibraryAdder> adder; // what the add jobs ask of the window; made on first use
+    // While adds run (they nest: a dropped folder holding a list), whether
+    // their tracks go to the background scan, read once for all of them.
+    int bulk = 0;
+    bool bulkScan = false;
+    // While a list is added: its files looked at ahead by workers.
+    std::unique_ptr<MainTrackProbes> probes;
+    // Tracks of a list read without their tags (a library made by another
+    // tool): read by workers once the window is up, shown a slice at a time
+    // from a timer of the main loop.
+    std::vector<std::string> untagged;
+    std::unique_ptr<MainTrackProbes> tagging;
+    std::size_t tagged = 0;
+    unsigned tagTimer = 0;
+};
+
+// The attribute of an item whose tags are still to be read.
+constexpr const char* kTagsUnreadKey = "tagsunread";
+
+// "BackgroundBPMScan": on unless "0" (empty counts as on).
+bool MainBackgroundScanOn();
+
+// One add of many tracks: the settings each track's queueing would ask
+// for are read once, at the outermost.
+class MainBulkAdd {
+public:
+    explicit MainBulkAdd(MainLibraryImportState& state) : m_state(state)
+    {
+        if (m_state.bulk++ == 0)
+            m_state.bulkScan = MainBackgroundScanOn();
+    }
+    ~MainBulkAdd() { --m_state.bulk; }
+    MainBulkAdd(const MainBulkAdd&) = delete;
+    MainBulkAdd& operator=(const MainBulkAdd&) = delete;
+
+private:
+    MainLibraryImportState& m_state;
 };
 
 struct MainCDImportState {

@@ -15,6 +15,11 @@ bool SamePath(const char* a, const char* b)
     return std::strncmp(a, b, kMaxPathBytes) == 0;
 }
 
+double Progress(const VBPMQueueItem& job)
+{
+    return job.record ? job.record->progress.load() : 0.0;
+}
+
 } // namespace
 
 int VBPMManager::WorkerCountFor(int processors)
@@ -71,6 +76,10 @@ void VBPMManager::StartWorker(int index, VBPMQueueItem* job)
 {
     VBPMProcessor& worker = workers[index];
     worker.job = job;
+    if (!job->record) {
+        job->record = std::make_unique<LProcessBPMDetectionData>();
+        job->record->SetFile(job->path.c_str());
+    }
     job->finished.store(false);
     const bool started = worker.Start(kWorkerThreadPriority);
     if (!started)
@@ -119,14 +128,14 @@ void VBPMManager::Link(VBPMQueueItem* job)
     job->previous = before ? before->previous : last;
     (job->previous ? job->previous->next : queue) = job;
     (before ? before->previous : last) = job;
-    byPath[JobKey(job->path)] = job;
+    byPath[JobKey(job->path.c_str())] = job;
     if (IsUrgent(job->priority))
         ++urgent;
 }
 
 void VBPMManager::Unlink(VBPMQueueItem* job)
 {
-    const auto found = byPath.find(JobKey(job->path));
+    const auto found = byPath.find(JobKey(job->path.c_str()));
     if (found == byPath.end() || found->second != job)
         return;
     byPath.erase(found);
@@ -168,8 +177,7 @@ int VBPMManager::AddToBPMQueue(const char* path, LProcessBPMDetectionData& recor
     auto* job = new VBPMQueueItem;
     job->priority = priority;
     job->handler = handler;
-    job->record.SetFile(path);
-    std::strncpy(job->path, path, sizeof job->path - 1);
+    job->path = JobKey(path);
     Link(job);
     AllocateThreads();
     return 0;
@@ -185,8 +193,7 @@ void VBPMManager::QueueTrack(const char* path, LQueuedNotifyDataHandler* handler
     job->priority = priority;
     job->handler = handler;
     job->checkFirst = true;
-    job->record.SetFile(path);
-    std::strncpy(job->path, path, sizeof job->path - 1);
+    job->path = JobKey(path);
     Link(job);
 }
 
@@ -230,7 +237,7 @@ VBPMActiveTrack** VBPMManager::GetActiveList()
             continue;
         auto* entry = new VBPMActiveTrack;
         std::string_view(job->path).copy(entry->path, sizeof entry->path - 1); // the entry starts zeroed
-        entry->progress = job->record.progress.load();
+        entry->progress = job->record ? job->record->progress.load() : 0.0;
         entry->next = active;
         active = entry;
     }
@@ -313,8 +320,7 @@ void VBPMManager::AllocateThreads()
             continue;
         int victim = -1;
         for (unsigned i = 0; i < n; ++i)
-            if (preemptible[i] && (victim < 0 || workers[i].job->record.progress.load() <
-                                                     workers[victim].job->record.progress.load()))
+            if (preemptible[i] && (victim < 0 || Progress(*workers[i].job) < Progress(*workers[victim].job)))
                 victim = static_cast<int>(i);
         preemptible[victim] = false;
         --background;
@@ -358,7 +364,7 @@ void VBPMManager::ValidateQueue()
     VBPMQueueItem* gone = nullptr;
     for (VBPMQueueItem* job = queue; job;) {
         VBPMQueueItem* next = job->next;
-        if (!LFile::Exists(job->path)) {
+        if (!LFile::Exists(job->path.c_str())) {
             for (unsigned i = 0; i < n; ++i)
                 if (workers[i].job == job) {
                     StopWorker(static_cast<int>(i), kWaitForeverMs);

@@ -49,9 +49,10 @@ void VBPMProcessor::SetDetectFunction(VBPMDetectFunction function)
 void VBPMProcessor::ThreadFunction()
 {
     VBPMQueueItem* item = job;
-    if (!item)
+    if (!item || !item->record)
         return;
-    LProcessBPMDetectionData& record = item->record;
+    LProcessBPMDetectionData& record = *item->record;
+    const char* path = item->path.c_str();
     record.result = 0;
     item->started = 1;
     record.progress = 0.0;
@@ -59,12 +60,12 @@ void VBPMProcessor::ThreadFunction()
 
     // A track queued in bulk: what the main thread left out when queueing.
     if (item->checkFirst) {
-        if (!LFile::Exists(item->path) || FileConversion::NeedConvert(item->path)) {
+        if (!LFile::Exists(path) || FileConversion::NeedConvert(path)) {
             record.result = kBPMResultSkipped;
             Finish(*item, false);
             return;
         }
-        if (RetrieveBPMDataFromLibrary(record, item->path, true)) {
+        if (RetrieveBPMDataFromLibrary(record, path, true)) {
             // The stored values are the user's when there are such: they
             // are to be shown as they are.
             record.result = kResultStored;
@@ -78,7 +79,7 @@ void VBPMProcessor::ThreadFunction()
     if (result == kProcessStopped)
         return;
     record.result = result == kProcessFailed ? kResultFailed : kResultStored;
-    std::snprintf(record.path, sizeof record.path, "%s", item->path);
+    std::snprintf(record.path, sizeof record.path, "%s", path);
     if (record.result == kResultStored)
         AddBPMDataToLibrary(record);
     Finish(*item, true);
@@ -86,11 +87,11 @@ void VBPMProcessor::ThreadFunction()
 
 void VBPMProcessor::Finish(VBPMQueueItem& item, bool readUserFlag)
 {
-    LProcessBPMDetectionData& record = item.record;
-    std::snprintf(record.path, sizeof record.path, "%s", item.path);
+    LProcessBPMDetectionData& record = *item.record;
+    std::snprintf(record.path, sizeof record.path, "%s", item.path.c_str());
     VBPMResult posted = VBPMResult::From(record);
     if (readUserFlag)
-        posted.userEdited = IsBPMRecordUserEdited(item.path) ? 1 : 0;
+        posted.userEdited = IsBPMRecordUserEdited(item.path.c_str()) ? 1 : 0;
     // Finished before the result is posted: once the main thread has shown
     // the result, the job is no longer listed as in progress (its progress
     // would overwrite the tempo shown) while this thread ends.

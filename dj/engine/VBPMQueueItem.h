@@ -6,6 +6,8 @@
 #include "LProcessBPMDetectionData.h"
 
 #include <atomic>
+#include <memory>
+#include <string>
 
 class LQueuedNotifyDataHandler;
 
@@ -23,12 +25,15 @@ struct VBPMQueueItem {
     // looks for a stored result and checks the file before any detection.
     bool checkFirst = false;
     LQueuedNotifyDataHandler* handler = nullptr; // receives the result; may be null
-    LProcessBPMDetectionData record;
+    // The detection's working state (an open source, the beats found), made
+    // when a worker first takes the job: a waiting job holds its path only,
+    // so a library of unscanned tracks costs a few dozen bytes each.
+    std::unique_ptr<LProcessBPMDetectionData> record;
     unsigned char started = 0; // set by the worker when it begins the job
     // Set by the worker when it ran the job to its end (not stopped), read by
     // the main thread when it reaps the worker.
     std::atomic<bool> finished{false};
-    char path[kMaxPathBytes] = {};
+    std::string path;
 };
 
 // One track being scanned, for the list the library shows.

@@ -547,6 +547,61 @@ TEST_P(WindowAnswers, PingsAndKeysWhileBothDecksPlay)
     EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
 }
 
+// The tracks "library.xml" holds.
+size_t LibraryTracks(const std::string& path)
+{
+    const std::string text = desktop::ReadText(path);
+    size_t count = 0;
+    for (size_t at = text.find("<playitem>"); at != std::string::npos; at = text.find("<playitem>", at + 10))
+        ++count;
+    return count;
+}
+
+// A list of thousands of tracks handed to the running program (a second
+// start given its name, as a file manager does) is added while the window
+// answers its window manager's pings within the bound, all along.
+TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
+{
+    Session s(*screen, GetParam(), { first });
+    ASSERT_TRUE(s.Start(first));
+    const std::string library = s.run.Folder() + "/XDG_DATA_HOME/vorn/Library/library.xml";
+    ASSERT_TRUE(WaitUntil([&] { return LibraryTracks(library) == 1; }, 30000)) << "the first track is not kept";
+    // Links of one short file: the disk holds it once.
+    constexpr size_t kTracks = 3000;
+    const std::string many = folder + "/many";
+    std::filesystem::create_directories(many);
+    WriteTrack(many + "/0.wav", 1, false);
+    std::string list = "#EXTM3U\n" + many + "/0.wav\n";
+    for (size_t i = 1; i < kTracks; ++i) {
+        const std::string path = many + "/" + std::to_string(i) + ".wav";
+        ASSERT_EQ(link((many + "/0.wav").c_str(), path.c_str()), 0);
+        list += path + "\n";
+    }
+    const std::string m3u = folder + "/many.m3u";
+    std::ofstream(m3u) << list;
+
+    desktop::AnswerProbe probe(*screen);
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(s.run.RunAgain({ m3u }), 0) << "the second start did not hand the list over";
+    double worst = 0;
+    int pings = 0;
+    const bool added = WaitUntil([&] {
+        const double ping = probe.Ping(s.main, 10000);
+        if (ping < 0)
+            return true; // told below
+        worst = std::max(worst, ping);
+        ++pings;
+        return LibraryTracks(library) == kTracks + 1;
+    }, 600000);
+    ASSERT_GT(worst, 0) << "a ping went unanswered for 10 s";
+    ASSERT_TRUE(added) << LibraryTracks(library) << " of " << kTracks + 1 << " tracks kept after 10 minutes";
+    std::printf("%s: %zu tracks added, %d pings meanwhile, the slowest answered in %.1f ms (bound %.0f ms)\n",
+                Describe(GetParam()).c_str(), kTracks, pings, worst, kAnswerBoundMs);
+    EXPECT_GE(pings, 10) << "the add was over before the window was asked much";
+    EXPECT_LT(worst, kAnswerBoundMs) << Describe(GetParam()) << ": a ping's answer while the list was added";
+    EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
+}
+
 // The Master Effects window's two lists (the effects to add, the master
 // chain) show their rows the first time it opens.
 class MasterEffectsOnScreen : public DeckStripKeptClean { };

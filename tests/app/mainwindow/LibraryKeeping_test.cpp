@@ -653,3 +653,89 @@ TEST_F(LibraryKeeping, AnImportNeverWaitsForTheTempoDatabaseAndStoredTemposArriv
 }
 
 } // namespace
+
+namespace {
+
+// Half a second of silence at 22,050 Hz whose LIST INFO chunk names its
+// title, artist and album.
+void WriteTaggedWav(const std::string& path, const std::string& title, const std::string& artist,
+                    const std::string& album)
+{
+    std::string info = "INFO";
+    auto field = [&](const char* id, const std::string& text) {
+        const uint32_t size = uint32_t(text.size() + 1);
+        info.append(id, 4).append(reinterpret_cast<const char*>(&size), 4).append(text).push_back('\0');
+        if (size % 2 != 0)
+            info.push_back('\0');
+    };
+    field("INAM", title);
+    field("IART", artist);
+    field("IPRD", album);
+    const std::vector<int16_t> samples(22050 / 2 * 2, 0);
+    const uint32_t data = uint32_t(samples.size() * 2);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(uint32_t(4 + 8 + 16 + 8 + data + 8 + info.size()));
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(22050);
+    u32(22050 * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(data);
+    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(data));
+    out.write("LIST", 4);
+    u32(uint32_t(info.size()));
+    out.write(info.data(), std::streamsize(info.size()));
+}
+
+} // namespace
+
+// A library made from a list by another tool names its files only: the
+// window comes up with them (file names as titles) and reads their tags
+// behind it, showing each in its row and keeping it in the file.
+TEST_F(LibraryKeeping, ALibraryOfUntaggedItemsGetsItsTagsReadAfterTheStart)
+{
+    constexpr int kTracks = 400;
+    const std::string music = folder + "/music";
+    fs::create_directories(music);
+    std::string xml = "<playlist>\n";
+    for (int i = 0; i < kTracks; ++i) {
+        const std::string path = music + "/" + std::to_string(i) + ".wav";
+        WriteTaggedWav(path, "Tagged Title " + std::to_string(i), "Artist " + std::to_string(i % 7), "Album");
+        xml += "\t<playitem>\n\t\t<path>" + path + "</path>\n\t</playitem>\n";
+    }
+    xml += "</playlist>\n";
+    std::ofstream(LibraryPath()) << xml;
+    Start();
+    ASSERT_EQ(main->GetAudioLibrary().GetCount(), std::size_t(kTracks));
+    const auto tagged = [&](int i) {
+        const LPlayItem* item = main->GetAudioLibrary().FindByPath((music + "/" + std::to_string(i) + ".wav").c_str());
+        if (item == nullptr)
+            return false;
+        const LHashTable& a = item->Attributes();
+        return std::string(a.GetParm("title", "")) == "Tagged Title " + std::to_string(i) &&
+               std::string(a.GetParm("artist", "")) == "Artist " + std::to_string(i % 7) &&
+               std::string(a.GetParm("album", "")) == "Album" && std::string(a.GetParm("length", "")) == "11025" &&
+               a.GetParm(kTagsUnreadKey, nullptr) == nullptr;
+    };
+    ASSERT_TRUE(RunLoopUntil([&] {
+        for (int i = 0; i < kTracks; ++i)
+            if (!tagged(i))
+                return false;
+        return true;
+    }, 120000)) << "not every track's tags were read";
+    for (int i : { 0, kTracks / 2, kTracks - 1 }) {
+        const int row = list->FindColumnString(("Tagged Title " + std::to_string(i)).c_str(), libraryrows::kTitle, -1);
+        ASSERT_GE(row, 0) << "the row of track " << i << " does not show its title";
+        EXPECT_EQ(row, RowOf(music + "/" + std::to_string(i) + ".wav"));
+    }
+    ASSERT_TRUE(WrittenWithin(20000));
+    EXPECT_EQ(ReadFile(LibraryPath()).find(kTagsUnreadKey), std::string::npos);
+    EXPECT_NE(ReadFile(LibraryPath()).find("<artist>Artist 6</artist>"), std::string::npos);
+}
