@@ -129,9 +129,10 @@ TEST(ThirdPartyComponents, EveryLibraryTheBuiltProgramsLinkIsListed)
         const std::vector<std::string> needed = Needed(program);
         EXPECT_FALSE(needed.empty()) << program << " could not be read";
         for (const std::string& soname : needed)
-            if (!IsRuntime(soname))
+            if (!IsRuntime(soname)) {
                 EXPECT_NE(ComponentLinking(soname), nullptr)
                     << fs::path(program).filename().string() << " links " << soname << ", which the terms do not list";
+            }
     }
 }
 
@@ -171,8 +172,9 @@ TEST(ThirdPartyComponents, TheTermsNameEachComponentItsLicenceAndWhereItsTextIs)
             continue;
         // Where the full texts are named, they are there on this system (the
         // development packages bring the run-time ones).
-        if (c->licenceText != nullptr)
+        if (c->licenceText != nullptr) {
             EXPECT_TRUE(fs::exists(c->licenceText)) << c->name << ": " << c->licenceText;
+        }
         EXPECT_NE(text.find(std::string("/usr/share/doc/") + c->package + "/copyright"), std::string::npos)
             << c->name;
     }

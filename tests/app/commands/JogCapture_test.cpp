@@ -67,8 +67,9 @@ TEST(JogCapture, CapturesGiveTheirWordsAndCoding)
         EXPECT_EQ(r.jog, c.jog) << c.name;
         EXPECT_EQ(r.start, c.start) << c.name;
         EXPECT_EQ(r.stop, c.stop) << c.name;
-        if (c.outcome == VJogCaptureResult::kOk)
+        if (c.outcome == VJogCaptureResult::kOk) {
             EXPECT_EQ(r.directionCoding, c.coding) << c.name;
+        }
     }
 }
 

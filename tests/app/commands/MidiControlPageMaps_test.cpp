@@ -73,8 +73,9 @@ TEST_F(MidiMaps, ApplyingAMapMakesTheListThatMapAndNoOther)
         EXPECT_TRUE(IsMidiMapDefault(midi, MidiMap(m))) << MidiMapModel(m);
         EXPECT_EQ(MatchingMidiMap(midi), m);
         for (int other = 0; other < kMidiMapCount; ++other)
-            if (other != m)
+            if (other != m) {
                 EXPECT_FALSE(IsMidiMapDefault(midi, MidiMap(other))) << MidiMapModel(m) << " vs " << MidiMapModel(other);
+            }
     }
     // One more word is no map any longer.
     ApplyMidiMap(midi, MidiMap(4));

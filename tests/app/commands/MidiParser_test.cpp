@@ -144,8 +144,9 @@ TEST(MidiSongTracks, ATrackDoublesItsCapacityAndKeepsItsEvents)
         LMidiEvent e;
         e.ticks = i;
         ASSERT_NE(track.AppendEvent(e), nullptr);
-        if (i == 2046)
+        if (i == 2046) {
             EXPECT_EQ(track.Capacity(), 2048u);
+        }
     }
     EXPECT_EQ(track.Capacity(), 4096u);
     ASSERT_EQ(track.Count(), 2048u);

@@ -268,12 +268,14 @@ TEST_F(PrefsAudio, ThePagesValuesAreWrittenOnlyWhenOkSucceeds)
             Cancel(sheet);
         });
         EXPECT_EQ(ok, row.written) << row.what;
-        if (row.end == kRefusedOkThenCancel)
+        if (row.end == kRefusedOkThenCancel) {
             EXPECT_EQ(duringSheet, before) << "nothing written by the refused OK";
+        }
         EXPECT_EQ(Setting("CrossFadeTime"), row.written ? "30" : "8") << row.what;
         EXPECT_EQ(Setting("RecordingExtension"), row.written ? ".aiff" : ".wav") << row.what;
-        if (!row.written)
+        if (!row.written) {
             EXPECT_EQ(SettingsFileBytes(), before) << row.what;
+        }
     }
     rmdir(folder.c_str());
 }

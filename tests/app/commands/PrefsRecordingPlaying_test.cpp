@@ -125,9 +125,10 @@ TEST_F(PrefsRecordingPlaying, FileNamesWithForbiddenCharactersAreRefusedAndNothi
         EXPECT_EQ(Setting("RecordingFileName"), row.accepted ? row.name : "<unset>") << row.name;
         const bool forbidden = !row.accepted && row.name[0] != 0;
         ASSERT_EQ(alerts.size(), forbidden ? 1u : 0u) << row.name;
-        if (forbidden)
+        if (forbidden) {
             EXPECT_EQ(alerts[0].message, "Your file name contains an invalid character '/\\:*?\"<>|'. Please remove "
                                          "the invalid character and try again.");
+        }
     }
 }
 

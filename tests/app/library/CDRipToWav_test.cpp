@@ -151,8 +151,9 @@ TEST_F(CDRipToWav, AFailedOrStoppedTrackLeavesNoFile)
     for (const Case& c : cases) {
         const std::string out = folder.File(std::string("out-") + (c.blocked ? "blocked" : "stopped"));
         ASSERT_EQ(mkdir(out.c_str(), 0755), 0) << c.name;
-        if (c.blocked)
+        if (c.blocked) {
             ASSERT_EQ(mkdir((out + "/" + c.blocked).c_str(), 0755), 0) << c.name;
+        }
         const std::string watched = c.watched ? out + "/" + c.watched : "";
         // The stop comes while the job waits for the copy of the watched
         // file, however fast the copy runs: a size to wait for would let a
@@ -165,8 +166,9 @@ TEST_F(CDRipToWav, AFailedOrStoppedTrackLeavesNoFile)
         running = &job;
         EXPECT_EQ(LCDRipAllTracks(job, image, out.c_str()), c.result) << c.name;
         EXPECT_EQ(Names(out), c.left) << c.name;
-        if (c.result == kProcessFailed)
+        if (c.result == kProcessFailed) {
             EXPECT_NE(job.error.find("Track02.wav"), std::string::npos) << c.name << ": " << job.error;
+        }
         EXPECT_TRUE(Names(folder.File("tank")).empty()) << c.name;
     }
 }

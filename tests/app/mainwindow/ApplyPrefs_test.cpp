@@ -75,8 +75,9 @@ protected:
         const std::string path = folder + "/tone.wav";
         WriteTone(path);
         DJDeck& deck = *main.GetConsole().GetDeck(kDeckA);
-        if (!deck.IsLoaded())
+        if (!deck.IsLoaded()) {
             ASSERT_TRUE(deck.Load(path.c_str(), 22050, 0));
+        }
         deck.Play();
         ASSERT_TRUE(main.GetConsole().IsOutputRunning());
     }

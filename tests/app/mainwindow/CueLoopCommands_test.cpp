@@ -342,8 +342,9 @@ TEST_F(CueLoopCommands, ATracksStoredCuesShowWhenItIsLoaded)
         const bool set = i != 3;
         EXPECT_EQ(Place(cues, Panel::CueId(i)), (ButtonPlace { true, 1 + i * step, 1 }));
         EXPECT_EQ(Place(cues, Panel::ClearId(i)).shown, set);
-        if (set)
+        if (set) {
             EXPECT_EQ(Place(cues, Panel::BeatLoopId(i)), (ButtonPlace { true, 1 + i * step, row + 3 }));
+        }
     }
     EXPECT_FALSE(cues.IsControlShown(Panel::CueId(4)));
 }

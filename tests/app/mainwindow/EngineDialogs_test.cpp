@@ -117,8 +117,9 @@ TEST_F(EngineDialogs, LowDiskAlertComesUpAndItsCheckBoxStopsTheWarning)
         EXPECT_STREQ(continueText, "Continue") << c.name;
         EXPECT_EQ(Get(kSettingWarnWhenDiskLow), c.warnAfter) << c.name;
         WatchMappedProgressDialogs(nullptr);
-        if (c.press == kCmdOk)
+        if (c.press == kCmdOk) {
             EXPECT_TRUE(copyDialogSeen) << c.name;
+        }
     }
     // Warned no more.
     bool asked = false;

@@ -116,8 +116,9 @@ TEST_F(KeyboardOnly, AFocusedSliderTakesTheStepKeysBeforeTheirShortcuts)
         const int faderBefore = fader.GetPosition();
         Press(c.key);
         EXPECT_TRUE(RunLoopUntil([&] { return c.value() == c.expected; })) << c.value();
-        if (c.view != fader.GetView())
+        if (c.view != fader.GetView()) {
             EXPECT_EQ(fader.GetPosition(), faderBefore) << "the crossfader's keys stay off";
+        }
     }
     // Away from the sliders the arrows are the crossfader's keys again.
     ASSERT_TRUE(TabTo(LibraryList()));

@@ -396,7 +396,7 @@ TEST_F(LibraryDeckTracks, RemovingKeepsTheRowsShownWhereTheyWere)
     EXPECT_TRUE(RunLoopUntil([&] { return List().GetShownDisplayRange(first, last) && first == top; }))
         << first << ".." << last << ", was " << top;
     ASSERT_EQ(main.GetSelectedLibraryItems().size(), 1u);
-    char neighbour[16];
+    char neighbour[32];
     std::snprintf(neighbour, sizeof neighbour, "Track %03d", top + 3);
     EXPECT_STREQ(main.GetSelectedLibraryItems()[0]->Attributes().GetParm("title", ""), neighbour);
 }

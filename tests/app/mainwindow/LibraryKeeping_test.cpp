@@ -257,8 +257,9 @@ TEST_F(LibraryKeeping, AFileThatIsNotAListOrALinkInItsPlaceIsNeverWrittenOver)
         fs::remove(LibraryPath());
         fs::remove(outside);
         std::ofstream(c.link ? outside : LibraryPath(), std::ios::binary) << c.bytes;
-        if (c.link)
+        if (c.link) {
             ASSERT_EQ(symlink(outside.c_str(), LibraryPath().c_str()), 0);
+        }
         Start();
         NextChoice() = { Music("a.wav") };
         main->CmBrowseLoadFiles();

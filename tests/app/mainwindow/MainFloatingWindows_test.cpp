@@ -57,8 +57,9 @@ TEST(MainFloatingWindows, ViewMenuUndocksAndDocksEachPanel)
         ASSERT_TRUE(RunLoopUntil([&] { return gtk_widget_get_mapped(c.window->GetGtkWindow()); }));
         EXPECT_EQ(Setting("Settings", c.record), "1");
         EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(c.undock)), 1);
-        if (c.undock == MainDialog::kCmdUndockSamples)
+        if (c.undock == MainDialog::kCmdUndockSamples) {
             EXPECT_TRUE(VSoundClipGUI::bIsFloating) << "the list's menu offers docking";
+        }
         EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(c.window->GetGtkWindow())),
                   GTK_WINDOW(main.GetGtkWindow()));
 

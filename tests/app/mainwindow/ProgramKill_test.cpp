@@ -142,8 +142,9 @@ TEST(ProgramKill, ScannedTempsAreWrittenWhileItRunsAndSurviveSigkill)
         bool scanned = false;
         for (int i = 0; i < 1200 && !scanned; ++i) {
             scanned = allScanned();
-            if (!scanned)
+            if (!scanned) {
                 ASSERT_TRUE(vorndj.Runs(100)) << "ended by itself: " << ReadFile(errPath);
+            }
         }
         EXPECT_TRUE(scanned) << "no tempo reached library.xml while the program ran";
         const int status = vorndj.Stop(SIGKILL);

@@ -117,8 +117,9 @@ TEST_F(SampleListFile, DamagedFilesAreRefusedWithAReason)
         std::vector<samplelist::Entry> entries;
         std::string error;
         EXPECT_EQ(samplelist::Read(path.c_str(), entries, error), c.expected) << c.name;
-        if (c.expected == samplelist::ReadResult::kDamaged)
+        if (c.expected == samplelist::ReadResult::kDamaged) {
             EXPECT_FALSE(error.empty()) << c.name;
+        }
     }
     std::vector<samplelist::Entry> entries;
     std::string error;

@@ -228,8 +228,9 @@ TEST_F(BPMEditDlgTest, FieldsAreCheckedBPMFirstThenOffset)
         double value = 0;
         const char* refusal = VBPMEditDlg::CheckBPM(c.text, value);
         EXPECT_STREQ(refusal, c.refusal);
-        if (c.refusal == nullptr)
+        if (c.refusal == nullptr) {
             EXPECT_DOUBLE_EQ(value, c.value);
+        }
     }
     struct OffsetCase {
         const char* text;
@@ -249,8 +250,9 @@ TEST_F(BPMEditDlgTest, FieldsAreCheckedBPMFirstThenOffset)
         int value = -1;
         const char* refusal = VBPMEditDlg::CheckOffset(c.text, value);
         EXPECT_STREQ(refusal, c.refusal);
-        if (c.refusal == nullptr)
+        if (c.refusal == nullptr) {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 

@@ -119,8 +119,9 @@ TEST_F(BottomPanel, SampleStripPlacesImportNextToSearchAndHidesExportWhenNarrow)
         EXPECT_EQ(strip.IsNarrow(), c.narrow);
         EXPECT_EQ(At(strip, 1358).x, c.importX);
         EXPECT_EQ(strip.IsControlShown(1347), !c.narrow) << "export";
-        if (!c.narrow)
+        if (!c.narrow) {
             EXPECT_EQ(At(strip, 1347).x, c.width - 130);
+        }
     }
 }
 
@@ -264,8 +265,9 @@ TEST_F(BottomPanel, LibraryStripClosesUpOverAbsentButtons)
         for (int b = 0; b < VBottomPanelBase::kButtonCount; ++b) {
             SCOPED_TRACE(VBottomPanelBase::kIds[b]);
             EXPECT_EQ(strip.IsControlShown(VBottomPanelBase::kIds[b]), expected[b] >= 0);
-            if (expected[b] >= 0)
+            if (expected[b] >= 0) {
                 EXPECT_EQ(At(strip, VBottomPanelBase::kIds[b]).x, expected[b]);
+            }
         }
         EXPECT_EQ(At(strip, VBottomPanel::kSearchLabelId).x, c.searchLabelX);
         EXPECT_EQ(At(strip, VBottomPanel::kSearchLabelId).y, y);

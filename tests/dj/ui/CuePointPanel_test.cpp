@@ -150,8 +150,9 @@ TEST_F(CuePointPanelTest, ShownColumnsSitSideBySideAndShrinkWhenTheRowIsShort)
             x += buttonWidth + 2;
         }
         for (int i = 0; i < Panel::kColumns; ++i)
-            if (!(shown >> i & 1u))
+            if (!(shown >> i & 1u)) {
                 EXPECT_FALSE(panel.IsControlShown(Panel::CueId(i))) << "hidden column " << i;
+            }
 
         const Rect lock = Pixels(panel, Panel::kIdLock);
         const Rect clock = Pixels(panel, Panel::kIdClock);
@@ -184,8 +185,9 @@ TEST_F(CuePointPanelTest, PressesBecomeMessagesWithTheCueIndex)
     };
     for (const auto& row : rows) {
         panel.Command(row.command, 0);
-        if (row.pressedId != 0)
+        if (row.pressedId != 0) {
             EXPECT_TRUE(panel.IsCoolButtonDown(row.pressedId)) << row.command;
+        }
         EXPECT_EQ(Posted(), row.sent) << row.command;
     }
     panel.Command(1876, 0);

@@ -393,8 +393,9 @@ TEST_F(DJConsoleGUITest, TheLevelsAreReadFromAndSavedToTheSettings)
         Build();
         EXPECT_EQ(strip->GetMainSlider().GetLevel().Get(), row.mainLevel) << row.main;
         EXPECT_EQ(strip->GetHeadphoneSlider().GetLevel().Get(), row.headphoneLevel) << row.headphone;
-        if (row.mainLevel != 0)
+        if (row.mainLevel != 0) {
             EXPECT_EQ(engine->GetMasterVolume().Get(), row.mainLevel) << "through the ordinary path";
+        }
     }
     strip->GetMainSlider().SetLevel(VDBEditSlider::Level(-14));
     strip->GetHeadphoneSlider().SetLevel(VDBEditSlider::Level(-127));

@@ -466,8 +466,9 @@ TEST(DBSlider, ThumbTicksAndLabelsOnTheFace)
         EXPECT_EQ(At(canvas, k + 1, 20), black) << row.level;
         EXPECT_EQ(At(canvas, k + 5, 20), line) << row.level;
         EXPECT_EQ(At(canvas, k + 10, 20), outline) << row.level;
-        if (k > 2)
+        if (k > 2) {
             EXPECT_EQ(At(canvas, k - 1, 20), face) << row.level;
+        }
     }
     // The scale's ticks in the frame colour, from both edges: 3 long at -50
     // (x 12), 2 at -53 (x 6); a line's last pixel is left out.

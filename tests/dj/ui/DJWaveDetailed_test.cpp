@@ -62,8 +62,9 @@ protected:
     void LoadTrack(int seconds, int spb, bool wait = true)
     {
         const std::string wav = folder.File("track" + std::to_string(seconds) + ".wav");
-        if (!std::filesystem::exists(wav))
+        if (!std::filesystem::exists(wav)) {
             ASSERT_TRUE(WriteWav(wav, SteppedSine(std::vector<int>(size_t(seconds), 32767))));
+        }
         ASSERT_TRUE(deck.Load(wav.c_str(), 0, 0));
         if (spb > 0) {
             deck.SetBPM(2646000.0 / (spb + 0.5), 0);
@@ -71,8 +72,9 @@ protected:
         }
         ASSERT_TRUE(wave.Load(wav.c_str()));
         ASSERT_DOUBLE_EQ(wave.GetSamplesPerPixel(), 441.0);
-        if (wait)
+        if (wait) {
             ASSERT_TRUE(WaitForRuns(wave, wave.GetRunCount()));
+        }
     }
 };
 
@@ -268,8 +270,9 @@ TEST_F(Detailed, AFullScaleColumnSpansRows17To90AroundCentreRow53)
     // The line from row 17 to row 90 leaves out its last pixel; its ends
     // cover half and three quarters of rows 17 and 89.
     for (int y = 18; y <= 88; ++y)
-        if (y != 53) // the centre line
+        if (y != 53) { // the centre line
             EXPECT_EQ(At(*canvas, 100, y), wavePen) << "row " << y;
+        }
     for (int y : { 17, 89 }) {
         EXPECT_NE(At(*canvas, 100, y), wavePen) << "row " << y;
         EXPECT_NE(At(*canvas, 100, y), background) << "row " << y;

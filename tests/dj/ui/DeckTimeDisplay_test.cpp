@@ -178,8 +178,9 @@ TEST_F(DeckTimeDisplay, CuePointsComeFromTheTracksAttributes)
     for (const auto& row : rows) {
         const VCuePoint* cue = deck.GetCuePoint(row.index);
         EXPECT_EQ(cue->position, row.position) << row.index;
-        if (row.fraction >= 0)
+        if (row.fraction >= 0) {
             EXPECT_DOUBLE_EQ(cue->fraction, row.fraction) << row.index;
+        }
     }
     EXPECT_STREQ(LWindow::GetToolText(panel.GetCuePointPanel().FindControl(
                      VCuePointAndBeatLoopPanel::CueId(0))),

@@ -344,8 +344,9 @@ TEST_F(SoundClipGUITest, EveryAdderIsRefusedAtThirtyTwoRowsAndTheMenuSaysSo)
         for (int i = 0; i < 7; ++i) {
             EXPECT_EQ(items[i].first, order[i]);
             for (const auto& [command, on] : c.enabled)
-                if (command == commands[i])
+                if (command == commands[i]) {
                     EXPECT_EQ(items[i].second, on) << order[i];
+                }
         }
         gtk_widget_destroy(menu);
         g_object_unref(menu);
@@ -568,8 +569,9 @@ TEST_F(SoundClipGUITest, StopAllMoveToTopAndTheTipsActOnTheRowsTheyName)
         list.EvSyncAlert(2, c.result);
         LBubbleTip& tip = list.GetBubbleTip();
         EXPECT_EQ(tip.IsShown(), c.text != nullptr);
-        if (c.text != nullptr)
+        if (c.text != nullptr) {
             EXPECT_STREQ(tip.GetText(), c.text);
+        }
     }
     list.BubbleTipHide();
     list.CmSoundClipInvalidAlert(1);

@@ -44,8 +44,9 @@ TEST(SliderControls, EachParameterKindGetsItsControlIdsAndSteps)
         EXPECT_EQ(specs[i].integerStep, cases[i].integerStep);
         EXPECT_DOUBLE_EQ(specs[i].decimalStep, cases[i].decimalStep);
         EXPECT_EQ(specs[i].decimals, cases[i].kind == SliderControlKind::kDecimalSlider ? 2 : 0);
-        if (cases[i].kind != SliderControlKind::kNone)
+        if (cases[i].kind != SliderControlKind::kNone) {
             EXPECT_DOUBLE_EQ(specs[i].value, cases[i].parameter.value);
+        }
     }
 }
 

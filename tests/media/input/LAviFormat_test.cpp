@@ -123,8 +123,9 @@ TEST(LSwfHeader, TimingFromPlainHeadersOnly)
         LSwfHeader parsed;
         EXPECT_EQ(row.recognised, LParseSwfHeader(parsed, row.bytes.data(), row.bytes.size()));
         EXPECT_EQ(row.hasTiming, parsed.hasTiming);
-        if (row.hasTiming)
+        if (row.hasTiming) {
             EXPECT_DOUBLE_EQ(row.durationSeconds, parsed.frameCount / parsed.framesPerSecond);
+        }
     }
 }
 

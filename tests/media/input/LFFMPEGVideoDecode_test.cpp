@@ -301,8 +301,9 @@ TEST_F(FFmpegVideoDecode, AFrameKeptAcrossLaterReadsKeepsItsPixels)
             : PackedPixels(kept.image, kept.image.GetCode() == kPixelFormatB8G8R8 ? 3 : 4);
         EXPECT_EQ(before, after);
         EXPECT_EQ(kept.timeMs, 0);
-        if (kept.image.GetCode() == kPixelFormatYUV420P)
+        if (kept.image.GetCode() == kPixelFormatYUV420P) {
             EXPECT_EQ(after, PeerPicture(*scratch, files[file], 0, "yuv420p"));
+        }
     }
 }
 

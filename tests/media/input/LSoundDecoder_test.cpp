@@ -136,8 +136,9 @@ TEST(LSoundDecoderFraming, AmrFramesAreCountedAndTheMagicStartsEveryRun)
         ASSERT_EQ(640u, decoder.ReadSound(out));
         EXPECT_EQ(0, out[0]);
         EXPECT_EQ(1, out[320]);
-        if (run == 0)
+        if (run == 0) {
             ASSERT_TRUE(decoder.Restart());
+        }
     }
     decoder.Restart(); // ends the second run, so its log is complete
     const std::string once = "#!AMR\n" + std::string(packet.begin(), packet.end());

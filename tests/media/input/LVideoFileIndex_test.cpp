@@ -122,8 +122,9 @@ TEST_F(VideoFileIndexTest, BFramePresentationTimesTrailAscending)
         EXPECT_EQ(Dts(run.index, i), Pts(run.index, i));
         EXPECT_EQ(Key(run.index, i), 0);
         EXPECT_GT(Dts(run.index, i), lastDecode);
-        if (i > packets.size())
+        if (i > packets.size()) {
             EXPECT_GT(Dts(run.index, i), Dts(run.index, i - 1));
+        }
     }
 }
 

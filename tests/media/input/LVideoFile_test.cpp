@@ -270,8 +270,9 @@ void WriteClip(LVideoSink& video, LSoundSink& sound)
     std::vector<int> silence(size_t(sound.GetSampleRate() / 25) * sound.GetChannels(), 0);
     for (LVideoFrame frame; pattern.ReadFrame(job, frame, 0);) {
         ASSERT_TRUE(video->WriteFrame(frame));
-        if (!sound.Error())
+        if (!sound.Error()) {
             ASSERT_EQ(sound.Write(silence.data(), sound.GetSampleRate() / 25), sound.GetSampleRate() / 25);
+        }
     }
 }
 

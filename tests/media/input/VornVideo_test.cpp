@@ -119,8 +119,9 @@ TEST_F(VornVideoTest, AClipConvertsIntoEveryNamedOutputWithPictureAndSoundWhole)
         }
         ASSERT_GE(videoIndex, 0);
         const std::string video = "streams.stream." + std::to_string(videoIndex) + ".";
-        if (*row.video)
+        if (*row.video) {
             EXPECT_EQ(probe[video + "codec_name"], row.video);
+        }
         EXPECT_EQ(soundIndex >= 0, row.sound);
         double fps = 25;
         const std::string rate = probe[video + "avg_frame_rate"];

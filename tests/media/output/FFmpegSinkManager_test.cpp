@@ -195,8 +195,9 @@ TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBa
             const int half = sound.SampleRate() / 4;
             for (int i = 0; i < kFrames; ++i) {
                 ASSERT_TRUE(video.WriteFrame(pictures.Frame(i, i * 50))) << i;
-                if (i == 2 || i == 6)
+                if (i == 2 || i == 6) {
                     ASSERT_TRUE(sound.Write(tone.data() + (i == 2 ? 0 : size_t(half) * sound.Channels()), half));
+                }
             }
             manager.reset();
             video.Close();
@@ -209,13 +210,15 @@ TEST_F(FFmpegSinkManager, EveryFormatIsWrittenWithAllItsFramesAndSoundAndReadsBa
         const std::string v = StreamOfType(p, "video"), a = StreamOfType(p, "audio");
         EXPECT_EQ(p[v + "codec_name"], row.video);
         EXPECT_EQ(p[a + "codec_name"], row.sound);
-        if (row.tag)
+        if (row.tag) {
             EXPECT_EQ(p[v + "codec_tag_string"], row.tag);
+        }
         EXPECT_EQ(p[v + "nb_read_frames"], std::to_string(kFrames)) << "delayed frames lost";
         EXPECT_EQ(p[v + "width"] + "x" + p[v + "height"], row.size);
         EXPECT_EQ(p[v + "r_frame_rate"], row.rate);
-        if (row.sar)
+        if (row.sar) {
             EXPECT_EQ(p[v + "sample_aspect_ratio"], row.sar);
+        }
         paths.push_back(path);
         soundRates.push_back(soundRate);
         frameSizes.push_back(frameSize);

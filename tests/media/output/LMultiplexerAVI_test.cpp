@@ -82,15 +82,17 @@ TEST_F(AVIMultiplexer, HeaderLayoutOfATinyFileWithAndWithoutSound)
         ASSERT_TRUE(stream.Open(path.c_str()));
         LMultiplexerAVI mux(stream);
         ASSERT_EQ(mux.AddVideoStream(LMakeH264BitmapInfoHeader(64, 48), 25), 0);
-        if (sound)
+        if (sound) {
             ASSERT_EQ(mux.AddSoundStream(LMakeMP3WaveFormat(44100, 2, 128)), 1);
+        }
         const uint32_t h = sound ? 32350 + kV + kE : 16216 + kV;
         EXPECT_EQ(mux.HeaderSize(), h);
         ASSERT_TRUE(mux.Init());
         ASSERT_TRUE(mux.WritePacket(MakePacket(Bytes(100, 1), 0, LMediaPacket::kNoTime, 1, 25, true), 0));
         ASSERT_TRUE(mux.WritePacket(MakePacket(Bytes(51, 2), 1, LMediaPacket::kNoTime, 1, 25, false), 0));
-        if (sound)
+        if (sound) {
             ASSERT_TRUE(mux.WritePacket(MakePacket(Bytes(417, 3), 0, LMediaPacket::kNoTime, 1, 44100, true), 1));
+        }
         ASSERT_TRUE(mux.Stop());
 
         const auto f = ReadFileBytes(path);
@@ -193,8 +195,9 @@ TEST_F(AVIMultiplexer, StampGapsBecomeEmptyChunksAndReorderedFramesDoNot)
         const size_t idx1 = f.size() - 8 - 16 * c.sizes.size();
         ASSERT_EQ(Code(f, idx1), "idx1");
         for (size_t i = 0; i < c.sizes.size(); ++i)
-            if (c.sizes[i] == 0)
+            if (c.sizes[i] == 0) {
                 EXPECT_EQ(LE32(f, idx1 + 8 + 16 * i + 4), 0u);
+            }
     }
 }
 
@@ -266,8 +269,9 @@ TEST_F(AVIMultiplexer, MP3IsRecutIntoBlocksAndItsEndIsKept)
         if (c.id == "01wb") {
             sizes.push_back(c.size);
             back.insert(back.end(), f.begin() + long(c.at + 8), f.begin() + long(c.at + 8 + c.size));
-            if (c.size & 1)
+            if (c.size & 1) {
                 EXPECT_EQ(f[c.at + 8 + c.size], 0) << "pad byte";
+            }
         }
     const std::vector<uint32_t> expected = {417, 417, 417, 417, 417, 417, 417, 174};
     EXPECT_EQ(sizes, expected);

@@ -142,8 +142,9 @@ TEST(TSTables, PayloadStuffingByRemainder)
         EXPECT_EQ((out[1] & 0x1F) << 8 | out[2], 0x1100);
         if (c.adaptationLength >= 0) {
             EXPECT_EQ(out[4], c.adaptationLength);
-            if (c.adaptationLength > 0)
+            if (c.adaptationLength > 0) {
                 EXPECT_EQ(out[5], 0) << "no adaptation flags";
+            }
             for (size_t i = 6; i < c.payloadAt; ++i)
                 ASSERT_EQ(out[i], 0xFF) << i;
         }
@@ -237,8 +238,9 @@ TEST_F(TSMultiplexer, SoundPESFillsSixteenPacketsAndPaddingCompletesTheUnit)
     for (const TSPacket& t : Packets(f, false))
         if (t.Pid() == 0x1100) {
             ++sound;
-            if (sound == 16)
+            if (sound == 16) {
                 EXPECT_EQ(188 - t.PayloadAt(), 2898u - 15 * 184) << "stuffed last packet";
+            }
         }
     EXPECT_EQ(sound, 16u);
 }
