@@ -24,6 +24,8 @@ using Cells = std::array<std::string, kColumnCount>;
 
 // The cells of a track (the "Deck" cell empty).
 void FormatRow(const LPlayItem& item, Cells& cells);
+// One of them; out is replaced.
+void FormatCell(const LPlayItem& item, int column, std::string& out);
 // "h:mm:ss.t" from frames and rate, "-Not Set-" under one second.
 std::string LengthText(const char* frames, const char* rate);
 // "%3.2f" above 1, "Unknown" above 0 up to 1, "--" otherwise.

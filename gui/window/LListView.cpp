@@ -766,11 +766,25 @@ int LListView::AddRow(const char* text)
     const int id = rows.AddNewItem();
     if (text != nullptr)
         rows.RowOfId(id)->SetText(0, text);
+    RowAdded();
+    return id;
+}
+
+void LListView::RowAdded()
+{
     if (suspendCount == 0)
         EmitRowInserted(rows.Count() - 1);
     if (hint[0] != '\0' && rows.Count() == 1)
         gtk_widget_set_tooltip_text(view, hint);
-    return id;
+}
+
+int LListView::AddRowMadeLater(uint32_t data)
+{
+    const int index = rows.Count();
+    rows.AddItemMadeLater(data);
+    RowAdded();
+    UpdateScrollBars();
+    return index;
 }
 
 void LListView::EmitRowInserted(int index)
