@@ -172,9 +172,11 @@ void VAudioLibraryGui::RefreshLibraryList()
         if (const LPlayItem* item = shown != nullptr ? shown->FindByOrder(int32_t(row.ItemData())) : nullptr)
             libraryrows::FormatCell(*item, column, text);
     });
+    const std::vector<bool> found = libraryrows::MatchesInChainOrder(*library, search);
     std::vector<int> selected;
+    std::size_t at = 0;
     for (const LPlayItem* item = library->GetFirst(); item; item = item->next) {
-        if (!libraryrows::MatchesSearch(*item, search))
+        if (!found[at++])
             continue;
         const int index = list->AddRowMadeLater(uint32_t(item->GetOrder()));
         if (IsTrackSelected(item->GetOrder()))

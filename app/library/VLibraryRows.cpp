@@ -3,7 +3,9 @@
 #include "LPlayList.h"
 #include "LPlayListText.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,28 @@ bool MatchesSearch(const LPlayItem& item, const std::string& foldedSearch)
             return true;
     }
     return false;
+}
+
+std::vector<bool> MatchesInChainOrder(const LPlayList& list, const std::string& foldedSearch)
+{
+    std::vector<bool> found(list.GetCount(), true);
+    if (foldedSearch.empty())
+        return found;
+    // The items are read in the order they lie in memory, not in the list's
+    // order: after a sort, the list's order jumps about the heap, and
+    // reading each item's texts then missed the cache four times a track
+    // (1.5 s for a key at 500,000 tracks).
+    std::vector<std::pair<const LPlayItem*, std::size_t>> byPlace;
+    byPlace.reserve(list.GetCount());
+    for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+        byPlace.emplace_back(item, byPlace.size());
+    found.resize(byPlace.size());
+    std::sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) {
+        return std::less<const LPlayItem*>()(a.first, b.first);
+    });
+    for (const auto& [item, at] : byPlace)
+        found[at] = MatchesSearch(*item, foldedSearch);
+    return found;
 }
 
 int64_t ReadDigits(const char* text)
