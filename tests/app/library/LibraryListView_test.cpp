@@ -156,8 +156,9 @@ TEST(LibraryRows, DeckCellAndPlayCounts)
     for (const Typed& t : typed) {
         int value = 0;
         EXPECT_EQ(ParsePlayCount(t.text, value), t.taken) << t.text;
-        if (t.taken)
+        if (t.taken) {
             EXPECT_EQ(value, t.value) << t.text;
+        }
     }
     EXPECT_EQ(NextPlayCount("5"), 6);
     EXPECT_EQ(NextPlayCount("2147483646"), 0);
