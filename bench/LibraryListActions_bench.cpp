@@ -3,7 +3,8 @@
 // the search; each with the draw that follows, all on the main thread. Beside
 // the same rows in a bare GtkListStore seen through a GtkTreeModelFilter (the
 // search) and a GtkTreeModelSort (the header sort). Also prints the memory a
-// track costs each way, less the bytes of its texts. Goals at 500,000 tracks:
+// track costs each way, less the bytes of its texts (each track with the
+// thirteen attributes an import gives it). Goals at 500,000 tracks:
 // every action under 300 ms, growing no faster than n log n from 50,000;
 // under 1.5 KB a track beyond the texts. Needs a display (xvfb-run).
 #include "BenchGtkList.h"
@@ -53,7 +54,7 @@ double ResidentBytes()
 
 // One track's path and attributes, the same for both sides.
 struct Track {
-    std::string path, title, artist, album, comment, bpm;
+    std::string path, title, artist, album, comment, bpm, feedTo;
     int length = 0;
     int plays = 0;
     explicit Track(int i)
@@ -67,10 +68,13 @@ struct Track {
         bpm = std::to_string(80 + n % 90) + "." + std::to_string(n % 100);
         length = 44100 * (120 + n % 300);
         plays = n % 40;
+        feedTo = n % 2 ? "Deck B" : "Deck A";
     }
+    // The path is kept twice: as the item's and as its original path.
     size_t TextBytes() const
     {
-        return path.size() + title.size() + artist.size() + album.size() + comment.size() + bpm.size();
+        return 2 * path.size() + title.size() + artist.size() + album.size() + comment.size() + bpm.size() +
+               feedTo.size();
     }
 };
 
@@ -101,6 +105,12 @@ struct Ours {
             a.SetString("samplerate", "44100");
             a.SetInt("playtimes", t.plays);
             a.SetString("bpm", t.bpm.c_str());
+            // The rest of what an import gives a track.
+            a.SetInt("beatoffset", t.plays * 11);
+            a.SetString("feedto", t.feedTo.c_str());
+            a.SetString("filepathvalid", "1");
+            a.SetString("originalfilepath", t.path.c_str());
+            a.SetString("version", "2");
         }
         VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
         if (!main.InitAudioLibraryPanel(host))

@@ -164,19 +164,21 @@ void VAudioLibraryGui::RefreshLibraryList()
     list->RemoveAll();
     bRefreshing = true;
     const std::string search = libraryrows::FoldCase(GetSearchText());
-    libraryrows::Cells cells;
+    // The cells are made as the view first reads them: a key typed in the
+    // search box of a 500,000-track library would otherwise format every
+    // row again. A row's value is its track's order, which sorts keep true.
+    list->SetCellSource([this](const LListRow& row, int column, std::string& text) {
+        const LPlayList* shown = GetPlaylist();
+        if (const LPlayItem* item = shown != nullptr ? shown->FindByOrder(int32_t(row.ItemData())) : nullptr)
+            libraryrows::FormatCell(*item, column, text);
+    });
+    const std::vector<bool> found = libraryrows::MatchesInChainOrder(*library, search);
     std::vector<int> selected;
+    std::size_t at = 0;
     for (const LPlayItem* item = library->GetFirst(); item; item = item->next) {
-        if (!libraryrows::MatchesSearch(*item, search))
+        if (!found[at++])
             continue;
-        libraryrows::FormatRow(*item, cells);
-        const int index = list->AddString(cells[0].c_str());
-        LListRow* row = list->RowAt(index);
-        if (!row)
-            continue;
-        row->SetItemData(uint32_t(item->GetOrder()));
-        for (int c = 1; c < libraryrows::kColumnCount; ++c)
-            row->SetText(c, cells[std::size_t(c)].c_str());
+        const int index = list->AddRowMadeLater(uint32_t(item->GetOrder()));
         if (IsTrackSelected(item->GetOrder()))
             selected.push_back(index);
     }

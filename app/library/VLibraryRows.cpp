@@ -3,7 +3,9 @@
 #include "LPlayList.h"
 #include "LPlayListText.h"
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,18 +56,44 @@ std::string BpmText(const char* bpm)
     return value > 0 ? "Unknown" : "--";
 }
 
-void FormatRow(const LPlayItem& item, Cells& cells)
+void FormatCell(const LPlayItem& item, int column, std::string& out)
 {
     const LHashTable& a = item.Attributes();
-    cells[kTitle] = a.GetParm("title", "Unknown");
-    cells[kComment] = a.GetParm("comment", "");
-    cells[kArtist] = a.GetParm("artist", "Unknown");
-    cells[kAlbum] = a.GetParm("album", "Unknown");
-    cells[kLength] = LengthText(a.GetParm("length", "0"), a.GetParm("samplerate", "44100"));
-    cells[kPlayCount] = std::to_string(a.GetInt("playtimes", 0));
-    cells[kBPM] = BpmText(a.GetParm("bpm", "0"));
-    cells[kDeck].clear();
-    cells[kFeedTo] = a.GetParm("feedto", item.GetOrder() % 2 == 0 ? "Deck A" : "Deck B");
+    switch (column) {
+    case kTitle:
+        out = a.GetParm("title", "Unknown");
+        break;
+    case kComment:
+        out = a.GetParm("comment", "");
+        break;
+    case kArtist:
+        out = a.GetParm("artist", "Unknown");
+        break;
+    case kAlbum:
+        out = a.GetParm("album", "Unknown");
+        break;
+    case kLength:
+        out = LengthText(a.GetParm("length", "0"), a.GetParm("samplerate", "44100"));
+        break;
+    case kPlayCount:
+        out = std::to_string(a.GetInt("playtimes", 0));
+        break;
+    case kBPM:
+        out = BpmText(a.GetParm("bpm", "0"));
+        break;
+    case kFeedTo:
+        out = a.GetParm("feedto", item.GetOrder() % 2 == 0 ? "Deck A" : "Deck B");
+        break;
+    default: // the "Deck" cell is the window's, and there are no others
+        out.clear();
+        break;
+    }
+}
+
+void FormatRow(const LPlayItem& item, Cells& cells)
+{
+    for (int c = 0; c < kColumnCount; ++c)
+        FormatCell(item, c, cells[std::size_t(c)]);
 }
 
 void FoldCaseInto(std::string_view text, std::string& out)
@@ -109,6 +137,28 @@ bool MatchesSearch(const LPlayItem& item, const std::string& foldedSearch)
             return true;
     }
     return false;
+}
+
+std::vector<bool> MatchesInChainOrder(const LPlayList& list, const std::string& foldedSearch)
+{
+    std::vector<bool> found(list.GetCount(), true);
+    if (foldedSearch.empty())
+        return found;
+    // The items are read in the order they lie in memory, not in the list's
+    // order: after a sort, the list's order jumps about the heap, and
+    // reading each item's texts then missed the cache four times a track
+    // (1.5 s for a key at 500,000 tracks).
+    std::vector<std::pair<const LPlayItem*, std::size_t>> byPlace;
+    byPlace.reserve(list.GetCount());
+    for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+        byPlace.emplace_back(item, byPlace.size());
+    found.resize(byPlace.size());
+    std::sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) {
+        return std::less<const LPlayItem*>()(a.first, b.first);
+    });
+    for (const auto& [item, at] : byPlace)
+        found[at] = MatchesSearch(*item, foldedSearch);
+    return found;
 }
 
 int64_t ReadDigits(const char* text)

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class LPlayItem;
+class LPlayList;
 
 namespace libraryrows {
 
@@ -24,6 +26,8 @@ using Cells = std::array<std::string, kColumnCount>;
 
 // The cells of a track (the "Deck" cell empty).
 void FormatRow(const LPlayItem& item, Cells& cells);
+// One of them; out is replaced.
+void FormatCell(const LPlayItem& item, int column, std::string& out);
 // "h:mm:ss.t" from frames and rate, "-Not Set-" under one second.
 std::string LengthText(const char* frames, const char* rate);
 // "%3.2f" above 1, "Unknown" above 0 up to 1, "--" otherwise.
@@ -35,6 +39,8 @@ std::string FoldCase(std::string_view text);
 // Whether the item's title, comment, artist or album (with their defaults)
 // contains the folded search text; an empty search matches everything.
 bool MatchesSearch(const LPlayItem& item, const std::string& foldedSearch);
+// MatchesSearch of each item of the list, in the list's order.
+std::vector<bool> MatchesInChainOrder(const LPlayList& list, const std::string& foldedSearch);
 
 // A cell read as a number: leading spaces skipped, '-' negates, '+' is
 // skipped, then every digit of the rest is taken and every other character

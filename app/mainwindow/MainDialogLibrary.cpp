@@ -735,17 +735,20 @@ std::vector<int> LibraryOrderSortedAs(const LPlayList& library, const long (&loa
     const int column = list.GetSortColumn();
     std::vector<Entry> entries;
     entries.reserve(std::size_t(count));
-    libraryrows::Cells cells;
+    std::string text;
     for (const LPlayItem* item = library.GetFirst(); item; item = item->next) {
         if (item->GetOrder() < 0 || item->GetOrder() >= count || column < 0 || column >= libraryrows::kColumnCount)
             continue;
-        libraryrows::FormatRow(*item, cells);
-        uint32_t decks = 0;
-        for (int deck = 0; deck < 2; ++deck)
-            if (loaded[deck] == item->GetOrder())
-                decks |= 1u << deck;
-        cells[libraryrows::kDeck] = libraryrows::DeckCellText(decks);
-        entries.push_back({ item->GetOrder(), cells[std::size_t(column)] });
+        if (column == libraryrows::kDeck) {
+            uint32_t decks = 0;
+            for (int deck = 0; deck < 2; ++deck)
+                if (loaded[deck] == item->GetOrder())
+                    decks |= 1u << deck;
+            text = libraryrows::DeckCellText(decks);
+        } else {
+            libraryrows::FormatCell(*item, column, text); // only the sort column is read
+        }
+        entries.push_back({ item->GetOrder(), text });
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     LListViewSorter* sorter = list.sorter;

@@ -35,11 +35,24 @@ void LListTextArena::Clear()
     used = 0;
 }
 
+const char LListRow::kMadeLater[] = "";
+
 const char* LListRow::Text(int column) const
 {
     if (column < 0 || column >= kColumns || texts[size_t(column)] == nullptr)
         return "";
-    return texts[size_t(column)];
+    if (texts[size_t(column)] == kMadeLater)
+        texts[size_t(column)] = store != nullptr ? store->MakeText(*this, column) : nullptr;
+    return texts[size_t(column)] != nullptr ? texts[size_t(column)] : "";
+}
+
+const char* LListRowStore::MakeText(const LListRow& row, int column) const
+{
+    if (!cellSource)
+        return nullptr;
+    made.clear();
+    cellSource(row, column, made);
+    return made.empty() ? nullptr : arena.Copy(made.data(), made.size());
 }
 
 bool LListRow::SetText(int column, const char* text)
@@ -95,6 +108,21 @@ int LListRowStore::AddNewItem()
     if (!dataIndexStale)
         slotOfData.emplace(row.ItemData(), slot);
     return int(slot);
+}
+
+int LListRowStore::AddItemMadeLater(uint32_t data)
+{
+    const bool indexed = !dataIndexStale;
+    dataIndexStale = true; // the new row is indexed with its value below
+    const int id = AddNewItem();
+    LListRow& row = SlotRow(size_t(id));
+    row.itemData = data;
+    row.texts.fill(LListRow::kMadeLater);
+    if (indexed) {
+        dataIndexStale = false;
+        slotOfData.emplace(data, uint32_t(id));
+    }
+    return id;
 }
 
 void LListRowStore::RemoveAll()

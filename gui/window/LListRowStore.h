@@ -1,6 +1,9 @@
 #pragma once
 // The rows of a list view, owned by the program: up to twelve texts, an image
-// index, a 32-bit value of the owner's and a check state per row. Two numbers
+// index, a 32-bit value of the owner's and a check state per row. A row's
+// texts may also be left to the owner's cell source, which makes each one
+// when it is first read (a 500,000-row refill then formats only the rows the
+// view draws, not every cell of every row). Two numbers
 // name a row: its item id (its slot, counted from 1, fixed while the row
 // lives) and its row index (its place in the list's order, renumbered by a
 // sort). Both ways in are constant time; the sort is a stable O(n log n) one.
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -38,9 +42,9 @@ struct LListRow {
     int32_t index = 0;
     int32_t image = -1;
     bool check = false;
-    // Null reads as the empty text.
-    std::array<const char*, kColumns> texts {};
 
+    // A text not made yet is made by the store's cell source now; with no
+    // source it reads as empty.
     const char* Text(int column) const;
     // False (and nothing changed) for a column outside 0-11; null stores empty.
     bool SetText(int column, const char* text);
@@ -51,6 +55,11 @@ struct LListRow {
 
 private:
     friend class LListRowStore;
+    // Marks a text left to the cell source.
+    static const char kMadeLater[];
+    // Null reads as the empty text. Mutable: a text left to the source is
+    // made (and kept) by its first reader.
+    mutable std::array<const char*, kColumns> texts {};
     uint32_t itemData = 0;
     LListRowStore* store = nullptr;
 };
@@ -58,9 +67,16 @@ private:
 class LListRowStore {
 public:
     static constexpr uint32_t kSlotGrowth = 32;
+    // Writes the text of one cell of a row into text (given empty).
+    using CellSource = std::function<void(const LListRow& row, int column, std::string& text)>;
 
     // A new row at the end of the order; its item id.
     int AddNewItem();
+    // A new row with that value whose every text is made by the cell source
+    // when first read; its item id.
+    int AddItemMadeLater(uint32_t data);
+    // Kept through RemoveAll; null leaves texts not made yet empty.
+    void SetCellSource(CellSource source) { cellSource = std::move(source); }
     // Frees every row; the slot table keeps its size, ids restart at 1.
     void RemoveAll();
 
@@ -100,6 +116,7 @@ private:
     friend struct LListRow;
     static constexpr size_t kRowsPerChunk = 1024;
     void ItemDataChanged(const LListRow& row, uint32_t before);
+    const char* MakeText(const LListRow& row, int column) const;
     LListRow& SlotRow(size_t slot) { return rowChunks[(slot - 1) / kRowsPerChunk][(slot - 1) % kRowsPerChunk]; }
     const LListRow& SlotRow(size_t slot) const
     {
@@ -109,7 +126,9 @@ private:
     uint32_t capacity = 0;                                // slot 0 is never used
     std::vector<std::unique_ptr<LListRow[]>> rowChunks;   // rows by slot; kept through a clear
     std::vector<LListRow*> order;                         // row index -> row
-    LListTextArena arena;
+    mutable LListTextArena arena; // texts made on reading go here too
+    CellSource cellSource;
+    mutable std::string made; // the cell source's text, reused
     // Value -> the first slot holding it; rebuilt on demand when stale.
     mutable std::unordered_map<uint32_t, uint32_t> slotOfData;
     mutable bool dataIndexStale = true;

@@ -766,11 +766,25 @@ int LListView::AddRow(const char* text)
     const int id = rows.AddNewItem();
     if (text != nullptr)
         rows.RowOfId(id)->SetText(0, text);
+    RowAdded();
+    return id;
+}
+
+void LListView::RowAdded()
+{
     if (suspendCount == 0)
         EmitRowInserted(rows.Count() - 1);
     if (hint[0] != '\0' && rows.Count() == 1)
         gtk_widget_set_tooltip_text(view, hint);
-    return id;
+}
+
+int LListView::AddRowMadeLater(uint32_t data)
+{
+    const int index = rows.Count();
+    rows.AddItemMadeLater(data);
+    RowAdded();
+    UpdateScrollBars();
+    return index;
 }
 
 void LListView::EmitRowInserted(int index)
@@ -1290,7 +1304,15 @@ std::vector<int> LListView::GetSelectedIndexes() const
     if (suspendCount != 0 || rows.Count() == 0)
         return indexes;
     GtkTreeSelection* selection = SelectionOf(view);
-    indexes.reserve(std::size_t(gtk_tree_selection_count_selected_rows(selection)));
+    const int count = gtk_tree_selection_count_selected_rows(selection);
+    if (count == rows.Count()) {
+        // Every row (Select All): no path made for each of them.
+        indexes.resize(std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            indexes[std::size_t(i)] = i;
+        return indexes;
+    }
+    indexes.reserve(std::size_t(count));
     // Display positions, in the order shown.
     gtk_tree_selection_selected_foreach(
         selection,
@@ -1377,7 +1399,11 @@ void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
     if (ShownReversed())
         std::reverse(want.begin(), want.end());
     GtkTreeSelection* selection = SelectionOf(view);
+    const int count = gtk_tree_selection_count_selected_rows(selection);
+    if (count == n && want.size() == size_t(n))
+        return; // every row, as before
     std::vector<int> now;
+    now.reserve(size_t(count));
     gtk_tree_selection_selected_foreach(
         selection,
         [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer data) {
@@ -1535,15 +1561,15 @@ void LListView::ScrollDown()
 
 void LListView::SuspendRedraw()
 {
-    if (suspendCount++ != 0)
+    if (suspendCount != 0) {
+        ++suspendCount;
         return;
+    }
     // The view lets go of the model: rows added now cost no signals.
     suspendedSelection.clear();
-    GList* selected = gtk_tree_selection_get_selected_rows(SelectionOf(view), nullptr);
-    for (GList* s = selected; s != nullptr; s = s->next)
-        suspendedSelection.push_back(
-            rows.GetIDFromIndex(IndexAtDisplayPosition(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(s->data))[0])));
-    g_list_free_full(selected, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+    for (const int index : GetSelectedIndexes()) // read while the view holds the rows
+        suspendedSelection.push_back(rows.GetIDFromIndex(index));
+    ++suspendCount;
     ++selectionMute;
     gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
     --selectionMute;

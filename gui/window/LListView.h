@@ -95,6 +95,10 @@ public:
     int AddNewItem(int container = 0);
     // The new row's index (the row count before the call).
     int AddString(const char* text);
+    // A row with that value whose texts the cell source makes as they are
+    // first read (drawn, sorted, looked up); its index.
+    int AddRowMadeLater(uint32_t data);
+    void SetCellSource(LListRowStore::CellSource source) { rows.SetCellSource(std::move(source)); }
     void RemoveAll();
     int GetCount() const { return rows.Count(); }
     int GetIDFromIndex(int index) const { return rows.GetIDFromIndex(index); }
@@ -224,6 +228,7 @@ private:
     friend struct LListViewGlue;
 
     int AddRow(const char* text);
+    void RowAdded();
     void SortRows(int column, bool ascending, std::vector<int>& oldIndexAt);
     int DisplayPosition(int index) const;
     int IndexAtDisplayPosition(int position) const;

@@ -74,6 +74,34 @@ TEST(LibraryRows, SearchMatchesTitleCommentArtistAlbumInAnyCase)
     }
 }
 
+TEST(LibraryRows, SearchOfAWholeListAnswersInTheListsOrderAfterASort)
+{
+    // The items are read in memory order: the answers must still come back
+    // in the list's order, which a sort has shuffled.
+    LPlayList list;
+    const char* titles[] = { "Alpha", "beta", "GAMMA", "delta", "Älpha" };
+    for (int i = 0; i < 200; ++i)
+        list.AddSingleTrack(("/t" + std::to_string(i) + ".mp3").c_str())
+            .Attributes()
+            .SetString("title", (std::string(titles[i % 5]) + " " + std::to_string(i)).c_str());
+    std::mt19937 random(7);
+    std::vector<int> orders(200);
+    for (int i = 0; i < 200; ++i)
+        orders[std::size_t(i)] = i;
+    std::shuffle(orders.begin(), orders.end(), random);
+    int at = 0;
+    for (LPlayItem* item = list.GetFirst(); item; item = item->next)
+        item->SetOrder(orders[std::size_t(at++)]);
+    list.Sort();
+    for (const char* search : { "", "alpha", "ä", "1", "gamma 1", "nothing" }) {
+        const std::vector<bool> found = MatchesInChainOrder(list, FoldCase(search));
+        ASSERT_EQ(found.size(), 200u) << search;
+        std::size_t i = 0;
+        for (const LPlayItem* item = list.GetFirst(); item; item = item->next, ++i)
+            EXPECT_EQ(found[i], MatchesSearch(*item, FoldCase(search))) << search << " at " << i;
+    }
+}
+
 TEST(LibraryRows, ComparisonsOrderTheSortableColumns)
 {
     struct Case {

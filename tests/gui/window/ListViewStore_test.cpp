@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include <string>
@@ -217,6 +218,45 @@ TEST(ListViewStore, TextsSurviveLongCellsReplacementAndARefill)
         EXPECT_EQ(std::string(store.RowAt(i)->Text(0)), "again " + std::to_string(i));
     EXPECT_STREQ(store.RowAt(1000)->Text(11), "");
     EXPECT_EQ(store.RowAt(0)->ItemData(), 0u);
+}
+
+TEST(ListViewStore, RowsMadeLaterAskTheSourceOncePerCellAndOnlyWhenRead)
+{
+    LListRowStore store;
+    std::vector<std::pair<uint32_t, int>> asked;
+    store.SetCellSource([&asked](const LListRow& row, int column, std::string& text) {
+        asked.emplace_back(row.ItemData(), column);
+        if (column != 2) // column 2 is left empty by the source
+            text = "cell " + std::to_string(row.ItemData()) + "." + std::to_string(column);
+    });
+    AddRow(store, "plain", 100);
+    EXPECT_EQ(store.FindItemData(100), 0); // the value index is built before the rows below
+    for (uint32_t data : { 30u, 10u, 20u })
+        store.AddItemMadeLater(data);
+    EXPECT_TRUE(asked.empty()) << "nothing is made before it is read";
+    EXPECT_EQ(store.FindItemData(20), 3);
+    EXPECT_STREQ(store.RowAt(1)->Text(0), "cell 30.0");
+    EXPECT_STREQ(store.RowAt(1)->Text(0), "cell 30.0");
+    EXPECT_STREQ(store.RowAt(1)->Text(2), "");
+    EXPECT_STREQ(store.RowAt(1)->Text(2), "");
+    EXPECT_STREQ(store.RowAt(0)->Text(1), "") << "a row given its texts never asks";
+    EXPECT_EQ(asked.size(), 2u) << "each cell is asked for once";
+    // A text set before it is read is the row's; the source is not asked.
+    store.RowAt(2)->SetText(1, "typed");
+    EXPECT_STREQ(store.RowAt(2)->Text(1), "typed");
+    EXPECT_EQ(asked.size(), 2u);
+    // A sort and a look-up by text read every row's cell in that column.
+    store.Sort([](const LListRow& a, const LListRow& b) { return std::strcmp(a.Text(0), b.Text(0)); }, true);
+    EXPECT_EQ(Column0InOrder(store), (std::vector<std::string> { "cell 10.0", "cell 20.0", "cell 30.0", "plain" }));
+    EXPECT_EQ(store.FindColumnString("CELL 20.3", 3, -1), 1);
+    // Without a source a text not made reads as empty; the source survives a refill.
+    store.SetCellSource(nullptr);
+    store.AddItemMadeLater(7);
+    EXPECT_STREQ(store.RowAt(4)->Text(0), "");
+    store.RemoveAll();
+    store.SetCellSource([](const LListRow&, int, std::string& text) { text = "again"; });
+    store.AddItemMadeLater(1);
+    EXPECT_STREQ(store.RowAt(0)->Text(11), "again");
 }
 
 TEST(ListViewStore, ReorderRefusesAnythingButAPermutation)
