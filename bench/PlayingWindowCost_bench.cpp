@@ -8,8 +8,10 @@
 // with deck A loaded and still, then while both decks play; the share of one
 // core is printed for each, and vorndj's threads by name while both play.
 // The goal is under 6 % of a core for vorndj and under 3 % for the X server.
-// Then Mixxx 2.3, where installed, does the same job on a display of its own
-// and its figures are printed beside (VORN_BENCH_NO_MIXXX=1 leaves it out).
+// Then Mixxx 2.3, where it and jackd are installed, does the same job on a
+// display of its own and its figures are printed beside (VORN_BENCH_NO_MIXXX=1
+// leaves it out; VORN_BENCH_MIXXX_PICTURE=FILE.ppm keeps what its window
+// showed when its waveforms were found still).
 //   PlayingWindowCost_bench [SECONDS]   (default 20)
 // VORNDJ_PROGRAM names another vorndj than the one beside the bench.
 // Exits 1 when a goal is missed, 2 when it could not run.
@@ -253,19 +255,6 @@ std::string OnPath(const char* name)
     return std::string();
 }
 
-// Mixxx 2.3 doing the same job beside it: the same window size on an X
-// server of its own, a settings folder of its own, both tracks on its
-// command line. With no sound card it plays nothing (it says audio
-// processing is disabled), so a JACK server with its dummy driver stands in
-// for the card, at the pace of one; its share is printed apart. Mixxx 2.3
-// loads the first file on its command line into deck 2 and the second into
-// deck 3, which its two-deck view does not show, so deck 2 is played with its
-// keyboard mapping's L and then its track dragged onto deck 1 as a user
-// would, which loads it there playing at the same place. The first start's
-// music-folder question is answered with Escape. The places dragged from and
-// to are those of its default skin at 1920 x 1080. Both decks' waveforms,
-// stacked along the window's top, must change in half a second.
-// Prints its figures, or why it could not run.
 // A grab as a binary PPM, to look at what the window showed.
 void WritePicture(const char* path, const std::vector<unsigned long>& pixels, int width, int height)
 {
@@ -277,6 +266,8 @@ void WritePicture(const char* path, const std::vector<unsigned long>& pixels, in
     }
 }
 
+// Where Mixxx's default skin shows the decks' track titles and its two
+// waveforms, stacked, at 1920 x 1080.
 constexpr int kMixxxTitleY = 268, kMixxxDeck2TitleX = 1172, kMixxxDeck1TitleX = 300;
 constexpr int kMixxxWaveTop = 50, kMixxxWaveMiddle = 131, kMixxxWaveBottom = 212, kMixxxWaveRight = 1800;
 
@@ -324,6 +315,19 @@ public:
     }
 };
 
+// Mixxx 2.3 doing the same job beside it: the same window size on an X
+// server of its own, a settings folder of its own, both tracks on its
+// command line. With no sound card it plays nothing (it says audio
+// processing is disabled), so a JACK server with its dummy driver stands in
+// for the card, at the pace of one; its share is printed apart. Mixxx 2.3
+// loads the first file on its command line into deck 2 and the second into
+// deck 3, which its two-deck view does not show, so deck 2 is played with its
+// keyboard mapping's L and then its track dragged onto deck 1 as a user
+// would, which loads it there playing at the same place. The first start's
+// music-folder question is answered with Escape. The places dragged from and
+// to are those of its default skin at 1920 x 1080. Both decks' waveforms,
+// stacked along the window's top, must change in half a second.
+// Prints its figures, or why it could not run.
 void RunMixxx(int seconds, const std::string& home, const std::vector<std::string>& tracks)
 {
     const std::string mixxx = OnPath("mixxx"), jackd = OnPath("jackd");
