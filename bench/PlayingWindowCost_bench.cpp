@@ -7,8 +7,11 @@
 // processor time of vorndj and of the X server is read from /proc, first
 // with deck A loaded and still, then while both decks play; the share of one
 // core is printed for each, and vorndj's threads by name while both play.
-// There is no peer for a whole window: the goal is
-// under 6 % of a core for vorndj and under 3 % for the X server.
+// The goal is under 6 % of a core for vorndj and under 3 % for the X server.
+// Then Mixxx 2.3, where it and jackd are installed, does the same job on a
+// display of its own and its figures are printed beside (VORN_BENCH_NO_MIXXX=1
+// leaves it out; VORN_BENCH_MIXXX_PICTURE=FILE.ppm keeps what its window
+// showed when its waveforms were found still).
 //   PlayingWindowCost_bench [SECONDS]   (default 20)
 // VORNDJ_PROGRAM names another vorndj than the one beside the bench.
 // Exits 1 when a goal is missed, 2 when it could not run.
@@ -33,6 +36,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -238,6 +242,194 @@ long ChangedIn(const std::vector<unsigned long>& a, const std::vector<unsigned l
     return n;
 }
 
+// The program of that name on PATH, or "".
+std::string OnPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/" + name;
+        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::string();
+}
+
+// A grab as a binary PPM, to look at what the window showed.
+void WritePicture(const char* path, const std::vector<unsigned long>& pixels, int width, int height)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (unsigned long p : pixels) {
+        const char rgb[3] = { char((p >> 16) & 0xFF), char((p >> 8) & 0xFF), char(p & 0xFF) };
+        out.write(rgb, 3);
+    }
+}
+
+// Where Mixxx's default skin shows the decks' track titles and its two
+// waveforms, stacked, at 1920 x 1080.
+constexpr int kMixxxTitleY = 268, kMixxxDeck2TitleX = 1172, kMixxxDeck1TitleX = 300;
+constexpr int kMixxxWaveTop = 50, kMixxxWaveMiddle = 131, kMixxxWaveBottom = 212, kMixxxWaveRight = 1800;
+
+class MixxxSide : public XSide {
+public:
+    using XSide::XSide;
+
+    // A shown window of pid's other than its main window, at least the size
+    // of a question; 0 when there is none.
+    Window Question(pid_t pid, Window main)
+    {
+        Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count && found == 0; ++i) {
+            XWindowAttributes a {};
+            if (children[i] != main && benchx::IsShownOf(display, children[i], pid) &&
+                XGetWindowAttributes(display, children[i], &a) && a.width >= 300 && a.height >= 200)
+                found = children[i];
+        }
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
+    // The left button pressed at one place and let go at another, moved
+    // there in steps as a hand would.
+    void Drag(int x0, int y0, int x1, int y1)
+    {
+        XTestFakeMotionEvent(display, -1, x0, y0, CurrentTime);
+        XSync(display, False);
+        Sleep(0.2);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        Sleep(0.2);
+        for (int step = 1; step <= 20; ++step) {
+            XTestFakeMotionEvent(display, -1, x0 + (x1 - x0) * step / 20, y0 + (y1 - y0) * step / 20, CurrentTime);
+            XSync(display, False);
+            Sleep(0.05);
+        }
+        Sleep(0.3);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+};
+
+// Mixxx 2.3 doing the same job beside it: the same window size on an X
+// server of its own, a settings folder of its own, both tracks on its
+// command line. With no sound card it plays nothing (it says audio
+// processing is disabled), so a JACK server with its dummy driver stands in
+// for the card, at the pace of one; its share is printed apart. Mixxx 2.3
+// loads the first file on its command line into deck 2 and the second into
+// deck 3, which its two-deck view does not show, so deck 2 is played with its
+// keyboard mapping's L and then its track dragged onto deck 1 as a user
+// would, which loads it there playing at the same place. The first start's
+// music-folder question is answered with Escape. The places dragged from and
+// to are those of its default skin at 1920 x 1080. Both decks' waveforms,
+// stacked along the window's top, must change in half a second.
+// Prints its figures, or why it could not run.
+void RunMixxx(int seconds, const std::string& home, const std::vector<std::string>& tracks)
+{
+    const std::string mixxx = OnPath("mixxx"), jackd = OnPath("jackd");
+    if (mixxx.empty() || jackd.empty()) {
+        std::printf("Mixxx: mixxx or jackd not on PATH (Debian packages mixxx, jackd2), not measured\n");
+        return;
+    }
+    const std::string settings = home + "/mixxx/";
+    mkdir(settings.c_str(), 0700);
+    std::ofstream(settings + "soundconfig.xml")
+        << "<!DOCTYPE SoundManagerConfig>\n"
+           "<SoundManagerConfig force_network_clock=\"0\" deck_count=\"4\" api=\"JACK Audio Connection Kit\" "
+           "sync_buffers=\"2\" latency=\"5\" samplerate=\"44100\">\n"
+           " <SoundDevice name=\"system\" portAudioIndex=\"0\">\n"
+           "  <output channel=\"0\" channel_count=\"2\" index=\"0\" type=\"Master\"/>\n"
+           " </SoundDevice>\n"
+           "</SoundManagerConfig>\n";
+    // A server name of this run's own: another bench's JACK is left alone.
+    setenv("JACK_DEFAULT_SERVER", ("vorn-bench-" + std::to_string(getpid())).c_str(), 1);
+    Running sound;
+    LChildArguments jack;
+    jack.items = { jackd, "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "1024" };
+    if (!sound.child.Start(jack, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kNull)) {
+        std::printf("Mixxx: jackd did not start, not measured\n");
+        return;
+    }
+    Running server;
+    const std::string displayName = benchx::StartDisplay(server, kWidth, kHeight);
+    if (displayName.empty()) {
+        std::printf("Mixxx: Xvfb did not start, not measured\n");
+        return;
+    }
+    Sleep(1); // the JACK server takes its clients
+    Running program;
+    LChildArguments argv;
+    argv.items = { mixxx, "--settingsPath", settings, tracks[0], tracks[1] };
+    if (!program.child.Start(argv, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kNull)) {
+        std::printf("Mixxx: did not start\n");
+        return;
+    }
+    MixxxSide screen(displayName);
+    // The main window shows its launch picture while the skin loads; the
+    // music-folder question stands over it meanwhile.
+    const Window window = screen ? screen.WaitForMainWindow(program.child.Pid(), 90) : 0;
+    if (window == 0) {
+        std::printf("Mixxx: showed no main window within 90 s, not measured\n");
+        return;
+    }
+    screen.Cover(window);
+    // The skin loads, both tracks are read and analysed.
+    for (int look = 0; look < 30; ++look) {
+        if (const Window question = screen.Question(program.child.Pid(), window))
+            screen.Type(question, {}, XK_Escape);
+        Sleep(1);
+    }
+    int width = 0, height = 0;
+    screen.Size(window, width, height);
+    const Shares still = Measure(program.child.Pid(), server.child.Pid(), std::max(5, seconds / 4));
+    screen.Type(window, {}, XK_l);
+    Sleep(1);
+    screen.Drag(kMixxxDeck2TitleX, kMixxxTitleY, kMixxxDeck1TitleX, kMixxxTitleY);
+    Sleep(2);
+    const std::vector<unsigned long> first = screen.Grab(window, width, height);
+    Sleep(0.5);
+    const std::vector<unsigned long> second = screen.Grab(window, width, height);
+    for (const auto& [top, bottom] : { std::pair { kMixxxWaveTop, kMixxxWaveMiddle },
+                                       std::pair { kMixxxWaveMiddle, kMixxxWaveBottom } }) {
+        const XSide::Area strip { 0, top, kMixxxWaveRight, bottom - top };
+        const long changed = ChangedIn(first, second, width, strip);
+        const long all = long(strip.width) * strip.height;
+        if (changed < all / 10) {
+            std::printf("Mixxx: deck %d's waveform does not move (%ld of %ld pixels changed), not measured\n",
+                        top == kMixxxWaveTop ? 1 : 2, changed, all);
+            if (const char* picture = std::getenv("VORN_BENCH_MIXXX_PICTURE"))
+                WritePicture(picture, second, width, height);
+            return;
+        }
+    }
+    const long long jack0 = CpuTicks(std::to_string(sound.child.Pid()));
+    const auto start = std::chrono::steady_clock::now();
+    const Shares playing = Measure(program.child.Pid(), server.child.Pid(), seconds);
+    const long long jack1 = CpuTicks(std::to_string(sound.child.Pid()));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    screen.Close();
+    program.Stop();
+    server.Stop();
+    sound.Stop();
+    if (still.program < 0 || playing.program < 0 || jack0 < 0 || jack1 < 0) {
+        std::printf("Mixxx: it, its Xvfb or its JACK server ended while measured\n");
+        return;
+    }
+    std::printf("Mixxx 2.3, window %dx%d, tracks loaded and still: mixxx %.1f %% (main thread %.1f %%), X server "
+                "%.1f %% of one core\n",
+                width, height, still.program, still.mainThread, still.server);
+    std::printf("Mixxx 2.3, both decks playing, %d s: mixxx %.1f %% (main thread %.1f %%), X server %.1f %%, JACK's "
+                "dummy card %.1f %% of one core\n",
+                seconds, playing.program, playing.mainThread, playing.server,
+                100.0 * double(jack1 - jack0) / double(sysconf(_SC_CLK_TCK)) / wall);
+    std::printf("  mixxx's threads while both decks play (by name, share of one core):\n");
+    PrintThreads(playing);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -336,5 +528,8 @@ int main(int argc, char** argv)
                 seconds, playing.program, playing.mainThread, playing.server);
     std::printf("  vorndj's threads while both decks play (by name, share of one core):\n");
     PrintThreads(playing);
+    std::fflush(stdout);
+    if (std::getenv("VORN_BENCH_NO_MIXXX") == nullptr)
+        RunMixxx(seconds, home, tracks);
     return playing.program < 6.0 && playing.server < 3.0 ? 0 : 1;
 }

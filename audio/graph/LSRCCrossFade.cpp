@@ -28,7 +28,7 @@ int LSRCCrossFade::PredictNext(int last, int beforeLast)
 }
 
 LSRCCrossFade::LSRCCrossFade(const LSoundSource& source, LCrossFadeSource& fadeOwner)
-    : LSoundProcessBase(source), owner(fadeOwner), scratch(new int[kScratchValues])
+    : LSoundProcessBase(source), owner(fadeOwner)
 {
 }
 
@@ -106,20 +106,14 @@ void LSRCCrossFade::Read(int* buffer, int frames)
     const int fadeFrames = !fade ? 0 : FadeFrames(frames, droppedFrames);
     if (fade && droppedFrames == 0)
         PredictOldAudio();
-    // The scratch holds 8192 frames of 32 channels; larger reads go in pieces.
-    const int pieceFrames = kScratchValues / channels;
-    for (int done = 0; done < frames;) {
-        const int n = std::min(pieceFrames, frames - done);
-        // 2.
-        upstream.Read(scratch.get(), n);
-        // 3.
-        if (done < fadeFrames)
-            FadeFromHistory(scratch.get(), done, std::min(n, fadeFrames - done), fadeFrames, droppedFrames);
-        // 4. and 5.
-        Record(scratch.get(), n * channels);
-        std::memcpy(buffer + static_cast<long>(done) * channels, scratch.get(), sizeof(int) * n * channels);
-        done += n;
-    }
+    // 2. The new audio goes straight into the caller's buffer: each block is
+    // then copied once, into the history, rather than through a scratch too.
+    upstream.Read(buffer, frames);
+    // 3.
+    if (fadeFrames > 0)
+        FadeFromHistory(buffer, 0, fadeFrames, fadeFrames, droppedFrames);
+    // 4.
+    Record(buffer, frames * channels);
 }
 
 void LSRCCrossFade::Seek(int frame)

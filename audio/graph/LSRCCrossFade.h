@@ -2,7 +2,6 @@
 #include "LSoundProcessBase.h"
 
 #include <algorithm>
-#include <memory>
 
 class LCrossFadeSource;
 
@@ -16,7 +15,6 @@ class LCrossFadeSource;
 class LSRCCrossFade : public LSoundProcessBase {
 public:
     static constexpr int kMaxFadeChannels = 32;
-    static constexpr int kScratchValues = 0x100000 / sizeof(int);  // 8192 frames of 32 channels
     static constexpr int kGainUnityQ24 = 0x1000000;
     static constexpr int kGainShiftBits = 24;
     static constexpr int kShortestFadeFrames = 128;  // about 3 ms at 44.1 kHz
@@ -60,7 +58,6 @@ private:
     void Record(const int* values, int count);
 
     LCrossFadeSource& owner;
-    std::unique_ptr<int[]> scratch;
     int predictedOld[kMaxFadeChannels] = {};
     // The old and the new audio where the dropped audio ends: the step
     // between them dies away over the rest of the fade.

@@ -129,6 +129,8 @@ private:
     };
     const std::vector<LGuiColor>& PenColours(const RunColours& key);
     void StrokeColumns(LPaintContext& context, const LGuiPen& pen, const Columns& run);
+    // The ends of the columns a paint strokes together, kept between paints.
+    std::vector<Point> lineEnds;
     void DrawTextBox(LPaintContext& context, const char* text, int top);
     void SetCursorForPosition(int x, int y);
 

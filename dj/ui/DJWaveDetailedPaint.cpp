@@ -41,11 +41,14 @@ void DJWaveDetailed::StrokeColumns(LPaintContext& context, const LGuiPen& pen, c
     // Only the columns being painted are looked at: a draw paints a few.
     const int from = std::max(run.first, paintLeft);
     const int to = std::min(run.first + run.count, paintRight);
+    lineEnds.clear();
     for (int x = from; x < to; ++x) {
         Point p1, p2;
         run.Line(x, p1, p2);
-        DrawLine(context, p1.x, p1.y, p2.x, p2.y);
+        lineEnds.push_back(p1);
+        lineEnds.push_back(p2);
     }
+    DrawLines(context, lineEnds.data(), lineEnds.size());
 }
 
 bool DJWaveDetailed::IsColumnWanted(int x) const
@@ -152,22 +155,25 @@ void DJWaveDetailed::DrawWaveForm(LPaintContext& context, const Columns& run, LG
     key.initial = pDeck->GetBPM() > DJDeck::kLowestBPM ? end : start;
     key.marksValid = beatMarksValid, key.beatVersion = beatVersion;
     const std::vector<LGuiColor>& pens = PenColours(key);
-    // A column takes the pen of its colour; the pen is set again only when
-    // the colour changes.
+    // A column takes the pen of its colour; the columns of one colour side
+    // by side are stroked together.
     LGuiPen pen;
-    bool penSet = false;
+    lineEnds.clear();
     for (int i = std::max(first, paintLeft); i < std::min(first + n, paintRight); ++i) {
         const LGuiColor& colour = pens[size_t(i - first)];
-        if (!penSet || colour.red != pen.mColour.red || colour.green != pen.mColour.green ||
+        if (lineEnds.empty() || colour.red != pen.mColour.red || colour.green != pen.mColour.green ||
             colour.blue != pen.mColour.blue) {
+            DrawLines(context, lineEnds.data(), lineEnds.size());
+            lineEnds.clear();
             pen.mColour = colour;
             ApplyPen(context, pen);
-            penSet = true;
         }
         Point p1, p2;
         run.Line(i, p1, p2);
-        DrawLine(context, p1.x, p1.y, p2.x, p2.y);
+        lineEnds.push_back(p1);
+        lineEnds.push_back(p2);
     }
+    DrawLines(context, lineEnds.data(), lineEnds.size());
 }
 
 void DJWaveDetailed::Prepaint(LPaintContext& context)

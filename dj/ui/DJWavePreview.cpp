@@ -195,13 +195,17 @@ void DJWavePreview::Prepaint(LPaintContext& context)
             points.push_back({ x, cy + b / 8 + 1 });
         }
         ApplyPen(context, pTheme->GetPen(DJPen::kWave));
-        for (size_t i = 0; i + 1 < points.size(); i += 2)
-            DrawLine(context, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+        DrawLines(context, points.data(), points.size());
         DrawLine(context, paintLeft, cy, paintRight, cy);
         ApplyPen(context, pTheme->GetPen(DJPen::kLoopWave));
-        for (size_t i = 0; i + 1 < points.size(); i += 2)
-            if (points[i].x >= windowLeft && points[i].x < windowLeft + windowWidth)
-                DrawLine(context, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+        // The columns inside the view's window, one pair of ends each.
+        const auto inside = [&](const LPointTemplate<int>& p) { return p.x >= windowLeft; };
+        const auto from = std::find_if(points.begin(), points.end(), inside);
+        auto to = from;
+        while (to != points.end() && to->x < windowLeft + windowWidth)
+            ++to;
+        if (from != to)
+            DrawLines(context, &*from, size_t(to - from));
 
         const double deckLength = GetPitch() > 0 ? double(int(pDeck->GetTrackSource().GetEndSample() / GetPitch())) : 0;
         for (unsigned long cue = 0; cue < unsigned(DJDeck::kCueCount); ++cue) {

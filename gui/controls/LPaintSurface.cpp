@@ -292,6 +292,20 @@ void LPaintSurface::DrawLine(LPaintContext& context, int x1, int y1, int x2, int
     cairo_stroke(cr);
 }
 
+void LPaintSurface::DrawLines(LPaintContext& context, const LPointTemplate<int>* ends, size_t count)
+{
+    cairo_t* cr = context.pContext;
+    if (!cr || count < 2)
+        return;
+    cairo_new_path(cr);
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        const LPointTemplate<float> end = LineEnd(ends[i].x, ends[i].y, ends[i + 1].x, ends[i + 1].y);
+        cairo_move_to(cr, ends[i].x, ends[i].y);
+        cairo_line_to(cr, end.x, end.y);
+    }
+    cairo_stroke(cr);
+}
+
 void LPaintSurface::DrawLine(LPaintContext& context, const LGuiPen& pen, int x1, int y1, int x2, int y2)
 {
     ApplyPen(context, pen);

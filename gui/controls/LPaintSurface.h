@@ -71,6 +71,11 @@ public:
     // Strokes with the stroke set up by ApplyPen.
     static void DrawLine(LPaintContext& context, int x1, int y1, int x2, int y2);
     static void DrawLine(LPaintContext& context, const LGuiPen& pen, int x1, int y1, int x2, int y2);
+    // The lines from ends[2i] to ends[2i + 1], as DrawLine draws each, in one
+    // stroke: a waveform's columns cost one rasterization instead of one
+    // each. The lines must not overlap (where they do, a translucent pen
+    // covers the overlap once instead of twice).
+    static void DrawLines(LPaintContext& context, const LPointTemplate<int>* ends, size_t count);
     // The outline of a rectangle through the pixel centres of its corners,
     // with the stroke set up by ApplyPen.
     static void StrokeRect(LPaintContext& context, float x, float y, float width, float height);
