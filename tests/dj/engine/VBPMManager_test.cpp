@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -481,7 +482,10 @@ TEST_F(BPMQueueTest, UnreadableDatabaseRecordsAreReportedAsMissing)
     EXPECT_FALSE(manager.GetCalculatedBPM("/Music/folder.mp3", bpm, offset));
     EXPECT_EQ(bpm, 0.0);
     EXPECT_FALSE(manager.IsBPMUserEdited("/Music/garbage.mp3"));
-    EXPECT_FALSE(manager.EditBPM("/Music/garbage.mp3", 120, 0)) << "a record of another path is not used";
+    // A damaged record was kept aside: the user's tempo is stored afresh.
+    EXPECT_TRUE(LFile::Exists((std::string(path) + ".damaged").c_str()));
+    EXPECT_TRUE(manager.EditBPM("/Music/garbage.mp3", 120, 0));
+    EXPECT_TRUE(manager.IsBPMUserEdited("/Music/garbage.mp3"));
 }
 
 // Tracks queued in bulk (a library's): queueing opens neither the files nor
@@ -687,7 +691,12 @@ TEST_F(BPMQueueTest, ADamagedRecordIsKeptAsideByteForByteAndToldOnce)
         EXPECT_DOUBLE_EQ(read.bpm, 120.5);
         EXPECT_EQ(Slurp(std::string(file) + ".damaged"), bytes);
     }
-    ASSERT_EQ(told.size(), 1u) << "told once for the list";
-    EXPECT_NE(told[0].find("A damaged BPM record was kept as \""), std::string::npos) << told[0];
+    // Told once for this list (texts told before the reporter came are
+    // handed to it too).
+    const std::string folder = BPMDatabaseOpen().GetFolder();
+    const auto ours = std::count_if(told.begin(), told.end(), [&](const std::string& text) {
+        return text.find("A damaged BPM record was kept as \"" + folder) != std::string::npos;
+    });
+    EXPECT_EQ(ours, 1) << "told once for the list";
     LSettingsSetProblemReporter(nullptr);
 }
