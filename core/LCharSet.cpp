@@ -175,6 +175,17 @@ void LCopyFromISO88591(LStringLongTemplate<char>& out, const char* latin1)
     out.SetLength(static_cast<std::uint32_t>(std::strlen(out.GetBuffer())));
 }
 
+std::size_t LWellFormedUTF8Bytes(const char* s, std::size_t available)
+{
+    if (s == nullptr || available == 0)
+        return 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s);
+    const int length = SequenceBytes(bytes[0]);
+    if (std::size_t(length) > available || !IsWellFormed(bytes, length))
+        return 0;
+    return std::size_t(length);
+}
+
 std::size_t utf8strlcpy(char* out, const char* in, std::size_t size)
 {
     if (!out || size == 0)

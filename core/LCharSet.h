@@ -35,6 +35,10 @@ void LCopyFromISO88591(LStringLongTemplate<char>& out, const char* latin1);
 // past the input's terminator; returns the number of bytes copied.
 std::size_t utf8strlcpy(char* out, const char* in, std::size_t size);
 
+// The bytes of the well-formed UTF-8 character at s, which has available
+// bytes; 0 when none starts there.
+std::size_t LWellFormedUTF8Bytes(const char* s, std::size_t available);
+
 // Strict UTF-8 to UTF-32 (wchar_t is 32-bit here). Returns kUTFConvertedAll,
 // kUTFOutOfRoom when the input bytes consumed would reach size, or
 // kUTFIllFormed at an ill-formed (or truncated) sequence.

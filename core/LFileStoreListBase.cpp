@@ -151,7 +151,38 @@ std::string LFileStoreListBase::BuildBody(LList<LRecordField>& fields)
     return body;
 }
 
-bool LFileStoreListBase::ReadFields(const char* path, LList<LRecordField>& fields, bool& missing) const
+bool LFileStoreListBase::IsBodyAsWritten(const char* text, std::size_t length)
+{
+    bool inValue = false;
+    bool named = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '&' || c == '=') {
+            // A field has a name and one '='; '&' only between fields.
+            if (!named || (c == '=') == inValue || (c == '&' && i + 1 == length))
+                return false;
+            inValue = c == '=';
+            named = inValue;
+            continue;
+        }
+        if (c == '%') {
+            const int high = i + 2 < length ? LHexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < length ? LHexDigitValue(text[i + 2]) : -1;
+            // Escape writes upper-case digits, and only for bytes it must.
+            if (high < 0 || low < 0 || (text[i + 1] >= 'a' && text[i + 1] <= 'f') ||
+                (text[i + 2] >= 'a' && text[i + 2] <= 'f') || PassesUnescaped(static_cast<unsigned char>(high * 16 + low)))
+                return false;
+            i += 2;
+        } else if (!PassesUnescaped(c)) {
+            return false;
+        }
+        named = true;
+    }
+    return length == 0 || inValue;
+}
+
+bool LFileStoreListBase::ReadFields(const char* path, LList<LRecordField>& fields, bool& missing,
+                                    bool* asWritten) const
 {
     missing = false;
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -179,24 +210,26 @@ bool LFileStoreListBase::ReadFields(const char* path, LList<LRecordField>& field
     close(fd);
     text.resize(got);
     ParseBody(text.c_str(), fields);
+    if (asWritten != nullptr)
+        *asWritten = got == size && IsBodyAsWritten(text.data(), text.size());
     return true;
 }
 
-bool LFileStoreListBase::Load(const char* key, LRecord& record) const
+bool LFileStoreListBase::Load(const char* key, LRecord& record, bool* asWritten) const
 {
     char path[kMaxPathBytes];
     LList<LRecordField> fields;
     bool missing = false;
-    if (!MakeRecordPath(key, path) || !ReadFields(path, fields, missing) || missing)
+    if (!MakeRecordPath(key, path) || !ReadFields(path, fields, missing, asWritten) || missing)
         return false;
     record.Fields() = std::move(fields);
     return true;
 }
 
-bool LFileStoreListBase::Open(LRecord& record, const char* key) const
+bool LFileStoreListBase::Open(LRecord& record, const char* key, bool* asWritten) const
 {
     record.Invalidate();
-    if (!Load(key, record)) {
+    if (!Load(key, record, asWritten)) {
         record.Invalidate();
         return false;
     }

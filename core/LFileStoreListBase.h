@@ -30,14 +30,15 @@ public:
     const char* GetFolder() const { return m_folder; }
 
     // Loads the record of key and attaches it to this list; false (the
-    // record detached and empty) when there is none.
-    bool Open(LRecord& record, const char* key) const;
+    // record detached and empty) when there is none. asWritten, when given:
+    // whether the file is as Save writes it (see IsBodyAsWritten).
+    bool Open(LRecord& record, const char* key, bool* asWritten = nullptr) const;
     // An empty record that will be saved under key (detached for an empty
     // key).
     void CreateNewRecord(LRecord& record, const char* key) const;
     // Replaces the record's fields by the file's; false when it cannot be
     // read (the record is then left as it was).
-    bool Load(const char* key, LRecord& record) const;
+    bool Load(const char* key, LRecord& record, bool* asWritten = nullptr) const;
     bool TestRecordExists(const char* key) const;
     bool Delete(const char* key) const;
     // Writes the record (see above); false when nothing could be written.
@@ -50,10 +51,14 @@ public:
     static std::string Escape(const char* text);
     static void ParseBody(const char* text, LList<LRecordField>& fields);
     static std::string BuildBody(LList<LRecordField>& fields);  // clears modified flags
+    // Whether a body is one BuildBody writes: named fields joined by '&',
+    // one '=' each, only the bytes Escape leaves and escapes it makes. A bit
+    // flipped on the disk mostly breaks this.
+    static bool IsBodyAsWritten(const char* text, std::size_t length);
 
 private:
     bool RenameRecordFile(const char* from, const char* to) const;
-    bool ReadFields(const char* path, LList<LRecordField>& fields, bool& missing) const;
+    bool ReadFields(const char* path, LList<LRecordField>& fields, bool& missing, bool* asWritten = nullptr) const;
     bool CreateNumberedRecord(LRecord& record, char* path) const;
     bool WriteRecord(const char* path, LRecord& record) const;
 

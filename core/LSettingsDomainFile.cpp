@@ -1,6 +1,7 @@
 #include "LSettingsDomainFile.h"
 
 #include "LAtomicFileWriter.h"
+#include "LCharSet.h"
 #include "LFile.h"
 #include "LFileUpdateLock.h"
 #include "LString.h"
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -26,18 +28,60 @@ bool NeedsEscape(unsigned char c)
     return c < 0x20 || c == 0x7F || c == kEscape || c == kSeparator;
 }
 
+// Bytes that are not UTF-8 are escaped too: the file is text, and a raw byte
+// that is no character can only have come from damage (see IsAsWritten).
 void AppendEscaped(std::string& out, const std::string& text)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if (NeedsEscape(c)) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t character = LWellFormedUTF8Bytes(text.data() + i, text.size() - i);
+        if (NeedsEscape(c) || character == 0) {
             out.push_back(kEscape);
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 15]);
+            ++i;
         } else {
-            out.push_back(static_cast<char>(c));
+            out.append(text, i, character);
+            i += character;
         }
     }
+}
+
+int UpperHexDigitValue(char c)
+{
+    return c >= 'a' && c <= 'f' ? -1 : LHexDigitValue(c);
+}
+
+// Whether one key or value (begin..end, without its '=' or line feed) is as
+// AppendEscaped writes it; its unescaped text in text.
+bool IsEscapedAsWritten(const char* begin, const char* end, std::string& text)
+{
+    text.clear();
+    for (const char* p = begin; p < end;) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == kEscape) {
+            const int high = end - p >= 3 ? UpperHexDigitValue(p[1]) : -1;
+            const int low = end - p >= 3 ? UpperHexDigitValue(p[2]) : -1;
+            if (high < 0 || low < 0)
+                return false;
+            const unsigned char byte = static_cast<unsigned char>(high * 16 + low);
+            // An escape of a byte the writer leaves as it is.
+            if (byte < 0x80 && !NeedsEscape(byte))
+                return false;
+            text.push_back(static_cast<char>(byte));
+            p += 3;
+            continue;
+        }
+        if (NeedsEscape(c))
+            return false;
+        const std::size_t character = LWellFormedUTF8Bytes(p, std::size_t(end - p));
+        if (character == 0)
+            return false;
+        text.append(p, character);
+        p += character;
+    }
+    return true;
 }
 
 std::string Unescape(const char* begin, const char* end)
@@ -169,6 +213,25 @@ std::shared_ptr<const LSettingsDomainFile::Values> KeptValues(const std::string&
     return kept.values;
 }
 
+// A value changed on the disk reads without a word, and the next change of
+// any setting writes the file anew: the first load in a process looks.
+void CheckAsWrittenOnce(const std::string& path, const char* text, size_t length)
+{
+    static std::mutex mutex;
+    static std::set<std::string> checked;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!checked.insert(path).second)
+            return;
+    }
+    std::string key;
+    if (LSettingsDomainFile::IsAsWritten(text, length, key))
+        return;
+    std::string keptAs;
+    if (LSettingsKeepCopy(path.c_str(), keptAs))
+        LSettingsReportAltered(path.c_str(), key.c_str(), keptAs.c_str());
+}
+
 }  // namespace
 
 unsigned long LSettingsDomainFile::LoadCount()
@@ -240,6 +303,29 @@ bool LSettingsDomainFile::Parse(const char* text, size_t length, Values& values)
     return whole;
 }
 
+bool LSettingsDomainFile::IsAsWritten(const char* text, size_t length, std::string& key)
+{
+    key.clear();
+    const char* const textEnd = text + length;
+    for (const char* line = text; line < textEnd;) {
+        const char* end = static_cast<const char*>(std::memchr(line, '\n', size_t(textEnd - line)));
+        if (!end)
+            end = textEnd;
+        const char* separator = static_cast<const char*>(std::memchr(line, kSeparator, size_t(end - line)));
+        std::string value;
+        const bool written = separator != nullptr && IsEscapedAsWritten(line, separator, key) &&
+                             IsEscapedAsWritten(separator + 1, end, value);
+        if (!written) {
+            // The key as far as it reads, to say which setting it is.
+            key = Unescape(line, separator != nullptr ? separator : end);
+            return false;
+        }
+        line = end + 1;
+    }
+    key.clear();
+    return true;
+}
+
 LSettingsFileState LSettingsDomainFile::Load(Values& values, int& error) const
 {
     values.clear();
@@ -252,7 +338,10 @@ LSettingsFileState LSettingsDomainFile::Load(Values& values, int& error) const
         error = errno;
         return error == ENOENT ? LSettingsFileState::Missing : LSettingsFileState::Unreadable;
     }
-    return Parse(text.c_str(), text.GetLength(), values) ? LSettingsFileState::Loaded : LSettingsFileState::Damaged;
+    if (!Parse(text.c_str(), text.GetLength(), values))
+        return LSettingsFileState::Damaged;
+    CheckAsWrittenOnce(m_path, text.c_str(), text.GetLength());
+    return LSettingsFileState::Loaded;
 }
 
 std::shared_ptr<const LSettingsDomainFile::Values> LSettingsDomainFile::Current() const

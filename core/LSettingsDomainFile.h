@@ -5,6 +5,10 @@
 // Every change is one read-modify-write under the domain's lock, written to a
 // temporary file and renamed, so two processes changing different keys both
 // keep their change and a crash never leaves a half-written file.
+// The first load of a file in a process also looks at it more closely (see
+// IsAsWritten): a file whose bytes changed on the disk is told once and kept
+// beside it byte for byte before a change writes it anew; its values are
+// used as they read.
 // Reads are answered from a parsed copy kept in memory for as long as one
 // stat shows the same file (device, inode, size, change and modification
 // times) and its modification is old enough for a later one to show; this
@@ -57,6 +61,13 @@ public:
     // Strict form: false for a file that Format cannot have written (a NUL,
     // a line without '=', a last line without its line feed).
     static bool Parse(const char* text, size_t length, Values& values);
+    // Stricter still, for a file that parses: false, with the key of the
+    // first such line, when a line holds what Format never writes (a byte
+    // it escapes left raw, an escape it would not write, bytes that are no
+    // UTF-8, a second '='). A bit flipped on the disk mostly gives one of
+    // these; a flip that makes another plain character cannot be seen.
+    static bool IsAsWritten(const char* text, size_t length, std::string& key);
+
 
 private:
     // The values, from the kept copy when it still describes the file.

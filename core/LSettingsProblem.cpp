@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,14 +57,17 @@ void ReportOnce(const std::string& key, const std::string& text)
     Report(text);
 }
 
+std::string DamagedName(const std::string& path, int copy)
+{
+    return path + kDamagedSuffix + (copy > 1 ? "-" + std::to_string(copy) : std::string());
+}
+
 // Moves path to the first free "path.damaged[-N]"; link() never replaces an
 // existing name, so an earlier damaged copy is never lost.
 bool MoveAside(const std::string& path, std::string& movedTo)
 {
     for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
-        movedTo = path + kDamagedSuffix;
-        if (copy > 1)
-            movedTo += "-" + std::to_string(copy);
+        movedTo = DamagedName(path, copy);
         if (link(path.c_str(), movedTo.c_str()) == 0)
             return unlink(path.c_str()) == 0;
         if (errno != EEXIST)
@@ -73,6 +78,42 @@ bool MoveAside(const std::string& path, std::string& movedTo)
     if (access(movedTo.c_str(), F_OK) != 0 && errno == ENOENT)
         return rename(path.c_str(), movedTo.c_str()) == 0;
     return false;
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    bytes.clear();
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, size_t(n));
+    }
+    close(fd);
+    return ok;
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -111,6 +152,58 @@ void LSettingsReportUnusable(const char* path, LSettingsFileState state, int err
                             "change of a setting keeps the damaged file aside.");
         return;
     }
+}
+
+bool LSettingsKeepCopy(const char* path, std::string& keptAs)
+{
+    const std::string file = path ? path : "";
+    std::string bytes;
+    if (file.empty() || !ReadWhole(file, bytes))
+        return false;
+    // A copy kept before with these very bytes is the copy (a file told
+    // again at a later start is not copied again).
+    for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
+        std::string held;
+        keptAs = DamagedName(file, copy);
+        if (access(keptAs.c_str(), F_OK) != 0)
+            break;
+        if (ReadWhole(keptAs, held) && held == bytes)
+            return true;
+    }
+    // Written whole under a name of its own, then linked to the first free
+    // name: link() never replaces a copy that is there.
+    std::string temporary = file + ".damaged.tmp-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    for (int copy = 1; ok && copy <= kMaxDamagedCopies; ++copy) {
+        keptAs = DamagedName(file, copy);
+        if (link(temporary.c_str(), keptAs.c_str()) == 0)
+            break;
+        // A file system without hard links: a rename that replaces nothing.
+        if (errno != EEXIST) {
+            ok = access(keptAs.c_str(), F_OK) != 0 && errno == ENOENT && rename(temporary.c_str(), keptAs.c_str()) == 0;
+            break;
+        }
+        ok = copy < kMaxDamagedCopies;
+    }
+    unlink(temporary.c_str());
+    return ok;
+}
+
+void LSettingsReportAltered(const char* path, const char* key, const char* keptAs)
+{
+    const std::string file = path ? path : "";
+    ReportOnce("altered " + file, "The settings file \"" + file + "\" holds a damaged value (at the setting \"" +
+                                      std::string(key ? key : "") + "\"), so that setting may read wrong; the file "
+                                      "as it was is kept in \"" + std::string(keptAs ? keptAs : "") + "\".");
+}
+
+void LReportKeptFileProblem(const std::string& key, const std::string& text)
+{
+    ReportOnce(key, text);
 }
 
 bool LSettingsRefuseWrite(const char* path, LSettingsFileState state, int error)

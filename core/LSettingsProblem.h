@@ -34,3 +34,16 @@ void LSettingsReportUnusable(const char* path, LSettingsFileState state, int err
 // overwriting an earlier copy) so that the next write starts afresh; false
 // when it could not be moved, and then the file stays where it is.
 bool LSettingsRefuseWrite(const char* path, LSettingsFileState state, int error = 0);
+
+// Keeps a copy of the file at path, byte for byte, as "path.damaged" (or
+// the first free "-N" after it; one that already holds the same bytes is
+// used again) and leaves the file in place; false, with nothing kept, when
+// no copy could be made.
+bool LSettingsKeepCopy(const char* path, std::string& keptAs);
+// Reports, once per file, that a setting's line in the file at path is not
+// as the program writes it (a bit changed on the disk) and where the file
+// was kept.
+void LSettingsReportAltered(const char* path, const char* key, const char* keptAs);
+// Reports text through the same reporter once per key: other files the
+// program keeps for the user (records) found damaged and kept aside.
+void LReportKeptFileProblem(const std::string& key, const std::string& text);

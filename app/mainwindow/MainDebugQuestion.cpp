@@ -1,23 +1,45 @@
 #include "MainDebugQuestion.h"
 
+#include <string>
+#include <utility>
+
 #include "LDebugHangDetector.h"
 #include "LMakerConsent.h"
 #include "MainDialog.h"
 
 namespace maindebugquestion {
 
+namespace {
+
+// The questions take one place in the bar's turn: the next one asked takes
+// the place of the one answered.
+constexpr const char* kCause = "start question";
+
+InfoBarNote Question(const char* text, const char* button1, const char* button2, std::function<bool()> answered)
+{
+    return { kCause, text, button1 != nullptr ? button1 : "", kCmdAnswer1, button2 != nullptr ? button2 : "",
+             kCmdAnswer2, kCmdPutAway, std::move(answered) };
+}
+
+} // namespace
+
 bool ShowWaiting(MainDialog& main)
 {
     LDebugQuestion question;
     if (LDebugWaitingQuestion(question)) {
-        main.GetInfoBar().Show(question.text, question.button1, kCmdAnswer1, question.button2, kCmdAnswer2,
-                               kCmdPutAway);
+        main.GetInfoBarNotes().Post(
+            Question(question.text, question.button1, question.button2, [text = std::string(question.text)] {
+                LDebugQuestion waiting;
+                return !LDebugWaitingQuestion(waiting) || text != waiting.text;
+            }));
         return true;
     }
-    if (!LMakerConsentWaitsForWindow())
+    if (!LMakerConsentWaitsForWindow()) {
+        main.GetInfoBarNotes().Withdraw(kCause);
         return false;
-    main.GetInfoBar().Show(kMakerConsentLine, kMakerConsentAllow, kCmdAnswer1, kMakerConsentDeny, kCmdAnswer2,
-                           kCmdPutAway);
+    }
+    main.GetInfoBarNotes().Post(Question(kMakerConsentLine, kMakerConsentAllow, kMakerConsentDeny,
+                                         [] { return !LMakerConsentWaitsForWindow(); }));
     return true;
 }
 

@@ -94,7 +94,8 @@ const char* MainDialogMakerPage(int command)
 }
 
 MainDialog::MainDialog()
-    : m_infoBar(*this),
+    : m_infoBar(*this, [this] { m_notes.BarHidden(); }),
+      m_notes(*this),
       m_floatingPlaylist(std::make_unique<VAudioLibraryGui>(VFloatingLibraryPanel::kListId,
                                                               VFloatingLibraryPanel::kColumnSettings)),
       m_floatingEffects(std::make_unique<VMultiEffectGUI>()),
@@ -251,7 +252,7 @@ void MainDialog::InitDialog()
     InitEffects();
     InitMainWindow();
     // Settings files that could not be used are told in the window from here.
-    m_settingsProblems.Start(*this, m_infoBar);
+    m_settingsProblems.Start(*this, [this](const std::string& text) { TellInInfoBar(text); });
     SetEffectsConsole(m_console.get());
     InitPanDialog();
     InitDropTargets();

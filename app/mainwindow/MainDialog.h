@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "InfoBarNotes.h"
 #include "InfoBarQueue.h"
 #include "MainCommandIds.h"
 #include "MainDeckControls.h"
 #include "MainDialogRoles.h"
 #include "MainDialogServices.h"
 #include "MainEffects.h"
+#include "MainInfoBar.h"
 #include "MainLayout.h"
 #include "MainLibraryImport.h"
 #include "MainMidiPending.h"
@@ -96,6 +98,7 @@ class MainDialog : public LMainWindow,
                    public LInterWinMessageHandler,
                    public LTimerHandler,
                    public InfoBarQueueHost,
+                   public InfoBarNotesHost,
                    public MainTutorialHost,
                    public MainCommand {
 public:
@@ -113,6 +116,10 @@ public:
     void CmHelp() override { DisplayHelpPage("index"); }
 
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
+    // A note in the info bar, in turn with the others (one per cause; the
+    // text is the cause when none is given).
+    void TellInInfoBar(const std::string& text, const char* cause = nullptr);
+    InfoBarNotes& GetInfoBarNotes() { return m_notes; }
     const MainSettingsProblems& GetSettingsProblems() const { return m_settingsProblems; }
 
     const LHelpLinks& GetHelpLinks() const { return m_helpLinks; }
@@ -791,7 +798,8 @@ protected:
 private:
     void AddMakerMenuItems();
 
-    LInfoBar<LMainWindow> m_infoBar;
+    MainInfoBar m_infoBar;
+    InfoBarNotes m_notes;
     MainSettingsProblems m_settingsProblems;
     LHelpLinks m_helpLinks;
     void ToggleFloating(VFloatingWindow& window, const char* section, int dockCommand, int undockCommand,
@@ -828,6 +836,12 @@ private:
     bool InfoBarIsShown() const override;
     void InfoBarTimerSet(int id, unsigned ms) override { TimerSet(id, ms); }
     void InfoBarTimerReset(int id) override { TimerReset(id); }
+    // InfoBarNotesHost
+    void NoteShow(const InfoBarNote& note) override;
+    void NoteHide() override { m_infoBar.Hide(); }
+    bool NoteBarShown() const override { return m_infoBar.IsShown(); }
+    bool NoteBarReady() const override;
+    void NoteServeSoon() override;
     // MainTutorialHost
     bool IsAudioLibraryEmpty() const override { return bLibraryEmpty; }
     void HideTutorialBubbles() override;

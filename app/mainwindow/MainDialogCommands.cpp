@@ -164,7 +164,7 @@ bool MainDialog::WindowCommand(int id)
         CmHelp();
         return true;
     case kCmdShowWelcome:
-        m_infoBar.Show(kWelcomeMessage, "Help", kCmdHelpIndex, nullptr, 0, -1);
+        m_notes.Post({ "welcome", kWelcomeMessage, "Help", kCmdHelpIndex, "", 0, -1, {} });
         return true;
     case kCmdRawAudioFormat: {
         LRawSettings format = LRawSettings::Load(szDefaultRawAudioHeader);

@@ -196,7 +196,7 @@ bool MainDialog::CmPlay(DJDeck& deck)
         IncreaseLoadedPlayCount(int(DeckLibraryId(int(position), "its play count was")));
     // Playing started the audio threads: a refused real-time policy is told once.
     if (LTakeRealtimeRefusal())
-        GetInfoBar().Show(MainSettingsProblems::kRealtimeRefusedText, nullptr, 0, nullptr, 0, -1);
+        TellInInfoBar(MainSettingsProblems::kRealtimeRefusedText);
     return true;
 }
 

@@ -295,18 +295,18 @@ void MainDialog::TellChainsRestored(const std::vector<std::string>& copies)
 {
     if (copies.empty())
         return;
-    // One bar for all that came back: the library's note, shown just before
-    // when it came back too, is kept and told with the chains.
-    std::string text = GetInfoBar().IsShown() ? GetInfoBar().GetMessage() : "";
-    if (text.rfind(kLibraryRestoredText, 0) == 0 && !text.empty() && text.back() == '.') {
+    // One line for all that came back: the library's note, told just before
+    // when it came back too, is kept and tells the chains too.
+    const InfoBarNote* library = m_notes.Find(kLibraryRestoredText);
+    if (library != nullptr && !library->text.empty() && library->text.back() == '.') {
+        std::string text = library->text;
         text.back() = ';';
-        text += " the effect chains kept beside it were restored too.";
-    } else {
-        const std::string folder = copies.front().substr(0, copies.front().rfind('/'));
-        text = "The effect chains could not be saved when Vorn DJ last quit; the copies kept then in \"" + folder +
-               "\" were restored.";
+        TellInInfoBar(text + " the effect chains kept beside it were restored too.", kLibraryRestoredText);
+        return;
     }
-    GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+    const std::string folder = copies.front().substr(0, copies.front().rfind('/'));
+    TellInInfoBar("The effect chains could not be saved when Vorn DJ last quit; the copies kept then in \"" +
+                  folder + "\" were restored.");
 }
 
 bool MainDialog::LoadDJMasterEffectChain(std::vector<std::string>& restored)
@@ -336,7 +336,7 @@ bool MainDialog::LoadDJMasterEffectChain(std::vector<std::string>& restored)
         // Kept as it is (never saved over) and told in the window.
         const std::string text =
             "The master effects could not be read from \"" + path + "\" and will not be saved over.";
-        GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+        TellInInfoBar(text);
         return false;
     }
     }

@@ -3,6 +3,8 @@
 
 #include "VDeckInfoWindow.h"
 
+#include <utility>
+
 namespace {
 
 const char* OrNull(const char* caption)
@@ -18,18 +20,48 @@ constexpr const char* kBeatStateHint =
 
 void MainDialog::InfoBarShow(const InfoBarMessage& message)
 {
+    // The bar was free: a note that was on it was put away.
+    m_notes.Settle();
     m_infoBar.Show(message.text, OrNull(message.button1), message.button1Command, OrNull(message.button2),
                    message.button2Command, message.closeCommand);
 }
 
 void MainDialog::InfoBarHide()
 {
-    m_infoBar.Hide();
+    // A row's time-out never hides a note that took the bar after the row
+    // was clicked away.
+    if (!m_notes.IsOnBar())
+        m_infoBar.Hide();
 }
 
 bool MainDialog::InfoBarIsShown() const
 {
     return m_infoBar.IsShown();
+}
+
+void MainDialog::TellInInfoBar(const std::string& text, const char* cause)
+{
+    InfoBarNote note;
+    note.cause = cause != nullptr ? cause : text;
+    note.text = text;
+    m_notes.Post(std::move(note));
+}
+
+void MainDialog::NoteShow(const InfoBarNote& note)
+{
+    m_infoBar.Show(note.text.c_str(), OrNull(note.button1.c_str()), note.command1, OrNull(note.button2.c_str()),
+                   note.command2, note.closeCommand);
+}
+
+bool MainDialog::NoteBarReady() const
+{
+    return HasWindow() && !bDestroyed;
+}
+
+void MainDialog::NoteServeSoon()
+{
+    if (!bDestroyed)
+        TimerSet(InfoBarNotes::kServeTimer, 0);
 }
 
 void MainDialog::HideTutorialBubbles()

@@ -283,7 +283,7 @@ void MainDialog::RestoreLibraryRecovery(LProcessInterface& job)
     const std::string message = std::string(kLibraryRestoredText) + "; " +
                                 std::to_string(added) + " track(s) kept then in \"" + kept +
                                 "\" were added back" + (saveError.empty() ? "." : " (" + saveError + ").");
-    GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);
+    TellInInfoBar(message, kLibraryRestoredText);
 }
 
 bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool alert)
@@ -298,8 +298,7 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
     const bool library = path == GetLibraryFilePath();
     if (!read && library) {
         // Never a silent empty library: say why and keep the file as it is.
-        std::string message = "The audio library could not be read and will not be saved over: " + error;
-        GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);
+        TellInInfoBar("The audio library could not be read and will not be saved over: " + error);
         return false;
     }
     if (list.IsEmpty()) {
@@ -446,7 +445,7 @@ void MainDialog::CmValidatePlaylist()
     else
         std::snprintf(text, sizeof text, "%d of %d tracks in the audio library %s not found; %s marked in the list.",
                       missing, tracks, missing == 1 ? "was" : "were", missing == 1 ? "it is" : "they are");
-    GetInfoBar().Show(text, nullptr, 0, nullptr, 0, -1);
+    TellInInfoBar(text, "library files checked");
 }
 
 LPlayItem* MainDialog::LibraryItemOfRow(VAudioLibraryGui& gui, int row)
@@ -671,7 +670,7 @@ LPlayItem* MainDialog::DeckLibraryItem(int deck, const char* what)
     char text[LInfoBarBase::kTextBytes];
     std::snprintf(text, sizeof text, "The track in deck %c is no longer in the audio library: %s not saved.",
                   deck == 0 ? 'A' : 'B', what != nullptr ? what : "the change was");
-    GetInfoBar().Show(text, nullptr, 0, nullptr, 0, -1);
+    TellInInfoBar(text);
     return nullptr;
 }
 

@@ -547,7 +547,7 @@ void MainDialog::ReportUnfinishedImport()
                              "\" was cut short when Vorn DJ last stopped, so some of its files were not added. "
                              "Choose Add Music Folder again to add the rest: tracks already in the library are "
                              "skipped.";
-    GetInfoBar().Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+    TellInInfoBar(text);
     unlink(path.c_str());
 }
 

@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kLibraryWhat = "The audio library";
 constexpr const char* kChainsWhat = "The effect chains";
+// The info bar's one note for files that cannot be written.
+constexpr const char* kSaveFailureCause = "save failure";
 // One step of taking the library's state: items in blocks, until the block
 // that passes the time a step may hold the main loop.
 constexpr std::size_t kSnapshotBlockItems = 512;
@@ -136,13 +138,12 @@ void MainDialog::ShowSaveState(const char* what, bool ok, const std::string& err
         m_saving.failureText = std::string(what) +
                             " cannot be saved; your changes are kept and saved as soon as its folder can be "
                             "written (" + error + ").";
-        GetInfoBar().Show(m_saving.failureText.c_str(), nullptr, 0, nullptr, 0, -1);
+        TellInInfoBar(m_saving.failureText, kSaveFailureCause);
         return;
     }
     // Saved again: the failure's message goes.
-    if (GetInfoBar().IsShown() && !m_saving.failureText.empty() &&
-        std::strncmp(GetInfoBar().GetMessage(), m_saving.failureText.c_str(), LInfoBarBase::kTextBytes - 1) == 0)
-        GetInfoBar().Hide();
+    if (!m_saving.failureText.empty())
+        m_notes.Withdraw(kSaveFailureCause);
     m_saving.failureText.clear();
 }
 

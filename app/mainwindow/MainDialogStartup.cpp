@@ -85,7 +85,7 @@ void ReportLibraryRead(size_t tracks)
 
 // Whoever starts the program with its output going to a file sees so in the
 // window for as long as it runs, and learns that a file there is replaced.
-void ShowCaptureNotice(LInfoBarBase& infoBar)
+void ShowCaptureNotice(MainDialog& main)
 {
     const char* path = platform::NullOutputCapture::Path();
     if (path == nullptr)
@@ -93,7 +93,7 @@ void ShowCaptureNotice(LInfoBarBase& infoBar)
     std::string text = std::string("Vorn DJ is playing to the file ") + path + ", not to the sound card.";
     if (platform::NullOutputCapture::ReplacesExistingFile())
         text += " The file that was there is replaced when Vorn DJ quits.";
-    infoBar.Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+    main.TellInInfoBar(text);
 }
 
 } // namespace
@@ -141,7 +141,7 @@ void MainDialog::InitMainWindow()
     LCallAfterFirstFrame(*this, [this] {
         if (CountUsableOutputDevices() <= 0)
             TimerSet(kTimerNoDevice, 0);
-        ShowCaptureNotice(GetInfoBar());
+        ShowCaptureNotice(*this);
         TimerSet(kTimerPostInit, 0);
     });
     TimerSet(kTimerCaching, kFirstCachingMs);

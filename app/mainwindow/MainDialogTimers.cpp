@@ -17,7 +17,7 @@ constexpr bool AllDistinct()
                     MainDialog::kTimerRecording, MainDialog::kTimerNoDevice, MainDialog::kTimerPostInit,
                     MainDialog::kTimerCaching, MainDialog::kTimerBadNumber, MainDialog::kTimerAutoCrossFade,
                     MainDialog::kTimerBPMResults, MainDialog::kTimerPlayCountRefused, MainMidiPending::kJogTimer,
-                    InfoBarQueue::kQueueTimer };
+                    InfoBarQueue::kQueueTimer, InfoBarNotes::kServeTimer };
     for (std::size_t i = 0; i < ids.size(); ++i)
         for (std::size_t j = i + 1; j < ids.size(); ++j)
             if (ids[i] == ids[j])
@@ -45,6 +45,9 @@ void MainDialog::EvTimer(int id)
         return;
     }
     switch (id) {
+    case InfoBarNotes::kServeTimer:
+        m_notes.Serve();
+        break;
     case kTimerLibraryHint:
         EvLibraryHint();
         break;

@@ -426,8 +426,7 @@ bool MainSampleList::SaveSoundClipLibrary()
     }
     // Told once per cause, not at every change.
     if (error != m_lastWriteError) {
-        const std::string message = "The sample list could not be saved: " + error;
-        m_main.GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);
+        m_main.TellInInfoBar("The sample list could not be saved: " + error, "sample list not saved");
     }
     m_lastWriteError = error;
     return false;
@@ -453,7 +452,7 @@ bool MainSampleList::LoadSoundClipXml(const char* path, int& count, LProcessInte
         message += atStartUp ? " and will not be saved over: " : ": ";
         message += error;
         if (atStartUp)
-            m_main.GetInfoBar().Show(message.c_str(), nullptr, 0, nullptr, 0, -1);
+            m_main.TellInInfoBar(message);
         else
             Alert(message.c_str(), "Sample Playlist Not Found", LAlert::kNote);
         return false;

@@ -1,6 +1,7 @@
 #include "MainSettingsProblems.h"
 
 #include <atomic>
+#include <utility>
 
 #include "LAppFolder.h"
 #include "LFile.h"
@@ -12,7 +13,6 @@
 #include "LThread.h"
 
 #include "LImageLoaders.h"
-#include "LInfoBarBase.h"
 
 #include "LWindow.h"
 
@@ -71,10 +71,10 @@ MainSettingsProblems::~MainSettingsProblems()
     gActive = nullptr;
 }
 
-void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
+void MainSettingsProblems::Start(const LWindow& window, std::function<void(const std::string& text)> tell)
 {
     m_window = &window;
-    m_infoBar = &infoBar;
+    m_tell = std::move(tell);
     gActive = this;
     LSettingsSetProblemReporter(&MainSettingsProblems::Report);
     platform::SetOnDemandFailureHandler([](const std::string& text) { Report(text.c_str()); });
@@ -88,8 +88,7 @@ void MainSettingsProblems::Start(const LWindow& window, LInfoBarBase& infoBar)
 
 void MainSettingsProblems::ShowMissingPieces()
 {
-    // Pieces of the system the window and https rely on; all on one line,
-    // as the bar shows one message at a time.
+    // Pieces of the system the window and https rely on, on one line.
     std::string text;
     for (const std::string& problem : { LSvgLoaderProblem(), LTLSTrustStoreProblem() }) {
         if (!problem.empty())
@@ -120,6 +119,6 @@ void MainSettingsProblems::ReportRealtimeRefusal()
 void MainSettingsProblems::Show(const std::string& text)
 {
     m_shown.push_back(text);
-    if (m_window && m_window->HasWindow())
-        m_infoBar->Show(text.c_str(), nullptr, 0, nullptr, 0, -1);
+    if (m_window && m_window->HasWindow() && m_tell)
+        m_tell(text);
 }

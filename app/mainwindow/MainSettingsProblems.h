@@ -8,12 +8,12 @@
 // the missing pieces of the system (the SVG image loader, the trusted
 // certificates).
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "LThreadRunOnMainThread.h"
 
-class LInfoBarBase;
 class LWindow;
 
 class MainSettingsProblems {
@@ -29,8 +29,8 @@ public:
     MainSettingsProblems& operator=(const MainSettingsProblems&) = delete;
 
     // Main thread, once the info bar exists: installs the reporters, which
-    // show on the window's info bar while the window is up.
-    void Start(const LWindow& window, LInfoBarBase& infoBar);
+    // hand each text to tell (the window's info bar) while the window is up.
+    void Start(const LWindow& window, std::function<void(const std::string& text)> tell);
     // The texts shown so far (for the window's tests).
     const std::vector<std::string>& Shown() const { return m_shown; }
 
@@ -42,7 +42,7 @@ private:
     void Show(const std::string& text);
 
     const LWindow* m_window = nullptr;
-    LInfoBarBase* m_infoBar = nullptr;
+    std::function<void(const std::string& text)> m_tell;
     std::vector<std::string> m_shown;
     LThreadRunOnMainThread m_channel;
 };

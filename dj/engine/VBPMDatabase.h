@@ -32,6 +32,11 @@ void BPMDatabaseInit();
 // The database's record list (its folder made when missing). Callers hold
 // mtxBPMFileData while they use it.
 LFileStoreListBase BPMDatabaseOpen();
+// Opens the track's record: false when there is none, or when it is
+// damaged (a byte changed on the disk); a damaged record is moved aside
+// byte for byte ("….dat.damaged") and told once through the settings'
+// problem reporter, so that the track's tempo is found again.
+bool BPMRecordOpen(const LFileStoreListBase& library, LRecord& record, const char* path);
 // True when the record belongs to exactly this path (a record is used only
 // then).
 bool BPMRecordHasPath(const LRecord& record, const char* path);

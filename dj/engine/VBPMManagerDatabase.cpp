@@ -10,7 +10,7 @@ bool VBPMManager::EditBPM(const char* path, double bpm, int offset) const
     LRecursiveMutexLocker lock(mtxBPMFileData);
     LFileStoreListBase library = BPMDatabaseOpen();
     LRecord record;
-    if (!library.Open(record, path)) {
+    if (!BPMRecordOpen(library, record, path)) {
         library.CreateNewRecord(record, path);
         record.SetString(kBPMFieldFilePath, path);
     }
@@ -34,7 +34,7 @@ void VBPMManager::SetUserBPMFlag(const char* path, bool edited) const
     LRecursiveMutexLocker lock(mtxBPMFileData);
     LFileStoreListBase library = BPMDatabaseOpen();
     LRecord record;
-    if (!library.Open(record, path) || !BPMRecordHasPath(record, path))
+    if (!BPMRecordOpen(library, record, path) || !BPMRecordHasPath(record, path))
         return;
     record.SetInt(kBPMFieldUserModified, edited ? 1 : 0);
     record.Invalidate();
@@ -45,7 +45,7 @@ bool VBPMManager::GetCalculatedBPM(const char* path, double& bpm, int& offset) c
     LRecursiveMutexLocker lock(mtxBPMFileData);
     LFileStoreListBase library = BPMDatabaseOpen();
     LRecord record;
-    if (!library.Open(record, path) || !BPMRecordHasPath(record, path)) {
+    if (!BPMRecordOpen(library, record, path) || !BPMRecordHasPath(record, path)) {
         bpm = 0.0;
         offset = 0;
         return false;

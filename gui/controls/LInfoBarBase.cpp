@@ -123,8 +123,17 @@ void LInfoBarBase::ResizeOwner(int direction)
         return;
     int width = 0, height = 0;
     mOwner.GetClientSize(width, height);
-    gtk_window_resize(GTK_WINDOW(mOwner.GetGtkWindow()), std::max(width, 1),
-                      std::max(height + direction * kHeight, 1));
+    // A hide and a show in one frame (the next message put up as the last is
+    // clicked away): the toolkit has not yet given the window the size the
+    // first asked for, so the second starts from that size, not from the one
+    // still allocated.
+    const int allocated = height;
+    if (iAskedHeight > 0 && allocated == iAllocatedWhenAsked && allocated != iAskedHeight)
+        height = iAskedHeight;
+    iAllocatedWhenAsked = allocated;
+    iAskedHeight = std::max(height + direction * kHeight, 1);
+    // The client area's size: the menu bar above it is the window's too.
+    mOwner.SetClientSizePixels(std::max(width, 1), iAskedHeight);
 }
 
 int LInfoBarBase::ButtonWidth(const Button& button) const

@@ -77,6 +77,9 @@ protected:
     int iCloseCommand = 0;
     HitRect mCloseHit;
     int iHoverId = kNoElement;
+    // The client height last asked for, and the one allocated then.
+    int iAskedHeight = 0;
+    int iAllocatedWhenAsked = 0;
     int iPressedId = kNoElement;
     LGuiPen mBorderPen { false, LGuiColor::FromRGB(145, 145, 145), 1 };
     LGuiFont mFont;

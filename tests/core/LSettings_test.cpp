@@ -640,6 +640,58 @@ TEST_F(LSettingsTest, DamagedDomainFileIsMovedAsideAndTheWriteRefused)
     }
 }
 
+// A settings file that parses but holds bytes the writer never writes (a bit
+// flipped on the disk) is told once, naming the file and the setting, and
+// kept beside it byte for byte before the next change writes it anew with
+// the value as it read. A file as the writer writes it is told nothing.
+TEST_F(LSettingsTest, AValueChangedOnTheDiskIsToldOnceAndTheFileKeptByteForByte)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* key; // the setting told; null: nothing is told
+    } const cases[] = {
+        {"a control byte where a digit was", "S/Fade=\x12\nS/Out=Null output\n", "S/Fade"},
+        {"an escape in lower case", "S/Name=a%3db\n", "S/Name"},
+        {"an escape of a plain letter", "S/Name=%41BC\n", "S/Name"},
+        {"a lone byte that is no UTF-8", "S/Name=caf\xE9\nT/x=1\n", "S/Name"},
+        {"a second '='", "S/Folder=/home/a=b\n", "S/Folder"},
+        {"a line feed turned into a control byte", "S/a=1\x0BS/b=2\n", "S/a"},
+        {"escapes and UTF-8 as written", "S/Folder=/home/%3D%25/caf\xC3\xA9\nS/Line=a%0Ab\n", nullptr},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file of its own: each file is looked at on its first load.
+        const std::string config = m_home / ("config-" + std::to_string(++folder));
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        const std::string file = config + "/vorn/com.orvsoftware.vorn.settings";
+        LFile::CreateFolderTree((config + "/vorn").c_str());
+        Problems().clear();
+        ASSERT_TRUE(WriteTestFile(file, c.bytes, 0600));
+        Get("S", "Name");
+        if (c.key == nullptr) {
+            EXPECT_TRUE(Problems().empty()) << Problems().front();
+            EXPECT_FALSE(LFile::Exists((file + ".damaged").c_str()));
+            continue;
+        }
+        ASSERT_EQ(Problems().size(), 1u);
+        EXPECT_NE(Problems()[0].find("\"" + file + "\""), std::string::npos) << Problems()[0];
+        EXPECT_NE(Problems()[0].find("\"" + std::string(c.key) + "\""), std::string::npos) << Problems()[0];
+        EXPECT_NE(Problems()[0].find("\"" + file + ".damaged\""), std::string::npos) << Problems()[0];
+        EXPECT_EQ(ReadTestFile(file + ".damaged"), c.bytes);
+        // A change writes the file anew; the copy stays, nothing more is told.
+        ASSERT_TRUE(LUserSettingSetString("S", "New", "1"));
+        EXPECT_EQ(Get("S", "New"), "1");
+        EXPECT_NE(ReadTestFile(file), c.bytes);
+        EXPECT_EQ(ReadTestFile(file + ".damaged"), c.bytes);
+        EXPECT_EQ(Problems().size(), 1u);
+        std::string key;
+        const std::string now = ReadTestFile(file);
+        EXPECT_TRUE(LSettingsDomainFile::IsAsWritten(now.data(), now.size(), key)) << now;
+    }
+}
+
 // A lasting problem is told once, not at every setting written: a folder
 // where the user's settings file should be, and a damaged shared settings
 // file that is only read. What is told before any reporter is installed is

@@ -58,9 +58,9 @@ TEST(FullDiskQuit, TheChainsAreKeptInTheSettingsFolderAndRestoredAtTheNextStart)
     EXPECT_NE(full.Err().find("kept in \"" + config + "EffectChain-recovery.sdf\""), std::string::npos) << full.Err();
     EXPECT_EQ(desktop::ReadText(config + "EffectChain-recovery.sdf"), chainBytes);
     // The next start, the disk as it was (nothing mounted over the data
-    // folder), quit once it told what came back (or after 60 s).
+    // folder), quit once it told the chains came back (or after 60 s).
     const std::string next = "\"$0\" 2>\"$HOME/../next-err.txt\" & p=$!; i=0; "
-                             "while ! grep -q 'restored' \"$HOME/../next-err.txt\" && kill -0 $p && [ $i -lt 600 ]; "
+                             "while ! grep -q 'effect chains' \"$HOME/../next-err.txt\" && kill -0 $p && [ $i -lt 600 ]; "
                              "do sleep 0.1; i=$((i+1)); done; kill -TERM $p; wait $p";
     EXPECT_EQ(full.RunAgain({ "sh", "-c", next, program }), 0);
     const std::string again = desktop::ReadText(full.Folder() + "/next-err.txt");

@@ -46,6 +46,8 @@ TEST(MissingLibraries, AFeatureWhoseLibraryCannotBeLoadedIsToldOnceInTheWindow)
             EXPECT_EQ(main.GetSettingsProblems().Shown()[i], cases[i].told);
             EXPECT_TRUE(main.GetInfoBar().IsShown());
             EXPECT_STREQ(main.GetInfoBar().GetMessage(), cases[i].told);
+            // Put away, as a click does: the next note has the bar.
+            main.GetInfoBar().Hide();
         }
         // Asked again, the features fail again without a second message.
         EXPECT_TRUE(CDListDrives(8).empty());

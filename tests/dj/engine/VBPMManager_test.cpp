@@ -6,6 +6,7 @@
 #include "support/EngineTestSupport.h"
 #include "LFile.h"
 #include "LFileStoreListBase.h"
+#include "LSettingsProblem.h"
 #include "LThreadRunOnMainThread.h"
 #include "VBPMDatabase.h"
 #include "VBPMManager.h"
@@ -15,10 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -478,7 +482,10 @@ TEST_F(BPMQueueTest, UnreadableDatabaseRecordsAreReportedAsMissing)
     EXPECT_FALSE(manager.GetCalculatedBPM("/Music/folder.mp3", bpm, offset));
     EXPECT_EQ(bpm, 0.0);
     EXPECT_FALSE(manager.IsBPMUserEdited("/Music/garbage.mp3"));
-    EXPECT_FALSE(manager.EditBPM("/Music/garbage.mp3", 120, 0)) << "a record of another path is not used";
+    // A damaged record was kept aside: the user's tempo is stored afresh.
+    EXPECT_TRUE(LFile::Exists((std::string(path) + ".damaged").c_str()));
+    EXPECT_TRUE(manager.EditBPM("/Music/garbage.mp3", 120, 0));
+    EXPECT_TRUE(manager.IsBPMUserEdited("/Music/garbage.mp3"));
 }
 
 // Tracks queued in bulk (a library's): queueing opens neither the files nor
@@ -621,4 +628,75 @@ TEST_F(BPMQueueTest, ManyTracksMarkedForAScanAtOnceQueueInOrderWithoutWalkingThe
     manager.QueueTrack("/marked/later.wav", &handler, kBPMPriorityUser);
     EXPECT_EQ(Paths(manager)[1], "/marked/later.wav");
     manager.StopThreads();
+}
+
+// A BPM record damaged on the disk (a byte its writer never writes, a number
+// that is no number, a path that names another record) is not used: it is
+// moved aside byte for byte, told once, and the track's tempo is stored
+// afresh.
+TEST_F(BPMQueueTest, ADamagedRecordIsKeptAsideByteForByteAndToldOnce)
+{
+    const auto Slurp = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    static std::vector<std::string> told;
+    told.clear();
+    LSettingsSetProblemReporter([](const char* text) { told.push_back(text); });
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to; // what the damage made of it; null: the record is whole
+    } const cases[] = {
+        { "a digit of the tempo turned into a letter", "BPM=120.500000", "BPM=1q0.500000" },
+        { "an escape in lower case", "%2F", "%2f" },
+        { "a byte the writer escapes left raw", "USER_MODIFIED", "USER MODIFIED" },
+        { "the path naming another record", "FILEPATH=%2F", "FILEPATH=%2E" },
+        { "a field without its value", "&OFFSET=", "&OFFSET&" },
+        { "as written", "", nullptr },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Track("track" + std::to_string(++n) + ".wav");
+        LProcessBPMDetectionData job;
+        job.SetFile(path.c_str());
+        job.bpm = 120.5;
+        job.offset = 441;
+        job.sampleRate = 44100;
+        ASSERT_TRUE(AddBPMDataToLibrary(job));
+        char file[kMaxPathBytes];
+        ASSERT_TRUE(BPMDatabaseOpen().MakeRecordPath(path.c_str(), file));
+        std::string bytes = Slurp(file);
+        if (c.to != nullptr) {
+            const std::size_t at = bytes.find(c.from);
+            ASSERT_NE(at, std::string::npos) << bytes;
+            bytes.replace(at, std::strlen(c.from), c.to);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        LProcessBPMDetectionData read;
+        const bool found = RetrieveBPMDataFromLibrary(read, path.c_str(), true);
+        if (c.to == nullptr) {
+            EXPECT_TRUE(found);
+            EXPECT_DOUBLE_EQ(read.bpm, 120.5);
+            EXPECT_FALSE(LFile::Exists((std::string(file) + ".damaged").c_str()));
+            continue;
+        }
+        EXPECT_FALSE(found) << "a damaged record is not used";
+        EXPECT_EQ(Slurp(std::string(file) + ".damaged"), bytes);
+        EXPECT_FALSE(LFile::Exists(file));
+        // Found again and stored afresh.
+        ASSERT_TRUE(AddBPMDataToLibrary(job));
+        EXPECT_TRUE(RetrieveBPMDataFromLibrary(read, path.c_str(), true));
+        EXPECT_DOUBLE_EQ(read.bpm, 120.5);
+        EXPECT_EQ(Slurp(std::string(file) + ".damaged"), bytes);
+    }
+    // Told once for this list (texts told before the reporter came are
+    // handed to it too).
+    const std::string folder = BPMDatabaseOpen().GetFolder();
+    const auto ours = std::count_if(told.begin(), told.end(), [&](const std::string& text) {
+        return text.find("A damaged BPM record was kept as \"" + folder) != std::string::npos;
+    });
+    EXPECT_EQ(ours, 1) << "told once for the list";
+    LSettingsSetProblemReporter(nullptr);
 }
