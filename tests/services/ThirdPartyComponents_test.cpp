@@ -95,7 +95,7 @@ const std::set<std::string> kNotShipped {
     "aubio-tools", "bchunk", "cd-paranoia", "fluidsynth", "gifsicle", "id3v2", "imagemagick", "libfftw3-dev",
     "libgsm-tools", "libgsm1-dev", "libmpg123-dev", "libplist-utils", "librubberband-dev", "libsamplerate0-dev",
     "libsndfile1-dev", "libsox-fmt-all", "libsoxr-dev", "libsoundtouch-dev", "libxml2-dev", "libxml2-utils", "mpg123",
-    "netpbm", "sox", "tstools", "zip",
+    "mixxx", "netpbm", "sox", "tstools", "zip",
 };
 
 std::vector<std::string> DepsPackages()
