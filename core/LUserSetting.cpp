@@ -4,6 +4,7 @@
 #include "LSettingsDomainFile.h"
 #include "LString.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +20,13 @@ namespace {
 constexpr const char* kApplicationDomainFormat = "com.orvsoftware.%s";
 constexpr const char* kCompanionNameFormat = "__%s";
 constexpr std::size_t kSectionPrefixBytes = 260;
+
+std::atomic<std::uint64_t> g_changes { 0 };
+
+void NoteChange()
+{
+    g_changes.fetch_add(1, std::memory_order_relaxed);
+}
 
 void CopyCut(char* out, const char* text)
 {
@@ -48,13 +56,15 @@ bool SetInDomain(const char* domain, const char* section, const char* name, cons
     LSettingMakeKey(key, section, name);
     const std::string stored = AsStoredString(value);
     LSettingsDomainFile file(domain);
-    return file.Update([&](LSettingsDomainFile::Values& values) {
+    const bool written = file.Update([&](LSettingsDomainFile::Values& values) {
         auto [entry, added] = values.try_emplace(key, stored);
         if (!added && entry->second == stored)
             return false;  // unchanged: nothing to write
         entry->second = stored;
         return true;
     });
+    NoteChange();  // after the write, so that a reader of the new count reads the new value
+    return written;
 }
 
 // The held-back changes by key: a value, or none for a deleted setting.
@@ -92,6 +102,7 @@ bool Stage(const char* key, std::optional<std::string> value)
     if (!staging.active)
         return false;
     staging.changes[key] = std::move(value);
+    NoteChange();
     return true;
 }
 
@@ -172,10 +183,12 @@ bool _LSettingDeleteItem(LSettingsUser, const char* section, const char* name)
         return true;
     }
     LSettingsDomainFile file(kUserSettingsDomain);
-    return file.Update([&](LSettingsDomainFile::Values& values) {
+    const bool written = file.Update([&](LSettingsDomainFile::Values& values) {
         const bool removed = values.erase(key) > 0;
         return values.erase(companionKey) > 0 || removed;
     });
+    NoteChange();
+    return written;
 }
 
 bool _LSettingDeleteSection(LSettingsUser, const char* section)
@@ -197,10 +210,11 @@ bool _LSettingDeleteSection(LSettingsUser, const char* section)
         for (auto& [key, value] : Staged().changes)
             if (inSection(key))
                 value = std::nullopt;
+        NoteChange();
         return true;
     }
     LSettingsDomainFile file(kUserSettingsDomain);
-    return file.Update([&](LSettingsDomainFile::Values& values) {
+    const bool written = file.Update([&](LSettingsDomainFile::Values& values) {
         bool removed = false;
         for (auto entry = values.begin(); entry != values.end();) {
             char key[kSectionPrefixBytes];
@@ -214,6 +228,13 @@ bool _LSettingDeleteSection(LSettingsUser, const char* section)
         }
         return removed;
     });
+    NoteChange();
+    return written;
+}
+
+std::uint64_t LUserSettingChangeCount()
+{
+    return g_changes.load(std::memory_order_relaxed);
 }
 
 bool _LUserSettingGetString(const char* section, const char* name, const char* def, char* out)
@@ -257,7 +278,7 @@ bool LUserSettingCommitStaging()
     if (changes.empty())
         return true;
     LSettingsDomainFile file(kUserSettingsDomain);
-    return file.Update([&](LSettingsDomainFile::Values& values) {
+    const bool written = file.Update([&](LSettingsDomainFile::Values& values) {
         bool changed = false;
         for (const auto& [key, value] : changes) {
             if (!value) {
@@ -272,6 +293,8 @@ bool LUserSettingCommitStaging()
         }
         return changed;
     });
+    NoteChange();
+    return written;
 }
 
 void LUserSettingDiscardStaging()
@@ -279,6 +302,7 @@ void LUserSettingDiscardStaging()
     std::lock_guard<std::mutex> lock(Staged().mutex);
     Staged().active = false;
     Staged().changes.clear();
+    NoteChange();
 }
 
 bool LUserSettingSetStringNow(const char* section, const char* name, const char* value)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -43,6 +44,12 @@ bool _LUserSettingGetString(const char* section, const char* name, const char* d
 bool LUserSettingSetString(const char* section, const char* name, const char* value);
 bool LUserSettingDeleteItem(const char* section, const char* name);
 bool LUserSettingDeleteSection(const char* section);
+
+// Grows with every change this process makes to its settings (set, delete,
+// staged changes committed or discarded). A reader that keeps a value in
+// memory reads it again only when the count moved, instead of asking the
+// settings file at every turn of the main loop.
+std::uint64_t LUserSettingChangeCount();
 
 // This program's settings as they stand, read from the file once (changes
 // being staged included), for code that looks up hundreds of them together:

@@ -220,8 +220,8 @@ public:
     void EvPreviewHovering(bool on);
     // The end-of-track flash: remaining play time in ms.
     void UpdateDeckFlash(int remainingMs);
-    // Reads "FlashWaveform" and "FlashWaveformTime" now (otherwise at most
-    // once a second).
+    // Reads "FlashWaveform" and "FlashWaveformTime" now (otherwise after the
+    // program changed a setting).
     void ReadFlashSettings();
     int GetFlashThresholdMs() const { return flashThresholdMs; }
     bool IsFlashActive() const { return bFlashActive; }
@@ -289,7 +289,7 @@ private:
     bool bFlashActive = false, bFlashPhase = false, bFlashTimerArmed = false;
     bool bFlashEnabled = true, bFlashSettingsRead = false;
     int flashThresholdMs = kDefaultFlashSeconds * 1000;
-    uint32_t flashSettingsReadMs = 0;
+    uint64_t flashSettingsChanges = 0; // the settings' change count when they were read
     // The loop a scratch switched off.
     bool bSavedLoopOn = false;
     int savedLoopStart = 0;

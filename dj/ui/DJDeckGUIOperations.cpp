@@ -8,7 +8,6 @@
 #include "LUserSetting.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +17,8 @@ namespace {
 constexpr int kRate = DJDeck::kRateHz;
 constexpr const char* kTipSetCue = "Click to set cue point";
 constexpr const char* kTipPlayCue = "Click to play from cue point";
-// The flash settings are read again at most this often (each read goes to
-// the settings file, and time reports come many times a second).
-constexpr uint32_t kFlashSettingsMaxAgeMs = 1000;
 // Longer than any track: keeps the threshold's milliseconds in an int.
 constexpr int kLongestFlashSeconds = 24 * 3600;
-
-uint32_t MonotonicMs()
-{
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 } // namespace
 
@@ -448,6 +438,7 @@ void DJDeckGUI::djwwntfZoom(int ms)
 
 void DJDeckGUI::ReadFlashSettings()
 {
+    flashSettingsChanges = LUserSettingChangeCount();
     char value[kSettingValueBytes] = {};
     _LUserSettingGetString("Settings", "FlashWaveform", "", value);
     bFlashEnabled = value[0] != '0';
@@ -458,7 +449,6 @@ void DJDeckGUI::ReadFlashSettings()
     flashThresholdMs = end == value || seconds < 0 || seconds > kLongestFlashSeconds
                            ? kDefaultFlashSeconds * 1000
                            : int(seconds) * 1000;
-    flashSettingsReadMs = MonotonicMs();
     bFlashSettingsRead = true;
 }
 
@@ -466,7 +456,9 @@ void DJDeckGUI::UpdateDeckFlash(int remainingMs)
 {
     if (bAutoPlay)
         return;
-    if (!bFlashSettingsRead || uint32_t(MonotonicMs() - flashSettingsReadMs) > kFlashSettingsMaxAgeMs)
+    // Time reports come many times a second: the settings are asked again
+    // only after a change, so playing costs no settings lookups.
+    if (!bFlashSettingsRead || flashSettingsChanges != LUserSettingChangeCount())
         ReadFlashSettings();
     if (!bFlashEnabled)
         return;

@@ -109,6 +109,30 @@ TEST_F(DeckTimeDisplay, TheFlashStartsAtTheThresholdFromTheSettings)
     }
 }
 
+// The panel keeps the flash settings in memory between time reports (they
+// come many times a second); a change the program makes reaches it at the
+// next report, the preferences sheet's and a staged one alike.
+TEST_F(DeckTimeDisplay, AChangedFlashSettingReachesThePanelAtItsNextReport)
+{
+    Load(deck);
+    Flash("1", "5");
+    AtRemaining(8000);
+    ASSERT_FALSE(panel.IsFlashActive());
+
+    ASSERT_TRUE(LUserSettingSetString("Settings", "FlashWaveformTime", "10"));
+    AtRemaining(6000);
+    EXPECT_EQ(panel.GetFlashThresholdMs(), 10000);
+    EXPECT_TRUE(panel.IsFlashActive()) << "the new threshold at once";
+
+    LUserSettingBeginStaging();
+    ASSERT_TRUE(LUserSettingSetString("Settings", "FlashWaveformTime", "3"));
+    AtRemaining(5990);
+    EXPECT_EQ(panel.GetFlashThresholdMs(), 3000) << "a staged value is what reads see";
+    LUserSettingDiscardStaging();
+    AtRemaining(5980);
+    EXPECT_EQ(panel.GetFlashThresholdMs(), 10000) << "and after it is discarded the stored one again";
+}
+
 TEST_F(DeckTimeDisplay, TheFlashBlinksWhilePlayingAndRunsOutAfterASeek)
 {
     Load(deck);
