@@ -172,17 +172,19 @@ bool LAtomicFileWriter::Commit()
     if (m_fd < 0)
         return false;
     bool ok = !m_failed && fsync(m_fd) == 0;
-    ok = close(m_fd) == 0 && ok;
-    m_fd = -1;
+    // Renamed while still locked: once unlocked, another writer's clean-up
+    // would take the file for a stale one and could remove it first.
     if (ok)
         ok = rename(m_temporary.c_str(), m_target.c_str()) == 0;
-    if (!ok) {
-        int error = errno;
+    const int error = errno;
+    if (!ok)
         unlink(m_temporary.c_str());
-        errno = error;
-    } else {
+    // After fsync a close has nothing left to lose.
+    close(m_fd);
+    m_fd = -1;
+    errno = error;
+    if (ok)
         SyncFolder(m_target);
-    }
     m_temporary.clear();
     return ok;
 }

@@ -44,8 +44,11 @@ void MoveEntries(VSoundProcessChain& from, VSoundProcessChain& to)
 
 bool ReadEffectChainFile(const char* path, std::string& bytes)
 {
+    // A writer holds its lock for the moment of replacing the file: wait
+    // that out rather than call the file unreadable.
+    constexpr unsigned kLockWaitMs = 1000;
     LReadFile file;
-    if (path == nullptr || !file.OpenShared(path))
+    if (path == nullptr || !file.OpenShared(path, kLockWaitMs))
         return false;
     bytes.clear();
     char buffer[65536];

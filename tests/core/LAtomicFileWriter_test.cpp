@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -213,4 +216,30 @@ TEST_F(AtomicWrite, AKilledWritersTemporaryFileGoesAtTheNextWriteButALiveOneStay
     ASSERT_TRUE(live.Commit());
     EXPECT_EQ(ReadTestFile(path), "live");
     EXPECT_EQ(EntryCount(), 1u);
+}
+
+// Writers of one file in several threads (the savers and a second copy of
+// the program): each one's clean-up of stale temporary files runs while the
+// others commit, and must never take a file that is being renamed.
+TEST_F(AtomicWrite, WritersOfOneFileAtOnceAllSucceedAndLeaveOneWholeFile)
+{
+    const std::string path = folder / "library.xml";
+    constexpr int kThreads = 4;
+    constexpr int kWrites = 400;
+    std::atomic<int> failed { 0 };
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&, t] {
+            const std::string text(4096 + t, char('a' + t));
+            for (int i = 0; i < kWrites; ++i)
+                if (!LAtomicFileWriter::WriteWholeFile(path.c_str(), text.data(), text.size()))
+                    failed.fetch_add(1);
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(failed.load(), 0);
+    const std::string kept = ReadTestFile(path);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept, std::string(kept.size(), kept[0])) << "one writer's whole text";
+    EXPECT_EQ(EntryCount(), 1u) << "no temporary file is left";
 }

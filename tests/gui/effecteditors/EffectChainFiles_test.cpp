@@ -11,12 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -251,3 +256,28 @@ TEST_F(ChainFiles, AFailedSaveKeepsTheOldFile)
 }
 
 } // namespace
+
+// A writer keeps its lock on a chain file for the moment it replaces it: a
+// read meeting that lock waits for it instead of calling the file unreadable.
+TEST_F(ChainFiles, AReadWaitsOutAWritersMomentaryLock)
+{
+    LList<LSoundProcess> chain;
+    chain.Append(new LSPGain(99));
+    ASSERT_TRUE(ExportMasterFxChain(Path("m.ecf").c_str(), &chain));
+    const int held = open(Path("m.ecf").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::atomic<bool> reading { false };
+    std::thread writer([&] {
+        while (!reading.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(held);
+    });
+    LList<LSoundProcess> back;
+    reading.store(true);
+    EXPECT_EQ(ImportMasterFxChain(Path("m.ecf").c_str(), &back), EffectFileResult::kLoaded);
+    writer.join();
+    ASSERT_EQ(back.GetCount(), 1u);
+    EXPECT_EQ(Gain(back.GetFirst()), 99);
+}
