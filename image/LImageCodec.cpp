@@ -8,6 +8,7 @@ constexpr size_t kStatusTextBytes = 260;
 
 // Codecs run start to end on one thread, each load or save job on its own.
 thread_local LImageRefusal tRefusal = LImageRefusal::kNone;
+thread_local uint64_t tPixelCap = kImageMaxPixelCount;
 
 void SetStatus(LProcessInterface& job, const char* format, const char* formatName)
 {
@@ -40,11 +41,21 @@ const char* LImageGetCodecName(int32_t codec)
     }
 }
 
+uint64_t LImagePixelCap()
+{
+    return tPixelCap;
+}
+
+void LImageSetThreadPixelCap(uint64_t pixels)
+{
+    tPixelCap = pixels < kImageMaxPixelCount ? pixels : kImageMaxPixelCount;
+}
+
 bool LImageSizeWithinPixelCap(int32_t width, int32_t height)
 {
     if (width < 0 || height < 0)
         return false;
-    if (uint64_t(width) * uint64_t(height) <= kImageMaxPixelCount)
+    if (uint64_t(width) * uint64_t(height) <= tPixelCap)
         return true;
     LImageRefuse(LImageRefusal::kTooLarge);
     return false;

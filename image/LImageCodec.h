@@ -33,6 +33,12 @@ const char* LImageGetCodecName(int32_t codec);
 // anything is allocated, so a few bytes of a file never ask for gigabytes.
 constexpr uint64_t kImageMaxPixelCount = uint64_t(1) << 27;
 
+// The cap the loaders on this thread apply: kImageMaxPixelCount unless
+// lowered for this thread (a fuzzer, whose every input must decode in
+// moments, lowers it; the program never does).
+uint64_t LImagePixelCap();
+void LImageSetThreadPixelCap(uint64_t pixels);
+
 // Whether a loader may allocate an image of this size. A size over the cap
 // is recorded as the refusal reason.
 bool LImageSizeWithinPixelCap(int32_t width, int32_t height);

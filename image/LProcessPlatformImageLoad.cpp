@@ -57,7 +57,7 @@ LProcessResult Process(LProcessInterface& job, LProcessPlatformImageLoad<LInputS
 
     LImageBufferPixelTarget target(job, record.buffer);
     int32_t bitsPerPixel = 0;
-    const ImageDecodeResult result = ImageCodecs::Decode(type, data, size_t(size), kImageMaxPixelCount, target, bitsPerPixel);
+    const ImageDecodeResult result = ImageCodecs::Decode(type, data, size_t(size), LImagePixelCap(), target, bitsPerPixel);
     if (target.WasStopped())
         return kProcessStopped;
     if (result != ImageDecodeResult::kDone)

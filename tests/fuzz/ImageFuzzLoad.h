@@ -12,6 +12,9 @@
 template <int32_t kCodec>
 int FuzzImageLoad(const uint8_t* data, size_t size)
 {
+    // Images up to four megapixels: a larger one decodes for seconds under
+    // the fuzzer's instrumentation, and its code paths are those of a small one.
+    LImageSetThreadPixelCap(uint64_t(1) << 22);
     LImageBuffer image;
     LProcessImageLoad<LInputStreamBuffer> record{LInputStreamBuffer(data, size), kCodec, image};
     LProcessInterfaceVoid job;

@@ -4,6 +4,7 @@
 // accepts must survive writing it out and reading it back unchanged.
 
 #include "LImage.h"
+#include "LImageCodec.h"
 #include "LImageConstIterator.h"
 
 #include <cstddef>
@@ -23,6 +24,9 @@ uint32_t Kept(LPixelColour c, bool alpha)
 template <int32_t kEncoding>
 int FuzzImageRoundTrip(const uint8_t* data, size_t size)
 {
+    // Images up to four megapixels: a larger one decodes for seconds under
+    // the fuzzer's instrumentation, and its code paths are those of a small one.
+    LImageSetThreadPixelCap(uint64_t(1) << 22);
     LImageBuffer image;
     if (LImage::Load(image, data, size, kEncoding) == 0)
         return 0;

@@ -287,10 +287,16 @@ TEST_F(NullDeviceTest, PacedOutputKeepsTimeOverSecondsOnAThreadOfItsOwnName)
     const auto from = std::chrono::steady_clock::now();
     ASSERT_TRUE(unit->Start());
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    // A clock thread that wakes late counts the periods it missed up to its
+    // waking, which may come after the stop was asked for: the periods lie
+    // between the time before the stop (less a few a thread may wait for a
+    // core) and the time the stop returned.
+    const double asked = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     unit->Stop();
+    const double stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
     const double periods = double(named.calls.load()) + double(unit->Xruns().underruns);
-    EXPECT_NEAR(periods, seconds * 100, 3) << named.calls.load() << " rendered in " << seconds << " s";
+    EXPECT_GE(periods, asked * 100 - 3) << named.calls.load() << " rendered in " << asked << " s";
+    EXPECT_LE(periods, stopped * 100 + 1) << named.calls.load() << " rendered in " << stopped << " s";
     EXPECT_STREQ(named.name, NullAudioDevice::kOutputName);
     unit->Uninitialize();
 }
