@@ -21,7 +21,8 @@ build="$root/build/test"
 # holes, start and slice timings) and those that show a race only at speed.
 gcc_tests=(test_dj_engine_DJConsoleSoak test_dj_engine_DJConsole test_dj_engine_DJDeckChain
   test_app_mainwindow_TrackCache test_gui_window_ProgramStart test_core_build
-  test_app_mainwindow_DeckTransport test_dj_ui_DJPitchSlider test_app_mainwindow_BPMFrontEnd)
+  test_app_mainwindow_DeckTransport test_dj_ui_DJPitchSlider test_app_mainwindow_BPMFrontEnd
+  test_dj_engine_BPMWorkersPlayback)
 # VORN_JOBS caps the parallel jobs when several trees build on one machine.
 jobs=${VORN_JOBS:-$(nproc)}
 # The quick run (CI's) gives each fuzz target a few seconds past its seed

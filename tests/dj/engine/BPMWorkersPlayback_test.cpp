@@ -28,10 +28,14 @@ using platform::NullAudioDevice;
 
 namespace {
 
-// ThreadSanitizer slows every access of the feeders several times over: there
-// the decks' real-time playback is not judged, only the detections.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+// The sanitizers slow every access of the feeders several times over, and
+// on a loaded machine the decks then miss periods that an optimised build
+// keeps: there the real-time playback is printed, not judged (CI judges it
+// in the optimised tree), and the detections still are.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderrunsJudged = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kUnderrunsJudged = false;
 #else
 constexpr bool kUnderrunsJudged = true;
@@ -122,7 +126,7 @@ TEST_F(PlaybackWithBPMWorkers, TwoDecksPlayWithoutUnderrunsWhileFourWorkersDetec
         if (kUnderrunsJudged)
             EXPECT_EQ(players[deck]->GetPlayer().GetUnderrunCount(), 0u) << "deck " << deck;
         else
-            std::printf("ThreadSanitizer build, underruns not judged: deck %d had %llu\n", deck,
+            std::printf("Sanitized build, underruns not judged: deck %d had %llu\n", deck,
                         static_cast<unsigned long long>(players[deck]->GetPlayer().GetUnderrunCount()));
     }
     for (auto& player : players)
