@@ -9,8 +9,11 @@
 // holds every track), the longest and the 99th percentile of the answers
 // during the import and during the AFTER seconds that follow (while the
 // tempos arrive), and how many tracks had their scan's result in the file by then.
+// Once the "Adding Files..." box (modal) is up, the bench presses Tab in it
+// and times until the box shows its Cancel button focused, read back from
+// the screen: a key's round trip through the window's loop to its pixels.
 // There is no peer for a whole window: the goals are the import under 30 s
-// and every answer within 100 ms.
+// and every answer (and the key's) within 100 ms.
 //   LibraryImportWindow_bench [TRACKS] [AFTER]   (defaults 50000 and 20)
 // VORNDJ_PROGRAM names another vorndj than the one beside the bench.
 // Exits 1 when a goal is missed, 2 when it could not run.
@@ -18,6 +21,10 @@
 #include "BenchTempFolder.h"
 #include "BenchX11.h"
 #include "LUserSetting.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,7 +99,112 @@ public:
         return -1;
     }
 
+    // The milliseconds from Tab, pressed in the program's "Adding Files..."
+    // box, until the box shows its Cancel button focused, or a negative
+    // value when the box was not up or closed before that could be told.
+    // The first key makes the focus show: one is measured per box.
+    double TabInTheAddingBox(pid_t pid)
+    {
+        const Window box = Titled(DefaultRootWindow(display), pid, "Adding Files...", 0);
+        XWindowAttributes a {};
+        if (box == 0 || !XGetWindowAttributes(display, box, &a) || a.width < 100 || a.height < 90)
+            return -1;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+        // The button's row, below the status lines and the progress bar. The
+        // pointer rests in the box's corner (keys go where it is, with no
+        // window manager), away from the button; the row settles first.
+        const int rowY = y + a.height * 2 / 3, rowHeight = a.height / 3;
+        XTestFakeMotionEvent(display, DefaultScreen(display), x + 4, y + 4, CurrentTime);
+        XSync(display, False);
+        // Bytes that change by themselves (the bar's edge) are left out.
+        std::string last = Pixels(x, rowY, a.width, rowHeight);
+        std::vector<uint8_t> moving(last.size(), 0);
+        int same = 0;
+        for (const Clock::time_point end = Clock::now() + std::chrono::seconds(5); same < 3; ) {
+            if (Clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::string now = Pixels(x, rowY, a.width, rowHeight);
+            if (now.size() != last.size() || now.empty())
+                return -1;
+            bool changed = false;
+            for (std::size_t i = 0; i < now.size(); ++i)
+                if (now[i] != last[i] && moving[i] == 0)
+                    moving[i] = 1, changed = true;
+            same = changed ? 0 : same + 1;
+            last = now;
+        }
+        const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
+        XTestFakeKeyEvent(display, tab, True, CurrentTime);
+        XTestFakeKeyEvent(display, tab, False, CurrentTime);
+        XSync(display, False);
+        const Clock::time_point start = Clock::now();
+        while (Clock::now() - start < std::chrono::seconds(10)) {
+            const std::string now = Pixels(x, rowY, a.width, rowHeight);
+            if (now.size() != last.size())
+                return -1;
+            long differing = 0;
+            for (std::size_t i = 0; i < now.size(); ++i)
+                differing += moving[i] == 0 && now[i] != last[i];
+            // Bytes of a button's face, not a stray pixel's.
+            if (differing >= 48) {
+                const double ms = Ms(Clock::now() - start);
+                XWindowAttributes still {};
+                return XGetWindowAttributes(display, box, &still) && still.map_state == IsViewable ? ms : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return -1;
+    }
+
 private:
+    // The bytes of a stretch of the screen, "" when it cannot be read.
+    std::string Pixels(int x, int y, int width, int height)
+    {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes,
+                                  ZPixmap);
+        if (image == nullptr)
+            return {};
+        std::string bytes(image->data, std::size_t(image->bytes_per_line) * std::size_t(height));
+        XDestroyImage(image);
+        return bytes;
+    }
+    // The shown window of pid's named title among w and two levels below.
+    Window Titled(Window w, pid_t pid, const char* title, int depth)
+    {
+        if (benchx::IsShownOf(display, w, pid)) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+            const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+            bool same = false;
+            if (XGetWindowProperty(display, w, name, 0, 256, False, utf8, &type, &format, &items, &after, &data) ==
+                    Success &&
+                data != nullptr) {
+                same = std::string(reinterpret_cast<const char*>(data), items) == title;
+                XFree(data);
+            }
+            if (same)
+                return w;
+        }
+        if (depth >= 2)
+            return 0;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, w, &root, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && found == 0; ++i)
+            found = Titled(children[i], pid, title, depth + 1);
+        if (children != nullptr)
+            XFree(children);
+        return found;
+    }
+
     Atom protocols = 0, ping = 0;
     unsigned long sent = 0;
 };
@@ -229,10 +341,13 @@ int main(int argc, char** argv)
     Clock::time_point counted = begun;
     Clock::time_point imported {};
     LibraryCount count;
+    double key = -1;
     const auto limit = std::chrono::minutes(30);
     while (Clock::now() - begun < limit) {
         const Clock::time_point slot = Clock::now();
         importing.Add(pinger.PingOnce(window, std::chrono::seconds(10)));
+        if (key < 0)
+            key = pinger.TabInTheAddingBox(vorndj.child.Pid());
         if (Clock::now() - counted >= std::chrono::seconds(1)) {
             counted = Clock::now();
             count = CountLibrary(libraryFile);
@@ -272,10 +387,15 @@ int main(int argc, char** argv)
                 tracks, importSeconds, kImportGoalSeconds);
     std::printf("the window's answers to a ping every 20 ms (goal: every one within %.0f ms):\n", kAnswerGoalMs);
     importing.Print("during the import");
+    if (key >= 0)
+        std::printf("  Tab pressed in the \"Adding Files...\" box: its Cancel button shown focused after %.1f ms\n", key);
+    else
+        std::printf("  Tab pressed in the \"Adding Files...\" box: not measured (the box closed first)\n");
     following.Print(("the " + std::to_string(after) + " s after it").c_str());
     std::printf("tracks scanned (a tempo, or 1.00 for none found) in \"library.xml\" %d s after the import: %ld of %ld\n", after + 3,
                 count.withTempo, count.tracks);
     const bool met = importSeconds < kImportGoalSeconds && importing.unanswered == 0 && following.unanswered == 0 &&
-                     importing.Longest() < kAnswerGoalMs && following.Longest() < kAnswerGoalMs;
+                     importing.Longest() < kAnswerGoalMs && following.Longest() < kAnswerGoalMs && key >= 0 &&
+                     key < kAnswerGoalMs;
     return met ? 0 : 1;
 }

@@ -150,6 +150,7 @@ void MainDialog::DestroyDialog()
     m_console->SetNotify(nullptr);
     m_console->Shutdown();
     StopReadingTags();
+    StopQueueingTempos();
     // The last state is written here, after any write still running.
     StopSavers();
     if (m_audioLibraryLoaded)

@@ -541,6 +541,8 @@ public:
     // The library's part in a finished add: selection memory, search,
     // views, autoplay control, tutorial and the BPM scan.
     void AfterTracksAdded(bool clearSearch);
+    // Keeps where the running add's tracks begin, for AfterTracksAdded.
+    void NoteTrackAdded(const LPlayItem& item);
     int GetCDHintCount() const { return m_cdImport.hints; }
     // What the add jobs ask of this window.
     DJLibraryAdder& GetLibraryAdder();
@@ -933,7 +935,13 @@ public:
 
     // The BPM queue's front end.
     VBPMManager& GetBPMQueue();
+    // The whole library's tracks without a tempo go to the background scan.
     void StartBPMCalculation();
+    // Those from order index first on (the tracks an add appended), a slice
+    // at a time; later calls widen the range still to do.
+    void QueueTemposFrom(std::size_t first);
+    void QueueTempoSlice();
+    void StopQueueingTempos();
     void BPMRestartCalculation(const char* path, int id, LHashTable& attributes);
     void UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes);
     // userEdited: whether the track's record carries the user's tempo; -1

@@ -4,6 +4,8 @@
 // or hand-edit a track's BPM.
 #include "MainDialog.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "VLibraryRows.h"
 
+#include "EventLoop.h"
 #include "LFile.h"
 #include "LUserSetting.h"
 
@@ -25,6 +28,11 @@
 namespace {
 
 using trackloading::SettingOn;
+
+// Queueing the tracks of a big add takes at most this long at a time, with
+// the loop's turn between.
+constexpr auto kTempoSlice = std::chrono::milliseconds(8);
+constexpr unsigned kTempoSliceGapMs = 10;
 
 bool SamePath(const char* a, const char* b)
 {
@@ -41,14 +49,39 @@ bool DeleteBPMRecord(const char* path)
 
 void MainDialog::StartBPMCalculation()
 {
-    if (!MainBackgroundScanOn())
+    QueueTemposFrom(0);
+}
+
+void MainDialog::QueueTemposFrom(std::size_t first)
+{
+    const std::size_t count = m_audioLibrary.GetCount();
+    if (first >= count || bDestroyed || !MainBackgroundScanOn())
         return;
+    if (m_import.tempoTimer != 0 && m_import.tempoFrom < m_import.tempoTo) {
+        m_import.tempoFrom = std::min(m_import.tempoFrom, first);
+        m_import.tempoTo = count;
+        return;
+    }
+    m_import.tempoFrom = first;
+    m_import.tempoTo = count;
+    QueueTempoSlice();
+}
+
+void MainDialog::QueueTempoSlice()
+{
+    m_import.tempoTimer = 0;
     // Tracks with a tempo are passed over. The rest are queued without
     // opening their files or the database here: the workers look for a
     // stored tempo and pass over files that must be converted first.
     VBPMManager& queue = GetBPMQueue();
+    const auto end = std::chrono::steady_clock::now() + kTempoSlice;
+    // Tracks removed meanwhile shortened the list (and renumbered it).
+    m_import.tempoTo = std::min(m_import.tempoTo, m_audioLibrary.GetCount());
     bool queued = false;
-    for (LPlayItem* item = m_audioLibrary.GetFirst(); item != nullptr; item = item->next) {
+    while (m_import.tempoFrom < m_import.tempoTo && std::chrono::steady_clock::now() < end) {
+        LPlayItem* item = m_audioLibrary.FindByOrder(int(m_import.tempoFrom++));
+        if (item == nullptr)
+            continue;
         LHashTable& attributes = item->Attributes();
         if (std::strtod(attributes.GetParm("bpm", "0"), nullptr) >= 1)
             continue;
@@ -59,10 +92,18 @@ void MainDialog::StartBPMCalculation()
         }
         queued = true;
     }
-    if (!queued)
-        return;
-    queue.AllocateThreads();
-    TimerSet(kTimerBPMProgress, 0);
+    if (queued)
+        ScheduleBPMQueue(true);
+    if (m_import.tempoFrom < m_import.tempoTo)
+        m_import.tempoTimer = platform::EventLoop::Main().AddTimer(kTempoSliceGapMs, [this] { QueueTempoSlice(); });
+}
+
+void MainDialog::StopQueueingTempos()
+{
+    if (m_import.tempoTimer != 0)
+        platform::EventLoop::Main().RemoveSource(m_import.tempoTimer);
+    m_import.tempoTimer = 0;
+    m_import.tempoFrom = m_import.tempoTo = 0;
 }
 
 void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& attributes)

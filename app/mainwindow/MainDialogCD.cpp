@@ -121,5 +121,5 @@ void MainDialog::LoadSingleCDTrack(const LCutListAudio& list, const char* title,
     a.SetString("beatoffset", "0");
     a.SetString("filepathvalid", "1");
     m_libraryHooks->UpdateWithStoredBPM(path, a);
-    m_audioLibrary.AddItem(fresh);
+    NoteTrackAdded(m_audioLibrary.AddItem(fresh));
 }

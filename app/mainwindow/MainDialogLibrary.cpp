@@ -28,6 +28,7 @@
 #include "LFile.h"
 #include "LProcessInterfaceRelay.h"
 #include "LProcessInterfaceVoid.h"
+#include "LProcessThread.h"
 #include "LSettingsDomainFile.h"
 #include "LUserSetting.h"
 
@@ -65,6 +66,21 @@ bool SettingOn(const char* name)
 bool FileExists(const char* path)
 {
     return path && path[0] && access(path, F_OK) == 0;
+}
+
+// Another program's list read on a worker: a list of 50,000 entries took a
+// quarter of a second, which the window would not have answered in.
+struct ListRead {
+    LPlayList* list = nullptr;
+    const char* path = nullptr;
+    std::string error;
+    bool read = false;
+};
+
+LProcessResult Process(LProcessInterface& job, ListRead& reading)
+{
+    reading.read = reading.list->Load(job, reading.path, reading.error);
+    return reading.read ? kProcessDone : kProcessFailed;
 }
 
 // Passes a list's per-entry reports on to job at most every kReportInterval:
@@ -259,6 +275,7 @@ void MainDialog::LoadDJLibrary(LProcessInterface& job)
     }
     if (m_audioLibraryLoaded)
         RestoreLibraryRecovery(job);
+    m_import.addedFrom = MainLibraryImportState::kNone; // read, not added
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
     RefreshAudioLibrary();
@@ -272,6 +289,8 @@ void MainDialog::RestoreLibraryRecovery(LProcessInterface& job)
     const std::size_t before = m_audioLibrary.GetCount();
     LoadPlayList(job, recovery.c_str(), false);
     const std::size_t added = m_audioLibrary.GetCount() - before;
+    if (added > 0)
+        m_libraryHooks->StartBPMCalculation();
     // Used once the library holding its tracks is on disk; until then it
     // stays to be offered again.
     std::string kept = recovery;
@@ -294,8 +313,23 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
     std::string error;
     // Web entries are fetched only when the user chose the list (and agrees).
     VPlayListWebFetcher fetcher(GetAlertParent());
-    const bool read = list.Load(job, path, error, alert ? &fetcher : nullptr);
     const bool library = path == GetLibraryFilePath();
+    bool read = false;
+    if (library) {
+        read = list.Load(job, path, error);
+    } else {
+        ListRead reading { &list, path, {}, false };
+        LProcessThreadData<ListRead> offThisThread { &reading };
+        Process(job, offThisThread);
+        read = reading.read;
+        error = reading.error;
+        // The fetcher asks the user on this thread: a list naming web
+        // entries is read again here with it.
+        if (read && alert && !list.WebEntries().empty()) {
+            list.Clear();
+            read = list.Load(job, path, error, &fetcher);
+        }
+    }
     if (!read && library) {
         // Never a silent empty library: say why and keep the file as it is.
         TellInInfoBar("The audio library could not be read and will not be saved over: " + error);
@@ -334,11 +368,9 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
     if (probing)
         m_import.probes.reset();
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
-    if (!library) {
-        m_libraryHooks->StartBPMCalculation();
-        if (bLibrariesLoaded)
-            StartReadingTags();
-    }
+    // The tracks go to the background scan when the add ends (AfterTracksAdded).
+    if (!library && bLibrariesLoaded)
+        StartReadingTags();
     if (library)
         return result != kProcessFailed || !job.IsToStop();
     // Entries that were all in the library already add nothing: the caller
@@ -353,6 +385,7 @@ LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& i
     if (IsFileDuplicate(m_audioLibrary, item.GetPath()))
         return kProcessFailed;
     LPlayItem& added = m_audioLibrary.AddItem(item);
+    NoteTrackAdded(added);
     LHashTable& attributes = added.Attributes();
     // An item read from another program's list gets the library's attributes.
     if (!attributes.GetParm("originalfilepath", nullptr)) {

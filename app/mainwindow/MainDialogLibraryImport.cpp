@@ -4,6 +4,7 @@
 // as XML, M3U, PLS or WPL; one file added with its tags; Feed To choices.
 #include "MainDialog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "MainDuplicateCheck.h"
@@ -378,7 +380,12 @@ void MainDialog::AddTrackToLibrary(const char* path, const char* itemPath, const
     a.SetString("filepathvalid", "1");
     a.SetString("feedto", m_audioLibrary.GetCount() % 2 == 0 ? "Deck A" : "Deck B");
     m_libraryHooks->UpdateWithStoredBPM(itemPath, a);
-    m_audioLibrary.AddItem(fresh);
+    NoteTrackAdded(m_audioLibrary.AddItem(fresh));
+}
+
+void MainDialog::NoteTrackAdded(const LPlayItem& item)
+{
+    m_import.addedFrom = std::min(m_import.addedFrom, std::size_t(item.GetOrder()));
 }
 
 // ---- tags read in the background
@@ -464,7 +471,9 @@ void MainDialog::AfterTracksAdded(bool clearSearch)
     m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
     if (!m_audioLibrary.IsEmpty())
         EvTutorialEvents(2);
-    m_libraryHooks->StartBPMCalculation();
+    // Only what this add appended: a walk of the whole library per add made
+    // adding in many steps quadratic.
+    QueueTemposFrom(std::exchange(m_import.addedFrom, MainLibraryImportState::kNone));
     EnableControls();
     LibraryChanged();
 }

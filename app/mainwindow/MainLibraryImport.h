@@ -42,6 +42,14 @@ struct MainLibraryImportState {
     std::unique_ptr<MainTrackProbes> tagging;
     std::size_t tagged = 0;
     unsigned tagTimer = 0;
+    // The lowest order index added since the last add's end, or kNone.
+    static constexpr std::size_t kNone = std::size_t(-1);
+    std::size_t addedFrom = kNone;
+    // Tracks (order indexes [tempoFrom, tempoTo)) still to be put to the
+    // background scan, a slice at a time from a timer of the main loop:
+    // 50,000 at once held the window for a fifth of a second.
+    std::size_t tempoFrom = 0, tempoTo = 0;
+    unsigned tempoTimer = 0;
 };
 
 // The attribute of an item whose tags are still to be read.

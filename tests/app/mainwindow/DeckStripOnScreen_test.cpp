@@ -563,9 +563,52 @@ size_t LibraryTracks(const std::string& path)
     return count;
 }
 
+// The time from Tab, pressed in the "Adding Files..." box while it adds,
+// until the box shows its Cancel button focused; -1 when the box closed
+// before that could be told (the add ended first).
+double TabInTheAddingBox(const desktop::Screen& screen, desktop::AnswerProbe& probe, pid_t pid)
+{
+    const Window box = screen.Titled(pid, "Adding Files...");
+    const Rect place = screen.PlaceOf(box);
+    if (box == 0 || place.width < 100 || place.height < 90)
+        return -1;
+    // The button's row, below the status lines and the progress bar, which
+    // change by themselves. The pointer rests in the box's corner (without
+    // a window manager the keys go where it is), away from the button,
+    // which it would light; the row settles before the key.
+    const Rect row { place.x, place.y + place.height * 2 / 3, place.width, place.height / 3 };
+    screen.PointAt(place.x + 4, place.y + 4);
+    Picture last = screen.Read(row);
+    std::vector<uint8_t> moving(last.pixels.size(), 0);
+    int same = 0;
+    const bool settled = WaitUntil([&] {
+        const Picture now = screen.Read(row);
+        if (now.pixels.size() != last.pixels.size())
+            return false;
+        // What changes by itself (the bar's edge) is left out.
+        bool changed = false;
+        for (size_t i = 0; i < now.pixels.size(); ++i)
+            if (now.pixels[i] != last.pixels[i] && moving[i] == 0)
+                moving[i] = 1, changed = true;
+        last = now;
+        same = changed ? 0 : same + 1;
+        return same >= 3;
+    }, 5000);
+    if (!settled)
+        return -1;
+    Rect changed;
+    const double ms = probe.KeyToPixels(screen, {}, XK_Tab, row, moving, 10000, &changed);
+    // Judged only while the same box stands where it stood.
+    const Rect after = screen.PlaceOf(box);
+    if (ms < 0 || after.x != place.x || after.y != place.y || after.width != place.width)
+        return -1;
+    return ms;
+}
+
 // A list of thousands of tracks handed to the running program (a second
 // start given its name, as a file manager does) is added while the window
-// answers its window manager's pings within the bound, all along.
+// answers its window manager's pings within the bound, all along, and the
+// "Adding Files..." box (modal) shows a key's effect within it.
 TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
 {
     Session s(*screen, GetParam(), { first });
@@ -589,7 +632,7 @@ TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
     desktop::AnswerProbe probe(*screen);
     ASSERT_TRUE(probe);
     ASSERT_EQ(s.run.RunAgain({ m3u }), 0) << "the second start did not hand the list over";
-    double worst = 0;
+    double worst = 0, key = -1;
     int pings = 0, pingsWhileAdding = 0;
     const bool added = WaitUntil([&] {
         const double ping = probe.Ping(s.main, 10000);
@@ -597,6 +640,9 @@ TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
             return true; // told below
         worst = std::max(worst, ping);
         ++pings;
+        // One key: the first makes the focus show; later ones show nothing new.
+        if (key < 0)
+            key = TabInTheAddingBox(*screen, probe, s.run.Pid());
         const bool all = LibraryTracks(library) == kTracks + 1;
         if (!all)
             ++pingsWhileAdding;
@@ -604,11 +650,14 @@ TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
     }, 600000);
     ASSERT_GT(worst, 0) << "a ping went unanswered for 10 s";
     ASSERT_TRUE(added) << LibraryTracks(library) << " of " << kTracks + 1 << " tracks kept after 10 minutes";
-    std::printf("%s: %zu tracks added, %d pings meanwhile, the slowest answered in %.1f ms (bound %.0f ms)\n",
-                Describe(GetParam()).c_str(), kTracks, pings, worst, kAddAnswerBoundMs);
+    std::printf("%s: %zu tracks added, %d pings meanwhile, the slowest answered in %.1f ms; Tab shown in the "
+                "adding box in %.1f ms (bound %.0f ms)\n",
+                Describe(GetParam()).c_str(), kTracks, pings, worst, key, kAddAnswerBoundMs);
     // However fast the add, the window was asked while it ran.
     EXPECT_GE(pingsWhileAdding, 1) << "no ping was answered before the whole list was kept";
     EXPECT_LT(worst, kAddAnswerBoundMs) << Describe(GetParam()) << ": a ping's answer while the list was added";
+    EXPECT_GE(key, 0) << Describe(GetParam()) << ": Tab showed nothing in the adding box while it stood";
+    EXPECT_LT(key, kAddAnswerBoundMs) << Describe(GetParam()) << ": Tab's effect while the list was added";
     EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
 }
 
