@@ -521,6 +521,9 @@ public:
     // shown as they come; stopped when the window goes.
     void StartReadingTags();
     void ShowReadTags();
+    // How many of them were read, in the info bar (one entry, its count
+    // changed in place).
+    void TellTagsRead();
     void StopReadingTags();
     // Audio CD import (MainDialogCD.cpp).
     void CmAddCD();

@@ -57,6 +57,9 @@ constexpr std::size_t kTagBytes = 260;
 // Tags read in the background are shown in slices of the main loop's time.
 constexpr unsigned kTagShowGapMs = 20;
 constexpr auto kTagShowSlice = std::chrono::milliseconds(8);
+// While they are read, the info bar counts them, changed at most this often.
+constexpr auto kTagCountEvery = std::chrono::milliseconds(500);
+constexpr const char* kReadingTagsCause = "reading tags";
 
 // Filters as the file dialogs take them: label, NUL, patterns, NUL; an empty
 // label ends the list.
@@ -397,10 +400,20 @@ void MainDialog::StartReadingTags()
     m_import.tagging = std::make_unique<MainTrackProbes>(std::move(m_import.untagged));
     m_import.untagged.clear();
     m_import.tagged = 0;
+    TellTagsRead();
     m_import.tagTimer = platform::EventLoop::Main().AddTimer(kTagShowGapMs, [this] {
         m_import.tagTimer = 0;
         ShowReadTags();
     });
+}
+
+void MainDialog::TellTagsRead()
+{
+    const MainTrackProbes& tagging = *m_import.tagging;
+    m_import.tagsToldAt = std::chrono::steady_clock::now();
+    TellInInfoBar("Reading the tags of " + std::to_string(tagging.Count()) + " tracks added without them: " +
+                      std::to_string(m_import.tagged) + " done.",
+                  kReadingTagsCause);
 }
 
 void MainDialog::ShowReadTags()
@@ -437,6 +450,8 @@ void MainDialog::ShowReadTags()
                        libraryrows::LengthText(a.GetParm("length", "0"), a.GetParm("samplerate", "0")).c_str());
     }
     if (m_import.tagged < tagging.Count()) {
+        if (std::chrono::steady_clock::now() - m_import.tagsToldAt >= kTagCountEvery)
+            TellTagsRead();
         m_import.tagTimer = platform::EventLoop::Main().AddTimer(kTagShowGapMs, [this] {
             m_import.tagTimer = 0;
             ShowReadTags();
@@ -444,6 +459,7 @@ void MainDialog::ShowReadTags()
         return;
     }
     m_import.tagging.reset();
+    m_notes.Withdraw(kReadingTagsCause);
     StartReadingTags(); // tracks read without tags meanwhile
 }
 

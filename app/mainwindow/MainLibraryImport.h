@@ -3,6 +3,7 @@
 // (MainDialogLibraryImport.cpp), and its audio CD import's
 // (MainDialogCD.cpp, MainDialogStartup.cpp).
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@ struct MainLibraryImportState {
     std::unique_ptr<MainTrackProbes> tagging;
     std::size_t tagged = 0;
     unsigned tagTimer = 0;
+    std::chrono::steady_clock::time_point tagsToldAt; // the info bar's count, last changed
     // The lowest order index added since the last add's end, or kNone.
     static constexpr std::size_t kNone = std::size_t(-1);
     std::size_t addedFrom = kNone;

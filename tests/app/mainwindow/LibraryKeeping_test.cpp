@@ -725,12 +725,18 @@ TEST_F(LibraryKeeping, ALibraryOfUntaggedItemsGetsItsTagsReadAfterTheStart)
                std::string(a.GetParm("album", "")) == "Album" && std::string(a.GetParm("length", "")) == "11025" &&
                a.GetParm(kTagsUnreadKey, nullptr) == nullptr;
     };
+    // Meanwhile the info bar counts them.
+    bool counted = false;
     ASSERT_TRUE(RunLoopUntil([&] {
+        if (const InfoBarNote* note = main->GetInfoBarNotes().Find("reading tags"))
+            counted = counted || note->text.find("Reading the tags of 400 tracks") != std::string::npos;
         for (int i = 0; i < kTracks; ++i)
             if (!tagged(i))
                 return false;
         return true;
     }, 120000)) << "not every track's tags were read";
+    EXPECT_TRUE(counted) << "the info bar did not tell of the reading";
+    EXPECT_EQ(main->GetInfoBarNotes().Find("reading tags"), nullptr) << "the count stays once all were read";
     for (int i : { 0, kTracks / 2, kTracks - 1 }) {
         const int row = list->FindColumnString(("Tagged Title " + std::to_string(i)).c_str(), libraryrows::kTitle, -1);
         ASSERT_GE(row, 0) << "the row of track " << i << " does not show its title";
