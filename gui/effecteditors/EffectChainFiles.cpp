@@ -67,8 +67,12 @@ EffectFileResult ReadEffectChainFile(const char* path, std::string& bytes, int& 
         return EffectFileResult::kCannotOpen;
     // A pipe opened without waiting reads as empty, a folder fails its read:
     // neither is a chain file, and neither must read as a cut one.
-    struct stat st;
-    if (fstat(file.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st {};
+    if (fstat(file.Descriptor(), &st) != 0) {
+        readError = errno;
+        return EffectFileResult::kReadFailed;
+    }
+    if (!S_ISREG(st.st_mode)) {
         readError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return EffectFileResult::kReadFailed;
     }
