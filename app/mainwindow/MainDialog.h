@@ -347,8 +347,10 @@ public:
     bool SaveEffectChain(const char* path) const;
     // The export command: asks for a file and writes the chain there.
     void SaveEffectChain();
-    // Appends the file's entries to the chain; true when it loaded.
-    bool LoadEffectChain(const char* path, LProcessInterface& job);
+    // Appends the file's entries to the chain; true when it loaded. A read
+    // error is told in the bar when readErrorInBar (the start's own file),
+    // in a box otherwise.
+    bool LoadEffectChain(const char* path, LProcessInterface& job, bool readErrorInBar = false);
     // The import command: asks for a file, loads it under a progress dialog.
     void LoadEffectChain();
     // The fixed chain file, when there is one; at start. True when the chain

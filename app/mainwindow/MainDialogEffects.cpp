@@ -208,13 +208,14 @@ void MainDialog::SaveEffectChain()
     SaveEffectChain(path);
 }
 
-bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job)
+bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job, bool readErrorInBar)
 {
     job.SetProgressIndeterminateOn();
     char status[kStatusBytes];
     std::snprintf(status, sizeof status, kLoadingStatusFormat, path);
     job.SetStatus(status, 0);
-    const EffectFileResult result = LoadDeckEffectChainFile(path, m_effects.deckChain, job);
+    int readError = 0;
+    const EffectFileResult result = LoadDeckEffectChainFile(path, m_effects.deckChain, job, &readError);
     job.SetProgressIndeterminateOff();
     switch (result) {
     case EffectFileResult::kLoaded:
@@ -222,6 +223,12 @@ bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job)
         return true;
     case EffectFileResult::kCannotOpen:
         Alert(this, LAlert::kNote, kEffectReadErrorText, kEffectReadErrorCaption);
+        return false;
+    case EffectFileResult::kReadFailed:
+        if (readErrorInBar)
+            TellInInfoBar(EffectFileReadFailedText(path, readError) + " Changes to the deck effects are not saved over it.");
+        else
+            job.SetError(EffectFileReadFailedText(path, readError).c_str());
         return false;
     case EffectFileResult::kWrongKind:
         job.SetError(kDeckFxInvalidText);
@@ -281,7 +288,9 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
         }
     }
     bool loaded = true; // no file yet: the empty chain, read whole
-    if (access(path.c_str(), F_OK) == 0 && (loaded = LoadEffectChain(path.c_str(), job))) {
+    // A read error is told in the window's bar: the start goes on, and the
+    // file, never saved over in this run, waits for its disk to be mended.
+    if (access(path.c_str(), F_OK) == 0 && (loaded = LoadEffectChain(path.c_str(), job, true))) {
         GetDeckEffectsInUse().LoadEffectChainUpdateGUI();
         // Offered until the chain file holds it.
         if (path == recovery && m_effects.deckChain.SaveToFile(EffectChainFilePath().c_str()))

@@ -38,10 +38,25 @@ void MainFileSaver::Stop()
         platform::EventLoop::Main().RemoveSource(m_timer);
         m_timer = 0;
     }
-    if (m_worker.joinable()) {
-        m_worker.join();
+    if (m_writing) {
+        WaitForWrite();
         CollectWrite();
     }
+    if (m_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_one();
+        m_worker.join();
+        m_quit = false;
+    }
+}
+
+void MainFileSaver::WaitForWrite()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_done.load(std::memory_order_acquire); });
 }
 
 void MainFileSaver::CheckSoon()
@@ -109,7 +124,7 @@ void MainFileSaver::Tick()
     m_taking.clear();
     if (step == StateStep::kWhole && (m_owner.changes || state != m_onDisk || m_failed))
         StartWrite(m_owner.path ? m_owner.path() : std::string(), std::move(state));
-    Arm(m_worker.joinable() ? kWritingPollMs : kCheckMs);
+    Arm(m_writing ? kWritingPollMs : kCheckMs);
 }
 
 bool MainFileSaver::HasChanged() const
@@ -128,15 +143,15 @@ MainFileSaver::StateStep MainFileSaver::TakeStep(bool first)
 
 bool MainFileSaver::CollectWrite()
 {
-    if (!m_worker.joinable())
+    if (!m_writing)
         return true;
     if (!m_done.load(std::memory_order_acquire))
         return false;
-    m_worker.join();
+    m_writing = false;
     bool ok = false;
     std::string error;
     {
-        std::lock_guard<std::mutex> lock(m_resultMutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         ok = m_resultOk;
         error = m_resultError;
     }
@@ -163,10 +178,34 @@ bool MainFileSaver::CollectWrite()
 void MainFileSaver::StartWrite(std::string path, std::string state)
 {
     m_inFlight = std::move(state);
-    m_done.store(false, std::memory_order_release);
-    // The worker reads m_inFlight, which the main thread leaves alone until
-    // the write was collected.
-    m_worker = std::thread([this, path = std::move(path), render = m_owner.render] {
+    // One thread for the saver's life rather than one a write: a big import
+    // writes every few seconds.
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { Serve(); });
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobPath = std::move(path);
+        m_jobRender = m_owner.render;
+        m_pending = true;
+        m_done.store(false, std::memory_order_release);
+    }
+    m_writing = true;
+    m_wake.notify_one();
+}
+
+void MainFileSaver::Serve()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        // A write handed over before the end is still done.
+        m_wake.wait(lock, [this] { return m_pending || m_quit; });
+        if (!m_pending)
+            return;
+        m_pending = false;
+        const std::string path = std::move(m_jobPath);
+        const auto render = std::move(m_jobRender);
+        lock.unlock();
+        // The main thread leaves m_inFlight alone until the write was collected.
         std::string error = "its contents could not be made";
         std::string rendered;
         bool ok = false;
@@ -174,13 +213,12 @@ void MainFileSaver::StartWrite(std::string path, std::string state)
             ok = WriteFileNow(path, m_inFlight, error);
         else if (render(m_inFlight, rendered))
             ok = WriteFileNow(path, rendered, error);
-        {
-            std::lock_guard<std::mutex> lock(m_resultMutex);
-            m_resultOk = ok;
-            m_resultError = error;
-        }
+        lock.lock();
+        m_resultOk = ok;
+        m_resultError = std::move(error);
         m_done.store(true, std::memory_order_release);
-    });
+        m_finished.notify_all();
+    }
 }
 
 bool MainFileSaver::WriteFileNow(const std::string& path, const std::string& bytes, std::string& error)

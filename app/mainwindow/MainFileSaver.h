@@ -2,8 +2,9 @@
 // Keeps one of the user's files in step with what the program holds, so a
 // crash loses at most the last few seconds. Every check (a one-shot timer of
 // the main loop, re-armed) asks the owner for its state, a quick copy; when
-// it differs from what was last written, a worker thread turns it into the
-// file's bytes and writes them through a temporary file and a rename. A
+// it differs from what was last written, the saver's worker thread (made at
+// its first write, kept and woken for each one, ended by Stop) turns it into
+// the file's bytes and writes them through a temporary file and a rename. A
 // burst of changes between two checks is one write, and the main loop never
 // formats the file or waits on the disk. A failed write keeps the state, is
 // told to the owner once, and is tried again at every check until one
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -81,7 +83,7 @@ public:
     // The owner wrote the file itself from this state.
     void Written(const std::string& state);
 
-    bool IsRunning() const { return m_timer != 0 || m_worker.joinable(); }
+    bool IsRunning() const { return m_timer != 0 || m_writing; }
     bool HasFailed() const { return m_failed; }
     unsigned WriteCount() const { return m_writes; }
 
@@ -96,6 +98,8 @@ private:
     bool HasChanged() const;
     StateStep TakeStep(bool first);
     void StartWrite(std::string path, std::string state);
+    void Serve(); // the worker's loop
+    void WaitForWrite();
 
     Owner m_owner;
     unsigned m_timer = 0;
@@ -112,9 +116,17 @@ private:
     bool m_failed = false;
     unsigned m_writes = 0;
 
+    bool m_writing = false; // a write was handed over and not yet collected
     std::thread m_worker;
     std::atomic<bool> m_done { false };
-    std::mutex m_resultMutex;
+    // The hand-over to the worker and its result, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;     // a write or the end for the worker
+    std::condition_variable m_finished; // a write done, for Stop
+    bool m_pending = false;
+    bool m_quit = false;
+    std::string m_jobPath;
+    std::function<bool(const std::string& state, std::string& bytes)> m_jobRender;
     bool m_resultOk = false;
     std::string m_resultError;
 };

@@ -11,6 +11,7 @@
 
 namespace {
 constexpr int kTransformBits = 12;                 // 4096 points
+static_assert(kTransformBits <= LFFT::kSharedMaxBits, "the shared transform of this size exists");
 constexpr double kKernelScale = 2.44140625e-6;     // 1/409600: 1/4096 for the transform, 1/100 for percent
 constexpr int kKernelRotation = LSPEq::kTransformPoints / 2 + 1;  // 2049: puts the centre at tap 2047
 constexpr int kZeroLeadFrames = LSRCEq::kCentreTap;               // 2047 zero frames before the first input
@@ -61,7 +62,7 @@ void LSRCEq::DesignKernel(const LSPEq& settings)
         re[k] = re[kPoints - k] = UsableEntry(settings.curve[k]);
     re[kPoints / 2] = UsableEntry(settings.curve[kPoints / 2 - 1]);
     // 3. Back to time, unscaled.
-    LFFT::Shared(kTransformBits).DoInverseFFT(re.get(), im.get());
+    LFFT::Shared(kTransformBits)->DoInverseFFT(re.get(), im.get());
     // 4. Rotated so that time 0 lies at the centre tap.
     for (int n = 0; n < kHistoryFrames; ++n)
         kernel[n] = re[(kKernelRotation + n) % kPoints] * kKernelScale;

@@ -365,15 +365,17 @@ LFFT::LFFT(unsigned long bitCount) : bits(static_cast<int>(bitCount)), n(1ul << 
         }
 }
 
-const LFFT& LFFT::Shared(int bits)
+const LFFT* LFFT::Shared(int bits)
 {
+    if (bits < 0 || bits > kSharedMaxBits)
+        return nullptr;
     static std::mutex lock;
     static std::array<std::unique_ptr<const LFFT>, kSharedMaxBits + 1> made;
     std::lock_guard<std::mutex> hold(lock);
-    std::unique_ptr<const LFFT>& slot = made[static_cast<std::size_t>(std::clamp(bits, 0, kSharedMaxBits))];
+    std::unique_ptr<const LFFT>& slot = made[static_cast<std::size_t>(bits)];
     if (!slot)
-        slot = std::make_unique<const LFFT>(static_cast<unsigned long>(std::clamp(bits, 0, kSharedMaxBits)));
-    return *slot;
+        slot = std::make_unique<const LFFT>(static_cast<unsigned long>(bits));
+    return slot.get();
 }
 
 int LFFT::GetBits(unsigned long length)

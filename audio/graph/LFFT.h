@@ -17,9 +17,10 @@ public:
     // made at the first call and kept: its tables are only read, so stages that are
     // rebuilt often (an equaliser at each change of its curve) neither remake them nor
     // allocate and touch their memory again. Not for audio threads: the first call of a
-    // size builds it under a lock.
+    // size builds it under a lock. Null for bits outside 0..kSharedMaxBits: a transform
+    // of another size would write past the caller's arrays or read short of them.
     static constexpr int kSharedMaxBits = 16;
-    static const LFFT& Shared(int bits);
+    static const LFFT* Shared(int bits);
 
     // X[k] = (1/N) sum x[n] e^(-2 pi i n k / N). The arrays hold at least N values.
     // The transforms run on audio threads: no allocation, no locks.

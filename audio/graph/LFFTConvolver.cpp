@@ -122,9 +122,8 @@ bool LFFTConvolver::SetKernel(const double* taps, int count, int bits)
     if (count <= 0 || bits < 1 || bits > 24 || count > (1 << bits))
         return false;
     const unsigned long n = 1ul << bits;
-    if (bits <= LFFT::kSharedMaxBits) {
-        fft = &LFFT::Shared(bits);
-    } else {
+    fft = LFFT::Shared(bits);
+    if (fft == nullptr) {
         ownFft = std::make_unique<LFFT>(static_cast<unsigned long>(bits));
         fft = ownFft.get();
     }

@@ -3,9 +3,15 @@
 #include "CreateSoundProcessByType.h"
 #include "LReadFile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,27 +46,60 @@ void MoveEntries(VSoundProcessChain& from, VSoundProcessChain& to)
     }
 }
 
+// A file that ends inside the header of a chain file (an empty one too) was
+// cut short, not written by some other program.
+bool CutInsideHeader(const std::string& bytes)
+{
+    return bytes.size() < kSDFFileHeaderBytes + kSDFChunkHeaderBytes &&
+           std::memcmp(bytes.data(), kSDFTag, std::min(bytes.size(), sizeof kSDFTag)) == 0;
+}
+
 } // namespace
 
-bool ReadEffectChainFile(const char* path, std::string& bytes)
+EffectFileResult ReadEffectChainFile(const char* path, std::string& bytes, int& readError)
 {
     // A writer holds its lock for the moment of replacing the file: wait
     // that out rather than call the file unreadable.
     constexpr unsigned kLockWaitMs = 1000;
+    readError = 0;
     LReadFile file;
     if (path == nullptr || !file.OpenShared(path, kLockWaitMs))
-        return false;
+        return EffectFileResult::kCannotOpen;
+    // A pipe opened without waiting reads as empty, a folder fails its read:
+    // neither is a chain file, and neither must read as a cut one.
+    struct stat st {};
+    if (fstat(file.Descriptor(), &st) != 0) {
+        readError = errno;
+        return EffectFileResult::kReadFailed;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        readError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return EffectFileResult::kReadFailed;
+    }
     bytes.clear();
     char buffer[65536];
     for (;;) {
-        const size_t got = file.Read(buffer, sizeof buffer);
+        const ssize_t got = read(file.Descriptor(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            readError = errno;
+            bytes.clear();
+            return EffectFileResult::kReadFailed;
+        }
         if (got == 0)
-            break;
-        if (bytes.size() + got > kEffectChainFileMaxBytes)
-            return false;
-        bytes.append(buffer, got);
+            return EffectFileResult::kLoaded;
+        if (bytes.size() + size_t(got) > kEffectChainFileMaxBytes)
+            return EffectFileResult::kCannotOpen;
+        bytes.append(buffer, size_t(got));
     }
-    return true;
+}
+
+std::string EffectFileReadFailedText(const char* path, int readError)
+{
+    const char* why = readError == EINVAL ? "it is no regular file" : std::strerror(readError);
+    return std::string("The effect list file \"") + (path != nullptr ? path : "") + "\" could not be read (" + why +
+           "): no effect of it was loaded, and the file is kept as it is.";
 }
 
 bool BuildMasterFxChainFile(const LList<LSoundProcess>& chain, std::string& bytes)
@@ -99,7 +138,7 @@ EffectFileResult ImportMasterFxChainBytes(const std::string& bytes, LList<LSound
     LSDFMemoryStream stream(bytes);
     LSoundProcessReader reader;
     if (!reader.Open(stream, kSDFFileTypeMasterEffectChain))
-        return EffectFileResult::kWrongKind;
+        return CutInsideHeader(bytes) ? EffectFileResult::kDamaged : EffectFileResult::kWrongKind;
     const std::int64_t rootEnd = BodyEnd(reader.GetRoot());
     if (std::uint64_t(rootEnd) > bytes.size())
         return EffectFileResult::kDamaged;
@@ -136,13 +175,17 @@ EffectFileResult ImportMasterFxChainBytes(const std::string& bytes, LList<LSound
     return EffectFileResult::kLoaded;
 }
 
-EffectFileResult ImportMasterFxChain(const char* path, LList<LSoundProcess>* chain)
+EffectFileResult ImportMasterFxChain(const char* path, LList<LSoundProcess>* chain, int* readError)
 {
     if (chain == nullptr)
         return EffectFileResult::kLoaded;
     std::string bytes;
-    if (!ReadEffectChainFile(path, bytes))
-        return EffectFileResult::kCannotOpen;
+    int error = 0;
+    const EffectFileResult read = ReadEffectChainFile(path, bytes, error);
+    if (readError != nullptr)
+        *readError = error;
+    if (read != EffectFileResult::kLoaded)
+        return read;
     return ImportMasterFxChainBytes(bytes, *chain);
 }
 
@@ -151,7 +194,7 @@ EffectFileResult LoadDeckEffectChainBytes(const std::string& bytes, VSoundProces
     LSDFMemoryStream stream(bytes);
     LSoundProcessReader reader;
     if (!reader.Open(stream, kSDFFileTypeDeckEffectChain))
-        return EffectFileResult::kWrongKind;
+        return CutInsideHeader(bytes) ? EffectFileResult::kDamaged : EffectFileResult::kWrongKind;
     LSoundProcessChunks chunks(reader);
     if (!chunks.IsValid())
         return reader.IsValid() ? EffectFileResult::kEmpty : EffectFileResult::kDamaged;
@@ -174,10 +217,15 @@ EffectFileResult LoadDeckEffectChainBytes(const std::string& bytes, VSoundProces
     return EffectFileResult::kLoaded;
 }
 
-EffectFileResult LoadDeckEffectChainFile(const char* path, VSoundProcessChain& chain, LProcessInterface& job)
+EffectFileResult LoadDeckEffectChainFile(const char* path, VSoundProcessChain& chain, LProcessInterface& job,
+                                         int* readError)
 {
     std::string bytes;
-    if (!ReadEffectChainFile(path, bytes))
-        return EffectFileResult::kCannotOpen;
+    int error = 0;
+    const EffectFileResult read = ReadEffectChainFile(path, bytes, error);
+    if (readError != nullptr)
+        *readError = error;
+    if (read != EffectFileResult::kLoaded)
+        return read;
     return LoadDeckEffectChainBytes(bytes, chain, job);
 }

@@ -40,7 +40,8 @@ bool ExportMasterFxChain(const char* path, const LList<LSoundProcess>* chain);
 
 enum class EffectFileResult {
     kLoaded,          // effects appended (perhaps none)
-    kCannotOpen,      // the file cannot be read
+    kCannotOpen,      // the file cannot be opened
+    kReadFailed,      // the file opened but a read failed (a failing disk): kept as it is
     kWrongKind,       // not an SDF file of the expected type
     kUnsupported,     // a deck chain of a data version this program does not read
     kDamaged,         // chunks run past their container or the file: nothing appended
@@ -50,15 +51,20 @@ enum class EffectFileResult {
 
 // Appends the effects of a master chain file; effects of unknown types and
 // those that read back invalid are left out. Anything but kLoaded leaves
-// the chain as it was.
+// the chain as it was. readError, when given, gets the errno of kReadFailed.
 EffectFileResult ImportMasterFxChainBytes(const std::string& bytes, LList<LSoundProcess>& chain);
-EffectFileResult ImportMasterFxChain(const char* path, LList<LSoundProcess>* chain);
+EffectFileResult ImportMasterFxChain(const char* path, LList<LSoundProcess>* chain, int* readError = nullptr);
 
 // Appends the entries of a deck chain file (data versions 1 and 2), reporting
 // progress and left-out effects to job. Anything but kLoaded leaves the chain
 // as it was.
 EffectFileResult LoadDeckEffectChainBytes(const std::string& bytes, VSoundProcessChain& chain, LProcessInterface& job);
-EffectFileResult LoadDeckEffectChainFile(const char* path, VSoundProcessChain& chain, LProcessInterface& job);
+EffectFileResult LoadDeckEffectChainFile(const char* path, VSoundProcessChain& chain, LProcessInterface& job,
+                                         int* readError = nullptr);
 
-// The whole file, at most kEffectChainFileMaxBytes; false when it cannot be read.
-bool ReadEffectChainFile(const char* path, std::string& bytes);
+// The whole file, at most kEffectChainFileMaxBytes: kLoaded, kCannotOpen, or
+// kReadFailed with the read's errno in readError. A read error is never
+// taken for the end of the file.
+EffectFileResult ReadEffectChainFile(const char* path, std::string& bytes, int& readError);
+// What the window says of a chain file that could not be read.
+std::string EffectFileReadFailedText(const char* path, int readError);

@@ -176,9 +176,13 @@ bool VMasterFxGui::ImportFrom(const char* path)
 {
     if (pChain == nullptr)
         return false;
-    switch (ImportMasterFxChain(path, pChain)) {
+    int readError = 0;
+    switch (ImportMasterFxChain(path, pChain, &readError)) {
     case EffectFileResult::kLoaded:
         break;
+    case EffectFileResult::kReadFailed:
+        pShowAlert(*this, LAlert::kNote, EffectFileReadFailedText(path, readError).c_str(), kEffectReadErrorCaption);
+        return false;
     case EffectFileResult::kCannotOpen:
         pShowAlert(*this, LAlert::kNote, kEffectReadErrorText, kEffectReadErrorCaption);
         return false;

@@ -362,6 +362,9 @@ void LMainWindow::QuitFromSystem()
 
 void LMainWindow::MainWindowDestroyCommon()
 {
+    // What the quit stores (the window's place, the panels', the decks')
+    // goes to the settings file in one write, not one write a setting.
+    LUserSettingBatch settingsBatch;
     // 3. Stored while the window is still mapped, so its position is known.
     // The size kept is the window's own: a shown info bar made it taller,
     // and hiding it now would only take effect after the window is gone.

@@ -3,7 +3,9 @@
 // (RLIMIT_RTPRIO 0, no CAP_SYS_NICE, no real-time broker on the system bus)
 // plays a track and is told once that real-time priority was refused; a
 // shared settings file cut short (as a crash or a full disk leaves it) is
-// told once, naming the file, and kept byte for byte.
+// told once, naming the file, and kept byte for byte; a deck effect chain
+// that cannot be read (the disk fails the read) is told as a read error,
+// not as a file of another kind, and is not saved over at the quit.
 #include <gtest/gtest.h>
 
 #include "support/ClickTrack.h"
@@ -14,7 +16,9 @@
 #include <X11/keysym.h>
 
 #include <cstdint>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -106,6 +110,30 @@ TEST(InfoBarNotes, ADamagedSharedSettingsFileIsToldOnceAndKept)
             EXPECT_EQ(desktop::ReadText(path), damaged) << "a start that only reads leaves it in place";
         }
     }
+}
+
+TEST(InfoBarNotes, AChainFileTheDiskCannotReadIsToldAsAReadErrorAndKept)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    desktop::Screen screen;
+    if (program == nullptr || !screen)
+        GTEST_SKIP() << "needs the program and a display";
+    // The chain's name links to the reading process's own memory, whose
+    // first page fails every read with EIO, as a failing disk does.
+    const std::string link = "mkdir -p \"$XDG_DATA_HOME/vorn/Library\" && "
+                             "ln -s /proc/self/mem \"$XDG_DATA_HOME/vorn/Library/EffectChain.sdf\" && exec \"$0\"";
+    desktop::ProgramRun run("/bin/sh", { "-c", link, program }, { "VORN_REPORT_INFO_BAR=1" },
+                            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings",
+                                "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n" } });
+    ASSERT_TRUE(run.Started());
+    const std::string chain = run.Folder() + "/XDG_DATA_HOME/vorn/Library/EffectChain.sdf";
+    const std::string told = "info bar: The effect list file \"" + chain + "\" could not be read (" +
+                             std::strerror(EIO) + ")";
+    EXPECT_TRUE(WaitUntil([&] { return Count(run.Err(), told) > 0 || !run.Running(); }, 60000)) << run.Err();
+    EXPECT_EQ(run.Stop(), 0) << run.Err();
+    EXPECT_EQ(Count(run.Err(), told), 1u) << run.Err();
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::read_symlink(chain, error), "/proc/self/mem") << "kept, not saved over";
 }
 
 } // namespace

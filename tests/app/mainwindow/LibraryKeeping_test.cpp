@@ -349,6 +349,11 @@ TEST_F(LibraryKeeping, AnUnwritableLibraryIsToldOnceKeptAndWrittenWhenWritableAg
     const std::string before = ReadFile(LibraryPath());
     {
         NoPermissionOverride asAUser;
+        // The saver's worker, kept from its first write, has root's power:
+        // one made from this thread meets the folder as a user does.
+        ASSERT_NE(main->GetFileSaver(MainLibraryStore::kAudioLibrary), nullptr);
+        main->GetFileSaver(MainLibraryStore::kAudioLibrary)->Stop();
+        main->GetFileSaver(MainLibraryStore::kAudioLibrary)->Start();
         ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
         main->CmSetTrackComment(0, "first");
         ASSERT_TRUE(RunLoopUntil([&] { return main->GetInfoBar().IsShown(); }, 6000));

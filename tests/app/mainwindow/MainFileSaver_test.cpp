@@ -68,8 +68,10 @@ protected:
             state = current;
             return true;
         };
-        // The file holds the state in brackets: made on the worker.
-        owner.render = [](const std::string& state, std::string& bytes) {
+        // The file holds the state in brackets: made on the worker, whose
+        // thread is noted.
+        owner.render = [this](const std::string& state, std::string& bytes) {
+            renderedOn.push_back(pid_t(syscall(SYS_gettid)));
             bytes = "[" + state + "]";
             return true;
         };
@@ -90,6 +92,7 @@ protected:
     std::string folder, path;
     std::string current = "<library/>";
     std::vector<Report> reports;
+    std::vector<pid_t> renderedOn; // read once a write was collected
     std::unique_ptr<MainFileSaver> saver;
 };
 
@@ -111,8 +114,32 @@ TEST_F(SavedFile, ABurstOfChangesIsOneWriteOfTheLastStateAndNoChangeWritesNothin
     EXPECT_TRUE(reports.empty());
 }
 
+// Every write runs on one kept worker, not on the main thread nor on a
+// thread of its own, and Stop ends that worker.
+TEST_F(SavedFile, OneKeptWorkerWritesEveryChangeAndStopEndsIt)
+{
+    saver->Start();
+    for (unsigned write = 1; write <= 4; ++write) {
+        current = "<library n=\"" + std::to_string(write) + "\"/>";
+        saver->CheckSoon();
+        ASSERT_TRUE(PumpUntil([&] { return saver->WriteCount() == write; }, 5000)) << write;
+    }
+    ASSERT_EQ(renderedOn.size(), 4u);
+    const pid_t worker = renderedOn[0];
+    EXPECT_NE(worker, pid_t(syscall(SYS_gettid)));
+    for (pid_t on : renderedOn)
+        EXPECT_EQ(on, worker);
+    const std::string task = "/proc/self/task/" + std::to_string(worker);
+    EXPECT_TRUE(fs::exists(task)) << "kept between writes";
+    saver->Stop();
+    EXPECT_FALSE(fs::exists(task)) << "ended by Stop";
+    EXPECT_FALSE(saver->IsRunning());
+}
+
 // Root passes every permission check: the test's thread drops that power
-// while the folder is read-only (the saver's worker starts from it).
+// while the folder is read-only. The saver's worker is made at its first
+// write, from the test's thread, and keeps the reduced power: the test's
+// thread takes its own back at once, and only the folder's mode decides.
 TEST_F(SavedFile, AFailureIsToldOnceRetriedAndToldAgainWhenAWriteSucceeds)
 {
     fs::create_directories(folder + "/sub");
@@ -126,6 +153,7 @@ TEST_F(SavedFile, AFailureIsToldOnceRetriedAndToldAgainWhenAWriteSucceeds)
     ASSERT_EQ(chmod((folder + "/sub").c_str(), 0555), 0);
     current = "<library kept=\"1\"/>";
     ASSERT_TRUE(PumpUntil([&] { return !reports.empty(); }, 5000));
+    ASSERT_EQ(syscall(SYS_capset, &header, saved), 0);
     PumpUntil([] { return false; }, 3 * int(MainFileSaver::kCheckMs));
     ASSERT_EQ(reports.size(), 1u) << "told once, however often it is tried";
     EXPECT_FALSE(reports[0].ok);
@@ -133,7 +161,6 @@ TEST_F(SavedFile, AFailureIsToldOnceRetriedAndToldAgainWhenAWriteSucceeds)
     EXPECT_TRUE(saver->HasFailed());
     EXPECT_FALSE(fs::exists(path));
     ASSERT_EQ(chmod((folder + "/sub").c_str(), 0755), 0);
-    syscall(SYS_capset, &header, saved);
     ASSERT_TRUE(PumpUntil([&] { return ReadFile(path) == "[" + current + "]" && reports.size() > 1; }, 5000))
         << "written once it can be";
     ASSERT_EQ(reports.size(), 2u);

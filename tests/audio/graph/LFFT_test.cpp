@@ -287,15 +287,16 @@ TEST(FFT, EveryPathGivesTheBaselineValuesBitForBit)
 
 // The shared transform of a size is one object for every caller, asked for from
 // several threads at once, and gives the values of a transform of its own.
-TEST(FFT, SharedTransformIsOnePerSizeAndGivesTheValuesOfItsOwn)
+TEST(FFT, SharedTransformIsOnePerSizeGivesTheValuesOfItsOwnAndRefusesOtherSizes)
 {
     for (int bits = 0; bits <= LFFT::kSharedMaxBits; ++bits) {
         std::vector<const LFFT*> seen(4, nullptr);
         std::vector<std::thread> askers;
         for (std::size_t i = 0; i < seen.size(); ++i)
-            askers.emplace_back([&seen, i, bits] { seen[i] = &LFFT::Shared(bits); });
+            askers.emplace_back([&seen, i, bits] { seen[i] = LFFT::Shared(bits); });
         for (std::thread& t : askers)
             t.join();
+        ASSERT_NE(seen[0], nullptr) << bits;
         for (const LFFT* fft : seen)
             ASSERT_EQ(fft, seen[0]) << bits;
         ASSERT_EQ(seen[0]->GetBitCount(), bits);
@@ -307,6 +308,9 @@ TEST(FFT, SharedTransformIsOnePerSizeAndGivesTheValuesOfItsOwn)
         EXPECT_EQ(shared.re, mine.re) << bits;
         EXPECT_EQ(shared.im, mine.im) << bits;
     }
+    // A size it does not keep is refused, not answered with another size.
+    for (int bits : { -1, LFFT::kSharedMaxBits + 1, 24, 1000 })
+        EXPECT_EQ(LFFT::Shared(bits), nullptr) << bits;
 }
 
 TEST(FFTFrame, LoadsOneChannelOfInterleavedSamplesThroughTheWindow)

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -280,4 +282,63 @@ TEST_F(ChainFiles, AReadWaitsOutAWritersMomentaryLock)
     writer.join();
     ASSERT_EQ(back.GetCount(), 1u);
     EXPECT_EQ(Gain(back.GetFirst()), 99);
+}
+
+// A read that fails (a failing disk, a folder or a pipe in the file's place)
+// is told as such and never taken for the end of the file; a file that ends
+// inside the header was cut short; only whole other bytes are "not a list".
+TEST_F(ChainFiles, AReadErrorAndAFileCutInsideItsHeaderAreNotTakenForAnotherKindOfFile)
+{
+    VSoundProcessChain good;
+    DeckChainAdd(good, new LSPLowPass(300), new LSPLowPass(300));
+    std::string deck;
+    ASSERT_TRUE(good.SaveToBytes(deck));
+    LList<LSoundProcess> masterChain;
+    masterChain.Append(new LSPGain(7));
+    std::string master;
+    ASSERT_TRUE(BuildMasterFxChainFile(masterChain, master));
+    ASSERT_EQ(mkdir(Path("folder.ecf").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.ecf").c_str(), 0600), 0);
+    // Reading this file at its start fails in the kernel with EIO.
+    ASSERT_EQ(symlink("/proc/self/mem", Path("eio.ecf").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string deckBytes, masterBytes; // written unless a fixture is there
+        EffectFileResult result;
+        int error;
+    };
+    const Case cases[] = {
+        { "folder.ecf", {}, {}, EffectFileResult::kReadFailed, EISDIR },
+        { "pipe.ecf", {}, {}, EffectFileResult::kReadFailed, EINVAL },
+        { "eio.ecf", {}, {}, EffectFileResult::kReadFailed, EIO },
+        { "empty.ecf", "", "", EffectFileResult::kDamaged, 0 },
+        { "tag.ecf", deck.substr(0, 3), master.substr(0, 3), EffectFileResult::kDamaged, 0 },
+        { "header.ecf", deck.substr(0, 20), master.substr(0, 20), EffectFileResult::kDamaged, 0 },
+        { "text.ecf", "a shopping list, not an effect list", "a shopping list, not an effect list",
+          EffectFileResult::kWrongKind, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        const bool fixture = c.result == EffectFileResult::kReadFailed;
+        if (!fixture)
+            WriteAll(path, c.deckBytes);
+        VSoundProcessChain intoDeck;
+        int error = -1;
+        EXPECT_EQ(LoadDeckEffectChainFile(path.c_str(), intoDeck, job, &error), c.result);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(DeckChainCount(intoDeck), 0);
+        if (!fixture)
+            WriteAll(path, c.masterBytes);
+        LList<LSoundProcess> intoMaster;
+        error = -1;
+        EXPECT_EQ(ImportMasterFxChain(path.c_str(), &intoMaster, &error), c.result);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(intoMaster.GetCount(), 0u);
+    }
+    const std::string told = EffectFileReadFailedText(Path("eio.ecf").c_str(), EIO);
+    EXPECT_NE(told.find("\"" + Path("eio.ecf") + "\""), std::string::npos) << told;
+    EXPECT_NE(told.find(std::strerror(EIO)), std::string::npos) << told;
+    EXPECT_NE(told.find("kept as it is"), std::string::npos) << told;
+    EXPECT_EQ(std::filesystem::read_symlink(Path("eio.ecf")), "/proc/self/mem") << "the file kept";
 }
