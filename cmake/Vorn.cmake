@@ -277,6 +277,7 @@ function(vorn_tests)
   endif()
   set(VORN_TEST_SUPPORT ${support_lib})
   set(VORN_TEST_TARGETS "")
+  set(group_entries "")
   foreach(t ${tests})
     get_filename_component(stem ${t} NAME_WE)
     string(REGEX REPLACE "_test$" "" stem ${stem})
@@ -286,18 +287,35 @@ function(vorn_tests)
     vorn_test_compile_settings(${target} PCH ${pch})
     target_compile_definitions(${target} PRIVATE VORN_TEST_PROGRAM="$<TARGET_FILE:${target}>")
     target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} vorn_test_environment GTest::gmock GTest::gtest GTest::gtest_main)
-    # One CTest entry per program: starting a sanitized process per test case
-    # would cost more than the cases themselves. Cases run in a new random
-    # order each time (the seed is printed, --gtest_random_seed=N replays it),
+    # One CTest entry per program (or per group of its cases, below):
+    # starting a sanitized process per test case would cost more than the
+    # cases themselves. Cases run in a new random order each time (the seed is printed, --gtest_random_seed=N replays it),
     # so a case that leans on another's leftovers fails at once.
     # Windowed tests each get an X display of their own, so that one
     # program's window never covers another's or takes its focus and they can
     # run side by side.
+    set(run ${target})
     if(rel MATCHES "^(gui|app|dj/ui|services|media)(/|$)")
-      add_test(NAME ${target} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/with-display.sh
-               $<TARGET_FILE:${target}> --gtest_brief=1 --gtest_shuffle)
+      set(run ${CMAKE_SOURCE_DIR}/tests/support/with-display.sh $<TARGET_FILE:${target}>)
+    endif()
+    # A long program runs as several entries side by side, one per group of
+    # its cases named in VORN_TEST_GROUPS_<name> ("group=filter" items, set
+    # before vorn_tests); the program's own entry runs every case no group
+    # names, so that a case added later is never left out.
+    set(others "")
+    foreach(group ${VORN_TEST_GROUPS_${stem}})
+      string(REGEX REPLACE "=.*" "" group_name "${group}")
+      string(REGEX REPLACE "^[^=]*=" "" group_filter "${group}")
+      add_test(NAME ${target}.${group_name}
+               COMMAND ${run} --gtest_brief=1 --gtest_shuffle --gtest_filter=${group_filter})
+      list(APPEND group_entries ${target} ${target}.${group_name})
+      string(APPEND others ":${group_filter}")
+    endforeach()
+    if(others)
+      string(SUBSTRING "${others}" 1 -1 others)
+      add_test(NAME ${target} COMMAND ${run} --gtest_brief=1 --gtest_shuffle --gtest_filter=-${others})
     else()
-      add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 --gtest_shuffle)
+      add_test(NAME ${target} COMMAND ${run} --gtest_brief=1 --gtest_shuffle)
     endif()
     # Windowed tests fail on any toolkit critical or warning they print.
     if(rel MATCHES "^(gui|app|dj/ui)(/|$)")
@@ -307,6 +325,17 @@ function(vorn_tests)
     list(APPEND VORN_TEST_TARGETS ${target})
   endforeach()
   vorn_apply_fragments()
+  # A group's entry runs as its program's own does: what the fragments gave
+  # that one (the program under test, a run alone) it gets too.
+  while(group_entries)
+    list(POP_FRONT group_entries program entry)
+    foreach(property ENVIRONMENT TIMEOUT RUN_SERIAL RESOURCE_LOCK)
+      get_test_property(${program} ${property} value)
+      if(value)
+        set_tests_properties(${entry} PROPERTIES ${property} "${value}")
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
 
 # One program per *.cpp of the current folder, linked with LIBS.

@@ -18,7 +18,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 build="$root/build/test"
 # The GCC tree's tests: those an optimised build judges (the soak's audio
-# holes, start and slice timings) and those that show a race only at speed.
+# holes, start and slice timings) and those that show a race only at speed
+# (each with the entries of its groups of cases, if it is split).
 gcc_tests=(test_dj_engine_DJConsoleSoak test_dj_engine_DJConsole test_dj_engine_DJDeckChain
   test_app_mainwindow_TrackCache test_gui_window_ProgramStart test_core_build
   test_app_mainwindow_DeckTransport test_dj_ui_DJPitchSlider test_app_mainwindow_BPMFrontEnd
@@ -57,6 +58,12 @@ costs="$build/Testing/Temporary/CTestCostData.txt"
 if [[ ! -f "$costs" ]]; then
   mkdir -p "$(dirname "$costs")"
   cp "$root/tests/ctest-costs.txt" "$costs"
+fi
+# An entry with no figure there starts last, however long it runs: say so.
+unordered=$(comm -23 <(ctest --test-dir "$build" -N | sed -nE 's/^ *Test +#[0-9]+: //p' | sort) \
+  <(awk '{ print $1 }' "$root/tests/ctest-costs.txt" | sort) | tr '\n' ' ')
+if [[ -n "$unordered" ]]; then
+  echo "No start-order figure in tests/ctest-costs.txt (these start last): $unordered"
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -114,7 +121,7 @@ else
   # Alone on the machine now: the soak judges the holes of what the device
   # played, which only a fast build and a fair share of the cores can.
   (cd "$gcc_build" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${gcc_tests[*]}"))\$" 2>&1 | tee "$gcc_build/ctest.log")
+    ctest --output-on-failure -j "$jobs" -R "^($(IFS='|'; echo "${gcc_tests[*]}"))(\\..*)?\$" 2>&1 | tee "$gcc_build/ctest.log")
   [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
 fi
 echo

@@ -83,12 +83,29 @@ int VRecorder::RingUsed() const
 
 void VRecorder::Write(const int* samples, int frames, unsigned char channels)
 {
-    if (!enabled.load() || channels == 0)
+    if (channels == 0)
         return;
+    if (!enabled.load()) {
+        KeepLastFramesSeen(samples, frames, channels);
+        return;
+    }
     // A player may pull more than the work buffers hold at once: every frame counts.
     constexpr int kMostFrames = kWorkSamples / kRingChannels;
     for (int done = 0; done < frames; done += kMostFrames)
         WriteBlock(samples + static_cast<long>(done) * channels, std::min(kMostFrames, frames - done), channels);
+}
+
+void VRecorder::KeepLastFramesSeen(const int* samples, int frames, unsigned char channels)
+{
+    const int left = (recordLeft >= 0 && recordLeft < channels) ? recordLeft : 0;
+    const int right = (recordRight >= 0 && recordRight < channels) ? recordRight : (channels > 1 ? 1 : 0);
+    for (int f = std::max(0, frames - 2); f < frames; ++f) {
+        lastSeen[0] = lastSeen[2];
+        lastSeen[1] = lastSeen[3];
+        lastSeen[2] = samples[f * channels + left];
+        lastSeen[3] = samples[f * channels + right];
+        seenFrames = std::min(seenFrames + 1, 2);
+    }
 }
 
 void VRecorder::WriteBlock(const int* samples, int frames, unsigned char channels)
@@ -173,15 +190,21 @@ void VRecorder::Resync(int frames)
     if (n == 0) {
         // The player dropped nothing (its feeder fell behind): it fades from
         // the last frame played carried on, which the ring holds with the one
-        // before it (in its memory, should the writer have taken them already),
-        // unless the recording has only just begun. A seam already pending
-        // still fades from what was taken back before.
-        if (frames <= 0 && !fadePending && recordedFrames >= 2) {
+        // before it (in its memory, should the writer have taken them already).
+        // A recording that begins at such a seam fades from the last frames
+        // the tap passed before it began. A seam already pending still fades
+        // from what was taken back before.
+        if (frames <= 0 && !fadePending && recordedFrames + seenFrames >= 2) {
             fadePending = true;
             tailSamples = 0;
+            // The frame `back` frames before the new audio, channel c.
+            auto before = [&](int back, int c) {
+                if (back <= recordedFrames)
+                    return ring[(w + ringSize - back * kRingChannels + c) % ringSize];
+                return lastSeen[(2 - (back - int(recordedFrames))) * kRingChannels + c];
+            };
             for (int c = 0; c < kRingChannels; ++c)
-                predictedOld[c] = LSRCCrossFade::PredictNext(ring[(w + ringSize - kRingChannels + c) % ringSize],
-                                                             ring[(w + ringSize - 2 * kRingChannels + c) % ringSize]);
+                predictedOld[c] = LSRCCrossFade::PredictNext(before(1, c), before(2, c));
         }
         return;
     }

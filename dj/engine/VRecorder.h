@@ -46,7 +46,8 @@ public:
 
     // Feeder thread (through the tap): copies the block into the ring or, when it
     // does not fit (the writer is stalled longer than the ring holds), drops it and
-    // adds it to the lost frames. No lock, no allocation, no file access.
+    // adds it to the lost frames; while disabled, keeps only its last two frames.
+    // No lock, no allocation, no file access.
     void Write(const int* samples, int frames, unsigned char channels);
     // Takes back the newest frames (at most what the file has not yet received);
     // while enabled the next block fades from the taken-back audio into the new,
@@ -83,6 +84,9 @@ private:
     // The block, conversion, fade and sink buffers, made once (main thread).
     void AllocateWorkBuffers();
 
+    // While disabled: the block's last two frames, which a recording that
+    // begins at a seam dropping nothing fades from, as the player does.
+    void KeepLastFramesSeen(const int* samples, int frames, unsigned char channels);
     // Takes one block of at most kWorkSamples / 2 frames.
     void WriteBlock(const int* samples, int frames, unsigned char channels);
 
@@ -113,6 +117,10 @@ private:
     // back: the last two of them stay in the ring's memory after the writer
     // took them, for the prediction at a seam that dropped nothing.
     long recordedFrames = 0;
+    // The last two frames the tap passed while disabled (before last, last),
+    // and how many of them are real (the player's first blocks).
+    int lastSeen[4] = {};
+    int seenFrames = 0;
     int recordLeft = -1;
     int recordRight = -1;
     std::atomic<bool> enabled{false};

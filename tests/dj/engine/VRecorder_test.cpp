@@ -313,9 +313,32 @@ static long RingFramesTakenFor(long frames)
 // is in the file value for value, and neither the heard audio nor the file
 // goes beyond the chain's ceiling where the step at the junction dies away.
 // Also when the writer has just taken every frame from the ring: a change
-// that dropped nothing still fades from the last two frames recorded.
+// that dropped nothing still fades from the last two frames recorded; and
+// when the recording begins at such a change (its start resyncs a player
+// whose feeder fell behind), from the last two frames before it began.
 TEST_F(Recorder, TheFileHoldsThePlayersSeamsValueForValue)
 {
+    {
+        SCOPED_TRACE("the recording beginning at a change that dropped nothing");
+        auto* memory = new StallingSink;
+        const LSoundSink sink(memory);
+        ASSERT_TRUE(recorder.SetRecordingSink(sink));
+        FadingPlayer player(recorder);
+        player.Feed(1470);
+        player.Feed(1470);
+        player.Play(2000);
+        const size_t from = player.heard.size() + size_t(player.Lag()) * 2;
+        recorder.Enable(true);
+        player.Change(0);
+        for (int block = 0; block < 4; ++block)
+            player.Feed(1470);
+        player.Play(player.Lag());
+        recorder.StopTaking();
+        recorder.Resync(player.Lag());
+        EXPECT_TRUE(recorder.Stop());
+        ExpectTheFileHoldsWhatWasHeard(std::vector<int>(player.heard.begin() + long(from), player.heard.end()),
+                                       memory->samples);
+    }
     {
         SCOPED_TRACE("the writer keeping its backlog");
         auto* memory = new StallingSink;
