@@ -382,9 +382,10 @@ TEST_F(LibraryPanel, RefillsShowExactlyTheMatchingTracksInTheLibrarysOrder)
             EXPECT_EQ(shown, expected) << search << (sorted ? " sorted" : "");
             EXPECT_EQ(viewRows(), list->GetCount()) << search << (sorted ? " sorted" : "");
             EXPECT_EQ(arrows(), 1) << search;
-            if (!expected.empty())
+            if (!expected.empty()) {
                 EXPECT_EQ(std::string(list->RowAt(0)->Text(kTitle)),
                           library.FindByOrder(int32_t(expected[0]))->Attributes().GetParm("title", ""));
+            }
         }
     }
 }
