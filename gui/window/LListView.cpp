@@ -1473,17 +1473,28 @@ void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
     if (ShownReversed())
         std::reverse(want.begin(), want.end());
     GtkTreeSelection* selection = SelectionOf(view);
-    const int count = gtk_tree_selection_count_selected_rows(selection);
+    // Counting walks the view's every row: not when nothing can be selected.
+    const int count = selectionMaybe ? gtk_tree_selection_count_selected_rows(selection) : 0;
     if (count == n && want.size() == size_t(n))
         return; // every row, as before
+    if (want.size() == size_t(n) && n > 1 && gtk_tree_selection_get_mode(selection) == GTK_SELECTION_MULTIPLE) {
+        // Every row: one pass over the view's rows, not a range walked row by row.
+        ++selectionMute;
+        gtk_tree_selection_select_all(selection);
+        --selectionMute;
+        NotifySelectionChanged();
+        return;
+    }
     std::vector<int> now;
     now.reserve(size_t(count));
-    gtk_tree_selection_selected_foreach(
-        selection,
-        [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer data) {
-            static_cast<std::vector<int>*>(data)->push_back(gtk_tree_path_get_indices(path)[0]);
-        },
-        &now);
+    if (count > 0) {
+        gtk_tree_selection_selected_foreach(
+            selection,
+            [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer data) {
+                static_cast<std::vector<int>*>(data)->push_back(gtk_tree_path_get_indices(path)[0]);
+            },
+            &now);
+    }
     if (now == want)
         return;
     ++selectionMute;

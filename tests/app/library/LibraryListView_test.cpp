@@ -321,6 +321,21 @@ TEST_F(LibraryPanel, TheSelectionSurvivesASearchAndARefresh)
     EXPECT_TRUE(list->GetSel(1));
     EXPECT_TRUE(list->GetSel(3));
     EXPECT_FALSE(list->GetSel(0));
+    // Every track selected: every row shown stays selected through a search.
+    list->SelectAll();
+    ControlTestWindow::Settle();
+    gui.SetSearchText("abc");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetSelCount(), 2);
+    EXPECT_EQ(list->GetSelectedIndexes(), (std::vector<int>{ 0, 1 }));
+    gui.SetSearchText("");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetSelCount(), 5);
+    list->SetCurSel(-1);
+    ControlTestWindow::Settle();
+    gui.SetSearchText("abc");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetSelCount(), 0);
     // Order indexes past the memory are neither read nor written.
     VAudioLibraryGui::SetTrackSelected(1000, true);
     EXPECT_FALSE(VAudioLibraryGui::IsTrackSelected(1000));
