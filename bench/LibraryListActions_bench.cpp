@@ -19,7 +19,9 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +139,11 @@ Ours* OursFor(benchmark::State& state)
     return ours.get();
 }
 
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // The search box as a key leaves it, and what the window does on its change.
 void Search(Ours& ours, const char* text)
 {
@@ -181,20 +188,26 @@ void BM_OursSort(benchmark::State& state)
     state.counters["rows"] = ours->list->GetCount();
 }
 
+// The first key after a library change also makes the search's packed copy
+// of the texts: the fastest iteration is the key a user types next.
 void BM_OursSearchKey(benchmark::State& state)
 {
     Ours* ours = OursFor(state);
     if (ours == nullptr)
         return;
+    double fastest = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
         Search(*ours, "");
         DrawOnce(ours->list->GetView());
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         Search(*ours, kSearchKey);
         DrawOnce(ours->list->GetView());
+        fastest = std::min(fastest, MsSince(start));
     }
     state.counters["rows"] = ours->list->GetCount();
+    state.counters["fastest_ms"] = fastest;
     Search(*ours, "");
 }
 
@@ -203,15 +216,19 @@ void BM_OursClearSearch(benchmark::State& state)
     Ours* ours = OursFor(state);
     if (ours == nullptr)
         return;
+    double fastest = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
         Search(*ours, kSearchKey);
         DrawOnce(ours->list->GetView());
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         Search(*ours, "");
         DrawOnce(ours->list->GetView());
+        fastest = std::min(fastest, MsSince(start));
     }
     state.counters["rows"] = ours->list->GetCount();
+    state.counters["fastest_ms"] = fastest;
 }
 
 void BM_OursMemory(benchmark::State& state)

@@ -7,6 +7,7 @@
 #include "LXMLDocument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -342,6 +343,12 @@ void LPlayList::IndexRemove(LPlayItem* item)
         m_pathIndex.erase(found);
 }
 
+std::uint64_t LPlayList::NewIdentity()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
 void LPlayList::Clear()
 {
     m_pathIndex.clear();
@@ -468,7 +475,10 @@ LPlayItem* LPlayList::FindByOrder(int order) const
     if (!m_byOrderValid) {
         m_byOrder.assign(m_count, nullptr);
         m_orderOutOfRange = false;
+        m_chainInOrder = true;
+        int32_t at = 0;
         for (LPlayItem* item = GetFirst(); item; item = item->next) {
+            m_chainInOrder = m_chainInOrder && item->m_order == at++;
             if (item->m_order < 0 || std::size_t(item->m_order) >= m_count)
                 m_orderOutOfRange = true;
             else if (!m_byOrder[std::size_t(item->m_order)])
@@ -485,6 +495,12 @@ LPlayItem* LPlayList::FindByOrder(int order) const
         if (item->m_order == order)
             return item;
     return nullptr;
+}
+
+const std::vector<LPlayItem*>* LPlayList::ItemsInOrderIfChainIs() const
+{
+    FindByOrder(0); // makes the index when stale
+    return m_chainInOrder && !m_orderOutOfRange && m_byOrder.size() == m_count ? &m_byOrder : nullptr;
 }
 
 LPlayItem* LPlayList::FindByPath(const char* path) const

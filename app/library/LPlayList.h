@@ -104,6 +104,9 @@ public:
     // renamed, an order index or an attribute set. A saver compares it with
     // the count it last took instead of comparing the whole list.
     std::uint64_t GetChangeCount() const { return m_changes; }
+    // Never the same for two lists of this process, even one made where
+    // another was freed: what keeps a copy of a list's items can tell.
+    std::uint64_t GetIdentity() const { return m_identity; }
 
     // Appends a copy; its order index is the count before appending.
     LPlayItem& AddItem(const LPlayItem& item);
@@ -127,6 +130,11 @@ public:
     // order index (which rebuilds the index in one walk): the selection's
     // commands look up every selected row.
     LPlayItem* FindByOrder(int order) const;
+    // The items when the chain holds order indexes 0 to n-1 in that order
+    // (as it does after a sort, a renumbering or appends), else null; valid
+    // until the next change. Readers of the whole list then need not walk the
+    // chain, whose items lie scattered over the heap after a sort.
+    const std::vector<LPlayItem*>* ItemsInOrderIfChainIs() const;
 
     // ---- path index
     // The item with that exact path with the lowest order index, or null.
@@ -234,6 +242,8 @@ private:
     LList<LPlayItem> m_items;
     std::size_t m_count = 0;
     std::uint64_t m_changes = 0;
+    std::uint64_t m_identity = NewIdentity();
+    static std::uint64_t NewIdentity();
     // Grows when items leave the chain or change places in it (not when
     // one is appended): a take in steps then starts again.
     std::uint64_t m_chainChanges = 0;
@@ -242,6 +252,7 @@ private:
     mutable std::vector<LPlayItem*> m_byOrder;
     mutable bool m_byOrderValid = false;
     mutable bool m_orderOutOfRange = false; // some item's index is not in 0 to n-1
+    mutable bool m_chainInOrder = false;    // the chain's nth item has index n
     // The item before the last one deleted (null: the chain's start): a
     // selection deleted in chain order then never walks the chain twice.
     LPlayItem* m_deleteHint = nullptr;

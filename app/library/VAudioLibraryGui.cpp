@@ -16,6 +16,12 @@ std::vector<uint8_t>& Selection()
     return selection;
 }
 
+libraryrows::SearchIndex& LibrarySearchIndex()
+{
+    static libraryrows::SearchIndex index;
+    return index;
+}
+
 std::function<std::string(int)>& KeyTextLookup()
 {
     static std::function<std::string(int)> lookup;
@@ -160,8 +166,7 @@ void VAudioLibraryGui::RefreshLibraryList()
     LPlayList* library = GetPlaylist();
     if (!list || !library)
         return;
-    list->SuspendRedraw();
-    list->RemoveAll();
+    list->BeginRefill();
     bRefreshing = true;
     const std::string search = libraryrows::FoldCase(GetSearchText());
     // The cells are made as the view first reads them: a key typed in the
@@ -172,22 +177,33 @@ void VAudioLibraryGui::RefreshLibraryList()
         if (const LPlayItem* item = shown != nullptr ? shown->FindByOrder(int32_t(row.ItemData())) : nullptr)
             libraryrows::FormatCell(*item, column, text);
     });
-    const std::vector<bool> found = libraryrows::MatchesInChainOrder(*library, search);
+    const std::vector<bool> found = LibrarySearchIndex().Matches(*library, search);
     std::vector<int> selected;
-    std::size_t at = 0;
-    for (const LPlayItem* item = library->GetFirst(); item; item = item->next) {
-        if (!found[at++])
-            continue;
-        const int index = list->AddRowMadeLater(uint32_t(item->GetOrder()));
-        if (IsTrackSelected(item->GetOrder()))
+    const auto add = [&](int32_t order) {
+        const int index = list->AddRowMadeLater(uint32_t(order));
+        if (IsTrackSelected(order))
             selected.push_back(index);
+    };
+    if (library->ItemsInOrderIfChainIs() != nullptr) {
+        // The chain holds orders 0 to n-1 in turn: no item is read.
+        for (std::size_t at = 0; at < found.size(); ++at)
+            if (found[at])
+                add(int32_t(at));
+    } else {
+        std::size_t at = 0;
+        for (const LPlayItem* item = library->GetFirst(); item; item = item->next)
+            if (found[at++])
+                add(item->GetOrder());
     }
-    list->ResumeRedraw();
-    // Selected once the view holds the rows again, in one change.
-    std::vector<bool> wanted(std::size_t(list->GetCount()), false);
-    for (int index : selected)
-        wanted[std::size_t(index)] = true;
-    list->SetSelEach([&wanted](int i) { return wanted[std::size_t(i)]; });
+    list->EndRefill();
+    // Selected once the view holds the rows again, in one change; the refill
+    // left nothing selected.
+    if (!selected.empty()) {
+        std::vector<bool> wanted(std::size_t(list->GetCount()), false);
+        for (int index : selected)
+            wanted[std::size_t(index)] = true;
+        list->SetSelEach([&wanted](int i) { return wanted[std::size_t(i)]; });
+    }
     bRefreshing = false;
     UpdateDefaultListviewText();
     EnableControls();
@@ -299,6 +315,16 @@ void VAudioLibraryGui::SetTrackSelected(int order, bool selected)
 std::size_t VAudioLibraryGui::TrackSelectionSize()
 {
     return Selection().size();
+}
+
+bool VAudioLibraryGui::IsSearchIndexCurrent(const LPlayList& library)
+{
+    return LibrarySearchIndex().IsCurrent(library);
+}
+
+void VAudioLibraryGui::SearchIndexKeptThroughSort(const LPlayList& library)
+{
+    LibrarySearchIndex().Rebase(library);
 }
 
 void VAudioLibraryGui::SetKeyTextLookup(std::function<std::string(int command)> lookup)

@@ -87,6 +87,10 @@ public:
     static bool IsTrackSelected(int order);
     static void SetTrackSelected(int order, bool selected);
     static std::size_t TrackSelectionSize();
+    // The search's copy of the library's texts is kept through a sort, which
+    // changes only orders: asked before it, told after it.
+    static bool IsSearchIndexCurrent(const LPlayList& library);
+    static void SearchIndexKeptThroughSort(const LPlayList& library);
 
     // Where the empty-list text finds the key of "Add Music File(s)..." (1397):
     // the key's display text, or "" for none. Installed by the main window.

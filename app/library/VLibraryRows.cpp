@@ -150,14 +150,76 @@ std::vector<bool> MatchesInChainOrder(const LPlayList& list, const std::string& 
     // (1.5 s for a key at 500,000 tracks).
     std::vector<std::pair<const LPlayItem*, std::size_t>> byPlace;
     byPlace.reserve(list.GetCount());
-    for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
-        byPlace.emplace_back(item, byPlace.size());
+    if (const std::vector<LPlayItem*>* inOrder = list.ItemsInOrderIfChainIs()) {
+        for (const LPlayItem* item : *inOrder) // no walk of the scattered chain
+            byPlace.emplace_back(item, byPlace.size());
+    } else {
+        for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+            byPlace.emplace_back(item, byPlace.size());
+    }
     found.resize(byPlace.size());
     std::sort(byPlace.begin(), byPlace.end(), [](const auto& a, const auto& b) {
         return std::less<const LPlayItem*>()(a.first, b.first);
     });
     for (const auto& [item, at] : byPlace)
         found[at] = MatchesSearch(*item, foldedSearch);
+    return found;
+}
+
+bool SearchIndex::IsCurrent(const LPlayList& list) const
+{
+    return madeFor == list.GetIdentity() && madeAt == list.GetChangeCount() && items.size() == list.GetCount();
+}
+
+void SearchIndex::Rebase(const LPlayList& list)
+{
+    if (madeFor == list.GetIdentity() && items.size() == list.GetCount())
+        madeAt = list.GetChangeCount();
+}
+
+std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string& foldedSearch)
+{
+    const std::vector<LPlayItem*>* inOrder = list.ItemsInOrderIfChainIs();
+    if (foldedSearch.empty() || inOrder == nullptr)
+        return MatchesInChainOrder(list, foldedSearch);
+    if (!IsCurrent(list)) {
+        madeFor = list.GetIdentity();
+        madeAt = list.GetChangeCount();
+        items.assign(inOrder->begin(), inOrder->end());
+        std::sort(items.begin(), items.end(), std::less<const LPlayItem*>());
+        texts.clear();
+        ends.clear();
+        ends.reserve(items.size());
+        std::string folded;
+        for (const LPlayItem* item : items) {
+            const LHashTable& a = item->Attributes();
+            // The fields MatchesSearch looks at, with its defaults; the zero
+            // byte after each keeps a match from spanning two of them.
+            for (const char* text : { a.GetParm("title", "Unknown"), a.GetParm("comment", ""),
+                                      a.GetParm("artist", "Unknown"), a.GetParm("album", "Unknown") }) {
+                FoldCaseInto(text, folded);
+                texts.append(folded);
+                texts.push_back('\0');
+            }
+            ends.push_back(uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)));
+        }
+        if (texts.size() >= UINT32_MAX) {
+            madeFor = 0; // too large to index: searched item by item
+            return MatchesInChainOrder(list, foldedSearch);
+        }
+    }
+    // The chain holds orders 0 to n-1 in turn: an item's order is its place.
+    std::vector<bool> found(items.size(), false);
+    const std::string_view all(texts);
+    uint32_t begin = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (all.substr(begin, ends[k] - begin).find(foldedSearch) != std::string_view::npos) {
+            const int32_t order = items[k]->GetOrder();
+            if (order >= 0 && std::size_t(order) < found.size())
+                found[std::size_t(order)] = true;
+        }
+        begin = ends[k];
+    }
     return found;
 }
 

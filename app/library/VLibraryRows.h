@@ -42,6 +42,28 @@ bool MatchesSearch(const LPlayItem& item, const std::string& foldedSearch);
 // MatchesSearch of each item of the list, in the list's order.
 std::vector<bool> MatchesInChainOrder(const LPlayList& list, const std::string& foldedSearch);
 
+// The searched texts of every track of a list, folded and packed side by
+// side in the order the items lie in memory: a key typed over 500,000 tracks
+// then scans one block instead of looking up four attributes in the table of
+// each track. Made by the first search and kept while the list is unchanged;
+// a change of orders alone (a sort) keeps it through Rebase.
+class SearchIndex {
+public:
+    // As MatchesInChainOrder.
+    std::vector<bool> Matches(const LPlayList& list, const std::string& foldedSearch);
+    // Whether the index holds list's texts as they are now.
+    bool IsCurrent(const LPlayList& list) const;
+    // Only the items' orders changed since IsCurrent was true: still current.
+    void Rebase(const LPlayList& list);
+
+private:
+    uint64_t madeFor = 0;               // the list's identity
+    uint64_t madeAt = 0;                // the list's change count then
+    std::vector<const LPlayItem*> items; // by address
+    std::vector<uint32_t> ends;          // where each item's texts end
+    std::string texts;                   // each field ends with a zero byte
+};
+
 // A cell read as a number: leading spaces skipped, '-' negates, '+' is
 // skipped, then every digit of the rest is taken and every other character
 // skipped ("120.50" reads 12050, "1:02" 102). Saturates instead of wrapping.

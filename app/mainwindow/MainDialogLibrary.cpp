@@ -806,6 +806,8 @@ void MainDialog::CmAudioSortCompleted()
     const int count = int(m_audioLibrary.GetCount());
     if (!list)
         return;
+    // The orders change, the texts do not: the search keeps its copy of them.
+    const bool searchIndexCurrent = VAudioLibraryGui::IsSearchIndexCurrent(m_audioLibrary);
     std::vector<int> map(std::size_t(count), -1);
     if (list->GetCount() == count) {
         for (int r = 0; r < count; ++r) {
@@ -834,6 +836,8 @@ void MainDialog::CmAudioSortCompleted()
         if (item->GetOrder() >= 0 && item->GetOrder() < count && map[std::size_t(item->GetOrder())] >= 0)
             item->SetOrder(map[std::size_t(item->GetOrder())]);
     m_audioLibrary.Sort();
+    if (searchIndexCurrent)
+        VAudioLibraryGui::SearchIndexKeptThroughSort(m_audioLibrary);
     for (int i = 0; i < count; ++i)
         if (map[std::size_t(i)] >= 0)
             VAudioLibraryGui::SetTrackSelected(map[std::size_t(i)], selected[std::size_t(i)]);

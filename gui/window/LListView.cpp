@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -90,7 +91,10 @@ struct LListViewModelObjectClass {
 // What the toolkit's callbacks reach of the list view.
 struct LListViewGlue {
     static int Count(LListView& l) { return l.rows.Count(); }
-    static LListRow* RowAtPosition(LListView& l, int position) { return l.rows.RowAt(l.IndexAtDisplayPosition(position)); }
+    static LListRow* RowAtPosition(LListView& l, int position)
+    {
+        return position < l.modelRowsLimit ? l.rows.RowAt(l.IndexAtDisplayPosition(position)) : nullptr;
+    }
     static int Position(LListView& l, const LListRow& row) { return l.DisplayPosition(row.index); }
     static LListView::Column& ColumnAt(LListView& l, int c) { return l.columns[size_t(c)]; }
     static bool RowDragPayload(LListView& l, int position, LListRowDragPayload& payload);
@@ -455,6 +459,7 @@ void LListViewGlue::OnRowActivated(GtkTreeView* tree, GtkTreePath* path, GtkTree
 void LListViewGlue::OnSelectionChanged(GtkTreeSelection*, gpointer data)
 {
     auto& l = *static_cast<LListView*>(data);
+    l.selectionMaybe = true;
     if (l.selectionMute == 0)
         l.NotifySelectionChanged();
 }
@@ -827,6 +832,75 @@ void LListView::RemoveAll()
     }
     --selectionMute;
     UpdateScrollBars();
+}
+
+void LListView::BeginRefill()
+{
+    if (suspendCount != 0) {
+        RemoveAll(); // the view holds no rows now
+        return;
+    }
+    CancelEditTimer();
+    ++generation;
+    ++AsModel(model)->stamp;
+    ++selectionMute;
+    // Clearing walks the view's every row: skipped when nothing was selected.
+    if (selectionMaybe)
+        gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)));
+    selectionMaybe = false;
+    --selectionMute;
+    refillFrom = rows.Count();
+    ++suspendCount; // rows added now signal nothing
+    rows.RemoveAll();
+    suspendedSelection.clear();
+}
+
+void LListView::EndRefill()
+{
+    if (refillFrom < 0)
+        return;
+    const int from = std::exchange(refillFrom, -1);
+    --suspendCount;
+    const int to = rows.Count();
+    GtkTreeModel* tree = GTK_TREE_MODEL(model);
+    ++selectionMute;
+    if (to < from / 2 || from < to / 2) {
+        // Mostly new rows: building the view's rows anew is cheaper than a
+        // signal for each.
+        // Letting go, the view walks the rows it holds beside the model's:
+        // the model shows no more than those meanwhile.
+        modelRowsLimit = from;
+        gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+        modelRowsLimit = INT32_MAX;
+        gtk_tree_view_set_model(GTK_TREE_VIEW(view), tree);
+        ShowSortIndicator(); // the view drops the columns' arrows with the model
+    } else {
+        // The view reads a row's cells by its place: rows kept need no
+        // signal, only the places added or taken at the end do.
+        for (int position = from - 1; position >= to; --position) {
+            GtkTreePath* path = PathAt(position);
+            gtk_tree_model_row_deleted(tree, path);
+            gtk_tree_path_free(path);
+        }
+        for (int position = from; position < to; ++position) {
+            GtkTreeIter iter;
+            if (!SetIter(AsModel(model), &iter, position))
+                break;
+            GtkTreePath* path = PathAt(position);
+            gtk_tree_model_row_inserted(tree, path, &iter);
+            gtk_tree_path_free(path);
+        }
+    }
+    selectionMaybe = false;
+    if (GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view)))
+        gtk_adjustment_set_value(v, 0);
+    if (GtkAdjustment* h = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(view)))
+        gtk_adjustment_set_value(h, 0);
+    --selectionMute;
+    if (hint[0] != '\0' && to > 0)
+        gtk_widget_set_tooltip_text(view, hint);
+    UpdateScrollBars();
+    gtk_widget_queue_draw(view);
 }
 
 int LListView::GetItemAtPoint(int x, int y) const
@@ -1399,17 +1473,28 @@ void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
     if (ShownReversed())
         std::reverse(want.begin(), want.end());
     GtkTreeSelection* selection = SelectionOf(view);
-    const int count = gtk_tree_selection_count_selected_rows(selection);
+    // Counting walks the view's every row: not when nothing can be selected.
+    const int count = selectionMaybe ? gtk_tree_selection_count_selected_rows(selection) : 0;
     if (count == n && want.size() == size_t(n))
         return; // every row, as before
+    if (want.size() == size_t(n) && n > 1 && gtk_tree_selection_get_mode(selection) == GTK_SELECTION_MULTIPLE) {
+        // Every row: one pass over the view's rows, not a range walked row by row.
+        ++selectionMute;
+        gtk_tree_selection_select_all(selection);
+        --selectionMute;
+        NotifySelectionChanged();
+        return;
+    }
     std::vector<int> now;
     now.reserve(size_t(count));
-    gtk_tree_selection_selected_foreach(
-        selection,
-        [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer data) {
-            static_cast<std::vector<int>*>(data)->push_back(gtk_tree_path_get_indices(path)[0]);
-        },
-        &now);
+    if (count > 0) {
+        gtk_tree_selection_selected_foreach(
+            selection,
+            [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter*, gpointer data) {
+                static_cast<std::vector<int>*>(data)->push_back(gtk_tree_path_get_indices(path)[0]);
+            },
+            &now);
+    }
     if (now == want)
         return;
     ++selectionMute;

@@ -100,6 +100,13 @@ public:
     int AddRowMadeLater(uint32_t data);
     void SetCellSource(LListRowStore::CellSource source) { rows.SetCellSource(std::move(source)); }
     void RemoveAll();
+    // Replaces every row, as RemoveAll and adds would, while the view keeps
+    // hold of the rows: rows added between the two calls cost no signals, and
+    // the end tells the view only how the count changed (letting go of
+    // 500,000 rows and taking them again cost more than the rest of a search
+    // key). The selection is cleared and the rows are shown from the top.
+    void BeginRefill();
+    void EndRefill();
     int GetCount() const { return rows.Count(); }
     int GetIDFromIndex(int index) const { return rows.GetIDFromIndex(index); }
     int FindItemData(uint32_t data) const { return rows.FindItemData(data); }
@@ -262,6 +269,9 @@ private:
     uint32_t registryId = 0;
     uint32_t generation = 0;
     int suspendCount = 0;
+    int refillFrom = -1;         // the rows the view holds while a refill runs
+    int modelRowsLimit = INT32_MAX; // the model shows no row from this place on
+    bool selectionMaybe = false; // false: nothing selected since the last clearing
     int selectionMute = 0;
     std::vector<int> suspendedSelection; // item ids
     unsigned editTimer = 0;

@@ -102,6 +102,50 @@ TEST(LibraryRows, SearchOfAWholeListAnswersInTheListsOrderAfterASort)
     }
 }
 
+// The packed copy of the searched texts answers as the item-by-item search
+// does: made, after a title changes, through a sort that only moves orders,
+// and after a delete.
+TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
+{
+    LPlayList list;
+    for (int i = 0; i < 60; ++i) {
+        LHashTable& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
+        a.SetString("title", ("Song " + std::to_string(i)).c_str());
+        if (i % 4 == 0)
+            a.SetString("comment", "warm x");
+        if (i % 7 == 0)
+            a.SetString("artist", "\xc3\x84rger"); // a Latin-1 capital, folded
+    }
+    SearchIndex index;
+    const auto check = [&](const char* when) {
+        for (const char* search : { "x", "song 1", "\xc3\xa4r", "", "unknown", "g 2", "nothing" }) {
+            const std::string folded = FoldCase(search);
+            EXPECT_EQ(index.Matches(list, folded), MatchesInChainOrder(list, folded)) << when << ": " << search;
+        }
+    };
+    check("made");
+    EXPECT_TRUE(index.IsCurrent(list));
+    list.FindByOrder(3)->Attributes().SetString("title", "Fresh x");
+    EXPECT_FALSE(index.IsCurrent(list));
+    check("a title changed");
+    const bool current = index.IsCurrent(list);
+    const int n = int(list.GetCount());
+    std::vector<LPlayItem*> items;
+    for (LPlayItem* item = list.GetFirst(); item; item = item->next)
+        items.push_back(item);
+    for (int k = 0; k < n; ++k)
+        items[std::size_t(k)]->SetOrder((k * 7) % n); // 7 and 60 share no factor
+    list.Sort();
+    if (current)
+        index.Rebase(list);
+    EXPECT_TRUE(index.IsCurrent(list));
+    check("sorted");
+    list.DeleteItem(list.FindByOrder(5));
+    check("deleted, chain not renumbered");
+    list.ReOrder();
+    check("deleted and renumbered");
+}
+
 TEST(LibraryRows, ComparisonsOrderTheSortableColumns)
 {
     struct Case {
@@ -277,10 +321,88 @@ TEST_F(LibraryPanel, TheSelectionSurvivesASearchAndARefresh)
     EXPECT_TRUE(list->GetSel(1));
     EXPECT_TRUE(list->GetSel(3));
     EXPECT_FALSE(list->GetSel(0));
+    // Every track selected: every row shown stays selected through a search.
+    list->SelectAll();
+    ControlTestWindow::Settle();
+    gui.SetSearchText("abc");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetSelCount(), 2);
+    EXPECT_EQ(list->GetSelectedIndexes(), (std::vector<int>{ 0, 1 }));
+    gui.SetSearchText("");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetSelCount(), 5);
+    list->SetCurSel(-1);
+    ControlTestWindow::Settle();
+    gui.SetSearchText("abc");
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetSelCount(), 0);
     // Order indexes past the memory are neither read nor written.
     VAudioLibraryGui::SetTrackSelected(1000, true);
     EXPECT_FALSE(VAudioLibraryGui::IsTrackSelected(1000));
     EXPECT_FALSE(VAudioLibraryGui::IsTrackSelected(-1));
+}
+
+// After each refill the view itself holds exactly the list's rows (it keeps
+// hold of them through a refill and is told only how the count changed), the
+// rows are the matching tracks in the library's order, whether or not the
+// chain is in order-index order, and the sort arrow stays drawn.
+TEST_F(LibraryPanel, RefillsShowExactlyTheMatchingTracksInTheLibrarysOrder)
+{
+    GtkTreeView* view = GTK_TREE_VIEW(list->GetView());
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+    const auto viewRows = [&] {
+        // The view's own count of its rows, not the model's.
+        gtk_tree_selection_select_all(selection);
+        const int count = gtk_tree_selection_count_selected_rows(selection);
+        gtk_tree_selection_unselect_all(selection);
+        return count;
+    };
+    const auto arrows = [&] {
+        int shown = 0;
+        GList* columns = gtk_tree_view_get_columns(view);
+        for (GList* at = columns; at; at = at->next)
+            shown += gtk_tree_view_column_get_sort_indicator(GTK_TREE_VIEW_COLUMN(at->data)) ? 1 : 0;
+        g_list_free(columns);
+        return shown;
+    };
+    for (int i = 5; i < 80; ++i)
+        library.AddSingleTrack(("/music/" + std::to_string(i) + ".mp3").c_str())
+            .Attributes()
+            .SetString("title", ((i % 3 != 0 ? "Song " : "Tune x ") + std::to_string(i)).c_str());
+    const int n = int(library.GetCount());
+    VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+    // Orders turned about: each item k takes n-1-k.
+    std::vector<LPlayItem*> items;
+    for (LPlayItem* item = library.GetFirst(); item; item = item->next)
+        items.push_back(item);
+    for (int k = 0; k < n; ++k)
+        items[std::size_t(k)]->SetOrder(n - 1 - k);
+    list->HeaderSortChanged(kTitle, true);
+    ASSERT_EQ(arrows(), 1);
+    for (const bool sorted : { false, true }) {
+        if (sorted)
+            library.Sort(); // the chain now runs in order-index order
+        ASSERT_EQ(library.ItemsInOrderIfChainIs() != nullptr, sorted);
+        for (const char* search :
+             { "x", "", "song", "", "song 1", "song", "nothing like it", "", "TUNE", "x", "" }) {
+            gui.SetSearchText(search);
+            gui.RefreshLibraryList();
+            std::vector<uint32_t> expected;
+            for (const LPlayItem* item = library.GetFirst(); item; item = item->next)
+                if (MatchesSearch(*item, FoldCase(search)))
+                    expected.push_back(uint32_t(item->GetOrder()));
+            std::vector<uint32_t> shown;
+            for (int i = 0; i < list->GetCount(); ++i)
+                shown.push_back(list->RowAt(i)->ItemData());
+            EXPECT_EQ(shown, expected) << search << (sorted ? " sorted" : "");
+            EXPECT_EQ(viewRows(), list->GetCount()) << search << (sorted ? " sorted" : "");
+            EXPECT_EQ(arrows(), 1) << search;
+            if (!expected.empty()) {
+                EXPECT_EQ(std::string(list->RowAt(0)->Text(kTitle)),
+                          library.FindByOrder(int32_t(expected[0]))->Attributes().GetParm("title", ""));
+            }
+        }
+    }
 }
 
 TEST_F(LibraryPanel, DeckCellsFollowTheDecks)

@@ -534,3 +534,56 @@ TEST_F(PlayListFiles, NonAsciiAndLongPathsSurviveEveryForm)
 }
 
 } // namespace
+
+// The items by order are handed out only while the chain holds orders 0 to
+// n-1 in turn; after any change that breaks that, readers must walk the chain.
+TEST(PlayListModel, ItemsInOrderAreGivenOnlyWhileTheChainIsInOrder)
+{
+    struct Case {
+        const char* name;
+        void (*act)(LPlayList&);
+        bool inOrder;
+    } cases[] = {
+        { "appends", [](LPlayList&) { }, true },
+        { "an order set by hand", [](LPlayList& l) { l.FindByOrder(0)->SetOrder(9); }, false },
+        { "orders swapped", [](LPlayList& l) {
+              LPlayItem* first = l.FindByOrder(0);
+              l.FindByOrder(3)->SetOrder(0);
+              first->SetOrder(3);
+          }, false },
+        { "orders swapped, then sorted", [](LPlayList& l) {
+              LPlayItem* first = l.FindByOrder(0);
+              l.FindByOrder(3)->SetOrder(0);
+              first->SetOrder(3);
+              l.Sort();
+          }, true },
+        { "a delete", [](LPlayList& l) { l.DeleteItem(l.FindByOrder(1)); }, false },
+        { "a delete, then renumbered", [](LPlayList& l) { l.RemoveSingleItem(1); }, true },
+        { "a move", [](LPlayList& l) { l.MoveSingleItem(4, 0); }, true },
+        { "an append after a sort", [](LPlayList& l) {
+              l.FindByOrder(0)->SetOrder(5);
+              l.FindByOrder(5)->SetOrder(0);
+              l.Sort();
+              l.ItemsInOrderIfChainIs();
+              l.AddSingleTrack("/late.mp3");
+          }, true },
+        { "cleared", [](LPlayList& l) { l.Clear(); }, true },
+    };
+    for (const Case& c : cases) {
+        LPlayList list;
+        for (int i = 0; i < 6; ++i)
+            list.AddSingleTrack(("/" + std::to_string(i) + ".mp3").c_str());
+        ASSERT_NE(list.ItemsInOrderIfChainIs(), nullptr) << c.name; // made once before the change
+        c.act(list);
+        const std::vector<LPlayItem*>* items = list.ItemsInOrderIfChainIs();
+        EXPECT_EQ(items != nullptr, c.inOrder) << c.name;
+        if (items == nullptr)
+            continue;
+        std::vector<LPlayItem*> chain;
+        for (LPlayItem* item = list.GetFirst(); item; item = item->next)
+            chain.push_back(item);
+        EXPECT_EQ(*items, chain) << c.name;
+        for (std::size_t i = 0; i < chain.size(); ++i)
+            EXPECT_EQ(chain[i]->GetOrder(), int32_t(i)) << c.name;
+    }
+}
