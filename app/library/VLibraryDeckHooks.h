@@ -4,6 +4,8 @@
 // window installs the real answers; until then (and in tests) these do
 // nothing and report idle decks.
 
+#include <cstddef>
+
 class LHashTable;
 
 class VLibraryDeckHooks {
@@ -39,8 +41,9 @@ public:
     // A track just added: its stored BPM and first beat into attributes when
     // there is a record, else queued for detection.
     virtual void UpdateWithStoredBPM(const char* path, LHashTable& /*attributes*/) { QueueForBPM(path); }
-    // Starts (or goes on with) the background detection of the queue.
-    virtual void StartBPMCalculation() { }
+    // Starts (or goes on with) the background detection of the library's
+    // tracks from that order index on: an add passes the first it appended.
+    virtual void StartBPMCalculation(std::size_t /*fromOrder*/) { }
 
     // ---- main window
     virtual void StartTimer(int /*id*/, unsigned /*ms*/) { }

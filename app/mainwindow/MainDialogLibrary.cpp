@@ -290,7 +290,7 @@ void MainDialog::RestoreLibraryRecovery(LProcessInterface& job)
     LoadPlayList(job, recovery.c_str(), false);
     const std::size_t added = m_audioLibrary.GetCount() - before;
     if (added > 0)
-        m_libraryHooks->StartBPMCalculation();
+        m_libraryHooks->StartBPMCalculation(before);
     // Used once the library holding its tracks is on disk; until then it
     // stays to be offered again.
     std::string kept = recovery;

@@ -117,7 +117,7 @@ public:
             return;
         m_main.UpdateHashtableWithStoredBPM(path, attributes);
     }
-    void StartBPMCalculation() override { m_main.StartBPMCalculation(); }
+    void StartBPMCalculation(std::size_t fromOrder) override { m_main.QueueTemposFrom(fromOrder); }
 
     void StartTimer(int id, unsigned ms) override { m_main.TimerSet(id, ms); }
 

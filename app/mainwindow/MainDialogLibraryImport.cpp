@@ -489,7 +489,9 @@ void MainDialog::AfterTracksAdded(bool clearSearch)
         EvTutorialEvents(2);
     // Only what this add appended: a walk of the whole library per add made
     // adding in many steps quadratic.
-    QueueTemposFrom(std::exchange(m_import.addedFrom, MainLibraryImportState::kNone));
+    const std::size_t first = std::exchange(m_import.addedFrom, MainLibraryImportState::kNone);
+    if (first < m_audioLibrary.GetCount())
+        m_libraryHooks->StartBPMCalculation(first);
     EnableControls();
     LibraryChanged();
 }

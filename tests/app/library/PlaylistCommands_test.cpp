@@ -59,7 +59,7 @@ LFileNavigationDialog::Answer FakeChooser(LFileNavigationDialog&, LWindow*)
 
 class CountingBPM : public VLibraryDeckHooks {
 public:
-    void StartBPMCalculation() override { ++starts; }
+    void StartBPMCalculation(std::size_t) override { ++starts; }
     int starts = 0;
 };
 
