@@ -3,6 +3,7 @@
 #include "LAlert.h"
 #include "LAppIcon.h"
 #include "LTextCopy.h"
+#include "EventLoop.h"
 
 #include <gtk/gtk.h>
 
@@ -18,6 +19,8 @@ constexpr int kStatusLine1Y = 36;
 constexpr int kProgressBarY = 60;
 constexpr int kStatusLine2Y = 82;
 constexpr int64_t kDispatchIntervalMs = 15;
+// Enough turns for a due timer and the input before the frame gets its own.
+constexpr unsigned kFrameTurns = 4;
 
 } // namespace
 
@@ -177,6 +180,7 @@ void LProgressDialog::DispatchWaiting()
             gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar));
     dispatching = true;
     LProcessEventsHandler::ClearEventQueue();
+    platform::EventLoop::Main().IterateBesideQueue(kFrameTurns);
     dispatching = false;
 }
 

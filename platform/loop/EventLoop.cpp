@@ -462,6 +462,14 @@ bool EventLoop::IterateOnce(bool mayBlock)
     return g_main_context_iteration(mState->context, mayBlock ? TRUE : FALSE);
 }
 
+void EventLoop::IterateBesideQueue(unsigned turns)
+{
+    ++mState->takingDepth; // holds the queue source back, as TakeNext does
+    for (unsigned i = 0; i < turns && g_main_context_pending(mState->context); ++i)
+        g_main_context_iteration(mState->context, FALSE);
+    --mState->takingDepth;
+}
+
 uint64_t EventLoop::Turns() const
 {
     return mState->turns.load(std::memory_order_relaxed);

@@ -96,6 +96,13 @@ public:
     // Runs one turn of the context without blocking (for pumps that also want
     // timers and watches served). Returns whether anything was dispatched.
     bool IterateOnce(bool mayBlock);
+    // Main thread. Up to `turns` non-blocking turns for the loop's other
+    // sources (input, timers, the toolkit's frames) while the queue is left
+    // to its caller, stopping when nothing is ready. The toolkit paints at a
+    // lower priority than events and timers: a job that serves the queue
+    // itself between steps of its work nearly always finds one of them
+    // waiting, and its window would not paint until the job ends.
+    void IterateBesideQueue(unsigned turns);
 
     void* NativeContext() const; // the GMainContext, for the toolkit layer
 

@@ -1,7 +1,8 @@
 // The progress dialog: jobs run inside it on the main thread, events are
 // dispatched only inside the job's calls, Cancel becomes the stop the job
 // sees, progress in whole percent, status lines copied and shown as given,
-// errors in alerts, and direct use with DirectOpen and DirectClose.
+// errors in alerts, and direct use with DirectOpen and DirectClose; the box
+// paints while a busy job runs beside workers' posts and timers.
 #include "support/DialogTestSupport.h"
 
 #include "LAlert.h"
@@ -9,9 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "EventLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -264,3 +273,80 @@ TEST_F(ProgressDialog, CancelDuringAWaitEndsTheWaitWithAStop)
 }
 
 } // namespace
+
+namespace {
+
+// A job that keeps the main thread busy for a while, moving the bar every
+// 50 ms and noting when each move was asked for and when the bar was drawn.
+struct BusyJob {
+    int64_t runMs = 2000;
+    std::vector<int64_t> asked;
+    std::vector<int64_t> drawn;
+};
+
+gboolean NoteBarDrawn(GtkWidget*, cairo_t*, gpointer data)
+{
+    static_cast<BusyJob*>(data)->drawn.push_back(MonotonicMs());
+    return FALSE;
+}
+
+LProcessResult Process(LProcessInterface& job, BusyJob& data)
+{
+    auto& dialog = static_cast<LProgressDialog&>(job);
+    const int64_t start = MonotonicMs();
+    bool watching = false;
+    while (MonotonicMs() - start < data.runMs && !job.IsToStop()) {
+        GtkWidget* bar = dialog.FindControl(LProcessDialogRunInterface::kProgressBarId);
+        if (!watching && bar != nullptr && IsOnScreen(dialog.GetGtkWindow())) {
+            g_signal_connect(bar, "draw", G_CALLBACK(NoteBarDrawn), &data);
+            watching = true;
+        }
+        const int64_t now = MonotonicMs();
+        if (watching && (data.asked.empty() || now - data.asked.back() >= 50)) {
+            data.asked.push_back(now);
+            job.SetProgress(int(data.asked.size() % 100));
+        }
+    }
+    return kProcessDone;
+}
+
+} // namespace
+
+// An import's workers post their results all the time and its timers tick
+// every few milliseconds; both outrank the toolkit's painting. The box must
+// still paint its bar (and a key's answer) while the job runs, not at its end.
+TEST_F(ProgressDialog, ABusyJobsBarIsPaintedWhileWorkersPostAndTimersTick)
+{
+    std::atomic<bool> stop { false };
+    std::thread poster([&stop] {
+        while (!stop.load()) {
+            platform::LoopEvent event;
+            event.eventClass = 0x7465'7374; // nobody handles it
+            platform::EventLoop::Main().Post(event);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const guint ticker = g_timeout_add(4, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    BusyJob data;
+    LProcessDialog<BusyJob> dialog("Adding Files", data);
+    const bool opened = dialog.Open(nullptr);
+    stop = true;
+    poster.join();
+    g_source_remove(ticker);
+    ASSERT_TRUE(opened);
+    ASSERT_GE(data.asked.size(), 10u) << "the box never came on screen";
+    // Every move asked for before the last half second is drawn before the
+    // job ends (before the fix, two frames in two seconds were drawn).
+    const int64_t end = data.asked.front() + data.runMs;
+    int64_t slowest = 0;
+    for (int64_t asked : data.asked) {
+        if (asked > end - 500)
+            break;
+        auto next = std::lower_bound(data.drawn.begin(), data.drawn.end(), asked);
+        ASSERT_NE(next, data.drawn.end()) << "a move asked for at " << asked - data.asked.front()
+                                          << " ms was never drawn; frames drawn: " << data.drawn.size();
+        slowest = std::max(slowest, *next - asked);
+    }
+    std::printf("bar drawn within %lld ms of each move (%zu moves, %zu frames)\n", static_cast<long long>(slowest),
+                data.asked.size(), data.drawn.size());
+}
