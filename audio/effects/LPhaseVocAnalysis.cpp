@@ -214,10 +214,6 @@ __attribute__((target("avx2"))) void CrossFadeStereoAvx2(const double* fade, con
     CrossFadeStereoBody(fade, older0, older1, newer0, newer1, count, out);
 }
 
-__attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, double* unwrapped, int count)
-{
-    UnwrapPhaseBody(phases, unwrapped, count);
-}
 
 #if defined(__x86_64__)
 #define VORN_PEAK_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw")))
@@ -415,6 +411,48 @@ VORN_PEAK_AVX2_TARGET void FindPeaksAvx2(const T* m, int count, int* peaks, int&
     peakCount = found;
 }
 
+// Once more for AVX2: the running count of turns kept in doubles (whole numbers, so
+// every sum is exact and the values are UnwrapPhaseBody's), so that the comparisons'
+// masks are used where they are made instead of packed down to the steps' bytes and
+// widened again, which took most of the loop without mask registers.
+__attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, double* unwrapped, int count)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    constexpr double kTurn = 2 * M_PI;
+    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
+    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
+    if (count <= 0)
+        return;
+    unwrapped[0] = phases[0];
+    const __m256d lower = _mm256_set1_pd(kLowerJump);
+    const __m256d upper = _mm256_set1_pd(kUpperJump);
+    const __m256d turn = _mm256_set1_pd(kTurn);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d carried = zero;  // the turns before the four bins, in every lane
+    int i = 1;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d p = _mm256_loadu_pd(phases + i);
+        const __m256d jump = _mm256_sub_pd(p, _mm256_loadu_pd(phases + i - 1));
+        // The step of each bin, [below] - [above], then the running count within the
+        // four in two shifted additions; the count carried on waits on one addition.
+        __m256d t = _mm256_sub_pd(_mm256_and_pd(_mm256_cmp_pd(jump, lower, _CMP_LT_OQ), one),
+                                  _mm256_and_pd(_mm256_cmp_pd(jump, upper, _CMP_GT_OQ), one));
+        t = _mm256_add_pd(t, _mm256_blend_pd(_mm256_permute4x64_pd(t, 0x90), zero, 0x1));
+        t = _mm256_add_pd(t, _mm256_permute2f128_pd(t, t, 0x08));
+        const __m256d total = _mm256_permute4x64_pd(t, 0xFF);
+        t = _mm256_add_pd(t, carried);
+        carried = _mm256_add_pd(carried, total);
+        _mm256_storeu_pd(unwrapped + i, _mm256_add_pd(p, _mm256_mul_pd(turn, t)));
+    }
+    int turns = static_cast<int>(_mm256_cvtsd_f64(carried));
+    for (; i < count; ++i) {
+        const double jump = phases[i] - phases[i - 1];
+        turns += (jump < kLowerJump) - (jump > kUpperJump);
+        unwrapped[i] = phases[i] + kTurn * turns;
+    }
+}
+
 // Once more for AVX-512 (with its 256-bit forms): the jumps' comparisons land in mask
 // registers that give each bin's step directly, without the steps' pass through memory;
 // the same operations on each bin as UnwrapPhaseBody.
@@ -465,6 +503,10 @@ template <class T>
 void FindPeaksAvx2(const T* m, int count, int* peaks, int& peakCount, LdB<signed char> threshold)
 {
     FindPeaksBody(m, count, peaks, peakCount, threshold);
+}
+void UnwrapPhaseAvx2(const double* phases, double* unwrapped, int count)
+{
+    UnwrapPhaseBody(phases, unwrapped, count);
 }
 void UnwrapPhaseAvx512(const double*, double*, int) {}
 template <class T>

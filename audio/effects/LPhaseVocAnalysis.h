@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 // Bins 1 .. count - 2 that are local maxima of the magnitudes (a flat top counts at
 // its right end) and lie above threshold relative to the largest magnitude, in
@@ -129,9 +130,10 @@ inline double PhaseAngle(double y, double x)
     return (angle - k * kHalfPiHigh) - k * kHalfPiLow;
 }
 
-// sine and cosine of k pi/2 + r from s = sin r and c = cos r.
-template <class T>
-[[gnu::always_inline]] inline void PlaceInQuadrant(std::uint64_t quadrant, T s, T c, T& sine, T& cosine)
+// sine and cosine of k pi/2 + r from s = sin r and c = cos r; k mod 4 in the lowest bits
+// of quadrant.
+template <class T, class Q>
+[[gnu::always_inline]] inline void PlaceInQuadrant(Q quadrant, T s, T c, T& sine, T& cosine)
 {
     const bool odd = (quadrant & 1) != 0;
     const T sineOfQuadrant = odd ? c : s;
@@ -154,8 +156,13 @@ template <class T, int kSinePower>
         const T value = T(1) / T(factorial);
         return (power / 2) % 2 == 0 ? value : -value;
     };
-    std::uint64_t quadrant;
-    const T r = static_cast<T>(ReduceToQuarterTurn(angle, quadrant));
+    std::uint64_t wholeQuadrant;
+    const T r = static_cast<T>(ReduceToQuarterTurn(angle, wholeQuadrant));
+    // The quadrant's tests in lanes as wide as T's: k mod 4 survives the narrowing,
+    // which vector loops of floats then make once instead of for each of the tests'
+    // masks (on processors without mask registers, a pack per mask and vector).
+    typedef std::conditional_t<sizeof(T) == sizeof(std::uint32_t), std::uint32_t, std::uint64_t> Quadrant;
+    const Quadrant quadrant = static_cast<Quadrant>(wholeQuadrant);
     const T r2 = r * r;
     T s = term(kSinePower);
     for (int power = kSinePower - 2; power >= 3; power -= 2)

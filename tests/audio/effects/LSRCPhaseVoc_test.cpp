@@ -683,31 +683,38 @@ TEST(PhaseVocAnalysis, UnwrapOfUnusualPhasesIsThatOfOneBinAtATime)
         {1e300, -1e300, 1.0, std::numeric_limits<double>::max()},
         {inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1.0, -2.5},
     };
-    std::mt19937 random(9);
-    for (const std::vector<double>& pool : pools)
-        for (int count = 0; count <= 100; ++count) {
-            std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
-            std::vector<double> phases(count);
-            for (double& v : phases)
-                v = pool[pick(random)];
-            std::vector<double> expected(count);
-            int turns = 0;
-            for (int i = 0; i < count; ++i) {
-                if (i == 0) {
-                    expected[i] = phases[i];  // the first bin as it is (a zero keeps its sign)
-                    continue;
+    for (LVectorPath path : {LVectorPath::kAvx512, LVectorPath::kAvx2, LVectorPath::kBaseline}) {
+        if (static_cast<int>(path) > static_cast<int>(ProcessorVectorPath()))
+            continue;
+        CapVectorPath(path);
+        std::mt19937 random(9);
+        for (const std::vector<double>& pool : pools)
+            for (int count = 0; count <= 100; ++count) {
+                std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+                std::vector<double> phases(count);
+                for (double& v : phases)
+                    v = pool[pick(random)];
+                std::vector<double> expected(count);
+                int turns = 0;
+                for (int i = 0; i < count; ++i) {
+                    if (i == 0) {
+                        expected[i] = phases[i];  // the first bin as it is (a zero keeps its sign)
+                        continue;
+                    }
+                    const double jump = phases[i] - phases[i - 1];
+                    turns += (jump < lowCut) - (jump > cut);
+                    const double shift = 2 * M_PI * turns;
+                    expected[i] = phases[i] + shift;
                 }
-                const double jump = phases[i] - phases[i - 1];
-                turns += (jump < lowCut) - (jump > cut);
-                const double shift = 2 * M_PI * turns;
-                expected[i] = phases[i] + shift;
+                std::vector<double> unwrapped(count);
+                UnwrapPhase(phases.data(), unwrapped.data(), count);
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(unwrapped[i]), std::bit_cast<std::uint64_t>(expected[i]))
+                        << VectorPathName(path) << " path, bin " << i << " of " << count << ": " << unwrapped[i]
+                        << " for " << expected[i];
             }
-            std::vector<double> unwrapped(count);
-            UnwrapPhase(phases.data(), unwrapped.data(), count);
-            for (int i = 0; i < count; ++i)
-                ASSERT_EQ(std::bit_cast<std::uint64_t>(unwrapped[i]), std::bit_cast<std::uint64_t>(expected[i]))
-                    << "bin " << i << " of " << count << ": " << unwrapped[i] << " for " << expected[i];
-        }
+    }
+    CapVectorPath(LVectorPath::kAvx512);
 }
 
 TEST(PhaseVocAnalysis, SplitOfTwoFramesTransformedTogetherGivesEachOnesSpectrum)
