@@ -133,6 +133,22 @@ VORN_MASKED_TAIL
 }
 VORN_LOOP_HINTS_END
 
+// The turn and the jumps between neighbours that take one off or add one.
+constexpr double kTurn = 2 * M_PI;
+constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
+constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
+
+// Bins from .. count - 1 of an unwrap bin by bin, with turns counted before them.
+[[gnu::always_inline]] inline void UnwrapRest(const double* phases, double* unwrapped, int from, int count, int turns)
+{
+    VORN_NO_FUSED_MULTIPLY_ADD
+    for (int i = from; i < count; ++i) {
+        const double jump = phases[i] - phases[i - 1];
+        turns += (jump < kLowerJump) - (jump > kUpperJump);
+        unwrapped[i] = phases[i] + kTurn * turns;
+    }
+}
+
 [[gnu::always_inline]] inline void UnwrapPhaseBody(const double* phases, double* unwrapped, int count)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
@@ -140,9 +156,6 @@ VORN_LOOP_HINTS_END
     // predictor cannot follow. The turn each step adds (-1, 0 or 1) is found in a loop
     // that vectorises; the running count of turns is a whole number, so its serial sum
     // waits one cycle per bin instead of a floating-point addition's four.
-    constexpr double kTurn = 2 * M_PI;
-    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
-    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
     constexpr int kBlockBins = 256;
     signed char steps[kBlockBins];
     int turns = 0;
@@ -418,9 +431,6 @@ VORN_PEAK_AVX2_TARGET void FindPeaksAvx2(const T* m, int count, int* peaks, int&
 __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, double* unwrapped, int count)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
-    constexpr double kTurn = 2 * M_PI;
-    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
-    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
     if (count <= 0)
         return;
     unwrapped[0] = phases[0];
@@ -446,11 +456,7 @@ __attribute__((target("avx2"))) void UnwrapPhaseAvx2(const double* phases, doubl
         _mm256_storeu_pd(unwrapped + i, _mm256_add_pd(p, _mm256_mul_pd(turn, t)));
     }
     int turns = static_cast<int>(_mm256_cvtsd_f64(carried));
-    for (; i < count; ++i) {
-        const double jump = phases[i] - phases[i - 1];
-        turns += (jump < kLowerJump) - (jump > kUpperJump);
-        unwrapped[i] = phases[i] + kTurn * turns;
-    }
+    UnwrapRest(phases, unwrapped, i, count, turns);
 }
 
 // Once more for AVX-512 (with its 256-bit forms): the jumps' comparisons land in mask
@@ -460,9 +466,6 @@ __attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double*
                                                                      int count)
 {
     VORN_NO_FUSED_MULTIPLY_ADD
-    constexpr double kTurn = 2 * M_PI;
-    constexpr double kUpperJump = M_PI + kSignFlipToleranceRadians;
-    constexpr double kLowerJump = -M_PI + kSignFlipToleranceRadians;
     if (count <= 0)
         return;
     unwrapped[0] = phases[0];
@@ -492,11 +495,7 @@ __attribute__((target("avx512f,avx512vl"))) void UnwrapPhaseAvx512(const double*
         _mm512_storeu_pd(unwrapped + i, _mm512_add_pd(p, _mm512_mul_pd(turn, turns)));
     }
     int turns = _mm256_cvtsi256_si32(carried);
-    for (; i < count; ++i) {
-        const double jump = phases[i] - phases[i - 1];
-        turns += (jump < kLowerJump) - (jump > kUpperJump);
-        unwrapped[i] = phases[i] + kTurn * turns;
-    }
+    UnwrapRest(phases, unwrapped, i, count, turns);
 }
 #else
 template <class T>
