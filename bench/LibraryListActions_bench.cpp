@@ -1,6 +1,6 @@
 // What a user does to a big library list, at 50,000 and 500,000 tracks: Select
-// All, a sort on a header click, one key typed in the search box, and clearing
-// the search; each with the draw that follows, all on the main thread. Beside
+// All, a sort on a header click, one key typed in the search box (also right
+// after a track changed), and clearing the search; each with the draw that follows, all on the main thread. Beside
 // the same rows in a bare GtkListStore seen through a GtkTreeModelFilter (the
 // search) and a GtkTreeModelSort (the header sort). Also prints the memory a
 // track costs each way, less the bytes of its texts (each track with the
@@ -177,15 +177,21 @@ void BM_OursSort(benchmark::State& state)
     Ours* ours = OursFor(state);
     if (ours == nullptr)
         return;
-    // By BPM (as numbers) and by title in turn, as two header clicks.
+    // By BPM (as numbers) and by title in turn, as two header clicks. The
+    // first click on a column also makes its sort keys, which the list keeps:
+    // the fastest iteration is a click on a column sorted before.
     bool byBpm = false;
+    double fastest = 1e9;
     for (auto _ : state) {
         byBpm = !byBpm;
+        const auto start = std::chrono::steady_clock::now();
         ours->list->HeaderSortChanged(byBpm ? libraryrows::kBPM : libraryrows::kTitle, true);
         ours->main.CmAudioSortCompleted();
         DrawOnce(ours->list->GetView());
+        fastest = std::min(fastest, MsSince(start));
     }
     state.counters["rows"] = ours->list->GetCount();
+    state.counters["fastest_ms"] = fastest;
 }
 
 // The first key after a library change also makes the search's packed copy
@@ -208,6 +214,36 @@ void BM_OursSearchKey(benchmark::State& state)
     }
     state.counters["rows"] = ours->list->GetCount();
     state.counters["fastest_ms"] = fastest;
+    Search(*ours, "");
+}
+
+// A key typed after one track changed (its comment edited and a play counted,
+// as between two searches while a set plays): the search's packed texts take
+// that track again instead of every track's.
+void BM_OursSearchKeyAfterChange(benchmark::State& state)
+{
+    Ours* ours = OursFor(state);
+    if (ours == nullptr)
+        return;
+    // One key first: the search's texts are packed for this library.
+    Search(*ours, kSearchKey);
+    double slowest = 0;
+    int edited = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Search(*ours, "");
+        const int row = int((uint64_t(++edited) * 104729u) % uint64_t(ours->list->GetCount()));
+        ours->main.CmSetTrackComment(row, ("edited " + std::to_string(edited)).c_str());
+        ours->main.IncreasePlayCount(row);
+        DrawOnce(ours->list->GetView());
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        Search(*ours, kSearchKey);
+        DrawOnce(ours->list->GetView());
+        slowest = std::max(slowest, MsSince(start));
+    }
+    state.counters["rows"] = ours->list->GetCount();
+    state.counters["slowest_ms"] = slowest;
     Search(*ours, "");
 }
 
@@ -438,6 +474,7 @@ BENCHMARK(BM_OursSort)->Name("LibraryHeaderSort/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSort)->Name("LibraryHeaderSort/GtkTreeModelSort")->Apply(Sizes);
 BENCHMARK(BM_OursSearchKey)->Name("LibrarySearchKey/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSearchKey)->Name("LibrarySearchKey/GtkTreeModelFilter")->Apply(Sizes);
+BENCHMARK(BM_OursSearchKeyAfterChange)->Name("LibrarySearchKeyAfterChange/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursClearSearch)->Name("LibraryClearSearch/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareClearSearch)->Name("LibraryClearSearch/GtkTreeModelFilter")->Apply(Sizes);
 

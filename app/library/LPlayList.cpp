@@ -448,6 +448,42 @@ void LPlayList::Sort()
     m_deleteHint = nullptr;
 }
 
+bool LPlayList::Renumber(const std::vector<int>& newOrderOf)
+{
+    const std::vector<LPlayItem*>* inOrder = ItemsInOrderIfChainIs();
+    if (inOrder == nullptr || newOrderOf.size() != m_count)
+        return false;
+    std::vector<LPlayItem*> placed(m_count, nullptr);
+    for (std::size_t from = 0; from < m_count; ++from) {
+        const int to = newOrderOf[from];
+        if (to < 0 || std::size_t(to) >= m_count || placed[std::size_t(to)] != nullptr)
+            return false;
+        placed[std::size_t(to)] = (*inOrder)[from];
+    }
+    // The items are known in both orders: each is fetched some way ahead of
+    // its turn, so that the misses of the scattered items overlap.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t at = 0; at < m_count; ++at) {
+        if (at + kAhead < m_count)
+            __builtin_prefetch((*inOrder)[at + kAhead], 1);
+        m_items.RemoveFirst();
+    }
+    for (std::size_t at = 0; at < m_count; ++at) {
+        if (at + kAhead < m_count)
+            __builtin_prefetch(placed[at + kAhead], 1);
+        placed[at]->m_order = int32_t(at);
+        m_items.Append(placed[at]);
+    }
+    m_byOrder = std::move(placed);
+    m_byOrderValid = true;
+    m_chainInOrder = true;
+    m_orderOutOfRange = false;
+    ++m_chainChanges;
+    ++m_changes;
+    m_deleteHint = nullptr;
+    return true;
+}
+
 void LPlayList::MoveSingleItem(int from, int to)
 {
     if (from == to)

@@ -121,6 +121,12 @@ public:
     // Relinks the chain in ascending order index; equal indexes keep their
     // chain order.
     void Sort();
+    // Gives the item of each order index o the index newOrderOf[o] and links
+    // the chain in the new order, in one pass over the items: renumbering
+    // and then sorting walked half a million scattered items four times.
+    // False, with nothing changed, unless the chain holds 0 to n-1 in order
+    // and newOrderOf is a permutation of 0 to n-1.
+    bool Renumber(const std::vector<int>& newOrderOf);
     // Moves the item with index from (the last such item) to index to and
     // shifts the items between by one, then sorts; from == to or no item
     // with index from changes nothing.

@@ -327,6 +327,11 @@ void VAudioLibraryGui::SearchIndexKeptThroughSort(const LPlayList& library)
     LibrarySearchIndex().Rebase(library);
 }
 
+void VAudioLibraryGui::SearchIndexKeptThroughChange(const LPlayList& library, const LPlayItem& changed)
+{
+    LibrarySearchIndex().Retake(library, changed);
+}
+
 void VAudioLibraryGui::SetKeyTextLookup(std::function<std::string(int command)> lookup)
 {
     KeyTextLookup() = std::move(lookup);

@@ -177,6 +177,46 @@ void SearchIndex::Rebase(const LPlayList& list)
         madeAt = list.GetChangeCount();
 }
 
+void SearchIndex::Pack(const LPlayItem& item)
+{
+    thread_local std::string folded;
+    const LHashTable& a = item.Attributes();
+    begins.push_back(uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)));
+    // The fields MatchesSearch looks at, with its defaults; the zero byte
+    // after each keeps a match from spanning two of them.
+    for (const char* text : { a.GetParm("title", "Unknown"), a.GetParm("comment", ""), a.GetParm("artist", "Unknown"),
+                              a.GetParm("album", "Unknown") }) {
+        FoldCaseInto(text, folded);
+        texts.append(folded);
+        texts.push_back('\0');
+    }
+    ends.push_back(uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)));
+}
+
+void SearchIndex::Retake(const LPlayList& list, const LPlayItem& item)
+{
+    if (madeFor != list.GetIdentity() || items.size() != list.GetCount())
+        return;
+    const auto at = std::lower_bound(items.begin(), items.end(), &item, std::less<const LPlayItem*>());
+    // Retaken texts go after the packed ones; once they have grown to a
+    // quarter of them the next key packs everything again instead.
+    if (at == items.end() || *at != &item || texts.size() - packedBytes > packedBytes / 4 + 4096) {
+        madeFor = 0;
+        return;
+    }
+    const std::size_t k = std::size_t(at - items.begin());
+    Pack(item);
+    begins[k] = begins.back();
+    ends[k] = ends.back();
+    begins.pop_back();
+    ends.pop_back();
+    if (texts.size() >= UINT32_MAX) {
+        madeFor = 0;
+        return;
+    }
+    madeAt = list.GetChangeCount();
+}
+
 std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string& foldedSearch)
 {
     const std::vector<LPlayItem*>* inOrder = list.ItemsInOrderIfChainIs();
@@ -188,21 +228,13 @@ std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string&
         items.assign(inOrder->begin(), inOrder->end());
         std::sort(items.begin(), items.end(), std::less<const LPlayItem*>());
         texts.clear();
+        begins.clear();
         ends.clear();
+        begins.reserve(items.size());
         ends.reserve(items.size());
-        std::string folded;
-        for (const LPlayItem* item : items) {
-            const LHashTable& a = item->Attributes();
-            // The fields MatchesSearch looks at, with its defaults; the zero
-            // byte after each keeps a match from spanning two of them.
-            for (const char* text : { a.GetParm("title", "Unknown"), a.GetParm("comment", ""),
-                                      a.GetParm("artist", "Unknown"), a.GetParm("album", "Unknown") }) {
-                FoldCaseInto(text, folded);
-                texts.append(folded);
-                texts.push_back('\0');
-            }
-            ends.push_back(uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)));
-        }
+        for (const LPlayItem* item : items)
+            Pack(*item);
+        packedBytes = texts.size();
         if (texts.size() >= UINT32_MAX) {
             madeFor = 0; // too large to index: searched item by item
             return MatchesInChainOrder(list, foldedSearch);
@@ -211,14 +243,12 @@ std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string&
     // The chain holds orders 0 to n-1 in turn: an item's order is its place.
     std::vector<bool> found(items.size(), false);
     const std::string_view all(texts);
-    uint32_t begin = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (all.substr(begin, ends[k] - begin).find(foldedSearch) != std::string_view::npos) {
+        if (all.substr(begins[k], ends[k] - begins[k]).find(foldedSearch) != std::string_view::npos) {
             const int32_t order = items[k]->GetOrder();
             if (order >= 0 && std::size_t(order) < found.size())
                 found[std::size_t(order)] = true;
         }
-        begin = ends[k];
     }
     return found;
 }

@@ -55,12 +55,21 @@ public:
     bool IsCurrent(const LPlayList& list) const;
     // Only the items' orders changed since IsCurrent was true: still current.
     void Rebase(const LPlayList& list);
+    // As Rebase, after a change of item alone (any of its attributes): its
+    // texts are taken again. A change of other items goes unseen: it must
+    // only follow IsCurrent being true.
+    void Retake(const LPlayList& list, const LPlayItem& item);
 
 private:
+    // Appends item's folded texts and where they lie.
+    void Pack(const LPlayItem& item);
+
     uint64_t madeFor = 0;               // the list's identity
     uint64_t madeAt = 0;                // the list's change count then
     std::vector<const LPlayItem*> items; // by address
-    std::vector<uint32_t> ends;          // where each item's texts end
+    std::vector<uint32_t> begins;        // where each item's texts lie
+    std::vector<uint32_t> ends;
+    std::size_t packedBytes = 0;         // texts' size when packed: retaken texts go after
     std::string texts;                   // each field ends with a zero byte
 };
 

@@ -52,6 +52,19 @@ int VListViewSorterNumeric::LVCompareFunc(LListViewSorter*, const char* a, const
     return libraryrows::CompareText(a, b);
 }
 
+LListKeyKind VListViewSorterNumeric::LVSortKeyKind(int column) const
+{
+    for (int numeric : numericColumns)
+        if (numeric == column)
+            return LListKeyKind::kNumber; // CompareNumeric's order
+    return LListKeyKind::kText;           // CompareText's order
+}
+
+int64_t VListViewSorterNumeric::LVSortNumber(const char* text) const
+{
+    return libraryrows::ReadDigits(text);
+}
+
 VListViewPlaylistHandler::~VListViewPlaylistHandler() = default;
 
 void VListViewPlaylistHandler::InitListViewPlaylistHandler(const LVColDynamicGlobal* columns,

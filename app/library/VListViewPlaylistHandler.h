@@ -22,6 +22,8 @@ class LWindow;
 class VListViewSorterNumeric : public LListViewSorter {
 public:
     int LVCompareFunc(LListViewSorter* sorter, const char* a, const char* b) override;
+    LListKeyKind LVSortKeyKind(int column) const override;
+    int64_t LVSortNumber(const char* text) const override;
     std::vector<int> numericColumns;
 };
 

@@ -498,7 +498,10 @@ void MainDialog::CmSetTrackComment(int row, const char* text)
     LPlayItem* item = LibraryItemOfRow(gui, row);
     if (!item)
         return;
-    item->Attributes().SetString("comment", text ? text : "");
+    {
+        const VSearchTextsFollow follow(m_audioLibrary, *item);
+        item->Attributes().SetString("comment", text ? text : "");
+    }
     if (LListView* list = gui.GetList())
         list->SetColumnString(row, libraryrows::kComment, text ? text : "");
 }
@@ -512,7 +515,10 @@ void MainDialog::CmSetTrackPlaycount(int row, const char* text)
     int value = item->Attributes().GetInt("playtimes", 0);
     if (!libraryrows::ParsePlayCount(text, value))
         m_libraryHooks->StartTimer(kTimerPlayCountRefused, kPlayCountRefusedMs);
-    item->Attributes().SetInt("playtimes", value);
+    {
+        const VSearchTextsFollow follow(m_audioLibrary, *item);
+        item->Attributes().SetInt("playtimes", value);
+    }
     if (LListView* list = gui.GetList())
         list->SetColumnString(row, libraryrows::kPlayCount, std::to_string(value).c_str());
 }
@@ -525,7 +531,10 @@ void MainDialog::IncreasePlayCount(int row)
     if (!item || !list)
         return;
     const int value = libraryrows::NextPlayCount(list->RowAt(row)->Text(libraryrows::kPlayCount));
-    item->Attributes().SetInt("playtimes", value);
+    {
+        const VSearchTextsFollow follow(m_audioLibrary, *item);
+        item->Attributes().SetInt("playtimes", value);
+    }
     list->SetColumnString(row, libraryrows::kPlayCount, std::to_string(value).c_str());
 }
 
@@ -832,10 +841,12 @@ void MainDialog::CmAudioSortCompleted()
     std::vector<bool> selected(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         selected[std::size_t(i)] = VAudioLibraryGui::IsTrackSelected(i);
-    for (LPlayItem* item = m_audioLibrary.GetFirst(); item; item = item->next)
-        if (item->GetOrder() >= 0 && item->GetOrder() < count && map[std::size_t(item->GetOrder())] >= 0)
-            item->SetOrder(map[std::size_t(item->GetOrder())]);
-    m_audioLibrary.Sort();
+    if (!m_audioLibrary.Renumber(map)) {
+        for (LPlayItem* item = m_audioLibrary.GetFirst(); item; item = item->next)
+            if (item->GetOrder() >= 0 && item->GetOrder() < count && map[std::size_t(item->GetOrder())] >= 0)
+                item->SetOrder(map[std::size_t(item->GetOrder())]);
+        m_audioLibrary.Sort();
+    }
     if (searchIndexCurrent)
         VAudioLibraryGui::SearchIndexKeptThroughSort(m_audioLibrary);
     for (int i = 0; i < count; ++i)

@@ -63,6 +63,8 @@ bool LListRow::SetText(int column, const char* text)
     texts[size_t(column)] = (text == nullptr || *text == '\0' || store == nullptr)
                                 ? nullptr
                                 : store->arena.Copy(text, std::strlen(text));
+    if (store != nullptr)
+        store->TextSet(*this);
     return true;
 }
 
@@ -104,6 +106,8 @@ int LListRowStore::AddNewItem()
     row.index = int32_t(order.size());
     row.store = this;
     order.push_back(&row);
+    ++rowsVersion;
+    textsSet.clear();
     // Every other row has a lower slot: it leads its value only if alone.
     if (!dataIndexStale)
         slotOfData.emplace(row.ItemData(), slot);
@@ -129,6 +133,8 @@ void LListRowStore::RemoveAll()
 {
     order.clear();
     arena.Clear();
+    ++rowsVersion;
+    textsSet.clear();
     // Indexed again at the next look-up: a refill that looks nothing up
     // pays nothing for it.
     slotOfData.clear();
@@ -232,4 +238,122 @@ void LListRowStore::Reorder(const std::vector<int32_t>& ids, std::vector<int>* o
     for (size_t i = 0; i < reordered.size(); ++i)
         reordered[i]->index = int32_t(i);
     order = std::move(reordered);
+}
+
+void LListRowStore::TextSet(const LListRow& row)
+{
+    // A list filled by setting each text would list every cell: past a
+    // bound, every kept key is made again instead.
+    if (textsSet.size() >= 1024 + order.size() / 8) {
+        textsSet.clear();
+        ++rowsVersion;
+        return;
+    }
+    textsSet.push_back(uint32_t(row.id));
+}
+
+void LListRowStore::KeyRow(ColumnKeys& keys, uint32_t slot, const std::function<int64_t(const char*)>& number)
+{
+    const char* text = SlotRow(slot).Text(keys.column);
+    if (keys.kind == LListKeyKind::kNumber) {
+        keys.head[slot - 1] = uint64_t(number(text)) ^ (uint64_t(1) << 63);
+        return;
+    }
+    uint64_t head = 0;
+    size_t length = 0;
+    for (; length < 8 && text[length] != '\0'; ++length) {
+        unsigned char c = static_cast<unsigned char>(text[length]);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + 32);
+        head |= uint64_t(c) << (56 - 8 * length);
+    }
+    keys.head[slot - 1] = head;
+    if (length < 8 || text[8] == '\0') {
+        keys.tail[slot - 1] = UINT32_MAX; // nothing beyond the head
+        return;
+    }
+    keys.tail[slot - 1] = uint32_t(keys.tails.size());
+    for (const char* rest = text + 8; *rest != '\0'; ++rest) {
+        const char c = *rest;
+        keys.tails.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+    }
+    keys.tails.push_back('\0');
+}
+
+LListRowStore::ColumnKeys& LListRowStore::KeysOf(int column, LListKeyKind kind,
+                                                 const std::function<int64_t(const char*)>& number)
+{
+    ColumnKeys* keys = nullptr;
+    for (ColumnKeys& kept : keptKeys)
+        if (kept.column == column && kept.kind == kind)
+            keys = &kept;
+    const uint32_t n = uint32_t(order.size());
+    const size_t pending = keys != nullptr ? textsSet.size() - std::min(keys->textsSeen, textsSet.size()) : 0;
+    if (keys != nullptr && keys->rowsVersion == rowsVersion && keys->textsSeen <= textsSet.size() &&
+        pending <= 64 + n / 4) {
+        // Only the rows whose texts were set since are keyed again.
+        for (size_t k = keys->textsSeen; k < textsSet.size(); ++k)
+            if (textsSet[k] >= 1 && textsSet[k] <= n)
+                KeyRow(*keys, textsSet[k], number);
+        keys->textsSeen = textsSet.size();
+        return *keys;
+    }
+    if (keys == nullptr) {
+        keys = &keptKeys[nextKept];
+        nextKept = (nextKept + 1) % keptKeys.size();
+    }
+    keys->column = column;
+    keys->kind = kind;
+    keys->rowsVersion = rowsVersion;
+    keys->textsSeen = textsSet.size();
+    keys->head.assign(n, 0);
+    keys->tail.assign(kind == LListKeyKind::kText ? n : 0, UINT32_MAX);
+    keys->tails.clear();
+    for (uint32_t slot = 1; slot <= n; ++slot)
+        KeyRow(*keys, slot, number);
+    return *keys;
+}
+
+bool LListRowStore::SortByKey(int column, LListKeyKind kind, const std::function<int64_t(const char*)>& number,
+                              bool ascending, std::vector<int>* oldIndexAt)
+{
+    if (kind == LListKeyKind::kPairs || column < 0 || column >= LListRow::kColumns ||
+        (kind == LListKeyKind::kNumber && !number))
+        return false;
+    ColumnKeys& keys = KeysOf(column, kind, number);
+    if (keys.tails.size() >= UINT32_MAX) {
+        keys.column = -1; // too large to key: compared in pairs
+        return false;
+    }
+    struct Entry {
+        uint64_t head;
+        uint32_t tail;
+        int32_t slot;
+    };
+    const uint32_t n = uint32_t(order.size());
+    std::vector<Entry> entries(n);
+    for (uint32_t slot = 1; slot <= n; ++slot)
+        entries[slot - 1] = { keys.head[slot - 1], keys.tail.empty() ? UINT32_MAX : keys.tail[slot - 1],
+                              int32_t(slot) };
+    const char* tails = keys.tails.data();
+    // -1, 0 or 1 as a's key orders before, with or after b's.
+    auto compare = [tails](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.tail == b.tail) // both without a tail (numbers, or texts of eight bytes at most)
+            return 0;
+        const int r = std::strcmp(a.tail == UINT32_MAX ? "" : tails + a.tail, b.tail == UINT32_MAX ? "" : tails + b.tail);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    };
+    std::sort(entries.begin(), entries.end(), [&compare, ascending](const Entry& a, const Entry& b) {
+        const int r = compare(a, b);
+        if (r != 0)
+            return ascending ? r < 0 : r > 0;
+        return a.slot < b.slot; // equal keys keep the order the rows were added in
+    });
+    std::vector<int32_t> ids(n);
+    for (uint32_t i = 0; i < n; ++i)
+        ids[i] = entries[i].slot;
+    Reorder(ids, oldIndexAt);
+    return true;
 }

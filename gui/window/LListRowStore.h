@@ -20,6 +20,12 @@
 
 class LListRowStore;
 
+// How a column's texts order when that can be said without comparing pairs:
+// as numbers the owner reads from them, or as their bytes with ASCII capitals
+// taken as small letters. A whole-list sort then makes one key a row, kept
+// between sorts, instead of comparing texts some twenty times a row.
+enum class LListKeyKind { kPairs, kNumber, kText };
+
 // The texts of a list's rows, packed into large blocks: a library fill makes
 // 600,000 texts. Clearing keeps the blocks for the next fill.
 class LListTextArena {
@@ -108,6 +114,15 @@ public:
     void Sort(const std::function<int(const LListRow& a, const LListRow& b)>& compare, bool ascending,
               std::vector<int>* oldIndexAt = nullptr);
 
+    // Sort with keys instead of a comparison (kind kNumber or kText; number
+    // reads a kNumber text). The same order as Sort with the comparison the
+    // kind stands for: equal keys keep the order in which the rows were
+    // added. Each column's keys are kept until rows are added or removed; a
+    // text set since is keyed again alone. False (nothing changed) for
+    // kPairs or a column outside 0-11.
+    bool SortByKey(int column, LListKeyKind kind, const std::function<int64_t(const char*)>& number, bool ascending,
+                   std::vector<int>* oldIndexAt = nullptr);
+
     // Puts the rows in the order of ids (every row's id once); fills
     // oldIndexAt like Sort.
     void Reorder(const std::vector<int32_t>& ids, std::vector<int>* oldIndexAt = nullptr);
@@ -115,6 +130,21 @@ public:
 private:
     friend struct LListRow;
     static constexpr size_t kRowsPerChunk = 1024;
+    // One column's sort keys by slot: the first eight bytes of the folded
+    // text (big-endian, so they compare as the text does) or the number with
+    // its sign bit turned, and where the rest of a longer text lies.
+    struct ColumnKeys {
+        int column = -1;
+        LListKeyKind kind = LListKeyKind::kPairs;
+        uint64_t rowsVersion = 0; // rowsVersion when made
+        size_t textsSeen = 0;     // entries of textsSet taken since
+        std::vector<uint64_t> head;
+        std::vector<uint32_t> tail;
+        std::string tails;
+    };
+    ColumnKeys& KeysOf(int column, LListKeyKind kind, const std::function<int64_t(const char*)>& number);
+    void KeyRow(ColumnKeys& keys, uint32_t slot, const std::function<int64_t(const char*)>& number);
+    void TextSet(const LListRow& row);
     void ItemDataChanged(const LListRow& row, uint32_t before);
     const char* MakeText(const LListRow& row, int column) const;
     LListRow& SlotRow(size_t slot) { return rowChunks[(slot - 1) / kRowsPerChunk][(slot - 1) % kRowsPerChunk]; }
@@ -132,4 +162,11 @@ private:
     // Value -> the first slot holding it; rebuilt on demand when stale.
     mutable std::unordered_map<uint32_t, uint32_t> slotOfData;
     mutable bool dataIndexStale = true;
+    // Grows when rows are added or removed: kept sort keys are then made
+    // again. Texts set since are listed by slot (up to a bound, past which
+    // the keys are all made again too).
+    uint64_t rowsVersion = 1;
+    std::vector<uint32_t> textsSet;
+    std::array<ColumnKeys, 2> keptKeys; // the last two columns sorted by key
+    size_t nextKept = 0;
 };

@@ -1250,6 +1250,11 @@ void LListView::Sort(int column, bool ascending)
 
 void LListView::SortRows(int column, bool ascending, std::vector<int>& oldIndexAt)
 {
+    if (LListViewSorter* s = sorter) {
+        const auto number = [s](const char* text) { return s->LVSortNumber(text); };
+        if (rows.SortByKey(column, s->LVSortKeyKind(column), number, ascending, &oldIndexAt))
+            return;
+    }
     // The sort column's texts are copied side by side first: comparing them
     // where the rows keep them would miss the cache on every comparison.
     struct Key {

@@ -148,6 +148,11 @@ public:
     // ascending order, negated while the list sorts descending.
     virtual int LVCompareFunc(LListViewSorter* sorter, const char* a, const char* b);
     virtual void SortCompleted() { }
+    // A sorter whose column orders as numbers or as letter-case-folded text
+    // (the same order LVCompareFunc gives) says so: the list then sorts by
+    // keys it keeps. kNumber texts are read by LVSortNumber.
+    virtual LListKeyKind LVSortKeyKind(int /*column*/) const { return LListKeyKind::kPairs; }
+    virtual int64_t LVSortNumber(const char* /*text*/) const { return 0; }
 
     static int LVDefaultCompareFunc(bool ascending, const char* a, const char* b);
     void LVSorterInit(LWindow& window, int id);

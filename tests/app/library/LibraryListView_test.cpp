@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,6 +147,64 @@ TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
     check("deleted and renumbered");
 }
 
+// A change of one track taken into the packed texts alone: the index stays
+// current (the next key packs nothing) and answers as the item-by-item search.
+TEST(LibraryRows, TheSearchIndexTakesAgainTheTextsOfEachChangedTrack)
+{
+    LPlayList list;
+    for (int i = 0; i < 40; ++i) {
+        LHashTable& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
+        a.SetString("title", ("Song " + std::to_string(i)).c_str());
+        a.SetString("album", i % 3 ? "Night" : "Day");
+    }
+    SearchIndex index;
+    const char* searches[] = { "song 3", "x", "night", "unknown", "\xc3\xa4r", "128", "" };
+    const auto check = [&](const std::string& when) {
+        for (const char* search : searches) {
+            const std::string folded = FoldCase(search);
+            EXPECT_EQ(index.Matches(list, folded), MatchesInChainOrder(list, folded)) << when << ": " << search;
+        }
+    };
+    check("made");
+    struct Change {
+        const char* what;
+        int order;
+        std::function<void(LHashTable&)> apply;
+    } changes[] = {
+        { "title", 3, [](LHashTable& a) { a.SetString("title", "Brand x"); } },
+        { "comment added", 30, [](LHashTable& a) { a.SetString("comment", "\xc3\x84rger"); } },
+        { "album removed", 6, [](LHashTable& a) { a.DeleteField("album"); } },
+        { "a tempo (not searched)", 7, [](LHashTable& a) { a.SetString("bpm", "128.00"); } },
+        { "title made longer", 39, [](LHashTable& a) { a.SetString("title", std::string(300, 'x').c_str()); } },
+        { "the same track again", 3, [](LHashTable& a) { a.SetString("title", "Song 3 again"); } },
+    };
+    for (const Change& c : changes) {
+        ASSERT_TRUE(index.IsCurrent(list)) << c.what;
+        LPlayItem& item = *list.FindByOrder(c.order);
+        c.apply(item.Attributes());
+        index.Retake(list, item);
+        EXPECT_TRUE(index.IsCurrent(list)) << c.what;
+        check(c.what);
+    }
+    // Many changes: the retaken texts outgrow the packed ones, and the next
+    // key packs everything again.
+    for (int round = 0; round < 20; ++round)
+        for (int order = 0; order < 40; ++order) {
+            LPlayItem& item = *list.FindByOrder(order);
+            item.Attributes().SetString("comment", (std::to_string(round) + " x").c_str());
+            index.Retake(list, item);
+        }
+    check("many changes");
+    EXPECT_TRUE(index.IsCurrent(list));
+    // An item of another list is never taken for one of this list's.
+    LPlayList other;
+    LPlayItem& stranger = other.AddSingleTrack("/m/0.mp3");
+    stranger.Attributes().SetString("title", "stranger");
+    index.Retake(list, stranger);
+    EXPECT_FALSE(index.IsCurrent(list));
+    check("a stranger");
+}
+
 TEST(LibraryRows, ComparisonsOrderTheSortableColumns)
 {
     struct Case {
@@ -277,6 +336,45 @@ TEST_F(LibraryPanel, PlayCountSortsAsNumbersStablyAndReportsIt)
     EXPECT_EQ(host.Messages(64).size(), 1u);
     list->HeaderSortChanged(kTitle, false);
     EXPECT_EQ(Column(kTitle), (std::vector<std::string>{ "Gamma", "Epsilon", "Delta ABC", "Beta", "Alpha abc" }));
+}
+
+// A header sort keeps each column's keys between clicks: cells changed since
+// (a play count, an edited title) and a refill over a changed library must
+// still give exactly the order of the texts shown now.
+TEST_F(LibraryPanel, HeaderSortsFollowCellsChangedBetweenThemAndARefill)
+{
+    const auto rowOfTitle = [&](const char* title) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (std::string(list->RowAt(i)->Text(kTitle)) == title)
+                return i;
+        return -1;
+    };
+    list->HeaderSortChanged(kPlayCount, true);
+    list->HeaderSortChanged(kTitle, true);
+    EXPECT_EQ(Column(kTitle), (std::vector<std::string>{ "Alpha abc", "Beta", "Delta ABC", "Epsilon", "Gamma" }));
+    // As a play and an edit leave them: the list's cells set, row by row.
+    list->SetColumnString(rowOfTitle("Gamma"), kPlayCount, "1");
+    list->SetColumnString(rowOfTitle("Beta"), kPlayCount, "11");
+    list->SetColumnString(rowOfTitle("Alpha abc"), kTitle, "zulu");
+    list->HeaderSortChanged(kPlayCount, false);
+    EXPECT_EQ(Column(kPlayCount), (std::vector<std::string>{ "11", "10", "9", "2", "1" }));
+    EXPECT_EQ(Column(kTitle), (std::vector<std::string>{ "Beta", "zulu", "Epsilon", "Delta ABC", "Gamma" }));
+    list->HeaderSortChanged(kTitle, true);
+    EXPECT_EQ(Column(kTitle), (std::vector<std::string>{ "Beta", "Delta ABC", "Epsilon", "Gamma", "zulu" }));
+    // The library changes and the list is filled again: more tracks, and
+    // titles that tie.
+    library.FindByOrder(1)->Attributes().SetString("title", "gamma");
+    for (const char* title : { "GAMMA", "alpha" })
+        library.AddSingleTrack((std::string("/music/") + title + ".mp3").c_str()).Attributes().SetString("title", title);
+    VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+    gui.RefreshLibraryList();
+    list->HeaderSortChanged(kTitle, false);
+    list->HeaderSortChanged(kTitle, true);
+    // Equal texts in any letter case keep the library's order.
+    EXPECT_EQ(Column(kTitle),
+              (std::vector<std::string>{ "alpha", "Alpha abc", "Delta ABC", "Epsilon", "gamma", "Gamma", "GAMMA" }));
+    list->HeaderSortChanged(kPlayCount, true);
+    EXPECT_EQ(Column(kPlayCount), (std::vector<std::string>{ "0", "0", "2", "9", "9", "10", "100" }));
 }
 
 TEST_F(LibraryPanel, AnEditedCommentAndAFeedToChoiceGoToTheHost)

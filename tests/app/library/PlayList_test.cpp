@@ -587,3 +587,60 @@ TEST(PlayListModel, ItemsInOrderAreGivenOnlyWhileTheChainIsInOrder)
             EXPECT_EQ(chain[i]->GetOrder(), int32_t(i)) << c.name;
     }
 }
+
+// A new order for every item at once: the chain, the orders and the look-up
+// by order all follow; anything but a permutation over a chain in order
+// changes nothing.
+TEST(PlayListModel, RenumberingByAPermutationRelinksTheChainInOneGo)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> newOrderOf;
+        void (*before)(LPlayList&);
+        bool done;
+    } cases[] = {
+        { "reversed", { 5, 4, 3, 2, 1, 0 }, nullptr, true },
+        { "the same", { 0, 1, 2, 3, 4, 5 }, nullptr, true },
+        { "rotated", { 1, 2, 3, 4, 5, 0 }, nullptr, true },
+        { "twice the same place", { 0, 0, 2, 3, 4, 5 }, nullptr, false },
+        { "a place past the end", { 0, 1, 2, 3, 4, 6 }, nullptr, false },
+        { "a negative place", { -1, 1, 2, 3, 4, 5 }, nullptr, false },
+        { "too few", { 0, 1, 2, 3, 4 }, nullptr, false },
+        { "chain out of order", { 5, 4, 3, 2, 1, 0 }, [](LPlayList& l) { l.FindByOrder(0)->SetOrder(9); }, false },
+    };
+    for (const Case& c : cases) {
+        LPlayList list;
+        for (int i = 0; i < 6; ++i)
+            list.AddSingleTrack(("/" + std::to_string(i) + ".mp3").c_str());
+        if (c.before)
+            c.before(list);
+        std::vector<std::string> chainBefore;
+        for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+            chainBefore.push_back(item->Path() + "@" + std::to_string(item->GetOrder()));
+        const uint64_t changes = list.GetChangeCount();
+        EXPECT_EQ(list.Renumber(c.newOrderOf), c.done) << c.name;
+        std::vector<std::string> chain;
+        for (const LPlayItem* item = list.GetFirst(); item; item = item->next)
+            chain.push_back(item->Path() + "@" + std::to_string(item->GetOrder()));
+        if (!c.done) {
+            EXPECT_EQ(chain, chainBefore) << c.name;
+            EXPECT_EQ(list.GetChangeCount(), changes) << c.name;
+            continue;
+        }
+        EXPECT_GT(list.GetChangeCount(), changes) << c.name;
+        ASSERT_EQ(chain.size(), 6u) << c.name;
+        for (int from = 0; from < 6; ++from) {
+            const int to = c.newOrderOf[std::size_t(from)];
+            EXPECT_EQ(chain[std::size_t(to)], "/" + std::to_string(from) + ".mp3@" + std::to_string(to)) << c.name;
+            ASSERT_NE(list.FindByOrder(to), nullptr) << c.name;
+            EXPECT_EQ(list.FindByOrder(to)->Path(), "/" + std::to_string(from) + ".mp3") << c.name;
+        }
+        const std::vector<LPlayItem*>* items = list.ItemsInOrderIfChainIs();
+        ASSERT_NE(items, nullptr) << c.name;
+        EXPECT_EQ((*items)[0], list.GetFirst()) << c.name;
+        EXPECT_EQ(list.GetLast()->next, nullptr) << c.name;
+        list.AddSingleTrack("/late.mp3"); // the chain's tail is right
+        EXPECT_EQ(list.GetLast()->Path(), "/late.mp3") << c.name;
+        EXPECT_EQ(list.FindByOrder(6), list.GetLast()) << c.name;
+    }
+}

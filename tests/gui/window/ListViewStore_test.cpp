@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -290,6 +292,125 @@ TEST(ListViewStore, FiftyThousandRowsSortWithConstantTimeLookups)
         ASSERT_EQ(store.RowOfId(store.GetIDFromIndex(i))->index, i);
     EXPECT_STREQ(store.RowAt(0)->Text(0), "Track 0");
     EXPECT_STREQ(store.RowAt(kRows - 1)->Text(0), "Track 49999");
+}
+
+// The texts a keyed sort must order as the comparisons do: ties, texts equal
+// in their first eight bytes, letter case, bytes above 127, numbers with
+// signs and separators.
+const char* const kKeyedTexts[] = {
+    "",          "a",          "A",         "abcdefgh",  "ABCDEFGH",  "abcdefghi", "abcdefgh\xe9", "abcdefgHa",
+    "abcdefg",   "abcdefgh ",  "Zed",       "zed ",      "\xc3\xa9t\xc3\xa9", "10", "9",          "-3",
+    "+4",        "1:02",       "120.50",    "x1y",       "track 0000001", "Track 0000002", "track 000000",
+    "-",         "99999999999", "-99999999999",
+};
+
+int FoldedCompare(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        x = x >= 'A' && x <= 'Z' ? static_cast<unsigned char>(x + 32) : x;
+        y = y >= 'A' && y <= 'Z' ? static_cast<unsigned char>(y + 32) : y;
+        if (x != y || x == 0)
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+}
+
+int64_t Digits(const char* text)
+{
+    int64_t value = 0;
+    for (const char* p = *text == '-' || *text == '+' ? text + 1 : text; *p; ++p)
+        if (*p >= '0' && *p <= '9')
+            value = value * 10 + (*p - '0');
+    return *text == '-' ? -value : value;
+}
+
+// Two stores of the same rows: one sorted by key, one by the comparison the
+// key stands for. Column 0 holds texts, column 1 numbers, column 2 texts.
+struct KeyedPair {
+    LListRowStore keyed, compared;
+    void Add(const char* text0, const char* text1)
+    {
+        for (LListRowStore* store : { &keyed, &compared }) {
+            LListRow* row = store->RowOfId(store->AddNewItem());
+            row->SetText(0, text0);
+            row->SetText(1, text1);
+            row->SetText(2, text1);
+        }
+    }
+    void Set(int index, int column, const char* text)
+    {
+        // The same row (by id) in both, wherever each shows it.
+        const int id = keyed.GetIDFromIndex(index);
+        keyed.RowOfId(id)->SetText(column, text);
+        compared.RowOfId(id)->SetText(column, text);
+    }
+    // Sorts both; the ids in order and the former indices must agree.
+    void SortAndCompare(int column, bool ascending, const char* what)
+    {
+        SCOPED_TRACE(std::string(what) + " column " + std::to_string(column) + (ascending ? " up" : " down"));
+        const LListKeyKind kind = column == 1 ? LListKeyKind::kNumber : LListKeyKind::kText;
+        std::vector<int> keyedOld, comparedOld;
+        ASSERT_TRUE(keyed.SortByKey(column, kind, Digits, ascending, &keyedOld));
+        compared.Sort(
+            [column](const LListRow& a, const LListRow& b) {
+                if (column != 1)
+                    return FoldedCompare(a.Text(column), b.Text(column));
+                const int64_t x = Digits(a.Text(column)), y = Digits(b.Text(column));
+                return x < y ? -1 : (x > y ? 1 : 0);
+            },
+            ascending, &comparedOld);
+        std::vector<int> keyedIds, comparedIds;
+        for (int i = 0; i < keyed.Count(); ++i) {
+            keyedIds.push_back(keyed.GetIDFromIndex(i));
+            comparedIds.push_back(compared.GetIDFromIndex(i));
+        }
+        EXPECT_EQ(keyedIds, comparedIds);
+        EXPECT_EQ(keyedOld, comparedOld);
+    }
+};
+
+TEST(ListViewStore, KeyedSortsOrderAsTheComparisonsAndFollowEveryChange)
+{
+    KeyedPair pair;
+    constexpr size_t kTexts = std::size(kKeyedTexts);
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) { // every text several times, in a scrambled order
+        seed = seed * 1103515245u + 12345u;
+        pair.Add(kKeyedTexts[(seed >> 8) % kTexts], kKeyedTexts[(seed >> 16) % kTexts]);
+    }
+    for (int column : { 0, 1, 2, 0, 1 }) // a third column pushes out the keys of the first
+        for (bool ascending : { true, false })
+            pair.SortAndCompare(column, ascending, "filled");
+    // Texts set after a sort: those rows alone are keyed again, wherever the
+    // sort put them.
+    pair.Set(0, 0, "aaa");
+    pair.Set(150, 0, "ABCDEFGHZ");
+    pair.Set(299, 0, "");
+    pair.Set(10, 1, "-1000");
+    pair.Set(20, 1, "7");
+    for (int column : { 0, 1 })
+        for (bool ascending : { true, false })
+            pair.SortAndCompare(column, ascending, "texts set");
+    // More set than a few: every key is made again.
+    for (int i = 0; i < 300; i += 2)
+        pair.Set(i, 0, kKeyedTexts[size_t(i) % kTexts]);
+    pair.SortAndCompare(0, true, "most texts set");
+    // Rows added, and a refill with fewer rows.
+    pair.Add("Zed", "5");
+    pair.Add("abcdefgh", "-3");
+    pair.SortAndCompare(0, false, "rows added");
+    pair.SortAndCompare(1, true, "rows added");
+    pair.keyed.RemoveAll();
+    pair.compared.RemoveAll();
+    for (int i = 0; i < 40; ++i)
+        pair.Add(kKeyedTexts[size_t(i * 7) % kTexts], kKeyedTexts[size_t(i) % kTexts]);
+    pair.SortAndCompare(0, true, "refilled");
+    pair.SortAndCompare(1, false, "refilled");
+    // No key form: nothing is done.
+    std::vector<int> old;
+    EXPECT_FALSE(pair.keyed.SortByKey(0, LListKeyKind::kPairs, Digits, true, &old));
+    EXPECT_FALSE(pair.keyed.SortByKey(12, LListKeyKind::kText, Digits, true, &old));
+    EXPECT_FALSE(pair.keyed.SortByKey(1, LListKeyKind::kNumber, nullptr, true, &old));
 }
 
 } // namespace
