@@ -109,7 +109,7 @@ TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
 {
     LPlayList list;
     for (int i = 0; i < 60; ++i) {
-        LHashTable& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
+        LItemAttributes& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
         a.SetString("title", ("Song " + std::to_string(i)).c_str());
         if (i % 4 == 0)
             a.SetString("comment", "warm x");
