@@ -666,8 +666,9 @@ TEST(ItemAttributes, EveryStepAnswersAsTheGeneralTableDoes)
             const char* mine = ours.GetParm(name, nullptr);
             const char* theirs = table.GetParm(name, nullptr);
             ASSERT_EQ(mine == nullptr, theirs == nullptr) << step.what << " / " << label;
-            if (mine)
+            if (mine) {
                 EXPECT_STREQ(mine, theirs) << step.what << " / " << label;
+            }
             EXPECT_EQ(ours.GetInt(name, -7), table.GetInt(name, -7)) << step.what << " / " << label;
             EXPECT_EQ(ours.GetBool(name, true), table.GetBool(name, true)) << step.what << " / " << label;
             char a[8], b[8];
