@@ -98,7 +98,7 @@ struct Ours {
         for (int i = 0; i < tracks; ++i) {
             const Track t(i);
             texts += t.TextBytes();
-            LHashTable& a = library.AddSingleTrack(t.path.c_str()).Attributes();
+            LItemAttributes& a = library.AddSingleTrack(t.path.c_str()).Attributes();
             a.SetString("title", t.title.c_str());
             a.SetString("artist", t.artist.c_str());
             a.SetString("album", t.album.c_str());

@@ -35,7 +35,7 @@ void FillLibrary(LPlayList& library)
         const int n = int((uint64_t(i) * 7919u) % kTracks);
         LPlayItem& item = library.AddSingleTrack(("/music/folder " + std::to_string(n % 200) + "/track " +
                                                   std::to_string(n) + ".mp3").c_str());
-        LHashTable& a = item.Attributes();
+        LItemAttributes& a = item.Attributes();
         a.SetString("title", ("Track " + std::to_string(n)).c_str());
         a.SetString("artist", ("Artist " + std::to_string((n * 31) % 4999)).c_str());
         a.SetString("album", ("Album " + std::to_string(n % 3001)).c_str());

@@ -35,7 +35,7 @@ void FillLibrary(LPlayList& list, int tracks)
         std::snprintf(text, sizeof text, "/home/dj/Music/Artist %d/Album %d/%02d - Track & Title %d.mp3", i % 700,
                       i % 90, i % 20, i);
         LPlayItem& item = list.AddSingleTrack(text);
-        LHashTable& a = item.Attributes();
+        LItemAttributes& a = item.Attributes();
         a.SetString("originalfilepath", text);
         std::snprintf(text, sizeof text, "Track & Title %d", i);
         a.SetString("title", text);

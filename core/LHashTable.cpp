@@ -65,6 +65,18 @@ int LHashTable::GetInt(const char* name, int def) const
 {
     char text[kStringBytes];
     GetString(name, "", text);
+    return IntFromText(text, def);
+}
+
+bool LHashTable::GetBool(const char* name, bool def) const
+{
+    char text[kStringBytes];
+    GetString(name, "", text);
+    return BoolFromText(text, def);
+}
+
+int LHashTable::IntFromText(const char* text, int def)
+{
     if (text[0] == '\0')
         return def;
     // A long is wider than an int here: saturate as a 32-bit strtol would.
@@ -76,10 +88,8 @@ int LHashTable::GetInt(const char* name, int def) const
     return static_cast<int>(value);
 }
 
-bool LHashTable::GetBool(const char* name, bool def) const
+bool LHashTable::BoolFromText(const char* text, bool def)
 {
-    char text[kStringBytes];
-    GetString(name, "", text);
     if (text[0] == '\0')
         return def;
     return text[0] == '1';

@@ -81,6 +81,11 @@ public:
     // Removes the entry; nothing happens when it is absent.
     void DeleteField(const char* name);
 
+    // How GetInt and GetBool read a value (text, already cut as GetString
+    // cuts it), for other tables of named texts.
+    static int IntFromText(const char* text, int def);
+    static bool BoolFromText(const char* text, bool def);
+
 private:
     void Changed()
     {

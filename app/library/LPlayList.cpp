@@ -366,6 +366,8 @@ LPlayItem& LPlayList::Link(LPlayItem* item)
     item->m_order = int32_t(m_count);
     item->m_owner = this;
     item->m_attributes.CountChangesIn(&m_changes);
+    // Readers build items in place: what they grew into is given back.
+    item->m_attributes.Trim();
     m_items.Append(item);
     if (m_byOrderValid && !m_orderOutOfRange && m_byOrder.size() == m_count)
         m_byOrder.push_back(item);
@@ -672,11 +674,13 @@ void LPlayList::AppendSnapshot(const LPlayItem& item, std::string& out)
     // The path, then key and value pairs, then an empty key; every text ends
     // in a NUL (attribute texts hold none).
     out.append(item.m_path).push_back('\0');
-    for (auto* entry = item.m_attributes.First(); entry; entry = LHashTable::Next(entry)) {
-        if (entry->key.empty())
+    const LItemAttributes& attributes = item.m_attributes;
+    for (std::size_t i = 0; i < attributes.Count(); ++i) {
+        const std::string& name = attributes.NameAt(i);
+        if (name.empty())
             continue;
-        out.append(entry->key).push_back('\0');
-        out.append(entry->value).push_back('\0');
+        out.append(name).push_back('\0');
+        out.append(attributes.ValueAt(i)).push_back('\0');
     }
     out.push_back('\0');
 }

@@ -10,7 +10,7 @@
 // so a failed or stopped write keeps the old file. Readers and writers say
 // why they failed in an error text. Main thread only; no lock.
 
-#include "LHashTable.h"
+#include "LItemAttributes.h"
 #include "LList.h"
 
 #include <cstddef>
@@ -39,8 +39,8 @@ public:
     // Keeps the owning list's path index current.
     void SetPath(const char* path);
 
-    LHashTable& Attributes() { return m_attributes; }
-    const LHashTable& Attributes() const { return m_attributes; }
+    LItemAttributes& Attributes() { return m_attributes; }
+    const LItemAttributes& Attributes() const { return m_attributes; }
     int32_t GetOrder() const { return m_order; }
     // Tells the owning list, whose lookup by order index then rebuilds.
     void SetOrder(int32_t order);
@@ -48,7 +48,7 @@ public:
 private:
     friend class LPlayList;
     std::string m_path;
-    LHashTable m_attributes;
+    LItemAttributes m_attributes;
     int32_t m_order = 0;
     LPlayList* m_owner = nullptr;
 };

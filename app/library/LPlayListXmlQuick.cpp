@@ -198,7 +198,7 @@ LPlayList::QuickRead LPlayList::LoadXmlTextQuick(LProcessInterface& job, const c
                 if (name == "path")
                     item->m_path = value;
                 else
-                    item->m_attributes.SetString(std::string(name).c_str(), value.c_str());
+                    item->m_attributes.SetString(name, std::string_view(value));
             }
             items.push_back(std::move(item));
             if (items.size() % kStopCheckItems == 0 && job.IsToStop())

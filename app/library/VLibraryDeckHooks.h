@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-class LHashTable;
+class LItemAttributes;
 
 class VLibraryDeckHooks {
 public:
@@ -40,7 +40,7 @@ public:
     virtual void ClearBPMQueue() { }
     // A track just added: its stored BPM and first beat into attributes when
     // there is a record, else queued for detection.
-    virtual void UpdateWithStoredBPM(const char* path, LHashTable& /*attributes*/) { QueueForBPM(path); }
+    virtual void UpdateWithStoredBPM(const char* path, LItemAttributes& /*attributes*/) { QueueForBPM(path); }
     // Starts (or goes on with) the background detection of the library's
     // tracks from that order index on: an add passes the first it appended.
     virtual void StartBPMCalculation(std::size_t /*fromOrder*/) { }

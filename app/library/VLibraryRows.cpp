@@ -58,7 +58,7 @@ std::string BpmText(const char* bpm)
 
 void FormatCell(const LPlayItem& item, int column, std::string& out)
 {
-    const LHashTable& a = item.Attributes();
+    const LItemAttributes& a = item.Attributes();
     switch (column) {
     case kTitle:
         out = a.GetParm("title", "Unknown");
@@ -129,7 +129,7 @@ bool MatchesSearch(const LPlayItem& item, const std::string& foldedSearch)
     // One buffer for every text looked at: a search of 500,000 tracks would
     // otherwise make two million strings.
     thread_local std::string folded;
-    const LHashTable& a = item.Attributes();
+    const LItemAttributes& a = item.Attributes();
     for (const char* text : { a.GetParm("title", "Unknown"), a.GetParm("comment", ""), a.GetParm("artist", "Unknown"),
                               a.GetParm("album", "Unknown") }) {
         FoldCaseInto(text, folded);
@@ -180,7 +180,7 @@ void SearchIndex::Rebase(const LPlayList& list)
 void SearchIndex::Pack(const LPlayItem& item)
 {
     thread_local std::string folded;
-    const LHashTable& a = item.Attributes();
+    const LItemAttributes& a = item.Attributes();
     begins.push_back(uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)));
     // The fields MatchesSearch looks at, with its defaults; the zero byte
     // after each keeps a match from spanning two of them.

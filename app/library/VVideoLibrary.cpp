@@ -25,7 +25,7 @@ std::string LengthText(int ms)
 
 void FormatRow(const LPlayItem& item, Cells& cells)
 {
-    const LHashTable& keys = item.Attributes();
+    const LItemAttributes& keys = item.Attributes();
     cells[0] = keys.GetParm("title", "");
     cells[1] = keys.GetParm("comment", "");
     cells[2] = LengthText(keys.GetInt("length", 0));
@@ -235,7 +235,7 @@ LProcessResult Process(LProcessInterface& job, VAddSingleVideoFile& file)
     if (const size_t dot = title.rfind('.'); dot != std::string::npos && dot > 0)
         title.resize(dot);
     LPlayItem item(record.path);
-    LHashTable& keys = item.Attributes();
+    LItemAttributes& keys = item.Attributes();
     keys.SetString("title", title.c_str());
     keys.SetString("comment", "");
     keys.SetString("version", "1");

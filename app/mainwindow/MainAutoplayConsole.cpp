@@ -81,7 +81,7 @@ bool MainAutoplayConsoleDecks::LoadItem(int deck, int id)
         return false;
     if (d->GetState() == DJDeck::kPlaying)
         Pause(deck);
-    const LHashTable& attributes = item->Attributes();
+    const LItemAttributes& attributes = item->Attributes();
     double bpm = 0.0;
     const int samplesPerBeat = SamplesPerBeatOfBPM(attributes.GetParm("bpm", nullptr), &bpm);
     const int firstBeat = samplesPerBeat > 0 ? std::max(attributes.GetInt("beatoffset", 0), 0) : 0;

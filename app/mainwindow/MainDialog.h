@@ -65,7 +65,7 @@ struct DJOutputRoutes;
 class DJLibraryAdder;
 class DJStereoPanDialog;
 class LCutListAudio;
-class LHashTable;
+class LItemAttributes;
 class LQueuedNotifyDataHandler;
 class MainAudioEditor;
 class MainAutoplay;
@@ -917,7 +917,7 @@ public:
     bool EvAddDeckMessage(int deck);
     bool CmAddValidFileToDeck(int deck, int id);
     void CmLoadAudioPlaylistTrackToDeck(int deck, int id);
-    void LoadFileToDeck(int deck, const char* path, int id, LHashTable& attributes);
+    void LoadFileToDeck(int deck, const char* path, int id, LItemAttributes& attributes);
     void fcntfComplete(int result, const char* path, int deck, int id);
     void EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size);
     bool IsConvertingInDeck(int deck, int id);
@@ -947,8 +947,8 @@ public:
     void QueueTemposFrom(std::size_t first);
     void QueueTempoSlice();
     void StopQueueingTempos();
-    void BPMRestartCalculation(const char* path, int id, LHashTable& attributes);
-    void UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes);
+    void BPMRestartCalculation(const char* path, int id, LItemAttributes& attributes);
+    void UpdateHashtableWithStoredBPM(const char* path, LItemAttributes& attributes);
     // userEdited: whether the track's record carries the user's tempo; -1
     // looks it up in the database.
     void fcntfBPMDone(double bpm, int offset, int sampleRate, const char* path, int userEdited = -1);

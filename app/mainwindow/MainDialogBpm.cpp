@@ -82,7 +82,7 @@ void MainDialog::QueueTempoSlice()
         LPlayItem* item = m_audioLibrary.FindByOrder(int(m_import.tempoFrom++));
         if (item == nullptr)
             continue;
-        LHashTable& attributes = item->Attributes();
+        LItemAttributes& attributes = item->Attributes();
         if (std::strtod(attributes.GetParm("bpm", "0"), nullptr) >= 1)
             continue;
         queue.QueueTrack(item->GetPath(), m_loading.notify.get(), kBPMPriorityLibrary);
@@ -106,7 +106,7 @@ void MainDialog::StopQueueingTempos()
     m_import.tempoFrom = m_import.tempoTo = 0;
 }
 
-void MainDialog::BPMRestartCalculation(const char* path, int id, LHashTable& attributes)
+void MainDialog::BPMRestartCalculation(const char* path, int id, LItemAttributes& attributes)
 {
     if (std::strtod(attributes.GetParm("bpm", "0"), nullptr) >= 1)
         return;
@@ -145,7 +145,7 @@ void MainDialog::RunBPMSchedulerOnce()
     }
 }
 
-void MainDialog::UpdateHashtableWithStoredBPM(const char* path, LHashTable& attributes)
+void MainDialog::UpdateHashtableWithStoredBPM(const char* path, LItemAttributes& attributes)
 {
     LProcessBPMDetectionData record;
     if (GetBPMQueue().AddToBPMQueue(path, record, m_loading.notify.get(), kBPMPriorityLibrary, true, false) != 1)
@@ -346,7 +346,7 @@ void MainDialog::EditBPM(int id, LWindow* parent)
         ShowAutoplayTip();
         return;
     }
-    LHashTable& attributes = item->Attributes();
+    LItemAttributes& attributes = item->Attributes();
     double bpm = std::strtod(attributes.GetParm("bpm", "0"), nullptr);
     int offset = attributes.GetInt("beatoffset", 0);
     const std::string path = item->GetPath();

@@ -99,7 +99,7 @@ void MainDialog::LoadSingleCDTrack(const LCutListAudio& list, const char* title,
 {
     LSoundSource source = list.OpenSource();
     LPlayItem fresh(path);
-    LHashTable& a = fresh.Attributes();
+    LItemAttributes& a = fresh.Attributes();
     a.SetString("originalfilepath", "");
     // Unnamed as every other row of the library is: "Unknown", never blank.
     std::string artist = disc ? disc->artist : "";

@@ -65,7 +65,7 @@ unsigned MainDialog::StartBackGroundConverting()
     for (; item != nullptr; item = item->next, ++m_loading.cachingCursor) {
         if (++visited > kCachingSliceItems || std::chrono::steady_clock::now() - start > kCachingSliceBudget)
             return kCachingSliceMs;
-        LHashTable& attributes = item->Attributes();
+        LItemAttributes& attributes = item->Attributes();
         const std::string path = item->GetPath();
         const std::string original = attributes.GetParm("originalfilepath", "");
         const bool present = attributes.GetBool("filepathvalid", true) && FileExists(path);

@@ -398,7 +398,7 @@ void MainDialog::UpdateAllCuePoints(int itemId)
         if (m_commandState.loadedItem[deck] != itemId)
             continue;
         if (DJDeckGUI* panel = DeckPanel(deck))
-            panel->CmLoadAllCuePoints(item->Attributes());
+            panel->CmLoadAllCuePoints(item->Attributes().ToTable());
         RefreshCueMenuTexts(deck);
     }
 }

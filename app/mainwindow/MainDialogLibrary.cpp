@@ -386,7 +386,7 @@ LProcessResult MainDialog::LoadPlayListItem(LProcessInterface& job, LPlayItem& i
         return kProcessFailed;
     LPlayItem& added = m_audioLibrary.AddItem(item);
     NoteTrackAdded(added);
-    LHashTable& attributes = added.Attributes();
+    LItemAttributes& attributes = added.Attributes();
     // An item read from another program's list gets the library's attributes.
     if (!attributes.GetParm("originalfilepath", nullptr)) {
         const std::string name = playlisttext::NameWithoutExtension(item.GetPath());

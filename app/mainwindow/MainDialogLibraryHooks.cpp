@@ -105,7 +105,7 @@ public:
     // the track is queued as QueueForBPM does and the stored result arrives
     // from a worker (an add of thousands of files never waits here for the
     // database a worker may hold); with the scan off it is looked up here.
-    void UpdateWithStoredBPM(const char* path, LHashTable& attributes) override
+    void UpdateWithStoredBPM(const char* path, LItemAttributes& attributes) override
     {
         if (path == nullptr)
             return;

@@ -368,7 +368,7 @@ LProcessResult MainDialog::LoadSingleTrackToLibrary(LProcessInterface& job, cons
 void MainDialog::AddTrackToLibrary(const char* path, const char* itemPath, const MainTrackProbe& found)
 {
     LPlayItem fresh(itemPath);
-    LHashTable& a = fresh.Attributes();
+    LItemAttributes& a = fresh.Attributes();
     a.SetString("originalfilepath", path);
     a.SetString("title", Tag(found.title.c_str(), playlisttext::NameWithoutExtension(path).c_str()).c_str());
     a.SetString("album", Tag(found.album.c_str(), "Unknown").c_str());
@@ -428,7 +428,7 @@ void MainDialog::ShowReadTags()
         LPlayItem* item = found.usable ? m_audioLibrary.FindByPath(path.c_str()) : nullptr;
         if (item == nullptr)
             continue; // not readable as it is (its first load tells why), or removed meanwhile
-        LHashTable& a = item->Attributes();
+        LItemAttributes& a = item->Attributes();
         const int id = item->GetOrder();
         const struct {
             const char* name;

@@ -273,7 +273,7 @@ bool MainDialog::CmAddValidFileToDeck(int deck, int id)
         CmLoadAudioPlaylistTrackToDeck(deck, id);
         return true;
     }
-    LHashTable& attributes = item->Attributes();
+    LItemAttributes& attributes = item->Attributes();
     const std::string original = attributes.GetParm("originalfilepath", "");
 
     // A background conversion of this very track: the deck takes it over.
@@ -355,7 +355,7 @@ void MainDialog::CmLoadAudioPlaylistTrackToDeck(int deck, int id)
         m_loading.autoplay->SetAutoplayPosition(deck, id);
 }
 
-void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LHashTable& attributes)
+void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LItemAttributes& attributes)
 {
     using namespace trackloading;
     if (deck != kDeckA && deck != kDeckB)
@@ -417,7 +417,7 @@ void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LHashTable& 
     char lengthText[32] = {};
     LSoundTime(int(std::min<long long>(lengthMs, INT32_MAX)))._GetTextHMMSSF(lengthText);
     panel.SetTrackInfo(attributes.GetParm("title", "Unknown"), attributes.GetParm("artist", "Unknown"), lengthText);
-    panel.CmLoadAllCuePoints(attributes);
+    panel.CmLoadAllCuePoints(attributes.ToTable());
     for (std::size_t n = 0; n < std::size_t(DJDeck::kCueCount); ++n) {
         char name[40];
         std::snprintf(name, sizeof name, "%s%zu", "cuepointbeatloop", n);

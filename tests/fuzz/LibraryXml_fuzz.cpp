@@ -19,8 +19,9 @@ std::string Outcome(const std::string& text, bool quickFirst)
     std::string out = (read ? "1" : "0") + error;
     for (const LPlayItem* item = list.GetFirst(); item; item = item->next) {
         out += '\n' + item->Path();
-        for (auto* entry = item->Attributes().First(); entry; entry = LHashTable::Next(entry))
-            out += '\t' + entry->key + '=' + entry->value;
+        const LItemAttributes& a = item->Attributes();
+        for (std::size_t i = 0; i < a.Count(); ++i)
+            out += '\t' + a.NameAt(i) + '=' + a.ValueAt(i);
     }
     return out;
 }

@@ -65,7 +65,7 @@ void WriteLibrary(const LibraryTestFolder& folder, int count)
     LPlayList list;
     for (int i = 0; i < count; ++i) {
         LPlayItem& item = list.AddSingleTrack(TrackPath(folder, i).c_str());
-        LHashTable& a = item.Attributes();
+        LItemAttributes& a = item.Attributes();
         a.SetString("originalfilepath", item.GetPath());
         a.SetString("title", ((i % 10 == 3 ? "Song ABC " : "Song ") + std::to_string(i)).c_str());
         a.SetString("artist", "Artist");

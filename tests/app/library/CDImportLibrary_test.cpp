@@ -166,7 +166,7 @@ TEST(CDImportLibrary, ADiscIsNamedByItsOwnTextOrAsEveryUnnamedItem)
             MainDialog main;
             main.ImportRippedCDTracks(lists, titles, dialog.GetDisc());
             for (const LPlayItem* item = main.GetAudioLibrary().GetFirst(); item; item = item->next) {
-                const LHashTable& a = item->Attributes();
+                const LItemAttributes& a = item->Attributes();
                 items.push_back(std::string(a.GetParm("title", "")) + "|" + a.GetParm("artist", "") + "|" +
                                 a.GetParm("album", ""));
             }

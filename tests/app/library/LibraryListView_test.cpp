@@ -110,7 +110,7 @@ TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
 {
     LPlayList list;
     for (int i = 0; i < 60; ++i) {
-        LHashTable& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
+        LItemAttributes& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
         a.SetString("title", ("Song " + std::to_string(i)).c_str());
         if (i % 4 == 0)
             a.SetString("comment", "warm x");
@@ -153,7 +153,7 @@ TEST(LibraryRows, TheSearchIndexTakesAgainTheTextsOfEachChangedTrack)
 {
     LPlayList list;
     for (int i = 0; i < 40; ++i) {
-        LHashTable& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
+        LItemAttributes& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
         a.SetString("title", ("Song " + std::to_string(i)).c_str());
         a.SetString("album", i % 3 ? "Night" : "Day");
     }
@@ -169,14 +169,14 @@ TEST(LibraryRows, TheSearchIndexTakesAgainTheTextsOfEachChangedTrack)
     struct Change {
         const char* what;
         int order;
-        std::function<void(LHashTable&)> apply;
+        std::function<void(LItemAttributes&)> apply;
     } changes[] = {
-        { "title", 3, [](LHashTable& a) { a.SetString("title", "Brand x"); } },
-        { "comment added", 30, [](LHashTable& a) { a.SetString("comment", "\xc3\x84rger"); } },
-        { "album removed", 6, [](LHashTable& a) { a.DeleteField("album"); } },
-        { "a tempo (not searched)", 7, [](LHashTable& a) { a.SetString("bpm", "128.00"); } },
-        { "title made longer", 39, [](LHashTable& a) { a.SetString("title", std::string(300, 'x').c_str()); } },
-        { "the same track again", 3, [](LHashTable& a) { a.SetString("title", "Song 3 again"); } },
+        { "title", 3, [](LItemAttributes& a) { a.SetString("title", "Brand x"); } },
+        { "comment added", 30, [](LItemAttributes& a) { a.SetString("comment", "\xc3\x84rger"); } },
+        { "album removed", 6, [](LItemAttributes& a) { a.DeleteField("album"); } },
+        { "a tempo (not searched)", 7, [](LItemAttributes& a) { a.SetString("bpm", "128.00"); } },
+        { "title made longer", 39, [](LItemAttributes& a) { a.SetString("title", std::string(300, 'x').c_str()); } },
+        { "the same track again", 3, [](LItemAttributes& a) { a.SetString("title", "Song 3 again"); } },
     };
     for (const Change& c : changes) {
         ASSERT_TRUE(index.IsCurrent(list)) << c.what;

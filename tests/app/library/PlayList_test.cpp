@@ -1,5 +1,7 @@
 // The playlist model and its four file forms, read against files as other
 // programs write them and against our own writers.
+#include "LAttributeNames.h"
+#include "LHashTable.h"
 #include "LPlayList.h"
 #include "LPlayListText.h"
 #include "LProcessInterfaceVoid.h"
@@ -11,8 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,8 +128,9 @@ std::string ReadOutcome(bool quickFirst, const std::string& text)
     std::string out = (read ? "read|" : "failed|") + error;
     for (const LPlayItem* item = list.GetFirst(); item; item = item->next) {
         out += "\n[" + item->Path() + "]";
-        for (auto* entry = item->Attributes().First(); entry; entry = LHashTable::Next(entry))
-            out += " " + entry->key + "=" + entry->value;
+        const LItemAttributes& a = item->Attributes();
+        for (std::size_t i = 0; i < a.Count(); ++i)
+            out += " " + a.NameAt(i) + "=" + a.ValueAt(i);
     }
     return out;
 }
@@ -435,7 +442,7 @@ TEST(PlayListModel, EveryChangeMovesTheChangeCountAndNothingElseDoes)
         { "attribute set", true, [](LPlayList& l) { l.GetLast()->Attributes().SetString("bpm", "128.0"); } },
         { "attribute removed", true, [](LPlayList& l) { l.GetFirst()->Attributes().DeleteField("artist"); } },
         { "attributes cleared", true, [](LPlayList& l) { l.GetFirst()->Attributes().Clear(); } },
-        { "attributes replaced", true, [](LPlayList& l) { l.GetFirst()->Attributes() = LHashTable(); } },
+        { "attributes replaced", true, [](LPlayList& l) { l.GetFirst()->Attributes() = LItemAttributes(); } },
         { "clear", true, [](LPlayList& l) { l.Clear(); } },
         { "same attribute text", false, [](LPlayList& l) { l.GetFirst()->Attributes().SetString("artist", "A"); } },
         { "absent attribute removed", false, [](LPlayList& l) { l.GetFirst()->Attributes().DeleteField("none"); } },
@@ -449,7 +456,7 @@ TEST(PlayListModel, EveryChangeMovesTheChangeCountAndNothingElseDoes)
           [](LPlayList& l) {
               LPlayItem copy(*l.GetFirst());
               copy.Attributes().SetString("artist", "B");
-              LHashTable table(l.GetFirst()->Attributes());
+              LItemAttributes table(l.GetFirst()->Attributes());
               table.SetString("artist", "C");
           } },
     };
@@ -642,5 +649,229 @@ TEST(PlayListModel, RenumberingByAPermutationRelinksTheChainInOneGo)
         list.AddSingleTrack("/late.mp3"); // the chain's tail is right
         EXPECT_EQ(list.GetLast()->Path(), "/late.mp3") << c.name;
         EXPECT_EQ(list.FindByOrder(6), list.GetLast()) << c.name;
+    }
+}
+
+namespace {
+
+// Everything a reader can learn of item attributes, as one text.
+std::string Described(const LItemAttributes& a)
+{
+    std::string out = std::to_string(a.Count()) + ":";
+    for (std::size_t i = 0; i < a.Count(); ++i)
+        out += " [" + a.NameAt(i) + "]=[" + a.ValueAt(i) + "]";
+    return out;
+}
+
+std::string Described(const LHashTable& t)
+{
+    std::size_t count = 0;
+    std::string entries;
+    for (auto* entry = t.First(); entry; entry = LHashTable::Next(entry), ++count)
+        entries += " [" + entry->key + "]=[" + entry->value + "]";
+    return std::to_string(count) + ":" + entries;
+}
+
+} // namespace
+
+// The item's compact attributes against the general table, which the list's
+// files and every reader were written for: after each step the same entries
+// in the same order, the same answers and the same changes counted.
+TEST(ItemAttributes, EveryStepAnswersAsTheGeneralTableDoes)
+{
+    const std::string longValue(70000, 'x');
+    struct Step {
+        const char* what;
+        std::function<void(LItemAttributes&)> ours;
+        std::function<void(LHashTable&)> table;
+    };
+    auto set = [](const char* name, std::string value) {
+        return Step{name, [=](LItemAttributes& a) { a.SetString(name, value.c_str()); },
+                    [=](LHashTable& t) { t.SetString(name, value.c_str()); }};
+    };
+    auto remove = [](const char* name) {
+        return Step{name, [=](LItemAttributes& a) { a.DeleteField(name); }, [=](LHashTable& t) { t.DeleteField(name); }};
+    };
+    const std::vector<Step> steps = {
+        set("title", "Song"), set("artist", "Someone"), set("Zeta", "upper case sorts first"), set("", "empty name"),
+        set("bpm", ""), set("title", "Song"), set("title", "A longer title than before"), set("title", "Short"),
+        set("never seen before \xc3\xa9", "\xe2\x82\xac 5"), set("long", longValue), set("after long", "kept"),
+        remove("long"), remove("absent"), remove(""), set("long", "short now"), remove("Zeta"),
+        Step{"null name and value", [](LItemAttributes& a) { a.SetString(nullptr, nullptr); },
+             [](LHashTable& t) { t.SetString(nullptr, nullptr); }},
+        Step{"numbers", [](LItemAttributes& a) { a.SetInt("length", -2147483647 - 1); a.SetInt("plays", 12); },
+             [](LHashTable& t) { t.SetInt("length", -2147483647 - 1); t.SetInt("plays", 12); }},
+        Step{"cleared", [](LItemAttributes& a) { a.Clear(); }, [](LHashTable& t) { t.Clear(); }},
+        set("after clear", "1"), remove("after clear"), set("bpm", "99999999999"), set("flag", "1yes"),
+    };
+    const char* probes[] = { "title", "artist", "Zeta", "", "bpm", "long", "after long", "length", "plays", "flag",
+                             "never seen before \xc3\xa9", "nothing", nullptr };
+    std::uint64_t ourChanges = 0, tableChanges = 0;
+    LItemAttributes ours;
+    LHashTable table;
+    ours.CountChangesIn(&ourChanges);
+    table.CountChangesIn(&tableChanges);
+    for (const Step& step : steps) {
+        step.ours(ours);
+        step.table(table);
+        ASSERT_EQ(Described(ours), Described(table)) << step.what;
+        EXPECT_EQ(ourChanges, tableChanges) << step.what;
+        EXPECT_EQ(Described(LItemAttributes(ours)), Described(table)) << step.what << " (a copy)";
+        EXPECT_EQ(Described(ours.ToTable()), Described(table)) << step.what;
+        for (const char* name : probes) {
+            const char* label = name ? name : "(null)";
+            const char* mine = ours.GetParm(name, nullptr);
+            const char* theirs = table.GetParm(name, nullptr);
+            ASSERT_EQ(mine == nullptr, theirs == nullptr) << step.what << " / " << label;
+            if (mine) {
+                EXPECT_STREQ(mine, theirs) << step.what << " / " << label;
+            }
+            EXPECT_EQ(ours.GetInt(name, -7), table.GetInt(name, -7)) << step.what << " / " << label;
+            EXPECT_EQ(ours.GetBool(name, true), table.GetBool(name, true)) << step.what << " / " << label;
+            char a[8], b[8];
+            ours.GetString(name, "default", a, sizeof a);
+            table.GetString(name, "default", b, sizeof b);
+            EXPECT_STREQ(a, b) << step.what << " / " << label;
+        }
+    }
+}
+
+// Many names and values set, replaced and removed at random, as a long-lived
+// library's items see over years; a value taken from the same item while it
+// grows must arrive whole.
+TEST(ItemAttributes, ARandomLifeOfManyEntriesAnswersAsTheGeneralTableDoes)
+{
+    std::mt19937 random(119);
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back((i % 3 ? "cuepoint" : "Tag") + std::to_string(i * 7919 % 1000));
+    LItemAttributes ours;
+    LHashTable table;
+    for (int step = 0; step < 4000; ++step) {
+        const std::string& name = names[random() % names.size()];
+        const unsigned what = random() % 10;
+        if (what < 6) {
+            const std::string value(random() % (what == 0 ? 600 : 12), char('a' + random() % 26));
+            ours.SetString(name.c_str(), value.c_str());
+            table.SetString(name.c_str(), value.c_str());
+        } else if (what < 8) {
+            // From another entry of the same item: its text may move as the
+            // block grows.
+            const std::string& from = names[random() % names.size()];
+            ours.SetString(name.c_str(), ours.GetParm(from.c_str(), "none"));
+            table.SetString(name.c_str(), table.GetParm(from.c_str(), "none"));
+        } else {
+            ours.DeleteField(name.c_str());
+            table.DeleteField(name.c_str());
+        }
+        if (step % 97 == 0)
+            ours.Trim();
+        ASSERT_EQ(Described(ours), Described(table)) << "step " << step;
+    }
+    LItemAttributes assigned;
+    assigned.Assign(table);
+    EXPECT_TRUE(assigned == ours);
+    assigned.SetString(names[0].c_str(), "different");
+    EXPECT_FALSE(assigned == ours);
+}
+
+// Readers on other threads read items while names are added elsewhere (the
+// table of names grows and moves many times meanwhile).
+TEST(ItemAttributes, ReadersOnManyThreadsSeeEveryValueWhileNamesAreAdded)
+{
+    LPlayList list;
+    for (int i = 0; i < 200; ++i) {
+        LItemAttributes& a = list.AddSingleTrack(("/t" + std::to_string(i)).c_str()).Attributes();
+        a.SetString("title", ("Title " + std::to_string(i)).c_str());
+        a.SetInt("plays", i);
+    }
+    std::atomic<bool> adding{true};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            do {
+                int i = 0;
+                for (const LPlayItem* item = list.GetFirst(); item; item = item->next, ++i)
+                    if (item->Attributes().GetInt("plays", -1) != i ||
+                        item->Attributes().GetParm("title", "") != "Title " + std::to_string(i) ||
+                        item->Attributes().GetParm("absent name", nullptr) != nullptr)
+                        ++wrong;
+            } while (adding.load());
+        });
+    const std::uint32_t before = LAttributeNames::Count();
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < 20000; ++i)
+        ids.push_back(LAttributeNames::Add("reader test name " + std::to_string(i)));
+    adding = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(LAttributeNames::Count(), before + 20000);
+    for (int i = 0; i < 20000; i += 997) {
+        EXPECT_EQ(LAttributeNames::Name(ids[std::size_t(i)]), "reader test name " + std::to_string(i));
+        EXPECT_EQ(LAttributeNames::Find("reader test name " + std::to_string(i)), ids[std::size_t(i)]);
+    }
+    EXPECT_EQ(LAttributeNames::Find("a name no one added"), LAttributeNames::kAbsent);
+}
+
+// A library as the program writes it, with the fields an import and a
+// night's playing give a track: read and written again, it must come out byte
+// for byte, whichever reader took it in and in whatever order its fields were
+// set.
+TEST_F(PlayListFiles, ALibraryWithEveryKindOfFieldIsWrittenBackByteForByte)
+{
+    const std::string library =
+        "<playlist>\n\n"
+        "\t<playitem>\n"
+        "\t\t<path>/music/Caf\xc3\xa9 &amp; Bar/01 - Opening &lt;live&gt;.flac</path>\n"
+        "\t\t<Grouping>Warm-up</Grouping>\n"
+        "\t\t<album>Nights</album>\n"
+        "\t\t<artist>DJ &quot;Someone&quot;</artist>\n"
+        "\t\t<beatoffset>1234</beatoffset>\n"
+        "\t\t<bpm>124.50</bpm>\n"
+        "\t\t<comment>first line&#10;second line</comment>\n"
+        "\t\t<cuepoint0>44100</cuepoint0>\n"
+        "\t\t<cuepoint1>88200</cuepoint1>\n"
+        "\t\t<cuepointbeatloop0>4</cuepointbeatloop0>\n"
+        "\t\t<feedto>Deck A</feedto>\n"
+        "\t\t<filepathvalid>1</filepathvalid>\n"
+        "\t\t<length>13230000</length>\n"
+        "\t\t<originalfilepath>/music/Caf\xc3\xa9 &amp; Bar/01 - Opening &lt;live&gt;.flac</originalfilepath>\n"
+        "\t\t<playtimes>17</playtimes>\n"
+        "\t\t<samplerate>44100</samplerate>\n"
+        "\t\t<title>Opening</title>\n"
+        "\t\t<version>2</version>\n"
+        "\t</playitem>\n\n"
+        "\t<playitem>\n"
+        "\t\t<path>/music/b.mp3</path>\n"
+        "\t\t<title>" + std::string(3000, 'T') + "</title>\n"
+        "\t</playitem>\n\n"
+        "\t<playitem>\n"
+        "\t\t<path>/music/c.wav</path>\n"
+        "\t</playitem>\n\n"
+        "</playlist>\n";
+    const std::string path = folder.File("library.xml");
+    for (const bool quick : { true, false }) {
+        LPlayList list;
+        ASSERT_TRUE(quick ? list.LoadXmlText(job, library.c_str(), "library.xml", error)
+                          : list.LoadXmlTextByDocument(job, library.c_str(), "library.xml", error))
+            << error;
+        ASSERT_EQ(list.GetCount(), 3u);
+        EXPECT_EQ(list.GetFirst()->Attributes().Count(), 17u);
+        ASSERT_TRUE(list.SaveToXml(job, path.c_str(), error, true)) << error;
+        EXPECT_EQ(LibraryTestFolder::Read(path), library) << (quick ? "one pass" : "document");
+
+        // The same items built field by field in the opposite order.
+        LPlayList built;
+        for (const LPlayItem* item = list.GetFirst(); item; item = item->next) {
+            LPlayItem& copy = built.AddSingleTrack(item->GetPath());
+            const LItemAttributes& a = item->Attributes();
+            for (std::size_t i = a.Count(); i-- > 0;)
+                copy.Attributes().SetString(a.NameAt(i).c_str(), a.ValueAt(i));
+        }
+        std::string text;
+        ASSERT_TRUE(built.MakeXmlText(job, text));
+        EXPECT_EQ(text, library);
     }
 }

@@ -144,7 +144,7 @@ TEST(VideoLibraryFile, RoundTripKeepsEveryKeyAndLongPaths)
     const std::string longPath = "/videos/" + std::string(300, 'x') + ".mkv";
     for (const std::string& path : { std::string("/videos/Åsa & <Bo>.mp4"), longPath }) {
         LPlayItem item(path.c_str());
-        LHashTable& keys = item.Attributes();
+        LItemAttributes& keys = item.Attributes();
         keys.SetString("title", "T \"quoted\"");
         keys.SetString("comment", "c & d");
         keys.SetString("version", "1");

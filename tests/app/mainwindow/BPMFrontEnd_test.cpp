@@ -54,7 +54,7 @@ protected:
                 return row->Text(column);
         return "(no row)";
     }
-    const LHashTable& Attributes(int id) { return main.GetAudioLibrary().FindByOrder(id)->Attributes(); }
+    const LItemAttributes& Attributes(int id) { return main.GetAudioLibrary().FindByOrder(id)->Attributes(); }
     static void Store(const std::string& path, double bpm, int offset)
     {
         LProcessBPMDetectionData record;

@@ -265,13 +265,13 @@ TEST_F(DeckLoad, ADetectionNeverUndoesTheUsersBPM)
 
     main.fcntfBPMDone(128.0, 1000, 22050, edited.c_str());
     EXPECT_DOUBLE_EQ(a.GetBPM(), 100.0);
-    const LHashTable& kept = main.GetAudioLibrary().FindByOrder(e)->Attributes();
+    const LItemAttributes& kept = main.GetAudioLibrary().FindByOrder(e)->Attributes();
     EXPECT_STREQ(kept.GetParm("bpm", ""), "100.00");
     EXPECT_EQ(kept.GetInt("beatoffset", 0), 500);
 
     // A track the user never edited takes the result, its offset at 44.1 kHz.
     main.fcntfBPMDone(128.0, 1000, 22050, plain.c_str());
-    const LHashTable& taken = main.GetAudioLibrary().FindByOrder(p)->Attributes();
+    const LItemAttributes& taken = main.GetAudioLibrary().FindByOrder(p)->Attributes();
     EXPECT_STREQ(taken.GetParm("bpm", ""), "128.00");
     EXPECT_EQ(taken.GetInt("beatoffset", 0), 2000);
     // A result without its rate leaves the offset alone.

@@ -233,7 +233,7 @@ TEST_F(LibraryDeckTracks, WhatADeckWritesLandsOnItsOwnTrackThroughEveryChange)
     const char* comments[] = { "m", "z", "a", "q", "c", "k" };
     int n = 0;
     for (LPlayItem* item = main.GetAudioLibrary().GetFirst(); item; item = item->next, ++n) {
-        LHashTable& a = item->Attributes();
+        LItemAttributes& a = item->Attributes();
         a.SetString("comment", comments[n]);
         a.SetString("artist", comments[(n + 2) % 6]);
         a.SetString("album", comments[(n + 4) % 6]);

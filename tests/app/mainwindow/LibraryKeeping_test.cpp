@@ -486,7 +486,7 @@ TEST_F(LibraryKeeping, TheWindowStaysResponsiveWhileFiveThousandTracksAreScanned
         else
             fs::copy_file(folder + "/music/many/" + std::to_string(tempo) + ".wav", path);
         LPlayItem& item = library.AddSingleTrack(path.c_str());
-        LHashTable& a = item.Attributes();
+        LItemAttributes& a = item.Attributes();
         a.SetString("originalfilepath", path.c_str());
         a.SetString("title", std::to_string(i).c_str());
         a.SetString("artist", "Unknown");
@@ -724,7 +724,7 @@ TEST_F(LibraryKeeping, ALibraryOfUntaggedItemsGetsItsTagsReadAfterTheStart)
         const LPlayItem* item = main->GetAudioLibrary().FindByPath((music + "/" + std::to_string(i) + ".wav").c_str());
         if (item == nullptr)
             return false;
-        const LHashTable& a = item->Attributes();
+        const LItemAttributes& a = item->Attributes();
         return std::string(a.GetParm("title", "")) == "Tagged Title " + std::to_string(i) &&
                std::string(a.GetParm("artist", "")) == "Artist " + std::to_string(i % 7) &&
                std::string(a.GetParm("album", "")) == "Album" && std::string(a.GetParm("length", "")) == "11025" &&

@@ -148,7 +148,7 @@ protected:
     int AddTrack(const std::string& path, const std::string& original, const char* title, const char* bpm)
     {
         LPlayItem& item = main.GetAudioLibrary().AddSingleTrack(path.c_str());
-        LHashTable& a = item.Attributes();
+        LItemAttributes& a = item.Attributes();
         a.SetString("originalfilepath", original.c_str());
         a.SetString("title", title);
         a.SetString("artist", "Tester");
