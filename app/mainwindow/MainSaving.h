@@ -3,6 +3,7 @@
 // each file read whole at start-up, and the failure last told on the info
 // bar.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,4 +21,7 @@ struct MainSavingState {
     std::string failureText;
     // The library's state taken in steps for its saver.
     std::unique_ptr<LPlayListSnapshotTaker> libraryTaker;
+    // Bytes a track took in the last whole take (0: none yet), to size the
+    // next take's memory at its start.
+    std::size_t libraryItemBytes = 0;
 };

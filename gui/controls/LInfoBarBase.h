@@ -39,6 +39,9 @@ public:
     void EvMouseMove(int x, int y) override;
     void EvMouseOut() override;
     void EvLButtonDown(int x, int y) override;
+    // The second press of two quick ones: notes put up one after another are
+    // closed by quick clicks on the same spot, each of which must count.
+    void EvDoubleClick(int x, int y) override { EvLButtonDown(x, y); }
     void EvLButtonUp(int x, int y) override;
 
     struct HitRect {

@@ -141,12 +141,33 @@ void LMouseCapture::OnControlEnter(const GdkEvent* event)
     const guint buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
     if (bInside || (event->crossing.state & buttons) != 0 || !IsControlLive())
         return;
+    EnterStep();
+}
+
+void LMouseCapture::EnterStep()
+{
     RemoveHoverTimer();
     // Cursors the control asks for while the pointer is over it land on it.
     LGuiCursor::SetTargetWindow(gtk_widget_get_window(pControl));
     EvMouseIn();
     bInside = true;
     bMouseOutPending = false;
+}
+
+bool LMouseCapture::EnterOnPress(const GdkEvent* event, int x, int y)
+{
+    // A control shown or enabled under a still pointer gets no crossing (the
+    // one the toolkit made came while it was hidden or disabled), so its
+    // first press is the first news that the pointer is over it; the user
+    // clicked what is drawn there, and that click must not be lost.
+    if (pControl == nullptr || !IsControlLive())
+        return false;
+    GtkWidget* from = gtk_get_event_widget(const_cast<GdkEvent*>(event));
+    if (from == nullptr || (from != pControl && !gtk_widget_is_ancestor(from, pControl)))
+        return false;
+    EnterStep();
+    EvMouseMove(x, y);
+    return true;
 }
 
 bool LMouseCapture::OnControlWheel(const GdkEvent* event)

@@ -38,7 +38,9 @@ public:
 
 protected:
     void AfterLeftButtonUp() override;
+    bool EnterOnPress(const GdkEvent* event, int x, int y) override;
     bool IsControlLive() const;
+    void EnterStep();
 
     GtkWidget* pControl = nullptr;
     bool bCaptured = false;

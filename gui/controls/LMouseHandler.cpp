@@ -311,7 +311,7 @@ void LMouseHandler::HandleClickEvent(const GdkEvent* event)
     const GdkEventButton& button = event->button;
     if (button.button != kLeftButton && button.button != kRightButton)
         return;
-    if (!bInside) {
+    if (!bInside && !(event->type == GDK_BUTTON_PRESS && EnterOnPress(event, x, y))) {
         EvMouseIn();
         EvMouseMove(x, y);
         bInside = true;

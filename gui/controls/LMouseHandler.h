@@ -68,6 +68,10 @@ protected:
     void StartHoverTimer();
     void RemoveHoverTimer();
     bool PassesGuards(const GdkEvent* event);
+    // A press while not inside is taken as the pointer coming in, and goes no
+    // further; unless this says it landed where the handler lives (and did
+    // the handler's entering), so the click counts as well.
+    virtual bool EnterOnPress(const GdkEvent*, int, int) { return false; }
     // The step every left-button up ends with (a mouse-out held back while
     // pressed is given here by the control variant).
     virtual void AfterLeftButtonUp() { }

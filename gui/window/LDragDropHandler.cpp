@@ -40,13 +40,20 @@ bool DefaultRequest(GtkWidget* toplevel, GdkDragContext* drag, uint32_t time)
     return true;
 }
 
-// Drags are ignored over a disabled window and over a modal one that is not
-// the active window.
+// Drags are ignored over a disabled window, over a modal one that is not
+// the active window, and over any window while another holds the
+// application-modal grab (a progress box leaves its parent enabled, and the
+// toolkit's grab does not keep drops away).
 bool CanAcceptDragDropEvent(GtkWidget* toplevel)
 {
     auto* window = static_cast<LWindow*>(g_object_get_data(G_OBJECT(toplevel), "Thiw"));
     if (window == nullptr || window->GetRootView() == nullptr || !gtk_widget_is_sensitive(window->GetRootView()))
         return false;
+    if (GTK_IS_WINDOW(toplevel)) {
+        GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(toplevel)));
+        if (grab != nullptr && gtk_widget_get_toplevel(grab) != toplevel)
+            return false;
+    }
     return !window->IsModal() || window->IsWindowEnabled();
 }
 

@@ -125,7 +125,12 @@ void LProgressDialog::EnableParent(bool enable)
     if (enable == !parentDisabled)
         return;
     LWindow* parent = LWindow::FromHandle(parentHandle);
-    if (!enable && parent == nullptr)
+    // Only a modal parent is disabled, as under any modal window; the box
+    // being application-modal keeps the others' input away already. Turning
+    // a big window's sensitivity makes the toolkit restyle and repaint all of
+    // it twice, a tenth of a second each at the start and the end of a job
+    // that is meant to keep the window answering.
+    if (!enable && (parent == nullptr || !parent->IsModal()))
         return;
     parentDisabled = !enable;
     if (parent != nullptr)

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <gdk/gdkx.h>
+
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,14 +46,39 @@ cairo_surface_t* GrabRootView(LWindow& window)
     return surface;
 }
 
+// A click of the first button where the pointer is, made by the X server
+// itself (XTest, looked up at run time), as a user's is.
+bool ServerClick()
+{
+    using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
+    static void* library = dlopen("libXtst.so.6", RTLD_NOW);
+    static auto fake = library != nullptr ? reinterpret_cast<FakeButton>(dlsym(library, "XTestFakeButtonEvent")) : nullptr;
+    GdkDisplay* display = gdk_display_get_default();
+    if (fake == nullptr || !GDK_IS_X11_DISPLAY(display))
+        return false;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    fake(x, 1, 1, 0);
+    fake(x, 1, 0, 0);
+    gdk_display_flush(display);
+    return true;
+}
+
 constexpr int kCmdFirst = 7001, kCmdSecond = 7002, kCmdClose = 7003;
 
 class TestShell : public LMainWindow {
 public:
     std::vector<int> commands;
     int layoutHeight = -1;
+    // Runs after each command is recorded (the notes queue putting up its
+    // next note as the last is clicked away).
+    std::function<void(int)> afterCommand;
     void CmSettings() override { }
-    void Command(int id, int) override { commands.push_back(id); }
+    void Command(int id, int) override
+    {
+        commands.push_back(id);
+        if (afterCommand)
+            afterCommand(id);
+    }
     void LayoutControls(int, int height) override { layoutHeight = height; }
 };
 
@@ -235,6 +264,43 @@ TEST_F(InfoBar, PressLeaveReleaseSendsNothingAndAButtonClickHidesAndSends)
     bar->EvLButtonUp(MidX(first), MidY(first));
     EXPECT_EQ(shell->commands, std::vector<int> { kCmdFirst });
     EXPECT_FALSE(bar->IsShown());
+}
+
+// Notes queued at a start come one after another: the next is put up as the
+// last is clicked away, under a pointer that does not move. The X server
+// moves the pointer and clicks, so the toolkit makes its own crossings; the
+// second note's first click must close it as the first's did.
+TEST_F(InfoBar, ANoteShownUnderAStillPointerTakesItsFirstClick)
+{
+    std::vector<std::string> queued { "Second note", "Third note" };
+    shell->afterCommand = [&](int id) {
+        if (id == kCmdClose && !queued.empty()) {
+            bar->Show(queued.front().c_str(), nullptr, 0, nullptr, 0, kCmdClose);
+            queued.erase(queued.begin());
+        }
+    };
+    bar->Show("First note", nullptr, 0, nullptr, 0, kCmdClose);
+    ASSERT_TRUE(WaitForHeight(height0 + LMainWindow::kInfoBarHeight));
+    PaintBar();
+    const auto close = bar->GetCloseRect();
+    GtkWidget* top = shell->GetGtkWindow();
+    int x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(view, top, MidX(close), MidY(close), &x, &y));
+    GdkWindow* topWindow = gtk_widget_get_window(top);
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(topWindow, &originX, &originY);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    gdk_device_warp(pointer, gdk_window_get_screen(topWindow), originX + x, originY + y);
+    ASSERT_TRUE(RunLoopUntil([&] { return bar->IsMouseInside(); })) << "the pointer never came over the bar";
+    for (std::size_t clicks = 1; clicks <= 3; ++clicks) {
+        ASSERT_TRUE(ServerClick());
+        EXPECT_TRUE(RunLoopUntil([&] { return shell->commands.size() == clicks; }))
+            << "click " << clicks << " on the close box was lost (" << shell->commands.size() << " taken)";
+        Drain();
+    }
+    EXPECT_EQ(shell->commands, (std::vector<int> { kCmdClose, kCmdClose, kCmdClose }));
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_TRUE(WaitForHeight(height0));
 }
 
 TEST_F(InfoBar, CloseBoxWithoutACommandOnlyHides)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,3 +293,26 @@ TEST_F(DragDrop, HolderRefusesTheFiveHundredThirteenthRegistration)
 }
 
 } // namespace
+
+// A progress box leaves its parent enabled; its application-modal grab keeps
+// clicks and keys away, but not drops. While another window holds the grab, a
+// drop on this one is neither offered nor delivered; once it is gone, it is.
+TEST_F(DragDrop, NothingIsDroppedWhileAnotherWindowHoldsTheModalGrab)
+{
+    Recorder handler("window");
+    ASSERT_TRUE(handler.DragDropInit(window));
+    GtkWidget* box = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_modal(GTK_WINDOW(box), TRUE);
+    gtk_widget_show(box);
+    ListTestWindow::Settle();
+    Track(Middle(kStaticId), "text/uri-list", "file:///tmp/b.wav\r\n");
+    Drop(Middle(kStaticId), "text/uri-list", "file:///tmp/b.wav\r\n");
+    EXPECT_TRUE(handler.paths.empty()) << "dropped behind the modal window";
+    EXPECT_EQ(std::count(handler.events.begin(), handler.events.end(), "drop-files"), 0);
+    gtk_widget_destroy(box);
+    ListTestWindow::Settle();
+    Track(Middle(kStaticId), "text/uri-list", "file:///tmp/b.wav\r\n");
+    Drop(Middle(kStaticId), "text/uri-list", "file:///tmp/b.wav\r\n");
+    EXPECT_EQ(handler.paths, (std::vector<std::string> { "/tmp/b.wav" }));
+    handler.DragDropDestroy(window);
+}

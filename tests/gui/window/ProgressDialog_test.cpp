@@ -350,3 +350,69 @@ TEST_F(ProgressDialog, ABusyJobsBarIsPaintedWhileWorkersPostAndTimersTick)
     std::printf("bar drawn within %lld ms of each move (%zu moves, %zu frames)\n", static_cast<long long>(slowest),
                 data.asked.size(), data.drawn.size());
 }
+
+namespace {
+
+void CountStateChange(GtkWidget*, GtkStateFlags, gpointer count)
+{
+    ++*static_cast<int*>(count);
+}
+
+struct ParentWatch {
+    LWindow* parent = nullptr;
+    bool enabledDuringJob = false;
+    bool boxModal = false;
+};
+
+LProcessResult Process(LProcessInterface& job, ParentWatch& data)
+{
+    auto& dialog = static_cast<LProgressDialog&>(job);
+    data.enabledDuringJob = data.parent->IsWindowEnabled();
+    data.boxModal = gtk_window_get_modal(GTK_WINDOW(dialog.GetGtkWindow()));
+    return kProcessDone;
+}
+
+} // namespace
+
+// Only a modal parent is disabled under the box, as under any modal window.
+// A big main window that is disabled and enabled again is restyled and
+// repainted whole twice, each time holding its loop for a tenth of a second
+// at 50,000 library rows; the box being application-modal is what keeps
+// the user's input away from it.
+TEST_F(ProgressDialog, OnlyAModalParentIsDisabledWhileTheBoxRuns)
+{
+    // A window that is not modal, through a job run in the box and opened
+    // directly: never disabled, its widgets never restyled.
+    LWindow modeless;
+    ASSERT_TRUE(modeless.CreateResizableModelessWindow(300, 200));
+    modeless.ShowWindow(true);
+    int stateChanges = 0;
+    g_signal_connect(modeless.GetRootView(), "state-flags-changed", G_CALLBACK(CountStateChange), &stateChanges);
+    ParentWatch watch;
+    watch.parent = &modeless;
+    LProcessDialog<ParentWatch> dialog("Adding Files", watch);
+    ASSERT_TRUE(dialog.Open(&modeless));
+    EXPECT_TRUE(watch.enabledDuringJob) << "a window that is not modal stays enabled";
+    EXPECT_TRUE(watch.boxModal) << "the box keeps the input to itself";
+    {
+        LProcessDialogRunInterface direct("Direct");
+        ASSERT_TRUE(direct.DirectOpen(&modeless));
+        EXPECT_TRUE(modeless.IsWindowEnabled());
+        direct.DirectClose();
+    }
+    EXPECT_TRUE(modeless.IsWindowEnabled());
+    EXPECT_EQ(stateChanges, 0) << "the parent's look was changed and changed back";
+    // A modal parent: disabled while the job runs, enabled again after it.
+    LDialog modal;
+    ParentWatch underModal;
+    underModal.parent = &modal;
+    WhenShown(modal, [&] {
+        LProcessDialog<ParentWatch> box("Decoding", underModal);
+        EXPECT_TRUE(box.Open(&modal));
+        EXPECT_TRUE(modal.IsWindowEnabled());
+        modal.SendCommand(kCmdCancel);
+    });
+    const LDialog::OpenGenData data { 400, 200, "Parent", true, DlgGendlgBLANK };
+    modal.Open(nullptr, data);
+    EXPECT_FALSE(underModal.enabledDuringJob) << "a modal parent is disabled while the box runs";
+}
