@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <malloc.h>
 #include <utility>
 
@@ -300,4 +301,35 @@ bool LItemAttributes::operator==(const LItemAttributes& other) const
         if (Entries()[i].name != other.Entries()[i].name || std::strcmp(ValueAt(i), other.ValueAt(i)) != 0)
             return false;
     return true;
+}
+
+void LItemAttributes::Filler::Set(std::string_view name, std::string_view value)
+{
+    // A name after every one already in is added at the end.
+    const std::size_t count = m_attributes.Count();
+    if (count == 0 || std::string_view(m_attributes.NameAt(count - 1)) < name) {
+        m_attributes.SetString(name, value);
+        return;
+    }
+    m_late.emplace_back(std::string(name), value.data() ? std::string(value) : std::string());
+}
+
+void LItemAttributes::Filler::Finish()
+{
+    if (m_late.empty())
+        return;
+    // A name set aside always came after the entry of that name already in
+    // (the last name in only grows), so the stable sort keeps file order
+    // among equal names and the last one is the one that stays.
+    std::vector<std::pair<std::string, std::string>> all;
+    all.reserve(m_attributes.Count() + m_late.size());
+    for (std::size_t i = 0; i < m_attributes.Count(); ++i)
+        all.emplace_back(m_attributes.NameAt(i), m_attributes.ValueAt(i));
+    std::move(m_late.begin(), m_late.end(), std::back_inserter(all));
+    m_late.clear();
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_attributes.Clear();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (i + 1 == all.size() || all[i + 1].first != all[i].first)
+            m_attributes.SetString(std::string_view(all[i].first), std::string_view(all[i].second));
 }

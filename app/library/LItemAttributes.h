@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class LItemAttributes {
 public:
@@ -75,6 +77,23 @@ public:
     void Assign(const LHashTable& table);
 
     bool operator==(const LItemAttributes& other) const;
+
+    // For a reader setting the fields of a file one by one: names that come
+    // in ascending order go straight in (the files we write are in that
+    // order); any other is kept aside, and Finish puts them in place in one
+    // pass, so a file whose fields come in any order still reads in
+    // n log n, not one move of the entries per field. A later field of one
+    // name wins, as with SetString.
+    class Filler {
+    public:
+        explicit Filler(LItemAttributes& attributes) : m_attributes(attributes) {}
+        void Set(std::string_view name, std::string_view value);
+        void Finish();
+
+    private:
+        LItemAttributes& m_attributes;
+        std::vector<std::pair<std::string, std::string>> m_late;
+    };
 
 private:
     struct Entry {

@@ -650,6 +650,7 @@ bool LPlayList::LoadXmlTextByDocument(LProcessInterface& job, const char* text, 
     for (LXMLElement::NamedElementIterator list(&document, "playlist"); list; list.Next()) {
         for (LXMLElement::NamedElementIterator entry(list.Current(), "playitem"); entry; entry.Next()) {
             LPlayItem* item = new LPlayItem;
+            LItemAttributes::Filler fields(item->m_attributes);
             for (const LXMLElement* field = entry->Children().GetFirst(); field; field = field->next) {
                 if (field->IsText() || !field->GetName()[0] || field->GetName()[0] == '!' ||
                     field->GetName()[0] == '?')
@@ -661,8 +662,9 @@ bool LPlayList::LoadXmlTextByDocument(LProcessInterface& job, const char* text, 
                 if (std::strcmp(field->GetName(), "path") == 0)
                     item->m_path = value;
                 else
-                    item->m_attributes.SetString(field->GetName(), value);
+                    fields.Set(field->GetName(), value);
             }
+            fields.Finish();
             Link(item);
         }
     }

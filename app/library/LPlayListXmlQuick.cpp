@@ -177,6 +177,7 @@ LPlayList::QuickRead LPlayList::LoadXmlTextQuick(LProcessInterface& job, const c
             if (!Take(p, "<playitem>"))
                 return QuickRead::kNotPlain;
             auto item = std::make_unique<LPlayItem>();
+            LItemAttributes::Filler fields(item->m_attributes);
             for (;;) {
                 SkipSpace(p);
                 if (Take(p, "</playitem>"))
@@ -198,8 +199,9 @@ LPlayList::QuickRead LPlayList::LoadXmlTextQuick(LProcessInterface& job, const c
                 if (name == "path")
                     item->m_path = value;
                 else
-                    item->m_attributes.SetString(name, std::string_view(value));
+                    fields.Set(name, std::string_view(value));
             }
+            fields.Finish();
             items.push_back(std::move(item));
             if (items.size() % kStopCheckItems == 0 && job.IsToStop())
                 return QuickRead::kStopped;

@@ -875,3 +875,50 @@ TEST_F(PlayListFiles, ALibraryWithEveryKindOfFieldIsWrittenBackByteForByte)
         EXPECT_EQ(text, library);
     }
 }
+
+// A file whose fields come in any order and repeat reads as the same fields
+// set one by one (the last of a name wins), in name order; and a hand-made
+// item of many thousands of fields in falling order reads in one pass, not
+// one move of every entry per field (which took minutes at this size).
+TEST_F(PlayListFiles, FieldsInAnyOrderAndRepeatedReadAsSetOneByOne)
+{
+    const std::string mixed = "<playlist>\n\t<playitem>\n\t\t<path>/m/a.mp3</path>\n"
+                              "\t\t<title>One</title>\n\t\t<bpm>120.00</bpm>\n\t\t<album>X</album>\n"
+                              "\t\t<title>Two</title>\n\t\t<zeta>z</zeta>\n\t\t<bpm>121.00</bpm>\n"
+                              "\t\t<album>Y</album>\n\t\t<Alpha>a</Alpha>\n\t</playitem>\n</playlist>\n";
+    const std::string expected = "5: [Alpha]=[a] [album]=[Y] [bpm]=[121.00] [title]=[Two] [zeta]=[z]";
+    constexpr int kMany = 200000;
+    std::string many = "<playlist>\n\t<playitem>\n\t\t<path>/m/b.mp3</path>\n";
+    for (int i = kMany; i-- > 0;) {
+        char field[64];
+        std::snprintf(field, sizeof field, "\t\t<f%06d>%d</f%06d>\n", i, i, i);
+        many += field;
+    }
+    many += "\t</playitem>\n</playlist>\n";
+    for (const bool quick : { true, false }) {
+        const char* how = quick ? "one pass" : "document";
+        LPlayList list;
+        ASSERT_TRUE(quick ? list.LoadXmlText(job, mixed.c_str(), "library.xml", error)
+                          : list.LoadXmlTextByDocument(job, mixed.c_str(), "library.xml", error))
+            << error;
+        ASSERT_EQ(list.GetCount(), 1u) << how;
+        const LItemAttributes& a = list.GetFirst()->Attributes();
+        std::string seen = std::to_string(a.Count()) + ":";
+        for (std::size_t i = 0; i < a.Count(); ++i)
+            seen += " [" + a.NameAt(i) + "]=[" + a.ValueAt(i) + "]";
+        EXPECT_EQ(seen, expected) << how;
+
+        LPlayList big;
+        ASSERT_TRUE(quick ? big.LoadXmlText(job, many.c_str(), "library.xml", error)
+                          : big.LoadXmlTextByDocument(job, many.c_str(), "library.xml", error))
+            << error;
+        const LItemAttributes& b = big.GetFirst()->Attributes();
+        ASSERT_EQ(b.Count(), std::size_t(kMany)) << how;
+        for (int i : { 0, 1, kMany / 2, kMany - 1 }) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%06d", i);
+            EXPECT_EQ(b.NameAt(std::size_t(i)), name) << how;
+            EXPECT_EQ(b.GetInt(name, -1), i) << how;
+        }
+    }
+}
