@@ -8,7 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
-"$root/scripts/setup-deps.sh"
+# Benchmarks do not build here, so neither are their peers installed.
+"$root/scripts/setup-deps.sh" --no-bench
 setup_done=$SECONDS
 export CC=${CC:-clang} CXX=${CXX:-clang++}
 # Let compiler caches hit across clones of the repository.
