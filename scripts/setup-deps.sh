@@ -33,8 +33,8 @@ export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-# Unpacking without a sync after each file: hundreds of packages install
-# several times faster on a fresh machine, and a crash part-way through
-# only means running this again.
+# Unpacking without a sync after each file saves a fresh machine part of
+# installing several hundred packages; a crash part-way through only means
+# running this again.
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Options::=--force-unsafe-io \
   install -y -qq --no-install-recommends "${missing[@]}"
