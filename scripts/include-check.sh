@@ -21,9 +21,9 @@ trap 'rm -rf "$work"' EXIT
 # CMake writes one "command" line and then one "file" line per entry. The
 # tests and benchmarks are left out: only the program's sources are judged.
 awk -v root="$root/" '
-  /^  "command": / { cmd = $0; sub(/^  "command": "/, "", cmd); sub(/",$/, "", cmd); next }
-  /^  "file": / {
-    file = $0; sub(/^  "file": "/, "", file); sub(/",?$/, "", file)
+  /^ *"command": / { cmd = $0; sub(/^ *"command": "/, "", cmd); sub(/",$/, "", cmd); next }
+  /^ *"file": / {
+    file = $0; sub(/^ *"file": "/, "", file); sub(/",?$/, "", file)
     rel = substr(file, length(root) + 1)
     if (index(file, root) != 1 || rel ~ /^(tests|bench|build)\// || rel !~ /\.(cpp|cc|c)$/) next
     gsub(/\\\\/, "\001", cmd); gsub(/\\"/, "\"", cmd); gsub(/\001/, "\\", cmd)
