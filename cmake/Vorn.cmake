@@ -228,6 +228,9 @@ function(vorn_test_compile_settings target)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Never in unity batches: a fixture in an unnamed namespace is only allowed
+  # as a test's base in the main file, and the tests are few.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
   if(ARG_PCH)
     target_precompile_headers(${target} REUSE_FROM ${ARG_PCH})
   elseif(TARGET vorn_test_pch)

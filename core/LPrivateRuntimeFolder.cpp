@@ -1,12 +1,12 @@
 #include "LPrivateRuntimeFolder.h"
 
+#include "LFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-
-static constexpr mode_t kPrivateFolderMode = 0700;
 
 // The folder must be ours and closed to everybody else: in /tmp somebody else
 // may have made it first to read or swap our files.

@@ -2,12 +2,23 @@
 # Installs the Debian packages listed in scripts/deps/*.txt that are missing:
 # what the build and the tests need, and what the program needs at run time
 # (deps/runtime.txt). With --runtime, only the latter (a machine that runs an
-# installed tree). Idempotent: does nothing (and needs no network) when all
-# are present.
+# installed tree); with --no-bench, all but what only the benchmarks need
+# (deps/bench-*.txt), for a machine that builds none. Idempotent: does
+# nothing (and needs no network) when all are present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lists=("$here"/deps/*.txt)
-[[ "${1:-}" == --runtime ]] && lists=("$here/deps/runtime.txt")
+case "${1:-}" in
+  --runtime) lists=("$here/deps/runtime.txt") ;;
+  --no-bench)
+    lists=()
+    for list in "$here"/deps/*.txt; do
+      [[ "$(basename "$list")" == bench-* ]] || lists+=("$list")
+    done
+    ;;
+  "") ;;
+  *) echo "usage: $0 [--runtime | --no-bench]" >&2; exit 2 ;;
+esac
 wanted=$(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in $wanted; do
@@ -22,4 +33,8 @@ export PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+# Unpacking without a sync after each file saves a fresh machine part of
+# installing several hundred packages; a crash part-way through only means
+# running this again.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Options::=--force-unsafe-io \
+  install -y -qq --no-install-recommends "${missing[@]}"

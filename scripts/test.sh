@@ -8,7 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
-"$root/scripts/setup-deps.sh"
+# Benchmarks do not build here, so neither are their peers installed.
+"$root/scripts/setup-deps.sh" --no-bench
 setup_done=$SECONDS
 export CC=${CC:-clang} CXX=${CXX:-clang++}
 # Let compiler caches hit across clones of the repository.
@@ -69,7 +70,14 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The GCC tree builds while the sanitizer tree's tests run (they leave cores
 # idle while they wait on windows and threads), niced so that those tests
-# keep the machine first.
+# keep the machine first. It is a unity build (each library's sources compiled
+# in batches of eight): at -O2 most of the work is the headers' inline code,
+# which a batch optimises once instead of eight times. Sources that define
+# file-local helpers under a name another source of their library uses stay
+# out of the batches (SKIP_UNITY_BUILD_INCLUSION in that library's
+# CMakeLists.txt): in one batch they would clash, or, with other parameters,
+# quietly become overloads and a call could reach the other file's helper.
+# scripts/unity-clashes.sh lists such names.
 gcc_build="$root/build/gcc"
 gcc_log="$gcc_build/build.log"
 mkdir -p "$gcc_build"
@@ -77,7 +85,7 @@ mkdir -p "$gcc_build"
   set -e
   CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DVORN_WERROR=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF >/dev/null
+    -DVORN_WERROR=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
   # What run.sh builds (every program in bin/), and the chosen tests.
   mapfile -t programs < <(ninja -C "$gcc_build" -t targets all | sed -n 's|^\(bin/[^:]*\): .*|\1|p')
   nice -n 10 ninja -C "$gcc_build" -j "$jobs" -k 0 "${programs[@]}" "${gcc_tests[@]}"
