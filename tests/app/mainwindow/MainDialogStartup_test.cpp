@@ -601,21 +601,34 @@ public:
         waitpid(pid, nullptr, 0);
     }
     bool Started() const { return pid > 0; }
-    // The manager has announced itself on the root window.
+    // The manager has announced itself on the root window, and the window it
+    // names is alive and names itself. A manager that ended leaves its
+    // announcement on the root; trusting that alone would let the next test
+    // open its window before the new manager took over, and the manager-less
+    // display drops the zoom request.
     static bool Managing()
     {
-        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        GdkDisplay* gdk = gdk_display_get_default();
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk);
         const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                           &format, &items, &after, &data);
-        const bool there = got == Success && type == XA_WINDOW && items == 1;
-        if (data != nullptr)
-            XFree(data);
-        return there;
+        const auto named = [&](Window on) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            gdk_x11_display_error_trap_push(gdk);
+            const int got = XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                               &after, &data);
+            const bool failed = gdk_x11_display_error_trap_pop(gdk) != 0;
+            Window window = None;
+            if (!failed && got == Success && type == XA_WINDOW && items == 1 && data != nullptr)
+                std::memcpy(&window, data, sizeof window);
+            if (data != nullptr)
+                XFree(data);
+            return window;
+        };
+        const Window announced = named(DefaultRootWindow(display));
+        return announced != None && named(announced) == announced;
     }
 
 private:
