@@ -3,10 +3,12 @@
 // numeric sort, an edited comment and a Feed To choice passed on to the
 // window that holds it, and the remembered selection.
 #include "LPlayList.h"
+#include "LUserSetting.h"
 #include "LListView.h"
 #include "Screenshot.h"
 #include "VAudioLibraryGui.h"
 #include "VLibraryRows.h"
+#include "VListViewPlaylistHandler.h"
 #include "support/LibraryHostWindow.h"
 #include "support/WindowTestSupport.h"
 
@@ -286,6 +288,10 @@ protected:
         // one may have left rows of a list the same length selected.
         VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
         gui.CmResetTrackSelection();
+        // A panel starts in the sort the last one saved; each test starts
+        // from the order the tracks were added in.
+        LUserSettingDeleteItem("LVAudioPlaylist", VListViewPlaylistHandler::kSortColumnSetting);
+        LUserSettingDeleteItem("LVAudioPlaylist", VListViewPlaylistHandler::kSortOrderSetting);
         ASSERT_TRUE(host.OpenHost(900, 400));
         ASSERT_TRUE(gui.Init(host, library));
         gui.MovePanel(0, 0, 900, 400);
