@@ -27,6 +27,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,53 @@ struct Answers {
     }
 };
 
+// Pings the window every 20 ms from a thread of its own, on an X connection
+// of its own, so that nothing else the bench does meanwhile (reading the
+// library's file, waiting for the box's pixels to settle) leaves a stretch of
+// the window's loop unwatched.
+class PingLoop {
+public:
+    PingLoop(const std::string& displayName, Window w) : pinger(displayName), window(w)
+    {
+        thread = std::thread([this] { Run(); });
+    }
+    ~PingLoop() { Stop(); }
+    // The answers from now on count as those after the import.
+    void ImportEnded() { phase.store(1); }
+    void Stop()
+    {
+        phase.store(2);
+        if (thread.joinable())
+            thread.join();
+        // Closed before the bench ends the X server.
+        pinger.Close();
+    }
+    // Only once stopped.
+    const Answers& During() const { return answers[0]; }
+    const Answers& After() const { return answers[1]; }
+    double LongestSoFar() const { return longest.load(); }
+
+private:
+    void Run()
+    {
+        for (int now = phase.load(); now < 2; now = phase.load()) {
+            const Clock::time_point slot = Clock::now();
+            const double answer = pinger.PingOnce(window, std::chrono::seconds(10));
+            answers[now].Add(answer);
+            if (answer > longest.load())
+                longest.store(answer);
+            std::this_thread::sleep_until(slot + kPingEvery);
+        }
+    }
+
+    Pinger pinger;
+    Window window;
+    Answers answers[2];
+    std::atomic<int> phase { 0 };
+    std::atomic<double> longest { 0 };
+    std::thread thread;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -266,6 +314,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: LibraryImportWindow_bench [TRACKS (1..1000000)] [AFTER (0..3600 s)]\n");
         return 2;
     }
+    // The pings run on a thread of their own, beside the key test's connection.
+    XInitThreads();
     const benchtemp::TempFolder folder("vorn-import-window-bench");
     if (folder.Path().empty()) {
         std::fprintf(stderr, "no private folder under TMPDIR\n");
@@ -337,15 +387,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string libraryFile = libraryFolder + "/library.xml";
-    Answers importing, following;
+    PingLoop pings(displayName, window);
     Clock::time_point counted = begun;
     Clock::time_point imported {};
     LibraryCount count;
     double key = -1;
     const auto limit = std::chrono::minutes(30);
     while (Clock::now() - begun < limit) {
-        const Clock::time_point slot = Clock::now();
-        importing.Add(pinger.PingOnce(window, std::chrono::seconds(10)));
         if (key < 0)
             key = pinger.TabInTheAddingBox(vorndj.child.Pid());
         if (Clock::now() - counted >= std::chrono::seconds(1)) {
@@ -359,23 +407,23 @@ int main(int argc, char** argv)
             const long seconds = long(std::chrono::duration<double>(counted - begun).count());
             if (seconds % 10 == 0)
                 std::fprintf(stderr, "%4ld s: %ld tracks in the file, longest answer so far %.1f ms\n", seconds,
-                             count.tracks, importing.Longest());
+                             count.tracks, pings.LongestSoFar());
         }
-        std::this_thread::sleep_until(slot + kPingEvery);
+        std::this_thread::sleep_for(kPingEvery);
     }
     if (imported == Clock::time_point {}) {
+        pings.Stop();
         std::fprintf(stderr, "the library held %ld of %ld tracks after 30 minutes\n", count.tracks, tracks);
-        importing.Print("during the import");
+        pings.During().Print("during the import");
         pinger.Close();
         return 1;
     }
+    pings.ImportEnded();
     const double importSeconds = std::chrono::duration<double>(imported - begun).count();
-    const Clock::time_point afterEnd = Clock::now() + std::chrono::seconds(after);
-    while (Clock::now() < afterEnd) {
-        const Clock::time_point slot = Clock::now();
-        following.Add(pinger.PingOnce(window, std::chrono::seconds(10)));
-        std::this_thread::sleep_until(slot + kPingEvery);
-    }
+    std::this_thread::sleep_for(std::chrono::seconds(after));
+    pings.Stop();
+    const Answers& importing = pings.During();
+    const Answers& following = pings.After();
     // Written within the saver's check after the last change.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     count = CountLibrary(libraryFile);
