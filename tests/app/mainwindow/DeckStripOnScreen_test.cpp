@@ -581,7 +581,12 @@ double TabInTheAddingBox(const desktop::Screen& screen, desktop::AnswerProbe& pr
     Picture last = screen.Read(row);
     std::vector<uint8_t> moving(last.pixels.size(), 0);
     int same = 0;
+    bool gone = false;
     const bool settled = WaitUntil([&] {
+        // A box that closed meanwhile is not waited for: the pings go on.
+        const Rect standing = screen.PlaceOf(box);
+        if (standing.x != place.x || standing.y != place.y || standing.width != place.width)
+            return gone = true;
         const Picture now = screen.Read(row);
         if (now.pixels.size() != last.pixels.size())
             return false;
@@ -594,7 +599,7 @@ double TabInTheAddingBox(const desktop::Screen& screen, desktop::AnswerProbe& pr
         same = changed ? 0 : same + 1;
         return same >= 3;
     }, 5000);
-    if (!settled)
+    if (!settled || gone)
         return -1;
     Rect changed;
     const double ms = probe.KeyToPixels(screen, {}, XK_Tab, row, moving, 10000, &changed);
@@ -615,44 +620,49 @@ TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
     ASSERT_TRUE(s.Start(first));
     const std::string library = s.run.Folder() + "/XDG_DATA_HOME/vorn/Library/library.xml";
     ASSERT_TRUE(WaitUntil([&] { return LibraryTracks(library) == 1; }, 30000)) << "the first track is not kept";
-    // Links of one short file: the disk holds it once.
-    constexpr size_t kTracks = 3000;
-    const std::string many = folder + "/many";
-    std::filesystem::create_directories(many);
-    WriteTrack(many + "/0.wav", 1, false);
-    std::string list = "#EXTM3U\n" + many + "/0.wav\n";
-    for (size_t i = 1; i < kTracks; ++i) {
-        const std::string path = many + "/" + std::to_string(i) + ".wav";
-        ASSERT_EQ(link((many + "/0.wav").c_str(), path.c_str()), 0);
-        list += path + "\n";
-    }
-    const std::string m3u = folder + "/many.m3u";
-    std::ofstream(m3u) << list;
-
     desktop::AnswerProbe probe(*screen);
     ASSERT_TRUE(probe);
-    ASSERT_EQ(s.run.RunAgain({ m3u }), 0) << "the second start did not hand the list over";
     double worst = 0, key = -1;
     int pings = 0, pingsWhileAdding = 0;
-    const bool added = WaitUntil([&] {
-        const double ping = probe.Ping(s.main, 10000);
-        if (ping < 0)
-            return true; // told below
-        worst = std::max(worst, ping);
-        ++pings;
-        // One key: the first makes the focus show; later ones show nothing new.
-        if (key < 0)
-            key = TabInTheAddingBox(*screen, probe, s.run.Pid());
-        const bool all = LibraryTracks(library) == kTracks + 1;
-        if (!all)
-            ++pingsWhileAdding;
-        return all;
-    }, 600000);
-    ASSERT_GT(worst, 0) << "a ping went unanswered for 10 s";
-    ASSERT_TRUE(added) << LibraryTracks(library) << " of " << kTracks + 1 << " tracks kept after 10 minutes";
-    std::printf("%s: %zu tracks added, %d pings meanwhile, the slowest answered in %.1f ms; Tab shown in the "
-                "adding box in %.1f ms (bound %.0f ms)\n",
-                Describe(GetParam()).c_str(), kTracks, pings, worst, key, kAddAnswerBoundMs);
+    size_t kept = 1, tracks = 3000;
+    // A fast build can add a list before the box has stood long enough for a
+    // ping and the key to be judged in it; then a list twice as long follows.
+    for (int round = 0; round < 5 && (key < 0 || pingsWhileAdding == 0); ++round, tracks *= 2) {
+        // Links of one short file: the disk holds it once.
+        const std::string many = folder + "/many" + std::to_string(round);
+        std::filesystem::create_directories(many);
+        WriteTrack(many + "/0.wav", 1, false);
+        std::string list = "#EXTM3U\n" + many + "/0.wav\n";
+        for (size_t i = 1; i < tracks; ++i) {
+            const std::string path = many + "/" + std::to_string(i) + ".wav";
+            ASSERT_EQ(link((many + "/0.wav").c_str(), path.c_str()), 0);
+            list += path + "\n";
+        }
+        const std::string m3u = many + ".m3u";
+        std::ofstream(m3u) << list;
+        kept += tracks;
+
+        ASSERT_EQ(s.run.RunAgain({ m3u }), 0) << "the second start did not hand the list over";
+        const bool added = WaitUntil([&] {
+            const double ping = probe.Ping(s.main, 10000);
+            if (ping < 0)
+                return true; // told below
+            worst = std::max(worst, ping);
+            ++pings;
+            // One key: the first makes the focus show; later ones show nothing new.
+            if (key < 0)
+                key = TabInTheAddingBox(*screen, probe, s.run.Pid());
+            const bool all = LibraryTracks(library) == kept;
+            if (!all)
+                ++pingsWhileAdding;
+            return all;
+        }, 600000);
+        ASSERT_GT(worst, 0) << "a ping went unanswered for 10 s";
+        ASSERT_TRUE(added) << LibraryTracks(library) << " of " << kept << " tracks kept after 10 minutes";
+        std::printf("%s: %zu tracks added, %d pings so far, the slowest answered in %.1f ms; Tab shown in the "
+                    "adding box in %.1f ms (bound %.0f ms)\n",
+                    Describe(GetParam()).c_str(), tracks, pings, worst, key, kAddAnswerBoundMs);
+    }
     // However fast the add, the window was asked while it ran.
     EXPECT_GE(pingsWhileAdding, 1) << "no ping was answered before the whole list was kept";
     EXPECT_LT(worst, kAddAnswerBoundMs) << Describe(GetParam()) << ": a ping's answer while the list was added";
