@@ -194,6 +194,32 @@ void BM_OursSort(benchmark::State& state)
     state.counters["fastest_ms"] = fastest;
 }
 
+// A click on a column whose sort keys are not kept: the list was filled
+// again since (a search typed and cleared drops every row's keys), so the
+// click makes the column's keys from the tracks.
+void BM_OursSortFirstClick(benchmark::State& state)
+{
+    Ours* ours = OursFor(state);
+    if (ours == nullptr)
+        return;
+    bool byBpm = false;
+    double slowest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ours->main.RefreshAudioLibrary();
+        DrawOnce(ours->list->GetView());
+        byBpm = !byBpm;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        ours->list->HeaderSortChanged(byBpm ? libraryrows::kBPM : libraryrows::kTitle, true);
+        ours->main.CmAudioSortCompleted();
+        DrawOnce(ours->list->GetView());
+        slowest = std::max(slowest, MsSince(start));
+    }
+    state.counters["rows"] = ours->list->GetCount();
+    state.counters["slowest_ms"] = slowest;
+}
+
 // The first key after a library change also makes the search's packed copy
 // of the texts: the fastest iteration is the key a user types next.
 void BM_OursSearchKey(benchmark::State& state)
@@ -471,6 +497,7 @@ BENCHMARK(BM_BareMemory)->Name("LibraryListMemory/GtkListStore")->Apply(Sizes)->
 BENCHMARK(BM_OursSelectAll)->Name("LibrarySelectAll/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSelectAll)->Name("LibrarySelectAll/GtkListStore")->Apply(Sizes);
 BENCHMARK(BM_OursSort)->Name("LibraryHeaderSort/Ours")->Apply(Sizes);
+BENCHMARK(BM_OursSortFirstClick)->Name("LibraryHeaderSortFirstClick/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSort)->Name("LibraryHeaderSort/GtkTreeModelSort")->Apply(Sizes);
 BENCHMARK(BM_OursSearchKey)->Name("LibrarySearchKey/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSearchKey)->Name("LibrarySearchKey/GtkTreeModelFilter")->Apply(Sizes);

@@ -134,7 +134,8 @@ public:
     // The first item (chain order) with that order index, or null. Constant
     // time after the first look-up following a change of the chain or of an
     // order index (which rebuilds the index in one walk): the selection's
-    // commands look up every selected row.
+    // commands look up every selected row. Once one call has followed the
+    // last change, calls from several threads at once only read.
     LPlayItem* FindByOrder(int order) const;
     // The items when the chain holds order indexes 0 to n-1 in that order
     // (as it does after a sort, a renumbering or appends), else null; valid
