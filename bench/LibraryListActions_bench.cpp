@@ -172,52 +172,47 @@ void BM_OursSelectAll(benchmark::State& state)
     state.counters["rows"] = double(gathered);
 }
 
-void BM_OursSort(benchmark::State& state)
+// By BPM (as numbers) and by title in turn, as header clicks. The first
+// click on a column also makes its sort keys, which the list keeps until
+// it is filled again (a search typed and cleared drops every row's keys).
+// refillFirst: the list is filled again before each click, so every click
+// makes its column's keys from the tracks (the slowest); else the fastest
+// is a click on a column sorted before.
+void SortClicks(benchmark::State& state, bool refillFirst)
 {
     Ours* ours = OursFor(state);
     if (ours == nullptr)
         return;
-    // By BPM (as numbers) and by title in turn, as two header clicks. The
-    // first click on a column also makes its sort keys, which the list keeps:
-    // the fastest iteration is a click on a column sorted before.
     bool byBpm = false;
-    double fastest = 1e9;
+    double fastest = 1e9, slowest = 0;
     for (auto _ : state) {
+        if (refillFirst) {
+            state.PauseTiming();
+            ours->main.RefreshAudioLibrary();
+            DrawOnce(ours->list->GetView());
+            state.ResumeTiming();
+        }
         byBpm = !byBpm;
         const auto start = std::chrono::steady_clock::now();
         ours->list->HeaderSortChanged(byBpm ? libraryrows::kBPM : libraryrows::kTitle, true);
         ours->main.CmAudioSortCompleted();
         DrawOnce(ours->list->GetView());
-        fastest = std::min(fastest, MsSince(start));
+        const double ms = MsSince(start);
+        fastest = std::min(fastest, ms);
+        slowest = std::max(slowest, ms);
     }
     state.counters["rows"] = ours->list->GetCount();
-    state.counters["fastest_ms"] = fastest;
+    state.counters[refillFirst ? "slowest_ms" : "fastest_ms"] = refillFirst ? slowest : fastest;
 }
 
-// A click on a column whose sort keys are not kept: the list was filled
-// again since (a search typed and cleared drops every row's keys), so the
-// click makes the column's keys from the tracks.
+void BM_OursSort(benchmark::State& state)
+{
+    SortClicks(state, false);
+}
+
 void BM_OursSortFirstClick(benchmark::State& state)
 {
-    Ours* ours = OursFor(state);
-    if (ours == nullptr)
-        return;
-    bool byBpm = false;
-    double slowest = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ours->main.RefreshAudioLibrary();
-        DrawOnce(ours->list->GetView());
-        byBpm = !byBpm;
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        ours->list->HeaderSortChanged(byBpm ? libraryrows::kBPM : libraryrows::kTitle, true);
-        ours->main.CmAudioSortCompleted();
-        DrawOnce(ours->list->GetView());
-        slowest = std::max(slowest, MsSince(start));
-    }
-    state.counters["rows"] = ours->list->GetCount();
-    state.counters["slowest_ms"] = slowest;
+    SortClicks(state, true);
 }
 
 // The first key after a library change also makes the search's packed copy

@@ -321,21 +321,6 @@ std::size_t VAudioLibraryGui::TrackSelectionSize()
     return Selection().size();
 }
 
-bool VAudioLibraryGui::IsSearchIndexCurrent(const LPlayList& library)
-{
-    return LibrarySearchIndex().IsCurrent(library);
-}
-
-void VAudioLibraryGui::SearchIndexKeptThroughSort(const LPlayList& library)
-{
-    LibrarySearchIndex().Rebase(library);
-}
-
-void VAudioLibraryGui::SearchIndexKeptThroughChange(const LPlayList& library, const LPlayItem& changed)
-{
-    LibrarySearchIndex().Retake(library, changed);
-}
-
 void VAudioLibraryGui::SetKeyTextLookup(std::function<std::string(int command)> lookup)
 {
     KeyTextLookup() = std::move(lookup);
