@@ -501,6 +501,46 @@ TEST_F(LibraryPanel, SortsAndSearchesFollowALibraryChangedBehindThePanel)
     EXPECT_EQ(shown(), sortedBy(kBPM, true));
 }
 
+// A cell set on a shown row is drawn again: the row's own strip of the view
+// is invalidated, nothing else; a row scrolled out of sight invalidates
+// nothing.
+TEST_F(LibraryPanel, ASetCellRedrawsItsRowsStripAlone)
+{
+    for (int i = 5; i < 400; ++i)
+        library.AddSingleTrack(("/music/" + std::to_string(i) + ".mp3").c_str()).Attributes().SetString("title", "T");
+    VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+    gui.RefreshLibraryList();
+    ControlTestWindow::Settle();
+    GtkTreeView* view = GTK_TREE_VIEW(list->GetView());
+    GdkWindow* rows = gtk_tree_view_get_bin_window(view);
+    ASSERT_NE(rows, nullptr);
+    const auto pending = [rows] {
+        cairo_region_t* region = gdk_window_get_update_area(rows); // taken: nothing is left pending
+        cairo_rectangle_int_t box { 0, 0, 0, 0 };
+        if (region != nullptr) {
+            cairo_region_get_extents(region, &box);
+            cairo_region_destroy(region);
+        }
+        return box;
+    };
+    pending();
+    for (const int row : { 0, 3 }) {
+        ASSERT_TRUE(list->SetColumnString(row, kComment, ("changed " + std::to_string(row)).c_str()));
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        GdkRectangle strip {};
+        gtk_tree_view_get_background_area(view, path, nullptr, &strip);
+        gtk_tree_path_free(path);
+        const cairo_rectangle_int_t box = pending();
+        EXPECT_GT(strip.height, 0);
+        EXPECT_EQ(box.y, strip.y) << row;
+        EXPECT_EQ(box.height, strip.height) << row;
+        EXPECT_GE(box.width, strip.width) << row;
+    }
+    ASSERT_TRUE(list->SetColumnString(390, kComment, "out of sight"));
+    EXPECT_EQ(pending().height, 0);
+    EXPECT_STREQ(list->RowAt(390)->Text(kComment), "out of sight");
+}
+
 TEST_F(LibraryPanel, AnEditedCommentAndAFeedToChoiceGoToTheHost)
 {
     ASSERT_TRUE(list->BeginEdit(2, kComment));

@@ -325,6 +325,20 @@ int64_t Digits(const char* text)
     return *text == '-' ? -value : value;
 }
 
+// The sort a key stands for, by comparing pairs: column 1 as numbers, the
+// others as folded texts.
+void SortByComparison(LListRowStore& store, int column, bool ascending, std::vector<int>* oldIndexAt)
+{
+    store.Sort(
+        [column](const LListRow& a, const LListRow& b) {
+            if (column != 1)
+                return FoldedCompare(a.Text(column), b.Text(column));
+            const int64_t x = Digits(a.Text(column)), y = Digits(b.Text(column));
+            return x < y ? -1 : (x > y ? 1 : 0);
+        },
+        ascending, oldIndexAt);
+}
+
 // Two stores of the same rows: one sorted by key, one by the comparison the
 // key stands for. Column 0 holds texts, column 1 numbers, column 2 texts.
 struct KeyedPair {
@@ -352,14 +366,7 @@ struct KeyedPair {
         const LListKeyKind kind = column == 1 ? LListKeyKind::kNumber : LListKeyKind::kText;
         std::vector<int> keyedOld, comparedOld;
         ASSERT_TRUE(keyed.SortByKey(column, kind, Digits, ascending, &keyedOld));
-        compared.Sort(
-            [column](const LListRow& a, const LListRow& b) {
-                if (column != 1)
-                    return FoldedCompare(a.Text(column), b.Text(column));
-                const int64_t x = Digits(a.Text(column)), y = Digits(b.Text(column));
-                return x < y ? -1 : (x > y ? 1 : 0);
-            },
-            ascending, &comparedOld);
+        SortByComparison(compared, column, ascending, &comparedOld);
         std::vector<int> keyedIds, comparedIds;
         for (int i = 0; i < keyed.Count(); ++i) {
             keyedIds.push_back(keyed.GetIDFromIndex(i));
@@ -466,14 +473,7 @@ TEST(ListViewStore, ColumnKeysMadeOnSeveralThreadsOrderAsTheComparisons)
         const LListKeyKind kind = column == 1 ? LListKeyKind::kNumber : LListKeyKind::kText;
         std::vector<int> keyedOld, comparedOld;
         ASSERT_TRUE(keyed.SortByKey(column, kind, Digits, ascending, &keyedOld));
-        compared.Sort(
-            [column](const LListRow& a, const LListRow& b) {
-                if (column != 1)
-                    return FoldedCompare(a.Text(column), b.Text(column));
-                const int64_t x = Digits(a.Text(column)), y = Digits(b.Text(column));
-                return x < y ? -1 : (x > y ? 1 : 0);
-            },
-            ascending, &comparedOld);
+        SortByComparison(compared, column, ascending, &comparedOld);
         bool same = true;
         for (int i = 0; i < int(kRows) && same; ++i)
             same = keyed.GetIDFromIndex(i) == compared.GetIDFromIndex(i);
