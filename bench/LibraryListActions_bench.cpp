@@ -151,6 +151,19 @@ void Search(Ours& ours, const char* text)
     ours.main.RefreshAudioLibrary();
 }
 
+// With the timing paused: clears the search, then times one key and the
+// draw after it (the timing left running).
+double TimeOneKey(benchmark::State& state, Ours& ours)
+{
+    Search(ours, "");
+    DrawOnce(ours.list->GetView());
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    Search(ours, kSearchKey);
+    DrawOnce(ours.list->GetView());
+    return MsSince(start);
+}
+
 void BM_OursSelectAll(benchmark::State& state)
 {
     Ours* ours = OursFor(state);
@@ -172,26 +185,47 @@ void BM_OursSelectAll(benchmark::State& state)
     state.counters["rows"] = double(gathered);
 }
 
-void BM_OursSort(benchmark::State& state)
+// By BPM (as numbers) and by title in turn, as header clicks. The first
+// click on a column also makes its sort keys, which the list keeps until
+// it is filled again (a search typed and cleared drops every row's keys).
+// refillFirst: the list is filled again before each click, so every click
+// makes its column's keys from the tracks (the slowest); else the fastest
+// is a click on a column sorted before.
+void SortClicks(benchmark::State& state, bool refillFirst)
 {
     Ours* ours = OursFor(state);
     if (ours == nullptr)
         return;
-    // By BPM (as numbers) and by title in turn, as two header clicks. The
-    // first click on a column also makes its sort keys, which the list keeps:
-    // the fastest iteration is a click on a column sorted before.
     bool byBpm = false;
-    double fastest = 1e9;
+    double fastest = 1e9, slowest = 0;
     for (auto _ : state) {
+        if (refillFirst) {
+            state.PauseTiming();
+            ours->main.RefreshAudioLibrary();
+            DrawOnce(ours->list->GetView());
+            state.ResumeTiming();
+        }
         byBpm = !byBpm;
         const auto start = std::chrono::steady_clock::now();
         ours->list->HeaderSortChanged(byBpm ? libraryrows::kBPM : libraryrows::kTitle, true);
         ours->main.CmAudioSortCompleted();
         DrawOnce(ours->list->GetView());
-        fastest = std::min(fastest, MsSince(start));
+        const double ms = MsSince(start);
+        fastest = std::min(fastest, ms);
+        slowest = std::max(slowest, ms);
     }
     state.counters["rows"] = ours->list->GetCount();
-    state.counters["fastest_ms"] = fastest;
+    state.counters[refillFirst ? "slowest_ms" : "fastest_ms"] = refillFirst ? slowest : fastest;
+}
+
+void BM_OursSort(benchmark::State& state)
+{
+    SortClicks(state, false);
+}
+
+void BM_OursSortFirstClick(benchmark::State& state)
+{
+    SortClicks(state, true);
 }
 
 // The first key after a library change also makes the search's packed copy
@@ -204,13 +238,7 @@ void BM_OursSearchKey(benchmark::State& state)
     double fastest = 1e9;
     for (auto _ : state) {
         state.PauseTiming();
-        Search(*ours, "");
-        DrawOnce(ours->list->GetView());
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        Search(*ours, kSearchKey);
-        DrawOnce(ours->list->GetView());
-        fastest = std::min(fastest, MsSince(start));
+        fastest = std::min(fastest, TimeOneKey(state, *ours));
     }
     state.counters["rows"] = ours->list->GetCount();
     state.counters["fastest_ms"] = fastest;
@@ -241,6 +269,39 @@ void BM_OursSearchKeyAfterChange(benchmark::State& state)
         Search(*ours, kSearchKey);
         DrawOnce(ours->list->GetView());
         slowest = std::max(slowest, MsSince(start));
+    }
+    state.counters["rows"] = ours->list->GetCount();
+    state.counters["slowest_ms"] = slowest;
+    Search(*ours, "");
+}
+
+// A key typed after an import of 100 tracks and tag reads of 100 others (the
+// library changed behind the list, nobody telling the search): the packed
+// texts take those 200 tracks again, not every track's.
+void BM_OursSearchKeyAfterImport(benchmark::State& state)
+{
+    Ours* ours = OursFor(state);
+    if (ours == nullptr)
+        return;
+    LPlayList& library = ours->main.GetAudioLibrary();
+    Search(*ours, kSearchKey); // packed for this library
+    double slowest = 0;
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Search(*ours, "");
+        for (int k = 0; k < 100; ++k, ++imported) {
+            const Track t(int(library.GetCount()));
+            LItemAttributes& a = library.AddSingleTrack(t.path.c_str()).Attributes();
+            a.SetString("title", t.title.c_str());
+            a.SetString("artist", t.artist.c_str());
+            a.SetString("album", t.album.c_str());
+            a.SetString("bpm", t.bpm.c_str());
+            const int read = int((uint64_t(imported) * 104729u) % uint64_t(library.GetCount()));
+            library.FindByOrder(read)->Attributes().SetString("title", ("re-read " + std::to_string(imported)).c_str());
+        }
+        VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+        slowest = std::max(slowest, TimeOneKey(state, *ours));
     }
     state.counters["rows"] = ours->list->GetCount();
     state.counters["slowest_ms"] = slowest;
@@ -471,10 +532,12 @@ BENCHMARK(BM_BareMemory)->Name("LibraryListMemory/GtkListStore")->Apply(Sizes)->
 BENCHMARK(BM_OursSelectAll)->Name("LibrarySelectAll/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSelectAll)->Name("LibrarySelectAll/GtkListStore")->Apply(Sizes);
 BENCHMARK(BM_OursSort)->Name("LibraryHeaderSort/Ours")->Apply(Sizes);
+BENCHMARK(BM_OursSortFirstClick)->Name("LibraryHeaderSortFirstClick/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSort)->Name("LibraryHeaderSort/GtkTreeModelSort")->Apply(Sizes);
 BENCHMARK(BM_OursSearchKey)->Name("LibrarySearchKey/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSearchKey)->Name("LibrarySearchKey/GtkTreeModelFilter")->Apply(Sizes);
 BENCHMARK(BM_OursSearchKeyAfterChange)->Name("LibrarySearchKeyAfterChange/Ours")->Apply(Sizes);
+BENCHMARK(BM_OursSearchKeyAfterImport)->Name("LibrarySearchKeyAfterImport/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursClearSearch)->Name("LibraryClearSearch/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareClearSearch)->Name("LibraryClearSearch/GtkTreeModelFilter")->Apply(Sizes);
 

@@ -1,6 +1,7 @@
 #include "LItemAttributes.h"
 
 #include "LAttributeNames.h"
+#include "LPlayList.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -291,6 +292,11 @@ void LItemAttributes::Assign(const LHashTable& table)
     for (auto* entry = table.First(); entry; entry = LHashTable::Next(entry))
         fresh.SetString(std::string_view(entry->key), std::string_view(entry->value.c_str()));
     *this = std::move(fresh);
+}
+
+void LItemAttributes::TellItem()
+{
+    m_item->AttributesChanged();
 }
 
 bool LItemAttributes::operator==(const LItemAttributes& other) const

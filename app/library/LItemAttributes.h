@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+class LPlayItem;
+
 class LItemAttributes {
 public:
     LItemAttributes() = default;
@@ -29,8 +31,13 @@ public:
     LItemAttributes& operator=(LItemAttributes&& other) noexcept;
     ~LItemAttributes();
 
-    // Every later change adds one to *counter (null: none is counted).
-    void CountChangesIn(std::uint64_t* counter) { m_changes = counter; }
+    // Every later change adds one to *counter (null: none is counted) and,
+    // given the item these are the attributes of, is told to the item's list.
+    void CountChangesIn(std::uint64_t* counter, LPlayItem* item = nullptr)
+    {
+        m_changes = counter;
+        m_item = item;
+    }
 
     bool IsEmpty() const { return Count() == 0; }
     std::size_t Count() const { return m_block ? m_block->count : 0; }
@@ -123,8 +130,12 @@ private:
     {
         if (m_changes)
             ++*m_changes;
+        if (m_item)
+            TellItem();
     }
+    void TellItem();
 
     Head* m_block = nullptr;
     std::uint64_t* m_changes = nullptr;
+    LPlayItem* m_item = nullptr;
 };

@@ -321,6 +321,46 @@ void LPlayItem::SetOrder(int32_t order)
         m_owner->OrderIndexChanged();
 }
 
+void LPlayItem::AttributesChanged()
+{
+    if (m_owner)
+        m_owner->NoteChange(this, LPlayItemChange::Kind::kAttributes);
+}
+
+void LPlayList::NoteChange(const LPlayItem* item, LPlayItemChange::Kind kind)
+{
+    // An import sets a dozen attributes of each new item: one entry, as long
+    // as no reader has taken the last one yet.
+    if (kind == LPlayItemChange::Kind::kAttributes && !m_journal.empty() && JournalEnd() > m_journalRead &&
+        m_journal.back().item == item && m_journal.back().kind != LPlayItemChange::Kind::kRemoved)
+        return;
+    // Bounded: a reader that fell this far behind takes everything again,
+    // which then costs no more than reading the entries would.
+    if (m_journal.size() >= 4096 + m_count / 4)
+        DropJournal();
+    m_journal.push_back({ item, kind });
+}
+
+void LPlayList::DropJournal()
+{
+    // One past the end: a reader that had read everything must not read on
+    // as if nothing happened.
+    m_journalStart = JournalEnd() + 1;
+    m_journal.clear();
+}
+
+bool LPlayList::ChangesSince(std::uint64_t& position,
+                             const std::function<void(const LPlayItemChange&)>& take) const
+{
+    if (position < m_journalStart || position > JournalEnd())
+        return false;
+    for (std::size_t at = std::size_t(position - m_journalStart); at < m_journal.size(); ++at)
+        take(m_journal[at]);
+    position = JournalEnd();
+    m_journalRead = std::max(m_journalRead, position);
+    return true;
+}
+
 void LPlayList::IndexAdd(LPlayItem* item)
 {
     ++m_changes;
@@ -354,6 +394,7 @@ void LPlayList::Clear()
     m_pathIndex.clear();
     m_items.Clear();
     m_count = 0;
+    DropJournal();
     ++m_changes;
     ++m_chainChanges;
     m_byOrder.clear();
@@ -365,7 +406,7 @@ LPlayItem& LPlayList::Link(LPlayItem* item)
 {
     item->m_order = int32_t(m_count);
     item->m_owner = this;
-    item->m_attributes.CountChangesIn(&m_changes);
+    item->m_attributes.CountChangesIn(&m_changes, item);
     // Readers build items in place: what they grew into is given back.
     item->m_attributes.Trim();
     m_items.Append(item);
@@ -375,6 +416,7 @@ LPlayItem& LPlayList::Link(LPlayItem* item)
         m_byOrderValid = false;
     ++m_count;
     IndexAdd(item);
+    NoteChange(item, LPlayItemChange::Kind::kAdded);
     return *item;
 }
 
@@ -410,6 +452,7 @@ LPlayItem* LPlayList::DeleteItem(LPlayItem* item)
     m_deleteHint = previous;
     m_byOrderValid = false;
     IndexRemove(item);
+    NoteChange(item, LPlayItemChange::Kind::kRemoved);
     delete item;
     --m_count;
     return following;

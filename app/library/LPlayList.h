@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,10 +48,23 @@ public:
 
 private:
     friend class LPlayList;
+    friend class LItemAttributes;
+    // Tells the owning list's change journal.
+    void AttributesChanged();
     std::string m_path;
     LItemAttributes m_attributes;
     int32_t m_order = 0;
     LPlayList* m_owner = nullptr;
+};
+
+// One entry of a list's change journal: an item joined the list, left it,
+// or had its attributes changed.
+struct LPlayItemChange {
+    enum class Kind : std::uint8_t { kAdded, kRemoved, kAttributes };
+    // For kRemoved, where the item was: never to be read (a later item may
+    // be made at the same place; its kAdded entry comes after).
+    const LPlayItem* item = nullptr;
+    Kind kind = Kind::kAdded;
 };
 
 // Asked for each web entry ("http://" or "https://" line) of an M3U file. It
@@ -104,6 +118,17 @@ public:
     // renamed, an order index or an attribute set. A saver compares it with
     // the count it last took instead of comparing the whole list.
     std::uint64_t GetChangeCount() const { return m_changes; }
+    // The change journal: every item added, removed or whose attributes
+    // changed, in turn, so that what keeps something made from the items (the
+    // search's texts) takes again only what changed. Orders, paths and sorts
+    // are not in it. take is called with each entry after position, which
+    // then moves to the end. False, with nothing called, when the journal no
+    // longer reaches back to position (it keeps a bounded number of entries,
+    // and Clear drops them): the reader must take the whole list again, and
+    // JournalEnd() is where it then reads on from. Several changes in a row of
+    // one item no reader has seen yet are one entry.
+    bool ChangesSince(std::uint64_t& position, const std::function<void(const LPlayItemChange&)>& take) const;
+    std::uint64_t JournalEnd() const { return m_journalStart + m_journal.size(); }
     // Never the same for two lists of this process, even one made where
     // another was freed: what keeps a copy of a list's items can tell.
     std::uint64_t GetIdentity() const { return m_identity; }
@@ -134,7 +159,8 @@ public:
     // The first item (chain order) with that order index, or null. Constant
     // time after the first look-up following a change of the chain or of an
     // order index (which rebuilds the index in one walk): the selection's
-    // commands look up every selected row.
+    // commands look up every selected row. Once one call has followed the
+    // last change, calls from several threads at once only read.
     LPlayItem* FindByOrder(int order) const;
     // The items when the chain holds order indexes 0 to n-1 in that order
     // (as it does after a sort, a renumbering or appends), else null; valid
@@ -239,6 +265,8 @@ private:
     void IndexRemove(LPlayItem* item);
     bool AddReadPath(const std::string& path);
 
+    void NoteChange(const LPlayItem* item, LPlayItemChange::Kind kind);
+    void DropJournal();
     void OrderIndexChanged()
     {
         m_byOrderValid = false;
@@ -249,6 +277,9 @@ private:
     std::size_t m_count = 0;
     std::uint64_t m_changes = 0;
     std::uint64_t m_identity = NewIdentity();
+    std::vector<LPlayItemChange> m_journal;
+    std::uint64_t m_journalStart = 0;        // the position of m_journal's first entry
+    mutable std::uint64_t m_journalRead = 0; // entries before it have been handed out
     static std::uint64_t NewIdentity();
     // Grows when items leave the chain or change places in it (not when
     // one is appended): a take in steps then starts again.

@@ -172,11 +172,15 @@ void VAudioLibraryGui::RefreshLibraryList()
     // The cells are made as the view first reads them: a key typed in the
     // search box of a 500,000-track library would otherwise format every
     // row again. A row's value is its track's order, which sorts keep true.
-    list->SetCellSource([this](const LListRow& row, int column, std::string& text) {
-        const LPlayList* shown = GetPlaylist();
-        if (const LPlayItem* item = shown != nullptr ? shown->FindByOrder(int32_t(row.ItemData())) : nullptr)
-            libraryrows::FormatCell(*item, column, text);
-    });
+    // The source only reads the library (FindByOrder's index is built by its
+    // first call), so a sort may make a column's cells on several threads.
+    list->SetCellSource(
+        [this](const LListRow& row, int column, std::string& text) {
+            const LPlayList* shown = GetPlaylist();
+            if (const LPlayItem* item = shown != nullptr ? shown->FindByOrder(int32_t(row.ItemData())) : nullptr)
+                libraryrows::FormatCell(*item, column, text);
+        },
+        true);
     const std::vector<bool> found = LibrarySearchIndex().Matches(*library, search);
     std::vector<int> selected;
     const auto add = [&](int32_t order) {
@@ -315,21 +319,6 @@ void VAudioLibraryGui::SetTrackSelected(int order, bool selected)
 std::size_t VAudioLibraryGui::TrackSelectionSize()
 {
     return Selection().size();
-}
-
-bool VAudioLibraryGui::IsSearchIndexCurrent(const LPlayList& library)
-{
-    return LibrarySearchIndex().IsCurrent(library);
-}
-
-void VAudioLibraryGui::SearchIndexKeptThroughSort(const LPlayList& library)
-{
-    LibrarySearchIndex().Rebase(library);
-}
-
-void VAudioLibraryGui::SearchIndexKeptThroughChange(const LPlayList& library, const LPlayItem& changed)
-{
-    LibrarySearchIndex().Retake(library, changed);
 }
 
 void VAudioLibraryGui::SetKeyTextLookup(std::function<std::string(int command)> lookup)

@@ -89,15 +89,6 @@ public:
     static bool IsTrackSelected(int order);
     static void SetTrackSelected(int order, bool selected);
     static std::size_t TrackSelectionSize();
-    // The search's copy of the library's texts is kept through a sort, which
-    // changes only orders: asked before it, told after it.
-    static bool IsSearchIndexCurrent(const LPlayList& library);
-    static void SearchIndexKeptThroughSort(const LPlayList& library);
-    // The same through a change of one track (a tempo, a play count, a
-    // comment): its searched texts are taken again, so the next key does not
-    // pack every track's.
-    static void SearchIndexKeptThroughChange(const LPlayList& library, const LPlayItem& changed);
-
     // Where the empty-list text finds the key of "Add Music File(s)..." (1397):
     // the key's display text, or "" for none. Installed by the main window.
     static void SetKeyTextLookup(std::function<std::string(int command)> lookup);
@@ -109,26 +100,4 @@ private:
     VAudioBottomPanel bottomPanel;
     bool bBottomPanelMade = false;
     bool bDropsTaken = false;
-};
-
-// Around a change of one library track: the search's packed texts follow it
-// when they were current before (see SearchIndexKeptThroughChange).
-class VSearchTextsFollow {
-public:
-    VSearchTextsFollow(const LPlayList& library, const LPlayItem& item)
-        : m_library(library), m_item(item), m_current(VAudioLibraryGui::IsSearchIndexCurrent(library))
-    {
-    }
-    VSearchTextsFollow(const VSearchTextsFollow&) = delete;
-    VSearchTextsFollow& operator=(const VSearchTextsFollow&) = delete;
-    ~VSearchTextsFollow()
-    {
-        if (m_current)
-            VAudioLibraryGui::SearchIndexKeptThroughChange(m_library, m_item);
-    }
-
-private:
-    const LPlayList& m_library;
-    const LPlayItem& m_item;
-    bool m_current;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace libraryrows {
 
@@ -168,20 +169,15 @@ std::vector<bool> MatchesInChainOrder(const LPlayList& list, const std::string& 
 
 bool SearchIndex::IsCurrent(const LPlayList& list) const
 {
-    return madeFor == list.GetIdentity() && madeAt == list.GetChangeCount() && items.size() == list.GetCount();
+    return madeFor != 0 && madeFor == list.GetIdentity() && journalAt == list.JournalEnd() &&
+           entries.size() == list.GetCount();
 }
 
-void SearchIndex::Rebase(const LPlayList& list)
-{
-    if (madeFor == list.GetIdentity() && items.size() == list.GetCount())
-        madeAt = list.GetChangeCount();
-}
-
-void SearchIndex::Pack(const LPlayItem& item)
+SearchIndex::Entry SearchIndex::Pack(const LPlayItem& item)
 {
     thread_local std::string folded;
     const LItemAttributes& a = item.Attributes();
-    begins.push_back(uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)));
+    Entry entry { &item, uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)), 0 };
     // The fields MatchesSearch looks at, with its defaults; the zero byte
     // after each keeps a match from spanning two of them.
     for (const char* text : { a.GetParm("title", "Unknown"), a.GetParm("comment", ""), a.GetParm("artist", "Unknown"),
@@ -190,31 +186,113 @@ void SearchIndex::Pack(const LPlayItem& item)
         texts.append(folded);
         texts.push_back('\0');
     }
-    ends.push_back(uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX)));
+    entry.end = uint32_t(std::min<std::size_t>(texts.size(), UINT32_MAX));
+    liveBytes += entry.end - entry.begin;
+    return entry;
 }
 
-void SearchIndex::Retake(const LPlayList& list, const LPlayItem& item)
+void SearchIndex::PackAll(const std::vector<LPlayItem*>& inOrder)
 {
-    if (madeFor != list.GetIdentity() || items.size() != list.GetCount())
-        return;
-    const auto at = std::lower_bound(items.begin(), items.end(), &item, std::less<const LPlayItem*>());
-    // Retaken texts go after the packed ones; once they have grown to a
-    // quarter of them the next key packs everything again instead.
-    if (at == items.end() || *at != &item || texts.size() - packedBytes > packedBytes / 4 + 4096) {
-        madeFor = 0;
-        return;
+    std::vector<const LPlayItem*> items(inOrder.begin(), inOrder.end());
+    std::sort(items.begin(), items.end(), std::less<const LPlayItem*>());
+    texts.clear();
+    entries.clear();
+    entries.reserve(items.size());
+    liveBytes = 0;
+    for (const LPlayItem* item : items)
+        entries.push_back(Pack(*item));
+}
+
+void SearchIndex::Compact()
+{
+    std::string live;
+    live.reserve(liveBytes);
+    for (Entry& entry : entries) {
+        const uint32_t begin = uint32_t(live.size());
+        live.append(texts, entry.begin, entry.end - entry.begin);
+        entry.begin = begin;
+        entry.end = uint32_t(live.size());
     }
-    const std::size_t k = std::size_t(at - items.begin());
-    Pack(item);
-    begins[k] = begins.back();
-    ends[k] = ends.back();
-    begins.pop_back();
-    ends.pop_back();
-    if (texts.size() >= UINT32_MAX) {
+    texts.swap(live);
+}
+
+bool SearchIndex::Follow(const LPlayList& list)
+{
+    if (madeFor == 0 || madeFor != list.GetIdentity())
+        return false;
+    // What became of each item named, the entries taken in turn: an item
+    // removed and another made at its place later is a changed one.
+    enum class Net { kAdded, kRemoved, kChanged };
+    std::unordered_map<const LPlayItem*, Net> net;
+    const bool read = list.ChangesSince(journalAt, [&net](const LPlayItemChange& change) {
+        const auto found = net.find(change.item);
+        switch (change.kind) {
+        case LPlayItemChange::Kind::kAdded:
+            net[change.item] = found != net.end() && found->second == Net::kRemoved ? Net::kChanged : Net::kAdded;
+            break;
+        case LPlayItemChange::Kind::kRemoved:
+            if (found != net.end() && found->second == Net::kAdded)
+                net.erase(found);
+            else
+                net[change.item] = Net::kRemoved;
+            break;
+        case LPlayItemChange::Kind::kAttributes:
+            if (found == net.end())
+                net.emplace(change.item, Net::kChanged);
+            break;
+        }
+    });
+    if (!read) {
         madeFor = 0;
-        return;
+        return false;
     }
-    madeAt = list.GetChangeCount();
+    const auto less = [](const Entry& a, const Entry& b) { return std::less<const LPlayItem*>()(a.item, b.item); };
+    const auto at = [this, &less](const LPlayItem* item) {
+        const auto found = std::lower_bound(entries.begin(), entries.end(), Entry { item, 0, 0 }, less);
+        return found != entries.end() && found->item == item ? found : entries.end();
+    };
+    bool whole = true;
+    std::vector<std::size_t> removed;
+    std::vector<Entry> added;
+    for (const auto& [item, what] : net) {
+        const auto found = at(item);
+        if ((what == Net::kAdded) != (found == entries.end())) {
+            whole = false; // the journal and the index disagree: made again
+            break;
+        }
+        if (what == Net::kRemoved) {
+            liveBytes -= found->end - found->begin;
+            removed.push_back(std::size_t(found - entries.begin())); // dropped below
+        } else if (what == Net::kChanged) {
+            liveBytes -= found->end - found->begin;
+            const Entry again = Pack(*item);
+            found->begin = again.begin;
+            found->end = again.end;
+        } else {
+            added.push_back(Pack(*item));
+        }
+    }
+    if (whole && !removed.empty()) {
+        for (const std::size_t k : removed)
+            entries[k].item = nullptr;
+        entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.item == nullptr; }),
+                      entries.end());
+    }
+    if (whole && !added.empty()) {
+        std::sort(added.begin(), added.end(), less);
+        const std::size_t kept = entries.size();
+        entries.insert(entries.end(), added.begin(), added.end());
+        std::inplace_merge(entries.begin(), entries.begin() + std::ptrdiff_t(kept), entries.end(), less);
+    }
+    if (!whole || texts.size() >= UINT32_MAX || entries.size() != list.GetCount()) {
+        madeFor = 0;
+        return false;
+    }
+    // Retaken and removed texts stay behind: once they pass the live ones'
+    // quarter, the live ones are copied together (no item is read for it).
+    if (texts.size() - liveBytes > liveBytes / 4 + 4096)
+        Compact();
+    return true;
 }
 
 std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string& foldedSearch)
@@ -222,30 +300,21 @@ std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string&
     const std::vector<LPlayItem*>* inOrder = list.ItemsInOrderIfChainIs();
     if (foldedSearch.empty() || inOrder == nullptr)
         return MatchesInChainOrder(list, foldedSearch);
-    if (!IsCurrent(list)) {
+    if (!IsCurrent(list) && !Follow(list)) {
         madeFor = list.GetIdentity();
-        madeAt = list.GetChangeCount();
-        items.assign(inOrder->begin(), inOrder->end());
-        std::sort(items.begin(), items.end(), std::less<const LPlayItem*>());
-        texts.clear();
-        begins.clear();
-        ends.clear();
-        begins.reserve(items.size());
-        ends.reserve(items.size());
-        for (const LPlayItem* item : items)
-            Pack(*item);
-        packedBytes = texts.size();
+        journalAt = list.JournalEnd();
+        PackAll(*inOrder);
         if (texts.size() >= UINT32_MAX) {
             madeFor = 0; // too large to index: searched item by item
             return MatchesInChainOrder(list, foldedSearch);
         }
     }
     // The chain holds orders 0 to n-1 in turn: an item's order is its place.
-    std::vector<bool> found(items.size(), false);
+    std::vector<bool> found(entries.size(), false);
     const std::string_view all(texts);
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (all.substr(begins[k], ends[k] - begins[k]).find(foldedSearch) != std::string_view::npos) {
-            const int32_t order = items[k]->GetOrder();
+    for (const Entry& entry : entries) {
+        if (all.substr(entry.begin, entry.end - entry.begin).find(foldedSearch) != std::string_view::npos) {
+            const int32_t order = entry.item->GetOrder();
             if (order >= 0 && std::size_t(order) < found.size())
                 found[std::size_t(order)] = true;
         }

@@ -45,32 +45,40 @@ std::vector<bool> MatchesInChainOrder(const LPlayList& list, const std::string& 
 // The searched texts of every track of a list, folded and packed side by
 // side in the order the items lie in memory: a key typed over 500,000 tracks
 // then scans one block instead of looking up four attributes in the table of
-// each track. Made by the first search and kept while the list is unchanged;
-// a change of orders alone (a sort) keeps it through Rebase.
+// each track. Made by the first search; later ones take again only the items
+// the list's change journal names (added, removed, attributes changed), so
+// an import, a delete or a tag read costs what it changed, not a repack of
+// every track. Sorts change orders alone, which the index reads as it matches.
 class SearchIndex {
 public:
     // As MatchesInChainOrder.
     std::vector<bool> Matches(const LPlayList& list, const std::string& foldedSearch);
-    // Whether the index holds list's texts as they are now.
+    // Whether the index holds list's texts as they are now (nothing in the
+    // journal it has not taken).
     bool IsCurrent(const LPlayList& list) const;
-    // Only the items' orders changed since IsCurrent was true: still current.
-    void Rebase(const LPlayList& list);
-    // As Rebase, after a change of item alone (any of its attributes): its
-    // texts are taken again. A change of other items goes unseen: it must
-    // only follow IsCurrent being true.
-    void Retake(const LPlayList& list, const LPlayItem& item);
+    // Takes what the journal names since the index was made or last followed
+    // it: false when it cannot (another list, the journal dropped, the index
+    // never made), and the next search packs everything again.
+    bool Follow(const LPlayList& list);
 
 private:
-    // Appends item's folded texts and where they lie.
-    void Pack(const LPlayItem& item);
+    struct Entry {
+        const LPlayItem* item;
+        uint32_t begin; // where its texts lie
+        uint32_t end;
+    };
+    // Appends item's folded texts; where they lie.
+    Entry Pack(const LPlayItem& item);
+    void PackAll(const std::vector<LPlayItem*>& inOrder);
+    // Copies the live texts together once retaken ones have left enough
+    // behind.
+    void Compact();
 
-    uint64_t madeFor = 0;               // the list's identity
-    uint64_t madeAt = 0;                // the list's change count then
-    std::vector<const LPlayItem*> items; // by address
-    std::vector<uint32_t> begins;        // where each item's texts lie
-    std::vector<uint32_t> ends;
-    std::size_t packedBytes = 0;         // texts' size when packed: retaken texts go after
-    std::string texts;                   // each field ends with a zero byte
+    uint64_t madeFor = 0;           // the list's identity; 0: not made
+    uint64_t journalAt = 0;         // the list's journal read up to here
+    std::vector<Entry> entries;     // by address
+    std::size_t liveBytes = 0;      // of texts, those entries point at
+    std::string texts;              // each field ends with a zero byte
 };
 
 // A cell read as a number: leading spaces skipped, '-' negates, '+' is

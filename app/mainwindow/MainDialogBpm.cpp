@@ -193,7 +193,6 @@ void MainDialog::ApplyBPMResult(double bpm, int offset, int sampleRate, const ch
             else
                 ApplyDeckBPM(deck, 1.0, 0);
         }
-        const VSearchTextsFollow follow(m_audioLibrary, *item);
         bool update = true;
         if (bpm > 1) {
             update = access(path, F_OK) == 0;

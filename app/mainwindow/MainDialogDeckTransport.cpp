@@ -146,7 +146,6 @@ void MainDialog::IncreaseLoadedPlayCount(int itemId)
             return;
         }
     }
-    const VSearchTextsFollow follow(m_audioLibrary, *item);
     const int count = item->Attributes().GetInt("playtimes", 0);
     item->Attributes().SetInt("playtimes", count < kMaxPlayCount ? count + 1 : count);
 }

@@ -498,10 +498,7 @@ void MainDialog::CmSetTrackComment(int row, const char* text)
     LPlayItem* item = LibraryItemOfRow(gui, row);
     if (!item)
         return;
-    {
-        const VSearchTextsFollow follow(m_audioLibrary, *item);
-        item->Attributes().SetString("comment", text ? text : "");
-    }
+    item->Attributes().SetString("comment", text ? text : "");
     if (LListView* list = gui.GetList())
         list->SetColumnString(row, libraryrows::kComment, text ? text : "");
 }
@@ -515,10 +512,7 @@ void MainDialog::CmSetTrackPlaycount(int row, const char* text)
     int value = item->Attributes().GetInt("playtimes", 0);
     if (!libraryrows::ParsePlayCount(text, value))
         m_libraryHooks->StartTimer(kTimerPlayCountRefused, kPlayCountRefusedMs);
-    {
-        const VSearchTextsFollow follow(m_audioLibrary, *item);
-        item->Attributes().SetInt("playtimes", value);
-    }
+    item->Attributes().SetInt("playtimes", value);
     if (LListView* list = gui.GetList())
         list->SetColumnString(row, libraryrows::kPlayCount, std::to_string(value).c_str());
 }
@@ -531,10 +525,7 @@ void MainDialog::IncreasePlayCount(int row)
     if (!item || !list)
         return;
     const int value = libraryrows::NextPlayCount(list->RowAt(row)->Text(libraryrows::kPlayCount));
-    {
-        const VSearchTextsFollow follow(m_audioLibrary, *item);
-        item->Attributes().SetInt("playtimes", value);
-    }
+    item->Attributes().SetInt("playtimes", value);
     list->SetColumnString(row, libraryrows::kPlayCount, std::to_string(value).c_str());
 }
 
@@ -815,8 +806,6 @@ void MainDialog::CmAudioSortCompleted()
     const int count = int(m_audioLibrary.GetCount());
     if (!list)
         return;
-    // The orders change, the texts do not: the search keeps its copy of them.
-    const bool searchIndexCurrent = VAudioLibraryGui::IsSearchIndexCurrent(m_audioLibrary);
     std::vector<int> map(std::size_t(count), -1);
     if (list->GetCount() == count) {
         for (int r = 0; r < count; ++r) {
@@ -847,8 +836,6 @@ void MainDialog::CmAudioSortCompleted()
                 item->SetOrder(map[std::size_t(item->GetOrder())]);
         m_audioLibrary.Sort();
     }
-    if (searchIndexCurrent)
-        VAudioLibraryGui::SearchIndexKeptThroughSort(m_audioLibrary);
     for (int i = 0; i < count; ++i)
         if (map[std::size_t(i)] >= 0)
             VAudioLibraryGui::SetTrackSelected(map[std::size_t(i)], selected[std::size_t(i)]);

@@ -1,8 +1,11 @@
 #include "LListRowStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <strings.h>
+#include <thread>
+#include <utility>
 
 const char* LListTextArena::Copy(const char* text, size_t length)
 {
@@ -252,14 +255,18 @@ void LListRowStore::TextSet(const LListRow& row)
     textsSet.push_back(uint32_t(row.id));
 }
 
-void LListRowStore::KeyRow(ColumnKeys& keys, uint32_t slot, const std::function<int64_t(const char*)>& number)
+namespace {
+
+// A text's key: its number with the sign bit turned, or its first eight
+// folded bytes (big-endian) with the folded rest appended to tails.
+void KeyText(LListKeyKind kind, const char* text, const std::function<int64_t(const char*)>& number, uint64_t& head,
+             uint32_t& tail, std::string& tails)
 {
-    const char* text = SlotRow(slot).Text(keys.column);
-    if (keys.kind == LListKeyKind::kNumber) {
-        keys.head[slot - 1] = uint64_t(number(text)) ^ (uint64_t(1) << 63);
+    if (kind == LListKeyKind::kNumber) {
+        head = uint64_t(number(text)) ^ (uint64_t(1) << 63);
         return;
     }
-    uint64_t head = 0;
+    head = 0;
     size_t length = 0;
     for (; length < 8 && text[length] != '\0'; ++length) {
         unsigned char c = static_cast<unsigned char>(text[length]);
@@ -267,17 +274,95 @@ void LListRowStore::KeyRow(ColumnKeys& keys, uint32_t slot, const std::function<
             c = static_cast<unsigned char>(c + 32);
         head |= uint64_t(c) << (56 - 8 * length);
     }
-    keys.head[slot - 1] = head;
     if (length < 8 || text[8] == '\0') {
-        keys.tail[slot - 1] = UINT32_MAX; // nothing beyond the head
+        tail = UINT32_MAX; // nothing beyond the head
         return;
     }
-    keys.tail[slot - 1] = uint32_t(keys.tails.size());
+    tail = uint32_t(std::min<size_t>(tails.size(), UINT32_MAX - 1));
     for (const char* rest = text + 8; *rest != '\0'; ++rest) {
         const char c = *rest;
-        keys.tails.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+        tails.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
     }
-    keys.tails.push_back('\0');
+    tails.push_back('\0');
+}
+
+// Rows a thread keys at least: below that, starting threads costs more
+// than it saves.
+constexpr uint32_t kRowsPerKeyThread = 8192;
+constexpr unsigned kMaxKeyThreads = 4;
+
+} // namespace
+
+void LListRowStore::KeyRow(ColumnKeys& keys, uint32_t slot, const std::function<int64_t(const char*)>& number)
+{
+    uint32_t unused = UINT32_MAX;
+    KeyText(keys.kind, SlotRow(slot).Text(keys.column), number, keys.head[slot - 1],
+            keys.kind == LListKeyKind::kText ? keys.tail[slot - 1] : unused, keys.tails);
+}
+
+void LListRowStore::KeyRange(ColumnKeys& keys, uint32_t first, uint32_t last,
+                             const std::function<int64_t(const char*)>& number, std::string& tails) const
+{
+    std::string made;
+    uint32_t unused = UINT32_MAX;
+    for (uint32_t slot = first; slot < last; ++slot) {
+        const char* text = SlotRow(slot).texts[size_t(keys.column)];
+        if (text == LListRow::kMadeLater) {
+            made.clear();
+            if (cellSource)
+                cellSource(SlotRow(slot), keys.column, made);
+            text = made.c_str();
+        } else if (text == nullptr) {
+            text = "";
+        }
+        KeyText(keys.kind, text, number, keys.head[slot - 1],
+                keys.kind == LListKeyKind::kText ? keys.tail[slot - 1] : unused, tails);
+    }
+}
+
+void LListRowStore::KeyAll(ColumnKeys& keys, const std::function<int64_t(const char*)>& number)
+{
+    const uint32_t n = uint32_t(order.size());
+    if (n == 0)
+        return;
+    unsigned threads = 1;
+    if (cellSourceConcurrent && n >= 2 * kRowsPerKeyThread)
+        threads = std::min({ kMaxKeyThreads, std::max(1u, std::thread::hardware_concurrency()),
+                             unsigned(n / kRowsPerKeyThread) });
+    if (threads <= 1) {
+        for (uint32_t slot = 1; slot <= n; ++slot)
+            KeyRow(keys, slot, number);
+        return;
+    }
+    // The source is called once here first, whatever the rows hold: what it
+    // reads is then ready for the others to read at once (the owner's
+    // look-ups build their indexes on first use). Each part of the rows is
+    // then keyed beside the others (making 500,000 cells, each a look-up in
+    // a track's attributes, took the main thread most of a second); this
+    // thread keys the first part.
+    std::string primer;
+    cellSource(SlotRow(1), keys.column, primer);
+    KeyRow(keys, 1, number);
+    std::vector<std::string> partTails(threads);
+    std::vector<uint32_t> bounds(threads + 1);
+    for (unsigned t = 0; t <= threads; ++t)
+        bounds[t] = 2 + uint32_t(uint64_t(n - 1) * t / threads);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back([&, t] { KeyRange(keys, bounds[t], bounds[t + 1], number, partTails[t]); });
+    KeyRange(keys, bounds[0], bounds[1], number, partTails[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    // Each part counted its tails' places from its own start.
+    for (unsigned t = 0; t < threads; ++t) {
+        const size_t base = keys.tails.size();
+        if (keys.kind == LListKeyKind::kText && base != 0)
+            for (uint32_t slot = bounds[t]; slot < bounds[t + 1]; ++slot)
+                if (keys.tail[slot - 1] != UINT32_MAX)
+                    keys.tail[slot - 1] = uint32_t(std::min<size_t>(keys.tail[slot - 1] + base, UINT32_MAX - 1));
+        keys.tails += partTails[t];
+    }
 }
 
 LListRowStore::ColumnKeys& LListRowStore::KeysOf(int column, LListKeyKind kind,
@@ -309,8 +394,7 @@ LListRowStore::ColumnKeys& LListRowStore::KeysOf(int column, LListKeyKind kind,
     keys->head.assign(n, 0);
     keys->tail.assign(kind == LListKeyKind::kText ? n : 0, UINT32_MAX);
     keys->tails.clear();
-    for (uint32_t slot = 1; slot <= n; ++slot)
-        KeyRow(*keys, slot, number);
+    KeyAll(*keys, number);
     return *keys;
 }
 
@@ -345,12 +429,42 @@ bool LListRowStore::SortByKey(int column, LListKeyKind kind, const std::function
         const int r = std::strcmp(a.tail == UINT32_MAX ? "" : tails + a.tail, b.tail == UINT32_MAX ? "" : tails + b.tail);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     };
-    std::sort(entries.begin(), entries.end(), [&compare, ascending](const Entry& a, const Entry& b) {
-        const int r = compare(a, b);
-        if (r != 0)
-            return ascending ? r < 0 : r > 0;
-        return a.slot < b.slot; // equal keys keep the order the rows were added in
-    });
+    // By head first, one byte at a time from the lowest (a stable radix
+    // sort: equal heads keep slot order, the order the rows were added in);
+    // bytes every head shares are skipped. Comparing pairs took 100-200 ms
+    // of the main thread at 500,000 rows.
+    std::array<std::array<uint32_t, 256>, 8> counts {};
+    const uint64_t flip = ascending ? 0 : ~uint64_t(0);
+    for (const Entry& e : entries)
+        for (unsigned byte = 0; byte < 8; ++byte)
+            ++counts[byte][((e.head ^ flip) >> (8 * byte)) & 0xFF];
+    std::vector<Entry> moved(n);
+    for (unsigned byte = 0; byte < 8; ++byte) {
+        std::array<uint32_t, 256>& count = counts[byte];
+        if (std::find(count.begin(), count.end(), n) != count.end())
+            continue;
+        uint32_t at = 0;
+        for (uint32_t& c : count)
+            at += std::exchange(c, at);
+        for (const Entry& e : entries)
+            moved[count[((e.head ^ flip) >> (8 * byte)) & 0xFF]++] = e;
+        entries.swap(moved);
+    }
+    // Then the rows whose heads are equal by the rest of their texts.
+    for (uint32_t first = 0; first < n;) {
+        uint32_t last = first + 1;
+        while (last < n && entries[last].head == entries[first].head)
+            ++last;
+        if (last - first > 1)
+            std::sort(entries.begin() + first, entries.begin() + last,
+                      [&compare, ascending](const Entry& a, const Entry& b) {
+                          const int r = compare(a, b);
+                          if (r != 0)
+                              return ascending ? r < 0 : r > 0;
+                          return a.slot < b.slot; // equal keys keep the order the rows were added in
+                      });
+        first = last;
+    }
     std::vector<int32_t> ids(n);
     for (uint32_t i = 0; i < n; ++i)
         ids[i] = entries[i].slot;

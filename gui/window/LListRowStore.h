@@ -82,7 +82,14 @@ public:
     // when first read; its item id.
     int AddItemMadeLater(uint32_t data);
     // Kept through RemoveAll; null leaves texts not made yet empty.
-    void SetCellSource(CellSource source) { cellSource = std::move(source); }
+    // concurrent: the source may be called from several threads at once
+    // while the rows do not change (it only reads, once called here first):
+    // a column's sort keys are then made on several cores.
+    void SetCellSource(CellSource source, bool concurrent = false)
+    {
+        cellSource = std::move(source);
+        cellSourceConcurrent = concurrent && cellSource;
+    }
     // Frees every row; the slot table keeps its size, ids restart at 1.
     void RemoveAll();
 
@@ -144,6 +151,13 @@ private:
     };
     ColumnKeys& KeysOf(int column, LListKeyKind kind, const std::function<int64_t(const char*)>& number);
     void KeyRow(ColumnKeys& keys, uint32_t slot, const std::function<int64_t(const char*)>& number);
+    // Keys the rows of slots first to last - 1 from their texts as they are
+    // or as the source makes them, keeping no text made (safe beside other
+    // threads doing the same); longer texts' rests go to tails, their places
+    // counted from tails' start.
+    void KeyRange(ColumnKeys& keys, uint32_t first, uint32_t last, const std::function<int64_t(const char*)>& number,
+                  std::string& tails) const;
+    void KeyAll(ColumnKeys& keys, const std::function<int64_t(const char*)>& number);
     void TextSet(const LListRow& row);
     void ItemDataChanged(const LListRow& row, uint32_t before);
     const char* MakeText(const LListRow& row, int column) const;
@@ -158,6 +172,7 @@ private:
     std::vector<LListRow*> order;                         // row index -> row
     mutable LListTextArena arena; // texts made on reading go here too
     CellSource cellSource;
+    bool cellSourceConcurrent = false;
     mutable std::string made; // the cell source's text, reused
     // Value -> the first slot holding it; rebuilt on demand when stale.
     mutable std::unordered_map<uint32_t, uint32_t> slotOfData;

@@ -933,6 +933,24 @@ void LListView::RefreshRow(int index)
 {
     if (suspendCount != 0 || rows.RowAt(index) == nullptr)
         return;
+    // Every row has one height and the view reads a row's cells by its
+    // place as it draws: a changed row needs a redraw, nothing more. Told
+    // that a row changed, GTK kept state that made the next refill of a big
+    // list cost the main thread 100-300 ms more (500,000 rows).
+    if (gtk_tree_view_get_fixed_height_mode(GTK_TREE_VIEW(view))) {
+        if (!gtk_widget_get_realized(view))
+            return; // drawn whole when first shown
+        GtkTreePath* path = PathAt(DisplayPosition(index));
+        GdkRectangle area {};
+        gtk_tree_view_get_background_area(GTK_TREE_VIEW(view), path, nullptr, &area);
+        gtk_tree_path_free(path);
+        int x = 0, y = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(view), area.x, area.y, &x, &y);
+        // Only the row's own strip, when it is on screen.
+        if (area.height > 0 && y + area.height > 0 && y < gtk_widget_get_allocated_height(view))
+            gtk_widget_queue_draw_area(view, 0, y, gtk_widget_get_allocated_width(view), area.height);
+        return;
+    }
     GtkTreeIter iter;
     const int position = DisplayPosition(index);
     if (!SetIter(AsModel(model), &iter, position))

@@ -98,7 +98,10 @@ public:
     // A row with that value whose texts the cell source makes as they are
     // first read (drawn, sorted, looked up); its index.
     int AddRowMadeLater(uint32_t data);
-    void SetCellSource(LListRowStore::CellSource source) { rows.SetCellSource(std::move(source)); }
+    void SetCellSource(LListRowStore::CellSource source, bool concurrent = false)
+    {
+        rows.SetCellSource(std::move(source), concurrent);
+    }
     void RemoveAll();
     // Replaces every row, as RemoveAll and adds would, while the view keeps
     // hold of the rows: rows added between the two calls cost no signals, and

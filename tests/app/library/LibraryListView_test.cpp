@@ -131,7 +131,7 @@ TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
     list.FindByOrder(3)->Attributes().SetString("title", "Fresh x");
     EXPECT_FALSE(index.IsCurrent(list));
     check("a title changed");
-    const bool current = index.IsCurrent(list);
+    const bool current = index.IsCurrent(list); // taken from the journal
     const int n = int(list.GetCount());
     std::vector<LPlayItem*> items;
     for (LPlayItem* item = list.GetFirst(); item; item = item->next)
@@ -139,9 +139,8 @@ TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
     for (int k = 0; k < n; ++k)
         items[std::size_t(k)]->SetOrder((k * 7) % n); // 7 and 60 share no factor
     list.Sort();
-    if (current)
-        index.Rebase(list);
-    EXPECT_TRUE(index.IsCurrent(list));
+    EXPECT_TRUE(current);
+    EXPECT_TRUE(index.IsCurrent(list)); // orders alone changed
     check("sorted");
     list.DeleteItem(list.FindByOrder(5));
     check("deleted, chain not renumbered");
@@ -149,18 +148,23 @@ TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
     check("deleted and renumbered");
 }
 
-// A change of one track taken into the packed texts alone: the index stays
-// current (the next key packs nothing) and answers as the item-by-item search.
-TEST(LibraryRows, TheSearchIndexTakesAgainTheTextsOfEachChangedTrack)
+// What the library's journal names (imports, deletes, tag reads, edits) is
+// taken into the packed texts alone: each step is followed without packing
+// every track again, and the index answers as the item-by-item search.
+TEST(LibraryRows, TheSearchIndexFollowsImportsDeletesAndTagReadsAlone)
 {
     LPlayList list;
-    for (int i = 0; i < 40; ++i) {
-        LItemAttributes& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
-        a.SetString("title", ("Song " + std::to_string(i)).c_str());
-        a.SetString("album", i % 3 ? "Night" : "Day");
-    }
+    const auto import = [&list](const std::string& title, const char* album) {
+        LItemAttributes& a = list.AddSingleTrack(("/m/" + title + ".mp3").c_str()).Attributes();
+        a.SetString("title", title.c_str());
+        a.SetString("album", album);
+        a.SetString("bpm", "0");
+        a.SetInt("playtimes", 0);
+    };
+    for (int i = 0; i < 40; ++i)
+        import("Song " + std::to_string(i), i % 3 ? "Night" : "Day");
     SearchIndex index;
-    const char* searches[] = { "song 3", "x", "night", "unknown", "\xc3\xa4r", "128", "" };
+    const char* searches[] = { "song 3", "x", "night", "unknown", "\xc3\xa4r", "128", "fresh", "" };
     const auto check = [&](const std::string& when) {
         for (const char* search : searches) {
             const std::string folded = FoldCase(search);
@@ -168,43 +172,78 @@ TEST(LibraryRows, TheSearchIndexTakesAgainTheTextsOfEachChangedTrack)
         }
     };
     check("made");
-    struct Change {
+    struct Step {
         const char* what;
-        int order;
-        std::function<void(LItemAttributes&)> apply;
-    } changes[] = {
-        { "title", 3, [](LItemAttributes& a) { a.SetString("title", "Brand x"); } },
-        { "comment added", 30, [](LItemAttributes& a) { a.SetString("comment", "\xc3\x84rger"); } },
-        { "album removed", 6, [](LItemAttributes& a) { a.DeleteField("album"); } },
-        { "a tempo (not searched)", 7, [](LItemAttributes& a) { a.SetString("bpm", "128.00"); } },
-        { "title made longer", 39, [](LItemAttributes& a) { a.SetString("title", std::string(300, 'x').c_str()); } },
-        { "the same track again", 3, [](LItemAttributes& a) { a.SetString("title", "Song 3 again"); } },
+        std::function<void()> apply;
+    } steps[] = {
+        { "a tag read", [&] { list.FindByOrder(3)->Attributes().SetString("title", "Brand x"); } },
+        { "the same track again, its last change seen",
+          [&] { list.FindByOrder(3)->Attributes().SetString("title", "Song 3 again"); } },
+        { "a comment added", [&] { list.FindByOrder(30)->Attributes().SetString("comment", "\xc3\x84rger"); } },
+        { "an album removed", [&] { list.FindByOrder(6)->Attributes().DeleteField("album"); } },
+        { "a tempo (not searched)", [&] { list.FindByOrder(7)->Attributes().SetString("bpm", "128.00"); } },
+        { "every attribute replaced", [&] {
+              LHashTable table;
+              table.SetString("title", "Fresh from a table");
+              list.FindByOrder(8)->Attributes().Assign(table);
+          } },
+        { "an import", [&] {
+              for (int i = 0; i < 5; ++i)
+                  import("Fresh " + std::to_string(i), "Imported x");
+          } },
+        { "a delete, renumbered", [&] { list.RemoveSingleItem(2); } },
+        { "a delete, not renumbered yet", [&] { list.DeleteItem(list.FindByOrder(10)); } },
+        { "renumbered", [&] { list.ReOrder(); } },
+        { "deleted, another imported (perhaps where it lay)", [&] {
+              list.RemoveSingleItem(0);
+              import("Fresh again", "x");
+          } },
+        { "imported and deleted between two keys", [&] {
+              import("Gone", "Gone x");
+              list.RemoveSingleItem(int(list.GetCount()) - 1);
+          } },
+        { "cleared attributes", [&] { list.FindByOrder(12)->Attributes().Clear(); } },
+        { "sorted", [&] {
+              const int n = int(list.GetCount());
+              std::vector<int> map(static_cast<std::size_t>(n), 0);
+              for (int k = 0; k < n; ++k)
+                  map[std::size_t(k)] = n - 1 - k;
+              ASSERT_TRUE(list.Renumber(map));
+          } },
+        { "many changes (the left texts copied together)", [&] {
+              for (int round = 0; round < 20; ++round)
+                  for (LPlayItem* item = list.GetFirst(); item; item = item->next)
+                      item->Attributes().SetString("comment", (std::to_string(round) + " x").c_str());
+          } },
     };
-    for (const Change& c : changes) {
-        ASSERT_TRUE(index.IsCurrent(list)) << c.what;
-        LPlayItem& item = *list.FindByOrder(c.order);
-        c.apply(item.Attributes());
-        index.Retake(list, item);
-        EXPECT_TRUE(index.IsCurrent(list)) << c.what;
-        check(c.what);
+    for (const Step& step : steps) {
+        step.apply();
+        // Orders alone are no change of the texts.
+        const bool ordersOnly = step.what == std::string("sorted") || step.what == std::string("renumbered");
+        EXPECT_EQ(index.IsCurrent(list), ordersOnly) << step.what;
+        EXPECT_TRUE(index.Follow(list)) << step.what; // what changed alone, no repack
+        EXPECT_TRUE(index.IsCurrent(list)) << step.what;
+        check(step.what);
     }
-    // Many changes: the retaken texts outgrow the packed ones, and the next
-    // key packs everything again.
-    for (int round = 0; round < 20; ++round)
-        for (int order = 0; order < 40; ++order) {
-            LPlayItem& item = *list.FindByOrder(order);
-            item.Attributes().SetString("comment", (std::to_string(round) + " x").c_str());
-            index.Retake(list, item);
+    // More changes than the journal keeps between two keys: packed again.
+    for (int round = 0; round < 200; ++round)
+        for (LPlayItem* item = list.GetFirst(); item; item = item->next) {
+            item->Attributes().SetString("comment", (std::to_string(round) + " x").c_str());
+            std::uint64_t end = list.JournalEnd(); // a reader that saw each change: nothing folds
+            list.ChangesSince(end, [](const LPlayItemChange&) {});
         }
-    check("many changes");
+    EXPECT_FALSE(index.Follow(list));
+    check("journal outrun");
     EXPECT_TRUE(index.IsCurrent(list));
-    // An item of another list is never taken for one of this list's.
+    // Cleared and filled again: every item is new.
+    list.Clear();
+    EXPECT_FALSE(index.Follow(list));
+    import("After clear", "x");
+    check("cleared and filled");
+    // Another list's journal is never taken for this one's.
     LPlayList other;
-    LPlayItem& stranger = other.AddSingleTrack("/m/0.mp3");
-    stranger.Attributes().SetString("title", "stranger");
-    index.Retake(list, stranger);
-    EXPECT_FALSE(index.IsCurrent(list));
-    check("a stranger");
+    other.AddSingleTrack("/m/0.mp3").Attributes().SetString("title", "stranger");
+    EXPECT_FALSE(index.Follow(other));
 }
 
 TEST(LibraryRows, ComparisonsOrderTheSortableColumns)
@@ -381,6 +420,125 @@ TEST_F(LibraryPanel, HeaderSortsFollowCellsChangedBetweenThemAndARefill)
               (std::vector<std::string>{ "alpha", "Alpha abc", "Delta ABC", "Epsilon", "gamma", "Gamma", "GAMMA" }));
     list->HeaderSortChanged(kPlayCount, true);
     EXPECT_EQ(Column(kPlayCount), (std::vector<std::string>{ "0", "0", "2", "9", "9", "10", "100" }));
+}
+
+// A library big enough that a header click makes a column's keys on several
+// threads, changed behind the panel between clicks and searches as imports,
+// deletes and tag reads change it (nobody tells the panel): every sort shows
+// exactly the order of the texts now, every search exactly the tracks whose
+// texts match now.
+TEST_F(LibraryPanel, SortsAndSearchesFollowALibraryChangedBehindThePanel)
+{
+    const auto import = [this](int i) {
+        const int n = int((uint64_t(i) * 7919u) % 100003u);
+        LItemAttributes& a = library.AddSingleTrack(("/music/big " + std::to_string(i) + ".mp3").c_str()).Attributes();
+        a.SetString("title", ("Track " + std::to_string(n)).c_str());
+        a.SetString("bpm", (std::to_string(80 + n % 90) + "." + std::to_string(n % 100)).c_str());
+    };
+    for (int i = 0; i < 20000; ++i)
+        import(i);
+    const auto shown = [this] {
+        std::vector<uint32_t> rows;
+        for (int i = 0; i < list->GetCount(); ++i)
+            rows.push_back(list->RowAt(i)->ItemData());
+        return rows;
+    };
+    // The library's orders sorted as the column's texts, ties in order.
+    const auto sortedBy = [this](int column, bool ascending) {
+        std::vector<std::pair<std::string, uint32_t>> cells;
+        std::string text;
+        for (const LPlayItem* item = library.GetFirst(); item; item = item->next) {
+            FormatCell(*item, column, text);
+            cells.emplace_back(text, uint32_t(item->GetOrder()));
+        }
+        std::stable_sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+            const int r = column == kBPM ? CompareNumeric(a.first.c_str(), b.first.c_str())
+                                         : CompareText(a.first.c_str(), b.first.c_str());
+            return ascending ? r < 0 : r > 0;
+        });
+        std::vector<uint32_t> orders;
+        for (const auto& cell : cells)
+            orders.push_back(cell.second);
+        return orders;
+    };
+    const auto matching = [this](const char* search) {
+        std::vector<uint32_t> orders;
+        for (const LPlayItem* item = library.GetFirst(); item; item = item->next)
+            if (MatchesSearch(*item, FoldCase(search)))
+                orders.push_back(uint32_t(item->GetOrder()));
+        return orders;
+    };
+    const auto refill = [this](const char* search) {
+        VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+        gui.SetSearchText(search);
+        gui.RefreshLibraryList();
+    };
+    refill("");
+    list->HeaderSortChanged(kBPM, true);
+    EXPECT_EQ(shown(), sortedBy(kBPM, true));
+    refill("7");
+    EXPECT_EQ(shown(), matching("7"));
+    // Tag reads, an import and deletes, with nothing told.
+    for (int k = 0; k < 300; ++k) {
+        LItemAttributes& a = library.FindByOrder(k * 61)->Attributes();
+        a.SetString("title", k % 2 ? "Re-read 77" : "Re-read");
+        a.SetString("bpm", std::to_string(200 - k % 7).c_str());
+    }
+    for (int i = 20000; i < 20040; ++i)
+        import(i);
+    for (int k = 0; k < 25; ++k)
+        library.RemoveSingleItem(k * 500);
+    refill("7");
+    EXPECT_EQ(shown(), matching("7"));
+    refill("re-read");
+    EXPECT_EQ(shown(), matching("re-read"));
+    EXPECT_GT(list->GetCount(), 250);
+    // Filled again over the changed library: the next clicks make their keys anew.
+    refill("");
+    list->HeaderSortChanged(kTitle, false);
+    EXPECT_EQ(shown(), sortedBy(kTitle, false));
+    list->HeaderSortChanged(kBPM, true);
+    EXPECT_EQ(shown(), sortedBy(kBPM, true));
+}
+
+// A cell set on a shown row is drawn again: the row's own strip of the view
+// is invalidated, nothing else; a row scrolled out of sight invalidates
+// nothing.
+TEST_F(LibraryPanel, ASetCellRedrawsItsRowsStripAlone)
+{
+    for (int i = 5; i < 400; ++i)
+        library.AddSingleTrack(("/music/" + std::to_string(i) + ".mp3").c_str()).Attributes().SetString("title", "T");
+    VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+    gui.RefreshLibraryList();
+    ControlTestWindow::Settle();
+    GtkTreeView* view = GTK_TREE_VIEW(list->GetView());
+    GdkWindow* rows = gtk_tree_view_get_bin_window(view);
+    ASSERT_NE(rows, nullptr);
+    const auto pending = [rows] {
+        cairo_region_t* region = gdk_window_get_update_area(rows); // taken: nothing is left pending
+        cairo_rectangle_int_t box { 0, 0, 0, 0 };
+        if (region != nullptr) {
+            cairo_region_get_extents(region, &box);
+            cairo_region_destroy(region);
+        }
+        return box;
+    };
+    pending();
+    for (const int row : { 0, 3 }) {
+        ASSERT_TRUE(list->SetColumnString(row, kComment, ("changed " + std::to_string(row)).c_str()));
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        GdkRectangle strip {};
+        gtk_tree_view_get_background_area(view, path, nullptr, &strip);
+        gtk_tree_path_free(path);
+        const cairo_rectangle_int_t box = pending();
+        EXPECT_GT(strip.height, 0);
+        EXPECT_EQ(box.y, strip.y) << row;
+        EXPECT_EQ(box.height, strip.height) << row;
+        EXPECT_GE(box.width, strip.width) << row;
+    }
+    ASSERT_TRUE(list->SetColumnString(390, kComment, "out of sight"));
+    EXPECT_EQ(pending().height, 0);
+    EXPECT_STREQ(list->RowAt(390)->Text(kComment), "out of sight");
 }
 
 TEST_F(LibraryPanel, AnEditedCommentAndAFeedToChoiceGoToTheHost)

@@ -598,6 +598,71 @@ TEST(PlayListModel, ItemsInOrderAreGivenOnlyWhileTheChainIsInOrder)
 // A new order for every item at once: the chain, the orders and the look-up
 // by order all follow; anything but a permutation over a chain in order
 // changes nothing.
+// The journal a reader of the whole list (the search's texts) follows: every
+// item added (by hand or by a reader), removed or changed, each change seen
+// by a reader, none of another list's, and a clear or an overflow told.
+TEST(PlayListModel, TheChangeJournalNamesEveryItemAddedRemovedOrChanged)
+{
+    using Kind = LPlayItemChange::Kind;
+    LPlayList list;
+    std::uint64_t position = list.JournalEnd();
+    const auto taken = [&list, &position] {
+        std::vector<std::pair<const LPlayItem*, Kind>> out;
+        EXPECT_TRUE(list.ChangesSince(position, [&out](const LPlayItemChange& c) { out.emplace_back(c.item, c.kind); }));
+        return out;
+    };
+    using Seen = std::vector<std::pair<const LPlayItem*, Kind>>;
+    LProcessInterfaceVoid job;
+    std::string error;
+    ASSERT_TRUE(list.LoadXmlText(job,
+                                 "<?xml version=\"1.0\"?>\n<playlist>\n<playitem>\n<path>/a.mp3</path>\n"
+                                 "<title>A</title>\n</playitem>\n<playitem>\n<path>/b.mp3</path>\n</playitem>\n"
+                                 "</playlist>\n",
+                                 "t.xml", error))
+        << error;
+    LPlayItem* a = list.FindByOrder(0);
+    LPlayItem* b = list.FindByOrder(1);
+    LPlayItem& c = list.AddSingleTrack("/c.mp3");
+    c.Attributes().SetString("title", "C"); // an import's fields: one entry with the add
+    c.Attributes().SetInt("playtimes", 3);
+    EXPECT_EQ(taken(), (Seen { { a, Kind::kAdded }, { b, Kind::kAdded }, { &c, Kind::kAdded } }));
+    c.Attributes().SetString("title", "C2"); // after a reader took the add: an entry of its own
+    c.Attributes().SetString("title", "C3");
+    b->Attributes().DeleteField("nothing"); // no change, no entry
+    a->Attributes().Clear();
+    EXPECT_EQ(taken(), (Seen { { &c, Kind::kAttributes }, { a, Kind::kAttributes } }));
+    // Orders, paths and sorts change no attribute.
+    b->SetOrder(5);
+    list.ReOrder();
+    b->SetPath("/b2.mp3");
+    ASSERT_TRUE(list.Renumber({ 2, 1, 0 }));
+    EXPECT_EQ(taken(), Seen {});
+    // A copy, and another list's items, are not this list's.
+    LPlayItem copy(c);
+    copy.Attributes().SetString("title", "copy");
+    LPlayList other;
+    other.AddItem(c).Attributes().SetString("title", "other");
+    const LPlayItem* removed = b;
+    list.DeleteItem(b);
+    list.RemoveSingleItem(0);
+    EXPECT_EQ(taken(), (Seen { { removed, Kind::kRemoved }, { &c, Kind::kRemoved } }));
+    // A clear, and more entries than kept, leave a reader behind: it must
+    // take the whole list again, from the end.
+    std::uint64_t behind = position;
+    list.Clear();
+    EXPECT_FALSE(list.ChangesSince(behind, [](const LPlayItemChange&) { ADD_FAILURE(); }));
+    position = list.JournalEnd();
+    LPlayItem& d = list.AddSingleTrack("/d.mp3");
+    EXPECT_EQ(taken(), (Seen { { &d, Kind::kAdded } }));
+    behind = position;
+    for (int i = 0; i < 5000; ++i) {
+        d.Attributes().SetInt("playtimes", i);
+        std::uint64_t end = list.JournalEnd(); // taken by another reader: nothing folds
+        list.ChangesSince(end, [](const LPlayItemChange&) {});
+    }
+    EXPECT_FALSE(list.ChangesSince(behind, [](const LPlayItemChange&) {}));
+}
+
 TEST(PlayListModel, RenumberingByAPermutationRelinksTheChainInOneGo)
 {
     struct Case {

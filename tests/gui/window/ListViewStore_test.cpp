@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -324,6 +325,20 @@ int64_t Digits(const char* text)
     return *text == '-' ? -value : value;
 }
 
+// The sort a key stands for, by comparing pairs: column 1 as numbers, the
+// others as folded texts.
+void SortByComparison(LListRowStore& store, int column, bool ascending, std::vector<int>* oldIndexAt)
+{
+    store.Sort(
+        [column](const LListRow& a, const LListRow& b) {
+            if (column != 1)
+                return FoldedCompare(a.Text(column), b.Text(column));
+            const int64_t x = Digits(a.Text(column)), y = Digits(b.Text(column));
+            return x < y ? -1 : (x > y ? 1 : 0);
+        },
+        ascending, oldIndexAt);
+}
+
 // Two stores of the same rows: one sorted by key, one by the comparison the
 // key stands for. Column 0 holds texts, column 1 numbers, column 2 texts.
 struct KeyedPair {
@@ -351,14 +366,7 @@ struct KeyedPair {
         const LListKeyKind kind = column == 1 ? LListKeyKind::kNumber : LListKeyKind::kText;
         std::vector<int> keyedOld, comparedOld;
         ASSERT_TRUE(keyed.SortByKey(column, kind, Digits, ascending, &keyedOld));
-        compared.Sort(
-            [column](const LListRow& a, const LListRow& b) {
-                if (column != 1)
-                    return FoldedCompare(a.Text(column), b.Text(column));
-                const int64_t x = Digits(a.Text(column)), y = Digits(b.Text(column));
-                return x < y ? -1 : (x > y ? 1 : 0);
-            },
-            ascending, &comparedOld);
+        SortByComparison(compared, column, ascending, &comparedOld);
         std::vector<int> keyedIds, comparedIds;
         for (int i = 0; i < keyed.Count(); ++i) {
             keyedIds.push_back(keyed.GetIDFromIndex(i));
@@ -411,6 +419,94 @@ TEST(ListViewStore, KeyedSortsOrderAsTheComparisonsAndFollowEveryChange)
     EXPECT_FALSE(pair.keyed.SortByKey(0, LListKeyKind::kPairs, Digits, true, &old));
     EXPECT_FALSE(pair.keyed.SortByKey(12, LListKeyKind::kText, Digits, true, &old));
     EXPECT_FALSE(pair.keyed.SortByKey(1, LListKeyKind::kNumber, nullptr, true, &old));
+}
+
+// A big list's rows whose texts the cell source makes: a sort keys them on
+// several threads, and must order them as the comparison does, wherever
+// their texts came from (made now, made and kept before, set by hand).
+TEST(ListViewStore, ColumnKeysMadeOnSeveralThreadsOrderAsTheComparisons)
+{
+    constexpr size_t kTexts = std::size(kKeyedTexts);
+    constexpr uint32_t kRows = 40000;
+    // What the owner shows for a value; changed between fills, as a
+    // library is between refills.
+    uint32_t generation = 0;
+    const auto textOf = [&generation](uint32_t data, int column) {
+        const uint32_t k = data * 2654435761u + generation * 40503u;
+        std::string text = kKeyedTexts[(k >> 7) % kTexts];
+        if (column == 0 && (k & 3) != 0)
+            text += std::to_string(k % 997); // long texts of every length past eight bytes
+        return column == 1 ? std::to_string(int64_t(k % 20001) - 10000) + (k % 3 ? "" : ".5") : text;
+    };
+    const std::thread::id sorting = std::this_thread::get_id();
+    std::atomic<bool> called { false }, firstOnSortingThread { false };
+    std::atomic<int> madeElsewhere { 0 };
+    LListRowStore keyed, compared;
+    keyed.SetCellSource(
+        [&](const LListRow& row, int column, std::string& text) {
+            const bool here = std::this_thread::get_id() == sorting;
+            if (!called.exchange(true))
+                firstOnSortingThread = here;
+            if (!here)
+                ++madeElsewhere;
+            text = textOf(row.ItemData(), column);
+        },
+        true);
+    compared.SetCellSource([&](const LListRow& row, int column, std::string& text) { text = textOf(row.ItemData(), column); });
+    const auto fill = [&] {
+        for (LListRowStore* store : { &keyed, &compared }) {
+            store->RemoveAll();
+            for (uint32_t i = 0; i < kRows; ++i)
+                store->AddItemMadeLater(i);
+        }
+        // Some texts made before the sort (drawn rows), some set by hand.
+        for (int id = 1; id <= int(kRows); id += 97) {
+            EXPECT_STREQ(keyed.RowOfId(id)->Text(0), compared.RowOfId(id)->Text(0));
+            keyed.RowOfId(id + 1)->SetText(0, "Set By Hand");
+            compared.RowOfId(id + 1)->SetText(0, "Set By Hand");
+        }
+    };
+    const auto sortAndCompare = [&](int column, bool ascending, const char* what) {
+        SCOPED_TRACE(std::string(what) + " column " + std::to_string(column) + (ascending ? " up" : " down"));
+        called = false;
+        madeElsewhere = 0;
+        const LListKeyKind kind = column == 1 ? LListKeyKind::kNumber : LListKeyKind::kText;
+        std::vector<int> keyedOld, comparedOld;
+        ASSERT_TRUE(keyed.SortByKey(column, kind, Digits, ascending, &keyedOld));
+        SortByComparison(compared, column, ascending, &comparedOld);
+        bool same = true;
+        for (int i = 0; i < int(kRows) && same; ++i)
+            same = keyed.GetIDFromIndex(i) == compared.GetIDFromIndex(i);
+        EXPECT_TRUE(same);
+        EXPECT_EQ(keyedOld, comparedOld);
+        // Made beside each other, the first on the sorting thread (the
+        // owner's look-ups are ready before the others read them).
+        EXPECT_GT(madeElsewhere.load(), int(kRows / 2));
+        EXPECT_TRUE(called && firstOnSortingThread);
+    };
+    fill();
+    for (int column : { 0, 1 })
+        for (bool ascending : { true, false }) {
+            sortAndCompare(column, ascending, "filled");
+            keyed.RemoveAll(); // every key dropped: the next sort makes them all again
+            compared.RemoveAll();
+            fill();
+        }
+    // The owner's texts changed, then the list filled again.
+    generation = 1;
+    fill();
+    sortAndCompare(0, true, "changed and refilled");
+    // Keys made on several threads are kept: a few texts set since are keyed
+    // again alone, on this thread.
+    keyed.RowAt(5)->SetText(0, "aaa");
+    compared.RowOfId(keyed.GetIDFromIndex(5))->SetText(0, "aaa");
+    std::vector<int> old;
+    ASSERT_TRUE(keyed.SortByKey(0, LListKeyKind::kText, Digits, false, &old));
+    compared.Sort([](const LListRow& a, const LListRow& b) { return FoldedCompare(a.Text(0), b.Text(0)); }, false);
+    bool same = true;
+    for (int i = 0; i < int(kRows) && same; ++i)
+        same = keyed.GetIDFromIndex(i) == compared.GetIDFromIndex(i);
+    EXPECT_TRUE(same);
 }
 
 } // namespace
