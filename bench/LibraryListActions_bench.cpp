@@ -1,6 +1,7 @@
 // What a user does to a big library list, at 50,000 and 500,000 tracks: Select
 // All, a sort on a header click, one key typed in the search box (also right
-// after a track changed), and clearing the search; each with the draw that follows, all on the main thread. Beside
+// after a track changed, and with every track selected), and clearing the
+// search; each with the draw that follows, all on the main thread. Beside
 // the same rows in a bare GtkListStore seen through a GtkTreeModelFilter (the
 // search) and a GtkTreeModelSort (the header sort). Also prints the memory a
 // track costs each way, less the bytes of its texts (each track with the
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -142,6 +144,13 @@ Ours* OursFor(benchmark::State& state)
 double MsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
 }
 
 // The search box as a key leaves it, and what the window does on its change.
@@ -265,6 +274,44 @@ void BM_OursClearSearch(benchmark::State& state)
     }
     state.counters["rows"] = ours->list->GetCount();
     state.counters["fastest_ms"] = fastest;
+}
+
+// A key and its clearing while every track is selected (Select All first):
+// each shown row stays selected, so the view's selection follows the rows.
+void BM_OursSearchAllSelected(benchmark::State& state)
+{
+    Ours* ours = OursFor(state);
+    if (ours == nullptr)
+        return;
+    Search(*ours, "");
+    ours->list->SelectAll();
+    ours->main.GetAudioLibraryGui().UpdatePlayitemSelection();
+    DrawOnce(ours->list->GetView());
+    // Wall and main-thread CPU: on a shared host the wall time is mostly waiting for a core.
+    double fastestKey = 1e9, fastestClear = 1e9, keyCpu = 1e9, clearCpu = 1e9;
+    int selectedShown = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        double cpu = ThreadCpuMs();
+        Search(*ours, kSearchKey);
+        DrawOnce(ours->list->GetView());
+        fastestKey = std::min(fastestKey, MsSince(start));
+        keyCpu = std::min(keyCpu, ThreadCpuMs() - cpu);
+        selectedShown = ours->list->GetSelCount() == ours->list->GetCount() ? ours->list->GetCount() : -1;
+        start = std::chrono::steady_clock::now();
+        cpu = ThreadCpuMs();
+        Search(*ours, "");
+        DrawOnce(ours->list->GetView());
+        fastestClear = std::min(fastestClear, MsSince(start));
+        clearCpu = std::min(clearCpu, ThreadCpuMs() - cpu);
+    }
+    state.counters["selected_shown"] = selectedShown; // -1: a shown row lost its selection
+    state.counters["key_ms"] = fastestKey;
+    state.counters["clear_ms"] = fastestClear;
+    state.counters["key_cpu_ms"] = keyCpu;
+    state.counters["clear_cpu_ms"] = clearCpu;
+    ours->list->SetCurSel(-1);
+    ours->main.GetAudioLibraryGui().UpdatePlayitemSelection();
 }
 
 void BM_OursMemory(benchmark::State& state)
@@ -476,6 +523,7 @@ BENCHMARK(BM_OursSearchKey)->Name("LibrarySearchKey/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSearchKey)->Name("LibrarySearchKey/GtkTreeModelFilter")->Apply(Sizes);
 BENCHMARK(BM_OursSearchKeyAfterChange)->Name("LibrarySearchKeyAfterChange/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursClearSearch)->Name("LibraryClearSearch/Ours")->Apply(Sizes);
+BENCHMARK(BM_OursSearchAllSelected)->Name("LibrarySearchAllSelected/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareClearSearch)->Name("LibraryClearSearch/GtkTreeModelFilter")->Apply(Sizes);
 
 BENCH_PAIRS_MAIN()
