@@ -1,5 +1,5 @@
 // What a user does to a big library list, at 50,000 and 500,000 tracks: Select
-// All, a sort on a header click, one key typed in the search box (also right
+// All (and a click on one row after it), a sort on a header click, one key typed in the search box (also right
 // after a track changed, and with every track selected), and clearing the
 // search; each with the draw that follows, all on the main thread. Beside
 // the same rows in a bare GtkListStore seen through a GtkTreeModelFilter (the
@@ -141,16 +141,16 @@ Ours* OursFor(benchmark::State& state)
     return ours.get();
 }
 
-double MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 double ThreadCpuMs()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The search box as a key leaves it, and what the window does on its change.
@@ -179,6 +179,51 @@ void BM_OursSelectAll(benchmark::State& state)
         DrawOnce(ours->list->GetView());
     }
     state.counters["rows"] = double(gathered);
+}
+
+// A plain click on a row after Select All: only that row stays selected.
+void BM_OursClickAfterSelectAll(benchmark::State& state)
+{
+    Ours* ours = OursFor(state);
+    if (ours == nullptr)
+        return;
+    GtkTreeView* tree = GTK_TREE_VIEW(ours->list->GetView());
+    GdkRectangle row {};
+    GtkTreePath* third = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_view_get_background_area(tree, third, nullptr, &row);
+    gtk_tree_path_free(third);
+    double cpuMs = 1e9;
+    int selected = 0;
+    // Clicks a second apart, as a user's: none is the second of a double click.
+    guint32 time = guint32(g_get_monotonic_time() / 1000);
+    for (auto _ : state) {
+        time += 1000;
+        state.PauseTiming();
+        ours->list->SelectAll();
+        DrawOnce(ours->list->GetView());
+        state.ResumeTiming();
+        const double cpu = ThreadCpuMs();
+        for (const GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+            GdkEvent* event = gdk_event_new(type);
+            event->any.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(tree)));
+            event->any.send_event = TRUE;
+            event->button.button = 1;
+            event->button.x = 20;
+            event->button.y = row.y + row.height / 2;
+            event->button.time = time;
+            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+            gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+        DrawOnce(ours->list->GetView());
+        cpuMs = std::min(cpuMs, ThreadCpuMs() - cpu);
+        selected = ours->list->GetSelCount();
+    }
+    state.counters["selected"] = selected; // 1: the clicked row alone
+    state.counters["cpu_ms"] = cpuMs;
+    ours->list->SetCurSel(-1);
+    ours->main.GetAudioLibraryGui().UpdatePlayitemSelection();
 }
 
 void BM_OursSort(benchmark::State& state)
@@ -517,6 +562,7 @@ BENCHMARK(BM_OursMemory)->Name("LibraryListMemory/Ours")->Apply(Sizes)->Iteratio
 BENCHMARK(BM_BareMemory)->Name("LibraryListMemory/GtkListStore")->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_OursSelectAll)->Name("LibrarySelectAll/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSelectAll)->Name("LibrarySelectAll/GtkListStore")->Apply(Sizes);
+BENCHMARK(BM_OursClickAfterSelectAll)->Name("LibraryClickAfterSelectAll/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursSort)->Name("LibraryHeaderSort/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSort)->Name("LibraryHeaderSort/GtkTreeModelSort")->Apply(Sizes);
 BENCHMARK(BM_OursSearchKey)->Name("LibrarySearchKey/Ours")->Apply(Sizes);

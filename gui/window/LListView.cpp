@@ -380,6 +380,25 @@ bool IsBound(GtkWidget* view, uint32_t tag)
     return g_object_get_data(G_OBJECT(view), key) != nullptr;
 }
 
+// Whether a primary press may be the second of a double click as GTK counts
+// it (soon after the last one, near it), which changes no selection; it is
+// remembered as the last.
+bool MayEndADoubleClick(GtkWidget* view, const GdkEventButton* event)
+{
+    static struct {
+        const GtkWidget* view = nullptr;
+        guint32 time = 0;
+        int x = 0, y = 0;
+    } last;
+    gint doubleClickMs = 400, distance = 5;
+    g_object_get(gtk_widget_get_settings(view), "gtk-double-click-time", &doubleClickMs, "gtk-double-click-distance",
+                 &distance, nullptr);
+    const bool near = last.view == view && event->time - last.time <= guint32(std::max(doubleClickMs, 0)) &&
+                      std::abs(int(event->x) - last.x) <= distance && std::abs(int(event->y) - last.y) <= distance;
+    last = { view, event->time, int(event->x), int(event->y) };
+    return near;
+}
+
 bool IsContextClick(const GdkEventButton* event)
 {
     const bool super = (event->state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0;
@@ -432,6 +451,14 @@ gboolean LListViewGlue::OnButtonPress(GtkWidget* widget, GdkEventButton* event, 
     if (event->button == 1 && inRows && index >= 0 && column >= 0 && l.IsColumnEditable(column) &&
         !IsPopup(l.columns[size_t(column)].type) && l.GetSel(index))
         l.ArmEditTimer(l.rows.GetIDFromIndex(index), column);
+    // A plain click leaves only its row selected, and GTK clears the others
+    // one by one, each with a redraw: with every row selected (Select All)
+    // they are cleared here at once, and GTK then selects the row.
+    constexpr guint kExtending = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK | GDK_MOD4_MASK;
+    if (event->button == 1 && inRows && index >= 0 && !MayEndADoubleClick(widget, event) &&
+        (event->state & kExtending) == 0 && l.selectedCount > 1 && l.selectedCount == l.rows.Count() &&
+        l.suspendCount == 0)
+        l.SelectEvery(false);
     return FALSE;
 }
 

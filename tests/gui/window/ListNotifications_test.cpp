@@ -366,6 +366,8 @@ TEST_F(ListNotifications, AfterSelectAllTheScreenAClickACtrlClickAndAKeyAgree)
         EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), int(expected.size()));
         for (int i = 0; i < kRows; ++i)
             EXPECT_EQ(list->GetSel(i), std::count(expected.begin(), expected.end(), i) == 1) << i;
+        // The screen is painted on the next frame: waited for, up to a limit.
+        RunLoopUntil([&] { return drawnSelected() == expected; }, 5000);
         EXPECT_EQ(drawnSelected(), expected);
     };
 
