@@ -1,6 +1,7 @@
 // What a user does to a big library list, at 50,000 and 500,000 tracks: Select
-// All, a sort on a header click, one key typed in the search box (also right
-// after a track changed), and clearing the search; each with the draw that follows, all on the main thread. Beside
+// All (and a click on one row after it), a sort on a header click, one key typed in the search box (also right
+// after a track changed, and with every track selected), and clearing the
+// search; each with the draw that follows, all on the main thread. Beside
 // the same rows in a bare GtkListStore seen through a GtkTreeModelFilter (the
 // search) and a GtkTreeModelSort (the header sort). Also prints the memory a
 // track costs each way, less the bytes of its texts (each track with the
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -139,6 +141,13 @@ Ours* OursFor(benchmark::State& state)
     return ours.get();
 }
 
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 double MsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -183,6 +192,51 @@ void BM_OursSelectAll(benchmark::State& state)
         DrawOnce(ours->list->GetView());
     }
     state.counters["rows"] = double(gathered);
+}
+
+// A plain click on a row after Select All: only that row stays selected.
+void BM_OursClickAfterSelectAll(benchmark::State& state)
+{
+    Ours* ours = OursFor(state);
+    if (ours == nullptr)
+        return;
+    GtkTreeView* tree = GTK_TREE_VIEW(ours->list->GetView());
+    GdkRectangle row {};
+    GtkTreePath* third = gtk_tree_path_new_from_indices(2, -1);
+    gtk_tree_view_get_background_area(tree, third, nullptr, &row);
+    gtk_tree_path_free(third);
+    double cpuMs = 1e9;
+    int selected = 0;
+    // Clicks a second apart, as a user's: none is the second of a double click.
+    guint32 time = guint32(g_get_monotonic_time() / 1000);
+    for (auto _ : state) {
+        time += 1000;
+        state.PauseTiming();
+        ours->list->SelectAll();
+        DrawOnce(ours->list->GetView());
+        state.ResumeTiming();
+        const double cpu = ThreadCpuMs();
+        for (const GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+            GdkEvent* event = gdk_event_new(type);
+            event->any.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(tree)));
+            event->any.send_event = TRUE;
+            event->button.button = 1;
+            event->button.x = 20;
+            event->button.y = row.y + row.height / 2;
+            event->button.time = time;
+            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+            gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+        DrawOnce(ours->list->GetView());
+        cpuMs = std::min(cpuMs, ThreadCpuMs() - cpu);
+        selected = ours->list->GetSelCount();
+    }
+    state.counters["selected"] = selected; // 1: the clicked row alone
+    state.counters["cpu_ms"] = cpuMs;
+    ours->list->SetCurSel(-1);
+    ours->main.GetAudioLibraryGui().UpdatePlayitemSelection();
 }
 
 // By BPM (as numbers) and by title in turn, as header clicks. The first
@@ -326,6 +380,44 @@ void BM_OursClearSearch(benchmark::State& state)
     }
     state.counters["rows"] = ours->list->GetCount();
     state.counters["fastest_ms"] = fastest;
+}
+
+// A key and its clearing while every track is selected (Select All first):
+// each shown row stays selected, so the view's selection follows the rows.
+void BM_OursSearchAllSelected(benchmark::State& state)
+{
+    Ours* ours = OursFor(state);
+    if (ours == nullptr)
+        return;
+    Search(*ours, "");
+    ours->list->SelectAll();
+    ours->main.GetAudioLibraryGui().UpdatePlayitemSelection();
+    DrawOnce(ours->list->GetView());
+    // Wall and main-thread CPU: on a shared host the wall time is mostly waiting for a core.
+    double fastestKey = 1e9, fastestClear = 1e9, keyCpu = 1e9, clearCpu = 1e9;
+    int selectedShown = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        double cpu = ThreadCpuMs();
+        Search(*ours, kSearchKey);
+        DrawOnce(ours->list->GetView());
+        fastestKey = std::min(fastestKey, MsSince(start));
+        keyCpu = std::min(keyCpu, ThreadCpuMs() - cpu);
+        selectedShown = ours->list->GetSelCount() == ours->list->GetCount() ? ours->list->GetCount() : -1;
+        start = std::chrono::steady_clock::now();
+        cpu = ThreadCpuMs();
+        Search(*ours, "");
+        DrawOnce(ours->list->GetView());
+        fastestClear = std::min(fastestClear, MsSince(start));
+        clearCpu = std::min(clearCpu, ThreadCpuMs() - cpu);
+    }
+    state.counters["selected_shown"] = selectedShown; // -1: a shown row lost its selection
+    state.counters["key_ms"] = fastestKey;
+    state.counters["clear_ms"] = fastestClear;
+    state.counters["key_cpu_ms"] = keyCpu;
+    state.counters["clear_cpu_ms"] = clearCpu;
+    ours->list->SetCurSel(-1);
+    ours->main.GetAudioLibraryGui().UpdatePlayitemSelection();
 }
 
 void BM_OursMemory(benchmark::State& state)
@@ -531,6 +623,7 @@ BENCHMARK(BM_OursMemory)->Name("LibraryListMemory/Ours")->Apply(Sizes)->Iteratio
 BENCHMARK(BM_BareMemory)->Name("LibraryListMemory/GtkListStore")->Apply(Sizes)->Iterations(1);
 BENCHMARK(BM_OursSelectAll)->Name("LibrarySelectAll/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSelectAll)->Name("LibrarySelectAll/GtkListStore")->Apply(Sizes);
+BENCHMARK(BM_OursClickAfterSelectAll)->Name("LibraryClickAfterSelectAll/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursSort)->Name("LibraryHeaderSort/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursSortFirstClick)->Name("LibraryHeaderSortFirstClick/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareSort)->Name("LibraryHeaderSort/GtkTreeModelSort")->Apply(Sizes);
@@ -539,6 +632,7 @@ BENCHMARK(BM_BareSearchKey)->Name("LibrarySearchKey/GtkTreeModelFilter")->Apply(
 BENCHMARK(BM_OursSearchKeyAfterChange)->Name("LibrarySearchKeyAfterChange/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursSearchKeyAfterImport)->Name("LibrarySearchKeyAfterImport/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursClearSearch)->Name("LibraryClearSearch/Ours")->Apply(Sizes);
+BENCHMARK(BM_OursSearchAllSelected)->Name("LibrarySearchAllSelected/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareClearSearch)->Name("LibraryClearSearch/GtkTreeModelFilter")->Apply(Sizes);
 
 BENCH_PAIRS_MAIN()

@@ -182,11 +182,10 @@ void VAudioLibraryGui::RefreshLibraryList()
         },
         true);
     const std::vector<bool> found = LibrarySearchIndex().Matches(*library, search);
-    std::vector<int> selected;
+    std::vector<bool> selected; // by row index
     const auto add = [&](int32_t order) {
-        const int index = list->AddRowMadeLater(uint32_t(order));
-        if (IsTrackSelected(order))
-            selected.push_back(index);
+        list->AddRowMadeLater(uint32_t(order));
+        selected.push_back(IsTrackSelected(order));
     };
     if (library->ItemsInOrderIfChainIs() != nullptr) {
         // The chain holds orders 0 to n-1 in turn: no item is read.
@@ -199,15 +198,9 @@ void VAudioLibraryGui::RefreshLibraryList()
             if (found[at++])
                 add(item->GetOrder());
     }
-    list->EndRefill();
-    // Selected once the view holds the rows again, in one change; the refill
-    // left nothing selected.
-    if (!selected.empty()) {
-        std::vector<bool> wanted(std::size_t(list->GetCount()), false);
-        for (int index : selected)
-            wanted[std::size_t(index)] = true;
-        list->SetSelEach([&wanted](int i) { return wanted[std::size_t(i)]; });
-    }
+    // Selected as the view takes the rows, in one change: rows it keeps
+    // selected cost nothing.
+    list->EndRefill([&selected](int i) { return selected[std::size_t(i)]; });
     bRefreshing = false;
     UpdateDefaultListviewText();
     EnableControls();

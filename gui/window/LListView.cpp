@@ -380,6 +380,25 @@ bool IsBound(GtkWidget* view, uint32_t tag)
     return g_object_get_data(G_OBJECT(view), key) != nullptr;
 }
 
+// Whether a primary press may be the second of a double click as GTK counts
+// it (soon after the last one, near it), which changes no selection; it is
+// remembered as the last.
+bool MayEndADoubleClick(GtkWidget* view, const GdkEventButton* event)
+{
+    static struct {
+        const GtkWidget* view = nullptr;
+        guint32 time = 0;
+        int x = 0, y = 0;
+    } last;
+    gint doubleClickMs = 400, distance = 5;
+    g_object_get(gtk_widget_get_settings(view), "gtk-double-click-time", &doubleClickMs, "gtk-double-click-distance",
+                 &distance, nullptr);
+    const bool near = last.view == view && event->time - last.time <= guint32(std::max(doubleClickMs, 0)) &&
+                      std::abs(int(event->x) - last.x) <= distance && std::abs(int(event->y) - last.y) <= distance;
+    last = { view, event->time, int(event->x), int(event->y) };
+    return near;
+}
+
 bool IsContextClick(const GdkEventButton* event)
 {
     const bool super = (event->state & (GDK_SUPER_MASK | GDK_MOD4_MASK)) != 0;
@@ -432,6 +451,14 @@ gboolean LListViewGlue::OnButtonPress(GtkWidget* widget, GdkEventButton* event, 
     if (event->button == 1 && inRows && index >= 0 && column >= 0 && l.IsColumnEditable(column) &&
         !IsPopup(l.columns[size_t(column)].type) && l.GetSel(index))
         l.ArmEditTimer(l.rows.GetIDFromIndex(index), column);
+    // A plain click leaves only its row selected, and GTK clears the others
+    // one by one, each with a redraw: with every row selected (Select All)
+    // they are cleared here at once, and GTK then selects the row.
+    constexpr guint kExtending = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_SUPER_MASK | GDK_MOD4_MASK;
+    if (event->button == 1 && inRows && index >= 0 && !MayEndADoubleClick(widget, event) &&
+        (event->state & kExtending) == 0 && l.selectedCount > 1 && l.selectedCount == l.rows.Count() &&
+        l.suspendCount == 0)
+        l.SelectEvery(false);
     return FALSE;
 }
 
@@ -460,6 +487,7 @@ void LListViewGlue::OnSelectionChanged(GtkTreeSelection*, gpointer data)
 {
     auto& l = *static_cast<LListView*>(data);
     l.selectionMaybe = true;
+    l.selectedCount = -1;
     if (l.selectionMute == 0)
         l.NotifySelectionChanged();
 }
@@ -843,19 +871,15 @@ void LListView::BeginRefill()
     CancelEditTimer();
     ++generation;
     ++AsModel(model)->stamp;
-    ++selectionMute;
-    // Clearing walks the view's every row: skipped when nothing was selected.
-    if (selectionMaybe)
-        gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)));
-    selectionMaybe = false;
-    --selectionMute;
+    // The selection is cleared at the end, where letting go of the view's
+    // rows may clear it for nothing.
     refillFrom = rows.Count();
     ++suspendCount; // rows added now signal nothing
     rows.RemoveAll();
     suspendedSelection.clear();
 }
 
-void LListView::EndRefill()
+void LListView::EndRefill(const std::function<bool(int index)>& selected)
 {
     if (refillFrom < 0)
         return;
@@ -874,6 +898,8 @@ void LListView::EndRefill()
         modelRowsLimit = INT32_MAX;
         gtk_tree_view_set_model(GTK_TREE_VIEW(view), tree);
         ShowSortIndicator(); // the view drops the columns' arrows with the model
+        selectionMaybe = false; // the view's rows went with their selection
+        selectedCount = 0;
     } else {
         // The view reads a row's cells by its place: rows kept need no
         // signal, only the places added or taken at the end do.
@@ -891,7 +917,13 @@ void LListView::EndRefill()
             gtk_tree_path_free(path);
         }
     }
-    selectionMaybe = false;
+    // Kept rows keep their selection by place until it is set here: with
+    // every row selected before and after, unselecting and selecting each of
+    // 500,000 rows again was most of a search key.
+    if (selected)
+        SelectEach(selected);
+    else if (selectionMaybe) // clearing walks the view's every row
+        SelectEvery(false);
     if (GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view)))
         gtk_adjustment_set_value(v, 0);
     if (GtkAdjustment* h = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(view)))
@@ -901,6 +933,8 @@ void LListView::EndRefill()
         gtk_widget_set_tooltip_text(view, hint);
     UpdateScrollBars();
     gtk_widget_queue_draw(view);
+    if (selected && GetSelCount() > 0)
+        NotifySelectionChanged();
 }
 
 int LListView::GetItemAtPoint(int x, int y) const
@@ -1369,7 +1403,50 @@ GtkTreeSelection* SelectionOf(GtkWidget* view)
     return gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
 }
 
+// GTK invalidates the rectangle of each row whose selection it changes, one
+// call per row, and skips that for a view that is not realized: at 500,000
+// rows those calls were most of a Select All. So while the selection of many
+// rows changes the view reads as unrealized, and it is drawn whole once at
+// the end. Only selection calls may run meanwhile (no main loop, no cursor).
+class ManyRowsSelecting {
+public:
+    explicit ManyRowsSelecting(GtkWidget* view) : view(view), realized(gtk_widget_get_realized(view) != FALSE)
+    {
+        if (realized)
+            gtk_widget_set_realized(view, FALSE);
+    }
+    ~ManyRowsSelecting()
+    {
+        if (!realized)
+            return;
+        gtk_widget_set_realized(view, TRUE);
+        gtk_widget_queue_draw(view);
+    }
+    ManyRowsSelecting(const ManyRowsSelecting&) = delete;
+    ManyRowsSelecting& operator=(const ManyRowsSelecting&) = delete;
+
+private:
+    GtkWidget* view;
+    bool realized;
+};
+
 } // namespace
+
+void LListView::SelectEvery(bool select)
+{
+    ++selectionMute;
+    {
+        ManyRowsSelecting many(view);
+        if (select)
+            gtk_tree_selection_select_all(SelectionOf(view));
+        else
+            gtk_tree_selection_unselect_all(SelectionOf(view));
+    }
+    --selectionMute;
+    // Known now, so the counts that follow (the panel's, the menus') need no
+    // walk of the view's rows.
+    selectedCount = select ? rows.Count() : 0;
+}
 
 void LListView::NotifySelectionChanged()
 {
@@ -1382,6 +1459,10 @@ void LListView::NotifySelectionChanged()
 
 int LListView::GetSelCount() const
 {
+    if (suspendCount != 0)
+        return 0; // the view holds no rows of this fill
+    if (selectedCount >= 0)
+        return selectedCount;
     return gtk_tree_selection_count_selected_rows(SelectionOf(view));
 }
 
@@ -1389,6 +1470,8 @@ bool LListView::GetSel(int index) const
 {
     if (rows.RowAt(index) == nullptr || suspendCount != 0)
         return false;
+    if (selectedCount == rows.Count())
+        return true; // every row (Select All): no look-up in the view's tree
     GtkTreePath* path = PathAt(DisplayPosition(index));
     const bool selected = gtk_tree_selection_path_is_selected(SelectionOf(view), path);
     gtk_tree_path_free(path);
@@ -1401,7 +1484,7 @@ std::vector<int> LListView::GetSelectedIndexes() const
     if (suspendCount != 0 || rows.Count() == 0)
         return indexes;
     GtkTreeSelection* selection = SelectionOf(view);
-    const int count = gtk_tree_selection_count_selected_rows(selection);
+    const int count = GetSelCount();
     if (count == rows.Count()) {
         // Every row (Select All): no path made for each of them.
         indexes.resize(std::size_t(count));
@@ -1427,6 +1510,8 @@ std::vector<int> LListView::GetSelectedIndexes() const
 
 int LListView::GetCurSel() const
 {
+    if (suspendCount != 0)
+        return -1;
     GtkTreePath* cursor = nullptr;
     gtk_tree_view_get_cursor(GTK_TREE_VIEW(view), &cursor, nullptr);
     int index = -1;
@@ -1452,17 +1537,21 @@ void LListView::SetCurSel(int index)
     if (count == 1 && GetSel(index))
         return;
     if (index == -1) {
-        if (count > 0)
-            gtk_tree_selection_unselect_all(SelectionOf(view));
+        if (count > 0) {
+            SelectEvery(false);
+            NotifySelectionChanged();
+        }
         return;
     }
     if (rows.RowAt(index) == nullptr)
         return;
     // One change, one notification.
     ++selectionMute;
+    // Cleared first: moving the cursor clears the others row by row.
+    if (count > 0)
+        SelectEvery(false);
     GtkTreePath* path = PathAt(DisplayPosition(index));
     gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), path, nullptr, FALSE);
-    gtk_tree_selection_unselect_all(SelectionOf(view));
     gtk_tree_selection_select_path(SelectionOf(view), path);
     gtk_tree_path_free(path);
     --selectionMute;
@@ -1483,8 +1572,14 @@ void LListView::SetSel(int index, bool select)
 
 void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
 {
+    if (SelectEach(wanted))
+        NotifySelectionChanged();
+}
+
+bool LListView::SelectEach(const std::function<bool(int index)>& wanted)
+{
     if (suspendCount != 0)
-        return;
+        return false;
     // The display positions wanted, in order; then the selection is made in
     // runs of neighbouring rows: a look-up of each row in the view's tree
     // cost more than the rest of a 500,000-row refill.
@@ -1497,16 +1592,14 @@ void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
         std::reverse(want.begin(), want.end());
     GtkTreeSelection* selection = SelectionOf(view);
     // Counting walks the view's every row: not when nothing can be selected.
-    const int count = selectionMaybe ? gtk_tree_selection_count_selected_rows(selection) : 0;
+    const int count = selectionMaybe ? GetSelCount() : 0;
     if (count == n && want.size() == size_t(n))
-        return; // every row, as before
+        return false; // every row, as before
     if (want.size() == size_t(n) && n > 1 && gtk_tree_selection_get_mode(selection) == GTK_SELECTION_MULTIPLE) {
-        // Every row: one pass over the view's rows, not a range walked row by row.
-        ++selectionMute;
-        gtk_tree_selection_select_all(selection);
-        --selectionMute;
-        NotifySelectionChanged();
-        return;
+        // Every row: one pass over the view's rows, not a range walked row
+        // by row; rows selected already cost it next to nothing.
+        SelectEvery(true);
+        return true;
     }
     std::vector<int> now;
     now.reserve(size_t(count));
@@ -1519,34 +1612,39 @@ void LListView::SetSelEach(const std::function<bool(int index)>& wanted)
             &now);
     }
     if (now == want)
-        return;
+        return false;
     ++selectionMute;
-    gtk_tree_selection_unselect_all(selection);
-    for (size_t first = 0; first < want.size();) {
-        size_t last = first;
-        while (last + 1 < want.size() && want[last + 1] == want[last] + 1)
-            ++last;
-        GtkTreePath* from = PathAt(want[first]);
-        if (last == first || gtk_tree_selection_get_mode(selection) != GTK_SELECTION_MULTIPLE) {
-            gtk_tree_selection_select_path(selection, from);
-            last = first;
-        } else {
-            GtkTreePath* to = PathAt(want[last]);
-            gtk_tree_selection_select_range(selection, from, to);
-            gtk_tree_path_free(to);
+    {
+        ManyRowsSelecting many(view);
+        gtk_tree_selection_unselect_all(selection);
+        for (size_t first = 0; first < want.size();) {
+            size_t last = first;
+            while (last + 1 < want.size() && want[last + 1] == want[last] + 1)
+                ++last;
+            GtkTreePath* from = PathAt(want[first]);
+            if (last == first || gtk_tree_selection_get_mode(selection) != GTK_SELECTION_MULTIPLE) {
+                gtk_tree_selection_select_path(selection, from);
+                last = first;
+            } else {
+                GtkTreePath* to = PathAt(want[last]);
+                gtk_tree_selection_select_range(selection, from, to);
+                gtk_tree_path_free(to);
+            }
+            gtk_tree_path_free(from);
+            first = last + 1;
         }
-        gtk_tree_path_free(from);
-        first = last + 1;
     }
     --selectionMute;
-    NotifySelectionChanged();
+    return true;
 }
 
 void LListView::SelectAll()
 {
-    if (rows.Count() == 0 || suspendCount != 0 || GetSelCount() == rows.Count())
+    if (rows.Count() == 0 || suspendCount != 0 ||
+        gtk_tree_selection_get_mode(SelectionOf(view)) != GTK_SELECTION_MULTIPLE || GetSelCount() == rows.Count())
         return;
-    gtk_tree_selection_select_all(SelectionOf(view));
+    SelectEvery(true);
+    NotifySelectionChanged();
 }
 
 void LListView::EnsureVisible(int index)
@@ -1690,12 +1788,15 @@ void LListView::ResumeRedraw()
     ++selectionMute;
     gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(model));
     ShowSortIndicator(); // the view drops the columns' arrows with the model
-    for (int id : suspendedSelection)
-        if (const LListRow* row = rows.RowOfId(id)) {
-            GtkTreePath* path = PathAt(DisplayPosition(row->index));
-            gtk_tree_selection_select_path(SelectionOf(view), path);
-            gtk_tree_path_free(path);
-        }
+    if (!suspendedSelection.empty()) {
+        ManyRowsSelecting many(view);
+        for (int id : suspendedSelection)
+            if (const LListRow* row = rows.RowOfId(id)) {
+                GtkTreePath* path = PathAt(DisplayPosition(row->index));
+                gtk_tree_selection_select_path(SelectionOf(view), path);
+                gtk_tree_path_free(path);
+            }
+    }
     suspendedSelection.clear();
     --selectionMute;
     if (hint[0] != '\0' && rows.Count() > 0)

@@ -107,9 +107,11 @@ public:
     // hold of the rows: rows added between the two calls cost no signals, and
     // the end tells the view only how the count changed (letting go of
     // 500,000 rows and taking them again cost more than the rest of a search
-    // key). The selection is cleared and the rows are shown from the top.
+    // key). The end selects the rows for which selected(index) is true and no
+    // other (none without it), with one notification when any is selected;
+    // the rows are shown from the top.
     void BeginRefill();
-    void EndRefill();
+    void EndRefill(const std::function<bool(int index)>& selected = nullptr);
     int GetCount() const { return rows.Count(); }
     int GetIDFromIndex(int index) const { return rows.GetIDFromIndex(index); }
     int FindItemData(uint32_t data) const { return rows.FindItemData(data); }
@@ -244,6 +246,9 @@ private:
     int IndexAtDisplayPosition(int position) const;
     void EmitRowInserted(int index);
     void NotifySelectionChanged();
+    void SelectEvery(bool select);
+    // SetSelEach without the notification; true when anything changed.
+    bool SelectEach(const std::function<bool(int index)>& wanted);
     void ArmEditTimer(int itemId, int column);
     void CancelEditTimer();
     int ColumnOf(_GtkTreeViewColumn* column) const;
@@ -275,6 +280,7 @@ private:
     int refillFrom = -1;         // the rows the view holds while a refill runs
     int modelRowsLimit = INT32_MAX; // the model shows no row from this place on
     bool selectionMaybe = false; // false: nothing selected since the last clearing
+    int selectedCount = -1;      // the view's selected rows when known: set by SelectEvery, dropped by any change
     int selectionMute = 0;
     std::vector<int> suspendedSelection; // item ids
     unsigned editTimer = 0;

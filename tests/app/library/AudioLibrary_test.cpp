@@ -249,6 +249,17 @@ TEST_F(AudioLibrary, DuplicatesAndRemovalsFollowThePathIndex)
     // The removal was saved.
     EXPECT_EQ(LibraryText().find("track 1.mp3"), std::string::npos);
     EXPECT_NE(LibraryText().find("track 5.mp3"), std::string::npos);
+
+    // Select All, then the removal: every track goes, and nothing reads as
+    // selected in the empty list.
+    list->SelectAll();
+    ASSERT_EQ(list->GetSelCount(), 4);
+    main.CmRemoveSelectedPlaylistFiles();
+    EXPECT_EQ(main.GetAudioLibrary().GetCount(), 0u);
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(list->GetSelCount(), 0);
+    EXPECT_TRUE(list->GetSelectedIndexes().empty());
+    EXPECT_EQ(LibraryText().find("track 5.mp3"), std::string::npos);
 }
 
 // Select All on a 50,000-track library, then what every menu and command on

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -602,6 +603,55 @@ TEST_F(LibraryPanel, TheSelectionSurvivesASearchAndARefresh)
     VAudioLibraryGui::SetTrackSelected(1000, true);
     EXPECT_FALSE(VAudioLibraryGui::IsTrackSelected(1000));
     EXPECT_FALSE(VAudioLibraryGui::IsTrackSelected(-1));
+}
+
+// Select All, then searches whose rows the view keeps and ones it builds
+// anew: every row shown stays selected, in the list and in the view's own
+// count, and clearing brings every track back selected. A part selected
+// stays exactly those tracks wherever their rows fall: rows the view keeps by
+// place never carry another track's selection.
+TEST_F(LibraryPanel, EveryTrackSelectedStaysSelectedThroughSearchesAndAPartStaysThatPart)
+{
+    for (int i = 5; i < 80; ++i)
+        library.AddSingleTrack(("/music/" + std::to_string(i) + ".mp3").c_str())
+            .Attributes()
+            .SetString("title", ((i % 3 != 0 ? "Song " : "Tune x ") + std::to_string(i)).c_str());
+    VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+    gui.RefreshLibraryList();
+    ASSERT_EQ(list->GetCount(), 80);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list->GetView()));
+    const auto search = [&](const char* text) {
+        gui.SetSearchText(text);
+        gui.RefreshLibraryList();
+        ControlTestWindow::Settle();
+    };
+    // Kept, kept, built anew, anew (cleared), anew, anew, none, anew.
+    const char* searches[] = { "song", "x", "song 1", "", "tune", "", "nothing like it", "" };
+    list->SelectAll();
+    ControlTestWindow::Settle();
+    for (const char* text : searches) {
+        search(text);
+        std::vector<int> every(std::size_t(list->GetCount()));
+        std::iota(every.begin(), every.end(), 0);
+        EXPECT_EQ(list->GetSelectedIndexes(), every) << text;
+        EXPECT_EQ(list->GetSelCount(), list->GetCount()) << text;
+        EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), list->GetCount()) << text;
+    }
+    for (int order = 0; order < 80; ++order)
+        EXPECT_TRUE(VAudioLibraryGui::IsTrackSelected(order)) << order;
+
+    // The first ten tracks only.
+    list->SetSelEach([](int i) { return i < 10; });
+    ControlTestWindow::Settle();
+    for (const char* text : searches) {
+        search(text);
+        std::vector<int> expected;
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->RowAt(i)->ItemData() < 10)
+                expected.push_back(i);
+        EXPECT_EQ(list->GetSelectedIndexes(), expected) << text;
+        EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), int(expected.size())) << text;
+    }
 }
 
 // After each refill the view itself holds exactly the list's rows (it keeps

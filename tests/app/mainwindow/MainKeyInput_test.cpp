@@ -152,7 +152,11 @@ TEST(MainKeyInput, EscapeSelectAllFindAndTheWheelActOnTheLibraryShown)
     main.SelectTabCommand(MainTabs::kLibrary);
     constexpr int kRows = 80;
     for (int i = 0; i < kRows; ++i)
-        main.GetAudioLibrary().AddSingleTrack(("/music/track" + std::to_string(i) + ".wav").c_str());
+        main.GetAudioLibrary()
+            .AddSingleTrack(("/music/track" + std::to_string(i) + ".wav").c_str())
+            .Attributes()
+            .SetString("title", ("track" + std::to_string(i)).c_str());
+    VAudioLibraryGui::ResizeTrackSelectionVector(main.GetAudioLibrary().GetCount()); // as an import does
     main.RefreshAudioLibrary();
     VAudioLibraryGui& docked = main.GetAudioLibraryGui();
     LListView* list = docked.GetList();
@@ -162,9 +166,19 @@ TEST(MainKeyInput, EscapeSelectAllFindAndTheWheelActOnTheLibraryShown)
         SendKey(main, keyval, modifiers, false, [] { return true; });
     };
 
-    // Ctrl+A selects every row (the Edit menu's key must not take it first).
+    // Ctrl+A selects every row (the Edit menu's key must not take it first):
+    // the view itself holds them selected, and the library's memory of the
+    // selection has every track.
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(list->GetView()));
+    const auto everyRowSelected = [&] {
+        return list->GetCount() > 0 && list->GetSelCount() == list->GetCount() &&
+               gtk_tree_selection_count_selected_rows(selection) == list->GetCount();
+    };
     EXPECT_TRUE(SendKey(main, GDK_KEY_a, GDK_CONTROL_MASK, true, [&] { return list->GetSelCount() == kRows; }));
     release(GDK_KEY_a, GDK_CONTROL_MASK);
+    EXPECT_TRUE(everyRowSelected());
+    for (int order = 0; order < kRows; ++order)
+        EXPECT_TRUE(VAudioLibraryGui::IsTrackSelected(order)) << order;
 
     // Ctrl+F puts the focus into the search box; Escape there empties it.
     EXPECT_TRUE(SendKey(main, GDK_KEY_f, GDK_CONTROL_MASK, true, [&] { return main.IsEditControlFocus(); }));
@@ -172,9 +186,13 @@ TEST(MainKeyInput, EscapeSelectAllFindAndTheWheelActOnTheLibraryShown)
     docked.SetSearchText("track1");
     docked.GetBottomPanel().Command(VBottomPanel::kSearchChangedCommand, 0); // as typing does
     ASSERT_TRUE(RunLoopUntil([&] { return list->GetCount() < kRows; }, 30000));
+    // Every track was selected: so is every row the search shows.
+    EXPECT_TRUE(RunLoopUntil(everyRowSelected, 30000)) << list->GetCount() << " rows, " << list->GetSelCount() << " selected";
+    EXPECT_EQ(list->GetCount(), 11); // track1, track10 to track19
     EXPECT_TRUE(SendKey(main, GDK_KEY_Escape, 0, true, [&] { return docked.GetSearchText().empty(); }));
     release(GDK_KEY_Escape, 0);
     EXPECT_TRUE(RunLoopUntil([&] { return list->GetCount() == kRows; }, 30000));
+    EXPECT_TRUE(RunLoopUntil(everyRowSelected, 30000));
 
     // The wheel scrolls the docked list: a row further down comes to the top.
     GtkAdjustment* scroll = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(list->GetView()));

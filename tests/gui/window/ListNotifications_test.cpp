@@ -1,9 +1,15 @@
 // What a list tells its window: selection, double-click, right-click and
 // check commands, header clicks, pop-up cells and the grey empty-list text.
+#include "support/KeyTestSupport.h"
 #include "support/ListTestWindow.h"
 #include "LTextCopy.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -291,3 +297,105 @@ TEST(ListPopupCells, UnmatchedCellShowsTheFirstItemAndEmptyMenusShowTheCellText)
 }
 
 } // namespace
+
+namespace {
+
+// A press and release of the first button on a shown row, with modifiers,
+// through GTK's own event path (the tree view's click handling).
+void ClickRow(ListTestWindow& window, int position, unsigned modifiers)
+{
+    for (const GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+        GdkEvent* event = gdk_event_new(type);
+        event->any.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(window.Tree())));
+        event->any.send_event = TRUE;
+        event->button.button = 1;
+        event->button.x = window.ColumnMiddleX(0);
+        event->button.y = window.RowMiddleY(position);
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.state = modifiers | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+        gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+} // namespace
+
+// Select All is drawn on the screen, and a click, a Ctrl+click, a key and a
+// program's choice of one row after it act as on any other selection: the
+// list, the view's own count and the screen agree after each.
+TEST_F(ListNotifications, AfterSelectAllTheScreenAClickACtrlClickAndAKeyAgree)
+{
+    constexpr int kRows = 8;
+    AddRows(window, { "a", "b", "c", "d", "e", "f", "g", "h" });
+    LListView* list = window.List();
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(window.Tree());
+    ListTestWindow::Settle(); // the rows laid out
+    // A point in each row's empty second column, in the window's pixels.
+    std::vector<std::pair<int, int>> points;
+    for (int p = 0; p < kRows; ++p) {
+        int wx = 0, wy = 0, x = 0, y = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(window.Tree(), window.ColumnMiddleX(1), window.RowMiddleY(p),
+                                                          &wx, &wy);
+        ASSERT_TRUE(gtk_widget_translate_coordinates(GTK_WIDGET(window.Tree()), window.GetRootView(), wx, wy, &x, &y));
+        points.emplace_back(x, y);
+    }
+    const auto pixels = [&] {
+        cairo_surface_t* shot = window.CaptureScreen();
+        std::vector<uint32_t> shown;
+        for (const auto& [x, y] : points)
+            shown.push_back(PixelAt(shot, x, y));
+        cairo_surface_destroy(shot);
+        return shown;
+    };
+    const std::vector<uint32_t> unselected = pixels();
+    // The rows drawn unlike they were before anything was selected.
+    const auto drawnSelected = [&] {
+        std::vector<int> rows;
+        const std::vector<uint32_t> now = pixels();
+        for (int p = 0; p < kRows; ++p)
+            if (now[size_t(p)] != unselected[size_t(p)])
+                rows.push_back(p);
+        return rows;
+    };
+    const std::vector<int> every { 0, 1, 2, 3, 4, 5, 6, 7 };
+    const auto agree = [&](const std::vector<int>& expected, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(list->GetSelectedIndexes(), expected);
+        EXPECT_EQ(list->GetSelCount(), int(expected.size()));
+        EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), int(expected.size()));
+        for (int i = 0; i < kRows; ++i)
+            EXPECT_EQ(list->GetSel(i), std::count(expected.begin(), expected.end(), i) == 1) << i;
+        // The screen is painted on the next frame: waited for, up to a limit.
+        RunLoopUntil([&] { return drawnSelected() == expected; }, 5000);
+        EXPECT_EQ(drawnSelected(), expected);
+    };
+
+    list->SelectAll();
+    EXPECT_EQ(Count(kCmdSelection), 1);
+    agree(every, "select all");
+
+    ClickRow(window, 5, 0);
+    agree({ 5 }, "a click");
+    EXPECT_EQ(list->GetCurSel(), 5);
+
+    list->SelectAll();
+    ClickRow(window, 2, GDK_CONTROL_MASK);
+    agree({ 0, 1, 3, 4, 5, 6, 7 }, "a Ctrl+click");
+
+    list->SelectAll();
+    gtk_widget_grab_focus(GTK_WIDGET(window.Tree()));
+    EXPECT_TRUE(SendKeyToToplevel(window.GetGtkWindow(), GDK_KEY_Down, 0, true,
+                                  [&] { return gtk_tree_selection_count_selected_rows(selection) == 1; }));
+    agree({ 3 }, "the down key");
+
+    list->SelectAll();
+    const int before = Count(kCmdSelection);
+    list->SetCurSel(6);
+    EXPECT_EQ(Count(kCmdSelection), before + 1);
+    agree({ 6 }, "one row chosen");
+
+    list->SelectAll();
+    list->SetCurSel(-1);
+    agree({}, "none chosen");
+}
