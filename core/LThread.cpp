@@ -383,6 +383,10 @@ static bool SetThreadPriority(pid_t threadId, int priority)
     if (priority == LThread::kPriorityRealtime) {
         if (AskRealtimePolicy(threadId))
             return true;
+        // Not granted (yet): out of the batch class at least, and as high
+        // as it may go.
+        if (sched_getscheduler(threadId) == SCHED_BATCH)
+            TakeOrdinaryPolicy(threadId, SCHED_OTHER);
         return ApplyNice(threadId, kRealtimeFallbackNice);
     }
     // The nice value first: it stays meaningful should the policy be left.

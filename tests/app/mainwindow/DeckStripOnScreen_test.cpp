@@ -23,6 +23,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <set>
 #include <sys/resource.h>
@@ -468,6 +470,21 @@ bool Moves(const Session& s, bool left)
 
 // The scheduling policy of each of a process's threads, by the thread's
 // name, as the kernel reports them (the 41st field of its stat file).
+// A file of /proc, read with plain calls: a thread that ends meanwhile
+// fails the read (the streams throw then); empty for it.
+std::string ReadProcFile(const std::string& path)
+{
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[1024];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    close(fd);
+    return text;
+}
+
 struct ThreadPolicies {
     std::map<std::string, std::set<int>> byName;
     std::set<int> main; // the main thread's
@@ -475,12 +492,17 @@ struct ThreadPolicies {
     void Look(pid_t pid)
     {
         const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-            std::string name = desktop::ReadText(task.path().string() + "/comm");
-            const std::string stat = desktop::ReadText(task.path().string() + "/stat");
+        DIR* folder = opendir(tasks.c_str());
+        if (folder == nullptr)
+            return;
+        while (const dirent* entry = readdir(folder)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string task = tasks + "/" + entry->d_name;
+            std::string name = ReadProcFile(task + "/comm");
+            const std::string stat = ReadProcFile(task + "/stat");
             const size_t close = stat.rfind(')');
-            if (name.empty() || close == std::string::npos)
+            if (name.empty() || close == std::string::npos || close + 2 > stat.size())
                 continue; // ended meanwhile
             name.erase(name.find_last_not_of('\n') + 1);
             std::istringstream fields(stat.substr(close + 2));
@@ -490,9 +512,10 @@ struct ThreadPolicies {
                 continue;
             const int policy = std::atoi(field.c_str());
             byName[name].insert(policy);
-            if (task.path().filename() == std::to_string(pid))
+            if (std::string(entry->d_name) == std::to_string(pid))
                 main.insert(policy);
         }
+        closedir(folder);
     }
     std::set<int> Of(const std::string& name) const
     {

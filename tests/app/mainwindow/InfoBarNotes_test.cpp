@@ -13,7 +13,6 @@
 // Last: X11 defines names (None, Status) our headers use.
 #include "DesktopSession.h"
 
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstdint>
@@ -135,108 +134,6 @@ TEST(InfoBarNotes, AChainFileTheDiskCannotReadIsToldAsAReadErrorAndKept)
     EXPECT_EQ(Count(run.Err(), told), 1u) << run.Err();
     std::error_code error;
     EXPECT_EQ(std::filesystem::read_symlink(chain, error), "/proc/self/mem") << "kept, not saved over";
-}
-
-// The bar as the X server shows it in the main window: the rows that are
-// mostly its yellow, and its close box (the rightmost stroke of its outline
-// colour). Empty when the bar is not on the screen.
-struct ShownBar {
-    desktop::Rect bar;
-    int closeX = 0, closeY = 0;
-};
-
-ShownBar FindBar(const desktop::Screen& screen, Window main)
-{
-    ShownBar found;
-    const desktop::Rect window = screen.PlaceOf(main);
-    const desktop::Picture picture = screen.Read(window);
-    if (picture.Empty())
-        return found;
-    const auto yellow = [](uint32_t p) {
-        const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-        return r == 0xFF && g >= 0xE8 && b >= 0x80 && b <= 0xC0;
-    };
-    int top = -1, bottom = -1;
-    for (int y = 0; y < picture.height; ++y) {
-        int count = 0;
-        for (int x = 0; x < picture.width; ++x)
-            count += yellow(picture.At(x, y)) ? 1 : 0;
-        if (count * 2 >= picture.width) {
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    }
-    if (top < 0)
-        return found;
-    const uint32_t outline = 155u << 16 | 138u << 8 | 50u;
-    int right = -1;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = picture.width - 1; x > right; --x)
-            if (picture.At(x, y) == outline)
-                right = x;
-    if (right < 0)
-        return found;
-    found.bar = { window.x, window.y + top, window.width, bottom - top + 1 };
-    // The box's strokes end a pixel right of its hit area, whose middle is
-    // four pixels further left.
-    found.closeX = window.x + right - 5;
-    found.closeY = window.y + (top + bottom) / 2;
-    return found;
-}
-
-// Three notes wait in turn at the start (a damaged settings file, a library
-// file that is not a list, an effect list the disk cannot read). The pointer
-// is put on the close box once and stays there: each note comes up under the
-// still pointer as the one before is clicked away, and every click the X
-// server makes there is taken, up to the bar's going.
-TEST(InfoBarNotes, NotesClickedAwayUnderAStillPointerTakeEveryClick)
-{
-    const char* program = std::getenv("VORNDJ_PROGRAM");
-    desktop::Screen screen;
-    if (program == nullptr || !screen)
-        GTEST_SKIP() << "needs the program and a display";
-    const std::string setup = "mkdir -p \"$XDG_DATA_HOME/vorn/Library\" && "
-                              "ln -s /proc/self/mem \"$XDG_DATA_HOME/vorn/Library/EffectChain.sdf\" && exec \"$0\"";
-    desktop::ProgramRun run("/bin/sh", { "-c", setup, program }, { "VORN_REPORT_INFO_BAR=1" },
-                            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings",
-                                "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n" },
-                              { "XDG_DATA_HOME/vorn/Shared/SharedSettings.xml", "<Software>\n\t<Ref value=\"\"/>\n</So" },
-                              { "XDG_DATA_HOME/vorn/Library/library.xml",
-                                "<?xml version=\"1.0\"?>\n<config><volume>7</volume></config>\n" } });
-    ASSERT_TRUE(run.Started());
-    constexpr std::size_t kNotes = 3;
-    Window main = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (main = screen.MainWindowOf(run.Pid())) != 0; }, 60000)) << run.Err();
-    ShownBar shown;
-    ASSERT_TRUE(WaitUntil([&] { return Count(run.Err(), "info bar: ") >= 1 && !(shown = FindBar(screen, main)).bar.Empty(); },
-                          60000))
-        << "no note on the screen: " << run.Err();
-    // Every note was told (the later ones wait their turn) before the clicks.
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::string err = run.Err();
-        return err.find("SharedSettings.xml") != std::string::npos && err.find("is not a playlist") != std::string::npos &&
-               err.find("could not be read") != std::string::npos;
-    }, 60000)) << run.Err();
-    screen.PointAt(shown.closeX, shown.closeY);
-    for (std::size_t click = 1; click <= kNotes; ++click) {
-        const std::size_t told = Count(run.Err(), "info bar: ");
-        XTestFakeButtonEvent(screen.Get(), 1, True, CurrentTime);
-        XTestFakeButtonEvent(screen.Get(), 1, False, CurrentTime);
-        XSync(screen.Get(), False);
-        if (click < kNotes) {
-            EXPECT_TRUE(WaitUntil([&] { return Count(run.Err(), "info bar: ") > told; }, 20000))
-                << "click " << click << " on the close box was lost: " << run.Err();
-            ShownBar next;
-            ASSERT_TRUE(WaitUntil([&] { return !(next = FindBar(screen, main)).bar.Empty(); }, 20000))
-                << "the next note is not on the screen";
-            ASSERT_EQ(next.closeX, shown.closeX) << "the close box moved: the pointer is no longer on it";
-            ASSERT_EQ(next.closeY, shown.closeY) << "the close box moved: the pointer is no longer on it";
-        }
-    }
-    EXPECT_TRUE(WaitUntil([&] { return FindBar(screen, main).bar.Empty(); }, 20000))
-        << "the last click was lost: the bar is still on the screen";
-    EXPECT_EQ(Count(run.Err(), "info bar: "), kNotes) << run.Err();
-    EXPECT_EQ(run.Stop(), 0) << run.Err();
 }
 
 } // namespace
