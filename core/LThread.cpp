@@ -20,25 +20,42 @@ static constexpr int kRealtimeFifoPriority = 10;
 static constexpr int kRealtimeFallbackNice = -20;
 static constexpr int kNiceLowest = 19;
 
-// The nice value of each ordinary priority, highest priority first; the
-// priorities below the last row take its nice value.
-struct LPriorityNice {
+// The nice value and policy of each ordinary priority, highest priority
+// first; the priorities below the last row take its values. Background work
+// runs in the batch class: it never preempts a thread that wakes up (the
+// window's, on a key or a ping), and its nice value keeps it behind the
+// program's ordinary threads. Not the idle class: its tiny load weight also
+// shrinks the program's share of a processor that another program keeps
+// busy (the scheduler gives a process group its share where its load is),
+// so on a loaded machine a library's tempo scan all but stopped.
+struct LPriorityClass {
     int minimumPriority;
     int nice;
+    int policy;
 };
-static constexpr LPriorityNice kPriorityNiceTable[] = {
-    { LThread::kPriorityRecorder, -5 },
-    { LThread::kPriorityJob, 0 },
-    { LThread::kPriorityBackground, 5 },
-    { LThread::kPriorityLowest, 10 },
+static constexpr LPriorityClass kPriorityClassTable[] = {
+    { LThread::kPriorityRecorder, -5, SCHED_OTHER },
+    { LThread::kPriorityJob, 0, SCHED_OTHER },
+    { LThread::kPriorityBackground, 5, SCHED_BATCH },
+    { LThread::kPriorityLowest, 10, SCHED_BATCH },
 };
+
+static const LPriorityClass& ClassForPriority(int priority)
+{
+    for (const LPriorityClass& row : kPriorityClassTable)
+        if (priority >= row.minimumPriority)
+            return row;
+    return kPriorityClassTable[std::size(kPriorityClassTable) - 1];
+}
 
 int LThread::NiceValueForPriority(int priority)
 {
-    for (const LPriorityNice& row : kPriorityNiceTable)
-        if (priority >= row.minimumPriority)
-            return row.nice;
-    return kPriorityNiceTable[std::size(kPriorityNiceTable) - 1].nice;
+    return ClassForPriority(priority).nice;
+}
+
+int LThread::PolicyForPriority(int priority)
+{
+    return ClassForPriority(priority).policy;
 }
 
 static bool SetRealtimePolicy(pid_t threadId)
@@ -72,6 +89,7 @@ void LSetRealtimeBroker(LRealtimeBroker broker)
 }
 
 static bool PostRealtimeRequest(pid_t threadId);
+static bool SetThreadPriority(pid_t threadId, int priority);
 
 enum class RealtimeGain { kGranted, kPending, kRefused };
 
@@ -126,16 +144,19 @@ bool LTakeRealtimeRefusal()
     return gRealtimeRefusal.compare_exchange_strong(refused, 2);
 }
 
-static void LeaveRealtimePolicy(pid_t threadId)
+// Moves the thread to an ordinary policy (the batch class for background
+// work); where that is refused, it stays where it is.
+static void TakeOrdinaryPolicy(pid_t threadId, int policy)
 {
-    if (sched_getscheduler(threadId) == SCHED_OTHER)
+    const int current = sched_getscheduler(threadId);
+    if (current == policy || current < 0)
         return;
     // A broker's grant is kept: asking again at each boost would wait for
     // the bus and run into the broker's limit on how often it grants.
-    if (gRealtimeBrokerGranted.load())
+    if ((current == SCHED_FIFO || current == SCHED_RR) && gRealtimeBrokerGranted.load())
         return;
     sched_param parameters {};
-    sched_setscheduler(threadId, SCHED_OTHER, &parameters);
+    sched_setscheduler(threadId, policy, &parameters);
 }
 
 // The lowest nice value RLIMIT_NICE lets an unprivileged process take.
@@ -261,7 +282,7 @@ LThread::LThread(const char* name)
 LThread::~LThread()
 {
     m_stopSignal.Set();
-    if (m_startedSignal.IsSignaled())
+    if (m_startedSignal.IsSignaled() || m_created)
         m_finishedSignal.WaitSignal(kWaitForeverMs);
     // Joining also covers a thread whose start was cut short by a stop
     // request, and makes sure it no longer touches this object.
@@ -274,10 +295,21 @@ void LThread::JoinEndedThread()
         return;
     pthread_join(m_handle, nullptr);
     m_hasHandle = false;
+    m_created = false;
     m_threadId = -1;
 }
 
 bool LThread::Start(int priority)
+{
+    return Begin(priority, true);
+}
+
+bool LThread::Launch(int priority)
+{
+    return Begin(priority, false);
+}
+
+bool LThread::Begin(int priority, bool wait)
 {
     LRecursiveMutexLocker lock(m_startMutex);
     // 1. A running thread keeps running; a finished one is joined. The
@@ -295,14 +327,17 @@ bool LThread::Start(int priority)
     // 3. Mark it running.
     m_running = true;
     m_priority = priority;
+    m_takesOwnPriority = !wait;
     // 4. Create the thread.
     if (pthread_create(&m_handle, nullptr, ThreadEntry, this) != 0) {
         m_running = false;
         return false;
     }
     m_hasHandle = true;
-    // 5. Wait until it runs, then give it its priority.
-    if (ProcessWaitSignal(m_startedSignal, kWaitForeverMs) == kWaitSignaled)
+    m_created = true;
+    // 5. Wait until it runs, then give it its priority (a launched thread
+    //    gives itself its priority instead).
+    if (wait && ProcessWaitSignal(m_startedSignal, kWaitForeverMs) == kWaitSignaled)
         SetPriority(priority);
     return true;
 }
@@ -310,8 +345,11 @@ bool LThread::Start(int priority)
 void* LThread::ThreadEntry(void* object)
 {
     LThread* thread = static_cast<LThread*>(object);
-    // 1. Note who we are.
+    // 1. Note who we are, and take the priority when launched (first: the
+    //    thread is never seen under its name in another class).
     thread->m_threadId = gettid();
+    if (thread->m_takesOwnPriority)
+        SetThreadPriority(gettid(), thread->m_priority);
     if (thread->m_name[0])
         pthread_setname_np(pthread_self(), thread->m_name);
     // 2. Tell Start we run.
@@ -335,8 +373,26 @@ void LThread::StopThreadSoon()
 void LThread::StopThreadAndWait()
 {
     m_stopSignal.Set();
-    if (m_startedSignal.IsSignaled())
+    // A launched thread may not have begun yet; it still sets its end.
+    if (m_startedSignal.IsSignaled() || m_created)
         m_finishedSignal.WaitSignal(kWaitForeverMs);
+}
+
+static bool SetThreadPriority(pid_t threadId, int priority)
+{
+    if (priority == LThread::kPriorityRealtime) {
+        if (AskRealtimePolicy(threadId))
+            return true;
+        // Not granted (yet): out of the batch class at least, and as high
+        // as it may go.
+        if (sched_getscheduler(threadId) == SCHED_BATCH)
+            TakeOrdinaryPolicy(threadId, SCHED_OTHER);
+        return ApplyNice(threadId, kRealtimeFallbackNice);
+    }
+    // The nice value first: it stays meaningful should the policy be left.
+    const bool niced = ApplyNice(threadId, LThread::NiceValueForPriority(priority));
+    TakeOrdinaryPolicy(threadId, LThread::PolicyForPriority(priority));
+    return niced;
 }
 
 bool LThread::SetPriority(int priority)
@@ -344,13 +400,12 @@ bool LThread::SetPriority(int priority)
     const pid_t threadId = m_threadId;
     if (threadId <= 0)
         return false;
-    if (priority == kPriorityRealtime) {
-        if (AskRealtimePolicy(threadId))
-            return true;
-        return ApplyNice(threadId, kRealtimeFallbackNice);
-    }
-    LeaveRealtimePolicy(threadId);
-    return ApplyNice(threadId, NiceValueForPriority(priority));
+    return SetThreadPriority(threadId, priority);
+}
+
+bool LSetCurrentThreadPriority(int priority)
+{
+    return SetThreadPriority(gettid(), priority);
 }
 
 bool LThread::IsToStop()

@@ -41,6 +41,10 @@ public:
     // Starts the thread unless it runs already and waits until it has begun,
     // then applies the priority. False when no thread could be created.
     bool Start(int priority);
+    // The same, except that it returns once the thread was created: the new
+    // thread gives itself its priority before its work, so a caller on the
+    // main loop never waits for a busy machine to schedule it.
+    bool Launch(int priority);
 
     // Sets the stop request and returns at once.
     void StopThreadSoon();
@@ -54,8 +58,11 @@ public:
     // the same order. False when the thread does not run or nothing could be
     // applied.
     bool SetPriority(int priority);
-    // The nice value that an ordinary priority maps to.
+    // The nice value and the scheduling policy that an ordinary priority
+    // maps to: background work (below kPriorityJob) in the batch class,
+    // which never preempts a thread that wakes up.
     static int NiceValueForPriority(int priority);
+    static int PolicyForPriority(int priority);
 
     bool IsRunning() const { return m_running.load(); }
     int GetPriority() const { return m_priority; }
@@ -74,6 +81,7 @@ protected:
 
 private:
     static void* ThreadEntry(void* thread);
+    bool Begin(int priority, bool wait);
     void JoinEndedThread();
 
     static constexpr int kNameBytes = 16; // the platform's limit, NUL included
@@ -83,12 +91,18 @@ private:
     std::atomic<pid_t> m_threadId { -1 };
     std::atomic<int> m_priority { 0 };
     std::atomic<bool> m_running { false };
+    bool m_takesOwnPriority = false; // set before the thread is created
+    std::atomic<bool> m_created { false }; // created and not yet joined
     LSignalObject m_stopSignal;
     LSignalObject m_finishedSignal;
     LSignalObject m_startedSignal;
     LRecursiveMutex m_startMutex;
     char m_name[kNameBytes] {};
 };
+
+// Gives the calling thread a priority on the rules of LThread::SetPriority;
+// for workers the program starts other than through LThread.
+bool LSetCurrentThreadPriority(int priority);
 
 // True on the process's main thread.
 bool LIsMainThread();

@@ -151,11 +151,12 @@ void MainDialog::DestroyDialog()
     m_console->Shutdown();
     StopReadingTags();
     StopQueueingTempos();
-    // The last state is written here, after any write still running.
+    // The last state is written here, after any write still running; the
+    // library's is written by its saver's worker while the window goes.
     StopSavers();
     if (m_audioLibraryLoaded)
         PointTemporaryCopiesAtTheirFiles(m_audioLibrary);
-    SaveLibraries();
+    SaveLibraries(FinishLibrarySave());
     DestroyEffects();
     if (pConverters != nullptr)
         pConverters->DeleteTmpWavFiles();
@@ -168,9 +169,10 @@ void MainDialog::DestroyDialog()
     DestroyPanels();
     VGlobalSettings::WriteNumber("UsageStats", "TracksPlayed", iTracksPlayed);
     m_infoBar.Hide();
+    EndLibrarySave();
 }
 
-void MainDialog::SaveLibraries()
+void MainDialog::SaveLibraries(bool audioLibraryBySaver)
 {
     // Only a file that was read whole is written back: one that failed to
     // load (corrupt, unreadable) stays as the user left it, and nothing is
@@ -178,7 +180,7 @@ void MainDialog::SaveLibraries()
     if (!bLibrariesLoaded || pLibraryStore == nullptr)
         return;
     for (int kind = 0; kind < MainLibraryStore::kKinds; ++kind)
-        if (bLoadedOk[kind])
+        if (bLoadedOk[kind] && !(audioLibraryBySaver && kind == MainLibraryStore::kAudioLibrary))
             pLibraryStore->Save(MainLibraryStore::Kind(kind));
 }
 

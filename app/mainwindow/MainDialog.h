@@ -579,7 +579,14 @@ private:
     // The decks, autoplay and the BPM queue as the library sees them
     // (MainDialogLibraryHooks.cpp).
     void StartSavers();
+    // The effect chains' savers end after any write still running; the
+    // library's saver is left for its last write.
     void StopSavers();
+    // The quit's last library write, on the saver's worker (false: there is
+    // no saver and SaveLibraries writes it), and the wait for it at the end,
+    // which writes it here, or keeps it for the next start, when it failed.
+    bool FinishLibrarySave();
+    void EndLibrarySave();
     // Clear Cache keeps the files the library holds as its tracks' own.
     void InstallHeldFileTest();
     // A file could not be written (ok false) or was written again (ok true).
@@ -827,7 +834,7 @@ private:
     void InitDockedPanels();
     void InitRecordFolder();
     void DestroyPanels();
-    void SaveLibraries();
+    void SaveLibraries(bool audioLibraryBySaver = false);
     void ShowNoDeviceAlert();
     void ShowBadNumberAlert();
     void EvLibraryHint();

@@ -105,7 +105,9 @@ void MainDialog::StartSavers()
         };
         library.report = report(kLibraryWhat);
         m_saving.library = std::make_unique<MainFileSaver>(std::move(library));
-        m_saving.library->Start();
+        // The file holds the library as it was read; what changed since
+        // (tags read meanwhile) is written at the first check.
+        m_saving.library->Start(m_saving.libraryReadAt);
     }
     if (bLoadedOk[MainLibraryStore::kEffectChain]) {
         MainFileSaver::Owner deck;
@@ -129,9 +131,30 @@ void MainDialog::StartSavers()
 
 void MainDialog::StopSavers()
 {
-    for (auto* saver : { &m_saving.library, &m_saving.chain, &m_saving.masterChain })
+    for (auto* saver : { &m_saving.chain, &m_saving.masterChain })
         if (*saver)
             (*saver)->Stop();
+}
+
+bool MainDialog::FinishLibrarySave()
+{
+    if (!m_saving.library || !bLibrariesLoaded || !bLoadedOk[MainLibraryStore::kAudioLibrary])
+        return false;
+    m_saving.library->FinishSoon();
+    m_saving.finishing = true;
+    return true;
+}
+
+void MainDialog::EndLibrarySave()
+{
+    if (!m_saving.finishing)
+        return;
+    m_saving.finishing = false;
+    // A change made while the window went is taken as well.
+    m_saving.library->FinishSoon();
+    std::string error;
+    if (!m_saving.library->WaitFinished(error))
+        SaveDJLibrary(); // tried once more here, kept for the next start when it fails
 }
 
 void MainDialog::LibraryChanged()

@@ -235,6 +235,7 @@ void MainDialog::PostInitDialog()
         dialog.Open(parent);
     }
     bLibrariesLoaded = true;
+    m_saving.libraryReadAt = m_audioLibrary.GetChangeCount();
     ReportLibraryRead(m_audioLibrary.GetCount());
     StartReadingTags();
     ReportUnfinishedImport();

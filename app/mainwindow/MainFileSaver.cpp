@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <utility>
 
 #include "LAtomicFileWriter.h"
 #include "LFile.h"
+#include "LThread.h"
 
 #include "EventLoop.h"
 
@@ -19,17 +21,62 @@ MainFileSaver::~MainFileSaver()
 
 void MainFileSaver::Start()
 {
+    Start(m_owner.changes ? m_owner.changes() : 0);
+}
+
+void MainFileSaver::Start(std::uint64_t fileHolds)
+{
     Stop();
     m_onDisk.clear();
     if (m_owner.changes)
-        m_takenChanges = m_owner.changes();
+        m_takenChanges = m_onDiskChanges = fileHolds;
     else if (!m_owner.state || !m_owner.state(m_onDisk))
         m_onDisk.clear();
     m_started = true;
     Arm(kCheckMs);
 }
 
+void MainFileSaver::FinishSoon()
+{
+    // A take under way is left: its state may be older than now.
+    Stop(false);
+    if (m_owner.changes && !m_failed) {
+        // The state the file holds, or will once the running write ends.
+        const std::uint64_t written = m_writing ? m_inFlightChanges : m_onDiskChanges;
+        if (written == m_owner.changes())
+            return;
+    }
+    if (m_owner.changes)
+        m_takenChanges = m_owner.changes();
+    // A running write holds an older state: the last one follows it.
+    const StateStep step = TakeWholeState();
+    std::string state = std::move(m_taking);
+    m_taking.clear();
+    if (step == StateStep::kWhole && (m_owner.changes || state != m_onDisk || m_failed))
+        StartWrite(m_owner.path ? m_owner.path() : std::string(), std::move(state));
+}
+
+bool MainFileSaver::WaitFinished(std::string& error)
+{
+    Stop();
+    error = m_failed ? m_lastError : std::string();
+    return !m_failed;
+}
+
+MainFileSaver::StateStep MainFileSaver::TakeWholeState()
+{
+    StateStep step = TakeStep(true);
+    while (step == StateStep::kMore)
+        step = TakeStep(false);
+    return step;
+}
+
 void MainFileSaver::Stop()
+{
+    Stop(true);
+}
+
+void MainFileSaver::Stop(bool waitForWorker)
 {
     m_started = false;
     m_takeRuns = false;
@@ -38,6 +85,8 @@ void MainFileSaver::Stop()
         platform::EventLoop::Main().RemoveSource(m_timer);
         m_timer = 0;
     }
+    if (!waitForWorker)
+        return;
     if (m_writing) {
         WaitForWrite();
         CollectWrite();
@@ -69,7 +118,7 @@ void MainFileSaver::CheckSoon()
 void MainFileSaver::Written(const std::string& state)
 {
     if (m_owner.changes)
-        m_takenChanges = m_owner.changes();
+        m_takenChanges = m_onDiskChanges = m_owner.changes();
     else
         m_onDisk = state;
 }
@@ -154,18 +203,23 @@ bool MainFileSaver::CollectWrite()
         std::lock_guard<std::mutex> lock(m_mutex);
         ok = m_resultOk;
         error = m_resultError;
+        // The next take fills the written state's memory again: a state of
+        // many megabytes is neither grown by copies nor faulted in page by
+        // page anew.
+        if (m_taking.empty() && m_taking.capacity() < m_resultState.capacity())
+            m_taking.swap(m_resultState);
+        m_resultState = std::string();
     }
     if (ok) {
         // With a change count the state written need not be kept.
         if (!m_owner.changes)
             m_onDisk = std::move(m_inFlight);
+        m_onDiskChanges = m_inFlightChanges;
         ++m_writes;
+    } else {
+        m_lastError = error;
     }
     m_inFlight.clear();
-    // The next take fills the written state's memory again: a state of many
-    // megabytes is neither grown by copies nor faulted in page by page anew.
-    if (m_taking.capacity() < m_inFlight.capacity())
-        m_taking.swap(m_inFlight);
     if (ok == m_failed) {
         // Only the changes between working and failing are told.
         m_failed = !ok;
@@ -177,7 +231,11 @@ bool MainFileSaver::CollectWrite()
 
 void MainFileSaver::StartWrite(std::string path, std::string state)
 {
-    m_inFlight = std::move(state);
+    // A write handed over while one runs follows it; the result collected is
+    // the last one's.
+    m_inFlightChanges = m_takenChanges;
+    if (!m_owner.changes)
+        m_inFlight = state;
     // One thread for the saver's life rather than one a write: a big import
     // writes every few seconds.
     if (!m_worker.joinable())
@@ -185,6 +243,7 @@ void MainFileSaver::StartWrite(std::string path, std::string state)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobPath = std::move(path);
+        m_jobState = std::move(state);
         m_jobRender = m_owner.render;
         m_pending = true;
         m_done.store(false, std::memory_order_release);
@@ -195,6 +254,10 @@ void MainFileSaver::StartWrite(std::string path, std::string state)
 
 void MainFileSaver::Serve()
 {
+    // Behind the window and the audio: a big library's text takes a while,
+    // and nobody waits for it but a quit.
+    LSetCurrentThreadPriority(LThread::kPriorityBackground);
+    pthread_setname_np(pthread_self(), "file saver");
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         // A write handed over before the end is still done.
@@ -203,21 +266,25 @@ void MainFileSaver::Serve()
             return;
         m_pending = false;
         const std::string path = std::move(m_jobPath);
+        std::string state = std::move(m_jobState);
         const auto render = std::move(m_jobRender);
         lock.unlock();
-        // The main thread leaves m_inFlight alone until the write was collected.
         std::string error = "its contents could not be made";
         std::string rendered;
         bool ok = false;
         if (!render)
-            ok = WriteFileNow(path, m_inFlight, error);
-        else if (render(m_inFlight, rendered))
+            ok = WriteFileNow(path, state, error);
+        else if (render(state, rendered))
             ok = WriteFileNow(path, rendered, error);
         lock.lock();
         m_resultOk = ok;
         m_resultError = std::move(error);
-        m_done.store(true, std::memory_order_release);
-        m_finished.notify_all();
+        m_resultState = std::move(state);
+        // Done once no other write waits.
+        if (!m_pending) {
+            m_done.store(true, std::memory_order_release);
+            m_finished.notify_all();
+        }
     }
 }
 

@@ -75,6 +75,9 @@ public:
     // Takes the owner's state now as what the file holds (just read, or
     // written by the owner itself) and checks every kCheckMs from now on.
     void Start();
+    // The same for an owner with a change count, whose file holds the state
+    // as it was at the count fileHolds (read at start-up, changed since).
+    void Start(std::uint64_t fileHolds);
     // No more checks; waits for a running write and takes its result.
     void Stop();
     // A check now instead of at the next tick (a change the user expects to
@@ -82,6 +85,16 @@ public:
     void CheckSoon();
     // The owner wrote the file itself from this state.
     void Written(const std::string& state);
+
+    // The last write, at the quit: no more checks, and the worker writes the
+    // state now. With a change count, the main thread takes the state only
+    // when it changed since the last take: a file that holds it already, or
+    // a running write that writes it, is simply let finish. The main thread
+    // never formats or writes, and need not wait here.
+    void FinishSoon();
+    // Waits for the last write and ends the worker: true when the file holds
+    // the state FinishSoon found, else false with the reason in error.
+    bool WaitFinished(std::string& error);
 
     bool IsRunning() const { return m_timer != 0 || m_writing; }
     bool HasFailed() const { return m_failed; }
@@ -92,12 +105,14 @@ public:
     static bool WriteFileNow(const std::string& path, const std::string& bytes, std::string& error);
 
 private:
+    void Stop(bool waitForWorker);
     void Arm(unsigned ms);
     void Tick();
     bool CollectWrite(); // true when no write runs any more
     bool HasChanged() const;
     StateStep TakeStep(bool first);
     void StartWrite(std::string path, std::string state);
+    StateStep TakeWholeState(); // into m_taking, at once
     void Serve(); // the worker's loop
     void WaitForWrite();
 
@@ -105,7 +120,7 @@ private:
     unsigned m_timer = 0;
     bool m_started = false;
     std::string m_onDisk;   // the state the file holds, as far as is known
-    std::string m_inFlight; // the state the running write writes
+    std::string m_inFlight; // the state the running write writes (without a change count)
     std::string m_taking;   // a state being taken in steps
     bool m_takeRuns = false;
     // When the next take may begin, and the main thread's time the running
@@ -113,7 +128,10 @@ private:
     std::chrono::steady_clock::time_point m_nextTake {};
     std::chrono::steady_clock::duration m_takeCost {};
     std::uint64_t m_takenChanges = 0; // the change count when the last take began
+    std::uint64_t m_inFlightChanges = 0; // ... of the state the running write writes
+    std::uint64_t m_onDiskChanges = 0;   // ... of the state the file holds
     bool m_failed = false;
+    std::string m_lastError; // why the last write failed
     unsigned m_writes = 0;
 
     bool m_writing = false; // a write was handed over and not yet collected
@@ -126,6 +144,8 @@ private:
     bool m_pending = false;
     bool m_quit = false;
     std::string m_jobPath;
+    std::string m_jobState;
+    std::string m_resultState; // the state written last, its memory for the next take
     std::function<bool(const std::string& state, std::string& bytes)> m_jobRender;
     bool m_resultOk = false;
     std::string m_resultError;

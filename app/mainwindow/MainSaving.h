@@ -4,6 +4,7 @@
 // bar.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,4 +25,9 @@ struct MainSavingState {
     // Bytes a track took in the last whole take (0: none yet), to size the
     // next take's memory at its start.
     std::size_t libraryItemBytes = 0;
+    // The library's change count once it was read at start-up: what its
+    // file holds.
+    std::uint64_t libraryReadAt = 0;
+    // The quit's last library write was handed to the saver.
+    bool finishing = false;
 };

@@ -1,10 +1,11 @@
 #include "MainTrackProbes.h"
 
 #include <algorithm>
-#include <sys/resource.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "LAudioTagData.h"
+#include "LThread.h"
 
 #include "DJOpenTrack.h"
 #include "FileConversion.h"
@@ -16,9 +17,10 @@ constexpr unsigned char kWaiting = 0;
 constexpr unsigned char kMade = 1;
 constexpr unsigned char kTaken = 2;
 constexpr unsigned kWaitMs = 1;
-// Below the main thread and the decks: on a busy machine the window answers
-// first and the add waits (the tempo scan's workers yield to both).
-constexpr int kWorkerNice = 5;
+// Below the main thread and the decks, in the batch class: on a busy machine
+// the window answers first and the add waits (the tempo scan's workers yield
+// to all three).
+constexpr int kWorkerPriority = LThread::kPriorityBackground;
 
 } // namespace
 
@@ -52,7 +54,8 @@ MainTrackProbes::~MainTrackProbes()
 
 void MainTrackProbes::Work()
 {
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice); // best effort
+    LSetCurrentThreadPriority(kWorkerPriority); // best effort, before the name tells what it is
+    pthread_setname_np(pthread_self(), "track probe");
     // In the list's order, as the adds take them.
     for (std::size_t i = m_next++; i < m_paths.size() && !m_stop.load(std::memory_order_relaxed); i = m_next++) {
         m_probes[i] = m_probe(m_paths[i]);

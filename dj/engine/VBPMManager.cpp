@@ -72,6 +72,11 @@ bool VBPMManager::IsHeld(const VBPMQueueItem* job) const
     return false;
 }
 
+static bool IsUrgent(int priority)
+{
+    return priority >= kBPMPriorityDeck;
+}
+
 void VBPMManager::StartWorker(int index, VBPMQueueItem* job)
 {
     VBPMProcessor& worker = workers[index];
@@ -81,7 +86,8 @@ void VBPMManager::StartWorker(int index, VBPMQueueItem* job)
         job->record->SetFile(job->path.c_str());
     }
     job->finished.store(false);
-    const bool started = worker.Start(kWorkerThreadPriority);
+    // Launched: the main loop never waits for a busy machine to schedule it.
+    const bool started = worker.Launch(IsUrgent(job->priority) ? kUrgentWorkerThreadPriority : kWorkerThreadPriority);
     if (!started)
         worker.job = nullptr;
     busy[index] = started ? 1 : 0;
@@ -105,10 +111,6 @@ void VBPMManager::ReleaseWorker(int index)
     workers[index].job = nullptr;
 }
 
-static bool IsUrgent(int priority)
-{
-    return priority >= kBPMPriorityDeck;
-}
 
 void VBPMManager::Link(VBPMQueueItem* job)
 {

@@ -18,7 +18,11 @@ class LQueuedNotifyDataHandler;
 class VBPMManager {
 public:
     static constexpr int kMaxWorkers = 4;
+    // A library's scan runs lowest; a track asked for by a deck ahead of
+    // it, but still behind the window and the audio (both in the batch
+    // class, which never preempts a thread that wakes up).
     static constexpr int kWorkerThreadPriority = LThread::kPriorityLowest;
+    static constexpr int kUrgentWorkerThreadPriority = LThread::kPriorityBackground;
     // How long pre-emption waits on the main thread for a background scan to
     // give up its worker; a scan that takes longer is taken over at the next
     // scheduler run instead.

@@ -208,7 +208,8 @@ void DJWaveWindow::StartWorker()
     snapshot.width = columns;
     snapshot.preview = IsPreview();
     snapshot.opener = workerOpener ? workerOpener : OpenForWorker;
-    Start(kPriorityBackground);
+    // Launched: the main loop never waits for a busy machine to schedule it.
+    Launch(kPriorityBackground);
 }
 
 void DJWaveWindow::StrokeRectNoAA(LPaintContext& context, LGuiColorAlpha colour, float x, float y, float w,

@@ -259,16 +259,74 @@ TEST(LThread, FailedCreationIsReportedNotLeftRunning)
     EXPECT_EQ(run.thread.runs.load(), 1);
 }
 
-TEST(LThread, OrdinaryPrioritiesMapToNiceValuesInTheSameOrder)
+TEST(LThread, OrdinaryPrioritiesMapToNiceValuesAndClassesInTheSameOrder)
 {
     struct Case {
-        int priority, nice;
+        int priority, nice, policy;
     };
-    for (const Case& c : { Case { 63, -5 }, Case { 40, -5 }, Case { 39, 0 }, Case { 20, 0 }, Case { 8, 5 },
-                           Case { 4, 10 }, Case { 0, 10 } })
+    for (const Case& c : { Case { 63, -5, SCHED_OTHER }, Case { 40, -5, SCHED_OTHER }, Case { 39, 0, SCHED_OTHER },
+                           Case { 20, 0, SCHED_OTHER }, Case { 19, 5, SCHED_BATCH }, Case { 8, 5, SCHED_BATCH },
+                           Case { 7, 10, SCHED_BATCH }, Case { 4, 10, SCHED_BATCH }, Case { 0, 10, SCHED_BATCH } }) {
         EXPECT_EQ(LThread::NiceValueForPriority(c.priority), c.nice) << c.priority;
+        EXPECT_EQ(LThread::PolicyForPriority(c.priority), c.policy) << c.priority;
+    }
     for (int priority = 1; priority < 64; ++priority)
         EXPECT_LE(LThread::NiceValueForPriority(priority), LThread::NiceValueForPriority(priority - 1));
+}
+
+// A launched thread is in its class from its work's first instruction, set
+// by itself (the caller does not wait for it to be scheduled); a thread the
+// program did not start through LThread takes its class the same way.
+TEST(LThread, ALaunchedThreadIsInItsClassBeforeItsWork)
+{
+    if (NiceOf(gettid()) > 5 || sched_getscheduler(0) != SCHED_OTHER)
+        GTEST_SKIP() << "the test runs in a lower class already";
+    struct Case {
+        int priority, nice, policy;
+    };
+    for (const Case& c : { Case { LThread::kPriorityJob, 0, SCHED_OTHER },
+                           Case { LThread::kPriorityBackground, 5, SCHED_BATCH },
+                           Case { LThread::kPriorityLowest, 10, SCHED_BATCH } }) {
+        std::atomic<int> nice { -100 }, policy { -1 };
+        BodyThread thread([&](BodyThread&) {
+            policy = sched_getscheduler(0);
+            nice = NiceOf(gettid());
+        });
+        ASSERT_TRUE(thread.Launch(c.priority));
+        ASSERT_TRUE(thread.GetFinishedSignal().WaitSignal(kWaitForeverMs));
+        EXPECT_EQ(policy.load(), c.policy) << c.priority;
+        EXPECT_EQ(nice.load(), c.nice) << c.priority;
+        EXPECT_EQ(thread.GetPriority(), c.priority);
+
+        std::thread plain([&] {
+            LSetCurrentThreadPriority(c.priority);
+            policy = sched_getscheduler(0);
+            nice = NiceOf(gettid());
+        });
+        plain.join();
+        EXPECT_EQ(policy.load(), c.policy) << c.priority;
+        EXPECT_EQ(nice.load(), c.nice) << c.priority;
+    }
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER) << "only the new threads change";
+}
+
+// Stopping and waiting right after a launch, before the thread was
+// scheduled, still waits for its end (its owner frees what it uses next).
+TEST(LThread, StopAndWaitRightAfterALaunchWaitsForTheEnd)
+{
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> inside { false }, left { false };
+        BodyThread thread([&](BodyThread& self) {
+            inside = true;
+            while (!self.IsToStop())
+                self.ProcessWait(kWaitForeverMs);
+            left = true;
+        });
+        ASSERT_TRUE(thread.Launch(LThread::kPriorityJob));
+        thread.StopThreadAndWait();
+        ASSERT_FALSE(thread.IsRunning()) << "round " << round;
+        ASSERT_EQ(inside.load(), left.load()) << "round " << round << ": the body still runs";
+    }
 }
 
 TEST(LThread, StartAppliesAnOrdinaryPriorityToTheThread)

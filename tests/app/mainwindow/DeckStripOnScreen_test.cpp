@@ -21,7 +21,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <set>
+#include <sys/resource.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -461,6 +468,69 @@ bool Moves(const Session& s, bool left)
     }, 20000);
 }
 
+// The scheduling policy of each of a process's threads, by the thread's
+// name, as the kernel reports them (the 41st field of its stat file).
+// A file of /proc, read with plain calls: a thread that ends meanwhile
+// fails the read (the streams throw then); empty for it.
+std::string ReadProcFile(const std::string& path)
+{
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[1024];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    close(fd);
+    return text;
+}
+
+struct ThreadPolicies {
+    std::map<std::string, std::set<int>> byName;
+    std::set<int> main; // the main thread's
+
+    void Look(pid_t pid)
+    {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR* folder = opendir(tasks.c_str());
+        if (folder == nullptr)
+            return;
+        while (const dirent* entry = readdir(folder)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string task = tasks + "/" + entry->d_name;
+            std::string name = ReadProcFile(task + "/comm");
+            const std::string stat = ReadProcFile(task + "/stat");
+            const size_t close = stat.rfind(')');
+            if (name.empty() || close == std::string::npos || close + 2 > stat.size())
+                continue; // ended meanwhile
+            name.erase(name.find_last_not_of('\n') + 1);
+            std::istringstream fields(stat.substr(close + 2));
+            std::string field;
+            for (int i = 3; i <= 41 && fields >> field; ++i) { }
+            if (!fields)
+                continue;
+            const int policy = std::atoi(field.c_str());
+            byName[name].insert(policy);
+            if (std::string(entry->d_name) == std::to_string(pid))
+                main.insert(policy);
+        }
+        closedir(folder);
+    }
+    std::set<int> Of(const std::string& name) const
+    {
+        const auto found = byName.find(name);
+        return found != byName.end() ? found->second : std::set<int> {};
+    }
+    bool Any(int policy) const
+    {
+        for (const auto& [name, policies] : byName)
+            if (policies.count(policy) != 0)
+                return true;
+        return false;
+    }
+};
+
 // While both decks play, the window answers a window manager's pings and
 // shows a key's effect within the bound, throughout several seconds.
 using WindowAnswers = DeckStripOnScreen;
@@ -529,8 +599,10 @@ TEST_P(WindowAnswers, PingsAndKeysWhileBothDecksPlay)
 
     double worstPing = 0, worstKey = 0;
     int pings = 0, keys = 0;
+    ThreadPolicies policies;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        policies.Look(s.run.Pid());
         const double ping = probe.Ping(s.main, 10000);
         ASSERT_GE(ping, 0) << "a ping went unanswered for 10 s";
         worstPing = std::max(worstPing, ping);
@@ -550,6 +622,16 @@ TEST_P(WindowAnswers, PingsAndKeysWhileBothDecksPlay)
                 Describe(GetParam()).c_str(), pings, worstPing, keys, worstKey, kAnswerBoundMs);
     EXPECT_LT(worstPing, kAnswerBoundMs) << Describe(GetParam()) << ": a ping's answer";
     EXPECT_LT(worstKey, kAnswerBoundMs) << Describe(GetParam()) << ": a key's effect on the screen";
+    // The audio runs in real time and the window in the ordinary class;
+    // the waveforms' and the tempos' workers only below it.
+    rlimit realtime {};
+    if (geteuid() == 0 || (getrlimit(RLIMIT_RTPRIO, &realtime) == 0 && realtime.rlim_cur > 0)) {
+        EXPECT_TRUE(policies.Any(SCHED_FIFO)) << "no thread plays in real time";
+    }
+    EXPECT_EQ(policies.main, std::set<int> { SCHED_OTHER });
+    for (const char* worker : { "waveform", "BPM worker" })
+        for (int policy : policies.Of(worker))
+            EXPECT_EQ(policy, SCHED_BATCH) << worker;
     EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
 }
 
@@ -624,6 +706,7 @@ TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
     ASSERT_TRUE(probe);
     double worst = 0, key = -1;
     int pings = 0, pingsWhileAdding = 0;
+    ThreadPolicies policies;
     size_t kept = 1, tracks = 3000;
     // A fast build can add a list before the box has stood long enough for a
     // ping and the key to be judged in it; then a list twice as long follows.
@@ -644,6 +727,7 @@ TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
 
         ASSERT_EQ(s.run.RunAgain({ m3u }), 0) << "the second start did not hand the list over";
         const bool added = WaitUntil([&] {
+            policies.Look(s.run.Pid());
             const double ping = probe.Ping(s.main, 10000);
             if (ping < 0)
                 return true; // told below
@@ -668,6 +752,14 @@ TEST_P(WindowAnswers, PingsWhileAListOfThousandsOfTracksIsAdded)
     EXPECT_LT(worst, kAddAnswerBoundMs) << Describe(GetParam()) << ": a ping's answer while the list was added";
     EXPECT_GE(key, 0) << Describe(GetParam()) << ": Tab showed nothing in the adding box while it stood";
     EXPECT_LT(key, kAddAnswerBoundMs) << Describe(GetParam()) << ": Tab's effect while the list was added";
+    // The files are looked at, the library written and its tempos scanned
+    // in the batch class, below the window, which stays in the ordinary one.
+    EXPECT_EQ(policies.main, std::set<int> { SCHED_OTHER });
+    for (const char* worker : { "track probe", "file saver", "BPM worker" })
+        for (int policy : policies.Of(worker))
+            EXPECT_EQ(policy, SCHED_BATCH) << worker;
+    EXPECT_EQ(policies.Of("file saver").size(), 1u) << "the library was written, yet no saver was seen";
+    EXPECT_EQ(policies.Of("BPM worker").size(), 1u) << "no tempo scan was seen";
     EXPECT_EQ(s.run.Stop(), 0) << s.run.Err();
 }
 

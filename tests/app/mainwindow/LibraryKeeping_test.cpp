@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -272,12 +273,75 @@ TEST_F(LibraryKeeping, AFileThatIsNotAListOrALinkInItsPlaceIsNeverWrittenOver)
     }
 }
 
+// The quit's last write of a big library: a library its file holds already
+// is not written again, and a change made just before the quit is on disk
+// after it. The main thread only takes the state; the text is made and
+// written by the saver's worker, so the whole quit costs the main thread less
+// of its own time than writing the library alone does.
+TEST_F(LibraryKeeping, TheQuitWritesTheLastChangeAndLeavesTheWritingToTheSaver)
+{
+    constexpr int kTracks = 20000;
+    {
+        std::string xml = "<playlist>\n\n";
+        for (int i = 0; i < kTracks; ++i)
+            xml += "\t<playitem>\n\t\t<path>" + folder + "/music/gone " + std::to_string(i) +
+                   ".wav</path>\n\t\t<title>Track " + std::to_string(i) + "</title>\n\t\t<artist>Someone</artist>"
+                   "\n\t\t<bpm>120</bpm>\n\t</playitem>\n\n";
+        std::ofstream(LibraryPath()) << xml << "</playlist>\n";
+    }
+    const auto threadCpu = [] {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+
+    // Nothing changed since the last write: the file is left alone.
+    Start();
+    ASSERT_EQ(main->GetAudioLibrary().GetCount(), size_t(kTracks));
+    main->CmSetTrackComment(0, "first words");
+    ASSERT_TRUE(WrittenWithin(60000));
+    struct stat before {};
+    ASSERT_EQ(stat(LibraryPath().c_str(), &before), 0);
+    Close();
+    struct stat after {};
+    ASSERT_EQ(stat(LibraryPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written again though nothing changed";
+
+    // A change just before the quit, with no check of the saver between.
+    Start();
+    ASSERT_EQ(main->GetAudioLibrary().GetCount(), size_t(kTracks));
+    const std::string aside = folder + "/aside.xml";
+    std::string error;
+    LProcessInterfaceVoid quiet;
+    auto begun = threadCpu();
+    ASSERT_TRUE(main->GetAudioLibrary().SaveToXml(quiet, aside.c_str(), error, true)) << error;
+    const auto wholeWrite = threadCpu() - begun;
+    main->CmSetTrackComment(1, "last words");
+    begun = threadCpu();
+    main->Quit();
+    const auto quit = threadCpu() - begun;
+    Close();
+    const std::string written = ReadFile(LibraryPath());
+    EXPECT_NE(written.find("first words"), std::string::npos);
+    EXPECT_NE(written.find("last words"), std::string::npos) << "the change before the quit was lost";
+    EXPECT_NE(written.find("/music/gone " + std::to_string(kTracks - 1) + ".wav<"), std::string::npos) << "cut short";
+    std::printf("the quit took %.0f ms of the main thread's time; writing the library there takes %.0f ms\n",
+                std::chrono::duration<double, std::milli>(quit).count(),
+                std::chrono::duration<double, std::milli>(wholeWrite).count());
+    // Before, the quit's share was the whole write and the rest of the
+    // window's end besides.
+    EXPECT_LT(quit, wholeWrite) << "the quit formats or writes the library on the main thread";
+}
+
 // A quit that cannot write the library or the effect chains (their folders
 // refuse writes, as a full disk does) ends without a box on the empty
 // screen; the library's last state is kept in the settings folder, and the
 // next start adds the track that would have been lost back and says so.
 TEST_F(LibraryKeeping, AQuitThatCannotSaveEndsWithoutABoxAndTheNextStartAddsTheTracksBack)
 {
+    // As a user from the start: the savers' workers, made at their first
+    // write, meet the folders' modes as the quit's own thread does.
+    NoPermissionOverride asAUser;
     Start();
     const std::string a = Music("a.wav"), b = Music("b.wav");
     NextChoice() = { a };
@@ -290,7 +354,6 @@ TEST_F(LibraryKeeping, AQuitThatCannotSaveEndsWithoutABoxAndTheNextStartAddsTheT
     fs::remove(recovery);
     fs::remove(recovery + ".restored");
     {
-        NoPermissionOverride asAUser;
         ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
         ASSERT_EQ(chmod(chains.c_str(), 0555), 0);
         NextChoice() = { b };

@@ -18,8 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <functional>
 #include <cstdio>
 #include <filesystem>
@@ -311,6 +314,118 @@ TEST(CountedSaver, NothingIsTakenWhileNothingChangedAndAChangeIsTakenInStepsBetw
     platform::EventLoop::Main().RemoveSource(other);
     saver.reset();
     fs::remove_all(folder);
+}
+
+// A gate the worker's render waits at, opened by the test.
+class Gate {
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = false;
+    }
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_arrived;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+    // Waits until count renders arrived at the gate.
+    void WaitArrived(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_arrived >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+    int m_arrived = 0;
+};
+
+// The quit's last write: the main thread takes the state only when it
+// changed since the state the file holds or the running write writes, and
+// hands it to the worker without waiting for it (nor for a write still
+// running); whatever the timing, the file ends with the last state.
+TEST(CountedSaver, TheQuitsLastWriteTakesOnlyAChangedStateAndLeavesTheWritingToTheWorker)
+{
+    struct Case {
+        const char* what;
+        bool changeBeforeQuit;  // a change since the last take
+        bool writeRunsAtQuit;   // a write of the state before runs at the quit
+        bool changeAfterIt;     // ... and the state changed again after its take
+        int takesAtQuit;        // whole takes the quit makes
+    };
+    const Case cases[] = {
+        { "nothing changed since the start", false, false, false, 0 },
+        { "a change since the last write", true, false, false, 1 },
+        { "the running write holds the last state", true, true, false, 0 },
+        { "a change while a write runs", true, true, true, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string pattern = testsupport::TempPattern("quit-saver");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const std::string folder = pattern;
+        const std::string path = folder + "/library.xml";
+        std::ofstream(path) << "[as read]";
+        std::uint64_t count = 7;
+        std::string current = "as read";
+        int takes = 0;
+        Gate gate;
+        std::atomic<pid_t> renderedOn { 0 };
+        MainFileSaver::Owner owner;
+        owner.path = [&] { return path; };
+        owner.changes = [&] { return count; };
+        owner.stateStep = [&](std::string& state, bool first) {
+            if (first) {
+                ++takes;
+                state.clear();
+            }
+            state = current;
+            return MainFileSaver::StateStep::kWhole;
+        };
+        owner.render = [&](const std::string& state, std::string& bytes) {
+            gate.Pass();
+            renderedOn = pid_t(syscall(SYS_gettid));
+            bytes = "[" + state + "]";
+            return true;
+        };
+        MainFileSaver saver(std::move(owner));
+        saver.Start(count);
+        if (c.writeRunsAtQuit) {
+            gate.Close();
+            current = "before the quit", ++count;
+            saver.CheckSoon();
+            ASSERT_TRUE(PumpUntil([&] { return takes == 1; }, 5000));
+            gate.WaitArrived(1);
+            if (c.changeAfterIt)
+                current = "changed while it was written", ++count;
+        } else if (c.changeBeforeQuit) {
+            current = "changed", ++count;
+        }
+        gate.Close(); // the quit's own write, if any, waits here
+        const int takesBefore = takes;
+        saver.FinishSoon(); // returns while every write is held at the gate
+        EXPECT_EQ(takes - takesBefore, c.takesAtQuit);
+        gate.Open();
+        std::string error;
+        EXPECT_TRUE(saver.WaitFinished(error)) << error;
+        EXPECT_EQ(ReadFile(path), "[" + current + "]");
+        if (c.changeBeforeQuit) {
+            EXPECT_NE(renderedOn.load(), pid_t(syscall(SYS_gettid))) << "rendered on the main thread";
+        }
+        EXPECT_FALSE(saver.IsRunning());
+        fs::remove_all(folder);
+    }
 }
 
 } // namespace
