@@ -400,6 +400,7 @@ bool LSettingsDomainFile::Update(const std::function<bool(Values&)>& change)
     if (!LAtomicFileWriter::WriteWholeFile(m_path.c_str(), text.data(), text.size(), kSettingsFileMode))
         return false;
     g_writes.fetch_add(1, std::memory_order_relaxed);
+    LSettingsProblemsEnded(m_path.c_str());
     // Still under the lock: no other writer of ours can have replaced it.
     FileIdentity written;
     if (Identify(m_path, written) && written.exists)

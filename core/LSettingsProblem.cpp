@@ -1,5 +1,6 @@
 #include "LSettingsProblem.h"
 
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <cerrno>
@@ -129,6 +130,18 @@ void LSettingsSetProblemReporter(LSettingsProblemReporter reporter)
     }
     for (const std::string& text : pending)
         reporter(text.c_str());
+}
+
+void LSettingsProblemsEnded(const char* path)
+{
+    // Each key ends with the file it is about.
+    const std::string suffix = " " + std::string(path ? path : "");
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto it = gTold.begin(); it != gTold.end();) {
+        const bool about =
+            it->size() > suffix.size() && it->compare(it->size() - suffix.size(), suffix.size(), suffix) == 0;
+        it = about ? gTold.erase(it) : std::next(it);
+    }
 }
 
 void LSettingsReportUnusable(const char* path, LSettingsFileState state, int error)

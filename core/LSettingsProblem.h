@@ -19,9 +19,13 @@ enum class LSettingsFileState {
 using LSettingsProblemReporter = void (*)(const char* text);
 // Installs the reporter (null: standard error) and hands it what was
 // reported before any reporter was installed. A lasting problem (a file that
-// cannot be read, is too large or cannot be moved aside) is told once per
-// reporter, not at every write.
+// cannot be read, is too large or cannot be moved aside) is told once while
+// it lasts, not at every write.
 void LSettingsSetProblemReporter(LSettingsProblemReporter reporter);
+
+// The settings file at path was written whole: its problems told so far are
+// over, and one that comes back is told again.
+void LSettingsProblemsEnded(const char* path);
 
 // Reports, once, that the settings file at path could not be used when it
 // was read (state is not Missing or Loaded; error is the errno of a failed

@@ -1715,8 +1715,20 @@ void LListView::ScrollDisplayPositionToTop(int position)
 {
     if (position < 0 || position >= int(rows.Count()) || suspendCount != 0)
         return;
+    GtkTreeView* tree = GTK_TREE_VIEW(view);
     GtkTreePath* path = PathAt(position);
-    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, TRUE, 0, 0);
+    if (gtk_widget_get_realized(view)) {
+        // The row's own offset, set as pixels: GTK puts an aligned scroll to
+        // a row off while the view waits for a layout, and then it can land
+        // well short of the row.
+        GdkRectangle area {};
+        gtk_tree_view_get_background_area(tree, path, nullptr, &area);
+        int treeX = 0, treeY = 0;
+        gtk_tree_view_convert_bin_window_to_tree_coords(tree, area.x, area.y, &treeX, &treeY);
+        SetScrollPixels(treeY);
+    } else {
+        gtk_tree_view_scroll_to_cell(tree, path, nullptr, TRUE, 0, 0);
+    }
     gtk_tree_path_free(path);
 }
 

@@ -721,6 +721,24 @@ TEST_F(LSettingsTest, ALastingProblemIsToldOnceAndWhatCameBeforeTheReporterIsKep
     EXPECT_EQ(Problems().size(), 1u);
 }
 
+// A problem that was mended (the folder taken away, a setting written) and
+// then comes back is told again: the user would otherwise lose every later
+// setting without a word.
+TEST_F(LSettingsTest, AProblemThatComesBackAfterAGoodWriteIsToldAgain)
+{
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        unlink(UserFile().c_str());
+        ASSERT_TRUE(LFile::CreateFolderTree(UserFile().c_str(), 0700));
+        EXPECT_FALSE(LUserSettingSetString("S", "a", "1"));
+        EXPECT_FALSE(LUserSettingSetString("S", "b", "1"));
+        ASSERT_EQ(Problems().size(), size_t(round));
+        EXPECT_NE(Problems().back().find(UserFile()), std::string::npos) << Problems().back();
+        ASSERT_EQ(rmdir(UserFile().c_str()), 0);
+        EXPECT_TRUE(LUserSettingSetString("S", "c", "1"));
+    }
+}
+
 TEST_F(LSettingsTest, XMLSettingsFilesArePrivateWhoeverMadeTheirFolder)
 {
     const std::string hidden = m_home / ".orvsoftware";

@@ -697,6 +697,9 @@ TEST(MainDialogStartup, AKilledRunIsAskedAboutInTheInfoBarNotBeforeTheWindow)
         std::ofstream out(marker, std::ios::binary);
         out.write(reinterpret_cast<const char*>(values), sizeof values);
     }
+    // What a case before (or this one, repeated) saw is not this start's.
+    AskedAlerts().clear();
+    OpenedPages().clear();
     LDebugReportHooks hooks;
     hooks.alert = [](const char* caption, const char*, const char*, const char*) {
         AskedAlerts().push_back(caption);
@@ -899,6 +902,18 @@ TEST(MainDialogStartup, ASettingsFileThatCannotBeUsedIsToldOnceInTheWindow)
     const std::string kept = file + ".kept";
     const bool had = Exists(file);
     ASSERT_TRUE(!had || rename(file.c_str(), kept.c_str()) == 0);
+    // Put back however the case ends: every later case needs the file.
+    struct PutBack {
+        const std::string& file;
+        const std::string& kept;
+        bool had;
+        ~PutBack()
+        {
+            rmdir(file.c_str());
+            if (had)
+                rename(kept.c_str(), file.c_str());
+        }
+    } putBack { file, kept, had };
     ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
     {
         MainTestWindow main;
@@ -912,8 +927,6 @@ TEST(MainDialogStartup, ASettingsFileThatCannotBeUsedIsToldOnceInTheWindow)
         EXPECT_STREQ(main.GetInfoBar().GetMessage(), main.GetSettingsProblems().Shown()[0].c_str());
         main.Quit();
     }
-    rmdir(file.c_str());
-    ASSERT_TRUE(!had || rename(kept.c_str(), file.c_str()) == 0);
 }
 
 // Without its resources folder (removed, or an install that put it
