@@ -42,9 +42,12 @@ else
 fi
 # -O1 with line tables keeps sanitizer reports readable while building and
 # running far faster than -O0 -g; benchmarks build with run.sh, not here.
+# The product's sources build in unity batches, as in the GCC tree below
+# (see there): each library's own headers are parsed, and their inline code
+# instrumented, once a batch. Reports still name each source's file and line.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF "${fuzz[@]}" >/dev/null
+  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON "${fuzz[@]}" >/dev/null
 echo "Building with $jobs jobs..."
 # One progress line in two hundred steps; warnings and errors show whole.
 cmake --build "$build" -j "$jobs" | awk '/^\[[0-9]+\/[0-9]+\] / { if (++n % 200 == 0) { print $1; fflush() } next } { print }'
