@@ -48,6 +48,19 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON "${fuzz[@]}" >/dev/null
+# Batches and precompiled headers hide a source that misses an include (one
+# before it brought it): the sources and headers changed since the commit in
+# .ci/include-base are compiled alone beside the build, niced. The whole
+# program is scripts/include-check.sh without --since (too long for here).
+include_log="$build/include-check.log"
+include_base=$(sed -n 's/^\([0-9a-f]\{40\}\)$/\1/p' "$root/.ci/include-base" 2>/dev/null || true)
+if [[ -n "$include_base" ]] && git -C "$root" rev-parse -q --verify "$include_base^{commit}" >/dev/null 2>&1; then
+  nice -n 10 "$root/scripts/include-check.sh" --since "$include_base" "$build" "$jobs" >"$include_log" 2>&1 &
+  include_pid=$!
+else
+  echo "Include check skipped: no history back to the commit in .ci/include-base" >"$include_log"
+  include_pid=""
+fi
 echo "Building with $jobs jobs..."
 # One progress line in two hundred steps; warnings and errors show whole.
 cmake --build "$build" -j "$jobs" | awk '/^\[[0-9]+\/[0-9]+\] / { if (++n % 200 == 0) { print $1; fflush() } next } { print }'
@@ -136,6 +149,11 @@ gcc_status=$?
 set -e
 grep -E 'warning:|error:' "$gcc_log" | head -50 || true
 gcc_built=$SECONDS
+echo "Include check:"
+if [[ -n "$include_pid" ]] && ! wait "$include_pid"; then
+  status=1
+fi
+tail -40 "$include_log"
 if [[ $gcc_status -ne 0 ]]; then
   tail -40 "$gcc_log"
   echo "GCC build FAILED (whole log: $gcc_log)"
