@@ -104,4 +104,6 @@ if [[ -s "$work/failed" ]]; then
   sort "$work/failed"
   exit 1
 fi
-echo "All $count files compile on their own${since:+ (those changed since $since)}."
+files="files compile"
+[[ $count -eq 1 ]] && files="file compiles"
+echo "$count $files alone${since:+ (what changed since $since)}: no include is missing."
