@@ -42,12 +42,11 @@ else
 fi
 # -O1 with line tables keeps sanitizer reports readable while building and
 # running far faster than -O0 -g; benchmarks build with run.sh, not here.
-# The product's sources build in unity batches, as in the GCC tree below
-# (see there): each library's own headers are parsed, and their inline code
-# instrumented, once a batch. Reports still name each source's file and line.
+# No unity batches here: a program linking a batch takes every library any
+# source of it calls, so the tools the tests start would load the toolkit.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON "${fuzz[@]}" >/dev/null
+  -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF "${fuzz[@]}" >/dev/null
 # Batches and precompiled headers hide a source that misses an include (one
 # before it brought it): the sources and headers changed since the commit in
 # .ci/include-base are compiled alone beside the build, niced. The whole
