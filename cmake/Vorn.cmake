@@ -157,7 +157,9 @@ set(VORN_LIBRARY_PCH_HEADERS
 # CMake's generated header marks what it includes as system headers, whose
 # warnings the compiler keeps quiet; so the source named after each of our own
 # headers (MainDialog.h: MainDialog.cpp) parses it without the precompiled
-# header, where every warning of it, and of ours it includes, stays an error.
+# header, where every warning of it, and of ours it includes, stays an error;
+# a unity build keeps that source out of its batches, which use the
+# precompiled header.
 function(vorn_library_pch target)
   get_target_property(srcs ${target} SOURCES)
   foreach(src ${srcs})
@@ -181,7 +183,8 @@ function(vorn_library_pch target)
       if(NOT EXISTS ${checker})
         message(FATAL_ERROR "${h} is precompiled for ${target}, but no ${stem}.cpp parses it with its warnings")
       endif()
-      set_source_files_properties(${checker} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      set_source_files_properties(${checker} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+        SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
   list(TRANSFORM extra PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^<]")

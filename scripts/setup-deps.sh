@@ -3,23 +3,31 @@
 # what the build and the tests need, and what the program needs at run time
 # (deps/runtime.txt). With --runtime, only the latter (a machine that runs an
 # installed tree); with --no-bench, all but what only the benchmarks need
-# (deps/bench-*.txt), for a machine that builds none. Idempotent: does
-# nothing (and needs no network) when all are present.
+# (deps/bench-*.txt), for a machine that builds none; with --build, of those
+# only what compiling and linking need (deps/build.txt and every -dev
+# package), so that a build can start while the rest installs. Idempotent:
+# does nothing (and needs no network) when all are present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lists=("$here"/deps/*.txt)
 case "${1:-}" in
   --runtime) lists=("$here/deps/runtime.txt") ;;
-  --no-bench)
+  --no-bench | --build)
     lists=()
     for list in "$here"/deps/*.txt; do
       [[ "$(basename "$list")" == bench-* ]] || lists+=("$list")
     done
     ;;
   "") ;;
-  *) echo "usage: $0 [--runtime | --no-bench]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--runtime | --no-bench | --build]" >&2; exit 2 ;;
 esac
 wanted=$(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+if [[ "${1:-}" == --build ]]; then
+  # A -dev package brings its libraries and the tools that generate code
+  # (glib-compile-resources); the programs the tests run are the rest.
+  wanted=$( (sed 's/#.*//' "$here/deps/build.txt" | tr -s ' \t' '\n'; echo "$wanted" | grep -E -- '-dev(-bin)?$') \
+    | sed '/^$/d' | sort -u)
+fi
 missing=()
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

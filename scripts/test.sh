@@ -8,9 +8,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS
-# Benchmarks do not build here, so neither are their peers installed.
-"$root/scripts/setup-deps.sh" --no-bench
+# Benchmarks do not build here, so neither are their peers installed. What
+# compiling needs comes first; the programs the tests run and the run-time
+# packages install beside the build, which leaves apt's single core alone.
+"$root/scripts/setup-deps.sh" --build
 setup_done=$SECONDS
+mkdir -p "$root/build"
+setup_log="$root/build/setup-rest.log"
+"$root/scripts/setup-deps.sh" --no-bench >"$setup_log" 2>&1 &
+setup_pid=$!
 export CC=${CC:-clang} CXX=${CXX:-clang++}
 # Let compiler caches hit across clones of the repository.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -36,13 +42,34 @@ else
 fi
 # -O1 with line tables keeps sanitizer reports readable while building and
 # running far faster than -O0 -g; benchmarks build with run.sh, not here.
+# No unity batches here: a program linking a batch takes every library any
+# source of it calls, so the tools the tests start would load the toolkit.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_WERROR=ON -DVORN_BENCH=OFF "${fuzz[@]}" >/dev/null
+# Batches and precompiled headers hide a source that misses an include (one
+# before it brought it): the sources and headers changed since the commit in
+# .ci/include-base are compiled alone beside the build, niced. The whole
+# program is scripts/include-check.sh without --since (too long for here).
+include_log="$build/include-check.log"
+include_base=$(sed -n 's/^\([0-9a-f]\{40\}\)$/\1/p' "$root/.ci/include-base" 2>/dev/null || true)
+if [[ -n "$include_base" ]] && git -C "$root" rev-parse -q --verify "$include_base^{commit}" >/dev/null 2>&1; then
+  nice -n 10 "$root/scripts/include-check.sh" --since "$include_base" "$build" "$jobs" >"$include_log" 2>&1 &
+  include_pid=$!
+else
+  echo "Include check skipped: no history back to the commit in .ci/include-base" >"$include_log"
+  include_pid=""
+fi
 echo "Building with $jobs jobs..."
 # One progress line in two hundred steps; warnings and errors show whole.
 cmake --build "$build" -j "$jobs" | awk '/^\[[0-9]+\/[0-9]+\] / { if (++n % 200 == 0) { print $1; fflush() } next } { print }'
 build_done=$SECONDS
+if ! wait "$setup_pid"; then
+  cat "$setup_log"
+  echo "Installing the tests' packages FAILED"
+  exit 1
+fi
+setup_rest_done=$SECONDS
 # Sanitizer reports name functions and lines on any machine: the symbolizer
 # comes with the build packages (llvm-14).
 if [[ -z "${ASAN_SYMBOLIZER_PATH:-}" ]]; then
@@ -121,6 +148,11 @@ gcc_status=$?
 set -e
 grep -E 'warning:|error:' "$gcc_log" | head -50 || true
 gcc_built=$SECONDS
+echo "Include check:"
+if [[ -n "$include_pid" ]] && ! wait "$include_pid"; then
+  status=1
+fi
+tail -40 "$include_log"
 if [[ $gcc_status -ne 0 ]]; then
   tail -40 "$gcc_log"
   echo "GCC build FAILED (whole log: $gcc_log)"
@@ -137,8 +169,9 @@ echo "Ten slowest tests (seconds):"
 sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/p' "$build/ctest.log" | sort -rn | head -10
 # CTest's own summary closes the output.
 echo
-echo "Set-up $((setup_done - started)) s, build $((build_done - setup_done)) s, tests $((sanitizer_done - build_done)) s" \
-  "(the GCC tree built beside them, ready $((gcc_built - build_done)) s after the sanitizer build)," \
+echo "Set-up $((setup_done - started)) s (the rest installed beside the build, $((setup_rest_done - build_done)) s past it)," \
+  "build $((build_done - setup_done)) s, tests $((sanitizer_done - setup_rest_done)) s" \
+  "(the GCC tree built beside them, ready $((gcc_built - setup_rest_done)) s after the sanitizer build)," \
   "GCC tests $((SECONDS - gcc_built)) s, $((SECONDS - started)) s in all, with $jobs jobs."
 echo "GCC tree:"
 grep -E '^[0-9]+% tests passed|^Total Test time' "$gcc_build/ctest.log" 2>/dev/null || echo "not tested"

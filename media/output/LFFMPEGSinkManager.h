@@ -258,7 +258,6 @@ private:
     // Sound.
     AVStream* m_soundStream = nullptr;
     AVCodecContext* m_soundContext = nullptr;
-    const AVCodec* m_soundCodec = nullptr;
     bool m_soundOpened = false;
     std::unique_ptr<LSoundEncoderThreadFFMPEG> m_soundThread;
     int m_channels = 0;
