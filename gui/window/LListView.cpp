@@ -888,7 +888,12 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
     const int to = rows.Count();
     GtkTreeModel* tree = GTK_TREE_MODEL(model);
     ++selectionMute;
-    if (to < from / 2 || from < to / 2) {
+    // Once the list has had the focus, GTK keeps an accessible for it that
+    // walks its cached cells for each row signal; after a header sort that
+    // made a key on 50,000 tracks take seconds. Past a few thousand rows the
+    // view's rows are built anew instead, at a cost that grows with the rows.
+    constexpr int kMostRowSignals = 4096;
+    if (to < from / 2 || from < to / 2 || from - to > kMostRowSignals || to - from > kMostRowSignals) {
         // Mostly new rows: building the view's rows anew is cheaper than a
         // signal for each.
         // Letting go, the view walks the rows it holds beside the model's:

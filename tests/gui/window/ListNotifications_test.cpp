@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -251,6 +252,41 @@ public:
     std::vector<const char*> items { "Low", "Mid", "High" };
     std::vector<std::string> chosen;
 };
+
+// A refill that takes or adds thousands of rows builds the view's rows anew
+// instead of a signal for each: once the list has had the focus, GTK's
+// accessible walks its cells for every row signal, and a search key on
+// 50,000 tracks after a header sort took seconds. A few rows still go one
+// signal each, so the rows kept keep their place in the view.
+TEST_F(ListNotifications, ARefillOfThousandsOfRowsSignalsNoRowAlone)
+{
+    LListView* list = window.List();
+    ASSERT_NE(list, nullptr);
+    const auto fill = [&](int rows) {
+        list->BeginRefill();
+        for (int i = 0; i < rows; ++i)
+            list->AddString(("row " + std::to_string(i)).c_str());
+        list->EndRefill();
+    };
+    fill(10000);
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetView()));
+    ASSERT_NE(model, nullptr);
+    int deleted = 0;
+    const gulong handler = g_signal_connect(
+        model, "row-deleted", G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, gpointer n) { ++*static_cast<int*>(n); }),
+        &deleted);
+    const struct {
+        int rows, signals;
+    } cases[] = { { 9000, 1000 }, { 4800, 0 }, { 4000, 800 } };
+    for (const auto& c : cases) {
+        deleted = 0;
+        fill(c.rows);
+        EXPECT_EQ(deleted, c.signals) << "down to " << c.rows << " rows";
+        EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
+        EXPECT_EQ(gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetView())), model);
+    }
+    g_signal_handler_disconnect(model, handler);
+}
 
 TEST(ListPopupCells, UnmatchedCellShowsTheFirstItemAndEmptyMenusShowTheCellText)
 {
