@@ -10,7 +10,6 @@
 #include "LFileNavigationDialog.h"
 #include "LInfoBarBase.h"
 #include "LListView.h"
-#include "LMainWindow.h"
 #include "LPlayList.h"
 #include "LProcessInterfaceVoid.h"
 #include "MainMenuTable.h"
@@ -67,17 +66,6 @@ protected:
         LUserSettingSetString("Settings", "DontShowDuplicateAudioFileWarning", "1");
         LUserSettingDeleteItem("LVAudioPlaylist", "SortColumn");
         LUserSettingDeleteItem("LVAudioPlaylist", "SortOrder");
-        // Every case opens the window at one size. Otherwise the first case
-        // is a first start, whose zoom to the screen lands only when the
-        // loop next lays the window out, and each later case opens at the
-        // size the case before stored at its quit: the default size when
-        // that case quit before the zoom had landed, and then the docked
-        // list shows only a few rows.
-        LUserSettingSetString("Settings", "FirstRun", "1");
-        const char* const size[][2] = { { "Maximized", "0" }, { "X", "0" }, { "Y", "0" }, { "Width", "1200" },
-                                        { "Height", "900" } };
-        for (const auto& [name, value] : size)
-            LUserSettingSetString(LMainWindow::kSizeSection, name, value);
         LoadTestFixture::SetUp();
         // After the window is up: its start installs the real chooser.
         previous = LFileNavigationDialog::GetChooser();

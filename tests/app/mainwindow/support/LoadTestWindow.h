@@ -5,6 +5,7 @@
 // and a private folder of generated tracks and cached copies.
 #include "AudioDevice.h"
 #include "FileConversion.h"
+#include "LMainWindow.h"
 #include "LThreadRunOnMainThread.h"
 #include "LUserSetting.h"
 #include "MainTrackLoading.h"
@@ -122,6 +123,17 @@ protected:
                                   "NotWarnUserForExistingBPMData", "DeletExistingBPMData" })
             LUserSettingDeleteItem("Settings", name);
         LUserSettingSetString("Settings", "BackgroundBPMScan", "0");
+        // Every case opens the window at one size. Otherwise the first case
+        // is a first start, whose zoom to the screen lands only when the
+        // loop next lays the window out, and each later case opens at the
+        // size the case before stored at its quit: the default size when
+        // that case quit before the zoom had landed (a docked list then
+        // shows only a few rows).
+        LUserSettingSetString("Settings", "FirstRun", "1");
+        const char* const size[][2] = { { "Maximized", "0" }, { "X", "0" }, { "Y", "0" }, { "Width", "1200" },
+                                        { "Height", "900" } };
+        for (const auto& [name, value] : size)
+            LUserSettingSetString(LMainWindow::kSizeSection, name, value);
         ASSERT_TRUE(main.Open());
         ASSERT_TRUE(RunLoopUntil([&] { return main.AreLibrariesLoaded(); }));
         opened = true;
