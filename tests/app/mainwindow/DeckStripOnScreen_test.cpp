@@ -458,11 +458,21 @@ constexpr double kAddAnswerBoundMs = std::max(kAnswerBoundMs, 1000.0);
 // Whether a deck's strip keeps changing from look to look (it plays).
 bool Moves(const Session& s, bool left)
 {
+    // Looks come faster than the strip's frames in a fast build, so two in
+    // a row may see one frame: only a look that stays the same for longer
+    // than a frame could take tells a strip that stopped.
     Picture before = s.Look(left);
     int changes = 0;
+    auto changed = std::chrono::steady_clock::now();
     return WaitUntil([&] {
         const Picture now = s.Look(left);
-        changes = Differing(before, now) > 0 ? changes + 1 : 0;
+        const auto at = std::chrono::steady_clock::now();
+        if (Differing(before, now) > 0) {
+            ++changes;
+            changed = at;
+        } else if (at - changed > std::chrono::milliseconds(500)) {
+            changes = 0;
+        }
         before = now;
         return changes >= 5;
     }, 20000);
