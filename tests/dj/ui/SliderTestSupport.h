@@ -13,7 +13,9 @@
 #include <gdk/gdktestutils.h>
 #include <gdk/gdkx.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 // gdk_test_simulate_button sends core pointer events, which the toolkit reads
@@ -65,6 +67,27 @@ inline void ToToplevel(GtkWidget* widget, int x, int y, int& tx, int& ty)
     gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), x, y, &tx, &ty);
 }
 
+// The toolkit takes two presses for a double click when the second comes
+// within the double-click time on the same window object, and a window made
+// after another may be given the freed one's memory: in a fast build a case's
+// first press then ended a double click that the case before had begun. A
+// press on another server window than the last one waits that time out.
+inline void WaitOutDoubleClickFrom(Window pressed)
+{
+    using Clock = std::chrono::steady_clock;
+    static Window last = 0;
+    static Clock::time_point lastAt;
+    if (last != 0 && pressed != last) {
+        int doubleClickMs = 400;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
+        const auto over = lastAt + std::chrono::milliseconds(doubleClickMs + 50);
+        if (Clock::now() < over)
+            std::this_thread::sleep_until(over);
+    }
+    last = pressed;
+    lastAt = Clock::now();
+}
+
 // A press or release of button at (x, y) of widget, sent by the toolkit's
 // test path to the window; the pointer moves there first. The server's own
 // button state is left as it was.
@@ -73,6 +96,8 @@ inline bool SimulateButton(GtkWidget* widget, int x, int y, bool press, guint bu
     int tx = 0, ty = 0;
     ToToplevel(widget, x, y, tx, ty);
     GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    if (press)
+        WaitOutDoubleClickFrom(GDK_WINDOW_XID(top));
     return gdk_test_simulate_button(top, tx, ty, button, GdkModifierType(0),
                                     press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
 }
@@ -115,6 +140,13 @@ inline void MovePointer(GtkWidget* widget, int x, int y)
 inline void HoldLeftButton(bool down)
 {
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    if (down) {
+        Window root = 0, under = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &under, &rootX, &rootY, &x, &y, &mask);
+        WaitOutDoubleClickFrom(under);
+    }
     XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
     XSync(display, False);
 }
