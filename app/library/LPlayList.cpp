@@ -742,17 +742,39 @@ void LPlayListSnapshotTaker::Begin(std::string& out)
 {
     out.clear();
     m_last = nullptr;
+    m_taken = 0;
     m_chain = m_list.m_chainChanges;
+}
+
+void LPlayListSnapshotTaker::MakeRoom(std::string& out, std::size_t items)
+{
+    if (m_taken == 0)
+        return; // the caller's room stands until an item's size is known
+    const std::size_t count = m_list.GetCount();
+    const std::size_t perItem = out.size() / m_taken + 1;
+    // The rest of the list, and a block's worth for items longer than those
+    // so far.
+    const std::size_t rest = (count > m_taken ? count - m_taken : 0) + items;
+    if (out.capacity() - out.size() >= rest * perItem)
+        return;
+    // Half again the whole list, so that a list still growing restarts the
+    // take a few times only, each in fresh room (nothing copied).
+    Begin(out);
+    std::string room;
+    room.reserve((count + items) * perItem * 3 / 2);
+    out.swap(room);
 }
 
 bool LPlayListSnapshotTaker::Step(std::string& out, std::size_t items)
 {
     if (m_chain != m_list.m_chainChanges)
         Begin(out);
+    MakeRoom(out, items);
     const LPlayItem* item = m_last ? m_last->next : m_list.GetFirst();
     for (; item && items > 0; item = item->next, --items) {
         LPlayList::AppendSnapshot(*item, out);
         m_last = item;
+        ++m_taken;
     }
     return item == nullptr;
 }

@@ -86,13 +86,20 @@ public:
     explicit LPlayListSnapshotTaker(const LPlayList& list) : m_list(list) { }
     // Starts a take into out (emptied).
     void Begin(std::string& out);
-    // Appends up to items more; true when out holds the whole list.
+    // Appends up to items more; true when out holds the whole list. out
+    // never outgrows its memory within a step: copying a take of many
+    // megabytes into fresh pages holds the caller for a tenth of a second
+    // and more, so when the items still to come would not fit, the take
+    // starts again in room for the whole list.
     bool Step(std::string& out, std::size_t items);
 
 private:
+    void MakeRoom(std::string& out, std::size_t items);
+
     const LPlayList& m_list;
     const LPlayItem* m_last = nullptr; // the last item taken, null: none yet
     std::uint64_t m_chain = 0;         // the list's chain changes at Begin
+    std::size_t m_taken = 0;           // items in out
 };
 
 class LPlayList {

@@ -1,6 +1,7 @@
 #include "MainTrackProbes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -32,14 +33,10 @@ unsigned MainTrackProbes::ThreadsForMachine()
 }
 
 MainTrackProbes::MainTrackProbes(std::vector<std::string> paths, unsigned threads, ProbeFunction probe)
-    : m_paths(std::move(paths)), m_probe(std::move(probe)), m_probes(m_paths.size()),
-      m_state(new std::atomic<unsigned char>[m_paths.size()])
+    : m_paths(std::move(paths)), m_probe(std::move(probe)), m_state(new std::atomic<unsigned char>[m_paths.size()])
 {
-    m_index.reserve(m_paths.size());
-    for (std::size_t i = 0; i < m_paths.size(); ++i) {
+    for (std::size_t i = 0; i < m_paths.size(); ++i)
         m_state[i].store(kWaiting, std::memory_order_relaxed);
-        m_index.emplace(m_paths[i], i);
-    }
     threads = std::max(1u, std::min<unsigned>(threads, unsigned(std::min<std::size_t>(m_paths.size(), 64))));
     for (unsigned i = 0; i < threads && !m_paths.empty(); ++i)
         m_workers.emplace_back([this] { Work(); });
@@ -56,6 +53,18 @@ void MainTrackProbes::Work()
 {
     LSetCurrentThreadPriority(kWorkerPriority); // best effort, before the name tells what it is
     pthread_setname_np(pthread_self(), "track probe");
+    if (!m_preparing.exchange(true)) {
+        m_probes.resize(m_paths.size());
+        m_index.reserve(m_paths.size());
+        for (std::size_t i = 0; i < m_paths.size(); ++i)
+            m_index.emplace(m_paths[i], i);
+        m_ready.store(true, std::memory_order_release);
+    }
+    while (!Ready()) {
+        if (m_stop.load(std::memory_order_relaxed))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs));
+    }
     // In the list's order, as the adds take them.
     for (std::size_t i = m_next++; i < m_paths.size() && !m_stop.load(std::memory_order_relaxed); i = m_next++) {
         m_probes[i] = m_probe(m_paths[i]);
@@ -65,6 +74,9 @@ void MainTrackProbes::Work()
 
 bool MainTrackProbes::Take(const char* path, Probe& out, const std::function<bool(unsigned ms)>& wait)
 {
+    while (!Ready())
+        if (m_paths.empty() || !wait(kWaitMs))
+            return false;
     const auto found = m_index.find(path != nullptr ? std::string_view(path) : std::string_view());
     if (found == m_index.end())
         return false;
@@ -81,7 +93,7 @@ bool MainTrackProbes::Take(const char* path, Probe& out, const std::function<boo
 
 bool MainTrackProbes::TakeIfMade(std::size_t index, Probe& out)
 {
-    if (index >= m_paths.size() || m_state[index].load(std::memory_order_acquire) != kMade)
+    if (index >= m_paths.size() || !Ready() || m_state[index].load(std::memory_order_acquire) != kMade)
         return false;
     m_state[index].store(kTaken, std::memory_order_relaxed);
     out = std::move(m_probes[index]);

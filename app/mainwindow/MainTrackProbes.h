@@ -51,12 +51,18 @@ public:
 
 private:
     void Work();
+    // Whether the first worker has made the probes' room and the index.
+    bool Ready() const { return m_ready.load(std::memory_order_acquire); }
 
     const std::vector<std::string> m_paths;
     const ProbeFunction m_probe;
     std::unordered_map<std::string_view, std::size_t> m_index; // first entry of each path
     std::vector<Probe> m_probes;
     std::unique_ptr<std::atomic<unsigned char>[]> m_state; // 0 waiting, 1 made, 2 taken
+    // The room and the index of a list of many thousands take the main
+    // thread a tenth of a second: a worker makes them, the rest wait.
+    std::atomic<bool> m_ready { false };
+    std::atomic<bool> m_preparing { false };
     std::atomic<std::size_t> m_next { 0 };
     std::atomic<bool> m_stop { false };
     std::vector<std::thread> m_workers;

@@ -508,6 +508,65 @@ TEST(PlayListModel, ASnapshotTakenInStepsFollowsAppendsAndRestartsAfterDeletesAn
     EXPECT_TRUE(taken.empty());
 }
 
+// Items in a take: a path, key and value pairs, an empty key.
+std::size_t ItemsInSnapshot(const std::string& snapshot)
+{
+    std::size_t items = 0, at = 0;
+    auto next = [&] {
+        const std::size_t end = snapshot.find('\0', at);
+        const std::size_t length = end - at;
+        at = end + 1;
+        return length;
+    };
+    while (at < snapshot.size()) {
+        next();
+        while (next() != 0)
+            next();
+        ++items;
+    }
+    return items;
+}
+
+// A take of a list that grows while it is taken never copies what it holds
+// into larger memory: a step whose room would not do starts again in room
+// for the whole list, and the take still ends with the whole list.
+TEST(PlayListModel, ASnapshotOfAGrowingListIsNeverCopiedIntoLargerRoom)
+{
+    LPlayList list;
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            LPlayItem& item = list.AddSingleTrack(("/music/" + std::to_string(list.GetCount()) + ".wav").c_str());
+            item.Attributes().SetString("Title", std::string(20 + list.GetCount() % 40, 't'));
+            item.Attributes().SetInt("Length", int(list.GetCount()));
+        }
+    };
+    add(64);
+    LPlayListSnapshotTaker taker(list);
+    std::string taken;
+    taker.Begin(taken);
+    taken.reserve(16);
+    constexpr std::size_t kBlock = 8;
+    int steps = 0, restarts = 0;
+    for (bool whole = false; !whole; ++steps) {
+        ASSERT_LT(steps, 5000);
+        const char* before = taken.data();
+        const std::size_t itemsBefore = ItemsInSnapshot(taken);
+        whole = taker.Step(taken, kBlock);
+        const std::size_t itemsAfter = ItemsInSnapshot(taken);
+        if (taken.data() != before) {
+            // Moved: only a take that started again may.
+            ASSERT_LE(itemsAfter, kBlock) << "step " << steps << " copied " << itemsBefore << " items";
+            ++restarts;
+        }
+        if (list.GetCount() < 4000)
+            add(int(kBlock) * 2);
+    }
+    EXPECT_EQ(taken, list.MakeSnapshot());
+    EXPECT_EQ(list.GetCount(), 4000u);
+    // Each start makes room for half again the whole list.
+    EXPECT_LE(restarts, 16);
+}
+
 TEST_F(PlayListFiles, NonAsciiAndLongPathsSurviveEveryForm)
 {
     const std::string longName = std::string(310 - folder.Path().size(), 'x') + ".mp3";
