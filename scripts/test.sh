@@ -166,7 +166,9 @@ else
 fi
 echo
 echo "Ten slowest tests (seconds):"
-sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/p' "$build/ctest.log" | sort -rn | head -10
+# sed reads all that sort writes: head would leave early, and sort, killed
+# writing the rest, would fail a green run with status 141 (pipefail).
+sed -nE 's/.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec.*/\2 \1/p' "$build/ctest.log" | sort -rn | sed -n '1,10p'
 # CTest's own summary closes the output.
 echo
 echo "Set-up $((setup_done - started)) s (the rest installed beside the build, $((setup_rest_done - build_done)) s past it)," \
