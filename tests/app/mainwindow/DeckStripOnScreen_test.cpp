@@ -321,13 +321,27 @@ TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTh
     const auto started = std::chrono::steady_clock::now();
     WaitUntil([&] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(3000); }, 10000);
     // Each look is timed as it is asked for: the server takes the picture
-    // at once, turning it into pixels here takes a while.
+    // at once, turning it into pixels here takes a while. A look is taken
+    // once the strip shows a frame the look before did not: on a loaded
+    // machine a paint may come late, and a frame already shown for a while
+    // would give a look older than its time.
     const Rect strip = s.Strip();
-    const auto ta = std::chrono::steady_clock::now();
-    const Picture a = screen->Read(strip);
+    Picture last = screen->Read(strip);
+    auto freshLook = [&](Picture& look, std::chrono::steady_clock::time_point& at) {
+        return WaitUntil([&] {
+            at = std::chrono::steady_clock::now();
+            look = screen->Read(strip);
+            const bool fresh = Differing(last, look) > 0;
+            last = look;
+            return fresh;
+        }, 10000);
+    };
+    Picture a, b;
+    std::chrono::steady_clock::time_point ta, tb;
+    ASSERT_TRUE(freshLook(a, ta)) << "the strip stopped";
     WaitUntil([&] { return std::chrono::steady_clock::now() - ta > std::chrono::milliseconds(1500); }, 10000);
-    const auto tb = std::chrono::steady_clock::now();
-    const Picture b = screen->Read(strip);
+    last = screen->Read(strip);
+    ASSERT_TRUE(freshLook(b, tb)) << "the strip stopped";
     const double seconds = std::chrono::duration<double>(tb - ta).count();
     ASSERT_FALSE(a.Empty());
     ASSERT_EQ(a.width, b.width);
