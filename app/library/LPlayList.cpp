@@ -740,6 +740,14 @@ std::string LPlayList::MakeSnapshot() const
 
 void LPlayListSnapshotTaker::Begin(std::string& out)
 {
+    Restart(out);
+    // Fresh room is faulted in step by step as it fills; a string that
+    // outgrew its memory would copy megabytes into fresh pages in one step.
+    out.reserve(m_list.GetCount() * m_itemBytes * 3 / 2);
+}
+
+void LPlayListSnapshotTaker::Restart(std::string& out)
+{
     out.clear();
     m_last = nullptr;
     m_taken = 0;
@@ -759,7 +767,7 @@ void LPlayListSnapshotTaker::MakeRoom(std::string& out, std::size_t items)
         return;
     // Half again the whole list, so that a list still growing restarts the
     // take a few times only, each in fresh room (nothing copied).
-    Begin(out);
+    Restart(out);
     std::string room;
     room.reserve((count + items) * perItem * 3 / 2);
     out.swap(room);
@@ -768,7 +776,7 @@ void LPlayListSnapshotTaker::MakeRoom(std::string& out, std::size_t items)
 bool LPlayListSnapshotTaker::Step(std::string& out, std::size_t items)
 {
     if (m_chain != m_list.m_chainChanges)
-        Begin(out);
+        Restart(out);
     MakeRoom(out, items);
     const LPlayItem* item = m_last ? m_last->next : m_list.GetFirst();
     for (; item && items > 0; item = item->next, --items) {
@@ -776,7 +784,11 @@ bool LPlayListSnapshotTaker::Step(std::string& out, std::size_t items)
         m_last = item;
         ++m_taken;
     }
-    return item == nullptr;
+    if (item != nullptr)
+        return false;
+    if (m_taken != 0)
+        m_itemBytes = out.size() / m_taken + 1;
+    return true;
 }
 
 bool LPlayList::MakeXmlTextFromSnapshot(LProcessInterface& job, std::string_view snapshot, std::string& out)

@@ -84,7 +84,9 @@ public:
 class LPlayListSnapshotTaker {
 public:
     explicit LPlayListSnapshotTaker(const LPlayList& list) : m_list(list) { }
-    // Starts a take into out (emptied).
+    // Starts a take into out (emptied), with room for the whole list and
+    // half again at the size an item took in the last whole take, so that
+    // items added while it runs fit as well.
     void Begin(std::string& out);
     // Appends up to items more; true when out holds the whole list. out
     // never outgrows its memory within a step: copying a take of many
@@ -94,9 +96,14 @@ public:
     bool Step(std::string& out, std::size_t items);
 
 private:
+    // A track's share of the first take, before one was measured.
+    static constexpr std::size_t kFirstItemBytes = 512;
+
+    void Restart(std::string& out);
     void MakeRoom(std::string& out, std::size_t items);
 
     const LPlayList& m_list;
+    std::size_t m_itemBytes = kFirstItemBytes; // bytes an item took last time
     const LPlayItem* m_last = nullptr; // the last item taken, null: none yet
     std::uint64_t m_chain = 0;         // the list's chain changes at Begin
     std::size_t m_taken = 0;           // items in out

@@ -28,8 +28,6 @@ constexpr const char* kSaveFailureCause = "save failure";
 // that passes the time a step may hold the main loop.
 constexpr std::size_t kSnapshotBlockItems = 512;
 constexpr auto kSnapshotStepTime = std::chrono::milliseconds(4);
-// A track's share of the first take, before one was measured.
-constexpr std::size_t kSnapshotFirstItemBytes = 512;
 
 // The same file by its real path (a link or "//" in a folder setting).
 bool SameFile(const char* a, const char* b)
@@ -80,23 +78,12 @@ void MainDialog::StartSavers()
             if (!m_audioLibraryLoaded)
                 return MainFileSaver::StateStep::kNone;
             LPlayListSnapshotTaker& taker = *m_saving.libraryTaker;
-            if (first) {
+            if (first)
                 taker.Begin(state);
-                // Room for the whole take, with some for tracks added while
-                // it runs: a string that outgrows its memory copies megabytes
-                // into fresh pages within one step (a tenth of a second and
-                // more at 50,000 tracks), while fresh room reserved here is
-                // faulted in step by step as it fills.
-                const std::size_t perItem = m_saving.libraryItemBytes != 0 ? m_saving.libraryItemBytes
-                                                                           : kSnapshotFirstItemBytes;
-                state.reserve(m_audioLibrary.GetCount() * perItem * 3 / 2);
-            }
             const auto end = std::chrono::steady_clock::now() + kSnapshotStepTime;
             while (!taker.Step(state, kSnapshotBlockItems))
                 if (std::chrono::steady_clock::now() >= end)
                     return MainFileSaver::StateStep::kMore;
-            if (const std::size_t count = m_audioLibrary.GetCount(); count != 0)
-                m_saving.libraryItemBytes = state.size() / count + 1;
             return MainFileSaver::StateStep::kWhole;
         };
         library.render = [](const std::string& state, std::string& bytes) {

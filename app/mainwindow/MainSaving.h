@@ -22,9 +22,6 @@ struct MainSavingState {
     std::string failureText;
     // The library's state taken in steps for its saver.
     std::unique_ptr<LPlayListSnapshotTaker> libraryTaker;
-    // Bytes a track took in the last whole take (0: none yet), to size the
-    // next take's memory at its start.
-    std::size_t libraryItemBytes = 0;
     // The library's change count once it was read at start-up: what its
     // file holds.
     std::uint64_t libraryReadAt = 0;

@@ -544,7 +544,6 @@ TEST(PlayListModel, ASnapshotOfAGrowingListIsNeverCopiedIntoLargerRoom)
     LPlayListSnapshotTaker taker(list);
     std::string taken;
     taker.Begin(taken);
-    taken.reserve(16);
     constexpr std::size_t kBlock = 8;
     int steps = 0, restarts = 0;
     for (bool whole = false; !whole; ++steps) {
@@ -565,6 +564,37 @@ TEST(PlayListModel, ASnapshotOfAGrowingListIsNeverCopiedIntoLargerRoom)
     EXPECT_EQ(list.GetCount(), 4000u);
     // Each start makes room for half again the whole list.
     EXPECT_LE(restarts, 16);
+}
+
+// The first take learns how much an item takes; the next one starts in room
+// for the whole list and for tracks added while it runs, so it never moves,
+// even when the items are far longer than a first guess would allow.
+TEST(PlayListModel, ATakeAfterAWholeOneStartsInRoomForTheWholeList)
+{
+    LPlayList list;
+    auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            LPlayItem& item = list.AddSingleTrack(("/music/" + std::string(900, 'p') + std::to_string(list.GetCount()) + ".wav").c_str());
+            item.Attributes().SetString("Title", std::string(600, 't'));
+        }
+    };
+    add(300);
+    LPlayListSnapshotTaker taker(list);
+    std::string taken;
+    taker.Begin(taken);
+    while (!taker.Step(taken, 16)) { }
+    // The saver hands each take a string of its own.
+    std::string next;
+    taker.Begin(next);
+    const char* room = next.data();
+    int steps = 0;
+    while (!taker.Step(next, 16)) {
+        ASSERT_EQ(next.data(), room) << "step " << steps;
+        if (++steps < 5)
+            add(16);
+    }
+    EXPECT_EQ(next.data(), room);
+    EXPECT_EQ(next, list.MakeSnapshot());
 }
 
 TEST_F(PlayListFiles, NonAsciiAndLongPathsSurviveEveryForm)
