@@ -463,6 +463,29 @@ std::vector<uint32_t> ScreenPixels(GtkWidget* view, int width, int height)
     return pixels;
 }
 
+// The display shows the control's view (at x, y of the root view, width by
+// height) pixel for pixel as the window drawn whole shows it, and the control
+// drew something there.
+void ExpectShownAsDrawnWhole(ControlTestWindow& window, GtkWidget* area, int kX, int kY, int kW, int kH)
+{
+    cairo_surface_t* whole = RenderRootView(window);
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            expected.push_back(PixelAt(whole, kX + x, kY + y));
+    cairo_surface_destroy(whole);
+    std::vector<uint32_t> shown;
+    RunLoopUntil([&] { return (shown = ScreenPixels(area, kW, kH)) == expected; }, 5000);
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != expected[i] && ++differing <= 5)
+            ADD_FAILURE() << std::hex << "at " << std::dec << i % size_t(kW) << "," << i / size_t(kW) << std::hex
+                          << ": " << shown[i] << " on screen, " << expected[i] << " drawn whole";
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 2u) << "the control drew nothing";
+}
+
 } // namespace
 
 // A control on a window of its own that leaves the window's face showing
@@ -510,22 +533,85 @@ TEST(PaintControl, AControlOnItsOwnWindowShowsThePixelsOfTheWindowDrawnWhole)
                 control.Update();
             ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
             Drain();
-            cairo_surface_t* whole = RenderRootView(window);
-            std::vector<uint32_t> expected;
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    expected.push_back(PixelAt(whole, kX + x, kY + y));
-            cairo_surface_destroy(whole);
-            std::vector<uint32_t> shown;
-            RunLoopUntil([&] { return (shown = ScreenPixels(area, kW, kH)) == expected; }, 5000);
-            ASSERT_EQ(shown.size(), expected.size());
-            int differing = 0;
-            for (size_t i = 0; i < shown.size(); ++i)
-                if (shown[i] != expected[i] && ++differing <= 5)
-                    ADD_FAILURE() << std::hex << "at " << std::dec << i % size_t(kW) << "," << i / size_t(kW)
-                                  << std::hex << ": " << shown[i] << " on screen, " << expected[i] << " drawn whole";
-            EXPECT_EQ(differing, 0);
-            EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 2u) << "the control drew nothing";
+            ExpectShownAsDrawnWhole(window, area, kX, kY, kW, kH);
         }
+    }
+}
+
+namespace {
+
+// A translucent mark over the window's face (which it does not cover), at a
+// place the test moves, measured from the right edge when asked.
+class MovingMarkControl : public LPaintControlPrePaint {
+public:
+    int draws = 0;
+    double x = 10;
+    bool fromRight = false;
+    void Prepaint(LPaintContext& context) override
+    {
+        ++draws;
+        cairo_t* cr = context.pContext;
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, 0.9, 0.2, 0.3, 0.7 * context.fAlpha);
+        cairo_rectangle(cr, fromRight ? GetWidth() - x : x, 4, 12, GetHeight() - 8);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+};
+
+} // namespace
+
+// A control on a window of its own draws into a picture it keeps from one
+// draw to the next: nothing of an earlier draw shows in a later one, after
+// what it draws moved (repainted whole, or the part holding its old and new
+// place) or after the control was made larger or smaller.
+TEST(PaintControl, AControlOnItsOwnWindowShowsNothingOfAnEarlierDraw)
+{
+    REQUIRE_GUI();
+    const int kX = 40, kY = 30;
+    ControlTestWindow window;
+    ASSERT_TRUE(window.CreateResizableModelessWindow(400, 140));
+    GtkWidget* area = AddArea(window, 7, kX, kY, 120, 40);
+    MovingMarkControl control;
+    ASSERT_TRUE(control.Init(window, 7));
+    control.PaintOnOwnWindow();
+    ASSERT_TRUE(ShowAndWait(window, area));
+    ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+    Drain();
+    struct Step {
+        const char* name;
+        double x;
+        bool fromRight;
+        int width, height;
+        bool part;
+    } steps[] = {
+        { "the mark moved, all repainted", 70, false, 120, 40, false },
+        { "the mark moved back, the part holding both places repainted", 10, false, 120, 40, true },
+        { "the control made larger, the mark at its right edge", 20, true, 240, 60, false },
+        { "the control made smaller", 20, true, 80, 30, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        control.x = step.x;
+        control.fromRight = step.fromRight;
+        Drain();
+        control.draws = 0;
+        if (step.width != gtk_widget_get_allocated_width(area)) {
+            LFixedViewMove(window.GetRootView(), area, kX, kY, step.width, step.height);
+            ASSERT_TRUE(RunLoopUntil(
+                [&] {
+                    return gtk_widget_get_allocated_width(area) == step.width &&
+                           gtk_widget_get_allocated_height(area) == step.height && control.draws >= 1;
+                },
+                20000));
+        } else {
+            if (step.part)
+                control.Update(0, 0, 90, step.height);
+            else
+                control.Update();
+            ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+        }
+        Drain();
+        ExpectShownAsDrawnWhole(window, area, kX, kY, step.width, step.height);
     }
 }
