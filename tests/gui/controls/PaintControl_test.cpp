@@ -463,6 +463,23 @@ std::vector<uint32_t> ScreenPixels(GtkWidget* view, int width, int height)
     return pixels;
 }
 
+// A window 400 wide and height high showing the control at x, y on a window
+// of its own, drawn once: the control's view, or null when that failed.
+template <class Control>
+GtkWidget* ShowOnItsOwnWindow(ControlTestWindow& window, int height, Control& control, int x, int y, int w, int h)
+{
+    if (!window.CreateResizableModelessWindow(400, height))
+        return nullptr;
+    GtkWidget* area = AddArea(window, 7, x, y, w, h);
+    if (area == nullptr || !control.Init(window, 7))
+        return nullptr;
+    control.PaintOnOwnWindow();
+    if (!ShowAndWait(window, area) || !RunLoopUntil([&] { return control.draws >= 1; }))
+        return nullptr;
+    Drain();
+    return area;
+}
+
 // The display shows the control's view (at x, y of the root view, width by
 // height) pixel for pixel as the window drawn whole shows it, and the control
 // drew something there.
@@ -503,14 +520,9 @@ TEST(PaintControl, AControlOnItsOwnWindowShowsThePixelsOfTheWindowDrawnWhole)
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         const int kX = 40, kY = 30, kW = size.width, kH = size.height;
         ControlTestWindow window;
-        ASSERT_TRUE(window.CreateResizableModelessWindow(400, 120));
-        GtkWidget* area = AddArea(window, 7, kX, kY, kW, kH);
         TranslucentControl control;
-        ASSERT_TRUE(control.Init(window, 7));
-        control.PaintOnOwnWindow();
-        ASSERT_TRUE(ShowAndWait(window, area));
-        ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
-        Drain();
+        GtkWidget* area = ShowOnItsOwnWindow(window, 120, control, kX, kY, kW, kH);
+        ASSERT_NE(area, nullptr);
 
         struct Step {
             const char* name;
@@ -570,14 +582,9 @@ TEST(PaintControl, AControlOnItsOwnWindowShowsNothingOfAnEarlierDraw)
     REQUIRE_GUI();
     const int kX = 40, kY = 30;
     ControlTestWindow window;
-    ASSERT_TRUE(window.CreateResizableModelessWindow(400, 140));
-    GtkWidget* area = AddArea(window, 7, kX, kY, 120, 40);
     MovingMarkControl control;
-    ASSERT_TRUE(control.Init(window, 7));
-    control.PaintOnOwnWindow();
-    ASSERT_TRUE(ShowAndWait(window, area));
-    ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
-    Drain();
+    GtkWidget* area = ShowOnItsOwnWindow(window, 140, control, kX, kY, 120, 40);
+    ASSERT_NE(area, nullptr);
     struct Step {
         const char* name;
         double x;
