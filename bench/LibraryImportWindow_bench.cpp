@@ -373,9 +373,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorndj showed no main window within 120 s\n");
         return 2;
     }
-    // The window settles before the import is handed over.
-    for (int i = 0; i < 50; ++i)
-        pinger.PingOnce(window, std::chrono::seconds(10));
+    // The window settles before the import is handed over: its first frames
+    // (a whole window's backgrounds made and drawn, a few tenths of a second
+    // on a loaded machine) come after it is shown, and were counted as the
+    // import's when it began that soon. Settled is a second of answers in a
+    // row each within half the goal, with a ping every 20 ms.
+    const Clock::time_point settling = Clock::now();
+    for (int quick = 0; quick < 50 && Clock::now() - settling < std::chrono::seconds(60);) {
+        const Clock::time_point slot = Clock::now();
+        const double answer = pinger.PingOnce(window, std::chrono::seconds(10));
+        quick = answer >= 0 && answer < kAnswerGoalMs / 2 ? quick + 1 : 0;
+        std::this_thread::sleep_until(slot + kPingEvery);
+    }
 
     // The second start hands the list to the running window and ends.
     Running handOff;

@@ -25,6 +25,7 @@
 #include "VPlayListWebFetcher.h"
 
 #include "LDesktopOpen.h"
+#include "LFreeBehind.h"
 #include "LFile.h"
 #include "LProcessInterfaceRelay.h"
 #include "LProcessInterfaceVoid.h"
@@ -309,7 +310,17 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
 {
     if (!LPlayList::IsPlayListFile(path))
         return false;
-    LPlayList list;
+    // Freed behind the window's thread when done with: a list of 50,000
+    // entries held it for a tenth of a second at the add's end.
+    auto owned = std::make_unique<LPlayList>();
+    if (!m_import.freeBehind)
+        m_import.freeBehind = std::make_unique<LFreeBehind>();
+    struct FreeOnReturn {
+        LFreeBehind& behind;
+        std::unique_ptr<LPlayList>& list;
+        ~FreeOnReturn() { behind.Free(std::move(list)); }
+    } freeOnReturn { *m_import.freeBehind, owned };
+    LPlayList& list = *owned;
     std::string error;
     // Web entries are fetched only when the user chose the list (and agrees).
     VPlayListWebFetcher fetcher(GetAlertParent());

@@ -34,6 +34,7 @@
 
 #include "EventLoop.h"
 #include "LAtomicFileWriter.h"
+#include "LFreeBehind.h"
 #include "LFile.h"
 #include "LFileNavigationDialog.h"
 #include "LUserSetting.h"

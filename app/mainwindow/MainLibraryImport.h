@@ -10,6 +10,7 @@
 #include <vector>
 
 class DJLibraryAdder;
+class LFreeBehind;
 class MainTrackProbes;
 
 // What one add job did with the files it met, told once when it ends
@@ -36,6 +37,8 @@ struct MainLibraryImportState {
     bool bulkScan = false;
     // While a list is added: its files looked at ahead by workers.
     std::unique_ptr<MainTrackProbes> probes;
+    // Frees the lists an add read, off the window's thread; made on first use.
+    std::unique_ptr<LFreeBehind> freeBehind;
     // Tracks of a list read without their tags (a library made by another
     // tool): read by workers once the window is up, shown a slice at a time
     // from a timer of the main loop.

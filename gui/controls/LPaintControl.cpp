@@ -147,10 +147,63 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     return FALSE;
 }
 
-void OnSizeAllocate(GtkWidget*, GdkRectangle*, gpointer self)
+// The picture a control on its own window is drawn into, kept on its view
+// from one draw to the next: a fresh one for every draw was fresh memory to
+// fault in and clear, for each such control at every repaint of the window.
+// It spans the view in the display's pixels and goes when the view's size
+// changes, when the view leaves the display and with the view.
+struct KeptPicture {
+    cairo_surface_t* surface = nullptr;
+    bool copied = false; // made as the display keeps its pixels
+};
+
+constexpr const char* kTagPicture = "PaiK";
+
+void DropPicture(GtkWidget* view)
+{
+    g_object_set_data(G_OBJECT(view), kTagPicture, nullptr);
+}
+
+// The view's picture of width x height display pixels, made again unless
+// the one kept has that size and kind. Over an opaque face every pixel of the
+// picture ends opaque: then (copied) it is made as the display keeps its
+// pixels, in memory the display reads itself, and copied there, which gives
+// the very pixels blending it would without the display composing it (nor a
+// copy of it sent). A picture the display cannot read in place is blended
+// (copied is then false): Cairo copies such a picture of the display's format
+// wrongly where the display could have shared memory.
+cairo_surface_t* PictureOf(GtkWidget* view, cairo_surface_t* target, bool& copied, int width, int height)
+{
+    auto* kept = static_cast<KeptPicture*>(g_object_get_data(G_OBJECT(view), kTagPicture));
+    if (kept != nullptr && kept->copied == copied && cairo_image_surface_get_width(kept->surface) == width &&
+        cairo_image_surface_get_height(kept->surface) == height)
+        return kept->surface;
+    auto* made = new KeptPicture;
+    if (copied) {
+        made->surface = cairo_surface_create_similar_image(target, CAIRO_FORMAT_RGB24, width, height);
+        if (cairo_surface_get_device(made->surface) == nullptr) {
+            cairo_surface_destroy(made->surface);
+            made->surface = nullptr;
+        }
+    }
+    made->copied = copied = made->surface != nullptr;
+    if (made->surface == nullptr)
+        made->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    g_object_set_data_full(G_OBJECT(view), kTagPicture, made, [](gpointer data) {
+        auto* picture = static_cast<KeptPicture*>(data);
+        cairo_surface_destroy(picture->surface);
+        delete picture;
+    });
+    return made->surface;
+}
+
+void OnSizeAllocate(GtkWidget* view, GdkRectangle*, gpointer self)
 {
     auto* control = static_cast<LPaintControl*>(self);
+    const int width = control->GetWidth(), height = control->GetHeight();
     control->UpdateSize();
+    if (width != control->GetWidth() || height != control->GetHeight())
+        DropPicture(view);
     control->EvSize();
 }
 
@@ -363,6 +416,8 @@ void LPaintControl::DestroyPaintControl()
             g_object_set_data(G_OBJECT(pView), kTagPaintControl, nullptr);
     }
     MouseCaptureUnbind();
+    if (pView != nullptr)
+        DropPicture(pView);
     bOwnWindow = false;
     pView = nullptr;
     pOwner = nullptr;
@@ -447,6 +502,8 @@ void LPaintControl::PaintOnOwnWindow()
         return;
     bOwnWindow = true;
     viewSignals[6] = g_signal_connect_after(pView, "realize", G_CALLBACK(MakeWindowNative), nullptr);
+    // The picture may be the display's memory: it goes with the display window.
+    g_signal_connect(pView, "unrealize", G_CALLBACK(+[](GtkWidget* view, gpointer) { DropPicture(view); }), nullptr);
     if (gtk_widget_get_realized(pView))
         MakeWindowNative(pView);
 }
@@ -611,32 +668,35 @@ void LPaintControl::Draw(cairo_t* cr)
     double scaleX = 1, scaleY = 1;
     cairo_surface_get_device_scale(target, &scaleX, &scaleY);
     const int pictureWidth = int(std::ceil(width * scaleX)), pictureHeight = int(std::ceil(height * scaleY));
-    // Over an opaque face every pixel of the picture ends opaque: then it is
-    // made as the display keeps its pixels, in memory the display reads
-    // itself, and copied there, which gives the very pixels blending it
-    // would without the display composing it (nor a copy of it sent). A
-    // picture the display cannot read in place is blended as before: Cairo
-    // copies such a picture of the display's format wrongly where the
-    // display could have shared memory.
     const bool painted = pOwner == nullptr || pOwner->IsWindowVisible();
     const bool opaque = painted && IsOpaque();
     bool copied = cairo_surface_get_content(target) == CAIRO_CONTENT_COLOR && (opaque || IsBehindOpaque());
+    // The kept picture spans the view from its corner; an area outside it
+    // (none the toolkit asks for) gets a picture of its own.
+    const int viewWidth = std::max(gtk_widget_get_allocated_width(pView), left + width);
+    const int viewHeight = std::max(gtk_widget_get_allocated_height(pView), top + height);
+    const bool kept = left >= 0 && top >= 0;
     cairo_surface_t* picture = nullptr;
-    if (copied) {
-        picture = cairo_surface_create_similar_image(target, CAIRO_FORMAT_RGB24, pictureWidth, pictureHeight);
-        if (cairo_surface_get_device(picture) == nullptr) {
-            cairo_surface_destroy(picture);
-            picture = nullptr;
-            copied = false;
-        }
-    }
-    if (picture == nullptr)
+    if (kept) {
+        picture = PictureOf(pView, target, copied, int(std::ceil(viewWidth * scaleX)),
+                            int(std::ceil(viewHeight * scaleY)));
+        cairo_surface_set_device_scale(picture, scaleX, scaleY);
+        cairo_surface_set_device_offset(picture, 0, 0);
+    } else {
+        copied = false;
         picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
-    cairo_surface_set_device_scale(picture, scaleX, scaleY);
-    cairo_surface_set_device_offset(picture, -left * scaleX, -top * scaleY);
+        cairo_surface_set_device_scale(picture, scaleX, scaleY);
+        cairo_surface_set_device_offset(picture, -left * scaleX, -top * scaleY);
+    }
     cairo_t* into = cairo_create(picture);
     cairo_rectangle(into, left, top, width, height);
     cairo_clip(into);
+    if (kept) {
+        // What the last draw left in the area goes: a picture starts clear.
+        cairo_set_operator(into, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(into);
+        cairo_set_operator(into, CAIRO_OPERATOR_OVER);
+    }
     // A view that paints over all of itself hides what is behind it, unless
     // dimmed, rounded or not painted at all.
     const bool hides = opaque || (painted && CoversItself() && !(bDimWhenInactive && IsDimmed()) && iCornerRadius == 0);
@@ -650,7 +710,8 @@ void LPaintControl::Draw(cairo_t* cr)
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(picture);
+    if (!kept)
+        cairo_surface_destroy(picture);
 }
 
 void LPaintControl::DrawOn(cairo_t* cr)

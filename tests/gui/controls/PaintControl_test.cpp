@@ -463,6 +463,46 @@ std::vector<uint32_t> ScreenPixels(GtkWidget* view, int width, int height)
     return pixels;
 }
 
+// A window 400 wide and height high showing the control at x, y on a window
+// of its own, drawn once: the control's view, or null when that failed.
+template <class Control>
+GtkWidget* ShowOnItsOwnWindow(ControlTestWindow& window, int height, Control& control, int x, int y, int w, int h)
+{
+    if (!window.CreateResizableModelessWindow(400, height))
+        return nullptr;
+    GtkWidget* area = AddArea(window, 7, x, y, w, h);
+    if (area == nullptr || !control.Init(window, 7))
+        return nullptr;
+    control.PaintOnOwnWindow();
+    if (!ShowAndWait(window, area) || !RunLoopUntil([&] { return control.draws >= 1; }))
+        return nullptr;
+    Drain();
+    return area;
+}
+
+// The display shows the control's view (at x, y of the root view, width by
+// height) pixel for pixel as the window drawn whole shows it, and the control
+// drew something there.
+void ExpectShownAsDrawnWhole(ControlTestWindow& window, GtkWidget* area, int kX, int kY, int kW, int kH)
+{
+    cairo_surface_t* whole = RenderRootView(window);
+    std::vector<uint32_t> expected;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            expected.push_back(PixelAt(whole, kX + x, kY + y));
+    cairo_surface_destroy(whole);
+    std::vector<uint32_t> shown;
+    RunLoopUntil([&] { return (shown = ScreenPixels(area, kW, kH)) == expected; }, 5000);
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i] != expected[i] && ++differing <= 5)
+            ADD_FAILURE() << std::hex << "at " << std::dec << i % size_t(kW) << "," << i / size_t(kW) << std::hex
+                          << ": " << shown[i] << " on screen, " << expected[i] << " drawn whole";
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 2u) << "the control drew nothing";
+}
+
 } // namespace
 
 // A control on a window of its own that leaves the window's face showing
@@ -480,14 +520,9 @@ TEST(PaintControl, AControlOnItsOwnWindowShowsThePixelsOfTheWindowDrawnWhole)
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         const int kX = 40, kY = 30, kW = size.width, kH = size.height;
         ControlTestWindow window;
-        ASSERT_TRUE(window.CreateResizableModelessWindow(400, 120));
-        GtkWidget* area = AddArea(window, 7, kX, kY, kW, kH);
         TranslucentControl control;
-        ASSERT_TRUE(control.Init(window, 7));
-        control.PaintOnOwnWindow();
-        ASSERT_TRUE(ShowAndWait(window, area));
-        ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
-        Drain();
+        GtkWidget* area = ShowOnItsOwnWindow(window, 120, control, kX, kY, kW, kH);
+        ASSERT_NE(area, nullptr);
 
         struct Step {
             const char* name;
@@ -510,22 +545,80 @@ TEST(PaintControl, AControlOnItsOwnWindowShowsThePixelsOfTheWindowDrawnWhole)
                 control.Update();
             ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
             Drain();
-            cairo_surface_t* whole = RenderRootView(window);
-            std::vector<uint32_t> expected;
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    expected.push_back(PixelAt(whole, kX + x, kY + y));
-            cairo_surface_destroy(whole);
-            std::vector<uint32_t> shown;
-            RunLoopUntil([&] { return (shown = ScreenPixels(area, kW, kH)) == expected; }, 5000);
-            ASSERT_EQ(shown.size(), expected.size());
-            int differing = 0;
-            for (size_t i = 0; i < shown.size(); ++i)
-                if (shown[i] != expected[i] && ++differing <= 5)
-                    ADD_FAILURE() << std::hex << "at " << std::dec << i % size_t(kW) << "," << i / size_t(kW)
-                                  << std::hex << ": " << shown[i] << " on screen, " << expected[i] << " drawn whole";
-            EXPECT_EQ(differing, 0);
-            EXPECT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 2u) << "the control drew nothing";
+            ExpectShownAsDrawnWhole(window, area, kX, kY, kW, kH);
         }
+    }
+}
+
+namespace {
+
+// A translucent mark over the window's face (which it does not cover), at a
+// place the test moves, measured from the right edge when asked.
+class MovingMarkControl : public LPaintControlPrePaint {
+public:
+    int draws = 0;
+    double x = 10;
+    bool fromRight = false;
+    void Prepaint(LPaintContext& context) override
+    {
+        ++draws;
+        cairo_t* cr = context.pContext;
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, 0.9, 0.2, 0.3, 0.7 * context.fAlpha);
+        cairo_rectangle(cr, fromRight ? GetWidth() - x : x, 4, 12, GetHeight() - 8);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+};
+
+} // namespace
+
+// A control on a window of its own draws into a picture it keeps from one
+// draw to the next: nothing of an earlier draw shows in a later one, after
+// what it draws moved (repainted whole, or the part holding its old and new
+// place) or after the control was made larger or smaller.
+TEST(PaintControl, AControlOnItsOwnWindowShowsNothingOfAnEarlierDraw)
+{
+    REQUIRE_GUI();
+    const int kX = 40, kY = 30;
+    ControlTestWindow window;
+    MovingMarkControl control;
+    GtkWidget* area = ShowOnItsOwnWindow(window, 140, control, kX, kY, 120, 40);
+    ASSERT_NE(area, nullptr);
+    struct Step {
+        const char* name;
+        double x;
+        bool fromRight;
+        int width, height;
+        bool part;
+    } steps[] = {
+        { "the mark moved, all repainted", 70, false, 120, 40, false },
+        { "the mark moved back, the part holding both places repainted", 10, false, 120, 40, true },
+        { "the control made larger, the mark at its right edge", 20, true, 240, 60, false },
+        { "the control made smaller", 20, true, 80, 30, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        control.x = step.x;
+        control.fromRight = step.fromRight;
+        Drain();
+        control.draws = 0;
+        if (step.width != gtk_widget_get_allocated_width(area)) {
+            LFixedViewMove(window.GetRootView(), area, kX, kY, step.width, step.height);
+            ASSERT_TRUE(RunLoopUntil(
+                [&] {
+                    return gtk_widget_get_allocated_width(area) == step.width &&
+                           gtk_widget_get_allocated_height(area) == step.height && control.draws >= 1;
+                },
+                20000));
+        } else {
+            if (step.part)
+                control.Update(0, 0, 90, step.height);
+            else
+                control.Update();
+            ASSERT_TRUE(RunLoopUntil([&] { return control.draws >= 1; }));
+        }
+        Drain();
+        ExpectShownAsDrawnWhole(window, area, kX, kY, step.width, step.height);
     }
 }
