@@ -879,6 +879,25 @@ void LListView::BeginRefill()
     suspendedSelection.clear();
 }
 
+void LListView::DropCursorFrom(int position, int heldRows)
+{
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(view), &cursor, nullptr);
+    if (cursor == nullptr)
+        return;
+    const int at = gtk_tree_path_get_depth(cursor) > 0 ? gtk_tree_path_get_indices(cursor)[0] : -1;
+    gtk_tree_path_free(cursor);
+    if (at < position)
+        return;
+    // A cursor row that goes is moved by GTK to the next row, clearing and
+    // setting the selection over every row each time: deleting the rows
+    // under it one by one cost the square of their count. Set on a place
+    // the view does not hold, the cursor goes without touching the selection.
+    GtkTreePath* beyond = PathAt(heldRows);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), beyond, nullptr, FALSE);
+    gtk_tree_path_free(beyond);
+}
+
 void LListView::EndRefill(const std::function<bool(int index)>& selected)
 {
     if (refillFrom < 0)
@@ -888,12 +907,15 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
     const int to = rows.Count();
     GtkTreeModel* tree = GTK_TREE_MODEL(model);
     ++selectionMute;
-    // Once the list has had the focus, GTK keeps an accessible for it that
-    // walks its cached cells for each row signal; after a header sort that
-    // made a key on 50,000 tracks take seconds. Past a few thousand rows the
-    // view's rows are built anew instead, at a cost that grows with the rows.
-    constexpr int kMostRowSignals = 4096;
-    if (to < from / 2 || from < to / 2 || from - to > kMostRowSignals || to - from > kMostRowSignals) {
+    // Once the list has had the focus, GTK keeps an accessible that is told
+    // of every cell of each row the view takes in, one signal by name per
+    // cell: building the view's rows anew announces every row, where rows
+    // added at the end announce only themselves (a search cleared on
+    // 500,000 tracks took twice as long rebuilt). Rows taken off the end
+    // one by one cost GTK more than a rebuild past a few thousand.
+    constexpr int kMostRowsTakenOneByOne = 4096;
+    const bool rebuild = to < from / 2 || from < to / 2 || from - to > kMostRowsTakenOneByOne;
+    if (rebuild) {
         // Mostly new rows: building the view's rows anew is cheaper than a
         // signal for each.
         // Letting go, the view walks the rows it holds beside the model's:
@@ -908,6 +930,7 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
     } else {
         // The view reads a row's cells by its place: rows kept need no
         // signal, only the places added or taken at the end do.
+        DropCursorFrom(to, from);
         for (int position = from - 1; position >= to; --position) {
             GtkTreePath* path = PathAt(position);
             gtk_tree_model_row_deleted(tree, path);
