@@ -910,11 +910,9 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
     // Once the list has had the focus, GTK keeps an accessible that is told
     // of every cell of each row the view takes in, one signal by name per
     // cell: building the view's rows anew announces every row, where rows
-    // added at the end announce only themselves (a search cleared on
-    // 500,000 tracks took twice as long rebuilt). Rows taken off the end
-    // one by one cost GTK more than a rebuild past a few thousand.
-    constexpr int kMostRowsTakenOneByOne = 4096;
-    const bool rebuild = to < from / 2 || from < to / 2 || from - to > kMostRowsTakenOneByOne;
+    // added or taken at the end announce only themselves. At 500,000 rows a
+    // search key and its clearing took twice as long rebuilt.
+    const bool rebuild = to < from / 2 || from < to / 2;
     if (rebuild) {
         // Mostly new rows: building the view's rows anew is cheaper than a
         // signal for each.

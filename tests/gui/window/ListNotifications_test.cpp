@@ -253,12 +253,12 @@ public:
     std::vector<std::string> chosen;
 };
 
-// A refill that takes or adds thousands of rows builds the view's rows anew
-// instead of a signal for each: once the list has had the focus, GTK's
-// accessible walks its cells for every row signal, and a search key on
-// 50,000 tracks after a header sort took seconds. A few rows still go one
-// signal each, so the rows kept keep their place in the view.
-TEST_F(ListNotifications, ARefillOfThousandsOfRowsSignalsNoRowAlone)
+// A refill that keeps fewer than half the rows, or more than doubles them,
+// builds the view's rows anew instead of a signal for each; otherwise the
+// rows kept keep their place in the view and only those taken off the end
+// are signalled, however many (announcing every row again to GTK's
+// accessible cost more than a signal for each row taken).
+TEST_F(ListNotifications, ARefillOfMostlyNewRowsSignalsNoRowAlone)
 {
     LListView* list = window.List();
     ASSERT_NE(list, nullptr);
@@ -277,11 +277,17 @@ TEST_F(ListNotifications, ARefillOfThousandsOfRowsSignalsNoRowAlone)
         &deleted);
     const struct {
         int rows, signals;
-    } cases[] = { { 9000, 1000 }, { 4800, 0 }, { 4000, 800 } };
+    } cases[] = {
+        { 9000, 1000 },
+        { 4400, 0 },    // fewer than half kept: built anew
+        { 4000, 400 },
+        { 16000, 0 },   // more than doubled: built anew
+        { 9000, 7000 }, // thousands taken one by one
+    };
     for (const auto& c : cases) {
         deleted = 0;
         fill(c.rows);
-        EXPECT_EQ(deleted, c.signals) << "down to " << c.rows << " rows";
+        EXPECT_EQ(deleted, c.signals) << "to " << c.rows << " rows";
         EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
         EXPECT_EQ(gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetView())), model);
     }
@@ -325,7 +331,7 @@ TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
         int rows, rowSignals, rowsAnnounced;
     } cases[] = {
         { 9000, 3000, 3000 },   // a few thousand more
-        { 16000, 7000, 7000 },  // more than the view takes off one by one
+        { 16000, 7000, 7000 },  // thousands more
         { 5000, 0, 5000 },      // most rows gone: built anew
         { 12000, 0, 12000 },    // more than twice the rows: built anew
         { 12000, 0, 0 },        // the same count: nothing to tell
