@@ -32,6 +32,15 @@ protected:
         window.HandleControlEvent(LFourChar("LVsc"), kListId, kCmdSelection);
     }
     int Count(int command) const { return int(std::count(window.commands.begin(), window.commands.end(), command)); }
+    // Replaces every row with "row 0", "row 1" ... in one refill.
+    void Refill(int rows)
+    {
+        LListView* list = window.List();
+        list->BeginRefill();
+        for (int i = 0; i < rows; ++i)
+            list->AddString(("row " + std::to_string(i)).c_str());
+        list->EndRefill();
+    }
     ListTestWindow window;
 };
 
@@ -262,13 +271,7 @@ TEST_F(ListNotifications, ARefillOfMostlyNewRowsSignalsNoRowAlone)
 {
     LListView* list = window.List();
     ASSERT_NE(list, nullptr);
-    const auto fill = [&](int rows) {
-        list->BeginRefill();
-        for (int i = 0; i < rows; ++i)
-            list->AddString(("row " + std::to_string(i)).c_str());
-        list->EndRefill();
-    };
-    fill(10000);
+    Refill(10000);
     GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetView()));
     ASSERT_NE(model, nullptr);
     int deleted = 0;
@@ -286,7 +289,7 @@ TEST_F(ListNotifications, ARefillOfMostlyNewRowsSignalsNoRowAlone)
     };
     for (const auto& c : cases) {
         deleted = 0;
-        fill(c.rows);
+        Refill(c.rows);
         EXPECT_EQ(deleted, c.signals) << "to " << c.rows << " rows";
         EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
         EXPECT_EQ(gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetView())), model);
@@ -303,13 +306,7 @@ TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
 {
     LListView* list = window.List();
     ASSERT_NE(list, nullptr);
-    const auto fill = [&](int rows) {
-        list->BeginRefill();
-        for (int i = 0; i < rows; ++i)
-            list->AddString(("row " + std::to_string(i)).c_str());
-        list->EndRefill();
-    };
-    fill(6000);
+    Refill(6000);
     GtkTreeView* tree = GTK_TREE_VIEW(list->GetView());
     GtkTreeModel* model = gtk_tree_view_get_model(tree);
     ASSERT_NE(model, nullptr);
@@ -338,7 +335,7 @@ TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
     };
     for (const auto& c : cases) {
         cells = inserted = 0;
-        fill(c.rows);
+        Refill(c.rows);
         EXPECT_EQ(inserted, c.rowSignals) << "up to " << c.rows << " rows";
         EXPECT_EQ(cells, c.rowsAnnounced * columns) << "up to " << c.rows << " rows";
         EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
@@ -361,12 +358,6 @@ TEST_F(ListNotifications, ARefillTakesTheCursorOffTheRowsItTakesOffTheEnd)
 {
     LListView* list = window.List();
     ASSERT_NE(list, nullptr);
-    const auto fill = [&](int rows) {
-        list->BeginRefill();
-        for (int i = 0; i < rows; ++i)
-            list->AddString(("row " + std::to_string(i)).c_str());
-        list->EndRefill();
-    };
     GtkTreeView* tree = GTK_TREE_VIEW(list->GetView());
     gtk_widget_get_accessible(list->GetView()); // as the focus makes it
     int changes = 0;
@@ -390,11 +381,11 @@ TEST_F(ListNotifications, ARefillTakesTheCursorOffTheRowsItTakesOffTheEnd)
         { 10, 2000, 10 },
     };
     for (const auto& c : cases) {
-        fill(3000);
+        Refill(3000);
         list->SetCurSel(c.cursorAt);
         ASSERT_EQ(cursorRow(), c.cursorAt);
         changes = 0;
-        fill(c.rows);
+        Refill(c.rows);
         EXPECT_LE(changes, 2) << "cursor at " << c.cursorAt;
         EXPECT_EQ(cursorRow(), c.cursorAfter) << "cursor at " << c.cursorAt;
         EXPECT_EQ(list->GetSelCount(), 0);
