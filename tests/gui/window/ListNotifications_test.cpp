@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,17 @@ protected:
         window.HandleControlEvent(LFourChar("LVsc"), kListId, kCmdSelection);
     }
     int Count(int command) const { return int(std::count(window.commands.begin(), window.commands.end(), command)); }
+    // The view's scroll range once it is laid out again for that many rows
+    // (of that pitch when given; every row is a pixel high at least): a
+    // refill changes it without GTK redrawing row by row.
+    double ScrollRange(int rows, double pitch = 0)
+    {
+        GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(window.List()->GetView()));
+        RunLoopUntil([&] { return pitch > 0 ? gtk_adjustment_get_upper(v) == rows * pitch
+                                             : gtk_adjustment_get_upper(v) >= rows; },
+                     5000);
+        return gtk_adjustment_get_upper(v);
+    }
     // Replaces every row with "row 0", "row 1" ... in one refill.
     void Refill(int rows)
     {
@@ -307,6 +319,8 @@ TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
     LListView* list = window.List();
     ASSERT_NE(list, nullptr);
     Refill(6000);
+    const double pitch = std::round(ScrollRange(6000) / 6000); // rows are whole pixels high
+    ASSERT_GT(pitch, 0);
     GtkTreeView* tree = GTK_TREE_VIEW(list->GetView());
     GtkTreeModel* model = gtk_tree_view_get_model(tree);
     ASSERT_NE(model, nullptr);
@@ -340,6 +354,7 @@ TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
         EXPECT_EQ(cells, c.rowsAnnounced * columns) << "up to " << c.rows << " rows";
         EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
         EXPECT_EQ(gtk_tree_view_get_model(tree), model);
+        EXPECT_EQ(ScrollRange(c.rows, pitch), c.rows * pitch);
         const LListRow* last = list->RowAt(c.rows - 1);
         ASSERT_NE(last, nullptr);
         EXPECT_STREQ(last->Text(0), ("row " + std::to_string(c.rows - 1)).c_str());
@@ -360,6 +375,9 @@ TEST_F(ListNotifications, ARefillTakesTheCursorOffTheRowsItTakesOffTheEnd)
     ASSERT_NE(list, nullptr);
     GtkTreeView* tree = GTK_TREE_VIEW(list->GetView());
     gtk_widget_get_accessible(list->GetView()); // as the focus makes it
+    Refill(3000);
+    const double pitch = std::round(ScrollRange(3000) / 3000); // rows are whole pixels high
+    ASSERT_GT(pitch, 0);
     int changes = 0;
     const gulong handler = g_signal_connect(gtk_tree_view_get_selection(tree), "changed",
                                             G_CALLBACK(+[](GtkTreeSelection*, gpointer n) { ++*static_cast<int*>(n); }),
@@ -391,6 +409,7 @@ TEST_F(ListNotifications, ARefillTakesTheCursorOffTheRowsItTakesOffTheEnd)
         EXPECT_EQ(list->GetSelCount(), 0);
         EXPECT_EQ(gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(tree)), 0);
         EXPECT_EQ(list->GetCount(), c.rows);
+        EXPECT_EQ(ScrollRange(c.rows, pitch), c.rows * pitch);
     }
     g_signal_handler_disconnect(gtk_tree_view_get_selection(tree), handler);
 }
