@@ -127,11 +127,19 @@ struct Ours {
     }
 };
 
-Ours* OursFor(benchmark::State& state)
+// Each size's window, made by its first case and kept for the others. They
+// go before main returns: torn down by the exit handlers, they wrote their
+// columns' settings through the settings' own statics, already destroyed.
+std::map<int, std::unique_ptr<Ours>>& MadeOurs()
 {
     static std::map<int, std::unique_ptr<Ours>> made;
+    return made;
+}
+
+Ours* OursFor(benchmark::State& state)
+{
     const int tracks = int(state.range(0));
-    std::unique_ptr<Ours>& ours = made[tracks];
+    std::unique_ptr<Ours>& ours = MadeOurs()[tracks];
     if (!ours)
         ours = std::make_unique<Ours>(tracks);
     if (ours->list == nullptr) {
@@ -635,4 +643,9 @@ BENCHMARK(BM_OursClearSearch)->Name("LibraryClearSearch/Ours")->Apply(Sizes);
 BENCHMARK(BM_OursSearchAllSelected)->Name("LibrarySearchAllSelected/Ours")->Apply(Sizes);
 BENCHMARK(BM_BareClearSearch)->Name("LibraryClearSearch/GtkTreeModelFilter")->Apply(Sizes);
 
-BENCH_PAIRS_MAIN()
+int main(int argc, char** argv)
+{
+    const int result = bench_pairs::Main(argc, argv);
+    MadeOurs().clear();
+    return result;
+}

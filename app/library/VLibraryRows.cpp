@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 namespace libraryrows {
@@ -295,6 +296,15 @@ bool SearchIndex::Follow(const LPlayList& list)
     return true;
 }
 
+namespace {
+
+// Entries a thread scans at least: below that, starting one costs more than
+// it saves.
+constexpr std::size_t kEntriesAThread = 32768;
+constexpr std::size_t kMostScanThreads = 4;
+
+} // namespace
+
 std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string& foldedSearch)
 {
     const std::vector<LPlayItem*>* inOrder = list.ItemsInOrderIfChainIs();
@@ -309,16 +319,34 @@ std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string&
             return MatchesInChainOrder(list, foldedSearch);
         }
     }
-    // The chain holds orders 0 to n-1 in turn: an item's order is its place.
-    std::vector<bool> found(entries.size(), false);
+    // Scanned in parts on several threads, each taking its matches' orders
+    // (a key on 500,000 tracks spent a fifth of its main-thread time here);
+    // the items are only read, and the main thread waits for the parts.
     const std::string_view all(texts);
-    for (const Entry& entry : entries) {
-        if (all.substr(entry.begin, entry.end - entry.begin).find(foldedSearch) != std::string_view::npos) {
-            const int32_t order = entry.item->GetOrder();
-            if (order >= 0 && std::size_t(order) < found.size())
-                found[std::size_t(order)] = true;
+    const auto scan = [this, all, &foldedSearch](std::size_t begin, std::size_t end, std::vector<int32_t>& orders) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const Entry& entry = entries[k];
+            if (all.substr(entry.begin, entry.end - entry.begin).find(foldedSearch) != std::string_view::npos)
+                orders.push_back(entry.item->GetOrder());
         }
-    }
+    };
+    const std::size_t n = entries.size();
+    const unsigned threads = unsigned(std::min<std::size_t>(
+        { kMostScanThreads, std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(1, n / kEntriesAThread) }));
+    std::vector<std::vector<int32_t>> parts(threads);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(scan, n * t / threads, n * (t + 1) / threads, std::ref(parts[t]));
+    scan(0, n / threads, parts[0]);
+    for (std::thread& helper : helpers)
+        helper.join();
+    // The chain holds orders 0 to n-1 in turn: an item's order is its place.
+    std::vector<bool> found(n, false);
+    for (const std::vector<int32_t>& part : parts)
+        for (const int32_t order : part)
+            if (order >= 0 && std::size_t(order) < n)
+                found[std::size_t(order)] = true;
     return found;
 }
 

@@ -285,6 +285,35 @@ GtkTreePath* PathAt(int position)
     return gtk_tree_path_new_from_indices(position, -1);
 }
 
+// GTK invalidates the rectangle of each row whose selection it changes, and
+// the whole view for each row added or taken, one call per row, and skips
+// that for a view that is not realized: at 500,000 rows those calls were
+// most of a Select All and a fifth of a search key. So while many rows
+// change the view reads as unrealized, and it is drawn whole once at the
+// end. Only selection calls and row signals may run meanwhile (no main
+// loop, no cursor).
+class ManyRowsChanging {
+public:
+    explicit ManyRowsChanging(GtkWidget* view) : view(view), realized(gtk_widget_get_realized(view) != FALSE)
+    {
+        if (realized)
+            gtk_widget_set_realized(view, FALSE);
+    }
+    ~ManyRowsChanging()
+    {
+        if (!realized)
+            return;
+        gtk_widget_set_realized(view, TRUE);
+        gtk_widget_queue_draw(view);
+    }
+    ManyRowsChanging(const ManyRowsChanging&) = delete;
+    ManyRowsChanging& operator=(const ManyRowsChanging&) = delete;
+
+private:
+    GtkWidget* view;
+    bool realized;
+};
+
 // A cell's text as shown: line breaks become spaces, cut to 259 bytes.
 const char* ShownText(const char* text, char (&buffer)[LListView::kTextBytes])
 {
@@ -879,6 +908,25 @@ void LListView::BeginRefill()
     suspendedSelection.clear();
 }
 
+void LListView::DropCursorFrom(int position, int heldRows)
+{
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(view), &cursor, nullptr);
+    if (cursor == nullptr)
+        return;
+    const int at = gtk_tree_path_get_depth(cursor) > 0 ? gtk_tree_path_get_indices(cursor)[0] : -1;
+    gtk_tree_path_free(cursor);
+    if (at < position)
+        return;
+    // A cursor row that goes is moved by GTK to the next row, clearing and
+    // setting the selection over every row each time: deleting the rows
+    // under it one by one cost the square of their count. Set on a place
+    // the view does not hold, the cursor goes without touching the selection.
+    GtkTreePath* beyond = PathAt(heldRows);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), beyond, nullptr, FALSE);
+    gtk_tree_path_free(beyond);
+}
+
 void LListView::EndRefill(const std::function<bool(int index)>& selected)
 {
     if (refillFrom < 0)
@@ -888,12 +936,13 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
     const int to = rows.Count();
     GtkTreeModel* tree = GTK_TREE_MODEL(model);
     ++selectionMute;
-    // Once the list has had the focus, GTK keeps an accessible for it that
-    // walks its cached cells for each row signal; after a header sort that
-    // made a key on 50,000 tracks take seconds. Past a few thousand rows the
-    // view's rows are built anew instead, at a cost that grows with the rows.
-    constexpr int kMostRowSignals = 4096;
-    if (to < from / 2 || from < to / 2 || from - to > kMostRowSignals || to - from > kMostRowSignals) {
+    // Once the list has had the focus, GTK keeps an accessible that is told
+    // of every cell of each row the view takes in, one signal by name per
+    // cell: building the view's rows anew announces every row, where rows
+    // added or taken at the end announce only themselves. At 500,000 rows a
+    // search key and its clearing took twice as long rebuilt.
+    const bool rebuild = to < from / 2 || from < to / 2;
+    if (rebuild) {
         // Mostly new rows: building the view's rows anew is cheaper than a
         // signal for each.
         // Letting go, the view walks the rows it holds beside the model's:
@@ -908,6 +957,8 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
     } else {
         // The view reads a row's cells by its place: rows kept need no
         // signal, only the places added or taken at the end do.
+        DropCursorFrom(to, from);
+        ManyRowsChanging many(view);
         for (int position = from - 1; position >= to; --position) {
             GtkTreePath* path = PathAt(position);
             gtk_tree_model_row_deleted(tree, path);
@@ -1408,40 +1459,13 @@ GtkTreeSelection* SelectionOf(GtkWidget* view)
     return gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
 }
 
-// GTK invalidates the rectangle of each row whose selection it changes, one
-// call per row, and skips that for a view that is not realized: at 500,000
-// rows those calls were most of a Select All. So while the selection of many
-// rows changes the view reads as unrealized, and it is drawn whole once at
-// the end. Only selection calls may run meanwhile (no main loop, no cursor).
-class ManyRowsSelecting {
-public:
-    explicit ManyRowsSelecting(GtkWidget* view) : view(view), realized(gtk_widget_get_realized(view) != FALSE)
-    {
-        if (realized)
-            gtk_widget_set_realized(view, FALSE);
-    }
-    ~ManyRowsSelecting()
-    {
-        if (!realized)
-            return;
-        gtk_widget_set_realized(view, TRUE);
-        gtk_widget_queue_draw(view);
-    }
-    ManyRowsSelecting(const ManyRowsSelecting&) = delete;
-    ManyRowsSelecting& operator=(const ManyRowsSelecting&) = delete;
-
-private:
-    GtkWidget* view;
-    bool realized;
-};
-
 } // namespace
 
 void LListView::SelectEvery(bool select)
 {
     ++selectionMute;
     {
-        ManyRowsSelecting many(view);
+        ManyRowsChanging many(view);
         if (select)
             gtk_tree_selection_select_all(SelectionOf(view));
         else
@@ -1620,7 +1644,7 @@ bool LListView::SelectEach(const std::function<bool(int index)>& wanted)
         return false;
     ++selectionMute;
     {
-        ManyRowsSelecting many(view);
+        ManyRowsChanging many(view);
         gtk_tree_selection_unselect_all(selection);
         for (size_t first = 0; first < want.size();) {
             size_t last = first;
@@ -1806,7 +1830,7 @@ void LListView::ResumeRedraw()
     gtk_tree_view_set_model(GTK_TREE_VIEW(view), GTK_TREE_MODEL(model));
     ShowSortIndicator(); // the view drops the columns' arrows with the model
     if (!suspendedSelection.empty()) {
-        ManyRowsSelecting many(view);
+        ManyRowsChanging many(view);
         for (int id : suspendedSelection)
             if (const LListRow* row = rows.RowOfId(id)) {
                 GtkTreePath* path = PathAt(DisplayPosition(row->index));

@@ -245,6 +245,9 @@ private:
     int DisplayPosition(int index) const;
     int IndexAtDisplayPosition(int position) const;
     void EmitRowInserted(int index);
+    // Takes the view's cursor off the rows from this place on, leaving the
+    // selection as it is; heldRows: the rows the view holds now.
+    void DropCursorFrom(int position, int heldRows);
     void NotifySelectionChanged();
     void SelectEvery(bool select);
     // SetSelEach without the notification; true when anything changed.

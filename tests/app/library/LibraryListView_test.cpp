@@ -149,6 +149,41 @@ TEST(LibraryRows, TheSearchIndexAnswersAsTheItemByItemSearchThroughChanges)
     check("deleted and renumbered");
 }
 
+// A big library's texts are scanned in parts on several threads: every
+// part's matches land at their tracks' places, in the chain's order and in a
+// sorted one, as the item-by-item search finds them.
+TEST(LibraryRows, TheSearchIndexScannedInPartsAnswersAsTheItemByItemSearch)
+{
+    constexpr int kTracks = 100000; // three parts
+    LPlayList list;
+    for (int i = 0; i < kTracks; ++i) {
+        LItemAttributes& a = list.AddSingleTrack(("/m/" + std::to_string(i) + ".mp3").c_str()).Attributes();
+        a.SetString("title", ("Song " + std::to_string(i)).c_str());
+        if (i % 9 == 0)
+            a.SetString("comment", "warm x");
+    }
+    SearchIndex index;
+    const auto check = [&](const char* when) {
+        // Matches in every part, in some, at the edges of the parts, in none.
+        for (const char* search : { "song", "x", "song 3", "song 99999", "song 0", "song 33333", "nothing" }) {
+            const std::string folded = FoldCase(search);
+            const std::vector<bool> expected = MatchesInChainOrder(list, folded);
+            const std::vector<bool> found = index.Matches(list, folded);
+            ASSERT_EQ(found.size(), expected.size()) << when << ": " << search;
+            EXPECT_TRUE(found == expected) << when << ": " << search << ", " << std::count(found.begin(), found.end(), true)
+                                           << " found where " << std::count(expected.begin(), expected.end(), true);
+        }
+    };
+    check("made");
+    std::vector<LPlayItem*> items;
+    for (LPlayItem* item = list.GetFirst(); item; item = item->next)
+        items.push_back(item);
+    for (int k = 0; k < kTracks; ++k)
+        items[std::size_t(k)]->SetOrder(int32_t((uint64_t(k) * 7919u) % kTracks)); // 7919 and 100,000 share no factor
+    list.Sort();
+    check("sorted");
+}
+
 // What the library's journal names (imports, deletes, tag reads, edits) is
 // taken into the packed texts alone: each step is followed without packing
 // every track again, and the index answers as the item-by-item search.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,26 @@ protected:
         window.HandleControlEvent(LFourChar("LVsc"), kListId, kCmdSelection);
     }
     int Count(int command) const { return int(std::count(window.commands.begin(), window.commands.end(), command)); }
+    // The view's scroll range once it is laid out again for that many rows
+    // (of that pitch when given; every row is a pixel high at least): a
+    // refill changes it without GTK redrawing row by row.
+    double ScrollRange(int rows, double pitch = 0)
+    {
+        GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(window.List()->GetView()));
+        RunLoopUntil([&] { return pitch > 0 ? gtk_adjustment_get_upper(v) == rows * pitch
+                                             : gtk_adjustment_get_upper(v) >= rows; },
+                     5000);
+        return gtk_adjustment_get_upper(v);
+    }
+    // Replaces every row with "row 0", "row 1" ... in one refill.
+    void Refill(int rows)
+    {
+        LListView* list = window.List();
+        list->BeginRefill();
+        for (int i = 0; i < rows; ++i)
+            list->AddString(("row " + std::to_string(i)).c_str());
+        list->EndRefill();
+    }
     ListTestWindow window;
 };
 
@@ -253,22 +274,16 @@ public:
     std::vector<std::string> chosen;
 };
 
-// A refill that takes or adds thousands of rows builds the view's rows anew
-// instead of a signal for each: once the list has had the focus, GTK's
-// accessible walks its cells for every row signal, and a search key on
-// 50,000 tracks after a header sort took seconds. A few rows still go one
-// signal each, so the rows kept keep their place in the view.
-TEST_F(ListNotifications, ARefillOfThousandsOfRowsSignalsNoRowAlone)
+// A refill that keeps fewer than half the rows, or more than doubles them,
+// builds the view's rows anew instead of a signal for each; otherwise the
+// rows kept keep their place in the view and only those taken off the end
+// are signalled, however many (announcing every row again to GTK's
+// accessible cost more than a signal for each row taken).
+TEST_F(ListNotifications, ARefillOfMostlyNewRowsSignalsNoRowAlone)
 {
     LListView* list = window.List();
     ASSERT_NE(list, nullptr);
-    const auto fill = [&](int rows) {
-        list->BeginRefill();
-        for (int i = 0; i < rows; ++i)
-            list->AddString(("row " + std::to_string(i)).c_str());
-        list->EndRefill();
-    };
-    fill(10000);
+    Refill(10000);
     GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetView()));
     ASSERT_NE(model, nullptr);
     int deleted = 0;
@@ -277,15 +292,126 @@ TEST_F(ListNotifications, ARefillOfThousandsOfRowsSignalsNoRowAlone)
         &deleted);
     const struct {
         int rows, signals;
-    } cases[] = { { 9000, 1000 }, { 4800, 0 }, { 4000, 800 } };
+    } cases[] = {
+        { 9000, 1000 },
+        { 4400, 0 },    // fewer than half kept: built anew
+        { 4000, 400 },
+        { 16000, 0 },   // more than doubled: built anew
+        { 9000, 7000 }, // thousands taken one by one
+    };
     for (const auto& c : cases) {
         deleted = 0;
-        fill(c.rows);
-        EXPECT_EQ(deleted, c.signals) << "down to " << c.rows << " rows";
+        Refill(c.rows);
+        EXPECT_EQ(deleted, c.signals) << "to " << c.rows << " rows";
         EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
         EXPECT_EQ(gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetView())), model);
     }
     g_signal_handler_disconnect(model, handler);
+}
+
+// Rows a refill adds at the end are announced alone, however many: GTK's
+// accessible (made once the list has had the focus) is told of every cell
+// of each row the view takes in, and building the view's rows anew told it
+// of every row again: clearing a search on 500,000 tracks took twice as
+// long. Mostly new rows are still built anew.
+TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
+{
+    LListView* list = window.List();
+    ASSERT_NE(list, nullptr);
+    Refill(6000);
+    const double pitch = std::round(ScrollRange(6000) / 6000); // rows are whole pixels high
+    ASSERT_GT(pitch, 0);
+    GtkTreeView* tree = GTK_TREE_VIEW(list->GetView());
+    GtkTreeModel* model = gtk_tree_view_get_model(tree);
+    ASSERT_NE(model, nullptr);
+    int columns = 0;
+    for (guint c = 0; c < gtk_tree_view_get_n_columns(tree); ++c)
+        columns += gtk_tree_view_column_get_visible(gtk_tree_view_get_column(tree, int(c))) ? 1 : 0;
+    ASSERT_GT(columns, 0);
+    AtkObject* accessible = gtk_widget_get_accessible(list->GetView()); // as the focus makes it
+    ASSERT_NE(accessible, nullptr);
+    int cells = 0, inserted = 0;
+    const gulong announced = g_signal_connect(
+        accessible, "children-changed::add",
+        G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer n) { ++*static_cast<int*>(n); }), &cells);
+    const gulong signalled = g_signal_connect(
+        model, "row-inserted",
+        G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer n) { ++*static_cast<int*>(n); }),
+        &inserted);
+    const struct {
+        int rows, rowSignals, rowsAnnounced;
+    } cases[] = {
+        { 9000, 3000, 3000 },   // a few thousand more
+        { 16000, 7000, 7000 },  // thousands more
+        { 5000, 0, 5000 },      // most rows gone: built anew
+        { 12000, 0, 12000 },    // more than twice the rows: built anew
+        { 12000, 0, 0 },        // the same count: nothing to tell
+    };
+    for (const auto& c : cases) {
+        cells = inserted = 0;
+        Refill(c.rows);
+        EXPECT_EQ(inserted, c.rowSignals) << "up to " << c.rows << " rows";
+        EXPECT_EQ(cells, c.rowsAnnounced * columns) << "up to " << c.rows << " rows";
+        EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
+        EXPECT_EQ(gtk_tree_view_get_model(tree), model);
+        EXPECT_EQ(ScrollRange(c.rows, pitch), c.rows * pitch);
+        const LListRow* last = list->RowAt(c.rows - 1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(last->Text(0), ("row " + std::to_string(c.rows - 1)).c_str());
+    }
+    g_signal_handler_disconnect(accessible, announced);
+    g_signal_handler_disconnect(model, signalled);
+}
+
+// A refill that takes rows off the end one by one first takes the cursor
+// off them: GTK moves a cursor whose row goes to the next row, clearing and
+// setting the selection over every row each time, so a search key after a
+// click on a row near the end cost the square of the rows taken (seconds on
+// 50,000 tracks). The selection is left to the refill's end; a cursor on a
+// row kept stays there.
+TEST_F(ListNotifications, ARefillTakesTheCursorOffTheRowsItTakesOffTheEnd)
+{
+    LListView* list = window.List();
+    ASSERT_NE(list, nullptr);
+    GtkTreeView* tree = GTK_TREE_VIEW(list->GetView());
+    gtk_widget_get_accessible(list->GetView()); // as the focus makes it
+    Refill(3000);
+    const double pitch = std::round(ScrollRange(3000) / 3000); // rows are whole pixels high
+    ASSERT_GT(pitch, 0);
+    int changes = 0;
+    const gulong handler = g_signal_connect(gtk_tree_view_get_selection(tree), "changed",
+                                            G_CALLBACK(+[](GtkTreeSelection*, gpointer n) { ++*static_cast<int*>(n); }),
+                                            &changes);
+    const auto cursorRow = [&] {
+        GtkTreePath* path = nullptr;
+        gtk_tree_view_get_cursor(tree, &path, nullptr);
+        const int row = path != nullptr ? gtk_tree_path_get_indices(path)[0] : -1;
+        gtk_tree_path_free(path);
+        return row;
+    };
+    const struct {
+        int cursorAt, rows, cursorAfter;
+    } cases[] = {
+        { 2999, 2000, -1 }, // the last row: every row taken was the cursor's in turn
+        { 2500, 2000, -1 },
+        { 2000, 2000, -1 }, // the first row taken
+        { 1999, 2000, 1999 }, // the last row kept
+        { 10, 2000, 10 },
+    };
+    for (const auto& c : cases) {
+        Refill(3000);
+        list->SetCurSel(c.cursorAt);
+        ASSERT_EQ(cursorRow(), c.cursorAt);
+        changes = 0;
+        Refill(c.rows);
+        EXPECT_LE(changes, 2) << "cursor at " << c.cursorAt;
+        EXPECT_EQ(cursorRow(), c.cursorAfter) << "cursor at " << c.cursorAt;
+        EXPECT_EQ(list->GetSelCount(), 0);
+        EXPECT_EQ(gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(tree)), 0);
+        EXPECT_EQ(list->GetCount(), c.rows);
+        EXPECT_EQ(ScrollRange(c.rows, pitch), c.rows * pitch);
+    }
+    g_signal_handler_disconnect(gtk_tree_view_get_selection(tree), handler);
 }
 
 TEST(ListPopupCells, UnmatchedCellShowsTheFirstItemAndEmptyMenusShowTheCellText)
