@@ -2,6 +2,7 @@
 
 #include "LPlayList.h"
 #include "LPlayListText.h"
+#include "LRunInParts.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <unordered_map>
 
 namespace libraryrows {
@@ -301,7 +301,7 @@ namespace {
 // Entries a thread scans at least: below that, starting one costs more than
 // it saves.
 constexpr std::size_t kEntriesAThread = 32768;
-constexpr std::size_t kMostScanThreads = 4;
+constexpr unsigned kMostScanThreads = 4;
 
 } // namespace
 
@@ -331,16 +331,9 @@ std::vector<bool> SearchIndex::Matches(const LPlayList& list, const std::string&
         }
     };
     const std::size_t n = entries.size();
-    const unsigned threads = unsigned(std::min<std::size_t>(
-        { kMostScanThreads, std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(1, n / kEntriesAThread) }));
+    const unsigned threads = LPartsFor(n, kEntriesAThread, kMostScanThreads);
     std::vector<std::vector<int32_t>> parts(threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(scan, n * t / threads, n * (t + 1) / threads, std::ref(parts[t]));
-    scan(0, n / threads, parts[0]);
-    for (std::thread& helper : helpers)
-        helper.join();
+    LRunInParts(n, threads, [&](unsigned part, std::size_t begin, std::size_t end) { scan(begin, end, parts[part]); });
     // The chain holds orders 0 to n-1 in turn: an item's order is its place.
     std::vector<bool> found(n, false);
     for (const std::vector<int32_t>& part : parts)

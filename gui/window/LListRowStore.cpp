@@ -1,10 +1,11 @@
 #include "LListRowStore.h"
 
+#include "LRunInParts.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <strings.h>
-#include <thread>
 #include <utility>
 
 const char* LListTextArena::Copy(const char* text, size_t length)
@@ -325,10 +326,7 @@ void LListRowStore::KeyAll(ColumnKeys& keys, const std::function<int64_t(const c
     const uint32_t n = uint32_t(order.size());
     if (n == 0)
         return;
-    unsigned threads = 1;
-    if (cellSourceConcurrent && n >= 2 * kRowsPerKeyThread)
-        threads = std::min({ kMaxKeyThreads, std::max(1u, std::thread::hardware_concurrency()),
-                             unsigned(n / kRowsPerKeyThread) });
+    const unsigned threads = cellSourceConcurrent ? LPartsFor(n, kRowsPerKeyThread, kMaxKeyThreads) : 1;
     if (threads <= 1) {
         for (uint32_t slot = 1; slot <= n; ++slot)
             KeyRow(keys, slot, number);
@@ -344,16 +342,13 @@ void LListRowStore::KeyAll(ColumnKeys& keys, const std::function<int64_t(const c
     cellSource(SlotRow(1), keys.column, primer);
     KeyRow(keys, 1, number);
     std::vector<std::string> partTails(threads);
+    // Slots 2 to n in parts.
     std::vector<uint32_t> bounds(threads + 1);
     for (unsigned t = 0; t <= threads; ++t)
-        bounds[t] = 2 + uint32_t(uint64_t(n - 1) * t / threads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back([&, t] { KeyRange(keys, bounds[t], bounds[t + 1], number, partTails[t]); });
-    KeyRange(keys, bounds[0], bounds[1], number, partTails[0]);
-    for (std::thread& helper : helpers)
-        helper.join();
+        bounds[t] = 2 + uint32_t(LPartStart(n - 1, threads, t));
+    LRunInParts(n - 1, threads, [&](unsigned part, std::size_t, std::size_t) {
+        KeyRange(keys, bounds[part], bounds[part + 1], number, partTails[part]);
+    });
     // Each part counted its tails' places from its own start.
     for (unsigned t = 0; t < threads; ++t) {
         const size_t base = keys.tails.size();
