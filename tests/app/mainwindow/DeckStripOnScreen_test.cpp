@@ -184,15 +184,16 @@ bool TempoShown(const Picture& p)
     return Colours(band) > 3;
 }
 
-// The strip, once still: unchanged for two seconds of looks, with many
-// colours and, when asked for, the track's tempo (which changes the whole
-// strip when it arrives, however late).
-::testing::AssertionResult Settled(const Session& s, Picture& picture, bool withTempo = false, int timeoutMs = 60000)
+// A deck's strip (deck A's unless told), once still: unchanged for two
+// seconds of looks, with many colours and, when asked for, the track's
+// tempo (which changes the whole strip when it arrives, however late).
+::testing::AssertionResult Settled(const Session& s, Picture& picture, bool withTempo = false, int timeoutMs = 60000,
+                                   bool left = true)
 {
-    Picture before = s.Look();
+    Picture before = s.Look(left);
     auto since = std::chrono::steady_clock::now();
     const bool still = WaitUntil([&] {
-        picture = s.Look();
+        picture = s.Look(left);
         if (picture.Empty() || Differing(before, picture) != 0 || Colours(picture) <= 4 ||
             (withTempo && !TempoShown(picture)))
             since = std::chrono::steady_clock::now();
@@ -368,15 +369,21 @@ TEST_P(DeckStripOnScreen, ThePlayingStripMovesAsTheTrackPlaysWithThePlayHeadInTh
                               << " % of the strip lines up (a part of it does not move)";
     // The play head: in each look, the column nearest the middle that is
     // unlike its neighbours over a third of the height or more (a vertical
-    // line), within a few columns of the middle in both.
-    const int apart = 3 * GetParam().scale;
+    // line), within a few columns of the middle in both. A click passing
+    // just beside the head looks like its neighbour at one distance, so
+    // neighbours a few distances away are compared.
+    const int apart = 3 * GetParam().scale, farthest = 3 * apart;
     for (const Picture* look : { &a, &b }) {
         int headAt = -1;
-        for (int x = apart; x < width - apart; ++x) {
+        for (int x = farthest; x < width - farthest; ++x) {
             int line = 0;
-            for (int y = 0; y < look->height; ++y)
-                line += !Near(look->At(x, y), look->At(x - apart, y), 40) &&
-                        !Near(look->At(x, y), look->At(x + apart, y), 40);
+            for (int y = 0; y < look->height; ++y) {
+                bool unlike = false;
+                for (int d = apart; d <= farthest && !unlike; d += apart)
+                    unlike = !Near(look->At(x, y), look->At(x - d, y), 40) &&
+                             !Near(look->At(x, y), look->At(x + d, y), 40);
+                line += unlike;
+            }
             const bool nearer = headAt < 0 || std::abs(x - middle) < std::abs(headAt - middle);
             if (line > look->height / 3 && nearer)
                 headAt = x;
@@ -574,7 +581,12 @@ TEST_P(WindowAnswers, PingsAndKeysWhileBothDecksPlay)
     s.Key({ XK_Control_L }, XK_p);
     ASSERT_TRUE(WaitUntil([&] { return Differing(emptyB, s.Look(false)) > 0.2; }, 30000)) << "deck B never loaded";
     s.Key({ XK_Control_L }, XK_p);
-    if (!Moves(s, false))
+    // A freshly loaded strip changes for a while by itself (the waveform
+    // drawn in as it is read, the tempo when found): that is no sign of
+    // playing. Deck B is played once its strip holds still; one that never
+    // does already plays.
+    Picture stillB;
+    if (Settled(s, stillB, false, 30000, false))
         s.Key({ XK_Shift_L }, XK_space);
     ASSERT_TRUE(Moves(s, false)) << "deck B does not play";
     ASSERT_TRUE(Moves(s, true)) << "deck A does not play";
