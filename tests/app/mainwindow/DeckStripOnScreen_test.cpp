@@ -267,6 +267,17 @@ bool MenuShown(const desktop::Screen& screen, pid_t pid)
     return false;
 }
 
+// Whether one of the program's windows is a tip (a control's tooltip or
+// one of the program's own hints, which come by themselves a while after
+// a deck starts and stay ten seconds).
+bool TipShown(const desktop::Screen& screen, pid_t pid)
+{
+    for (Window w : screen.WindowsOf(pid))
+        if (screen.TypeOf(w).find("_TOOLTIP") != std::string::npos)
+            return true;
+    return false;
+}
+
 class DeckStripOnScreen : public ::testing::TestWithParam<Setup> {
 protected:
     void SetUp() override
@@ -599,16 +610,22 @@ TEST_P(WindowAnswers, PingsAndKeysWhileBothDecksPlay)
     // time), leaving out what the playing deck changes by itself: the pixels
     // a press changed that the next press puts back as they were. Later
     // presses look there only.
+    // A tip over deck A's half would hide the keys' effect there: the
+    // pointer rests on the logo between the strips, which has none, and the
+    // looks wait until the hints that come by themselves have gone.
     const Rect window = screen->PlaceOf(s.main), strip = s.Strip();
     const int below = strip.y + strip.height * 3 / 2;
     const Rect area { window.x, below, window.width / 2, window.y + window.height - below };
-    screen->PointAt(window.x + window.width / 2, window.y + window.height / 2);
+    screen->PointAt(window.x + window.width / 2, strip.y + strip.height / 2);
+    ASSERT_TRUE(WaitUntil([&] { return !TipShown(*screen, s.run.Pid()); }, 30000)) << "a tip stays over the window";
     const std::vector<uint8_t> moving = desktop::AnswerProbe::Moving(*screen, area);
     const Picture before = screen->Read(area);
     // These two presses find the place and are not timed: each look at the
     // whole half takes a while itself.
-    ASSERT_GE(probe.KeyToPixels(*screen, { XK_Shift_L }, XK_v, area, moving, 20000), 0)
-        << "deck A's volume key shows nothing";
+    if (probe.KeyToPixels(*screen, { XK_Shift_L }, XK_v, area, moving, 20000) < 0) {
+        KeepForLooking(screen->Read(window), "the window when the volume key showed nothing");
+        FAIL() << "deck A's volume key shows nothing";
+    }
     const Picture down = screen->Read(area);
     ASSERT_GE(probe.KeyToPixels(*screen, {}, XK_v, area, moving, 20000), 0) << "deck A's volume key shows nothing";
     Rect mark;
