@@ -347,7 +347,10 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
         return false;
     }
     if (list.IsEmpty()) {
-        if (alert) {
+        // A read that was stopped (its box cancelled, or the program quit
+        // meanwhile) found nothing to tell about: an alert would hold a quit
+        // up until someone answered it.
+        if (alert && !job.IsToStop()) {
             LAlert note(GetAlertParent(), "No tracks were found in the selected file. The file was either empty or was "
                                           "not a valid playlist file.", "No Tracks were Found");
             note.type = LAlert::kNote;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using platform::EventLoop;
@@ -185,6 +186,15 @@ short LAlert::_Run()
         defaultButton = buttonText[1][0] != 0 ? 2 : (buttonText[2][0] != 0 ? 3 : 1);
     // 4. Line feeds only.
     std::erase(message, '\r');
+    // In a quit the system asked for no one is left to answer, and waiting
+    // would keep the process alive: the text goes to standard error and the
+    // alert answers as its cancel button would.
+    if (LMainWindow::IsQuittingForTheSystem()) {
+        const char* name = g_get_prgname() != nullptr ? g_get_prgname() : LProductName();
+        std::fprintf(stderr, "%s: %s%s%s\n", name, caption, message.empty() ? "" : ": ", message.c_str());
+        result = 2;
+        return result;
+    }
     // 5.
     LAlertUpScope up;
     // 7. An application-modal window over the parent if it is still there.

@@ -334,6 +334,11 @@ void LMainWindow::Close()
     EventLoop::Main().Quit();
 }
 
+bool LMainWindow::IsQuittingForTheSystem()
+{
+    return gMainWindow != nullptr && gMainWindow->bSystemQuit;
+}
+
 void LMainWindow::QuitFromSystem()
 {
     if (m_quitting)

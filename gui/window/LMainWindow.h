@@ -97,6 +97,9 @@ public:
     // While above 0 every way of quitting is refused (alerts raise it).
     static int iDontQuitCounter;
     bool bSystemQuit = false;
+    // Whether the application's window is quitting because the system asked
+    // it to (SIGTERM, the session's end): no one is left to answer a question.
+    static bool IsQuittingForTheSystem();
 
 protected:
     // What a close does besides tearing down (never when the session ends):

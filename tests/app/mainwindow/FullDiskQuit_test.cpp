@@ -4,16 +4,20 @@
 // nothing could be written is kept in the settings folder, the quit says so
 // once on standard error with no box and ends, and the next start (the disk
 // as it was) brings the chain back, writes it, and says so in the window.
+// A quit while a list given at the start is still being read ends as well,
+// with no box asking about the list it did not finish.
 #include <gtest/gtest.h>
 
 #include "LSPLowPass.h"
 #include "VDeckEffectChainEdit.h"
 #include "VSoundProcessChain.h"
+#include "support/ClickTrack.h"
 // Last: X11 defines names (None, Status) our headers use.
 #include "DesktopSession.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -70,6 +74,39 @@ TEST(FullDiskQuit, TheChainsAreKeptInTheSettingsFolderAndRestoredAtTheNextStart)
         << again;
     EXPECT_EQ(desktop::ReadText(full.Folder() + "/XDG_DATA_HOME/vorn/Library/EffectChain.sdf"), chainBytes);
     EXPECT_FALSE(std::filesystem::exists(config + "EffectChain-recovery.sdf")) << "offered once";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    desktop::Screen screen;
+    if (program == nullptr || !screen)
+        GTEST_SKIP() << "needs the program and a display";
+    std::string folder = std::filesystem::temp_directory_path() / "quit-reading-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    // Long enough to read that the quit comes while its box is up: one
+    // track named many times over.
+    const std::string track = folder + "/clicks.wav", m3u = folder + "/big.m3u";
+    WriteClickWav(track, 5.0, 120);
+    {
+        std::ofstream out(m3u);
+        out << "#EXTM3U\n";
+        for (int i = 0; i < 400000; ++i)
+            out << track << "\n";
+    }
+    const std::string settings = "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n";
+    desktop::ProgramRun run(program, { m3u }, {}, { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", settings } });
+    ASSERT_TRUE(run.Started());
+    const auto boxUp = [&] {
+        for (Window w : screen.WindowsOf(run.Pid()))
+            if (screen.TypeOf(w).find("_DIALOG") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return boxUp() || !run.Running(); }, 60000));
+    ASSERT_TRUE(run.Running()) << run.Err();
+    EXPECT_EQ(run.Stop(), 0) << "the quit ends by itself, no box waits: " << run.Err();
     std::filesystem::remove_all(folder);
 }
 

@@ -5,7 +5,8 @@
 // shared settings file cut short (as a crash or a full disk leaves it) is
 // told once, naming the file, and kept byte for byte; a deck effect chain
 // that cannot be read (the disk fails the read) is told as a read error,
-// not as a file of another kind, and is not saved over at the quit.
+// not as a file of another kind, and is not saved over at the quit; a
+// library that is some other XML, or a link, is told and left as it is.
 #include <gtest/gtest.h>
 
 #include "support/ClickTrack.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +136,60 @@ TEST(InfoBarNotes, AChainFileTheDiskCannotReadIsToldAsAReadErrorAndKept)
     EXPECT_EQ(Count(run.Err(), told), 1u) << run.Err();
     std::error_code error;
     EXPECT_EQ(std::filesystem::read_symlink(chain, error), "/proc/self/mem") << "kept, not saved over";
+}
+
+// A library file that is some other XML is told in the window, naming what
+// it holds, and a link at the library's place is told as a link; either is
+// left byte for byte (the link a link, the file it names as it was) through
+// a list handed to the running copy and the quit that follows.
+TEST(InfoBarNotes, ALibraryThatIsNotAListOrIsALinkIsToldAndNeverWrittenOver)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    desktop::Screen screen;
+    if (program == nullptr || !screen)
+        GTEST_SKIP() << "needs the program and a display";
+    const std::string list = "<playlist>\n\n\t<playitem>\n\t\t<path>/music/x.wav</path>\n\t</playitem>\n\n</playlist>\n";
+    struct Case {
+        const char* name;
+        std::string bytes; // at library.xml, or at the file a link there names
+        bool link;
+        const char* says;
+    } cases[] = {
+        { "other XML", "<?xml version=\"1.0\"?>\n<config><volume>7</volume></config>\n", false,
+          "library.xml\" is not a playlist: it holds <config>" },
+        { "a link to a list elsewhere", list, true, "library.xml\" is a symbolic link" },
+    };
+    // The list handed over at the start is a change the library's saver
+    // must keep.
+    std::string music = std::filesystem::temp_directory_path() / "library-kept-XXXXXX";
+    ASSERT_NE(mkdtemp(music.data()), nullptr);
+    const std::string track = music + "/clicks.wav", m3u = music + "/added.m3u";
+    WriteClickWav(track, 5.0, 120);
+    std::ofstream(m3u) << "#EXTM3U\n" << track << "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The link is made in the program's own folders by a shell that
+        // then becomes the program.
+        const std::string start =
+            c.link ? "mkdir -p \"$XDG_DATA_HOME/vorn/Library\" && "
+                     "ln -s \"$HOME/../elsewhere.xml\" \"$XDG_DATA_HOME/vorn/Library/library.xml\" && exec \"$0\" \"$1\""
+                   : "exec \"$0\" \"$1\"";
+        desktop::ProgramRun run(
+            "/bin/sh", { "-c", start, program, m3u }, { "VORN_REPORT_INFO_BAR=1" },
+            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings",
+                "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n"
+                "Settings/DontShowDuplicateAudioFileWarning=1\n" },
+              { c.link ? "elsewhere.xml" : "XDG_DATA_HOME/vorn/Library/library.xml", c.bytes } });
+        ASSERT_TRUE(run.Started());
+        const std::string library = run.Folder() + "/XDG_DATA_HOME/vorn/Library/library.xml";
+        const std::string elsewhere = run.Folder() + "/elsewhere.xml";
+        EXPECT_TRUE(WaitUntil([&] { return Count(run.Err(), c.says) > 0 || !run.Running(); }, 60000)) << run.Err();
+        EXPECT_EQ(run.Stop(), 0) << run.Err();
+        EXPECT_GE(Count(run.Err(), c.says), 1u) << run.Err();
+        EXPECT_EQ(desktop::ReadText(c.link ? elsewhere : library), c.bytes);
+        EXPECT_EQ(std::filesystem::is_symlink(library), c.link);
+    }
+    std::filesystem::remove_all(music);
 }
 
 } // namespace

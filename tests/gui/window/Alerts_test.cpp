@@ -101,6 +101,39 @@ TEST_F(Alerts, EscapeGivesTheSecondAnswerEvenWithOneButton)
     EXPECT_EQ(alert.result, 2);
 }
 
+// Once the system has asked the program to quit, an alert (a job the quit
+// cancelled telling what it did not finish) does not wait for an answer
+// that would never come: it is written to standard error and answers as
+// cancelled, with nothing shown.
+TEST_F(Alerts, InAQuitTheSystemAskedForAnAlertIsWrittenOutAndAnswersCancel)
+{
+    struct Quitting : LMainWindow {
+        void CmSettings() override { }
+    } main;
+    main.bSystemQuit = true;
+    LAlert alert(nullptr, "The file was either empty or was not a valid playlist file.", "No Tracks were Found");
+    SetButtons(alert, "OK", "Cancel", "");
+    // An alert that waits anyway is answered after a while, so that the
+    // case fails instead of hanging.
+    bool shown = false;
+    const guint rescue = g_timeout_add(3000, [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        LAlert::CancelAll();
+        return G_SOURCE_CONTINUE;
+    }, &shown);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(alert._Run(), 2);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    g_source_remove(rescue);
+    EXPECT_FALSE(shown) << "the alert waited for an answer";
+    EXPECT_NE(written.find("No Tracks were Found: The file was either empty or was not a valid playlist file.\n"),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(LMainWindow::iDontQuitCounter, 0);
+    main.bSystemQuit = false;
+    EXPECT_FALSE(LMainWindow::IsQuittingForTheSystem());
+}
+
 TEST_F(Alerts, QuitCounterAndMenusAreRestoredOnEveryPath)
 {
     // Every way an alert ends: a button, Escape, the dialog taken away, the
