@@ -618,12 +618,22 @@ TEST_P(WindowAnswers, PingsAndKeysWhileBothDecksPlay)
     const Rect area { window.x, below, window.width / 2, window.y + window.height - below };
     screen->PointAt(window.x + window.width / 2, strip.y + strip.height / 2);
     ASSERT_TRUE(WaitUntil([&] { return !TipShown(*screen, s.run.Pid()); }, 30000)) << "a tip stays over the window";
+    // Where a tip just went, the window paints once more, late on a loaded
+    // machine: a first look takes that in, so that only what changes by
+    // itself is left out of the second.
+    desktop::AnswerProbe::Moving(*screen, area);
     const std::vector<uint8_t> moving = desktop::AnswerProbe::Moving(*screen, area);
     const Picture before = screen->Read(area);
     // These two presses find the place and are not timed: each look at the
     // whole half takes a while itself.
     if (probe.KeyToPixels(*screen, { XK_Shift_L }, XK_v, area, moving, 20000) < 0) {
         KeepForLooking(screen->Read(window), "the window when the volume key showed nothing");
+        Picture left;
+        left.width = area.width;
+        left.height = area.height;
+        for (uint8_t m : moving)
+            left.pixels.push_back(m != 0 ? 0xFFFFFFu : 0u);
+        KeepForLooking(left, "what was left out as changing by itself");
         FAIL() << "deck A's volume key shows nothing";
     }
     const Picture down = screen->Read(area);

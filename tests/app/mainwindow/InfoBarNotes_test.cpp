@@ -6,10 +6,12 @@
 // told once, naming the file, and kept byte for byte; a deck effect chain
 // that cannot be read (the disk fails the read) is told as a read error,
 // not as a file of another kind, and is not saved over at the quit; a
-// library that is some other XML, or a link, is told and left as it is.
+// library that is some other XML or text, or a link, is told and left as it
+// is.
 #include <gtest/gtest.h>
 
 #include "support/ClickTrack.h"
+#include "support/LibraryNotAList.h"
 #include "LMakerServices.h"
 // Last: X11 defines names (None, Status) our headers use.
 #include "DesktopSession.h"
@@ -138,27 +140,16 @@ TEST(InfoBarNotes, AChainFileTheDiskCannotReadIsToldAsAReadErrorAndKept)
     EXPECT_EQ(std::filesystem::read_symlink(chain, error), "/proc/self/mem") << "kept, not saved over";
 }
 
-// A library file that is some other XML is told in the window, naming what
-// it holds, and a link at the library's place is told as a link; either is
-// left byte for byte (the link a link, the file it names as it was) through
-// a list handed to the running copy and the quit that follows.
+// A library file that is some other XML or text is told in the window, and
+// a link at the library's place is told as a link; each is left byte for
+// byte (the link a link, the file it names as it was) through a list given
+// at the start and the quit that follows.
 TEST(InfoBarNotes, ALibraryThatIsNotAListOrIsALinkIsToldAndNeverWrittenOver)
 {
     const char* program = std::getenv("VORNDJ_PROGRAM");
     desktop::Screen screen;
     if (program == nullptr || !screen)
         GTEST_SKIP() << "needs the program and a display";
-    const std::string list = "<playlist>\n\n\t<playitem>\n\t\t<path>/music/x.wav</path>\n\t</playitem>\n\n</playlist>\n";
-    struct Case {
-        const char* name;
-        std::string bytes; // at library.xml, or at the file a link there names
-        bool link;
-        const char* says;
-    } cases[] = {
-        { "other XML", "<?xml version=\"1.0\"?>\n<config><volume>7</volume></config>\n", false,
-          "library.xml\" is not a playlist: it holds <config>" },
-        { "a link to a list elsewhere", list, true, "library.xml\" is a symbolic link" },
-    };
     // The list handed over at the start is a change the library's saver
     // must keep.
     std::string music = std::filesystem::temp_directory_path() / "library-kept-XXXXXX";
@@ -166,7 +157,7 @@ TEST(InfoBarNotes, ALibraryThatIsNotAListOrIsALinkIsToldAndNeverWrittenOver)
     const std::string track = music + "/clicks.wav", m3u = music + "/added.m3u";
     WriteClickWav(track, 5.0, 120);
     std::ofstream(m3u) << "#EXTM3U\n" << track << "\n";
-    for (const Case& c : cases) {
+    for (const LibraryNotAList& c : LibrariesNotAList()) {
         SCOPED_TRACE(c.name);
         // The link is made in the program's own folders by a shell that
         // then becomes the program.

@@ -18,6 +18,7 @@
 #include "VBPMManager.h"
 #include "VLibraryRows.h"
 #include "support/ClickTrack.h"
+#include "support/LibraryNotAList.h"
 #include "support/MainTestWindow.h"
 #include "support/NoPermissionOverride.h"
 #include "AudioDevice.h"
@@ -240,20 +241,7 @@ TEST_F(LibraryKeeping, EveryChangeIsOnDiskWithinSecondsAndAKilledRunLosesNothing
 TEST_F(LibraryKeeping, AFileThatIsNotAListOrALinkInItsPlaceIsNeverWrittenOver)
 {
     const std::string outside = folder + "/elsewhere.xml";
-    const std::string list = "<playlist>\n\n\t<playitem>\n\t\t<path>/music/x.wav</path>\n\t</playitem>\n\n</playlist>\n";
-    struct Case {
-        const char* name;
-        std::string bytes;    // at library.xml, or at the file a link there names
-        bool link;
-        const char* says;
-    } cases[] = {
-        { "other XML", "<?xml version=\"1.0\"?>\n<config><volume>7</volume></config>\n", false,
-          "is not a playlist: it holds <config>" },
-        { "plain text", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/usr/sbin/nologin\n", false,
-          "library.xml\" is not a playlist" },
-        { "a link to a list elsewhere", list, true, "library.xml\" is a symbolic link" },
-    };
-    for (const Case& c : cases) {
+    for (const LibraryNotAList& c : LibrariesNotAList()) {
         SCOPED_TRACE(c.name);
         fs::remove(LibraryPath());
         fs::remove(outside);
