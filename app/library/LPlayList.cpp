@@ -119,7 +119,7 @@ bool WriteFile(const char* path, const std::string& text, std::string& error, bo
     LAtomicFileWriter writer;
     if (!writer.Begin(path, kFileMode, LAtomicFileWriter::ModeForNewFile,
                       ownFile ? LAtomicFileWriter::RegularFileOnly : LAtomicFileWriter::FollowLink)) {
-        error = writer.Refusal().empty() ? SystemError("Cannot write", path) : "Cannot write " + writer.Refusal();
+        error = writer.Refusal().empty() ? SystemError("Cannot write", path) : "Cannot write: " + writer.Refusal();
         return false;
     }
     if (!writer.Write(text.data(), text.size()) || !writer.Commit()) {

@@ -306,7 +306,7 @@ bool MainFileSaver::WriteFileNow(const std::string& path, const std::string& byt
         return true;
     const int why = errno;
     if (!writer.Refusal().empty())
-        error = "cannot write " + writer.Refusal();
+        error = "cannot write: " + writer.Refusal();
     else
         error = "cannot write \"" + path + "\"" + (why != 0 ? std::string(": ") + std::strerror(why) : std::string());
     return false;
