@@ -157,10 +157,12 @@ void MainDialog::ShowSaveState(const char* what, bool ok, const std::string& err
     if (bDestroyed)
         return;
     if (!ok) {
-        // The reason last: the bar cuts a long path short.
+        // The reason last: the bar cuts a long path short. Not always the
+        // folder is in the way (a link or a folder may stand at the file's
+        // name), so the promise names the file.
         m_saving.failureText = std::string(what) +
-                            " cannot be saved; your changes are kept and saved as soon as its folder can be "
-                            "written (" + error + ").";
+                            " cannot be saved; your changes are kept and saved as soon as it can be written (" +
+                            error + ").";
         TellInInfoBar(m_saving.failureText, kSaveFailureCause);
         return;
     }
