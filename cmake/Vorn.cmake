@@ -59,7 +59,19 @@ if(VORN_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "VORN_FUZZ needs clang")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # The product's code carries edge counters for the fuzz targets to follow.
+  # Comparison tracing (libFuzzer's full set) calls into the runtime at every
+  # comparison: it made the tests, which run the same libraries, a third
+  # slower, so it is only for long exploring runs (VORN_FUZZ_COVERAGE=full).
+  set(VORN_FUZZ_COVERAGE edges CACHE STRING "Coverage in the product's code for the fuzz targets: edges or full")
+  set_property(CACHE VORN_FUZZ_COVERAGE PROPERTY STRINGS edges full)
+  if(VORN_FUZZ_COVERAGE STREQUAL "full")
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  elseif(VORN_FUZZ_COVERAGE STREQUAL "edges")
+    add_compile_options(-fsanitize-coverage=inline-8bit-counters,pc-table)
+  else()
+    message(FATAL_ERROR "VORN_FUZZ_COVERAGE must be edges or full")
+  endif()
 endif()
 
 # Every subsystem and platform folder, lowest layer first. A folder that does

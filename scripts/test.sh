@@ -34,11 +34,13 @@ gcc_tests=(test_dj_engine_DJConsoleSoak test_dj_engine_DJConsole test_dj_engine_
 # VORN_JOBS caps the parallel jobs when several trees build on one machine.
 jobs=${VORN_JOBS:-$(nproc)}
 # The quick run (CI's) gives each fuzz target a few seconds past its seed
-# corpus; VORN_THOROUGH=1 lets each explore for minutes.
+# corpus; VORN_THOROUGH=1 lets each explore for minutes, led by the
+# comparisons the product's code makes as well as its edges (tracing those
+# makes every test that runs the same code a third slower).
 if [[ "${VORN_THOROUGH:-0}" == 1 ]]; then
-  fuzz=(-DVORN_FUZZ_SECONDS=120 -DVORN_FUZZ_RUNS=10000000)
+  fuzz=(-DVORN_FUZZ_SECONDS=120 -DVORN_FUZZ_RUNS=10000000 -DVORN_FUZZ_COVERAGE=full)
 else
-  fuzz=(-DVORN_FUZZ_SECONDS=4 -DVORN_FUZZ_RUNS=10000)
+  fuzz=(-DVORN_FUZZ_SECONDS=4 -DVORN_FUZZ_RUNS=10000 -DVORN_FUZZ_COVERAGE=edges)
 fi
 # -O1 with line tables keeps sanitizer reports readable while building and
 # running far faster than -O0 -g; benchmarks build with run.sh, not here.
