@@ -3,6 +3,7 @@
 #include "LControlFlags.h"
 #include "LControlLookup.h"
 #include "LFixedView.h"
+#include "LListTreeView.h"
 #include "LListViewHandlers.h"
 #include "LTextCopy.h"
 #include "LUserSetting.h"
@@ -910,13 +911,8 @@ void LListView::BeginRefill()
 
 void LListView::DropCursorFrom(int position, int heldRows)
 {
-    GtkTreePath* cursor = nullptr;
-    gtk_tree_view_get_cursor(GTK_TREE_VIEW(view), &cursor, nullptr);
-    if (cursor == nullptr)
-        return;
-    const int at = gtk_tree_path_get_depth(cursor) > 0 ? gtk_tree_path_get_indices(cursor)[0] : -1;
-    gtk_tree_path_free(cursor);
-    if (at < position)
+    const int at = CursorPosition();
+    if (at < 0 || at < position)
         return;
     // A cursor row that goes is moved by GTK to the next row, clearing and
     // setting the selection over every row each time: deleting the rows
@@ -936,11 +932,10 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
     const int to = rows.Count();
     GtkTreeModel* tree = GTK_TREE_MODEL(model);
     ++selectionMute;
-    // Once the list has had the focus, GTK keeps an accessible that is told
-    // of every cell of each row the view takes in, one signal by name per
-    // cell: building the view's rows anew announces every row, where rows
-    // added or taken at the end announce only themselves. At 500,000 rows a
-    // search key and its clearing took twice as long rebuilt.
+    // The view reads a kept row's cells by its place: only rows added or
+    // taken at the end cost GTK anything. Building every row anew cost more
+    // unless most rows change (a search key at 500,000 rows took twice as
+    // long rebuilt).
     const bool rebuild = to < from / 2 || from < to / 2;
     if (rebuild) {
         // Mostly new rows: building the view's rows anew is cheaper than a
@@ -972,6 +967,7 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
             gtk_tree_model_row_inserted(tree, path, &iter);
             gtk_tree_path_free(path);
         }
+        llisttreeview::TableChanged(view);
     }
     // Kept rows keep their selection by place until it is set here: with
     // every row selected before and after, unselecting and selecting each of
@@ -1095,6 +1091,7 @@ bool LListView::AddColumn(const char* title, int width, int flags, int type)
     gtk_tree_view_column_set_cell_data_func(c.gtk, c.renderer, LListViewGlue::CellText, GINT_TO_POINTER(n), nullptr);
     g_signal_connect(c.gtk, "clicked", G_CALLBACK(LListViewGlue::OnHeaderClicked), this);
     gtk_tree_view_append_column(GTK_TREE_VIEW(view), c.gtk);
+    llisttreeview::TableChanged(view);
     ++columnCount;
     return true;
 }
@@ -1250,6 +1247,7 @@ bool LListView::SetColumnVisible(int column, bool visible)
     gtk_tree_view_column_set_visible(c.gtk, visible);
     if (visible)
         gtk_tree_view_column_set_fixed_width(c.gtk, std::max(c.width, 1));
+    llisttreeview::TableChanged(view); // the accessible's cells are numbered by shown column
     return visible;
 }
 
@@ -1260,6 +1258,7 @@ void LListView::SetStyleCheck(bool on)
     if (!on) {
         gtk_tree_view_remove_column(GTK_TREE_VIEW(view), checkColumn);
         checkColumn = nullptr;
+        llisttreeview::TableChanged(view); // its cells named the column
         return;
     }
     GtkCellRenderer* toggle = gtk_cell_renderer_toggle_new();
@@ -1273,6 +1272,7 @@ void LListView::SetStyleCheck(bool on)
     gtk_tree_view_column_pack_start(checkColumn, toggle, TRUE);
     gtk_tree_view_column_set_cell_data_func(checkColumn, toggle, LListViewGlue::CellCheck, nullptr, nullptr);
     gtk_tree_view_insert_column(GTK_TREE_VIEW(view), checkColumn, 0);
+    llisttreeview::TableChanged(view);
 }
 
 void LListView::UpdateScrollBars()
@@ -1330,17 +1330,89 @@ void LListView::Sort(int column, bool ascending)
     if (!sortable)
         return;
     const bool wasDescending = ShownReversed();
+    const int n = rows.Count();
+    // What follows its row, by row index before the sort.
+    std::vector<int> selectedBefore;
+    int cursorBefore = -1;
+    const bool inPlace = suspendCount == 0 && n > 0 && gtk_widget_get_realized(view) &&
+                         (!selectionMaybe || GetSelCount() <= kSortInPlaceMaxSelected);
+    if (inPlace) {
+        if (selectionMaybe)
+            selectedBefore = GetSelectedIndexes();
+        cursorBefore = IndexAtDisplayPosition(CursorPosition());
+    }
     sortColumn = column;
     sortOrder = ascending ? 1 : 2;
-    const int n = rows.Count();
     std::vector<int> oldIndexAt;
     if (n > 0)
         SortRows(column, ascending, oldIndexAt);
     ShowSortIndicator();
     if (suspendCount != 0 || n == 0)
         return;
+    if (inPlace)
+        FollowSortedRows(oldIndexAt, selectedBefore, cursorBefore);
+    else
+        ReorderViewRows(oldIndexAt, wasDescending);
+    // Bring the sort column into view, scrolling sideways only as far as needed.
+    if (column >= 0 && column < columnCount && gtk_widget_get_realized(view))
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), nullptr, columns[size_t(column)].gtk, FALSE, 0, 0);
+    gtk_widget_queue_draw(view);
+}
+
+int LListView::CursorPosition() const
+{
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(GTK_TREE_VIEW(view), &cursor, nullptr);
+    if (cursor == nullptr)
+        return -1;
+    const int at = gtk_tree_path_get_depth(cursor) > 0 ? gtk_tree_path_get_indices(cursor)[0] : -1;
+    gtk_tree_path_free(cursor);
+    return at;
+}
+
+void LListView::FollowSortedRows(const std::vector<int>& oldIndexAt, const std::vector<int>& selectedBefore,
+                                 int cursorBefore)
+{
+    // The view keeps its own rows where they are and reads each by its
+    // place: only the selection and the cursor are set again where their
+    // rows went. GTK moving its rows after the data (rows-reordered) cost
+    // 100 ms of the main thread at 500,000 rows.
+    const int n = rows.Count();
+    std::vector<char> wasSelected(size_t(n), 0);
+    for (const int index : selectedBefore)
+        if (index >= 0 && index < n)
+            wasSelected[size_t(index)] = 1;
+    ++selectionMute;
+    if (cursorBefore >= 0) {
+        const auto at = std::find(oldIndexAt.begin(), oldIndexAt.end(), cursorBefore);
+        if (at != oldIndexAt.end()) {
+            GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+            GtkAdjustment* h = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(view));
+            const double top = v != nullptr ? gtk_adjustment_get_value(v) : 0;
+            const double left = h != nullptr ? gtk_adjustment_get_value(h) : 0;
+            if (GetSelCount() > 0)
+                SelectEvery(false); // moving the cursor clears the others row by row
+            GtkTreePath* path = PathAt(DisplayPosition(int(at - oldIndexAt.begin())));
+            gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), path, nullptr, FALSE); // selects its row alone
+            gtk_tree_path_free(path);
+            // The rows shown stay: the cursor's row is not brought into view.
+            if (v != nullptr)
+                gtk_adjustment_set_value(v, top);
+            if (h != nullptr)
+                gtk_adjustment_set_value(h, left);
+        }
+    }
+    if (!selectedBefore.empty() || cursorBefore >= 0)
+        SelectEach([&](int index) { return wasSelected[size_t(oldIndexAt[size_t(index)])] != 0; });
+    --selectionMute;
+    llisttreeview::TableChanged(view); // its cells name rows by their place in the view
+}
+
+void LListView::ReorderViewRows(const std::vector<int>& oldIndexAt, bool wasDescending)
+{
     // Tell the view where each shown row came from, so selection and cursor
     // follow their rows.
+    const int n = rows.Count();
     std::vector<gint> newOrder(size_t(n), 0);
     for (int index = 0; index < n; ++index) {
         const int oldIndex = oldIndexAt[size_t(index)];
@@ -1350,10 +1422,7 @@ void LListView::Sort(int column, bool ascending)
     GtkTreePath* top = gtk_tree_path_new();
     gtk_tree_model_rows_reordered(GTK_TREE_MODEL(model), top, nullptr, newOrder.data());
     gtk_tree_path_free(top);
-    // Bring the sort column into view, scrolling sideways only as far as needed.
-    if (column >= 0 && column < columnCount && gtk_widget_get_realized(view))
-        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), nullptr, columns[size_t(column)].gtk, FALSE, 0, 0);
-    gtk_widget_queue_draw(view);
+    llisttreeview::RowsReordered(view);
 }
 
 void LListView::SortRows(int column, bool ascending, std::vector<int>& oldIndexAt)
@@ -1414,6 +1483,7 @@ void LListView::SetSortState(int column, bool ascending)
         GtkTreePath* top = gtk_tree_path_new();
         gtk_tree_model_rows_reordered(GTK_TREE_MODEL(model), top, nullptr, newOrder.data());
         gtk_tree_path_free(top);
+        llisttreeview::RowsReordered(view);
     }
     ShowSortIndicator();
 }

@@ -242,6 +242,17 @@ private:
     int AddRow(const char* text);
     void RowAdded();
     void SortRows(int column, bool ascending, std::vector<int>& oldIndexAt);
+    // After SortRows (oldIndexAt[new index] = old index): the view keeps its
+    // rows in place and the selection and cursor (by old row index) are set
+    // where their rows went; or GTK moves its rows after the data.
+    void FollowSortedRows(const std::vector<int>& oldIndexAt, const std::vector<int>& selectedBefore, int cursorBefore);
+    void ReorderViewRows(const std::vector<int>& oldIndexAt, bool wasDescending);
+    // The view's cursor row's display position, -1 for none.
+    int CursorPosition() const;
+    // The most selected rows a sort sets again in the view's rows kept in
+    // place; with more, GTK moving its rows (bounded, about 100 ms at
+    // 500,000 rows) costs less than setting each selected row again.
+    static constexpr int kSortInPlaceMaxSelected = 16384;
     int DisplayPosition(int index) const;
     int IndexAtDisplayPosition(int position) const;
     void EmitRowInserted(int index);

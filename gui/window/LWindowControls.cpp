@@ -9,6 +9,7 @@
 #include "LControlKinds.h"
 
 #include "LFixedView.h"
+#include "LListTreeView.h"
 #include "LStringLongTemplate.h"
 #include "LTextCopy.h"
 
@@ -689,7 +690,7 @@ void PlaceScrolled(LWindow& window, GtkWidget* view, int id, int x, int y, int w
 
 void LWindow::AddList(int id, int x, int y, int width, int height, const LListFlags& flags)
 {
-    GtkWidget* list = gtk_tree_view_new();
+    GtkWidget* list = llisttreeview::New();
     const std::pair<const char*, uint8_t> properties[] = {
         { "LVsh", flags.sortable }, { "LVri", flags.rowIndent }, { "LVec", flags.editAll }, { "LVos", flags.singleSelection }
     };

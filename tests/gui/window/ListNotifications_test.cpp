@@ -2,9 +2,11 @@
 // check commands, header clicks, pop-up cells and the grey empty-list text.
 #include "support/KeyTestSupport.h"
 #include "support/ListTestWindow.h"
+#include "LListTreeView.h"
 #include "LTextCopy.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtk/gtk-a11y.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,12 +311,12 @@ TEST_F(ListNotifications, ARefillOfMostlyNewRowsSignalsNoRowAlone)
     g_signal_handler_disconnect(model, handler);
 }
 
-// Rows a refill adds at the end are announced alone, however many: GTK's
-// accessible (made once the list has had the focus) is told of every cell
-// of each row the view takes in, and building the view's rows anew told it
-// of every row again: clearing a search on 500,000 tracks took twice as
-// long. Mostly new rows are still built anew.
-TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
+// Rows a refill adds at the end are signalled alone, however many; mostly
+// new rows are built anew. The accessible (made once the list has had the
+// focus) is told once that the table changed, not of each cell: GTK's own
+// was told of every cell of each row the view took in or dropped, most of
+// a search key or its clearing on 500,000 tracks.
+TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreSignalledAloneAndTheAccessibleToldOnce)
 {
     LListView* list = window.List();
     ASSERT_NE(list, nullptr);
@@ -330,28 +332,34 @@ TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
     ASSERT_GT(columns, 0);
     AtkObject* accessible = gtk_widget_get_accessible(list->GetView()); // as the focus makes it
     ASSERT_NE(accessible, nullptr);
-    int cells = 0, inserted = 0;
+    int cells = 0, inserted = 0, told = 0;
     const gulong announced = g_signal_connect(
-        accessible, "children-changed::add",
+        accessible, "children-changed",
         G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer n) { ++*static_cast<int*>(n); }), &cells);
+    const gulong changed = g_signal_connect(accessible, "model-changed",
+                                            G_CALLBACK(+[](AtkObject*, gpointer n) { ++*static_cast<int*>(n); }), &told);
     const gulong signalled = g_signal_connect(
         model, "row-inserted",
         G_CALLBACK(+[](GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer n) { ++*static_cast<int*>(n); }),
         &inserted);
     const struct {
-        int rows, rowSignals, rowsAnnounced;
+        int rows, rowSignals;
     } cases[] = {
-        { 9000, 3000, 3000 },   // a few thousand more
-        { 16000, 7000, 7000 },  // thousands more
-        { 5000, 0, 5000 },      // most rows gone: built anew
-        { 12000, 0, 12000 },    // more than twice the rows: built anew
-        { 12000, 0, 0 },        // the same count: nothing to tell
+        { 9000, 3000 },  // a few thousand more
+        { 16000, 7000 }, // thousands more
+        { 5000, 0 },     // most rows gone: built anew
+        { 12000, 0 },    // more than twice the rows: built anew
+        { 12000, 0 },    // the same count: no row signal, other rows all the same
     };
     for (const auto& c : cases) {
-        cells = inserted = 0;
+        cells = inserted = told = 0;
         Refill(c.rows);
         EXPECT_EQ(inserted, c.rowSignals) << "up to " << c.rows << " rows";
-        EXPECT_EQ(cells, c.rowsAnnounced * columns) << "up to " << c.rows << " rows";
+        EXPECT_EQ(cells, 0) << "up to " << c.rows << " rows";
+        EXPECT_GE(told, 1) << "up to " << c.rows << " rows";
+        EXPECT_LE(told, 2) << "up to " << c.rows << " rows"; // a new model: let go, then taken
+        EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(accessible)), c.rows);
+        EXPECT_EQ(atk_object_get_n_accessible_children(accessible), (c.rows + 1) * columns); // the header row too
         EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), c.rows);
         EXPECT_EQ(gtk_tree_view_get_model(tree), model);
         EXPECT_EQ(ScrollRange(c.rows, pitch), c.rows * pitch);
@@ -360,7 +368,218 @@ TEST_F(ListNotifications, RowsARefillAddsAtTheEndAreAnnouncedAloneHoweverMany)
         EXPECT_STREQ(last->Text(0), ("row " + std::to_string(c.rows - 1)).c_str());
     }
     g_signal_handler_disconnect(accessible, announced);
+    g_signal_handler_disconnect(accessible, changed);
     g_signal_handler_disconnect(model, signalled);
+}
+
+// A sort keeps the selection and the cursor on their rows and the rows
+// shown where they were, whether the view keeps its rows in place (a few
+// selected) or GTK moves them (more than the list sets again); the same
+// rows selected send no selection command.
+TEST_F(ListNotifications, ASortKeepsTheSelectionAndTheCursorOnTheirRowsAndTheScroll)
+{
+    LListView* list = window.List();
+    ASSERT_NE(list, nullptr);
+    CountingSorter sorter;
+    sorter.LVSorterInit(window, kListId);
+    GtkTreeView* tree = window.Tree();
+    char buffer[LWindow::kControlTextBytes];
+    const auto textAtPosition = [&](int position) {
+        GtkTreeModel* model = gtk_tree_view_get_model(tree);
+        GtkTreeIter iter;
+        if (position < 0 || !gtk_tree_model_iter_nth_child(model, &iter, nullptr, position))
+            return std::string("(none)");
+        int id = 0;
+        gtk_tree_model_get(model, &iter, 0, &id, -1);
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetIDFromIndex(i) == id)
+                return std::string(window.LVGetColumnString(kListId, i, 0, buffer));
+        return std::string("(no row)");
+    };
+    const auto cursorText = [&] {
+        GtkTreePath* path = nullptr;
+        gtk_tree_view_get_cursor(tree, &path, nullptr);
+        const int position = path != nullptr ? gtk_tree_path_get_indices(path)[0] : -1;
+        gtk_tree_path_free(path);
+        return textAtPosition(position);
+    };
+    const auto selectedTexts = [&] {
+        std::vector<std::string> texts;
+        for (const int index : list->GetSelectedIndexes())
+            texts.emplace_back(window.LVGetColumnString(kListId, index, 0, buffer));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    const struct {
+        const char* name;
+        int rows, cursor;
+        std::vector<int> selected; // empty with every row selected; {-1}: none
+    } cases[] = {
+        { "a few selected", 300, 17, { 5, 17, 200 } },
+        { "the cursor's row alone, not selected", 300, 42, { -1 } },
+        { "every row of more than the list sets again", 20000, 123, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->BeginRefill();
+        for (int i = 0; i < c.rows; ++i)
+            list->AddString(("row " + std::to_string(int64_t(i) * 7919 % c.rows)).c_str());
+        list->EndRefill();
+        ASSERT_GT(ScrollRange(c.rows), 0);
+        list->SetCurSel(c.cursor);
+        if (c.selected.empty())
+            list->SelectAll();
+        else if (c.selected[0] < 0)
+            list->SetSel(c.cursor, false);
+        for (const int index : c.selected)
+            if (index >= 0)
+                list->SetSel(index, true);
+        // Set once, as a scroll bar does (SetScrollPixels holds its place a while).
+        gtk_adjustment_set_value(gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tree)), 5 * list->GetRowHeightPixels());
+        window.Settle();
+        const double scrolled = list->GetScrollPixels();
+        ASSERT_GT(scrolled, 0);
+        const std::string cursorRow = cursorText();
+        ASSERT_NE(cursorRow, "(none)");
+        const std::vector<std::string> selected = selectedTexts();
+        const int commands = Count(kCmdSelection);
+        for (const bool ascending : { true, false, true }) {
+            list->Sort(0, ascending);
+            window.Settle(); // drawn: a scroll GTK put off to the next layout has come
+            EXPECT_EQ(cursorText(), cursorRow) << (ascending ? "ascending" : "descending");
+            EXPECT_EQ(selectedTexts(), selected) << (ascending ? "ascending" : "descending");
+            EXPECT_EQ(list->GetScrollPixels(), scrolled) << (ascending ? "ascending" : "descending");
+        }
+        EXPECT_EQ(Count(kCmdSelection), commands);
+        EXPECT_EQ(textAtPosition(0), "row 0"); // sorted ascending, shown top down
+    }
+}
+
+// The accessible is GTK's table of the rows as they are now, told once of
+// each change instead of once a row: the cells of a refill's rows are let go
+// (one a screen reader still holds is defunct, not naming a row the view has
+// freed), and the selection, the cursor's cell and a sort are told.
+TEST_F(ListNotifications, TheAccessibleReadsTheRowsAsTheyAreAndIsToldOfEachChangeOnce)
+{
+    LListView* list = window.List();
+    ASSERT_NE(list, nullptr);
+    CountingSorter sorter;
+    sorter.LVSorterInit(window, kListId);
+    Refill(3000);
+    AtkObject* accessible = gtk_widget_get_accessible(list->GetView());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(gtk_widget_get_accessible(list->GetView()), accessible);
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_TABLE);
+    const auto textOf = [](AtkObject* cell) {
+        gchar* text = cell != nullptr && ATK_IS_TEXT(cell) ? atk_text_get_text(ATK_TEXT(cell), 0, -1) : nullptr;
+        std::string result = text != nullptr ? text : "(none)";
+        g_free(text);
+        return result;
+    };
+    const auto cellText = [&](int row) {
+        AtkObject* cell = atk_table_ref_at(ATK_TABLE(accessible), row, 0);
+        std::string text = textOf(cell);
+        if (cell != nullptr)
+            g_object_unref(cell);
+        return text;
+    };
+    EXPECT_EQ(cellText(2999), "row 2999");
+    AtkObject* held = atk_table_ref_at(ATK_TABLE(accessible), 2999, 0); // as a screen reader keeps one
+    ASSERT_NE(held, nullptr);
+    const auto defunct = [](AtkObject* cell) {
+        AtkStateSet* states = atk_object_ref_state_set(cell);
+        const bool is = atk_state_set_contains_state(states, ATK_STATE_DEFUNCT);
+        g_object_unref(states);
+        return is;
+    };
+    EXPECT_FALSE(defunct(held));
+
+    struct Told {
+        int tableChanged = 0, cells = 0, rows = 0, selection = 0, reordered = 0, focus = 0;
+        std::string focusText;
+    } told;
+    const auto counter = +[](AtkObject*, gpointer n) { ++*static_cast<int*>(n); };
+    const auto rowCounter = +[](AtkObject*, gint, gint, gpointer n) { ++*static_cast<int*>(n); };
+    const gulong handlers[] = {
+        g_signal_connect(accessible, "model-changed", G_CALLBACK(counter), &told.tableChanged),
+        g_signal_connect(accessible, "selection-changed", G_CALLBACK(counter), &told.selection),
+        g_signal_connect(accessible, "row-reordered", G_CALLBACK(counter), &told.reordered),
+        g_signal_connect(accessible, "row-inserted", G_CALLBACK(rowCounter), &told.rows),
+        g_signal_connect(accessible, "row-deleted", G_CALLBACK(rowCounter), &told.rows),
+        g_signal_connect(accessible, "children-changed",
+                         G_CALLBACK(+[](AtkObject*, guint, gpointer, gpointer n) { ++*static_cast<int*>(n); }),
+                         &told.cells),
+        g_signal_connect(accessible, "active-descendant-changed", G_CALLBACK(+[](AtkObject*, gpointer cell, gpointer t) {
+                             auto& to = *static_cast<Told*>(t);
+                             ++to.focus;
+                             gchar* text = ATK_IS_TEXT(cell) ? atk_text_get_text(ATK_TEXT(cell), 0, -1) : nullptr;
+                             to.focusText = text != nullptr ? text : "(none)";
+                             g_free(text);
+                         }),
+                         &told),
+    };
+
+    Refill(2000); // a thousand rows taken one by one, the rest kept in place
+    EXPECT_EQ(told.tableChanged, 1);
+    EXPECT_EQ(told.cells, 0);
+    EXPECT_EQ(told.rows, 0);
+    EXPECT_TRUE(defunct(held)); // let go: it names no row the view freed
+    g_object_unref(held);
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(accessible)), 2000);
+    EXPECT_EQ(cellText(1999), "row 1999");
+    AtkObject* gone = atk_table_ref_at(ATK_TABLE(accessible), 2500, 0);
+    EXPECT_EQ(gone, nullptr);
+    if (gone != nullptr)
+        g_object_unref(gone);
+
+    list->SelectAll();
+    EXPECT_GE(told.selection, 1);
+    EXPECT_LE(told.selection, 2); // not once a row
+    EXPECT_TRUE(atk_table_is_row_selected(ATK_TABLE(accessible), 0));
+    EXPECT_TRUE(atk_table_is_row_selected(ATK_TABLE(accessible), 1999));
+
+    list->SetCurSel(5);
+    EXPECT_GE(told.focus, 1);
+    EXPECT_EQ(told.focusText, "row 5");
+
+    const int toldBefore = told.tableChanged;
+    list->Sort(0, false);
+    EXPECT_EQ(told.reordered + told.tableChanged - toldBefore, 1); // rows moved, or the table changed
+    EXPECT_EQ(told.rows, 0);
+    EXPECT_EQ(told.cells, 0);
+    char buffer[LWindow::kControlTextBytes];
+    GtkTreeIter top;
+    GtkTreeModel* model = gtk_tree_view_get_model(window.Tree());
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &top));
+    int topId = 0;
+    gtk_tree_model_get(model, &top, 0, &topId, -1);
+    int topIndex = 0;
+    while (topIndex < list->GetCount() && list->GetIDFromIndex(topIndex) != topId)
+        ++topIndex;
+    EXPECT_EQ(cellText(0), window.LVGetColumnString(kListId, topIndex, 0, buffer));
+    EXPECT_NE(cellText(0), "row 0"); // sorted descending by text
+
+    for (const gulong handler : handlers)
+        g_signal_handler_disconnect(accessible, handler);
+}
+
+// A screen reader may hold the list's accessible past the list: it then
+// names no widget and answers as an empty table.
+TEST(ListTreeView, AnAccessibleHeldPastTheViewNamesNoWidget)
+{
+    REQUIRE_GUI();
+    GtkWidget* view = GTK_WIDGET(g_object_ref_sink(llisttreeview::New()));
+    EXPECT_TRUE(llisttreeview::IsListTreeView(view));
+    EXPECT_EQ(llisttreeview::PeekAccessible(view), nullptr); // none until asked for
+    AtkObject* accessible = gtk_widget_get_accessible(view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(llisttreeview::PeekAccessible(view), accessible);
+    g_object_ref(accessible);
+    gtk_widget_destroy(view);
+    g_object_unref(view);
+    EXPECT_EQ(gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible)), nullptr);
+    EXPECT_EQ(atk_table_get_n_rows(ATK_TABLE(accessible)), 0);
+    g_object_unref(accessible);
 }
 
 // A refill that takes rows off the end one by one first takes the cursor
