@@ -134,29 +134,35 @@ public:
         XRaiseWindow(display, box);
         XSetInputFocus(display, box, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
-        // Bytes that change by themselves (the bar's edge) are left out.
+        // Bytes that change by themselves (the bar's edge) are left out. The
+        // row settles twice, the second time with none left out yet: the box
+        // redraws its button once as it takes the focus, and bytes left out
+        // for that were where the Tab's focus shows (no change was seen).
         std::string last = Pixels(x, rowY, a.width, rowHeight);
         std::vector<uint8_t> moving(last.size(), 0);
-        int same = 0;
-        for (const Clock::time_point end = Clock::now() + std::chrono::seconds(5); same < 3; ) {
-            if (Clock::now() > end) {
-                why = "the box's button row did not settle within 5 s";
-                return -1;
+        for (int round = 0; round < 2; ++round) {
+            std::fill(moving.begin(), moving.end(), uint8_t(0));
+            int same = 0;
+            for (const Clock::time_point end = Clock::now() + std::chrono::seconds(5); same < 3;) {
+                if (Clock::now() > end) {
+                    why = "the box's button row did not settle within 5 s";
+                    return -1;
+                }
+                if (stop.load()) {
+                    why = "the import ended first";
+                    return -1;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const std::string now = Pixels(x, rowY, a.width, rowHeight);
+                if (now.size() != last.size() || now.empty())
+                    return -1;
+                bool changed = false;
+                for (std::size_t i = 0; i < now.size(); ++i)
+                    if (now[i] != last[i] && moving[i] == 0)
+                        moving[i] = 1, changed = true;
+                same = changed ? 0 : same + 1;
+                last = now;
             }
-            if (stop.load()) {
-                why = "the import ended first";
-                return -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const std::string now = Pixels(x, rowY, a.width, rowHeight);
-            if (now.size() != last.size() || now.empty())
-                return -1;
-            bool changed = false;
-            for (std::size_t i = 0; i < now.size(); ++i)
-                if (now[i] != last[i] && moving[i] == 0)
-                    moving[i] = 1, changed = true;
-            same = changed ? 0 : same + 1;
-            last = now;
         }
         const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
         XTestFakeKeyEvent(display, tab, True, CurrentTime);
