@@ -12,6 +12,10 @@
 // Once the "Adding Files..." box (modal) is up, the bench presses Tab in it
 // and times until the box shows its Cancel button focused, read back from
 // the screen: a key's round trip through the window's loop to its pixels.
+// When the key could not be told during the import (its box closed first),
+// the bench hands the window a 400,000-entry list of the same track once the
+// figures are taken, measures the key in that box and cancels it; the line
+// printed says which box it was and why the first was missed.
 // There is no peer for a whole window: the goals are the import under 30 s
 // and every answer (and the key's) within 100 ms.
 //   LibraryImportWindow_bench [TRACKS] [AFTER]   (defaults 50000 and 20)
@@ -102,14 +106,18 @@ public:
 
     // The milliseconds from Tab, pressed in the program's "Adding Files..."
     // box, until the box shows its Cancel button focused, or a negative
-    // value when the box was not up or closed before that could be told.
+    // value when the box was not up or closed before that could be told
+    // (why says which).
     // The first key makes the focus show: one is measured per box.
-    double TabInTheAddingBox(pid_t pid)
+    double TabInTheAddingBox(pid_t pid, std::string& why, const std::atomic<bool>& stop)
     {
-        const Window box = Titled(DefaultRootWindow(display), pid, "Adding Files...", 0);
+        const Window box = AddingBox(pid);
         XWindowAttributes a {};
-        if (box == 0 || !XGetWindowAttributes(display, box, &a) || a.width < 100 || a.height < 90)
+        if (box == 0 || !XGetWindowAttributes(display, box, &a) || a.width < 100 || a.height < 90) {
+            why = "no box up";
             return -1;
+        }
+        why = "the box closed first";
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &x, &y, &child);
@@ -118,31 +126,50 @@ public:
         // window manager), away from the button; the row settles first.
         const int rowY = y + a.height * 2 / 3, rowHeight = a.height / 3;
         XTestFakeMotionEvent(display, DefaultScreen(display), x + 4, y + 4, CurrentTime);
+        // The box is kept above its window and takes the keyboard, as a
+        // window manager keeps a modal box: with none, the main window that
+        // the handed list raises now and then came over the box, so the key
+        // went to the main window (whose keys the box's grab swallows) and
+        // the box's pixels were not on the screen to read.
+        XRaiseWindow(display, box);
+        XSetInputFocus(display, box, RevertToPointerRoot, CurrentTime);
         XSync(display, False);
-        // Bytes that change by themselves (the bar's edge) are left out.
+        // Bytes that change by themselves (the bar's edge) are left out. The
+        // row settles twice, the second time with none left out yet: the box
+        // redraws its button once as it takes the focus, and bytes left out
+        // for that were where the Tab's focus shows (no change was seen).
         std::string last = Pixels(x, rowY, a.width, rowHeight);
         std::vector<uint8_t> moving(last.size(), 0);
-        int same = 0;
-        for (const Clock::time_point end = Clock::now() + std::chrono::seconds(5); same < 3; ) {
-            if (Clock::now() > end)
-                return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const std::string now = Pixels(x, rowY, a.width, rowHeight);
-            if (now.size() != last.size() || now.empty())
-                return -1;
-            bool changed = false;
-            for (std::size_t i = 0; i < now.size(); ++i)
-                if (now[i] != last[i] && moving[i] == 0)
-                    moving[i] = 1, changed = true;
-            same = changed ? 0 : same + 1;
-            last = now;
+        for (int round = 0; round < 2; ++round) {
+            std::fill(moving.begin(), moving.end(), uint8_t(0));
+            int same = 0;
+            for (const Clock::time_point end = Clock::now() + std::chrono::seconds(5); same < 3;) {
+                if (Clock::now() > end) {
+                    why = "the box's button row did not settle within 5 s";
+                    return -1;
+                }
+                if (stop.load()) {
+                    why = "the import ended first";
+                    return -1;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const std::string now = Pixels(x, rowY, a.width, rowHeight);
+                if (now.size() != last.size() || now.empty())
+                    return -1;
+                bool changed = false;
+                for (std::size_t i = 0; i < now.size(); ++i)
+                    if (now[i] != last[i] && moving[i] == 0)
+                        moving[i] = 1, changed = true;
+                same = changed ? 0 : same + 1;
+                last = now;
+            }
         }
         const KeyCode tab = XKeysymToKeycode(display, XK_Tab);
         XTestFakeKeyEvent(display, tab, True, CurrentTime);
         XTestFakeKeyEvent(display, tab, False, CurrentTime);
         XSync(display, False);
         const Clock::time_point start = Clock::now();
-        while (Clock::now() - start < std::chrono::seconds(10)) {
+        while (Clock::now() - start < std::chrono::seconds(10) && !stop.load()) {
             const std::string now = Pixels(x, rowY, a.width, rowHeight);
             if (now.size() != last.size())
                 return -1;
@@ -157,7 +184,26 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        why = stop.load() ? "the import ended first" : "no change within 10 s";
         return -1;
+    }
+
+    Window AddingBox(pid_t pid) { return Titled(DefaultRootWindow(display), pid, "Adding Files...", 0); }
+
+    // Escape in the box: its Cancel.
+    void Escape(Window box)
+    {
+        XWindowAttributes a {};
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XGetWindowAttributes(display, box, &a) ||
+            !XTranslateCoordinates(display, box, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+            return;
+        XTestFakeMotionEvent(display, DefaultScreen(display), x + 4, y + 4, CurrentTime);
+        const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+        XTestFakeKeyEvent(display, escape, True, CurrentTime);
+        XTestFakeKeyEvent(display, escape, False, CurrentTime);
+        XSync(display, False);
     }
 
 private:
@@ -401,10 +447,28 @@ int main(int argc, char** argv)
     Clock::time_point imported {};
     LibraryCount count;
     double key = -1;
+    std::string keyMissed;
     const auto limit = std::chrono::minutes(30);
+    // The key is tried on a thread of its own: a try lasts up to 15 s, which
+    // counted as the import's when the file was looked at only between tries.
+    std::atomic<bool> keyTriesEnd { false };
+    std::thread keyTries([&] {
+        while (key < 0 && !keyTriesEnd.load()) {
+            // What kept the last box that was up from telling.
+            std::string why;
+            key = pinger.TabInTheAddingBox(vorndj.child.Pid(), why, keyTriesEnd);
+            if (key < 0 && (keyMissed.empty() || why != "no box up"))
+                keyMissed = why;
+            if (key < 0)
+                std::this_thread::sleep_for(kPingEvery);
+        }
+    });
+    const auto endKeyTries = [&] {
+        keyTriesEnd.store(true);
+        if (keyTries.joinable())
+            keyTries.join();
+    };
     while (Clock::now() - begun < limit) {
-        if (key < 0)
-            key = pinger.TabInTheAddingBox(vorndj.child.Pid());
         if (Clock::now() - counted >= std::chrono::seconds(1)) {
             counted = Clock::now();
             count = CountLibrary(libraryFile);
@@ -421,6 +485,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(kPingEvery);
     }
     if (imported == Clock::time_point {}) {
+        endKeyTries();
         pings.Stop();
         std::fprintf(stderr, "the library held %ld of %ld tracks after 30 minutes\n", count.tracks, tracks);
         pings.During().Print("during the import");
@@ -428,6 +493,7 @@ int main(int argc, char** argv)
         return 1;
     }
     pings.ImportEnded();
+    endKeyTries();
     const double importSeconds = std::chrono::duration<double>(imported - begun).count();
     std::this_thread::sleep_for(std::chrono::seconds(after));
     pings.Stop();
@@ -436,6 +502,39 @@ int main(int argc, char** argv)
     // Written within the saver's check after the last change.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     count = CountLibrary(libraryFile);
+    // The import's box can close before its buttons hold still long enough
+    // to tell a key's change from the bar's (a quick import shows it for a
+    // second or two): then the key is measured in the box of a longer list,
+    // handed over once the figures above are taken, and cancelled.
+    const bool keyLater = key < 0;
+    std::string keyLaterMissed;
+    if (keyLater) {
+        std::string longer = "#EXTM3U\n";
+        for (long i = 0; i < 400000; ++i)
+            longer += first + "\n";
+        const std::string longList = home + "/longer.m3u";
+        std::ofstream(longList) << longer;
+        Running again;
+        LChildArguments giveAgain;
+        giveAgain.items = { program, longList };
+        keyLaterMissed = "the list could not be handed over";
+        const std::atomic<bool> untilFound { false };
+        if (again.child.Start(giveAgain, LChildProcess::kNull, LChildProcess::kNull, LChildProcess::kInherit)) {
+            keyLaterMissed.clear();
+            for (const Clock::time_point end = Clock::now() + std::chrono::seconds(60); key < 0 && Clock::now() < end;) {
+                std::string why;
+                key = pinger.TabInTheAddingBox(vorndj.child.Pid(), why, untilFound);
+                if (key < 0 && (keyLaterMissed.empty() || why != "no box up"))
+                    keyLaterMissed = why;
+                std::this_thread::sleep_for(kPingEvery);
+            }
+            const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+            for (Window box = 0; (box = pinger.AddingBox(vorndj.child.Pid())) != 0 && Clock::now() < end;) {
+                pinger.Escape(box);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }
+    }
     pinger.Close();
     vorndj.Stop();
     server.Stop();
@@ -444,10 +543,16 @@ int main(int argc, char** argv)
                 tracks, importSeconds, kImportGoalSeconds);
     std::printf("the window's answers to a ping every 20 ms (goal: every one within %.0f ms):\n", kAnswerGoalMs);
     importing.Print("during the import");
-    if (key >= 0)
+    if (key >= 0 && !keyLater)
         std::printf("  Tab pressed in the \"Adding Files...\" box: its Cancel button shown focused after %.1f ms\n", key);
-    else
-        std::printf("  Tab pressed in the \"Adding Files...\" box: not measured (the box closed first)\n");
+    else if (key >= 0)
+        std::printf("  Tab pressed in the \"Adding Files...\" box: not measured during the import (%s); in the box of "
+                    "a 400,000-entry list handed after it, its Cancel button shown focused after %.1f ms\n",
+                    keyMissed.c_str(), key);
+    else if (keyLater)
+        std::printf("  Tab pressed in the \"Adding Files...\" box: not measured (during the import: %s; in the box "
+                    "of a 400,000-entry list handed after it: %s)\n",
+                    keyMissed.c_str(), keyLaterMissed.c_str());
     following.Print(("the " + std::to_string(after) + " s after it").c_str());
     std::printf("tracks scanned (a tempo, or 1.00 for none found) in \"library.xml\" %d s after the import: %ld of %ld\n", after + 3,
                 count.withTempo, count.tracks);

@@ -166,6 +166,10 @@ void VAudioLibraryGui::RefreshLibraryList()
     LPlayList* library = GetPlaylist();
     if (!list || !library)
         return;
+    // Many new rows (an import's end, a search cleared on a big library)
+    // reach the view over several turns of the loop, so the window answers
+    // keys and draws meanwhile.
+    list->SetRowsHandedInParts(true);
     list->BeginRefill();
     bRefreshing = true;
     const std::string search = libraryrows::FoldCase(GetSearchText());

@@ -91,7 +91,7 @@ struct LListViewModelObjectClass {
 
 // What the toolkit's callbacks reach of the list view.
 struct LListViewGlue {
-    static int Count(LListView& l) { return l.rows.Count(); }
+    static int Count(LListView& l) { return std::min(l.rows.Count(), l.modelRowsLimit); }
     static LListRow* RowAtPosition(LListView& l, int position)
     {
         return position < l.modelRowsLimit ? l.rows.RowAt(l.IndexAtDisplayPosition(position)) : nullptr;
@@ -116,6 +116,7 @@ struct LListViewGlue {
     static void OnComboChanged(GtkCellRendererCombo*, gchar*, GtkTreeIter*, gpointer);
     static void OnDestroy(GtkWidget*, gpointer);
     static gboolean OnEditTimer(gpointer);
+    static gboolean OnHandRows(gpointer);
     static void ReleaseEditField(LListView& l);
     // The row index a cell signal's path names, -1 for none.
     static int IndexOfPathText(LListView& l, const gchar* pathText);
@@ -677,6 +678,21 @@ void LListViewGlue::OnDestroy(GtkWidget*, gpointer data)
     delete static_cast<LListView*>(data);
 }
 
+gboolean LListViewGlue::OnHandRows(gpointer data)
+{
+    // A part per turn, short enough that a frame or a key between two parts
+    // waits no longer than any dispatch does.
+    constexpr int64_t kPartMicroseconds = 3000;
+    auto& l = *static_cast<LListView*>(data);
+    if (!l.HandRowsUntil(g_get_monotonic_time() + kPartMicroseconds)) {
+        l.UpdateScrollBars();
+        return G_SOURCE_CONTINUE;
+    }
+    l.handSource = 0;
+    l.UpdateScrollBars();
+    return G_SOURCE_REMOVE;
+}
+
 gboolean LListViewGlue::OnEditTimer(gpointer data)
 {
     auto& l = *static_cast<LListView*>(data);
@@ -784,6 +800,9 @@ LListView::~LListView()
         labelEditHandler->HdlLVCancelLabelEdit(*this);
     LListViewGlue::ReleaseEditField(*this);
     CancelEditTimer();
+    if (handSource != 0)
+        g_source_remove(handSource); // the view lets go of the rows it holds below
+    handSource = 0;
     Registry().erase(registryId);
     g_signal_handlers_disconnect_by_data(view, this);
     g_signal_handlers_disconnect_by_data(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), this);
@@ -826,6 +845,7 @@ int LListView::AddNewItem(int)
 
 int LListView::AddRow(const char* text)
 {
+    FinishHandingRows(); // the new row's place is told against every row
     const int id = rows.AddNewItem();
     if (text != nullptr)
         rows.RowOfId(id)->SetText(0, text);
@@ -843,6 +863,7 @@ void LListView::RowAdded()
 
 int LListView::AddRowMadeLater(uint32_t data)
 {
+    FinishHandingRows();
     const int index = rows.Count();
     rows.AddItemMadeLater(data);
     RowAdded();
@@ -872,12 +893,16 @@ int LListView::AddString(const char* text)
 void LListView::RemoveAll()
 {
     CancelEditTimer();
+    if (handSource != 0)
+        g_source_remove(handSource); // the view lets go of the rows handed so far
+    handSource = 0;
     ++generation;
     ++AsModel(model)->stamp;
     const bool attached = suspendCount == 0;
     ++selectionMute;
     if (attached)
         gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+    modelRowsLimit = INT32_MAX;
     rows.RemoveAll();
     suspendedSelection.clear();
     if (attached) {
@@ -902,11 +927,71 @@ void LListView::BeginRefill()
     ++generation;
     ++AsModel(model)->stamp;
     // The selection is cleared at the end, where letting go of the view's
-    // rows may clear it for nothing.
-    refillFrom = rows.Count();
+    // rows may clear it for nothing. A refill while rows are being handed
+    // starts from those the view holds.
+    refillFrom = StopHandingRows();
     ++suspendCount; // rows added now signal nothing
     rows.RemoveAll();
     suspendedSelection.clear();
+}
+
+void LListView::HandRows(int held, int now)
+{
+    modelRowsLimit = held;
+    if (HandRowsUntil(INT64_MAX, now) || handSource != 0)
+        return;
+    handSource = g_idle_add(LListViewGlue::OnHandRows, this);
+}
+
+bool LListView::HandRowsUntil(int64_t until, int upTo)
+{
+    const int to = rows.Count();
+    const int end = std::min(to, upTo);
+    if (modelRowsLimit < end) {
+        GtkTreeModel* tree = GTK_TREE_MODEL(model);
+        ManyRowsChanging many(view);
+        for (int handed = 0; modelRowsLimit < end; ++handed) {
+            if (handed % 64 == 63 && g_get_monotonic_time() > until)
+                break;
+            const int position = modelRowsLimit++;
+            GtkTreeIter iter;
+            if (!SetIter(AsModel(model), &iter, position))
+                break;
+            GtkTreePath* path = PathAt(position);
+            gtk_tree_model_row_inserted(tree, path, &iter);
+            gtk_tree_path_free(path);
+        }
+    }
+    if (modelRowsLimit < to)
+        return false;
+    modelRowsLimit = INT32_MAX;
+    return true;
+}
+
+void LListView::FinishHandingRows()
+{
+    if (handSource == 0)
+        return;
+    g_source_remove(handSource);
+    handSource = 0;
+    HandRowsUntil(INT64_MAX, INT32_MAX);
+    UpdateScrollBars();
+}
+
+void LListView::HandRowsTo(int position)
+{
+    if (handSource != 0 && position >= modelRowsLimit)
+        FinishHandingRows();
+}
+
+int LListView::StopHandingRows()
+{
+    const int held = std::min(rows.Count(), modelRowsLimit);
+    if (handSource != 0)
+        g_source_remove(handSource);
+    handSource = 0;
+    modelRowsLimit = INT32_MAX;
+    return held;
 }
 
 void LListView::DropCursorFrom(int position, int heldRows)
@@ -944,30 +1029,30 @@ void LListView::EndRefill(const std::function<bool(int index)>& selected)
         // the model shows no more than those meanwhile.
         modelRowsLimit = from;
         gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
-        modelRowsLimit = INT32_MAX;
+        // The view builds its rows from those the model shows: the first
+        // part only, when the rest is handed later.
+        const int built = rowsHandedInParts ? std::min(to, kRowsHandedAtOnce) : to;
+        modelRowsLimit = built;
         gtk_tree_view_set_model(GTK_TREE_VIEW(view), tree);
         ShowSortIndicator(); // the view drops the columns' arrows with the model
         selectionMaybe = false; // the view's rows went with their selection
         selectedCount = 0;
+        HandRows(built, built);
     } else {
         // The view reads a row's cells by its place: rows kept need no
         // signal, only the places added or taken at the end do.
         DropCursorFrom(to, from);
-        ManyRowsChanging many(view);
-        for (int position = from - 1; position >= to; --position) {
-            GtkTreePath* path = PathAt(position);
-            gtk_tree_model_row_deleted(tree, path);
-            gtk_tree_path_free(path);
-        }
-        for (int position = from; position < to; ++position) {
-            GtkTreeIter iter;
-            if (!SetIter(AsModel(model), &iter, position))
-                break;
-            GtkTreePath* path = PathAt(position);
-            gtk_tree_model_row_inserted(tree, path, &iter);
-            gtk_tree_path_free(path);
+        {
+            ManyRowsChanging many(view);
+            for (int position = from - 1; position >= to; --position) {
+                GtkTreePath* path = PathAt(position);
+                gtk_tree_model_row_deleted(tree, path);
+                gtk_tree_path_free(path);
+            }
         }
         llisttreeview::TableChanged(view);
+        const int kept = std::min(from, to);
+        HandRows(kept, rowsHandedInParts ? kept + kRowsHandedAtOnce : to);
     }
     // Kept rows keep their selection by place until it is set here: with
     // every row selected before and after, unselecting and selecting each of
@@ -1017,8 +1102,8 @@ bool LListView::SetColumnString(int index, int column, const char* text)
 
 void LListView::RefreshRow(int index)
 {
-    if (suspendCount != 0 || rows.RowAt(index) == nullptr)
-        return;
+    if (suspendCount != 0 || rows.RowAt(index) == nullptr || DisplayPosition(index) >= modelRowsLimit)
+        return; // a row not handed to the view yet is drawn as it is handed
     // Every row has one height and the view reads a row's cells by its
     // place as it draws: a changed row needs a redraw, nothing more. Told
     // that a row changed, GTK kept state that made the next refill of a big
@@ -1329,6 +1414,7 @@ void LListView::Sort(int column, bool ascending)
 {
     if (!sortable)
         return;
+    FinishHandingRows(); // the view is told where every row went
     const bool wasDescending = ShownReversed();
     const int n = rows.Count();
     // What follows its row, by row index before the sort.
@@ -1476,6 +1562,7 @@ void LListView::SetSortState(int column, bool ascending)
     sortColumn = column < 0 ? -1 : column;
     sortOrder = column < 0 ? 0 : (ascending ? 1 : 2);
     if (wasReversed != ShownReversed() && rows.Count() > 1 && suspendCount == 0) {
+        FinishHandingRows();
         const int n = rows.Count();
         std::vector<gint> newOrder(size_t(n), 0);
         for (int position = 0; position < n; ++position)
@@ -1632,6 +1719,8 @@ void LListView::SetCurSel(int index)
 {
     if (suspendCount != 0)
         return; // the view holds no rows to select meanwhile
+    if (rows.RowAt(index) != nullptr)
+        HandRowsTo(DisplayPosition(index));
     const int count = GetSelCount();
     if (count == 1 && GetSel(index))
         return;
@@ -1661,6 +1750,7 @@ void LListView::SetSel(int index, bool select)
 {
     if (rows.RowAt(index) == nullptr || suspendCount != 0 || GetSel(index) == select)
         return;
+    HandRowsTo(DisplayPosition(index));
     GtkTreePath* path = PathAt(DisplayPosition(index));
     if (select)
         gtk_tree_selection_select_path(SelectionOf(view), path);
@@ -1689,6 +1779,8 @@ bool LListView::SelectEach(const std::function<bool(int index)>& wanted)
             want.push_back(DisplayPosition(i));
     if (ShownReversed())
         std::reverse(want.begin(), want.end());
+    if (!want.empty())
+        HandRowsTo(want.back());
     GtkTreeSelection* selection = SelectionOf(view);
     // Counting walks the view's every row: not when nothing can be selected.
     const int count = selectionMaybe ? GetSelCount() : 0;
@@ -1742,6 +1834,7 @@ void LListView::SelectAll()
     if (rows.Count() == 0 || suspendCount != 0 ||
         gtk_tree_selection_get_mode(SelectionOf(view)) != GTK_SELECTION_MULTIPLE || GetSelCount() == rows.Count())
         return;
+    FinishHandingRows();
     SelectEvery(true);
     NotifySelectionChanged();
 }
@@ -1750,6 +1843,7 @@ void LListView::EnsureVisible(int index)
 {
     if (rows.RowAt(index) == nullptr || suspendCount != 0)
         return;
+    HandRowsTo(DisplayPosition(index));
     GtkTreePath* path = PathAt(DisplayPosition(index));
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, FALSE, 0, 0);
     gtk_tree_path_free(path);
@@ -1814,6 +1908,7 @@ void LListView::ScrollDisplayPositionToTop(int position)
 {
     if (position < 0 || position >= int(rows.Count()) || suspendCount != 0)
         return;
+    HandRowsTo(position);
     GtkTreeView* tree = GTK_TREE_VIEW(view);
     GtkTreePath* path = PathAt(position);
     if (gtk_widget_get_realized(view)) {
@@ -1883,6 +1978,7 @@ void LListView::SuspendRedraw()
         return;
     }
     // The view lets go of the model: rows added now cost no signals.
+    FinishHandingRows();
     suspendedSelection.clear();
     for (const int index : GetSelectedIndexes()) // read while the view holds the rows
         suspendedSelection.push_back(rows.GetIDFromIndex(index));
@@ -1924,6 +2020,7 @@ bool LListView::BeginEdit(int index, int column)
     Column& c = columns[size_t(column)];
     if (IsPopup(c.type) || !c.visible || !c.editable)
         return false;
+    HandRowsTo(DisplayPosition(index));
     GtkTreePath* path = PathAt(DisplayPosition(index));
     // Cells are editable only while we start an edit: the toolkit's own
     // click-to-edit would skip the delay and the double-click rule.

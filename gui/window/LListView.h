@@ -112,6 +112,17 @@ public:
     // the rows are shown from the top.
     void BeginRefill();
     void EndRefill(const std::function<bool(int index)>& selected = nullptr);
+    // On, a refill's end hands the view the first kRowsHandedAtOnce of many
+    // new rows and the rest a few milliseconds' worth per main-loop turn, so
+    // that the window keeps answering meanwhile (taking 50,000 new rows in
+    // one go held the loop for tens of milliseconds). The list itself holds
+    // every row at once; anything that needs the view to hold them all
+    // (selecting, sorting, scrolling to a row, adding a row) hands over the
+    // rest first, and a refill meanwhile starts from the rows handed so far.
+    void SetRowsHandedInParts(bool on) { rowsHandedInParts = on; }
+    static constexpr int kRowsHandedAtOnce = 2000;
+    // True while the view holds fewer rows than the list.
+    bool IsHandingRows() const { return handSource != 0; }
     int GetCount() const { return rows.Count(); }
     int GetIDFromIndex(int index) const { return rows.GetIDFromIndex(index); }
     int FindItemData(uint32_t data) const { return rows.FindItemData(data); }
@@ -259,6 +270,17 @@ private:
     // Takes the view's cursor off the rows from this place on, leaving the
     // selection as it is; heldRows: the rows the view holds now.
     void DropCursorFrom(int position, int heldRows);
+    // The view holds the rows before the display position held: hands it
+    // those up to now at once and the rest in later turns.
+    void HandRows(int held, int now);
+    // Hands rows up to upTo until the time (g_get_monotonic_time) passes;
+    // true when the view holds every row.
+    bool HandRowsUntil(int64_t until, int upTo = INT32_MAX);
+    void FinishHandingRows();
+    // Hands the rest at once when the view does not hold this display position.
+    void HandRowsTo(int position);
+    // Stops handing; the rows the view holds.
+    int StopHandingRows();
     void NotifySelectionChanged();
     void SelectEvery(bool select);
     // SetSelEach without the notification; true when anything changed.
@@ -293,6 +315,8 @@ private:
     int suspendCount = 0;
     int refillFrom = -1;         // the rows the view holds while a refill runs
     int modelRowsLimit = INT32_MAX; // the model shows no row from this place on
+    bool rowsHandedInParts = false;
+    unsigned handSource = 0;     // the idle that hands the view the rest of a refill's rows
     bool selectionMaybe = false; // false: nothing selected since the last clearing
     int selectedCount = -1;      // the view's selected rows when known: set by SelectEvery, dropped by any change
     int selectionMute = 0;

@@ -752,6 +752,88 @@ TEST_F(LibraryPanel, RefillsShowExactlyTheMatchingTracksInTheLibrarysOrder)
     }
 }
 
+// Many new rows reach the view over several turns of the loop, while the
+// list holds them all at once: once the loop ran the view holds every row,
+// in the library's order. A search typed meanwhile starts from the rows
+// handed so far and shows exactly its tracks; a Select All, or a selected
+// track beyond the rows handed, hands over the rest at once.
+TEST_F(LibraryPanel, ManyNewRowsReachTheViewOverTurnsOfTheLoopCompleteAndInOrder)
+{
+    GtkTreeView* view = GTK_TREE_VIEW(list->GetView());
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+    const auto viewRows = [&] {
+        // The view's own count of its rows, not the model's.
+        gtk_tree_selection_select_all(selection);
+        const int count = gtk_tree_selection_count_selected_rows(selection);
+        gtk_tree_selection_unselect_all(selection);
+        return count;
+    };
+    const int n = 3 * LListView::kRowsHandedAtOnce + 500;
+    for (int i = 5; i < n; ++i)
+        library.AddSingleTrack(("/music/" + std::to_string(i) + ".mp3").c_str())
+            .Attributes()
+            .SetString("title", ((i % 3 != 0 ? "Song " : "Tune x ") + std::to_string(i)).c_str());
+    VAudioLibraryGui::ResizeTrackSelectionVector(library.GetCount());
+    const auto shownInOrder = [&](const char* search) {
+        std::vector<uint32_t> expected, shown;
+        for (const LPlayItem* item = library.GetFirst(); item; item = item->next)
+            if (MatchesSearch(*item, FoldCase(search)))
+                expected.push_back(uint32_t(item->GetOrder()));
+        for (int i = 0; i < list->GetCount(); ++i)
+            shown.push_back(list->RowAt(i)->ItemData());
+        return shown == expected;
+    };
+    const auto handed = [&] { return !list->IsHandingRows(); };
+
+    gui.RefreshLibraryList();
+    EXPECT_EQ(list->GetCount(), n);
+    EXPECT_TRUE(shownInOrder(""));
+    ASSERT_TRUE(list->IsHandingRows());
+    EXPECT_LT(viewRows(), n);
+    ASSERT_TRUE(RunLoopUntil(handed, 60000));
+    EXPECT_EQ(viewRows(), n);
+    EXPECT_TRUE(shownInOrder(""));
+    EXPECT_STREQ(list->RowAt(n - 1)->Text(kTitle), ("Song " + std::to_string(n - 1)).c_str());
+
+    // A search while rows are handed, then its clearing, then the rest.
+    gui.SetSearchText("");
+    gui.SetSearchText("nothing like it");
+    gui.RefreshLibraryList();
+    gui.SetSearchText("");
+    gui.RefreshLibraryList();
+    ASSERT_TRUE(list->IsHandingRows());
+    for (const char* search : { "tune", "song 1", "" }) {
+        gui.SetSearchText(search);
+        gui.RefreshLibraryList();
+        EXPECT_TRUE(shownInOrder(search)) << search;
+        ASSERT_TRUE(RunLoopUntil(handed, 60000)) << search;
+        EXPECT_EQ(viewRows(), list->GetCount()) << search;
+        EXPECT_TRUE(shownInOrder(search)) << search;
+    }
+
+    // Select All while rows are handed selects every row.
+    gui.SetSearchText("nothing like it");
+    gui.RefreshLibraryList();
+    gui.SetSearchText("");
+    gui.RefreshLibraryList();
+    ASSERT_TRUE(list->IsHandingRows());
+    list->SelectAll();
+    EXPECT_FALSE(list->IsHandingRows());
+    EXPECT_EQ(list->GetSelCount(), n);
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), n);
+
+    // A remembered selection beyond the first part comes back with its rows.
+    list->SetCurSel(-1);
+    gui.SetSearchText("nothing like it");
+    gui.RefreshLibraryList();
+    VAudioLibraryGui::SetTrackSelected(n - 2, true);
+    gui.SetSearchText("");
+    gui.RefreshLibraryList();
+    EXPECT_FALSE(list->IsHandingRows());
+    EXPECT_EQ(list->GetSelectedIndexes(), (std::vector<int> { n - 2 }));
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 1);
+}
+
 TEST_F(LibraryPanel, DeckCellsFollowTheDecks)
 {
     gui.UpdateDeckColumn(2, libraryrows::kDeckB, true);

@@ -5,7 +5,8 @@
 // once on standard error with no box and ends, and the next start (the disk
 // as it was) brings the chain back, writes it, and says so in the window.
 // A quit while a list given at the start is still being read ends as well,
-// with no box asking about the list it did not finish.
+// with no box asking about the list it did not finish, and so does a Cancel
+// of its reading.
 #include <gtest/gtest.h>
 
 #include "LSPLowPass.h"
@@ -77,37 +78,93 @@ TEST(FullDiskQuit, TheChainsAreKeptInTheSettingsFolderAndRestoredAtTheNextStart)
     std::filesystem::remove_all(folder);
 }
 
+// A folder with a list long enough to read that a quit or a Cancel comes
+// while its box is up: one track named many times over.
+struct BigList {
+    BigList()
+    {
+        folder = std::filesystem::temp_directory_path() / "quit-reading-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) {
+            folder.clear();
+            return;
+        }
+        const std::string track = folder + "/clicks.wav";
+        m3u = folder + "/big.m3u";
+        WriteClickWav(track, 5.0, 120);
+        std::ofstream out(m3u);
+        out << "#EXTM3U\n";
+        for (int i = 0; i < 400000; ++i)
+            out << track << "\n";
+    }
+    ~BigList()
+    {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+    }
+    std::string folder, m3u;
+};
+
+constexpr const char* kQuietSettings = "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n";
+
+// The program's dialog box, 0 for none.
+Window DialogOf(const desktop::Screen& screen, pid_t pid)
+{
+    for (Window w : screen.WindowsOf(pid))
+        if (screen.TypeOf(w).find("_DIALOG") != std::string::npos)
+            return w;
+    return 0;
+}
+
 TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
 {
     const char* program = std::getenv("VORNDJ_PROGRAM");
     desktop::Screen screen;
     if (program == nullptr || !screen)
         GTEST_SKIP() << "needs the program and a display";
-    std::string folder = std::filesystem::temp_directory_path() / "quit-reading-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    // Long enough to read that the quit comes while its box is up: one
-    // track named many times over.
-    const std::string track = folder + "/clicks.wav", m3u = folder + "/big.m3u";
-    WriteClickWav(track, 5.0, 120);
-    {
-        std::ofstream out(m3u);
-        out << "#EXTM3U\n";
-        for (int i = 0; i < 400000; ++i)
-            out << track << "\n";
-    }
-    const std::string settings = "Settings/SoundOutDevice=Null output\nMakerServices/ContactAllowed=0\n";
-    desktop::ProgramRun run(program, { m3u }, {}, { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", settings } });
+    const BigList list;
+    ASSERT_FALSE(list.folder.empty());
+    desktop::ProgramRun run(program, { list.m3u }, {},
+                            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", kQuietSettings } });
     ASSERT_TRUE(run.Started());
-    const auto boxUp = [&] {
+    ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, run.Pid()) != 0 || !run.Running(); }, 60000));
+    ASSERT_TRUE(run.Running()) << run.Err();
+    EXPECT_EQ(run.Stop(), 0) << "the quit ends by itself, no box waits: " << run.Err();
+}
+
+// Cancel in the "Adding Files..." box while the list is read stops the read
+// with no "No Tracks were Found" box after it: the user stopped it, nothing
+// was wrong with the file. A box shown would come while the "Adding Files..."
+// box is still up.
+TEST(FullDiskQuit, ACancelWhileAListIsReadEndsWithNoBox)
+{
+    const char* program = std::getenv("VORNDJ_PROGRAM");
+    desktop::Screen screen;
+    if (program == nullptr || !screen)
+        GTEST_SKIP() << "needs the program and a display";
+    const BigList list;
+    ASSERT_FALSE(list.folder.empty());
+    desktop::ProgramRun run(program, { list.m3u }, {},
+                            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", kQuietSettings } });
+    ASSERT_TRUE(run.Started());
+    Window adding = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (adding = screen.Titled(run.Pid(), "Adding Files...")) != 0 || !run.Running(); },
+                          60000));
+    ASSERT_TRUE(run.Running()) << run.Err();
+    screen.Type(adding, {}, XK_Escape);
+    // Any other box (the note is one) comes over the "Adding Files..." one.
+    const auto anotherBox = [&] {
         for (Window w : screen.WindowsOf(run.Pid()))
-            if (screen.TypeOf(w).find("_DIALOG") != std::string::npos)
+            if (w != adding && screen.TypeOf(w).find("_DIALOG") != std::string::npos)
                 return true;
         return false;
     };
-    ASSERT_TRUE(WaitUntil([&] { return boxUp() || !run.Running(); }, 60000));
+    const auto addingGone = [&] { return screen.Titled(run.Pid(), "Adding Files...") == 0; };
+    ASSERT_TRUE(WaitUntil([&] { return anotherBox() || addingGone() || !run.Running(); }, 60000));
+    EXPECT_FALSE(anotherBox());
+    EXPECT_TRUE(addingGone());
+    EXPECT_EQ(DialogOf(screen, run.Pid()), Window(0));
     ASSERT_TRUE(run.Running()) << run.Err();
-    EXPECT_EQ(run.Stop(), 0) << "the quit ends by itself, no box waits: " << run.Err();
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(run.Stop(), 0) << run.Err();
 }
 
 } // namespace
