@@ -100,12 +100,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The GCC tree builds while the sanitizer tree's tests run (they leave cores
 # idle while they wait on windows and threads), niced so that those tests
 # keep the machine first. It is a unity build (each library's sources compiled
-# in batches of eight): at -O2 most of the work is the headers' inline code,
-# which a batch optimises once instead of eight times. Sources that define
+# in batches of sixteen): at -O2 most of the work is the headers' inline code,
+# which a batch optimises once instead of for each source (cold, sixteen took
+# 22 % less processor time than eight, and 32 no less). Sources that define
 # file-local helpers under a name another source of their library uses stay
 # out of the batches (SKIP_UNITY_BUILD_INCLUSION in that library's
 # CMakeLists.txt): in one batch they would clash, or, with other parameters,
-# quietly become overloads and a call could reach the other file's helper.
+# quietly become overloads and a call could reach the other file's helper;
+# so do sources that include Xlib, whose macros (None, Bool) break the rest.
 # scripts/unity-clashes.sh lists such names.
 gcc_build="$root/build/gcc"
 gcc_log="$gcc_build/build.log"
@@ -114,7 +116,7 @@ mkdir -p "$gcc_build"
   set -e
   CC=gcc CXX=g++ cmake -S "$root" -B "$gcc_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DVORN_WERROR=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
+    -DVORN_WERROR=ON -DVORN_TESTS=ON -DVORN_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 >/dev/null
   # What run.sh builds (every program in bin/), and the chosen tests.
   mapfile -t programs < <(ninja -C "$gcc_build" -t targets all | sed -n 's|^\(bin/[^:]*\): .*|\1|p')
   nice -n 10 ninja -C "$gcc_build" -j "$jobs" -k 0 "${programs[@]}" "${gcc_tests[@]}"
