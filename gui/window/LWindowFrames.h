@@ -6,7 +6,10 @@
 // picture and letter of it (GDK's image rendering; a user's own
 // GDK_RENDERING stands). Text keeps the look the server's surfaces gave it:
 // the screen's font options are the X resources' (anti-aliasing, hinting),
-// with the desktop's own settings over them.
+// with the desktop's own settings over them. Each top-level window keeps a
+// block the size of its whole frame between frames and hands it back to
+// malloc as GDK paints, so that a whole frame's image lands on memory touched
+// before (a new block is touched a slice per idle turn).
 //
 // Pacing: GDK asks, after every frame of a window, whether the window
 // manager answers frames (_NET_WM_FRAME_DRAWN); with no window manager that
