@@ -26,11 +26,12 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 build="$root/build/test"
 # The GCC tree's tests: those an optimised build judges (the soak's audio
 # holes, start and slice timings) and those that show a race only at speed
-# (each with the entries of its groups of cases, if it is split).
+# (each with the entries of its groups of cases, if it is split), and the
+# windows' frame memory, which the sanitizer's own allocator hides.
 gcc_tests=(test_dj_engine_DJConsoleSoak test_dj_engine_DJConsole test_dj_engine_DJDeckChain
   test_app_mainwindow_TrackCache test_gui_window_ProgramStart test_core_build
   test_app_mainwindow_DeckTransport test_dj_ui_DJPitchSlider test_app_mainwindow_BPMFrontEnd
-  test_dj_engine_BPMWorkersPlayback)
+  test_dj_engine_BPMWorkersPlayback test_gui_window_WindowFrames)
 # VORN_JOBS caps the parallel jobs when several trees build on one machine.
 jobs=${VORN_JOBS:-$(nproc)}
 # The quick run (CI's) gives each fuzz target a few seconds past its seed
