@@ -689,6 +689,16 @@ TEST_F(LibraryPanel, EveryTrackSelectedStaysSelectedThroughSearchesAndAPartStays
     }
 }
 
+// The view's own count of its rows, not the model's (its selection clears).
+int ViewRowCount(GtkTreeView* view)
+{
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+    gtk_tree_selection_select_all(selection);
+    const int count = gtk_tree_selection_count_selected_rows(selection);
+    gtk_tree_selection_unselect_all(selection);
+    return count;
+}
+
 // After each refill the view itself holds exactly the list's rows (it keeps
 // hold of them through a refill and is told only how the count changed), the
 // rows are the matching tracks in the library's order, whether or not the
@@ -696,14 +706,7 @@ TEST_F(LibraryPanel, EveryTrackSelectedStaysSelectedThroughSearchesAndAPartStays
 TEST_F(LibraryPanel, RefillsShowExactlyTheMatchingTracksInTheLibrarysOrder)
 {
     GtkTreeView* view = GTK_TREE_VIEW(list->GetView());
-    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
-    const auto viewRows = [&] {
-        // The view's own count of its rows, not the model's.
-        gtk_tree_selection_select_all(selection);
-        const int count = gtk_tree_selection_count_selected_rows(selection);
-        gtk_tree_selection_unselect_all(selection);
-        return count;
-    };
+    const auto viewRows = [&] { return ViewRowCount(view); };
     const auto arrows = [&] {
         int shown = 0;
         GList* columns = gtk_tree_view_get_columns(view);
@@ -761,13 +764,7 @@ TEST_F(LibraryPanel, ManyNewRowsReachTheViewOverTurnsOfTheLoopCompleteAndInOrder
 {
     GtkTreeView* view = GTK_TREE_VIEW(list->GetView());
     GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
-    const auto viewRows = [&] {
-        // The view's own count of its rows, not the model's.
-        gtk_tree_selection_select_all(selection);
-        const int count = gtk_tree_selection_count_selected_rows(selection);
-        gtk_tree_selection_unselect_all(selection);
-        return count;
-    };
+    const auto viewRows = [&] { return ViewRowCount(view); };
     const int n = 3 * LListView::kRowsHandedAtOnce + 500;
     for (int i = 5; i < n; ++i)
         library.AddSingleTrack(("/music/" + std::to_string(i) + ".mp3").c_str())

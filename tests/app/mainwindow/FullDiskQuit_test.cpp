@@ -19,7 +19,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -115,16 +119,37 @@ Window DialogOf(const desktop::Screen& screen, pid_t pid)
     return 0;
 }
 
-TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
-{
+// The program started on a display with the big list to read, as a user
+// handing it a list at the start; no run where the program, the display or
+// the list is missing.
+struct ListReadAtStart {
+    ListReadAtStart()
+    {
+        if (!Possible())
+            return;
+        list.emplace();
+        if (!list->folder.empty())
+            run = std::make_unique<desktop::ProgramRun>(
+                program, std::vector<std::string>{ list->m3u }, std::vector<std::string>{},
+                std::vector<std::pair<std::string, std::string>>{
+                    { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", kQuietSettings } });
+    }
+    bool Possible() const { return program != nullptr && screen; }
+
     const char* program = std::getenv("VORNDJ_PROGRAM");
     desktop::Screen screen;
-    if (program == nullptr || !screen)
+    std::optional<BigList> list;
+    std::unique_ptr<desktop::ProgramRun> run;
+};
+
+TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
+{
+    ListReadAtStart start;
+    if (!start.Possible())
         GTEST_SKIP() << "needs the program and a display";
-    const BigList list;
-    ASSERT_FALSE(list.folder.empty());
-    desktop::ProgramRun run(program, { list.m3u }, {},
-                            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", kQuietSettings } });
+    ASSERT_TRUE(start.run) << "the list could not be written";
+    desktop::Screen& screen = start.screen;
+    desktop::ProgramRun& run = *start.run;
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, run.Pid()) != 0 || !run.Running(); }, 60000));
     ASSERT_TRUE(run.Running()) << run.Err();
@@ -137,14 +162,12 @@ TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
 // box is still up.
 TEST(FullDiskQuit, ACancelWhileAListIsReadEndsWithNoBox)
 {
-    const char* program = std::getenv("VORNDJ_PROGRAM");
-    desktop::Screen screen;
-    if (program == nullptr || !screen)
+    ListReadAtStart start;
+    if (!start.Possible())
         GTEST_SKIP() << "needs the program and a display";
-    const BigList list;
-    ASSERT_FALSE(list.folder.empty());
-    desktop::ProgramRun run(program, { list.m3u }, {},
-                            { { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", kQuietSettings } });
+    ASSERT_TRUE(start.run) << "the list could not be written";
+    desktop::Screen& screen = start.screen;
+    desktop::ProgramRun& run = *start.run;
     ASSERT_TRUE(run.Started());
     Window adding = 0;
     ASSERT_TRUE(WaitUntil([&] { return (adding = screen.Titled(run.Pid(), "Adding Files...")) != 0 || !run.Running(); },
