@@ -79,7 +79,7 @@ LSRCPhaseVoc::LSRCPhaseVoc(LSoundSource& source, double speed, bool flag, int ho
         return;
     }
     // A window of N frames plus one hop must fit, whatever the rate.
-    inputFrames = std::max(kInputSeconds * sampleRate, n + 2 * hopAnalysis);
+    inputFrames = std::max(kInputSeconds * sampleRate, n + 2 * (hopAnalysis + 1));
     input = LTryAllocateSamples(static_cast<std::size_t>(inputFrames) * channels);
     if (!input) {
         status = kSoundStatusErrorSource;
@@ -104,6 +104,7 @@ void LSRCPhaseVoc::FillWindowAround(int centre)
     // Buffer frame Ha holds upstream frame centre - N/2; NextBuffer reads the
     // window's last Ha frames. Frames before the upstream's start are silence.
     inputPosition = 0;
+    hopShortfall = 0;
     const int count = std::max(0, n - hopAnalysis);
     const int first = centre + bins - hopAnalysis - count;
     const int silent = std::clamp(-first, 0, count);
@@ -133,12 +134,16 @@ void LSRCPhaseVoc::Restart()
 
 void LSRCPhaseVoc::NextBuffer()
 {
-    inputPosition += hopAnalysis;
+    const double exact = hopSynthesis * ratio + hopShortfall;
+    hopNow = std::max(1, RoundHalfAway(exact));
+    // Bounded: below half a frame a hop the hops stay at one.
+    hopShortfall = std::clamp(exact - hopNow, -1.0, 1.0);
+    inputPosition += hopNow;
     if (inputPosition + n > inputFrames) {
-        std::memmove(Frame(0), Frame(inputPosition), sizeof(int) * static_cast<std::size_t>(n - hopAnalysis) * channels);
+        std::memmove(Frame(0), Frame(inputPosition), sizeof(int) * static_cast<std::size_t>(n - hopNow) * channels);
         inputPosition = 0;
     }
-    ReadUpstream(inputPosition + n - hopAnalysis, hopAnalysis);
+    ReadUpstream(inputPosition + n - hopNow, hopNow);
     if (channels == 2) {
         // Both frames in one pass over the samples and the windows.
         LoadRotatedStereoFrame(Frame(inputPosition), windowFloat.data(), timeWeightedFloat.data(), n, workRe.Data(),
@@ -174,14 +179,14 @@ void LSRCPhaseVoc::Analyse(Channel& channel, float* re, float* im)
     FindPeaks(singleMagnitude.data(), bins, peaks.data(), peakCount, LdB<signed char>(kPeakThresholdDecibels));
     if (peakCount == 0) {
         InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), 0, bins, n,
-                                 hopAnalysis);
+                                 hopNow);
         PropagateHorizontally(channel);
         channel.untrackedPeaks = true;
     } else {
         // The regions between peaks are found from the frequencies from the first peak
         // to the last only.
         InstantaneousFrequencies(phase.data(), channel.analysisPhase.data(), frequency.data(), peaks[0],
-                                 peaks[peakCount - 1] + 1, n, hopAnalysis);
+                                 peaks[peakCount - 1] + 1, n, hopNow);
         FindRegions(channel);
         LockPhasesVertically(channel);
     }
@@ -243,8 +248,8 @@ void LSRCPhaseVoc::LockPhasesVertically(Channel& channel)
         const int k = peaks[q];
         const int previous = channel.lastPeaks[channel.lastRegionOf[k]];
         const double omega = binFrequency * k;
-        const double f = omega + PrincipalArgument(phase[k] - channel.analysisPhase[previous] - hopAnalysis * omega) /
-                                     hopAnalysis;
+        const double f = omega + PrincipalArgument(phase[k] - channel.analysisPhase[previous] - hopNow * omega) /
+                                     hopNow;
         LockedRegion& region = regions[q];
         region.start = regionStart[q];
         region.end = q + 1 < peakCount ? regionStart[q + 1] : bins;

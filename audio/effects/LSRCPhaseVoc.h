@@ -90,7 +90,14 @@ private:
     int n;     // N
     int bins;  // N / 2
     int hopSynthesis;
-    int hopAnalysis;
+    int hopAnalysis;  // Hs x ratio, rounded: the first hop after a restart
+    // The hop of the frame being analysed, and what the hops taken since the last
+    // restart fall short of Hs x ratio apiece: the hops take turns between the
+    // whole numbers around Hs x ratio, so that the stage reads its upstream at
+    // exactly the ratio (a pitch-locked deck keeps its tempo, not the nearest
+    // that a whole hop gives).
+    int hopNow = 0;
+    double hopShortfall = 0;
     double synthesisGain;
     // Single precision: the phases that carry on from frame to frame are kept in
     // double, so the transform's rounding does not accumulate.

@@ -76,6 +76,26 @@ TEST(LSRCPhaseVoc, OutputLengthIsTheInputsOverTheRatio)
     }
 }
 
+// A clip synced from 120 to 100 BPM, a deck from 128 to 126, and ratios whose
+// Hs x ratio is no whole number: the upstream is read at the ratio itself, not at
+// the nearest one a whole hop gives, or a pitch-locked sound drifts off its beat
+// (at 100/120 a whole hop alone would lose about 50 frames a beat).
+TEST(LSRCPhaseVoc, LongPlayReadsTheUpstreamAtExactlyTheRatio)
+{
+    constexpr int kRate = 44100;
+    for (double ratio : {100.0 / 120, 126.0 / 128, 0.9, 1.1, 1.0 + 1.0 / 3}) {
+        LSoundSource upstream(new LValuesSource(SineValues(440, kRate * 40, 1), 1));
+        LSoundSource stage = LSPPhaseVoc(ratio, true).OpenSource(upstream);
+        ReadAll(stage, 100);
+        const int from = upstream.GetPositionSample();
+        constexpr int kPlayed = kRate * 20;
+        ReadAll(stage, kPlayed);
+        // Within a hop either way: where within a hop the reads stop.
+        EXPECT_NEAR(upstream.GetPositionSample() - from, kPlayed * ratio, 256 * ratio + 1) << ratio;
+        EXPECT_NEAR(stage.GetPositionSample(), 100 + kPlayed, 2) << ratio << ": the stage's own place";
+    }
+}
+
 TEST(LSRCPhaseVoc, SineKeepsItsFrequencyAtEveryRatio)
 {
     for (double hz : {220.0, 1000.0, 3000.0}) {
@@ -196,14 +216,15 @@ TEST(LSRCPhaseVoc, OutputStaysSampleForSampleWhatItWas)
 {
     // The checksums of the stretched sound at every speed a deck plays, taken from the
     // vocoder before its work per frame was cut down: the faster forms must give the
-    // same samples, bit for bit.
+    // same samples, bit for bit. (At 0.9 and 1.1 Hs x ratio is no whole number: those
+    // two were taken again when the hops began to take turns around it.)
     struct Case {
         double ratio;
         std::uint64_t checksum;
     };
     const Case cases[] = {
-        {0.5, 0x2b0aabf745f0cdfeull}, {0.75, 0x7a1d709bb0a359b9ull}, {0.9, 0x5f2b32a998976776ull},
-        {1.1, 0x8b45fc7605965b1dull}, {1.5, 0x41116fc31a4a1a92ull}, {2.0, 0xdbbb0b65bd78b300ull},
+        {0.5, 0x2b0aabf745f0cdfeull}, {0.75, 0x7a1d709bb0a359b9ull}, {0.9, 0x9d688b15ecb6f7d6ull},
+        {1.1, 0x07c2ffb88bd1b859ull}, {1.5, 0x41116fc31a4a1a92ull}, {2.0, 0xdbbb0b65bd78b300ull},
     };
     const std::vector<int> input = MusicValues();
     // On every vector path this processor has, so that the narrower kernels a wider

@@ -1469,34 +1469,48 @@ TEST_F(ConsoleTest, ASyncedClipPlaysOnTheDecksBeatsAtTheirTempoAndUnsyncedAtItsO
     EXPECT_NEAR(clip.rate, ratio, 1e-12);
     EXPECT_EQ(console->EvSoundClipSync(5), SoundClipList::kSyncNoClip);
 
-    // The clip's clicks fall on the deck's, at the deck's tempo ...
-    // ... and sound at clipClickHz, not at otherHz.
-    auto expectOnTheDeckBeats = [&](double clipClickHz, double otherHz, const char* stage) {
+    // The clip's clicks fall on the deck's, at the deck's tempo, and sound at
+    // clipClickHz, not at otherHz. Gives how far the clip's clicks lie after the
+    // deck's on average. Stretched with its pitch kept, a click is smeared over the
+    // stretcher's frame, so where its rise is found varies by some 100 frames from
+    // click to click: one beat's length is held to `spacing` then.
+    auto expectOnTheDeckBeats = [&](double clipClickHz, double otherHz, int spacing, const char* stage) {
         const std::vector<double> heard(left.end() - kRate * 2, left.end());
         EXPECT_GT(Goertzel(heard, 0, heard.size(), clipClickHz), 4 * Goertzel(heard, 0, heard.size(), otherHz))
             << stage << ": the clip's pitch";
         const std::vector<int> onDeck = Onsets(heard, kClickHzA);
         const std::vector<int> onClip = Onsets(heard, clipClickHz);
-        ASSERT_GE(onClip.size(), 3u) << stage;
+        EXPECT_GE(onClip.size(), 3u) << stage;
+        if (onClip.size() < 3)
+            return 0.0;
+        double after = 0;
         for (int tc : onClip) {
             int nearest = 1 << 30;
             for (int td : onDeck)
-                nearest = std::min(nearest, std::abs(td - tc));
-            EXPECT_LE(nearest, kPeriodFrames) << stage << ": the clip's beat at " << tc << " is off the deck's by " << nearest;
+                if (std::abs(td - tc) < std::abs(nearest))
+                    nearest = tc - td;
+            EXPECT_LE(std::abs(nearest), kPeriodFrames) << stage << ": the clip's beat at " << tc << " is off the deck's by " << nearest;
+            after += nearest;
         }
-        EXPECT_NEAR(onClip[2] - onClip[1], kBeatB, 64) << stage;
+        EXPECT_NEAR(onClip[2] - onClip[1], kBeatB, spacing) << stage;
+        return after / double(onClip.size());
     };
     A().Play();
     Hear(kRate + kRate / 3);
     ASSERT_TRUE(console->StartPlayingClip(0));
     Hear(kRate * 2);
-    expectOnTheDeckBeats(kClipClickHz * ratio, kClipClickHz, "started synced");
+    expectOnTheDeckBeats(kClipClickHz * ratio, kClipClickHz, 64, "started synced");
 
-    // Pitch lock keeps the clip's pitch and its place on the beats.
+    // Pitch lock keeps the clip's pitch and its place on the beats, and does not
+    // drift off them (a tempo off by 0.2 % drifts about 50 frames a beat).
     console->EvSoundClipPitchLock(0, true);
     EXPECT_TRUE(clip.pitchLock);
     Hear(kRate * 2 + kRate / 4);
-    expectOnTheDeckBeats(kClipClickHz, kClipClickHz * ratio, "pitch locked");
+    const double lockedAfter = expectOnTheDeckBeats(kClipClickHz, kClipClickHz * ratio, 192, "pitch locked");
+    Hear(kRate * 3);
+    EXPECT_NEAR(expectOnTheDeckBeats(kClipClickHz, kClipClickHz * ratio, 192, "pitch locked, 3 s later"), lockedAfter,
+                128)
+        << "the pitch-locked clip keeps the deck's tempo";
     console->EvSoundClipPitchLock(0, false);
     Hear(kRate);
 
