@@ -167,6 +167,22 @@ LAlertUpScope::~LAlertUpScope()
         LApplication::EnableMenus();
 }
 
+namespace {
+
+// In a quit the system asked for no one is left to answer, and waiting would
+// keep the process alive: an alert's text goes to standard error instead and
+// the alert answers as its cancel button would. True when it was written so.
+bool WrittenOutInASystemQuit(const char* caption, const char* message)
+{
+    if (!LMainWindow::IsQuittingForTheSystem())
+        return false;
+    const char* name = g_get_prgname() != nullptr ? g_get_prgname() : LProductName();
+    std::fprintf(stderr, "%s: %s%s%s\n", name, caption, message[0] == 0 ? "" : ": ", message);
+    return true;
+}
+
+} // namespace
+
 // ---- LAlert ----------------------------------------------------------------
 
 LAlert::LAlert(const LWindow* parentWindow, const char* messageText, const char* captionText)
@@ -186,12 +202,7 @@ short LAlert::_Run()
         defaultButton = buttonText[1][0] != 0 ? 2 : (buttonText[2][0] != 0 ? 3 : 1);
     // 4. Line feeds only.
     std::erase(message, '\r');
-    // In a quit the system asked for no one is left to answer, and waiting
-    // would keep the process alive: the text goes to standard error and the
-    // alert answers as its cancel button would.
-    if (LMainWindow::IsQuittingForTheSystem()) {
-        const char* name = g_get_prgname() != nullptr ? g_get_prgname() : LProductName();
-        std::fprintf(stderr, "%s: %s%s%s\n", name, caption, message.empty() ? "" : ": ", message.c_str());
+    if (WrittenOutInASystemQuit(caption, message.c_str())) {
         result = 2;
         return result;
     }
@@ -299,6 +310,10 @@ constexpr int kIconTopPixels = 16;
 
 bool LAlertWithButtonTextAndCheckBox::Run(const LWindow* parent)
 {
+    if (WrittenOutInASystemQuit(headline != nullptr ? headline : "", text != nullptr ? text : "")) {
+        result = 2;
+        return true;
+    }
     // 1.
     width = kStartWidthPixels;
     height = kStartHeightPixels;

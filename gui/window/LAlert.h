@@ -70,6 +70,7 @@ public:
 
     // Shows the alert and waits for a button; false only when its window
     // cannot be made (result then keeps its value). Read result and bChecked.
+    // In a quit the system asked for, shows nothing and answers 2 (cancel).
     bool Run(const LWindow* parent);
 
     void InitDialog() override;

@@ -3,6 +3,7 @@
 #include "CmdCounts.h"
 #include "LAlert.h"
 #include "LGuiInit.h"
+#include "LProgressDialog.h"
 
 #include "EventLoop.h"
 #include "LApplication.h"
@@ -344,8 +345,10 @@ void LMainWindow::QuitFromSystem()
     if (m_quitting)
         return;
     bSystemQuit = true;
-    // A start-up question (the crash report's) must not hold the quit up.
+    // A start-up question (the crash report's) must not hold the quit up,
+    // nor a job running under a box (a list being added) go on.
     LGuiCancelQuestion();
+    LProgressDialog::StopEveryJob();
     if (!bOpen) {
         // Still starting: the start-up loop ends and the window is not run.
         m_quitBeforeOpen = true;

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,13 @@ constexpr int64_t kDispatchIntervalMs = 15;
 // Enough turns for a due timer and the input before the frame gets its own.
 constexpr unsigned kFrameTurns = 4;
 
+// The boxes open now, innermost last.
+std::vector<LProgressDialog*>& OpenBoxes()
+{
+    static std::vector<LProgressDialog*> boxes;
+    return boxes;
+}
+
 } // namespace
 
 LProgressDialog::LProgressDialog(const char* captionText)
@@ -31,6 +39,7 @@ LProgressDialog::LProgressDialog(const char* captionText)
 
 LProgressDialog::~LProgressDialog()
 {
+    std::erase(OpenBoxes(), this);
     EnableParent(true);
 }
 
@@ -108,6 +117,7 @@ bool LProgressDialog::CreateProgressDialog()
     InitDialog();
     // 10.-11.
     bOpen = true;
+    OpenBoxes().push_back(this);
     LWindow* parent = LWindow::FromHandle(parentHandle);
     SetParentWindow(parent);
     if (parent != nullptr)
@@ -156,6 +166,7 @@ void LProgressDialog::CloseModalWindow()
 {
     // Disposed directly: the window's DestroyDialog is not called.
     bOpen = false;
+    std::erase(OpenBoxes(), this);
     GtkWidget* w = window;
     if (w == nullptr)
         return;
@@ -276,6 +287,16 @@ void LProgressDialog::RequestStop()
         gtk_widget_set_sensitive(cancel, FALSE);
     bToStop = true;
     DispatchWaiting();
+}
+
+void LProgressDialog::StopEveryJob()
+{
+    // Not through RequestStop: this comes from inside a box's own dispatch.
+    for (LProgressDialog* box : OpenBoxes()) {
+        if (GtkWidget* cancel = box->FindControl(kIdCancel))
+            gtk_widget_set_sensitive(cancel, FALSE);
+        box->bToStop = true;
+    }
 }
 
 void LProgressDialog::Close(int)

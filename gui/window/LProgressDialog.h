@@ -58,6 +58,11 @@ public:
     void Close(int id) override;
     void Close() override;
 
+    // Every job running under a box is asked to stop, as its Cancel would:
+    // the system asked the program to quit, and the window they report to
+    // is going.
+    static void StopEveryJob();
+
     // Runs the job; supplied by the job template.
     virtual bool MainFunction() = 0;
     bool IsProcessEventHandlerToStop() const override { return bToStop; }

@@ -154,6 +154,14 @@ TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
     ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, run.Pid()) != 0 || !run.Running(); }, 60000));
     ASSERT_TRUE(run.Running()) << run.Err();
     EXPECT_EQ(run.Stop(), 0) << "the quit ends by itself, no box waits: " << run.Err();
+    // The box may have been the first duplicate's ("File is a duplicate"):
+    // the quit answers it, and the list's other entries are not gone on with.
+    const std::string err = run.Err();
+    std::size_t duplicates = 0;
+    for (std::size_t at = err.find("is already in the playlist"); at != std::string::npos;
+         at = err.find("is already in the playlist", at + 1))
+        ++duplicates;
+    EXPECT_LE(duplicates, 1u) << "the add went on after the quit";
 }
 
 // Cancel in the "Adding Files..." box while the list is read stops the read

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,25 +112,52 @@ TEST_F(Alerts, InAQuitTheSystemAskedForAnAlertIsWrittenOutAndAnswersCancel)
         void CmSettings() override { }
     } main;
     main.bSystemQuit = true;
-    LAlert alert(nullptr, "The file was either empty or was not a valid playlist file.", "No Tracks were Found");
-    SetButtons(alert, "OK", "Cancel", "");
-    // An alert that waits anyway is answered after a while, so that the
-    // case fails instead of hanging.
-    bool shown = false;
-    const guint rescue = g_timeout_add(3000, [](gpointer data) -> gboolean {
-        *static_cast<bool*>(data) = true;
-        LAlert::CancelAll();
-        return G_SOURCE_CONTINUE;
-    }, &shown);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(alert._Run(), 2);
-    const std::string written = ::testing::internal::GetCapturedStderr();
-    g_source_remove(rescue);
-    EXPECT_FALSE(shown) << "the alert waited for an answer";
-    EXPECT_NE(written.find("No Tracks were Found: The file was either empty or was not a valid playlist file.\n"),
-              std::string::npos)
-        << written;
-    EXPECT_EQ(LMainWindow::iDontQuitCounter, 0);
+    // Both kinds of alert: the plain one, and the one with a check box (a
+    // duplicate in a list being added when the quit came).
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        const char* written;
+    };
+    const Case cases[] = {
+        { "plain",
+          [] {
+              LAlert alert(nullptr, "The file was either empty or was not a valid playlist file.",
+                           "No Tracks were Found");
+              SetButtons(alert, "OK", "Cancel", "");
+              return int(alert._Run());
+          },
+          "No Tracks were Found: The file was either empty or was not a valid playlist file.\n" },
+        { "check box",
+          [] {
+              LAlertWithButtonTextAndCheckBox alert;
+              alert.headline = "File is a duplicate";
+              alert.text = "The file \"/music/a.wav\" is already in the playlist.";
+              alert.checkText = "Do not warn me in the future.";
+              alert.okText = "OK";
+              return alert.Run(nullptr) && !alert.bChecked ? int(alert.result) : -1;
+          },
+          "File is a duplicate: The file \"/music/a.wav\" is already in the playlist.\n" },
+    };
+    for (const Case& c : cases) {
+        // An alert that waits anyway is answered after a while, so that the
+        // case fails instead of hanging.
+        bool shown = false;
+        const guint rescue = g_timeout_add(3000, [](gpointer data) -> gboolean {
+            *static_cast<bool*>(data) = true;
+            LAlert::CancelAll();
+            if (LWindow* front = LWindow::FrontmostModalWindow())
+                front->Close(kCmdCancel);
+            return G_SOURCE_CONTINUE;
+        }, &shown);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(c.run(), 2) << c.name;
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        g_source_remove(rescue);
+        EXPECT_FALSE(shown) << c.name << ": the alert waited for an answer";
+        EXPECT_NE(written.find(c.written), std::string::npos) << c.name << ": " << written;
+        EXPECT_EQ(LMainWindow::iDontQuitCounter, 0) << c.name;
+    }
     main.bSystemQuit = false;
     EXPECT_FALSE(LMainWindow::IsQuittingForTheSystem());
 }

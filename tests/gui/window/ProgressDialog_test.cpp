@@ -99,6 +99,48 @@ TEST_F(ProgressDialog, CancelStopsAPollingJobWhichReturnsOne)
     }
 }
 
+// A job that polls until it is stopped (failing after a while instead of
+// hanging); with inner set it first runs the same job in a box of its own.
+struct StoppableJob {
+    StoppableJob* inner = nullptr;
+    bool stopped = false;
+};
+
+LProcessResult Process(LProcessInterface& job, StoppableJob& data)
+{
+    if (data.inner != nullptr) {
+        LProcessDialog<StoppableJob> box("Inner", *data.inner);
+        box.Open(&static_cast<LProgressDialog&>(job));
+    }
+    const int64_t deadline = MonotonicMs() + kJobLimitMs;
+    while (!job.IsToStop())
+        if (MonotonicMs() > deadline)
+            return kProcessFailed;
+    data.stopped = true;
+    return kProcessStopped;
+}
+
+// A quit the system asked for stops every job running under a box, the
+// innermost and the one around it; boxes gone are forgotten (the sanitizer
+// would catch a stop sent to one).
+TEST_F(ProgressDialog, StopEveryJobStopsEachRunningJob)
+{
+    StoppableJob inner, outer;
+    outer.inner = &inner;
+    g_timeout_add(300, [](gpointer) -> gboolean {
+        LProgressDialog::StopEveryJob();
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+    {
+        LProcessDialog<StoppableJob> dialog("Adding Files", outer);
+        ASSERT_TRUE(dialog.Open(nullptr));
+        EXPECT_TRUE(inner.stopped);
+        EXPECT_TRUE(outer.stopped);
+        EXPECT_EQ(dialog.result, kProcessStopped);
+    }
+    LProgressDialog::StopEveryJob();
+}
+
 struct ReportingJob {
     std::vector<int> shown;         // the bar's value after each SetProgress
     std::vector<double> fractions;  // what it set
