@@ -31,12 +31,12 @@ void LAspectRatio::Simplify()
 
 LRational LAspectRatioToFFMPEGSampleAspectRatio(LAspectRatio display, int width, int height)
 {
-    // 1. An unknown display ratio keeps square pixels.
+    // An unknown display ratio keeps square pixels.
     LRational result{1, 1};
     if (display.num == 0 || display.den == 0)
         return result;
 
-    // 2. The picture already has the display's shape.
+    // The picture already has the display's shape.
     LAspectRatio picture{width, height};
     LAspectRatio shape = display;
     picture.Simplify();
@@ -44,10 +44,10 @@ LRational LAspectRatioToFFMPEGSampleAspectRatio(LAspectRatio display, int width,
     if (picture == shape)
         return result;
 
-    // 3. display / (width / height), from the unreduced terms.
+    // display / (width / height), from the unreduced terms.
     result = LDivideRational(LRational{display.num, display.den}, LRational{width, height});
 
-    // 4. Encoders take only small terms.
+    // Encoders take only small terms.
     if (result.num > kMaxSampleAspectTerm || result.den > kMaxSampleAspectTerm)
         return {1, 1};
     return result;

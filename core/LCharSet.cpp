@@ -128,11 +128,11 @@ void LCopyIconvFixedLength(O* out, const I* in, std::size_t size, const char* to
 {
     if (!out || size == 0)
         return;
-    // 1. An empty output whatever happens next.
+    // An empty output whatever happens next.
     out[0] = 0;
     if (!in)
         return;
-    // 2. One converter per call, so threads may convert at the same time.
+    // One converter per call, so threads may convert at the same time.
     iconv_t converter = iconv_open(toCode, fromCode);
     if (converter == reinterpret_cast<iconv_t>(-1))
         return;
@@ -140,10 +140,10 @@ void LCopyIconvFixedLength(O* out, const I* in, std::size_t size, const char* to
     std::size_t inLeft = UnitsBeforeZero(in) * sizeof(I);
     char* outBytes = reinterpret_cast<char*>(out);
     std::size_t outLeft = (size - 1) * sizeof(O);
-    // 3. Running out of room (E2BIG), an invalid sequence (EILSEQ) or any
+    // Running out of room (E2BIG), an invalid sequence (EILSEQ) or any
     // other error ends the conversion quietly after the last whole character.
     iconv(converter, &inBytes, &inLeft, &outBytes, &outLeft);
-    // 4. Terminate after the last character converted.
+    // Terminate after the last character converted.
     iconv_close(converter);
     out[(reinterpret_cast<O*>(outBytes) - out)] = 0;
 }
@@ -219,19 +219,19 @@ int LCopyUTF32FromUTF8Native(wchar_t* out, const char* in, std::size_t size)
     std::size_t consumed = 0, written = 0;
     int result = kUTFConvertedAll;
     while (s[consumed]) {
-        // 1. The sequence length from the first byte.
+        // The sequence length from the first byte.
         const int bytes = SequenceBytes(s[consumed]);
-        // 2. The input consumed must stay below size.
+        // The input consumed must stay below size.
         if (consumed + static_cast<std::size_t>(bytes) >= size) {
             out[written] = 0;
             return kUTFOutOfRoom;
         }
-        // 3. Well-formed, or stop.
+        // Well-formed, or stop.
         if (!IsWellFormed(s + consumed, bytes)) {
             out[written] = 0;
             return kUTFIllFormed;
         }
-        // 4. Assemble and store.
+        // Assemble and store.
         char32_t c = AssembleCodePoint(s + consumed, bytes);
         if (IsSurrogate(c)) {
             c = kReplacementChar;
@@ -242,7 +242,7 @@ int LCopyUTF32FromUTF8Native(wchar_t* out, const char* in, std::size_t size)
         out[written++] = static_cast<wchar_t>(c);
         consumed += static_cast<std::size_t>(bytes);
     }
-    // 5. The input's end.
+    // The input's end.
     out[written] = 0;
     return result;
 }
@@ -280,7 +280,7 @@ void LCopyUTF8FromUnicode(char* out, const unsigned short* in, std::size_t size)
     const std::size_t limit = size - 1;
     std::size_t written = 0;
     for (const unsigned short* p = in; p && *p;) {
-        // 1. One character: a unit, or a high and a low surrogate together.
+        // One character: a unit, or a high and a low surrogate together.
         char32_t c = *p;
         int units = 1;
         if (IsHighSurrogate(c) && IsLowSurrogate(p[1])) {
@@ -289,7 +289,7 @@ void LCopyUTF8FromUnicode(char* out, const unsigned short* in, std::size_t size)
         } else if (IsSurrogate(c)) {
             c = kReplacementChar;
         }
-        // 2. Encoded in UTF-8; 3. a character that passes the limit ends it.
+        // Encoded in UTF-8; 3. a character that passes the limit ends it.
         unsigned char bytes[4];
         const int count = EncodeUTF8(c, bytes);
         if (written + static_cast<std::size_t>(count) > limit)

@@ -10,13 +10,13 @@ constexpr char kEscape = '\\';
 
 bool LCommandLineArgumentStringExpander::NextArgument()
 {
-    // 1. A fresh argument.
+    // A fresh argument.
     m_argument.Empty();
     LStringLongTemplateAppender<char> argument(m_argument);
-    // 2. Control characters and blanks before it are skipped.
+    // Control characters and blanks before it are skipped.
     while (*m_cursor >= 1 && *m_cursor <= kBlank)
         ++m_cursor;
-    // 3. Characters up to a blank outside quotes or a closing quote.
+    // Characters up to a blank outside quotes or a closing quote.
     bool quoted = false;
     while (*m_cursor) {
         const char c = *m_cursor++;
@@ -37,7 +37,7 @@ bool LCommandLineArgumentStringExpander::NextArgument()
     }
     if (m_argument.GetBuffer())
         m_argument.SetLength(m_argument.GetLength());
-    // 4. An empty argument means the end.
+    // An empty argument means the end.
     return !m_argument.IsEmpty();
 }
 

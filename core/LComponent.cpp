@@ -200,23 +200,23 @@ int LComponentInstallZipComponentOptionallyDeleteZipFile(const char* name, const
     char item[kMaxPathBytes];
     if (!LComponentGetComponentsFolder(folder, true) || !LComponentGetItemPath(name, item))
         return 2;
-    // 1. Unpack (archives that reach outside the folder are refused whole).
+    // Unpack (archives that reach outside the folder are refused whole).
     if (!LZipFileExtractAllFiles(zip, folder))
         return 2;
-    // 2. The archive is no longer needed.
+    // The archive is no longer needed.
     if (deleteZip)
         unlink(zip);
-    // 3. The component must be there now.
+    // The component must be there now.
     if (!LFile::Exists(item))
         return 2;
-    // 4. Runnable by everybody, writable by the owner only.
+    // Runnable by everybody, writable by the owner only.
     SetComponentModes(item);
     return 0;
 }
 
 void LComponentInstallShippedComponentsFromResourcesFolder()
 {
-    // 1. The shipped components of this machine's architecture.
+    // The shipped components of this machine's architecture.
     char resources[kMaxPathBytes];
     LGetInstalledApplicationDUDResourcesFolder(resources);
     char source[kMaxPathBytes];
@@ -224,7 +224,7 @@ void LComponentInstallShippedComponentsFromResourcesFolder()
     if (!resources[0] || length >= int(sizeof source) || !LFile::IsFolder(source))
         return;
 
-    // 2. Each archive whose component is not installed yet. The resources
+    // Each archive whose component is not installed yet. The resources
     // folder is no safer a source than the component server: only an
     // archive signed with the maker's key for its name and version (the
     // version file beside it, as on the server) is unpacked; anything else
@@ -241,7 +241,7 @@ void LComponentInstallShippedComponentsFromResourcesFolder()
         if (LComponentFindSystemComponent(name) || !LComponentIsValidName(name) ||
             LComponentIsComponentInstalled(name, path))
             continue;
-        // 3. Checked like a download, then unpacked (the archive stays).
+        // Checked like a download, then unpacked (the archive stays).
         char versionFile[kMaxPathBytes];
         const int length =
             snprintf(versionFile, sizeof versionFile, "%s/%s%s", source, name, kComponentVersionFileSuffix);

@@ -69,7 +69,7 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
                                  const LProcessCheckForComponentUpdate& offered)
 {
     Attempt attempt;
-    // 1. Names and paths.
+    // Names and paths.
     char item[kMaxPathBytes], archiveName[kMaxPathBytes], localZip[kMaxPathBytes];
     LComponentGetComponentFileName(name, item, archiveName, localZip);
     char url[kHTTPURLBytes];
@@ -78,7 +78,7 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
         !LComponentGetComponentsFolder(folder, true))
         return attempt;
 
-    // 2. The archive, redirections not followed.
+    // The archive, redirections not followed.
     const uint64_t maxArchiveBytes = offered.archiveBytes ? offered.archiveBytes : kHTTPMaxInstallerBytes;
     attempt.result = ProcessHTTPDownloadFile(job, url, localZip, false, maxArchiveBytes);
     if (attempt.result != kProcessDone) {
@@ -86,7 +86,7 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
         return attempt;
     }
 
-    // 3. Its signature; nothing of an archive that fails the check is used.
+    // Its signature; nothing of an archive that fails the check is used.
     char signatureURL[kHTTPURLBytes + 8];
     char signaturePath[kMaxPathBytes + 8];
     snprintf(signatureURL, sizeof signatureURL, "%s%s", url, kComponentSignatureSuffix);
@@ -104,7 +104,7 @@ Attempt ProcessDownloadComponent(LProcessInterface& job, const char* server, con
         return attempt;
     }
 
-    // 4. Unpack, deleting the archive.
+    // Unpack, deleting the archive.
     attempt.itemTouched = true;
     attempt.result = LComponentInstallZipComponentOptionallyDeleteZipFile(name, localZip, true);
     return attempt;
@@ -165,10 +165,10 @@ int ReportSystemComponentMissing(LProcessInterface& job, const char* name, const
 
 int ProcessDownloadAndInstallComponent(LProcessInterface& job, const char* name, const void*)
 {
-    // 1. Status.
+    // Status.
     job.SetStatus("Download install-on-demand", 0);
     job.SetStatus(name, 1);
-    // 2. Nothing to do.
+    // Nothing to do.
     char path[kMaxPathBytes];
     if (LComponentIsComponentInstalled(name, path))
         return kProcessDone;
@@ -178,26 +178,25 @@ int ProcessDownloadAndInstallComponent(LProcessInterface& job, const char* name,
         job.SetErrorF("Error downloading component %s", name);
         return kProcessFailed;
     }
-    // 3. to 5.
     return DownloadAndInstall(job, name, false);
 }
 
 int Process(LProcessInterface& job, LProcessDownloadAndInstallComponent& data)
 {
-    // 1. One install at a time across every running instance.
+    // One install at a time across every running instance.
     LSystemLockMutex lock(kComponentInstallLockName);
     lock.LockForever();
-    // 2. Another instance may have installed it meanwhile.
+    // Another instance may have installed it meanwhile.
     if (LComponentIsComponentInstalled(data.name, data.path))
         return kProcessDone;
-    // 3. Download and install.
+    // Download and install.
     int result = ProcessDownloadAndInstallComponent(job, data.name, nullptr);
     if (result == kProcessStopped)
         return kProcessStopped;
     const bool installed = LComponentIsComponentInstalled(data.name, data.path);
     // An unrar component that cannot be installed is not an error.
     return installed || strcmp(data.name, "unrar") == 0 ? kProcessDone : kProcessFailed;
-    // 4. The lock is released here.
+    // The lock is released here.
 }
 
 int Process(LProcessInterface& job, LProcessCheckForComponentUpdate& data)
@@ -226,7 +225,7 @@ int Process(LProcessInterface& job, LProcessCheckForComponentUpdate& data)
 
 int Process(LProcessInterface& job, LProcessCheckForUpdateNamed& data)
 {
-    // 1. The installed version.
+    // The installed version.
     data.updated = false;
     char path[kMaxPathBytes];
     LComponentGetPath(data.name, path);
@@ -235,19 +234,18 @@ int Process(LProcessInterface& job, LProcessCheckForUpdateNamed& data)
     const bool hasStored = _LSharedSettingGetString(kComponentVersionsSection, data.name, "", stored) && stored[0];
     const double installed = ParseVersion(exists ? (hasStored ? stored : kVersionWhenUnstored) : kVersionWhenMissing);
 
-    // 2. The server's.
+    // The server's.
     LProcessCheckForComponentUpdate offered;
     offered.name = data.name;
     if (Process(job, offered) != kProcessDone)
         offered.version = kVersionWhenUnknown;
 
-    // 3. and 4.
     if (job.IsToStop())
         return kProcessStopped;
     if (!(offered.version > installed))
         return kProcessDone;
 
-    // 5. Install, or replace what is there, under the install lock.
+    // Install, or replace what is there, under the install lock.
     if (LComponentFindSystemComponent(data.name))
         return kProcessDone; // Debian updates its own packages
     int result;

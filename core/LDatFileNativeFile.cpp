@@ -359,7 +359,7 @@ bool LDatFileNativeFile::Save() const
         return false;
     }
 
-    // 1. Lock the file being replaced, so that writers take turns.
+    // Lock the file being replaced, so that writers take turns.
     int lockFd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     mode_t mode = kNewFileMode;
     struct stat old{};
@@ -369,7 +369,7 @@ bool LDatFileNativeFile::Save() const
             mode = old.st_mode & 0777;
     }
 
-    // 2. Write every section to a temporary file beside it.
+    // Write every section to a temporary file beside it.
     std::string tempPath = path + ".XXXXXX";
     int fd = mkostemp(tempPath.data(), O_CLOEXEC);
     bool written = false;
@@ -379,7 +379,7 @@ bool LDatFileNativeFile::Save() const
         written = close(fd) == 0 && written;
     }
 
-    // 3. Put it in place of the old file.
+    // Put it in place of the old file.
     if (written && rename(tempPath.c_str(), path.c_str()) != 0)
         written = false;
     if (!written) {
@@ -392,7 +392,7 @@ bool LDatFileNativeFile::Save() const
     if (!written)
         return false;
 
-    // 4. Remember what the file looks like now.
+    // Remember what the file looks like now.
     RecordDiskState();
     changed = false;
     return true;

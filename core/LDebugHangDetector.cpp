@@ -299,23 +299,23 @@ void LDebugHangDetectorInit()
     }
     LDebugOfferCrashReport();
 
-    // 1. The times of this start and the marker's path.
+    // The times of this start and the marker's path.
     RunMarkerTimes now {};
     int64_t nowSeconds = 0;
     int64_t nowMs = 0;
     NoteStartTimes(now, nowSeconds, nowMs);
-    // 2. A marker of an earlier call is closed (and stays).
+    // A marker of an earlier call is closed (and stays).
     CloseMarker(false);
     if (!BuildMarkerPath())
         return; // no detection this run
-    // 3. This run's marker.
+    // This run's marker.
     if (CreateMarker(now))
         return;
     // 4-5. One left behind.
     RunMarkerTimes recorded {};
     if (!TakeLeftoverMarker(recorded))
         return;
-    // 6. Only numbers that agree with the clock came from an earlier run.
+    // Only numbers that agree with the clock came from an earlier run.
     if (!LDebugRunMarkerAgreesWithClock(recorded.seconds, recorded.milliseconds, nowSeconds, nowMs))
         return;
     // 7-9.

@@ -91,14 +91,14 @@ void LRevealInFileManager(const char* path)
 {
     if (!path || !*path)
         return;
-    // 1. A folder opens as it is.
+    // A folder opens as it is.
     if (LFile::IsFolder(path) && OpenWithDesktop(path))
         return;
-    // 2. A file: the file manager shows it selected.
+    // A file: the file manager shows it selected.
     LFileURL url;
     if (url.CreateFromFullPath(path) && platform::FileManager::ShowItem(url.Get()))
         return;
-    // 3. No file manager answered: open the folder that holds it.
+    // No file manager answered: open the folder that holds it.
     char folder[kMaxPathBytes];
     LFile::_GetFolderFromPath(folder, path);
     if (folder[0])

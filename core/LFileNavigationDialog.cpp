@@ -112,16 +112,16 @@ LFileNavigationDialog::LFileNavigationDialog(const LFileNavigationFlags& flags_,
 {
     const std::string start = Text(path);
     const bool startIsFolder = !start.empty() && LFile::IsFolder(start.c_str());
-    // 2. The start folder.
+    // The start folder.
     if (!start.empty())
         startFolder = startIsFolder ? start : FolderOf(start);
     if (startFolder.empty() || !LFile::IsFolder(startFolder.c_str()))
         startFolder = DocumentsFolder();
-    // 3. The suggested name.
+    // The suggested name.
     fileName = startIsFolder ? "" : NameOf(start);
     if (fileName.empty())
         fileName = kUntitledName;
-    // 4. The default extension, always with its dot.
+    // The default extension, always with its dot.
     const std::string extension = Text(defaultExtension_);
     if (!extension.empty()) {
         defaultExtension = extension[0] == '.' ? extension : "." + extension;
@@ -132,7 +132,7 @@ LFileNavigationDialog::LFileNavigationDialog(const LFileNavigationFlags& flags_,
 
 void LFileNavigationDialog::SetFileTypeFilter(const char* filter, const int* filterNumber)
 {
-    // 1. Pairs until an empty name; a pair without patterns ends the list.
+    // Pairs until an empty name; a pair without patterns ends the list.
     filterNames.clear();
     filterPatterns.clear();
     for (const char* p = filter; p != nullptr && *p != '\0';) {
@@ -144,7 +144,7 @@ void LFileNavigationDialog::SetFileTypeFilter(const char* filter, const int* fil
         filterPatterns.emplace_back(patterns);
         p = patterns + strlen(patterns) + 1;
     }
-    // 2. The preselected filter. A number beyond the list counts as none.
+    // The preselected filter. A number beyond the list counts as none.
     const int number = filterNumber != nullptr ? *filterNumber : 0;
     currentFilter = 0;
     if (number > 0 && number <= FilterCount()) {

@@ -303,7 +303,7 @@ bool LFileStoreListBase::WriteRecord(const char* path, LRecord& record) const
 
 bool LFileStoreListBase::Save(LRecord& record) const
 {
-    // 1. A record whose key changed moves its file, unless the new key's
+    // A record whose key changed moves its file, unless the new key's
     // file exists: then it is saved under its old key this time.
     std::string saveKey = record.GetKey();
     const std::string storedKey = record.GetStoredKey();
@@ -317,13 +317,13 @@ bool LFileStoreListBase::Save(LRecord& record) const
     char path[kMaxPathBytes];
     LFileUpdateLock lock;
     if (saveKey.empty()) {
-        // 3. A record without a key takes the first free number.
+        // A record without a key takes the first free number.
         if (!CreateNumberedRecord(record, path) || !lock.Lock(path, kLockWaitMs))
             return false;
         return WriteRecord(path, record);
     }
 
-    // 2. Merge with what is stored now, under the record's lock.
+    // Merge with what is stored now, under the record's lock.
     if (!MakeRecordPath(saveKey.c_str(), path) || !lock.Lock(path, kLockWaitMs))
         return false;
     LList<LRecordField> stored;

@@ -404,13 +404,13 @@ int DownloadFile(LProcessInterface& job, const char* url, const char* path, bool
                  int redirectionsLeft, uint64_t maxBytes, Clock::time_point deadline)
 {
     const LHTTPLimits limits = LHTTPGetLimits();
-    // 1. Connect and send the request.
+    // Connect and send the request.
     Connection connection;
     int result = ConnectAndSendGet(job, connection, url, kDownloadConnectMs, kDownloadSendMs);
     if (result != kProcessDone)
         return result;
 
-    // 2. The status line and the headers.
+    // The status line and the headers.
     ReplyReader reader(job, connection.socket.Ref(), deadline, limits.stallMs,
                        connection.secure ? &connection.tls : nullptr);
     ReplyHead head;
@@ -418,7 +418,7 @@ int DownloadFile(LProcessInterface& job, const char* url, const char* path, bool
     if (result != kProcessDone)
         return result;
 
-    // 3. Redirections: the first "Location:" header names the next URL.
+    // Redirections: the first "Location:" header names the next URL.
     if (followRedirects && head.code >= 300 && head.code <= 399) {
         if (redirectionsLeft <= 0 || !head.hasLocation || head.location.empty())
             return kProcessFailed;
@@ -434,11 +434,11 @@ int DownloadFile(LProcessInterface& job, const char* url, const char* path, bool
         return DownloadFile(job, next, path, true, redirectionsLeft - 1, maxBytes, deadline);
     }
 
-    // 8. Anything but success.
+    // Anything but success.
     if (head.code < 200 || head.code > 299)
         return kProcessFailed;
 
-    // 4. to 7. The body goes to a temporary file beside path that replaces
+    // The body goes to a temporary file beside path that replaces
     // it only once complete.
     LAtomicFileWriter target;
     if (!target.Begin(path, kFileMode, LAtomicFileWriter::ModeGiven))
@@ -621,16 +621,16 @@ void LHTTPSetLimits(const LHTTPLimits& limits)
 
 bool LHTTPResolveRedirection(char* result, const char* current, const char* location)
 {
-    // 1. A full URL.
+    // A full URL.
     if (strstr(location, "://"))
         return CopyURL(result, location);
 
-    // 2. The current URL, whole, is the base.
+    // The current URL, whole, is the base.
     char base[kHTTPURLBytes];
     if (!CopyURL(base, current))
         return false;
 
-    // 3. A path from the host's root: scheme and host only.
+    // A path from the host's root: scheme and host only.
     if (location[0] == '/') {
         char last[kHTTPURLBytes];
         strcpy(last, base);
@@ -645,7 +645,7 @@ bool LHTTPResolveRedirection(char* result, const char* current, const char* loca
         return n >= 0 && size_t(n) < kHTTPURLBytes;
     }
 
-    // 4. Relative: "../" climbs, "./" stays.
+    // Relative: "../" climbs, "./" stays.
     for (;;) {
         if (strncmp(location, "../", 3) == 0) {
             if (!TakeParent(base))

@@ -73,7 +73,7 @@ void LIPSocketTCP::Adopt(int descriptor)
 
 int ProcessConnect(LProcessInterface& job, LIPSocketTCP& socket, const LIPAddressWithPort& address, unsigned limitMs)
 {
-    // 1. A fresh non-blocking stream socket of the address's family.
+    // A fresh non-blocking stream socket of the address's family.
     // MSG_NOSIGNAL on every send stands in for a socket option against
     // SIGPIPE.
     socket.Close();
@@ -85,13 +85,13 @@ int ProcessConnect(LProcessInterface& job, LIPSocketTCP& socket, const LIPAddres
     int sendBuffer = kSocketSendBufferBytes;
     setsockopt(descriptor, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
 
-    // 2. The result of a failed lookup.
+    // The result of a failed lookup.
     if (!six && address.address == kIPAddressNone) {
         socket.Close();
         return kProcessFailed;
     }
 
-    // 3. Connect, waiting in slices for the outcome.
+    // Connect, waiting in slices for the outcome.
     sockaddr_storage peer {};
     socklen_t peerLength = 0;
     if (six) {

@@ -93,14 +93,14 @@ bool LIsTrustedPrivilegedTool(const char* path)
 
 LProcessResult LRunCommandWithPrivilege(LProcessInterface&, const char* tool, const char* const* arguments, bool echo)
 {
-    // 1. The tool: absolute and trusted, never found through PATH.
+    // The tool: absolute and trusted, never found through PATH.
     char absolute[kMaxPathBytes] = "";
     if (tool && tool[0] == '/')
         LUnixExecutableGetAbsolutePath(absolute, tool);
     if (!LIsTrustedPrivilegedTool(absolute))
         return kProcessFailed;
 
-    // 2.-4. The launcher asks the user for an administrator's password and
+    // The launcher asks the user for an administrator's password and
     // runs the tool; its output comes back through a pipe.
     LChildArguments argv;
     argv.items.push_back(PrivilegeLauncher());
@@ -111,11 +111,11 @@ LProcessResult LRunCommandWithPrivilege(LProcessInterface&, const char* tool, co
     if (!child.Start(argv, LChildProcess::kNull, LChildProcess::kPipe))
         return kProcessFailed;
 
-    // 5. Echo (or drain) everything the tool writes.
+    // Echo (or drain) everything the tool writes.
     PassOutput(child.OutputDescriptor(), echo);
     child.CloseOutput();
 
-    // 6. The outcome.
+    // The outcome.
     int status;
     if (!child.Wait(status))
         return kProcessFailed;

@@ -22,15 +22,15 @@ static void PrepareOutput()
 
 void LProcessAsExeRun(const char* name)
 {
-    // 1. Diagnostics call the thread after its job.
+    // Diagnostics call the thread after its job.
     LDebugThreadHookSetName(name);
-    // 2. A crash ends the child at once; the parent sees it as a lost child.
+    // A crash ends the child at once; the parent sees it as a lost child.
     for (int crashSignal : kCrashSignals)
         signal(crashSignal, SIG_DFL);
-    // 3. The interface on standard output and input.
+    // The interface on standard output and input.
     PrepareOutput();
     LProcessAsExeInterface job;
-    // 4. Only a registered kind runs.
+    // Only a registered kind runs.
     if (LProcessAsExeBase* entry = LProcessAsExeBase::Find(name))
         entry->Run(job);
 }

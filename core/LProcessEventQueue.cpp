@@ -77,16 +77,16 @@ int LProcessClearEventQueue(LProcessInterface* job)
 {
     EventLoop& loop = EventLoop::Main();
     bool dispatched = false;
-    // 1. A first pass bounded to a few attempts.
+    // A first pass bounded to a few attempts.
     size_t attempts = std::min(loop.Count() + 1, kFirstPassMaxAttempts);
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < attempts; ++i) {
-            // 3. Each attempt.
+            // Each attempt.
             if (IsToStop(job))
                 return 1;
             dispatched = LProcessDispatchNextWaiting() || dispatched;
         }
-        // 2. A second pass over what is waiting by then.
+        // A second pass over what is waiting by then.
         attempts = loop.Count() + 1;
     }
     return dispatched ? 0 : 2;

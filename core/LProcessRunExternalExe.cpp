@@ -107,24 +107,24 @@ bool LSplitExecutableAndArguments(char* exe, LStringLongTemplate<char>& args, co
 
 LProcessResult Process(LProcessInterface& job, const LProcessRunExternalExeData& data)
 {
-    // 1.-2. The executable and the rest.
+    // The executable and the rest.
     char exe[kMaxPathBytes];
     LStringLongTemplate<char> rest;
     if (!LSplitExecutableAndArguments(exe, rest, data.commandLine))
         return kProcessFailed;
 
-    // 3. It must exist; nothing is started otherwise.
+    // It must exist; nothing is started otherwise.
     if (!exe[0] || !LFile::Exists(exe)) {
         job.SetErrorF("%s doesn't exist", exe);
         return kProcessFailed;
     }
 
-    // 4.-6. The argument vector: the executable as one argument, the rest
+    // The argument vector: the executable as one argument, the rest
     // split by the command-line rules.
     LChildArguments arguments = LChildArguments::FromCommandLine(rest);
     arguments.items.insert(arguments.items.begin(), exe);
 
-    // 7.-8. Start it; when waiting, tell the user what we wait for.
+    // Start it; when waiting, tell the user what we wait for.
     LChildProcess child;
     if (!child.Start(arguments, LChildProcess::kNull, LChildProcess::kInherit))
         return kProcessFailed;

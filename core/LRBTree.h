@@ -92,10 +92,10 @@ protected:
     // Inserts a new node without looking for an equal key first.
     Node* Add(Key key, Value value)
     {
-        // 1. A red leaf holding the entry.
+        // A red leaf holding the entry.
         Node* node = new Node{std::move(key), std::move(value)};
 
-        // 2. Hang it at the first empty place of its search path.
+        // Hang it at the first empty place of its search path.
         Node* parent = nullptr;
         Node** place = &root;
         while (*place) {
@@ -105,7 +105,7 @@ protected:
         node->parent = parent;
         *place = node;
 
-        // 3. Restore the red-black properties.
+        // Restore the red-black properties.
         Rebalance(node);
         return node;
     }
@@ -113,21 +113,21 @@ protected:
     // Unlinks node, rebalances and frees it.
     void DeleteNode(Node* node)
     {
-        // 1. The node actually unlinked: the successor when there are two children.
+        // The node actually unlinked: the successor when there are two children.
         Node* unlinked = node->left && node->right ? Leftmost(node->right) : node;
 
-        // 2. Its only child takes its place.
+        // Its only child takes its place.
         Node* child = unlinked->left ? unlinked->left : unlinked->right;
         Node* childParent = unlinked->parent;
         if (child)
             child->parent = childParent;
         ReplaceChild(childParent, unlinked, child);
 
-        // 3. A black node gone leaves one black short on that path.
+        // A black node gone leaves one black short on that path.
         if (unlinked->colour == Node::kBlack)
             DeleteFixup(child, childParent);
 
-        // 4. The successor moves into the removed node's place.
+        // The successor moves into the removed node's place.
         if (unlinked != node) {
             unlinked->parent = node->parent;
             unlinked->left = node->left;
@@ -140,7 +140,7 @@ protected:
             ReplaceChild(node->parent, node, unlinked);
         }
 
-        // 5. Free the removed node.
+        // Free the removed node.
         if (root)
             root->parent = nullptr;
         delete node;

@@ -84,21 +84,21 @@ long long LRescaleWithRounding(long long a, long long b, long long c, int roundi
     if (c <= 0)
         return LLONG_MIN;
 
-    // 1. Negative counts mirror the positive ones.
+    // Negative counts mirror the positive ones.
     if (a < 0 && a != LLONG_MIN)
         return Negate(LRescaleWithRounding(Negate(a), b, c, SwapDownAndUp(rounding)));
 
-    // 2. The rounding term.
+    // The rounding term.
     long long r = AddedTerm(c, rounding);
 
-    // 3. Factors of 31 bits: one 64-bit multiplication and division.
+    // Factors of 31 bits: one 64-bit multiplication and division.
     if (b <= kMax31Bits && c <= kMax31Bits) {
         if (a <= kMax31Bits)
             return WrappingMultiplyAdd(a, b, r) / c;
         return WrappingMultiplyAdd(a / c, b, WrappingMultiplyAdd(a % c, b, r) / c);
     }
 
-    // 4. Large factors: a 128-bit product divided by c.
+    // Large factors: a 128-bit product divided by c.
     return DivideWideProduct(a, b, r, c);
 }
 
@@ -112,30 +112,30 @@ long long LRescaleRational(long long a, LRational from, LRational to, int roundi
 bool LReduceFraction(unsigned long long num, unsigned long long den, unsigned long long max,
                      unsigned& outNum, unsigned& outDen)
 {
-    // 1. Nothing to divide by.
+    // Nothing to divide by.
     if (den == 0) {
         outNum = 0;
         outDen = 1;
         return true;
     }
 
-    // 2. Lowest terms.
+    // Lowest terms.
     unsigned long long g = UnsignedGCD(den, num % den);
     num /= g;
     den /= g;
 
-    // 3. The bound; the results are 32-bit, so no bound may exceed that.
+    // The bound; the results are 32-bit, so no bound may exceed that.
     if (max == 0 || max > kMaxReducedTerm)
         max = kMaxReducedTerm;
 
-    // 4. Already small enough.
+    // Already small enough.
     if (num <= max && den <= max) {
         outNum = static_cast<unsigned>(num);
         outDen = static_cast<unsigned>(den);
         return true;
     }
 
-    // 5. The last convergent whose terms stay within the bound.
+    // The last convergent whose terms stay within the bound.
     unsigned long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;
     while (den != 0) {
         unsigned long long x = num / den;
@@ -157,23 +157,23 @@ bool LReduceFraction(unsigned long long num, unsigned long long den, unsigned lo
 
 LRational LDoubleToRational(double x, int max)
 {
-    // 1. Infinities and NaN.
+    // Infinities and NaN.
     if (std::isnan(x))
         return {-1, 0};
     if (std::isinf(x))
         return {x > 0 ? 1 : -1, 0};
 
-    // 2. The binary exponent, so that x × den keeps 61 significant bits.
+    // The binary exponent, so that x × den keeps 61 significant bits.
     int e = static_cast<int>(std::log(std::fabs(x) + kLogBias) * kLog2OfE);
     int exponent = e > 0 ? e : 0;
     if (exponent > kDoubleMantissaShift) // no 64-bit numerator holds x: its integer part exceeds any bound
         return {x > 0 ? 1 : -1, 0};
 
-    // 3. x as a fraction over a power of two.
+    // x as a fraction over a power of two.
     long long den = 1ll << (kDoubleMantissaShift - exponent);
     long long num = static_cast<long long>(x * static_cast<double>(den) + 0.5);
 
-    // 4. Bounded terms.
+    // Bounded terms.
     unsigned outNum = 0, outDen = 0;
     LReduceFraction(static_cast<unsigned long long>(num), static_cast<unsigned long long>(den),
                     static_cast<unsigned long long>(static_cast<long long>(max)), outNum, outDen);

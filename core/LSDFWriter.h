@@ -77,16 +77,16 @@ public:
     {
         if (!m_ok)
             return false;
-        // 1. Held chunks that came before this one go first.
+        // Held chunks that came before this one go first.
         if (index != kSDFNoIndex && !m_stack.empty() && !WritePendingBelow(index))
             return false;
-        // 2. The header, its length to be patched.
+        // The header, its length to be patched.
         unsigned char header[kSDFChunkHeaderBytes] = {};
         LSDFPut16(header, id);
         LSDFPut16(header + 2, kind);
         if (!WriteBytes(header, sizeof header))
             return false;
-        // 3. The body starts here.
+        // The body starts here.
         const std::int64_t bodyStart = LSDFStreamTell(*m_stream);
         if (bodyStart < 0)
             return Fail();

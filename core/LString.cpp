@@ -143,7 +143,7 @@ bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& out)
         return false;
     const std::uint32_t length = out.GetLength();
     unsigned char* bytes = reinterpret_cast<unsigned char*>(out.GetBuffer());
-    // 1. UTF-16 with its mark, big-endian (FE FF) or little-endian (FF FE).
+    // UTF-16 with its mark, big-endian (FE FF) or little-endian (FF FE).
     if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
         const bool bigEndian = bytes[0] == 0xFE;
         // An odd last byte counts as a unit whose other byte is zero.
@@ -158,13 +158,13 @@ bool LLoadTextAutoChar(const char* path, LStringLongTemplate<char>& out)
         LCopyFromUnicode(out, text.get());
         return true;
     }
-    // 2. UTF-8 with its mark: the text after it.
+    // UTF-8 with its mark: the text after it.
     if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
         std::memmove(bytes, bytes + 3, length - 3);
         out.SetLength(length - 3);
         return true;
     }
-    // 3. Anything else is taken as UTF-8 as it is.
+    // Anything else is taken as UTF-8 as it is.
     return true;
 }
 

@@ -312,7 +312,7 @@ bool LThread::Launch(int priority)
 bool LThread::Begin(int priority, bool wait)
 {
     LRecursiveMutexLocker lock(m_startMutex);
-    // 1. A running thread keeps running; a finished one is joined. The
+    // A running thread keeps running; a finished one is joined. The
     //    thread is never detached, so this join is always valid and waits
     //    only for the few instructions after its running flag was cleared.
     if (m_hasHandle) {
@@ -320,22 +320,22 @@ bool LThread::Begin(int priority, bool wait)
             return true;
         JoinEndedThread();
     }
-    // 2. Re-arm the signals.
+    // Re-arm the signals.
     m_stopSignal.Reset();
     m_finishedSignal.Reset();
     m_startedSignal.Reset();
-    // 3. Mark it running.
+    // Mark it running.
     m_running = true;
     m_priority = priority;
     m_takesOwnPriority = !wait;
-    // 4. Create the thread.
+    // Create the thread.
     if (pthread_create(&m_handle, nullptr, ThreadEntry, this) != 0) {
         m_running = false;
         return false;
     }
     m_hasHandle = true;
     m_created = true;
-    // 5. Wait until it runs, then give it its priority (a launched thread
+    // Wait until it runs, then give it its priority (a launched thread
     //    gives itself its priority instead).
     if (wait && ProcessWaitSignal(m_startedSignal, kWaitForeverMs) == kWaitSignaled)
         SetPriority(priority);
@@ -345,22 +345,22 @@ bool LThread::Begin(int priority, bool wait)
 void* LThread::ThreadEntry(void* object)
 {
     LThread* thread = static_cast<LThread*>(object);
-    // 1. Note who we are, and take the priority when launched (first: the
+    // Note who we are, and take the priority when launched (first: the
     //    thread is never seen under its name in another class).
     thread->m_threadId = gettid();
     if (thread->m_takesOwnPriority)
         SetThreadPriority(gettid(), thread->m_priority);
     if (thread->m_name[0])
         pthread_setname_np(pthread_self(), thread->m_name);
-    // 2. Tell Start we run.
+    // Tell Start we run.
     thread->m_startedSignal.Set();
-    // 3. The work.
+    // The work.
     thread->ThreadFunction();
-    // 4. No longer running; the handle stays for the next Start or the
+    // No longer running; the handle stays for the next Start or the
     //    destructor to join.
     thread->m_threadId = -1;
     thread->m_running = false;
-    // 5. Last touch of the object: the owner may destroy it from now on.
+    // Last touch of the object: the owner may destroy it from now on.
     thread->m_finishedSignal.Set();
     return nullptr;
 }

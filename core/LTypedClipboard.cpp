@@ -122,18 +122,18 @@ size_t LTypedClipboard::CopyFormat(const char* type, const std::vector<uint8_t>&
 
 bool LTypedClipboard::PasteFormat(const char* type, std::vector<uint8_t>* out)
 {
-    // 1. The formats on offer.
+    // The formats on offer.
     std::vector<std::string> formats;
     if (!type || !*type || !m_held || !platform::Clipboard::Targets(formats) || formats.empty())
         return false;
-    // 2.-3. The first format, in the owner's order, that conforms to type.
+    // The first format, in the owner's order, that conforms to type.
     for (const std::string& format : formats) {
         if (!TypeConformsTo(TypeOfFormat(format.c_str()), type))
             continue;
-        // 4. Without an array, finding it is the answer.
+        // Without an array, finding it is the answer.
         if (!out)
             return true;
-        // 5. With one, its data replace the array's contents.
+        // With one, its data replace the array's contents.
         out->clear();
         if (platform::Clipboard::Get(format.c_str(), *out))
             return true;

@@ -58,15 +58,15 @@ static void RaiseOpenFileLimit()
 
 bool LUnixAppInitCommon(int argc, char** argv)
 {
-    // 1. Diagnostics know the main thread.
+    // Diagnostics know the main thread.
     LDebugThreadHookStartThread("MAIN");
-    // 2. The file-creation mask stays the user's: every file and folder is
+    // The file-creation mask stays the user's: every file and folder is
     //    created with the mode meant for it, and the umask may only narrow it.
-    // 3. The saved argument list.
+    // The saved argument list.
     SaveArgumentList(argc, argv);
-    // 4. Locale.
+    // Locale.
     SetProcessLocale();
-    // 5. Open files: signal objects and sockets are waited on with poll(),
+    // Open files: signal objects and sockets are waited on with poll(),
     //    so descriptors above 1023 are fine.
     RaiseOpenFileLimit();
     LMakeLogFolder();

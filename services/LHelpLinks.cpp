@@ -52,14 +52,11 @@ void OpenHelpPageFromWindow(const LWindow* window, const char* page)
 std::vector<LHelpLinks::MenuEntry> LHelpLinks::MenuEntries(const LHelpLinksData* table, bool menuHasItems)
 {
     std::vector<MenuEntry> entries;
-    // 2.
     if (!menuHasItems)
         entries.push_back({kCmdHelpIndex, kHelpItemText});
-    // 3.-4.
     if (table == nullptr || table[0].text == nullptr)
         return entries;
     entries.push_back({0, nullptr});
-    // 5.
     for (int i = 0; table[i].text != nullptr && kFirstLinkId + i <= kLastLinkId; ++i)
         if (table[i].text[0] != 0)
             entries.push_back({kFirstLinkId + i, table[i].text});
@@ -76,7 +73,6 @@ void LHelpLinks::SetTable(const LHelpLinksData* links)
 
 void LHelpLinks::Init(LWindow&, const LHelpLinksData* links)
 {
-    // 1.
     count = 0;
     table = links;
     _GtkWidget* menu = LMainMenu::GetMenuByCaption(kHelpMenuCaption);
@@ -98,7 +94,6 @@ void LHelpLinks::Init(LWindow&, const LHelpLinksData* links)
 
 bool LHelpLinks::_HandleCommand(int id) const
 {
-    // 2.
     if (count == 0)
         return false;
     for (int i = 0; i < count; ++i) {
@@ -112,9 +107,7 @@ bool LHelpLinks::_HandleCommand(int id) const
 
 void LOpenHelpPage(const LWindow*, const char* page)
 {
-    // 1.
     CountHelpOpening();
-    // 2.-3.
     char url[kMakerURLBytes];
     LHelpGetHelpPageFilePath(url, page);
     if (url[0])
@@ -124,11 +117,10 @@ void LOpenHelpPage(const LWindow*, const char* page)
 void LHelpGetHelpPageFilePath(char* url, const char* page)
 {
     url[0] = 0;
-    // 1.
     char folder[kMaxPathBytes];
     LFile::GetHelpFolder(folder);
     const std::string path = std::string(folder) + page + kLocalPageExtension;
-    // 2. The address of a local page is escaped: a blank, '#' or '%' in the
+    // The address of a local page is escaped: a blank, '#' or '%' in the
     // folder's path would otherwise name another file.
     LFileURL local;
     if (LFile::IsRegularFile(path.c_str()) && local.CreateFromFullPath(path.c_str())) {
@@ -137,7 +129,6 @@ void LHelpGetHelpPageFilePath(char* url, const char* page)
             return;
         }
     }
-    // 3.
     LHelpGetOnlineHelpPageURL(url, page, false);
 }
 
@@ -147,9 +138,7 @@ void LHelpGetOnlineHelpPageURL(char* url, const char* page, bool beta)
     char path[kMakerURLBytes];
     snprintf(path, sizeof path, kOnlineHelpPathFormat, kMakerProductKey, kMakerPlatformKey, beta ? kBetaFolder : "",
              PagePath(page).c_str());
-    // 1.
     if (LMakerServiceAppendURL(out, LMakerService::Help, path) && !beta) {
-        // 2.
         LTrackingParametersAppendCommon(out);
         LTrackingParametersAppendUsage(out);
         int days = 0;

@@ -95,16 +95,13 @@ void OfferReleasePages(LWindow& parent, LVersionUpdateUI& ui)
 LProcessResult LVersionFileParse(const char* body, LProcessCheckForVersionUpdates& data)
 {
     char version[kVersionValueBytes];
-    // 3.
     const char* end = FindValue(body, "version=", version);
     if (end == nullptr)
         return kProcessFailed;
     data.version = ttofl(version); // the same reading in every locale
-    // 4.
     end = FindValue(end, "info=", data.info);
     if (end == nullptr)
         return kProcessFailed;
-    // 5.
     end = FindValue(end, "download=", data.download);
     if (end == nullptr)
         return kProcessFailed;
@@ -113,24 +110,21 @@ LProcessResult LVersionFileParse(const char* body, LProcessCheckForVersionUpdate
 
 int Process(LProcessInterface& job, LProcessCheckForVersionUpdates& data)
 {
-    // 1.
     job.SetStatus(kStatusChecking, 0);
     job.SetProgress(0);
     char url[kHTTPURLBytes];
     if (!LMakerServiceGetURL(LMakerService::VersionFile, kVersionFilePath, url, sizeof url))
         return kProcessFailed;
-    // 2.
     char reply[kVersionFileBufferBytes];
     size_t bodyOffset = 0;
     const int result = ProcessHTTPGet(job, url, reply, sizeof reply, data.limitMs, &bodyOffset);
     if (result != kProcessDone)
         return result;
-    // 3.-5. The keys are looked for in the body only: a header that
+    // The keys are looked for in the body only: a header that
     // happened to hold "version=" must not count.
     const LProcessResult parsed = LVersionFileParse(reply + bodyOffset, data);
     if (parsed != kProcessDone)
         return parsed;
-    // 6.
     job.SetProgress(1);
     return kProcessDone;
 }
@@ -166,15 +160,12 @@ bool LIsVersionUpdateCheckAvailable()
 
 void LAboutCheckForVersionUpdate(LWindow& parent, LVersionUpdateUI& ui)
 {
-    // 1.
     LProcessCheckForVersionUpdates data;
     const LProcessResult result = LIsVersionUpdateCheckAvailable() ? ui.RunCheck(parent, data) : kProcessFailed;
-    // 2.
     if (result != kProcessDone) {
         ui.Alert(parent, kVersionNoInfoText, kVersionNoInfoCaption, "OK", nullptr);
         return;
     }
-    // 3.
     if (data.version > ttofl(kMakerProductVersion)) {
         // The address came over plain HTTP: only a web page goes to the browser.
         if (ui.Alert(parent, kVersionNewerText, kVersionNewerCaption, "View", "Cancel") == 1 &&
@@ -182,7 +173,6 @@ void LAboutCheckForVersionUpdate(LWindow& parent, LVersionUpdateUI& ui)
             LMakerOpenPage(data.info);
         return;
     }
-    // 4.-5.
     char secondSite[kSettingValueBytes];
     if (LMakerServiceGetHost(LMakerService::SecondWebSite, secondSite)) {
         if (ui.Alert(parent, kVersionCurrentText, kVersionCurrentCaption, "Sign Up", "Maybe Later") == 1)
@@ -190,7 +180,6 @@ void LAboutCheckForVersionUpdate(LWindow& parent, LVersionUpdateUI& ui)
     } else {
         ui.Alert(parent, kVersionCurrentText, kVersionCurrentCaption, "OK", nullptr);
     }
-    // 6.
     OfferReleasePages(parent, ui);
 }
 

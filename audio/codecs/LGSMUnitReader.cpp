@@ -84,25 +84,25 @@ void LGSMUnitReader::AttachWaveData(int fd, unsigned int dataBytes) {
 void LGSMUnitReader::Read(int* buffer, int frames) {
   if (frames <= 0)
     return;
-  // 1. Advance the position.
+  // Advance the position.
   int64_t p = fPosition;
   const int64_t next = p + frames;
   fPosition = int(std::min<int64_t>(next, INT_MAX));
-  // 2. Wholly before the start.
+  // Wholly before the start.
   if (next <= 0) {
     std::fill(buffer, buffer + frames, 0);
     return;
   }
-  // 3. Partly before the start.
+  // Partly before the start.
   int done = 0;
   if (p < 0) {
     done = int(-p);
     std::fill(buffer, buffer + done, 0);
     p = 0;
   }
-  // 4. Past the end.
+  // Past the end.
   const int decodable = int(std::max<int64_t>(0, std::min<int64_t>(next, fEnd) - p));
-  // 5. Decode in file order.
+  // Decode in file order.
   DecodeSamples(buffer + done, decodable);
   done += decodable;
   std::fill(buffer + done, buffer + frames, 0);
@@ -147,7 +147,7 @@ void LGSMUnitReader::ReadUnit(int* out) {
 }
 
 void LGSMUnitReader::Seek(int sample) {
-  // 1. A seek restarts the decoder at a unit boundary.
+  // A seek restarts the decoder at a unit boundary.
   const int unitSamples = UnitSamples();
   fDecoder.Reset();
   fIndex = unitSamples;
@@ -155,15 +155,15 @@ void LGSMUnitReader::Seek(int sample) {
   if (fFd < 0)
     return;
   if (sample <= 0) {
-    // 2. Before the start.
+    // Before the start.
     lseek(fFd, UnitOffset(0), SEEK_SET);
   } else if (sample < fEnd) {
-    // 3. Inside: decode the unit holding the sample.
+    // Inside: decode the unit holding the sample.
     lseek(fFd, UnitOffset(sample / unitSamples), SEEK_SET);
     ReadUnit(fUnit);
     fIndex = sample % unitSamples;
   } else {
-    // 4. At or past the end.
+    // At or past the end.
     lseek(fFd, UnitOffset(fEnd / unitSamples), SEEK_SET);
   }
 }

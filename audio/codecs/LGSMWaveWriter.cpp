@@ -107,7 +107,7 @@ void LGSMWaveWriter::EncodeBlock(const int* samples) {
 void LGSMWaveWriter::Write(const int* samples, int frames) {
   if (frames <= 0)
     return;
-  // 1. Top up the pending samples first.
+  // Top up the pending samples first.
   if (fPendingCount > 0) {
     const int take = std::min(frames, kBlockSamples - fPendingCount);
     std::copy(samples, samples + take, fPending + fPendingCount);
@@ -119,10 +119,10 @@ void LGSMWaveWriter::Write(const int* samples, int frames) {
     EncodeBlock(fPending);
     fPendingCount = 0;
   }
-  // 2. Whole blocks straight from the input.
+  // Whole blocks straight from the input.
   for (; frames >= kBlockSamples; frames -= kBlockSamples, samples += kBlockSamples)
     EncodeBlock(samples);
-  // 3. Keep the rest for later.
+  // Keep the rest for later.
   std::copy(samples, samples + frames, fPending);
   fPendingCount = frames;
 }
@@ -130,13 +130,13 @@ void LGSMWaveWriter::Write(const int* samples, int frames) {
 bool LGSMWaveWriter::Close() {
   if (fFd < 0)
     return !fError;
-  // 1. The last, partial block padded with silence.
+  // The last, partial block padded with silence.
   if (fPendingCount > 0) {
     std::fill(fPending + fPendingCount, fPending + kBlockSamples, 0);
     EncodeBlock(fPending);
     fPendingCount = 0;
   }
-  // 2. The final sizes, 3. and the close.
+  // The final sizes, 3. and the close.
   WriteRIFF(true);
   if (close(fFd) != 0)
     fError = true;

@@ -19,9 +19,7 @@ LSFF32* AsStored(float* values)
 LPRSurroundSoundMixBase::LPRSurroundSoundMixBase(LSoundSource& source, LSpeakerLayout from, LSpeakerLayout to)
     : LSoundProcessBase(source), inputChannels(source.GetChannels())
 {
-    // 1.
     peakCeiling = kPeakCeiling;
-    // 2. and 3.
     const std::uint64_t inMask = LSpeakerLayoutMask(from);
     const std::uint64_t outMask = LSpeakerLayoutMask(to);
     const int outputChannels = LSpeakerLayoutChannels(outMask);
@@ -40,7 +38,7 @@ LPRSurroundSoundMixBase::LPRSurroundSoundMixBase(LSoundSource& source, LSpeakerL
         status = kSoundStatusErrorSource;
         return;
     }
-    // 4. The installed resampler, or our own gains.
+    // The installed resampler, or our own gains.
     const LSurroundResampler& installed = LGetSurroundResampler();
     if (installed.open && installed.convert && installed.close) {
         resampler = installed.open(inMask, outMask, sampleRate);

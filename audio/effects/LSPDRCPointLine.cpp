@@ -14,17 +14,17 @@ constexpr float kHighPointDb = 0.0f;
 
 void LSPDRCPointLine::SetDefault()
 {
-    // 1. No points; the editor's values to their defaults.
+    // No points; the editor's values to their defaults.
     points.clear();
     editorIndex = -1;
     editorFlag = true;
     const int defaults[4] = {20, 500, 0, 20};
     std::copy(defaults, defaults + 4, editorValues);
     std::fill(editorFlags, editorFlags + 3, false);
-    // 2. Storage for one growth step.
+    // Storage for one growth step.
     if (points.capacity() == 0)
         points.reserve(kGrowthStep);
-    // 3. The 1:1 line.
+    // The 1:1 line.
     Insert({kLowPointDb, kLowPointDb});
     Insert({kHighPointDb, kHighPointDb});
 }

@@ -55,10 +55,10 @@ void LSPEqBand::SetupBandData()
     const unsigned long count = GetBandsCount();
     if (count == 0)
         return;
-    // 1. Edges in equal ratios from 20 Hz over ten octaves.
+    // Edges in equal ratios from 20 Hz over ten octaves.
     const double ratio = std::pow(2.0, static_cast<double>(kOctavesCovered / static_cast<float>(count)));
     float lower = kLowestEdgeHz;
-    // 2. Each centre halfway between its edges.
+    // Each centre halfway between its edges.
     for (Band* band = bands.GetFirst(); band; band = band->next) {
         const float upper = static_cast<float>(lower * ratio);
         band->centre = static_cast<int>((lower + upper) * 0.5f);
@@ -68,10 +68,10 @@ void LSPEqBand::SetupBandData()
 
 void LSPEqBand::GetResponseDecibels(int rateHz, double* decibels) const
 {
-    // 1. Flat.
+    // Flat.
     for (int k = 0; k < LSPEq::kCurvePoints; ++k)
         decibels[k] = 0;
-    // 2. One bell per band, in linear frequency, at the stage's bin frequencies.
+    // One bell per band, in linear frequency, at the stage's bin frequencies.
     const double binHz = static_cast<double>(rateHz) / LSPEq::kTransformPoints;
     for (const Band* band = bands.GetFirst(); band; band = band->next) {
         const float halfGainWidth = static_cast<float>(band->centre) / band->width;
@@ -91,10 +91,10 @@ LSoundSource LSPEqBand::OpenSource(LSoundSource& upstream)
     auto eq = std::make_unique<LSPEq>();
     double decibels[LSPEq::kCurvePoints];
     GetResponseDecibels(upstream.GetSampleRate(), decibels);
-    // 3. Decibels to the curve's percent scale.
+    // Decibels to the curve's percent scale.
     for (int k = 0; k < LSPEq::kCurvePoints; ++k)
         eq->curve[k] = LSPEq::PercentFromDecibels(decibels[k]);
-    // 4. The FFT equaliser over the upstream.
+    // The FFT equaliser over the upstream.
     return eq->OpenSource(upstream);
 }
 

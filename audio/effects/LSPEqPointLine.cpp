@@ -48,11 +48,11 @@ void LSPEqPointLine::Insert(Point point)
 
 void LSPEqPointLine::GetResponsePercent(int rateHz, double* percent) const
 {
-    // 2. A rate that is not positive counts as 44100 Hz.
+    // A rate that is not positive counts as 44100 Hz.
     const int rate = rateHz > 0 ? rateHz : 44100;
     // Bins below the first segment hold the first point's level.
     std::fill_n(percent, kBins, Level(points.front().gain));
-    // 3. Each pair of neighbours as a straight line in percent.
+    // Each pair of neighbours as a straight line in percent.
     unsigned after = 0;
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const Point& p0 = points[i];
@@ -68,7 +68,7 @@ void LSPEqPointLine::GetResponsePercent(int rateHz, double* percent) const
             after = bin + 1;
         }
     }
-    // 4. The last point's level up to half the rate.
+    // The last point's level up to half the rate.
     const float last = static_cast<float>(Level(points.back().gain));
     for (unsigned bin = after; bin < static_cast<unsigned>(kBins); ++bin)
         percent[bin] = last;
@@ -76,12 +76,12 @@ void LSPEqPointLine::GetResponsePercent(int rateHz, double* percent) const
 
 LSoundSource LSPEqPointLine::OpenSource(LSoundSource& upstream)
 {
-    // 1. Nothing to shape.
+    // Nothing to shape.
     if (points.empty())
         return upstream;
     auto eq = std::make_unique<LSPEq>();
     GetResponsePercent(upstream.GetSampleRate(), eq->curve);
-    // 5. The FFT equaliser over the upstream.
+    // The FFT equaliser over the upstream.
     return eq->OpenSource(upstream);
 }
 

@@ -31,16 +31,16 @@ void LSPEqSimple::SaveToSDF(LSoundProcessWriter& writer) const
 
 void LSPEqSimple::LoadFromSDF(LSoundProcessReader& reader, LSoundProcessChunks& chunks)
 {
-    // 1. The loaded bands replace the present ones.
+    // The loaded bands replace the present ones.
     bands.Clear();
-    // 2. Each centre chunk starts a band; the count and unknown chunks are skipped.
+    // Each centre chunk starts a band; the count and unknown chunks are skipped.
     for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
         switch (chunks->GetChunkID()) {
         case kSoundProcessBaseContainerId:
             LoadBaseContainer(reader, *chunks);
             break;
         case LSPEqBandInfo::kCentreChunkId: {
-            // 3. The band reads this chunk and the two after it.
+            // The band reads this chunk and the two after it.
             auto* band = new LSPEqBandInfo(0, 0, 0.0f);
             band->LoadFromSDF(chunks);
             bands.Append(band);

@@ -61,17 +61,17 @@ int LSRCCompressorSimple::CurveDecibels(int level) const
 
 void LSRCCompressorSimple::ReadNextBlockAndTarget()
 {
-    // 1. A block too close to the end is read but not measured; the gain holds.
+    // A block too close to the end is read but not measured; the gain holds.
     const std::int64_t remaining = std::int64_t(upstream.GetEndSample()) - upstream.GetPositionSample();
     upstream.Read(Block(slotNext), blockFrames);
     if (remaining < blockFrames) {
         gainStep = 0;
         return;
     }
-    // 2. The level and the curve's gain for it.
+    // The level and the curve's gain for it.
     const int level = BlockLevel(Block(slotNext), blockFrames, channels);
     const int curve = CurveDecibels(level);
-    // 3. At most the release speed up, the attack speed down; 0 ms jumps.
+    // At most the release speed up, the attack speed down; 0 ms jumps.
     float aimed;
     if (level < previousLevel) {
         aimed = releaseMs > 0 ? std::min(float(gainDb) + kDecibelsPerSpeedUnit * kBlockTimeMs / releaseMs, float(curve))
@@ -80,11 +80,11 @@ void LSRCCompressorSimple::ReadNextBlockAndTarget()
         aimed = attackMs > 0 ? std::max(float(gainDb) - kDecibelsPerSpeedUnit * kBlockTimeMs / attackMs, float(curve))
                              : float(curve);
     }
-    // 4. The new target.
+    // The new target.
     previousLevel = level;
     gainDb = LRoundWholeDecibels(aimed);
     targetNext = AmplitudeOf(gainDb);
-    // 5. Fall within 1.25 blocks; rise halfway to the next target over two blocks.
+    // Fall within 1.25 blocks; rise halfway to the next target over two blocks.
     const std::int64_t s = runningGain;
     if (targetNext < runningGain)
         gainStep = static_cast<int>((targetNext - s) / (blockFrames + blockFrames / 4));
@@ -96,15 +96,15 @@ void LSRCCompressorSimple::Prime()
 {
     slotCurrent = 0;
     slotNext = 1;
-    // 1. The current block at the curve's gain for its own level.
+    // The current block at the curve's gain for its own level.
     upstream.Read(Block(slotCurrent), blockFrames);
     const int level = BlockLevel(Block(slotCurrent), blockFrames, channels);
     const int curve = CurveDecibels(level);
-    // 2. Start there.
+    // Start there.
     gainDb = curve;
     previousLevel = level;
     runningGain = targetCurrent = AmplitudeOf(curve);
-    // 3. The next block.
+    // The next block.
     ReadNextBlockAndTarget();
     readPosition = 0;
     unprimed = false;
@@ -112,7 +112,7 @@ void LSRCCompressorSimple::Prime()
 
 void LSRCCompressorSimple::Read(int* buffer, int frames)
 {
-    // 1. A stage over a failed upstream is silent.
+    // A stage over a failed upstream is silent.
     if (status != kSoundStatusOk) {
         if (frames > 0)
             std::memset(buffer, 0, sizeof(int) * static_cast<std::size_t>(frames) * channels);
@@ -120,7 +120,7 @@ void LSRCCompressorSimple::Read(int* buffer, int frames)
     }
     int delivered = 0;
     while (delivered < frames) {
-        // 3. A used-up block moves on (or the stage primes).
+        // A used-up block moves on (or the stage primes).
         if (readPosition >= blockFrames) {
             if (unprimed) {
                 Prime();
@@ -131,7 +131,7 @@ void LSRCCompressorSimple::Read(int* buffer, int frames)
                 readPosition = 0;
             }
         }
-        // 2. Frames of the current block at the running gain.
+        // Frames of the current block at the running gain.
         const int count = std::min(frames - delivered, blockFrames - readPosition);
         const int* from = Block(slotCurrent) + static_cast<long>(readPosition) * channels;
         int* to = buffer + static_cast<long>(delivered) * channels;

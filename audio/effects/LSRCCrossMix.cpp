@@ -63,22 +63,22 @@ void LSRCCrossMix::Read(int* out, int frames)
         int* at = out + static_cast<long>(done) * channels;
         std::int64_t n = 0;
         if (delivered < fadeFrames) {
-            // 1. Opening fade: B's head into A.
+            // Opening fade: B's head into A.
             n = std::min<std::int64_t>({remaining, fadeFrames - delivered, kMaxReadFrames});
             const std::size_t w = static_cast<std::size_t>(delivered);
             Blend(at, static_cast<int>(n), &fadeIn[w], &fadeOut[w]);
         } else if (delivered + remaining <= closing) {
-            // 2. All before the closing fade.
+            // All before the closing fade.
             second.Seek(endB - fadeFrames);
             n = remaining;
             upstream.Read(at, remaining);
         } else if (delivered < closing) {
-            // 3. Up to the closing fade.
+            // Up to the closing fade.
             second.Seek(endB - fadeFrames);
             n = closing - delivered;
             upstream.Read(at, static_cast<int>(n));
         } else {
-            // 4. Closing fade: A into B's tail.
+            // Closing fade: A into B's tail.
             n = std::min<std::int64_t>({remaining, endA - delivered, kMaxReadFrames});
             if (n <= 0)
                 break;

@@ -18,16 +18,16 @@ LSRCDistortion::LSRCDistortion(LSoundSource& source, double curveDegree, int cur
 
 void LSRCDistortion::Rebuild()
 {
-    // 1. The knees.
+    // The knees.
     upperKnee = level;
     lowerKnee = level / kLowerKneeDivisor;
-    // 2. The slopes; a quarter of the first and three quarters of the second make 1,
+    // The slopes; a quarter of the first and three quarters of the second make 1,
     // so the curve passes through (level, level).
     slope3 = LTruncToInt((1.0 - degree) * kQ24OneDouble);
     const double y = 1.0 - kMiddleSlopeDrop * degree;
     slope2 = LTruncToInt(y * kQ24OneDouble);
     slope1 = LTruncToInt((4.0 - 3.0 * y) * kQ24OneDouble);
-    // 3. Offsets that join the segments at both knees.
+    // Offsets that join the segments at both knees.
     offset2 = LSaturateToInt(std::int64_t(LQ24Product(slope1, lowerKnee)) - LQ24Product(slope2, lowerKnee));
     offset3 = LSaturateToInt(std::int64_t(offset2) + LQ24Product(slope2, upperKnee) - LQ24Product(slope3, upperKnee));
 }

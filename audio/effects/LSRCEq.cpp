@@ -35,19 +35,19 @@ LSRCEq::LSRCEq(LSoundSource& source, const LSPEq& settings)
       frames(std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(kBufferFrames) * channels)),
       filtered(std::make_unique<int[]>(static_cast<std::size_t>(kBlockFrames) * channels))
 {
-    // 1.-4. The kernel from the curve.
+    // The kernel from the curve.
     DesignKernel(settings);
     passThrough = std::all_of(settings.curve, settings.curve + LSPEq::kCurvePoints,
                               [](double percent) { return percent == LSPEq::kUnityPercent; });
-    // 5. One filter for all channels.
+    // One filter for all channels.
     if (!passThrough)
         convolver.SetKernel(kernel.get(), kTaps, kFilterTransformBits);
-    // 6. Zeros, then the first 2048 frames, then the first block.
+    // Zeros, then the first 2048 frames, then the first block.
     std::fill_n(frames.get(), static_cast<std::size_t>(kZeroLeadFrames) * channels, 0);
     upstream.Read(Frame(kZeroLeadFrames), kFirstReadFrames);
     upstream.Read(Frame(kHistoryFrames), kBlockFrames);
     blockPosition = 0;
-    // 7. The history in front of the block is the filter's.
+    // The history in front of the block is the filter's.
     FilterBlock();
 }
 
@@ -56,14 +56,14 @@ void LSRCEq::DesignKernel(const LSPEq& settings)
     constexpr int kPoints = LSPEq::kTransformPoints;
     auto re = std::make_unique<double[]>(kPoints);
     auto im = std::make_unique<double[]>(kPoints);  // zeros
-    // 2. A real, even spectrum: the zero-phase response of the curve.
+    // A real, even spectrum: the zero-phase response of the curve.
     re[0] = UsableEntry(settings.curve[0]);
     for (int k = 1; k < kPoints / 2; ++k)
         re[k] = re[kPoints - k] = UsableEntry(settings.curve[k]);
     re[kPoints / 2] = UsableEntry(settings.curve[kPoints / 2 - 1]);
-    // 3. Back to time, unscaled.
+    // Back to time, unscaled.
     LFFT::Shared(kTransformBits)->DoInverseFFT(re.get(), im.get());
-    // 4. Rotated so that time 0 lies at the centre tap.
+    // Rotated so that time 0 lies at the centre tap.
     for (int n = 0; n < kHistoryFrames; ++n)
         kernel[n] = re[(kKernelRotation + n) % kPoints] * kKernelScale;
 }
@@ -86,17 +86,17 @@ void LSRCEq::NextBlock()
 void LSRCEq::Read(int* buffer, int count)
 {
     while (count > 0) {
-        // 1. Refill when the block is used up.
+        // Refill when the block is used up.
         if (blockPosition == kBlockFrames)
             NextBlock();
-        // 2. What this block still has.
+        // What this block still has.
         const int n = std::min(count, kBlockFrames - blockPosition);
-        // 3. The filtered frames (with a flat curve, the frames the centre tap would
+        // The filtered frames (with a flat curve, the frames the centre tap would
         //    deliver).
         const int* from = passThrough ? Frame(kFirstFilteredFrame - kCentreTap + blockPosition)
                                       : filtered.get() + static_cast<long>(blockPosition) * channels;
         std::memcpy(buffer, from, static_cast<std::size_t>(n) * channels * sizeof(int));
-        // 4. Move on.
+        // Move on.
         blockPosition += n;
         buffer += static_cast<long>(n) * channels;
         count -= n;
@@ -105,14 +105,14 @@ void LSRCEq::Read(int* buffer, int count)
 
 void LSRCEq::Seek(int frame)
 {
-    // 1. The upstream goes back by the filter's delay.
+    // The upstream goes back by the filter's delay.
     upstream.Seek(frame < INT_MIN + kCentreTap ? INT_MIN : frame - kCentreTap);
-    // 2. History and a whole block.
+    // History and a whole block.
     upstream.Read(Frame(0), kHistoryFrames);
     upstream.Read(Frame(kHistoryFrames), kBlockFrames);
-    // 3. At the start of the block.
+    // At the start of the block.
     blockPosition = 0;
-    // 4. Nothing of the former position remains: the block is filtered from the
+    // Nothing of the former position remains: the block is filtered from the
     //    history just read.
     FilterBlock();
 }

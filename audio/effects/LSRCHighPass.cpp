@@ -20,9 +20,9 @@ LSRCHighPass::LSRCHighPass(LSoundSource& source, int cutoffHz, int amountPercent
 
 void LSRCHighPass::Read(int* buffer, int frames)
 {
-    // 1. The upstream's frames.
+    // The upstream's frames.
     upstream.Read(buffer, frames);
-    // 2. Each channel against its own estimate.
+    // Each channel against its own estimate.
     for (int c = 0; c < channels; ++c) {
         std::int64_t a = accumulators[c];
         int* sample = buffer + c;
@@ -37,13 +37,13 @@ void LSRCHighPass::Read(int* buffer, int frames)
 
 void LSRCHighPass::Seek(int frame)
 {
-    // 1. To the new position.
+    // To the new position.
     upstream.Seek(frame);
-    // 2. How far back the warm-up starts.
+    // How far back the warm-up starts.
     const int m = std::min(upstream.GetPositionSample(), kMaxPrerollFrames);
     if (m < 0)
         return;
-    // 3. Through the filter up to the position, output discarded.
+    // Through the filter up to the position, output discarded.
     upstream.Seek(upstream.GetPositionSample() - m);
     Read(prerollScratch.get(), m);
 }

@@ -53,15 +53,15 @@ bool LSRCPan::GetAngle(int p, double& theta, double& slope) const
 
 void LSRCPan::Read(int* buffer, int frames)
 {
-    // 1. The position before reading.
+    // The position before reading.
     const int p = upstream.GetPositionSample();
     upstream.Read(buffer, frames);
-    // 2.-4. The segment and the angle at its start.
+    // The segment and the angle at its start.
     double theta = 0;
     double slope = 0;
     if (channels != kStereo || !GetAngle(p, theta, slope))
         return;
-    // 5. One gain pair per frame. The angle grows by slope per frame, so its
+    // One gain pair per frame. The angle grows by slope per frame, so its
     // cosine and sine turn by a fixed rotation: two products a frame instead
     // of two library calls (the rounding this drifts by over a block stays
     // far below one step of the 24-bit gains).

@@ -45,11 +45,11 @@ void LSRCParametricEq::Rebuild()
         passThrough = true;
         return;
     }
-    // 1. Amplitude, angular frequency and bandwidth term.
+    // Amplitude, angular frequency and bandwidth term.
     const double a = std::pow(10.0, gainDb * kDecibelsToAmplitudeExponent);
     const double w0 = frequencyHz * kTwoPi / sampleRate;
     const double alpha = std::sin(w0) / (2.0 * q);
-    // 2., 3. Everything divided by a0. Dividing (rather than multiplying by 1/a0)
+    // Everything divided by a0. Dividing (rather than multiplying by 1/a0)
     //    makes a 0 dB band exactly b = a, so it passes every sample bit for bit.
     const double a0 = 1.0 + alpha / a;
     coefficients.b0 = (1.0 + alpha * a) / a0;

@@ -62,13 +62,13 @@ void LSRCPeakLimit::Restart()
     slotCurrent = 0;
     slotNext = 1;
     slotAfterNext = 2;
-    // 1. The current block sets both the previous and the current gain.
+    // The current block sets both the previous and the current gain.
     gainCurrent = ReadBlock(slotCurrent);
     gainPrevious = gainCurrent;
-    // 2. The two blocks ahead.
+    // The two blocks ahead.
     gainNext = ReadBlock(slotNext);
     gainAfterNext = ReadBlock(slotAfterNext);
-    // 3. The ramp from the current gain.
+    // The ramp from the current gain.
     readPosition = 0;
     runningGain = gainCurrent;
     StartRamp();
@@ -92,19 +92,19 @@ void LSRCPeakLimit::Read(int* buffer, int frames)
 {
     int delivered = 0;
     while (delivered < frames) {
-        // 1. A used-up block moves on; an unprimed stage fills all three.
+        // A used-up block moves on; an unprimed stage fills all three.
         if (readPosition >= blockFrames) {
             if (readPosition < BufferedFrames())
                 Advance();
             else
                 Restart();
         }
-        // 2. The frames of the current block.
+        // The frames of the current block.
         const int count = std::min(frames - delivered, blockFrames - readPosition);
         const int* from = Block(slotCurrent) + static_cast<long>(readPosition) * channels;
         int* to = buffer + static_cast<long>(delivered) * channels;
         if (runningGain >= kQ24One && gainStep == 0) {
-            // 3. Unity and flat: copied unchanged.
+            // Unity and flat: copied unchanged.
             std::memcpy(to, from, sizeof(int) * static_cast<std::size_t>(count) * channels);
         } else {
             for (int f = 0; f < count; ++f) {

@@ -56,7 +56,7 @@ void LSRCPeakLimitNoBuffer::ContinueRelease(int* buffer, int frames)
 
 void LSRCPeakLimitNoBuffer::Limit(int* buffer, int frames, int peak)
 {
-    // 4. First frame over the ceiling, and one past the last.
+    // First frame over the ceiling, and one past the last.
     const long count = static_cast<long>(frames) * channels;
     auto over = [&](int v) { return v > ceiling || std::int64_t(v) < -std::int64_t(ceiling); };
     long firstOver = 0;
@@ -67,9 +67,9 @@ void LSRCPeakLimitNoBuffer::Limit(int* buffer, int frames, int peak)
         --lastOver;
     const int a = static_cast<int>(firstOver / channels);
     const int z = static_cast<int>(lastOver / channels) + 1;
-    // 5. The hold gain.
+    // The hold gain.
     const int hold = HoldGain(peak);
-    // 6. The attack ends where the first loud frame starts, so that frame already
+    // The attack ends where the first loud frame starts, so that frame already
     // has the hold gain (a loud first frame gets no ramp at all, never unity).
     int frameGain;
     int b;
@@ -89,33 +89,33 @@ void LSRCPeakLimitNoBuffer::Limit(int* buffer, int frames, int peak)
         ApplyGain(buffer + static_cast<long>(f) * channels, frameGain);
         frameGain -= step;
     }
-    // 7. The hold, at the hold gain itself: the truncated attack step can leave the
+    // The hold, at the hold gain itself: the truncated attack step can leave the
     // ramp up to one unit per ramp frame above it, enough to pass the ceiling
     // under a long ramp from a pending release.
     frameGain = hold;
     for (int f = a; f < z; ++f)
         ApplyGain(buffer + static_cast<long>(f) * channels, frameGain);
-    // 8. The release.
+    // The release.
     const int releaseStep = (kQ24One - hold) / kRampFrames;
     const int releaseEnd = std::min(frames, z + kRampFrames);
     for (int f = z; f < releaseEnd; ++f) {
         ApplyGain(buffer + static_cast<long>(f) * channels, frameGain);
         frameGain += releaseStep;
     }
-    // 9. What the next blocks still owe.
+    // What the next blocks still owe.
     releaseLeft = kRampFrames - (releaseEnd - z);
     gain = frameGain;
 }
 
 void LSRCPeakLimitNoBuffer::Read(int* buffer, int frames)
 {
-    // 1. The block and its peak.
+    // The block and its peak.
     upstream.Read(buffer, frames);
     if (frames <= 0)
         return;
     const int peak = GetBufferPeak(buffer, frames, channels);
     const bool isOver = peak > ceiling;
-    // 2.-3. Under the ceiling: only a pending release.
+    // Under the ceiling: only a pending release.
     if (!isOver) {
         if (releaseLeft > 0)
             ContinueRelease(buffer, frames);

@@ -78,7 +78,7 @@ LProcessResult VSoundProcessChain::LoadFromSDF(LProcessInterface& job, LSoundPro
     for (; chunks.IsValid() && reader.IsValid(); chunks.Next()) {
         LSoundProcessChunk& chunk = *chunks;
         const std::int64_t end = BodyEnd(chunk.info);
-        // 1. A stop is honoured only where an entry starts.
+        // A stop is honoured only where an entry starts.
         if (job.IsToStop() && chunk.GetChunkID() == kEntryFlagsChunkId)
             return kProcessStopped;
         switch (chunk.GetChunkID()) {

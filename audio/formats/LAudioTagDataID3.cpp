@@ -181,7 +181,7 @@ bool LAudioTagData::ReadTagsMP3(const char* path)
 
 bool LAudioTagData::ReadTagsID3v2(LTagFile& file, std::uint64_t offset)
 {
-    // 1. The header: "ID3", major version, revision, flags, syncsafe size.
+    // The header: "ID3", major version, revision, flags, syncsafe size.
     unsigned char header[kID3v2HeaderBytes];
     if (file.ReadAt(offset, header, sizeof header) != sizeof header || std::memcmp(header, "ID3", 3) != 0)
         return false;
@@ -190,7 +190,7 @@ bool LAudioTagData::ReadTagsID3v2(LTagFile& file, std::uint64_t offset)
         return false;
     const std::uint8_t tagFlags = header[5];
 
-    // 2. The frames lie within the tag's size; a tag cut short by the end of
+    // The frames lie within the tag's size; a tag cut short by the end of
     // the file keeps the frames that are there.
     const std::uint64_t tagStart = offset + kID3v2HeaderBytes;
     const std::uint64_t tagBytes = std::min<std::uint64_t>(SyncSafe28(header + 6), file.Size() - tagStart);
@@ -216,7 +216,7 @@ bool LAudioTagData::ReadTagsID3v2(LTagFile& file, std::uint64_t offset)
         position = std::uint32_t(extended);
     }
 
-    // 3. The frame walk ends at the first frame that does not describe itself.
+    // The frame walk ends at the first frame that does not describe itself.
     const bool unsyncAllFrames = id3v2MajorVersion == 4 && (tagFlags & kTagFlagUnsynchronisation);
     ID3v2FrameDesc desc;
     std::vector<unsigned char> resynchronised;
@@ -454,13 +454,13 @@ bool LAudioTagData::ReadTagsID3v1(const char* path)
 
 bool LAudioTagData::ReadTagsID3v1(LTagFile& file)
 {
-    // 1. The last 128 bytes, beginning with "TAG".
+    // The last 128 bytes, beginning with "TAG".
     unsigned char tag[kID3v1Bytes];
     if (file.Size() < kID3v1Bytes || file.ReadAt(file.Size() - kID3v1Bytes, tag, sizeof tag) != sizeof tag ||
         std::memcmp(tag, "TAG", 3) != 0)
         return false;
 
-    // 2. Latin-1 text fields, cut to the field's length in UTF-8 bytes.
+    // Latin-1 text fields, cut to the field's length in UTF-8 bytes.
     auto field = [this, &tag](const char* name, std::size_t offset, std::size_t bytes) {
         char latin1[kID3v1FieldBytes + 1] = {};
         std::memcpy(latin1, tag + offset, bytes);
@@ -475,14 +475,14 @@ bool LAudioTagData::ReadTagsID3v1(LTagFile& file)
         field("YEAR", 93, kID3v1YearBytes);
     field("COMMENT", 97, kID3v1FieldBytes);
 
-    // 3. ID3v1.1: a zero comment byte 28 and a track number in byte 29.
+    // ID3v1.1: a zero comment byte 28 and a track number in byte 29.
     if (tag[125] == 0 && tag[126] != 0) {
         char track[8];
         std::snprintf(track, sizeof track, "%u", unsigned(tag[126]));
         SetTag("TRACKNUMBER", track, false);
     }
 
-    // 4. The genre byte.
+    // The genre byte.
     const unsigned genre = tag[127];
     SetTag("GENRE", genre < unsigned(kGenreCount) ? Genres[genre] : "", false);
     return true;

@@ -115,7 +115,7 @@ std::uint64_t LAudioTagData::GetM4AAudioLength(LTagFile& file, std::uint64_t moo
 
 bool LAudioTagData::ReadTagsM4A(const char* path)
 {
-    // 1. An "ftyp" atom first.
+    // An "ftyp" atom first.
     LTagFile file;
     unsigned char ftyp[kFtypHeaderBytes];
     if (!file.Open(path) || file.ReadAt(0, ftyp, sizeof ftyp) != sizeof ftyp || std::memcmp(ftyp + 4, "ftyp", 4) != 0)
@@ -124,7 +124,7 @@ bool LAudioTagData::ReadTagsM4A(const char* path)
     if (afterFtyp < kAtomHeaderBytes)
         return false;
 
-    // 2. and 3. moov, udta, meta, ilst.
+    // moov, udta, meta, ilst.
     std::uint64_t moov = 0, moovEnd = 0, udta = 0, udtaEnd = 0, meta = 0, metaEnd = 0, ilst = 0, ilstEnd = 0;
     if (!FindChild("moov", file, afterFtyp, file.Size(), moov, moovEnd))
         return false;
@@ -133,7 +133,7 @@ bool LAudioTagData::ReadTagsM4A(const char* path)
         !FindChild("meta", file, udta + kAtomHeaderBytes, udtaEnd, meta, metaEnd) ||
         !FindChild("ilst", file, meta + kFullAtomHeaderBytes, metaEnd, ilst, ilstEnd))
         return false;
-    // 4. The items.
+    // The items.
     return ReadM4AItems(file, ilst + kAtomHeaderBytes, ilstEnd);
 }
 

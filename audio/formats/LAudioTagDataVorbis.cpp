@@ -142,17 +142,17 @@ bool LAudioTagData::ReadTagsOGG(const char* path)
     LTagFile file;
     if (!file.Open(path))
         return false;
-    // 1. The comment header packet.
+    // The comment header packet.
     std::vector<unsigned char> packet;
     if (!FindHeaderPacket(file, kVorbisComment, sizeof kVorbisComment, packet))
         return false;
-    // 2. and 3. The vendor string as "COMMENT", then the comments.
+    // The vendor string as "COMMENT", then the comments.
     CommentCursor check{packet.data() + sizeof kVorbisComment, packet.size() - sizeof kVorbisComment};
     std::uint32_t vendorBytes = 0;
     if (!check.Length(vendorBytes) || vendorBytes > check.Left())
         return false;
     ReadVorbisComments(check.data, check.size, true, false);
-    // 4. The length.
+    // The length.
     StoreLength(GetOGGAudioLength(file));
     return true;
 }

@@ -134,7 +134,7 @@ bool LAudioTagData::ReadTagsWAV(const char* path)
     std::uint32_t size = 0;
     while (!(infoSeen && dispSeen) && walk.Next(id, size)) {
         if (std::memcmp(id, "LIST", 4) == 0) {
-            // 1. A LIST of type INFO: sub-chunks of text, each within the list.
+            // A LIST of type INFO: sub-chunks of text, each within the list.
             if (size > file.Size())
                 return false;
             char type[kListTypeBytes];
@@ -159,7 +159,7 @@ bool LAudioTagData::ReadTagsWAV(const char* path)
                                    kHashTableShortTextChars);
             }
         } else if (std::memcmp(id, "DISP", 4) == 0) {
-            // 2. A DISP chunk of text gives the title.
+            // A DISP chunk of text gives the title.
             unsigned char type[kDispTypeBytes];
             if (size < kDispTypeBytes || size > file.Size() || !file.ReadFully(type, sizeof type))
                 continue;

@@ -118,13 +118,13 @@ bool LMp3EncodeSinkPipe::Finish()
 
 LSoundSink OpenMp3Sink(const char* path, const LMp3EncodeSettings& settings, int rate, unsigned char channels)
 {
-    // 1. The folder must take a file.
+    // The folder must take a file.
     if (!path || !*path || !CanWriteFolderOf(path))
         return LSoundSink();
-    // 2.-4. The rate and channels the encoder takes.
+    // The rate and channels the encoder takes.
     auto* sink = new LMp3EncodeSinkPipe(path, settings, LMp3ChooseSampleRate(settings, rate),
                                         LMp3ChooseChannels(settings, channels));
-    // 5. The encoder.
+    // The encoder.
     sink->StartEncoder();
     return LSoundSink(sink);
 }

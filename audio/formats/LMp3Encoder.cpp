@@ -29,12 +29,12 @@ LMp3Encoder::LMp3Encoder(const char* path, const LMp3EncodeSettings& encodeSetti
 
 bool LMp3Encoder::CreateCommand(LChildArguments& command, int rate, unsigned char channels) const
 {
-    // 1. The program.
+    // The program.
     char program[kMaxPathBytes];
     if (!LComponentGetPath(kComponentName, program))
         return false;
 
-    // 2.-3. The mode, and a downmix of stereo input to mono.
+    // The mode, and a downmix of stereo input to mono.
     unsigned char mode = settings.channelMode < kModeCount ? settings.channelMode : 0;
     if (settings.GetRelevantBitRate() <= kMonoOnlyKbps)
         mode = kModeMono;
@@ -53,7 +53,7 @@ bool LMp3Encoder::CreateCommand(LChildArguments& command, int rate, unsigned cha
     if (settings.errorProtection)
         command.items.push_back("-p");
 
-    // 4. The bit rate options.
+    // The bit rate options.
     if (settings.constantBitRate) {
         command.items.insert(command.items.end(), {"--cbr", "-b", Number(settings.cbrBitRate)});
     } else if (settings.bitRateControlMethod == LMp3EncodeSettings::kAverageBitRateMethod) {
@@ -64,7 +64,7 @@ bool LMp3Encoder::CreateCommand(LChildArguments& command, int rate, unsigned cha
                                                    Number(settings.vbrQuality), "-q", Number(settings.quality)});
     }
 
-    // 5. Raw input in little-endian byte order, which is the encoder's own default
+    // Raw input in little-endian byte order, which is the encoder's own default
     // for raw input (a byte-swap option would turn the audio into noise).
     LStringShortTemplate<char> kiloHertz;
     kiloHertz.sprintf("%d.%03d", rate / 1000, rate % 1000);

@@ -60,9 +60,8 @@ void LAudioMixerSourceBase::Read(int* buffer, int frames)
 {
     if (frames <= 0)
         return;
-    // 1.
     std::memset(buffer, 0, sizeof(int) * static_cast<size_t>(frames) * channels);
-    // 2. Every input is read, routed or not, so that all advance together.
+    // Every input is read, routed or not, so that all advance together.
     for (LAudioMixerSource* input = mixer.GetFirstInput(); input; input = input->next) {
         const int pieceFrames = std::max(1, kScratchValues / std::max<int>(1, input->source.GetChannels()));
         for (int done = 0; done < frames;) {

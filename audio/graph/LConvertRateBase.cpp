@@ -80,14 +80,14 @@ LConvertRateBase::LConvertRateBase(int inRate, int outRate, int tapCount, bool n
 
 void LConvertRateBase::DesignCoefficients(int inRate, int outRate, bool narrow)
 {
-    // 1. Cut-off and window shape.
+    // Cut-off and window shape.
     long double cutoff = kUpCutoff;
     long double beta = kUpKaiserBeta;
     if (inRate >= outRate) {
         cutoff = static_cast<long double>(outRate) / inRate - (narrow ? kDownNarrowCutoffMargin : kDownCutoffMargin);
         beta = kDownKaiserBeta;
     }
-    // 2.-4. One row per phase (or per offset step), in extended precision.
+    // One row per phase (or per offset step), in extended precision.
     const int half = taps >> 1;
     const long double windowSpan = static_cast<long double>(half + 1);
     const long double besselBeta = BesselI0(beta);

@@ -160,12 +160,12 @@ VORN_INLINE void Stages(double* re, double* im, unsigned long n, int bits, const
         FirstStage(re, im, half);
         half /= 2;
     }
-    // 1. The stages whose groups are larger than a cache block, over the whole array.
+    // The stages whose groups are larger than a cache block, over the whole array.
     const unsigned long wholeHalf = half;
     while (half >= 4 && 2 * half > kCacheBlock)
         half /= 4;
     RadixFourPasses<kInverse>(re, im, n, 0, wholeHalf, 4 * half, wc, ws);
-    // 2. The rest block by block.
+    // The rest block by block.
     const unsigned long block = std::min(n, kCacheBlock);
     for (unsigned long b = 0; b < n; b += block) {
         RadixFourPasses<kInverse>(re + b, im + b, block, b, half, 4, wc, ws);
@@ -273,7 +273,7 @@ VORN_INLINE void UndoStages(double* re, double* im, unsigned long n, int bits, c
         return;
     }
     const unsigned long largestHalf = bits % 2 == 1 ? n / 4 : n / 2;
-    // 1. The stages whose groups fit a cache block, block by block.
+    // The stages whose groups fit a cache block, block by block.
     const unsigned long block = std::min(n, kCacheBlock);
     unsigned long blockHalf = 2;  // the largest half undone in the blocks
     while (blockHalf * 4 <= largestHalf && 2 * (blockHalf * 4) <= kCacheBlock)
@@ -282,7 +282,7 @@ VORN_INLINE void UndoStages(double* re, double* im, unsigned long n, int bits, c
         UndoLastTwoStages(re + b, im + b, TwiddlesFrom(wc, ws, b / 4), block / 4);
         UndoRadixFourPasses(re + b, im + b, block, b, 8, blockHalf, wc, ws);
     }
-    // 2. The larger ones over the whole array.
+    // The larger ones over the whole array.
     UndoRadixFourPasses(re, im, n, 0, blockHalf * 4, largestHalf, wc, ws);
     if (bits % 2 == 1)
         FirstStage(re, im, n / 2);
@@ -405,12 +405,12 @@ void LFFT::DoInverseFFT(double* re, double* im) const
 template <bool kInverse>
 void LFFT::Transform(double* re, double* im) const
 {
-    // 1. Butterfly stages (3. with the forward scaling in the last pass).
+    // Butterfly stages (3. with the forward scaling in the last pass).
     if (HasAvx2())
         StagesAvx2<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
     else
         StagesGeneric<kInverse>(re, im, n, bits, groupCosine.Data(), groupSine.Data());
-    // 2. Reorder into natural order.
+    // Reorder into natural order.
     Reorder(re, im);
 }
 

@@ -122,7 +122,7 @@ LFiltFFT& LFiltFFT::SetBlkSize(unsigned long requestedBlockSize)
     if (requestedBlockSize == 0)
         return *this;
 
-    // 1. bits = log2(B) + 1, counting the halvings of B down to 1.
+    // bits = log2(B) + 1, counting the halvings of B down to 1.
     int bits = 1;
     for (unsigned long b = requestedBlockSize; b > 1; b /= 2)
         ++bits;
@@ -130,11 +130,11 @@ LFiltFFT& LFiltFFT::SetBlkSize(unsigned long requestedBlockSize)
     const long taps = static_cast<long>(order) + 1;
     blockCount = static_cast<int>(std::max(1l, (taps + static_cast<long>(blockSize) - 1) / static_cast<long>(blockSize)));
 
-    // 2. The 2B-point FFT.
+    // The 2B-point FFT.
     fft = std::make_unique<LFFT>(bits);
     directTaps.Allocate(blockSize);
 
-    // 3. Coefficient blocks, real and imaginary arrays one after the other, zeroed.
+    // Coefficient blocks, real and imaginary arrays one after the other, zeroed.
     const unsigned long blockValues = 2 * blockSize;
     coefficientStore.Allocate(static_cast<unsigned long>(blockCount) * 2 * blockValues);
     coefficients = std::make_unique<Block[]>(blockCount);
@@ -142,7 +142,7 @@ LFiltFFT& LFiltFFT::SetBlkSize(unsigned long requestedBlockSize)
         coefficients[m] = {coefficientStore.Data() + 2 * blockValues * m,
                            coefficientStore.Data() + 2 * blockValues * m + blockValues};
 
-    // 4. History: H = the smallest power of two not below the block count.
+    // History: H = the smallest power of two not below the block count.
     const int historyCount = SmallestPowerOfTwoNotBelow(blockCount);
     historyMask = historyCount - 1;
     historyStore.Allocate(static_cast<unsigned long>(historyCount) * 2 * blockValues);
@@ -161,14 +161,14 @@ void LFiltFFT::SetCoeff(const double* taps, unsigned long last)
     std::fill_n(coefficientStore.Data(), coefficientStore.Size(), 0.0);
     const unsigned long tapCount = order < 0 ? 0 : std::min(last, static_cast<unsigned long>(order)) + 1;
 
-    // 1. Block 0 holds the first B taps as they are; the direct part reads them
+    // Block 0 holds the first B taps as they are; the direct part reads them
     //    reversed.
     for (unsigned long t = 0; t < blockSize && t < tapCount; ++t)
         coefficients[0].re[t] = taps[t];
     for (unsigned long t = 0; t < blockSize; ++t)
         directTaps[blockSize - 1 - t] = coefficients[0].re[t];
 
-    // 2. Each later block holds the unscaled spectrum of its taps: the factor 2B
+    // Each later block holds the unscaled spectrum of its taps: the factor 2B
     //    cancels the forward transform's 1/(2B).
     const double unscale = 2.0 * static_cast<double>(blockSize);
     for (int m = 1; m < blockCount && static_cast<unsigned long>(m) * blockSize < tapCount; ++m) {
@@ -196,24 +196,24 @@ void LFiltFFT::FilterSample(int* out, int x)
     Block& cur = history[current];
     Block& next = history[(current + 1) & historyMask];
 
-    // 1. Every record fills, across two blocks, as [previous block | current block].
+    // Every record fills, across two blocks, as [previous block | current block].
     const long newest = static_cast<long>(blockSize) + position;
     cur.re[newest] = x;
     cur.im[newest] = 0.0;
     next.re[position] = x;
     next.im[position] = 0.0;
 
-    // 2. Direct part: the first B taps over the newest B samples, as the taps in
+    // Direct part: the first B taps over the newest B samples, as the taps in
     //    reverse order over the samples in time order.
     double y = DotProduct(directTaps.Data(), cur.re + position + 1, blockSize);
 
-    // 3. Plus the later blocks' part, prepared at the end of the previous block. A
+    // Plus the later blocks' part, prepared at the end of the previous block. A
     //    single-block filter has none: its only record is the current one.
     if (blockCount > 1)
         y += next.re[newest];
     *out = TruncateToInt(y);
 
-    // 4. At the end of a block, prepare the next block's later-block part.
+    // At the end of a block, prepare the next block's later-block part.
     if (++position == static_cast<int>(blockSize))
         FinishBlock();
 }

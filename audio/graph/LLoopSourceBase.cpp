@@ -30,12 +30,12 @@ int LLoopSourceBase::Wrap(long long p) const
 
 void LLoopSourceBase::Read(int* buffer, int frames)
 {
-    // 1. An empty loop is silence.
+    // An empty loop is silence.
     if (loopStart == loopEnd) {
         std::fill(buffer, buffer + static_cast<long>(frames) * channels, 0);
         return;
     }
-    // 2. Play up to the loop end, then jump back to its start.
+    // Play up to the loop end, then jump back to its start.
     while (frames > 0) {
         const long long remaining = static_cast<long long>(loopEnd) - upstream.GetPositionSample();
         if (remaining <= 0) {

@@ -28,27 +28,21 @@ int LCopyCrossMixFadeFrames(int rate, int totalFrames)
 
 LProcessResult Process(LProcessInterface& job, LPRSourceToSink& data)
 {
-    // 1.
     job.SetStatus(data.statusText, 0);
     job.SetStatus(kPleaseWaitText, 1);
     job.SetProgress(0);
     job.SetProgressIndeterminateOn();
-    // 2.
     LSoundSource source = data.source;
     LSoundSink sink = data.sink;
     if (job.IsToStop())
         return kProcessStopped;
     if (source.Error() || sink.Error())
         return kProcessFailed;
-    // 3.
     LPrepareCopySource(source, sink);
-    // 4.
     const int total = source.GetEndSample() - source.GetPositionSample();
-    // 5.
     if (data.crossMix && LGetCopyJobStages().crossMix)
         source = LGetCopyJobStages().crossMix(source, data.partner,
                                               LCopyCrossMixFadeFrames(source.GetSampleRate(), total));
-    // 6.
     const long frameValues = sink.GetChannels();
     int blocks = kCopyBlocks;
     std::unique_ptr<int[]> buffer(new (std::nothrow) int[kCopyBlocks * kCopyBlockFrames * frameValues]);
@@ -56,7 +50,6 @@ LProcessResult Process(LProcessInterface& job, LPRSourceToSink& data)
         blocks = 1;
         buffer.reset(new int[kCopyBlockFrames * frameValues]);
     }
-    // 7.
     if (total < 1)
         return kProcessDone;
     const double step = static_cast<double>(blocks) * kCopyBlockFrames / total;

@@ -39,15 +39,12 @@ void ReportPosition(LProcessInterface& job, int position, int rate, const char* 
 
 LProcessResult Process(LProcessInterface& job, LPRSourceToSinkStreaming& data)
 {
-    // 1.
     job.SetStatus(data.statusText, 0);
     job.SetStatus(kPleaseWaitText, 1);
-    // 2.
     LSoundSource source = data.source;
     LSoundSink sink = data.sink;
     if (source.Error() || sink.Error())
         return kProcessFailed;
-    // 3.
     LPrepareCopySource(source, sink);
     source.Seek(0);
     const bool indeterminate = data.expectedMilliseconds == 0;
@@ -56,7 +53,6 @@ LProcessResult Process(LProcessInterface& job, LPRSourceToSinkStreaming& data)
     else
         job.SetProgressIndeterminateOff();
     std::unique_ptr<int[]> buffer(new int[static_cast<long>(kCopyBlockFrames) * sink.GetChannels()]);
-    // 4.
     std::int64_t lastReport = 0;
     while (true) {
         if (job.IsToStop())

@@ -58,15 +58,15 @@ void LSRCConvertRate::Read(int* buffer, int frames)
     LRateRun run{splitRows.get(), L, design.GetStep(), design.GetRowCount(), LConvertRateBase::kMaxTableRows,
                  wordSums, FilterPlane(0), kSpanFrames, channels, 0, 0};
     for (int f = 0; f < frames;) {
-        // 1. Whole input frames of the phase move to the read index.
+        // Whole input frames of the phase move to the read index.
         if (phase >= L) {
             readIndex += phase / L;
             phase %= L;
         }
-        // 2. The taps must lie within the buffered data.
+        // The taps must lie within the buffered data.
         while (readIndex >= filled)
             Refill();
-        // 3.-4. Filter each channel with the row of the phase and step on by M/L input
+        // Filter each channel with the row of the phase and step on by M/L input
         // frames, for as many frames as the buffered data allows.
         run.rounding = rounding;
         run.outputShift = outputShift;
@@ -114,12 +114,12 @@ void LSRCConvertRate::NormaliseFrames(int newFrames)
 
 void LSRCConvertRate::Refill()
 {
-    // 1. Keep only the filter span when the buffer is nearly full.
+    // Keep only the filter span when the buffer is nearly full.
     if (filled > kCompactAboveFrames)
         CompactBuffer();
-    // 2. The retained span goes back to full scale before it is measured again.
+    // The retained span goes back to full scale before it is measured again.
     RestoreRetainedFrames();
-    // 3. Read what fits, no more than a streaming upstream already has.
+    // Read what fits, no more than a streaming upstream already has.
     int space = kBufferFrames - filled;
     if (upstream.IsStreaming()) {
         const int remaining = upstream.GetEndSample() - upstream.GetPositionSample();
@@ -127,9 +127,8 @@ void LSRCConvertRate::Refill()
     }
     const int n = std::min(space, kMaxReadFrames);
     upstream.Read(readScratch.get(), n);
-    // 4. Keep every buffered value within 16 bits.
+    // Keep every buffered value within 16 bits.
     NormaliseFrames(n);
-    // 5.
     filled += n;
 }
 
@@ -160,18 +159,18 @@ void LSRCConvertRate::Seek(int frame)
 {
     const std::int64_t L = design.GetPhases();
     const std::int64_t M = design.GetStep();
-    // 1. The input frame under the first output's centre tap, and its phase.
+    // The input frame under the first output's centre tap, and its phase.
     const std::int64_t c = M * FloorMod(frame, L);
     const std::int64_t n = M * FloorDiv(frame, L) + c / L;
     phase = static_cast<int>(c % L);
-    // 2. Start the upstream 31 frames earlier so the taps before the centre are real.
+    // Start the upstream 31 frames earlier so the taps before the centre are real.
     std::int64_t start = n - kHalfTaps;
     if (start < 0) {
         start = n - kHalfTaps - 1;
         phase += static_cast<int>(L);
     }
     upstream.Seek(ClampToInt(start));
-    // 3. Fresh buffer holding the 31 frames before the centre.
+    // Fresh buffer holding the 31 frames before the centre.
     readIndex = kStartReadIndex;
     filled = 0;
     shift = 0;

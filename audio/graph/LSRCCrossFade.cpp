@@ -89,7 +89,7 @@ void LSRCCrossFade::Record(const int* values, int count)
 
 void LSRCCrossFade::Read(int* buffer, int frames)
 {
-    // 1. Too many channels to record (or no memory for the history): pass
+    // Too many channels to record (or no memory for the history): pass
     // straight through.
     if (channels > kMaxFadeChannels || !owner.history) {
         upstream.Read(buffer, frames);
@@ -106,13 +106,11 @@ void LSRCCrossFade::Read(int* buffer, int frames)
     const int fadeFrames = !fade ? 0 : FadeFrames(frames, droppedFrames);
     if (fade && droppedFrames == 0)
         PredictOldAudio();
-    // 2. The new audio goes straight into the caller's buffer: each block is
+    // The new audio goes straight into the caller's buffer: each block is
     // then copied once, into the history, rather than through a scratch too.
     upstream.Read(buffer, frames);
-    // 3.
     if (fadeFrames > 0)
         FadeFromHistory(buffer, 0, fadeFrames, fadeFrames, droppedFrames);
-    // 4.
     Record(buffer, frames * channels);
 }
 

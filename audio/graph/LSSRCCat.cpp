@@ -32,12 +32,10 @@ int LSSRCCat::GapFrames(int milliseconds) const
 
 bool LSSRCCat::OpenNextEntry()
 {
-    // 1.
     current.Close();
     silenceLeft = 0;
     if (nextEntry >= entries.size())
         return false;
-    // 2.
     const LSoundSourceCatEntry& entry = entries[nextEntry];
     if (entry.source.Error()) {
         silenceLeft = GapFrames(entry.gapMilliseconds);
@@ -46,7 +44,6 @@ bool LSSRCCat::OpenNextEntry()
         current.Seek(0);
         LSPConvertSourceRateChannels(sampleRate, channels, current);
     }
-    // 3.
     ++nextEntry;
     return true;
 }
@@ -54,14 +51,13 @@ bool LSSRCCat::OpenNextEntry()
 void LSSRCCat::Read(int* buffer, int frames)
 {
     int delivered = 0;
-    // 1. Before frame 0 this node delivers its own silence.
+    // Before frame 0 this node delivers its own silence.
     if (position < 0) {
         const int n = static_cast<int>(std::min<std::int64_t>(frames, -static_cast<std::int64_t>(position)));
         std::fill(buffer, buffer + static_cast<long>(n) * channels, 0);
         position += n;
         delivered = n;
     }
-    // 2.
     while (delivered < frames) {
         int* to = buffer + static_cast<long>(delivered) * channels;
         const int wanted = frames - delivered;

@@ -150,7 +150,7 @@ void LSinkConvertRateBase::Filter()
     const int n = heldValues / channels;
     int a = 0;
     int outFrames = 0;
-    // 1.-4. Output frames while all 15 taps lie within the held frames; audio within
+    // Output frames while all 15 taps lie within the held frames; audio within
     // 16 bits takes the vector kernel.
     if (n > kTaps) {
         if (peakOf(input.get(), heldValues) <= static_cast<unsigned>(std::numeric_limits<std::int16_t>::max()))
@@ -160,7 +160,7 @@ void LSinkConvertRateBase::Filter()
     }
     if (outFrames > 0)
         downstream.Write(output.get(), outFrames);
-    // 5. Keep the frames from the tap start on; a step past them is skipped later.
+    // Keep the frames from the tap start on; a step past them is skipped later.
     if (a < n) {
         std::memmove(input.get(), input.get() + static_cast<long>(a) * channels, sizeof(int) * (n - a) * channels);
         heldValues = (n - a) * channels;

@@ -53,10 +53,9 @@ void LSinkToSourceBase::Write(const int* buffer, int frames)
     const unsigned char* from = reinterpret_cast<const unsigned char*>(buffer);
     unsigned left = static_cast<unsigned>(std::max(frames, 0)) * bytesPerFrame;
     while (left > 0) {
-        // 1. Room for whole frames only.
+        // Room for whole frames only.
         spaceSignal.Reset();
         unsigned room = FreeBytes() / bytesPerFrame * bytesPerFrame;
-        // 2.
         while (room == 0) {
             if (!readerAttached.load(std::memory_order_acquire))
                 return;  // nobody will make room: the rest is dropped
@@ -64,7 +63,6 @@ void LSinkToSourceBase::Write(const int* buffer, int frames)
             spaceSignal.Reset();
             room = FreeBytes() / bytesPerFrame * bytesPerFrame;
         }
-        // 3.
         const unsigned n = std::min(left, room);
         {
             LRecursiveMutexLocker lock(mutex);
@@ -75,7 +73,6 @@ void LSinkToSourceBase::Write(const int* buffer, int frames)
             writePosition.store((w + n) % capacity, std::memory_order_release);
         }
         dataSignal.Set();
-        // 4.
         from += n;
         left -= n;
     }
@@ -86,10 +83,8 @@ void LSinkToSourceBase::Read(int* buffer, int frames)
     unsigned char* to = reinterpret_cast<unsigned char*>(buffer);
     unsigned left = static_cast<unsigned>(std::max(frames, 0)) * bytesPerFrame;
     while (left > 0) {
-        // 1.
         dataSignal.Reset();
         unsigned held = HeldBytes();
-        // 2.
         while (held == 0) {
             if (!writerAttached.load(std::memory_order_acquire)) {
                 dataSignal.Reset();
@@ -104,7 +99,7 @@ void LSinkToSourceBase::Read(int* buffer, int frames)
             dataSignal.Reset();
             held = HeldBytes();
         }
-        // 3. The writer only ever adds to what is held, so no lock is needed here.
+        // The writer only ever adds to what is held, so no lock is needed here.
         const unsigned n = std::min(left, held);
         const unsigned r = readPosition.load(std::memory_order_relaxed);
         const unsigned first = std::min(n, capacity - r);
@@ -112,7 +107,6 @@ void LSinkToSourceBase::Read(int* buffer, int frames)
         std::memcpy(to + first, storage.get(), n - first);
         readPosition.store((r + n) % capacity, std::memory_order_release);
         spaceSignal.Set();
-        // 4.
         to += n;
         left -= n;
     }

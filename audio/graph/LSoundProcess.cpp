@@ -128,13 +128,13 @@ void LSoundProcess::GetName(char* text) const
 LSoundProcessState LSoundProcess::GetCurrentState() const
 {
     LSoundProcessState state;
-    // 1. The count; no array below one.
+    // The count; no array below one.
     state.count = GetNumParameters();
     if (state.count < 1)
         return state;
-    // 2. Empty records.
+    // Empty records.
     state.parameters = std::make_unique<LSoundProcessParameter[]>(static_cast<std::size_t>(state.count));
-    // 3. Copy what the class describes; untouched records and unknown types stay empty.
+    // Copy what the class describes; untouched records and unknown types stay empty.
     for (int i = 0; i < state.count; ++i) {
         LSoundProcessParameter local;
         GetParameterByIndex(i, &local);

@@ -197,31 +197,24 @@ bool FileConversion::AlreadyCached() const
 bool FileConversion::CheckCache(LWindow* window, bool& cancelled)
 {
     cancelled = false;
-    // 1.
     if (AlreadyCached()) {
         ConversionComplete(kProcessDone);
         return true;
     }
-    // 2.
     if (!CachingOn())
         return false;
-    // 3.
     std::string folder = CacheFolder();
     if (folder.empty() || !LFile::Exists(folder.c_str()))
         folder = std::string(1, '/'); // (GCC 12 misreads assigning a literal as an overlapping copy)
-    // 4.
     struct statvfs volume {};
     const std::uint64_t freeMB = statvfs(folder.c_str(), &volume) == 0
                                      ? std::uint64_t(volume.f_bavail) * volume.f_frsize / kBytesPerMB
                                      : 0;
-    // 5.
     const std::string remain = Setting(kSettingRemainMB);
     const long long limit = remain.empty() ? kDefaultRemainMB : std::strtoll(remain.c_str(), nullptr, 10);
-    // 6. 7.
     const std::string warn = Setting(kSettingWarnWhenDiskLow);
     if (static_cast<long long>(freeMB) >= limit || warn.empty() || warn[0] == '0')
         return false;
-    // 8. 9.
     bool dontWarn = false;
     const int button = FileConversionUI::Get().RunAlert(window, kLowDiskTitle, kLowDiskMessage, kLowDiskCheckBox,
                                                         kCancelButton, kContinueButton, dontWarn);
@@ -234,10 +227,8 @@ void FileConversion::ConversionComplete(LProcessResult) {}
 
 LProcessResult FileConversion::Convert()
 {
-    // 1.
     LSoundSource source;
     LProcessResult result = PrepareSoundSource(source);
-    // 2.
     if (result == kProcessDone) {
         if (source.GetPeakCeiling() != kPeakCeiling16Bit) {
             LSPPeakLimit limit {kPeakCeiling16Bit};
@@ -274,7 +265,6 @@ LProcessResult FileConversion::Convert()
         if (result != kProcessDone)
             unlink(partial.c_str());
     }
-    // 3.
     ConversionComplete(result);
     return result;
 }

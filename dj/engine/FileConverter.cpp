@@ -26,13 +26,11 @@ bool FileConverter::ConvertFileForDeck(const char* path, LQueuedNotifyDataHandle
 {
     FileConversionForDeck* started = nullptr;
     {
-        // 1. 2.
         LRecursiveMutexLocker lock(mutex);
         if (job)
             return false;
         job = started = new FileConversionForDeck(path, handler, deck, itemId);
     }
-    // 3.
     bool cancelled = false;
     if (started->CheckCache(window, cancelled) || cancelled) {
         if (cancelled)
@@ -42,7 +40,7 @@ bool FileConverter::ConvertFileForDeck(const char* path, LQueuedNotifyDataHandle
         job = nullptr;
         return true;
     }
-    // 4. A previous job's thread may still be on its way out.
+    // A previous job's thread may still be on its way out.
     StopThreadAndWait();
     if (!Start(kPriorityBackground)) {
         started->ConversionComplete(kProcessFailed);

@@ -101,18 +101,18 @@ void VBorderPoints::Set(int left, int top, int right, int bottom)
 DJDeckGUILayout DJDeckGUILayout::Compute(int w, int h)
 {
     DJDeckGUILayout l;
-    // 1. Narrow or regular spacing.
+    // Narrow or regular spacing.
     l.narrow = w < DJDeckGUI::kNarrowBelowPixels;
     const Spacing& s = l.narrow ? kNarrowSpacing : kRegularSpacing;
     const int m = s.margin, g = s.gap;
 
-    // 2. The left column and the usable width.
+    // The left column and the usable width.
     const int t = w < s.allowance + kSmallTableBelowPixels ? kSmallTableWidth : kLargeTableWidth;
     l.leftColumn = std::clamp(w - (t + s.allowance), kLeftColumnMin, kLeftColumnMax);
     l.usableWidth = std::max(w - s.rightInset, 0);
     const int L = l.leftColumn, W = l.usableWidth;
 
-    // 3.-4. Information strip and waveforms.
+    // Information strip and waveforms.
     l.info = { m, kInfoTop, W, kInfoHeight };
     l.compact = h == DJDeckGUI::kCompactHeightPixels;
     l.scrolling = { m, kScrollingTop, W, l.compact ? kScrollingHeightCompact : kScrollingHeight };
@@ -120,7 +120,7 @@ DJDeckGUILayout DJDeckGUILayout::Compute(int w, int h)
     l.boxesTop = l.compact ? kBoxesTopCompact : kBoxesTop;
     const int T = l.boxesTop;
 
-    // 5. The button unit.
+    // The button unit.
     l.unit = (L + s.unitCorrection - 6) / 9;
     l.big = 3 * l.unit;
     l.wideTransport = l.big > kWideTransportAbove;
@@ -130,7 +130,7 @@ DJDeckGUILayout DJDeckGUILayout::Compute(int w, int h)
     }
     const int u = l.unit, big = l.big;
 
-    // 6. Transport.
+    // Transport.
     VBorderPoints& transport = l.boxes[kTransport];
     transport.Set(m, T, m + L, T + (h - T - kBelowTransportPixels) / 2);
     const int y = T + kButtonInset;
@@ -145,7 +145,7 @@ DJDeckGUILayout DJDeckGUILayout::Compute(int w, int h)
         l.pause = { transport.TopRight().x - m - big, y, big, hb };
     }
 
-    // 7. Pitch.
+    // Pitch.
     VBorderPoints& pitch = l.boxes[kPitch];
     pitch.Set(transport.TopRight().x + m, T, m + W, transport.BottomLeft().y);
     const int sw = std::max(kSyncMinWidth, 2 * u);
@@ -156,7 +156,7 @@ DJDeckGUILayout DJDeckGUILayout::Compute(int w, int h)
     const int sliderLeft = l.bendUp.x + u + 2;
     l.pitch = { sliderLeft, y, std::max(l.pitchLock.x - 2 - sliderLeft, 0), hb };
 
-    // 8. Volume: under the pitch box, as large.
+    // Volume: under the pitch box, as large.
     const int boxWidth = pitch.TopRight().x - pitch.TopLeft().x;
     const int boxHeight = pitch.BottomLeft().y - pitch.TopLeft().y;
     VBorderPoints& volume = l.boxes[kVolume];
@@ -167,19 +167,19 @@ DJDeckGUILayout DJDeckGUILayout::Compute(int w, int h)
     l.meter = { volume.TopLeft().x + g, volumeTop + kButtonInset, meterWidth, hv };
     l.volume = { volume.TopLeft().x + g, volumeTop + kButtonInset + hv + 2, meterWidth, hv + 3 };
 
-    // 9. The cue row under the volume.
+    // The cue row under the volume.
     VBorderPoints& cue = l.boxes[kCueRow];
     const int cueTop = volume.BottomLeft().y + kBoxGap;
     cue.Set(volume.TopLeft().x, cueTop, volume.TopRight().x, cueTop + kCueBoxHeight);
 
-    // 10. The equaliser under the transport, down to the cue row's bottom.
+    // The equaliser under the transport, down to the cue row's bottom.
     l.boxes[kEqualiser].Set(m, transport.BottomLeft().y + kBoxGap, m + L, cue.BottomLeft().y);
 
-    // 11. Box 5 stays hidden.
+    // Box 5 stays hidden.
     for (int i = 0; i < kBoxes; ++i)
         l.boxes[i].visible = i != kUnused;
 
-    // 12. Children that fill a box.
+    // Children that fill a box.
     l.cuePanel = l.Inside(kCueRow);
     l.equaliser = l.Inside(kEqualiser);
     return l;
@@ -321,7 +321,7 @@ void DJDeckGUI::LayoutControls(int, int, int width, int height)
     Place(cuePanel, layout.cuePanel);
     Place(equalizerRack, layout.equaliser);
 
-    // 13. The face of the new size, once.
+    // The face of the new size, once.
     int clientWidth = 0, clientHeight = 0;
     if (GetRootView() != nullptr && ClientSize(clientWidth, clientHeight) && clientWidth > 0 && clientHeight > 0)
         Update();

@@ -210,22 +210,17 @@ const char* VBPMEditDlg::CheckOffset(const char* text, int& value)
 
 void VBPMEditDlg::InitDialog()
 {
-    // 1.
     InitKeyHandler(*this);
-    // 2.
     mBPMField.iDecimals = kBPMDecimals;
     mBPMField.Init(*this, kIdBPMArrows);
     mBPMField.SetValue(*this, rBPM);
     mBPMField.fMinimum = 0;
     mBPMField.fMaximum = kFieldMaximum;
     mBPMField.fStep = kFieldStep;
-    // 3.
     char offset[32];
     std::snprintf(offset, sizeof offset, "%d", rOffset);
     SetText(kIdOffset, offset);
-    // 4.
     TimerSet(kTimerScan, kScanPollMs);
-    // 5.
     rManager.SetPriority(szPath, kQueuePriorityOpen);
     // The tempo is what the user came to change.
     _SetFocus(FindControl(kIdBPMField));
@@ -293,25 +288,21 @@ bool VBPMEditDlg::EvKeyDown(LKey key)
 
 void VBPMEditDlg::CmTap()
 {
-    // 1.
     const uint32_t t = mClock();
     const uint32_t d = t - iLastTap;
     iLastTap = t;
     if (d == 0)
         return;
-    // 2.
     if (d > kTapSeriesGapMs) {
         iTapSeriesStart = t;
         iTapCount = 0;
         return;
     }
-    // 3.
     const double tempo = 60000.0 / d;
     if (tempo < kTapSlowestBPM || tempo > kTapFastestBPM) {
         iTapSeriesStart += d;
         return;
     }
-    // 4.
     if (t != iTapSeriesStart) {
         ++iTapCount;
         mBPMField.SetValue(*this, iTapCount * 60000.0 / double(t - iTapSeriesStart));
@@ -344,14 +335,12 @@ bool VBPMEditDlg::AskRecalculate()
 
 void VBPMEditDlg::CmScanButton()
 {
-    // 1.
     LProcessBPMDetectionData record;
     record.SetFile(szPath);
     record.bpm = LProcessBPMDetectionData::kNoBPM;
     record.offset = 0;
     record.sampleRate = 44100;
     const int found = rManager.AddToBPMQueue(szPath, record, &Relay(), kQueuePriorityOpen, true, false);
-    // 2.
     if (found == 1) {
         if (AskRecalculate()) {
             LProcessBPMDetectionData again;
@@ -360,7 +349,6 @@ void VBPMEditDlg::CmScanButton()
             ShowValues(record.bpm, record.offset);
         }
     }
-    // 3.
     TimerSet(kTimerScan, kScanPollMs);
 }
 
@@ -368,7 +356,6 @@ void VBPMEditDlg::EvTimer(int id)
 {
     if (id != kTimerScan)
         return;
-    // 1.
     bool found = false;
     VBPMActiveTrack** list = rManager.GetActiveList();
     for (VBPMActiveTrack* track = list != nullptr ? *list : nullptr; track != nullptr; track = track->next) {
@@ -381,12 +368,10 @@ void VBPMEditDlg::EvTimer(int id)
         found = true;
         break;
     }
-    // 2.
     if (found) {
         TimerSet(kTimerScan, kScanPollMs);
         return;
     }
-    // 3.
     if (bScanning) {
         double bpm = 0;
         int offset = 0;

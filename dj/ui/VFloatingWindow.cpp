@@ -23,12 +23,11 @@ const char* VFloatingWindow::ProductLine()
 
 void VFloatingWindow::Open(LWindow* parent, const char* section, int command)
 {
-    // 1. Shown again where it was; the settings are read once.
+    // Shown again where it was; the settings are read once.
     if (bOpened && HasWindow()) {
         ShowWindow(true);
         return;
     }
-    // 2.
     if (!bOpened)
         iCloseCommand = command;
     CopyOnCharacterBoundary(szSection, sizeof szSection, section != nullptr ? section : "");
@@ -53,14 +52,11 @@ void VFloatingWindow::CloseFloatingWindow()
 
 void VFloatingWindow::InitDialog()
 {
-    // 1.
     StatusBarInit(*this);
     StatusBarSetText(ProductLine(), 0);
-    // 2.
     SetCaption(LProductName());
-    // 3. The frame window has set the key handler up already.
+    // The frame window has set the key handler up already.
     MouseHandlerInit(*this);
-    // 4.
     SetBackgroundSolidColor(pTheme->GetColour(kBackgroundColour));
     PaintBackgroundInit(*this);
 }

@@ -376,16 +376,14 @@ void VSoundClipGUI::MoveSelectedClipToTop()
 
 bool VSoundClipGUI::RemoveSelectedClips()
 {
-    // 1.
     if (!IsAnyClipsSelected())
         return false;
-    // 2. The receiver reads the ids up to the first -1; the array lives on
+    // The receiver reads the ids up to the first -1; the array lives on
     // this stack for the synchronous send only.
     int removed[kMaxClips];
     for (int& id : removed)
         id = -1;
     int count = 0;
-    // 3.
     VSoundClipItem** link = &pFirst;
     while (*link != nullptr) {
         VSoundClipItem* row = *link;
@@ -403,7 +401,6 @@ bool VSoundClipGUI::RemoveSelectedClips()
         *link = row->next;
         DeleteRow(row);
     }
-    // 4.
     SendParentInterWinMessage(kMessageClipsRemoved, reinterpret_cast<long>(removed), 0);
     RefreshSoundClipList();
     return true;

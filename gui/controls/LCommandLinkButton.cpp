@@ -220,10 +220,10 @@ void LCommandLinkButton::Paint(LPaintContext& context)
     const int w = iWidth, h = iHeight;
     const LGuiColorAlpha themeText = ThemeText(pView);
     const bool marked = bHover || bPressed;
-    // 1. The hover gradient inside the outline.
+    // The hover gradient inside the outline.
     if (bHover)
         LPaintSurface::_FillRectGradient(context, kGradientTop, kGradientBottom, true, 2, 2, w - 4, h - 4);
-    // 2. The outline: dark when marked, else faint in the theme's text
+    // The outline: dark when marked, else faint in the theme's text
     // colour (full strength on the window's default choice).
     cairo_save(cr);
     RoundedRect(cr, 0, 0, std::max(w - 2, 1), std::max(h - 2, 1), kCornerRadius);
@@ -242,7 +242,7 @@ void LCommandLinkButton::Paint(LPaintContext& context)
     Measure(context, tw, th, box, nh);
     // Black on the light hover gradient, the theme's colour otherwise.
     const LGuiColor text = bHover ? kBlack : LGuiColor { themeText.red, themeText.green, themeText.blue };
-    // 3. Icon and title.
+    // Icon and title.
     const int iconY = kTextTop + (th - kIconSize) / 2;
     if (mIcon.IsEmpty())
         DrawArrow(cr, kIconLeft, iconY);
@@ -252,11 +252,11 @@ void LCommandLinkButton::Paint(LPaintContext& context)
     context.SetTextColour(text);
     LPaintSurface::DrawText(context, szTitle, kTextLeft, kTextTop, tw + 1, th, kAlignLeft, kAlignTop, kWrapNone,
                             kTrimNone);
-    // 4. The underline.
+    // The underline.
     if (marked)
         LPaintSurface::DrawLine(context, LGuiPen { false, text, 1 }, kTextLeft, th + kTextTop, kTextLeft + tw,
                                 th + kTextTop);
-    // 5. The note, wrapped in its box.
+    // The note, wrapped in its box.
     if (szNote[0] != 0) {
         context.SelectFont(MakeFont(kNoteFontPixels));
         context.SetTextColour(text);

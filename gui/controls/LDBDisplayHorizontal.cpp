@@ -58,21 +58,19 @@ void LDBDisplayHorizontal::LayoutRow(int channel, int channels, int height, int&
 
 void LDBDisplayHorizontal::SetLevel(const Levels& levels)
 {
-    // 1.
     if (SameLevels(levels, mLevels))
         return;
-    // 2. The columns between the old and new extremes.
+    // The columns between the old and new extremes.
     const int hi = std::max(LevelToPixel(HighestLevel(levels)), LevelToPixel(HighestLevel(mLevels)));
     const int lo = std::min(LevelToPixel(LowestLevel(levels)), LevelToPixel(LowestLevel(mLevels)));
     int spanStart = iMarginLeft + std::min(hi, lo);
     int spanEnd = iMarginLeft + std::max(hi, lo);
-    // 3. Hold marks drawn since the last change, wherever they fell to.
+    // Hold marks drawn since the last change, wherever they fell to.
     for (int c = 0; c < mLevels.GetCount(); ++c) {
         ChannelMarks& m = marks[c];
         spanEnd = std::max(spanEnd, m.drawnRight);
         m.drawnRight = m.hold != 0 ? iMarginLeft + m.hold : 0;
     }
-    // 4.
     mLevels = levels;
     RepaintRect(spanStart, 0, spanEnd - spanStart + 1, iHeight);
 }
@@ -132,33 +130,26 @@ void LDBDisplayHorizontal::DrawLevelBar(LPaintContext& context)
     const int height = iHeight - iMarginTop - iMarginBottom;
     if (length <= 0 || height <= 0)
         return;
-    // 1.
     if (!IsControlEnabled()) {
         LPaintSurface::FillRect(context, LGuiSolidBrush(kDisabledGrey), iMarginLeft, iMarginTop, length, iHeight);
         return;
     }
     LPaintSurface::FillRect(context, LGuiSolidBrush(kBlack), iMarginLeft, iMarginTop, length, iHeight);
-    // 2.
     const int channels = mLevels.GetCount();
     for (int c = 0; c < channels; ++c) {
         int top = 0, rowHeight = 0;
         LayoutRow(c, channels, height, top, rowHeight);
         const int y = iMarginTop + top;
-        // 3.
         const int level = std::min(int(mLevels[c].Get()), kHighestDB);
         const int px = LevelToPixel(level);
         ChannelMarks& m = marks[c];
-        // 4.
         if (px > 0 && px >= m.hold)
             TakePeak(c, px, level);
-        // 5.
         if (px > 0)
             mLevelPicture.DrawSubImage(context, iMarginLeft, y, px, rowHeight, 0, 0, px, rowHeight);
-        // 6.
         if (m.maximum != 0)
             LPaintSurface::DrawLine(context, mMaximumPen, iMarginLeft + m.maximum, y, iMarginLeft + m.maximum,
                                     y + rowHeight);
-        // 7.
         if (m.hold != 0) {
             LPaintSurface::DrawLine(context, LGuiPen { false, kWhite, 1 }, iMarginLeft + m.hold, y,
                                     iMarginLeft + m.hold, y + rowHeight);

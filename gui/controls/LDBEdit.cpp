@@ -184,7 +184,6 @@ void LDBEdit::Paint(LPaintContext& context)
     context.GetClientAreaDimensions(width, height);
     const int track = width - kTrackShortfallPixels;
     const int level = iLevel;
-    // 1.
     Box(context, kBackground, 0, 0, width, height);
     int thumbX = kBarInset;
     // A control too narrow for a track, or a range of one level, shows no bar.
@@ -193,7 +192,7 @@ void LDBEdit::Paint(LPaintContext& context)
         const int zero = ZeroX(width, iMinimum, iMaximum);
         const int length = int(level * scale);
         if (level > 0) {
-            // 2. Fully green below 0 dB, red above.
+            // Fully green below 0 dB, red above.
             Box(context, kGreenOuter, kBarInset, kBarInset, zero, height - 2 * kBarInset);
             Box(context, kGreenInner, kInnerInset, kInnerInset, zero - kInnerInset, height - 2 * kInnerInset);
             Box(context, kRedOuter, zero, kBarInset, length + kBarInset, height - 2 * kBarInset, kBarInset);
@@ -201,18 +200,15 @@ void LDBEdit::Paint(LPaintContext& context)
                 kInnerInset);
             thumbX = zero + length;
         } else if (level > iMinimum) {
-            // 3.
             Box(context, kGreenOuter, kBarInset, kBarInset, zero + length, height - 2 * kBarInset);
             Box(context, kGreenInner, kInnerInset, kInnerInset, zero + length - kBarInset, height - 2 * kInnerInset);
             thumbX = zero + length + kBarInset;
         }
-        // 4. At the minimum: no bar.
+        // At the minimum: no bar.
     }
-    // 5.
     const int t = std::min(thumbX, track);
     Box(context, kThumb, t, kBarInset, kThumbWidthPixels, height - 2 * kBarInset);
     Box(context, RaisedBlue(kThumb), t + kBarInset, kInnerInset, kThumbInnerWidthPixels, height - 2 * kInnerInset);
-    // 6.
     char text[16];
     std::snprintf(text, sizeof text, "%ddB", int(GetLevel().Get()));
     DrawText(context, text, kTextX, (height - 4) / 4, 0, 0, kAlignLeft, kAlignTop, kWrapNone, kTrimNone);

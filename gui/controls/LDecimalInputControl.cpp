@@ -122,18 +122,14 @@ void LDecimalInputControl::SetValue(LWindow& window, double value)
 
 void LDecimalInputControl::AdjustAmount(LWindow& window, int n)
 {
-    // 1.
     if (!IsBound())
         return;
-    // 2.
     const std::string text = FieldText(pField);
     const double read = ParseLeadingNumber(text.c_str());
-    // 3.
     if (text.empty() && n == 0)
         return;
     const double start = text.empty() ? 0.0 : read;
     const double next = std::clamp(start - n * fStep, fMinimum, fMaximum);
-    // 4.
     if (next == read)
         return;
     WriteField(window, next);

@@ -118,7 +118,6 @@ GtkWidget* LEmbeddedWindow::GetPlacedView() const
 
 void LEmbeddedWindow::MovePixels(int x, int y, int width, int height)
 {
-    // 1.
     LWindow* parent = GetParentWindow();
     GtkWidget* placed = GetPlacedView();
     if (parent == nullptr || placed == nullptr)
@@ -127,13 +126,12 @@ void LEmbeddedWindow::MovePixels(int x, int y, int width, int height)
     parent->_GetControlGeometryPixels(placed, cx, cy, cw, ch);
     if (cx == x && cy == y && cw == width && ch == height)
         return;
-    // 2.
     if (!IsScrolling()) {
         parent->_MoveControlPixels(placed, x, y, width, height);
         LayoutControls(0, 0, width, height);
         return;
     }
-    // 3. The bars the content needs before the layout.
+    // The bars the content needs before the layout.
     parent->_MoveControlPixels(placed, x, y, width, height);
     scrollView.Update();
     const int pageWidth = width, pageHeight = height;
@@ -143,9 +141,8 @@ void LEmbeddedWindow::MovePixels(int x, int y, int width, int height)
         width -= kScrollBarPixels;
     if (horizontalShown)
         height -= kScrollBarPixels;
-    // 4.
     LayoutControls(0, 0, width, height);
-    // 5. The layout may have changed the content: the bars again.
+    // The layout may have changed the content: the bars again.
     const bool verticalNeeded = bVerticalScroll && scrollView.iContentHeight > pageHeight;
     const bool horizontalNeeded = bHorizontalScroll && scrollView.iContentWidth > pageWidth;
     const bool verticalChanged = verticalNeeded != verticalShown;

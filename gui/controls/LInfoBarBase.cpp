@@ -72,7 +72,6 @@ void LInfoBarBase::ShowControl(bool show)
 void LInfoBarBase::Show(const char* message, const char* caption1, int command1, const char* caption2,
                         int command2, int closeCommand)
 {
-    // 1.-3.
     CopyOnCharacterBoundary(szMessage, sizeof szMessage, message);
     Button* buttons[2] = { &mFirst, &mSecond };
     const char* captions[2] = { caption1, caption2 };
@@ -88,18 +87,15 @@ void LInfoBarBase::Show(const char* message, const char* caption1, int command1,
     // start can be checked from outside.
     if (const char* report = std::getenv("VORN_REPORT_INFO_BAR"); report != nullptr && report[0] == '1')
         std::fprintf(stderr, "info bar: %s\n", szMessage);
-    // 4. A message cut by the ellipsis can be read whole.
+    // A message cut by the ellipsis can be read whole.
     if (pView != nullptr)
         gtk_widget_set_tooltip_text(pView, szMessage);
-    // 5.
     if (bShown) {
         Repaint();
         return;
     }
-    // 6.
     bShown = true;
     ShowControl(true);
-    // 7.-8.
     ResizeOwner(+1);
     if (mOwner.bOpen)
         RelayoutOwner();
@@ -153,11 +149,8 @@ int LInfoBarBase::MeasureButtons() const
 void LInfoBarBase::Prepaint(LPaintContext& context)
 {
     const int w = iWidth, h = iHeight, c = h / 2;
-    // 1.
     LPaintSurface::_FillRectGradient(context, kGradientTop, kGradientBottom, true, 0, 0, w, h);
-    // 2.
     LPaintSurface::DrawLine(context, mBorderPen, 0, 0, w, 0);
-    // 3.
     if (!bFontMade) {
         mFont.CreateFromDialog(0, false, false);
         bFontMade = true;
@@ -166,15 +159,12 @@ void LInfoBarBase::Prepaint(LPaintContext& context)
     const LGuiColorAlpha previousColour = context.mTextColour;
     context.SelectFont(mFont);
     context.SetTextColour(kText);
-    // 4.
     int textWidth = 0, textHeight = 0;
     LPaintSurface::_MeasureText(context, szMessage, kUnlimitedWidth, textWidth, textHeight);
     const int limit = std::max(w - MeasureButtons() - kMessageLeft, 0);
     LPaintSurface::DrawText(context, szMessage, kMessageLeft, c - textHeight / 2 + 1, std::min(textWidth, limit),
                             kMessageBoxHeight, kAlignLeft, kAlignTop, kWrapNone, kTrimEllipsis3);
-    // 5.
     DrawCloseButton(context);
-    // 6.
     int x = w - kCloseArea;
     for (Button* button : { &mSecond, &mFirst }) {
         if (!button->present)

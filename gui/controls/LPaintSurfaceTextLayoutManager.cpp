@@ -114,14 +114,14 @@ bool LPaintSurfaceTextLayoutManager::Create(float boxWidth, float boxHeight, LAl
     if (Compose())
         return true;
 
-    // 1. The style, ten times larger for the smallest sizes.
+    // The style, ten times larger for the smallest sizes.
     PangoFontDescription* style = pango_font_description_copy(font.GetStyle());
     if (font.GetStoredSize() <= kSmallSizePixels) {
         fGlyphScale = kSmallSizeScale;
         pango_font_description_set_absolute_size(style, font.GetStoredSize() / kSmallSizeScale * PANGO_SCALE);
     }
 
-    // 2. One run over the whole text.
+    // One run over the whole text.
     pLayout = NewLayout(mContext.pContext);
     pango_layout_set_font_description(pLayout, style);
     pango_font_description_free(style);
@@ -133,7 +133,7 @@ bool LPaintSurfaceTextLayoutManager::Create(float boxWidth, float boxHeight, LAl
     pango_layout_set_attributes(pLayout, attributes);
     pango_attr_list_unref(attributes);
 
-    // 4. Hard breaks count unless the last row is trimmed, which keeps the
+    // Hard breaks count unless the last row is trimmed, which keeps the
     // text on one row.
     if (!IsTrimming()) {
         bHardBreak = mText.find_first_of("\r\n") != std::string::npos;
@@ -145,12 +145,11 @@ bool LPaintSurfaceTextLayoutManager::Create(float boxWidth, float boxHeight, LAl
 
     // 5, 6. Widths, breaks and the ellipsis.
     BreakLines();
-    // 3. Line metrics, taken from the fonts the text really uses.
+    // Line metrics, taken from the fonts the text really uses.
     ReadLineMetrics();
     // Broken text keeps the rows that fit the box, the last one cut.
     if (IsTrimming() && fBoxWidth > 0 && (eWrapping == kWrapAtWidth || bHardBreak))
         pango_layout_set_height(pLayout, -RowsToDraw());
-    // 7.
     Measure();
     return true;
 }
@@ -251,17 +250,16 @@ void LPaintSurfaceTextLayoutManager::DrawText(float x, float y, bool noBackgroun
     cairo_t* cr = mContext.pContext;
     if (!cr || (!pLayout && !mRun.glyphs))
         return;
-    // 1. The top of the block.
+    // The top of the block.
     float top = y;
     if (eAlignY == kAlignCentreY)
         top = y + (fBoxHeight - fTotalHeight) / 2;
     else if (eAlignY == kAlignBottom)
         top = y + (fBoxHeight - fTotalHeight);
 
-    // 2.
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    // 3. The box clips; glyphs reaching out of it on the aligned side move in.
+    // The box clips; glyphs reaching out of it on the aligned side move in.
     if (fBoxWidth > 0) {
         cairo_new_path(cr);
         cairo_rectangle(cr, x, y, fBoxWidth, fBoxHeight);
@@ -283,7 +281,6 @@ void LPaintSurfaceTextLayoutManager::DrawText(float x, float y, bool noBackgroun
             rowX += float(Flush(eAlignX) * (fBoxWidth - (line ? LineWidth(line) : fWidest)));
         DrawRow(line, rowX, top + fAscent + float(row) * fLineHeight);
     }
-    // 6.
     cairo_restore(cr);
 }
 

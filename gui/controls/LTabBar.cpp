@@ -176,15 +176,11 @@ void LTabBar::LayoutTabs()
     for (const auto& owned : mTabs) {
         LTab& tab = *owned;
         const bool selected = &tab == pSelected;
-        // 1.
         const int u = selected ? m.selectedTop : m.top;
         const int bottom = u + m.tabHeight;
-        // 2.
         const int v = u + m.gap + (selected ? (m.top - m.selectedTop) / 2 : 0);
-        // 3.
         const int captionWidth = GetTextWidth(tab.szCaption, kFontFace, kFontSize);
         tab.captionBox = { x + m.pad, v, x + m.pad + captionWidth, bottom - m.gap };
-        // 4.
         int textEnd = tab.captionBox.right;
         if (tab.szSecondText[0] != '\0') {
             const int secondWidth = GetTextWidth(tab.szSecondText, kFontFace, kFontSize);
@@ -193,12 +189,10 @@ void LTabBar::LayoutTabs()
         } else {
             tab.secondBox = {};
         }
-        // 5.
         if (bShowCloseButtons && tab.bClosable)
             tab.closeBox = { textEnd + m.closeGap, v, textEnd + m.closeGap + m.closeSize, bottom - m.gap };
         else
             tab.closeBox = {};
-        // 6.
         tab.fullWidth = GetTabWidth(&tab);
         tab.box = { x, u, x + tab.fullWidth, u + m.tabHeight };
         x += tab.fullWidth;

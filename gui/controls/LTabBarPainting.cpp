@@ -49,18 +49,13 @@ void AddPolyline(LGraphicsPath& path, std::initializer_list<LPointTemplate<float
 void LTabBar::Prepaint(LPaintContext& context)
 {
     const LTabBarMeasures m = LTabBarMeasures::ForHeight(iHeight);
-    // 1.
     LPaintSurface::FillRect(context, LGuiSolidBrush(kBackground), context.fAreaX - 0.5f, context.fAreaY - 0.5f,
                             context.fAreaWidth, context.fAreaHeight);
-    // 2.
     for (const auto& tab : mTabs)
         if (tab.get() != pSelected)
             DrawTab(context, *tab);
-    // 3.
     LPaintSurface::FillRect(context, LGuiSolidBrush(kStrip), 0, iHeight - m.edge, iWidth, m.edge);
-    // 4.
     DrawSelectedTab(context);
-    // 5.
     if (GetTotalWidth() > GetAvailableWidth())
         DrawScrollButtons(context);
 }
@@ -235,19 +230,16 @@ void LTabBar::DrawScrollButtons(LPaintContext& context) const
         if (left ? !IsScrollButtonLeftActive() : !IsScrollButtonRightActive())
             continue;
         const bool hovered = left ? bHoverScrollLeft : bHoverScrollRight;
-        // 1.-2.
         LGraphicsPath shape;
         left ? GetScrollButtonPathLeft(shape, true) : GetScrollButtonPathRight(shape, true);
         const LGuiColor face = hovered ? kScrollHovered : enabled ? kScrollFace : Grey(0x8000);
         const LGuiBrushGradientLinear brush(0, 0, 0, hb + 1, Opaque(face), Opaque(kStrip));
         LPaintSurface::FillPath(context, brush, shape);
-        // 3.
         LGraphicsPath arrow;
         const float arrowX = left ? float(m.scrollButton) / 2.0f : float(iWidth) - float(m.scrollButton) / 2.0f;
         GetScrollArrowPath(arrow, arrowSize, arrowX, arrowY, left);
         const LGuiColor arrowColour = hovered ? kArrowHovered : enabled ? Grey(0xbe00) : Grey(0x8000);
         LPaintSurface::FillPath(context, arrowColour, arrow);
-        // 4.
         LGraphicsPath outline;
         left ? GetScrollButtonPathLeft(outline, false) : GetScrollButtonPathRight(outline, false);
         LPaintSurface::DrawPath(context, kOutline, outline, 1.0f);

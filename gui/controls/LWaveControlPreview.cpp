@@ -110,7 +110,6 @@ void LWaveControlPreview::Load(LSoundSource& source, LProcessInterface& job)
 
 void LWaveControlPreview::GenerateWaveProfile(LProcessInterface& job)
 {
-    // 1.
     const int width = std::max(iViewWidth.load(), 0);
     const int half = std::max(iViewHeight.load(), 0) / 2;
     {
@@ -121,7 +120,6 @@ void LWaveControlPreview::GenerateWaveProfile(LProcessInterface& job)
     const unsigned char channels = std::max<unsigned char>(mSource.GetChannels(), 1);
     std::unique_ptr<int[]> buffer(new int[size_t(kReadBlockFrames) * channels]);
     const int framesPerColumn = int(GetFramesPerPixel());
-    // 2.
     for (int i = 0; i < width; ++i) {
         int peak = 0;
         for (int done = 0; done < framesPerColumn;) {
@@ -154,10 +152,8 @@ void LWaveControlPreview::EvLButtonDown(int x, int)
 void LWaveControlPreview::Prepaint(LPaintContext& context)
 {
     const int w = iWidth, h = iHeight, centre = h / 2;
-    // 1.
     LPaintSurface::FillRect(context, LGuiSolidBrush(mBackground), context.fAreaX - 0.5f, context.fAreaY - 0.5f,
                             context.fAreaWidth, context.fAreaHeight);
-    // 2.
     {
         const bool antiAlias = context.bAntiAlias;
         context.SetAntiAlias(false);
@@ -171,7 +167,7 @@ void LWaveControlPreview::Prepaint(LPaintContext& context)
         LPaintSurface::DrawPath(context, mBorder, border, 1.0f);
         context.SetAntiAlias(antiAlias);
     }
-    // 3. Only published columns, read under the lock.
+    // Only published columns, read under the lock.
     double framesPerPixel = 1.0;
     int cursor = 0;
     {
@@ -188,12 +184,9 @@ void LWaveControlPreview::Prepaint(LPaintContext& context)
             }
         }
     }
-    // 4.
     LPaintSurface::DrawLine(context, mCentrePen, 0, centre, w, centre);
-    // 5.
     const int x = framesPerPixel > 0 ? int(double(cursor) / framesPerPixel) : 0;
     LPaintSurface::DrawLine(context, mCursorPen, x, 0, x, h);
-    // 6.
     if (bGenerating.load()) {
         char text[64];
         std::snprintf(text, sizeof text, kGeneratingFormat, iProgress.load());

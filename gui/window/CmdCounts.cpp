@@ -75,14 +75,11 @@ int CmdCounts::UsedSlots() const
 
 void CmdCounts::Count(int commandId)
 {
-    // 1.
     const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(commandId) & 0xFFFFu);
     if (value == 0)
         return;
-    // 2.
     if (slots.empty())
         Reset();
-    // 3.
     for (Slot& slot : slots) {
         if (slot.command == value || slot.command == 0) {
             slot.command = value;
@@ -90,7 +87,7 @@ void CmdCounts::Count(int commandId)
             return;
         }
     }
-    // 4. Full: twice the slots, the new one right after the old ones.
+    // Full: twice the slots, the new one right after the old ones.
     const size_t oldCapacity = slots.size();
     slots.resize(oldCapacity * 2, Slot{});
     slots[oldCapacity] = Slot{ value, 1 };
@@ -110,7 +107,6 @@ bool CmdCounts::GetFilePath(char* out)
 
 bool CmdCounts::Read(const char* path)
 {
-    // 1.
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -119,7 +115,7 @@ bool CmdCounts::Read(const char* path)
         ::close(fd);
         return false;
     }
-    // 2.-3. The announced count, bounded by the limit and by what the file
+    // The announced count, bounded by the limit and by what the file
     // really holds.
     uint32_t announced = 0;
     if (ReadUpTo(fd, &announced, kHeaderBytes) != kHeaderBytes || announced == 0) {
@@ -132,7 +128,7 @@ bool CmdCounts::Read(const char* path)
     std::vector<Slot> file(readable);
     const size_t got = ReadUpTo(fd, file.data(), readable * kRecordBytes) / kRecordBytes;
     ::close(fd);
-    // 4.-5. The used run ends at the first empty slot; whatever follows it
+    // The used run ends at the first empty slot; whatever follows it
     // would break the run, so it is dropped.
     Reset();
     if (records > slots.size())

@@ -194,21 +194,19 @@ LAlert::LAlert(const LWindow* parentWindow, const char* messageText, const char*
 
 short LAlert::_Run()
 {
-    // 1.
     result = 1;
-    // 3. A caution defaults to the second button, else the third.
+    // A caution defaults to the second button, else the third.
     int defaultButton = 1;
     if (type == kCaution)
         defaultButton = buttonText[1][0] != 0 ? 2 : (buttonText[2][0] != 0 ? 3 : 1);
-    // 4. Line feeds only.
+    // Line feeds only.
     std::erase(message, '\r');
     if (WrittenOutInASystemQuit(caption, message.c_str())) {
         result = 2;
         return result;
     }
-    // 5.
     LAlertUpScope up;
-    // 7. An application-modal window over the parent if it is still there.
+    // An application-modal window over the parent if it is still there.
     LWindow* over = LWindow::FromHandle(parent);
     GtkWindow* overWindow = over != nullptr && over->GetGtkWindow() != nullptr ? GTK_WINDOW(over->GetGtkWindow()) : nullptr;
     // The texts are arguments of "%s": never read as markup.
@@ -231,7 +229,7 @@ short LAlert::_Run()
             g_object_unref(pixbuf);
         }
     }
-    // 2. Other, cancel, default from left to right; an empty text: no button.
+    // Other, cancel, default from left to right; an empty text: no button.
     for (int i : { 2, 1, 0 })
         if (buttonText[i][0] != 0)
             AddLiteralButton(dialog, buttonText[i], i + 1);
@@ -255,7 +253,6 @@ short LAlert::_Run()
     g_object_unref(dialog);
     // Escape, the close box and a dialog taken away answer with the cancel button.
     result = run.response >= 1 && run.response <= 3 ? short(run.response) : short(2);
-    // 8.-9.
     return result;
 }
 
@@ -314,13 +311,11 @@ bool LAlertWithButtonTextAndCheckBox::Run(const LWindow* parent)
         result = 2;
         return true;
     }
-    // 1.
     width = kStartWidthPixels;
     height = kStartHeightPixels;
-    // 2. Never a sheet: an application-modal window without a close box.
+    // Never a sheet: an application-modal window without a close box.
     if (!CreateModalWindow(width, height, false, false))
         return false;
-    // 3.-4.
     LWindow* over = parent != nullptr ? LWindow::FromHandle(parent->GetHandle()) : nullptr;
     SetParentWindow(over);
     if (over != nullptr)
@@ -329,7 +324,6 @@ bool LAlertWithButtonTextAndCheckBox::Run(const LWindow* parent)
         CenterDialog();
     SetCaption(LProductName());
     gtk_window_set_keep_above(GTK_WINDOW(GetGtkWindow()), TRUE);
-    // 5.-7.
     LAlertUpScope up;
     LWindow::_Run();
     return true;
@@ -337,12 +331,12 @@ bool LAlertWithButtonTextAndCheckBox::Run(const LWindow* parent)
 
 void LAlertWithButtonTextAndCheckBox::InitDialog()
 {
-    // 1. Our program icon.
+    // Our program icon.
     if (GtkWidget* icon = AddIcon(-1, kIconTopPixels, kIconTopPixels, kAlertIconPixelsCheckBox, kAlertIconPixelsCheckBox)) {
         _SetControlID(icon, kIconId);
         LAppIconSetImage(icon, kAlertIconPixelsCheckBox);
     }
-    // 2. The buttons, parked until the layout below.
+    // The buttons, parked until the layout below.
     int parkX = 0;
     const auto park = [this, &parkX] {
         iNextHiddenX += 510;
@@ -354,7 +348,7 @@ void LAlertWithButtonTextAndCheckBox::InitDialog()
     if (thirdText != nullptr)
         AddButton(kThirdButtonId, thirdText, false, park(), -300, 500, 30);
     AddOkButton(okText != nullptr ? okText : "OK", park(), -300, 500);
-    // 3. Room for the buttons.
+    // Room for the buttons.
     int buttonSpace = 0;
     if (cancelText != nullptr)
         buttonSpace += MeasureCancelButtonWidthPixels() + kButtonSpacingPixels;
@@ -364,34 +358,30 @@ void LAlertWithButtonTextAndCheckBox::InitDialog()
         buttonSpace += MeasureOkButtonWidthPixels() + kButtonSpacingPixels;
     if (buttonSpace >= width - kButtonSpaceMarginPixels)
         width = buttonSpace + kButtonSpaceMarginPixels;
-    // 4.
     const int column = std::max(width - kTextColumnMarginPixels, 0);
     int y = kIconTopPixels;
-    // 5.
     if (headline != nullptr) {
         AddStaticBold(kHeadlineId, headline, kTextColumnX, y, column);
         const int h = MeasureTextHeight(kHeadlineId, column);
         SetControlHeightPixels(kHeadlineId, h);
         y = h + 26;
     }
-    // 6. (the static drops carriage returns itself)
+    // (the static drops carriage returns itself)
     if (text != nullptr) {
         AddStaticSmall(kTextId, text, kTextColumnX, y, column);
         const int h = MeasureTextHeight(kTextId, column);
         SetControlHeightPixels(kTextId, h);
         y += h + 10;
     }
-    // 7.
     if (checkText != nullptr) {
         AddCheckBox(kCheckBoxId, checkText, kTextColumnX, y, kCheckBoxWidthPixels, kCheckBoxHeightPixels);
         SetCheck(kCheckBoxId, bChecked);
         y += 30;
     }
-    // 8. The client area holds the texts and the button row, and the icon
+    // The client area holds the texts and the button row, and the icon
     // above that row.
     height = std::max(y, kIconTopPixels + kAlertIconPixelsCheckBox) + kButtonRowPixels;
     SetClientSizePixels(width, height);
-    // 9.
     if (thirdText != nullptr)
         LayoutOkCancelHelpSpecial(kThirdButtonId, 0, 0, width, height);
     else

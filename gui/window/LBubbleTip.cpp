@@ -191,30 +191,22 @@ void LBubbleTip::Hide(bool)
 void LBubbleTip::_Show(LWindow& window, GtkWidget* control, int x, int y, const char* newTitle,
                           const char* newText)
 {
-    // 1.
     if (!window.IsWindowEnabled() || LWindow::bIsUsingPopupMenu)
         return;
-    // 2.
     Hide(false);
-    // 3.
     if (!CreateWindow())
         return;
-    // 4.
     CopyOnCharacterBoundary(title, sizeof title, newTitle);
     CopyOnCharacterBoundary(text, sizeof text, newText);
     Measure();
-    // 5.
     BoxSize(titleWidth, titleHeight, textWidth, textHeight, boxWidth, boxHeight);
-    // 6.
     const LBubbleMonitor monitor = MonitorOf(window);
-    // 7.-8.
     LBubbleAnchor anchor;
     if (control != nullptr && AnchorOf(control, anchor))
         PlaceBesideControl(anchor, boxWidth, boxHeight, monitor, x, y);
-    // 9.
     boxX = ClampToMonitor(x, boxWidth, monitor.left, monitor.right);
     boxY = ClampToMonitor(y, boxHeight, monitor.top, monitor.bottom);
-    // 10. Above the window it belongs to, which keeps the focus.
+    // Above the window it belongs to, which keeps the focus.
     if (GtkWidget* top = window.GetGtkWindow(); top != nullptr && GTK_IS_WINDOW(top))
         gtk_window_set_transient_for(GTK_WINDOW(popup), GTK_WINDOW(top));
     gtk_widget_set_size_request(popup, boxWidth, boxHeight);

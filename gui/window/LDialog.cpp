@@ -28,18 +28,14 @@ bool LDialog::_Run()
 
 bool LDialog::CreateFromDUD(const OpenGenData& data)
 {
-    // 1.-2.
     if (!CreateUtilityWindow(data.width, data.height))
         return false;
-    // 3.
     SetCaption(data.title);
     SetWindowCloseButton(data.closeBox);
-    // 4. The root group that radio buttons outside smaller groups belong to.
+    // The root group that radio buttons outside smaller groups belong to.
     AddRadioButtonGroup(kNoControlId, nullptr, 0, 0, data.width, data.height);
-    // 5.
     if (data.builder != nullptr)
         data.builder(*this, 0, 0, true);
-    // 7.
     LayoutOkCancelHelp(0, 0, data.width, data.height);
     return true;
 }

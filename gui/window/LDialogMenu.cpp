@@ -45,11 +45,9 @@ void LDialogMenu::InitDialog()
     // Every control is parked first and moved into place once the sizes
     // are known.
     int px = 0, py = 0;
-    // 1.
     SetCaption(caption);
     _NextParkingPosition(px, py);
     AddStatic(kIdTitle, title, px, py, kParkedWidthPixels, kParkedHeightPixels);
-    // 2.
     std::vector<int> heights(size_t(itemCount), 0);
     int widest = kMinContentWidth;
     int defaultButton = -1;
@@ -63,7 +61,6 @@ void LDialogMenu::InitDialog()
             defaultButton = kFirstButtonId + i;
     }
     iDefaultButton = defaultButton < 0 ? kFirstButtonId : defaultButton;
-    // 3.
     int checkHeight = 0, rowWidth = 0;
     if (bShowCheck) {
         const int w = MeasureStaticTextWidthPixels(szCheckText);
@@ -72,7 +69,6 @@ void LDialogMenu::InitDialog()
                                kCheckMinHeight);
         rowWidth = std::min(w + kCheckGap, kCheckWrapLimit + kCheckGap);
     }
-    // 4.
     int cancelWidth = 0;
     if (bCancel) {
         _NextParkingPosition(px, py);
@@ -80,14 +76,11 @@ void LDialogMenu::InitDialog()
         cancelWidth = MeasureCancelButtonWidthPixels();
         rowWidth += cancelWidth + kCheckGap;
     }
-    // 5.
     const int W = std::min(std::max({ kMinContentWidth, widest, rowWidth }), kMaxContentWidth);
     iContentWidth = W;
-    // 6.
     const int titleHeight = MeasureStaticTextHeightPixels(title, W);
     MoveControlPixels(kIdTitle, kMargin, kMargin, W, titleHeight);
     int y = kMargin + titleHeight + kGap;
-    // 7.
     if (text[0] != 0) {
         _NextParkingPosition(px, py);
         AddStatic(kIdText, text, px, py, kParkedWidthPixels, kParkedHeightPixels);
@@ -95,30 +88,24 @@ void LDialogMenu::InitDialog()
         MoveControlPixels(kIdText, kMargin, y, W, h);
         y += h + kGap;
     }
-    // 8.
     for (int i = 0; i < itemCount; ++i) {
         MoveControlPixels(kFirstButtonId + i, kMargin, y, W, heights[size_t(i)]);
         y += heights[size_t(i)] + kGap;
     }
-    // 9.
     if (bShowCheck || bCancel) {
         AddHLine(kNoControlId, kMargin, y, W);
         y += kLineHeight;
     }
-    // 10.
     _NextParkingPosition(px, py);
     AddCheckBox(kIdCheck, szCheckText, px, py, kParkedWidthPixels, kParkedHeightPixels);
     SetCheck(kIdCheck, bChecked);
     ShowControl(kIdCheck, bShowCheck);
     if (bShowCheck)
         MoveControlPixels(kIdCheck, kMargin, y, W - cancelWidth, checkHeight);
-    // 11.
     const int bottomRow = bCancel ? std::max(checkHeight, kCancelRowMinHeight) : checkHeight;
     const int H = y + bottomRow + kMargin;
-    // 12.
     LayoutOkCancelHelp(0, 0, W + 2 * kMargin, H);
     SetClientSizePixels(W + 2 * kMargin, H);
-    // 13.
     // The default link takes the keyboard focus, so Return chooses it.
     if (itemCount > 0) {
         _SetButtonStyleOk(FindControl(iDefaultButton));

@@ -10,33 +10,24 @@
 bool LResizableDialog::Open(LWindow* parent, const char* name, int width, int height, int minWidth, int minHeight,
                             int iconId)
 {
-    // 1.
     if (HasWindow() || GetRootView() != nullptr) {
         ShowWindow(true);
         return false;
     }
-    // 2.
     if (!CreateResizableModalWindow(width * kUnitWidthPixels, height * kUnitHeightPixels))
         return false;
-    // 3.-4.
     SetParentWindow(parent);
     CenterToParent();
-    // 5.
     InitKeyHandler(*this);
-    // 6.
     char icon[16];
     std::snprintf(icon, sizeof icon, "%d", iconId);
     SetAppIcon(icon);
-    // 7.
     settingsName = name;
-    // 8.
     ResizableInit(*this);
     SetMinimumClientSize(minWidth * kUnitWidthPixels, minHeight * kUnitHeightPixels + GetStatusbarHeightPixels());
-    // 9.
     if (settingsName != nullptr)
         WindowSizeSettingsRestore(settingsName, width * kUnitWidthPixels, height * kUnitHeightPixels,
                                   minWidth * kUnitWidthPixels, minHeight * kUnitHeightPixels, false);
-    // 10.
     SetModal();
     const bool ok = _Run();
     ResizableDestroy();
@@ -53,42 +44,35 @@ LFrameWindow::~LFrameWindow()
 void LFrameWindow::OpenModeless(LWindow* parent, const char* name, int width, int height, int minWidth,
                                 int minHeight, int)
 {
-    // 1.
     if (HasWindow()) {
         ShowWindow(true);
         gtk_window_set_focus(GTK_WINDOW(GetGtkWindow()), nullptr);
         return;
     }
-    // 2. A provisional size; the settings or the default follow.
+    // A provisional size; the settings or the default follow.
     if (!CreateResizableModelessWindow(width, height))
         return;
-    // 3.
     SetParentWindow(parent);
-    // 4.
     settingsName = name;
     InitWindowModeless(*this, false);
     InitKeyHandler(*this);
-    // 5.
     minimumWidth = minWidth * kUnitWidthPixels;
     minimumHeight = (minHeight + kExtraRows) * kUnitHeightPixels;
     ResizableInit(*this);
     ApplyMinimumSize();
-    // 7. Resizable with a close box already. 8. InitDialog makes the status
+    // Resizable with a close box already. 8. InitDialog makes the status
     // bar, if the window has one: the minimum and the restored size count
     // it only from then on, so both follow the opening.
     bShowOnRun = false;
     LModeless::_Run();
-    // 5.-6.
     ApplyMinimumSize();
     if (settingsName != nullptr)
         WindowSizeSettingsRestore(settingsName, width * kUnitWidthPixels, (height + kExtraRows) * kUnitHeightPixels,
                                   minimumWidth, minimumHeight, false);
-    // 9.
     if (bOpen) {
         Relayout();
         ConstrainToWorkArea();
     }
-    // 10.
     if (HasWindow())
         ShowWindow(true);
 }

@@ -148,13 +148,13 @@ uint32_t LKeyModifiersFromState(unsigned state)
 LKey LKeyFromRawKeyEvent(const GdkEventKey* event)
 {
     LKey key;
-    // 1. Caps Lock is recorded apart from the identity.
+    // Caps Lock is recorded apart from the identity.
     key.bCapsLock = (event->state & GDK_LOCK_MASK) != 0;
     key.code = LKeyModifiersFromState(event->state) << LKey::kModifierShift;
-    // 2.-3. Modifier keys carry nothing more.
+    // Modifier keys carry nothing more.
     if (event->is_modifier)
         return key;
-    // 4. The key's character without modifiers; keypad keys read as with
+    // The key's character without modifiers; keypad keys read as with
     // Num Lock on, so keypad digits are the main digits.
     unsigned keyval = Translate(event->hardware_keycode, 0, event->group);
     if (IsKeypad(keyval)) {
@@ -170,7 +170,7 @@ LKey LKeyFromRawKeyEvent(const GdkEventKey* event)
     }
     const gunichar c = gdk_keyval_to_unicode(keyval);
     const char16_t unit = ToUtf16Unit(g_unichar_toupper(c));
-    // 5. A key without a character is kept by its special code, if any.
+    // A key without a character is kept by its special code, if any.
     if (unit == 0) {
         if (const unsigned special = SpecialCode(event->keyval); special != 0)
             key.code |= special << LKey::kKeyCodeShift;
@@ -213,11 +213,9 @@ char16_t LKey::KeyCodeToChar(unsigned hardwareKey, bool shift, bool capsLock)
 
 bool LKey::IsShiftableNonAlphaChar() const
 {
-    // 1.
     const char16_t c = Character();
     if (c == 0 || !g_unichar_isprint(c))
         return false;
-    // 2.-3.
     const unsigned hardwareKey = HardwareKeyOf(*this);
     if (hardwareKey == 0)
         return false;
@@ -228,22 +226,20 @@ bool LKey::IsShiftableNonAlphaChar() const
 
 void LKey::GetGlyphDescription(char* out, int size) const
 {
-    // 1.
     std::string text;
     if (code == 0) {
         Store(text, out, size);
         return;
     }
-    // 2.
     text = ModifierText(Modifiers(), !IsShiftableNonAlphaChar());
-    // 3. A lone modifier reads as its name alone ("Shift").
+    // A lone modifier reads as its name alone ("Shift").
     if (IsModifiersOnly()) {
         if (!text.empty())
             text.pop_back();
         Store(text, out, size);
         return;
     }
-    // 4. A character: what the key types with its Shift and Caps Lock.
+    // A character: what the key types with its Shift and Caps Lock.
     const char16_t c = Character();
     if (c != 0 && g_unichar_isprint(c)) {
         const unsigned hardwareKey = HardwareKeyOf(*this);
@@ -254,7 +250,7 @@ void LKey::GetGlyphDescription(char* out, int size) const
         Store(text, out, size);
         return;
     }
-    // 5. A special key by its name.
+    // A special key by its name.
     const char* name = "Unknown";
     for (const KeyName& k : kKeyNames)
         if (k.code == KeyCode())

@@ -33,12 +33,9 @@ void DlgGendlgLKEYCHANGE(LDialog& d, int x, int y, bool withButtons)
 
 bool LKeyChangeDialog(LWindow* parent, LKey& key)
 {
-    // 1.
     key = LKey();
-    // 2.
     LKeyChangeDlg dialog(key);
     const LDialog::OpenGenData data { 540, 86, "Press Key", false, DlgGendlgLKEYCHANGE };
     dialog.Open(parent, data);
-    // 3.
     return key.code != 0;
 }

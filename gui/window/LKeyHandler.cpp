@@ -127,16 +127,14 @@ bool LKeyHandler::OnKeyEvent(const GdkEventKey* event)
 
 bool LKeyHandler::MapKeyToCommand(LWindow& window, LKey key, const LKeyToCommandMap* table, unsigned long count)
 {
-    // 1.
     if (LMainMenu::IsMenuOpen())
         return false;
-    // 2.
     for (unsigned long i = 0; table != nullptr && i < count; ++i)
         if (table[i].key.code == key.code) {
             window.SendCommand(table[i].command);
             return true;
         }
-    // 3. The standard keys.
+    // The standard keys.
     static constexpr LKey kHelpKey = LKey::Char(u'/', LKey::kModCtrl | LKey::kModShift);
     static constexpr LKey kCloseKey = LKey::Char(u'W', LKey::kModCtrl);
     static constexpr LKey kEscapeKey = LKey::Special(LKey::kKeyEscape);
@@ -157,13 +155,12 @@ bool LKeyHandler::MapKeyToCommand(LWindow& window, LKey key, const LKeyToCommand
 
 bool LKeyHandler::IsKeyPressed(LKey key)
 {
-    // 1. Caps Lock as the keyboard reports it; the modifiers as the key
+    // Caps Lock as the keyboard reports it; the modifiers as the key
     // events left them (the keyboard's own state misses input that arrives
     // as events only, such as sent or remote keys).
     if (GdkDisplay* display = gdk_display_get_default(); display != nullptr)
         KeyDown.bCapsLock =
             (gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display)) & GDK_LOCK_MASK) != 0;
-    // 2.
     if (key.code == KeyDown.code)
         return true;
     for (uint32_t m : kModifiersInOrder)

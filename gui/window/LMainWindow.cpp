@@ -81,7 +81,7 @@ void LMainWindow::BackgroundUpdate::EvTimer(int)
 LMainWindow::LMainWindow() : m_background(std::make_unique<BackgroundUpdate>())
 {
     gMainWindow = this;
-    // 3. The command-use counts of earlier runs.
+    // The command-use counts of earlier runs.
     char path[kMaxPathBytes];
     if (CmdCounts::GetFilePath(path))
         CmdCounts::Table().Read(path);
@@ -114,7 +114,7 @@ void LMainWindow::Run()
 
 bool LMainWindow::InitApplication()
 {
-    // 1. The toolkit version.
+    // The toolkit version.
     if (gtk_check_version(kMinimumGtk[0], kMinimumGtk[1], kMinimumGtk[2]) != nullptr) {
         char text[260];
         std::snprintf(text, sizeof text, "%s requires GTK version %u.%u or later.", LProductName(), kMinimumGtk[0],
@@ -123,7 +123,7 @@ bool LMainWindow::InitApplication()
         ::PopupBoxError(nullptr, text);
         return false;
     }
-    // 2. The start-up loop: what the launch left queued is served first; a
+    // The start-up loop: what the launch left queued is served first; a
     // low-priority idle then ends the loop.
     EventLoop& loop = EventLoop::Main();
     static guint endOfStartUp = 0;
@@ -142,23 +142,18 @@ bool LMainWindow::InitApplication()
     endOfStartUp = 0;
     if (m_quitBeforeOpen)
         return false;
-    // 3.
     LApplication::ShowApplication();
     return true;
 }
 
 bool LMainWindow::RunMainWindow()
 {
-    // 1.
     if (!MainWindowInitWindow())
         return false;
-    // 2.
     ConnectMainWindowSignals();
-    // 3.
     ShowWindow(false);
-    // 4.
     MainWindowInitCommon();
-    // 5. A quit the system asked for during start-up is taken now.
+    // A quit the system asked for during start-up is taken now.
     if (m_quitBeforeOpen)
         QuitFromSystem();
     gwDebugCurrentCommand.store(kPhaseMainLoop);
@@ -177,12 +172,11 @@ bool LMainWindow::RunMainWindow()
 
 bool LMainWindow::MainWindowInitWindow()
 {
-    // 1. Commands no window takes come to the application's table.
+    // Commands no window takes come to the application's table.
     SetApplicationCommandHandler([this](LCommandRecord& record) { return HandleApplicationCommand(record); });
-    // 3. The main window is built in code: a resizable document window.
+    // The main window is built in code: a resizable document window.
     if (!CreateResizableModelessWindow(kDefaultWidth, kDefaultHeight))
         return false;
-    // 5.
     SetModeless();
     return true;
 }
@@ -226,14 +220,13 @@ void LMainWindow::ConnectMainWindowSignals()
 
 void LMainWindow::MainWindowInitCommon()
 {
-    // 2.
     SetCaptionDefaultDocument("", false);
-    // 5. Timers asked for from here on wait for the main loop.
+    // Timers asked for from here on wait for the main loop.
     LTimerHandler::Enable(false);
     // The settings the window's set-up writes (a first start's defaults, the
     // first-run mark below) go to the file in one write, not one each.
     LUserSettingBatch settingsBatch;
-    // 6. The info bar's control first: the window's own set-up may show it.
+    // The info bar's control first: the window's own set-up may show it.
     InitInfoBar();
     InitDialog();
     // The status bar along the bottom (unless the application made its
@@ -241,35 +234,26 @@ void LMainWindow::MainWindowInitCommon()
     if (!HasStatusBar())
         StatusBarInit(*this);
     ResizableInit(*this);
-    // 7.
     SetMinimumClientSize(kMinWidth, kMinHeight + GetStatusbarHeightPixels());
-    // 8.
     WindowSizeSettingsRestore(kSizeSection, kDefaultWidth, kDefaultHeight, kMinWidth, kMinHeight, false);
     g_signal_connect(GetGtkWindow(), "window-state-event", G_CALLBACK(OnMainWindowState), nullptr);
-    // 9.-10.
     LDebugHangDetectorInit();
     gwDebugCurrentCommand.store(kPhaseInitialised);
-    // 11.
     LUserSettingSetString("Settings", "FirstRun", "1");
     settingsBatch.Commit();
-    // 13.
     EnableControls();
-    // 14.
     InitKeyHandler(*this);
-    // 15.
     EnableWindow(true);
     bOpen = true;
     HandleAppEvent(kAppActivated, platform::FourCC("APPa"), -1);
     HandleAppEvent(kAppDeactivated, platform::FourCC("APPd"), -1);
-    // 16.-17.
     Relayout();
     ConstrainToWorkArea();
-    // 18.
     char shown[kSettingValueBytes];
     _LUserSettingGetString("Settings", "MainWindowShownAtStartup", "", shown);
     if (shown[0] != '0')
         ShowWindow(true);
-    // 20.-21. The first turn of the main loop resumes the timers.
+    // The first turn of the main loop resumes the timers.
     g_idle_add_full(
         G_PRIORITY_HIGH, [](gpointer) -> gboolean { LTimerHandler::Enable(true); return G_SOURCE_REMOVE; }, nullptr,
         nullptr);
@@ -277,13 +261,12 @@ void LMainWindow::MainWindowInitCommon()
 
 void LMainWindow::_LayoutBase(int& x, int& y, int& width, int& height)
 {
-    // 1.
     x = 0;
     y = 0;
     GetClientSize(width, height);
-    // 2. The status bar along the bottom.
+    // The status bar along the bottom.
     StatusBarLayout(width, height);
-    // 3. Bars that sit above it: the info bar.
+    // Bars that sit above it: the info bar.
     LayoutInfoBar(x, y, width, height);
 }
 
@@ -314,10 +297,9 @@ bool LMainWindow::IsAnotherModalWindowInFront() const
 
 void LMainWindow::Close()
 {
-    // 1.
     if (iDontQuitCounter > 0 || m_quitting)
         return;
-    // 2. A modal window in front closes as cancelled first; 'ExNc' comes
+    // A modal window in front closes as cancelled first; 'ExNc' comes
     // back here once its run has ended.
     if (LWindow* front = FrontmostModalWindow(); front != nullptr && front != this) {
         front->bClosed = true;
@@ -326,11 +308,8 @@ void LMainWindow::Close()
         return;
     }
     m_quitting = true;
-    // 3.
     LProcessClearEventQueue(nullptr);
-    // 4.
     MainWindowDestroyCommon();
-    // 5.-6.
     LApplication::SetApplicationEventLoopFinished();
     EventLoop::Main().Quit();
 }
@@ -373,7 +352,7 @@ void LMainWindow::MainWindowDestroyCommon()
     // What the quit stores (the window's place, the panels', the decks')
     // goes to the settings file in one write, not one write a setting.
     LUserSettingBatch settingsBatch;
-    // 3. Stored while the window is still mapped, so its position is known.
+    // Stored while the window is still mapped, so its position is known.
     // The size kept is the window's own: a shown info bar made it taller,
     // and hiding it now would only take effect after the window is gone.
     const bool barGrewWindow = m_infoBar != nullptr && m_infoBar->IsShown() && !IsWindowMaximized();
@@ -385,23 +364,18 @@ void LMainWindow::MainWindowDestroyCommon()
         std::snprintf(text, sizeof text, "%ld", std::strtol(stored, nullptr, 10) - kInfoBarHeight);
         LUserSettingSetString(kSizeSection, "Height", text);
     }
-    // 1.
     if (m_infoBar != nullptr)
         m_infoBar->Hide();
-    // 2.
     ShowWindow(false);
-    // 4.
     ResizableDestroy();
     DestroyKeyHandler();
     DestroyCommon();
-    // 6. Written on every way out, so a system quit keeps the counts too.
+    // Written on every way out, so a system quit keeps the counts too.
     char path[kMaxPathBytes];
     if (CmdCounts::GetFilePath(path))
         CmdCounts::Table().Write(path);
-    // 5.
     if (!bSystemQuit)
         ExitBookkeeping();
-    // 7.
     LDebugHangDetectorDestroy();
     gwDebugCurrentCommand.store(kPhaseExitDone);
 }
@@ -524,7 +498,6 @@ bool LMainWindow::HandleApplicationCommand(LCommandRecord& record)
             break;
         }
     });
-    // 7.
     CmdCounts::Table().Count(id);
     return handled;
 }
@@ -541,7 +514,7 @@ void LMainWindow::AddStandardMenuItems()
 {
     if (!LMainMenu::HasMenuBar())
         return;
-    // 1. The Window menu, ending in the list of open windows.
+    // The Window menu, ending in the list of open windows.
     static constexpr LKeyToCommandMap kWindowKeys[] = {
         { LKey::Char(u'M', LKey::kModCtrl), kCmdMinimize },
         { LKey::Char(u'M', LKey::kModCtrl | LKey::kModAlt), kCmdMinimizeAll },
@@ -555,7 +528,7 @@ void LMainWindow::AddStandardMenuItems()
     };
     LMainMenu::DeleteMenuByCaption("Window");
     LMainMenu::AppendMenus(kWindowMenu, std::size(kWindowMenu), kWindowKeys, std::size(kWindowKeys));
-    // 2. The Help menu. The maker's pages are not offered here.
+    // The Help menu. The maker's pages are not offered here.
     {
         static constexpr LKeyToCommandMap kHelpKey[] = {
             { LKey::Char(u'/', LKey::kModCtrl | LKey::kModShift), kCmdHelpIndex },

@@ -392,11 +392,10 @@ void DeferItems(GtkWidget* menu, const LMenuItem* items, unsigned long first, un
 
 unsigned long AddMenuFromTable(GtkWidget* parent, const LMenuItem* items, unsigned long index, unsigned long count)
 {
-    // 1.-2. A top-level menu replaces the one of the same title.
+    // A top-level menu replaces the one of the same title.
     const std::string caption = Prepared(items[index].text);
     if (gChildDepth == 0)
         LMainMenu::DeleteMenuByCaption(caption.c_str());
-    // 3.-4.
     GtkWidget* menu = NewMenu();
     if (gChildDepth == 0) {
         GtkWidget* title = gtk_menu_item_new_with_mnemonic(Mnemonic(items[index].text).c_str());
@@ -407,7 +406,7 @@ unsigned long AddMenuFromTable(GtkWidget* parent, const LMenuItem* items, unsign
     } else {
         LMenu::AddMenu(parent, items[index].text, menu);
     }
-    // 6. The first frame shows only the titles.
+    // The first frame shows only the titles.
     if (gChildDepth == 0 && ItemsWait()) {
         const unsigned long end = SkipItems(items, index + 1, count);
         DeferItems(menu, items, index + 1, end);
@@ -645,12 +644,10 @@ void LMenu::Clear(GtkWidget* menu)
 void LMainMenu::SetMenuFromMainWindow(LWindow& mainWindow, const LMenuItem* items, unsigned long count,
                                       const LKeyToCommandMap* keys, unsigned long keyCount)
 {
-    // 1.
     gMainWindow = mainWindow.GetHandle();
     gKeys.assign(keys, keys + (keys != nullptr ? keyCount : 0));
     if (count == 0 || items == nullptr)
         return;
-    // 2.-3.
     if (EnsureMenuBar(mainWindow) != nullptr)
         AppendMenus(items, count, nullptr, 0);
 }

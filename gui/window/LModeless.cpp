@@ -69,22 +69,18 @@ bool LModeless::_Run()
     LWindow* w = GetModelessWindow();
     if (w == nullptr)
         return false;
-    // 1.
     w->bResultOk = false;
     w->bClosed = false;
     w->InitDialog();
-    // 2. Over a window kept on top, a top-level window is kept on top too.
+    // Over a window kept on top, a top-level window is kept on top too.
     if (LWindow* parent = w->GetParent(); parent != nullptr && parent->IsWindowAlwaysOnTop() && w->bOwnsWindow)
         w->SetWindowAlwaysOnTop(true);
-    // 3.
     w->bOpen = true;
     if (auto* resizable = dynamic_cast<LResizable*>(w))
         resizable->Relayout();
     w->EnableControls();
-    // 4.
     if (bShowOnRun)
         w->ShowWindow(true);
-    // 5.
     w->EnableWindow(true);
     w->SetFocusOnFirstControl();
     return true;

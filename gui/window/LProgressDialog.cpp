@@ -73,28 +73,23 @@ void LProgressDialog::DirectClose()
 
 bool LProgressDialog::_Open(LWindow* parent, bool withThirdLine)
 {
-    // 1.
     parentHandle = parent != nullptr ? parent->GetHandle() : 0;
     bThirdLine = withThirdLine;
-    // 3. A modal parent that is not the active window comes up first.
+    // A modal parent that is not the active window comes up first.
     if (parent != nullptr && parent->IsModal() && !parent->IsWindowEnabled())
         parent->ShowWindow(true);
-    // 4.
     return CreateProgressDialog();
 }
 
 bool LProgressDialog::CreateProgressDialog()
 {
-    // 1. Never a sheet: a non-resizable modal window without a close box (5.).
+    // Never a sheet: a non-resizable modal window without a close box (5.).
     const int height = bThirdLine ? kHeightThirdLinePixels : kHeightPixels;
     if (!CreateModalWindow(kWidthPixels, height, false, false))
         return false;
-    // 3.
     bResultOk = false;
     ShowWindow(false);
-    // 5.
     SetCaption(caption);
-    // 6.
     if (GtkWidget* icon = AddIcon(-1, 16, (height - kIconSizePixels) / 2, kIconSizePixels, kIconSizePixels)) {
         _SetControlID(icon, kIconId);
         LAppIconSetImage(icon, kIconSizePixels);
@@ -112,10 +107,8 @@ bool LProgressDialog::CreateProgressDialog()
     }
     AddCancelButton(kContentX, -300, 100);
     LayoutOkCancelHelp(0, 0, kWidthPixels, height);
-    // 8.
     InitCommon();
     InitDialog();
-    // 10.-11.
     bOpen = true;
     OpenBoxes().push_back(this);
     LWindow* parent = LWindow::FromHandle(parentHandle);
@@ -125,7 +118,6 @@ bool LProgressDialog::CreateProgressDialog()
     else
         CenterDialog();
     ShowWindow(true);
-    // 12.
     EnableControls();
     return true;
 }
@@ -149,14 +141,11 @@ void LProgressDialog::EnableParent(bool enable)
 
 bool LProgressDialog::RunModally()
 {
-    // 1.-3.
     SetModal();
     bToStop = false;
     ShowWindow(true);
     EnableParent(false);
-    // 4.
     const bool ran = MainFunction();
-    // 5.
     CloseModalWindow();
     EnableParent(true);
     return ran;

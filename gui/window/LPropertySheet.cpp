@@ -41,34 +41,26 @@ LPropertyPage* LPropertySheet::SelectedPage() const
 
 bool LPropertySheet::Open(LWindow* parent, const char* caption)
 {
-    // 1.
     if (HasWindow() || GetRootView() != nullptr) {
         ShowWindow(true);
         return false;
     }
-    // 2.
     maxHeight = 0;
     for (unsigned i = 0; i < count; ++i)
         maxHeight = std::max(maxHeight, pages[i].page->height);
-    // 3.
     if (!CreateModalWindow(maxWidth + kExtraWidthPixels, maxHeight + kExtraHeightPixels, false, true))
         return false;
-    // 4.
     SetCaption(caption);
     SetParentWindow(parent);
     CenterDialog();
-    // 5.
     const char* titles[kMaxPages] = {};
     for (unsigned i = 0; i < count; ++i)
         titles[i] = pages[i].data != nullptr ? pages[i].title : nullptr;
     _AddTabControl(kTabControlX, kTabControlY, maxWidth, maxHeight + kTabsHeightPixels, count, titles);
-    // 6.
     AddOkCancelHelp(kButtonRowX, maxHeight + kButtonRowFromPageBottomPixels, maxWidth);
-    // 8.
     for (unsigned i = 0; i < count; ++i)
         if (pages[i].title != nullptr && pages[i].data != nullptr)
             BuildPage(i);
-    // 9.
     return _Run();
 }
 
@@ -89,7 +81,6 @@ void LPropertySheet::BuildPage(unsigned index)
 
 void LPropertySheet::InitDialog()
 {
-    // 1.
     for (unsigned i = 0; i < count; ++i) {
         LPropertyPage& page = *pages[i].page;
         page._AttachToSheet(this);
@@ -100,10 +91,8 @@ void LPropertySheet::InitDialog()
         }
         page.EnableControls();
     }
-    // 2.
     currentTab = 0;
     InitTabView(initialPage + 1);
-    // 3.
     CenterToParent();
 }
 
@@ -117,7 +106,6 @@ void LPropertySheet::_SwitchToTab(unsigned long tab)
 {
     if (tab < 1 || tab > count)
         return;
-    // 1.
     for (unsigned i = 0; i < count; ++i) {
         const int pane = kFirstPaneId + int(i);
         if (i + 1 == tab) {
@@ -128,21 +116,16 @@ void LPropertySheet::_SwitchToTab(unsigned long tab)
             MoveControlPixels(pane, kPageX, kParkedPaneTop, maxWidth, maxHeight);
         }
     }
-    // 2.
     currentTab = tab;
-    // 3.
     const int h = pages[tab - 1].page->height;
     _MoveTabControlPixels(kTabControlX, kTabControlY, maxWidth, h + kTabsHeightPixels);
-    // 4.
     const int clientWidth = maxWidth + kExtraWidthPixels;
     LayoutOkCancelHelp(0, 0, clientWidth, h + kExtraHeightPixels);
-    // 5. A plain resize that keeps the top edge.
+    // A plain resize that keeps the top edge.
     SetClientSizePixels(clientWidth, h + kExtraHeightPixels);
-    // 6.
     if (GtkWidget* w = GetGtkWindow())
         if (gtk_window_get_focus(GTK_WINDOW(w)) == nullptr)
             SetFocusOnFirstControl();
-    // 7.
     EnableControls();
     pages[tab - 1].page->Activate();
 }

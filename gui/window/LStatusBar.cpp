@@ -89,13 +89,11 @@ void LStatusBar::StatusBarInit(LWindow& window, int)
         return;
     pWindow = &window;
     windowHandle = window.GetHandle();
-    // 2.
     GtkWidget* control = window.FindControl(kControlId);
     if (control == nullptr)
         control = window._AddPaintControl(kControlId, 0, kParkedTop, kParkedWidth, kHeightPixels, LPaintControlFlags());
     if (control == nullptr)
         return;
-    // 3.-4.
     pControl = control;
     g_object_set_data(G_OBJECT(control), kTagStatusBar, this);
     g_signal_connect(control, "draw", G_CALLBACK(OnDraw), this);
@@ -111,7 +109,6 @@ void LStatusBar::StatusBarInit(LWindow& window, int)
         signalIds[2] = g_signal_connect(pToplevel, "leave-notify-event", G_CALLBACK(OnToplevelEvent), this);
         signalIds[3] = g_signal_connect(pToplevel, "button-press-event", G_CALLBACK(OnToplevelEvent), this);
     }
-    // 5.-6.
     int width = 0, height = 0;
     window.GetClientSize(width, height);
     const int edges[1] = { width };

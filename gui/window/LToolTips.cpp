@@ -95,11 +95,9 @@ bool PointerOver(GtkWidget* control, int& screenX, int& screenY)
 void LWindow::AddTool(GtkWidget* control, const char* text, const LToolRect* rect, const LKeyToCommandMap* keys,
                       int keyCount)
 {
-    // 1.
     if (control == nullptr)
         return;
     const int id = GetControlId(control);
-    // 2.
     std::string tip = text != nullptr ? text : "";
     for (int i = 0; keys != nullptr && i < keyCount; ++i) {
         if (keys[i].command != id)
@@ -111,7 +109,6 @@ void LWindow::AddTool(GtkWidget* control, const char* text, const LToolRect* rec
         tip += ")";
         break;
     }
-    // 3.-5.
     int screenX = 0, screenY = 0;
     if (rect == nullptr && ShowsBubbleTip(control) && PointerOver(control, screenX, screenY)) {
         ClearTip(control);
@@ -119,7 +116,6 @@ void LWindow::AddTool(GtkWidget* control, const char* text, const LToolRect* rec
     } else {
         SetTip(control, tip, rect);
     }
-    // 6.
     SetAccessibleDescription(control, tip.c_str());
 }
 

@@ -469,40 +469,32 @@ void LWindow::DestroyCommon()
 
 bool LWindow::_Run()
 {
-    // 1.
     bResultOk = false;
     endModalLoop = false;
     ShowWindow(false);
-    // 3.
     HandleAppEvent(kAppActivated, FourCC("APPa"), -1);
-    // 4.
     InitCommon();
     InitDialog();
-    // 5.
     if (window != nullptr && gtk_window_get_focus(GTK_WINDOW(window)) == nullptr)
         gtk_widget_child_focus(rootView, GTK_DIR_TAB_FORWARD);
-    // 6.
     bOpen = true;
-    // 7. A modal parent is disabled for the duration.
+    // A modal parent is disabled for the duration.
     LWindow* parent = GetParent();
     const LWindowHandle parentId = parent != nullptr ? parent->handle : 0;
     const bool disableParent = parent != nullptr && parent->IsModal() && parent->rootView != nullptr;
     if (disableParent)
         parent->EnableWindow(false);
-    // 8.
     ShowWindow(true);
     EnableControls();
-    // 9.
     if (!bClosed) {
         CheckAndHandleWindowEvent(FourCC("WNDp"));
         if (!bClosed)
             RunModalLoop();
     }
-    // 10. The parent may have gone while the loop ran.
+    // The parent may have gone while the loop ran.
     if (disableParent)
         if (LWindow* p = FromHandle(parentId))
             p->EnableWindow(true);
-    // 11.
     DestroyCommon();
     return bResultOk;
 }
@@ -773,7 +765,7 @@ void LWindow::RunWithCrashMarker(int id, const std::function<void()>& run)
 
 bool LWindow::DispatchCommandEvent(LCommandRecord& record)
 {
-    // 3. Menu commands are for top-level windows, not for the panes in them.
+    // Menu commands are for top-level windows, not for the panes in them.
     if ((record.attributes & kCommandFromMenu) != 0 && (!bOwnsWindow || (record.attributes & kCommandFromWindow) != 0))
         return false;
     const auto clearFocus = [this] {
@@ -815,24 +807,20 @@ bool (*gPaintControlCommandHook)(void* control, int id) = nullptr;
 
 bool LWindow::HandleCommandEvent(LCommandRecord& record)
 {
-    // 1.
     const int spelt = DigitCommandValue(record.id);
     if (spelt >= 0)
         record.id = spelt;
-    // 2.
     if (record.id == kCmdHelp) {
         CmHelp();
         return true;
     }
-    // 3.
     if (uint32_t(record.id) > 0x2020201Fu && !HasUpperCaseLetter(record.id) && !IsTakenPlatformCommand(record.id))
         return false;
-    // 4.
     const int id = record.id;
     if (record.sourceControl == nullptr || gPaintControlCommandHook == nullptr ||
         !gPaintControlCommandHook(record.sourceControl, id))
         RunWithCrashMarker(id, [this, id] { Command(id, 0); });
-    // 5. The command may have destroyed the window.
+    // The command may have destroyed the window.
     if (IsWindowVisible())
         EnableControls();
     return true;

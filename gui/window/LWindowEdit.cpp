@@ -401,7 +401,7 @@ gboolean OnEditKey(GtkWidget* control, GdkEventKey* event, gpointer)
     const LKey key = LKeyFromRawKeyEvent(event);
     const uint32_t modifiers = key.Modifiers();
     const bool textView = GTK_IS_TEXT_VIEW(control);
-    // 1. Tab moves the focus; a text view never takes it as text.
+    // Tab moves the focus; a text view never takes it as text.
     if (key.KeyCode() == LKey::kKeyTab && (modifiers & ~LKey::kModShift) == 0) {
         if (!textView)
             return FALSE;
@@ -411,13 +411,12 @@ gboolean OnEditKey(GtkWidget* control, GdkEventKey* event, gpointer)
                                   (modifiers & LKey::kModShift) != 0 ? GTK_DIR_TAB_BACKWARD : GTK_DIR_TAB_FORWARD);
         return TRUE;
     }
-    // 2. Rich edits: the style and caret keys.
+    // Rich edits: the style and caret keys.
     if (state->rich && LRichEditHandleKey(control, event))
         return TRUE;
-    // 3. Only keys that edit go further.
+    // Only keys that edit go further.
     if (!IsEditingKey(event, key))
         return FALSE;
-    // 4.-7.
     const char16_t c = key.Character();
     if (modifiers == LKey::kModCtrl && (c == u'X' || c == u'C' || c == u'V')) {
         if (c == u'X')
@@ -441,7 +440,6 @@ gboolean OnEditKey(GtkWidget* control, GdkEventKey* event, gpointer)
     } else {
         CallDefaultKeyHandling(control, event);
     }
-    // 8.
     RunEditCommandsAfterChange(control);
     return TRUE;
 }
@@ -684,26 +682,21 @@ LEditState& LEditState::Attach(GtkWidget* control)
 
 _GtkWidget* LWindow::_AddInput(int id, const LInputFlags& flags, int x, int y, int width)
 {
-    // 1.-2.
     GtkWidget* entry = _AddEditText(id, "", x, y, width, kInputHeightPixels);
     if (entry == nullptr)
         return nullptr;
     gtk_entry_set_visibility(GTK_ENTRY(entry), !flags.bPassword);
     // Return in an input presses the window's default button.
     gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
-    // 3.
     if (flags.bReadOnly)
         gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
-    // 4.
     _InputOrEditInit(id, flags);
-    // 6.
     _RedrawControl(entry);
     return entry;
 }
 
 _GtkWidget* LWindow::_AddEdit(int id, const LEditFlags& flags, int x, int y, int width, int height)
 {
-    // 1.-2.
     GtkWidget* scroll = nullptr;
     if (flags.bHScroll || flags.bVScroll) {
         scroll = _AddScrollView(flags.bHScroll, flags.bVScroll, x, y, width, height);
@@ -716,10 +709,8 @@ _GtkWidget* LWindow::_AddEdit(int id, const LEditFlags& flags, int x, int y, int
     gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), FALSE);
     LEditState& state = LEditState::Attach(view);
     state.singleLine = flags.bSingleLine;
-    // 3. The caret at 0 (a new buffer has it there).
-    // 4.
+    // The caret at 0 (a new buffer has it there).
     state.rich = flags.bRich;
-    // 8.
     if (scroll != nullptr) {
         g_object_set_data(G_OBJECT(view), kTagKind, GINT_TO_POINTER(kKindTextView));
         _SetControlID(view, id);
@@ -727,10 +718,8 @@ _GtkWidget* LWindow::_AddEdit(int id, const LEditFlags& flags, int x, int y, int
     } else if (!_PlaceControl(view, id, kKindTextView, x, y, width, height)) {
         return nullptr;
     }
-    // 6.
     if (!flags.bReadOnly)
         InstallSpellChecking(view);
-    // 9.
     gtk_widget_show(view);
     EditSetAlignmentX(id, flags.iAlignment == 0 ? kAlignLeft : flags.iAlignment == 1 ? kAlignCentreX : kAlignRight);
     _InputOrEditInit(id, flags);
@@ -740,7 +729,6 @@ _GtkWidget* LWindow::_AddEdit(int id, const LEditFlags& flags, int x, int y, int
     }
     if (state.rich)
         LRichEditInstall(view);
-    // 10.
     PostCommand(id);
     return view;
 }
@@ -961,10 +949,9 @@ EditChoice RunMenu(GtkWidget* menu, GtkWidget* control, MenuRun& run)
 bool LWindow::_DisplayInputOrSimpleTextContextMenu(int id)
 {
     GtkWidget* control = FindControl(id);
-    // 1.
     if (!IsTextControl(control) || !gtk_widget_is_sensitive(control))
         return false;
-    // 2. The focus comes without selecting everything, so the user's
+    // The focus comes without selecting everything, so the user's
     // selection stays what the menu works on.
     if (!gtk_widget_has_focus(control)) {
         if (GTK_IS_ENTRY(control))
@@ -972,11 +959,9 @@ bool LWindow::_DisplayInputOrSimpleTextContextMenu(int id)
         else
             _SetFocus(control);
     }
-    // 3.
     int start = 0, end = 0;
     SelectionOf(control, start, end);
     const bool locked = IsLocked(control);
-    // 4.
     bool cut = true, copy = true;
     bool paste = LClipboardHasText() || LClipboardHasRTF();
     if (locked) {
@@ -989,19 +974,16 @@ bool LWindow::_DisplayInputOrSimpleTextContextMenu(int id)
     AddMenuItem(menu, "Cut", cut, run, EditChoice::Cut);
     AddMenuItem(menu, "Copy", copy, run, EditChoice::Copy);
     AddMenuItem(menu, "Paste", paste, run, EditChoice::Paste);
-    // 5.
     const EditChoice chosen = RunMenu(menu, control, run);
     bool changed = false;
     if (chosen == EditChoice::None) {
         changed = false;
     } else if (locked) {
-        // 6. A locked field gives its whole text.
+        // A locked field gives its whole text.
         LClipboardCopyText(WholeText(control).c_str());
     } else if (chosen == EditChoice::Copy) {
-        // 7.
         CopySelection(control);
     } else if (chosen == EditChoice::Paste) {
-        // 8.
         if (BoundValue(control, kTagPasteCommand) != 0) {
             RunBound(control, kTagPasteCommand);
             changed = true;
@@ -1009,10 +991,8 @@ bool LWindow::_DisplayInputOrSimpleTextContextMenu(int id)
             changed = PasteClipboard(control);
         }
     } else if (chosen == EditChoice::Cut) {
-        // 9.
         changed = CutSelection(control);
     }
-    // 10.
     gtk_widget_destroy(menu);
     return changed;
 }

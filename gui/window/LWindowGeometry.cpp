@@ -119,7 +119,7 @@ LWindowPlacement LWindowComputeRestore(const std::vector<LWorkArea>& areas, cons
         onPrimary = chosen <= 0;
         area = areas[size_t(std::max(chosen, 0))];
     }
-    // 1. The available size and the minimum that fits in it. Only the
+    // The available size and the minimum that fits in it. Only the
     // primary monitor has the top band taken off once more.
     int availW = 0, availH = 0;
     LWindowAvailableSize(area, availW, availH);
@@ -129,16 +129,16 @@ LWindowPlacement LWindowComputeRestore(const std::vector<LWorkArea>& areas, cons
     }
     const int minW = request.minWidth < availW ? request.minWidth : availW;
     const int minH = request.minHeight < availH ? request.minHeight : availH;
-    // 2.-3. Width and height, saved or default, clamped.
+    // Width and height, saved or default, clamped.
     int width = ClampedLength(saved.width, request.defaultWidth, minW, availW);
     int height = ClampedLength(saved.height, request.defaultHeight, minH, availH);
-    // 4. The bars come back on top of the saved client height.
+    // The bars come back on top of the saved client height.
     height += request.barsHeight;
     width = std::min(width, availW);
     height = std::min(height, availH);
     p.clientWidth = width;
     p.clientHeight = height;
-    // 6.-7. A saved position stands wherever the window fits on its monitor;
+    // A saved position stands wherever the window fits on its monitor;
     // without one the window goes near the top-left corner, or centred when
     // that is nearer.
     const int centredX = (availW - width) / 2;
@@ -150,9 +150,9 @@ LWindowPlacement LWindowComputeRestore(const std::vector<LWorkArea>& areas, cons
         p.x = std::max(p.x, 0);
         p.y = std::max(p.y, m);
     }
-    // 9. Maximised.
+    // Maximised.
     p.maximized = HasText(saved.maximized) ? saved.maximized[0] != '0' : request.defaultMaximized;
-    // 8. On the monitor's work area, with the frame.
+    // On the monitor's work area, with the frame.
     int frameW = p.clientWidth;
     int frameH = p.clientHeight + request.titleBarHeight;
     LWindowConstrainToArea(area, p.x, p.y, frameW, frameH);

@@ -213,9 +213,9 @@ bool LRichEditHandleKey(GtkWidget* view, GdkEventKey* event)
     LStepKey step {};
     if (!LMovingKeyOf(event->keyval, step))
         return false;
-    // 1. The caret moves (and takes the style there, OnMarkSet).
+    // The caret moves (and takes the style there, OnMarkSet).
     GTK_WIDGET_GET_CLASS(view)->key_press_event(view, event);
-    // 3. The window reads the style while the neighbour is selected.
+    // The window reads the style while the neighbour is selected.
     {
         LEditSelectionScope scope(view, false);
         LWindow::CheckAndHandleControlEvent(kTagSelectionCommand, view);

@@ -68,13 +68,13 @@ bool LWizard::Open(LWindow* parent, const char* caption)
         ShowWindow(true);
         return false;
     }
-    // 1. The page area and the window's height.
+    // The page area and the window's height.
     pageAreaWidth = largestPageWidth + kPageAreaPaddingPixels;
     pageAreaHeight = largestPageHeight + kPageAreaPaddingPixels;
     windowHeight = pageAreaHeight + kWindowExtraHeightPixels;
     currentPage = 0;
     bFinishOnNext = false;
-    // 3. The caption, then the modal run (InitDialog adds the controls and
+    // The caption, then the modal run (InitDialog adds the controls and
     // shows the first page).
     if (caption != nullptr && caption[0] != '\0')
         SetCaption(caption);
@@ -88,7 +88,7 @@ void LWizard::InitDialog()
     ShowCurrentPage();
 }
 
-// 2. Title, subtitle, the two lines, the buttons and the stack the panes go in.
+// Title, subtitle, the two lines, the buttons and the stack the panes go in.
 void LWizard::AddWizardControls()
 {
     const int width = pageAreaWidth;
@@ -144,7 +144,7 @@ void LWizard::ShowPageTexts(const LWizardPageInternal& entry)
 
 void LWizard::ShowCurrentPage()
 {
-    // 1. The current page or the next valid one; none left finishes.
+    // The current page or the next valid one; none left finishes.
     const int valid = FindValidPage(currentPage, 1);
     if (valid < 0) {
         Close(kCmdOk);
@@ -153,23 +153,17 @@ void LWizard::ShowCurrentPage()
     currentPage = valid;
     LWizardPageInternal& entry = pages[size_t(currentPage)];
     LWizardPage& page = *entry.page;
-    // 2.
     if (!page.bCreated)
         CreatePage(currentPage);
-    // 3.
     if (page.GetRootView() != nullptr)
         gtk_stack_set_visible_child(GTK_STACK(pageStack), page.GetRootView());
-    // 4.
     ShowPageTexts(entry);
-    // 5.
     LWizardPage::EnableControlById(*this, kIdBack, currentPage > 0);
     SetButtonText(kIdBack, "Back");
     LWizardPage::EnableControlById(*this, kIdNext, true);
     SetButtonText(kIdNext, currentPage + 1 >= GetPageCount() ? "Finish" : "Next");
-    // 6.
     if (HasWindow() && gtk_window_get_focus(GTK_WINDOW(GetGtkWindow())) == nullptr)
         SetFocusOnFirstControl();
-    // 7.
     page.Activate();
     page.EnableControls();
     page.ShowWindow(true);

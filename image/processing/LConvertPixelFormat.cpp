@@ -76,13 +76,13 @@ const LPFConvertFuncType LPFConvertFunc[kPixelFormatCodeCount * kPixelFormatCode
 
 bool LConvertPixelFormat(LImageBuffer& dst, const LImageBuffer& src)
 {
-    // 1. Codes as unsigned numbers, so -1 is out of range too.
+    // Codes as unsigned numbers, so -1 is out of range too.
     const uint32_t from = static_cast<uint32_t>(src.GetCode());
     const uint32_t to = static_cast<uint32_t>(dst.GetCode());
     if (from >= kPixelFormatCodeCount || to >= kPixelFormatCodeCount)
         return false;
 
-    // 2. A direct converter.
+    // A direct converter.
     if (const LPFConvertFuncType direct = LPFConvertFunc[from * kPixelFormatCodeCount + to])
         return direct(dst, src);
 
@@ -98,6 +98,6 @@ bool LConvertPixelFormat(LImageBuffer& dst, const LImageBuffer& src)
     LImageBuffer intermediate;
     intermediate.Create(kPixelFormatB8G8R8A8, src.GetWidth(), src.GetHeight());
     intermediate.SetBottomUp(src.IsBottomUp());
-    // 5. The temporary's storage goes with it on return.
+    // The temporary's storage goes with it on return.
     return toIntermediate(intermediate, src) && fromIntermediate(dst, intermediate);
 }

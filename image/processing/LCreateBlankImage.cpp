@@ -57,7 +57,7 @@ void LCreateBlankImage(LImageBuffer& buffer, const LGuiColorAlpha& colour)
     const int32_t g = colour.green >> 8;
     const int32_t b = colour.blue >> 8;
 
-    // 1. Packed RGB: all-zero pixels as one block fill, others through Clear.
+    // Packed RGB: all-zero pixels as one block fill, others through Clear.
     if (code <= kPixelFormatR8G8B8A8) {
         const bool black = r == 0 && g == 0 && b == 0;
         if (black && (code == kPixelFormatB8G8R8 || (code == kPixelFormatB8G8R8A8 && colour.alpha == 0))) {

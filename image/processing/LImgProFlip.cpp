@@ -284,7 +284,6 @@ void ReverseBytes(uint8_t* row, int32_t count)
 
 LProcessResult LImgProFlip::ProcessImageYUV420P(LProcessInterface& job, LImageBuffer& buffer) const
 {
-    // 1.
     if (mode != kModeHorizontal && mode != kModeVertical && mode != kModeBoth)
         return kProcessDone;
     if (!InPlaceUsable(buffer) || !LPixelFormatIsPlanar(buffer.GetCode()))
@@ -294,7 +293,7 @@ LProcessResult LImgProFlip::ProcessImageYUV420P(LProcessInterface& job, LImageBu
     uint8_t* planes[3] = {buffer.GetPlaneData(0), buffer.GetPlaneData(1), buffer.GetPlaneData(2)};
     const size_t strides[3] = {f.stride, f.strideU, f.strideV};
 
-    // 2. Vertical part: memory rows exchanged, luma first.
+    // Vertical part: memory rows exchanged, luma first.
     if (mode == kModeVertical || mode == kModeBoth) {
         for (int32_t i = 0; i < g.height / 2; ++i) {
             if (job.IsToStop())
@@ -309,7 +308,7 @@ LProcessResult LImgProFlip::ProcessImageYUV420P(LProcessInterface& job, LImageBu
                           size_t(g.chromaWidth));
             }
     }
-    // 3. Horizontal part, run to the end.
+    // Horizontal part, run to the end.
     if (mode == kModeHorizontal || mode == kModeBoth) {
         for (int32_t r = 0; r < g.height; ++r)
             ReverseBytes(planes[0] + r * strides[0], g.width);
@@ -317,14 +316,12 @@ LProcessResult LImgProFlip::ProcessImageYUV420P(LProcessInterface& job, LImageBu
             for (int32_t r = 0; r < g.chromaRows; ++r)
                 ReverseBytes(planes[plane] + r * strides[plane], g.chromaWidth);
     }
-    // 4.
     return kProcessDone;
 }
 
 LProcessResult LImgProFlip::ProcessImageYUV420P(LProcessInterface& job, LImageBuffer& destination,
                                                 const LImageBuffer& source) const
 {
-    // 1.
     if (&destination == &source)
         return mode == kModeCopy ? kProcessDone : ProcessImageYUV420P(job, destination);
     if (mode == kModeCopy) {
@@ -338,7 +335,7 @@ LProcessResult LImgProFlip::ProcessImageYUV420P(LProcessInterface& job, LImageBu
     if (!LPixelFormatIsPlanar(source.GetCode()) || !TargetMatches(destination, source))
         return kProcessFailed;
 
-    // 2. Luma by each buffer's flag, chroma in memory order.
+    // Luma by each buffer's flag, chroma in memory order.
     const PlanarGeometry g = Geometry(source);
     const LPixelRowWalk out = LImageRows(destination);
     const LPixelRowWalkConst in = LImageRows(source);
@@ -356,7 +353,7 @@ LProcessResult LImgProFlip::ProcessImageYUV420P(LProcessInterface& job, LImageBu
             std::memcpy(outChroma.Row(g.chromaRows - 1 - k), inChroma.Row(k), size_t(g.chromaWidth));
         }
     }
-    // 3. Into another buffer a half turn is flipped vertically only.
+    // Into another buffer a half turn is flipped vertically only.
     return mode == kModeVertical ? kProcessDone : kProcessFailed;
 }
 

@@ -201,13 +201,13 @@ int RotateClipBuffer(LImageBuffer& dst, const LImageBuffer& src, const int& angl
     if (int64_t(dst.GetWidth()) != int64_t(right) - left || int64_t(dst.GetHeight()) != int64_t(bottom) - top)
         return 0;
 
-    // 1. Rows in image order, each buffer by its own flag.
+    // Rows in image order, each buffer by its own flag.
     const int32_t w = src.GetWidth();
     const int32_t h = src.GetHeight();
     const int32_t rw = Sideways(angle) ? h : w;
     const int32_t rh = Sideways(angle) ? w : h;
 
-    // 2. A rectangle wholly outside the turned image is opaque black.
+    // A rectangle wholly outside the turned image is opaque black.
     if (LRotateClipMisses(LRectangle{left, top, right, bottom}, rw, rh)) {
         LCreateBlankImage(dst, LGuiColorAlpha{0, 0, 0, 255});
         return 0;

@@ -41,18 +41,18 @@ void LImgProRotoClipYUV420P::ProcessImage(LImageBuffer& dst, const LImageBuffer&
         int64_t(dst.GetHeight()) != int64_t(rect.bottom) - rect.top)
         return;
 
-    // 1. The turned luma plane's size.
+    // The turned luma plane's size.
     const bool sideways = angle == 90 || angle == 270;
     const int32_t rw = sideways ? src.GetHeight() : src.GetWidth();
     const int32_t rh = sideways ? src.GetWidth() : src.GetHeight();
 
-    // 2. A rectangle wholly outside the turned image is black.
+    // A rectangle wholly outside the turned image is black.
     if (LRotateClipMisses(rect, rw, rh)) {
         LCreateBlankImage(dst, LGuiColorAlpha{0, 0, 0, 255});
         return;
     }
 
-    // 3. Luma, then each chroma plane with the halved rectangle.
+    // Luma, then each chroma plane with the halved rectangle.
     const LImageFormat& d = dst.GetFormat();
     const LImageFormat& s = src.GetFormat();
     ProcessPlane(dst.GetPlaneData(0), d.width, d.stride, d.height, src.GetPlaneData(0), s.width, s.stride, s.height,

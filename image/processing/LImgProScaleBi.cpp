@@ -116,11 +116,11 @@ void LImgProScaleBi::DrawLine(uint8_t* dst, const uint8_t* src, int32_t dstLast,
     auto out = [&](int32_t i) { return dst + ptrdiff_t(i) * kSize; };
     auto in = [&](int32_t i) { return src + ptrdiff_t(i) * kSize; };
 
-    // 1. The first pixel is copied.
+    // The first pixel is copied.
     CopyPixel<P>(dst, src);
 
     if (dstLast < srcLast) {
-        // 2. Shrinking: each output follows the source pixels skipped before it.
+        // Shrinking: each output follows the source pixels skipped before it.
         int64_t e = 2 * int64_t(dstLast) - srcLast;
         int32_t n = 0, d = 0, s = 0;
         for (int32_t i = 0; i < srcLast; ++i) {
@@ -147,7 +147,7 @@ void LImgProScaleBi::DrawLine(uint8_t* dst, const uint8_t* src, int32_t dstLast,
         return;
     }
 
-    // 3. Growing or equal: anchors take source pixels, the positions pending
+    // Growing or equal: anchors take source pixels, the positions pending
     // between two anchors get blends of them.
     int64_t e = 2 * int64_t(srcLast) - dstLast;
     int32_t n = 0, a = 0, s = 0;
@@ -172,17 +172,16 @@ void LImgProScaleBi::DrawLine(uint8_t* dst, const uint8_t* src, int32_t dstLast,
 template <class P>
 LProcessResult LImgProScaleBi::ProcessImage(LProcessInterface&, LImageBuffer& dst, const LImageBuffer& src) const
 {
-    // 1. Sizes of 1 and unusable buffers are refused before anything is written.
+    // Sizes of 1 and unusable buffers are refused before anything is written.
     if (dst.GetWidth() == 1 || src.GetWidth() == 1 || dst.GetHeight() == 1 || src.GetHeight() == 1)
         return kProcessFailed;
     if (!Usable<P>(dst) || !Usable<P>(src) || !pDivTable)
         return kProcessFailed;
 
-    // 2. Rows in image order in each buffer by its own flag.
+    // Rows in image order in each buffer by its own flag.
     PackedRows<P> rows{*this, LImageRows(dst), LImageRows(src), dst.GetWidth(), src.GetWidth()};
     // 3 and 4. Rows placed by the midpoint stepper.
     LScaleBiRows(rows, pDivTable, dst.GetHeight(), src.GetHeight());
-    // 5.
     return kProcessDone;
 }
 

@@ -27,16 +27,14 @@ inline uint8_t Clamp255(int32_t v)
 template <class Emit>
 inline void WalkLine(uint8_t* dst, const uint8_t* src, int32_t dstWidth, int32_t srcWidth, Emit emit)
 {
-    // 1. One division per row.
+    // One division per row.
     const uint32_t step = uint32_t(srcWidth - 1) * kOne / uint32_t(dstWidth - 1);
-    // 2.
     std::memcpy(dst, src, kPixelBytes);
     const uint8_t* prev = src;
     const uint8_t* next = src + kPixelBytes;
     int32_t load = 2;
     int64_t position = -int64_t(kPairAdvance);
     const int32_t last = srcWidth - 1;
-    // 3.
     for (int32_t i = 1; i <= dstWidth - 2; ++i) {
         position += step;
         while (position >= 0) {
@@ -48,7 +46,6 @@ inline void WalkLine(uint8_t* dst, const uint8_t* src, int32_t dstWidth, int32_t
         const int32_t f = int32_t((-position) >> 8);
         emit(dst + ptrdiff_t(i) * kPixelBytes, prev, next, f);
     }
-    // 4.
     std::memcpy(dst + ptrdiff_t(dstWidth - 1) * kPixelBytes, src + ptrdiff_t(last) * kPixelBytes, kPixelBytes);
 }
 
@@ -212,23 +209,23 @@ void LImgProScaleBiFast::DrawLerpLine(uint8_t* dst, const uint8_t* a, const uint
 
 void LImgProScaleBiFast::ScaleBiB8G8R8A8(LImageBuffer& dst, const LImageBuffer& src) const
 {
-    // 1. Sizes the scheme cannot work with leave the destination untouched.
+    // Sizes the scheme cannot work with leave the destination untouched.
     if (src.GetHeight() == 1 || dst.GetHeight() == 1 || !pDivTable)
         return;
     if (!LPixelBufferUsable(dst, kPixelFormatB8G8R8A8) || !LPixelBufferUsable(src, kPixelFormatB8G8R8A8))
         return;
     const int32_t dstWidth = dst.GetWidth();
     const int32_t srcWidth = src.GetWidth();
-    // 2. Rows in image order by each buffer's own flag.
+    // Rows in image order by each buffer's own flag.
     const LPixelRowWalk dstRows = LImageRows(dst);
     const LPixelRowWalkConst srcRows = LImageRows(src);
 
     if (dstWidth < kMinLineWidth) {
-        // 4. Narrow destinations take whole source pixels.
+        // Narrow destinations take whole source pixels.
         ScaleNarrow(dstRows, srcRows, dstWidth, srcWidth, dst.GetHeight(), src.GetHeight());
         return;
     }
-    // 3. The row kernel needs two source pixels and a step that fits.
+    // The row kernel needs two source pixels and a step that fits.
     if (srcWidth < kMinSourceWidth || srcWidth > kMaxSourceWidth)
         return;
     FastRows rows{dstRows, srcRows, dstWidth, srcWidth};

@@ -141,7 +141,6 @@ void GrowLine(Sink& out, int32_t ld, int32_t ls, const uint8_t* table)
 template <class Sink>
 void LineRules(Sink& out, int32_t dstLast, int32_t srcLast, const uint8_t* table)
 {
-    // 1.
     out.Copy(0, 0);
     if (dstLast < srcLast)
         ShrinkLine(out, dstLast, srcLast, table); // 2.
@@ -479,7 +478,7 @@ void LImgProScaleBiYUV420P::ScaleBiGrayscaleDual(uint8_t* dstU, uint8_t* dstV, i
 
 void LImgProScaleBiYUV420P::ScaleBiYUVP(LImageBuffer& dst, const LImageBuffer& src) const
 {
-    // 1. Same planar code, same orientation, every plane present.
+    // Same planar code, same orientation, every plane present.
     const pixelformat_t code = src.GetCode();
     if (dst.GetCode() != code || (code != kPixelFormatYUV420P && code != kPixelFormatYUVJ420P))
         return;
@@ -488,11 +487,11 @@ void LImgProScaleBiYUV420P::ScaleBiYUVP(LImageBuffer& dst, const LImageBuffer& s
     const LImageFormat& d = dst.GetFormat();
     const LImageFormat& s = src.GetFormat();
 
-    // 2. Luma.
+    // Luma.
     ScaleBiGrayscale(dst.GetPlaneData(0), d.width, d.stride, d.height, src.GetPlaneData(0), s.width, s.stride,
                      s.height);
 
-    // 3. Chroma, both planes in one pass when the strides allow.
+    // Chroma, both planes in one pass when the strides allow.
     const int32_t dstChromaWidth = int32_t((int64_t(d.width) + 1) / 2);
     const int32_t dstChromaHeight = int32_t((int64_t(d.height) + 1) / 2);
     const int32_t srcChromaWidth = int32_t((int64_t(s.width) + 1) / 2);

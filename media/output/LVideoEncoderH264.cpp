@@ -79,7 +79,7 @@ LVideoEncoderH264::LVideoEncoderH264(const LEncoderVideoFormat& format, double c
                                      bool transport1, H264Profile profile, H264Level level, bool transport2,
                                      int tuning1, int tuning2, int tuning3, bool compatibility, const char* program)
 {
-    // 1. Half of the shared memory for the picture, half for the packet.
+    // Half of the shared memory for the picture, half for the packet.
     if (format.width <= 0 || format.height <= 0 || format.width % 2 || format.height % 2 ||
         format.pixelFormat != LEncoderVideoFormat::kYUV420)
         return;
@@ -88,7 +88,7 @@ LVideoEncoderH264::LVideoEncoderH264(const LEncoderVideoFormat& format, double c
     if (!m_memory->GetPtr())
         return;
 
-    // 2. The program, from an argument vector.
+    // The program, from an argument vector.
     char path[kMaxPathBytes];
     if (program)
         snprintf(path, sizeof path, "%s", program);
@@ -98,7 +98,7 @@ LVideoEncoderH264::LVideoEncoderH264(const LEncoderVideoFormat& format, double c
     if (!m_pipe._Open(argv))
         return;
 
-    // 3. The settings.
+    // The settings.
     m_timeBase = FrameTimeBase(format.framerate);
     unsigned char record[settings::kBytes] = {};
     const LRational aspect = LAspectRatioToFFMPEGSampleAspectRatio(format.aspect, format.width, format.height);
@@ -126,7 +126,7 @@ LVideoEncoderH264::LVideoEncoderH264(const LEncoderVideoFormat& format, double c
     Put<int32_t>(record, settings::kTag, kTag);
     Put<uint8_t>(record, settings::kCompatibility, compatibility);
 
-    // 4. Start: the reply gives the stream header's length, then its bytes.
+    // Start: the reply gives the stream header's length, then its bytes.
     unsigned char reply[kStartReplyBytes];
     if (!Send(kStart, record, sizeof record) || !Receive(reply, sizeof reply))
         return;
