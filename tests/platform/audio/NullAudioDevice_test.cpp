@@ -273,12 +273,14 @@ TEST_F(NullDeviceTest, PacedOutputKeepsTimeOverSecondsOnAThreadOfItsOwnName)
     auto unit = AudioOutputUnit::Open(AudioDevices::kNullOutputId);
     struct Named {
         std::atomic<int> calls{0};
+        std::atomic<std::chrono::steady_clock::rep> lastCall{0};
         char name[16] = {};
         static uint32_t Render(void* context, int32_t*, uint32_t frames)
         {
             auto* self = static_cast<Named*>(context);
             if (self->calls.fetch_add(1) == 0)
                 pthread_getname_np(pthread_self(), self->name, sizeof self->name);
+            self->lastCall = std::chrono::steady_clock::now().time_since_epoch().count();
             return frames;
         }
     } named;
@@ -288,14 +290,19 @@ TEST_F(NullDeviceTest, PacedOutputKeepsTimeOverSecondsOnAThreadOfItsOwnName)
     ASSERT_TRUE(unit->Start());
     std::this_thread::sleep_for(std::chrono::seconds(3));
     // A clock thread that wakes late counts the periods it missed up to its
-    // waking, which may come after the stop was asked for: the periods lie
-    // between the time before the stop (less a few a thread may wait for a
-    // core) and the time the stop returned.
-    const double asked = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    // waking, which may come after the stop was asked for: by its last render
+    // the periods had reached that render's time (less a few), however long
+    // the thread or this one waited for a core, and they never pass the time
+    // the stop returned.
     unit->Stop();
     const double stopped = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    const double lastRender = std::chrono::duration<double>(std::chrono::steady_clock::time_point(
+                                                                std::chrono::steady_clock::duration(named.lastCall.load())) -
+                                                            from)
+                                  .count();
     const double periods = double(named.calls.load()) + double(unit->Xruns().underruns);
-    EXPECT_GE(periods, asked * 100 - 3) << named.calls.load() << " rendered in " << asked << " s";
+    EXPECT_GE(lastRender, 2.5) << "the clock thread stopped rendering early";
+    EXPECT_GE(periods, lastRender * 100 - 3) << named.calls.load() << " rendered by " << lastRender << " s";
     EXPECT_LE(periods, stopped * 100 + 1) << named.calls.load() << " rendered in " << stopped << " s";
     EXPECT_STREQ(named.name, NullAudioDevice::kOutputName);
     unit->Uninitialize();
