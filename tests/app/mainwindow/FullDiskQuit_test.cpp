@@ -120,21 +120,22 @@ Window DialogOf(const desktop::Screen& screen, pid_t pid)
 }
 
 // The program started on a display with the big list to read, as a user
-// handing it a list at the start; no run where the program, the display or
-// the list is missing.
-struct ListReadAtStart {
-    ListReadAtStart()
+// handing it a list at the start; skipped where the program or the display
+// is missing.
+class AListReadAtStart : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        if (!Possible())
-            return;
+        if (program == nullptr || !screen)
+            GTEST_SKIP() << "needs the program and a display";
         list.emplace();
-        if (!list->folder.empty())
-            run = std::make_unique<desktop::ProgramRun>(
-                program, std::vector<std::string>{ list->m3u }, std::vector<std::string>{},
-                std::vector<std::pair<std::string, std::string>>{
-                    { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", kQuietSettings } });
+        ASSERT_FALSE(list->folder.empty()) << "the list could not be written";
+        run = std::make_unique<desktop::ProgramRun>(
+            program, std::vector<std::string>{ list->m3u }, std::vector<std::string>{},
+            std::vector<std::pair<std::string, std::string>>{
+                { "XDG_CONFIG_HOME/vorn/com.orvsoftware.vorn.settings", kQuietSettings } });
+        ASSERT_TRUE(run->Started());
     }
-    bool Possible() const { return program != nullptr && screen; }
 
     const char* program = std::getenv("VORNDJ_PROGRAM");
     desktop::Screen screen;
@@ -142,21 +143,14 @@ struct ListReadAtStart {
     std::unique_ptr<desktop::ProgramRun> run;
 };
 
-TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
+TEST_F(AListReadAtStart, AQuitMeanwhileEndsWithNoBox)
 {
-    ListReadAtStart start;
-    if (!start.Possible())
-        GTEST_SKIP() << "needs the program and a display";
-    ASSERT_TRUE(start.run) << "the list could not be written";
-    desktop::Screen& screen = start.screen;
-    desktop::ProgramRun& run = *start.run;
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, run.Pid()) != 0 || !run.Running(); }, 60000));
-    ASSERT_TRUE(run.Running()) << run.Err();
-    EXPECT_EQ(run.Stop(), 0) << "the quit ends by itself, no box waits: " << run.Err();
+    ASSERT_TRUE(WaitUntil([&] { return DialogOf(screen, run->Pid()) != 0 || !run->Running(); }, 60000));
+    ASSERT_TRUE(run->Running()) << run->Err();
+    EXPECT_EQ(run->Stop(), 0) << "the quit ends by itself, no box waits: " << run->Err();
     // The box may have been the first duplicate's ("File is a duplicate"):
     // the quit answers it, and the list's other entries are not gone on with.
-    const std::string err = run.Err();
+    const std::string err = run->Err();
     std::size_t duplicates = 0;
     for (std::size_t at = err.find("is already in the playlist"); at != std::string::npos;
          at = err.find("is already in the playlist", at + 1))
@@ -168,15 +162,9 @@ TEST(FullDiskQuit, AQuitWhileAListIsReadEndsWithNoBox)
 // with no "No Tracks were Found" box after it: the user stopped it, nothing
 // was wrong with the file. A box shown would come while the "Adding Files..."
 // box is still up.
-TEST(FullDiskQuit, ACancelWhileAListIsReadEndsWithNoBox)
+TEST_F(AListReadAtStart, ACancelMeanwhileEndsWithNoBox)
 {
-    ListReadAtStart start;
-    if (!start.Possible())
-        GTEST_SKIP() << "needs the program and a display";
-    ASSERT_TRUE(start.run) << "the list could not be written";
-    desktop::Screen& screen = start.screen;
-    desktop::ProgramRun& run = *start.run;
-    ASSERT_TRUE(run.Started());
+    desktop::ProgramRun& run = *this->run;
     Window adding = 0;
     ASSERT_TRUE(WaitUntil([&] { return (adding = screen.Titled(run.Pid(), "Adding Files...")) != 0 || !run.Running(); },
                           60000));
