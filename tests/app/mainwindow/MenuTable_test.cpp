@@ -2,6 +2,7 @@
 // command the window dispatches; the validator's faults; the menu bar built
 // from it with the application menu first and the key map's shortcuts beside
 // the items.
+#include "CommandIds.h"
 #include "LMenu.h"
 #include "LMenuTrigger.h"
 #include "MainMenuTable.h"
@@ -61,8 +62,9 @@ TEST(MenuTable, ItemsAndDispatchedIdsAreNamedCommands)
         for (unsigned long i = 0; i < menu.count; ++i) {
             const int id = menu.rows[i].id;
             // The toolkit's own commands go by four-letter codes.
-            if (id > 0 && id < 0x10000)
+            if (id > 0 && id < 0x10000) {
                 EXPECT_TRUE(named(id)) << menu.what << " row " << i << ": " << id;
+            }
         }
     int dispatched = 0;
     for (int id = 1; id < 0x10000; ++id) {
