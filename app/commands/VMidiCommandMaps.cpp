@@ -1,5 +1,6 @@
 #include "VMidiCommandMaps.h"
 
+#include "CommandIds.h"
 #include "VKeyCommands.h"
 
 #include <array>
@@ -30,68 +31,68 @@ struct MapRow {
 
 // Columns: BCD3000, MC6000, MC3000, 4SET, DDJ-SB, DDJ-WeGO2.
 constexpr MapRow kRows[] = {
-    { 1219, { 0x0590, Kind(0x096a), Kind(0x096a), 0, 0, 0 } },           // Loop Increase (A)
-    { 1220, { 0, Kind(0x0969), Kind(0x0969), 0, 0, 0 } },                // Loop Decrease (A)
-    { 1234, { 0x0b90, 0, 0, 0, 0, 0 } },                                 // Loop Increase (B)
-    { 1369, { 0, Kind(0x094d), Kind(0x094d), 0, 0, 0 } },                // Master FX
-    { 1374, { 0, Kind(0x0965), Kind(0x0965), Swap(0x913c), 0, 0 } },     // Record
-    { 1433, { 0x1290, Kind(0x0943), Kind(0x0943), Swap(0x910e), 0x0b90, 0x0b90 } }, // Play/Pause (A)
-    { 1434, { 0x1a90, 0, 0, Swap(0x912e), 0x0b91, 0x0b91 } },            // Play/Pause (B)
-    { 1439, { 0x1390, Kind(0x0917), Kind(0x0917), Swap(0x9101), 0, 0 } }, // Cue Point 1 A
-    { 1440, { 0, Kind(0x0918), Kind(0x0918), Swap(0x9102), 0, 0 } },
-    { 1441, { 0, Kind(0x0919), Kind(0x0919), Swap(0x9103), 0, 0 } },
-    { 1442, { 0, Kind(0x0920), Kind(0x0920), Swap(0x9107), 0, 0 } },
-    { 1443, { 0, 0, Kind(0x0948), Swap(0x9108), 0, 0 } },
-    { 1444, { 0, 0, Kind(0x0949), Swap(0x9109), 0, 0 } },
-    { 1445, { 0, 0, Kind(0x094a), 0, 0, 0 } },
-    { 1446, { 0, 0, Kind(0x094b), 0, 0, 0 } },                           // Cue Point 8 A
-    { 1447, { 0x1b90, 0, 0, Swap(0x9121), 0, 0 } },                      // Cue Point 1 B
-    { 1448, { 0, 0, 0, Swap(0x9122), 0, 0 } },
-    { 1449, { 0, 0, 0, Swap(0x9123), 0, 0 } },
-    { 1450, { 0, 0, 0, Swap(0x9127), 0, 0 } },
-    { 1451, { 0, 0, 0, Swap(0x9128), 0, 0 } },
-    { 1452, { 0, 0, 0, Swap(0x9129), 0, 0 } },                           // Cue Point 6 B
-    { 1455, { 0x0f90, 0, 0, 0, 0, 0 } },                                 // Cue Beat Loop 1 A
-    { 1463, { 0x1790, 0, 0, 0, 0, 0 } },                                 // Cue Beat Loop 1 B
-    { 1497, { 0x1090, Kind(0x096b), Kind(0x096b), Swap(0x9111), 0x5890, 0x5890 } }, // Sync (A)
-    { 1498, { 0x1890, 0, 0, Swap(0x9131), 0x5891, 0x5891 } },            // Sync (B)
-    { 1503, { 0, 0, 0, Swap(0x910f), 0, 0x5496 } },                      // Set Headphones Deck A
-    { 1504, { 0, 0, 0, Swap(0x912f), 0, 0x5596 } },                      // Set Headphones Deck B
-    { 1586, { 0, 0, 0, 0, 0x1a90, 0 } },                                 // Pitch Lock A
-    { 1587, { 0, 0, 0, 0, 0x1a91, 0 } },                                 // Pitch Lock B
-    { 1592, { 0, 0, 0, Swap(0xb121), 0, 0 } },                           // Volume (Master)
-    { 1593, { 0, 0, 0, Swap(0xb104), 0, 0 } },                           // Volume (Headphone)
-    { 1594, { 0x00b0, 0, Kind(0x0b01), Swap(0xb103), 0, 0x13b6 } },      // Volume Deck A
-    { 1595, { 0x02b0, 0, Kind(0x0b0c), Swap(0xb10b), 0, 0x15b6 } },      // Volume Deck B
-    { 1600, { 0x01b0, Kind(0x0b16), 0, Swap(0xb122), 0x1fb6, 0x1fb6 } }, // Crossfade
-    { 1601, { 0x0bb0, 0, 0, Swap(0xb105), 0x00b0, 0x00b0 } },            // Pitch/Speed A
-    { 1602, { 0x0cb0, 0, 0, Swap(0xb10d), 0x00b1, 0x00b1 } },            // Pitch/Speed B
-    { 1607, { 0x13b0, Kind(0x0b51), Kind(0x0b51), Swap(0xb101), 0x23b0, 0x22b0 } }, // Drag Waveform A
-    { 1608, { 0x12b0, 0, 0, Swap(0xb109), 0x23b1, 0x22b1 } },            // Drag Waveform B
-    { 1609, { 0x03b0, Kind(0x0b04), Kind(0x0b04), Swap(0xb108), 0x0fb0, 0x0fb6 } }, // Bass A
-    { 1610, { 0x07b0, Kind(0x0b0a), Kind(0x0b0f), Swap(0xb110), 0x0fb1, 0x10b6 } }, // Bass B
-    { 1613, { 0x04b0, Kind(0x0b03), Kind(0x0b03), Swap(0xb107), 0x0bb0, 0x0bb6 } }, // Mid A
-    { 1614, { 0x08b0, Kind(0x0b09), Kind(0x0b0e), Swap(0xb10f), 0x0bb1, 0x0cb6 } }, // Mid B
-    { 1617, { 0x05b0, Kind(0x0b02), Kind(0x0b02), Swap(0xb106), 0x07b0, 0x07b6 } }, // High A
-    { 1618, { 0x09b0, Kind(0x0b08), Kind(0x0b0d), Swap(0xb10e), 0x07b1, 0x08b6 } }, // High B
-    { 1619, { 0x0c90, 0, 0, 0, 0, 0 } },                                 // Kill Bass A
-    { 1620, { 0x1490, 0, 0, 0, 0, 0 } },
-    { 1623, { 0x0d90, 0, 0, 0, 0, 0 } },
-    { 1624, { 0x1590, 0, 0, 0, 0, 0 } },
-    { 1627, { 0x0e90, 0, 0, 0, 0, 0 } },
-    { 1628, { 0x1690, 0, 0, 0, 0, 0 } },                                 // Kill High B
-    { 1629, { 0x0390, Kind(0x090c), Kind(0x090c), Swap(0x911e), 0, 0 } }, // BEND+ A
-    { 1630, { 0x0990, 0, 0, Swap(0x9144), 0, 0 } },                      // BEND+ B
-    { 1635, { 0x0290, Kind(0x090d), Kind(0x090d), Swap(0x911d), 0, 0 } }, // BEND- A
-    { 1636, { 0x0890, 0, 0, Swap(0x9143), 0, 0 } },                      // BEND- B
-    { 1641, { 0x1190, Kind(0x0951), Kind(0x0951), Swap(0x911a), 0, 0 } }, // Scratch Mode On/Off A
-    { 1642, { 0x1990, 0, 0, Swap(0x913a), 0, 0 } },                      // Scratch Mode On/Off B
-    { 1659, { 0, 0, 0, 0, 0x3590, 0x3690 } },                            // Toggle Scratching A
-    { 1660, { 0, 0, 0, 0, 0x3591, 0x3691 } },                            // Toggle Scratching B
-    { 1665, { 0, Kind(0x0921), 0, 0, 0, 0 } },                           // Play Sample 1
-    { 1666, { 0, Kind(0x0922), 0, 0, 0, 0 } },
-    { 1667, { 0, Kind(0x0923), 0, 0, 0, 0 } },
-    { 1668, { 0, Kind(0x0924), 0, 0, 0, 0 } },                           // Play Sample 4
+    { CommandId::kCmdIncreaseBeatLoopA, { 0x0590, Kind(0x096a), Kind(0x096a), 0, 0, 0 } },
+    { CommandId::kCmdDecreaseBeatLoopA, { 0, Kind(0x0969), Kind(0x0969), 0, 0, 0 } },
+    { CommandId::kCmdIncreaseBeatLoopB, { 0x0b90, 0, 0, 0, 0, 0 } },
+    { CommandId::kCmdMasterEffects, { 0, Kind(0x094d), Kind(0x094d), 0, 0, 0 } },
+    { CommandId::kCmdRecord, { 0, Kind(0x0965), Kind(0x0965), Swap(0x913c), 0, 0 } },
+    { CommandId::kCmdPlayPauseA, { 0x1290, Kind(0x0943), Kind(0x0943), Swap(0x910e), 0x0b90, 0x0b90 } },
+    { CommandId::kCmdPlayPauseB, { 0x1a90, 0, 0, Swap(0x912e), 0x0b91, 0x0b91 } },
+    { CommandId::kFirstDeckCueA, { 0x1390, Kind(0x0917), Kind(0x0917), Swap(0x9101), 0, 0 } },
+    { CommandId::kFirstDeckCueA + 1, { 0, Kind(0x0918), Kind(0x0918), Swap(0x9102), 0, 0 } },
+    { CommandId::kFirstDeckCueA + 2, { 0, Kind(0x0919), Kind(0x0919), Swap(0x9103), 0, 0 } },
+    { CommandId::kFirstDeckCueA + 3, { 0, Kind(0x0920), Kind(0x0920), Swap(0x9107), 0, 0 } },
+    { CommandId::kFirstDeckCueA + 4, { 0, 0, Kind(0x0948), Swap(0x9108), 0, 0 } },
+    { CommandId::kFirstDeckCueA + 5, { 0, 0, Kind(0x0949), Swap(0x9109), 0, 0 } },
+    { CommandId::kFirstDeckCueA + 6, { 0, 0, Kind(0x094a), 0, 0, 0 } },
+    { CommandId::kFirstDeckCueA + 7, { 0, 0, Kind(0x094b), 0, 0, 0 } },
+    { CommandId::kFirstDeckCueB, { 0x1b90, 0, 0, Swap(0x9121), 0, 0 } },
+    { CommandId::kFirstDeckCueB + 1, { 0, 0, 0, Swap(0x9122), 0, 0 } },
+    { CommandId::kFirstDeckCueB + 2, { 0, 0, 0, Swap(0x9123), 0, 0 } },
+    { CommandId::kFirstDeckCueB + 3, { 0, 0, 0, Swap(0x9127), 0, 0 } },
+    { CommandId::kFirstDeckCueB + 4, { 0, 0, 0, Swap(0x9128), 0, 0 } },
+    { CommandId::kFirstDeckCueB + 5, { 0, 0, 0, Swap(0x9129), 0, 0 } },
+    { CommandId::kFirstCueBeatLoopA, { 0x0f90, 0, 0, 0, 0, 0 } },
+    { CommandId::kFirstCueBeatLoopB, { 0x1790, 0, 0, 0, 0, 0 } },
+    { CommandId::kSyncToA, { 0x1090, Kind(0x096b), Kind(0x096b), Swap(0x9111), 0x5890, 0x5890 } },
+    { CommandId::kSyncToB, { 0x1890, 0, 0, Swap(0x9131), 0x5891, 0x5891 } },
+    { CommandId::kCmdHeadphonesA, { 0, 0, 0, Swap(0x910f), 0, 0x5496 } },
+    { CommandId::kCmdHeadphonesB, { 0, 0, 0, Swap(0x912f), 0, 0x5596 } },
+    { CommandId::kCmdPitchLockA, { 0, 0, 0, 0, 0x1a90, 0 } },
+    { CommandId::kCmdPitchLockB, { 0, 0, 0, 0, 0x1a91, 0 } },
+    { CommandId::kCmdMasterVolumeSlider, { 0, 0, 0, Swap(0xb121), 0, 0 } },
+    { CommandId::kCmdHeadphoneVolumeSlider, { 0, 0, 0, Swap(0xb104), 0, 0 } },
+    { CommandId::kCmdVolumeSliderA, { 0x00b0, 0, Kind(0x0b01), Swap(0xb103), 0, 0x13b6 } },
+    { CommandId::kCmdVolumeSliderB, { 0x02b0, 0, Kind(0x0b0c), Swap(0xb10b), 0, 0x15b6 } },
+    { CommandId::kCmdCrossfadeSlider, { 0x01b0, Kind(0x0b16), 0, Swap(0xb122), 0x1fb6, 0x1fb6 } },
+    { CommandId::kCmdPitchSliderA, { 0x0bb0, 0, 0, Swap(0xb105), 0x00b0, 0x00b0 } },
+    { CommandId::kCmdPitchSliderB, { 0x0cb0, 0, 0, Swap(0xb10d), 0x00b1, 0x00b1 } },
+    { CommandId::kCmdDragWaveformA, { 0x13b0, Kind(0x0b51), Kind(0x0b51), Swap(0xb101), 0x23b0, 0x22b0 } },
+    { CommandId::kCmdDragWaveformB, { 0x12b0, 0, 0, Swap(0xb109), 0x23b1, 0x22b1 } },
+    { CommandId::kCmdEqLowA, { 0x03b0, Kind(0x0b04), Kind(0x0b04), Swap(0xb108), 0x0fb0, 0x0fb6 } },
+    { CommandId::kCmdEqLowB, { 0x07b0, Kind(0x0b0a), Kind(0x0b0f), Swap(0xb110), 0x0fb1, 0x10b6 } },
+    { CommandId::kCmdEqMidA, { 0x04b0, Kind(0x0b03), Kind(0x0b03), Swap(0xb107), 0x0bb0, 0x0bb6 } },
+    { CommandId::kCmdEqMidB, { 0x08b0, Kind(0x0b09), Kind(0x0b0e), Swap(0xb10f), 0x0bb1, 0x0cb6 } },
+    { CommandId::kCmdEqHighA, { 0x05b0, Kind(0x0b02), Kind(0x0b02), Swap(0xb106), 0x07b0, 0x07b6 } },
+    { CommandId::kCmdEqHighB, { 0x09b0, Kind(0x0b08), Kind(0x0b0d), Swap(0xb10e), 0x07b1, 0x08b6 } },
+    { CommandId::kCmdKillEqLowA, { 0x0c90, 0, 0, 0, 0, 0 } },
+    { CommandId::kCmdKillEqLowB, { 0x1490, 0, 0, 0, 0, 0 } },
+    { CommandId::kCmdKillEqMidA, { 0x0d90, 0, 0, 0, 0, 0 } },
+    { CommandId::kCmdKillEqMidB, { 0x1590, 0, 0, 0, 0, 0 } },
+    { CommandId::kCmdKillEqHighA, { 0x0e90, 0, 0, 0, 0, 0 } },
+    { CommandId::kCmdKillEqHighB, { 0x1690, 0, 0, 0, 0, 0 } },
+    { CommandId::kCmdBendPlusA, { 0x0390, Kind(0x090c), Kind(0x090c), Swap(0x911e), 0, 0 } },
+    { CommandId::kCmdBendPlusB, { 0x0990, 0, 0, Swap(0x9144), 0, 0 } },
+    { CommandId::kCmdBendMinusA, { 0x0290, Kind(0x090d), Kind(0x090d), Swap(0x911d), 0, 0 } },
+    { CommandId::kCmdBendMinusB, { 0x0890, 0, 0, Swap(0x9143), 0, 0 } },
+    { CommandId::kCmdScratchModeA, { 0x1190, Kind(0x0951), Kind(0x0951), Swap(0x911a), 0, 0 } },
+    { CommandId::kCmdScratchModeB, { 0x1990, 0, 0, Swap(0x913a), 0, 0 } },
+    { CommandId::kCmdToggleScratchingA, { 0, 0, 0, 0, 0x3590, 0x3690 } },
+    { CommandId::kCmdToggleScratchingB, { 0, 0, 0, 0, 0x3591, 0x3691 } },
+    { CommandId::kFirstPlaySample, { 0, Kind(0x0921), 0, 0, 0, 0 } },
+    { CommandId::kFirstPlaySample + 1, { 0, Kind(0x0922), 0, 0, 0, 0 } },
+    { CommandId::kFirstPlaySample + 2, { 0, Kind(0x0923), 0, 0, 0, 0 } },
+    { CommandId::kFirstPlaySample + 3, { 0, Kind(0x0924), 0, 0, 0, 0 } },
 };
 
 constexpr size_t PairCount(int map)

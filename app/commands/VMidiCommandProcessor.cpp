@@ -1,5 +1,6 @@
 #include "VMidiCommandProcessor.h"
 
+#include "CommandIds.h"
 #include "LUserSetting.h"
 
 #include <cstdlib>
@@ -13,25 +14,69 @@ constexpr double kOneOver127 = 0.007874015748031496;
 // fader at 127 gives 99.
 constexpr double kCrossfadeFactor = 0.7874015748031495;
 
+using C = CommandId;
+
 bool InRange(int command, int first, int last)
 {
     return command >= first && command <= last;
 }
 
+// One per-deck command of every deck slot.
+bool InDeckSlots(int command, int deckA)
+{
+    return InRange(command, deckA, deckA + C::kDeckSlots - 1);
+}
+
+// The beat-loop increase or decrease of any deck slot.
+bool IsBeatLoopStep(int c)
+{
+    for (int slot = 0; slot < C::kDeckSlots; ++slot) {
+        const int step = slot * C::kDeckLoopIdStride;
+        if (InRange(c, C::kCmdIncreaseBeatLoopA + step, C::kCmdDecreaseBeatLoopA + step))
+            return true;
+    }
+    return false;
+}
+
 // Buttons that fire on every event in toggle mode, else only on a press.
 bool IsToggleAwareButton(int c)
 {
-    return InRange(c, 1219, 1220) || InRange(c, 1234, 1235) || InRange(c, 1249, 1250) || InRange(c, 1264, 1265) ||
-           InRange(c, 1279, 1280) || InRange(c, 1294, 1295) || c == 1369 || c == 1374 || InRange(c, 1433, 1438) ||
-           InRange(c, 1497, 1502) || InRange(c, 1641, 1646) || InRange(c, 1665, 1680) || InRange(c, 1854, 1861);
+    return IsBeatLoopStep(c) || c == C::kCmdMasterEffects || c == C::kCmdRecord || InDeckSlots(c, C::kCmdPlayPauseA) ||
+           InDeckSlots(c, C::kSyncToA) || InDeckSlots(c, C::kCmdScratchModeA) ||
+           InRange(c, C::kFirstPlaySample, C::kFirstStopSample + C::kSamplePads - 1) ||
+           InRange(c, C::kFirstTogglePlaySample, C::kFirstTogglePlaySample + C::kSamplePads - 1);
 }
 
 // Buttons that fire on a press only; the track loop buttons join them so a
 // control mapped to "Loop Track" does what it says.
 bool IsButton(int c)
 {
-    return InRange(c, 1439, 1470) || InRange(c, 1503, 1508) || InRange(c, 1586, 1591) || c == 1218 || c == 1233;
+    return InRange(c, C::kFirstDeckCueA, C::kFirstCueBeatLoopB + C::kCuePoints - 1) ||
+           InDeckSlots(c, C::kCmdHeadphonesA) || InDeckSlots(c, C::kCmdPitchLockA) || c == C::kCmdLoopTrackA ||
+           c == C::kCmdLoopTrackB;
 }
+
+// The ranges above and ProcessMidiCommand take deck B's id as deck A's plus
+// one, a run's ids in a row and the sliders and bands in this order.
+static_assert(C::kCmdPlayPauseB == C::kCmdPlayPauseA + 1 && C::kSyncToB == C::kSyncToA + 1 &&
+              C::kCmdScratchModeB == C::kCmdScratchModeA + 1 && C::kCmdHeadphonesB == C::kCmdHeadphonesA + 1 &&
+              C::kCmdPitchLockB == C::kCmdPitchLockA + 1);
+static_assert(C::kCmdPitchSliderB == C::kCmdPitchSliderA + 1 && C::kCmdDragWaveformB == C::kCmdDragWaveformA + 1 &&
+              C::kCmdBendPlusB == C::kCmdBendPlusA + 1 && C::kCmdBendMinusB == C::kCmdBendMinusA + 1 &&
+              C::kCmdStartScratchingB == C::kCmdStartScratchingA + 1 &&
+              C::kCmdStopScratchingB == C::kCmdStopScratchingA + 1 &&
+              C::kCmdToggleScratchingB == C::kCmdToggleScratchingA + 1);
+static_assert(C::kCmdIncreaseBeatLoopB == C::kCmdIncreaseBeatLoopA + C::kDeckLoopIdStride &&
+              C::kCmdDecreaseBeatLoopA == C::kCmdIncreaseBeatLoopA + 1);
+static_assert(C::kFirstDeckCueB == C::kFirstDeckCueA + C::kCuePoints &&
+              C::kFirstCueBeatLoopA == C::kFirstDeckCueB + C::kCuePoints &&
+              C::kFirstCueBeatLoopB == C::kFirstCueBeatLoopA + C::kCuePoints &&
+              C::kFirstStopSample == C::kFirstPlaySample + C::kSamplePads);
+static_assert(C::kCmdHeadphoneVolumeSlider == C::kCmdMasterVolumeSlider + 1 &&
+              C::kCmdVolumeSliderA == C::kCmdMasterVolumeSlider + 2 &&
+              C::kCmdVolumeSliderB == C::kCmdMasterVolumeSlider + 3);
+static_assert(C::kCmdEqHighB == C::kCmdEqLowA + 2 * C::kEqBands - 1 &&
+              C::kCmdKillEqHighB == C::kCmdKillEqLowA + 2 * C::kEqBands - 1 && C::kCmdBendPlusB < C::kCmdBendMinusA);
 
 unsigned Clamp127(unsigned v)
 {
@@ -121,40 +166,41 @@ void VMidiCommandProcessor::ProcessMidiCommand(int command, const LMidiEvent& ev
     } else if (IsButton(command)) {
         if (v != 0)
             m_host.Command(command, 0);
-    } else if (InRange(command, 1592, 1595)) {
-        const int slider = command - 1592;
+    } else if (InRange(command, C::kCmdMasterVolumeSlider, C::kCmdVolumeSliderB)) {
+        const int slider = command - C::kCmdMasterVolumeSlider;
         int minDb = 0, maxDb = 0;
         if (m_host.GetVolumeRange(slider, minDb, maxDb))
             m_host.SetVolumeLevel(slider, VolumeLevel(v, minDb, maxDb));
-    } else if (command == 1600) {
+    } else if (command == C::kCmdCrossfadeSlider) {
         m_host.SetCrossfadePosition(CrossfadePosition(v));
-    } else if (command == 1601 || command == 1602) {
-        const int deck = command - 1601;
+    } else if (command == C::kCmdPitchSliderA || command == C::kCmdPitchSliderB) {
+        const int deck = command - C::kCmdPitchSliderA;
         m_pendingPitch[deck] = static_cast<uint16_t>(127 - Clamp127(v));
         m_host.StartTimer(deck == 0 ? kTimerPitchA : kTimerPitchB, 0);
-    } else if (InRange(command, 1609, 1618)) {
-        const int band = (command - 1609) / 2, deck = (command - 1609) % 2;
+    } else if (InRange(command, C::kCmdEqLowA, C::kCmdEqHighB)) {
+        const int band = (command - C::kCmdEqLowA) / 2, deck = (command - C::kCmdEqLowA) % 2;
         m_pendingEq[band][deck] = static_cast<uint16_t>(127 - Clamp127(v));
         m_host.StartTimer(kEqTimers[band][deck], 0);
-    } else if (InRange(command, 1619, 1628)) {
+    } else if (InRange(command, C::kCmdKillEqLowA, C::kCmdKillEqHighB)) {
         // A kill turns the band fully off, on press and on release alike.
-        const int band = (command - 1619) / 2, deck = (command - 1619) % 2;
+        const int band = (command - C::kCmdKillEqLowA) / 2, deck = (command - C::kCmdKillEqLowA) % 2;
         m_host.SetEqPosition(deck, band, 100);
-    } else if (command == 1629 || command == 1630 || command == 1635 || command == 1636) {
-        const bool faster = command <= 1630;
-        const int deck = (command - (faster ? 1629 : 1635));
+    } else if (command == C::kCmdBendPlusA || command == C::kCmdBendPlusB || command == C::kCmdBendMinusA ||
+               command == C::kCmdBendMinusB) {
+        const bool faster = command <= C::kCmdBendPlusB;
+        const int deck = command - (faster ? C::kCmdBendPlusA : C::kCmdBendMinusA);
         if (v != 0)
             m_host.BendStart(deck, faster);
         else
             m_host.BendEnd(deck);
-    } else if (command == 1607 || command == 1608) {
-        DeckMidiDragWave(command - 1607, v);
-    } else if (command == 1647 || command == 1648) {
-        CmDeckMidiBeginScratch(command - 1647);
-    } else if (command == 1653 || command == 1654) {
-        StopScratching(command - 1653);
-    } else if (command == 1659 || command == 1660) {
-        const int deck = command - 1659;
+    } else if (command == C::kCmdDragWaveformA || command == C::kCmdDragWaveformB) {
+        DeckMidiDragWave(command - C::kCmdDragWaveformA, v);
+    } else if (command == C::kCmdStartScratchingA || command == C::kCmdStartScratchingB) {
+        CmDeckMidiBeginScratch(command - C::kCmdStartScratchingA);
+    } else if (command == C::kCmdStopScratchingA || command == C::kCmdStopScratchingB) {
+        StopScratching(command - C::kCmdStopScratchingA);
+    } else if (command == C::kCmdToggleScratchingA || command == C::kCmdToggleScratchingB) {
+        const int deck = command - C::kCmdToggleScratchingA;
         if (!m_host.IsDeckScratching(deck))
             CmDeckMidiBeginScratch(deck);
         else

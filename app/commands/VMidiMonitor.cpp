@@ -1,5 +1,6 @@
 #include "VMidiMonitor.h"
 
+#include "CommandIds.h"
 #include "EventLoop.h"
 #include "LUserSetting.h"
 #include "VKeyCommands.h"
@@ -50,7 +51,12 @@ VMidiMonitor* VMidiMonitor::ProgramMonitor()
 
 VMidiMonitor::VMIDIScratch VMidiMonitor::InitialScratch(int deck)
 {
-    static constexpr int kCommands[2][4] = { { 1647, 1607, 1653, 1659 }, { 1648, 1608, 1654, 1660 } };
+    static constexpr int kCommands[2][4] = {
+        { CommandId::kCmdStartScratchingA, CommandId::kCmdDragWaveformA, CommandId::kCmdStopScratchingA,
+          CommandId::kCmdToggleScratchingA },
+        { CommandId::kCmdStartScratchingB, CommandId::kCmdDragWaveformB, CommandId::kCmdStopScratchingB,
+          CommandId::kCmdToggleScratchingB },
+    };
     VMIDIScratch s;
     const int d = deck == 1 ? 1 : 0;
     s.start = kCommands[d][0];

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandIds.h"
 #include "MainDialogRoles.h"
 
 struct MenuSnapshot {
@@ -66,7 +67,8 @@ struct MenuSnapshot {
 
 class MenuState {
 public:
-    static constexpr int kFirstId = 1185, kLastId = 1873;
+    // The span of command ids the states cover.
+    static constexpr int kFirstId = CommandId::kCmdResetEqA, kLastId = CommandId::kSkipPlayingTrack;
     static constexpr int kIds = kLastId - kFirstId + 1;
 
     void Compute(const MenuSnapshot& s);

@@ -38,3 +38,15 @@ struct VideoCommand {
     static constexpr int kMessageVideoEnded = 70;
     static constexpr int kMessageVideoSortCompleted = 71;
 };
+
+// Every command id above, for checks of the tables that send them.
+inline constexpr int kVideoCommandIds[] = {
+    VideoCommand::kCmdEnableVideo, VideoCommand::kCmdToggleVideoDisplay, VideoCommand::kCmdCloseVideoDisplay,
+    VideoCommand::kCmdShowSelectedVideo, VideoCommand::kCmdAddVideos, VideoCommand::kCmdAddVideosAlt,
+    VideoCommand::kCmdDeleteVideos, VideoCommand::kCmdClearVideos, VideoCommand::kCmdPlaySelectedVideo,
+    VideoCommand::kCmdPauseVideo, VideoCommand::kCmdStopVideo, VideoCommand::kCmdImportVideoPlaylist,
+    VideoCommand::kCmdImportVideoPlaylistAlt, VideoCommand::kCmdExportVideoPlaylist,
+    VideoCommand::kCmdToggleVideoFullscreen, VideoCommand::kCmdDockVideo, VideoCommand::kCmdUndockVideo,
+    VideoCommand::kCmdVideoFullscreenChanged, VideoCommand::kCmdRefreshVideoLocations,
+    VideoCommand::kCmdSetVideoFilePath,
+};

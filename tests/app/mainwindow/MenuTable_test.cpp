@@ -1,15 +1,19 @@
-// The main window's menu table: 248 rows, balanced, every item a command the
-// window dispatches; the validator's faults; the menu bar built from it with
-// the application menu first and the key map's shortcuts beside the items.
+// The main window's menu table: 248 rows, balanced, every item a named
+// command the window dispatches; the validator's faults; the menu bar built
+// from it with the application menu first and the key map's shortcuts beside
+// the items.
+#include "CommandIds.h"
 #include "LMenu.h"
 #include "LMenuTrigger.h"
 #include "MainMenuTable.h"
+#include "VVideoCommandIds.h"
 #include "support/MainCommandFakes.h"
 #include "support/MenuTitleText.h"
 #include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -34,6 +38,43 @@ TEST(MenuTable, HasItsRowsBalancedAndDispatched)
         if (MainMenuTable()[i].id >= 1483 && MainMenuTable()[i].id <= 1494)
             lengths.push_back(MainMenuTable()[i].text);
     EXPECT_EQ(lengths, (std::vector<std::string> { "1/8", "1/4", "1/2", "1", "2", "3", "4", "6", "8", "12", "16", "32" }));
+}
+
+// Every item of the menus and every id the window dispatches is a named
+// command (the window's own or the video panel's): a range of the dispatch
+// reaching past its names, or an item by a bare number, shows here.
+TEST(MenuTable, ItemsAndDispatchedIdsAreNamedCommands)
+{
+    const auto named = [](int id) {
+        return IsNamedCommand(id) || std::find(std::begin(kVideoCommandIds), std::end(kVideoCommandIds), id) !=
+                                         std::end(kVideoCommandIds);
+    };
+    unsigned long appCount = 0, editCount = 0;
+    const LMenuItem* app = MainApplicationMenu(appCount);
+    const LMenuItem* edit = MainEditMenu(editCount);
+    const struct {
+        const char* what;
+        const LMenuItem* rows;
+        unsigned long count;
+    } menus[] = { { "menu bar", MainMenuTable(), kMainMenuRows }, { "application menu", app, appCount },
+                  { "edit menu", edit, editCount } };
+    for (const auto& menu : menus)
+        for (unsigned long i = 0; i < menu.count; ++i) {
+            const int id = menu.rows[i].id;
+            // The toolkit's own commands go by four-letter codes.
+            if (id > 0 && id < 0x10000) {
+                EXPECT_TRUE(named(id)) << menu.what << " row " << i << ": " << id;
+            }
+        }
+    int dispatched = 0;
+    for (int id = 1; id < 0x10000; ++id) {
+        MainRole owner;
+        if (FindMainCommand(id, owner)) {
+            ++dispatched;
+            EXPECT_TRUE(named(id)) << "dispatched id " << id << " has no name";
+        }
+    }
+    EXPECT_EQ(dispatched, 248);
 }
 
 TEST(MenuTable, TheValidatorNamesTheFault)
