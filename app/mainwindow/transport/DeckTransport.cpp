@@ -70,9 +70,12 @@ bool DeckTransport::Register(CommandTable& table)
     playPause.defaultKeys[0] = kSpaceKey;
     playPause.defaultKeys[1] = kShiftBit | kSpaceKey;
     const bool commands = table.Register(playPause);
-    // The panel sends it for a loaded deck that is not playing; a message
-    // naming no deck is deck A's, as with every panel message.
-    const bool message = table.RegisterMessage(MainCommand::kMessagePlayDeck, kOwner,
-                                               [this](long a, long) { Play(IsDeck(a) ? int(a) : 0); });
-    return commands && message;
+    // The panel sends Play for a loaded deck that is not playing and Pause
+    // for one that is not stopped; a message naming no deck is deck A's, as
+    // with every panel message.
+    const bool play = table.RegisterMessage(MainCommand::kMessagePlayDeck, kOwner,
+                                            [this](long a, long) { Play(IsDeck(a) ? int(a) : 0); });
+    const bool pause = table.RegisterMessage(MainCommand::kMessagePauseDeck, kOwner,
+                                             [this](long a, long) { Pause(IsDeck(a) ? int(a) : 0); });
+    return commands && play && pause;
 }

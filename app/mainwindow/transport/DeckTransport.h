@@ -56,8 +56,8 @@ public:
     // Nothing on an empty deck.
     void PlayPause(int deck);
 
-    // Play/Pause A and B, and the panel's Play message. False when the
-    // table refused one.
+    // Play/Pause A and B, and the panel's Play and Pause messages. False
+    // when the table refused one.
     bool Register(CommandTable& table);
 
 private:

@@ -1,6 +1,7 @@
 // The main window's command table: a key, a menu item, a MIDI note and the
 // deck panel's Play button each start deck A on the real engine through the
-// transport's rows (the first three toggle, the panel's button only plays),
+// transport's rows (the first three toggle, the panel's button only plays and
+// its Pause button pauses),
 // the Play/Pause items follow the decks' tracks, and every id the menus, the
 // key list and the MIDI list can send is either a row of the table or one the
 // older dispatch still carries out.
@@ -95,7 +96,7 @@ TEST_F(CommandTableMainWindow, AKeyAMenuItemAMidiNoteAndThePanelEachPlayDeckA)
             // The panel's message plays a deck that already plays: it never pauses.
             main->EvInterWinMessage(MainCommand::kMessagePlayDeck, 0, 0);
             EXPECT_TRUE(Playing(0));
-            main->CmPauseDeck(0);
+            main->GetDeckPanel(0).Command(DJDeckGUI::kIdPause, 0);
         }
         ASSERT_TRUE(RunLoopUntil([&] { return !Playing(0); }));
     }

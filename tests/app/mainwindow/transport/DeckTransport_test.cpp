@@ -101,7 +101,7 @@ TEST(DeckTransport, PauseStopsARunningDeckUnlessRefused)
     }
 }
 
-TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagePlays)
+TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagesPlayAndPause)
 {
     FakePorts ports;
     DeckTransport transport(ports, ports);
@@ -119,13 +119,18 @@ TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagePlays)
     EXPECT_TRUE(table.Perform(MainCommand::kCmdPlayPauseA, 0));
     EXPECT_TRUE(ports.calls.empty());
 
-    // The panel sends Play only; a message naming no deck is deck A's.
+    // The panel's Play only plays; a message naming no deck is deck A's.
     ports.loaded = true;
+    ports.playing = ports.running = false;
     ASSERT_TRUE(table.Deliver(MainCommand::kMessagePlayDeck, 1, 0));
     EXPECT_EQ(ports.calls.at(1), "Start(1)");
     ports.calls.clear();
     table.Deliver(MainCommand::kMessagePlayDeck, 7, 0);
     EXPECT_EQ(ports.calls.at(1), "Start(0)");
+    ports.calls.clear();
+    ports.running = true;
+    ASSERT_TRUE(table.Deliver(MainCommand::kMessagePauseDeck, 1, 0));
+    EXPECT_EQ(ports.calls, (Calls{ "Refuses(1)", "Stop(1)", "ShowPaused(1)" }));
 
     // The items follow the deck's track and the transport's owner.
     MenuSnapshot s;
@@ -140,7 +145,7 @@ TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagePlays)
     // A second transport cannot take the same commands.
     DeckTransport again(ports, ports);
     EXPECT_FALSE(again.Register(table));
-    EXPECT_EQ(table.Refusals().size(), 2u);
+    EXPECT_EQ(table.Refusals().size(), 3u);
 }
 
 } // namespace
