@@ -101,6 +101,8 @@ set(VORN_SUBSYSTEMS
   dj/ui
   gui/effecteditors
   app/library
+  app/mainwindow/commands
+  app/mainwindow/transport
   app/mainwindow
   app/commands
   media/input

@@ -10,6 +10,7 @@
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
 #include "MainAutoplayParts.h"
+#include "MainDeckTransport.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
 #include "MainFileSaver.h"
@@ -117,6 +118,9 @@ MainDialog::MainDialog()
     // tab, info-bar and tutorial actions back to the window.
     m_ownHandlers = std::make_unique<MainWindowHandlers>(*this);
     SetCommandHandlers(m_ownHandlers.get());
+    // The features take their commands before the older dispatch sees them.
+    m_deckTransport = std::make_unique<MainDeckTransport>(*this);
+    m_deckTransport->Transport().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

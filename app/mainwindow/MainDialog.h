@@ -28,6 +28,8 @@
 #include "MainTutorial.h"
 #include "MenuState.h"
 
+#include "CommandTable.h"
+
 #include "LPlayList.h"
 #include "VAudioLibraryGui.h"
 
@@ -70,6 +72,7 @@ class LQueuedNotifyDataHandler;
 class MainAudioEditor;
 class MainAutoplay;
 class MainAutoplayDecks;
+class MainDeckTransport;
 class MainFileSaver;
 class MainPrefsHooks;
 class MainSampleList;
@@ -284,6 +287,11 @@ public:
     std::vector<ContextMenuRow> ContextMenuRows() const;
     MenuSnapshot CollectMenuSnapshot() const;
     void CmToggleSafeLiveMode();
+    // The commands and panel messages the features own; the older dispatch
+    // takes every other id.
+    const CommandTable& GetCommandTable() const { return m_commandTable; }
+    // The command ids the older dispatch still carries out itself.
+    static std::vector<int> LegacyCommandIds();
 
 private:
     MainDialogHandlers& Handlers() const;
@@ -304,6 +312,7 @@ private:
     void AddHelpMenuItems();
 
     CommandState m_commandState;
+    CommandTable m_commandTable;
     MainDialogHandlers* m_handlers = nullptr;
     MainLibraryView* m_libraryView = nullptr;
     MainKeyMap* m_keyMap = nullptr;
@@ -631,7 +640,6 @@ public:
     // Transport and mixer (MainDialogDeckTransport.cpp).
     void CmPlayDeck(unsigned long deck);
     void CmPauseDeck(unsigned long deck);
-    bool CmPlay(DJDeck& deck);
     void CmDeckCuePause(DJDeckPosition deck, unsigned long cue);
     void DeckSeek(int position, DJDeck* deck);
     void CmResetDeck(DJDeckPosition deck);
@@ -725,6 +733,9 @@ private:
     int64_t DeckNowMs();
 
     MainDeckControlsState m_deck; // MainDeckControls.h
+    // Play and Pause, registered in the command table at construction.
+    std::unique_ptr<MainDeckTransport> m_deckTransport; // MainDeckTransport.h
+    friend class MainDeckTransport;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "LRawSettingsDialog.h"
 #include "MainDialogVideo.h"
@@ -52,7 +54,6 @@ struct DeckPairRange {
 constexpr DeckPairRange kDeckPairs[] = {
     { MainCommand::kCmdResetEqA, MainCommand::kCmdResetEqB, 1 },
     { MainCommand::kCmdLoopTrackA, MainCommand::kCmdLoopTrackB, 3 },
-    { MainCommand::kCmdPlayPauseA, MainCommand::kCmdPlayPauseB, 1 },
     { MainCommand::kFirstDeckCueA, MainCommand::kFirstDeckCueB, MainCommand::kCuePoints },
     { MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstCueBeatLoopB, MainCommand::kCuePoints },
     { MainCommand::kFirstLoopLengthA, MainCommand::kFirstLoopLengthB, MainCommand::kLoopLengths },
@@ -93,6 +94,53 @@ bool DeckOf(int id, int& deck, int& idA)
     return false;
 }
 
+// The ids the switches below carry out by name (the ranges and deck pairs
+// are added from their own tables); kept beside them so that the list
+// shrinks as commands move to the features.
+constexpr int kWindowSwitchIds[] = {
+    MainDialog::kCmdCheckForNewVersion, MainDialog::kCmdAboutBox, MainDialog::kCmdSoftwareSuite,
+    MainDialog::kCmdInstallRelatedTools, MainDialog::kCmdHelpIndex, MainDialog::kCmdShowWelcome,
+    MainDialog::kCmdRawAudioFormat, MainDialog::kCmdEditTrackBPM, kCmdUndo, kCmdRedo, kCmdCut, kCmdCopy, kCmdPaste,
+    kCmdSelectAll,
+};
+constexpr int kDispatchSwitchIds[] = {
+    MainDialog::kCmdAddMusicFiles, MainDialog::kCmdAddMusicFolder, MainDialog::kCmdImportCD,
+    MainDialog::kCmdAddPlaylist, MainDialog::kCmdImportITunes, MainDialog::kCmdRemoveFiles,
+    MainDialog::kCmdClearFiles, MainDialog::kCmdExportLibrary, MainCommand::kAddToDeckA, MainCommand::kAddToDeckB,
+    MainCommand::kAddToFreestDeck, MainDialog::kCmdEditSelectedTrackBpm, MainDialog::kCmdEditComment,
+    MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
+    MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
+    MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
+    MainDialog::kCmdFeedToDeckA, MainDialog::kCmdFeedToDeckB, MainDialog::kCmdFeedToNone,
+    MainDialog::kCmdAddSamples, MainDialog::kCmdAddSampleFolder, MainDialog::kCmdDownloadSamples,
+    MainDialog::kCmdRemoveSamples, MainDialog::kCmdClearSamples, MainDialog::kCmdEditSampleBpm,
+    MainDialog::kCmdEditSampleWithTovik, MainDialog::kCmdMoveSampleToTop, MainDialog::kCmdImportSampleList,
+    MainDialog::kCmdExportSampleList, MainDialog::kCmdAddDeckEffect, MainDialog::kCmdRemoveDeckEffect,
+    MainDialog::kCmdRefreshAvailableEffects, MainDialog::kCmdClearDeckEffects, MainDialog::kCmdExportEffectChain,
+    MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
+    MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
+    MainDialog::kCmdEnableVideo, MainDialog::kCmdToggleVideoDisplay, MainDialog::kCmdCloseVideoDisplay,
+    MainDialog::kCmdToggleVideoFullscreen, MainDialog::kCmdVideoFullscreenChanged, MainDialog::kCmdAddVideos,
+    MainDialog::kCmdAddVideosAlt, MainDialog::kCmdDeleteVideos, MainDialog::kCmdClearVideos,
+    MainDialog::kCmdPlaySelectedVideo, MainDialog::kCmdPauseVideo, MainDialog::kCmdStopVideo,
+    MainDialog::kCmdImportVideoPlaylist, MainDialog::kCmdImportVideoPlaylistAlt,
+    MainDialog::kCmdExportVideoPlaylist, MainDialog::kCmdRefreshVideoLocations, MainDialog::kCmdSetVideoFilePath,
+    MainDialog::kCmdDockVideo, MainDialog::kCmdUndockVideo, MainCommand::kAutoPlay, MainCommand::kSkipPlayingTrack,
+    MainCommand::kShuffle, MainDialog::kCmdRecord, MainDialog::kCmdMicrophone, MainCommand::kSafeLiveMode,
+    MainDialog::kCmdMasterVolumeUp, MainDialog::kCmdMasterVolumeDown, MainDialog::kCmdHeadphoneVolumeUp,
+    MainDialog::kCmdHeadphoneVolumeDown, MainDialog::kCmdAutoplayTip, MainCommand::kOpenRecordingFolder,
+    MainDialog::kCmdCrossfadeLeftStep, MainDialog::kCmdCrossfadeRightStep, MainDialog::kCmdCrossfadeLeftAuto,
+    MainDialog::kCmdCrossfadeRightAuto, MainDialog::kCmdCrossfadeLeftFull, MainDialog::kCmdCrossfadeRightFull,
+    MainDialog::kCmdCrossfadeCentre, MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
+    MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
+    MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
+    MainDialog::kCmdSelectLibraryTab, MainDialog::kCmdSelectSamplesTab, MainDialog::kCmdSelectEffectsTab,
+    MainDialog::kCmdSelectVideoTab, MainDialog::kCmdHideInfoBarMessage, MainCommand::kPreferences,
+    MainDialog::kCmdStartBackgroundUpdate, MainDialog::kCmdStopBackgroundUpdate, MainCommand::kRunTovik,
+    MainDialog::kCmdRunMarrow, MainDialog::kCmdRunSayleRecorder, MainDialog::kCmdRunQuillet,
+    MainDialog::kCmdRunBrannock, MainDialog::kCmdRunFerrule,
+};
+
 MainDialogHandlers& NobodyYet()
 {
     static MainDialogHandlers none;
@@ -100,6 +148,29 @@ MainDialogHandlers& NobodyYet()
 }
 
 } // namespace
+
+std::vector<int> MainDialog::LegacyCommandIds()
+{
+    std::vector<int> ids(std::begin(kWindowSwitchIds), std::end(kWindowSwitchIds));
+    ids.insert(ids.end(), std::begin(kDispatchSwitchIds), std::end(kDispatchSwitchIds));
+    for (int id : { maindebugquestion::kCmdAnswer1, maindebugquestion::kCmdAnswer2, maindebugquestion::kCmdPutAway })
+        ids.push_back(id);
+    for (int id = LHelpLinks::kFirstLinkId; id <= LHelpLinks::kLastLinkId; ++id)
+        ids.push_back(id);
+    for (int id : { kCmdProductHomePage, kCmdSupportPage, kCmdMakerHomePage })
+        if (MainDialogMakerPage(id) != nullptr)
+            ids.push_back(id);
+    for (const DeckPairRange& r : kDeckPairs)
+        for (int i = 0; i < r.count; ++i) {
+            ids.push_back(r.firstA + i);
+            ids.push_back(r.firstB + i);
+        }
+    for (int first : { kFirstPlaySample, kFirstStopSample, kFirstTogglePlaySample })
+        for (int i = 0; i < kSamplePads; ++i)
+            ids.push_back(first + i);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
 
 MainDialogHandlers& MainDialog::Handlers() const
 {
@@ -126,9 +197,9 @@ bool MainDialog::DeliverCommand(LCommandRecord& record)
     return handled;
 }
 
-void MainDialog::Command(int id, int)
+void MainDialog::Command(int id, int value)
 {
-    if (id != MainCommand::kRefreshControls)
+    if (id != MainCommand::kRefreshControls && !m_commandTable.Perform(id, value))
         DispatchCommand(id);
     if (!m_deliveringCommand || !IsWindowVisible())
         EnableControls();
@@ -305,14 +376,6 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
         return;
     }
     switch (idA) {
-    case kCmdPlayPauseA:
-        if (loaded) {
-            if (m_cmdConsole->IsDeckPlaying(deck))
-                h.CmPauseDeck(deck);
-            else
-                h.CmPlayDeck(deck);
-        }
-        break;
     case kCmdCueLockA:
         h.CmDeckCueBeatSetToggleLock(deck);
         break;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MainDeckTransport.h"
 #include "MainMenuTable.h"
 
 #include "LUserSetting.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kCmdRecordItem = MainCommand::kCmdRecord;
 constexpr int kCmdMicrophoneItem = MainCommand::kCmdMicrophone;
-constexpr int kSyncTargetStopped = 7;
 constexpr int kSyncPitchLimit = 5;
 constexpr DJDeckPosition kMicrophoneLevels = DJDeckPosition(9);
 
@@ -154,70 +154,12 @@ void MainDialog::IncreaseLoadedPlayCount(int itemId)
 
 void MainDialog::CmPlayDeck(unsigned long position)
 {
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    if (engineDeck == nullptr)
-        return;
-    if (RefusedByStartStopGuard(deck) || RefusedByAutoplay(false))
-        return;
-    if (engineDeck->syncRole == DJDeck::kSyncSlave) {
-        const DJDeck* master = m_cmdConsole->GetOtherDeck(*engineDeck);
-        if (master == nullptr || master->GetState() != DJDeck::kPlaying) {
-            CmDeckUnsync(DJDeckPosition(deck));
-            if (DJDeckGUI* panel = DeckPanel(deck))
-                panel->CmSyncAlert(kSyncTargetStopped);
-        }
-    }
-    if (!CmPlay(*engineDeck))
-        return;
-    if (DJDeckGUI* panel = DeckPanel(deck))
-        panel->CmDeckPlay();
-    RefreshCueMenuTexts(deck);
-}
-
-
-bool MainDialog::CmPlay(DJDeck& deck)
-{
-    const int position = int(deck.GetPosition());
-    const double rate = deck.GetRate() > 0 ? deck.GetRate() : 1.0;
-    const int end = int(double(deck.GetTrackSource().GetEndSample()) / rate);
-    bool restart = false;
-    if (deck.GetCurrentPosition() >= end) {
-        DeckSeek(0, &deck);
-        restart = true;
-    }
-    deck.Play();
-    if (deck.GetState() != DJDeck::kPlaying) {
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->EvDeckFailedError(deck.GetPosition());
-        return false;
-    }
-    if (restart && IsDeck(position))
-        IncreaseLoadedPlayCount(int(DeckLibraryId(int(position), "its play count was")));
-    // Playing started the audio threads: a refused real-time policy is told once.
-    if (LTakeRealtimeRefusal())
-        TellInInfoBar(MainSettingsProblems::kRealtimeRefusedText);
-    return true;
+    m_deckTransport->Transport().Play(int(position));
 }
 
 void MainDialog::CmPauseDeck(unsigned long position)
 {
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    if (engineDeck == nullptr)
-        return;
-    const DJDeck::State state = engineDeck->GetState();
-    if (state != DJDeck::kStarting && state != DJDeck::kPlaying)
-        return;
-    if (RefusedByStartStopGuard(deck) || RefusedByAutoplay(false))
-        return;
-    engineDeck->Stop();
-    if (DJDeckGUI* panel = DeckPanel(deck)) {
-        panel->SetCoolButtonDown(DJDeckGUI::kIdPlay, false);
-        panel->SetCoolButtonDown(DJDeckGUI::kIdPause, true);
-        panel->bShownPaused = true;
-    }
-    RefreshCueMenuTexts(deck);
+    m_deckTransport->Transport().Pause(int(position));
 }
 
 void MainDialog::CmDeckCuePause(DJDeckPosition position, unsigned long cue)

@@ -210,7 +210,8 @@ void MainDialog::EnableControls()
     bool enable[MenuState::kIds];
     unsigned long changed = 0;
     for (int i = 0; i < MenuState::kIds; ++i) {
-        const int on = state.Enabled(MenuState::kFirstId + i);
+        const int id = MenuState::kFirstId + i;
+        const int on = m_commandTable.Find(id) != nullptr ? m_commandTable.Enabled(id, snapshot) : state.Enabled(id);
         if (on < 0 || (m_menuStateKnown && m_menuEnabled[i] == on))
             continue;
         m_menuEnabled[i] = int8_t(on);
@@ -223,10 +224,12 @@ void MainDialog::EnableControls()
 
 void MainDialog::CheckMenuItems()
 {
+    const MenuSnapshot snapshot = CollectMenuSnapshot();
     MenuState state;
-    state.Compute(CollectMenuSnapshot());
+    state.Compute(snapshot);
     for (int id = MenuState::kFirstId; id <= MenuState::kLastId; ++id)
-        if (const int on = state.Checked(id); on >= 0)
+        if (const int on = m_commandTable.Find(id) != nullptr ? m_commandTable.Checked(id, snapshot) : state.Checked(id);
+            on >= 0)
             LMainMenu::CheckMenuItem(unsigned(id), on != 0);
 }
 

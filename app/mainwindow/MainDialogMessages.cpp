@@ -90,6 +90,8 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
 {
     if (CarriesAddress(id) && LWindow::IsDeliveringPostedMessage())
         return;
+    if (m_commandTable.Deliver(id, a, b))
+        return;
     MainDialogHandlers& h = Handlers();
     CommandState& state = m_commandState;
     const int deck = IsDeck(a) ? int(a) : 0;
@@ -260,8 +262,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
             m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
         break;
-    case kMessagePlayDeck: h.CmPlayDeck(deck); break;
-    case kMessagePauseDeck: h.CmPauseDeck(deck); break;
     case kMessageScratch: h.CmDeckScratch(deck, b); break;
     case kMessagePitch: h.CmDeckPitch(deck, b); break;
     case kMessagePitchBend: h.CmDeckPitchNudge(deck, b); break;

@@ -83,7 +83,7 @@ void MenuState::Compute(const MenuSnapshot& s)
         for (int i = 0; i < MainCommand::kLoopLengths; ++i)
             SetEnabled(Of(kFirstLength, d) + i, deck.attached);
         for (DeckPair pair : { kPlayPause, kJumpToStart, kEditBpm, kSync })
-            SetEnabled(Of(pair, d), deck.loaded);
+            SetEnabled(Of(pair, d), DeckTrackItemEnabled(s, d));
         for (int i = 0; i < MainCommand::kCuePoints; ++i) {
             const bool shown = (deck.shownCueColumns >> i & 1u) != 0;
             SetEnabled(Of(kFirstCue, d) + i, deck.loaded && shown);

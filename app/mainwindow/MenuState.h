@@ -65,6 +65,13 @@ struct MenuSnapshot {
     }
 };
 
+// A deck's items that act on its track (Play/Pause, Jump to Start, Edit BPM,
+// Sync) are enabled while the deck holds one.
+inline bool DeckTrackItemEnabled(const MenuSnapshot& s, int deck)
+{
+    return (deck == 0 || deck == 1) && s.deck[deck].loaded;
+}
+
 class MenuState {
 public:
     // The span of command ids the states cover.

@@ -141,8 +141,8 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 81, 1, 0, { "CmClearDeck(1)" }, 0 },
         { 85, 0, 1000, { "CmDeckBeginScratch(0,1000)" }, 0 },
         { 86, 0, 0, { "CmDeckEndScratch(0)" }, 0 },
-        { 88, 1, 0, { "CmPlayDeck(1)" }, 0 },
-        { 89, 1, 0, { "CmPauseDeck(1)" }, 0 },
+        // 88 (Play) and 89 (Pause) are the deck transport's rows, not these
+        // owners': they reach the engine's deck in CommandTableMainWindow.
         { 91, 0, 300, { "CmDeckScratch(0,300)" }, 0 },
         { 92, 1, 500, { "CmDeckPitch(1,500)" }, 0 },
         { 93, 1, 460, { "CmDeckPitchNudge(1,460)" }, 0 },

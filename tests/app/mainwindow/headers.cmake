@@ -2,15 +2,18 @@
 # what it uses it includes, what it only points to it declares. The
 # precompiled main window class of the folder's sources and tests would
 # otherwise hide a missing include until someone includes the header alone.
-file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/mainwindow/*.h)
+# The features' folders beside it are held to the same.
+file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/mainwindow/*.h
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/commands/*.h ${CMAKE_SOURCE_DIR}/app/mainwindow/transport/*.h)
 set(vorn_alone_sources "")
 foreach(h ${vorn_mainwindow_headers})
   get_filename_component(stem ${h} NAME_WE)
+  file(RELATIVE_PATH vorn_header_path ${CMAKE_SOURCE_DIR} ${h})
   # The window's parts do not include the window: it includes them, and a
   # part that needs it declares it.
   file(STRINGS ${h} vorn_includes_window REGEX "^#include \"MainDialog\\.h\"")
   if(vorn_includes_window)
-    message(SEND_ERROR "app/mainwindow/${stem}.h includes MainDialog.h: declare class MainDialog instead")
+    message(SEND_ERROR "${vorn_header_path} includes MainDialog.h: declare class MainDialog instead")
   endif()
   set(src ${CMAKE_CURRENT_BINARY_DIR}/alone/${stem}.cpp)
   # Twice: a second inclusion must add nothing.

@@ -1,0 +1,124 @@
+#include "MainDeckTransport.h"
+
+#include "MainDialog.h"
+#include "MainSettingsProblems.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+
+#include "LThread.h"
+
+bool MainDeckTransport::HasDeck(int deck) const
+{
+    return m_main.EngineDeck(deck) != nullptr;
+}
+
+bool MainDeckTransport::IsLoaded(int deck) const
+{
+    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsDeckLoaded(deck);
+}
+
+bool MainDeckTransport::IsPlaying(int deck) const
+{
+    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsDeckPlaying(deck);
+}
+
+bool MainDeckTransport::IsRunning(int deck) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return false;
+    const DJDeck::State state = engineDeck->GetState();
+    return state == DJDeck::kStarting || state == DJDeck::kPlaying;
+}
+
+bool MainDeckTransport::FollowsStoppedDeck(int deck) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr || engineDeck->syncRole != DJDeck::kSyncSlave)
+        return false;
+    const DJDeck* master = m_main.m_cmdConsole->GetOtherDeck(*engineDeck);
+    return master == nullptr || master->GetState() != DJDeck::kPlaying;
+}
+
+bool MainDeckTransport::IsAtEnd(int deck) const
+{
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return false;
+    const double rate = engineDeck->GetRate() > 0 ? engineDeck->GetRate() : 1.0;
+    const int end = int(double(engineDeck->GetTrackSource().GetEndSample()) / rate);
+    return engineDeck->GetCurrentPosition() >= end;
+}
+
+bool MainDeckTransport::Start(int deck)
+{
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return false;
+    engineDeck->Play();
+    return engineDeck->GetState() == DJDeck::kPlaying;
+}
+
+void MainDeckTransport::Stop(int deck)
+{
+    if (DJDeck* engineDeck = m_main.EngineDeck(deck))
+        engineDeck->Stop();
+}
+
+bool MainDeckTransport::RefusesStartOrStop(int deck)
+{
+    return m_main.RefusedByStartStopGuard(deck) || m_main.RefusedByAutoplay(false);
+}
+
+void MainDeckTransport::Unsync(int deck)
+{
+    // The panel's alert for a sync whose target stopped.
+    constexpr int kSyncTargetStopped = 7;
+    m_main.CmDeckUnsync(DJDeckPosition(deck));
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->CmSyncAlert(kSyncTargetStopped);
+}
+
+void MainDeckTransport::SeekToStart(int deck)
+{
+    m_main.DeckSeek(0, m_main.EngineDeck(deck));
+}
+
+void MainDeckTransport::ShowStartFailed(int deck)
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (m_main.m_cmdStrip != nullptr && engineDeck != nullptr)
+        m_main.m_cmdStrip->EvDeckFailedError(engineDeck->GetPosition());
+}
+
+void MainDeckTransport::CountPlay(int deck)
+{
+    m_main.IncreaseLoadedPlayCount(int(m_main.DeckLibraryId(deck, "its play count was")));
+}
+
+void MainDeckTransport::AudioStarted()
+{
+    // Playing started the audio threads: a refused real-time policy is told once.
+    if (LTakeRealtimeRefusal())
+        m_main.TellInInfoBar(MainSettingsProblems::kRealtimeRefusedText);
+}
+
+void MainDeckTransport::ShowPlaying(int deck)
+{
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->CmDeckPlay();
+    m_main.RefreshCueMenuTexts(deck);
+}
+
+void MainDeckTransport::ShowPaused(int deck)
+{
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck)) {
+        panel->SetCoolButtonDown(DJDeckGUI::kIdPlay, false);
+        panel->SetCoolButtonDown(DJDeckGUI::kIdPause, true);
+        panel->bShownPaused = true;
+    }
+    m_main.RefreshCueMenuTexts(deck);
+}

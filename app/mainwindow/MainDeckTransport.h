@@ -1,0 +1,38 @@
+#pragma once
+// The deck transport over the window: its ports reach the console and the
+// panels the window's commands work on, behind the window's guards.
+
+#include "DeckTransport.h"
+
+class MainDialog;
+
+class MainDeckTransport final : public TransportDecks, public TransportWindow {
+public:
+    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this) { }
+    MainDeckTransport(const MainDeckTransport&) = delete;
+    MainDeckTransport& operator=(const MainDeckTransport&) = delete;
+
+    DeckTransport& Transport() { return m_transport; }
+
+    bool HasDeck(int deck) const override;
+    bool IsLoaded(int deck) const override;
+    bool IsPlaying(int deck) const override;
+    bool IsRunning(int deck) const override;
+    bool FollowsStoppedDeck(int deck) const override;
+    bool IsAtEnd(int deck) const override;
+    bool Start(int deck) override;
+    void Stop(int deck) override;
+
+    bool RefusesStartOrStop(int deck) override;
+    void Unsync(int deck) override;
+    void SeekToStart(int deck) override;
+    void ShowStartFailed(int deck) override;
+    void CountPlay(int deck) override;
+    void AudioStarted() override;
+    void ShowPlaying(int deck) override;
+    void ShowPaused(int deck) override;
+
+private:
+    MainDialog& m_main;
+    DeckTransport m_transport;
+};

@@ -1,0 +1,81 @@
+#include "DeckTransport.h"
+
+#include <cstdint>
+
+#include "CommandTable.h"
+#include "MainCommandIds.h"
+#include "MenuState.h"
+
+namespace {
+
+// The key lists' codes: the character, with the shift bit.
+constexpr uint32_t kSpaceKey = ' ', kShiftBit = 0x00020000;
+
+bool IsDeck(long deck)
+{
+    return deck == 0 || deck == 1;
+}
+
+} // namespace
+
+void DeckTransport::Play(int deck)
+{
+    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || m_window.RefusesStartOrStop(deck))
+        return;
+    if (m_decks.FollowsStoppedDeck(deck))
+        m_window.Unsync(deck);
+    // A track played to its end plays again from the start, and counts.
+    const bool restart = m_decks.IsAtEnd(deck);
+    if (restart)
+        m_window.SeekToStart(deck);
+    if (!m_decks.Start(deck)) {
+        m_window.ShowStartFailed(deck);
+        return;
+    }
+    if (restart)
+        m_window.CountPlay(deck);
+    m_window.AudioStarted();
+    m_window.ShowPlaying(deck);
+}
+
+void DeckTransport::Pause(int deck)
+{
+    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || !m_decks.IsRunning(deck) || m_window.RefusesStartOrStop(deck))
+        return;
+    m_decks.Stop(deck);
+    m_window.ShowPaused(deck);
+}
+
+void DeckTransport::PlayPause(int deck)
+{
+    if (!IsDeck(deck) || !m_decks.IsLoaded(deck))
+        return;
+    if (m_decks.IsPlaying(deck))
+        Pause(deck);
+    else
+        Play(deck);
+}
+
+bool DeckTransport::Register(CommandTable& table)
+{
+    DeckPairRows playPause;
+    playPause.idA = MainCommand::kCmdPlayPauseA;
+    playPause.idB = MainCommand::kCmdPlayPauseB;
+    playPause.owner = kOwner;
+    playPause.handler = [this](int deck, int) { PlayPause(deck); };
+    playPause.enabled = [](const MenuSnapshot& s, int deck) {
+        return s.Provides(MainRole::kTransport) && DeckTrackItemEnabled(s, deck);
+    };
+    // Deck B's on Shift+Space: the desktops keep Ctrl+Space.
+    playPause.defaultKeys[0] = kSpaceKey;
+    playPause.defaultKeys[1] = kShiftBit | kSpaceKey;
+    const bool commands = table.Register(playPause);
+    // The panel sends Play for a loaded deck that is not playing and Pause
+    // for one that is not stopped; a message naming no deck is deck A's, as
+    // with every panel message.
+    const bool play = table.RegisterMessage(MainCommand::kMessagePlayDeck, kOwner,
+                                            [this](long a, long) { Play(IsDeck(a) ? int(a) : 0); });
+    const bool pause = table.RegisterMessage(MainCommand::kMessagePauseDeck, kOwner,
+                                             [this](long a, long) { Pause(IsDeck(a) ? int(a) : 0); });
+    return commands && play && pause;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A deck's Play, Pause and Play/Pause: what starting and stopping a deck
+// takes (the window's refusals, a synced deck whose target stopped, a track
+// played to its end starting over and counting a play, a deck that would not
+// start) over two small ports; its command rows and the panel's Play message.
+
+class CommandTable;
+
+// The console's decks, 0 and 1.
+class TransportDecks {
+public:
+    virtual ~TransportDecks() = default;
+    virtual bool HasDeck(int deck) const = 0;
+    virtual bool IsLoaded(int deck) const = 0;
+    // As the console reports it.
+    virtual bool IsPlaying(int deck) const = 0;
+    // Starting or playing.
+    virtual bool IsRunning(int deck) const = 0;
+    // Synced to the other deck, which is not playing (or gone).
+    virtual bool FollowsStoppedDeck(int deck) const = 0;
+    // At or past the end of its track.
+    virtual bool IsAtEnd(int deck) const = 0;
+    // False when the deck is not playing afterwards.
+    virtual bool Start(int deck) = 0;
+    virtual void Stop(int deck) = 0;
+};
+
+// The window around the decks.
+class TransportWindow {
+public:
+    virtual ~TransportWindow() = default;
+    // Safe Live Mode's and autoplay's refusals of a start or stop, each
+    // telling the user why.
+    virtual bool RefusesStartOrStop(int deck) = 0;
+    // Ends the deck's sync and says on its panel that the target stopped.
+    virtual void Unsync(int deck) = 0;
+    virtual void SeekToStart(int deck) = 0;
+    virtual void ShowStartFailed(int deck) = 0;
+    // One more play of the deck's library track.
+    virtual void CountPlay(int deck) = 0;
+    // After a start: what the audio threads' start has to say.
+    virtual void AudioStarted() = 0;
+    // The panel's buttons and the deck's menu texts.
+    virtual void ShowPlaying(int deck) = 0;
+    virtual void ShowPaused(int deck) = 0;
+};
+
+class DeckTransport {
+public:
+    static constexpr const char* kOwner = "deck transport";
+
+    DeckTransport(TransportDecks& decks, TransportWindow& window) : m_decks(decks), m_window(window) { }
+
+    void Play(int deck);
+    void Pause(int deck);
+    // Nothing on an empty deck.
+    void PlayPause(int deck);
+
+    // Play/Pause A and B, and the panel's Play and Pause messages. False
+    // when the table refused one.
+    bool Register(CommandTable& table);
+
+private:
+    TransportDecks& m_decks;
+    TransportWindow& m_window;
+};

@@ -1,0 +1,174 @@
+// The main window's command table: a key, a menu item, a MIDI note and the
+// deck panel's Play button each start deck A on the real engine through the
+// transport's rows (the first three toggle, the panel's button only plays and
+// its Pause button pauses),
+// the Play/Pause items follow the decks' tracks, and every id the menus, the
+// key list and the MIDI list can send is either a row of the table or one the
+// older dispatch still carries out.
+#include "CommandTable.h"
+#include "DeckTransport.h"
+#include "LMidiEvent.h"
+#include "MainMenuTable.h"
+#include "VKeyCommandTables.h"
+#include "VMidiCommandProcessor.h"
+#include "support/DeckWindowFixture.h"
+#include "support/KeyTestSupport.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+GtkWidget* MenuItemOf(GtkWidget* shell, int command)
+{
+    if (shell == nullptr)
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
+        if (!GTK_IS_MENU_ITEM(l->data))
+            continue;
+        if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), "vorn-menu-command")) == command)
+            found = GTK_WIDGET(l->data);
+        else
+            found = MenuItemOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)), command);
+    }
+    g_list_free(children);
+    return found;
+}
+
+class CommandTableMainWindow : public DeckWindowTest { };
+
+TEST_F(CommandTableMainWindow, AKeyAMenuItemAMidiNoteAndThePanelEachPlayDeckA)
+{
+    const CommandTable& table = main->GetCommandTable();
+    for (int id : { MainCommand::kCmdPlayPauseA, MainCommand::kCmdPlayPauseB }) {
+        ASSERT_NE(table.Find(id), nullptr) << id;
+        EXPECT_EQ(table.Find(id)->owner, DeckTransport::kOwner);
+    }
+    ASSERT_TRUE(ShowAndMap(*main));
+    ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
+    main->EnableControls();
+    GtkWidget* itemA = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdPlayPauseA);
+    GtkWidget* itemB = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdPlayPauseB);
+    ASSERT_NE(itemA, nullptr);
+    ASSERT_NE(itemB, nullptr);
+    EXPECT_TRUE(gtk_widget_get_sensitive(itemA)) << "deck A holds a track";
+    EXPECT_FALSE(gtk_widget_get_sensitive(itemB)) << "deck B is empty";
+
+    const struct {
+        const char* name;
+        std::function<void()> press;
+        bool toggles;
+    } ways[] = {
+        { "key",
+          [&] {
+              SendKey(*main, GDK_KEY_space, 0, true, [] { return true; });
+              SendKey(*main, GDK_KEY_space, 0, false, [] { return true; });
+          },
+          true },
+        { "menu", [&] { gtk_menu_item_activate(GTK_MENU_ITEM(itemA)); }, true },
+        { "MIDI note",
+          [&] {
+              LMidiEvent note;
+              note.status = 0x90;
+              note.data2 = 100;
+              main->ProcessMidiCommand(MainCommand::kCmdPlayPauseA, note);
+          },
+          true },
+        { "panel", [&] { main->GetDeckPanel(0).Command(DJDeckGUI::kIdPlay, 0); }, false },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_FALSE(Playing(0));
+        way.press();
+        EXPECT_TRUE(RunLoopUntil([&] { return Playing(0); }));
+        EXPECT_TRUE(main->GetDeckPanel(0).IsCoolButtonDown(DJDeckGUI::kIdPlay));
+        if (way.toggles) {
+            way.press();
+            EXPECT_TRUE(RunLoopUntil([&] { return !Playing(0); }));
+        } else {
+            // The panel's message plays a deck that already plays: it never pauses.
+            main->EvInterWinMessage(MainCommand::kMessagePlayDeck, 0, 0);
+            EXPECT_TRUE(Playing(0));
+            main->GetDeckPanel(0).Command(DJDeckGUI::kIdPause, 0);
+        }
+        ASSERT_TRUE(RunLoopUntil([&] { return !Playing(0); }));
+    }
+    // An empty deck's Play/Pause does nothing; the panel's message names its deck.
+    main->Command(MainCommand::kCmdPlayPauseB, 0);
+    EXPECT_FALSE(Playing(1));
+    ASSERT_GE(Load(1, Tone("b660", 660, 20)), 0);
+    main->EvInterWinMessage(MainCommand::kMessagePlayDeck, 1, 0);
+    EXPECT_TRUE(RunLoopUntil([&] { return Playing(1); }));
+    EXPECT_FALSE(Playing(0));
+}
+
+// ---- every id a menu, key or controller can send has someone to do it
+
+// The ids the MIDI list's rows hand to the window as commands (the others
+// move sliders and knobs themselves).
+std::set<int> MidiCommandsSent()
+{
+    struct Host : VMidiHost {
+        std::set<int> sent;
+        void Command(int id, int) override { sent.insert(id); }
+    } host;
+    VMidiCommandProcessor processor(host);
+    for (size_t i = 0; i < kMidiCommandRowCount; ++i)
+        for (int n = 0; n < kMidiCommandRows[i].run; ++n) {
+            LMidiEvent press;
+            press.status = 0x90;
+            press.data2 = 127;
+            processor.ProcessMidiCommand(kMidiCommandRows[i].command + n, press);
+        }
+    return host.sent;
+}
+
+TEST(CommandCoverage, EveryIdAMenuAKeyOrAControllerSendsHasARowOrTheOlderDispatch)
+{
+    REQUIRE_GUI();
+    MainDialog main;
+    const CommandTable& table = main.GetCommandTable();
+    const std::vector<int> legacyList = MainDialog::LegacyCommandIds();
+    const std::set<int> legacy(legacyList.begin(), legacyList.end());
+    EXPECT_TRUE(table.Refusals().empty()) << ::testing::PrintToString(table.Refusals());
+
+    // A moved command whose old case stayed would have two owners.
+    for (int id : table.Ids()) {
+        EXPECT_EQ(legacy.count(id), 0u) << id << " is in the table and in the older dispatch";
+        EXPECT_TRUE(table.Find(id)->handler) << id;
+    }
+    auto resolves = [&](int id) { return table.Find(id) != nullptr || legacy.count(id) != 0; };
+
+    std::vector<std::string> missing;
+    for (unsigned long i = 0; i < kMainMenuRows; ++i) {
+        const int id = MainMenuTable()[i].id;
+        if (id > 0 && !resolves(id))
+            missing.push_back("menu " + std::to_string(id));
+    }
+    for (size_t i = 0; i < kKeyboardCommandRowCount; ++i)
+        for (int n = 0; n < kKeyboardCommandRows[i].run; ++n)
+            if (const int id = kKeyboardCommandRows[i].command + n; !resolves(id))
+                missing.push_back("key " + std::to_string(id) + " " + kKeyboardCommandRows[i].name);
+    const std::set<int> midi = MidiCommandsSent();
+    EXPECT_TRUE(midi.count(MainCommand::kCmdPlayPauseA)) << "the processor hands Play/Pause on";
+    for (int id : midi)
+        if (!resolves(id))
+            missing.push_back("MIDI " + std::to_string(id));
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+
+    // The table's default keys are the keyboard list's.
+    for (size_t i = 0; i < kKeyboardCommandRowCount; ++i) {
+        const VKeyCommandTableRow& row = kKeyboardCommandRows[i];
+        if (const CommandRow* found = row.run == 1 ? table.Find(row.command) : nullptr)
+            EXPECT_EQ(found->defaultKey, row.defaultKey) << row.name;
+    }
+}
+
+} // namespace
