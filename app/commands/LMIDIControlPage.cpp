@@ -94,10 +94,9 @@ const VMidiMonitor::VMIDIScratch* LMIDIControlPage::ScratchRecords()
 
 void LMIDIControlPage::InitDialog()
 {
-    // 1.
     InitTabsAndList(kMIDICommandListCols, true, kSetId, kCmdSelectionChanged, kCmdTabChanged);
     TABSetCurSel(kTabsId, 0);
-    // 2. A stored source that is not connected now stays listed, so OK keeps
+    // A stored source that is not connected now stays listed, so OK keeps
     // it rather than quietly choosing another.
     const std::string stored = Setting("MidiControl", "");
     HandleControlEvent(uint32_t(LFourChar("PDch")), kDeviceId, kCmdDeviceChanged);
@@ -117,9 +116,7 @@ void LMIDIControlPage::InitDialog()
     PDLSetCurSel(kDeviceId, 0);
     if (!stored.empty())
         PDLSetCurSel(kDeviceId, stored.c_str());
-    // 3.
     SetCheck(kToggleModeId, SettingOn("MidiButtonToggleModeOn"));
-    // 4.
     HandleControlEvent(uint32_t(LFourChar("PDch")), kMapId, kCmdMapChanged);
     for (int i = 0; i < kMidiMapCount; ++i) {
         char entry[64];
@@ -127,14 +124,12 @@ void LMIDIControlPage::InitDialog()
         PDLAddString(kMapId, entry);
     }
     PDLAddString(kMapId, kCustomMap);
-    // 5.
     const VKeyCommands& program = VKeyCommandsMIDISingleton::Instance();
     SetWorkingList(CopyOf(program));
     m_saved = CopyOf(program);
     m_hasRows = false;
     for (size_t i = 0; i < program.Count(); ++i)
         m_hasRows = m_hasRows || program.Row(i).command != 0;
-    // 6.
     const std::string map = Setting("SelectedMidiMap", "");
     if (!map.empty() && PDLFindString(kMapId, map.c_str()) >= 0) {
         PDLSetCurSel(kMapId, map.c_str());
@@ -142,10 +137,8 @@ void LMIDIControlPage::InitDialog()
     } else {
         SetMidiCommandMapBasedOnSelectedDevice();
     }
-    // 7.
     const std::string chosen = ChosenDevice();
     EnableMidiPage(!placeholder && chosen != kNone);
-    // 8.
     LWizardPage::EnableControlById(*this, kDefaultsId, false);
     char url[kMakerURLBytes] = {};
     if (LMakerServiceGetURL(LMakerService::WebSite, kHardwarePage, url, sizeof url))
@@ -424,22 +417,17 @@ bool LMIDIControlPage::CmOk()
 {
     if (!HasWorkingList())
         return true; // never shown: nothing to store
-    // 1.
     const std::string device = ChosenDevice();
     LUserSettingSetString(kSettings, "MidiControl", device == kSelectDevice ? "" : device.c_str());
-    // 2.
     LUserSettingSetString(kSettings, "MidiButtonToggleModeOn", GetCheck(kToggleModeId) ? "1" : "0");
     char map[LAlert::kTextBytes] = {};
     PDLGetText(kMapId, PDLGetCurSel(kMapId), map);
     LUserSettingSetString(kSettings, "SelectedMidiMap", map);
-    // 3.
     SaveCustomMidiList();
-    // 4.
     VKeyCommands& program = VKeyCommandsMIDISingleton::Instance();
     program.ClearAllMidis();
     for (size_t i = 0; i < program.Count() && i < WorkingList().Count(); ++i)
         program.SetMidiWord(program.Row(i), WorkingList().Row(i).midiWord);
-    // 5.
     LUserSettingSetString(kSettings, "MidInvertJogWheelDirection", invert ? "1" : "0");
     StoreInt("MidiJogWheelConfig", directionCoding);
     StoreInt("MidiJogWheelMagnitude", magnitude);

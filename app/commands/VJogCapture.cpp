@@ -21,7 +21,7 @@ VJogCaptureResult AnalyseJogCapture(const LMidiEvent* events, size_t count)
     while (n < count && !(events[n].status == 0 && events[n].data1 == 0))
         ++n;
 
-    // 1. The jog word: the most frequent, at least three times; among equal
+    // The jog word: the most frequent, at least three times; among equal
     // counts the one that first came latest.
     struct Tally {
         uint16_t word;
@@ -49,14 +49,14 @@ VJogCaptureResult AnalyseJogCapture(const LMidiEvent* events, size_t count)
     const uint16_t jog = best->word;
     result.jog = jog;
 
-    // 2. The start word: just before the first jog from position 1 on.
+    // The start word: just before the first jog from position 1 on.
     for (size_t i = 1; i < n; ++i)
         if (events[i].MidiWord() == jog) {
             if (const uint16_t before = events[i - 1].MidiWord(); before != jog)
                 result.start = before;
             break;
         }
-    // 3. The stop word: just after the last jog.
+    // The stop word: just after the last jog.
     size_t last = 0;
     for (size_t i = 0; i < n; ++i)
         if (events[i].MidiWord() == jog)
@@ -64,13 +64,13 @@ VJogCaptureResult AnalyseJogCapture(const LMidiEvent* events, size_t count)
     if (last + 1 < n)
         result.stop = events[last + 1].MidiWord();
 
-    // 4. One end alone is a broken capture.
+    // One end alone is a broken capture.
     if ((result.start != 0) != (result.stop != 0)) {
         result.outcome = result.start != 0 ? VJogCaptureResult::kOnlyStart : VJogCaptureResult::kOnlyStop;
         return result;
     }
 
-    // 6. The coding from the mean value of the turning (the first event may
+    // The coding from the mean value of the turning (the first event may
     // be the touch's echo, so it is left out), halves rounded up.
     unsigned sum = 0, values = 0;
     for (size_t i = 1; i < n; ++i)

@@ -133,11 +133,9 @@ LAudioPage::~LAudioPage()
 
 LAudioPage::Refusal LAudioPage::CheckOutputChoice(const OutputChoice& c)
 {
-    // 1.
     if (c.mainLeft == c.mainRight)
         return { kSameMainHeadline, Product(kSameMainFormat) };
     if (c.useSecondDevice) {
-        // 2.
         if (c.headphoneDeviceId == c.mainDeviceId)
             return { kUnusableHeadline, kSameDeviceText };
         if (!c.headphoneDeviceNamed)
@@ -146,7 +144,6 @@ LAudioPage::Refusal LAudioPage::CheckOutputChoice(const OutputChoice& c)
             return { kSeparateHeadline, Product(kSameSecondFormat) };
         return {};
     }
-    // 3.
     for (int headphone : { c.headphoneLeft, c.headphoneRight })
         if (headphone != kNone && (headphone == c.mainLeft || headphone == c.mainRight))
             return { kOverlapHeadline, Product(kOverlapFormat) };
@@ -165,28 +162,22 @@ void LAudioPage::DefaultHeadphoneChannels(int channels, int& left, int& right)
 
 void LAudioPage::InitDialog()
 {
-    // 1.
     bMeterAttached = m_meter.Init(*this, kIdMeter);
     m_meter.Clear();
-    // 2.
     RefreshDevices();
-    // 3.
     DBEditInit(kIdInputGain);
     SetDBEditRange(kIdInputGain, LdB<signed char>(kGainMinDb), LdB<signed char>(kGainMaxDb));
     const long gain = std::clamp<long>(VPrefs::GetInt(kRecordVolumeKey, 0), kGainMinDb, kGainMaxDb);
     SetDBEdit(kIdInputGain, LdB<signed char>(static_cast<signed char>(gain)));
-    // 4.
     HandleControlEvent(uint32_t(LFourChar("PDch")), kIdInputDevice, kCmdInputDeviceChanged);
     HandleControlEvent(uint32_t(LFourChar("PDch")), kIdMainDevice, kCmdMainDeviceChanged);
     HandleControlEvent(uint32_t(LFourChar("PDch")), kIdHeadphoneDevice, kCmdHeadphoneDeviceChanged);
-    // 5.
     PDLFillSoundPlayDevice(kIdMainDevice);
     PDLFillSoundPlayDevice(kIdHeadphoneDevice);
     const LSoundPlayDevice main { AudioDeviceIndexOfSetting(kMainDeviceKey), 0, 0 };
     PDLSetSoundPlayDevice(kIdMainDevice, main);
     bUseSecondDevice = VPrefs::OnWhenSet(kUseSecondKey);
     SetCheck(kIdUseSecondDevice, bUseSecondDevice);
-    // 6.
     InitMainOutput(main);
     PDLSetSoundPlayDevice(kIdHeadphoneDevice, { AudioDeviceIndexOfSetting(kHeadphoneDeviceKey), 0, 0 });
     InitHeadphoneOutput();
@@ -345,17 +336,13 @@ void LAudioPage::StopRecorder()
 
 void LAudioPage::StartRecorder()
 {
-    // 1.
     StopRecorder();
-    // 2.
     const LSoundRecordDevice device = ChosenInput();
     m_recorder.GetInput().device = device;
     LSoundRecordDevice::_SetVolume(device, GetDBEdit(kIdInputGain));
-    // 3.
     LSoundSink sink(new DiscardSink);
     const bool started = device.listIndex != LSoundRecordDevice::kNoDevice &&
                          m_recorder.Start(sink, LSoundTime(0), LdB<signed char>(-127), LSoundTime(kMeterSilenceMs), 0);
-    // 4.
     EnableControl(kIdMeter, started);
 }
 
@@ -397,13 +384,12 @@ bool LAudioPage::CmOk()
     choice.headphone2Right = PDLGetCurSel(kIdHeadphone2Right);
     choice.headphoneLeft = HeadphoneChannel(kIdHeadphoneLeft);
     choice.headphoneRight = HeadphoneChannel(kIdHeadphoneRight);
-    // 1. - 3.
+    // - 3.
     const Refusal refusal = CheckOutputChoice(choice);
     if (refusal.Refused()) {
         VPrefs::StopAlert(this, refusal.headline.c_str(), refusal.text);
         return false;
     }
-    // 4.
     char name[LSoundPlayDevice::kNameBytes] = {};
     if (bUseSecondDevice)
         VPrefs::Set(kHeadphoneDeviceKey, headphoneName);
@@ -419,7 +405,6 @@ bool LAudioPage::CmOk()
         VPrefs::SetInt("HeadphoneOutputLeft", choice.headphoneLeft);
         VPrefs::SetInt("HeadphoneOutputRight", choice.headphoneRight);
     }
-    // 5.
     const LSoundRecordDevice input = ChosenInput();
     VPrefs::SetInt(kRecordVolumeKey, GetDBEdit(kIdInputGain).Get());
     VPrefs::Set(kRecordDeviceKey, ListText(*this, kIdInputDevice).c_str());

@@ -233,13 +233,11 @@ void LGeneralPage::BrowseInto(int field, const char* title, const char* setting,
 
 bool LGeneralPage::CmOk()
 {
-    // 1.
     const std::string library = VPrefs::TrimmedText(*this, kIdLibraryPath);
     if (!VPrefs::FolderExists(library.c_str())) {
         VPrefs::StopAlert(this, kFolderErrorCaption, Format(kLibraryMissingFormat, library));
         return false;
     }
-    // 2.
     const long time = TypedNumber(*this, kIdCrossfadeTime);
     if (time < kCrossfadeTimeMin || time > kCrossfadeTimeMax) {
         const bool low = time < kCrossfadeTimeMin;
@@ -249,7 +247,6 @@ bool LGeneralPage::CmOk()
                                     .c_str());
         return false;
     }
-    // 3.
     const long shift = TypedNumber(*this, kIdCrossfadeShift);
     if (shift < kCrossfadeShiftMin || shift > kCrossfadeShiftMax) {
         char text[256];
@@ -257,7 +254,6 @@ bool LGeneralPage::CmOk()
         PopupControlDataInvalid(kIdCrossfadeShift + 1, text);
         return false;
     }
-    // 4.
     VPrefs::Set(kLibraryPathKey, library.c_str());
     VPrefs::SetBool(kBPMScanKey, GetCheck(kIdBPMScan));
     VPrefs::SetInt(kCrossfadeTimeKey, time);
@@ -266,7 +262,7 @@ bool LGeneralPage::CmOk()
     // A no also takes away a survey run planned under an earlier yes.
     LMakerConsentSet(GetCheck(kIdContactMaker));
     VPrefs::Set(kEditorCommandKey, VPrefs::TrimmedText(*this, kIdEditorCommand).c_str());
-    // 5. (the values of step 4 stay stored)
+    // (the values of step 4 stay stored)
     const long remain = TypedNumber(*this, kIdRemainMB);
     if (remain < kRemainMBMin || remain > kRemainMBMax) {
         const bool low = remain < kRemainMBMin;
@@ -275,19 +271,16 @@ bool LGeneralPage::CmOk()
             Format(low ? kRemainTooLowFormat : kRemainTooHighFormat, low ? kRemainMBMin : kRemainMBMax).c_str());
         return false;
     }
-    // 6.
     const bool caching = GetCheck(kIdCacheOn);
     VPrefs::SetBool(kCacheOnKey, caching);
     if (!caching)
         return true;
-    // 7.
     const std::string cache = VPrefs::TrimmedText(*this, kIdCachePath);
     if (!VPrefs::FolderExists(cache.c_str())) {
         VPrefs::StopAlert(this, kFolderErrorCaption, Format(kCacheMissingFormat, cache));
         _SetFocus(FindControl(kIdCachePath));
         return false;
     }
-    // 8.
     VPrefs::Set(kCachePathKey, cache.c_str());
     VPrefs::SetInt(kRemainMBKey, remain);
     VPrefs::SetBool(kWarnDiskLowKey, GetCheck(kIdWarnDiskLow));
@@ -357,9 +350,7 @@ void LGeneralPage::SetHeldFileTest(HeldFileTest test)
 bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders)
 {
     namespace fs = std::filesystem;
-    // 1.
     const std::string folder = VPrefs::Get(kCachePathKey, DefaultCacheFolder().c_str());
-    // 2.
     if (ask) {
         const std::string text = Format(kClearCacheFormat, folder);
         LAlert alert(parent, text.c_str(), kClearCacheCaption);
@@ -376,7 +367,7 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         const fs::file_status status = entry.symlink_status(error);
-        // 3. Only the copies the converter named; never a user's own ".wav".
+        // Only the copies the converter named; never a user's own ".wav".
         if (fs::is_regular_file(status) && IsCachedCopyName(name.c_str())) {
             if (IsHeldByLibrary(entry.path().string())) {
                 ++filesKept; // the copy a track plays from: kept
@@ -388,7 +379,7 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
                 ++filesDeleted;
             continue;
         }
-        // 4. Only the folders the CD import made, and only its track files in
+        // Only the folders the CD import made, and only its track files in
         // them; a folder still holding anything else stays and is counted.
         if (includeCDFolders && fs::is_directory(status) && IsCDImportFolderName(name.c_str())) {
             std::error_code inner;
@@ -411,7 +402,6 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
                 ++foldersNotDeleted;
         }
     }
-    // 5.
     char notDeleted[512] = {};
     if (filesNotDeleted > 0 || foldersNotDeleted > 0) {
         char* text = notDeleted;
@@ -439,7 +429,6 @@ bool LGeneralPage::CmClearCache(LWindow* parent, bool ask, bool includeCDFolders
         alert.type = LAlert::kNote;
         VPrefs::RunAlert(alert);
     }
-    // 6.
     return true;
 }
 

@@ -67,7 +67,7 @@ void LPlayingPage::Command(int id, int)
 
 bool LPlayingPage::CmOk()
 {
-    // 1. Checked with flashing off too.
+    // Checked with flashing off too.
     const long seconds = std::lround(UDGetDoubleUnclamped(kIdFlashTime));
     if (seconds < kFlashMin || seconds > kFlashMax) {
         char text[128];
@@ -76,7 +76,6 @@ bool LPlayingPage::CmOk()
         PopupControlDataInvalid(kIdFlashTime + 1, text);
         return false;
     }
-    // 2.
     VPrefs::SetBool(kFlashKey, GetCheck(kIdFlash));
     VPrefs::SetBool(kBeatGridKey, GetCheck(kIdBeatGrid));
     VPrefs::SetInt(kFlashTimeKey, seconds);

@@ -122,13 +122,11 @@ void LRecordingPage::CmChangeExtension()
 
 bool LRecordingPage::CmOk()
 {
-    // 1.
     const std::string folder = VPrefs::TrimmedText(*this, kIdFolder);
     if (folder.empty()) {
         PopupControlDataInvalid(kIdFolder, kInvalidFolderText, kInvalidFolderTitle);
         return false;
     }
-    // 2.
     if (!VPrefs::FolderExists(folder.c_str())) {
         LAlert question(this, kCreateQuestion, kCreateTitle);
         question.type = LAlert::kNote;
@@ -145,23 +143,19 @@ bool LRecordingPage::CmOk()
             return false;
         }
     }
-    // 3.
     VPrefs::Set(kFolderKey, folder.c_str());
-    // 4.
     const bool autoName = GetCheck(kIdAutoName);
     const std::string name = VPrefs::TrimmedText(*this, kIdName);
     if (!autoName && name.empty()) {
         PopupControlDataInvalid(kIdName, kEmptyNameText);
         return false;
     }
-    // 5.
     char cleaned[kMaxPathBytes] = {};
     LFile::PreprocessName(name.c_str(), cleaned);
     if (name != cleaned) {
         VPrefs::StopAlert(this, kBadNameCaption, kBadNameText);
         return false;
     }
-    // 6.
     VPrefs::SetBool(kAutoNameKey, autoName);
     char text[LWindow::kControlTextBytes] = {};
     GetText(kIdName, text, sizeof text);

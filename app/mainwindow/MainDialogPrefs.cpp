@@ -59,21 +59,16 @@ int MainDialog::GetTrackFeedToPosition(long itemId) const
 
 bool MainDialog::CmSettings(unsigned long page)
 {
-    // 1.
     if (m_commandState.safeLiveMode && m_console && m_console->IsOutputRunning()) {
         m_consoleStrip.CmShowSafeModeBubbleTip();
         return false;
     }
-    // 2.
     LAudioSettingsSave snapshot;
     SaveAudioSettings(snapshot);
-    // 3.
     const bool feedToBefore = IsOn("FeedTo");
     const bool scanBefore = Setting("BackgroundBPMScan") != "0";
-    // 4.
     bool libraryChanged = false;
     const bool ok = RunSettingsSheet(page, libraryChanged);
-    // 5.
     if (ok) {
         if (GetAudioSettingsChanged(snapshot))
             ApplyAudioDeviceChange(snapshot);
@@ -91,23 +86,19 @@ bool MainDialog::CmSettings(unsigned long page)
                 if (DJDeck* deck = m_console->GetDeck(position))
                     deck->ResetFirstSoundPosition();
     }
-    // 6.
     if (libraryChanged) {
         if (m_bpmQueue)
             m_bpmQueue->ValidateQueue();
         CheckPlaylistFilesValid(m_audioLibrary);
     }
-    // 7.
     if (libraryChanged || (ok && Setting("BackgroundBPMScan") != "0"))
         RefreshAudioLibrary();
     // Tracks added while the background scan was off are scanned now, not
     // at the next start.
     if (ok && !scanBefore && Setting("BackgroundBPMScan") != "0")
         StartBPMCalculation();
-    // 8.
     if (!feedToBefore && IsOn("FeedTo") && m_commandState.autoplayMode != 0)
         ClearDecksFedElsewhere();
-    // 9.
     return ok;
 }
 
