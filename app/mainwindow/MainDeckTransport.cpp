@@ -122,3 +122,9 @@ void MainDeckTransport::ShowPaused(int deck)
     }
     m_main.RefreshCueMenuTexts(deck);
 }
+
+void MainDeckTransport::JumpToStart(int deck)
+{
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->SendCommand(DJDeckGUI::kCmJumpToStart);
+}

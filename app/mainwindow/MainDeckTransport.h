@@ -6,9 +6,9 @@
 
 class MainDialog;
 
-class MainDeckTransport final : public TransportDecks, public TransportWindow {
+class MainDeckTransport final : public TransportDecks, public TransportWindow, public TransportDeckActions {
 public:
-    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this) { }
+    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this, *this) { }
     MainDeckTransport(const MainDeckTransport&) = delete;
     MainDeckTransport& operator=(const MainDeckTransport&) = delete;
 
@@ -31,6 +31,8 @@ public:
     void AudioStarted() override;
     void ShowPlaying(int deck) override;
     void ShowPaused(int deck) override;
+
+    void JumpToStart(int deck) override;
 
 private:
     MainDialog& m_main;

@@ -60,7 +60,6 @@ constexpr DeckPairRange kDeckPairs[] = {
     { MainCommand::kCmdCueLockA, MainCommand::kCmdCueLockB, 1 },
     { MainCommand::kSyncToA, MainCommand::kSyncToB, 1 },
     { MainCommand::kCmdHeadphonesA, MainCommand::kCmdHeadphonesB, 1 },
-    { MainCommand::kCmdJumpToStartA, MainCommand::kCmdJumpToStartB, 1 },
     { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
     { MainCommand::kCmdResetDeckA, MainCommand::kCmdResetDeckB, 1 },
     { MainCommand::kCmdClearDeckA, MainCommand::kCmdClearDeckB, 1 },
@@ -397,10 +396,6 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
     case kCmdHeadphonesA:
         if (panel != nullptr)
             panel->KeyHeadDown();
-        break;
-    case kCmdJumpToStartA:
-        if (panel != nullptr)
-            panel->SendCommand(DJDeckGUI::kCmJumpToStart);
         break;
     case kCmdEditDeckBpmA:
         h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);

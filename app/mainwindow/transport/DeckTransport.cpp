@@ -8,8 +8,8 @@
 
 namespace {
 
-// The key lists' codes: the character, with the shift bit.
-constexpr uint32_t kSpaceKey = ' ', kShiftBit = 0x00020000;
+// The key lists' codes: the character, with the modifier bits.
+constexpr uint32_t kSpaceKey = ' ', kShiftBit = 0x00020000, kAltBit = 0x00080000;
 
 bool IsDeck(long deck)
 {
@@ -56,6 +56,12 @@ void DeckTransport::PlayPause(int deck)
         Play(deck);
 }
 
+void DeckTransport::JumpToStart(int deck)
+{
+    if (IsDeck(deck))
+        m_actions.JumpToStart(deck);
+}
+
 bool DeckTransport::Register(CommandTable& table)
 {
     DeckPairRows playPause;
@@ -70,6 +76,18 @@ bool DeckTransport::Register(CommandTable& table)
     playPause.defaultKeys[0] = kSpaceKey;
     playPause.defaultKeys[1] = kShiftBit | kSpaceKey;
     const bool commands = table.Register(playPause);
+
+    DeckPairRows jump;
+    jump.idA = MainCommand::kCmdJumpToStartA;
+    jump.idB = MainCommand::kCmdJumpToStartB;
+    jump.owner = kOwner;
+    jump.handler = [this](int deck, int) { JumpToStart(deck); };
+    jump.enabled = [](const MenuSnapshot& s, int deck) {
+        return (deck == 0 || deck == 1) && s.deck[deck].attached && DeckTrackItemEnabled(s, deck);
+    };
+    jump.defaultKeys[0] = 'B';
+    jump.defaultKeys[1] = kAltBit | 'B';
+    const bool jumps = table.Register(jump);
     // The panel sends Play for a loaded deck that is not playing and Pause
     // for one that is not stopped; a message naming no deck is deck A's, as
     // with every panel message.
@@ -77,5 +95,5 @@ bool DeckTransport::Register(CommandTable& table)
                                             [this](long a, long) { Play(IsDeck(a) ? int(a) : 0); });
     const bool pause = table.RegisterMessage(MainCommand::kMessagePauseDeck, kOwner,
                                              [this](long a, long) { Pause(IsDeck(a) ? int(a) : 0); });
-    return commands && play && pause;
+    return commands && jumps && play && pause;
 }

@@ -2,7 +2,8 @@
 // A deck's Play, Pause and Play/Pause: what starting and stopping a deck
 // takes (the window's refusals, a synced deck whose target stopped, a track
 // played to its end starting over and counting a play, a deck that would not
-// start) over two small ports; its command rows and the panel's Play message.
+// start) over small ports; Jump to Start; its command rows and the panel's
+// Play and Pause messages.
 
 class CommandTable;
 
@@ -45,22 +46,36 @@ public:
     virtual void ShowPaused(int deck) = 0;
 };
 
+// What the window does to a deck besides starting and stopping it.
+class TransportDeckActions {
+public:
+    virtual ~TransportDeckActions() = default;
+    // The panel's jump to the track's first sound (in Safe Live Mode, while
+    // the deck plays, the panel asks the window first).
+    virtual void JumpToStart(int deck) = 0;
+};
+
 class DeckTransport {
 public:
     static constexpr const char* kOwner = "deck transport";
 
-    DeckTransport(TransportDecks& decks, TransportWindow& window) : m_decks(decks), m_window(window) { }
+    DeckTransport(TransportDecks& decks, TransportWindow& window, TransportDeckActions& actions)
+        : m_decks(decks), m_window(window), m_actions(actions)
+    {
+    }
 
     void Play(int deck);
     void Pause(int deck);
     // Nothing on an empty deck.
     void PlayPause(int deck);
+    void JumpToStart(int deck);
 
-    // Play/Pause A and B, and the panel's Play and Pause messages. False
-    // when the table refused one.
+    // Play/Pause and Jump to Start A and B, and the panel's Play and Pause
+    // messages. False when the table refused one.
     bool Register(CommandTable& table);
 
 private:
     TransportDecks& m_decks;
     TransportWindow& m_window;
+    TransportDeckActions& m_actions;
 };

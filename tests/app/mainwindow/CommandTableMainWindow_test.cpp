@@ -2,9 +2,10 @@
 // deck panel's Play button each start deck A on the real engine through the
 // transport's rows (the first three toggle, the panel's button only plays and
 // its Pause button pauses),
-// the Play/Pause items follow the decks' tracks, and every id the menus, the
-// key list and the MIDI list can send is either a row of the table or one the
-// older dispatch still carries out.
+// the Play/Pause items follow the decks' tracks, Jump to Start takes a
+// playing deck back to its first sound, and every id the menus, the key list
+// and the MIDI list can send is either a row of the table or one the older
+// dispatch still carries out.
 #include "CommandTable.h"
 #include "DeckTransport.h"
 #include "LMidiEvent.h"
@@ -107,6 +108,42 @@ TEST_F(CommandTableMainWindow, AKeyAMenuItemAMidiNoteAndThePanelEachPlayDeckA)
     main->EvInterWinMessage(MainCommand::kMessagePlayDeck, 1, 0);
     EXPECT_TRUE(RunLoopUntil([&] { return Playing(1); }));
     EXPECT_FALSE(Playing(0));
+}
+
+TEST_F(CommandTableMainWindow, JumpToStartTakesAPlayingDeckBackToItsFirstSound)
+{
+    const CommandTable& table = main->GetCommandTable();
+    for (int id : { MainCommand::kCmdJumpToStartA, MainCommand::kCmdJumpToStartB }) {
+        ASSERT_NE(table.Find(id), nullptr) << id;
+        EXPECT_EQ(table.Find(id)->owner, DeckTransport::kOwner);
+    }
+    ASSERT_TRUE(ShowAndMap(*main));
+    ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
+    main->EnableControls();
+    GtkWidget* itemA = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdJumpToStartA);
+    GtkWidget* itemB = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdJumpToStartB);
+    ASSERT_NE(itemA, nullptr);
+    ASSERT_NE(itemB, nullptr);
+    EXPECT_TRUE(gtk_widget_get_sensitive(itemA)) << "deck A holds a track";
+    EXPECT_FALSE(gtk_widget_get_sensitive(itemB)) << "deck B is empty";
+
+    main->Command(MainCommand::kCmdPlayPauseA, 0);
+    ASSERT_TRUE(RunLoopUntil([&] { return Playing(0); }));
+    // The deck's position follows what is heard as the console's tick
+    // applies it; so does the seek.
+    const int first = Deck(0).GetFirstSound();
+    ASSERT_TRUE(RunLoopUntil([&] {
+        Hear(kPeriodFrames);
+        return Deck(0).GetCurrentPosition() > first + kRate / 4;
+    }));
+    gtk_menu_item_activate(GTK_MENU_ITEM(itemA));
+    EXPECT_TRUE(RunLoopUntil([&] { return Deck(0).GetCurrentPosition() < first + kRate / 8; }));
+    EXPECT_TRUE(Playing(0)) << "the jump keeps the deck playing";
+    // An empty deck has nothing to jump in.
+    main->Command(MainCommand::kCmdJumpToStartB, 0);
+    EXPECT_FALSE(Playing(1));
+    main->Command(MainCommand::kCmdPlayPauseA, 0);
+    EXPECT_TRUE(RunLoopUntil([&] { return !Playing(0); }));
 }
 
 // ---- every id a menu, key or controller can send has someone to do it

@@ -1,7 +1,8 @@
 // The deck transport's rules over fake ports, each step recorded in order:
 // refusals before anything moves, a synced deck whose target stopped, a track
 // at its end starting over and counting once it plays, a deck that would not
-// start, Play/Pause on loaded and empty decks, and the rows it registers.
+// start, Play/Pause on loaded and empty decks, Jump to Start, and the rows
+// it registers with their menu states and keys.
 #include "CommandTable.h"
 #include "DeckTransport.h"
 #include "MainCommandIds.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-struct FakePorts : TransportDecks, TransportWindow {
+struct FakePorts : TransportDecks, TransportWindow, TransportDeckActions {
     bool hasDeck = true, loaded = true, playing = false, running = false, followsStopped = false, atEnd = false;
     bool starts = true, refuses = false;
     std::vector<std::string> calls;
@@ -46,6 +47,8 @@ struct FakePorts : TransportDecks, TransportWindow {
     void AudioStarted() override { calls.push_back("AudioStarted"); }
     void ShowPlaying(int deck) override { Log("ShowPlaying", deck); }
     void ShowPaused(int deck) override { Log("ShowPaused", deck); }
+
+    void JumpToStart(int deck) override { Log("JumpToStart", deck); }
 };
 
 using Calls = std::vector<std::string>;
@@ -73,12 +76,12 @@ TEST(DeckTransport, PlayTakesItsStepsInOrderAndStopsAtTheFirstThatFails)
     for (const PlayCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports);
+        DeckTransport transport(ports, ports, ports);
         transport.Play(1);
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
     FakePorts ports;
-    DeckTransport transport(ports, ports);
+    DeckTransport transport(ports, ports, ports);
     transport.Play(2);
     transport.Play(-1);
     EXPECT_TRUE(ports.calls.empty());
@@ -95,7 +98,7 @@ TEST(DeckTransport, PauseStopsARunningDeckUnlessRefused)
     for (const PlayCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports);
+        DeckTransport transport(ports, ports, ports);
         transport.Pause(0);
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
@@ -104,7 +107,7 @@ TEST(DeckTransport, PauseStopsARunningDeckUnlessRefused)
 TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagesPlayAndPause)
 {
     FakePorts ports;
-    DeckTransport transport(ports, ports);
+    DeckTransport transport(ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(transport.Register(table));
 
@@ -143,9 +146,42 @@ TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagesPlayAndPause
     EXPECT_EQ(table.Checked(MainCommand::kCmdPlayPauseB, s), -1);
 
     // A second transport cannot take the same commands.
-    DeckTransport again(ports, ports);
+    DeckTransport again(ports, ports, ports);
     EXPECT_FALSE(again.Register(table));
-    EXPECT_EQ(table.Refusals().size(), 3u);
+    EXPECT_EQ(table.Refusals().size(), 4u);
+}
+
+TEST(DeckTransport, JumpToStartIsThePanelsForAnAttachedDeckHoldingATrack)
+{
+    FakePorts ports;
+    DeckTransport transport(ports, ports, ports);
+    CommandTable table;
+    ASSERT_TRUE(transport.Register(table));
+    ASSERT_TRUE(table.Perform(MainCommand::kCmdJumpToStartB, 0));
+    ASSERT_TRUE(table.Perform(MainCommand::kCmdJumpToStartA, 0));
+    transport.JumpToStart(2);
+    // The panel's jump alone: no start or stop, none of their refusals.
+    EXPECT_EQ(ports.calls, (Calls{ "JumpToStart(1)", "JumpToStart(0)" }));
+    EXPECT_EQ(table.Find(MainCommand::kCmdJumpToStartA)->defaultKey, uint32_t('B'));
+    EXPECT_EQ(table.Find(MainCommand::kCmdJumpToStartB)->defaultKey, 0x00080000u | 'B');
+
+    const struct {
+        const char* name;
+        bool attached, loaded;
+        int enabled;
+    } states[] = {
+        { "attached, holding a track", true, true, 1 },
+        { "no track", true, false, 0 },
+        { "no panel or engine deck", false, true, 0 },
+    };
+    for (const auto& c : states) {
+        MenuSnapshot s;
+        s.deck[1].attached = c.attached;
+        s.deck[1].loaded = c.loaded;
+        EXPECT_EQ(table.Enabled(MainCommand::kCmdJumpToStartB, s), c.enabled) << c.name;
+        EXPECT_EQ(table.Enabled(MainCommand::kCmdJumpToStartA, s), 0) << c.name;
+        EXPECT_EQ(table.Checked(MainCommand::kCmdJumpToStartB, s), -1) << c.name;
+    }
 }
 
 } // namespace
