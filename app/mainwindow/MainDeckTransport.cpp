@@ -128,3 +128,71 @@ void MainDeckTransport::JumpToStart(int deck)
     if (DJDeckGUI* panel = m_main.DeckPanel(deck))
         panel->SendCommand(DJDeckGUI::kCmJumpToStart);
 }
+
+bool MainDeckTransport::RefusesCuePause(int deck)
+{
+    return m_main.RefusedByAutoplay(true) || m_main.RefusedByStartStopGuard(deck);
+}
+
+void MainDeckTransport::CuePause(int deck, unsigned long cue)
+{
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckCuePause(DJDeckPosition(deck), cue);
+    DJDeckGUI* panel = m_main.DeckPanel(deck);
+    if (panel == nullptr)
+        return;
+    if (engineDeck->IsLoopActive())
+        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+    panel->CmDeckStop();
+    m_main.RefreshDeckView(deck);
+}
+
+bool MainDeckTransport::RefusesUnsafeDeckAction(int deck)
+{
+    return m_main.RefusedAsUnsafeDeck(deck);
+}
+
+bool MainDeckTransport::PanelHasDeck(int deck) const
+{
+    const DJDeckGUI* panel = m_main.DeckPanel(deck);
+    return panel != nullptr && panel->GetDeck() != nullptr;
+}
+
+void MainDeckTransport::Reset(int deck)
+{
+    if (m_main.EngineDeck(deck) == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckReset(DJDeckPosition(deck));
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->CmResetDeck();
+    // The reset takes off the pan, the cue lock, the sync and the loop.
+    m_main.CheckMenuItems();
+}
+
+void MainDeckTransport::Clear(int deck)
+{
+    if (m_main.EngineDeck(deck) == nullptr)
+        return;
+    if (m_main.pConverters != nullptr)
+        m_main.Handlers().StopConverting(deck);
+    m_main.m_cmdConsole->CmDeckClear(DJDeckPosition(deck));
+    m_main.CmDeckClearGUI(DJDeckPosition(deck));
+}
+
+bool MainDeckTransport::SafeLiveMode() const
+{
+    return m_main.m_commandState.safeLiveMode;
+}
+
+bool MainDeckTransport::RefusesWhileHeard(int deck)
+{
+    return m_main.RefusedByStartStopGuard(deck);
+}
+
+void MainDeckTransport::PanelJumpToStart(int deck)
+{
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->JumpToStart();
+}

@@ -6,9 +6,12 @@
 
 class MainDialog;
 
-class MainDeckTransport final : public TransportDecks, public TransportWindow, public TransportDeckActions {
+class MainDeckTransport final : public TransportDecks,
+                                public TransportWindow,
+                                public TransportDeckActions,
+                                public TransportSafeLive {
 public:
-    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this, *this) { }
+    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this, *this, *this) { }
     MainDeckTransport(const MainDeckTransport&) = delete;
     MainDeckTransport& operator=(const MainDeckTransport&) = delete;
 
@@ -33,6 +36,16 @@ public:
     void ShowPaused(int deck) override;
 
     void JumpToStart(int deck) override;
+    bool RefusesCuePause(int deck) override;
+    void CuePause(int deck, unsigned long cue) override;
+    bool RefusesUnsafeDeckAction(int deck) override;
+    bool PanelHasDeck(int deck) const override;
+    void Reset(int deck) override;
+    void Clear(int deck) override;
+
+    bool SafeLiveMode() const override;
+    bool RefusesWhileHeard(int deck) override;
+    void PanelJumpToStart(int deck) override;
 
 private:
     MainDialog& m_main;

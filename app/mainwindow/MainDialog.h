@@ -652,7 +652,6 @@ public:
     void EvStopAudioPlayback();
     void CmRecord();
     void ToggleMicrophoneMode();
-    void EvHandleDeckSafeModeMessage(int id, long deck, long b);
     // Safe Live Mode's flag into the waveforms and the sample panel in use.
     void CopySafeLiveModeToPanels();
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;

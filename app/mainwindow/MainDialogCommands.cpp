@@ -61,8 +61,6 @@ constexpr DeckPairRange kDeckPairs[] = {
     { MainCommand::kSyncToA, MainCommand::kSyncToB, 1 },
     { MainCommand::kCmdHeadphonesA, MainCommand::kCmdHeadphonesB, 1 },
     { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
-    { MainCommand::kCmdResetDeckA, MainCommand::kCmdResetDeckB, 1 },
-    { MainCommand::kCmdClearDeckA, MainCommand::kCmdClearDeckB, 1 },
     { MainCommand::kCmdFreeStyleA, MainCommand::kCmdFreeStyleB, 1 },
     { MainCommand::kCmdVinylA, MainCommand::kCmdVinylB, 1 },
     { MainCommand::kCmdStereoPanA, MainCommand::kCmdStereoPanB, 1 },
@@ -359,7 +357,6 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
     MainDialogHandlers& h = Handlers();
     DJDeckGUI* panel = m_cmdDecks[deck];
     const bool panelHasDeck = panel != nullptr && panel->GetDeck() != nullptr;
-    const bool loaded = m_cmdConsole != nullptr && m_cmdConsole->IsDeckLoaded(deck);
     if (idA >= kFirstDeckCueA && idA < kFirstDeckCueA + kCuePoints) {
         h.CmDeckCue(deck, idA - kFirstDeckCueA);
         return;
@@ -399,13 +396,6 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
         break;
     case kCmdEditDeckBpmA:
         h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
-        break;
-    case kCmdResetDeckA:
-        h.CmResetDeck(deck);
-        break;
-    case kCmdClearDeckA:
-        if (panelHasDeck && loaded)
-            h.CmClearDeck(deck);
         break;
     case kCmdFreeStyleA:
         ToggleStrictBeat(deck);

@@ -164,20 +164,7 @@ void MainDialog::CmPauseDeck(unsigned long position)
 
 void MainDialog::CmDeckCuePause(DJDeckPosition position, unsigned long cue)
 {
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    if (engineDeck == nullptr)
-        return;
-    if (RefusedByAutoplay(true) || RefusedByStartStopGuard(deck))
-        return;
-    m_cmdConsole->CmDeckCuePause(position, cue);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (panel == nullptr)
-        return;
-    if (engineDeck->IsLoopActive())
-        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
-    panel->CmDeckStop();
-    RefreshDeckView(deck);
+    m_deckTransport->Transport().CuePause(int(position), cue);
 }
 
 void MainDialog::DeckSeek(int position, DJDeck* deck)
@@ -202,25 +189,12 @@ void MainDialog::DeckSeek(int position, DJDeck* deck)
 
 void MainDialog::CmResetDeck(DJDeckPosition position)
 {
-    const int deck = int(position);
-    if (EngineDeck(deck) == nullptr || RefusedAsUnsafeDeck(deck))
-        return;
-    m_cmdConsole->CmDeckReset(position);
-    if (DJDeckGUI* panel = DeckPanel(deck))
-        panel->CmResetDeck();
-    // The reset takes off the pan, the cue lock, the sync and the loop.
-    CheckMenuItems();
+    m_deckTransport->Transport().ResetDeck(int(position));
 }
 
 void MainDialog::CmClearDeck(DJDeckPosition position)
 {
-    const int deck = int(position);
-    if (EngineDeck(deck) == nullptr || RefusedAsUnsafeDeck(deck))
-        return;
-    if (pConverters != nullptr)
-        Handlers().StopConverting(deck);
-    m_cmdConsole->CmDeckClear(position);
-    CmDeckClearGUI(position);
+    m_deckTransport->Transport().ClearDeck(int(position));
 }
 
 void MainDialog::CmDeckClearGUI(DJDeckPosition position)
@@ -386,27 +360,6 @@ void MainDialog::CopySafeLiveModeToPanels()
                                  ? m_floatingSamples.GetSoundClipList()
                                  : m_soundClips;
     samples.bSafeLiveMode = on;
-}
-
-void MainDialog::EvHandleDeckSafeModeMessage(int id, long deck, long)
-{
-    if (!m_commandState.safeLiveMode || !IsDeck(deck))
-        return;
-    if (RefusedAsUnsafeDeck(int(deck)))
-        return;
-    if (id == DJDeckGUI::kMessageSafeLivePlay) {
-        if (RefusedByStartStopGuard(int(deck)))
-            return;
-        if (m_cmdConsole->IsDeckLoaded(int(deck))) {
-            if (m_cmdConsole->IsDeckPlaying(int(deck)))
-                CmPauseDeck(static_cast<unsigned long>(deck));
-            else
-                CmPlayDeck(static_cast<unsigned long>(deck));
-        }
-    } else if (id == DJDeckGUI::kMessageSafeLiveJump) {
-        if (DJDeckGUI* panel = DeckPanel(int(deck)))
-            panel->JumpToStart();
-    }
 }
 
 // ---- the console's notifications

@@ -146,7 +146,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().Reset(DJDeckPosition(deck));
         break;
-    case kMessageCuePause: h.CmDeckCuePause(deck, b); break;
     case kMessageHeadphonesShared: {
         const bool soundCard = CountUsableOutputDevices() > 0;
         const HeadphoneAdvice advice =
@@ -193,7 +192,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageSampleSearchChanged: h.EvClipSearchTextChange(); break;
     case kMessageSamplePitch: h.CmSCPitch(a, b != 0); break;
-    case kMessageResetDeck: h.CmResetDeck(deck); break;
     case kMessageMasterEffectsClosed:
         LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), false);
         if (m_cmdStrip != nullptr)
@@ -203,9 +201,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->CmShowSafeModeBubbleTip();
         break;
-    case kMessageSafeLivePlay:
-    case kMessageSafeLiveJump:
-    case kMessageSafeLiveGuard: h.EvHandleDeckSafeModeMessage(id, a, b); break;
     case kMessageTrackPlayCount: h.CmSetTrackPlaycount(a, text); break;
     case kMessageMoveLibraryRows: h.MoveAudioPlaylistItems(a, b); break;
     case kMessageFeedTo: h.CmUpdateTracksFeedTo(a, b); break;
@@ -254,7 +249,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().EnableDeckTiming(DJDeckPosition(deck), b != 0);
         break;
-    case kMessageClearDeck: h.CmClearDeck(deck); break;
     case kMessageBeatMode: ToggleStrictBeat(deck); break;
     case kMessageScratchStart: h.CmDeckBeginScratch(deck, b); break;
     case kMessageScratchEnd: h.CmDeckEndScratch(deck); break;

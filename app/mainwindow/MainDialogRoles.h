@@ -100,16 +100,13 @@ public:
     // Transport and mixer.
     virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }
     virtual void CmPauseDeck(int deck) { NotBuilt("CmPauseDeck", { deck }); }
-    virtual void CmDeckCuePause(int deck, long cue) { NotBuilt("CmDeckCuePause", { deck, cue }); }
     virtual void DeckSeek(long position, int deck) { NotBuilt("DeckSeek", { position, deck }); }
-    virtual void CmResetDeck(int deck) { NotBuilt("CmResetDeck", { deck }); }
     virtual void CmClearDeck(int deck) { NotBuilt("CmClearDeck", { deck }); }
     virtual void CmSetDeckStereoPan(int deck) { NotBuilt("CmSetDeckStereoPan", { deck }); }
     virtual void EvDisplayDeckPan(int deck) { NotBuilt("EvDisplayDeckPan", { deck }); }
     virtual void DeckUpdateEQRack(int deck) { NotBuilt("DeckUpdateEQRack", { deck }); }
     virtual void CmRecord() { NotBuilt("CmRecord"); }
     virtual void ToggleMicrophoneMode() { NotBuilt("ToggleMicrophoneMode"); }
-    virtual void EvHandleDeckSafeModeMessage(int id, long a, long b) { NotBuilt("EvHandleDeckSafeModeMessage", { id, a, b }); }
 
     // Cue points and beat loops.
     virtual void CmDeckCue(int deck, long cue) { NotBuilt("CmDeckCue", { deck, cue }); }

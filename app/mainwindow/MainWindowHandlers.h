@@ -66,16 +66,13 @@ public:
     // ---- deck transport, cue points, pitch and crossfade (MainWindowHandlersDeck.cpp)
     void CmPlayDeck(int deck) override;
     void CmPauseDeck(int deck) override;
-    void CmDeckCuePause(int deck, long cue) override;
     void DeckSeek(long position, int deck) override;
-    void CmResetDeck(int deck) override;
     void CmClearDeck(int deck) override;
     void CmSetDeckStereoPan(int deck) override;
     void EvDisplayDeckPan(int deck) override;
     void DeckUpdateEQRack(int deck) override;
     void CmRecord() override;
     void ToggleMicrophoneMode() override;
-    void EvHandleDeckSafeModeMessage(int id, long a, long b) override;
     void CmDeckCue(int deck, long cue) override;
     void CmDeckCueClear(int deck, long cue) override;
     void CmDeckCueBeatLoop(int deck, long cue) override;

@@ -34,21 +34,10 @@ void MainWindowHandlers::CmPauseDeck(int deck)
         m_main.CmPauseDeck(static_cast<unsigned long>(deck));
 }
 
-void MainWindowHandlers::CmDeckCuePause(int deck, long cue)
-{
-    if (IsDeck(deck) && cue >= 0)
-        m_main.CmDeckCuePause(Deck(deck), static_cast<unsigned long>(cue));
-}
-
 void MainWindowHandlers::DeckSeek(long position, int deck)
 {
     if (IsDeck(deck))
         m_main.DeckSeek(int(std::clamp<long>(position, INT32_MIN, INT32_MAX)), m_main.GetConsole().GetDeck(Deck(deck)));
-}
-
-void MainWindowHandlers::CmResetDeck(int deck)
-{
-    m_main.CmResetDeck(Deck(deck));
 }
 
 void MainWindowHandlers::CmClearDeck(int deck)
@@ -79,11 +68,6 @@ void MainWindowHandlers::CmRecord()
 void MainWindowHandlers::ToggleMicrophoneMode()
 {
     m_main.ToggleMicrophoneMode();
-}
-
-void MainWindowHandlers::EvHandleDeckSafeModeMessage(int id, long a, long b)
-{
-    m_main.EvHandleDeckSafeModeMessage(id, a, b);
 }
 
 void MainWindowHandlers::CmDeckCue(int deck, long cue)

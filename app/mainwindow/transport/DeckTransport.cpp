@@ -62,6 +62,39 @@ void DeckTransport::JumpToStart(int deck)
         m_actions.JumpToStart(deck);
 }
 
+void DeckTransport::CuePause(int deck, unsigned long cue)
+{
+    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || m_actions.RefusesCuePause(deck))
+        return;
+    m_actions.CuePause(deck, cue);
+}
+
+void DeckTransport::ResetDeck(int deck)
+{
+    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || m_actions.RefusesUnsafeDeckAction(deck))
+        return;
+    m_actions.Reset(deck);
+}
+
+void DeckTransport::ClearDeck(int deck)
+{
+    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || m_actions.RefusesUnsafeDeckAction(deck))
+        return;
+    m_actions.Clear(deck);
+}
+
+void DeckTransport::SafeLiveRequest(int message, long deck)
+{
+    if (!m_safeLive.SafeLiveMode() || !IsDeck(deck) || m_actions.RefusesUnsafeDeckAction(int(deck)))
+        return;
+    if (message == MainCommand::kMessageSafeLivePlay) {
+        if (!m_safeLive.RefusesWhileHeard(int(deck)))
+            PlayPause(int(deck));
+    } else if (message == MainCommand::kMessageSafeLiveJump) {
+        m_safeLive.PanelJumpToStart(int(deck));
+    }
+}
+
 bool DeckTransport::Register(CommandTable& table)
 {
     DeckPairRows playPause;
@@ -88,6 +121,31 @@ bool DeckTransport::Register(CommandTable& table)
     jump.defaultKeys[0] = 'B';
     jump.defaultKeys[1] = kAltBit | 'B';
     const bool jumps = table.Register(jump);
+
+    DeckPairRows reset;
+    reset.idA = MainCommand::kCmdResetDeckA;
+    reset.idB = MainCommand::kCmdResetDeckB;
+    reset.owner = kOwner;
+    reset.handler = [this](int deck, int) { ResetDeck(deck); };
+    reset.enabled = [](const MenuSnapshot& s, int) { return s.Provides(MainRole::kTransport); };
+    reset.defaultKeys[0] = 'R';
+    reset.defaultKeys[1] = kAltBit | 'R';
+    const bool resets = table.Register(reset);
+
+    DeckPairRows clear;
+    clear.idA = MainCommand::kCmdClearDeckA;
+    clear.idB = MainCommand::kCmdClearDeckB;
+    clear.owner = kOwner;
+    // The menu clears only a deck its panel shows loaded.
+    clear.handler = [this](int deck, int) {
+        if (m_actions.PanelHasDeck(deck) && m_decks.IsLoaded(deck))
+            ClearDeck(deck);
+    };
+    // Autoplay keeps the decks it plays.
+    clear.enabled = [](const MenuSnapshot& s, int deck) {
+        return s.Provides(MainRole::kTransport) && DeckTrackItemEnabled(s, deck) && s.autoplayMode != 2;
+    };
+    const bool clears = table.Register(clear);
     // The panel sends Play for a loaded deck that is not playing and Pause
     // for one that is not stopped; a message naming no deck is deck A's, as
     // with every panel message.
@@ -95,5 +153,22 @@ bool DeckTransport::Register(CommandTable& table)
                                             [this](long a, long) { Play(IsDeck(a) ? int(a) : 0); });
     const bool pause = table.RegisterMessage(MainCommand::kMessagePauseDeck, kOwner,
                                              [this](long a, long) { Pause(IsDeck(a) ? int(a) : 0); });
-    return commands && jumps && play && pause;
+    // A negative cue point names none.
+    const bool cuePause = table.RegisterMessage(MainCommand::kMessageCuePause, kOwner, [this](long a, long b) {
+        if (b >= 0)
+            CuePause(IsDeck(a) ? int(a) : 0, static_cast<unsigned long>(b));
+    });
+    const bool resetMessage = table.RegisterMessage(MainCommand::kMessageResetDeck, kOwner,
+                                                    [this](long a, long) { ResetDeck(IsDeck(a) ? int(a) : 0); });
+    const bool clearMessage = table.RegisterMessage(MainCommand::kMessageClearDeck, kOwner,
+                                                    [this](long a, long) { ClearDeck(IsDeck(a) ? int(a) : 0); });
+    // These name their deck exactly: any other value asks nothing.
+    bool safeLive = true;
+    for (int message : { MainCommand::kMessageSafeLivePlay, MainCommand::kMessageSafeLiveJump,
+                         MainCommand::kMessageSafeLiveGuard })
+        safeLive = table.RegisterMessage(message, kOwner,
+                                         [this, message](long a, long) { SafeLiveRequest(message, a); }) &&
+                   safeLive;
+    return commands && jumps && resets && clears && play && pause && cuePause && resetMessage && clearMessage &&
+           safeLive;
 }

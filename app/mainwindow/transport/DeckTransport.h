@@ -2,8 +2,9 @@
 // A deck's Play, Pause and Play/Pause: what starting and stopping a deck
 // takes (the window's refusals, a synced deck whose target stopped, a track
 // played to its end starting over and counting a play, a deck that would not
-// start) over small ports; Jump to Start; its command rows and the panel's
-// Play and Pause messages.
+// start) over small ports; Jump to Start, the cue-pause, and a deck's reset
+// and clearing; the panel's Safe Live Mode requests; its command rows and
+// the panel's messages for them.
 
 class CommandTable;
 
@@ -53,14 +54,42 @@ public:
     // The panel's jump to the track's first sound (in Safe Live Mode, while
     // the deck plays, the panel asks the window first).
     virtual void JumpToStart(int deck) = 0;
+    // Autoplay's refusal (in either mode), then Safe Live Mode's, of moving a
+    // deck to a cue point and stopping it there; each tells the user why.
+    virtual bool RefusesCuePause(int deck) = 0;
+    // The console's cue-pause, then the panel's waveform, buttons and time.
+    virtual void CuePause(int deck, unsigned long cue) = 0;
+    // Safe Live Mode's refusal of an action on a deck that can be heard,
+    // telling the user why.
+    virtual bool RefusesUnsafeDeckAction(int deck) = 0;
+    // The deck's panel is there and shows an engine deck.
+    virtual bool PanelHasDeck(int deck) const = 0;
+    // The console's reset, then the panel's and the menus' check marks.
+    virtual void Reset(int deck) = 0;
+    // A conversion onto the deck stopped, the console's deck emptied, then
+    // its panel, the sync display, the library's deck column and the menus.
+    virtual void Clear(int deck) = 0;
+};
+
+// Safe Live Mode as the panels' requests meet it.
+class TransportSafeLive {
+public:
+    virtual ~TransportSafeLive() = default;
+    virtual bool SafeLiveMode() const = 0;
+    // Refuses starting or stopping a deck while either deck is heard,
+    // telling the user why.
+    virtual bool RefusesWhileHeard(int deck) = 0;
+    // The panel's own jump to the track's first sound, asked no more.
+    virtual void PanelJumpToStart(int deck) = 0;
 };
 
 class DeckTransport {
 public:
     static constexpr const char* kOwner = "deck transport";
 
-    DeckTransport(TransportDecks& decks, TransportWindow& window, TransportDeckActions& actions)
-        : m_decks(decks), m_window(window), m_actions(actions)
+    DeckTransport(TransportDecks& decks, TransportWindow& window, TransportDeckActions& actions,
+                  TransportSafeLive& safeLive)
+        : m_decks(decks), m_window(window), m_actions(actions), m_safeLive(safeLive)
     {
     }
 
@@ -69,8 +98,16 @@ public:
     // Nothing on an empty deck.
     void PlayPause(int deck);
     void JumpToStart(int deck);
+    // To the cue point, stopped there.
+    void CuePause(int deck, unsigned long cue);
+    void ResetDeck(int deck);
+    void ClearDeck(int deck);
+    // A panel's request in Safe Live Mode (its Play or Pause button, its
+    // jump on a playing deck, or an action it guards), by message id.
+    void SafeLiveRequest(int message, long deck);
 
-    // Play/Pause and Jump to Start A and B, and the panel's Play and Pause
+    // Play/Pause, Jump to Start, Reset Deck and Clear Deck A and B, and the
+    // panel's Play, Pause, cue-pause, reset, clear and Safe Live Mode
     // messages. False when the table refused one.
     bool Register(CommandTable& table);
 
@@ -78,4 +115,5 @@ private:
     TransportDecks& m_decks;
     TransportWindow& m_window;
     TransportDeckActions& m_actions;
+    TransportSafeLive& m_safeLive;
 };

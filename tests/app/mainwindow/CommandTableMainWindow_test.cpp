@@ -1,11 +1,11 @@
 // The main window's command table: a key, a menu item, a MIDI note and the
 // deck panel's Play button each start deck A on the real engine through the
 // transport's rows (the first three toggle, the panel's button only plays and
-// its Pause button pauses),
-// the Play/Pause items follow the decks' tracks, Jump to Start takes a
-// playing deck back to its first sound, and every id the menus, the key list
-// and the MIDI list can send is either a row of the table or one the older
-// dispatch still carries out.
+// its Pause button pauses), the Play/Pause items follow the decks' tracks,
+// Jump to Start takes a playing deck back to its first sound unless Safe Live
+// Mode keeps one that is heard, and every id the menus, the key list and the
+// MIDI list can send is either a row of the table or one the older dispatch
+// still carries out.
 #include "CommandTable.h"
 #include "DeckTransport.h"
 #include "LMidiEvent.h"
@@ -139,6 +139,19 @@ TEST_F(CommandTableMainWindow, JumpToStartTakesAPlayingDeckBackToItsFirstSound)
     gtk_menu_item_activate(GTK_MENU_ITEM(itemA));
     EXPECT_TRUE(RunLoopUntil([&] { return Deck(0).GetCurrentPosition() < first + kRate / 8; }));
     EXPECT_TRUE(Playing(0)) << "the jump keeps the deck playing";
+    // In Safe Live Mode the panel asks the window before it jumps on a deck
+    // that plays: one that is heard stays where it is.
+    SetSafeLive(true);
+    ASSERT_TRUE(RunLoopUntil([&] {
+        Hear(kPeriodFrames);
+        return Deck(0).GetCurrentPosition() > first + kRate / 4;
+    }));
+    const int heard = Deck(0).GetCurrentPosition();
+    main->Command(MainCommand::kCmdJumpToStartA, 0);
+    RunLoopUntil([] { return false; }, 300);
+    EXPECT_GE(Deck(0).GetCurrentPosition(), heard);
+    EXPECT_TRUE(Playing(0));
+    SetSafeLive(false);
     // An empty deck has nothing to jump in.
     main->Command(MainCommand::kCmdJumpToStartB, 0);
     EXPECT_FALSE(Playing(1));

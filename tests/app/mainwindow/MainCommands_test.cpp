@@ -127,8 +127,6 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1558, { "CmSaveDeckLoop(1)" } },
         { 1497, { "CmDeckSyncToggle(0)" } },
         { 1498, { "CmDeckSyncToggle(1)" } },
-        { 1521, { "CmResetDeck(0)" } },
-        { 1522, { "CmResetDeck(1)" } },
         { 1545, { "CmSetDeckStereoPan(0)" } },
         { 1546, { "CmSetDeckStereoPan(1)" } },
         { 1551, { "EvDisplayDeckPan(0)" } },
@@ -140,6 +138,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1186, { "DeckUpdateEQRack(1)" } },
         { 1433, {} }, // Play/Pause of an empty deck
         { 1527, {} }, // Clear Deck of an empty deck
+        // Reset Deck (1521, 1522) is the deck transport's row: DeckTransport_test.
         { 1424, { "EvTabChanged()" } },
         { 1425, { "EvTabRightClicked()" } },
         { 1850, { "SelectTabWithDataTag(0)", "EvTabChanged()" } },

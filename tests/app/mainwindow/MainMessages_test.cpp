@@ -100,7 +100,6 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 5, 9, 0, {}, 0 },
         { 6, 0, 0, {}, 1 },
         { 9, 0, 0, { "CmSetDeckStereoPan(0)" }, 0 },
-        { 12, 1, 2, { "CmDeckCuePause(1,2)" }, 0 },
         { 16, 1, 0, { "IncreasePlayCount(7)" }, 0 },
         { 16, 0, 0, { "IncreasePlayCount(-1)" }, 0 },
         { 17, 0, 0, { "CmRecord()" }, 0 },
@@ -117,10 +116,6 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 29, 0, 0, { "EvClipBottomPanelGUIUpdate()" }, 1 },
         { 30, 0, 0, { "EvClipSearchTextChange()" }, 0 },
         { 32, 4, 1, { "CmSCPitch(4,1)" }, 0 },
-        { 34, 1, 0, { "CmResetDeck(1)" }, 0 },
-        { 37, 0, 0, { "EvHandleDeckSafeModeMessage(37,0,0)" }, 0 },
-        { 54, 1, 0, { "EvHandleDeckSafeModeMessage(54,1,0)" }, 0 },
-        { 55, 1, 0, { "EvHandleDeckSafeModeMessage(55,1,0)" }, 0 },
         { 39, 2, 5, { "MoveAudioPlaylistItems(2,5)" }, 0 },
         { 40, 3, 1, { "CmUpdateTracksFeedTo(3,1)" }, 0 },
         { 44, 10, 20, { "EvTrackDragging(10,20)" }, 0 },
@@ -138,11 +133,12 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 64, 0, 0, { "CmAudioSortCompleted()" }, 0 },
         { 65, 4, 0, { "EvVideoMessage(65,4,0)" }, 0 },
         { 70, 0, 0, { "EvVideoMessage(70,0,0)" }, 0 },
-        { 81, 1, 0, { "CmClearDeck(1)" }, 0 },
         { 85, 0, 1000, { "CmDeckBeginScratch(0,1000)" }, 0 },
         { 86, 0, 0, { "CmDeckEndScratch(0)" }, 0 },
-        // 88 (Play) and 89 (Pause) are the deck transport's rows, not these
-        // owners': they reach the engine's deck in CommandTableMainWindow.
+        // 12 (cue-pause), 34 (reset), 37, 54 and 55 (Safe Live Mode), 81
+        // (clear), 88 (Play) and 89 (Pause) are the deck transport's rows, not
+        // these owners': DeckTransport_test and CommandTableMainWindow take
+        // them to the feature and the engine.
         { 91, 0, 300, { "CmDeckScratch(0,300)" }, 0 },
         { 92, 1, 500, { "CmDeckPitch(1,500)" }, 0 },
         { 93, 1, 460, { "CmDeckPitchNudge(1,460)" }, 0 },

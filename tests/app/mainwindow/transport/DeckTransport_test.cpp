@@ -1,8 +1,9 @@
 // The deck transport's rules over fake ports, each step recorded in order:
 // refusals before anything moves, a synced deck whose target stopped, a track
 // at its end starting over and counting once it plays, a deck that would not
-// start, Play/Pause on loaded and empty decks, Jump to Start, and the rows
-// it registers with their menu states and keys.
+// start, Play/Pause on loaded and empty decks, Jump to Start, the cue-pause,
+// Reset and Clear Deck and their refusals, the panels' Safe Live Mode
+// requests, and the rows it registers with their menu states and keys.
 #include "CommandTable.h"
 #include "DeckTransport.h"
 #include "MainCommandIds.h"
@@ -15,9 +16,10 @@
 
 namespace {
 
-struct FakePorts : TransportDecks, TransportWindow, TransportDeckActions {
+struct FakePorts : TransportDecks, TransportWindow, TransportDeckActions, TransportSafeLive {
     bool hasDeck = true, loaded = true, playing = false, running = false, followsStopped = false, atEnd = false;
-    bool starts = true, refuses = false;
+    bool starts = true, refuses = false, refusesCuePause = false, unsafe = false, panelHasDeck = true;
+    bool safeLive = true, heard = false;
     std::vector<std::string> calls;
 
     void Log(const std::string& what, int deck) { calls.push_back(what + "(" + std::to_string(deck) + ")"); }
@@ -49,6 +51,31 @@ struct FakePorts : TransportDecks, TransportWindow, TransportDeckActions {
     void ShowPaused(int deck) override { Log("ShowPaused", deck); }
 
     void JumpToStart(int deck) override { Log("JumpToStart", deck); }
+    bool RefusesCuePause(int deck) override
+    {
+        Log("RefusesCuePause", deck);
+        return refusesCuePause;
+    }
+    void CuePause(int deck, unsigned long cue) override
+    {
+        calls.push_back("CuePause(" + std::to_string(deck) + "," + std::to_string(cue) + ")");
+    }
+    bool RefusesUnsafeDeckAction(int deck) override
+    {
+        Log("RefusesUnsafe", deck);
+        return unsafe;
+    }
+    bool PanelHasDeck(int) const override { return panelHasDeck; }
+    void Reset(int deck) override { Log("Reset", deck); }
+    void Clear(int deck) override { Log("Clear", deck); }
+
+    bool SafeLiveMode() const override { return safeLive; }
+    bool RefusesWhileHeard(int deck) override
+    {
+        Log("RefusesWhileHeard", deck);
+        return heard;
+    }
+    void PanelJumpToStart(int deck) override { Log("PanelJumpToStart", deck); }
 };
 
 using Calls = std::vector<std::string>;
@@ -76,12 +103,12 @@ TEST(DeckTransport, PlayTakesItsStepsInOrderAndStopsAtTheFirstThatFails)
     for (const PlayCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports, ports);
+        DeckTransport transport(ports, ports, ports, ports);
         transport.Play(1);
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports);
     transport.Play(2);
     transport.Play(-1);
     EXPECT_TRUE(ports.calls.empty());
@@ -98,7 +125,7 @@ TEST(DeckTransport, PauseStopsARunningDeckUnlessRefused)
     for (const PlayCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports, ports);
+        DeckTransport transport(ports, ports, ports, ports);
         transport.Pause(0);
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
@@ -107,7 +134,7 @@ TEST(DeckTransport, PauseStopsARunningDeckUnlessRefused)
 TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagesPlayAndPause)
 {
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(transport.Register(table));
 
@@ -146,15 +173,15 @@ TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagesPlayAndPause
     EXPECT_EQ(table.Checked(MainCommand::kCmdPlayPauseB, s), -1);
 
     // A second transport cannot take the same commands.
-    DeckTransport again(ports, ports, ports);
+    DeckTransport again(ports, ports, ports, ports);
     EXPECT_FALSE(again.Register(table));
-    EXPECT_EQ(table.Refusals().size(), 4u);
+    EXPECT_EQ(table.Refusals().size(), 12u);
 }
 
 TEST(DeckTransport, JumpToStartIsThePanelsForAnAttachedDeckHoldingATrack)
 {
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(transport.Register(table));
     ASSERT_TRUE(table.Perform(MainCommand::kCmdJumpToStartB, 0));
@@ -181,6 +208,139 @@ TEST(DeckTransport, JumpToStartIsThePanelsForAnAttachedDeckHoldingATrack)
         EXPECT_EQ(table.Enabled(MainCommand::kCmdJumpToStartB, s), c.enabled) << c.name;
         EXPECT_EQ(table.Enabled(MainCommand::kCmdJumpToStartA, s), 0) << c.name;
         EXPECT_EQ(table.Checked(MainCommand::kCmdJumpToStartB, s), -1) << c.name;
+    }
+}
+
+TEST(DeckTransport, TheCuePauseMessageAsksItsRefusalsBeforeTheDeckMoves)
+{
+    const PlayCase cases[] = {
+        { "plain", [](FakePorts&) { }, { "RefusesCuePause(1)", "CuePause(1,3)" } },
+        { "refused", [](FakePorts& p) { p.refusesCuePause = true; }, { "RefusesCuePause(1)" } },
+        { "no engine deck", [](FakePorts& p) { p.hasDeck = false; }, {} },
+    };
+    for (const PlayCase& c : cases) {
+        FakePorts ports;
+        c.set(ports);
+        DeckTransport transport(ports, ports, ports, ports);
+        CommandTable table;
+        ASSERT_TRUE(transport.Register(table));
+        ASSERT_TRUE(table.Deliver(MainCommand::kMessageCuePause, 1, 3)) << c.name;
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
+    }
+    // A message naming no deck is deck A's; a negative cue point names none.
+    FakePorts ports;
+    DeckTransport transport(ports, ports, ports, ports);
+    CommandTable table;
+    ASSERT_TRUE(transport.Register(table));
+    table.Deliver(MainCommand::kMessageCuePause, 7, 0);
+    table.Deliver(MainCommand::kMessageCuePause, 1, -1);
+    transport.CuePause(2, 0);
+    EXPECT_EQ(ports.calls, (Calls{ "RefusesCuePause(0)", "CuePause(0,0)" }));
+}
+
+TEST(DeckTransport, ResetAndClearAskSafeLiveModeFirstAndTheMenuClearsOnlyALoadedDeck)
+{
+    const struct {
+        const char* name;
+        int id;
+        void (*set)(FakePorts&);
+        Calls calls;
+    } cases[] = {
+        { "reset", MainCommand::kCmdResetDeckB, [](FakePorts&) { }, { "RefusesUnsafe(1)", "Reset(1)" } },
+        { "reset refused", MainCommand::kCmdResetDeckB, [](FakePorts& p) { p.unsafe = true; }, { "RefusesUnsafe(1)" } },
+        { "reset, no engine deck", MainCommand::kCmdResetDeckA, [](FakePorts& p) { p.hasDeck = false; }, {} },
+        { "reset of an empty deck", MainCommand::kCmdResetDeckA, [](FakePorts& p) { p.loaded = false; },
+          { "RefusesUnsafe(0)", "Reset(0)" } },
+        { "clear", MainCommand::kCmdClearDeckB, [](FakePorts&) { }, { "RefusesUnsafe(1)", "Clear(1)" } },
+        { "clear refused", MainCommand::kCmdClearDeckB, [](FakePorts& p) { p.unsafe = true; }, { "RefusesUnsafe(1)" } },
+        { "clear, no engine deck", MainCommand::kCmdClearDeckA, [](FakePorts& p) { p.hasDeck = false; }, {} },
+        { "clear of an empty deck", MainCommand::kCmdClearDeckA, [](FakePorts& p) { p.loaded = false; }, {} },
+        { "clear, the panel shows no deck", MainCommand::kCmdClearDeckA, [](FakePorts& p) { p.panelHasDeck = false; },
+          {} },
+    };
+    for (const auto& c : cases) {
+        FakePorts ports;
+        c.set(ports);
+        DeckTransport transport(ports, ports, ports, ports);
+        CommandTable table;
+        ASSERT_TRUE(transport.Register(table));
+        ASSERT_TRUE(table.Perform(c.id, 0)) << c.name;
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
+    }
+
+    FakePorts ports;
+    DeckTransport transport(ports, ports, ports, ports);
+    CommandTable table;
+    ASSERT_TRUE(transport.Register(table));
+    // The panel's messages clear a deck the menu would not; one naming no
+    // deck is deck A's.
+    ports.loaded = ports.panelHasDeck = false;
+    ASSERT_TRUE(table.Deliver(MainCommand::kMessageClearDeck, 1, 0));
+    ASSERT_TRUE(table.Deliver(MainCommand::kMessageResetDeck, 9, 0));
+    transport.ClearDeck(2);
+    transport.ResetDeck(-1);
+    EXPECT_EQ(ports.calls, (Calls{ "RefusesUnsafe(1)", "Clear(1)", "RefusesUnsafe(0)", "Reset(0)" }));
+
+    // The items: Reset always with its owner, Clear for a deck holding a
+    // track while autoplay is off; neither carries a mark.
+    MenuSnapshot s;
+    s.providedRoles = ~0u;
+    s.deck[0].loaded = true;
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdResetDeckB, s), 1);
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdClearDeckA, s), 1);
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdClearDeckB, s), 0);
+    s.autoplayMode = 1;
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdClearDeckA, s), 1);
+    s.autoplayMode = 2;
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdClearDeckA, s), 0);
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdResetDeckA, s), 1);
+    s.providedRoles = 0;
+    s.autoplayMode = 0;
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdResetDeckA, s), 0);
+    EXPECT_EQ(table.Enabled(MainCommand::kCmdClearDeckA, s), 0);
+    EXPECT_EQ(table.Checked(MainCommand::kCmdClearDeckA, s), -1);
+    EXPECT_EQ(table.Checked(MainCommand::kCmdResetDeckA, s), -1);
+    EXPECT_EQ(table.Find(MainCommand::kCmdResetDeckA)->defaultKey, uint32_t('R'));
+    EXPECT_EQ(table.Find(MainCommand::kCmdResetDeckB)->defaultKey, 0x00080000u | 'R');
+    EXPECT_EQ(table.Find(MainCommand::kCmdClearDeckB)->defaultKey, 0u);
+}
+
+TEST(DeckTransport, SafeLiveRequestsPassBothGuardsBeforeTheDeckPlaysPausesOrJumps)
+{
+    using M = MainCommand;
+    const struct {
+        const char* name;
+        int message;
+        long deck;
+        void (*set)(FakePorts&);
+        Calls calls;
+    } cases[] = {
+        { "Play on a stopped deck", M::kMessageSafeLivePlay, 1, [](FakePorts&) { },
+          { "RefusesUnsafe(1)", "RefusesWhileHeard(1)", "Refuses(1)", "Start(1)", "AudioStarted", "ShowPlaying(1)" } },
+        { "Play on a playing deck pauses", M::kMessageSafeLivePlay, 0,
+          [](FakePorts& p) { p.playing = p.running = true; },
+          { "RefusesUnsafe(0)", "RefusesWhileHeard(0)", "Refuses(0)", "Stop(0)", "ShowPaused(0)" } },
+        { "Play on an empty deck", M::kMessageSafeLivePlay, 1, [](FakePorts& p) { p.loaded = false; },
+          { "RefusesUnsafe(1)", "RefusesWhileHeard(1)" } },
+        { "Play while a deck is heard", M::kMessageSafeLivePlay, 1, [](FakePorts& p) { p.heard = true; },
+          { "RefusesUnsafe(1)", "RefusesWhileHeard(1)" } },
+        { "Play on a deck that is heard", M::kMessageSafeLivePlay, 1, [](FakePorts& p) { p.unsafe = true; },
+          { "RefusesUnsafe(1)" } },
+        { "Play with Safe Live Mode off", M::kMessageSafeLivePlay, 1, [](FakePorts& p) { p.safeLive = false; }, {} },
+        { "Play naming no deck", M::kMessageSafeLivePlay, 7, [](FakePorts&) { }, {} },
+        { "jump", M::kMessageSafeLiveJump, 1, [](FakePorts&) { }, { "RefusesUnsafe(1)", "PanelJumpToStart(1)" } },
+        { "jump on a deck that is heard", M::kMessageSafeLiveJump, 1, [](FakePorts& p) { p.unsafe = true; },
+          { "RefusesUnsafe(1)" } },
+        { "guard", M::kMessageSafeLiveGuard, 0, [](FakePorts&) { }, { "RefusesUnsafe(0)" } },
+    };
+    for (const auto& c : cases) {
+        FakePorts ports;
+        c.set(ports);
+        DeckTransport transport(ports, ports, ports, ports);
+        CommandTable table;
+        ASSERT_TRUE(transport.Register(table));
+        ASSERT_TRUE(table.Deliver(c.message, c.deck, 0)) << c.name;
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
 }
 
