@@ -1,5 +1,8 @@
 #include "MainDeckTransport.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "MainDialog.h"
 #include "MainSettingsProblems.h"
 
@@ -195,4 +198,30 @@ void MainDeckTransport::PanelJumpToStart(int deck)
 {
     if (DJDeckGUI* panel = m_main.DeckPanel(deck))
         panel->JumpToStart();
+}
+
+bool MainDeckTransport::RefusesSeek()
+{
+    if (m_main.m_commandState.autoplayMode == 0)
+        return false;
+    DJConsoleGUI* strip = m_main.m_cmdStrip;
+    if (strip != nullptr && strip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
+        strip->BubbleTipRun(strip->FindControl(DJConsoleGUI::kIdAutoPlay), MainDialog::kAutoplayManualTip, -1, -1, 0);
+    return true;
+}
+
+int MainDeckTransport::DeckOf(long named) const
+{
+    int deck = named == 0 || named == 1 ? int(named) : -1;
+    for (int d = 0; d < 2 && m_main.m_cmdConsole != nullptr; ++d)
+        if (reinterpret_cast<const DJDeck*>(named) == m_main.m_cmdConsole->GetDeck(d))
+            deck = d;
+    return deck;
+}
+
+void MainDeckTransport::Seek(int deck, long position)
+{
+    if (deck == 0 || deck == 1)
+        m_main.DeckSeek(int(std::clamp<long>(position, INT32_MIN, INT32_MAX)),
+                        m_main.GetConsole().GetDeck(DJDeckPosition(deck)));
 }

@@ -9,9 +9,10 @@ class MainDialog;
 class MainDeckTransport final : public TransportDecks,
                                 public TransportWindow,
                                 public TransportDeckActions,
-                                public TransportSafeLive {
+                                public TransportSafeLive,
+                                public TransportSeeking {
 public:
-    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this, *this, *this) { }
+    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this, *this, *this, *this) { }
     MainDeckTransport(const MainDeckTransport&) = delete;
     MainDeckTransport& operator=(const MainDeckTransport&) = delete;
 
@@ -46,6 +47,10 @@ public:
     bool SafeLiveMode() const override;
     bool RefusesWhileHeard(int deck) override;
     void PanelJumpToStart(int deck) override;
+
+    bool RefusesSeek() override;
+    int DeckOf(long named) const override;
+    void Seek(int deck, long position) override;
 
 private:
     MainDialog& m_main;

@@ -159,19 +159,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
     case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
     case kMessageRecord: h.CmRecord(); break;
-    case kMessageSeekDeck:
-        // a is the position, b the address of the panel's deck (or its
-        // position).
-        if (state.autoplayMode == 0) {
-            int target = IsDeck(b) ? int(b) : -1;
-            for (int d = 0; d < 2 && m_cmdConsole != nullptr; ++d)
-                if (reinterpret_cast<const DJDeck*>(b) == m_cmdConsole->GetDeck(d))
-                    target = d;
-            if (target >= 0)
-                h.DeckSeek(a, target);
-        } else if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
-            m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
-        break;
     case kMessagePlaySample: h.CmSCPlay(a); break;
     case kMessageStopSample: h.CmSCStop(a); break;
     case kMessageSampleVolume: h.CmSCVolume(a, b); break;

@@ -100,7 +100,6 @@ public:
     // Transport and mixer.
     virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }
     virtual void CmPauseDeck(int deck) { NotBuilt("CmPauseDeck", { deck }); }
-    virtual void DeckSeek(long position, int deck) { NotBuilt("DeckSeek", { position, deck }); }
     virtual void CmClearDeck(int deck) { NotBuilt("CmClearDeck", { deck }); }
     virtual void CmSetDeckStereoPan(int deck) { NotBuilt("CmSetDeckStereoPan", { deck }); }
     virtual void EvDisplayDeckPan(int deck) { NotBuilt("EvDisplayDeckPan", { deck }); }

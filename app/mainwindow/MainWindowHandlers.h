@@ -66,7 +66,6 @@ public:
     // ---- deck transport, cue points, pitch and crossfade (MainWindowHandlersDeck.cpp)
     void CmPlayDeck(int deck) override;
     void CmPauseDeck(int deck) override;
-    void DeckSeek(long position, int deck) override;
     void CmClearDeck(int deck) override;
     void CmSetDeckStereoPan(int deck) override;
     void EvDisplayDeckPan(int deck) override;

@@ -34,12 +34,6 @@ void MainWindowHandlers::CmPauseDeck(int deck)
         m_main.CmPauseDeck(static_cast<unsigned long>(deck));
 }
 
-void MainWindowHandlers::DeckSeek(long position, int deck)
-{
-    if (IsDeck(deck))
-        m_main.DeckSeek(int(std::clamp<long>(position, INT32_MIN, INT32_MAX)), m_main.GetConsole().GetDeck(Deck(deck)));
-}
-
 void MainWindowHandlers::CmClearDeck(int deck)
 {
     m_main.CmClearDeck(Deck(deck));

@@ -95,6 +95,14 @@ void DeckTransport::SafeLiveRequest(int message, long deck)
     }
 }
 
+void DeckTransport::SeekRequest(long named, long position)
+{
+    if (m_seeking.RefusesSeek())
+        return;
+    if (const int deck = m_seeking.DeckOf(named); IsDeck(deck))
+        m_seeking.Seek(deck, position);
+}
+
 bool DeckTransport::Register(CommandTable& table)
 {
     DeckPairRows playPause;
@@ -158,6 +166,8 @@ bool DeckTransport::Register(CommandTable& table)
         if (b >= 0)
             CuePause(IsDeck(a) ? int(a) : 0, static_cast<unsigned long>(b));
     });
+    const bool seek = table.RegisterMessage(MainCommand::kMessageSeekDeck, kOwner,
+                                            [this](long a, long b) { SeekRequest(b, a); });
     const bool resetMessage = table.RegisterMessage(MainCommand::kMessageResetDeck, kOwner,
                                                     [this](long a, long) { ResetDeck(IsDeck(a) ? int(a) : 0); });
     const bool clearMessage = table.RegisterMessage(MainCommand::kMessageClearDeck, kOwner,
@@ -169,6 +179,6 @@ bool DeckTransport::Register(CommandTable& table)
         safeLive = table.RegisterMessage(message, kOwner,
                                          [this, message](long a, long) { SafeLiveRequest(message, a); }) &&
                    safeLive;
-    return commands && jumps && resets && clears && play && pause && cuePause && resetMessage && clearMessage &&
-           safeLive;
+    return commands && jumps && resets && clears && play && pause && cuePause && seek && resetMessage &&
+           clearMessage && safeLive;
 }

@@ -3,8 +3,8 @@
 // takes (the window's refusals, a synced deck whose target stopped, a track
 // played to its end starting over and counting a play, a deck that would not
 // start) over small ports; Jump to Start, the cue-pause, and a deck's reset
-// and clearing; the panel's Safe Live Mode requests; its command rows and
-// the panel's messages for them.
+// and clearing; the panel's Safe Live Mode requests and seeks; its command
+// rows and the panel's messages for them.
 
 class CommandTable;
 
@@ -83,13 +83,27 @@ public:
     virtual void PanelJumpToStart(int deck) = 0;
 };
 
+// A panel's seek.
+class TransportSeeking {
+public:
+    virtual ~TransportSeeking() = default;
+    // Autoplay's refusal of a seek (in either mode), telling the user why
+    // while its button is down.
+    virtual bool RefusesSeek() = 0;
+    // The deck a seek message names: its position or the address of its
+    // engine deck; -1 for none.
+    virtual int DeckOf(long named) const = 0;
+    // To position, in output samples, within the track.
+    virtual void Seek(int deck, long position) = 0;
+};
+
 class DeckTransport {
 public:
     static constexpr const char* kOwner = "deck transport";
 
     DeckTransport(TransportDecks& decks, TransportWindow& window, TransportDeckActions& actions,
-                  TransportSafeLive& safeLive)
-        : m_decks(decks), m_window(window), m_actions(actions), m_safeLive(safeLive)
+                  TransportSafeLive& safeLive, TransportSeeking& seeking)
+        : m_decks(decks), m_window(window), m_actions(actions), m_safeLive(safeLive), m_seeking(seeking)
     {
     }
 
@@ -105,9 +119,11 @@ public:
     // A panel's request in Safe Live Mode (its Play or Pause button, its
     // jump on a playing deck, or an action it guards), by message id.
     void SafeLiveRequest(int message, long deck);
+    // A panel's seek of the deck named (see TransportSeeking::DeckOf).
+    void SeekRequest(long named, long position);
 
     // Play/Pause, Jump to Start, Reset Deck and Clear Deck A and B, and the
-    // panel's Play, Pause, cue-pause, reset, clear and Safe Live Mode
+    // panel's Play, Pause, cue-pause, seek, reset, clear and Safe Live Mode
     // messages. False when the table refused one.
     bool Register(CommandTable& table);
 
@@ -116,4 +132,5 @@ private:
     TransportWindow& m_window;
     TransportDeckActions& m_actions;
     TransportSafeLive& m_safeLive;
+    TransportSeeking& m_seeking;
 };

@@ -103,7 +103,6 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 16, 1, 0, { "IncreasePlayCount(7)" }, 0 },
         { 16, 0, 0, { "IncreasePlayCount(-1)" }, 0 },
         { 17, 0, 0, { "CmRecord()" }, 0 },
-        { 18, 4410, 1, { "DeckSeek(4410,1)" }, 0 },
         { 19, 5, 0, { "CmSCPlay(5)" }, 0 },
         { 20, 5, 0, { "CmSCStop(5)" }, 0 },
         { 22, 3, -6, { "CmSCVolume(3,-6)" }, 0 },
@@ -135,7 +134,7 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 70, 0, 0, { "EvVideoMessage(70,0,0)" }, 0 },
         { 85, 0, 1000, { "CmDeckBeginScratch(0,1000)" }, 0 },
         { 86, 0, 0, { "CmDeckEndScratch(0)" }, 0 },
-        // 12 (cue-pause), 34 (reset), 37, 54 and 55 (Safe Live Mode), 81
+        // 12 (cue-pause), 18 (seek), 34 (reset), 37, 54 and 55 (Safe Live Mode), 81
         // (clear), 88 (Play) and 89 (Pause) are the deck transport's rows, not
         // these owners': DeckTransport_test and CommandTableMainWindow take
         // them to the feature and the engine.

@@ -3,7 +3,7 @@
 // at its end starting over and counting once it plays, a deck that would not
 // start, Play/Pause on loaded and empty decks, Jump to Start, the cue-pause,
 // Reset and Clear Deck and their refusals, the panels' Safe Live Mode
-// requests, and the rows it registers with their menu states and keys.
+// requests and seeks, and the rows it registers with their menu states and keys.
 #include "CommandTable.h"
 #include "DeckTransport.h"
 #include "MainCommandIds.h"
@@ -16,10 +16,11 @@
 
 namespace {
 
-struct FakePorts : TransportDecks, TransportWindow, TransportDeckActions, TransportSafeLive {
+struct FakePorts : TransportDecks, TransportWindow, TransportDeckActions, TransportSafeLive, TransportSeeking {
     bool hasDeck = true, loaded = true, playing = false, running = false, followsStopped = false, atEnd = false;
     bool starts = true, refuses = false, refusesCuePause = false, unsafe = false, panelHasDeck = true;
-    bool safeLive = true, heard = false;
+    bool safeLive = true, heard = false, autoplay = false;
+    int namedDeck = 1;
     std::vector<std::string> calls;
 
     void Log(const std::string& what, int deck) { calls.push_back(what + "(" + std::to_string(deck) + ")"); }
@@ -76,6 +77,17 @@ struct FakePorts : TransportDecks, TransportWindow, TransportDeckActions, Transp
         return heard;
     }
     void PanelJumpToStart(int deck) override { Log("PanelJumpToStart", deck); }
+
+    bool RefusesSeek() override
+    {
+        calls.push_back("RefusesSeek");
+        return autoplay;
+    }
+    int DeckOf(long) const override { return namedDeck; }
+    void Seek(int deck, long position) override
+    {
+        calls.push_back("Seek(" + std::to_string(deck) + "," + std::to_string(position) + ")");
+    }
 };
 
 using Calls = std::vector<std::string>;
@@ -103,12 +115,12 @@ TEST(DeckTransport, PlayTakesItsStepsInOrderAndStopsAtTheFirstThatFails)
     for (const PlayCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports, ports, ports);
+        DeckTransport transport(ports, ports, ports, ports, ports);
         transport.Play(1);
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports, ports);
     transport.Play(2);
     transport.Play(-1);
     EXPECT_TRUE(ports.calls.empty());
@@ -125,7 +137,7 @@ TEST(DeckTransport, PauseStopsARunningDeckUnlessRefused)
     for (const PlayCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports, ports, ports);
+        DeckTransport transport(ports, ports, ports, ports, ports);
         transport.Pause(0);
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
@@ -134,7 +146,7 @@ TEST(DeckTransport, PauseStopsARunningDeckUnlessRefused)
 TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagesPlayAndPause)
 {
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(transport.Register(table));
 
@@ -173,15 +185,15 @@ TEST(DeckTransport, TheRowsPlayOrPauseALoadedDeckAndThePanelMessagesPlayAndPause
     EXPECT_EQ(table.Checked(MainCommand::kCmdPlayPauseB, s), -1);
 
     // A second transport cannot take the same commands.
-    DeckTransport again(ports, ports, ports, ports);
+    DeckTransport again(ports, ports, ports, ports, ports);
     EXPECT_FALSE(again.Register(table));
-    EXPECT_EQ(table.Refusals().size(), 12u);
+    EXPECT_EQ(table.Refusals().size(), 13u);
 }
 
 TEST(DeckTransport, JumpToStartIsThePanelsForAnAttachedDeckHoldingATrack)
 {
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(transport.Register(table));
     ASSERT_TRUE(table.Perform(MainCommand::kCmdJumpToStartB, 0));
@@ -221,7 +233,7 @@ TEST(DeckTransport, TheCuePauseMessageAsksItsRefusalsBeforeTheDeckMoves)
     for (const PlayCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports, ports, ports);
+        DeckTransport transport(ports, ports, ports, ports, ports);
         CommandTable table;
         ASSERT_TRUE(transport.Register(table));
         ASSERT_TRUE(table.Deliver(MainCommand::kMessageCuePause, 1, 3)) << c.name;
@@ -229,7 +241,7 @@ TEST(DeckTransport, TheCuePauseMessageAsksItsRefusalsBeforeTheDeckMoves)
     }
     // A message naming no deck is deck A's; a negative cue point names none.
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(transport.Register(table));
     table.Deliver(MainCommand::kMessageCuePause, 7, 0);
@@ -261,7 +273,7 @@ TEST(DeckTransport, ResetAndClearAskSafeLiveModeFirstAndTheMenuClearsOnlyALoaded
     for (const auto& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports, ports, ports);
+        DeckTransport transport(ports, ports, ports, ports, ports);
         CommandTable table;
         ASSERT_TRUE(transport.Register(table));
         ASSERT_TRUE(table.Perform(c.id, 0)) << c.name;
@@ -269,7 +281,7 @@ TEST(DeckTransport, ResetAndClearAskSafeLiveModeFirstAndTheMenuClearsOnlyALoaded
     }
 
     FakePorts ports;
-    DeckTransport transport(ports, ports, ports, ports);
+    DeckTransport transport(ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(transport.Register(table));
     // The panel's messages clear a deck the menu would not; one naming no
@@ -336,10 +348,30 @@ TEST(DeckTransport, SafeLiveRequestsPassBothGuardsBeforeTheDeckPlaysPausesOrJump
     for (const auto& c : cases) {
         FakePorts ports;
         c.set(ports);
-        DeckTransport transport(ports, ports, ports, ports);
+        DeckTransport transport(ports, ports, ports, ports, ports);
         CommandTable table;
         ASSERT_TRUE(transport.Register(table));
         ASSERT_TRUE(table.Deliver(c.message, c.deck, 0)) << c.name;
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
+    }
+}
+
+TEST(DeckTransport, ASeekGoesToTheDeckItNamesUnlessAutoplayRefuses)
+{
+    const PlayCase cases[] = {
+        { "manual", [](FakePorts&) { }, { "RefusesSeek", "Seek(1,4410)" } },
+        { "autoplay", [](FakePorts& p) { p.autoplay = true; }, { "RefusesSeek" } },
+        { "no deck named", [](FakePorts& p) { p.namedDeck = -1; }, { "RefusesSeek" } },
+        // The transport's own guards do not apply: an empty deck still seeks.
+        { "empty deck", [](FakePorts& p) { p.loaded = p.hasDeck = false; }, { "RefusesSeek", "Seek(1,4410)" } },
+    };
+    for (const PlayCase& c : cases) {
+        FakePorts ports;
+        c.set(ports);
+        DeckTransport transport(ports, ports, ports, ports, ports);
+        CommandTable table;
+        ASSERT_TRUE(transport.Register(table));
+        ASSERT_TRUE(table.Deliver(MainCommand::kMessageSeekDeck, 4410, 1)) << c.name;
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
 }
