@@ -14,6 +14,7 @@
 #include "VMidiCommandProcessor.h"
 #include "support/DeckWindowFixture.h"
 #include "support/KeyTestSupport.h"
+#include "support/MenuItemText.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -24,24 +25,6 @@
 #include <vector>
 
 namespace {
-
-GtkWidget* MenuItemOf(GtkWidget* shell, int command)
-{
-    if (shell == nullptr)
-        return nullptr;
-    GtkWidget* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-    for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
-        if (!GTK_IS_MENU_ITEM(l->data))
-            continue;
-        if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), "vorn-menu-command")) == command)
-            found = GTK_WIDGET(l->data);
-        else
-            found = MenuItemOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)), command);
-    }
-    g_list_free(children);
-    return found;
-}
 
 class CommandTableMainWindow : public DeckWindowTest { };
 

@@ -1,5 +1,5 @@
 #pragma once
-// The label of the menu bar's item with a command id, "" when none.
+// The menu bar's items by command id: the item itself, and its label.
 #include "LMenu.h"
 
 #include <gtk/gtk.h>
@@ -28,4 +28,23 @@ inline std::string MenuItemText(int command)
             return found;
     }
     return {};
+}
+
+// The item of command in shell's menus and their submenus, or null.
+inline GtkWidget* MenuItemOf(GtkWidget* shell, int command)
+{
+    if (shell == nullptr)
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+    for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
+        if (!GTK_IS_MENU_ITEM(l->data))
+            continue;
+        if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(l->data), "vorn-menu-command")) == command)
+            found = GTK_WIDGET(l->data);
+        else
+            found = MenuItemOf(gtk_menu_item_get_submenu(GTK_MENU_ITEM(l->data)), command);
+    }
+    g_list_free(children);
+    return found;
 }
