@@ -118,8 +118,8 @@ double VersionInBody(const char* body)
     return found ? ParseVersion(found + sizeof kKey - 1) : 0;
 }
 
-// Steps 3 to 5 of an install: primary, then secondary server; an error and
-// the item removed on failure; the version recorded on success.
+// The download and install itself: primary, then secondary server; an error
+// and the item removed on failure; the version recorded on success.
 int DownloadAndInstall(LProcessInterface& job, const char* name, bool replacing)
 {
     // The version the archive must be signed for; it is recorded once the

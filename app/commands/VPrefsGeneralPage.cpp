@@ -262,7 +262,7 @@ bool LGeneralPage::CmOk()
     // A no also takes away a survey run planned under an earlier yes.
     LMakerConsentSet(GetCheck(kIdContactMaker));
     VPrefs::Set(kEditorCommandKey, VPrefs::TrimmedText(*this, kIdEditorCommand).c_str());
-    // (the values of step 4 stay stored)
+    // What was stored above stays stored when the size below is refused.
     const long remain = TypedNumber(*this, kIdRemainMB);
     if (remain < kRemainMBMin || remain > kRemainMBMax) {
         const bool low = remain < kRemainMBMin;

@@ -43,7 +43,7 @@ LProcessResult Process(LProcessInterface& job, const LCmdLineConvertToWav& data)
     LFile::_GetFileExtensionFromPath(extension, data.sourcePath);
     job.SetStatusF(0, "Decoding %s file", extension);
 
-    // Step 2: a long path of the MPEG-4 family is decoded from a short copy.
+    // A long path of the MPEG-4 family is decoded from a short copy.
     char copy[kMaxPathBytes] = {};
     const char* decodePath = data.sourcePath;
     if (IsMPEG4Family(extension) && std::strlen(data.sourcePath) > kLongAACPathChars) {

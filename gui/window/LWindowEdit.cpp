@@ -149,7 +149,7 @@ std::string Candidate(const std::string& text, int start, int end, const std::st
 
 // ---- judging changes ------------------------------------------------------
 
-// Steps 3 to 5 of judging a change; a refusal for length runs the window's
+// Whether a change may stand; a refusal for length runs the window's
 // 'Edml' command once the change is over.
 bool Allowed(GtkWidget* control, const std::string& current, const std::string& candidate)
 {
