@@ -199,8 +199,9 @@ TEST(CommandCoverage, EveryIdAMenuAKeyOrAControllerSendsHasARowOrTheOlderDispatc
     // The table's default keys are the keyboard list's.
     for (size_t i = 0; i < kKeyboardCommandRowCount; ++i) {
         const VKeyCommandTableRow& row = kKeyboardCommandRows[i];
-        if (const CommandRow* found = row.run == 1 ? table.Find(row.command) : nullptr)
+        if (const CommandRow* found = row.run == 1 ? table.Find(row.command) : nullptr) {
             EXPECT_EQ(found->defaultKey, row.defaultKey) << row.name;
+        }
     }
 }
 
