@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "MainCommandIds.h"
-
 namespace {
 constexpr int kClose = InfoBarQueue::kCloseCommand;
 constexpr unsigned kRowMs = 4000;
@@ -18,7 +16,7 @@ const InfoBarMessage InfoBarQueue::kMessages[kRows] = {
     { 35, kRowMs,
       "Importing the audio CD instead of drag and dropping the track(s) to have the audio tags loaded with each "
       "track.",
-      "Import CD", MainCommand::kCmdImportCD, "", -1, kClose },
+      "Import CD", CommandId::kCmdImportCD, "", -1, kClose },
     { 41, kRowMs, "Some files were not added because they are not supported by Vorn DJ.", "Close", kClose, "", -1,
       kClose },
     { 42, kRowMs, "Some files were not added because they were duplicates.", "Close", kClose, "", -1, kClose },

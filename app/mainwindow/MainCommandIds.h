@@ -4,7 +4,6 @@
 // MainDialog derives from the table and dispatches them by name.
 
 #include "CommandIds.h"
-#include "InfoBarQueue.h"
 
 #include "VVideoCommandIds.h"
 
