@@ -176,7 +176,7 @@ void VMidiCommandProcessor::ProcessMidiCommand(int command, const LMidiEvent& ev
     } else if (command == C::kCmdPitchSliderA || command == C::kCmdPitchSliderB) {
         const int deck = command - C::kCmdPitchSliderA;
         m_pendingPitch[deck] = static_cast<uint16_t>(127 - Clamp127(v));
-        m_host.StartTimer(deck == 0 ? kTimerPitchA : kTimerPitchB, 0);
+        m_host.StartTimer(deck == 0 ? MainTimers::kTimerMidiPitchA : MainTimers::kTimerMidiPitchB, 0);
     } else if (InRange(command, C::kCmdEqLowA, C::kCmdEqHighB)) {
         const int band = (command - C::kCmdEqLowA) / 2, deck = (command - C::kCmdEqLowA) % 2;
         m_pendingEq[band][deck] = static_cast<uint16_t>(127 - Clamp127(v));
@@ -221,8 +221,8 @@ void VMidiCommandProcessor::StopScratching(int deck)
 
 bool VMidiCommandProcessor::EvTimer(int id)
 {
-    if (id == kTimerPitchA || id == kTimerPitchB) {
-        const int deck = id == kTimerPitchA ? 0 : 1;
+    if (id == MainTimers::kTimerMidiPitchA || id == MainTimers::kTimerMidiPitchB) {
+        const int deck = id == MainTimers::kTimerMidiPitchA ? 0 : 1;
         m_host.SetPitchFromMidi(deck, m_pendingPitch[deck]);
         return true;
     }
@@ -232,7 +232,7 @@ bool VMidiCommandProcessor::EvTimer(int id)
                 m_host.SetEqPosition(deck, band, EqPosition(m_pendingEq[band][deck]));
                 return true;
             }
-    if (id == kTimerJog) {
+    if (id == MainTimers::kTimerMidiJog) {
         for (int deck = 0; deck < 2; ++deck)
             if (m_jogAccumulator[deck] != 0) {
                 const int delta = m_jogAccumulator[deck];
@@ -261,7 +261,7 @@ void VMidiCommandProcessor::DeckMidiDragWave(int deck, unsigned v)
         return;
     }
     m_jogAccumulator[deck] += delta;
-    m_host.StartTimer(kTimerJog, 0);
+    m_host.StartTimer(MainTimers::kTimerMidiJog, 0);
 }
 
 void VMidiCommandProcessor::CmDeckMidiBeginScratch(int deck)

@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "LMidiEvent.h"
+#include "MainTimers.h"
 
 #include <cstdint>
 
@@ -50,8 +51,13 @@ public:
 class VMidiCommandProcessor {
 public:
     // Timers of the main window this processing arms.
-    static constexpr int kTimerPitchA = 3, kTimerPitchB = 4, kTimerJog = 50;
-    static constexpr int kEqTimers[5][2] = { { 7, 8 }, { 37, 38 }, { 9, 10 }, { 39, 40 }, { 11, 12 } };
+    static constexpr int kEqTimers[5][2] = {
+        { MainTimers::kTimerMidiLowA, MainTimers::kTimerMidiLowB },
+        { MainTimers::kTimerMidiLowMidA, MainTimers::kTimerMidiLowMidB },
+        { MainTimers::kTimerMidiMidA, MainTimers::kTimerMidiMidB },
+        { MainTimers::kTimerMidiHighMidA, MainTimers::kTimerMidiHighMidB },
+        { MainTimers::kTimerMidiHighA, MainTimers::kTimerMidiHighB },
+    };
     static constexpr uint16_t kInitialKnobValue = 65;
     static constexpr int kBendPitchPerStep = 50;
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "MainTimers.h"
+
 struct InfoBarNote {
     std::string cause; // one entry per cause
     std::string text;
@@ -39,9 +41,6 @@ public:
 
 class InfoBarNotes {
 public:
-    // The main window's timer that serves the notes once the bar was hidden.
-    static constexpr int kServeTimer = 53;
-
     explicit InfoBarNotes(InfoBarNotesHost& host) : m_host(host) { }
 
     // Shows the note when the bar is free, else keeps it in turn; a cause

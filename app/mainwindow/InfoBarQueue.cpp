@@ -13,22 +13,22 @@ const InfoBarMessage InfoBarQueue::kMessages[kRows] = {
     { 0, 0, "", "", 0, "", -1, kClose },
     { 0, 0, "", "", 0, "", -1, kClose },
     { 0, 0, "", "", 0, "", -1, kClose },
-    { 35, kRowMs,
+    { MainTimers::kTimerInfoCDHint, kRowMs,
       "Importing the audio CD instead of drag and dropping the track(s) to have the audio tags loaded with each "
       "track.",
       "Import CD", CommandId::kCmdImportCD, "", -1, kClose },
-    { 41, kRowMs, "Some files were not added because they are not supported by Vorn DJ.", "Close", kClose, "", -1,
+    { MainTimers::kTimerInfoUnsupported, kRowMs, "Some files were not added because they are not supported by Vorn DJ.", "Close", kClose, "", -1,
       kClose },
-    { 42, kRowMs, "Some files were not added because they were duplicates.", "Close", kClose, "", -1, kClose },
-    { 43, kRowMs,
+    { MainTimers::kTimerInfoDuplicates, kRowMs, "Some files were not added because they were duplicates.", "Close", kClose, "", -1, kClose },
+    { MainTimers::kTimerInfoBadVideos, kRowMs,
       "Some video files were not added because they did not contain a valid video stream or were not supported by "
       "Vorn DJ.",
       "Close", kClose, "", -1, kClose },
-    { 44, kRowMs, "Some sample clips are not added because they are duplicate.", "Close", kClose, "", -1, kClose },
-    { 46, kRowMs, "Sample clip does not exist. You cannot edit BPM.", "Close", kClose, "", -1, kClose },
-    { 47, kRowMs, "The Deck is currently converting and can not be unloaded at this time.", "Close", kClose, "", -1,
+    { MainTimers::kTimerInfoDuplicateClips, kRowMs, "Some sample clips are not added because they are duplicate.", "Close", kClose, "", -1, kClose },
+    { MainTimers::kTimerInfoNoClip, kRowMs, "Sample clip does not exist. You cannot edit BPM.", "Close", kClose, "", -1, kClose },
+    { MainTimers::kTimerInfoConverting, kRowMs, "The Deck is currently converting and can not be unloaded at this time.", "Close", kClose, "", -1,
       kClose },
-    { 48, kRowMs, "No valid videos were found in the playlist.", "Close", kClose, "", -1, kClose },
+    { MainTimers::kTimerInfoNoVideos, kRowMs, "No valid videos were found in the playlist.", "Close", kClose, "", -1, kClose },
 };
 
 int InfoBarQueue::ShownRow() const
@@ -65,7 +65,7 @@ void InfoBarQueue::Toggle(int row, bool show)
         if (IsQueued(row))
             return;
         queue.push_back(row);
-        host.InfoBarTimerSet(kQueueTimer, kQueueMs);
+        host.InfoBarTimerSet(MainTimers::kTimerInfoQueue, kQueueMs);
         return;
     }
     ShowRow(row);
@@ -82,7 +82,7 @@ void InfoBarQueue::ShowNext()
     }
     // Rows still waiting come up in turn: nothing else would call again.
     if (!queue.empty())
-        host.InfoBarTimerSet(kQueueTimer, kQueueMs);
+        host.InfoBarTimerSet(MainTimers::kTimerInfoQueue, kQueueMs);
 }
 
 void InfoBarQueue::HideCurrent()
@@ -96,7 +96,7 @@ void InfoBarQueue::HideCurrent()
 
 bool InfoBarQueue::EvTimer(int id)
 {
-    if (id == kQueueTimer) {
+    if (id == MainTimers::kTimerInfoQueue) {
         ShowNext();
         return true;
     }

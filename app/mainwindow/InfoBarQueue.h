@@ -9,6 +9,8 @@
 
 #include "CommandIds.h"
 
+#include "MainTimers.h"
+
 struct InfoBarMessage {
     int timerId;        // the main-window timer that ends the row; 0: row not used
     unsigned timeoutMs; // how long the row stays
@@ -34,7 +36,6 @@ public:
 class InfoBarQueue {
 public:
     static constexpr int kRows = 12;
-    static constexpr int kQueueTimer = 45;
     static constexpr unsigned kQueueMs = 5000;
     static constexpr int kCloseCommand = CommandId::kCmdHideInfoBarMessage;
     // The rows the main window shows.

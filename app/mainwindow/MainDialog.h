@@ -24,6 +24,7 @@
 #include "MainMidiPending.h"
 #include "MainSaving.h"
 #include "MainSettingsProblems.h"
+#include "MainTimers.h"
 #include "MainTrackLoading.h"
 #include "MainTutorial.h"
 #include "MenuState.h"
@@ -103,7 +104,8 @@ class MainDialog : public LMainWindow,
                    public InfoBarQueueHost,
                    public InfoBarNotesHost,
                    public MainTutorialHost,
-                   public MainCommand {
+                   public MainCommand,
+                   public MainTimers {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -135,10 +137,7 @@ public:
     // ---- end of floating windows
 
     // ---- main window object, start-up, timers, layout, info bar and tutorial
-    // Timers (besides the info bar's, the tutorial's and the MIDI knobs').
-    static constexpr int kTimerLibraryHint = 2, kTimerBeatAutoPlay = 5, kTimerBPMProgress = 6,
-                         kTimerRecording = 13, kTimerNoDevice = 34, kTimerPostInit = 36, kTimerCaching = 49,
-                         kTimerBadNumber = 51, kTimerAutoCrossFade = 1389, kTimerBPMResults = 1393;
+    // Timers' delays (their ids: MainTimers, a base).
     static constexpr unsigned kPostInitRetryMs = 200, kLibraryHintRetryMs = 500, kFirstCachingMs = 1000;
     // The tab bar.
     static constexpr int kIdTabBar = 1396;
@@ -438,7 +437,6 @@ public:
     // (tag 0) and in the floating library window. The tab's pane is made by
     // InitAudioLibraryPanel in the host the layout gives it.
     static constexpr int kAudioLibraryTabTag = 0;
-    static constexpr int kTimerPlayCountRefused = 52;
     static constexpr unsigned kPlayCountRefusedMs = 100;
     static constexpr int kMaxPlayCount = 2147483646;
     LPlayList& GetAudioLibrary() { return m_audioLibrary; }

@@ -61,7 +61,7 @@ bool MainDialog::NoteBarReady() const
 void MainDialog::NoteServeSoon()
 {
     if (!bDestroyed)
-        TimerSet(InfoBarNotes::kServeTimer, 0);
+        TimerSet(kTimerInfoNotes, 0);
 }
 
 void MainDialog::HideTutorialBubbles()

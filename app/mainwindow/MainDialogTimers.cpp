@@ -5,32 +5,6 @@
 
 #include "LAlert.h"
 
-#include <algorithm>
-#include <array>
-
-namespace {
-// Every timer the window arms shares one id space: two users of one id would
-// cancel each other's timer and run each other's handler.
-constexpr bool AllDistinct()
-{
-    std::array ids{ MainDialog::kTimerLibraryHint, MainDialog::kTimerBeatAutoPlay, MainDialog::kTimerBPMProgress,
-                    MainDialog::kTimerRecording, MainDialog::kTimerNoDevice, MainDialog::kTimerPostInit,
-                    MainDialog::kTimerCaching, MainDialog::kTimerBadNumber, MainDialog::kTimerAutoCrossFade,
-                    MainDialog::kTimerBPMResults, MainDialog::kTimerPlayCountRefused, MainMidiPending::kJogTimer,
-                    InfoBarQueue::kQueueTimer, InfoBarNotes::kServeTimer };
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        for (std::size_t j = i + 1; j < ids.size(); ++j)
-            if (ids[i] == ids[j])
-                return false;
-    for (const auto& row : MainMidiPending::kTimers)
-        for (const int knob : row)
-            if (std::find(ids.begin(), ids.end(), knob) != ids.end())
-                return false;
-    return true;
-}
-static_assert(AllDistinct(), "two of the main window's timers share an id");
-}
-
 void MainDialog::EvTimer(int id)
 {
     // A timer due while the quit serves the waiting events is dropped.
@@ -45,7 +19,7 @@ void MainDialog::EvTimer(int id)
         return;
     }
     switch (id) {
-    case InfoBarNotes::kServeTimer:
+    case kTimerInfoNotes:
         m_notes.Serve();
         break;
     case kTimerLibraryHint:
@@ -62,7 +36,7 @@ void MainDialog::EvTimer(int id)
             if (const unsigned next = pConverters->StartBackGroundConverting(); next > 0)
                 TimerSet(kTimerCaching, next);
         break;
-    case MainMidiPending::kJogTimer:
+    case kTimerMidiJog:
         for (int position = 0; position < MainMidiPending::kDecks; ++position)
             if (const int amount = m_midiPending.TakeJog(position); amount != 0)
                 m_console->CmMidiScratchToPosition(DJDeckPosition(position), amount);

@@ -6,13 +6,21 @@
 
 #include <array>
 
+#include "MainTimers.h"
+
 struct MainMidiPending {
     enum Knob : int { kPitch, kLow, kLowMid, kMid, kHighMid, kHigh, kKnobs };
     static constexpr int kDecks = 2;
-    static constexpr int kJogTimer = 50;
     static constexpr unsigned short kInitialValue = 65;
     // The timer of each knob, deck A then deck B.
-    static constexpr int kTimers[kKnobs][kDecks] = { { 3, 4 }, { 7, 8 }, { 37, 38 }, { 9, 10 }, { 39, 40 }, { 11, 12 } };
+    static constexpr int kTimers[kKnobs][kDecks] = {
+        { MainTimers::kTimerMidiPitchA, MainTimers::kTimerMidiPitchB },
+        { MainTimers::kTimerMidiLowA, MainTimers::kTimerMidiLowB },
+        { MainTimers::kTimerMidiLowMidA, MainTimers::kTimerMidiLowMidB },
+        { MainTimers::kTimerMidiMidA, MainTimers::kTimerMidiMidB },
+        { MainTimers::kTimerMidiHighMidA, MainTimers::kTimerMidiHighMidB },
+        { MainTimers::kTimerMidiHighA, MainTimers::kTimerMidiHighB },
+    };
 
     std::array<std::array<unsigned short, kDecks>, kKnobs> pending = MakeInitial();
     int jog[kDecks] = { 0, 0 };
@@ -32,7 +40,7 @@ struct MainMidiPending {
         if (deck < 0 || deck >= kDecks)
             return 0;
         jog[deck] += amount;
-        return kJogTimer;
+        return MainTimers::kTimerMidiJog;
     }
     int TakeJog(int deck)
     {

@@ -1,5 +1,6 @@
 #include "MainTutorial.h"
 
+#include "MainTimers.h"
 #include "VGlobalSettings.h"
 
 void MainTutorial::Store(int value)
@@ -20,7 +21,7 @@ void MainTutorial::EvTutorialEvents(int reached)
         // once music is there (the stored value stays).
         if (host.IsAudioLibraryEmpty()) {
             step = kNone;
-            host.TutorialTimerSet(kLibraryHintTimer, kLibraryHintMs);
+            host.TutorialTimerSet(MainTimers::kTimerLibraryHint, kLibraryHintMs);
         }
         break;
     case kAutoplay:
@@ -49,5 +50,5 @@ void MainTutorial::EvStartUp()
 void MainTutorial::EvLibraryEmpty()
 {
     step = kNone;
-    host.TutorialTimerSet(kLibraryHintTimer, kLibraryHintMs);
+    host.TutorialTimerSet(MainTimers::kTimerLibraryHint, kLibraryHintMs);
 }

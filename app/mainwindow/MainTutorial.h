@@ -18,7 +18,6 @@ public:
 class MainTutorial {
 public:
     enum Step : int { kNone = 0, kLibraryHint = 1, kAutoplay = 2, kCrossfade = 3, kBeatState = 4, kEnd = 5 };
-    static constexpr int kLibraryHintTimer = 2;
     static constexpr unsigned kLibraryHintMs = 200;
     static constexpr const char* kSection = "Settings";
     static constexpr const char* kName = "iCurrentTutorialMessage";
