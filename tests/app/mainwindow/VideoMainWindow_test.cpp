@@ -106,7 +106,7 @@ TEST_F(MainVideoWindow, AddPlayPauseSeekFullScreenStopAndSaveAtClose)
         RunLoopUntil([] { return false; }, 300);
         EXPECT_LE(player.GetLastPosition(), held + 40) << "a paused video holds";
 
-        video.EvVideoMessage(66, 60, 0);
+        main.EvInterWinMessage(MainCommand::kMessageSeekVideo, 60, 0);
         ASSERT_TRUE(RunLoopUntil([&] { return player.GetState() == VVideoPlayer::kPaused; }, 20000));
         EXPECT_NEAR(player.GetLastPosition(), 3000, 200);
         // Play on from there, then again after the end from the start.
