@@ -8,6 +8,7 @@
 #include "MainDialog.h"
 #include "MainLayout.h"
 #include "MainWindowHandlers.h"
+#include "VideoFeature.h"
 
 #include "VVideoLibrary.h"
 
@@ -25,7 +26,6 @@ using namespace videolibrary;
 
 namespace {
 
-constexpr int kTabVideo = MainTabs::kVideo;
 constexpr const char* kVideoFilter = "Video Files\0*.asf;*.avi;*.div;*.divx;*.f4v;*.flc;*.flv;*.m2ts;*.m4v;*.mjpeg;"
                                      "*.mkv;*.mov;*.mp4;*.mpe;*.mpeg;*.mpg;*.mts;*.nsv;*.nut;*.ogg;*.ogv;*.rm;*.rmvb;"
                                      "*.rv;*.ts;*.ts4;*.vob;*.webm;*.wmv;*.wtv;*.xvid;\0";
@@ -495,10 +495,7 @@ void MainVideo::CmHideVideoControlsWindow()
     Docked().RelayoutListViewAndUpdateColumns();
     GiveState(Docked(), state, m_display.IsVideoLoaded());
     LUserSettingSetString("Settings", "IsVideoControlsFloating", "0");
-    if (m_main.IsVideoEnabled() && m_main.GetTabBar().GetTabCount() > 1) {
-        m_main.GetTabBar().SelectTabWithDataTag(uint32_t(kTabVideo));
-        m_main.EvTabChanged();
-    }
+    m_main.GetVideoFeature().ShowVideoTab();
 }
 
 // ---- adding, checking, playlists
@@ -611,10 +608,7 @@ void MainVideo::ImportVideoPlaylist()
         return;
     }
     AppendAll(m_library, read);
-    if (m_main.IsVideoEnabled() && m_main.GetTabBar().GetTabCount() > 1) {
-        m_main.GetTabBar().SelectTabWithDataTag(uint32_t(kTabVideo));
-        m_main.EvTabChanged();
-    }
+    m_main.GetVideoFeature().ShowVideoTab();
     Refresh();
 }
 

@@ -11,7 +11,7 @@ void VideoFeature::Enable(bool on)
     m_enabled = on;
     m_window.RebuildTabs();
     if (on) {
-        m_window.SelectVideoTab();
+        ShowVideoTab();
         m_list.Refresh();
     } else {
         m_display.Hide();
@@ -47,6 +47,12 @@ void VideoFeature::ToggleDocking()
         m_window.Dock();
     else
         m_window.Undock();
+}
+
+void VideoFeature::ShowVideoTab()
+{
+    if (m_enabled)
+        m_window.SelectVideoTab();
 }
 
 void VideoFeature::Seek(long percent)

@@ -113,6 +113,9 @@ public:
     void FullscreenChanged();
     // Docks floating controls, else undocks them.
     void ToggleDocking();
+    // The "Video Controls" tab selected, only while video is on (after the
+    // controls docked or a playlist came in).
+    void ShowVideoTab();
     // Only while the display shows a loaded video.
     void Seek(long percent);
 

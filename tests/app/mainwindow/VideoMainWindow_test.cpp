@@ -189,6 +189,7 @@ TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
     EXPECT_TRUE(video.Visible().bPlaying);
     video.CmHideVideoControlsWindow();
     EXPECT_FALSE(video.IsVideoControlsVisible());
+    EXPECT_STREQ(main.GetTabBar().GetSelectedTab()->szCaption, "Video Controls") << "back in its tab, in front";
     EXPECT_NE(&video.Visible(), &video.FloatingControls().GetPanel());
     EXPECT_EQ(video.Visible().GetRowCount(), 2);
 

@@ -114,6 +114,16 @@ TEST(VideoFeature, EnablingShowsTheTabAndDisablingHidesTheDisplayAndDocks)
     EXPECT_TRUE(r.ports.calls.empty());
 }
 
+TEST(VideoFeature, TheVideoTabIsSelectedOnlyWhileVideoIsOn)
+{
+    Registered r;
+    r.video.ShowVideoTab();
+    EXPECT_TRUE(r.ports.calls.empty());
+    r.video.SetEnabled(true);
+    r.video.ShowVideoTab();
+    EXPECT_EQ(r.ports.calls, (Calls{ "SelectVideoTab" }));
+}
+
 TEST(VideoFeature, TheDisplaysToggleOnlyHidesWhileVideoIsOnAndOnlyOpensWhileOff)
 {
     const struct {
