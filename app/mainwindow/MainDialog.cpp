@@ -15,6 +15,7 @@
 #include "MainDialogVideo.h"
 #include "MainFileSaver.h"
 #include "MainSampleList.h"
+#include "MainVideoFeature.h"
 #include "MainWindowHandlers.h"
 #include "TabPanelPlaceholder.h"
 #include "VGlobalSettings.h"
@@ -133,6 +134,8 @@ MainDialog::MainDialog()
     m_tabPanels[0] = m_libraryTab.get();
     m_video = std::make_unique<MainVideo>(*this);
     m_tabPanels[2] = m_video.get();
+    m_videoFeature = std::make_unique<MainVideoFeature>(*this);
+    m_videoFeature->Feature().Register(m_commandTable);
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     InitTrackLoading();
     // The sample list takes files, dropped rows and saved deck loops as clips.

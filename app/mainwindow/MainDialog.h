@@ -78,6 +78,8 @@ class MainFileSaver;
 class MainPrefsHooks;
 class MainSampleList;
 class MainVideo;
+class MainVideoFeature;
+class VideoFeature;
 class TabPanelPlaceholder;
 class VBPMManager;
 struct VBPMResult;
@@ -233,8 +235,12 @@ public:
     const MainTabs& GetTabState() const { return m_tabs; }
     bool IsVideoEnabled() const;
     void SetVideoEnabled(bool on);
+    // The display in full screen, as the menu shows it.
+    bool IsVideoFullscreen() const;
     // The video library, its panels and the video display.
     MainVideo& GetVideo() { return *m_video; }
+    // Video's commands and messages (MainVideoFeature.h).
+    VideoFeature& GetVideoFeature();
     // How far one crossfader step (1563/1564) moves, in percent.
     int GetCrossfadeShift() const { return iCrossfadeShift; }
     void SetCrossfadeShift(int percent) { iCrossfadeShift = percent; }
@@ -251,7 +257,6 @@ public:
     struct CommandState {
         bool safeLiveMode = false;
         bool shuffle = false;
-        bool videoFullscreen = false;
         bool midiScratchMode[2] = { false, false };
         int crossfaderPosition = 50; // 0 full deck A, 100 full deck B
         long loadedItem[2] = { -1, -1 }; // library item id in each deck, -1 none
@@ -887,6 +892,8 @@ private:
     static int TabPanelSlot(int tag);
     void PlaceTabPanel(int tag, const MainRect& place);
     std::unique_ptr<MainVideo> m_video;
+    // Video's commands, registered in the command table at construction.
+    std::unique_ptr<MainVideoFeature> m_videoFeature; // MainVideoFeature.h
     MainLibraryStore* pLibraryStore = nullptr;
     MainFileConverters* pConverters = nullptr;
     MainMidiPending m_midiPending;

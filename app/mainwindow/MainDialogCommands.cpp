@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "LRawSettingsDialog.h"
-#include "MainDialogVideo.h"
 #include "MainMenuTable.h"
 
 #include "LDesktopOpen.h"
@@ -116,13 +115,7 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdRefreshAvailableEffects, MainDialog::kCmdClearDeckEffects, MainDialog::kCmdExportEffectChain,
     MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
     MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
-    MainDialog::kCmdEnableVideo, MainDialog::kCmdToggleVideoDisplay, MainDialog::kCmdCloseVideoDisplay,
-    MainDialog::kCmdToggleVideoFullscreen, MainDialog::kCmdVideoFullscreenChanged, MainDialog::kCmdAddVideos,
-    MainDialog::kCmdAddVideosAlt, MainDialog::kCmdDeleteVideos, MainDialog::kCmdClearVideos,
-    MainDialog::kCmdPlaySelectedVideo, MainDialog::kCmdPauseVideo, MainDialog::kCmdStopVideo,
-    MainDialog::kCmdImportVideoPlaylist, MainDialog::kCmdImportVideoPlaylistAlt,
-    MainDialog::kCmdExportVideoPlaylist, MainDialog::kCmdRefreshVideoLocations, MainDialog::kCmdSetVideoFilePath,
-    MainDialog::kCmdDockVideo, MainDialog::kCmdUndockVideo, MainCommand::kAutoPlay, MainCommand::kSkipPlayingTrack,
+    MainCommand::kAutoPlay, MainCommand::kSkipPlayingTrack,
     MainCommand::kShuffle, MainDialog::kCmdRecord, MainDialog::kCmdMicrophone, MainCommand::kSafeLiveMode,
     MainDialog::kCmdMasterVolumeUp, MainDialog::kCmdMasterVolumeDown, MainDialog::kCmdHeadphoneVolumeUp,
     MainDialog::kCmdHeadphoneVolumeDown, MainDialog::kCmdAutoplayTip, MainCommand::kOpenRecordingFolder,
@@ -544,44 +537,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdClearMasterEffects:
         if (h.IsMasterEffectsVisible())
             h.CmClearMasterEffects();
-        break;
-    // Video.
-    case kCmdEnableVideo: h.CmEnableVideo(!IsVideoEnabled()); break;
-    case kCmdToggleVideoDisplay:
-    case kCmdCloseVideoDisplay:
-        if (IsVideoEnabled())
-            h.CmHideVideoDisplay();
-        else if (!h.IsVideoDisplayVisible())
-            h.OpenVideoDisplay();
-        break;
-    case kCmdToggleVideoFullscreen:
-        m_commandState.videoFullscreen = h.ToggleVideoFullscreen();
-        LMainMenu::CheckMenuItem(unsigned(kCmdToggleVideoFullscreen), m_commandState.videoFullscreen);
-        break;
-    case kCmdVideoFullscreenChanged:
-        m_commandState.videoFullscreen = m_video->Display().IsFullscreen();
-        LMainMenu::CheckMenuItem(unsigned(kCmdToggleVideoFullscreen), m_commandState.videoFullscreen);
-        break;
-    case kCmdAddVideos:
-    case kCmdAddVideosAlt:
-    case kCmdDeleteVideos:
-    case kCmdClearVideos:
-    case kCmdPlaySelectedVideo:
-    case kCmdPauseVideo:
-    case kCmdStopVideo:
-    case kCmdImportVideoPlaylist:
-    case kCmdImportVideoPlaylistAlt:
-    case kCmdExportVideoPlaylist:
-    case kCmdRefreshVideoLocations:
-    case kCmdSetVideoFilePath:
-        h.CmVideo(id);
-        break;
-    case kCmdDockVideo:
-    case kCmdUndockVideo:
-        if (h.IsVideoControlsVisible())
-            h.CmHideVideoControlsWindow();
-        else
-            h.CmOpenVideoControlsWindow();
         break;
     // Console.
     case MainCommand::kAutoPlay: h.CmAutoPlay(); break;

@@ -190,7 +190,7 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
     s.effectsFloating = Visible(const_cast<VFloatingEffectChainWindow&>(m_floatingEffects));
     s.videoControlsFloating = h.IsVideoControlsVisible();
     s.videoEnabled = IsVideoEnabled();
-    s.videoFullscreen = m_commandState.videoFullscreen;
+    s.videoFullscreen = IsVideoFullscreen();
     s.videoDisplayVisible = h.IsVideoDisplayVisible();
     h.FillMenuSnapshot(s);
     return s;

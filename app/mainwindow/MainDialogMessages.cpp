@@ -209,7 +209,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (panel != nullptr)
             panel->UpdateDeckTimeAndWaveformPos(LSoundTime(int(b)));
         break;
-    case kMessageVideoComment: h.CmSetVideoComment(a, text); break;
     case kMessageEditPan: h.EvDisplayDeckPan(deck); break;
     case kMessageTutorial: h.EvTutorialEvents(a); break;
     case kMessageDeckFailed:
@@ -217,8 +216,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
             m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
         break;
     case kMessageFilesDroppedOnSamples: h.EvFilesDroppedOnSoundCliplist(reinterpret_cast<const void*>(a)); break;
-    case kMessageVideoPlayCount: h.CmSetVideoPlaycount(a, text); break;
-    case kMessageVideosDropped: h.EvFilesDroppedOnVideoList(reinterpret_cast<const void*>(a)); break;
     case kMessageSaveAllCuePoints:
         for (long cue = 0; cue < kCuePoints; ++cue)
             h.SaveCuePoint(loadedItem, deck, cue);
@@ -226,12 +223,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
     case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
-    case kMessageShowVideo:
-    case kMessageSeekVideo:
-    case kMessageVideoPosition:
-    case kMessageSwapVideos:
-    case kMessageVideoEnded:
-    case kMessageVideoSortCompleted: h.EvVideoMessage(id, a, b); break;
     case kMessageEnableDeckTiming:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().EnableDeckTiming(DJDeckPosition(deck), b != 0);

@@ -183,20 +183,8 @@ public:
     virtual void CmClearMasterEffects() { NotBuilt("CmClearMasterEffects"); }
 
     // Video.
-    virtual void CmEnableVideo(bool on) { NotBuilt("CmEnableVideo", { on }); }
-    virtual void CmHideVideoDisplay() { NotBuilt("CmHideVideoDisplay"); }
     virtual bool IsVideoDisplayVisible() { return false; }
-    virtual void OpenVideoDisplay() { NotBuilt("OpenVideoDisplay"); }
-    // Toggles full screen; the display's state afterwards.
-    virtual bool ToggleVideoFullscreen() { NotBuilt("ToggleVideoFullscreen"); return false; }
-    virtual void CmVideo(int command) { NotBuilt("CmVideo", { command }); }
     virtual bool IsVideoControlsVisible() { return false; }
-    virtual void CmOpenVideoControlsWindow() { NotBuilt("CmOpenVideoControlsWindow"); }
-    virtual void CmHideVideoControlsWindow() { NotBuilt("CmHideVideoControlsWindow"); }
-    virtual void CmSetVideoComment(long row, const char* text) { NotBuilt("CmSetVideoComment", { row, Text(text) }); }
-    virtual void CmSetVideoPlaycount(long row, const char* text) { NotBuilt("CmSetVideoPlaycount", { row, Text(text) }); }
-    virtual void EvFilesDroppedOnVideoList(const void* files) { NotBuilt("EvFilesDroppedOnVideoList", { Ptr(files) }); }
-    virtual void EvVideoMessage(int id, long a, long b) { NotBuilt("EvVideoMessage", { id, a, b }); }
 
     // Layout: tab bar, info bar and tutorial.
     // Selects the tab with data tag when the tab bar holds more than one tab;

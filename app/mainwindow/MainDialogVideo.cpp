@@ -8,6 +8,7 @@
 #include "MainDialog.h"
 #include "MainLayout.h"
 #include "MainWindowHandlers.h"
+#include "VideoFeature.h"
 
 #include "VVideoLibrary.h"
 
@@ -19,14 +20,12 @@
 #include "LAlert.h"
 #include "LDragDropHandler.h"
 #include "LListView.h"
-#include "LMenu.h"
 #include "LProgressDialog.h"
 
 using namespace videolibrary;
 
 namespace {
 
-constexpr int kTabVideo = MainTabs::kVideo;
 constexpr const char* kVideoFilter = "Video Files\0*.asf;*.avi;*.div;*.divx;*.f4v;*.flc;*.flv;*.m2ts;*.m4v;*.mjpeg;"
                                      "*.mkv;*.mov;*.mp4;*.mpe;*.mpeg;*.mpg;*.mts;*.nsv;*.nut;*.ogg;*.ogv;*.rm;*.rmvb;"
                                      "*.rv;*.ts;*.ts4;*.vob;*.webm;*.wmv;*.wtv;*.xvid;\0";
@@ -93,17 +92,6 @@ bool LocalPathOfUri(const std::string& uri, std::string& path)
 MainVideo::MainVideo(MainDialog& main) : m_main(main) { }
 
 MainVideo::~MainVideo() = default;
-
-bool MainDialog::IsVideoEnabled() const
-{
-    return m_video && m_video->IsEnabled();
-}
-
-void MainDialog::SetVideoEnabled(bool on)
-{
-    if (m_video)
-        m_video->SetEnabled(on);
-}
 
 bool MainVideo::InitPanel(LWindow& host)
 {
@@ -186,54 +174,6 @@ bool MainVideo::SaveVideoLibrary()
     return false;
 }
 
-// ---- dispatch
-
-void MainVideo::CmVideo(int command)
-{
-    switch (command) {
-    case MainCommand::kCmdAddVideos:
-    case MainCommand::kCmdAddVideosAlt: CmBrowseAddVideos(); break;
-    case MainCommand::kCmdDeleteVideos: CmDeleteVideos(); break;
-    case MainCommand::kCmdClearVideos: CmClearVideos(); break;
-    case MainCommand::kCmdPlaySelectedVideo: CmPlaySelectedVideo(); break;
-    case MainCommand::kCmdPauseVideo: CmPauseVideo(); break;
-    case MainCommand::kCmdStopVideo: CmStopVideo(); break;
-    case MainCommand::kCmdImportVideoPlaylist:
-    case MainCommand::kCmdImportVideoPlaylistAlt: ImportVideoPlaylist(); break;
-    case MainCommand::kCmdExportVideoPlaylist: ExportVideoPlaylist(); break;
-    case MainCommand::kCmdRefreshVideoLocations: CheckVideoPlaylistFiles(); break;
-    case MainCommand::kCmdSetVideoFilePath:
-        m_main.CmResolveSelectedFilePaths(Visible(), VVideoGUI::kListId, m_library, kVideoFilter);
-        Refresh();
-        break;
-    default: break;
-    }
-}
-
-void MainVideo::EvVideoMessage(int id, long a, long b)
-{
-    (void)b;
-    switch (id) {
-    case MainCommand::kMessageShowVideo: CmShowVideo(int(a)); break;
-    case MainCommand::kMessageSeekVideo:
-        if (IsVideoDisplayVisible() && m_display.IsVideoLoaded())
-            m_display.CmSeek(unsigned(a));
-        break;
-    case MainCommand::kMessageVideoPosition: Visible().SetSliderPosition(int(a)); break;
-    case MainCommand::kMessageSwapVideos: EvSwapVideoPositions(int(a), int(b)); break;
-    case MainCommand::kMessageVideoEnded: {
-        VVideoGUI& panel = Visible();
-        panel.bPlaying = false;
-        panel.GetControlPanel().bPlayDown = false;
-        panel.GetControlPanel().bPauseDown = false;
-        panel.GetControlPanel().EnableControls();
-        break;
-    }
-    case MainCommand::kMessageVideoSortCompleted: CmVideoSortCompleted(); break;
-    default: break;
-    }
-}
-
 // ---- playing
 
 bool MainVideo::IsVideoDisplayVisible()
@@ -258,6 +198,15 @@ void MainVideo::CmHideVideoDisplay()
     if (m_display.HasWindow())
         m_display.HideFloatingWindow();
     ShowStopped();
+}
+
+void MainVideo::ShowVideoEnded()
+{
+    VVideoGUI& panel = Visible();
+    panel.bPlaying = false;
+    panel.GetControlPanel().bPlayDown = false;
+    panel.GetControlPanel().bPauseDown = false;
+    panel.GetControlPanel().EnableControls();
 }
 
 void MainVideo::IncrementVideoPlayCount(int id)
@@ -474,24 +423,6 @@ void MainVideo::CmVideoSortCompleted()
 
 // ---- the feature and docking
 
-void MainVideo::CmEnableVideo(bool on)
-{
-    m_main.SetVideoEnabled(on);
-    m_main.RebuildTabs();
-    if (on && m_main.GetTabBar().GetTabCount() > 1) {
-        m_main.GetTabBar().SelectTabWithDataTag(uint32_t(kTabVideo));
-        m_main.EvTabChanged();
-    }
-    if (on) {
-        Refresh();
-    } else {
-        CmHideVideoDisplay();
-        CmHideVideoControlsWindow();
-    }
-    LUserSettingSetString("Settings", "VideoDisplayEnabled", on ? "1" : "0");
-    LMainMenu::CheckMenuItem(unsigned(MainDialog::kCmdEnableVideo), on);
-}
-
 bool MainVideo::IsVideoControlsVisible()
 {
     return m_floating.HasWindow() && m_floating.IsWindowVisible();
@@ -564,10 +495,7 @@ void MainVideo::CmHideVideoControlsWindow()
     Docked().RelayoutListViewAndUpdateColumns();
     GiveState(Docked(), state, m_display.IsVideoLoaded());
     LUserSettingSetString("Settings", "IsVideoControlsFloating", "0");
-    if (m_main.IsVideoEnabled() && m_main.GetTabBar().GetTabCount() > 1) {
-        m_main.GetTabBar().SelectTabWithDataTag(uint32_t(kTabVideo));
-        m_main.EvTabChanged();
-    }
+    m_main.GetVideoFeature().ShowVideoTab();
 }
 
 // ---- adding, checking, playlists
@@ -623,6 +551,12 @@ void MainVideo::EvFilesDroppedOnVideoList(LDroppedFileData& files)
         AddDroppedPaths(paths);
 }
 
+void MainVideo::CmSetVideoFilePath()
+{
+    m_main.CmResolveSelectedFilePaths(Visible(), VVideoGUI::kListId, m_library, kVideoFilter);
+    Refresh();
+}
+
 void MainVideo::CheckVideoPlaylistFiles()
 {
     if (m_library.IsEmpty())
@@ -674,77 +608,18 @@ void MainVideo::ImportVideoPlaylist()
         return;
     }
     AppendAll(m_library, read);
-    if (m_main.IsVideoEnabled() && m_main.GetTabBar().GetTabCount() > 1) {
-        m_main.GetTabBar().SelectTabWithDataTag(uint32_t(kTabVideo));
-        m_main.EvTabChanged();
-    }
+    m_main.GetVideoFeature().ShowVideoTab();
     Refresh();
 }
 
 // ---- the dispatch's video role
-
-void MainWindowHandlers::CmEnableVideo(bool on)
-{
-    m_main.GetVideo().CmEnableVideo(on);
-}
-
-void MainWindowHandlers::CmHideVideoDisplay()
-{
-    m_main.GetVideo().CmHideVideoDisplay();
-}
 
 bool MainWindowHandlers::IsVideoDisplayVisible()
 {
     return m_main.GetVideo().IsVideoDisplayVisible();
 }
 
-void MainWindowHandlers::OpenVideoDisplay()
-{
-    m_main.GetVideo().OpenVideoDisplay();
-}
-
-bool MainWindowHandlers::ToggleVideoFullscreen()
-{
-    return m_main.GetVideo().ToggleVideoFullscreen();
-}
-
-void MainWindowHandlers::CmVideo(int command)
-{
-    m_main.GetVideo().CmVideo(command);
-}
-
 bool MainWindowHandlers::IsVideoControlsVisible()
 {
     return m_main.GetVideo().IsVideoControlsVisible();
-}
-
-void MainWindowHandlers::CmOpenVideoControlsWindow()
-{
-    m_main.GetVideo().CmOpenVideoControlsWindow();
-}
-
-void MainWindowHandlers::CmHideVideoControlsWindow()
-{
-    m_main.GetVideo().CmHideVideoControlsWindow();
-}
-
-void MainWindowHandlers::CmSetVideoComment(long row, const char* text)
-{
-    m_main.GetVideo().CmSetVideoComment(row, text);
-}
-
-void MainWindowHandlers::CmSetVideoPlaycount(long row, const char* text)
-{
-    m_main.GetVideo().CmSetVideoPlaycount(row, text);
-}
-
-void MainWindowHandlers::EvFilesDroppedOnVideoList(const void* files)
-{
-    if (files != nullptr)
-        m_main.GetVideo().EvFilesDroppedOnVideoList(*static_cast<LDroppedFileData*>(const_cast<void*>(files)));
-}
-
-void MainWindowHandlers::EvVideoMessage(int id, long a, long b)
-{
-    m_main.GetVideo().EvVideoMessage(id, a, b);
 }

@@ -40,8 +40,6 @@ public:
     bool SaveVideoLibrary();
 
     // Commands and messages.
-    void CmVideo(int command);
-    void EvVideoMessage(int id, long a, long b);
     void CmShowVideo(int id);
     void CmPlaySelectedVideo();
     void CmPauseVideo();
@@ -57,7 +55,6 @@ public:
     void CmClearVideos();
     void EvSwapVideoPositions(int from, int to);
     void CmVideoSortCompleted();
-    void CmEnableVideo(bool on);
     bool IsVideoControlsVisible();
     void CmOpenVideoControlsWindow();
     void CmHideVideoControlsWindow();
@@ -66,12 +63,14 @@ public:
     void ExportVideoPlaylist();
     void CheckVideoPlaylistFiles();
     void EvFilesDroppedOnVideoList(LDroppedFileData& files);
+    // The chooser for the selected video's moved file.
+    void CmSetVideoFilePath();
+    // The panel's buttons after a video played to its end.
+    void ShowVideoEnded();
+    // The shown list again, the loaded video marked.
+    void Refresh();
     // Adds these files as the drop does (also used by tests).
     void AddDroppedPaths(const std::vector<std::string>& paths);
-
-    // The "Video Controls" tab and the video commands ("VideoDisplayEnabled").
-    bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool on) { m_enabled = on; }
 
     bool bCountNextPlay = false;
 
@@ -81,10 +80,7 @@ private:
     LWindow* DialogParent();
     bool AskUnload(const char* path);
     void ShowStopped();
-    void Refresh();
     bool Playing() { return m_display.GetPlayer().GetState() == VVideoPlayer::kPlaying; }
-
-    bool m_enabled = false;
 
     MainDialog& m_main;
     LPlayList m_library;

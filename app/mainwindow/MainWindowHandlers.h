@@ -144,19 +144,8 @@ public:
     void RemoveSoundClips(const void* ids) override;
     // ---- end of sound clips
     // ---- video (MainDialogVideo.cpp)
-    void CmEnableVideo(bool on) override;
-    void CmHideVideoDisplay() override;
     bool IsVideoDisplayVisible() override;
-    void OpenVideoDisplay() override;
-    bool ToggleVideoFullscreen() override;
-    void CmVideo(int command) override;
     bool IsVideoControlsVisible() override;
-    void CmOpenVideoControlsWindow() override;
-    void CmHideVideoControlsWindow() override;
-    void CmSetVideoComment(long row, const char* text) override;
-    void CmSetVideoPlaycount(long row, const char* text) override;
-    void EvFilesDroppedOnVideoList(const void* files) override;
-    void EvVideoMessage(int id, long a, long b) override;
     // ---- end of video
     // ---- MIDI scratch mode and mapped controller events
     void CmMidiDisableScratchMode(int deck) override;

@@ -95,14 +95,8 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1369, { "CmMasterEffects()" } },
         { 1808, { "CmMasterEffects()" } },
         { 1809, {} }, // only while the master effects window is shown
-        { 1749, { "CmEnableVideo(1)" } },
-        { 1750, { "OpenVideoDisplay()" } },
-        { 1775, { "ToggleVideoFullscreen()" } },
-        { 1758, { "CmVideo(1758)" } },
-        { 1762, { "CmVideo(1762)" } },
-        { 1865, { "CmVideo(1865)" } },
-        { 1776, { "CmOpenVideoControlsWindow()" } },
-        { 1777, { "CmOpenVideoControlsWindow()" } },
+        // Video's commands (1749-1751, 1758-1778, 1864, 1865) are the video
+        // feature's rows: VideoFeature_test.
         { 1370, { "CmAutoPlay()" } },
         { 1873, { "CmAutoplaySkipPlayingDeck(1)" } },
         { 1374, { "CmRecord()" } },

@@ -5,6 +5,7 @@
 #include "DJOutputRoutes.h"
 #include "MainCommandIds.h"
 #include "DJVerticalSlider.h"
+#include "LMenu.h"
 #include "LUserSetting.h"
 #include "VEqualizerRack.h"
 #include "MidiInput.h"
@@ -255,6 +256,39 @@ TEST(MainDialog, VideoSettingAddsTheVideoTab)
         }
         main.Quit();
     }
+}
+
+// Enable Video from the menu: the tab comes and is selected, the setting and
+// the item's check mark follow; again, and the tab goes.
+TEST(MainDialog, EnableVideoAddsAndRemovesTheTabAndStoresTheChoice)
+{
+    REQUIRE_GUI();
+    NullDevicesOnly devices;
+    ScopedSetting video("Settings", "VideoDisplayEnabled", "0");
+    MainTestWindow main;
+    ASSERT_TRUE(main.Open());
+    ASSERT_EQ(main.GetTabBar().GetTabCount(), 3u);
+    constexpr int kChecked = 1; // an item's check mark
+    auto stored = [] {
+        char value[16] = {};
+        _LUserSettingGetString("Settings", "VideoDisplayEnabled", "", value);
+        return std::string(value);
+    };
+    main.SendCommand(MainDialog::kCmdEnableVideo);
+    EXPECT_TRUE(main.IsVideoEnabled());
+    ASSERT_EQ(main.GetTabBar().GetTabCount(), 4u);
+    EXPECT_STREQ(main.GetTabBar().GetSelectedTab()->szCaption, "Video Controls");
+    EXPECT_EQ(stored(), "1");
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(MainDialog::kCmdEnableVideo), kChecked);
+    EXPECT_TRUE(LMainMenu::IsMenuItemEnabled(MainDialog::kCmdAddVideos));
+
+    main.SendCommand(MainDialog::kCmdEnableVideo);
+    EXPECT_FALSE(main.IsVideoEnabled());
+    EXPECT_EQ(main.GetTabBar().GetTabCount(), 3u);
+    EXPECT_EQ(stored(), "0");
+    EXPECT_NE(LMainMenu::GetMenuItemMark(MainDialog::kCmdEnableVideo), kChecked);
+    EXPECT_FALSE(LMainMenu::IsMenuItemEnabled(MainDialog::kCmdAddVideos));
+    main.Quit();
 }
 
 TEST(MainDialog, MidiControlStartsTheMonitorUnlessEmptyOrNone)

@@ -130,8 +130,8 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
           0 },
         { 59, 0, 12, { "CmAddTrackToDeck(0,12)" }, 0 },
         { 64, 0, 0, { "CmAudioSortCompleted()" }, 0 },
-        { 65, 4, 0, { "EvVideoMessage(65,4,0)" }, 0 },
-        { 70, 0, 0, { "EvVideoMessage(70,0,0)" }, 0 },
+        // The video panels' messages (49, 56, 57, 65-68, 70, 71) are the
+        // video feature's: VideoFeature_test.
         { 85, 0, 1000, { "CmDeckBeginScratch(0,1000)" }, 0 },
         { 86, 0, 0, { "CmDeckEndScratch(0)" }, 0 },
         // 12 (cue-pause), 18 (seek), 34 (reset), 37, 54 and 55 (Safe Live Mode), 81

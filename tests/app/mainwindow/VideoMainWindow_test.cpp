@@ -106,7 +106,7 @@ TEST_F(MainVideoWindow, AddPlayPauseSeekFullScreenStopAndSaveAtClose)
         RunLoopUntil([] { return false; }, 300);
         EXPECT_LE(player.GetLastPosition(), held + 40) << "a paused video holds";
 
-        video.EvVideoMessage(66, 60, 0);
+        main.EvInterWinMessage(MainCommand::kMessageSeekVideo, 60, 0);
         ASSERT_TRUE(RunLoopUntil([&] { return player.GetState() == VVideoPlayer::kPaused; }, 20000));
         EXPECT_NEAR(player.GetLastPosition(), 3000, 200);
         // Play on from there, then again after the end from the start.
@@ -189,6 +189,7 @@ TEST_F(MainVideoWindow, ResumeIsNotCountedAndDeletingKeepsTheLoadedVideosId)
     EXPECT_TRUE(video.Visible().bPlaying);
     video.CmHideVideoControlsWindow();
     EXPECT_FALSE(video.IsVideoControlsVisible());
+    EXPECT_STREQ(main.GetTabBar().GetSelectedTab()->szCaption, "Video Controls") << "back in its tab, in front";
     EXPECT_NE(&video.Visible(), &video.FloatingControls().GetPanel());
     EXPECT_EQ(video.Visible().GetRowCount(), 2);
 
