@@ -239,7 +239,6 @@ public:
     MainVideo& GetVideo() { return *m_video; }
     // How far one crossfader step (1563/1564) moves, in percent.
     int GetCrossfadeShift() const { return iCrossfadeShift; }
-    void SetCrossfadeShift(int percent) { iCrossfadeShift = percent; }
     bool AreLibrariesLoaded() const { return bLibrariesLoaded; }
     bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return bLoadedOk[kind]; }
     bool IsCDImportRequested() const { return m_cdImport.requested; }
