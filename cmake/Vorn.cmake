@@ -104,6 +104,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/commands
   app/mainwindow/transport
   app/mainwindow/video
+  app/mainwindow/mixer
   app/mainwindow
   app/commands
   media/input

@@ -23,20 +23,11 @@ public:
     virtual bool AddClip(const char* path) = 0;
 };
 
-// The automatic crossfade: target deck 0, 1 or 9 (none), the fade time
-// covered and when it was last stepped (MainDeckClock milliseconds).
-struct MainAutoCrossFade {
-    int targetDeck = 9;
-    int64_t accumulatedMs = 0;
-    int64_t lastStepMs = 0;
-};
-
 struct MainDeckControlsState {
     // Not owned; null gives the defaults (the steady clock, the console's
     // clip list, no pan editor).
     MainDeckClock* clock = nullptr;
     MainDeckClipTarget* clipTarget = nullptr;
     DJStereoPanDialog* panDialog = nullptr;
-    MainAutoCrossFade autoFade;
     bool bendMode[2] = { false, false }; // a drag on the deck bends its pitch (MIDI jog)
 };

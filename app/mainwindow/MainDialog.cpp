@@ -11,6 +11,7 @@
 #include "MainAudioEditor.h"
 #include "MainAutoplayParts.h"
 #include "MainDeckTransport.h"
+#include "MainMixer.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
 #include "MainFileSaver.h"
@@ -122,6 +123,8 @@ MainDialog::MainDialog()
     // The features take their commands before the older dispatch sees them.
     m_deckTransport = std::make_unique<MainDeckTransport>(*this);
     m_deckTransport->Transport().Register(m_commandTable);
+    m_mixer = std::make_unique<MainMixer>(*this);
+    m_mixer->Feature().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

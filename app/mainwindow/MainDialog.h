@@ -75,6 +75,7 @@ class MainAutoplay;
 class MainAutoplayDecks;
 class MainDeckTransport;
 class MainFileSaver;
+class MainMixer;
 class MainPrefsHooks;
 class MainSampleList;
 class MainVideo;
@@ -243,7 +244,6 @@ public:
     VideoFeature& GetVideoFeature();
     // How far one crossfader step (1563/1564) moves, in percent.
     int GetCrossfadeShift() const { return iCrossfadeShift; }
-    void SetCrossfadeShift(int percent) { iCrossfadeShift = percent; }
     bool AreLibrariesLoaded() const { return bLibrariesLoaded; }
     bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return bLoadedOk[kind]; }
     bool IsCDImportRequested() const { return m_cdImport.requested; }
@@ -308,7 +308,6 @@ private:
     void ShowAutoplayTip();
     void ToggleStrictBeat(int deck);
     void ToggleVinyl(int deck);
-    void RevealRecordingFolder();
     void ApplyMenuState(const MenuState& state);
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
@@ -626,8 +625,6 @@ public:
     static constexpr const char* kStopPlaybackTitle = "Stop playback";
     static constexpr const char* kStopPlaybackText =
         "The playback needs to be stopped to allow preview of the Pan Effect. Would you like to stop playback?";
-    static constexpr unsigned kAutoCrossFadeStepMs = 50;
-    static constexpr int kDefaultCrossFadeSeconds = 8;
     static constexpr int kPitchCentre = 500;
     static constexpr int kBendPitchPerUnit = 10;
 
@@ -648,13 +645,8 @@ public:
     void CmResetDeck(DJDeckPosition deck);
     void CmClearDeck(DJDeckPosition deck);
     void CmDeckClearGUI(DJDeckPosition deck);
-    void DeckUpdateEQRack(DJDeckPosition deck);
     LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
-    void CmSetDeckStereoPan(DJDeckPosition deck);
-    void EvDisplayDeckPan(DJDeckPosition deck);
     void EvStopAudioPlayback();
-    void CmRecord();
-    void ToggleMicrophoneMode();
     // Safe Live Mode's flag into the waveforms and the sample panel in use.
     void CopySafeLiveModeToPanels();
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
@@ -697,15 +689,9 @@ public:
     void CmDeckBeginScratch(DJDeckPosition deck, int position);
     void CmDeckScratch(DJDeckPosition deck, int position);
     void CmDeckEndScratch(DJDeckPosition deck);
-    void SetCrossfadePosition(int position);
-    void CmSetCrossfadePosition(int position);
-    void CmAutoCrossFade(DJDeckPosition deck);
-    void TmAutoCrossFadeUpdate();
-    // The automatic crossfade (MainDeckControls.h).
-    using AutoCrossFadeState = MainAutoCrossFade;
-    const AutoCrossFadeState& GetAutoCrossFade() const { return m_deck.autoFade; }
-    // "CrossFadeTime" in seconds (8 when empty or out of 2..300).
-    static int CrossFadeSeconds();
+    // The crossfader, the decks' channels, the outputs, recording and the
+    // microphone (MainMixer.h).
+    MainMixer& GetMixer() { return *m_mixer; }
 
 protected:
     // The save dialog of "Save Loop To Sample": false when cancelled.
@@ -731,13 +717,14 @@ private:
     void CuePointChanged(int deck, unsigned long n);
     LPlayItem* LibraryItemById(int itemId);
     void IncreaseLoadedPlayCount(int itemId);
-    void CancelAutoCrossFade();
-    int64_t DeckNowMs();
 
     MainDeckControlsState m_deck; // MainDeckControls.h
     // Play and Pause, registered in the command table at construction.
     std::unique_ptr<MainDeckTransport> m_deckTransport; // MainDeckTransport.h
     friend class MainDeckTransport;
+    // Its rows registered in the command table at construction.
+    std::unique_ptr<MainMixer> m_mixer; // MainMixer.h
+    friend class MainMixer;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade

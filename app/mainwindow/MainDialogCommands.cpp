@@ -51,22 +51,16 @@ struct DeckPairRange {
     int firstA, firstB, count;
 };
 constexpr DeckPairRange kDeckPairs[] = {
-    { MainCommand::kCmdResetEqA, MainCommand::kCmdResetEqB, 1 },
     { MainCommand::kCmdLoopTrackA, MainCommand::kCmdLoopTrackB, 3 },
     { MainCommand::kFirstDeckCueA, MainCommand::kFirstDeckCueB, MainCommand::kCuePoints },
     { MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstCueBeatLoopB, MainCommand::kCuePoints },
     { MainCommand::kFirstLoopLengthA, MainCommand::kFirstLoopLengthB, MainCommand::kLoopLengths },
     { MainCommand::kCmdCueLockA, MainCommand::kCmdCueLockB, 1 },
     { MainCommand::kSyncToA, MainCommand::kSyncToB, 1 },
-    { MainCommand::kCmdHeadphonesA, MainCommand::kCmdHeadphonesB, 1 },
     { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
     { MainCommand::kCmdFreeStyleA, MainCommand::kCmdFreeStyleB, 1 },
     { MainCommand::kCmdVinylA, MainCommand::kCmdVinylB, 1 },
-    { MainCommand::kCmdStereoPanA, MainCommand::kCmdStereoPanB, 1 },
-    { MainCommand::kCmdEditStereoPanA, MainCommand::kCmdEditStereoPanB, 1 },
     { MainCommand::kCmdSaveLoopA, MainCommand::kCmdSaveLoopB, 1 },
-    { MainCommand::kCmdVolumeUpA, MainCommand::kCmdVolumeUpB, 1 },
-    { MainCommand::kCmdVolumeDownA, MainCommand::kCmdVolumeDownB, 1 },
     { MainCommand::kCmdPitchLockA, MainCommand::kCmdPitchLockB, 1 },
     { MainCommand::kCmdScratchModeA, MainCommand::kCmdScratchModeB, 1 },
 };
@@ -116,12 +110,8 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
     MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
     MainCommand::kAutoPlay, MainCommand::kSkipPlayingTrack,
-    MainCommand::kShuffle, MainDialog::kCmdRecord, MainDialog::kCmdMicrophone, MainCommand::kSafeLiveMode,
-    MainDialog::kCmdMasterVolumeUp, MainDialog::kCmdMasterVolumeDown, MainDialog::kCmdHeadphoneVolumeUp,
-    MainDialog::kCmdHeadphoneVolumeDown, MainDialog::kCmdAutoplayTip, MainCommand::kOpenRecordingFolder,
-    MainDialog::kCmdCrossfadeLeftStep, MainDialog::kCmdCrossfadeRightStep, MainDialog::kCmdCrossfadeLeftAuto,
-    MainDialog::kCmdCrossfadeRightAuto, MainDialog::kCmdCrossfadeLeftFull, MainDialog::kCmdCrossfadeRightFull,
-    MainDialog::kCmdCrossfadeCentre, MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
+    MainCommand::kShuffle, MainCommand::kSafeLiveMode, MainDialog::kCmdAutoplayTip,
+    MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
     MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
     MainDialog::kCmdSelectLibraryTab, MainDialog::kCmdSelectSamplesTab, MainDialog::kCmdSelectEffectsTab,
@@ -323,28 +313,6 @@ void MainDialog::CmToggleSafeLiveMode()
     CopySafeLiveModeToPanels();
 }
 
-void MainDialog::RevealRecordingFolder()
-{
-    char folder[kSettingValueBytes] = "";
-    _LUserSettingGetString("Settings", "DefaultRecordFolder", "", folder);
-    if (folder[0] != 0 && LDesktopOpenerAvailable()) {
-        LRevealInFileManager(folder);
-        return;
-    }
-    // Said in a window, since nothing else would show that no folder opened.
-    char text[LAlert::kTextBytes * 2];
-    if (folder[0] == 0)
-        std::snprintf(text, sizeof text, "No recording folder is set. Choose one in Preferences > Recording.");
-    else
-        std::snprintf(text, sizeof text,
-                      "No program to show folders was found (%s is missing; it comes with the \"xdg-utils\" "
-                      "package). Your recordings are in the folder:\n\n%s",
-                      LDesktopOpenerPath(), folder);
-    LAlert alert(GetAlertParent(), text, "Open Recording Folder");
-    alert.type = LAlert::kNote;
-    RunAlert(alert);
-}
-
 void MainDialog::DispatchDeckCommand(int idA, int deck)
 {
     MainDialogHandlers& h = Handlers();
@@ -383,10 +351,6 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
     case kSyncToA:
         h.CmDeckSyncToggle(deck);
         break;
-    case kCmdHeadphonesA:
-        if (panel != nullptr)
-            panel->KeyHeadDown();
-        break;
     case kCmdEditDeckBpmA:
         h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
         break;
@@ -395,20 +359,6 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
         break;
     case kCmdVinylA:
         ToggleVinyl(deck);
-        break;
-    case kCmdStereoPanA:
-        h.CmSetDeckStereoPan(deck);
-        break;
-    case kCmdEditStereoPanA:
-        h.EvDisplayDeckPan(deck);
-        break;
-    case kCmdVolumeUpA:
-        if (panel != nullptr)
-            panel->GetVolumeSlider().KeyLevelUp();
-        break;
-    case kCmdVolumeDownA:
-        if (panel != nullptr)
-            panel->GetVolumeSlider().KeyLevelDown();
         break;
     case kCmdPitchLockA:
         h.CmDeckPitchLock(deck, !(panelHasDeck && panel->GetDeck()->pitchLock));
@@ -421,11 +371,6 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
             if (m_cmdConsole == nullptr || !m_cmdConsole->IsDeckScratching(DJDeckPosition(deck)))
                 h.CmDeckMidiBeginScratch(deck);
         }
-        break;
-    case kCmdResetEqA:
-        if (panel != nullptr)
-            panel->GetEqualizerRack().ResetValues();
-        h.DeckUpdateEQRack(deck);
         break;
     default:
         break;
@@ -549,38 +494,8 @@ void MainDialog::DispatchCommand(int id)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->EnableControls();
         break;
-    case kCmdRecord: h.CmRecord(); break;
-    case kCmdMicrophone: h.ToggleMicrophoneMode(); break;
     case MainCommand::kSafeLiveMode: CmToggleSafeLiveMode(); break;
-    case kCmdMasterVolumeUp:
-    case kCmdMasterVolumeDown:
-    case kCmdHeadphoneVolumeUp:
-    case kCmdHeadphoneVolumeDown:
-        if (m_cmdStrip != nullptr) {
-            VDBEditSlider& slider =
-                id <= kCmdMasterVolumeDown ? m_cmdStrip->GetMainSlider() : m_cmdStrip->GetHeadphoneSlider();
-            if (id == kCmdMasterVolumeUp || id == kCmdHeadphoneVolumeUp)
-                slider.KeyLevelUp();
-            else
-                slider.KeyLevelDown();
-        }
-        break;
     case kCmdAutoplayTip: ShowAutoplayTip(); break;
-    case MainCommand::kOpenRecordingFolder: RevealRecordingFolder(); break;
-    // Crossfader.
-    case kCmdCrossfadeLeftStep:
-        if (const int at = m_commandState.crossfaderPosition; at != 0)
-            h.CmSetCrossfadePosition(std::max(0, at - iCrossfadeShift));
-        break;
-    case kCmdCrossfadeRightStep:
-        if (const int at = m_commandState.crossfaderPosition; at != 100)
-            h.CmSetCrossfadePosition(std::min(100, at + iCrossfadeShift));
-        break;
-    case kCmdCrossfadeLeftAuto: h.CmAutoCrossFade(0); break;
-    case kCmdCrossfadeRightAuto: h.CmAutoCrossFade(1); break;
-    case kCmdCrossfadeLeftFull: h.CmSetCrossfadePosition(0); break;
-    case kCmdCrossfadeRightFull: h.CmSetCrossfadePosition(100); break;
-    case kCmdCrossfadeCentre: h.CmSetCrossfadePosition(50); break;
     // Windows, tabs and other.
     case kCmdTabChanged: h.EvTabChanged(); break;
     case kCmdTabContextMenu: h.EvTabRightClicked(); break;

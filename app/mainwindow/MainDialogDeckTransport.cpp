@@ -1,6 +1,5 @@
-// The main window's deck transport and mixer: play, pause, cue-pause, seek,
-// reset, clear, equaliser, stereo pan, recording, microphone, Safe Live Mode
-// and the console's notifications. Each verb checks the window's guards,
+// The main window's deck transport: play, pause, cue-pause, seek, reset,
+// clear, stopping the output, Safe Live Mode and the console's notifications. Each verb checks the window's guards,
 // acts on the console and brings the panels and menus up to date.
 #include "MainDialog.h"
 
@@ -23,8 +22,6 @@
 
 namespace {
 
-constexpr int kCmdRecordItem = MainCommand::kCmdRecord;
-constexpr int kCmdMicrophoneItem = MainCommand::kCmdMicrophone;
 constexpr int kSyncPitchLimit = 5;
 constexpr DJDeckPosition kMicrophoneLevels = DJDeckPosition(9);
 
@@ -230,71 +227,10 @@ void MainDialog::CmDeckClearGUI(DJDeckPosition position)
 
 // ---- mixer
 
-void MainDialog::DeckUpdateEQRack(DJDeckPosition position)
-{
-    DJDeckGUI* panel = DeckPanel(int(position));
-    if (panel == nullptr || m_cmdConsole == nullptr)
-        return;
-    LdB<signed char> bands[5];
-    panel->GetEqualizerRack().GetSliderDBValues(bands[0], bands[1], bands[2], bands[3], bands[4]);
-    m_cmdConsole->CmDeckUpdateEQ(position, bands[0], bands[1], bands[2], bands[3], bands[4]);
-}
-
 LdB<signed char> MainDialog::GetDeckVolume(DJDeckPosition position) const
 {
     const DJDeck* deck = EngineDeck(int(position));
     return deck != nullptr ? deck->GetVolumeTotal() : LdB<signed char>(-127);
-}
-
-void MainDialog::CmSetDeckStereoPan(DJDeckPosition position)
-{
-    const DJDeck* deck = EngineDeck(int(position));
-    if (m_cmdConsole == nullptr || !IsDeck(int(position)))
-        return;
-    m_cmdConsole->CmDeckSetStereoPan(position, !(deck != nullptr && deck->GetPan()));
-    EnableControls();
-    CheckMenuItems();
-}
-
-void MainDialog::EvDisplayDeckPan(DJDeckPosition position)
-{
-    const int deck = int(position);
-    if (!IsDeck(deck) || m_cmdConsole == nullptr)
-        return;
-    if (m_commandState.safeLiveMode) {
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->CmShowSafeModeBubbleTip();
-        return;
-    }
-    if (m_deck.panDialog == nullptr) {
-        // The pan curve editor comes with the effect editors.
-        std::fprintf(stderr, "vorndj: the stereo pan editor is not available in this build\n");
-        return;
-    }
-    const int savedAutoplay = m_commandState.autoplayMode;
-    const bool played[2] = { m_cmdConsole->IsDeckPlaying(0), m_cmdConsole->IsDeckPlaying(1) };
-    if (m_cmdConsole->IsOutputRunning()) {
-        LAlert alert(this, kStopPlaybackText, kStopPlaybackTitle);
-        alert.type = LAlert::kCaution;
-        std::snprintf(alert.buttonText[0], sizeof alert.buttonText[0], "%s", kStopPlaybackTitle);
-        std::snprintf(alert.buttonText[1], sizeof alert.buttonText[1], "%s", "Cancel");
-        if (RunAlert(alert) != 1)
-            return;
-        EvStopAudioPlayback();
-    }
-    if (DJDeckGUI* panel = DeckPanel(deck))
-        panel->DisplayPanDialog(*m_deck.panDialog);
-    for (int d = 0; d < 2; ++d) {
-        if (!played[d] || !m_cmdConsole->IsDeckLoaded(d))
-            continue;
-        const int mode = m_commandState.autoplayMode;
-        if (mode == 2)
-            m_commandState.autoplayMode = 0;
-        CmPlayDeck(static_cast<unsigned long>(d));
-        m_commandState.autoplayMode = mode;
-    }
-    if (savedAutoplay != 0 && m_commandState.autoplayMode == 0)
-        SetAutoPlay(true);
 }
 
 void MainDialog::EvStopAudioPlayback()
@@ -313,37 +249,6 @@ void MainDialog::EvStopAudioPlayback()
         CmPauseDeck(d);
         m_commandState.autoplayMode = mode;
     }
-}
-
-void MainDialog::CmRecord()
-{
-    if (m_cmdConsole == nullptr)
-        return;
-    if (m_cmdConsole->IsRecording()) {
-        m_cmdConsole->StopRecording();
-        LMainMenu::CheckMenuItem(unsigned(kCmdRecordItem), false);
-    } else {
-        const bool started = m_cmdConsole->StartRecording();
-        if (started)
-            TimerSet(kTimerRecording, 0);
-        LMainMenu::CheckMenuItem(unsigned(kCmdRecordItem), started);
-    }
-    if (m_cmdStrip != nullptr)
-        m_cmdStrip->UIApplyRecordState();
-}
-
-void MainDialog::ToggleMicrophoneMode()
-{
-    if (m_cmdConsole == nullptr || m_cmdStrip == nullptr)
-        return;
-    if (m_cmdConsole->microphoneMode) {
-        m_cmdStrip->StopSpeaking();
-        LMainMenu::CheckMenuItem(unsigned(kCmdMicrophoneItem), false);
-    } else {
-        m_cmdStrip->StartSpeaking();
-        LMainMenu::CheckMenuItem(unsigned(kCmdMicrophoneItem), m_cmdConsole->microphoneMode);
-    }
-    m_cmdStrip->UpdateMicrophoneButtonState();
 }
 
 void MainDialog::CopySafeLiveModeToPanels()

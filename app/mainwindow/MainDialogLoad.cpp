@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "MainMixer.h"
 #include "MainWindowHandlers.h"
 
 #include "VLibraryRows.h"
@@ -436,7 +437,7 @@ void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LItemAttribu
     if (!SettingOn("ResetDeckWhenLoaded")) {
         Handlers().CmDeckPitch(deck, panel.GetPitchSlider().GetPitch());
         if (engineDeck != nullptr && engineDeck->IsLoaded())
-            Handlers().DeckUpdateEQRack(deck);
+            m_mixer->Feature().ApplyEqualiser(deck);
     }
 
     SetDeckRow(deck, id);

@@ -120,7 +120,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         h.EditBPM(IsDeck(a) ? DeckLibraryId(deck, "its BPM was") : -1, parent);
         break;
     }
-    case kMessageCrossfader: h.CmSetCrossfadePosition(int(a)); break;
     case kMessageStopConverting:
         if (IsDeck(a))
             h.StopConverting(deck);
@@ -133,7 +132,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().UpdateTiming(static_cast<unsigned long>(a), int(b));
         break;
-    case kMessageApplyPan: h.CmSetDeckStereoPan(deck); break;
     case kMessageMidiEvent: {
         // The sender's event lives only for this call.
         if (b == 0)
@@ -158,7 +156,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     }
     case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
     case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
-    case kMessageRecord: h.CmRecord(); break;
     case kMessagePlaySample: h.CmSCPlay(a); break;
     case kMessageStopSample: h.CmSCStop(a); break;
     case kMessageSampleVolume: h.CmSCVolume(a, b); break;
@@ -209,7 +206,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (panel != nullptr)
             panel->UpdateDeckTimeAndWaveformPos(LSoundTime(int(b)));
         break;
-    case kMessageEditPan: h.EvDisplayDeckPan(deck); break;
     case kMessageTutorial: h.EvTutorialEvents(a); break;
     case kMessageDeckFailed:
         if (m_cmdStrip != nullptr)
@@ -240,7 +236,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case kMessageSync: h.CmDeckSync(deck); break;
     case kMessageUnsync: h.CmDeckUnsync(deck); break;
     case kMessagePitchLock: h.CmDeckPitchLock(deck, b != 0); break;
-    case kMessageSetCrossfader: h.SetCrossfadePosition(int(a)); break;
     case kMessageCue:
         h.CmDeckCue(deck, b);
         EnableControls();
@@ -262,10 +257,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         h.CmDeckCueBeatLoopClear(deck, b);
         EnableControls();
         break;
-    case kMessageEqualiserChanged:
-        if (panel != nullptr && panel->GetDeck() != nullptr && panel->GetDeck()->IsLoaded())
-            h.DeckUpdateEQRack(deck);
-        break;
     case kMessageLoopLengthChanged: {
         const int first = deck == 0 ? MainCommand::kFirstLoopLengthA : MainCommand::kFirstLoopLengthB;
         const unsigned long length =
@@ -282,7 +273,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         else if (a == 1)
             SetCuePointMenuTextDeckB();
         break;
-    case kMessageMicrophone: h.ToggleMicrophoneMode(); break;
     case kMessageVinylMode: ToggleVinyl(deck); break;
     case kMessageSaveLoop: h.CmSaveDeckLoop(deck); break;
     default: // 21, 73, 74, 83 and every other id: nothing

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MainDialog.h"
+#include "MainMixer.h"
 
 #include "VMidiMonitor.h"
 
@@ -90,7 +91,7 @@ void MainDialogMidiHost::SetVolumeLevel(int slider, int level)
 
 void MainDialogMidiHost::SetCrossfadePosition(int position)
 {
-    m_window.CmSetCrossfadePosition(position);
+    m_window.GetMixer().Feature().Crossfade().Move(position);
 }
 
 void MainDialogMidiHost::SetPitchFromMidi(int deck, unsigned value)

@@ -101,11 +101,6 @@ public:
     virtual void CmPlayDeck(int deck) { NotBuilt("CmPlayDeck", { deck }); }
     virtual void CmPauseDeck(int deck) { NotBuilt("CmPauseDeck", { deck }); }
     virtual void CmClearDeck(int deck) { NotBuilt("CmClearDeck", { deck }); }
-    virtual void CmSetDeckStereoPan(int deck) { NotBuilt("CmSetDeckStereoPan", { deck }); }
-    virtual void EvDisplayDeckPan(int deck) { NotBuilt("EvDisplayDeckPan", { deck }); }
-    virtual void DeckUpdateEQRack(int deck) { NotBuilt("DeckUpdateEQRack", { deck }); }
-    virtual void CmRecord() { NotBuilt("CmRecord"); }
-    virtual void ToggleMicrophoneMode() { NotBuilt("ToggleMicrophoneMode"); }
 
     // Cue points and beat loops.
     virtual void CmDeckCue(int deck, long cue) { NotBuilt("CmDeckCue", { deck, cue }); }
@@ -122,9 +117,6 @@ public:
     virtual void UpdateAllCuePoints(long itemId) { NotBuilt("UpdateAllCuePoints", { itemId }); }
 
     // Pitch, sync, scratch and crossfader.
-    virtual void CmSetCrossfadePosition(int position) { NotBuilt("CmSetCrossfadePosition", { position }); }
-    virtual void SetCrossfadePosition(int position) { NotBuilt("SetCrossfadePosition", { position }); }
-    virtual void CmAutoCrossFade(int deck) { NotBuilt("CmAutoCrossFade", { deck }); }
     virtual void CmDeckSyncToggle(int deck) { NotBuilt("CmDeckSyncToggle", { deck }); }
     virtual void CmDeckSync(int deck) { NotBuilt("CmDeckSync", { deck }); }
     virtual void CmDeckUnsync(int deck) { NotBuilt("CmDeckUnsync", { deck }); }

@@ -1,5 +1,6 @@
 // The main window's timers: one dispatch on the timer's id.
 #include "MainDialog.h"
+#include "MainMixer.h"
 
 #include "DJConsole.h"
 
@@ -55,7 +56,7 @@ void MainDialog::EvTimer(int id)
         TmBeatAutoPlay();
         break;
     case kTimerAutoCrossFade:
-        TmAutoCrossFadeUpdate();
+        m_mixer->Feature().Crossfade().Tick();
         break;
     default:
         // 13 and others do nothing.

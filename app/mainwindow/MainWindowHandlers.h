@@ -67,11 +67,6 @@ public:
     void CmPlayDeck(int deck) override;
     void CmPauseDeck(int deck) override;
     void CmClearDeck(int deck) override;
-    void CmSetDeckStereoPan(int deck) override;
-    void EvDisplayDeckPan(int deck) override;
-    void DeckUpdateEQRack(int deck) override;
-    void CmRecord() override;
-    void ToggleMicrophoneMode() override;
     void CmDeckCue(int deck, long cue) override;
     void CmDeckCueClear(int deck, long cue) override;
     void CmDeckCueBeatLoop(int deck, long cue) override;
@@ -84,9 +79,6 @@ public:
     void CmUpdateDeckCueBeatLoop(int deck) override;
     void SaveCuePoint(long itemId, int deck, long cue) override;
     void UpdateAllCuePoints(long itemId) override;
-    void CmSetCrossfadePosition(int position) override;
-    void SetCrossfadePosition(int position) override;
-    void CmAutoCrossFade(int deck) override;
     void CmDeckSyncToggle(int deck) override;
     void CmDeckSync(int deck) override;
     void CmDeckUnsync(int deck) override;

@@ -39,31 +39,6 @@ void MainWindowHandlers::CmClearDeck(int deck)
     m_main.CmClearDeck(Deck(deck));
 }
 
-void MainWindowHandlers::CmSetDeckStereoPan(int deck)
-{
-    m_main.CmSetDeckStereoPan(Deck(deck));
-}
-
-void MainWindowHandlers::EvDisplayDeckPan(int deck)
-{
-    m_main.EvDisplayDeckPan(Deck(deck));
-}
-
-void MainWindowHandlers::DeckUpdateEQRack(int deck)
-{
-    m_main.DeckUpdateEQRack(Deck(deck));
-}
-
-void MainWindowHandlers::CmRecord()
-{
-    m_main.CmRecord();
-}
-
-void MainWindowHandlers::ToggleMicrophoneMode()
-{
-    m_main.ToggleMicrophoneMode();
-}
-
 void MainWindowHandlers::CmDeckCue(int deck, long cue)
 {
     if (cue >= 0)
@@ -129,21 +104,6 @@ void MainWindowHandlers::UpdateAllCuePoints(long itemId)
 {
     if (itemId >= 0 && itemId <= INT32_MAX)
         m_main.UpdateAllCuePoints(int(itemId));
-}
-
-void MainWindowHandlers::CmSetCrossfadePosition(int position)
-{
-    m_main.CmSetCrossfadePosition(position);
-}
-
-void MainWindowHandlers::SetCrossfadePosition(int position)
-{
-    m_main.SetCrossfadePosition(position);
-}
-
-void MainWindowHandlers::CmAutoCrossFade(int deck)
-{
-    m_main.CmAutoCrossFade(Deck(deck));
 }
 
 void MainWindowHandlers::CmDeckSyncToggle(int deck)

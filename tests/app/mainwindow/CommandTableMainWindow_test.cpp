@@ -3,12 +3,14 @@
 // transport's rows (the first three toggle, the panel's button only plays and
 // its Pause button pauses), the Play/Pause items follow the decks' tracks,
 // Jump to Start takes a playing deck back to its first sound unless Safe Live
-// Mode keeps one that is heard, and every id the menus, the key list and the
-// MIDI list can send is either a row of the table or one the older dispatch
-// still carries out.
+// Mode keeps one that is heard, a key, a menu item, a MIDI knob and the strip
+// each move the crossfader through the mixer, and every id the menus,
+// the key list and the MIDI list can send is either a row of the table or one
+// the older dispatch still carries out.
 #include "CommandTable.h"
 #include "DeckTransport.h"
 #include "LMidiEvent.h"
+#include "MainMixer.h"
 #include "MainMenuTable.h"
 #include "VKeyCommandTables.h"
 #include "VMidiCommandProcessor.h"
@@ -140,6 +142,50 @@ TEST_F(CommandTableMainWindow, JumpToStartTakesAPlayingDeckBackToItsFirstSound)
     EXPECT_FALSE(Playing(1));
     main->Command(MainCommand::kCmdPlayPauseA, 0);
     EXPECT_TRUE(RunLoopUntil([&] { return !Playing(0); }));
+}
+
+TEST_F(CommandTableMainWindow, AKeyAMenuItemAMidiKnobAndTheStripEachMoveTheMix)
+{
+    const CommandTable& table = main->GetCommandTable();
+    for (int id : { MainCommand::kCmdCrossfadeCentre, MainCommand::kCmdCrossfadeRightFull, MainCommand::kCmdRecord,
+                    MainCommand::kCmdHeadphonesA }) {
+        ASSERT_NE(table.Find(id), nullptr) << id;
+        EXPECT_EQ(table.Find(id)->owner, Mixer::kOwner);
+    }
+    ASSERT_TRUE(ShowAndMap(*main));
+    Fader().SetPosition(0);
+    GtkWidget* item = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdCrossfadeRightFull);
+    ASSERT_NE(item, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> press;
+        int position;
+    } ways[] = {
+        { "key",
+          [&] {
+              SendKey(*main, GDK_KEY_equal, 0, true, [] { return true; });
+              SendKey(*main, GDK_KEY_equal, 0, false, [] { return true; });
+          },
+          50 },
+        { "menu", [&] { gtk_menu_item_activate(GTK_MENU_ITEM(item)); }, 100 },
+        // The controller's crossfader is a knob, not a command.
+        { "MIDI knob",
+          [&] {
+              LMidiEvent knob;
+              knob.status = 0xB0;
+              knob.data2 = 0;
+              main->ProcessMidiCommand(MainCommand::kCmdCrossfadeSlider, knob);
+          },
+          0 },
+        { "strip", [&] { main->EvInterWinMessage(MainCommand::kMessageCrossfader, 30, 0); }, 30 },
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.press();
+        EXPECT_TRUE(RunLoopUntil([&] { return Console().GetCrossFadePosition() == way.position; }));
+        EXPECT_EQ(main->GetCommandState().crossfaderPosition, way.position);
+        EXPECT_EQ(main->GetConsoleStrip().GetCrossFader().GetPosition(), way.position);
+    }
 }
 
 // ---- every id a menu, key or controller can send has someone to do it

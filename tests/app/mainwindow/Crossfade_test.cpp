@@ -12,7 +12,7 @@ constexpr int kCmdFadeLeft = 1563, kCmdFadeRight = 1564, kCmdAutoToA = 1565, kCm
 class Crossfade : public DeckWindowTest {
 protected:
     int Position() { return main->GetCommandState().crossfaderPosition; }
-    int Target() { return main->GetAutoCrossFade().targetDeck; }
+    int Target() { return Fader().AutoFadeState().targetDeck; }
     // Steps the fade every 50 ms of the fake clock until it ends; the time
     // the crossfader took to reach end.
     int64_t RunFade(int end)
@@ -21,7 +21,7 @@ protected:
         int64_t reached = -1;
         for (int tick = 0; tick < 100000 && Target() != 9; ++tick) {
             main->clock.now += 50;
-            main->TmAutoCrossFadeUpdate();
+            Fader().Tick();
             EXPECT_EQ(Console().GetCrossFadePosition(), Position());
             if (reached < 0 && Position() == end)
                 reached = main->clock.now - start;
@@ -44,7 +44,7 @@ TEST_F(Crossfade, AnAutomaticFadeTakesTheCrossFadeTimeFromWhereTheCrossfaderIs)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.from << " -> " << row.end);
-        main->SetCrossfadePosition(row.from);
+        Fader().SetPosition(row.from);
         main->Command(row.command, 0);
         ASSERT_EQ(Target(), row.command == kCmdAutoToB ? 1 : 0);
         DJConsoleGUI& strip = main->GetConsoleStrip();
@@ -73,14 +73,14 @@ TEST_F(Crossfade, AFadeTimeOutsideTwoTo300SecondsIsTheDefaultEight)
             LUserSettingDeleteItem("Settings", "CrossFadeTime");
         else
             LUserSettingSetString("Settings", "CrossFadeTime", row.stored);
-        EXPECT_EQ(MainDialog::CrossFadeSeconds(), row.seconds);
+        EXPECT_EQ(MainMixer::FadeSeconds(), row.seconds);
     }
 }
 
 TEST_F(Crossfade, TheWindowsTimerDrivesTheFade)
 {
     LUserSettingSetString("Settings", "CrossFadeTime", "2");
-    main->SetCrossfadePosition(0);
+    Fader().SetPosition(0);
     main->Command(kCmdAutoToB, 0);
     main->clock.now += 1000;
     ASSERT_TRUE(RunLoopUntil([&] { return Position() == 50; }));
@@ -91,10 +91,10 @@ TEST_F(Crossfade, TheWindowsTimerDrivesTheFade)
 
 TEST_F(Crossfade, AHandMoveCancelsTheFadeAndTheAutoplayMoveDoesNot)
 {
-    main->SetCrossfadePosition(0);
+    Fader().SetPosition(0);
     main->Command(kCmdAutoToB, 0);
     main->clock.now += 2000;
-    main->TmAutoCrossFadeUpdate();
+    Fader().Tick();
     EXPECT_EQ(Position(), 25);
     main->EvInterWinMessage(97, 30, 0);
     EXPECT_EQ(Position(), 30);
@@ -103,7 +103,7 @@ TEST_F(Crossfade, AHandMoveCancelsTheFadeAndTheAutoplayMoveDoesNot)
     EXPECT_EQ(Position(), 10);
     EXPECT_EQ(Target(), 9) << "the hand cancels it";
     main->clock.now += 2000;
-    main->TmAutoCrossFadeUpdate();
+    Fader().Tick();
     EXPECT_EQ(Position(), 10);
 }
 
@@ -118,7 +118,7 @@ TEST_F(Crossfade, TheShiftKeysStopAtTheEnds)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.from << " " << row.command);
-        main->SetCrossfadePosition(row.from);
+        Fader().SetPosition(row.from);
         main->Command(row.command, 0);
         EXPECT_EQ(Position(), row.to);
         EXPECT_EQ(Console().GetCrossFadePosition(), row.to);
@@ -130,19 +130,19 @@ TEST_F(Crossfade, SafeLiveModeRefusesFadingAwayFromTheOnlyPlayingDeck)
 {
     ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
     ASSERT_GE(Load(1, Tone("b660", 660, 20)), 0);
-    main->SetCrossfadePosition(50);
+    Fader().SetPosition(50);
     main->CmPlayDeck(0);
     SetSafeLive(true);
-    main->CmSetCrossfadePosition(70);
+    Fader().Move(70);
     EXPECT_EQ(Position(), 50);
     EXPECT_TRUE(main->GetConsoleStrip().IsSafeModeTipShown());
     main->Command(kCmdAutoToB, 0);
     EXPECT_EQ(Target(), 9);
-    main->CmSetCrossfadePosition(20);
+    Fader().Move(20);
     EXPECT_EQ(Position(), 20) << "towards the playing deck is allowed";
     SetSafeLive(false);
     main->GetCommandState().autoplayMode = 2;
-    main->CmSetCrossfadePosition(60);
+    Fader().Move(60);
     EXPECT_EQ(Position(), 20) << "autoplay keeps the crossfader";
     main->GetCommandState().autoplayMode = 0;
 }
@@ -152,14 +152,14 @@ TEST_F(Crossfade, TheAutomaticFadeIsHeardFollowingTheCrossfadeLaw)
     LUserSettingSetString("Settings", "CrossFadeTime", "8");
     ASSERT_GE(Load(0, Tone("a440", 440, 30)), 0);
     ASSERT_GE(Load(1, Tone("b660", 660, 30)), 0);
-    main->SetCrossfadePosition(0);
+    Fader().SetPosition(0);
     main->CmPlayDeck(0);
     main->CmPlayDeck(1);
     main->Command(kCmdAutoToB, 0);
     int checked = 0;
     while (Target() != 9) {
         main->clock.now += 400;
-        main->TmAutoCrossFadeUpdate();
+        Fader().Tick();
         Console().tmntfTimer();
         Hear(kRate / 8);
         const int p = Console().GetCrossFadePosition();

@@ -28,7 +28,7 @@ protected:
         for (int d = 0; d < 2; ++d)
             if (Playing(d))
                 main->CmPauseDeck(static_cast<unsigned long>(d));
-        main->SetCrossfadePosition(crossfader);
+        Fader().SetPosition(crossfader);
         if (aPlays)
             main->CmPlayDeck(0);
         if (bPlays)
@@ -177,7 +177,7 @@ TEST_F(DeckTransport, ClearingAHeardDeckInSafeLiveModeIsRefused)
 {
     LoadBoth();
     main->CmPlayDeck(0);
-    main->SetCrossfadePosition(0);
+    Fader().SetPosition(0);
     SetSafeLive(true);
     main->CmClearDeck(kDeckA);
     main->CmResetDeck(kDeckA);
@@ -214,7 +214,7 @@ TEST_F(DeckTransport, RefusedActionsLeaveWhatIsHeardBitIdentical)
 {
     ASSERT_GE(Load(0, Tone("a440", 440, 20)), 0);
     ASSERT_GE(Load(1, Tone("b660", 660, 20)), 0);
-    main->SetCrossfadePosition(0);
+    Fader().SetPosition(0);
     LetTheConsoleTickApply();
     // The same half second twice from the start of deck A; the second time
     // Safe Live Mode refuses, in the middle, to stop or clear A or to fade
@@ -231,13 +231,13 @@ TEST_F(DeckTransport, RefusedActionsLeaveWhatIsHeardBitIdentical)
             SetSafeLive(true);
             main->CmPauseDeck(0);
             main->CmClearDeck(kDeckA);
-            main->CmSetCrossfadePosition(100);
+            Fader().Move(100);
             main->Command(1566, 0);
             EXPECT_TRUE(Playing(0));
             EXPECT_TRUE(Deck(0).IsLoaded());
             EXPECT_FALSE(Playing(1));
             EXPECT_EQ(Console().GetCrossFadePosition(), 0);
-            EXPECT_EQ(main->GetAutoCrossFade().targetDeck, 9);
+            EXPECT_EQ(Fader().AutoFadeState().targetDeck, 9);
             SetSafeLive(false);
         }
         Hear(kRate / 4);

@@ -1,8 +1,8 @@
 // The main window's command dispatch: each id reaches its action (owners of
 // later parts recorded by a stand-in), one control refresh after every id,
-// the crossfader steps at the ends, the alert for adding without a selected
-// track, the sample removal refresh, shuffle, and under the real toolkit the
-// Safe Live Mode key and the shuffle item lighting the console strip.
+// the alert for adding without a selected track, the sample removal
+// refresh, shuffle, and under the real toolkit the Safe Live Mode key and
+// the shuffle item lighting the console strip.
 #include "DJConsoleGUI.h"
 #include "LMenu.h"
 #include "MainMenuTable.h"
@@ -99,13 +99,9 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         // feature's rows: VideoFeature_test.
         { 1370, { "CmAutoPlay()" } },
         { 1873, { "CmAutoplaySkipPlayingDeck(1)" } },
-        { 1374, { "CmRecord()" } },
-        { 1375, { "ToggleMicrophoneMode()" } },
-        { 1565, { "CmAutoCrossFade(0)" } },
-        { 1566, { "CmAutoCrossFade(1)" } },
-        { 1567, { "CmSetCrossfadePosition(0)" } },
-        { 1568, { "CmSetCrossfadePosition(100)" } },
-        { 1569, { "CmSetCrossfadePosition(50)" } },
+        // Record (1374), Microphone (1375), the crossfader (1563-1569), the
+        // decks' pan (1545, 1546), pan editor (1551, 1552) and equaliser reset
+        // (1185, 1186) are the mixer's rows: Mixer_test, Crossfade_test.
         { 1439, { "CmDeckCue(0,0)" } },
         { 1454, { "CmDeckCue(1,7)" } },
         { 1455, { "CmDeckCueBeatLoop(0,0)" } },
@@ -122,15 +118,9 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1558, { "CmSaveDeckLoop(1)" } },
         { 1497, { "CmDeckSyncToggle(0)" } },
         { 1498, { "CmDeckSyncToggle(1)" } },
-        { 1545, { "CmSetDeckStereoPan(0)" } },
-        { 1546, { "CmSetDeckStereoPan(1)" } },
-        { 1551, { "EvDisplayDeckPan(0)" } },
-        { 1552, { "EvDisplayDeckPan(1)" } },
         { 1586, { "CmDeckPitchLock(0,1)" } },
         { 1587, { "CmDeckPitchLock(1,1)" } },
         { 1641, { "CmDeckMidiBeginScratch(0)" } },
-        { 1185, { "DeckUpdateEQRack(0)" } },
-        { 1186, { "DeckUpdateEQRack(1)" } },
         { 1433, {} }, // Play/Pause of an empty deck
         { 1527, {} }, // Clear Deck of an empty deck
         // Reset Deck (1521, 1522) is the deck transport's row: DeckTransport_test.
@@ -171,26 +161,8 @@ TEST_F(MainCommands, ACommandFromTheMenuIsRefreshedOnce)
     }
 }
 
-TEST_F(MainCommands, CrossfadeStepsStopAtTheEnds)
-{
-    main.SetCrossfadeShift(2);
-    const struct {
-        int position, id;
-        Calls expected;
-    } rows[] = {
-        { 0, 1563, {} },
-        { 1, 1563, { "CmSetCrossfadePosition(0)" } },
-        { 50, 1563, { "CmSetCrossfadePosition(48)" } },
-        { 99, 1564, { "CmSetCrossfadePosition(100)" } },
-        { 100, 1564, {} },
-        { 0, 1564, { "CmSetCrossfadePosition(2)" } },
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.id) + " at " + std::to_string(row.position));
-        main.GetCommandState().crossfaderPosition = row.position;
-        EXPECT_EQ(Run(row.id), row.expected);
-    }
-}
+// The crossfader keys' steps and ends are the mixer's: Mixer_test over fake
+// ports, Crossfade_test on the window.
 
 TEST_F(MainCommands, AddingWithoutASelectedTrackAsksForOne)
 {

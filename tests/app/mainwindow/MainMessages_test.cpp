@@ -95,14 +95,11 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         int refreshes;
     } rows[] = {
         { 2, 1, 3, { "SaveCuePoint(7,1,3)" }, 0 },
-        { 4, 60, 0, { "CmSetCrossfadePosition(60)" }, 0 },
         { 5, 1, 0, { "StopConverting(1)" }, 0 },
         { 5, 9, 0, {}, 0 },
         { 6, 0, 0, {}, 1 },
-        { 9, 0, 0, { "CmSetDeckStereoPan(0)" }, 0 },
         { 16, 1, 0, { "IncreasePlayCount(7)" }, 0 },
         { 16, 0, 0, { "IncreasePlayCount(-1)" }, 0 },
-        { 17, 0, 0, { "CmRecord()" }, 0 },
         { 19, 5, 0, { "CmSCPlay(5)" }, 0 },
         { 20, 5, 0, { "CmSCStop(5)" }, 0 },
         { 22, 3, -6, { "CmSCVolume(3,-6)" }, 0 },
@@ -121,7 +118,6 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 45, 10, 20, { "EvTrackDragFinish(10,20)" }, 0 },
         { 46, 0, 0, { "RefreshAudioLibrary()" }, 0 },
         { 47, 0, 0, { "DownloadStockDialog()" }, 0 },
-        { 50, 1, 0, { "EvDisplayDeckPan(1)" }, 0 },
         { 51, 3, 0, { "EvTutorialEvents(3)" }, 0 },
         { 58, 1, 0,
           { "SaveCuePoint(7,1,0)", "SaveCuePoint(7,1,1)", "SaveCuePoint(7,1,2)", "SaveCuePoint(7,1,3)",
@@ -137,21 +133,21 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         // 12 (cue-pause), 18 (seek), 34 (reset), 37, 54 and 55 (Safe Live Mode), 81
         // (clear), 88 (Play) and 89 (Pause) are the deck transport's rows, not
         // these owners': DeckTransport_test and CommandTableMainWindow take
-        // them to the feature and the engine.
+        // them to the feature and the engine. 4 and 97 (crossfader), 9 and 50
+        // (pan), 17 (record), 110 (equaliser) and 115 (microphone) are the
+        // mixer's: Mixer_test and Crossfade_test.
         { 91, 0, 300, { "CmDeckScratch(0,300)" }, 0 },
         { 92, 1, 500, { "CmDeckPitch(1,500)" }, 0 },
         { 93, 1, 460, { "CmDeckPitchNudge(1,460)" }, 0 },
         { 94, 0, 0, { "CmDeckSync(0)" }, 0 },
         { 95, 0, 0, { "CmDeckUnsync(0)" }, 0 },
         { 96, 0, 1, { "CmDeckPitchLock(0,1)" }, 0 },
-        { 97, 30, 0, { "SetCrossfadePosition(30)" }, 0 },
         { 106, 1, 2, { "CmDeckCue(1,2)" }, 1 },
         { 107, 1, 2, { "CmDeckCueClear(1,2)", "CmDeckCueBeatLoopClear(1,2)" }, 1 },
         { 108, 0, 3, { "CmDeckCueBeatLoop(0,3)" }, 1 },
         { 109, 0, 3, { "CmDeckCueBeatLoopClear(0,3)" }, 1 },
         { 111, 1, 0, { "CmUpdateDeckCueBeatLoop(1)" }, 0 },
         { 112, 0, 0, { "CmDeckCueBeatSetToggleLock(0)" }, 0 },
-        { 115, 0, 0, { "ToggleMicrophoneMode()" }, 0 },
         { 117, 1, 0, { "CmSaveDeckLoop(1)" }, 0 },
         // Accepted and ignored, not accepted, out of range.
         { 21, 1, 1, {}, 0 },

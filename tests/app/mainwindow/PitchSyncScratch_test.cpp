@@ -103,7 +103,7 @@ TEST_F(PitchSyncScratch, PitchLockFollowsTheCommandAndSafeLiveModeGuardsAHeardDe
     EXPECT_TRUE(Deck(0).pitchLock);
     EXPECT_TRUE(main->GetDeckPanel(0).IsCoolButtonDown(DJDeckGUI::kIdPitchLock));
     main->CmPlayDeck(0);
-    main->SetCrossfadePosition(0);
+    Fader().SetPosition(0);
     SetSafeLive(true);
     main->Command(1586, 0);
     EXPECT_TRUE(Deck(0).pitchLock) << "refused on the deck that is heard";
@@ -116,7 +116,7 @@ TEST_F(PitchSyncScratch, PitchLockFollowsTheCommandAndSafeLiveModeGuardsAHeardDe
 TEST_F(PitchSyncScratch, APitchOfPlusEightPercentIsHeardAsAToneEightPercentHigher)
 {
     ASSERT_GE(Load(0, Tone("a440", 440, 20, "-6")), 0);
-    main->SetCrossfadePosition(0);
+    Fader().SetPosition(0);
     main->CmPlayDeck(0);
     Hear(kRate / 2);
     EXPECT_NEAR(ToneHz(kRate / 4), 440.0, 0.5);

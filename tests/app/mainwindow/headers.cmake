@@ -5,7 +5,8 @@
 # The features' folders beside it are held to the same.
 file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/mainwindow/*.h
      ${CMAKE_SOURCE_DIR}/app/mainwindow/commands/*.h ${CMAKE_SOURCE_DIR}/app/mainwindow/transport/*.h
-     ${CMAKE_SOURCE_DIR}/app/mainwindow/video/*.h)
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/video/*.h
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/mixer/*.h)
 set(vorn_alone_sources "")
 foreach(h ${vorn_mainwindow_headers})
   get_filename_component(stem ${h} NAME_WE)

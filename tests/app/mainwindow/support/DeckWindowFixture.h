@@ -14,6 +14,7 @@
 #include "LUserSetting.h"
 #include "LCARingBuffer.h"
 #include "LWaveFile.h"
+#include "MainMixer.h"
 #include "NullAudioDevice.h"
 #include "support/DeckTestKit.h"
 #include "support/MainTestWindow.h"
@@ -128,6 +129,7 @@ protected:
         return id;
     }
     DJConsole& Console() { return main->GetConsole(); }
+    Crossfader& Fader() { return main->GetMixer().Feature().Crossfade(); }
     DJDeck& Deck(int deck) { return *Console().GetDeck(DJDeckPosition(deck)); }
     bool Playing(int deck) { return Console().IsDeckPlaying(deck); }
     const char* TipText() { return main->GetBubbleTip().IsShown() ? main->GetBubbleTip().GetText() : ""; }
