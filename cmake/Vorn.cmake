@@ -103,6 +103,8 @@ set(VORN_SUBSYSTEMS
   app/library
   app/mainwindow/commands
   app/mainwindow/transport
+  app/mainwindow/pitch
+  app/mainwindow/safelive
   app/mainwindow
   app/commands
   media/input

@@ -38,5 +38,4 @@ struct MainDeckControlsState {
     MainDeckClipTarget* clipTarget = nullptr;
     DJStereoPanDialog* panDialog = nullptr;
     MainAutoCrossFade autoFade;
-    bool bendMode[2] = { false, false }; // a drag on the deck bends its pitch (MIDI jog)
 };

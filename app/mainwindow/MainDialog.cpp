@@ -10,10 +10,12 @@
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
 #include "MainAutoplayParts.h"
+#include "MainDeckPitch.h"
 #include "MainDeckTransport.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
 #include "MainFileSaver.h"
+#include "MainSafeLive.h"
 #include "MainSampleList.h"
 #include "MainWindowHandlers.h"
 #include "TabPanelPlaceholder.h"
@@ -121,6 +123,10 @@ MainDialog::MainDialog()
     // The features take their commands before the older dispatch sees them.
     m_deckTransport = std::make_unique<MainDeckTransport>(*this);
     m_deckTransport->Transport().Register(m_commandTable);
+    m_deckPitch = std::make_unique<MainDeckPitch>(*this);
+    m_deckPitch->Pitch().Register(m_commandTable);
+    m_safeLive = std::make_unique<MainSafeLive>(*this);
+    m_safeLive->Mode().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
@@ -221,6 +227,16 @@ void MainDialog::ToggleFloating(VFloatingWindow& window, const char*, int, int u
 MainDialog::~MainDialog()
 {
     LGeneralPage::SetHeldFileTest(nullptr);
+}
+
+DeckPitch& MainDialog::GetDeckPitch()
+{
+    return m_deckPitch->Pitch();
+}
+
+SafeLiveMode& MainDialog::GetSafeLiveMode()
+{
+    return m_safeLive->Mode();
 }
 
 void MainDialog::CmEditTrackBPM()

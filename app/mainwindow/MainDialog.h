@@ -62,6 +62,7 @@
 #include "LAboutBox.h"
 #include "LHelpLinks.h"
 
+class DeckPitch;
 class DJConsole;
 struct DJOutputRoutes;
 class DJLibraryAdder;
@@ -72,11 +73,14 @@ class LQueuedNotifyDataHandler;
 class MainAudioEditor;
 class MainAutoplay;
 class MainAutoplayDecks;
+class MainDeckPitch;
 class MainDeckTransport;
 class MainFileSaver;
 class MainPrefsHooks;
+class MainSafeLive;
 class MainSampleList;
 class MainVideo;
+class SafeLiveMode;
 class TabPanelPlaceholder;
 class VBPMManager;
 struct VBPMResult;
@@ -286,7 +290,8 @@ public:
     void CmContextMenu();
     std::vector<ContextMenuRow> ContextMenuRows() const;
     MenuSnapshot CollectMenuSnapshot() const;
-    void CmToggleSafeLiveMode();
+    // Safe Live Mode, registered in the command table at construction.
+    SafeLiveMode& GetSafeLiveMode();
     // The commands and panel messages the features own; the older dispatch
     // takes every other id.
     const CommandTable& GetCommandTable() const { return m_commandTable; }
@@ -302,8 +307,6 @@ private:
     void RemoveSelectedClips();
     void ShowTab(int tag);
     void ShowAutoplayTip();
-    void ToggleStrictBeat(int deck);
-    void ToggleVinyl(int deck);
     void RevealRecordingFolder();
     void ApplyMenuState(const MenuState& state);
     void SetMenuTexts();
@@ -652,8 +655,6 @@ public:
     void EvStopAudioPlayback();
     void CmRecord();
     void ToggleMicrophoneMode();
-    // Safe Live Mode's flag into the waveforms and the sample panel in use.
-    void CopySafeLiveModeToPanels();
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
     void djcntfStop() override;
     void djcntfTime() override { }
@@ -684,16 +685,10 @@ public:
     // file renamed when whole); the job's result, no file unless 0.
     LProcessResult SaveDeckLoopToFile(DJDeck& deck, const char* path);
 
-    // Pitch, sync, scratch and crossfade (MainDialogDeckPitch.cpp).
-    void CmDeckPitch(DJDeckPosition deck, int pitch);
-    void CmDeckPitchNudge(DJDeckPosition deck, int pitch);
-    void CmDeckPitchLock(DJDeckPosition deck, bool on);
-    void CmDeckSync(DJDeckPosition deck);
-    void CmDeckUnsync(DJDeckPosition deck);
-    void CmDeckSyncToggle(DJDeckPosition deck);
-    void CmDeckBeginScratch(DJDeckPosition deck, int position);
-    void CmDeckScratch(DJDeckPosition deck, int position);
-    void CmDeckEndScratch(DJDeckPosition deck);
+    // Pitch, sync and scratch, registered in the command table at
+    // construction (MainDeckPitch.h).
+    DeckPitch& GetDeckPitch();
+    // Crossfade (MainDialogDeckPitch.cpp).
     void SetCrossfadePosition(int position);
     void CmSetCrossfadePosition(int position);
     void CmAutoCrossFade(DJDeckPosition deck);
@@ -722,7 +717,6 @@ private:
     // deck's play position.
     void RefreshDeckView(int deck);
     void SyncDisplayTiming(int deck, int samples);
-    void SyncRefresh(int deck);
     void ShowDeckTransportState(int deck);
     // A cue point set or cleared: its button, the library item, the menu.
     void CuePointChanged(int deck, unsigned long n);
@@ -735,6 +729,10 @@ private:
     // Play and Pause, registered in the command table at construction.
     std::unique_ptr<MainDeckTransport> m_deckTransport; // MainDeckTransport.h
     friend class MainDeckTransport;
+    std::unique_ptr<MainDeckPitch> m_deckPitch; // MainDeckPitch.h
+    friend class MainDeckPitch;
+    std::unique_ptr<MainSafeLive> m_safeLive; // MainSafeLive.h
+    friend class MainSafeLive;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade

@@ -346,22 +346,6 @@ void MainDialog::ToggleMicrophoneMode()
     m_cmdStrip->UpdateMicrophoneButtonState();
 }
 
-void MainDialog::CopySafeLiveModeToPanels()
-{
-    const bool on = m_commandState.safeLiveMode;
-    for (DJDeckGUI* panel : m_cmdDecks) {
-        if (panel == nullptr)
-            continue;
-        panel->bSafeLiveMode = on;
-        panel->GetScrollingWaveform().bSafeLiveMode = on;
-        panel->GetOverviewWaveform().bSafeLiveMode = on;
-    }
-    VSoundClipGUI& samples = m_floatingSamples.HasWindow() && m_floatingSamples.IsWindowVisible()
-                                 ? m_floatingSamples.GetSoundClipList()
-                                 : m_soundClips;
-    samples.bSafeLiveMode = on;
-}
-
 // ---- the console's notifications
 
 void MainDialog::djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position)

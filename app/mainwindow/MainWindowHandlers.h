@@ -87,15 +87,7 @@ public:
     void CmSetCrossfadePosition(int position) override;
     void SetCrossfadePosition(int position) override;
     void CmAutoCrossFade(int deck) override;
-    void CmDeckSyncToggle(int deck) override;
-    void CmDeckSync(int deck) override;
-    void CmDeckUnsync(int deck) override;
-    void CmDeckPitchLock(int deck, bool on) override;
     void CmDeckPitch(int deck, long pitch) override;
-    void CmDeckPitchNudge(int deck, long pitch) override;
-    void CmDeckBeginScratch(int deck, long position) override;
-    void CmDeckScratch(int deck, long position) override;
-    void CmDeckEndScratch(int deck) override;
     // ---- end of deck transport, cue points, pitch and crossfade
     // ---- library commands
     void CmBrowseLoadFiles() override;

@@ -126,14 +126,12 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1235, { "CmDeckDecreaseBeatLoop(1)" } },
         { 1557, { "CmSaveDeckLoop(0)" } },
         { 1558, { "CmSaveDeckLoop(1)" } },
-        { 1497, { "CmDeckSyncToggle(0)" } },
-        { 1498, { "CmDeckSyncToggle(1)" } },
         { 1545, { "CmSetDeckStereoPan(0)" } },
         { 1546, { "CmSetDeckStereoPan(1)" } },
         { 1551, { "EvDisplayDeckPan(0)" } },
         { 1552, { "EvDisplayDeckPan(1)" } },
-        { 1586, { "CmDeckPitchLock(0,1)" } },
-        { 1587, { "CmDeckPitchLock(1,1)" } },
+        // Sync (1497, 1498) and Pitch Lock (1586, 1587) are the deck pitch's
+        // rows: DeckPitch_test, and PitchSyncScratch on the engine.
         { 1641, { "CmDeckMidiBeginScratch(0)" } },
         { 1185, { "DeckUpdateEQRack(0)" } },
         { 1186, { "DeckUpdateEQRack(1)" } },
