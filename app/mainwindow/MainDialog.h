@@ -629,7 +629,6 @@ public:
     static constexpr unsigned kAutoCrossFadeStepMs = 50;
     static constexpr int kDefaultCrossFadeSeconds = 8;
     static constexpr int kPitchCentre = 500;
-    static constexpr int kBendPitchPerUnit = 10;
 
     // The crossfade's clock and the saved loops' clip target (MainDeckControls.h).
     using DeckClock = MainDeckClock;

@@ -10,6 +10,7 @@
 
 #include "MainDeckTransport.h"
 #include "MainMenuTable.h"
+#include "SafeLiveMode.h"
 
 #include "LUserSetting.h"
 
@@ -67,27 +68,12 @@ bool MainDialog::RefusedByAutoplay(bool anyMode)
 
 bool MainDialog::RefusedByStartStopGuard(int deck)
 {
-    if (!m_commandState.safeLiveMode || m_cmdConsole == nullptr)
-        return false;
-    // The crossfader shuts deck A out at 100 and deck B at 0.
-    const int fader = m_commandState.crossfaderPosition;
-    const bool silent = (deck == 0 && fader == 100) || (deck == 1 && fader == 0);
-    if (silent)
-        return false;
-    const bool anyPlaying = m_cmdConsole->IsDeckPlaying(deck) || m_cmdConsole->IsDeckPlaying(deck == 0 ? 1 : 0);
-    if (!anyPlaying)
-        return false;
-    if (m_cmdStrip != nullptr)
-        m_cmdStrip->CmShowSafeModeBubbleTip();
-    return true;
+    return GetSafeLiveMode().RefusesStartOrStop(deck);
 }
 
 bool MainDialog::RefusedAsUnsafeDeck(int deck)
 {
-    if (!m_commandState.safeLiveMode || m_cmdStrip == nullptr || !m_cmdStrip->IsDeckActionUnsafe(deck))
-        return false;
-    m_cmdStrip->CmShowSafeModeBubbleTip();
-    return true;
+    return GetSafeLiveMode().RefusesUnsafeDeck(deck);
 }
 
 void MainDialog::SyncDisplayTiming(int deck, int samples)

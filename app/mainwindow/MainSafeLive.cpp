@@ -30,6 +30,23 @@ bool MainSafeLive::IsOutputRunning() const
     return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsOutputRunning();
 }
 
+bool MainSafeLive::IsDeckPlaying(int deck) const
+{
+    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsDeckPlaying(deck);
+}
+
+bool MainSafeLive::IsDeckFadedOut(int deck) const
+{
+    // The crossfader shuts deck A out at 100 and deck B at 0.
+    const int fader = m_main.m_commandState.crossfaderPosition;
+    return (deck == 0 && fader == 100) || (deck == 1 && fader == 0);
+}
+
+bool MainSafeLive::IsDeckHeard(int deck) const
+{
+    return m_main.m_cmdStrip != nullptr && m_main.m_cmdStrip->IsDeckActionUnsafe(deck);
+}
+
 void MainSafeLive::ShowMode(bool on)
 {
     LMainMenu::CheckMenuItem(unsigned(MainCommand::kSafeLiveMode), on);

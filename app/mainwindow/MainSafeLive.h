@@ -19,6 +19,9 @@ public:
 
     bool IsAnyDeckPlaying() const override;
     bool IsOutputRunning() const override;
+    bool IsDeckPlaying(int deck) const override;
+    bool IsDeckFadedOut(int deck) const override;
+    bool IsDeckHeard(int deck) const override;
 
     void ShowMode(bool on) override;
     void CopyToPanels(bool on) override;

@@ -45,6 +45,18 @@ bool SafeLiveMode::RefusesWhileOutput()
     return Refuses(m_state.IsOn() && m_console.IsOutputRunning());
 }
 
+bool SafeLiveMode::RefusesStartOrStop(int deck)
+{
+    if (!m_state.IsOn() || m_console.IsDeckFadedOut(deck))
+        return false;
+    return Refuses(m_console.IsDeckPlaying(deck) || m_console.IsDeckPlaying(deck == 0 ? 1 : 0));
+}
+
+bool SafeLiveMode::RefusesUnsafeDeck(int deck)
+{
+    return Refuses(m_state.IsOn() && m_console.IsDeckHeard(deck));
+}
+
 bool SafeLiveMode::Register(CommandTable& table)
 {
     CommandRow row;

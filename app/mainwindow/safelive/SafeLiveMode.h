@@ -19,6 +19,11 @@ public:
     virtual ~SafeLiveConsole() = default;
     virtual bool IsAnyDeckPlaying() const = 0;
     virtual bool IsOutputRunning() const = 0;
+    virtual bool IsDeckPlaying(int deck) const = 0;
+    // The crossfader shuts the deck out: nobody hears it.
+    virtual bool IsDeckFadedOut(int deck) const = 0;
+    // The console strip judges an action on the deck unsafe: it is heard.
+    virtual bool IsDeckHeard(int deck) const = 0;
 };
 
 // What shows the mode and its refusals.
@@ -50,6 +55,11 @@ public:
     // output runs.
     bool RefusesWhilePlaying();
     bool RefusesWhileOutput();
+    // Starting or stopping a deck the crossfader lets through while either
+    // deck plays.
+    bool RefusesStartOrStop(int deck);
+    // An action on a deck that is heard.
+    bool RefusesUnsafeDeck(int deck);
 
     // Toggle Safe Live Mode. False when the table refused it.
     bool Register(CommandTable& table);

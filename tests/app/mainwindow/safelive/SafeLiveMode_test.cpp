@@ -1,5 +1,6 @@
 // Safe Live Mode over fake ports: the switch shows itself and reaches the
-// panels, the refusals while a deck plays or the output runs (the tip shown
+// panels, the refusals while a deck plays or the output runs, of a start or
+// stop that would be heard and of an action on a heard deck (the tip shown
 // only when refused), and its row with the menu state MenuState gives and
 // its key.
 #include "CommandTable.h"
@@ -19,6 +20,7 @@ using Calls = std::vector<std::string>;
 
 struct FakePorts : SafeLiveState, SafeLiveConsole, SafeLiveShow {
     bool on = false, playing = false, output = false;
+    bool deckPlaying[2] = { false, false }, fadedOut[2] = { false, false }, heard[2] = { false, false };
     Calls calls;
 
     bool IsOn() const override { return on; }
@@ -29,6 +31,9 @@ struct FakePorts : SafeLiveState, SafeLiveConsole, SafeLiveShow {
     }
     bool IsAnyDeckPlaying() const override { return playing; }
     bool IsOutputRunning() const override { return output; }
+    bool IsDeckPlaying(int deck) const override { return deckPlaying[deck]; }
+    bool IsDeckFadedOut(int deck) const override { return fadedOut[deck]; }
+    bool IsDeckHeard(int deck) const override { return heard[deck]; }
     void ShowMode(bool value) override { calls.push_back(value ? "ShowMode(1)" : "ShowMode(0)"); }
     void CopyToPanels(bool value) override { calls.push_back(value ? "CopyToPanels(1)" : "CopyToPanels(0)"); }
     void ShowRefusal() override { calls.push_back("ShowRefusal"); }
@@ -74,6 +79,45 @@ TEST(SafeLiveMode, ItRefusesWhileADeckPlaysOrTheOutputRunsAndSaysSo)
         EXPECT_EQ(mode.RefusesWhileOutput(), c.whileOutput) << c.name;
         EXPECT_EQ(ports.calls, c.whileOutput ? Calls{ "ShowRefusal" } : Calls{}) << c.name;
     }
+}
+
+TEST(SafeLiveMode, ADeckStartsOrStopsOnlyWhenNothingIsHeardOrTheFaderShutsItOut)
+{
+    const struct {
+        const char* name;
+        bool on, aPlaying, bPlaying, aFadedOut;
+        bool refused;
+    } cases[] = {
+        { "off", false, true, true, false, false },
+        { "both stopped", true, false, false, false, false },
+        { "this deck plays", true, true, false, false, true },
+        // Starting deck A would be heard over deck B.
+        { "the other deck plays", true, false, true, false, true },
+        { "faded out", true, true, true, true, false },
+    };
+    for (const auto& c : cases) {
+        FakePorts ports;
+        ports.on = c.on;
+        ports.deckPlaying[0] = c.aPlaying;
+        ports.deckPlaying[1] = c.bPlaying;
+        ports.fadedOut[0] = c.aFadedOut;
+        SafeLiveMode mode(ports, ports, ports);
+        EXPECT_EQ(mode.RefusesStartOrStop(0), c.refused) << c.name;
+        EXPECT_EQ(ports.calls, c.refused ? Calls{ "ShowRefusal" } : Calls{}) << c.name;
+    }
+}
+
+TEST(SafeLiveMode, AnActionOnAHeardDeckIsRefusedWhileTheModeIsOn)
+{
+    FakePorts ports;
+    ports.heard[1] = true;
+    SafeLiveMode mode(ports, ports, ports);
+    EXPECT_FALSE(mode.RefusesUnsafeDeck(1)) << "the mode is off";
+    ports.on = true;
+    EXPECT_FALSE(mode.RefusesUnsafeDeck(0)) << "deck A is not heard";
+    EXPECT_EQ(ports.calls, Calls{});
+    EXPECT_TRUE(mode.RefusesUnsafeDeck(1));
+    EXPECT_EQ(ports.calls, Calls{ "ShowRefusal" });
 }
 
 TEST(SafeLiveMode, ItsRowShowsTheMenuStateAndKeyTheWindowGaveIt)
