@@ -143,20 +143,41 @@ void MainDeckPitch::ShowSyncAlert(int deck, int reason)
         panel->CmSyncAlert(reason);
 }
 
-void MainDeckPitch::ShowSync(int deck)
+void MainDeckPitch::ShowDeckTiming(int deck)
 {
-    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
     if (engineDeck == nullptr)
         return;
-    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
-        panel->CmUpdatePitch();
     const DJDeckPosition position = DJDeckPosition(deck);
     if (m_main.m_cmdStrip != nullptr)
         m_main.m_cmdStrip->GetSyncDisplay().SetDeckCycleTime(
             position, float(m_main.m_cmdConsole->GetDeckBeatFrequency(position)),
             m_main.m_cmdConsole->GetDeckBeatOffset(position), DJDeck::kRateHz);
     m_main.SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
+}
+
+void MainDeckPitch::ShowSync(int deck)
+{
+    if (!HasDeck(deck))
+        return;
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->CmUpdatePitch();
+    ShowDeckTiming(deck);
     m_main.CheckMenuItems();
+    m_main.RefreshCueMenuTexts(deck);
+}
+
+void MainDeckPitch::ShowEnginePitch(int deck, bool synced)
+{
+    if (!HasDeck(deck))
+        return;
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck)) {
+        if (synced)
+            panel->CmUpdatePitch();
+        else
+            panel->CmSetDeckPitch();
+    }
+    ShowDeckTiming(deck);
     m_main.RefreshCueMenuTexts(deck);
 }
 

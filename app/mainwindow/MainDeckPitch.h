@@ -42,6 +42,7 @@ public:
     void ShowPitchLock(int deck) override;
     void ShowSyncAlert(int deck, int reason) override;
     void ShowSync(int deck) override;
+    void ShowEnginePitch(int deck, bool synced) override;
 
     bool RefusesScratch() override;
     bool RefusesUnsafeDeck(int deck) override;
@@ -59,6 +60,9 @@ public:
     void EndMidiScratchMode(int deck) override;
 
 private:
+    // The sync display's beat cycle and play time, and the cue texts.
+    void ShowDeckTiming(int deck);
+
     MainDialog& m_main;
     DeckPitch m_pitch;
 };

@@ -660,7 +660,6 @@ public:
     void djcntfFreeSlave(DJDeck& deck) override;
     void djcntfDeckPitchUpdate(DJDeck& deck) override;
     void djcntfSoundClipStop(unsigned long id) override;
-    void CmDeckPitchGUI(DJDeckPosition deck);
     // The cue-point menu texts of one deck.
     void RefreshCueMenuTexts(int deck);
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DeckPitch.h"
 #include "MainDeckTransport.h"
 #include "MainMenuTable.h"
 #include "SafeLiveMode.h"
@@ -374,32 +375,12 @@ void MainDialog::djcntfFreeSlave(DJDeck& deck)
     if (panel == nullptr)
         return;
     panel->CmSetPitchSlider(kPitchCentre);
-    CmDeckPitchGUI(deck.GetPosition());
+    GetDeckPitch().PitchChanged(d);
     panel->CmSyncAlert(kSyncPitchLimit);
     panel->SetCoolButtonDown(DJDeckGUI::kIdSync, deck.syncRole == DJDeck::kSyncSlave);
 }
 
 void MainDialog::djcntfDeckPitchUpdate(DJDeck& deck)
 {
-    CmDeckPitchGUI(deck.GetPosition());
-}
-
-void MainDialog::CmDeckPitchGUI(DJDeckPosition position)
-{
-    const int d = int(position);
-    DJDeck* deck = EngineDeck(d);
-    DJDeckGUI* panel = DeckPanel(d);
-    if (deck == nullptr)
-        return;
-    if (panel != nullptr) {
-        if (deck->syncRole == DJDeck::kSyncSlave)
-            panel->CmUpdatePitch();
-        else
-            panel->CmSetDeckPitch();
-    }
-    if (m_cmdStrip != nullptr)
-        m_cmdStrip->GetSyncDisplay().SetDeckCycleTime(position, float(m_cmdConsole->GetDeckBeatFrequency(position)),
-                                                      m_cmdConsole->GetDeckBeatOffset(position), DJDeck::kRateHz);
-    SyncDisplayTiming(d, deck->GetCurrentPosition());
-    RefreshCueMenuTexts(d);
+    GetDeckPitch().PitchChanged(int(deck.GetPosition()));
 }

@@ -123,6 +123,12 @@ void DeckPitch::ToggleMidiScratchMode(int deck)
         m_modes.BeginMidiScratch(deck);
 }
 
+void DeckPitch::PitchChanged(int deck)
+{
+    if (Usable(deck))
+        m_panels.ShowEnginePitch(deck, m_decks.IsSynced(deck));
+}
+
 void DeckPitch::BeginScratch(int deck, int sample)
 {
     if (!Usable(deck))

@@ -58,6 +58,9 @@ public:
     virtual void ShowSyncAlert(int deck, int reason) = 0;
     // The panel's pitch, the sync display and the menus after a sync changed.
     virtual void ShowSync(int deck) = 0;
+    // The console moved the deck's pitch: a synced deck's panel shows it, a
+    // free deck's applies its own; then the sync display and cue texts.
+    virtual void ShowEnginePitch(int deck, bool synced) = 0;
 };
 
 // The console's scratch of a deck and what shows it.
@@ -117,6 +120,8 @@ public:
     void ToggleStrictBeat(int deck);
     void ToggleVinyl(int deck);
     void ToggleMidiScratchMode(int deck);
+    // The console changed the deck's pitch itself.
+    void PitchChanged(int deck);
 
     // A drag on the deck's waveform; sample in output samples (a bend's
     // units while bending).

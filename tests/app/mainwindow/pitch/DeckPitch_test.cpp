@@ -1,9 +1,10 @@
 // The deck pitch's rules over fake ports, each step recorded in order: a
-// synced deck leaving its sync to the hand, the nudge's range, pitch lock
-// and sync behind Safe Live Mode, a refused sync's alert, the FreeStyle,
-// vinyl and MIDI scratch modes, a drag that bends a playing deck outside
-// vinyl mode and scratches otherwise, the panel's messages, and the rows it
-// registers with the menu states MenuState gives and their keys.
+// synced deck leaving its sync to the hand, the nudge's range, a pitch the
+// console moved, pitch lock and sync behind Safe Live Mode, a refused sync's
+// alert, the FreeStyle, vinyl and MIDI scratch modes, a drag that bends a
+// playing deck outside vinyl mode and scratches otherwise, the panel's
+// messages, and the rows it registers with the menu states MenuState gives
+// and their keys.
 #include "CommandTable.h"
 #include "DeckPitch.h"
 #include "MainCommandIds.h"
@@ -81,6 +82,7 @@ struct FakePorts : PitchDecks, PitchConsole, PitchPanels, PitchScratching, Pitch
     void ShowPitchLock(int deck) override { Log("ShowPitchLock", deck); }
     void ShowSyncAlert(int deck, int reason) override { Log("ShowSyncAlert", deck, reason); }
     void ShowSync(int deck) override { Log("ShowSync", deck); }
+    void ShowEnginePitch(int deck, bool on) override { Log("ShowEnginePitch", deck, on); }
 
     bool RefusesScratch() override
     {
@@ -162,6 +164,12 @@ TEST(DeckPitch, PitchAndNudgeMoveTheSliderAndASyncedDeckFollowsTheHandOutsideStr
         // The slider of a synced deck shows its master's tempo.
         { "nudge of a synced deck", [](FakePorts& f) { f.synced = true; }, [](DeckPitch& p) { p.Nudge(1, 480); },
           { "NudgePitch(1,480)" } },
+        // The console moved the pitch: nothing goes back to the console.
+        { "engine pitch of a synced deck", [](FakePorts& f) { f.synced = true; },
+          [](DeckPitch& p) { p.PitchChanged(1); }, { "ShowEnginePitch(1,1)" } },
+        { "engine pitch of a free deck", Nothing, [](DeckPitch& p) { p.PitchChanged(0); }, { "ShowEnginePitch(0,0)" } },
+        { "engine pitch without an engine deck", [](FakePorts& f) { f.hasDeck = false; },
+          [](DeckPitch& p) { p.PitchChanged(0); }, {} },
     });
 }
 
