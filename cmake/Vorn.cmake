@@ -105,6 +105,8 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/transport
   app/mainwindow/video
   app/mainwindow/mixer
+  app/mainwindow/pitch
+  app/mainwindow/safelive
   app/mainwindow
   app/commands
   media/input

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window's deck controls (MainDialogDeckTransport.cpp,
-// MainDialogDeckCues.cpp, MainDialogDeckPitch.cpp) reach beyond the console,
+// MainDialogDeckCues.cpp) reach beyond the console,
 // for an owner (or a test) to plug in: the clock of the automatic crossfade
 // and where a saved loop becomes a sound clip; and what they keep.
 
@@ -29,5 +29,4 @@ struct MainDeckControlsState {
     MainDeckClock* clock = nullptr;
     MainDeckClipTarget* clipTarget = nullptr;
     DJStereoPanDialog* panDialog = nullptr;
-    bool bendMode[2] = { false, false }; // a drag on the deck bends its pitch (MIDI jog)
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "DeckPitch.h"
 #include "MainDialog.h"
 #include "MainSettingsProblems.h"
 
@@ -80,7 +81,7 @@ void MainDeckTransport::Unsync(int deck)
 {
     // The panel's alert for a sync whose target stopped.
     constexpr int kSyncTargetStopped = 7;
-    m_main.CmDeckUnsync(DJDeckPosition(deck));
+    m_main.GetDeckPitch().Unsync(deck);
     if (DJDeckGUI* panel = m_main.DeckPanel(deck))
         panel->CmSyncAlert(kSyncTargetStopped);
 }

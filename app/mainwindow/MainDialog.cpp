@@ -10,11 +10,13 @@
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
 #include "MainAutoplayParts.h"
+#include "MainDeckPitch.h"
 #include "MainDeckTransport.h"
 #include "MainMixer.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
 #include "MainFileSaver.h"
+#include "MainSafeLive.h"
 #include "MainSampleList.h"
 #include "MainVideoFeature.h"
 #include "MainWindowHandlers.h"
@@ -125,6 +127,10 @@ MainDialog::MainDialog()
     m_deckTransport->Transport().Register(m_commandTable);
     m_mixer = std::make_unique<MainMixer>(*this);
     m_mixer->Feature().Register(m_commandTable);
+    m_deckPitch = std::make_unique<MainDeckPitch>(*this);
+    m_deckPitch->Pitch().Register(m_commandTable);
+    m_safeLive = std::make_unique<MainSafeLive>(*this);
+    m_safeLive->Mode().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
@@ -227,6 +233,16 @@ void MainDialog::ToggleFloating(VFloatingWindow& window, const char*, int, int u
 MainDialog::~MainDialog()
 {
     LGeneralPage::SetHeldFileTest(nullptr);
+}
+
+DeckPitch& MainDialog::GetDeckPitch()
+{
+    return m_deckPitch->Pitch();
+}
+
+SafeLiveMode& MainDialog::GetSafeLiveMode()
+{
+    return m_safeLive->Mode();
 }
 
 void MainDialog::CmEditTrackBPM()

@@ -63,6 +63,7 @@
 #include "LAboutBox.h"
 #include "LHelpLinks.h"
 
+class DeckPitch;
 class DJConsole;
 struct DJOutputRoutes;
 class DJLibraryAdder;
@@ -73,14 +74,17 @@ class LQueuedNotifyDataHandler;
 class MainAudioEditor;
 class MainAutoplay;
 class MainAutoplayDecks;
+class MainDeckPitch;
 class MainDeckTransport;
 class MainFileSaver;
 class MainMixer;
 class MainPrefsHooks;
+class MainSafeLive;
 class MainSampleList;
 class MainVideo;
 class MainVideoFeature;
 class VideoFeature;
+class SafeLiveMode;
 class TabPanelPlaceholder;
 class VBPMManager;
 struct VBPMResult;
@@ -290,7 +294,8 @@ public:
     void CmContextMenu();
     std::vector<ContextMenuRow> ContextMenuRows() const;
     MenuSnapshot CollectMenuSnapshot() const;
-    void CmToggleSafeLiveMode();
+    // Safe Live Mode, registered in the command table at construction.
+    SafeLiveMode& GetSafeLiveMode();
     // The commands and panel messages the features own; the older dispatch
     // takes every other id.
     const CommandTable& GetCommandTable() const { return m_commandTable; }
@@ -306,8 +311,6 @@ private:
     void RemoveSelectedClips();
     void ShowTab(int tag);
     void ShowAutoplayTip();
-    void ToggleStrictBeat(int deck);
-    void ToggleVinyl(int deck);
     void ApplyMenuState(const MenuState& state);
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
@@ -626,7 +629,6 @@ public:
     static constexpr const char* kStopPlaybackText =
         "The playback needs to be stopped to allow preview of the Pan Effect. Would you like to stop playback?";
     static constexpr int kPitchCentre = 500;
-    static constexpr int kBendPitchPerUnit = 10;
 
     // The crossfade's clock and the saved loops' clip target (MainDeckControls.h).
     using DeckClock = MainDeckClock;
@@ -647,15 +649,12 @@ public:
     void CmDeckClearGUI(DJDeckPosition deck);
     LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
     void EvStopAudioPlayback();
-    // Safe Live Mode's flag into the waveforms and the sample panel in use.
-    void CopySafeLiveModeToPanels();
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
     void djcntfStop() override;
     void djcntfTime() override { }
     void djcntfFreeSlave(DJDeck& deck) override;
     void djcntfDeckPitchUpdate(DJDeck& deck) override;
     void djcntfSoundClipStop(unsigned long id) override;
-    void CmDeckPitchGUI(DJDeckPosition deck);
     // The cue-point menu texts of one deck.
     void RefreshCueMenuTexts(int deck);
 
@@ -679,16 +678,9 @@ public:
     // file renamed when whole); the job's result, no file unless 0.
     LProcessResult SaveDeckLoopToFile(DJDeck& deck, const char* path);
 
-    // Pitch, sync, scratch and crossfade (MainDialogDeckPitch.cpp).
-    void CmDeckPitch(DJDeckPosition deck, int pitch);
-    void CmDeckPitchNudge(DJDeckPosition deck, int pitch);
-    void CmDeckPitchLock(DJDeckPosition deck, bool on);
-    void CmDeckSync(DJDeckPosition deck);
-    void CmDeckUnsync(DJDeckPosition deck);
-    void CmDeckSyncToggle(DJDeckPosition deck);
-    void CmDeckBeginScratch(DJDeckPosition deck, int position);
-    void CmDeckScratch(DJDeckPosition deck, int position);
-    void CmDeckEndScratch(DJDeckPosition deck);
+    // Pitch, sync and scratch, registered in the command table at
+    // construction (MainDeckPitch.h).
+    DeckPitch& GetDeckPitch();
     // The crossfader, the decks' channels, the outputs, recording and the
     // microphone (MainMixer.h).
     MainMixer& GetMixer() { return *m_mixer; }
@@ -711,7 +703,6 @@ private:
     // deck's play position.
     void RefreshDeckView(int deck);
     void SyncDisplayTiming(int deck, int samples);
-    void SyncRefresh(int deck);
     void ShowDeckTransportState(int deck);
     // A cue point set or cleared: its button, the library item, the menu.
     void CuePointChanged(int deck, unsigned long n);
@@ -725,6 +716,10 @@ private:
     // Its rows registered in the command table at construction.
     std::unique_ptr<MainMixer> m_mixer; // MainMixer.h
     friend class MainMixer;
+    std::unique_ptr<MainDeckPitch> m_deckPitch; // MainDeckPitch.h
+    friend class MainDeckPitch;
+    std::unique_ptr<MainSafeLive> m_safeLive; // MainSafeLive.h
+    friend class MainSafeLive;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade

@@ -10,6 +10,7 @@
 
 #include "LRawSettingsDialog.h"
 #include "MainMenuTable.h"
+#include "SafeLiveMode.h"
 
 #include "LDesktopOpen.h"
 #include "LFile.h"
@@ -56,13 +57,8 @@ constexpr DeckPairRange kDeckPairs[] = {
     { MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstCueBeatLoopB, MainCommand::kCuePoints },
     { MainCommand::kFirstLoopLengthA, MainCommand::kFirstLoopLengthB, MainCommand::kLoopLengths },
     { MainCommand::kCmdCueLockA, MainCommand::kCmdCueLockB, 1 },
-    { MainCommand::kSyncToA, MainCommand::kSyncToB, 1 },
     { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
-    { MainCommand::kCmdFreeStyleA, MainCommand::kCmdFreeStyleB, 1 },
-    { MainCommand::kCmdVinylA, MainCommand::kCmdVinylB, 1 },
     { MainCommand::kCmdSaveLoopA, MainCommand::kCmdSaveLoopB, 1 },
-    { MainCommand::kCmdPitchLockA, MainCommand::kCmdPitchLockB, 1 },
-    { MainCommand::kCmdScratchModeA, MainCommand::kCmdScratchModeB, 1 },
 };
 
 // The deck of id and its deck A id (the action's name), false when id is
@@ -110,7 +106,7 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
     MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
     MainCommand::kAutoPlay, MainCommand::kSkipPlayingTrack,
-    MainCommand::kShuffle, MainCommand::kSafeLiveMode, MainDialog::kCmdAutoplayTip,
+    MainCommand::kShuffle, MainDialog::kCmdAutoplayTip,
     MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
     MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
@@ -278,41 +274,6 @@ void MainDialog::RemoveSelectedClips()
         Handlers().EvClipGUIUpdate();
 }
 
-void MainDialog::ToggleStrictBeat(int deck)
-{
-    DJDeck* engineDeck = m_cmdConsole != nullptr ? m_cmdConsole->GetDeck(DJDeckPosition(deck)) : nullptr;
-    if (engineDeck == nullptr)
-        return;
-    engineDeck->strictBeatMode = !engineDeck->strictBeatMode;
-    if (m_cmdDecks[deck] != nullptr && m_cmdDecks[deck]->GetDeck() != nullptr)
-        m_cmdDecks[deck]->GetInfoWindow().SetBeatStateStrict(engineDeck->strictBeatMode);
-    LMainMenu::CheckMenuItem(unsigned(kCmdFreeStyleA + deck), !engineDeck->strictBeatMode);
-    if (m_tutorial.GetStep() == 4)
-        Handlers().EvTutorialEvents(5);
-}
-
-void MainDialog::ToggleVinyl(int deck)
-{
-    DJDeck* engineDeck = m_cmdConsole != nullptr ? m_cmdConsole->GetDeck(DJDeckPosition(deck)) : nullptr;
-    if (engineDeck == nullptr)
-        return;
-    engineDeck->scratchWhilePlaying = !engineDeck->scratchWhilePlaying;
-    LMainMenu::CheckMenuItem(unsigned(kCmdVinylA + deck), engineDeck->scratchWhilePlaying);
-}
-
-void MainDialog::CmToggleSafeLiveMode()
-{
-    m_commandState.safeLiveMode = !m_commandState.safeLiveMode;
-    const bool on = m_commandState.safeLiveMode;
-    LMainMenu::CheckMenuItem(unsigned(MainCommand::kSafeLiveMode), on);
-    if (m_cmdStrip != nullptr)
-        m_cmdStrip->CmSetSafeMode(on);
-    for (DJDeckGUI* panel : m_cmdDecks)
-        if (panel != nullptr)
-            panel->bSafeLiveMode = on;
-    CopySafeLiveModeToPanels();
-}
-
 void MainDialog::DispatchDeckCommand(int idA, int deck)
 {
     MainDialogHandlers& h = Handlers();
@@ -348,29 +309,8 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
     case kCmdSaveLoopA:
         h.CmSaveDeckLoop(deck);
         break;
-    case kSyncToA:
-        h.CmDeckSyncToggle(deck);
-        break;
     case kCmdEditDeckBpmA:
         h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
-        break;
-    case kCmdFreeStyleA:
-        ToggleStrictBeat(deck);
-        break;
-    case kCmdVinylA:
-        ToggleVinyl(deck);
-        break;
-    case kCmdPitchLockA:
-        h.CmDeckPitchLock(deck, !(panelHasDeck && panel->GetDeck()->pitchLock));
-        break;
-    case kCmdScratchModeA:
-        if (m_commandState.midiScratchMode[deck]) {
-            h.CmMidiDisableScratchMode(deck);
-        } else {
-            m_commandState.midiScratchMode[deck] = true;
-            if (m_cmdConsole == nullptr || !m_cmdConsole->IsDeckScratching(DJDeckPosition(deck)))
-                h.CmDeckMidiBeginScratch(deck);
-        }
         break;
     default:
         break;
@@ -389,20 +329,8 @@ void MainDialog::DispatchCommand(int id)
     MainDialogHandlers& h = Handlers();
     const long firstRow = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
     // Refusals of Safe Live Mode: while any deck plays, or while the output runs.
-    auto refusedWhilePlaying = [&] {
-        if (!m_commandState.safeLiveMode || m_cmdConsole == nullptr || !m_cmdConsole->IsAnyDeckPlaying())
-            return false;
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->CmShowSafeModeBubbleTip();
-        return true;
-    };
-    auto refusedWhileOutput = [&] {
-        if (!m_commandState.safeLiveMode || m_cmdConsole == nullptr || !m_cmdConsole->IsOutputRunning())
-            return false;
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->CmShowSafeModeBubbleTip();
-        return true;
-    };
+    auto refusedWhilePlaying = [&] { return GetSafeLiveMode().RefusesWhilePlaying(); };
+    auto refusedWhileOutput = [&] { return GetSafeLiveMode().RefusesWhileOutput(); };
     if (id >= kFirstPlaySample && id < kFirstPlaySample + kSamplePads) {
         h.CmSCPlay(id - kFirstPlaySample);
         return;
@@ -494,7 +422,6 @@ void MainDialog::DispatchCommand(int id)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->EnableControls();
         break;
-    case MainCommand::kSafeLiveMode: CmToggleSafeLiveMode(); break;
     case kCmdAutoplayTip: ShowAutoplayTip(); break;
     // Windows, tabs and other.
     case kCmdTabChanged: h.EvTabChanged(); break;

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DeckPitch.h"
 #include "MainDeckTransport.h"
 #include "MainMenuTable.h"
+#include "SafeLiveMode.h"
 
 #include "LUserSetting.h"
 
@@ -64,27 +66,12 @@ bool MainDialog::RefusedByAutoplay(bool anyMode)
 
 bool MainDialog::RefusedByStartStopGuard(int deck)
 {
-    if (!m_commandState.safeLiveMode || m_cmdConsole == nullptr)
-        return false;
-    // The crossfader shuts deck A out at 100 and deck B at 0.
-    const int fader = m_commandState.crossfaderPosition;
-    const bool silent = (deck == 0 && fader == 100) || (deck == 1 && fader == 0);
-    if (silent)
-        return false;
-    const bool anyPlaying = m_cmdConsole->IsDeckPlaying(deck) || m_cmdConsole->IsDeckPlaying(deck == 0 ? 1 : 0);
-    if (!anyPlaying)
-        return false;
-    if (m_cmdStrip != nullptr)
-        m_cmdStrip->CmShowSafeModeBubbleTip();
-    return true;
+    return GetSafeLiveMode().RefusesStartOrStop(deck);
 }
 
 bool MainDialog::RefusedAsUnsafeDeck(int deck)
 {
-    if (!m_commandState.safeLiveMode || m_cmdStrip == nullptr || !m_cmdStrip->IsDeckActionUnsafe(deck))
-        return false;
-    m_cmdStrip->CmShowSafeModeBubbleTip();
-    return true;
+    return GetSafeLiveMode().RefusesUnsafeDeck(deck);
 }
 
 void MainDialog::SyncDisplayTiming(int deck, int samples)
@@ -251,22 +238,6 @@ void MainDialog::EvStopAudioPlayback()
     }
 }
 
-void MainDialog::CopySafeLiveModeToPanels()
-{
-    const bool on = m_commandState.safeLiveMode;
-    for (DJDeckGUI* panel : m_cmdDecks) {
-        if (panel == nullptr)
-            continue;
-        panel->bSafeLiveMode = on;
-        panel->GetScrollingWaveform().bSafeLiveMode = on;
-        panel->GetOverviewWaveform().bSafeLiveMode = on;
-    }
-    VSoundClipGUI& samples = m_floatingSamples.HasWindow() && m_floatingSamples.IsWindowVisible()
-                                 ? m_floatingSamples.GetSoundClipList()
-                                 : m_soundClips;
-    samples.bSafeLiveMode = on;
-}
-
 // ---- the console's notifications
 
 void MainDialog::djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position)
@@ -309,32 +280,12 @@ void MainDialog::djcntfFreeSlave(DJDeck& deck)
     if (panel == nullptr)
         return;
     panel->CmSetPitchSlider(kPitchCentre);
-    CmDeckPitchGUI(deck.GetPosition());
+    GetDeckPitch().PitchChanged(d);
     panel->CmSyncAlert(kSyncPitchLimit);
     panel->SetCoolButtonDown(DJDeckGUI::kIdSync, deck.syncRole == DJDeck::kSyncSlave);
 }
 
 void MainDialog::djcntfDeckPitchUpdate(DJDeck& deck)
 {
-    CmDeckPitchGUI(deck.GetPosition());
-}
-
-void MainDialog::CmDeckPitchGUI(DJDeckPosition position)
-{
-    const int d = int(position);
-    DJDeck* deck = EngineDeck(d);
-    DJDeckGUI* panel = DeckPanel(d);
-    if (deck == nullptr)
-        return;
-    if (panel != nullptr) {
-        if (deck->syncRole == DJDeck::kSyncSlave)
-            panel->CmUpdatePitch();
-        else
-            panel->CmSetDeckPitch();
-    }
-    if (m_cmdStrip != nullptr)
-        m_cmdStrip->GetSyncDisplay().SetDeckCycleTime(position, float(m_cmdConsole->GetDeckBeatFrequency(position)),
-                                                      m_cmdConsole->GetDeckBeatOffset(position), DJDeck::kRateHz);
-    SyncDisplayTiming(d, deck->GetCurrentPosition());
-    RefreshCueMenuTexts(d);
+    GetDeckPitch().PitchChanged(int(deck.GetPosition()));
 }

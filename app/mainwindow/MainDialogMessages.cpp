@@ -223,19 +223,10 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().EnableDeckTiming(DJDeckPosition(deck), b != 0);
         break;
-    case kMessageBeatMode: ToggleStrictBeat(deck); break;
-    case kMessageScratchStart: h.CmDeckBeginScratch(deck, b); break;
-    case kMessageScratchEnd: h.CmDeckEndScratch(deck); break;
     case kMessageRefusedAutoPlay:
         if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
             m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
         break;
-    case kMessageScratch: h.CmDeckScratch(deck, b); break;
-    case kMessagePitch: h.CmDeckPitch(deck, b); break;
-    case kMessagePitchBend: h.CmDeckPitchNudge(deck, b); break;
-    case kMessageSync: h.CmDeckSync(deck); break;
-    case kMessageUnsync: h.CmDeckUnsync(deck); break;
-    case kMessagePitchLock: h.CmDeckPitchLock(deck, b != 0); break;
     case kMessageCue:
         h.CmDeckCue(deck, b);
         EnableControls();
@@ -273,7 +264,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         else if (a == 1)
             SetCuePointMenuTextDeckB();
         break;
-    case kMessageVinylMode: ToggleVinyl(deck); break;
     case kMessageSaveLoop: h.CmSaveDeckLoop(deck); break;
     default: // 21, 73, 74, 83 and every other id: nothing
         break;

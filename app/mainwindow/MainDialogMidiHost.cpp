@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DeckPitch.h"
 #include "MainDialog.h"
 #include "MainMixer.h"
 
@@ -152,17 +153,13 @@ int MainDialogMidiHost::GetPitchSlider(int deck)
 void MainDialogMidiHost::SetDeckPitch(int deck, int pitch)
 {
     if (m_window.EngineDeck(deck) != nullptr)
-        m_window.CmDeckPitch(Position(deck), std::clamp(pitch, 0, kPitchMax));
+        m_window.GetDeckPitch().Pitch(deck, std::clamp(pitch, 0, kPitchMax));
 }
 
 void MainDialogMidiHost::BeginMidiBend(int deck)
 {
     // The window's end of a scratch then sets the kept pitch back.
-    if (m_window.EngineDeck(deck) == nullptr)
-        return;
-    m_window.m_deck.bendMode[deck] = true;
-    if (DJDeckGUI* panel = m_window.DeckPanel(deck))
-        panel->iSavedPitch = panel->GetPitchSlider().GetPitch();
+    m_window.GetDeckPitch().BeginBend(deck);
 }
 
 int MainDialogMidiHost::AutoplayMode()
@@ -180,7 +177,7 @@ void MainDialogMidiHost::StartMidiScratch(int deck)
     DJDeck* engineDeck = m_window.EngineDeck(deck);
     if (engineDeck == nullptr)
         return;
-    m_window.m_deck.bendMode[deck] = false;
+    m_window.GetDeckPitch().CancelBend(deck);
     m_window.m_cmdConsole->CmStartMidiScratch(Position(deck));
     DJDeckGUI* panel = m_window.DeckPanel(deck);
     if (panel != nullptr && panel->GetDeck() != nullptr)
@@ -212,5 +209,5 @@ void MainDialogMidiHost::MidiScratch(int deck, int delta)
 void MainDialogMidiHost::EndScratch(int deck)
 {
     if (m_window.EngineDeck(deck) != nullptr)
-        m_window.CmDeckEndScratch(Position(deck));
+        m_window.GetDeckPitch().EndScratch(deck);
 }

@@ -117,15 +117,7 @@ public:
     virtual void UpdateAllCuePoints(long itemId) { NotBuilt("UpdateAllCuePoints", { itemId }); }
 
     // Pitch, sync, scratch and crossfader.
-    virtual void CmDeckSyncToggle(int deck) { NotBuilt("CmDeckSyncToggle", { deck }); }
-    virtual void CmDeckSync(int deck) { NotBuilt("CmDeckSync", { deck }); }
-    virtual void CmDeckUnsync(int deck) { NotBuilt("CmDeckUnsync", { deck }); }
-    virtual void CmDeckPitchLock(int deck, bool on) { NotBuilt("CmDeckPitchLock", { deck, on }); }
     virtual void CmDeckPitch(int deck, long pitch) { NotBuilt("CmDeckPitch", { deck, pitch }); }
-    virtual void CmDeckPitchNudge(int deck, long pitch) { NotBuilt("CmDeckPitchNudge", { deck, pitch }); }
-    virtual void CmDeckBeginScratch(int deck, long position) { NotBuilt("CmDeckBeginScratch", { deck, position }); }
-    virtual void CmDeckScratch(int deck, long position) { NotBuilt("CmDeckScratch", { deck, position }); }
-    virtual void CmDeckEndScratch(int deck) { NotBuilt("CmDeckEndScratch", { deck }); }
 
     // Autoplay.
     virtual void CmAutoPlay() { NotBuilt("CmAutoPlay"); }

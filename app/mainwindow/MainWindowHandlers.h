@@ -79,15 +79,7 @@ public:
     void CmUpdateDeckCueBeatLoop(int deck) override;
     void SaveCuePoint(long itemId, int deck, long cue) override;
     void UpdateAllCuePoints(long itemId) override;
-    void CmDeckSyncToggle(int deck) override;
-    void CmDeckSync(int deck) override;
-    void CmDeckUnsync(int deck) override;
-    void CmDeckPitchLock(int deck, bool on) override;
     void CmDeckPitch(int deck, long pitch) override;
-    void CmDeckPitchNudge(int deck, long pitch) override;
-    void CmDeckBeginScratch(int deck, long position) override;
-    void CmDeckScratch(int deck, long position) override;
-    void CmDeckEndScratch(int deck) override;
     // ---- end of deck transport, cue points, pitch and crossfade
     // ---- library commands
     void CmBrowseLoadFiles() override;

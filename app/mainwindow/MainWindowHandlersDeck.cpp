@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "DeckPitch.h"
 #include "MainDialog.h"
 
 #include "DJConsole.h"
@@ -106,47 +107,7 @@ void MainWindowHandlers::UpdateAllCuePoints(long itemId)
         m_main.UpdateAllCuePoints(int(itemId));
 }
 
-void MainWindowHandlers::CmDeckSyncToggle(int deck)
-{
-    m_main.CmDeckSyncToggle(Deck(deck));
-}
-
-void MainWindowHandlers::CmDeckSync(int deck)
-{
-    m_main.CmDeckSync(Deck(deck));
-}
-
-void MainWindowHandlers::CmDeckUnsync(int deck)
-{
-    m_main.CmDeckUnsync(Deck(deck));
-}
-
-void MainWindowHandlers::CmDeckPitchLock(int deck, bool on)
-{
-    m_main.CmDeckPitchLock(Deck(deck), on);
-}
-
 void MainWindowHandlers::CmDeckPitch(int deck, long pitch)
 {
-    m_main.CmDeckPitch(Deck(deck), int(std::clamp<long>(pitch, INT32_MIN / 16, INT32_MAX / 16)));
-}
-
-void MainWindowHandlers::CmDeckPitchNudge(int deck, long pitch)
-{
-    m_main.CmDeckPitchNudge(Deck(deck), int(std::clamp<long>(pitch, INT32_MIN, INT32_MAX)));
-}
-
-void MainWindowHandlers::CmDeckBeginScratch(int deck, long position)
-{
-    m_main.CmDeckBeginScratch(Deck(deck), int(std::clamp<long>(position, INT32_MIN, INT32_MAX)));
-}
-
-void MainWindowHandlers::CmDeckScratch(int deck, long position)
-{
-    m_main.CmDeckScratch(Deck(deck), int(std::clamp<long>(position, INT32_MIN / 16, INT32_MAX / 16)));
-}
-
-void MainWindowHandlers::CmDeckEndScratch(int deck)
-{
-    m_main.CmDeckEndScratch(Deck(deck));
+    m_main.GetDeckPitch().Pitch(deck, int(std::clamp<long>(pitch, INT32_MIN / 16, INT32_MAX / 16)));
 }

@@ -2,6 +2,7 @@
 // Mode's start/stop guard, the autoplay refusal, play at the end of a track
 // restarting and counting one play, pause on a stopped deck, seek clamps,
 // clearing a deck, Safe Live Mode's copies, and recording what is heard.
+#include "DeckPitch.h"
 #include "MainMenuTable.h"
 #include "support/DeckWindowFixture.h"
 
@@ -162,7 +163,7 @@ TEST_F(DeckTransport, ClearingDeckARefreshesDeckBsSyncButtonAndDropsTheLoadedIte
     LoadBoth();
     main->CmPlayDeck(0);
     main->CmPlayDeck(1);
-    main->CmDeckSync(kDeckB);
+    main->GetDeckPitch().Sync(1);
     ASSERT_EQ(Deck(1).syncRole, DJDeck::kSyncSlave);
     DJDeckGUI& b = main->GetDeckPanel(1);
     b.SetCoolButtonDown(DJDeckGUI::kIdSync, false); // out of step on purpose

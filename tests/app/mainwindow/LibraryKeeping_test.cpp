@@ -5,6 +5,7 @@
 // the background BPM scan queues new tracks and shows each tempo as it
 // arrives without stalling the window, even over 5,000 tracks; removing a
 // playing track clears its deck, unless Safe Live Mode refuses.
+#include "SafeLiveMode.h"
 #include "DJConsole.h"
 #include "LFileNavigationDialog.h"
 #include "LListView.h"
@@ -499,14 +500,14 @@ TEST_F(LibraryKeeping, RemovingAPlayingTrackClearsItsDeckUnlessSafeLiveModeRefus
         main->CmPlayDeck(0);
         ASSERT_TRUE(RunLoopUntil([&] { return main->GetConsole().IsDeckPlaying(kDeckA); }));
         if (safe)
-            main->CmToggleSafeLiveMode();
+            main->GetSafeLiveMode().Toggle();
         SelectOnly(RowOf(path));
         main->CmRemoveSelectedPlaylistFiles();
         if (safe) {
             EXPECT_EQ(main->GetAudioLibrary().GetCount(), 1u) << "refused";
             EXPECT_TRUE(deck.IsLoaded());
             EXPECT_TRUE(main->GetConsoleStrip().IsSafeModeTipShown());
-            main->CmToggleSafeLiveMode();
+            main->GetSafeLiveMode().Toggle();
         } else {
             EXPECT_EQ(main->GetAudioLibrary().GetCount(), 0u);
             EXPECT_FALSE(deck.IsLoaded()) << "the deck still holds the removed track";

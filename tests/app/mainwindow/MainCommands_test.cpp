@@ -116,10 +116,8 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1235, { "CmDeckDecreaseBeatLoop(1)" } },
         { 1557, { "CmSaveDeckLoop(0)" } },
         { 1558, { "CmSaveDeckLoop(1)" } },
-        { 1497, { "CmDeckSyncToggle(0)" } },
-        { 1498, { "CmDeckSyncToggle(1)" } },
-        { 1586, { "CmDeckPitchLock(0,1)" } },
-        { 1587, { "CmDeckPitchLock(1,1)" } },
+        // Sync (1497, 1498) and Pitch Lock (1586, 1587) are the deck pitch's
+        // rows: DeckPitch_test, and PitchSyncScratch on the engine.
         { 1641, { "CmDeckMidiBeginScratch(0)" } },
         { 1433, {} }, // Play/Pause of an empty deck
         { 1527, {} }, // Clear Deck of an empty deck

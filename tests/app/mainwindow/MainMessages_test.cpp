@@ -128,20 +128,15 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 64, 0, 0, { "CmAudioSortCompleted()" }, 0 },
         // The video panels' messages (49, 56, 57, 65-68, 70, 71) are the
         // video feature's: VideoFeature_test.
-        { 85, 0, 1000, { "CmDeckBeginScratch(0,1000)" }, 0 },
-        { 86, 0, 0, { "CmDeckEndScratch(0)" }, 0 },
         // 12 (cue-pause), 18 (seek), 34 (reset), 37, 54 and 55 (Safe Live Mode), 81
         // (clear), 88 (Play) and 89 (Pause) are the deck transport's rows, not
         // these owners': DeckTransport_test and CommandTableMainWindow take
         // them to the feature and the engine. 4 and 97 (crossfader), 9 and 50
         // (pan), 17 (record), 110 (equaliser) and 115 (microphone) are the
         // mixer's: Mixer_test and Crossfade_test.
-        { 91, 0, 300, { "CmDeckScratch(0,300)" }, 0 },
-        { 92, 1, 500, { "CmDeckPitch(1,500)" }, 0 },
-        { 93, 1, 460, { "CmDeckPitchNudge(1,460)" }, 0 },
-        { 94, 0, 0, { "CmDeckSync(0)" }, 0 },
-        { 95, 0, 0, { "CmDeckUnsync(0)" }, 0 },
-        { 96, 0, 1, { "CmDeckPitchLock(0,1)" }, 0 },
+        // 84 (beat mode), 85, 86 and 91 (scratch), 92 to 96 (pitch, nudge,
+        // sync, unsync, pitch lock) and 116 (vinyl) are the deck pitch's rows:
+        // DeckPitch_test, and PitchSyncScratch on the engine.
         { 106, 1, 2, { "CmDeckCue(1,2)" }, 1 },
         { 107, 1, 2, { "CmDeckCueClear(1,2)", "CmDeckCueBeatLoopClear(1,2)" }, 1 },
         { 108, 0, 3, { "CmDeckCueBeatLoop(0,3)" }, 1 },

@@ -3,6 +3,7 @@
 // guards them), EQ knobs and kills, pitch and bends, the jog wheel
 // scratching a stopped deck and bending a playing one, "Scratch Mode
 // On/Off", and a note from an in-process source starting deck A.
+#include "DeckPitch.h"
 #include "DJConsoleGUI.h"
 #include "LMidiEvent.h"
 #include "MainMenuTable.h"
@@ -176,7 +177,7 @@ TEST_F(MainMidiDecks, TheJogScratchesAStoppedDeckAndBendsAPlayingOne)
     // Playing outside vinyl mode: each step sets the kept pitch + 50 x delta.
     Deck(1).scratchWhilePlaying = false;
     main->CmPlayDeck(1);
-    main->CmDeckPitch(kDeckB, 520);
+    main->GetDeckPitch().Pitch(1, 520);
     Midi(1608, 66); // +2
     EXPECT_FALSE(Console().IsDeckScratching(kDeckB));
     EXPECT_EQ(Slider(1), 620);
@@ -241,7 +242,7 @@ TEST_F(MainMidiDecks, AControllerNoteStartsDeckAAndRestartingReadsTheJogSettings
     main->StartMidiMonitor();
     Deck(1).scratchWhilePlaying = false;
     main->CmPlayDeck(1);
-    main->CmDeckPitch(kDeckB, 500);
+    main->GetDeckPitch().Pitch(1, 500);
     EXPECT_EQ(pad.Send({ 0xB0, 17, 65 }), 1u); // +1 x 3
     EXPECT_TRUE(RunLoopUntil([&] { return Slider(1) == 650; }, kGenerousMs)) << Slider(1);
     main->StopMidiMonitor();

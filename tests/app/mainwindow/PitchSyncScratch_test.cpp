@@ -2,6 +2,7 @@
 // a drag gives on a playing deck (and the scratch it gives otherwise), a
 // synced deck's slider in freestyle and strict-beat mode, a refused sync's
 // tip, and a pitch of +8 % heard as a tone 8 % higher.
+#include "DeckPitch.h"
 #include "MainMenuTable.h"
 #include "support/DeckWindowFixture.h"
 
@@ -40,7 +41,7 @@ TEST_F(PitchSyncScratch, ADragBendsAPlayingDeckOutsideVinylModeAndScratchesOther
         }
         ASSERT_EQ(Playing(0), row.playing);
         deck.scratchWhilePlaying = row.vinyl;
-        main->CmDeckPitch(kDeckA, 520);
+        main->GetDeckPitch().Pitch(0, 520);
         ASSERT_EQ(Slider(0), 520);
         // Messages 85, 91 and 86 as the waveform sends them.
         main->EvInterWinMessage(85, 0, 5 * kRate);
@@ -90,7 +91,7 @@ TEST_F(PitchSyncScratch, ASyncTheConsoleRefusesShowsItsTipAndChangesNothing)
     main->CmPlayDeck(1);
     const double rate = Deck(1).GetRate();
     main->GetDeckPanel(1).GetBubbleTip().Hide(false);
-    main->CmDeckSync(kDeckB);
+    main->GetDeckPitch().Sync(1);
     EXPECT_NE(Deck(1).syncRole, DJDeck::kSyncSlave);
     EXPECT_EQ(Deck(1).GetRate(), rate);
     EXPECT_STREQ(TipText(), DJDeckGUI::SyncAlertText(DJConsole::kSyncOtherStopped));
@@ -126,7 +127,7 @@ TEST_F(PitchSyncScratch, APitchOfPlusEightPercentIsHeardAsAToneEightPercentHighe
     Hear(kRate / 2);
     EXPECT_NEAR(ToneHz(kRate / 4), 440.0 * 1.08, 0.5);
     // The nudge is clamped to the slider's range.
-    main->CmDeckPitchNudge(kDeckA, 5000);
+    main->GetDeckPitch().Nudge(0, 5000);
     EXPECT_LE(Slider(0), 1000);
 }
 
