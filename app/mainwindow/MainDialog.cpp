@@ -10,6 +10,7 @@
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
 #include "MainAutoplayParts.h"
+#include "MainDeckCues.h"
 #include "MainDeckTransport.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
@@ -121,6 +122,8 @@ MainDialog::MainDialog()
     // The features take their commands before the older dispatch sees them.
     m_deckTransport = std::make_unique<MainDeckTransport>(*this);
     m_deckTransport->Transport().Register(m_commandTable);
+    m_deckCues = std::make_unique<MainDeckCues>(*this);
+    m_deckCues->Cues().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

@@ -73,6 +73,7 @@ class MainAudioEditor;
 class MainAutoplay;
 class MainAutoplayDecks;
 class MainDeckTransport;
+class MainDeckCues;
 class MainFileSaver;
 class MainPrefsHooks;
 class MainSampleList;
@@ -672,10 +673,6 @@ public:
     void CmDeckCueBeatLoopRemoveApplied(DJDeckPosition deck);
     void CmDeckUpdateBeatLoop(DJDeckPosition deck, unsigned long n, int index);
     void CmUpdateDeckCueBeatLoop(DJDeckPosition deck);
-    void CmDeckIncreaseBeatLoop(DJDeckPosition deck);
-    void CmDeckDecreaseBeatLoop(DJDeckPosition deck);
-    void CmDeckWholeTrackLoopToggle(DJDeckPosition deck);
-    void CmDeckCueBeatSetToggleLock(DJDeckPosition deck);
     void CmSaveDeckLoop(DJDeckPosition deck);
     void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n);
     void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value);
@@ -735,6 +732,9 @@ private:
     // Play and Pause, registered in the command table at construction.
     std::unique_ptr<MainDeckTransport> m_deckTransport; // MainDeckTransport.h
     friend class MainDeckTransport;
+    // The cue point and loop commands, registered beside the transport's.
+    std::unique_ptr<MainDeckCues> m_deckCues; // MainDeckCues.h
+    friend class MainDeckCues;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade

@@ -53,11 +53,6 @@ struct DeckPairRange {
 };
 constexpr DeckPairRange kDeckPairs[] = {
     { MainCommand::kCmdResetEqA, MainCommand::kCmdResetEqB, 1 },
-    { MainCommand::kCmdLoopTrackA, MainCommand::kCmdLoopTrackB, 3 },
-    { MainCommand::kFirstDeckCueA, MainCommand::kFirstDeckCueB, MainCommand::kCuePoints },
-    { MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstCueBeatLoopB, MainCommand::kCuePoints },
-    { MainCommand::kFirstLoopLengthA, MainCommand::kFirstLoopLengthB, MainCommand::kLoopLengths },
-    { MainCommand::kCmdCueLockA, MainCommand::kCmdCueLockB, 1 },
     { MainCommand::kSyncToA, MainCommand::kSyncToB, 1 },
     { MainCommand::kCmdHeadphonesA, MainCommand::kCmdHeadphonesB, 1 },
     { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
@@ -65,7 +60,6 @@ constexpr DeckPairRange kDeckPairs[] = {
     { MainCommand::kCmdVinylA, MainCommand::kCmdVinylB, 1 },
     { MainCommand::kCmdStereoPanA, MainCommand::kCmdStereoPanB, 1 },
     { MainCommand::kCmdEditStereoPanA, MainCommand::kCmdEditStereoPanB, 1 },
-    { MainCommand::kCmdSaveLoopA, MainCommand::kCmdSaveLoopB, 1 },
     { MainCommand::kCmdVolumeUpA, MainCommand::kCmdVolumeUpB, 1 },
     { MainCommand::kCmdVolumeDownA, MainCommand::kCmdVolumeDownB, 1 },
     { MainCommand::kCmdPitchLockA, MainCommand::kCmdPitchLockB, 1 },
@@ -357,36 +351,7 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
     MainDialogHandlers& h = Handlers();
     DJDeckGUI* panel = m_cmdDecks[deck];
     const bool panelHasDeck = panel != nullptr && panel->GetDeck() != nullptr;
-    if (idA >= kFirstDeckCueA && idA < kFirstDeckCueA + kCuePoints) {
-        h.CmDeckCue(deck, idA - kFirstDeckCueA);
-        return;
-    }
-    if (idA >= kFirstCueBeatLoopA && idA < kFirstCueBeatLoopA + kCuePoints) {
-        h.CmDeckCueBeatLoop(deck, idA - kFirstCueBeatLoopA);
-        return;
-    }
-    if (idA >= kFirstLoopLengthA && idA < kFirstLoopLengthA + kLoopLengths) {
-        if (panelHasDeck)
-            panel->GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(
-                static_cast<unsigned long>(idA - kFirstLoopLengthA));
-        return;
-    }
     switch (idA) {
-    case kCmdCueLockA:
-        h.CmDeckCueBeatSetToggleLock(deck);
-        break;
-    case kCmdLoopTrackA:
-        h.CmDeckWholeTrackLoopToggle(deck);
-        break;
-    case kCmdIncreaseBeatLoopA:
-        h.CmDeckIncreaseBeatLoop(deck);
-        break;
-    case kCmdDecreaseBeatLoopA:
-        h.CmDeckDecreaseBeatLoop(deck);
-        break;
-    case kCmdSaveLoopA:
-        h.CmSaveDeckLoop(deck);
-        break;
     case kSyncToA:
         h.CmDeckSyncToggle(deck);
         break;

@@ -1,8 +1,8 @@
-// The main window's cue points and beat loops: using, setting and clearing
-// the eight cue points of a deck, the beat loops attached to them, the
-// whole-track loop, the loop-length steps, the cue lock and saving the
-// running loop as a sound clip. Cue points and loop lengths are kept in the
-// track's library item, so they come back with the track.
+// The main window's cue points and beat loops, as the deck cues feature
+// (cues/) asks for them: using, setting and clearing the eight cue points of
+// a deck, the beat loops attached to them and saving the running loop as a
+// sound clip. Cue points and loop lengths are kept in the track's library
+// item, so they come back with the track.
 #include "MainDialog.h"
 
 #include <cstdio>
@@ -210,73 +210,6 @@ void MainDialog::CmUpdateDeckCueBeatLoop(DJDeckPosition position)
         panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
     cues.SetAppliedCueBeatLoopButton(applied);
     RefreshDeckView(deck);
-}
-
-void MainDialog::CmDeckIncreaseBeatLoop(DJDeckPosition position)
-{
-    DJDeck* engineDeck = EngineDeck(int(position));
-    DJDeckGUI* panel = DeckPanel(int(position));
-    if (engineDeck == nullptr || panel == nullptr || !engineDeck->IsLoaded() || !engineDeck->IsLoopActive())
-        return;
-    const double beats = engineDeck->GetLoopBeats();
-    const int applied = panel->GetCuePointPanel().GetAppliedCueBeatLoop();
-    if (!(beats > 0 && beats < DJDeckGUI::kLongestBeatLoop) || applied < 0)
-        return;
-    const int index = engineDeck->GetCueLoopLength(unsigned(applied)) + 1;
-    if (index < 0 || index >= DJConsole::kLoopLengthCount)
-        return;
-    CmDeckUpdateBeatLoop(position, unsigned(applied), index);
-}
-
-void MainDialog::CmDeckDecreaseBeatLoop(DJDeckPosition position)
-{
-    DJDeck* engineDeck = EngineDeck(int(position));
-    DJDeckGUI* panel = DeckPanel(int(position));
-    if (engineDeck == nullptr || panel == nullptr || !engineDeck->IsLoaded() || !engineDeck->IsLoopActive())
-        return;
-    const double beats = engineDeck->GetLoopBeats();
-    const int applied = panel->GetCuePointPanel().GetAppliedCueBeatLoop();
-    if (!(beats > DJDeck::kSmallestLoopBeats) || applied < 0)
-        return;
-    const int index = engineDeck->GetCueLoopLength(unsigned(applied)) - 1;
-    if (index < 0 || index >= DJConsole::kLoopLengthCount)
-        return;
-    CmDeckUpdateBeatLoop(position, unsigned(applied), index);
-}
-
-void MainDialog::CmDeckWholeTrackLoopToggle(DJDeckPosition position)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (engineDeck == nullptr || RefusedAsUnsafeDeck(deck))
-        return;
-    if (!engineDeck->IsLoaded() || m_commandState.autoplayMode == 2)
-        return;
-    if (engineDeck->IsLoopActive() && engineDeck->GetLoopBeats() < 0) {
-        CmDeckCueBeatLoopRemoveApplied(position);
-        return;
-    }
-    m_cmdConsole->CmDeckLoopTrack(position);
-    if (panel != nullptr) {
-        if (engineDeck->IsLoopActive())
-            panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
-        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(-1);
-    }
-    CheckMenuItems();
-}
-
-void MainDialog::CmDeckCueBeatSetToggleLock(DJDeckPosition position)
-{
-    DJDeck* engineDeck = EngineDeck(int(position));
-    DJDeckGUI* panel = DeckPanel(int(position));
-    if (m_cmdConsole == nullptr || !IsDeck(int(position)))
-        return;
-    m_cmdConsole->CmDeckSetCueBeatLock(position, !(engineDeck != nullptr && engineDeck->cueBeatLock));
-    if (panel != nullptr)
-        panel->GetCuePointPanel().SetCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock,
-                                                    engineDeck != nullptr && engineDeck->cueBeatLock);
-    CheckMenuItems();
 }
 
 bool MainDialog::BrowseLoopSavePath(std::string& path)

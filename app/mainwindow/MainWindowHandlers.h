@@ -72,18 +72,6 @@ public:
     void DeckUpdateEQRack(int deck) override;
     void CmRecord() override;
     void ToggleMicrophoneMode() override;
-    void CmDeckCue(int deck, long cue) override;
-    void CmDeckCueClear(int deck, long cue) override;
-    void CmDeckCueBeatLoop(int deck, long cue) override;
-    void CmDeckCueBeatLoopClear(int deck, long cue) override;
-    void CmDeckCueBeatSetToggleLock(int deck) override;
-    void CmDeckWholeTrackLoopToggle(int deck) override;
-    void CmDeckIncreaseBeatLoop(int deck) override;
-    void CmDeckDecreaseBeatLoop(int deck) override;
-    void CmSaveDeckLoop(int deck) override;
-    void CmUpdateDeckCueBeatLoop(int deck) override;
-    void SaveCuePoint(long itemId, int deck, long cue) override;
-    void UpdateAllCuePoints(long itemId) override;
     void CmSetCrossfadePosition(int position) override;
     void SetCrossfadePosition(int position) override;
     void CmAutoCrossFade(int deck) override;

@@ -112,20 +112,10 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1567, { "CmSetCrossfadePosition(0)" } },
         { 1568, { "CmSetCrossfadePosition(100)" } },
         { 1569, { "CmSetCrossfadePosition(50)" } },
-        { 1439, { "CmDeckCue(0,0)" } },
-        { 1454, { "CmDeckCue(1,7)" } },
-        { 1455, { "CmDeckCueBeatLoop(0,0)" } },
-        { 1470, { "CmDeckCueBeatLoop(1,7)" } },
-        { 1495, { "CmDeckCueBeatSetToggleLock(0)" } },
-        { 1496, { "CmDeckCueBeatSetToggleLock(1)" } },
-        { 1218, { "CmDeckWholeTrackLoopToggle(0)" } },
-        { 1233, { "CmDeckWholeTrackLoopToggle(1)" } },
-        { 1219, { "CmDeckIncreaseBeatLoop(0)" } },
-        { 1234, { "CmDeckIncreaseBeatLoop(1)" } },
-        { 1220, { "CmDeckDecreaseBeatLoop(0)" } },
-        { 1235, { "CmDeckDecreaseBeatLoop(1)" } },
-        { 1557, { "CmSaveDeckLoop(0)" } },
-        { 1558, { "CmSaveDeckLoop(1)" } },
+        // The cue points (1439-1454), cue beat loops (1455-1470), loop lengths
+        // (1471-1494), cue lock (1495, 1496), whole-track loop and its steps
+        // (1218-1220, 1233-1235) and Save Loop (1557, 1558) are the deck cues'
+        // rows: DeckCues_test, and CueLoopCommands on the engine.
         { 1497, { "CmDeckSyncToggle(0)" } },
         { 1498, { "CmDeckSyncToggle(1)" } },
         { 1545, { "CmSetDeckStereoPan(0)" } },

@@ -1,0 +1,176 @@
+#include "MainDeckCues.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "MainDialog.h"
+
+#include "DJConsole.h"
+
+#include "DJConsoleGUI.h"
+#include "DJDeckGUI.h"
+
+// The feature's loop lengths are the console's and the panel's.
+static_assert(DeckCues::kCues == DJDeck::kCueCount);
+static_assert(DeckCues::kLoopLengths == DJConsole::kLoopLengthCount);
+static_assert(DeckCues::kShortestLoopBeats == DJDeck::kSmallestLoopBeats);
+static_assert(DeckCues::kLongestLoopBeats == DJDeckGUI::kLongestBeatLoop);
+
+bool MainDeckCues::HasDeck(int deck) const
+{
+    return m_main.EngineDeck(deck) != nullptr;
+}
+
+bool MainDeckCues::PanelHasDeck(int deck) const
+{
+    const DJDeckGUI* panel = m_main.DeckPanel(deck);
+    return panel != nullptr && panel->GetDeck() != nullptr;
+}
+
+bool MainDeckCues::IsLoaded(int deck) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    return engineDeck != nullptr && engineDeck->IsLoaded();
+}
+
+bool MainDeckCues::IsLoopActive(int deck) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    return engineDeck != nullptr && engineDeck->IsLoopActive();
+}
+
+double MainDeckCues::LoopBeats(int deck) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    return engineDeck != nullptr ? engineDeck->GetLoopBeats() : 0.0;
+}
+
+int MainDeckCues::AppliedCueLoop(int deck) const
+{
+    DJDeckGUI* panel = m_main.DeckPanel(deck);
+    return panel != nullptr ? panel->GetCuePointPanel().GetAppliedCueBeatLoop() : -1;
+}
+
+int MainDeckCues::CueLoopLength(int deck, int cue) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    return engineDeck != nullptr && cue >= 0 ? engineDeck->GetCueLoopLength(unsigned(cue)) : DJDeck::kNoCueLoop;
+}
+
+void MainDeckCues::Use(int deck, int cue)
+{
+    m_main.CmDeckCue(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+}
+
+void MainDeckCues::Clear(int deck, int cue)
+{
+    m_main.CmDeckCueClear(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+}
+
+void MainDeckCues::Save(int deck, int cue)
+{
+    // Only a deck holding a library track keeps its cue points.
+    const long itemId = m_main.m_commandState.loadedItem[deck];
+    DJDeck* engineDeck = m_main.m_console != nullptr ? m_main.m_console->GetDeck(DJDeckPosition(deck)) : nullptr;
+    if (engineDeck != nullptr && itemId >= 0 && itemId <= INT32_MAX)
+        m_main.SaveCuePoint(int(itemId), *engineDeck, static_cast<unsigned long>(cue));
+}
+
+void MainDeckCues::Reload(int deck)
+{
+    if (const long itemId = m_main.m_commandState.loadedItem[deck]; itemId >= 0 && itemId <= INT32_MAX)
+        m_main.UpdateAllCuePoints(int(itemId));
+}
+
+void MainDeckCues::ShowText(int deck, int cue)
+{
+    const int first = deck == 0 ? MainCommand::kFirstDeckCueA : MainCommand::kFirstDeckCueB;
+    m_main.SetCuePointMenuText(first + cue, static_cast<unsigned long>(cue), deck);
+}
+
+void MainDeckCues::ShowTexts(int deck)
+{
+    m_main.RefreshCueMenuTexts(deck);
+}
+
+void MainDeckCues::ToggleLock(int deck)
+{
+    if (m_main.m_cmdConsole == nullptr)
+        return;
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    m_main.m_cmdConsole->CmDeckSetCueBeatLock(DJDeckPosition(deck), !(engineDeck != nullptr && engineDeck->cueBeatLock));
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->GetCuePointPanel().SetCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock,
+                                                    engineDeck != nullptr && engineDeck->cueBeatLock);
+    m_main.CheckMenuItems();
+}
+
+void MainDeckCues::ApplyLoop(int deck, int cue)
+{
+    m_main.CmDeckCueBeatLoop(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+}
+
+void MainDeckCues::ClearLoop(int deck, int cue)
+{
+    m_main.CmDeckCueBeatLoopClear(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+}
+
+void MainDeckCues::ResizeLoop(int deck, int cue, int length)
+{
+    m_main.CmDeckUpdateBeatLoop(DJDeckPosition(deck), static_cast<unsigned long>(cue), length);
+}
+
+void MainDeckCues::ChooseLength(int deck, int length)
+{
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck))
+        panel->GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(static_cast<unsigned long>(length));
+}
+
+void MainDeckCues::LengthChosen(int deck)
+{
+    const int first = deck == 0 ? MainCommand::kFirstLoopLengthA : MainCommand::kFirstLoopLengthB;
+    DJDeckGUI* panel = m_main.DeckPanel(deck);
+    const unsigned long length = panel != nullptr ? panel->GetCuePointPanel().GetBeatLoopLength().GetIndex() : 0;
+    LMainMenu::CheckMenuItem(unsigned(first), unsigned(first + MainCommand::kLoopLengths - 1),
+                             unsigned(first + int(std::min<unsigned long>(length, MainCommand::kLoopLengths - 1))));
+    m_main.CmUpdateDeckCueBeatLoop(DJDeckPosition(deck));
+}
+
+void MainDeckCues::RemoveApplied(int deck)
+{
+    m_main.CmDeckCueBeatLoopRemoveApplied(DJDeckPosition(deck));
+}
+
+void MainDeckCues::LoopWholeTrack(int deck)
+{
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckLoopTrack(DJDeckPosition(deck));
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck)) {
+        if (engineDeck->IsLoopActive())
+            panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(-1);
+    }
+    m_main.CheckMenuItems();
+}
+
+void MainDeckCues::SaveLoop(int deck)
+{
+    m_main.CmSaveDeckLoop(DJDeckPosition(deck));
+}
+
+bool MainDeckCues::RefusesUnsafeDeckAction(int deck)
+{
+    return m_main.RefusedAsUnsafeDeck(deck);
+}
+
+int MainDeckCues::AutoplayMode() const
+{
+    return m_main.m_commandState.autoplayMode;
+}
+
+void MainDeckCues::RefreshControls()
+{
+    m_main.EnableControls();
+}

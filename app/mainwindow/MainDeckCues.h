@@ -1,0 +1,50 @@
+#pragma once
+// The deck cues over the window: its ports reach the console, the deck
+// panels, the library items and the menus the cue and loop commands work on,
+// behind the window's guards.
+
+#include "DeckCues.h"
+
+class MainDialog;
+
+class MainDeckCues final : public CueDecks, public CuePoints, public CueBeatLoops, public CueWindow {
+public:
+    explicit MainDeckCues(MainDialog& main) : m_main(main), m_cues(*this, *this, *this, *this) { }
+    MainDeckCues(const MainDeckCues&) = delete;
+    MainDeckCues& operator=(const MainDeckCues&) = delete;
+
+    DeckCues& Cues() { return m_cues; }
+
+    bool HasDeck(int deck) const override;
+    bool PanelHasDeck(int deck) const override;
+    bool IsLoaded(int deck) const override;
+    bool IsLoopActive(int deck) const override;
+    double LoopBeats(int deck) const override;
+    int AppliedCueLoop(int deck) const override;
+    int CueLoopLength(int deck, int cue) const override;
+
+    void Use(int deck, int cue) override;
+    void Clear(int deck, int cue) override;
+    void Save(int deck, int cue) override;
+    void Reload(int deck) override;
+    void ShowText(int deck, int cue) override;
+    void ShowTexts(int deck) override;
+    void ToggleLock(int deck) override;
+
+    void ApplyLoop(int deck, int cue) override;
+    void ClearLoop(int deck, int cue) override;
+    void ResizeLoop(int deck, int cue, int length) override;
+    void ChooseLength(int deck, int length) override;
+    void LengthChosen(int deck) override;
+    void RemoveApplied(int deck) override;
+    void LoopWholeTrack(int deck) override;
+    void SaveLoop(int deck) override;
+
+    bool RefusesUnsafeDeckAction(int deck) override;
+    int AutoplayMode() const override;
+    void RefreshControls() override;
+
+private:
+    MainDialog& m_main;
+    DeckCues m_cues;
+};

@@ -1,0 +1,126 @@
+#pragma once
+// A deck's eight cue points and the beat loops on them: using, clearing and
+// locking cue points, applying and clearing a cue's beat loop, the loop
+// length chooser and its steps, the whole-track loop and saving the running
+// loop as a sample; the command rows and the panels' messages for them, over
+// small ports.
+
+class CommandTable;
+
+// What the cue points and loops read of a deck.
+class CueDecks {
+public:
+    virtual ~CueDecks() = default;
+    // The console has the deck.
+    virtual bool HasDeck(int deck) const = 0;
+    // The deck's panel is there and shows an engine deck.
+    virtual bool PanelHasDeck(int deck) const = 0;
+    virtual bool IsLoaded(int deck) const = 0;
+    virtual bool IsLoopActive(int deck) const = 0;
+    // The running loop's length in beats; negative for the whole track.
+    virtual double LoopBeats(int deck) const = 0;
+    // The cue whose beat loop the panel shows applied; -1 for none or no panel.
+    virtual int AppliedCueLoop(int deck) const = 0;
+    // The loop length index kept for the cue's beat loop; -1 for none.
+    virtual int CueLoopLength(int deck, int cue) const = 0;
+};
+
+// The cue points of a deck as the window keeps them.
+class CuePoints {
+public:
+    virtual ~CuePoints() = default;
+    // Plays from a set cue point (starting a stopped deck) or sets an unset
+    // one at the play position, under the window's guards.
+    virtual void Use(int deck, int cue) = 0;
+    // Unless the cue lock holds it, telling the user why.
+    virtual void Clear(int deck, int cue) = 0;
+    // The cue point as the deck holds it, into its track's library item.
+    virtual void Save(int deck, int cue) = 0;
+    // Every stored cue point of the deck's library item onto its panel.
+    virtual void Reload(int deck) = 0;
+    // The cue's menu text; ShowTexts: every cue of the deck.
+    virtual void ShowText(int deck, int cue) = 0;
+    virtual void ShowTexts(int deck) = 0;
+    // The console's lock, the panel's button and the menu's mark.
+    virtual void ToggleLock(int deck) = 0;
+};
+
+// The beat loops of a deck as the window runs them.
+class CueBeatLoops {
+public:
+    virtual ~CueBeatLoops() = default;
+    // The cue's beat loop on (off again when it is the applied one).
+    virtual void ApplyLoop(int deck, int cue) = 0;
+    // Unless the cue lock holds it; stops it when it runs.
+    virtual void ClearLoop(int deck, int cue) = 0;
+    // The cue's beat loop at another length, applied and kept.
+    virtual void ResizeLoop(int deck, int cue, int length) = 0;
+    // The panel's length chooser set to length.
+    virtual void ChooseLength(int deck, int length) = 0;
+    // The chooser's length marked in the menu and given to the applied loop.
+    virtual void LengthChosen(int deck) = 0;
+    // The running loop stopped, the panel's applied button released.
+    virtual void RemoveApplied(int deck) = 0;
+    // The console's whole-track loop, then the panel and the menus.
+    virtual void LoopWholeTrack(int deck) = 0;
+    // The running loop written to a sample file the user names.
+    virtual void SaveLoop(int deck) = 0;
+};
+
+// The window around the decks.
+class CueWindow {
+public:
+    virtual ~CueWindow() = default;
+    // Safe Live Mode's refusal of an action on a deck that can be heard,
+    // telling the user why.
+    virtual bool RefusesUnsafeDeckAction(int deck) = 0;
+    // 0 off, 1 starting, 2 on.
+    virtual int AutoplayMode() const = 0;
+    // The menus' and panels' enabled states.
+    virtual void RefreshControls() = 0;
+};
+
+class DeckCues {
+public:
+    static constexpr const char* kOwner = "deck cues";
+    static constexpr int kCues = 8;
+    // The loop lengths, shortest (an eighth of a beat) to longest (32 beats).
+    static constexpr int kLoopLengths = 12;
+    static constexpr double kShortestLoopBeats = 0.125, kLongestLoopBeats = 32.0;
+
+    DeckCues(CueDecks& decks, CuePoints& points, CueBeatLoops& loops, CueWindow& window)
+        : m_decks(decks), m_points(points), m_loops(loops), m_window(window)
+    {
+    }
+
+    void UseCue(int deck, int cue);
+    void ApplyCueLoop(int deck, int cue);
+    void ClearCueLoop(int deck, int cue);
+    // The chooser of a deck whose panel shows an engine deck.
+    void ChooseLoopLength(int deck, int length);
+    // The applied cue's beat loop one length longer or shorter, within the
+    // lengths, while it runs.
+    void IncreaseBeatLoop(int deck);
+    void DecreaseBeatLoop(int deck);
+    // Stops a running whole-track loop, else loops the whole track; not on an
+    // empty deck or in autoplay.
+    void WholeTrackLoopToggle(int deck);
+    void ToggleCueLock(int deck);
+    void SaveLoop(int deck);
+    // A panel's Clear on a cue: the cue point and its beat loop, unless Safe
+    // Live Mode keeps the heard deck's; the controls refreshed after.
+    void ClearCueAndLoop(int deck, long cue);
+
+    // The cue points, cue beat loops, loop lengths, cue lock, whole-track
+    // loop, loop steps and Save Loop of decks A and B, and the panels' cue and
+    // loop messages. False when the table refused one.
+    bool Register(CommandTable& table);
+
+private:
+    void StepBeatLoop(int deck, int step);
+
+    CueDecks& m_decks;
+    CuePoints& m_points;
+    CueBeatLoops& m_loops;
+    CueWindow& m_window;
+};
