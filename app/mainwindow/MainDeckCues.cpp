@@ -21,6 +21,11 @@ bool MainDeckCues::HasDeck(int deck) const
     return m_main.EngineDeck(deck) != nullptr;
 }
 
+bool MainDeckCues::HasPanel(int deck) const
+{
+    return m_main.DeckPanel(deck) != nullptr;
+}
+
 bool MainDeckCues::PanelHasDeck(int deck) const
 {
     const DJDeckGUI* panel = m_main.DeckPanel(deck);
@@ -31,6 +36,30 @@ bool MainDeckCues::IsLoaded(int deck) const
 {
     const DJDeck* engineDeck = m_main.EngineDeck(deck);
     return engineDeck != nullptr && engineDeck->IsLoaded();
+}
+
+bool MainDeckCues::IsPlaying(int deck) const
+{
+    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsDeckPlaying(deck);
+}
+
+bool MainDeckCues::ShowsCue(int deck, int cue) const
+{
+    DJDeckGUI* panel = m_main.DeckPanel(deck);
+    return panel != nullptr && cue >= 0 && (panel->GetCuePointPanel().GetVisibleColumns() & (1u << unsigned(cue))) != 0;
+}
+
+bool MainDeckCues::CueIsSet(int deck, int cue) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    const VCuePoint* point = engineDeck != nullptr && cue >= 0 ? engineDeck->GetCuePoint(unsigned(cue)) : nullptr;
+    return point != nullptr && point->position != VCuePoint::kNotSet;
+}
+
+bool MainDeckCues::CuesLocked(int deck) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    return engineDeck != nullptr && engineDeck->cueBeatLock;
 }
 
 bool MainDeckCues::IsLoopActive(int deck) const
@@ -57,14 +86,45 @@ int MainDeckCues::CueLoopLength(int deck, int cue) const
     return engineDeck != nullptr && cue >= 0 ? engineDeck->GetCueLoopLength(unsigned(cue)) : DJDeck::kNoCueLoop;
 }
 
-void MainDeckCues::Use(int deck, int cue)
+void MainDeckCues::Set(int deck, int cue)
 {
-    m_main.CmDeckCue(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    if (m_main.EngineDeck(deck) == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckSetCuePoint(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    m_main.CuePointChanged(deck, static_cast<unsigned long>(cue));
 }
 
-void MainDeckCues::Clear(int deck, int cue)
+void MainDeckCues::Unset(int deck, int cue)
 {
-    m_main.CmDeckCueClear(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    if (m_main.EngineDeck(deck) == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckClearCuePoint(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    m_main.CuePointChanged(deck, static_cast<unsigned long>(cue));
+}
+
+void MainDeckCues::SeekTo(int deck, int cue)
+{
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    const VCuePoint* point = engineDeck != nullptr && cue >= 0 ? engineDeck->GetCuePoint(unsigned(cue)) : nullptr;
+    if (point == nullptr)
+        return;
+    // The point is kept as its fraction of the track at the deck's rate.
+    const double rate = engineDeck->GetRate() > 0 ? engineDeck->GetRate() : 1.0;
+    const int length = int(double(engineDeck->GetTrackSource().GetEndSample()) / rate);
+    m_main.DeckSeek(int(double(length) * point->fraction), engineDeck);
+}
+
+void MainDeckCues::Play(int deck)
+{
+    m_main.CmPlayDeck(static_cast<unsigned long>(deck));
+}
+
+void MainDeckCues::ShowLocked(int deck)
+{
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck)) {
+        VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
+        cues.BubbleTipRun(cues.FindControl(VCuePointAndBeatLoopPanel::kIdLock), MainDialog::kCueLockTip, -1, -1, 0);
+    }
 }
 
 void MainDeckCues::Save(int deck, int cue)
@@ -112,7 +172,12 @@ void MainDeckCues::ApplyLoop(int deck, int cue)
 
 void MainDeckCues::ClearLoop(int deck, int cue)
 {
-    m_main.CmDeckCueBeatLoopClear(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckClearCueBeatLoop(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    m_main.SaveDeckCueBeatLoop(int(m_main.DeckLibraryId(deck, "its beat loop was")), static_cast<unsigned long>(cue), -1);
+    m_main.SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
 }
 
 void MainDeckCues::ResizeLoop(int deck, int cue, int length)
@@ -168,6 +233,11 @@ bool MainDeckCues::RefusesUnsafeDeckAction(int deck)
 int MainDeckCues::AutoplayMode() const
 {
     return m_main.m_commandState.autoplayMode;
+}
+
+void MainDeckCues::ShowAutoplayTip()
+{
+    m_main.ShowAutoplayManualTip();
 }
 
 void MainDeckCues::RefreshControls()

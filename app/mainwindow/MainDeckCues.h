@@ -16,15 +16,23 @@ public:
     DeckCues& Cues() { return m_cues; }
 
     bool HasDeck(int deck) const override;
+    bool HasPanel(int deck) const override;
     bool PanelHasDeck(int deck) const override;
     bool IsLoaded(int deck) const override;
+    bool IsPlaying(int deck) const override;
+    bool ShowsCue(int deck, int cue) const override;
+    bool CueIsSet(int deck, int cue) const override;
+    bool CuesLocked(int deck) const override;
     bool IsLoopActive(int deck) const override;
     double LoopBeats(int deck) const override;
     int AppliedCueLoop(int deck) const override;
     int CueLoopLength(int deck, int cue) const override;
 
-    void Use(int deck, int cue) override;
-    void Clear(int deck, int cue) override;
+    void Set(int deck, int cue) override;
+    void Unset(int deck, int cue) override;
+    void SeekTo(int deck, int cue) override;
+    void Play(int deck) override;
+    void ShowLocked(int deck) override;
     void Save(int deck, int cue) override;
     void Reload(int deck) override;
     void ShowText(int deck, int cue) override;
@@ -42,6 +50,7 @@ public:
 
     bool RefusesUnsafeDeckAction(int deck) override;
     int AutoplayMode() const override;
+    void ShowAutoplayTip() override;
     void RefreshControls() override;
 
 private:

@@ -221,6 +221,11 @@ void MainDialog::ToggleFloating(VFloatingWindow& window, const char*, int, int u
     LMainMenu::CheckMenuItem(unsigned(undockCommand), !docking);
 }
 
+DeckCues& MainDialog::GetDeckCues()
+{
+    return m_deckCues->Cues();
+}
+
 MainDialog::~MainDialog()
 {
     LGeneralPage::SetHeldFileTest(nullptr);

@@ -74,6 +74,7 @@ class MainAutoplay;
 class MainAutoplayDecks;
 class MainDeckTransport;
 class MainDeckCues;
+class DeckCues;
 class MainFileSaver;
 class MainPrefsHooks;
 class MainSampleList;
@@ -665,11 +666,10 @@ public:
     // The cue-point menu texts of one deck.
     void RefreshCueMenuTexts(int deck);
 
-    // Cue points and beat loops (MainDialogDeckCues.cpp).
-    void CmDeckCue(DJDeckPosition deck, unsigned long n);
-    void CmDeckCueClear(DJDeckPosition deck, unsigned long n);
+    // Cue points and beat loops (the deck cues feature, cues/; what it asks
+    // of the window in MainDialogDeckCues.cpp).
+    DeckCues& GetDeckCues();
     void CmDeckCueBeatLoop(DJDeckPosition deck, unsigned long n);
-    void CmDeckCueBeatLoopClear(DJDeckPosition deck, unsigned long n);
     void CmDeckCueBeatLoopRemoveApplied(DJDeckPosition deck);
     void CmDeckUpdateBeatLoop(DJDeckPosition deck, unsigned long n, int index);
     void CmUpdateDeckCueBeatLoop(DJDeckPosition deck);

@@ -44,44 +44,7 @@ bool HasBeats(const DJDeck* deck)
     return deck != nullptr && deck->IsLoaded() && deck->GetBPM() > DJDeck::kLowestBPM;
 }
 
-// Locked cue points are not cleared: the tip at the lock button says why.
-bool RefusedByCueLock(const DJDeck& deck, VCuePointAndBeatLoopPanel& cues)
-{
-    if (!deck.cueBeatLock)
-        return false;
-    cues.BubbleTipRun(cues.FindControl(VCuePointAndBeatLoopPanel::kIdLock), MainDialog::kCueLockTip, -1, -1, 0);
-    return true;
-}
-
 } // namespace
-
-void MainDialog::CmDeckCue(DJDeckPosition position, unsigned long n)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (engineDeck == nullptr || panel == nullptr || !CueIndexValid(n))
-        return;
-    if (RefusedAsUnsafeDeck(deck))
-        return;
-    if (!engineDeck->IsLoaded() || (panel->GetCuePointPanel().GetVisibleColumns() & (1u << n)) == 0)
-        return;
-    const VCuePoint* cue = engineDeck->GetCuePoint(n);
-    if (cue->position != VCuePoint::kNotSet) {
-        const double rate = engineDeck->GetRate() > 0 ? engineDeck->GetRate() : 1.0;
-        const int length = int(double(engineDeck->GetTrackSource().GetEndSample()) / rate);
-        const int target = int(double(length) * cue->fraction);
-        if (m_commandState.autoplayMode == 0)
-            DeckSeek(target, engineDeck);
-        else
-            ShowAutoplayManualTip();
-        if (!m_cmdConsole->IsDeckPlaying(deck))
-            CmPlayDeck(static_cast<unsigned long>(deck));
-        return;
-    }
-    m_cmdConsole->CmDeckSetCuePoint(position, n);
-    CuePointChanged(deck, n);
-}
 
 void MainDialog::CuePointChanged(int deck, unsigned long n)
 {
@@ -92,21 +55,6 @@ void MainDialog::CuePointChanged(int deck, unsigned long n)
     panel->CmUpdateCuePoint(int(n));
     SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n); // checked against the deck's track
     RefreshCueMenuTexts(deck);
-}
-
-void MainDialog::CmDeckCueClear(DJDeckPosition position, unsigned long n)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (engineDeck == nullptr || panel == nullptr || !CueIndexValid(n) || !engineDeck->IsLoaded())
-        return;
-    if (engineDeck->GetCuePoint(n)->position == VCuePoint::kNotSet)
-        return;
-    if (RefusedByCueLock(*engineDeck, panel->GetCuePointPanel()))
-        return;
-    m_cmdConsole->CmDeckClearCuePoint(position, n);
-    CuePointChanged(deck, n);
 }
 
 void MainDialog::CmDeckCueBeatLoop(DJDeckPosition position, unsigned long n)
@@ -136,23 +84,6 @@ void MainDialog::CmDeckCueBeatLoop(DJDeckPosition position, unsigned long n)
     cues.SetAppliedCueBeatLoopButton(int(n));
     CheckMenuItems();
     RefreshDeckView(deck);
-}
-
-void MainDialog::CmDeckCueBeatLoopClear(DJDeckPosition position, unsigned long n)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (engineDeck == nullptr || panel == nullptr || !CueIndexValid(n) || !engineDeck->IsLoaded())
-        return;
-    VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
-    if (RefusedByCueLock(*engineDeck, cues))
-        return;
-    if (engineDeck->IsLoopActive() && cues.GetAppliedCueBeatLoop() == int(n))
-        CmDeckCueBeatLoopRemoveApplied(position);
-    m_cmdConsole->CmDeckClearCueBeatLoop(position, n);
-    SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), n, -1);
-    SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
 }
 
 void MainDialog::CmDeckCueBeatLoopRemoveApplied(DJDeckPosition position)

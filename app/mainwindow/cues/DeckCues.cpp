@@ -46,10 +46,42 @@ bool LoopItemEnabled(const MenuSnapshot& s, int deck)
 
 } // namespace
 
+bool DeckCues::HasCue(int deck, int cue) const
+{
+    return IsDeck(deck) && IsCue(cue) && m_decks.HasDeck(deck) && m_decks.HasPanel(deck);
+}
+
 void DeckCues::UseCue(int deck, int cue)
 {
-    if (IsDeck(deck) && IsCue(cue))
-        m_points.Use(deck, cue);
+    if (!HasCue(deck, cue) || m_window.RefusesUnsafeDeckAction(deck))
+        return;
+    if (!m_decks.IsLoaded(deck) || !m_decks.ShowsCue(deck, cue))
+        return;
+    if (!m_decks.CueIsSet(deck, cue)) {
+        m_points.Set(deck, cue);
+        return;
+    }
+    if (m_window.AutoplayMode() == 0)
+        m_points.SeekTo(deck, cue);
+    else
+        m_window.ShowAutoplayTip();
+    if (!m_decks.IsPlaying(deck))
+        m_points.Play(deck);
+}
+
+bool DeckCues::RefusedByLock(int deck)
+{
+    if (!m_decks.CuesLocked(deck))
+        return false;
+    m_points.ShowLocked(deck);
+    return true;
+}
+
+void DeckCues::ClearCue(int deck, int cue)
+{
+    if (!HasCue(deck, cue) || !m_decks.IsLoaded(deck) || !m_decks.CueIsSet(deck, cue) || RefusedByLock(deck))
+        return;
+    m_points.Unset(deck, cue);
 }
 
 void DeckCues::ApplyCueLoop(int deck, int cue)
@@ -60,8 +92,11 @@ void DeckCues::ApplyCueLoop(int deck, int cue)
 
 void DeckCues::ClearCueLoop(int deck, int cue)
 {
-    if (IsDeck(deck) && IsCue(cue))
-        m_loops.ClearLoop(deck, cue);
+    if (!HasCue(deck, cue) || !m_decks.IsLoaded(deck) || RefusedByLock(deck))
+        return;
+    if (m_decks.IsLoopActive(deck) && m_decks.AppliedCueLoop(deck) == cue)
+        m_loops.RemoveApplied(deck);
+    m_loops.ClearLoop(deck, cue);
 }
 
 void DeckCues::ChooseLoopLength(int deck, int length)
@@ -125,8 +160,8 @@ void DeckCues::ClearCueAndLoop(int deck, long cue)
     if (!IsDeck(deck) || m_window.RefusesUnsafeDeckAction(deck))
         return;
     if (IsCue(cue)) {
-        m_points.Clear(deck, int(cue));
-        m_loops.ClearLoop(deck, int(cue));
+        ClearCue(deck, int(cue));
+        ClearCueLoop(deck, int(cue));
     }
     m_window.RefreshControls();
 }

@@ -13,9 +13,17 @@ public:
     virtual ~CueDecks() = default;
     // The console has the deck.
     virtual bool HasDeck(int deck) const = 0;
-    // The deck's panel is there and shows an engine deck.
+    // The deck's panel is there; PanelHasDeck: and shows an engine deck.
+    virtual bool HasPanel(int deck) const = 0;
     virtual bool PanelHasDeck(int deck) const = 0;
     virtual bool IsLoaded(int deck) const = 0;
+    // As the console reports it.
+    virtual bool IsPlaying(int deck) const = 0;
+    // The panel shows the cue's buttons.
+    virtual bool ShowsCue(int deck, int cue) const = 0;
+    virtual bool CueIsSet(int deck, int cue) const = 0;
+    // The cue lock holds the deck's cue points and their loops.
+    virtual bool CuesLocked(int deck) const = 0;
     virtual bool IsLoopActive(int deck) const = 0;
     // The running loop's length in beats; negative for the whole track.
     virtual double LoopBeats(int deck) const = 0;
@@ -29,11 +37,16 @@ public:
 class CuePoints {
 public:
     virtual ~CuePoints() = default;
-    // Plays from a set cue point (starting a stopped deck) or sets an unset
-    // one at the play position, under the window's guards.
-    virtual void Use(int deck, int cue) = 0;
-    // Unless the cue lock holds it, telling the user why.
-    virtual void Clear(int deck, int cue) = 0;
+    // The cue point set at the play position or cleared; then its button,
+    // its library item and its menu text.
+    virtual void Set(int deck, int cue) = 0;
+    virtual void Unset(int deck, int cue) = 0;
+    // The deck moved to the cue point's place in its track.
+    virtual void SeekTo(int deck, int cue) = 0;
+    // Started as the transport starts it.
+    virtual void Play(int deck) = 0;
+    // The tip at the panel's lock button saying why nothing was cleared.
+    virtual void ShowLocked(int deck) = 0;
     // The cue point as the deck holds it, into its track's library item.
     virtual void Save(int deck, int cue) = 0;
     // Every stored cue point of the deck's library item onto its panel.
@@ -51,7 +64,8 @@ public:
     virtual ~CueBeatLoops() = default;
     // The cue's beat loop on (off again when it is the applied one).
     virtual void ApplyLoop(int deck, int cue) = 0;
-    // Unless the cue lock holds it; stops it when it runs.
+    // The console's clear of the cue's beat loop, kept as none, and the sync
+    // display's time.
     virtual void ClearLoop(int deck, int cue) = 0;
     // The cue's beat loop at another length, applied and kept.
     virtual void ResizeLoop(int deck, int cue, int length) = 0;
@@ -76,6 +90,8 @@ public:
     virtual bool RefusesUnsafeDeckAction(int deck) = 0;
     // 0 off, 1 starting, 2 on.
     virtual int AutoplayMode() const = 0;
+    // Autoplay's tip that manual mixing waits until it is off.
+    virtual void ShowAutoplayTip() = 0;
     // The menus' and panels' enabled states.
     virtual void RefreshControls() = 0;
 };
@@ -93,8 +109,15 @@ public:
     {
     }
 
+    // Plays from a set cue point (starting a stopped deck; in autoplay the
+    // deck stays where it is, and the tip says why) or sets an unset one at
+    // the play position: on a loaded deck whose panel shows the cue, unless
+    // Safe Live Mode keeps the heard deck.
     void UseCue(int deck, int cue);
+    // A set cue point, unless the cue lock holds it (the tip says why).
+    void ClearCue(int deck, int cue);
     void ApplyCueLoop(int deck, int cue);
+    // Unless the cue lock holds it; stops it first when it runs.
     void ClearCueLoop(int deck, int cue);
     // The chooser of a deck whose panel shows an engine deck.
     void ChooseLoopLength(int deck, int length);
@@ -117,6 +140,10 @@ public:
     bool Register(CommandTable& table);
 
 private:
+    // A deck and cue with an engine deck and a panel.
+    bool HasCue(int deck, int cue) const;
+    // The lock's refusal, its tip shown.
+    bool RefusedByLock(int deck);
     void StepBeatLoop(int deck, int step);
 
     CueDecks& m_decks;

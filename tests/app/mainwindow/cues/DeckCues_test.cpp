@@ -1,5 +1,8 @@
 // The deck cues' rules over fake ports, each step recorded in order: every
-// command row reaching its action for its deck and cue, the loop steps within
+// command row reaching its action for its deck and cue, using a cue point
+// (setting it, or seeking and starting, autoplay holding the deck, Safe Live
+// Mode's refusal), clearing cue points and their loops under the cue lock,
+// the loop steps within
 // the lengths, the whole-track loop's refusals and toggle, the panels'
 // messages (the deck they name, Safe Live Mode keeping a heard deck's cue
 // points, the refreshes), the rows' menu states against the window's own and
@@ -20,7 +23,8 @@ using Calls = std::vector<std::string>;
 using M = MainCommand;
 
 struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
-    bool hasDeck = true, panelHasDeck = true, loaded = true, loopActive = true, unsafe = false;
+    bool hasDeck = true, hasPanel = true, panelHasDeck = true, loaded = true, loopActive = true, unsafe = false;
+    bool playing = false, shown = true, cueSet = true, locked = false;
     double beats = 4;
     int applied = 2, cueLength = 5, autoplay = 0;
     Calls calls;
@@ -32,15 +36,23 @@ struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
     }
 
     bool HasDeck(int) const override { return hasDeck; }
+    bool HasPanel(int) const override { return hasPanel; }
     bool PanelHasDeck(int) const override { return panelHasDeck; }
     bool IsLoaded(int) const override { return loaded; }
+    bool IsPlaying(int) const override { return playing; }
+    bool ShowsCue(int, int) const override { return shown; }
+    bool CueIsSet(int, int) const override { return cueSet; }
+    bool CuesLocked(int) const override { return locked; }
     bool IsLoopActive(int) const override { return loopActive; }
     double LoopBeats(int) const override { return beats; }
     int AppliedCueLoop(int) const override { return applied; }
     int CueLoopLength(int, int) const override { return cueLength; }
 
-    void Use(int deck, int cue) override { Log("Use", deck, cue); }
-    void Clear(int deck, int cue) override { Log("Clear", deck, cue); }
+    void Set(int deck, int cue) override { Log("Set", deck, cue); }
+    void Unset(int deck, int cue) override { Log("Unset", deck, cue); }
+    void SeekTo(int deck, int cue) override { Log("SeekTo", deck, cue); }
+    void Play(int deck) override { Log("Play", deck); }
+    void ShowLocked(int deck) override { Log("ShowLocked", deck); }
     void Save(int deck, int cue) override { Log("Save", deck, cue); }
     void Reload(int deck) override { Log("Reload", deck); }
     void ShowText(int deck, int cue) override { Log("ShowText", deck, cue); }
@@ -66,6 +78,7 @@ struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
         return unsafe;
     }
     int AutoplayMode() const override { return autoplay; }
+    void ShowAutoplayTip() override { calls.push_back("AutoplayTip"); }
     void RefreshControls() override { calls.push_back("Refresh"); }
 };
 
@@ -83,9 +96,9 @@ TEST(DeckCues, EveryCommandRowReachesItsActionForItsDeckAndCue)
         int id;
         Calls calls;
     } rows[] = {
-        { M::kFirstDeckCueA, { "Use(0,0)" } },
-        { M::kFirstDeckCueA + 7, { "Use(0,7)" } },
-        { M::kFirstDeckCueB + 3, { "Use(1,3)" } },
+        { M::kFirstDeckCueA, { "RefusesUnsafe(0)", "SeekTo(0,0)", "Play(0)" } },
+        { M::kFirstDeckCueA + 7, { "RefusesUnsafe(0)", "SeekTo(0,7)", "Play(0)" } },
+        { M::kFirstDeckCueB + 3, { "RefusesUnsafe(1)", "SeekTo(1,3)", "Play(1)" } },
         { M::kFirstCueBeatLoopA + 1, { "ApplyLoop(0,1)" } },
         { M::kFirstCueBeatLoopB + 7, { "ApplyLoop(1,7)" } },
         { M::kFirstLoopLengthA, { "ChooseLength(0,0)" } },
@@ -114,6 +127,70 @@ TEST(DeckCues, EveryCommandRowReachesItsActionForItsDeckAndCue)
     r.cues.UseCue(0, 8);
     r.cues.ApplyCueLoop(1, -1);
     r.cues.ChooseLoopLength(0, 12);
+    EXPECT_EQ(r.ports.calls, Calls {});
+}
+
+using Arrange = void (*)(FakePorts&);
+
+TEST(DeckCues, UsingACueSetsItOrPlaysFromItUnderTheWindowsGuards)
+{
+    const struct {
+        const char* name;
+        Arrange set;
+        Calls calls;
+    } cases[] = {
+        { "a set cue, deck stopped", [](FakePorts&) { }, { "RefusesUnsafe(1)", "SeekTo(1,4)", "Play(1)" } },
+        { "a set cue, deck playing", [](FakePorts& p) { p.playing = true; }, { "RefusesUnsafe(1)", "SeekTo(1,4)" } },
+        // Autoplay keeps the deck where it is but starts it all the same.
+        { "autoplay starting", [](FakePorts& p) { p.autoplay = 1; }, { "RefusesUnsafe(1)", "AutoplayTip", "Play(1)" } },
+        { "autoplay on, playing", [](FakePorts& p) { p.autoplay = 2; p.playing = true; },
+          { "RefusesUnsafe(1)", "AutoplayTip" } },
+        // An unset cue is set where the deck is, even in autoplay.
+        { "an unset cue", [](FakePorts& p) { p.cueSet = false; p.autoplay = 2; }, { "RefusesUnsafe(1)", "Set(1,4)" } },
+        { "Safe Live Mode", [](FakePorts& p) { p.unsafe = true; }, { "RefusesUnsafe(1)" } },
+        { "empty deck", [](FakePorts& p) { p.loaded = false; }, { "RefusesUnsafe(1)" } },
+        { "column hidden", [](FakePorts& p) { p.shown = false; p.cueSet = false; }, { "RefusesUnsafe(1)" } },
+        { "no panel", [](FakePorts& p) { p.hasPanel = false; }, {} },
+        { "no engine deck", [](FakePorts& p) { p.hasDeck = false; }, {} },
+    };
+    for (const auto& c : cases) {
+        Registered r;
+        c.set(r.ports);
+        r.cues.UseCue(1, 4);
+        EXPECT_EQ(r.ports.calls, c.calls) << c.name;
+    }
+}
+
+TEST(DeckCues, ClearingKeepsLockedCuePointsAndStopsTheAppliedLoopFirst)
+{
+    const struct {
+        const char* name;
+        Arrange set;
+        Calls cue, loop;
+    } cases[] = {
+        { "the applied cue", [](FakePorts&) { }, { "Unset(0,2)" }, { "RemoveApplied(0)", "ClearLoop(0,2)" } },
+        { "no loop running", [](FakePorts& p) { p.loopActive = false; }, { "Unset(0,2)" }, { "ClearLoop(0,2)" } },
+        { "another cue's loop applied", [](FakePorts& p) { p.applied = 5; }, { "Unset(0,2)" }, { "ClearLoop(0,2)" } },
+        // An unset cue point has nothing to clear; its loop length still goes.
+        { "unset", [](FakePorts& p) { p.cueSet = false; }, {}, { "RemoveApplied(0)", "ClearLoop(0,2)" } },
+        { "locked", [](FakePorts& p) { p.locked = true; }, { "ShowLocked(0)" }, { "ShowLocked(0)" } },
+        { "locked and unset", [](FakePorts& p) { p.locked = true; p.cueSet = false; }, {}, { "ShowLocked(0)" } },
+        { "empty deck", [](FakePorts& p) { p.loaded = false; }, {}, {} },
+        { "no panel", [](FakePorts& p) { p.hasPanel = false; }, {}, {} },
+        { "no engine deck", [](FakePorts& p) { p.hasDeck = false; }, {}, {} },
+    };
+    for (const auto& c : cases) {
+        Registered r;
+        c.set(r.ports);
+        r.cues.ClearCue(0, 2);
+        EXPECT_EQ(r.ports.calls, c.cue) << c.name << ", cue point";
+        r.ports.calls.clear();
+        r.cues.ClearCueLoop(0, 2);
+        EXPECT_EQ(r.ports.calls, c.loop) << c.name << ", beat loop";
+    }
+    Registered r;
+    r.cues.ClearCue(0, 8);
+    r.cues.ClearCueLoop(2, 0);
     EXPECT_EQ(r.ports.calls, Calls {});
 }
 
@@ -194,11 +271,14 @@ TEST(DeckCues, ThePanelsMessagesReachTheirDeckAndRefreshTheControls)
           { "Save(1,0)", "Save(1,1)", "Save(1,2)", "Save(1,3)", "Save(1,4)", "Save(1,5)", "Save(1,6)", "Save(1,7)",
             "Reload(1)" } },
         { "save all, no deck", M::kMessageSaveAllCuePoints, -1, 0, false, {} },
-        { "cue", M::kMessageCue, 1, 2, false, { "Use(1,2)", "Refresh" } },
-        { "cue, no deck", M::kMessageCue, 7, 2, false, { "Use(0,2)", "Refresh" } },
+        { "cue", M::kMessageCue, 1, 2, false, { "RefusesUnsafe(1)", "SeekTo(1,2)", "Play(1)", "Refresh" } },
+        { "cue, no deck", M::kMessageCue, 7, 2, false, { "RefusesUnsafe(0)", "SeekTo(0,2)", "Play(0)", "Refresh" } },
         { "cue, no cue", M::kMessageCue, 1, -1, false, { "Refresh" } },
+        // The applied cue's loop stops before it is cleared.
         { "clear cue", M::kMessageClearCue, 1, 2, false,
-          { "RefusesUnsafe(1)", "Clear(1,2)", "ClearLoop(1,2)", "Refresh" } },
+          { "RefusesUnsafe(1)", "Unset(1,2)", "RemoveApplied(1)", "ClearLoop(1,2)", "Refresh" } },
+        { "clear another cue", M::kMessageClearCue, 1, 4, false,
+          { "RefusesUnsafe(1)", "Unset(1,4)", "ClearLoop(1,4)", "Refresh" } },
         // Safe Live Mode keeps the heard deck's cue point and its loop.
         { "clear cue, heard", M::kMessageClearCue, 0, 2, true, { "RefusesUnsafe(0)" } },
         { "clear cue, no cue", M::kMessageClearCue, 0, 9, false, { "RefusesUnsafe(0)", "Refresh" } },
