@@ -62,6 +62,18 @@ bool MainDeckCues::CuesLocked(int deck) const
     return engineDeck != nullptr && engineDeck->cueBeatLock;
 }
 
+bool MainDeckCues::HasBeats(int deck) const
+{
+    const DJDeck* engineDeck = m_main.EngineDeck(deck);
+    return engineDeck != nullptr && engineDeck->IsLoaded() && engineDeck->GetBPM() > DJDeck::kLowestBPM;
+}
+
+int MainDeckCues::ChosenLength(int deck) const
+{
+    DJDeckGUI* panel = m_main.DeckPanel(deck);
+    return panel != nullptr ? int(panel->GetCuePointPanel().GetBeatLoopLength().GetIndex()) : 0;
+}
+
 bool MainDeckCues::IsLoopActive(int deck) const
 {
     const DJDeck* engineDeck = m_main.EngineDeck(deck);
@@ -165,9 +177,27 @@ void MainDeckCues::ToggleLock(int deck)
     m_main.CheckMenuItems();
 }
 
-void MainDeckCues::ApplyLoop(int deck, int cue)
+void MainDeckCues::KeepLength(int deck, int cue, int length)
 {
-    m_main.CmDeckCueBeatLoop(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    if (m_main.EngineDeck(deck) == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckSetCueBeatLoopIndex(DJDeckPosition(deck), static_cast<unsigned long>(cue), length);
+    m_main.SaveDeckCueBeatLoop(int(m_main.DeckLibraryId(deck, "its beat loop was")), static_cast<unsigned long>(cue),
+                               length);
+}
+
+void MainDeckCues::RunLoop(int deck, int cue)
+{
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckApplyCueBeatLoop(DJDeckPosition(deck), static_cast<unsigned long>(cue));
+    DJDeckGUI* panel = m_main.DeckPanel(deck);
+    if (panel == nullptr)
+        return;
+    if (engineDeck->IsLoopActive())
+        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+    panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(cue);
 }
 
 void MainDeckCues::ClearLoop(int deck, int cue)
@@ -191,14 +221,13 @@ void MainDeckCues::ChooseLength(int deck, int length)
         panel->GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(static_cast<unsigned long>(length));
 }
 
-void MainDeckCues::LengthChosen(int deck)
+void MainDeckCues::MarkLength(int deck)
 {
     const int first = deck == 0 ? MainCommand::kFirstLoopLengthA : MainCommand::kFirstLoopLengthB;
     DJDeckGUI* panel = m_main.DeckPanel(deck);
     const unsigned long length = panel != nullptr ? panel->GetCuePointPanel().GetBeatLoopLength().GetIndex() : 0;
     LMainMenu::CheckMenuItem(unsigned(first), unsigned(first + MainCommand::kLoopLengths - 1),
                              unsigned(first + int(std::min<unsigned long>(length, MainCommand::kLoopLengths - 1))));
-    m_main.CmUpdateDeckCueBeatLoop(DJDeckPosition(deck));
 }
 
 void MainDeckCues::RemoveApplied(int deck)
@@ -240,7 +269,22 @@ void MainDeckCues::ShowAutoplayTip()
     m_main.ShowAutoplayManualTip();
 }
 
+bool MainDeckCues::RefusesInAutoplay()
+{
+    return m_main.RefusedByAutoplay(false);
+}
+
 void MainDeckCues::RefreshControls()
 {
     m_main.EnableControls();
+}
+
+void MainDeckCues::RefreshMarks()
+{
+    m_main.CheckMenuItems();
+}
+
+void MainDeckCues::RefreshDeckView(int deck)
+{
+    m_main.RefreshDeckView(deck);
 }

@@ -7,9 +7,14 @@
 
 class MainDialog;
 
-class MainDeckCues final : public CueDecks, public CuePoints, public CueBeatLoops, public CueWindow {
+class MainDeckCues final : public CueDecks,
+                            public CueState,
+                            public CuePoints,
+                            public CueStore,
+                            public CueBeatLoops,
+                            public CueWindow {
 public:
-    explicit MainDeckCues(MainDialog& main) : m_main(main), m_cues(*this, *this, *this, *this) { }
+    explicit MainDeckCues(MainDialog& main) : m_main(main), m_cues(*this, *this, *this, *this, *this, *this) { }
     MainDeckCues(const MainDeckCues&) = delete;
     MainDeckCues& operator=(const MainDeckCues&) = delete;
 
@@ -23,6 +28,8 @@ public:
     bool ShowsCue(int deck, int cue) const override;
     bool CueIsSet(int deck, int cue) const override;
     bool CuesLocked(int deck) const override;
+    bool HasBeats(int deck) const override;
+    int ChosenLength(int deck) const override;
     bool IsLoopActive(int deck) const override;
     double LoopBeats(int deck) const override;
     int AppliedCueLoop(int deck) const override;
@@ -39,19 +46,23 @@ public:
     void ShowTexts(int deck) override;
     void ToggleLock(int deck) override;
 
-    void ApplyLoop(int deck, int cue) override;
+    void KeepLength(int deck, int cue, int length) override;
+    void RunLoop(int deck, int cue) override;
     void ClearLoop(int deck, int cue) override;
     void ResizeLoop(int deck, int cue, int length) override;
     void ChooseLength(int deck, int length) override;
-    void LengthChosen(int deck) override;
+    void MarkLength(int deck) override;
     void RemoveApplied(int deck) override;
     void LoopWholeTrack(int deck) override;
     void SaveLoop(int deck) override;
 
     bool RefusesUnsafeDeckAction(int deck) override;
     int AutoplayMode() const override;
+    bool RefusesInAutoplay() override;
     void ShowAutoplayTip() override;
     void RefreshControls() override;
+    void RefreshMarks() override;
+    void RefreshDeckView(int deck) override;
 
 private:
     MainDialog& m_main;

@@ -38,12 +38,6 @@ bool CueIndexValid(unsigned long n)
     return n < unsigned(DJDeck::kCueCount);
 }
 
-// What a beat loop needs: a loaded deck with a known tempo.
-bool HasBeats(const DJDeck* deck)
-{
-    return deck != nullptr && deck->IsLoaded() && deck->GetBPM() > DJDeck::kLowestBPM;
-}
-
 } // namespace
 
 void MainDialog::CuePointChanged(int deck, unsigned long n)
@@ -55,35 +49,6 @@ void MainDialog::CuePointChanged(int deck, unsigned long n)
     panel->CmUpdateCuePoint(int(n));
     SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n); // checked against the deck's track
     RefreshCueMenuTexts(deck);
-}
-
-void MainDialog::CmDeckCueBeatLoop(DJDeckPosition position, unsigned long n)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (!HasBeats(engineDeck) || panel == nullptr || !CueIndexValid(n))
-        return;
-    VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
-    if (cues.GetAppliedCueBeatLoop() == int(n)) {
-        // The button works as a toggle.
-        CmDeckCueBeatLoopRemoveApplied(position);
-        RefreshDeckView(deck);
-        return;
-    }
-    if (RefusedByAutoplay(false) || RefusedAsUnsafeDeck(deck))
-        return;
-    if (engineDeck->GetCueLoopLength(n) < 0) {
-        const int index = int(cues.GetBeatLoopLength().GetIndex());
-        m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, n, index);
-        SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), n, index);
-    }
-    m_cmdConsole->CmDeckApplyCueBeatLoop(position, n);
-    if (engineDeck->IsLoopActive())
-        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
-    cues.SetAppliedCueBeatLoopButton(int(n));
-    CheckMenuItems();
-    RefreshDeckView(deck);
 }
 
 void MainDialog::CmDeckCueBeatLoopRemoveApplied(DJDeckPosition position)
@@ -118,29 +83,6 @@ void MainDialog::CmDeckUpdateBeatLoop(DJDeckPosition position, unsigned long n, 
         panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(int(n));
     }
     SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), n, index);
-}
-
-void MainDialog::CmUpdateDeckCueBeatLoop(DJDeckPosition position)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (!HasBeats(engineDeck) || panel == nullptr)
-        return;
-    VCuePointAndBeatLoopPanel& cues = panel->GetCuePointPanel();
-    const int applied = cues.GetAppliedCueBeatLoop();
-    if (applied < 0)
-        return;
-    if (RefusedByAutoplay(false))
-        return;
-    const int index = int(cues.GetBeatLoopLength().GetIndex());
-    m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, unsigned(applied), index);
-    SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), unsigned(applied), index);
-    m_cmdConsole->CmDeckApplyCueBeatLoop(position, unsigned(applied));
-    if (engineDeck->IsLoopActive())
-        panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
-    cues.SetAppliedCueBeatLoopButton(applied);
-    RefreshDeckView(deck);
 }
 
 bool MainDialog::BrowseLoopSavePath(std::string& path)

@@ -55,9 +55,9 @@ void DeckCues::UseCue(int deck, int cue)
 {
     if (!HasCue(deck, cue) || m_window.RefusesUnsafeDeckAction(deck))
         return;
-    if (!m_decks.IsLoaded(deck) || !m_decks.ShowsCue(deck, cue))
+    if (!m_decks.IsLoaded(deck) || !m_state.ShowsCue(deck, cue))
         return;
-    if (!m_decks.CueIsSet(deck, cue)) {
+    if (!m_state.CueIsSet(deck, cue)) {
         m_points.Set(deck, cue);
         return;
     }
@@ -71,7 +71,7 @@ void DeckCues::UseCue(int deck, int cue)
 
 bool DeckCues::RefusedByLock(int deck)
 {
-    if (!m_decks.CuesLocked(deck))
+    if (!m_state.CuesLocked(deck))
         return false;
     m_points.ShowLocked(deck);
     return true;
@@ -79,22 +79,50 @@ bool DeckCues::RefusedByLock(int deck)
 
 void DeckCues::ClearCue(int deck, int cue)
 {
-    if (!HasCue(deck, cue) || !m_decks.IsLoaded(deck) || !m_decks.CueIsSet(deck, cue) || RefusedByLock(deck))
+    if (!HasCue(deck, cue) || !m_decks.IsLoaded(deck) || !m_state.CueIsSet(deck, cue) || RefusedByLock(deck))
         return;
     m_points.Unset(deck, cue);
 }
 
 void DeckCues::ApplyCueLoop(int deck, int cue)
 {
-    if (IsDeck(deck) && IsCue(cue))
-        m_loops.ApplyLoop(deck, cue);
+    if (!HasCue(deck, cue) || !m_decks.HasBeats(deck))
+        return;
+    // The button works as a toggle.
+    if (m_state.AppliedCueLoop(deck) == cue) {
+        m_loops.RemoveApplied(deck);
+        m_window.RefreshDeckView(deck);
+        return;
+    }
+    if (m_window.RefusesInAutoplay() || m_window.RefusesUnsafeDeckAction(deck))
+        return;
+    if (m_state.CueLoopLength(deck, cue) < 0)
+        m_loops.KeepLength(deck, cue, m_state.ChosenLength(deck));
+    m_loops.RunLoop(deck, cue);
+    m_window.RefreshMarks();
+    m_window.RefreshDeckView(deck);
+}
+
+void DeckCues::LengthChosen(int deck)
+{
+    if (!IsDeck(deck))
+        return;
+    m_loops.MarkLength(deck);
+    if (!m_decks.HasDeck(deck) || !m_decks.HasPanel(deck) || !m_decks.HasBeats(deck))
+        return;
+    const int applied = m_state.AppliedCueLoop(deck);
+    if (!IsCue(applied) || m_window.RefusesInAutoplay())
+        return;
+    m_loops.KeepLength(deck, applied, m_state.ChosenLength(deck));
+    m_loops.RunLoop(deck, applied);
+    m_window.RefreshDeckView(deck);
 }
 
 void DeckCues::ClearCueLoop(int deck, int cue)
 {
     if (!HasCue(deck, cue) || !m_decks.IsLoaded(deck) || RefusedByLock(deck))
         return;
-    if (m_decks.IsLoopActive(deck) && m_decks.AppliedCueLoop(deck) == cue)
+    if (m_state.IsLoopActive(deck) && m_state.AppliedCueLoop(deck) == cue)
         m_loops.RemoveApplied(deck);
     m_loops.ClearLoop(deck, cue);
 }
@@ -107,15 +135,15 @@ void DeckCues::ChooseLoopLength(int deck, int length)
 
 void DeckCues::StepBeatLoop(int deck, int step)
 {
-    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || !m_decks.IsLoaded(deck) || !m_decks.IsLoopActive(deck))
+    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || !m_decks.IsLoaded(deck) || !m_state.IsLoopActive(deck))
         return;
     // Only a beat loop on a cue resizes: the whole track's has no length.
-    const double beats = m_decks.LoopBeats(deck);
+    const double beats = m_state.LoopBeats(deck);
     const bool room = step > 0 ? beats > 0 && beats < kLongestLoopBeats : beats > kShortestLoopBeats;
-    const int applied = m_decks.AppliedCueLoop(deck);
+    const int applied = m_state.AppliedCueLoop(deck);
     if (!room || !IsCue(applied))
         return;
-    const int length = m_decks.CueLoopLength(deck, applied) + step;
+    const int length = m_state.CueLoopLength(deck, applied) + step;
     if (length < 0 || length >= kLoopLengths)
         return;
     m_loops.ResizeLoop(deck, applied, length);
@@ -137,7 +165,7 @@ void DeckCues::WholeTrackLoopToggle(int deck)
         return;
     if (!m_decks.IsLoaded(deck) || m_window.AutoplayMode() == 2)
         return;
-    if (m_decks.IsLoopActive(deck) && m_decks.LoopBeats(deck) < 0)
+    if (m_state.IsLoopActive(deck) && m_state.LoopBeats(deck) < 0)
         m_loops.RemoveApplied(deck);
     else
         m_loops.LoopWholeTrack(deck);
@@ -152,7 +180,7 @@ void DeckCues::ToggleCueLock(int deck)
 void DeckCues::SaveLoop(int deck)
 {
     if (IsDeck(deck))
-        m_loops.SaveLoop(deck);
+        m_store.SaveLoop(deck);
 }
 
 void DeckCues::ClearCueAndLoop(int deck, long cue)
@@ -234,15 +262,15 @@ bool DeckCues::Register(CommandTable& table)
         if (!IsCue(b))
             return;
         if (IsDeck(a))
-            m_points.Save(int(a), int(b));
-        m_points.ShowText(DeckOf(a), int(b));
+            m_store.Save(int(a), int(b));
+        m_store.ShowText(DeckOf(a), int(b));
     });
     message(MainCommand::kMessageSaveAllCuePoints, [this](long a, long) {
         if (!IsDeck(a))
             return;
         for (int cue = 0; cue < kCues; ++cue)
-            m_points.Save(int(a), cue);
-        m_points.Reload(int(a));
+            m_store.Save(int(a), cue);
+        m_store.Reload(int(a));
     });
     message(MainCommand::kMessageCue, [this](long a, long b) {
         if (IsCue(b))
@@ -260,12 +288,12 @@ bool DeckCues::Register(CommandTable& table)
             ClearCueLoop(DeckOf(a), int(b));
         m_window.RefreshControls();
     });
-    message(MainCommand::kMessageLoopLengthChanged, [this](long a, long) { m_loops.LengthChosen(DeckOf(a)); });
+    message(MainCommand::kMessageLoopLengthChanged, [this](long a, long) { LengthChosen(DeckOf(a)); });
     message(MainCommand::kMessageToggleCueLock, [this](long a, long) { ToggleCueLock(DeckOf(a)); });
     // Names its deck exactly: any other value asks nothing.
     message(MainCommand::kMessageCueCleared, [this](long a, long) {
         if (IsDeck(a))
-            m_points.ShowTexts(int(a));
+            m_store.ShowTexts(int(a));
     });
     message(MainCommand::kMessageSaveLoop, [this](long a, long) { SaveLoop(DeckOf(a)); });
     return all;

@@ -19,11 +19,21 @@ public:
     virtual bool IsLoaded(int deck) const = 0;
     // As the console reports it.
     virtual bool IsPlaying(int deck) const = 0;
+    // Loaded, with a known tempo: what a beat loop needs.
+    virtual bool HasBeats(int deck) const = 0;
+};
+
+// What the console and the panel say of a deck's cue points and loops.
+class CueState {
+public:
+    virtual ~CueState() = default;
     // The panel shows the cue's buttons.
     virtual bool ShowsCue(int deck, int cue) const = 0;
     virtual bool CueIsSet(int deck, int cue) const = 0;
     // The cue lock holds the deck's cue points and their loops.
     virtual bool CuesLocked(int deck) const = 0;
+    // The length the panel's chooser shows.
+    virtual int ChosenLength(int deck) const = 0;
     virtual bool IsLoopActive(int deck) const = 0;
     // The running loop's length in beats; negative for the whole track.
     virtual double LoopBeats(int deck) const = 0;
@@ -47,6 +57,15 @@ public:
     virtual void Play(int deck) = 0;
     // The tip at the panel's lock button saying why nothing was cleared.
     virtual void ShowLocked(int deck) = 0;
+    // The console's lock, the panel's button and the menu's mark.
+    virtual void ToggleLock(int deck) = 0;
+};
+
+// The cue points kept with the deck's track and shown in the menus; the
+// running loop kept as a sample.
+class CueStore {
+public:
+    virtual ~CueStore() = default;
     // The cue point as the deck holds it, into its track's library item.
     virtual void Save(int deck, int cue) = 0;
     // Every stored cue point of the deck's library item onto its panel.
@@ -54,16 +73,18 @@ public:
     // The cue's menu text; ShowTexts: every cue of the deck.
     virtual void ShowText(int deck, int cue) = 0;
     virtual void ShowTexts(int deck) = 0;
-    // The console's lock, the panel's button and the menu's mark.
-    virtual void ToggleLock(int deck) = 0;
+    // The running loop written to a sample file the user names.
+    virtual void SaveLoop(int deck) = 0;
 };
 
 // The beat loops of a deck as the window runs them.
 class CueBeatLoops {
 public:
     virtual ~CueBeatLoops() = default;
-    // The cue's beat loop on (off again when it is the applied one).
-    virtual void ApplyLoop(int deck, int cue) = 0;
+    // The cue's beat loop kept at length, in the console and the library item.
+    virtual void KeepLength(int deck, int cue, int length) = 0;
+    // The cue's beat loop running, on the waveform and the panel's buttons.
+    virtual void RunLoop(int deck, int cue) = 0;
     // The console's clear of the cue's beat loop, kept as none, and the sync
     // display's time.
     virtual void ClearLoop(int deck, int cue) = 0;
@@ -71,14 +92,12 @@ public:
     virtual void ResizeLoop(int deck, int cue, int length) = 0;
     // The panel's length chooser set to length.
     virtual void ChooseLength(int deck, int length) = 0;
-    // The chooser's length marked in the menu and given to the applied loop.
-    virtual void LengthChosen(int deck) = 0;
+    // The chooser's length marked in the menu.
+    virtual void MarkLength(int deck) = 0;
     // The running loop stopped, the panel's applied button released.
     virtual void RemoveApplied(int deck) = 0;
     // The console's whole-track loop, then the panel and the menus.
     virtual void LoopWholeTrack(int deck) = 0;
-    // The running loop written to a sample file the user names.
-    virtual void SaveLoop(int deck) = 0;
 };
 
 // The window around the decks.
@@ -90,10 +109,15 @@ public:
     virtual bool RefusesUnsafeDeckAction(int deck) = 0;
     // 0 off, 1 starting, 2 on.
     virtual int AutoplayMode() const = 0;
+    // Autoplay's refusal while it is on, telling the user why.
+    virtual bool RefusesInAutoplay() = 0;
     // Autoplay's tip that manual mixing waits until it is off.
     virtual void ShowAutoplayTip() = 0;
-    // The menus' and panels' enabled states.
+    // The menus' and panels' enabled states; the menus' check marks.
     virtual void RefreshControls() = 0;
+    virtual void RefreshMarks() = 0;
+    // The deck panel's clock and waveform and the sync display.
+    virtual void RefreshDeckView(int deck) = 0;
 };
 
 class DeckCues {
@@ -104,8 +128,9 @@ public:
     static constexpr int kLoopLengths = 12;
     static constexpr double kShortestLoopBeats = 0.125, kLongestLoopBeats = 32.0;
 
-    DeckCues(CueDecks& decks, CuePoints& points, CueBeatLoops& loops, CueWindow& window)
-        : m_decks(decks), m_points(points), m_loops(loops), m_window(window)
+    DeckCues(CueDecks& decks, CueState& state, CuePoints& points, CueStore& store, CueBeatLoops& loops,
+             CueWindow& window)
+        : m_decks(decks), m_state(state), m_points(points), m_store(store), m_loops(loops), m_window(window)
     {
     }
 
@@ -116,7 +141,11 @@ public:
     void UseCue(int deck, int cue);
     // A set cue point, unless the cue lock holds it (the tip says why).
     void ClearCue(int deck, int cue);
+    // The cue's beat loop on a deck with beats, at its kept length or the
+    // chooser's; off again when it is the applied one.
     void ApplyCueLoop(int deck, int cue);
+    // The chooser's length marked and given to the applied cue's loop.
+    void LengthChosen(int deck);
     // Unless the cue lock holds it; stops it first when it runs.
     void ClearCueLoop(int deck, int cue);
     // The chooser of a deck whose panel shows an engine deck.
@@ -147,7 +176,9 @@ private:
     void StepBeatLoop(int deck, int step);
 
     CueDecks& m_decks;
+    CueState& m_state;
     CuePoints& m_points;
+    CueStore& m_store;
     CueBeatLoops& m_loops;
     CueWindow& m_window;
 };

@@ -186,7 +186,7 @@ TEST_F(CueLoopCommands, ABeatLoopNeedsAKnownTempo)
 {
     DJDeck& deck = Deck(0);
     deck.ClearBPM();
-    main->CmDeckCueBeatLoop(kDeckA, 0);
+    main->GetDeckCues().ApplyCueLoop(0, 0);
     EXPECT_FALSE(deck.IsLoopActive());
     EXPECT_EQ(Attribute(id, "cuepointbeatloop0"), "");
 }

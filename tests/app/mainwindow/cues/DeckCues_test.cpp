@@ -2,7 +2,8 @@
 // command row reaching its action for its deck and cue, using a cue point
 // (setting it, or seeking and starting, autoplay holding the deck, Safe Live
 // Mode's refusal), clearing cue points and their loops under the cue lock,
-// the loop steps within
+// applying a cue's beat loop and a chosen length (the toggle, the refusals,
+// the length kept on first use), the loop steps within
 // the lengths, the whole-track loop's refusals and toggle, the panels'
 // messages (the deck they name, Safe Live Mode keeping a heard deck's cue
 // points, the refreshes), the rows' menu states against the window's own and
@@ -22,9 +23,10 @@ namespace {
 using Calls = std::vector<std::string>;
 using M = MainCommand;
 
-struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
+struct FakePorts : CueDecks, CueState, CuePoints, CueStore, CueBeatLoops, CueWindow {
     bool hasDeck = true, hasPanel = true, panelHasDeck = true, loaded = true, loopActive = true, unsafe = false;
-    bool playing = false, shown = true, cueSet = true, locked = false;
+    bool playing = false, shown = true, cueSet = true, locked = false, beatsKnown = true, autoplayRefuses = false;
+    int chosen = 7;
     double beats = 4;
     int applied = 2, cueLength = 5, autoplay = 0;
     Calls calls;
@@ -43,6 +45,8 @@ struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
     bool ShowsCue(int, int) const override { return shown; }
     bool CueIsSet(int, int) const override { return cueSet; }
     bool CuesLocked(int) const override { return locked; }
+    bool HasBeats(int) const override { return beatsKnown; }
+    int ChosenLength(int) const override { return chosen; }
     bool IsLoopActive(int) const override { return loopActive; }
     double LoopBeats(int) const override { return beats; }
     int AppliedCueLoop(int) const override { return applied; }
@@ -59,7 +63,12 @@ struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
     void ShowTexts(int deck) override { Log("ShowTexts", deck); }
     void ToggleLock(int deck) override { Log("ToggleLock", deck); }
 
-    void ApplyLoop(int deck, int cue) override { Log("ApplyLoop", deck, cue); }
+    void KeepLength(int deck, int cue, int length) override
+    {
+        calls.push_back("KeepLength(" + std::to_string(deck) + "," + std::to_string(cue) + "," +
+                        std::to_string(length) + ")");
+    }
+    void RunLoop(int deck, int cue) override { Log("RunLoop", deck, cue); }
     void ClearLoop(int deck, int cue) override { Log("ClearLoop", deck, cue); }
     void ResizeLoop(int deck, int cue, int length) override
     {
@@ -67,7 +76,7 @@ struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
                         std::to_string(length) + ")");
     }
     void ChooseLength(int deck, int length) override { Log("ChooseLength", deck, length); }
-    void LengthChosen(int deck) override { Log("LengthChosen", deck); }
+    void MarkLength(int deck) override { Log("MarkLength", deck); }
     void RemoveApplied(int deck) override { Log("RemoveApplied", deck); }
     void LoopWholeTrack(int deck) override { Log("LoopWholeTrack", deck); }
     void SaveLoop(int deck) override { Log("SaveLoop", deck); }
@@ -79,13 +88,20 @@ struct FakePorts : CueDecks, CuePoints, CueBeatLoops, CueWindow {
     }
     int AutoplayMode() const override { return autoplay; }
     void ShowAutoplayTip() override { calls.push_back("AutoplayTip"); }
+    bool RefusesInAutoplay() override
+    {
+        calls.push_back("RefusesAutoplay");
+        return autoplayRefuses;
+    }
+    void RefreshMarks() override { calls.push_back("Marks"); }
+    void RefreshDeckView(int deck) override { Log("DeckView", deck); }
     void RefreshControls() override { calls.push_back("Refresh"); }
 };
 
 // The feature registered in a table of its own over the fake ports.
 struct Registered {
     FakePorts ports;
-    DeckCues cues { ports, ports, ports, ports };
+    DeckCues cues { ports, ports, ports, ports, ports, ports };
     CommandTable table;
     bool registered = cues.Register(table);
 };
@@ -99,8 +115,8 @@ TEST(DeckCues, EveryCommandRowReachesItsActionForItsDeckAndCue)
         { M::kFirstDeckCueA, { "RefusesUnsafe(0)", "SeekTo(0,0)", "Play(0)" } },
         { M::kFirstDeckCueA + 7, { "RefusesUnsafe(0)", "SeekTo(0,7)", "Play(0)" } },
         { M::kFirstDeckCueB + 3, { "RefusesUnsafe(1)", "SeekTo(1,3)", "Play(1)" } },
-        { M::kFirstCueBeatLoopA + 1, { "ApplyLoop(0,1)" } },
-        { M::kFirstCueBeatLoopB + 7, { "ApplyLoop(1,7)" } },
+        { M::kFirstCueBeatLoopA + 1, { "RefusesAutoplay", "RefusesUnsafe(0)", "RunLoop(0,1)", "Marks", "DeckView(0)" } },
+        { M::kFirstCueBeatLoopB + 7, { "RefusesAutoplay", "RefusesUnsafe(1)", "RunLoop(1,7)", "Marks", "DeckView(1)" } },
         { M::kFirstLoopLengthA, { "ChooseLength(0,0)" } },
         { M::kFirstLoopLengthB + 11, { "ChooseLength(1,11)" } },
         { M::kCmdCueLockA, { "ToggleLock(0)" } },
@@ -194,6 +210,44 @@ TEST(DeckCues, ClearingKeepsLockedCuePointsAndStopsTheAppliedLoopFirst)
     EXPECT_EQ(r.ports.calls, Calls {});
 }
 
+TEST(DeckCues, ACuesBeatLoopTogglesKeepsTheChosenLengthOnFirstUseAndAsksItsRefusals)
+{
+    const struct {
+        const char* name;
+        Arrange set;
+        Calls apply, chosen;
+    } cases[] = {
+        { "another cue's loop applied", [](FakePorts&) { },
+          { "RefusesAutoplay", "RefusesUnsafe(0)", "RunLoop(0,4)", "Marks", "DeckView(0)" },
+          { "MarkLength(0)", "RefusesAutoplay", "KeepLength(0,2,7)", "RunLoop(0,2)", "DeckView(0)" } },
+        { "no length kept yet", [](FakePorts& p) { p.cueLength = -1; },
+          { "RefusesAutoplay", "RefusesUnsafe(0)", "KeepLength(0,4,7)", "RunLoop(0,4)", "Marks", "DeckView(0)" },
+          { "MarkLength(0)", "RefusesAutoplay", "KeepLength(0,2,7)", "RunLoop(0,2)", "DeckView(0)" } },
+        // Pressed again, the applied loop stops, whoever would refuse a start.
+        { "its own loop applied", [](FakePorts& p) { p.applied = 4; p.autoplayRefuses = p.unsafe = true; },
+          { "RemoveApplied(0)", "DeckView(0)" }, { "MarkLength(0)", "RefusesAutoplay" } },
+        { "autoplay", [](FakePorts& p) { p.autoplayRefuses = true; }, { "RefusesAutoplay" },
+          { "MarkLength(0)", "RefusesAutoplay" } },
+        { "Safe Live Mode", [](FakePorts& p) { p.unsafe = true; }, { "RefusesAutoplay", "RefusesUnsafe(0)" },
+          { "MarkLength(0)", "RefusesAutoplay", "KeepLength(0,2,7)", "RunLoop(0,2)", "DeckView(0)" } },
+        { "no cue's loop applied", [](FakePorts& p) { p.applied = -1; },
+          { "RefusesAutoplay", "RefusesUnsafe(0)", "RunLoop(0,4)", "Marks", "DeckView(0)" }, { "MarkLength(0)" } },
+        // The chooser's mark follows the panel whatever the deck holds.
+        { "no tempo", [](FakePorts& p) { p.beatsKnown = false; }, {}, { "MarkLength(0)" } },
+        { "no panel", [](FakePorts& p) { p.hasPanel = false; }, {}, { "MarkLength(0)" } },
+        { "no engine deck", [](FakePorts& p) { p.hasDeck = false; }, {}, { "MarkLength(0)" } },
+    };
+    for (const auto& c : cases) {
+        Registered r;
+        c.set(r.ports);
+        r.cues.ApplyCueLoop(0, 4);
+        EXPECT_EQ(r.ports.calls, c.apply) << c.name << ", apply";
+        r.ports.calls.clear();
+        r.cues.LengthChosen(0);
+        EXPECT_EQ(r.ports.calls, c.chosen) << c.name << ", length chosen";
+    }
+}
+
 TEST(DeckCues, TheLoopStepsResizeTheAppliedCuesLoopWithinTheLengths)
 {
     const struct {
@@ -282,9 +336,11 @@ TEST(DeckCues, ThePanelsMessagesReachTheirDeckAndRefreshTheControls)
         // Safe Live Mode keeps the heard deck's cue point and its loop.
         { "clear cue, heard", M::kMessageClearCue, 0, 2, true, { "RefusesUnsafe(0)" } },
         { "clear cue, no cue", M::kMessageClearCue, 0, 9, false, { "RefusesUnsafe(0)", "Refresh" } },
-        { "apply loop", M::kMessageApplyBeatLoop, 0, 3, false, { "ApplyLoop(0,3)", "Refresh" } },
+        { "apply loop", M::kMessageApplyBeatLoop, 0, 3, false,
+          { "RefusesAutoplay", "RefusesUnsafe(0)", "RunLoop(0,3)", "Marks", "DeckView(0)", "Refresh" } },
         { "clear loop", M::kMessageClearBeatLoop, 1, 3, false, { "ClearLoop(1,3)", "Refresh" } },
-        { "loop length", M::kMessageLoopLengthChanged, 1, 0, false, { "LengthChosen(1)" } },
+        { "loop length", M::kMessageLoopLengthChanged, 1, 0, false,
+          { "MarkLength(1)", "RefusesAutoplay", "KeepLength(1,2,7)", "RunLoop(1,2)", "DeckView(1)" } },
         { "cue lock", M::kMessageToggleCueLock, 0, 0, false, { "ToggleLock(0)" } },
         { "cue cleared", M::kMessageCueCleared, 1, 0, false, { "ShowTexts(1)" } },
         { "cue cleared, no deck", M::kMessageCueCleared, 2, 0, false, {} },
@@ -380,7 +436,7 @@ TEST(DeckCues, ItRegistersEveryRowAndMessageOnceWithTheKeyListsKeys)
         EXPECT_EQ(r.table.Find(k.id)->defaultKey, k.key) << k.id;
 
     // A second owner of the same commands is refused every one.
-    DeckCues again(r.ports, r.ports, r.ports, r.ports);
+    DeckCues again(r.ports, r.ports, r.ports, r.ports, r.ports, r.ports);
     EXPECT_FALSE(again.Register(r.table));
     EXPECT_EQ(r.table.Refusals().size(), size_t(8 + 8 + 12 + 5 + 10));
 }
