@@ -212,7 +212,19 @@ void MainDeckCues::ClearLoop(int deck, int cue)
 
 void MainDeckCues::ResizeLoop(int deck, int cue, int length)
 {
-    m_main.CmDeckUpdateBeatLoop(DJDeckPosition(deck), static_cast<unsigned long>(cue), length);
+    DJDeck* engineDeck = m_main.EngineDeck(deck);
+    if (engineDeck == nullptr)
+        return;
+    const auto n = static_cast<unsigned long>(cue);
+    m_main.m_cmdConsole->CmDeckSetCueBeatLoopIndex(DJDeckPosition(deck), n, length);
+    m_main.m_cmdConsole->CmDeckApplyCueBeatLoop(DJDeckPosition(deck), n);
+    if (PanelHasDeck(deck)) {
+        DJDeckGUI* panel = m_main.DeckPanel(deck);
+        if (engineDeck->IsLoopActive())
+            panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
+        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(cue);
+    }
+    m_main.SaveDeckCueBeatLoop(int(m_main.DeckLibraryId(deck, "its beat loop was")), n, length);
 }
 
 void MainDeckCues::ChooseLength(int deck, int length)
@@ -230,9 +242,15 @@ void MainDeckCues::MarkLength(int deck)
                              unsigned(first + int(std::min<unsigned long>(length, MainCommand::kLoopLengths - 1))));
 }
 
-void MainDeckCues::RemoveApplied(int deck)
+void MainDeckCues::StopLoop(int deck)
 {
-    m_main.CmDeckCueBeatLoopRemoveApplied(DJDeckPosition(deck));
+    if (m_main.EngineDeck(deck) == nullptr)
+        return;
+    m_main.m_cmdConsole->CmDeckRemoveCueBeatLoop(DJDeckPosition(deck));
+    if (DJDeckGUI* panel = m_main.DeckPanel(deck)) {
+        panel->UpdateBeatLoop(0.0);
+        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(-1);
+    }
 }
 
 void MainDeckCues::LoopWholeTrack(int deck)

@@ -52,7 +52,7 @@ public:
     void ResizeLoop(int deck, int cue, int length) override;
     void ChooseLength(int deck, int length) override;
     void MarkLength(int deck) override;
-    void RemoveApplied(int deck) override;
+    void StopLoop(int deck) override;
     void LoopWholeTrack(int deck) override;
     void SaveLoop(int deck) override;
 

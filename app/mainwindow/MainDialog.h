@@ -669,8 +669,6 @@ public:
     // Cue points and beat loops (the deck cues feature, cues/; what it asks
     // of the window in MainDialogDeckCues.cpp).
     DeckCues& GetDeckCues();
-    void CmDeckCueBeatLoopRemoveApplied(DJDeckPosition deck);
-    void CmDeckUpdateBeatLoop(DJDeckPosition deck, unsigned long n, int index);
     void CmSaveDeckLoop(DJDeckPosition deck);
     void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n);
     void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value);

@@ -1,8 +1,7 @@
-// The main window's cue points and beat loops, as the deck cues feature
-// (cues/) asks for them: using, setting and clearing the eight cue points of
-// a deck, the beat loops attached to them and saving the running loop as a
-// sound clip. Cue points and loop lengths are kept in the track's library
-// item, so they come back with the track.
+// What the deck cues feature (cues/) asks of the main window besides the
+// console: a changed cue point shown and kept, the cue points and loop
+// lengths kept in the track's library item (so they come back with the
+// track), and the running loop saved as a sound clip.
 #include "MainDialog.h"
 
 #include <cstdio>
@@ -33,11 +32,6 @@ bool IsDeck(int deck)
     return deck == 0 || deck == 1;
 }
 
-bool CueIndexValid(unsigned long n)
-{
-    return n < unsigned(DJDeck::kCueCount);
-}
-
 } // namespace
 
 void MainDialog::CuePointChanged(int deck, unsigned long n)
@@ -49,40 +43,6 @@ void MainDialog::CuePointChanged(int deck, unsigned long n)
     panel->CmUpdateCuePoint(int(n));
     SaveCuePoint(int(m_commandState.loadedItem[deck]), *engineDeck, n); // checked against the deck's track
     RefreshCueMenuTexts(deck);
-}
-
-void MainDialog::CmDeckCueBeatLoopRemoveApplied(DJDeckPosition position)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (engineDeck == nullptr || !engineDeck->IsLoaded() || !engineDeck->IsLoopActive())
-        return;
-    if (RefusedAsUnsafeDeck(deck))
-        return;
-    m_cmdConsole->CmDeckRemoveCueBeatLoop(position);
-    if (panel != nullptr) {
-        panel->UpdateBeatLoop(0.0);
-        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(-1);
-    }
-    CheckMenuItems();
-}
-
-void MainDialog::CmDeckUpdateBeatLoop(DJDeckPosition position, unsigned long n, int index)
-{
-    const int deck = int(position);
-    DJDeck* engineDeck = EngineDeck(deck);
-    DJDeckGUI* panel = DeckPanel(deck);
-    if (engineDeck == nullptr || !CueIndexValid(n))
-        return;
-    m_cmdConsole->CmDeckSetCueBeatLoopIndex(position, n, index);
-    m_cmdConsole->CmDeckApplyCueBeatLoop(position, n);
-    if (panel != nullptr && panel->GetDeck() != nullptr) {
-        if (engineDeck->IsLoopActive())
-            panel->GetScrollingWaveform().SetBeatLoop(engineDeck->GetLoopStart(), engineDeck->GetLoopLength());
-        panel->GetCuePointPanel().SetAppliedCueBeatLoopButton(int(n));
-    }
-    SaveDeckCueBeatLoop(int(DeckLibraryId(deck, "its beat loop was")), n, index);
 }
 
 bool MainDialog::BrowseLoopSavePath(std::string& path)

@@ -90,7 +90,7 @@ void DeckCues::ApplyCueLoop(int deck, int cue)
         return;
     // The button works as a toggle.
     if (m_state.AppliedCueLoop(deck) == cue) {
-        m_loops.RemoveApplied(deck);
+        RemoveAppliedLoop(deck);
         m_window.RefreshDeckView(deck);
         return;
     }
@@ -123,7 +123,7 @@ void DeckCues::ClearCueLoop(int deck, int cue)
     if (!HasCue(deck, cue) || !m_decks.IsLoaded(deck) || RefusedByLock(deck))
         return;
     if (m_state.IsLoopActive(deck) && m_state.AppliedCueLoop(deck) == cue)
-        m_loops.RemoveApplied(deck);
+        RemoveAppliedLoop(deck);
     m_loops.ClearLoop(deck, cue);
 }
 
@@ -146,7 +146,23 @@ void DeckCues::StepBeatLoop(int deck, int step)
     const int length = m_state.CueLoopLength(deck, applied) + step;
     if (length < 0 || length >= kLoopLengths)
         return;
-    m_loops.ResizeLoop(deck, applied, length);
+    ResizeCueLoop(deck, applied, length);
+}
+
+void DeckCues::ResizeCueLoop(int deck, int cue, int length)
+{
+    if (IsDeck(deck) && IsCue(cue) && m_decks.HasDeck(deck))
+        m_loops.ResizeLoop(deck, cue, length);
+}
+
+void DeckCues::RemoveAppliedLoop(int deck)
+{
+    if (!IsDeck(deck) || !m_decks.HasDeck(deck) || !m_decks.IsLoaded(deck) || !m_state.IsLoopActive(deck))
+        return;
+    if (m_window.RefusesUnsafeDeckAction(deck))
+        return;
+    m_loops.StopLoop(deck);
+    m_window.RefreshMarks();
 }
 
 void DeckCues::IncreaseBeatLoop(int deck)
@@ -166,7 +182,7 @@ void DeckCues::WholeTrackLoopToggle(int deck)
     if (!m_decks.IsLoaded(deck) || m_window.AutoplayMode() == 2)
         return;
     if (m_state.IsLoopActive(deck) && m_state.LoopBeats(deck) < 0)
-        m_loops.RemoveApplied(deck);
+        RemoveAppliedLoop(deck);
     else
         m_loops.LoopWholeTrack(deck);
 }

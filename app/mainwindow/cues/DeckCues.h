@@ -95,7 +95,7 @@ public:
     // The chooser's length marked in the menu.
     virtual void MarkLength(int deck) = 0;
     // The running loop stopped, the panel's applied button released.
-    virtual void RemoveApplied(int deck) = 0;
+    virtual void StopLoop(int deck) = 0;
     // The console's whole-track loop, then the panel and the menus.
     virtual void LoopWholeTrack(int deck) = 0;
 };
@@ -146,6 +146,11 @@ public:
     void ApplyCueLoop(int deck, int cue);
     // The chooser's length marked and given to the applied cue's loop.
     void LengthChosen(int deck);
+    // The cue's beat loop at another length, applied and kept.
+    void ResizeCueLoop(int deck, int cue, int length);
+    // The running loop stopped on a loaded deck, unless Safe Live Mode keeps
+    // the heard deck's.
+    void RemoveAppliedLoop(int deck);
     // Unless the cue lock holds it; stops it first when it runs.
     void ClearCueLoop(int deck, int cue);
     // The chooser of a deck whose panel shows an engine deck.

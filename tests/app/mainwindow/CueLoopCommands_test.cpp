@@ -151,7 +151,7 @@ TEST_F(CueLoopCommands, LoopLengthsStepWithinTheTableAndTheFirstApplyTakesTheCho
         EXPECT_EQ(Deck(0).GetCueLoopLength(0), step.index);
         EXPECT_EQ(Attribute(id, "cuepointbeatloop0"), std::to_string(step.index));
     }
-    main->CmDeckUpdateBeatLoop(kDeckA, 0, kLengthQuarter);
+    main->GetDeckCues().ResizeCueLoop(0, 0, kLengthQuarter);
     EXPECT_EQ(Deck(0).GetLoopBeats(), 0.25);
     main->Command(kCmdDecreaseA, 0);
     EXPECT_EQ(Deck(0).GetLoopBeats(), 0.125);

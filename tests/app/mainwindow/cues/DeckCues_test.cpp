@@ -77,7 +77,7 @@ struct FakePorts : CueDecks, CueState, CuePoints, CueStore, CueBeatLoops, CueWin
     }
     void ChooseLength(int deck, int length) override { Log("ChooseLength", deck, length); }
     void MarkLength(int deck) override { Log("MarkLength", deck); }
-    void RemoveApplied(int deck) override { Log("RemoveApplied", deck); }
+    void StopLoop(int deck) override { Log("StopLoop", deck); }
     void LoopWholeTrack(int deck) override { Log("LoopWholeTrack", deck); }
     void SaveLoop(int deck) override { Log("SaveLoop", deck); }
 
@@ -184,11 +184,13 @@ TEST(DeckCues, ClearingKeepsLockedCuePointsAndStopsTheAppliedLoopFirst)
         Arrange set;
         Calls cue, loop;
     } cases[] = {
-        { "the applied cue", [](FakePorts&) { }, { "Unset(0,2)" }, { "RemoveApplied(0)", "ClearLoop(0,2)" } },
+        { "the applied cue", [](FakePorts&) { }, { "Unset(0,2)" },
+          { "RefusesUnsafe(0)", "StopLoop(0)", "Marks", "ClearLoop(0,2)" } },
         { "no loop running", [](FakePorts& p) { p.loopActive = false; }, { "Unset(0,2)" }, { "ClearLoop(0,2)" } },
         { "another cue's loop applied", [](FakePorts& p) { p.applied = 5; }, { "Unset(0,2)" }, { "ClearLoop(0,2)" } },
         // An unset cue point has nothing to clear; its loop length still goes.
-        { "unset", [](FakePorts& p) { p.cueSet = false; }, {}, { "RemoveApplied(0)", "ClearLoop(0,2)" } },
+        { "unset", [](FakePorts& p) { p.cueSet = false; }, {},
+          { "RefusesUnsafe(0)", "StopLoop(0)", "Marks", "ClearLoop(0,2)" } },
         { "locked", [](FakePorts& p) { p.locked = true; }, { "ShowLocked(0)" }, { "ShowLocked(0)" } },
         { "locked and unset", [](FakePorts& p) { p.locked = true; p.cueSet = false; }, {}, { "ShowLocked(0)" } },
         { "empty deck", [](FakePorts& p) { p.loaded = false; }, {}, {} },
@@ -223,9 +225,13 @@ TEST(DeckCues, ACuesBeatLoopTogglesKeepsTheChosenLengthOnFirstUseAndAsksItsRefus
         { "no length kept yet", [](FakePorts& p) { p.cueLength = -1; },
           { "RefusesAutoplay", "RefusesUnsafe(0)", "KeepLength(0,4,7)", "RunLoop(0,4)", "Marks", "DeckView(0)" },
           { "MarkLength(0)", "RefusesAutoplay", "KeepLength(0,2,7)", "RunLoop(0,2)", "DeckView(0)" } },
-        // Pressed again, the applied loop stops, whoever would refuse a start.
-        { "its own loop applied", [](FakePorts& p) { p.applied = 4; p.autoplayRefuses = p.unsafe = true; },
-          { "RemoveApplied(0)", "DeckView(0)" }, { "MarkLength(0)", "RefusesAutoplay" } },
+        // Pressed again, the applied loop stops, even in autoplay; Safe Live
+        // Mode keeps a heard deck's.
+        { "its own loop applied", [](FakePorts& p) { p.applied = 4; p.autoplayRefuses = true; },
+          { "RefusesUnsafe(0)", "StopLoop(0)", "Marks", "DeckView(0)" }, { "MarkLength(0)", "RefusesAutoplay" } },
+        { "its own loop applied, heard", [](FakePorts& p) { p.applied = 4; p.unsafe = true; },
+          { "RefusesUnsafe(0)", "DeckView(0)" },
+          { "MarkLength(0)", "RefusesAutoplay", "KeepLength(0,4,7)", "RunLoop(0,4)", "DeckView(0)" } },
         { "autoplay", [](FakePorts& p) { p.autoplayRefuses = true; }, { "RefusesAutoplay" },
           { "MarkLength(0)", "RefusesAutoplay" } },
         { "Safe Live Mode", [](FakePorts& p) { p.unsafe = true; }, { "RefusesAutoplay", "RefusesUnsafe(0)" },
@@ -288,7 +294,7 @@ TEST(DeckCues, TheWholeTrackLoopStopsItselfAndIsRefusedOnEmptyDecksAndInAutoplay
     } cases[] = {
         { "a beat loop running", [](FakePorts&) { }, { "RefusesUnsafe(1)", "LoopWholeTrack(1)" } },
         { "no loop", [](FakePorts& p) { p.loopActive = false; }, { "RefusesUnsafe(1)", "LoopWholeTrack(1)" } },
-        { "the whole track running", [](FakePorts& p) { p.beats = -1; }, { "RefusesUnsafe(1)", "RemoveApplied(1)" } },
+        { "the whole track running", [](FakePorts& p) { p.beats = -1; }, { "RefusesUnsafe(1)", "RefusesUnsafe(1)", "StopLoop(1)", "Marks" } },
         { "Safe Live Mode", [](FakePorts& p) { p.unsafe = true; }, { "RefusesUnsafe(1)" } },
         { "no engine deck", [](FakePorts& p) { p.hasDeck = false; }, {} },
         { "empty deck", [](FakePorts& p) { p.loaded = false; }, { "RefusesUnsafe(1)" } },
@@ -330,7 +336,7 @@ TEST(DeckCues, ThePanelsMessagesReachTheirDeckAndRefreshTheControls)
         { "cue, no cue", M::kMessageCue, 1, -1, false, { "Refresh" } },
         // The applied cue's loop stops before it is cleared.
         { "clear cue", M::kMessageClearCue, 1, 2, false,
-          { "RefusesUnsafe(1)", "Unset(1,2)", "RemoveApplied(1)", "ClearLoop(1,2)", "Refresh" } },
+          { "RefusesUnsafe(1)", "Unset(1,2)", "RefusesUnsafe(1)", "StopLoop(1)", "Marks", "ClearLoop(1,2)", "Refresh" } },
         { "clear another cue", M::kMessageClearCue, 1, 4, false,
           { "RefusesUnsafe(1)", "Unset(1,4)", "ClearLoop(1,4)", "Refresh" } },
         // Safe Live Mode keeps the heard deck's cue point and its loop.
