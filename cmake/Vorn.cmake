@@ -107,6 +107,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/mixer
   app/mainwindow/pitch
   app/mainwindow/safelive
+  app/mainwindow/cues
   app/mainwindow
   app/commands
   media/input

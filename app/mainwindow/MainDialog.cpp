@@ -11,6 +11,7 @@
 #include "MainAudioEditor.h"
 #include "MainAutoplayParts.h"
 #include "MainDeckPitch.h"
+#include "MainDeckCues.h"
 #include "MainDeckTransport.h"
 #include "MainMixer.h"
 #include "MainDialogKeysAndMidi.h"
@@ -131,6 +132,8 @@ MainDialog::MainDialog()
     m_deckPitch->Pitch().Register(m_commandTable);
     m_safeLive = std::make_unique<MainSafeLive>(*this);
     m_safeLive->Mode().Register(m_commandTable);
+    m_deckCues = std::make_unique<MainDeckCues>(*this);
+    m_deckCues->Cues().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
@@ -228,6 +231,11 @@ void MainDialog::ToggleFloating(VFloatingWindow& window, const char*, int, int u
     else
         docking ? HideFloatingEffectChain() : OpenFloatingEffectChain();
     LMainMenu::CheckMenuItem(unsigned(undockCommand), !docking);
+}
+
+DeckCues& MainDialog::GetDeckCues()
+{
+    return m_deckCues->Cues();
 }
 
 MainDialog::~MainDialog()

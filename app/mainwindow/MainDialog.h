@@ -76,6 +76,8 @@ class MainAutoplay;
 class MainAutoplayDecks;
 class MainDeckPitch;
 class MainDeckTransport;
+class MainDeckCues;
+class DeckCues;
 class MainFileSaver;
 class MainMixer;
 class MainPrefsHooks;
@@ -658,18 +660,9 @@ public:
     // The cue-point menu texts of one deck.
     void RefreshCueMenuTexts(int deck);
 
-    // Cue points and beat loops (MainDialogDeckCues.cpp).
-    void CmDeckCue(DJDeckPosition deck, unsigned long n);
-    void CmDeckCueClear(DJDeckPosition deck, unsigned long n);
-    void CmDeckCueBeatLoop(DJDeckPosition deck, unsigned long n);
-    void CmDeckCueBeatLoopClear(DJDeckPosition deck, unsigned long n);
-    void CmDeckCueBeatLoopRemoveApplied(DJDeckPosition deck);
-    void CmDeckUpdateBeatLoop(DJDeckPosition deck, unsigned long n, int index);
-    void CmUpdateDeckCueBeatLoop(DJDeckPosition deck);
-    void CmDeckIncreaseBeatLoop(DJDeckPosition deck);
-    void CmDeckDecreaseBeatLoop(DJDeckPosition deck);
-    void CmDeckWholeTrackLoopToggle(DJDeckPosition deck);
-    void CmDeckCueBeatSetToggleLock(DJDeckPosition deck);
+    // Cue points and beat loops (the deck cues feature, cues/; what it asks
+    // of the window in MainDialogDeckCues.cpp).
+    DeckCues& GetDeckCues();
     void CmSaveDeckLoop(DJDeckPosition deck);
     void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n);
     void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value);
@@ -720,6 +713,9 @@ private:
     friend class MainDeckPitch;
     std::unique_ptr<MainSafeLive> m_safeLive; // MainSafeLive.h
     friend class MainSafeLive;
+    // The cue point and loop commands, registered beside the transport's.
+    std::unique_ptr<MainDeckCues> m_deckCues; // MainDeckCues.h
+    friend class MainDeckCues;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade

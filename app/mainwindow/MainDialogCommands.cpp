@@ -52,13 +52,7 @@ struct DeckPairRange {
     int firstA, firstB, count;
 };
 constexpr DeckPairRange kDeckPairs[] = {
-    { MainCommand::kCmdLoopTrackA, MainCommand::kCmdLoopTrackB, 3 },
-    { MainCommand::kFirstDeckCueA, MainCommand::kFirstDeckCueB, MainCommand::kCuePoints },
-    { MainCommand::kFirstCueBeatLoopA, MainCommand::kFirstCueBeatLoopB, MainCommand::kCuePoints },
-    { MainCommand::kFirstLoopLengthA, MainCommand::kFirstLoopLengthB, MainCommand::kLoopLengths },
-    { MainCommand::kCmdCueLockA, MainCommand::kCmdCueLockB, 1 },
     { MainCommand::kCmdEditDeckBpmA, MainCommand::kCmdEditDeckBpmB, 1 },
-    { MainCommand::kCmdSaveLoopA, MainCommand::kCmdSaveLoopB, 1 },
 };
 
 // The deck of id and its deck A id (the action's name), false when id is
@@ -279,36 +273,7 @@ void MainDialog::DispatchDeckCommand(int idA, int deck)
     MainDialogHandlers& h = Handlers();
     DJDeckGUI* panel = m_cmdDecks[deck];
     const bool panelHasDeck = panel != nullptr && panel->GetDeck() != nullptr;
-    if (idA >= kFirstDeckCueA && idA < kFirstDeckCueA + kCuePoints) {
-        h.CmDeckCue(deck, idA - kFirstDeckCueA);
-        return;
-    }
-    if (idA >= kFirstCueBeatLoopA && idA < kFirstCueBeatLoopA + kCuePoints) {
-        h.CmDeckCueBeatLoop(deck, idA - kFirstCueBeatLoopA);
-        return;
-    }
-    if (idA >= kFirstLoopLengthA && idA < kFirstLoopLengthA + kLoopLengths) {
-        if (panelHasDeck)
-            panel->GetCuePointPanel().GetBeatLoopLength().SetDeckCueBeatLoopLength(
-                static_cast<unsigned long>(idA - kFirstLoopLengthA));
-        return;
-    }
     switch (idA) {
-    case kCmdCueLockA:
-        h.CmDeckCueBeatSetToggleLock(deck);
-        break;
-    case kCmdLoopTrackA:
-        h.CmDeckWholeTrackLoopToggle(deck);
-        break;
-    case kCmdIncreaseBeatLoopA:
-        h.CmDeckIncreaseBeatLoop(deck);
-        break;
-    case kCmdDecreaseBeatLoopA:
-        h.CmDeckDecreaseBeatLoop(deck);
-        break;
-    case kCmdSaveLoopA:
-        h.CmSaveDeckLoop(deck);
-        break;
     case kCmdEditDeckBpmA:
         h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
         break;

@@ -108,11 +108,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         }
         EnableControls();
         break;
-    case kMessageCueMoved:
-        h.SaveCuePoint(loadedItem, deck, b);
-        SetCuePointMenuText(deck == 0 ? MainCommand::kFirstDeckCueA + int(b) : MainCommand::kFirstDeckCueB + int(b),
-                            static_cast<unsigned long>(b), deck);
-        break;
     case kMessageEditDeckBpm: {
         LWindow* parent = this;
         if (m_floatingPlaylist.HasWindow() && m_floatingPlaylist.IsWindowVisible())
@@ -212,11 +207,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
             m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
         break;
     case kMessageFilesDroppedOnSamples: h.EvFilesDroppedOnSoundCliplist(reinterpret_cast<const void*>(a)); break;
-    case kMessageSaveAllCuePoints:
-        for (long cue = 0; cue < kCuePoints; ++cue)
-            h.SaveCuePoint(loadedItem, deck, cue);
-        h.UpdateAllCuePoints(IsDeck(a) ? state.loadedItem[a] : -1); // as the saves left it
-        break;
     case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
     case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
     case kMessageEnableDeckTiming:
@@ -227,44 +217,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
             m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
         break;
-    case kMessageCue:
-        h.CmDeckCue(deck, b);
-        EnableControls();
-        break;
-    case kMessageClearCue:
-        if (state.safeLiveMode && m_cmdStrip != nullptr && m_cmdStrip->IsDeckActionUnsafe(deck)) {
-            m_cmdStrip->CmShowSafeModeBubbleTip();
-            break;
-        }
-        h.CmDeckCueClear(deck, b);
-        h.CmDeckCueBeatLoopClear(deck, b);
-        EnableControls();
-        break;
-    case kMessageApplyBeatLoop:
-        h.CmDeckCueBeatLoop(deck, b);
-        EnableControls();
-        break;
-    case kMessageClearBeatLoop:
-        h.CmDeckCueBeatLoopClear(deck, b);
-        EnableControls();
-        break;
-    case kMessageLoopLengthChanged: {
-        const int first = deck == 0 ? MainCommand::kFirstLoopLengthA : MainCommand::kFirstLoopLengthB;
-        const unsigned long length =
-            panel != nullptr ? panel->GetCuePointPanel().GetBeatLoopLength().GetIndex() : 0;
-        LMainMenu::CheckMenuItem(unsigned(first), unsigned(first + MainCommand::kLoopLengths - 1),
-                                 unsigned(first + int(std::min<unsigned long>(length, kLoopLengths - 1))));
-        h.CmUpdateDeckCueBeatLoop(deck);
-        break;
-    }
-    case kMessageToggleCueLock: h.CmDeckCueBeatSetToggleLock(deck); break;
-    case kMessageCueCleared:
-        if (a == 0)
-            SetCuePointMenuTextDeckA();
-        else if (a == 1)
-            SetCuePointMenuTextDeckB();
-        break;
-    case kMessageSaveLoop: h.CmSaveDeckLoop(deck); break;
     default: // 21, 73, 74, 83 and every other id: nothing
         break;
     }

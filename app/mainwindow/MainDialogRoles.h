@@ -102,20 +102,6 @@ public:
     virtual void CmPauseDeck(int deck) { NotBuilt("CmPauseDeck", { deck }); }
     virtual void CmClearDeck(int deck) { NotBuilt("CmClearDeck", { deck }); }
 
-    // Cue points and beat loops.
-    virtual void CmDeckCue(int deck, long cue) { NotBuilt("CmDeckCue", { deck, cue }); }
-    virtual void CmDeckCueClear(int deck, long cue) { NotBuilt("CmDeckCueClear", { deck, cue }); }
-    virtual void CmDeckCueBeatLoop(int deck, long cue) { NotBuilt("CmDeckCueBeatLoop", { deck, cue }); }
-    virtual void CmDeckCueBeatLoopClear(int deck, long cue) { NotBuilt("CmDeckCueBeatLoopClear", { deck, cue }); }
-    virtual void CmDeckCueBeatSetToggleLock(int deck) { NotBuilt("CmDeckCueBeatSetToggleLock", { deck }); }
-    virtual void CmDeckWholeTrackLoopToggle(int deck) { NotBuilt("CmDeckWholeTrackLoopToggle", { deck }); }
-    virtual void CmDeckIncreaseBeatLoop(int deck) { NotBuilt("CmDeckIncreaseBeatLoop", { deck }); }
-    virtual void CmDeckDecreaseBeatLoop(int deck) { NotBuilt("CmDeckDecreaseBeatLoop", { deck }); }
-    virtual void CmSaveDeckLoop(int deck) { NotBuilt("CmSaveDeckLoop", { deck }); }
-    virtual void CmUpdateDeckCueBeatLoop(int deck) { NotBuilt("CmUpdateDeckCueBeatLoop", { deck }); }
-    virtual void SaveCuePoint(long itemId, int deck, long cue) { NotBuilt("SaveCuePoint", { itemId, deck, cue }); }
-    virtual void UpdateAllCuePoints(long itemId) { NotBuilt("UpdateAllCuePoints", { itemId }); }
-
     // Pitch, sync, scratch and crossfader.
     virtual void CmDeckPitch(int deck, long pitch) { NotBuilt("CmDeckPitch", { deck, pitch }); }
 

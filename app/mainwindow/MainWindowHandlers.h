@@ -67,18 +67,6 @@ public:
     void CmPlayDeck(int deck) override;
     void CmPauseDeck(int deck) override;
     void CmClearDeck(int deck) override;
-    void CmDeckCue(int deck, long cue) override;
-    void CmDeckCueClear(int deck, long cue) override;
-    void CmDeckCueBeatLoop(int deck, long cue) override;
-    void CmDeckCueBeatLoopClear(int deck, long cue) override;
-    void CmDeckCueBeatSetToggleLock(int deck) override;
-    void CmDeckWholeTrackLoopToggle(int deck) override;
-    void CmDeckIncreaseBeatLoop(int deck) override;
-    void CmDeckDecreaseBeatLoop(int deck) override;
-    void CmSaveDeckLoop(int deck) override;
-    void CmUpdateDeckCueBeatLoop(int deck) override;
-    void SaveCuePoint(long itemId, int deck, long cue) override;
-    void UpdateAllCuePoints(long itemId) override;
     void CmDeckPitch(int deck, long pitch) override;
     // ---- end of deck transport, cue points, pitch and crossfade
     // ---- library commands

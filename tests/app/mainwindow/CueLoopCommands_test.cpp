@@ -2,6 +2,7 @@
 // engine: setting, using and clearing cue points (kept in the library item),
 // the cue lock, the loop-length steps, the whole-track loop, the first apply
 // of a cue's loop, and saving the running loop as a sample (checked by soxi).
+#include "DeckCues.h"
 #include "MainMenuTable.h"
 #include "support/DeckWindowFixture.h"
 #include "support/KeyTestSupport.h"
@@ -65,16 +66,16 @@ TEST_F(CueLoopCommands, UsingAnUnsetCueSetsItWritesItAndChangesItsMenuText)
 TEST_F(CueLoopCommands, ASetCueSeeksAndStartsAStoppedDeckOnlySeeksAPlayingOneAndHoldsInAutoplay)
 {
     SeekTo(3 * kRate);
-    main->CmDeckCue(kDeckA, 0);
+    main->GetDeckCues().UseCue(0, 0);
     ASSERT_NE(Deck(0).GetCuePoint(0)->position, VCuePoint::kNotSet);
 
     SeekTo(10 * kRate);
-    main->CmDeckCue(kDeckA, 0);
+    main->GetDeckCues().UseCue(0, 0);
     EXPECT_TRUE(Playing(0)) << "a stopped deck starts";
     EXPECT_NEAR(Position(), 3 * kRate, kRate / 10);
 
     SeekTo(12 * kRate);
-    main->CmDeckCue(kDeckA, 0);
+    main->GetDeckCues().UseCue(0, 0);
     EXPECT_TRUE(Playing(0));
     // A playing deck's seek takes effect when its new chain is handed over,
     // a console tick or two later (longer on a busy host).
@@ -87,7 +88,7 @@ TEST_F(CueLoopCommands, ASetCueSeeksAndStartsAStoppedDeckOnlySeeksAPlayingOneAnd
     main->GetCommandState().autoplayMode = 2;
     main->GetConsoleStrip().SetAutoPlayMode(true);
     HideTip();
-    main->CmDeckCue(kDeckA, 0);
+    main->GetDeckCues().UseCue(0, 0);
     EXPECT_EQ(Position(), 12 * kRate) << "autoplay keeps the deck where it is";
     EXPECT_FALSE(Playing(0));
     EXPECT_STREQ(TipText(), MainDialog::kAutoplayManualTip);
@@ -99,7 +100,7 @@ TEST_F(CueLoopCommands, ClearingACueWritesMinusOneAndLockedCuesStayWithTheLockTi
 {
     for (int n = 0; n < 4; ++n) {
         SeekTo((n + 1) * 2 * kRate);
-        main->CmDeckCue(kDeckA, static_cast<unsigned long>(n));
+        main->GetDeckCues().UseCue(0, n);
         ASSERT_NE(Deck(0).GetCuePoint(n)->position, VCuePoint::kNotSet) << n;
     }
     main->EvInterWinMessage(107, 0, 3);
@@ -113,13 +114,13 @@ TEST_F(CueLoopCommands, ClearingACueWritesMinusOneAndLockedCuesStayWithTheLockTi
     EXPECT_TRUE(main->GetDeckPanel(0).GetCuePointPanel().IsCoolButtonDown(VCuePointAndBeatLoopPanel::kIdLock));
     const std::string before = Attribute(id, "cuemarkpos2");
     HideTip();
-    main->CmDeckCueClear(kDeckA, 2);
+    main->GetDeckCues().ClearCue(0, 2);
     EXPECT_NE(Deck(0).GetCuePoint(2)->position, VCuePoint::kNotSet);
     EXPECT_EQ(Attribute(id, "cuemarkpos2"), before);
     EXPECT_STREQ(TipText(), MainDialog::kCueLockTip);
     main->Command(1495, 0); // unlock
     EXPECT_FALSE(Deck(0).cueBeatLock);
-    main->CmDeckCueClear(kDeckA, 2);
+    main->GetDeckCues().ClearCue(0, 2);
     EXPECT_EQ(Attribute(id, "cuemarkpos2"), "-1");
 }
 
@@ -150,7 +151,7 @@ TEST_F(CueLoopCommands, LoopLengthsStepWithinTheTableAndTheFirstApplyTakesTheCho
         EXPECT_EQ(Deck(0).GetCueLoopLength(0), step.index);
         EXPECT_EQ(Attribute(id, "cuepointbeatloop0"), std::to_string(step.index));
     }
-    main->CmDeckUpdateBeatLoop(kDeckA, 0, kLengthQuarter);
+    main->GetDeckCues().ResizeCueLoop(0, 0, kLengthQuarter);
     EXPECT_EQ(Deck(0).GetLoopBeats(), 0.25);
     main->Command(kCmdDecreaseA, 0);
     EXPECT_EQ(Deck(0).GetLoopBeats(), 0.125);
@@ -185,7 +186,7 @@ TEST_F(CueLoopCommands, ABeatLoopNeedsAKnownTempo)
 {
     DJDeck& deck = Deck(0);
     deck.ClearBPM();
-    main->CmDeckCueBeatLoop(kDeckA, 0);
+    main->GetDeckCues().ApplyCueLoop(0, 0);
     EXPECT_FALSE(deck.IsLoopActive());
     EXPECT_EQ(Attribute(id, "cuepointbeatloop0"), "");
 }
@@ -321,7 +322,7 @@ TEST_F(CueLoopCommands, ATracksStoredCuesShowWhenItIsLoaded)
     using Panel = VCuePointAndBeatLoopPanel;
     for (int n : { 0, 1, 2 }) {
         SeekTo((n + 1) * 2 * kRate);
-        main->CmDeckCue(kDeckA, static_cast<unsigned long>(n));
+        main->GetDeckCues().UseCue(0, n);
         ASSERT_NE(Deck(0).GetCuePoint(n)->position, VCuePoint::kNotSet) << n;
     }
     // Another track, then this one again from the library, as after a restart.

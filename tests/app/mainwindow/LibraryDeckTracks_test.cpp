@@ -6,6 +6,7 @@
 // typed name asks for.
 #include "DJConsole.h"
 #include "DJDeck.h"
+#include "DeckCues.h"
 #include "FileConversion.h"
 #include "LFileNavigationDialog.h"
 #include "LInfoBarBase.h"
@@ -261,8 +262,8 @@ TEST_F(LibraryDeckTracks, WhatADeckWritesLandsOnItsOwnTrackThroughEveryChange)
         main.DeckSeek(int(4410 * (cue + 2)), &deckB);
         const std::string posName = "cuemarkpos" + std::to_string(cue);
         // A cue set in an earlier round is cleared first (so the key sets it).
-        main.CmDeckCueClear(kDeckA, cue);
-        main.CmDeckCueClear(kDeckB, cue);
+        main.GetDeckCues().ClearCue(0, int(cue));
+        main.GetDeckCues().ClearCue(1, int(cue));
         main.Command(MainCommand::kFirstDeckCueA + int(cue), 0);
         main.Command(MainCommand::kFirstDeckCueB + int(cue), 0);
         std::vector<std::string> expected = { x, y };

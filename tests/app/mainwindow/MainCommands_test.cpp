@@ -102,20 +102,10 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         // Record (1374), Microphone (1375), the crossfader (1563-1569), the
         // decks' pan (1545, 1546), pan editor (1551, 1552) and equaliser reset
         // (1185, 1186) are the mixer's rows: Mixer_test, Crossfade_test.
-        { 1439, { "CmDeckCue(0,0)" } },
-        { 1454, { "CmDeckCue(1,7)" } },
-        { 1455, { "CmDeckCueBeatLoop(0,0)" } },
-        { 1470, { "CmDeckCueBeatLoop(1,7)" } },
-        { 1495, { "CmDeckCueBeatSetToggleLock(0)" } },
-        { 1496, { "CmDeckCueBeatSetToggleLock(1)" } },
-        { 1218, { "CmDeckWholeTrackLoopToggle(0)" } },
-        { 1233, { "CmDeckWholeTrackLoopToggle(1)" } },
-        { 1219, { "CmDeckIncreaseBeatLoop(0)" } },
-        { 1234, { "CmDeckIncreaseBeatLoop(1)" } },
-        { 1220, { "CmDeckDecreaseBeatLoop(0)" } },
-        { 1235, { "CmDeckDecreaseBeatLoop(1)" } },
-        { 1557, { "CmSaveDeckLoop(0)" } },
-        { 1558, { "CmSaveDeckLoop(1)" } },
+        // The cue points (1439-1454), cue beat loops (1455-1470), loop lengths
+        // (1471-1494), cue lock (1495, 1496), whole-track loop and its steps
+        // (1218-1220, 1233-1235) and Save Loop (1557, 1558) are the deck cues'
+        // rows: DeckCues_test, and CueLoopCommands on the engine.
         // Sync (1497, 1498) and Pitch Lock (1586, 1587) are the deck pitch's
         // rows: DeckPitch_test, and PitchSyncScratch on the engine.
         { 1641, { "CmDeckMidiBeginScratch(0)" } },

@@ -94,7 +94,6 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         Calls expected;
         int refreshes;
     } rows[] = {
-        { 2, 1, 3, { "SaveCuePoint(7,1,3)" }, 0 },
         { 5, 1, 0, { "StopConverting(1)" }, 0 },
         { 5, 9, 0, {}, 0 },
         { 6, 0, 0, {}, 1 },
@@ -119,15 +118,14 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 46, 0, 0, { "RefreshAudioLibrary()" }, 0 },
         { 47, 0, 0, { "DownloadStockDialog()" }, 0 },
         { 51, 3, 0, { "EvTutorialEvents(3)" }, 0 },
-        { 58, 1, 0,
-          { "SaveCuePoint(7,1,0)", "SaveCuePoint(7,1,1)", "SaveCuePoint(7,1,2)", "SaveCuePoint(7,1,3)",
-            "SaveCuePoint(7,1,4)", "SaveCuePoint(7,1,5)", "SaveCuePoint(7,1,6)", "SaveCuePoint(7,1,7)",
-            "UpdateAllCuePoints(7)" },
-          0 },
         { 59, 0, 12, { "CmAddTrackToDeck(0,12)" }, 0 },
         { 64, 0, 0, { "CmAudioSortCompleted()" }, 0 },
         // The video panels' messages (49, 56, 57, 65-68, 70, 71) are the
         // video feature's: VideoFeature_test.
+        // 2 (cue moved), 58 (save the cue points), 106-109, 111-113 and 117
+        // (the cue and loop panel's) are the deck cues' rows: DeckCues_test
+        // takes them to the feature, the cases below and CueLoopCommands to
+        // the engine.
         // 12 (cue-pause), 18 (seek), 34 (reset), 37, 54 and 55 (Safe Live Mode), 81
         // (clear), 88 (Play) and 89 (Pause) are the deck transport's rows, not
         // these owners': DeckTransport_test and CommandTableMainWindow take
@@ -137,13 +135,6 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         // 84 (beat mode), 85, 86 and 91 (scratch), 92 to 96 (pitch, nudge,
         // sync, unsync, pitch lock) and 116 (vinyl) are the deck pitch's rows:
         // DeckPitch_test, and PitchSyncScratch on the engine.
-        { 106, 1, 2, { "CmDeckCue(1,2)" }, 1 },
-        { 107, 1, 2, { "CmDeckCueClear(1,2)", "CmDeckCueBeatLoopClear(1,2)" }, 1 },
-        { 108, 0, 3, { "CmDeckCueBeatLoop(0,3)" }, 1 },
-        { 109, 0, 3, { "CmDeckCueBeatLoopClear(0,3)" }, 1 },
-        { 111, 1, 0, { "CmUpdateDeckCueBeatLoop(1)" }, 0 },
-        { 112, 0, 0, { "CmDeckCueBeatSetToggleLock(0)" }, 0 },
-        { 117, 1, 0, { "CmSaveDeckLoop(1)" }, 0 },
         // Accepted and ignored, not accepted, out of range.
         { 21, 1, 1, {}, 0 },
         { 73, 1, 1, {}, 0 },
@@ -240,17 +231,31 @@ TEST_F(MainMessages, SafeLiveModeKeepsThePlayingDecksCuePoints)
     const std::string path = files.Sox("a.wav", { "-r", "44100", "-c", "2", "-b", "16" }, { "synth", "20", "sine", "440" });
     ASSERT_FALSE(path.empty());
     DJDeck& deck = *engine->GetDeck(kDeckA);
+    DJDeck& silent = *engine->GetDeck(kDeckB);
     ASSERT_TRUE(deck.Load(path.c_str(), 22050, 0));
+    ASSERT_TRUE(silent.Load(path.c_str(), 22050, 0));
     deck.Play();
     ASSERT_TRUE(engine->IsDeckPlaying(kDeckA));
     ASSERT_TRUE(strip->IsDeckActionUnsafe(kDeckA));
+    ASSERT_FALSE(strip->IsDeckActionUnsafe(kDeckB));
+    DJDeckGUI panelA, panelB;
+    panelA.Init(main, &deck);
+    panelB.Init(main, &silent);
+    main.AttachCommandTargets(engine.get(), &panelA, &panelB, strip.get());
+    for (DJDeck* d : { &deck, &silent })
+        d->SetCuePointAtIndex(2, 5 * 44100);
+    auto isSet = [](const DJDeck& d) { return d.GetCuePoint(2)->position != VCuePoint::kNotSet; };
+
     main.GetCommandState().safeLiveMode = true;
-    EXPECT_EQ(Send(107, 0, 2), Calls {}) << "nothing cleared";
+    Send(107, 0, 2);
+    EXPECT_TRUE(isSet(deck)) << "nothing cleared";
     EXPECT_TRUE(strip->IsSafeModeTipShown());
-    EXPECT_EQ(Send(107, 1, 2), (Calls { "CmDeckCueClear(1,2)", "CmDeckCueBeatLoopClear(1,2)" }))
-        << "the silent deck may";
+    Send(107, 1, 2);
+    EXPECT_FALSE(isSet(silent)) << "the silent deck may";
     main.GetCommandState().safeLiveMode = false;
-    EXPECT_EQ(Send(107, 0, 2), (Calls { "CmDeckCueClear(0,2)", "CmDeckCueBeatLoopClear(0,2)" }));
+    Send(107, 0, 2);
+    EXPECT_FALSE(isSet(deck));
+    main.AttachCommandTargets(nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(MainMessages, ACueItemShowsWhereItsCuePointIs)
