@@ -15,6 +15,7 @@
 #include "MainDialogVideo.h"
 #include "MainFileSaver.h"
 #include "MainSampleList.h"
+#include "MainSamples.h"
 #include "MainWindowHandlers.h"
 #include "TabPanelPlaceholder.h"
 #include "VGlobalSettings.h"
@@ -121,6 +122,8 @@ MainDialog::MainDialog()
     // The features take their commands before the older dispatch sees them.
     m_deckTransport = std::make_unique<MainDeckTransport>(*this);
     m_deckTransport->Transport().Register(m_commandTable);
+    m_samples = std::make_unique<MainSamples>(*this);
+    m_samples->Feature().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

@@ -76,6 +76,8 @@ class MainDeckTransport;
 class MainFileSaver;
 class MainPrefsHooks;
 class MainSampleList;
+class MainSamples;
+class Samples;
 class MainVideo;
 class TabPanelPlaceholder;
 class VBPMManager;
@@ -299,7 +301,6 @@ private:
     void DispatchCommand(int id);
     void DispatchDeckCommand(int id, int deck);
     void AddSelectedTrackToDeck(int deck);
-    void RemoveSelectedClips();
     void ShowTab(int tag);
     void ShowAutoplayTip();
     void ToggleStrictBeat(int deck);
@@ -1035,12 +1036,16 @@ private:
 public:
     MainSampleList& GetSampleList() { return *m_sampleList; }
     MainAudioEditor& GetAudioEditor() { return *m_audioEditor; }
+    // The pads' and the sample list's commands (MainSamples.h).
+    Samples& GetSamples();
 
 private:
     friend class MainSampleList;
     friend class MainAudioEditor;
+    friend class MainSamples;
     std::unique_ptr<MainSampleList> m_sampleList;
     std::unique_ptr<MainAudioEditor> m_audioEditor;
+    std::unique_ptr<MainSamples> m_samples;
     // ---- end of sound clips
     // ---- pan dialog
 public:

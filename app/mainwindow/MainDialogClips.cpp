@@ -1,6 +1,6 @@
-// The sample pads' commands: play, stop, loop, volume, sync, pitch lock,
-// clear, search, the pad lists kept in step with the console, and the
-// dispatch's sound clip actions handed to the sample list.
+// The sample pads' sync and pitch lock; clearing,
+// search, the pad lists kept in step with the console, and the menu
+// snapshot's sound clip facts.
 #include "MainDialog.h"
 
 #include <cstdio>
@@ -34,81 +34,12 @@ constexpr int kToggleCommandBase = MainCommand::kFirstTogglePlaySample;
 
 } // namespace
 
-// ---- playing
-
-void MainSampleList::CmSCPlay(unsigned long id)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClipList& clips = console.GetSoundClips();
-    if (id >= unsigned(clips.Count()))
-        return;
-    if (!clips.IsValid(id)) {
-        VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    if (!clips.IsActive(id))
-        console.StartPlayingClip(id);
-    if (!console.IsOutputRunning()) {
-        clips.SetAllInactive();
-        return;
-    }
-    if (clips.IsActive(id))
-        VisiblePads().SetPlay(unsigned(id));
-}
-
-void MainSampleList::CmSCStop(unsigned long id)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClipList& clips = console.GetSoundClips();
-    if (id >= unsigned(clips.Count()) || !clips.IsValid(id) || !clips.IsActive(id))
-        return;
-    console.StopPlayingClip(id);
-    VisiblePads().SetStop(unsigned(id));
-}
-
-void MainSampleList::CmToggleSCPlay(unsigned long id)
-{
-    SoundClipList& clips = m_main.GetConsole().GetSoundClips();
-    if (id >= unsigned(clips.Count()))
-        return;
-    if (clips.IsActive(id))
-        CmSCStop(id);
-    else
-        CmSCPlay(id);
-}
+// ---- a clip heard to its end
 
 void MainSampleList::djcntfSoundClipStop(unsigned long id)
 {
     if (id < unsigned(m_main.GetConsole().GetSoundClips().Count()))
         VisiblePads().StopClip(unsigned(id));
-}
-
-void MainSampleList::CmSCLoop(unsigned long id, bool on)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClipList& clips = console.GetSoundClips();
-    if (id >= unsigned(clips.Count()))
-        return;
-    if (!clips.IsValid(id)) {
-        VisiblePads().RevertClipLoop(unsigned(id));
-        VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    console.SetSoundClipLoop(id, on);
-    if (clips.IsActive(id))
-        console.EvSoundClipLoopUpdated(id);
-    SaveSoundClipLibrary();
-}
-
-void MainSampleList::CmSCVolume(unsigned long id, signed char volume)
-{
-    DJConsole& console = m_main.GetConsole();
-    if (id >= unsigned(console.GetSoundClips().Count()))
-        return;
-    console.SetSoundClipVolume(id, volume);
-    if (console.GetSoundClips().IsActive(id))
-        console.EvSoundClipVolumeUpdated(id);
-    ScheduleSave();
 }
 
 // ---- sync and pitch lock
@@ -340,7 +271,7 @@ void MainSampleList::UpdateSoundClipTooltips()
     }
 }
 
-// ---- the dispatch's sound clip actions
+// ---- the menus' and the panel's view of the clips
 
 void MainWindowHandlers::FillMenuSnapshot(MenuSnapshot& s)
 {
@@ -350,107 +281,14 @@ void MainWindowHandlers::FillMenuSnapshot(MenuSnapshot& s)
     s.selectedClipPlaying = clip != nullptr && clip->active;
 }
 
-void MainWindowHandlers::CmBrowseAddClip()
-{
-    m_main.GetSampleList().CmBrowseAddClip();
-}
-
-void MainWindowHandlers::CmLoadSoundClipFolder()
-{
-    m_main.GetSampleList().CmLoadSoundClipFolder();
-}
-
-bool MainWindowHandlers::RemoveSelectedClips()
-{
-    return m_main.GetSampleList().RemoveSelectedClips();
-}
-
 void MainWindowHandlers::EvClipGUIUpdate()
 {
     m_main.GetSampleList().EvClipGUIUpdate();
 }
 
-void MainWindowHandlers::CmSCClear()
-{
-    m_main.GetSampleList().CmSCClear();
-}
-
-void MainWindowHandlers::MoveSelectedClipToTop()
-{
-    m_main.GetSampleList().MoveSelectedClipToTop();
-}
-
-void MainWindowHandlers::CmSCImport()
-{
-    m_main.GetSampleList().CmSCImport();
-}
-
-void MainWindowHandlers::CmSCExport()
-{
-    m_main.GetSampleList().CmSCExport();
-}
-
-void MainWindowHandlers::CmSCPlay(long clip)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCPlay(static_cast<unsigned long>(clip));
-}
-
-void MainWindowHandlers::CmSCStop(long clip)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCStop(static_cast<unsigned long>(clip));
-}
-
-void MainWindowHandlers::CmToggleSCPlay(long clip)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmToggleSCPlay(static_cast<unsigned long>(clip));
-}
-
-void MainWindowHandlers::CmSCVolume(long clip, long volume)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCVolume(static_cast<unsigned long>(clip), static_cast<signed char>(volume));
-}
-
-void MainWindowHandlers::CmSCLoop(long clip, bool on)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCLoop(static_cast<unsigned long>(clip), on);
-}
-
-void MainWindowHandlers::CmSCSync(long clip, bool on)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCSync(static_cast<unsigned long>(clip), on);
-}
-
-void MainWindowHandlers::CmSCPitch(long clip, bool on)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCPitch(static_cast<unsigned long>(clip), on);
-}
-
 void MainWindowHandlers::EvClipBottomPanelGUIUpdate()
 {
     m_main.GetSampleList().EvClipBottomPanelGUIUpdate();
-}
-
-void MainWindowHandlers::EvClipSearchTextChange()
-{
-    m_main.GetSampleList().EvClipSearchTextChange();
-}
-
-void MainWindowHandlers::EvFilesDroppedOnSoundCliplist(const void* files)
-{
-    if (files != nullptr)
-        m_main.GetSampleList().EvFilesDroppedOnSoundCliplist(*static_cast<LDroppedFileData*>(const_cast<void*>(files)));
-}
-
-void MainWindowHandlers::RemoveSoundClips(const void* ids)
-{
-    m_main.GetSampleList().RemoveSoundClips(static_cast<const int*>(ids));
 }
 
 // The console reports a clip heard to its end.

@@ -159,26 +159,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
     case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
     case kMessageRecord: h.CmRecord(); break;
-    case kMessagePlaySample: h.CmSCPlay(a); break;
-    case kMessageStopSample: h.CmSCStop(a); break;
-    case kMessageSampleVolume: h.CmSCVolume(a, b); break;
-    case kMessageSampleLoop: h.CmSCLoop(a, b != 0); break;
-    case kMessageAddSamples: h.CmBrowseAddClip(); break;
-    case kMessageRemoveSamples: RemoveSelectedClips(); break;
-    case kMessageSamplesRemoved:
-        if (a != 0) {
-            h.RemoveClipsFromBPMQueue(reinterpret_cast<const void*>(a));
-            h.RemoveSoundClips(reinterpret_cast<const void*>(a));
-        }
-        break;
-    case kMessageClearSamples: h.CmSCClear(); break;
-    case kMessageSampleSync: h.CmSCSync(a, b != 0); break;
-    case kMessageSampleSelection:
-        h.EvClipBottomPanelGUIUpdate();
-        EnableControls();
-        break;
-    case kMessageSampleSearchChanged: h.EvClipSearchTextChange(); break;
-    case kMessageSamplePitch: h.CmSCPitch(a, b != 0); break;
     case kMessageMasterEffectsClosed:
         LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), false);
         if (m_cmdStrip != nullptr)
@@ -204,7 +184,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
     case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
     case kMessageLibrarySearchChanged: h.RefreshAudioLibrary(); break;
-    case kMessageDownloadSamples: h.DownloadStockDialog(); break;
     case kMessageDeckTime:
         if (panel != nullptr)
             panel->UpdateDeckTimeAndWaveformPos(LSoundTime(int(b)));
@@ -216,7 +195,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
         break;
-    case kMessageFilesDroppedOnSamples: h.EvFilesDroppedOnSoundCliplist(reinterpret_cast<const void*>(a)); break;
     case kMessageVideoPlayCount: h.CmSetVideoPlaycount(a, text); break;
     case kMessageVideosDropped: h.EvFilesDroppedOnVideoList(reinterpret_cast<const void*>(a)); break;
     case kMessageSaveAllCuePoints:

@@ -1,0 +1,68 @@
+#pragma once
+// Loops and samples over the window: its ports reach the console's sound
+// clips, the visible pads, the sample list and the companion editor.
+
+#include "Samples.h"
+
+class MainDialog;
+
+class MainSamples final : public SampleClips,
+                          public SamplePadView,
+                          public SampleClipSettings,
+                          public SamplePadSettings,
+                          public SampleListFiles,
+                          public SampleListEdits,
+                          public SamplePanel {
+public:
+    explicit MainSamples(MainDialog& main) : m_main(main), m_samples(*this, *this, *this, *this, *this, *this, *this) { }
+    MainSamples(const MainSamples&) = delete;
+    MainSamples& operator=(const MainSamples&) = delete;
+
+    Samples& Feature() { return m_samples; }
+
+    int Count() const override;
+    bool IsValid(int pad) const override;
+    bool IsActive(int pad) const override;
+    void Start(int pad) override;
+    void Stop(int pad) override;
+    bool IsOutputRunning() const override;
+    void SetAllInactive() override;
+
+    void ShowInvalid(int pad) override;
+    void ShowPlaying(int pad) override;
+    void ShowStopped(int pad) override;
+    void RevertLoop(int pad) override;
+
+    void SetLoop(int pad, bool on) override;
+    void SetVolume(int pad, signed char volume) override;
+    void ApplyLoopWhilePlaying(int pad) override;
+    void ApplyVolumeWhilePlaying(int pad) override;
+    void SaveList() override;
+    void SaveListSoon() override;
+
+    void SetSync(int pad, bool on) override;
+    void SetPitchLock(int pad, bool on) override;
+
+    void AddFiles() override;
+    void AddFolder() override;
+    void Download() override;
+    void Import() override;
+    void Export() override;
+    void AddDropped(const void* files) override;
+
+    bool RemoveSelected() override;
+    void Removed(const int* ids) override;
+    void Clear() override;
+    void MoveSelectedToTop() override;
+    void EditBpm() override;
+    void EditWithEditor() override;
+
+    void ShowTab() override;
+    void Refresh() override;
+    void SelectionChanged() override;
+    void SearchChanged() override;
+
+private:
+    MainDialog& m_main;
+    Samples m_samples;
+};

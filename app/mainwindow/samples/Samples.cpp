@@ -1,0 +1,171 @@
+#include "Samples.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "CommandTable.h"
+#include "MainCommandIds.h"
+#include "MenuState.h"
+
+namespace {
+
+// The key lists' codes: the character, with the modifier bits; special keys
+// in the top byte.
+constexpr uint32_t kCtrlBit = 0x00010000, kShiftBit = 0x00020000, kBackSpaceKey = uint32_t(0x33) << 24;
+// The list holds at most this many clips.
+constexpr int kMaxClips = 32;
+
+// A panel message's pad; -1 for a value that names none.
+int PadOf(long value)
+{
+    return value >= 0 && value <= INT_MAX ? int(value) : -1;
+}
+
+bool Provided(const MenuSnapshot& s)
+{
+    return s.Provides(MainRole::kSamples);
+}
+
+} // namespace
+
+void Samples::Play(int pad)
+{
+    if (!HasPad(pad))
+        return;
+    if (!m_clips.IsValid(pad)) {
+        m_pads.ShowInvalid(pad);
+        return;
+    }
+    if (!m_clips.IsActive(pad))
+        m_clips.Start(pad);
+    // Without output nothing is heard: the clip must not start later by itself.
+    if (!m_clips.IsOutputRunning()) {
+        m_clips.SetAllInactive();
+        return;
+    }
+    if (m_clips.IsActive(pad))
+        m_pads.ShowPlaying(pad);
+}
+
+void Samples::Stop(int pad)
+{
+    if (!HasPad(pad) || !m_clips.IsValid(pad) || !m_clips.IsActive(pad))
+        return;
+    m_clips.Stop(pad);
+    m_pads.ShowStopped(pad);
+}
+
+void Samples::TogglePlay(int pad)
+{
+    if (!HasPad(pad))
+        return;
+    if (m_clips.IsActive(pad))
+        Stop(pad);
+    else
+        Play(pad);
+}
+
+void Samples::SetLoop(int pad, bool on)
+{
+    if (!HasPad(pad))
+        return;
+    if (!m_clips.IsValid(pad)) {
+        m_pads.RevertLoop(pad);
+        m_pads.ShowInvalid(pad);
+        return;
+    }
+    m_clipSettings.SetLoop(pad, on);
+    if (m_clips.IsActive(pad))
+        m_clipSettings.ApplyLoopWhilePlaying(pad);
+    m_clipSettings.SaveList();
+}
+
+void Samples::SetVolume(int pad, signed char volume)
+{
+    if (!HasPad(pad))
+        return;
+    m_clipSettings.SetVolume(pad, volume);
+    if (m_clips.IsActive(pad))
+        m_clipSettings.ApplyVolumeWhilePlaying(pad);
+    // A dragged slider sends a stream of changes.
+    m_clipSettings.SaveListSoon();
+}
+
+void Samples::RemoveSelected()
+{
+    m_panel.ShowTab();
+    if (m_edits.RemoveSelected())
+        m_panel.Refresh();
+}
+
+bool Samples::Register(CommandTable& table)
+{
+    bool ok = true;
+    auto add = [&](int id, std::function<void()> action, std::function<bool(const MenuSnapshot&)> enabled,
+                   uint32_t key = 0) {
+        CommandRow row;
+        row.id = id;
+        row.owner = kOwner;
+        row.handler = [action = std::move(action)](int) { action(); };
+        row.enabled = std::move(enabled);
+        row.defaultKey = key;
+        ok = table.Register(std::move(row)) && ok;
+    };
+    add(MainCommand::kCmdAddSamples, [this] { m_files.AddFiles(); },
+        [](const MenuSnapshot& s) { return Provided(s) && s.clipCount < kMaxClips; }, kShiftBit | 'O');
+    add(MainCommand::kCmdAddSampleFolder, [this] { m_files.AddFolder(); }, Provided);
+    add(MainCommand::kCmdDownloadSamples, [this] { m_files.Download(); }, Provided);
+    add(MainCommand::kCmdImportSampleList, [this] { m_files.Import(); }, Provided);
+    add(MainCommand::kCmdExportSampleList, [this] { m_files.Export(); },
+        [](const MenuSnapshot& s) { return Provided(s) && s.clipCount > 0; });
+    add(MainCommand::kCmdRemoveSamples, [this] { RemoveSelected(); },
+        [](const MenuSnapshot& s) { return Provided(s) && s.selectedPads > 0; }, kCtrlBit | kBackSpaceKey);
+    add(MainCommand::kCmdClearSamples, [this] { m_edits.Clear(); },
+        [](const MenuSnapshot& s) { return Provided(s) && s.clipCount > 0; });
+    add(MainCommand::kCmdMoveSampleToTop, [this] { m_edits.MoveSelectedToTop(); },
+        [](const MenuSnapshot& s) { return Provided(s) && s.selectedClipFileExists; });
+    add(MainCommand::kCmdEditSampleBpm, [this] { m_edits.EditBpm(); },
+        [](const MenuSnapshot& s) { return Provided(s) && s.selectedClipFileExists; });
+    // The editor would change a file the console is reading.
+    add(MainCommand::kCmdEditSampleWithTovik, [this] { m_edits.EditWithEditor(); },
+        [](const MenuSnapshot& s) { return Provided(s) && s.selectedClipFileExists && !s.selectedClipPlaying; });
+    for (int i = 0; i < MainCommand::kSamplePads; ++i) {
+        add(MainCommand::kFirstPlaySample + i, [this, i] { Play(i); }, Provided);
+        add(MainCommand::kFirstStopSample + i, [this, i] { Stop(i); }, Provided);
+        add(MainCommand::kFirstTogglePlaySample + i, [this, i] { TogglePlay(i); }, Provided);
+    }
+
+    auto message = [&](int id, std::function<void(long a, long b)> handler) {
+        ok = table.RegisterMessage(id, kOwner, std::move(handler)) && ok;
+    };
+    // The pads name their clip in a; switches send on as b.
+    message(MainCommand::kMessagePlaySample, [this](long a, long) { Play(PadOf(a)); });
+    message(MainCommand::kMessageStopSample, [this](long a, long) { Stop(PadOf(a)); });
+    message(MainCommand::kMessageSampleVolume,
+            [this](long a, long b) { SetVolume(PadOf(a), static_cast<signed char>(b)); });
+    message(MainCommand::kMessageSampleLoop, [this](long a, long b) { SetLoop(PadOf(a), b != 0); });
+    message(MainCommand::kMessageSampleSync, [this](long a, long b) {
+        if (HasPad(PadOf(a)))
+            m_settings.SetSync(PadOf(a), b != 0);
+    });
+    message(MainCommand::kMessageSamplePitch, [this](long a, long b) {
+        if (HasPad(PadOf(a)))
+            m_settings.SetPitchLock(PadOf(a), b != 0);
+    });
+    message(MainCommand::kMessageAddSamples, [this](long, long) { m_files.AddFiles(); });
+    message(MainCommand::kMessageDownloadSamples, [this](long, long) { m_files.Download(); });
+    // These carry the address of the sender's record, valid for the call.
+    message(MainCommand::kMessageFilesDroppedOnSamples, [this](long a, long) {
+        if (a != 0)
+            m_files.AddDropped(reinterpret_cast<const void*>(a));
+    });
+    message(MainCommand::kMessageSamplesRemoved, [this](long a, long) {
+        if (a != 0)
+            m_edits.Removed(reinterpret_cast<const int*>(a));
+    });
+    message(MainCommand::kMessageRemoveSamples, [this](long, long) { RemoveSelected(); });
+    message(MainCommand::kMessageClearSamples, [this](long, long) { m_edits.Clear(); });
+    message(MainCommand::kMessageSampleSelection, [this](long, long) { m_panel.SelectionChanged(); });
+    message(MainCommand::kMessageSampleSearchChanged, [this](long, long) { m_panel.SearchChanged(); });
+    return ok;
+}

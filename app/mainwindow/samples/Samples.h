@@ -1,0 +1,141 @@
+#pragma once
+// Loops and samples: the pads' play, stop and toggle (a pad without a clip
+// does nothing, an invalid clip is told, a clip started while the output is
+// off never stays active), their loop switch and volume slider (kept in the
+// list file), the other pad settings and the sample list's commands handed
+// to the list and the companion editor; its command rows and the sample
+// panel's messages. A pad is a clip's place in the list, from 0.
+
+class CommandTable;
+
+// The console's sound clips.
+class SampleClips {
+public:
+    virtual ~SampleClips() = default;
+    virtual int Count() const = 0;
+    // Its file could be opened.
+    virtual bool IsValid(int pad) const = 0;
+    virtual bool IsActive(int pad) const = 0;
+    virtual void Start(int pad) = 0;
+    virtual void Stop(int pad) = 0;
+    virtual bool IsOutputRunning() const = 0;
+    // After a start with no output: no clip waits to be heard later.
+    virtual void SetAllInactive() = 0;
+};
+
+// The pads the user sees (the docked list or the floating window's).
+class SamplePadView {
+public:
+    virtual ~SamplePadView() = default;
+    // The alert for a clip whose file could not be opened.
+    virtual void ShowInvalid(int pad) = 0;
+    virtual void ShowPlaying(int pad) = 0;
+    virtual void ShowStopped(int pad) = 0;
+    // The loop switch back as it was.
+    virtual void RevertLoop(int pad) = 0;
+};
+
+// A clip's loop and volume, and the list file that keeps them.
+class SampleClipSettings {
+public:
+    virtual ~SampleClipSettings() = default;
+    virtual void SetLoop(int pad, bool on) = 0;
+    // In decibels.
+    virtual void SetVolume(int pad, signed char volume) = 0;
+    // A playing clip takes a change from the next block it plays.
+    virtual void ApplyLoopWhilePlaying(int pad) = 0;
+    virtual void ApplyVolumeWhilePlaying(int pad) = 0;
+    virtual void SaveList() = 0;
+    // Once a stream of changes rests.
+    virtual void SaveListSoon() = 0;
+};
+
+// A pad's sync and pitch lock, which the deck's tempo decides.
+class SamplePadSettings {
+public:
+    virtual ~SamplePadSettings() = default;
+    // To the deck that fits, or refused with the reason shown.
+    virtual void SetSync(int pad, bool on) = 0;
+    virtual void SetPitchLock(int pad, bool on) = 0;
+};
+
+// The sample list's file commands; each asks the user what it needs.
+class SampleListFiles {
+public:
+    virtual ~SampleListFiles() = default;
+    virtual void AddFiles() = 0;
+    virtual void AddFolder() = 0;
+    // From the stock sound library.
+    virtual void Download() = 0;
+    virtual void Import() = 0;
+    virtual void Export() = 0;
+    // Files dropped on the panel (the sender's drop record).
+    virtual void AddDropped(const void* files) = 0;
+};
+
+// The sample list's edits of its clips.
+class SampleListEdits {
+public:
+    virtual ~SampleListEdits() = default;
+    // The selected pads; false when none went.
+    virtual bool RemoveSelected() = 0;
+    // The clips the panel removed itself (ids ending with -1): out of the BPM
+    // queue and the console, and the list written.
+    virtual void Removed(const int* ids) = 0;
+    // After the user's confirmation; refused in Safe Live Mode while a clip plays.
+    virtual void Clear() = 0;
+    virtual void MoveSelectedToTop() = 0;
+    // The selected clip's BPM dialog, or its file in the companion editor.
+    virtual void EditBpm() = 0;
+    virtual void EditWithEditor() = 0;
+};
+
+// The samples panel around the pads.
+class SamplePanel {
+public:
+    virtual ~SamplePanel() = default;
+    virtual void ShowTab() = 0;
+    // The pads, the floating window, the menus and the panel's buttons.
+    virtual void Refresh() = 0;
+    // The panel's buttons and the menus follow the pads' selection.
+    virtual void SelectionChanged() = 0;
+    // Only the pads matching the panel's search text show.
+    virtual void SearchChanged() = 0;
+};
+
+class Samples {
+public:
+    static constexpr const char* kOwner = "samples";
+
+    Samples(SampleClips& clips, SamplePadView& pads, SampleClipSettings& clipSettings, SamplePadSettings& settings,
+            SampleListFiles& files, SampleListEdits& edits, SamplePanel& panel)
+        : m_clips(clips), m_pads(pads), m_clipSettings(clipSettings), m_settings(settings), m_files(files),
+          m_edits(edits), m_panel(panel)
+    {
+    }
+
+    // A clip playing already goes on.
+    void Play(int pad);
+    void Stop(int pad);
+    void TogglePlay(int pad);
+    // An invalid clip's switch goes back, and the user is told.
+    void SetLoop(int pad, bool on);
+    void SetVolume(int pad, signed char volume);
+    // Shows the samples tab; the pads refresh only when some went.
+    void RemoveSelected();
+
+    // The list's commands, Play, Stop and Toggle of each pad, and the sample
+    // panel's messages. False when the table refused one.
+    bool Register(CommandTable& table);
+
+private:
+    bool HasPad(int pad) const { return pad >= 0 && pad < m_clips.Count(); }
+
+    SampleClips& m_clips;
+    SamplePadView& m_pads;
+    SampleClipSettings& m_clipSettings;
+    SamplePadSettings& m_settings;
+    SampleListFiles& m_files;
+    SampleListEdits& m_edits;
+    SamplePanel& m_panel;
+};
