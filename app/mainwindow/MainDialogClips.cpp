@@ -1,6 +1,6 @@
-// The sample pads' sync and pitch lock; clearing,
-// search, the pad lists kept in step with the console, and the menu
-// snapshot's sound clip facts.
+// The sample pads' sync and pitch lock, moving and removing clips, search,
+// the pad lists kept in step with the console, and the menu snapshot's
+// sound clip facts.
 #include "MainDialog.h"
 
 #include <cstdio>
@@ -141,25 +141,7 @@ int MainSampleList::GetSCPrimaryDeckToSyncWith(unsigned long id) const
     return samplelist::ChooseSyncDeck(facts[0], facts[1], m_main.GetLastLoadedDeck());
 }
 
-// ---- clearing, moving and removing
-
-void MainSampleList::CmSCClear()
-{
-    DJConsole& console = m_main.GetConsole();
-    if (console.GetSoundClips().Count() == 0)
-        return;
-    if (m_main.GetConsoleStrip().IsSafeMode() && console.GetSoundClips().IsAnyActive()) {
-        m_main.GetConsoleStrip().CmShowSafeModeBubbleTip();
-        return;
-    }
-    if (Alert("Are you sure you want to remove all the samples?", "Confirm Remove", LAlert::kNote, "Remove",
-              "Cancel") != 1)
-        return;
-    ShowSamplesTab();
-    VisiblePads().RemoveAllClips();
-    EvClipGUIUpdate();
-    SaveSoundClipLibrary();
-}
+// ---- moving and removing
 
 bool MainSampleList::RemoveSelectedClips()
 {

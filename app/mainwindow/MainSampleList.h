@@ -3,8 +3,8 @@
 // layout in SampleListFile.h) written after every change, the
 // ways files become sound clips (files, folders, sample lists, drops, saved
 // deck loops, library rows dragged onto the pads) and the pad commands
-// (sync, pitch lock, rename, clear, search; the pads' play, stop, loop and
-// volume are the samples feature's).
+// (sync, pitch lock, rename, search; the pads' play, stop, loop and volume
+// and clearing the list are the samples feature's).
 // Main thread only; the console owns the clips.
 
 #include <functional>
@@ -94,7 +94,6 @@ public:
     // ---- pad commands
     void CmSCSync(unsigned long id, bool on);
     void CmSCPitch(unsigned long id, bool on);
-    void CmSCClear();
     void djcntfSoundClipStop(unsigned long id);
     // 0 deck A, 1 deck B, 9 none.
     int GetSCPrimaryDeckToSyncWith(unsigned long id) const;

@@ -7,7 +7,10 @@
 #include "DJConsole.h"
 #include "SoundClip.h"
 
+#include "DJConsoleGUI.h"
 #include "VSoundClipGUI.h"
+
+#include "LAlert.h"
 
 #include "LDragDropHandler.h"
 
@@ -48,6 +51,11 @@ void MainSamples::Stop(int pad)
 bool MainSamples::IsOutputRunning() const
 {
     return m_main.GetConsole().IsOutputRunning();
+}
+
+bool MainSamples::IsAnyActive() const
+{
+    return m_main.GetConsole().GetSoundClips().IsAnyActive();
 }
 
 void MainSamples::SetAllInactive()
@@ -157,9 +165,25 @@ void MainSamples::Removed(const int* ids)
     m_main.GetSampleList().RemoveSoundClips(ids);
 }
 
-void MainSamples::Clear()
+bool MainSamples::ConfirmClear()
 {
-    m_main.GetSampleList().CmSCClear();
+    return m_main.GetSampleList().Alert("Are you sure you want to remove all the samples?", "Confirm Remove",
+                                        LAlert::kNote, "Remove", "Cancel") == 1;
+}
+
+void MainSamples::RemoveAll()
+{
+    m_main.GetSampleList().VisiblePads().RemoveAllClips();
+}
+
+bool MainSamples::SafeLiveMode() const
+{
+    return m_main.GetConsoleStrip().IsSafeMode();
+}
+
+void MainSamples::ShowRefusal()
+{
+    m_main.GetConsoleStrip().CmShowSafeModeBubbleTip();
 }
 
 void MainSamples::MoveSelectedToTop()

@@ -12,9 +12,10 @@ class MainSamples final : public SampleClips,
                           public SamplePadSettings,
                           public SampleListFiles,
                           public SampleListEdits,
+                          public SampleSafeLive,
                           public SamplePanel {
 public:
-    explicit MainSamples(MainDialog& main) : m_main(main), m_samples(*this, *this, *this, *this, *this, *this, *this) { }
+    explicit MainSamples(MainDialog& main) : m_main(main), m_samples(*this, *this, *this, *this, *this, *this, *this, *this) { }
     MainSamples(const MainSamples&) = delete;
     MainSamples& operator=(const MainSamples&) = delete;
 
@@ -26,6 +27,7 @@ public:
     void Start(int pad) override;
     void Stop(int pad) override;
     bool IsOutputRunning() const override;
+    bool IsAnyActive() const override;
     void SetAllInactive() override;
 
     void ShowInvalid(int pad) override;
@@ -52,10 +54,14 @@ public:
 
     bool RemoveSelected() override;
     void Removed(const int* ids) override;
-    void Clear() override;
+    bool ConfirmClear() override;
+    void RemoveAll() override;
     void MoveSelectedToTop() override;
     void EditBpm() override;
     void EditWithEditor() override;
+
+    bool SafeLiveMode() const override;
+    void ShowRefusal() override;
 
     void ShowTab() override;
     void Refresh() override;

@@ -98,6 +98,22 @@ void Samples::RemoveSelected()
         m_panel.Refresh();
 }
 
+void Samples::Clear()
+{
+    if (m_clips.Count() == 0)
+        return;
+    if (m_safeLive.SafeLiveMode() && m_clips.IsAnyActive()) {
+        m_safeLive.ShowRefusal();
+        return;
+    }
+    if (!m_edits.ConfirmClear())
+        return;
+    m_panel.ShowTab();
+    m_edits.RemoveAll();
+    m_panel.Refresh();
+    m_clipSettings.SaveList();
+}
+
 bool Samples::Register(CommandTable& table)
 {
     bool ok = true;
@@ -120,7 +136,7 @@ bool Samples::Register(CommandTable& table)
         [](const MenuSnapshot& s) { return Provided(s) && s.clipCount > 0; });
     add(MainCommand::kCmdRemoveSamples, [this] { RemoveSelected(); },
         [](const MenuSnapshot& s) { return Provided(s) && s.selectedPads > 0; }, kCtrlBit | kBackSpaceKey);
-    add(MainCommand::kCmdClearSamples, [this] { m_edits.Clear(); },
+    add(MainCommand::kCmdClearSamples, [this] { Clear(); },
         [](const MenuSnapshot& s) { return Provided(s) && s.clipCount > 0; });
     add(MainCommand::kCmdMoveSampleToTop, [this] { m_edits.MoveSelectedToTop(); },
         [](const MenuSnapshot& s) { return Provided(s) && s.selectedClipFileExists; });
@@ -164,7 +180,7 @@ bool Samples::Register(CommandTable& table)
             m_edits.Removed(reinterpret_cast<const int*>(a));
     });
     message(MainCommand::kMessageRemoveSamples, [this](long, long) { RemoveSelected(); });
-    message(MainCommand::kMessageClearSamples, [this](long, long) { m_edits.Clear(); });
+    message(MainCommand::kMessageClearSamples, [this](long, long) { Clear(); });
     message(MainCommand::kMessageSampleSelection, [this](long, long) { m_panel.SelectionChanged(); });
     message(MainCommand::kMessageSampleSearchChanged, [this](long, long) { m_panel.SearchChanged(); });
     return ok;

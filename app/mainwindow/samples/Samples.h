@@ -19,6 +19,7 @@ public:
     virtual void Start(int pad) = 0;
     virtual void Stop(int pad) = 0;
     virtual bool IsOutputRunning() const = 0;
+    virtual bool IsAnyActive() const = 0;
     // After a start with no output: no clip waits to be heard later.
     virtual void SetAllInactive() = 0;
 };
@@ -82,12 +83,23 @@ public:
     // The clips the panel removed itself (ids ending with -1): out of the BPM
     // queue and the console, and the list written.
     virtual void Removed(const int* ids) = 0;
-    // After the user's confirmation; refused in Safe Live Mode while a clip plays.
-    virtual void Clear() = 0;
+    // Asks the user before every clip goes.
+    virtual bool ConfirmClear() = 0;
+    // Every pad and its clip.
+    virtual void RemoveAll() = 0;
     virtual void MoveSelectedToTop() = 0;
     // The selected clip's BPM dialog, or its file in the companion editor.
     virtual void EditBpm() = 0;
     virtual void EditWithEditor() = 0;
+};
+
+// Safe Live Mode as clearing the list meets it.
+class SampleSafeLive {
+public:
+    virtual ~SampleSafeLive() = default;
+    virtual bool SafeLiveMode() const = 0;
+    // Tells the user why the list stays.
+    virtual void ShowRefusal() = 0;
 };
 
 // The samples panel around the pads.
@@ -108,9 +120,9 @@ public:
     static constexpr const char* kOwner = "samples";
 
     Samples(SampleClips& clips, SamplePadView& pads, SampleClipSettings& clipSettings, SamplePadSettings& settings,
-            SampleListFiles& files, SampleListEdits& edits, SamplePanel& panel)
+            SampleListFiles& files, SampleListEdits& edits, SampleSafeLive& safeLive, SamplePanel& panel)
         : m_clips(clips), m_pads(pads), m_clipSettings(clipSettings), m_settings(settings), m_files(files),
-          m_edits(edits), m_panel(panel)
+          m_edits(edits), m_safeLive(safeLive), m_panel(panel)
     {
     }
 
@@ -123,6 +135,8 @@ public:
     void SetVolume(int pad, signed char volume);
     // Shows the samples tab; the pads refresh only when some went.
     void RemoveSelected();
+    // After the user's confirmation; Safe Live Mode keeps a list that plays.
+    void Clear();
 
     // The list's commands, Play, Stop and Toggle of each pad, and the sample
     // panel's messages. False when the table refused one.
@@ -137,5 +151,6 @@ private:
     SamplePadSettings& m_settings;
     SampleListFiles& m_files;
     SampleListEdits& m_edits;
+    SampleSafeLive& m_safeLive;
     SamplePanel& m_panel;
 };

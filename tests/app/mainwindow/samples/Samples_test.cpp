@@ -1,7 +1,8 @@
 // Loops and samples over fake ports, each step recorded in order: a pad's
 // play, stop and toggle (no clip, an invalid clip, a clip already playing,
 // no output, a clip that would not start), its loop switch and volume on
-// idle, playing and invalid clips, removal refreshing the pads only
+// idle, playing and invalid clips, clearing and its refusals, removal
+// refreshing the pads only
 // when some went, every command and panel message reaching its action, pads
 // and values that name no clip, and the rows' menu states and keys against
 // the window's menu rules.
@@ -20,10 +21,17 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct FakePorts : SampleClips, SamplePadView, SampleClipSettings, SamplePadSettings, SampleListFiles, SampleListEdits, SamplePanel {
+struct FakePorts : SampleClips,
+                   SamplePadView,
+                   SampleClipSettings,
+                   SamplePadSettings,
+                   SampleListFiles,
+                   SampleListEdits,
+                   SampleSafeLive,
+                   SamplePanel {
     int count = 8;
     std::vector<bool> invalid = std::vector<bool>(8, false), active = std::vector<bool>(8, false);
-    bool output = true, starts = true, removes = true;
+    bool output = true, starts = true, removes = true, safeLive = false, confirms = true;
     Calls calls;
 
     void Log(const std::string& what) { calls.push_back(what); }
@@ -47,6 +55,13 @@ struct FakePorts : SampleClips, SamplePadView, SampleClipSettings, SamplePadSett
         active.at(size_t(pad)) = false;
     }
     bool IsOutputRunning() const override { return output; }
+    bool IsAnyActive() const override
+    {
+        for (int i = 0; i < count; ++i)
+            if (active.at(size_t(i)))
+                return true;
+        return false;
+    }
     void SetAllInactive() override
     {
         Log("SetAllInactive");
@@ -82,10 +97,18 @@ struct FakePorts : SampleClips, SamplePadView, SampleClipSettings, SamplePadSett
         return removes;
     }
     void Removed(const int* ids) override { Log("Removed", long(ids[0])); }
-    void Clear() override { Log("Clear"); }
+    bool ConfirmClear() override
+    {
+        Log("ConfirmClear");
+        return confirms;
+    }
+    void RemoveAll() override { Log("RemoveAll"); }
     void MoveSelectedToTop() override { Log("MoveSelectedToTop"); }
     void EditBpm() override { Log("EditBpm"); }
     void EditWithEditor() override { Log("EditWithEditor"); }
+
+    bool SafeLiveMode() const override { return safeLive; }
+    void ShowRefusal() override { Log("ShowRefusal"); }
 
     void ShowTab() override { Log("ShowTab"); }
     void Refresh() override { Log("Refresh"); }
@@ -95,7 +118,7 @@ struct FakePorts : SampleClips, SamplePadView, SampleClipSettings, SamplePadSett
 
 struct Fixture {
     FakePorts ports;
-    Samples samples { ports, ports, ports, ports, ports, ports, ports };
+    Samples samples { ports, ports, ports, ports, ports, ports, ports, ports };
     CommandTable table;
     Fixture() { EXPECT_TRUE(samples.Register(table)); }
 };
@@ -174,6 +197,31 @@ TEST(Samples, RemovingShowsTheTabAndRefreshesThePadsOnlyWhenSomeWent)
     }
 }
 
+TEST(Samples, ClearingAsksFirstAndSafeLiveModeKeepsAListThatPlays)
+{
+    const PadCase cases[] = {
+        { "confirmed", [](FakePorts&) { }, { "ConfirmClear", "ShowTab", "RemoveAll", "Refresh", "SaveList" } },
+        { "cancelled", [](FakePorts& p) { p.confirms = false; }, { "ConfirmClear" } },
+        { "nothing to clear", [](FakePorts& p) { p.count = 0; }, {} },
+        { "Safe Live Mode, a clip plays",
+          [](FakePorts& p) {
+              p.safeLive = true;
+              p.active[6] = true;
+          },
+          { "ShowRefusal" } },
+        { "Safe Live Mode, all quiet", [](FakePorts& p) { p.safeLive = true; },
+          { "ConfirmClear", "ShowTab", "RemoveAll", "Refresh", "SaveList" } },
+        { "a clip plays, Safe Live Mode off", [](FakePorts& p) { p.active[6] = true; },
+          { "ConfirmClear", "ShowTab", "RemoveAll", "Refresh", "SaveList" } },
+    };
+    for (const PadCase& c : cases) {
+        Fixture f;
+        c.set(f.ports);
+        ASSERT_TRUE(f.table.Perform(MainCommand::kCmdClearSamples, 0)) << c.name;
+        EXPECT_EQ(f.ports.calls, c.calls) << c.name;
+    }
+}
+
 TEST(Samples, EachCommandReachesItsAction)
 {
     using M = MainCommand;
@@ -184,7 +232,7 @@ TEST(Samples, EachCommandReachesItsAction)
         { M::kCmdAddSamples, { "AddFiles" } },
         { M::kCmdAddSampleFolder, { "AddFolder" } },
         { M::kCmdDownloadSamples, { "Download" } },
-        { M::kCmdClearSamples, { "Clear" } },
+        { M::kCmdClearSamples, { "ConfirmClear", "ShowTab", "RemoveAll", "Refresh", "SaveList" } },
         { M::kCmdEditSampleBpm, { "EditBpm" } },
         { M::kCmdEditSampleWithTovik, { "EditWithEditor" } },
         { M::kCmdMoveSampleToTop, { "MoveSelectedToTop" } },
@@ -228,7 +276,7 @@ TEST(Samples, EachPanelMessageReachesItsActionAndValuesNamingNoClipAskNothing)
         { M::kMessageSamplePitch, 9, 1, {} },
         { M::kMessageAddSamples, 0, 0, { "AddFiles" } },
         { M::kMessageDownloadSamples, 0, 0, { "Download" } },
-        { M::kMessageClearSamples, 0, 0, { "Clear" } },
+        { M::kMessageClearSamples, 0, 0, { "ConfirmClear", "ShowTab", "RemoveAll", "Refresh", "SaveList" } },
         { M::kMessageSampleSelection, 0, 0, { "SelectionChanged" } },
         { M::kMessageSampleSearchChanged, 0, 0, { "SearchChanged" } },
         { M::kMessageSamplesRemoved, removedAddress, 0, { "Removed(3)" } },
@@ -332,7 +380,7 @@ TEST(Samples, TheRowsMenuStatesAreTheWindowsMenuRulesAndTheKeysTheKeyLists)
 
     // A second owner cannot take the same commands or messages.
     FakePorts ports;
-    Samples again(ports, ports, ports, ports, ports, ports, ports);
+    Samples again(ports, ports, ports, ports, ports, ports, ports, ports);
     EXPECT_FALSE(again.Register(f.table));
     EXPECT_EQ(f.table.Refusals().size(), ids.size() + f.table.MessageIds().size());
 }
