@@ -1,4 +1,4 @@
-// The sample pads' sync and pitch lock, moving and removing clips, search,
+// The deck a sample pad syncs to, moving and removing clips, search,
 // the pad lists kept in step with the console, and the menu snapshot's
 // sound clip facts.
 #include "MainDialog.h"
@@ -23,12 +23,6 @@
 
 namespace {
 
-constexpr const char* kSyncCaption = "Sync/Pitch Unavailable";
-constexpr const char* kStillCalculating =
-    "The BPM is still being calculated for this track. Until it has finished, both sample Sync and Pitch Sync "
-    "options, can't be used. The BPM calculation is currently";
-constexpr const char* kNoBPMText =
-    "Vorn DJ was unable to automatically determine the BPM for this track. You will need to set it manually.";
 constexpr int kTooltipPads = 8;
 constexpr int kToggleCommandBase = MainCommand::kFirstTogglePlaySample;
 
@@ -42,71 +36,7 @@ void MainSampleList::djcntfSoundClipStop(unsigned long id)
         VisiblePads().StopClip(unsigned(id));
 }
 
-// ---- sync and pitch lock
-
-void MainSampleList::SyncAlert(const char* text, unsigned long id)
-{
-    Alert(text, kSyncCaption, LAlert::kNote);
-    VisiblePads().ResetSync(unsigned(id));
-}
-
-void MainSampleList::CmSCSync(unsigned long id, bool on)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClip* clip = console.GetSoundClips().Get(id);
-    if (clip == nullptr)
-        return;
-    if (clip->playSource.Error()) {
-        VisiblePads().RevertClipSync(unsigned(id));
-        if (!console.GetSoundClips().IsValid(id))
-            VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    if (clip->bpm <= 0) {
-        char text[LAlert::kTextBytes * 2];
-        std::snprintf(text, sizeof text, "%s %.2f%% complete.", kStillCalculating, clip->bpmProgress * 100);
-        SyncAlert(text, id);
-        return;
-    }
-    if (clip->bpm <= 1) {
-        SyncAlert(kNoBPMText, id);
-        return;
-    }
-    if (!on) {
-        console.EvSoundClipUnSync(id);
-        return;
-    }
-    const int deck = GetSCPrimaryDeckToSyncWith(id);
-    if (deck == 0 || deck == 1)
-        clip->syncDeck = DJDeckPosition(deck);
-    const int result = deck == kDeckNone ? SoundClipList::kSyncOutOfRange : console.EvSoundClipSync(id);
-    if (result == SoundClipList::kSyncNoBPM || result == SoundClipList::kSyncOutOfRange) {
-        VisiblePads().EvSyncAlert(unsigned(id), SoundClipList::SyncResult(result));
-        VisiblePads().ResetSync(unsigned(id));
-    }
-}
-
-void MainSampleList::CmSCPitch(unsigned long id, bool on)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClip* clip = console.GetSoundClips().Get(id);
-    if (clip == nullptr)
-        return;
-    if (clip->playSource.Error()) {
-        VisiblePads().RevertClipPitch(unsigned(id));
-        if (!console.GetSoundClips().IsValid(id))
-            VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    if (clip->bpm > 0) {
-        console.EvSoundClipPitchLock(id, on);
-        return;
-    }
-    char text[LAlert::kTextBytes * 2];
-    std::snprintf(text, sizeof text, "%s %.2f%% complete.", kStillCalculating, clip->bpmProgress * 100);
-    Alert(text, kSyncCaption, LAlert::kNote);
-    VisiblePads().RevertClipPitch(unsigned(id));
-}
+// ---- the deck a clip syncs to
 
 int samplelist::ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoadedDeck)
 {

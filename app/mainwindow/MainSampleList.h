@@ -3,8 +3,9 @@
 // layout in SampleListFile.h) written after every change, the
 // ways files become sound clips (files, folders, sample lists, drops, saved
 // deck loops, library rows dragged onto the pads) and the pad commands
-// (sync, pitch lock, rename, search; the pads' play, stop, loop and volume
-// and clearing the list are the samples feature's).
+// (rename, search, the deck a clip syncs to; the pads' play, stop, loop,
+// volume, sync and pitch lock and clearing the list are the samples
+// feature's).
 // Main thread only; the console owns the clips.
 
 #include <functional>
@@ -92,8 +93,6 @@ public:
     bool IsDuplicate(const char* path) const;
 
     // ---- pad commands
-    void CmSCSync(unsigned long id, bool on);
-    void CmSCPitch(unsigned long id, bool on);
     void djcntfSoundClipStop(unsigned long id);
     // 0 deck A, 1 deck B, 9 none.
     int GetSCPrimaryDeckToSyncWith(unsigned long id) const;
@@ -125,7 +124,6 @@ private:
     void AfterClipsAdded(bool duplicate, bool invalidExtension);
     bool IsSamplesFloating() const;
     void OfferToBPMQueue(SoundClip& clip, const char* givenPath);
-    void SyncAlert(const char* text, unsigned long id);
 
     MainDialog& m_main;
     bool m_writable = true;

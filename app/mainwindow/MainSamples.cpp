@@ -1,5 +1,7 @@
 #include "MainSamples.h"
 
+#include <cstdio>
+
 #include "MainAudioEditor.h"
 #include "MainDialog.h"
 #include "MainSampleList.h"
@@ -15,6 +17,13 @@
 #include "LDragDropHandler.h"
 
 namespace {
+
+constexpr const char* kSyncCaption = "Sync/Pitch Unavailable";
+constexpr const char* kStillCalculating =
+    "The BPM is still being calculated for this track. Until it has finished, both sample Sync and Pitch Sync "
+    "options, can't be used. The BPM calculation is currently";
+constexpr const char* kNoBPMText =
+    "Vorn DJ was unable to automatically determine the BPM for this track. You will need to set it manually.";
 
 unsigned long ClipIdOf(int pad)
 {
@@ -113,14 +122,78 @@ void MainSamples::SaveListSoon()
     m_main.GetSampleList().ScheduleSave();
 }
 
-void MainSamples::SetSync(int pad, bool on)
+bool MainSamples::PlayFailed(int pad) const
 {
-    m_main.GetSampleList().CmSCSync(ClipIdOf(pad), on);
+    const SoundClip* clip = m_main.GetConsole().GetSoundClips().Get(ClipIdOf(pad));
+    return clip == nullptr || clip->playSource.Error();
 }
 
-void MainSamples::SetPitchLock(int pad, bool on)
+double MainSamples::Bpm(int pad) const
 {
-    m_main.GetSampleList().CmSCPitch(ClipIdOf(pad), on);
+    const SoundClip* clip = m_main.GetConsole().GetSoundClips().Get(ClipIdOf(pad));
+    return clip != nullptr ? clip->bpm : 0;
+}
+
+int MainSamples::SyncDeck(int pad) const
+{
+    const int deck = m_main.GetSampleList().GetSCPrimaryDeckToSyncWith(ClipIdOf(pad));
+    return deck == 0 || deck == 1 ? deck : -1;
+}
+
+bool MainSamples::Sync(int pad, int deck)
+{
+    DJConsole& console = m_main.GetConsole();
+    if (SoundClip* clip = console.GetSoundClips().Get(ClipIdOf(pad)))
+        clip->syncDeck = DJDeckPosition(deck);
+    const int result = console.EvSoundClipSync(ClipIdOf(pad));
+    if (result != SoundClipList::kSyncNoBPM && result != SoundClipList::kSyncOutOfRange)
+        return true;
+    m_main.GetSampleList().VisiblePads().EvSyncAlert(unsigned(pad), SoundClipList::SyncResult(result));
+    return false;
+}
+
+void MainSamples::Unsync(int pad)
+{
+    m_main.GetConsole().EvSoundClipUnSync(ClipIdOf(pad));
+}
+
+void MainSamples::PitchLock(int pad, bool on)
+{
+    m_main.GetConsole().EvSoundClipPitchLock(ClipIdOf(pad), on);
+}
+
+void MainSamples::RevertSync(int pad)
+{
+    m_main.GetSampleList().VisiblePads().RevertClipSync(unsigned(pad));
+}
+
+void MainSamples::RevertPitchLock(int pad)
+{
+    m_main.GetSampleList().VisiblePads().RevertClipPitch(unsigned(pad));
+}
+
+void MainSamples::ResetSync(int pad)
+{
+    m_main.GetSampleList().VisiblePads().ResetSync(unsigned(pad));
+}
+
+void MainSamples::ShowStillMeasuring(int pad)
+{
+    const SoundClip* clip = m_main.GetConsole().GetSoundClips().Get(ClipIdOf(pad));
+    char text[LAlert::kTextBytes * 2];
+    std::snprintf(text, sizeof text, "%s %.2f%% complete.", kStillCalculating,
+                  clip != nullptr ? clip->bpmProgress * 100 : 0.0);
+    m_main.GetSampleList().Alert(text, kSyncCaption, LAlert::kNote);
+}
+
+void MainSamples::ShowNoBpm()
+{
+    m_main.GetSampleList().Alert(kNoBPMText, kSyncCaption, LAlert::kNote);
+}
+
+void MainSamples::ShowNoDeckFits(int pad)
+{
+    m_main.GetSampleList().VisiblePads().EvSyncAlert(unsigned(pad), SoundClipList::kSyncOutOfRange);
 }
 
 void MainSamples::AddFiles()

@@ -9,13 +9,14 @@ class MainDialog;
 class MainSamples final : public SampleClips,
                           public SamplePadView,
                           public SampleClipSettings,
-                          public SamplePadSettings,
+                          public SampleTempo,
+                          public SampleTempoView,
                           public SampleListFiles,
                           public SampleListEdits,
                           public SampleSafeLive,
                           public SamplePanel {
 public:
-    explicit MainSamples(MainDialog& main) : m_main(main), m_samples(*this, *this, *this, *this, *this, *this, *this, *this) { }
+    explicit MainSamples(MainDialog& main) : m_main(main), m_samples(*this, *this, *this, *this, *this, *this, *this, *this, *this) { }
     MainSamples(const MainSamples&) = delete;
     MainSamples& operator=(const MainSamples&) = delete;
 
@@ -42,8 +43,19 @@ public:
     void SaveList() override;
     void SaveListSoon() override;
 
-    void SetSync(int pad, bool on) override;
-    void SetPitchLock(int pad, bool on) override;
+    bool PlayFailed(int pad) const override;
+    double Bpm(int pad) const override;
+    int SyncDeck(int pad) const override;
+    bool Sync(int pad, int deck) override;
+    void Unsync(int pad) override;
+    void PitchLock(int pad, bool on) override;
+
+    void RevertSync(int pad) override;
+    void RevertPitchLock(int pad) override;
+    void ResetSync(int pad) override;
+    void ShowStillMeasuring(int pad) override;
+    void ShowNoBpm() override;
+    void ShowNoDeckFits(int pad) override;
 
     void AddFiles() override;
     void AddFolder() override;

@@ -6,14 +6,13 @@
 #include "CommandTable.h"
 #include "MainCommandIds.h"
 #include "MenuState.h"
+#include "SampleListFile.h"
 
 namespace {
 
 // The key lists' codes: the character, with the modifier bits; special keys
 // in the top byte.
 constexpr uint32_t kCtrlBit = 0x00010000, kShiftBit = 0x00020000, kBackSpaceKey = uint32_t(0x33) << 24;
-// The list holds at most this many clips.
-constexpr int kMaxClips = 32;
 
 // A panel message's pad; -1 for a value that names none.
 int PadOf(long value)
@@ -91,6 +90,59 @@ void Samples::SetVolume(int pad, signed char volume)
     m_clipSettings.SaveListSoon();
 }
 
+void Samples::SetSync(int pad, bool on)
+{
+    if (!HasPad(pad))
+        return;
+    if (m_tempo.PlayFailed(pad)) {
+        m_tempoView.RevertSync(pad);
+        if (!m_clips.IsValid(pad))
+            m_pads.ShowInvalid(pad);
+        return;
+    }
+    const double bpm = m_tempo.Bpm(pad);
+    if (bpm <= 0) {
+        m_tempoView.ShowStillMeasuring(pad);
+        m_tempoView.ResetSync(pad);
+        return;
+    }
+    if (bpm <= 1) {
+        m_tempoView.ShowNoBpm();
+        m_tempoView.ResetSync(pad);
+        return;
+    }
+    if (!on) {
+        m_tempo.Unsync(pad);
+        return;
+    }
+    const int deck = m_tempo.SyncDeck(pad);
+    if (deck != 0 && deck != 1) {
+        m_tempoView.ShowNoDeckFits(pad);
+        m_tempoView.ResetSync(pad);
+        return;
+    }
+    if (!m_tempo.Sync(pad, deck))
+        m_tempoView.ResetSync(pad);
+}
+
+void Samples::SetPitchLock(int pad, bool on)
+{
+    if (!HasPad(pad))
+        return;
+    if (m_tempo.PlayFailed(pad)) {
+        m_tempoView.RevertPitchLock(pad);
+        if (!m_clips.IsValid(pad))
+            m_pads.ShowInvalid(pad);
+        return;
+    }
+    if (m_tempo.Bpm(pad) > 0) {
+        m_tempo.PitchLock(pad, on);
+        return;
+    }
+    m_tempoView.ShowStillMeasuring(pad);
+    m_tempoView.RevertPitchLock(pad);
+}
+
 void Samples::RemoveSelected()
 {
     m_panel.ShowTab();
@@ -128,7 +180,7 @@ bool Samples::Register(CommandTable& table)
         ok = table.Register(std::move(row)) && ok;
     };
     add(MainCommand::kCmdAddSamples, [this] { m_files.AddFiles(); },
-        [](const MenuSnapshot& s) { return Provided(s) && s.clipCount < kMaxClips; }, kShiftBit | 'O');
+        [](const MenuSnapshot& s) { return Provided(s) && s.clipCount < samplelist::kMaxClips; }, kShiftBit | 'O');
     add(MainCommand::kCmdAddSampleFolder, [this] { m_files.AddFolder(); }, Provided);
     add(MainCommand::kCmdDownloadSamples, [this] { m_files.Download(); }, Provided);
     add(MainCommand::kCmdImportSampleList, [this] { m_files.Import(); }, Provided);
@@ -160,14 +212,8 @@ bool Samples::Register(CommandTable& table)
     message(MainCommand::kMessageSampleVolume,
             [this](long a, long b) { SetVolume(PadOf(a), static_cast<signed char>(b)); });
     message(MainCommand::kMessageSampleLoop, [this](long a, long b) { SetLoop(PadOf(a), b != 0); });
-    message(MainCommand::kMessageSampleSync, [this](long a, long b) {
-        if (HasPad(PadOf(a)))
-            m_settings.SetSync(PadOf(a), b != 0);
-    });
-    message(MainCommand::kMessageSamplePitch, [this](long a, long b) {
-        if (HasPad(PadOf(a)))
-            m_settings.SetPitchLock(PadOf(a), b != 0);
-    });
+    message(MainCommand::kMessageSampleSync, [this](long a, long b) { SetSync(PadOf(a), b != 0); });
+    message(MainCommand::kMessageSamplePitch, [this](long a, long b) { SetPitchLock(PadOf(a), b != 0); });
     message(MainCommand::kMessageAddSamples, [this](long, long) { m_files.AddFiles(); });
     message(MainCommand::kMessageDownloadSamples, [this](long, long) { m_files.Download(); });
     // These carry the address of the sender's record, valid for the call.

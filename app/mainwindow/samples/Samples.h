@@ -2,9 +2,10 @@
 // Loops and samples: the pads' play, stop and toggle (a pad without a clip
 // does nothing, an invalid clip is told, a clip started while the output is
 // off never stays active), their loop switch and volume slider (kept in the
-// list file), the other pad settings and the sample list's commands handed
-// to the list and the companion editor; its command rows and the sample
-// panel's messages. A pad is a clip's place in the list, from 0.
+// list file), sync and pitch lock (which wait for the clip's tempo), and the
+// sample list's commands handed to the list and the companion editor; its
+// command rows and the sample panel's messages. A pad is a clip's place in
+// the list, from 0.
 
 class CommandTable;
 
@@ -51,13 +52,38 @@ public:
     virtual void SaveListSoon() = 0;
 };
 
-// A pad's sync and pitch lock, which the deck's tempo decides.
-class SamplePadSettings {
+// A clip's tempo, as its sync and pitch lock need it.
+class SampleTempo {
 public:
-    virtual ~SamplePadSettings() = default;
-    // To the deck that fits, or refused with the reason shown.
-    virtual void SetSync(int pad, bool on) = 0;
-    virtual void SetPitchLock(int pad, bool on) = 0;
+    virtual ~SampleTempo() = default;
+    // Its file failed to play.
+    virtual bool PlayFailed(int pad) const = 0;
+    // 0 or less while it is measured; 1 or less when it could not be.
+    virtual double Bpm(int pad) const = 0;
+    // The deck whose beat the clip fits (see samplelist::ChooseSyncDeck):
+    // 0 or 1; -1 for none.
+    virtual int SyncDeck(int pad) const = 0;
+    // False when the console refused it (the reason shown on the pad).
+    virtual bool Sync(int pad, int deck) = 0;
+    virtual void Unsync(int pad) = 0;
+    virtual void PitchLock(int pad, bool on) = 0;
+};
+
+// What a pad's sync and pitch lock switches show.
+class SampleTempoView {
+public:
+    virtual ~SampleTempoView() = default;
+    // The switch back as it was, after a clip failed to play.
+    virtual void RevertSync(int pad) = 0;
+    virtual void RevertPitchLock(int pad) = 0;
+    // The sync switch off.
+    virtual void ResetSync(int pad) = 0;
+    // The alert: the tempo is being measured, with how far it got.
+    virtual void ShowStillMeasuring(int pad) = 0;
+    // The alert: the tempo could not be measured, set it by hand.
+    virtual void ShowNoBpm() = 0;
+    // On the pad: no deck's beat fits the clip's.
+    virtual void ShowNoDeckFits(int pad) = 0;
 };
 
 // The sample list's file commands; each asks the user what it needs.
@@ -119,10 +145,11 @@ class Samples {
 public:
     static constexpr const char* kOwner = "samples";
 
-    Samples(SampleClips& clips, SamplePadView& pads, SampleClipSettings& clipSettings, SamplePadSettings& settings,
-            SampleListFiles& files, SampleListEdits& edits, SampleSafeLive& safeLive, SamplePanel& panel)
-        : m_clips(clips), m_pads(pads), m_clipSettings(clipSettings), m_settings(settings), m_files(files),
-          m_edits(edits), m_safeLive(safeLive), m_panel(panel)
+    Samples(SampleClips& clips, SamplePadView& pads, SampleClipSettings& clipSettings, SampleTempo& tempo,
+            SampleTempoView& tempoView, SampleListFiles& files, SampleListEdits& edits, SampleSafeLive& safeLive,
+            SamplePanel& panel)
+        : m_clips(clips), m_pads(pads), m_clipSettings(clipSettings), m_tempo(tempo), m_tempoView(tempoView),
+          m_files(files), m_edits(edits), m_safeLive(safeLive), m_panel(panel)
     {
     }
 
@@ -133,6 +160,9 @@ public:
     // An invalid clip's switch goes back, and the user is told.
     void SetLoop(int pad, bool on);
     void SetVolume(int pad, signed char volume);
+    // Both wait for a measured tempo; sync also for a deck whose beat fits.
+    void SetSync(int pad, bool on);
+    void SetPitchLock(int pad, bool on);
     // Shows the samples tab; the pads refresh only when some went.
     void RemoveSelected();
     // After the user's confirmation; Safe Live Mode keeps a list that plays.
@@ -148,7 +178,8 @@ private:
     SampleClips& m_clips;
     SamplePadView& m_pads;
     SampleClipSettings& m_clipSettings;
-    SamplePadSettings& m_settings;
+    SampleTempo& m_tempo;
+    SampleTempoView& m_tempoView;
     SampleListFiles& m_files;
     SampleListEdits& m_edits;
     SampleSafeLive& m_safeLive;

@@ -1,7 +1,8 @@
 // Loops and samples over fake ports, each step recorded in order: a pad's
 // play, stop and toggle (no clip, an invalid clip, a clip already playing,
 // no output, a clip that would not start), its loop switch and volume on
-// idle, playing and invalid clips, clearing and its refusals, removal
+// idle, playing and invalid clips, sync and pitch lock waiting for the
+// clip's tempo and a deck that fits, clearing and its refusals, removal
 // refreshing the pads only
 // when some went, every command and panel message reaching its action, pads
 // and values that name no clip, and the rows' menu states and keys against
@@ -24,7 +25,8 @@ using Calls = std::vector<std::string>;
 struct FakePorts : SampleClips,
                    SamplePadView,
                    SampleClipSettings,
-                   SamplePadSettings,
+                   SampleTempo,
+                   SampleTempoView,
                    SampleListFiles,
                    SampleListEdits,
                    SampleSafeLive,
@@ -32,6 +34,9 @@ struct FakePorts : SampleClips,
     int count = 8;
     std::vector<bool> invalid = std::vector<bool>(8, false), active = std::vector<bool>(8, false);
     bool output = true, starts = true, removes = true, safeLive = false, confirms = true;
+    bool playFailed = false, syncs = true;
+    double bpm = 120;
+    int syncDeck = 1;
     Calls calls;
 
     void Log(const std::string& what) { calls.push_back(what); }
@@ -81,8 +86,23 @@ struct FakePorts : SampleClips,
     void SaveList() override { Log("SaveList"); }
     void SaveListSoon() override { Log("SaveListSoon"); }
 
-    void SetSync(int pad, bool on) override { Log("SetSync", pad, on); }
-    void SetPitchLock(int pad, bool on) override { Log("SetPitchLock", pad, on); }
+    bool PlayFailed(int) const override { return playFailed; }
+    double Bpm(int) const override { return bpm; }
+    int SyncDeck(int) const override { return syncDeck; }
+    bool Sync(int pad, int deck) override
+    {
+        Log("Sync", pad, deck);
+        return syncs;
+    }
+    void Unsync(int pad) override { Log("Unsync", pad); }
+    void PitchLock(int pad, bool on) override { Log("PitchLock", pad, on); }
+
+    void RevertSync(int pad) override { Log("RevertSync", pad); }
+    void RevertPitchLock(int pad) override { Log("RevertPitchLock", pad); }
+    void ResetSync(int pad) override { Log("ResetSync", pad); }
+    void ShowStillMeasuring(int pad) override { Log("ShowStillMeasuring", pad); }
+    void ShowNoBpm() override { Log("ShowNoBpm"); }
+    void ShowNoDeckFits(int pad) override { Log("ShowNoDeckFits", pad); }
 
     void AddFiles() override { Log("AddFiles"); }
     void AddFolder() override { Log("AddFolder"); }
@@ -118,7 +138,7 @@ struct FakePorts : SampleClips,
 
 struct Fixture {
     FakePorts ports;
-    Samples samples { ports, ports, ports, ports, ports, ports, ports, ports };
+    Samples samples { ports, ports, ports, ports, ports, ports, ports, ports, ports };
     CommandTable table;
     Fixture() { EXPECT_TRUE(samples.Register(table)); }
 };
@@ -197,6 +217,59 @@ TEST(Samples, RemovingShowsTheTabAndRefreshesThePadsOnlyWhenSomeWent)
     }
 }
 
+TEST(Samples, SyncAndPitchLockWaitForAMeasuredTempoAndSyncForADeckThatFits)
+{
+    const struct {
+        const char* name;
+        void (*set)(FakePorts&);
+        bool pitch, on;
+        Calls calls;
+    } cases[] = {
+        { "sync", [](FakePorts&) { }, false, true, { "Sync(3,1)" } },
+        { "sync to deck A", [](FakePorts& p) { p.syncDeck = 0; }, false, true, { "Sync(3,0)" } },
+        { "sync off", [](FakePorts&) { }, false, false, { "Unsync(3)" } },
+        { "no deck fits", [](FakePorts& p) { p.syncDeck = -1; }, false, true,
+          { "ShowNoDeckFits(3)", "ResetSync(3)" } },
+        { "the console refuses", [](FakePorts& p) { p.syncs = false; }, false, true,
+          { "Sync(3,1)", "ResetSync(3)" } },
+        { "sync while measured", [](FakePorts& p) { p.bpm = 0; }, false, true,
+          { "ShowStillMeasuring(3)", "ResetSync(3)" } },
+        { "sync off while measured", [](FakePorts& p) { p.bpm = 0; }, false, false,
+          { "ShowStillMeasuring(3)", "ResetSync(3)" } },
+        { "sync, no tempo found", [](FakePorts& p) { p.bpm = 1; }, false, true, { "ShowNoBpm", "ResetSync(3)" } },
+        { "sync, the file failed", [](FakePorts& p) { p.playFailed = true; }, false, true, { "RevertSync(3)" } },
+        { "sync, the file is gone",
+          [](FakePorts& p) {
+              p.playFailed = true;
+              p.invalid[3] = true;
+          },
+          false, true, { "RevertSync(3)", "ShowInvalid(3)" } },
+        { "pitch lock", [](FakePorts&) { }, true, true, { "PitchLock(3,1)" } },
+        { "pitch lock off", [](FakePorts&) { }, true, false, { "PitchLock(3,0)" } },
+        // A tempo found to be none still locks the pitch: only sync needs a beat.
+        { "pitch lock, no tempo found", [](FakePorts& p) { p.bpm = 1; }, true, true, { "PitchLock(3,1)" } },
+        { "pitch lock while measured", [](FakePorts& p) { p.bpm = 0; }, true, true,
+          { "ShowStillMeasuring(3)", "RevertPitchLock(3)" } },
+        { "pitch lock, the file is gone",
+          [](FakePorts& p) {
+              p.playFailed = true;
+              p.invalid[3] = true;
+          },
+          true, true, { "RevertPitchLock(3)", "ShowInvalid(3)" } },
+        { "no clip on the pad", [](FakePorts& p) { p.count = 3; }, false, true, {} },
+        { "pitch lock, no clip on the pad", [](FakePorts& p) { p.count = 3; }, true, true, {} },
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        c.set(f.ports);
+        if (c.pitch)
+            f.samples.SetPitchLock(3, c.on);
+        else
+            f.samples.SetSync(3, c.on);
+        EXPECT_EQ(f.ports.calls, c.calls) << c.name;
+    }
+}
+
 TEST(Samples, ClearingAsksFirstAndSafeLiveModeKeepsAListThatPlays)
 {
     const PadCase cases[] = {
@@ -269,10 +342,10 @@ TEST(Samples, EachPanelMessageReachesItsActionAndValuesNamingNoClipAskNothing)
         { M::kMessageSampleLoop, 2, 1, { "SetLoop(2,1)", "SaveList" } },
         { M::kMessageSampleLoop, 2, 0, { "SetLoop(2,0)", "SaveList" } },
         { M::kMessageSampleLoop, 8, 1, {} },
-        { M::kMessageSampleSync, 1, 0, { "SetSync(1,0)" } },
-        { M::kMessageSampleSync, 1, 5, { "SetSync(1,1)" } },
+        { M::kMessageSampleSync, 1, 0, { "Unsync(1)" } },
+        { M::kMessageSampleSync, 1, 5, { "Sync(1,1)" } },
         { M::kMessageSampleSync, 0x100000000L, 1, {} },
-        { M::kMessageSamplePitch, 4, 1, { "SetPitchLock(4,1)" } },
+        { M::kMessageSamplePitch, 4, 1, { "PitchLock(4,1)" } },
         { M::kMessageSamplePitch, 9, 1, {} },
         { M::kMessageAddSamples, 0, 0, { "AddFiles" } },
         { M::kMessageDownloadSamples, 0, 0, { "Download" } },
@@ -380,7 +453,7 @@ TEST(Samples, TheRowsMenuStatesAreTheWindowsMenuRulesAndTheKeysTheKeyLists)
 
     // A second owner cannot take the same commands or messages.
     FakePorts ports;
-    Samples again(ports, ports, ports, ports, ports, ports, ports, ports);
+    Samples again(ports, ports, ports, ports, ports, ports, ports, ports, ports);
     EXPECT_FALSE(again.Register(f.table));
     EXPECT_EQ(f.table.Refusals().size(), ids.size() + f.table.MessageIds().size());
 }
