@@ -1,6 +1,5 @@
-// The deck a sample pad syncs to, moving and removing clips, search,
-// the pad lists kept in step with the console, and the menu snapshot's
-// sound clip facts.
+// Moving and removing sample clips, search, the pad lists kept in step with
+// the console, and the menu snapshot's sound clip facts.
 #include "MainDialog.h"
 
 #include <cstdio>
@@ -34,41 +33,6 @@ void MainSampleList::djcntfSoundClipStop(unsigned long id)
 {
     if (id < unsigned(m_main.GetConsole().GetSoundClips().Count()))
         VisiblePads().StopClip(unsigned(id));
-}
-
-// ---- the deck a clip syncs to
-
-int samplelist::ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoadedDeck)
-{
-    if (!a.valid && !b.valid)
-        return kDeckNone;
-    if (a.valid != b.valid)
-        return a.valid ? 0 : 1;
-    if (a.playing && b.playing) {
-        if (a.syncRole == DJDeck::kSyncSlave)
-            return 1;
-        if (b.syncRole == DJDeck::kSyncSlave)
-            return 0;
-        if (a.volumeDb != b.volumeDb)
-            return a.volumeDb > b.volumeDb ? 0 : 1;
-    }
-    if (a.playing != b.playing)
-        return a.playing ? 0 : 1;
-    return lastLoadedDeck == 1 ? 1 : 0;
-}
-
-int MainSampleList::GetSCPrimaryDeckToSyncWith(unsigned long id) const
-{
-    const DJConsole& console = m_main.GetConsole();
-    samplelist::SyncDeckFacts facts[2];
-    for (int deck = 0; deck < 2; ++deck) {
-        const DJDeck* engineDeck = console.GetDeck(DJDeckPosition(deck));
-        facts[deck].valid = console.IsSoundClipDeckSyncValid(id, DJDeckPosition(deck));
-        facts[deck].playing = console.IsDeckPlaying(deck);
-        facts[deck].syncRole = engineDeck != nullptr ? int(engineDeck->syncRole) : 0;
-        facts[deck].volumeDb = m_main.GetDeckVolume(DJDeckPosition(deck)).Get();
-    }
-    return samplelist::ChooseSyncDeck(facts[0], facts[1], m_main.GetLastLoadedDeck());
 }
 
 // ---- moving and removing

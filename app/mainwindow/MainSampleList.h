@@ -3,9 +3,8 @@
 // layout in SampleListFile.h) written after every change, the
 // ways files become sound clips (files, folders, sample lists, drops, saved
 // deck loops, library rows dragged onto the pads) and the pad commands
-// (rename, search, the deck a clip syncs to; the pads' play, stop, loop,
-// volume, sync and pitch lock and clearing the list are the samples
-// feature's).
+// (rename, search; the pads' play, stop, loop, volume, sync and pitch lock
+// and clearing the list are the samples feature's).
 // Main thread only; the console owns the clips.
 
 #include <functional>
@@ -15,6 +14,7 @@
 #include "MainDeckControls.h"
 #include "MainTrackLoading.h"
 #include "SampleListFile.h"
+#include "Samples.h"
 
 #include "LProcessInterface.h"
 
@@ -28,21 +28,6 @@ class VSoundClipGUI;
 class VSoundClipBottomPanel;
 struct LDroppedFileData;
 
-namespace samplelist {
-
-// What the deck choice of a clip's sync reads of each deck.
-struct SyncDeckFacts {
-    bool valid = false;   // the clip's beat fits the deck's (ratio 0.5 to 1.5)
-    bool playing = false;
-    int syncRole = 0;     // 2: slave
-    int volumeDb = 0;
-};
-// 0 deck A, 1 deck B, 9 none: the only deck that fits; of two playing, the
-// master of a slave, else the louder; else the only one playing, else the
-// one loaded last.
-int ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoadedDeck);
-
-} // namespace samplelist
 
 class MainSampleList : public MainClipAdder,
                        public MainDeckClipTarget,
@@ -94,8 +79,6 @@ public:
 
     // ---- pad commands
     void djcntfSoundClipStop(unsigned long id);
-    // 0 deck A, 1 deck B, 9 none.
-    int GetSCPrimaryDeckToSyncWith(unsigned long id) const;
     void RefreshClipList();
     void EvClipGUIUpdate();
     void EvClipBottomPanelGUIUpdate();

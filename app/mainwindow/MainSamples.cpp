@@ -134,10 +134,21 @@ double MainSamples::Bpm(int pad) const
     return clip != nullptr ? clip->bpm : 0;
 }
 
-int MainSamples::SyncDeck(int pad) const
+samplelist::SyncDeckFacts MainSamples::DeckFacts(int pad, int deck) const
 {
-    const int deck = m_main.GetSampleList().GetSCPrimaryDeckToSyncWith(ClipIdOf(pad));
-    return deck == 0 || deck == 1 ? deck : -1;
+    const DJConsole& console = m_main.GetConsole();
+    const DJDeck* engineDeck = console.GetDeck(DJDeckPosition(deck));
+    samplelist::SyncDeckFacts facts;
+    facts.valid = console.IsSoundClipDeckSyncValid(ClipIdOf(pad), DJDeckPosition(deck));
+    facts.playing = console.IsDeckPlaying(deck);
+    facts.syncRole = engineDeck != nullptr ? int(engineDeck->syncRole) : 0;
+    facts.volumeDb = m_main.GetDeckVolume(DJDeckPosition(deck)).Get();
+    return facts;
+}
+
+int MainSamples::LastLoadedDeck() const
+{
+    return m_main.GetLastLoadedDeck();
 }
 
 bool MainSamples::Sync(int pad, int deck)

@@ -45,7 +45,8 @@ public:
 
     bool PlayFailed(int pad) const override;
     double Bpm(int pad) const override;
-    int SyncDeck(int pad) const override;
+    samplelist::SyncDeckFacts DeckFacts(int pad, int deck) const override;
+    int LastLoadedDeck() const override;
     bool Sync(int pad, int deck) override;
     void Unsync(int pad) override;
     void PitchLock(int pad, bool on) override;

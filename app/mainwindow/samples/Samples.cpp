@@ -8,6 +8,8 @@
 #include "MenuState.h"
 #include "SampleListFile.h"
 
+#include "DJDeck.h"
+
 namespace {
 
 // The key lists' codes: the character, with the modifier bits; special keys
@@ -26,6 +28,25 @@ bool Provided(const MenuSnapshot& s)
 }
 
 } // namespace
+
+int samplelist::ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoadedDeck)
+{
+    if (!a.valid && !b.valid)
+        return kDeckNone;
+    if (a.valid != b.valid)
+        return a.valid ? 0 : 1;
+    if (a.playing && b.playing) {
+        if (a.syncRole == DJDeck::kSyncSlave)
+            return 1;
+        if (b.syncRole == DJDeck::kSyncSlave)
+            return 0;
+        if (a.volumeDb != b.volumeDb)
+            return a.volumeDb > b.volumeDb ? 0 : 1;
+    }
+    if (a.playing != b.playing)
+        return a.playing ? 0 : 1;
+    return lastLoadedDeck == 1 ? 1 : 0;
+}
 
 void Samples::Play(int pad)
 {
@@ -115,7 +136,8 @@ void Samples::SetSync(int pad, bool on)
         m_tempo.Unsync(pad);
         return;
     }
-    const int deck = m_tempo.SyncDeck(pad);
+    const int deck =
+        samplelist::ChooseSyncDeck(m_tempo.DeckFacts(pad, 0), m_tempo.DeckFacts(pad, 1), m_tempo.LastLoadedDeck());
     if (deck != 0 && deck != 1) {
         m_tempoView.ShowNoDeckFits(pad);
         m_tempoView.ResetSync(pad);

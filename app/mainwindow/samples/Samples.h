@@ -9,6 +9,22 @@
 
 class CommandTable;
 
+namespace samplelist {
+
+// What the deck choice of a clip's sync reads of each deck.
+struct SyncDeckFacts {
+    bool valid = false;   // the clip's beat fits the deck's (ratio 0.5 to 1.5)
+    bool playing = false;
+    int syncRole = 0;     // 2: slave
+    int volumeDb = 0;
+};
+// 0 deck A, 1 deck B, 9 none: the only deck that fits; of two playing, the
+// master of a slave, else the louder; else the only one playing, else the
+// one loaded last.
+int ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoadedDeck);
+
+} // namespace samplelist
+
 // The console's sound clips.
 class SampleClips {
 public:
@@ -60,9 +76,9 @@ public:
     virtual bool PlayFailed(int pad) const = 0;
     // 0 or less while it is measured; 1 or less when it could not be.
     virtual double Bpm(int pad) const = 0;
-    // The deck whose beat the clip fits (see samplelist::ChooseSyncDeck):
-    // 0 or 1; -1 for none.
-    virtual int SyncDeck(int pad) const = 0;
+    // What the choice of the deck to sync to reads of deck 0 or 1.
+    virtual samplelist::SyncDeckFacts DeckFacts(int pad, int deck) const = 0;
+    virtual int LastLoadedDeck() const = 0;
     // False when the console refused it (the reason shown on the pad).
     virtual bool Sync(int pad, int deck) = 0;
     virtual void Unsync(int pad) = 0;

@@ -88,7 +88,14 @@ struct FakePorts : SampleClips,
 
     bool PlayFailed(int) const override { return playFailed; }
     double Bpm(int) const override { return bpm; }
-    int SyncDeck(int) const override { return syncDeck; }
+    // Only the deck named by syncDeck fits the clip's beat.
+    samplelist::SyncDeckFacts DeckFacts(int, int deck) const override
+    {
+        samplelist::SyncDeckFacts facts;
+        facts.valid = deck == syncDeck;
+        return facts;
+    }
+    int LastLoadedDeck() const override { return 0; }
     bool Sync(int pad, int deck) override
     {
         Log("Sync", pad, deck);
