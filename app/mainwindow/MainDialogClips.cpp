@@ -1,4 +1,4 @@
-// Moving and removing sample clips, search, the pad lists kept in step with
+// The sample list's selected clip, search, the pad lists kept in step with
 // the console, and the menu snapshot's sound clip facts.
 #include "MainDialog.h"
 
@@ -35,35 +35,7 @@ void MainSampleList::djcntfSoundClipStop(unsigned long id)
         VisiblePads().StopClip(unsigned(id));
 }
 
-// ---- moving and removing
-
-bool MainSampleList::RemoveSelectedClips()
-{
-    const bool removed = VisiblePads().RemoveSelectedClips();
-    if (removed)
-        SaveSoundClipLibrary();
-    return removed;
-}
-
-void MainSampleList::RemoveSoundClips(const int* ids)
-{
-    if (ids == nullptr)
-        return;
-    m_main.GetConsole().RemoveSoundClips(ids);
-    SaveSoundClipLibrary();
-}
-
-void MainSampleList::MoveSelectedClipToTop()
-{
-    const int id = VisiblePads().GetFirstSelectedClipID();
-    if (id < 0)
-        return;
-    m_main.GetConsole().MoveSelectedClipToTop(id);
-    VisiblePads().MoveSelectedClipToTop();
-    EvClipGUIUpdate();
-    UpdateSoundClipTooltips();
-    SaveSoundClipLibrary();
-}
+// ---- the selected clip
 
 SoundClip* MainSampleList::SelectedClip() const
 {

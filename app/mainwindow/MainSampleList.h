@@ -84,9 +84,6 @@ public:
     void EvClipBottomPanelGUIUpdate();
     void UpdateSoundClipTooltips();
     void EvClipSearchTextChange();
-    bool RemoveSelectedClips();
-    void RemoveSoundClips(const int* ids);
-    void MoveSelectedClipToTop();
     // The clip of the first selected pad of the visible list, or null.
     SoundClip* SelectedClip() const;
     // The same when its file is there; else null, and info-bar message 9

@@ -240,13 +240,13 @@ void MainSamples::AddDropped(const void* files)
 
 bool MainSamples::RemoveSelected()
 {
-    return m_main.GetSampleList().RemoveSelectedClips();
+    return m_main.GetSampleList().VisiblePads().RemoveSelectedClips();
 }
 
 void MainSamples::Removed(const int* ids)
 {
     m_main.Handlers().RemoveClipsFromBPMQueue(ids);
-    m_main.GetSampleList().RemoveSoundClips(ids);
+    m_main.GetConsole().RemoveSoundClips(ids);
 }
 
 bool MainSamples::ConfirmClear()
@@ -270,9 +270,15 @@ void MainSamples::ShowRefusal()
     m_main.GetConsoleStrip().CmShowSafeModeBubbleTip();
 }
 
-void MainSamples::MoveSelectedToTop()
+int MainSamples::FirstSelected() const
 {
-    m_main.GetSampleList().MoveSelectedClipToTop();
+    return m_main.GetSampleList().VisiblePads().GetFirstSelectedClipID();
+}
+
+void MainSamples::MoveToTop(int pad)
+{
+    m_main.GetConsole().MoveSelectedClipToTop(pad);
+    m_main.GetSampleList().VisiblePads().MoveSelectedClipToTop();
 }
 
 void MainSamples::EditBpm()
@@ -304,6 +310,11 @@ void MainSamples::SelectionChanged()
 void MainSamples::SearchChanged()
 {
     m_main.GetSampleList().EvClipSearchTextChange();
+}
+
+void MainSamples::UpdateKeyTips()
+{
+    m_main.GetSampleList().UpdateSoundClipTooltips();
 }
 
 Samples& MainDialog::GetSamples()

@@ -69,7 +69,8 @@ public:
     void Removed(const int* ids) override;
     bool ConfirmClear() override;
     void RemoveAll() override;
-    void MoveSelectedToTop() override;
+    int FirstSelected() const override;
+    void MoveToTop(int pad) override;
     void EditBpm() override;
     void EditWithEditor() override;
 
@@ -80,6 +81,7 @@ public:
     void Refresh() override;
     void SelectionChanged() override;
     void SearchChanged() override;
+    void UpdateKeyTips() override;
 
 private:
     MainDialog& m_main;

@@ -168,8 +168,21 @@ void Samples::SetPitchLock(int pad, bool on)
 void Samples::RemoveSelected()
 {
     m_panel.ShowTab();
-    if (m_edits.RemoveSelected())
-        m_panel.Refresh();
+    if (!m_edits.RemoveSelected())
+        return;
+    m_clipSettings.SaveList();
+    m_panel.Refresh();
+}
+
+void Samples::MoveSelectedToTop()
+{
+    const int pad = m_edits.FirstSelected();
+    if (pad < 0)
+        return;
+    m_edits.MoveToTop(pad);
+    m_panel.Refresh();
+    m_panel.UpdateKeyTips();
+    m_clipSettings.SaveList();
 }
 
 void Samples::Clear()
@@ -212,7 +225,7 @@ bool Samples::Register(CommandTable& table)
         [](const MenuSnapshot& s) { return Provided(s) && s.selectedPads > 0; }, kCtrlBit | kBackSpaceKey);
     add(MainCommand::kCmdClearSamples, [this] { Clear(); },
         [](const MenuSnapshot& s) { return Provided(s) && s.clipCount > 0; });
-    add(MainCommand::kCmdMoveSampleToTop, [this] { m_edits.MoveSelectedToTop(); },
+    add(MainCommand::kCmdMoveSampleToTop, [this] { MoveSelectedToTop(); },
         [](const MenuSnapshot& s) { return Provided(s) && s.selectedClipFileExists; });
     add(MainCommand::kCmdEditSampleBpm, [this] { m_edits.EditBpm(); },
         [](const MenuSnapshot& s) { return Provided(s) && s.selectedClipFileExists; });
@@ -244,8 +257,10 @@ bool Samples::Register(CommandTable& table)
             m_files.AddDropped(reinterpret_cast<const void*>(a));
     });
     message(MainCommand::kMessageSamplesRemoved, [this](long a, long) {
-        if (a != 0)
-            m_edits.Removed(reinterpret_cast<const int*>(a));
+        if (a == 0)
+            return;
+        m_edits.Removed(reinterpret_cast<const int*>(a));
+        m_clipSettings.SaveList();
     });
     message(MainCommand::kMessageRemoveSamples, [this](long, long) { RemoveSelected(); });
     message(MainCommand::kMessageClearSamples, [this](long, long) { Clear(); });

@@ -120,16 +120,19 @@ public:
 class SampleListEdits {
 public:
     virtual ~SampleListEdits() = default;
-    // The selected pads; false when none went.
+    // The selected pads and their clips; false when none went.
     virtual bool RemoveSelected() = 0;
     // The clips the panel removed itself (ids ending with -1): out of the BPM
-    // queue and the console, and the list written.
+    // queue and the console.
     virtual void Removed(const int* ids) = 0;
     // Asks the user before every clip goes.
     virtual bool ConfirmClear() = 0;
     // Every pad and its clip.
     virtual void RemoveAll() = 0;
-    virtual void MoveSelectedToTop() = 0;
+    // The first selected pad; -1 for none.
+    virtual int FirstSelected() const = 0;
+    // The clip and its pad first in the list.
+    virtual void MoveToTop(int pad) = 0;
     // The selected clip's BPM dialog, or its file in the companion editor.
     virtual void EditBpm() = 0;
     virtual void EditWithEditor() = 0;
@@ -155,6 +158,8 @@ public:
     virtual void SelectionChanged() = 0;
     // Only the pads matching the panel's search text show.
     virtual void SearchChanged() = 0;
+    // The first pads' tips name the keys that toggle them.
+    virtual void UpdateKeyTips() = 0;
 };
 
 class Samples {
@@ -179,8 +184,10 @@ public:
     // Both wait for a measured tempo; sync also for a deck whose beat fits.
     void SetSync(int pad, bool on);
     void SetPitchLock(int pad, bool on);
-    // Shows the samples tab; the pads refresh only when some went.
+    // Shows the samples tab; the list is written and the pads refresh only
+    // when some went.
     void RemoveSelected();
+    void MoveSelectedToTop();
     // After the user's confirmation; Safe Live Mode keeps a list that plays.
     void Clear();
 

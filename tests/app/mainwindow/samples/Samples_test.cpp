@@ -36,7 +36,7 @@ struct FakePorts : SampleClips,
     bool output = true, starts = true, removes = true, safeLive = false, confirms = true;
     bool playFailed = false, syncs = true;
     double bpm = 120;
-    int syncDeck = 1;
+    int syncDeck = 1, firstSelected = 2;
     Calls calls;
 
     void Log(const std::string& what) { calls.push_back(what); }
@@ -130,7 +130,8 @@ struct FakePorts : SampleClips,
         return confirms;
     }
     void RemoveAll() override { Log("RemoveAll"); }
-    void MoveSelectedToTop() override { Log("MoveSelectedToTop"); }
+    int FirstSelected() const override { return firstSelected; }
+    void MoveToTop(int pad) override { Log("MoveToTop", pad); }
     void EditBpm() override { Log("EditBpm"); }
     void EditWithEditor() override { Log("EditWithEditor"); }
 
@@ -141,6 +142,7 @@ struct FakePorts : SampleClips,
     void Refresh() override { Log("Refresh"); }
     void SelectionChanged() override { Log("SelectionChanged"); }
     void SearchChanged() override { Log("SearchChanged"); }
+    void UpdateKeyTips() override { Log("UpdateKeyTips"); }
 };
 
 struct Fixture {
@@ -210,14 +212,26 @@ TEST(Samples, StopAndToggleActOnlyOnAValidPlayingClip)
     }
 }
 
-TEST(Samples, RemovingShowsTheTabAndRefreshesThePadsOnlyWhenSomeWent)
+TEST(Samples, MovingToTopTakesTheFirstSelectedPadAndKeepsTheKeyTipsAndTheFile)
+{
+    Fixture f;
+    ASSERT_TRUE(f.table.Perform(MainCommand::kCmdMoveSampleToTop, 0));
+    EXPECT_EQ(f.ports.calls, Calls({ "MoveToTop(2)", "Refresh", "UpdateKeyTips", "SaveList" }));
+    f.ports.calls.clear();
+    f.ports.firstSelected = -1;
+    ASSERT_TRUE(f.table.Perform(MainCommand::kCmdMoveSampleToTop, 0));
+    EXPECT_EQ(f.ports.calls, Calls {});
+}
+
+TEST(Samples, RemovingShowsTheTabAndWritesAndRefreshesOnlyWhenSomeWent)
 {
     for (bool removes : { true, false }) {
         Fixture f;
         f.ports.removes = removes;
         ASSERT_TRUE(f.table.Perform(MainCommand::kCmdRemoveSamples, 0));
         ASSERT_TRUE(f.table.Deliver(MainCommand::kMessageRemoveSamples, 0, 0));
-        const Calls once = removes ? Calls { "ShowTab", "RemoveSelected", "Refresh" } : Calls { "ShowTab", "RemoveSelected" };
+        const Calls once = removes ? Calls { "ShowTab", "RemoveSelected", "SaveList", "Refresh" }
+                                   : Calls { "ShowTab", "RemoveSelected" };
         Calls twice = once;
         twice.insert(twice.end(), once.begin(), once.end());
         EXPECT_EQ(f.ports.calls, twice) << removes;
@@ -315,7 +329,7 @@ TEST(Samples, EachCommandReachesItsAction)
         { M::kCmdClearSamples, { "ConfirmClear", "ShowTab", "RemoveAll", "Refresh", "SaveList" } },
         { M::kCmdEditSampleBpm, { "EditBpm" } },
         { M::kCmdEditSampleWithTovik, { "EditWithEditor" } },
-        { M::kCmdMoveSampleToTop, { "MoveSelectedToTop" } },
+        { M::kCmdMoveSampleToTop, { "MoveToTop(2)", "Refresh", "UpdateKeyTips", "SaveList" } },
         { M::kCmdImportSampleList, { "Import" } },
         { M::kCmdExportSampleList, { "Export" } },
         { M::kFirstPlaySample, { "Start(0)", "ShowPlaying(0)" } },
@@ -359,7 +373,7 @@ TEST(Samples, EachPanelMessageReachesItsActionAndValuesNamingNoClipAskNothing)
         { M::kMessageClearSamples, 0, 0, { "ConfirmClear", "ShowTab", "RemoveAll", "Refresh", "SaveList" } },
         { M::kMessageSampleSelection, 0, 0, { "SelectionChanged" } },
         { M::kMessageSampleSearchChanged, 0, 0, { "SearchChanged" } },
-        { M::kMessageSamplesRemoved, removedAddress, 0, { "Removed(3)" } },
+        { M::kMessageSamplesRemoved, removedAddress, 0, { "Removed(3)", "SaveList" } },
         { M::kMessageSamplesRemoved, 0, 0, {} },
         { M::kMessageFilesDroppedOnSamples, 0x1234, 0, { "AddDropped(4660)" } },
         { M::kMessageFilesDroppedOnSamples, 0, 0, {} },
