@@ -2,7 +2,6 @@
 // the console, and the menu snapshot's sound clip facts.
 #include "MainDialog.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 #include "MainSampleList.h"
@@ -14,10 +13,8 @@
 #include "DJConsole.h"
 #include "SoundClip.h"
 
-#include "DJConsoleGUI.h"
 #include "VFloatingSoundClipWindow.h"
 
-#include "LAlert.h"
 #include "LKey.h"
 
 namespace {
