@@ -60,7 +60,7 @@ public:
     virtual void SetLoop(int pad, bool on) = 0;
     // In decibels.
     virtual void SetVolume(int pad, signed char volume) = 0;
-    // A playing clip takes a change from the next block it plays.
+    // The console passes the change on to a clip that plays.
     virtual void ApplyLoopWhilePlaying(int pad) = 0;
     virtual void ApplyVolumeWhilePlaying(int pad) = 0;
     virtual void SaveList() = 0;
