@@ -108,6 +108,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/pitch
   app/mainwindow/safelive
   app/mainwindow/cues
+  app/mainwindow/samples
   app/mainwindow
   app/commands
   media/input

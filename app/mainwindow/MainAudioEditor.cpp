@@ -578,18 +578,3 @@ void MainWindowHandlers::CmEditWithTovik()
 {
     m_main.GetAudioEditor().CmEditWithTovik();
 }
-
-void MainWindowHandlers::CmEditClip()
-{
-    m_main.GetAudioEditor().CmEditClip();
-}
-
-void MainWindowHandlers::CmEditClipBPM()
-{
-    m_main.GetAudioEditor().CmEditClipBPM();
-}
-
-void MainWindowHandlers::DownloadStockDialog()
-{
-    m_main.GetAudioEditor().DownloadStockDialog();
-}

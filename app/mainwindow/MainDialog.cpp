@@ -20,6 +20,7 @@
 #include "MainSafeLive.h"
 #include "MainSampleList.h"
 #include "MainVideoFeature.h"
+#include "MainSamples.h"
 #include "MainWindowHandlers.h"
 #include "TabPanelPlaceholder.h"
 #include "VGlobalSettings.h"
@@ -134,6 +135,8 @@ MainDialog::MainDialog()
     m_safeLive->Mode().Register(m_commandTable);
     m_deckCues = std::make_unique<MainDeckCues>(*this);
     m_deckCues->Cues().Register(m_commandTable);
+    m_samples = std::make_unique<MainSamples>(*this);
+    m_samples->Feature().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

@@ -83,6 +83,8 @@ class MainMixer;
 class MainPrefsHooks;
 class MainSafeLive;
 class MainSampleList;
+class MainSamples;
+class Samples;
 class MainVideo;
 class MainVideoFeature;
 class VideoFeature;
@@ -310,7 +312,6 @@ private:
     void DispatchCommand(int id);
     void DispatchDeckCommand(int id, int deck);
     void AddSelectedTrackToDeck(int deck);
-    void RemoveSelectedClips();
     void ShowTab(int tag);
     void ShowAutoplayTip();
     void ApplyMenuState(const MenuState& state);
@@ -1018,12 +1019,16 @@ private:
 public:
     MainSampleList& GetSampleList() { return *m_sampleList; }
     MainAudioEditor& GetAudioEditor() { return *m_audioEditor; }
+    // The pads' and the sample list's commands (MainSamples.h).
+    Samples& GetSamples();
 
 private:
     friend class MainSampleList;
     friend class MainAudioEditor;
+    friend class MainSamples;
     std::unique_ptr<MainSampleList> m_sampleList;
     std::unique_ptr<MainAudioEditor> m_audioEditor;
+    std::unique_ptr<MainSamples> m_samples;
     // ---- end of sound clips
     // ---- pan dialog
 public:

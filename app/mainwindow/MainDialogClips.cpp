@@ -1,9 +1,7 @@
-// The sample pads' commands: play, stop, loop, volume, sync, pitch lock,
-// clear, search, the pad lists kept in step with the console, and the
-// dispatch's sound clip actions handed to the sample list.
+// The sample list's selected clip, search, the pad lists kept in step with
+// the console, and the menu snapshot's sound clip facts.
 #include "MainDialog.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 #include "MainSampleList.h"
@@ -15,67 +13,18 @@
 #include "DJConsole.h"
 #include "SoundClip.h"
 
-#include "DJConsoleGUI.h"
 #include "VFloatingSoundClipWindow.h"
 
-#include "LAlert.h"
 #include "LKey.h"
 
 namespace {
 
-constexpr const char* kSyncCaption = "Sync/Pitch Unavailable";
-constexpr const char* kStillCalculating =
-    "The BPM is still being calculated for this track. Until it has finished, both sample Sync and Pitch Sync "
-    "options, can't be used. The BPM calculation is currently";
-constexpr const char* kNoBPMText =
-    "Vorn DJ was unable to automatically determine the BPM for this track. You will need to set it manually.";
 constexpr int kTooltipPads = 8;
 constexpr int kToggleCommandBase = MainCommand::kFirstTogglePlaySample;
 
 } // namespace
 
-// ---- playing
-
-void MainSampleList::CmSCPlay(unsigned long id)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClipList& clips = console.GetSoundClips();
-    if (id >= unsigned(clips.Count()))
-        return;
-    if (!clips.IsValid(id)) {
-        VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    if (!clips.IsActive(id))
-        console.StartPlayingClip(id);
-    if (!console.IsOutputRunning()) {
-        clips.SetAllInactive();
-        return;
-    }
-    if (clips.IsActive(id))
-        VisiblePads().SetPlay(unsigned(id));
-}
-
-void MainSampleList::CmSCStop(unsigned long id)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClipList& clips = console.GetSoundClips();
-    if (id >= unsigned(clips.Count()) || !clips.IsValid(id) || !clips.IsActive(id))
-        return;
-    console.StopPlayingClip(id);
-    VisiblePads().SetStop(unsigned(id));
-}
-
-void MainSampleList::CmToggleSCPlay(unsigned long id)
-{
-    SoundClipList& clips = m_main.GetConsole().GetSoundClips();
-    if (id >= unsigned(clips.Count()))
-        return;
-    if (clips.IsActive(id))
-        CmSCStop(id);
-    else
-        CmSCPlay(id);
-}
+// ---- a clip heard to its end
 
 void MainSampleList::djcntfSoundClipStop(unsigned long id)
 {
@@ -83,180 +32,7 @@ void MainSampleList::djcntfSoundClipStop(unsigned long id)
         VisiblePads().StopClip(unsigned(id));
 }
 
-void MainSampleList::CmSCLoop(unsigned long id, bool on)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClipList& clips = console.GetSoundClips();
-    if (id >= unsigned(clips.Count()))
-        return;
-    if (!clips.IsValid(id)) {
-        VisiblePads().RevertClipLoop(unsigned(id));
-        VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    console.SetSoundClipLoop(id, on);
-    if (clips.IsActive(id))
-        console.EvSoundClipLoopUpdated(id);
-    SaveSoundClipLibrary();
-}
-
-void MainSampleList::CmSCVolume(unsigned long id, signed char volume)
-{
-    DJConsole& console = m_main.GetConsole();
-    if (id >= unsigned(console.GetSoundClips().Count()))
-        return;
-    console.SetSoundClipVolume(id, volume);
-    if (console.GetSoundClips().IsActive(id))
-        console.EvSoundClipVolumeUpdated(id);
-    ScheduleSave();
-}
-
-// ---- sync and pitch lock
-
-void MainSampleList::SyncAlert(const char* text, unsigned long id)
-{
-    Alert(text, kSyncCaption, LAlert::kNote);
-    VisiblePads().ResetSync(unsigned(id));
-}
-
-void MainSampleList::CmSCSync(unsigned long id, bool on)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClip* clip = console.GetSoundClips().Get(id);
-    if (clip == nullptr)
-        return;
-    if (clip->playSource.Error()) {
-        VisiblePads().RevertClipSync(unsigned(id));
-        if (!console.GetSoundClips().IsValid(id))
-            VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    if (clip->bpm <= 0) {
-        char text[LAlert::kTextBytes * 2];
-        std::snprintf(text, sizeof text, "%s %.2f%% complete.", kStillCalculating, clip->bpmProgress * 100);
-        SyncAlert(text, id);
-        return;
-    }
-    if (clip->bpm <= 1) {
-        SyncAlert(kNoBPMText, id);
-        return;
-    }
-    if (!on) {
-        console.EvSoundClipUnSync(id);
-        return;
-    }
-    const int deck = GetSCPrimaryDeckToSyncWith(id);
-    if (deck == 0 || deck == 1)
-        clip->syncDeck = DJDeckPosition(deck);
-    const int result = deck == kDeckNone ? SoundClipList::kSyncOutOfRange : console.EvSoundClipSync(id);
-    if (result == SoundClipList::kSyncNoBPM || result == SoundClipList::kSyncOutOfRange) {
-        VisiblePads().EvSyncAlert(unsigned(id), SoundClipList::SyncResult(result));
-        VisiblePads().ResetSync(unsigned(id));
-    }
-}
-
-void MainSampleList::CmSCPitch(unsigned long id, bool on)
-{
-    DJConsole& console = m_main.GetConsole();
-    SoundClip* clip = console.GetSoundClips().Get(id);
-    if (clip == nullptr)
-        return;
-    if (clip->playSource.Error()) {
-        VisiblePads().RevertClipPitch(unsigned(id));
-        if (!console.GetSoundClips().IsValid(id))
-            VisiblePads().CmSoundClipInvalidAlert(unsigned(id));
-        return;
-    }
-    if (clip->bpm > 0) {
-        console.EvSoundClipPitchLock(id, on);
-        return;
-    }
-    char text[LAlert::kTextBytes * 2];
-    std::snprintf(text, sizeof text, "%s %.2f%% complete.", kStillCalculating, clip->bpmProgress * 100);
-    Alert(text, kSyncCaption, LAlert::kNote);
-    VisiblePads().RevertClipPitch(unsigned(id));
-}
-
-int samplelist::ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoadedDeck)
-{
-    if (!a.valid && !b.valid)
-        return kDeckNone;
-    if (a.valid != b.valid)
-        return a.valid ? 0 : 1;
-    if (a.playing && b.playing) {
-        if (a.syncRole == DJDeck::kSyncSlave)
-            return 1;
-        if (b.syncRole == DJDeck::kSyncSlave)
-            return 0;
-        if (a.volumeDb != b.volumeDb)
-            return a.volumeDb > b.volumeDb ? 0 : 1;
-    }
-    if (a.playing != b.playing)
-        return a.playing ? 0 : 1;
-    return lastLoadedDeck == 1 ? 1 : 0;
-}
-
-int MainSampleList::GetSCPrimaryDeckToSyncWith(unsigned long id) const
-{
-    const DJConsole& console = m_main.GetConsole();
-    samplelist::SyncDeckFacts facts[2];
-    for (int deck = 0; deck < 2; ++deck) {
-        const DJDeck* engineDeck = console.GetDeck(DJDeckPosition(deck));
-        facts[deck].valid = console.IsSoundClipDeckSyncValid(id, DJDeckPosition(deck));
-        facts[deck].playing = console.IsDeckPlaying(deck);
-        facts[deck].syncRole = engineDeck != nullptr ? int(engineDeck->syncRole) : 0;
-        facts[deck].volumeDb = m_main.GetDeckVolume(DJDeckPosition(deck)).Get();
-    }
-    return samplelist::ChooseSyncDeck(facts[0], facts[1], m_main.GetLastLoadedDeck());
-}
-
-// ---- clearing, moving and removing
-
-void MainSampleList::CmSCClear()
-{
-    DJConsole& console = m_main.GetConsole();
-    if (console.GetSoundClips().Count() == 0)
-        return;
-    if (m_main.GetConsoleStrip().IsSafeMode() && console.GetSoundClips().IsAnyActive()) {
-        m_main.GetConsoleStrip().CmShowSafeModeBubbleTip();
-        return;
-    }
-    if (Alert("Are you sure you want to remove all the samples?", "Confirm Remove", LAlert::kNote, "Remove",
-              "Cancel") != 1)
-        return;
-    ShowSamplesTab();
-    VisiblePads().RemoveAllClips();
-    EvClipGUIUpdate();
-    SaveSoundClipLibrary();
-}
-
-bool MainSampleList::RemoveSelectedClips()
-{
-    const bool removed = VisiblePads().RemoveSelectedClips();
-    if (removed)
-        SaveSoundClipLibrary();
-    return removed;
-}
-
-void MainSampleList::RemoveSoundClips(const int* ids)
-{
-    if (ids == nullptr)
-        return;
-    m_main.GetConsole().RemoveSoundClips(ids);
-    SaveSoundClipLibrary();
-}
-
-void MainSampleList::MoveSelectedClipToTop()
-{
-    const int id = VisiblePads().GetFirstSelectedClipID();
-    if (id < 0)
-        return;
-    m_main.GetConsole().MoveSelectedClipToTop(id);
-    VisiblePads().MoveSelectedClipToTop();
-    EvClipGUIUpdate();
-    UpdateSoundClipTooltips();
-    SaveSoundClipLibrary();
-}
+// ---- the selected clip
 
 SoundClip* MainSampleList::SelectedClip() const
 {
@@ -340,7 +116,7 @@ void MainSampleList::UpdateSoundClipTooltips()
     }
 }
 
-// ---- the dispatch's sound clip actions
+// ---- the menus' and the panel's view of the clips
 
 void MainWindowHandlers::FillMenuSnapshot(MenuSnapshot& s)
 {
@@ -350,107 +126,14 @@ void MainWindowHandlers::FillMenuSnapshot(MenuSnapshot& s)
     s.selectedClipPlaying = clip != nullptr && clip->active;
 }
 
-void MainWindowHandlers::CmBrowseAddClip()
-{
-    m_main.GetSampleList().CmBrowseAddClip();
-}
-
-void MainWindowHandlers::CmLoadSoundClipFolder()
-{
-    m_main.GetSampleList().CmLoadSoundClipFolder();
-}
-
-bool MainWindowHandlers::RemoveSelectedClips()
-{
-    return m_main.GetSampleList().RemoveSelectedClips();
-}
-
 void MainWindowHandlers::EvClipGUIUpdate()
 {
     m_main.GetSampleList().EvClipGUIUpdate();
 }
 
-void MainWindowHandlers::CmSCClear()
-{
-    m_main.GetSampleList().CmSCClear();
-}
-
-void MainWindowHandlers::MoveSelectedClipToTop()
-{
-    m_main.GetSampleList().MoveSelectedClipToTop();
-}
-
-void MainWindowHandlers::CmSCImport()
-{
-    m_main.GetSampleList().CmSCImport();
-}
-
-void MainWindowHandlers::CmSCExport()
-{
-    m_main.GetSampleList().CmSCExport();
-}
-
-void MainWindowHandlers::CmSCPlay(long clip)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCPlay(static_cast<unsigned long>(clip));
-}
-
-void MainWindowHandlers::CmSCStop(long clip)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCStop(static_cast<unsigned long>(clip));
-}
-
-void MainWindowHandlers::CmToggleSCPlay(long clip)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmToggleSCPlay(static_cast<unsigned long>(clip));
-}
-
-void MainWindowHandlers::CmSCVolume(long clip, long volume)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCVolume(static_cast<unsigned long>(clip), static_cast<signed char>(volume));
-}
-
-void MainWindowHandlers::CmSCLoop(long clip, bool on)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCLoop(static_cast<unsigned long>(clip), on);
-}
-
-void MainWindowHandlers::CmSCSync(long clip, bool on)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCSync(static_cast<unsigned long>(clip), on);
-}
-
-void MainWindowHandlers::CmSCPitch(long clip, bool on)
-{
-    if (clip >= 0)
-        m_main.GetSampleList().CmSCPitch(static_cast<unsigned long>(clip), on);
-}
-
 void MainWindowHandlers::EvClipBottomPanelGUIUpdate()
 {
     m_main.GetSampleList().EvClipBottomPanelGUIUpdate();
-}
-
-void MainWindowHandlers::EvClipSearchTextChange()
-{
-    m_main.GetSampleList().EvClipSearchTextChange();
-}
-
-void MainWindowHandlers::EvFilesDroppedOnSoundCliplist(const void* files)
-{
-    if (files != nullptr)
-        m_main.GetSampleList().EvFilesDroppedOnSoundCliplist(*static_cast<LDroppedFileData*>(const_cast<void*>(files)));
-}
-
-void MainWindowHandlers::RemoveSoundClips(const void* ids)
-{
-    m_main.GetSampleList().RemoveSoundClips(static_cast<const int*>(ids));
 }
 
 // The console reports a clip heard to its end.

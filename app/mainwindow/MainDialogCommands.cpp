@@ -92,10 +92,7 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
     MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
     MainDialog::kCmdFeedToDeckA, MainDialog::kCmdFeedToDeckB, MainDialog::kCmdFeedToNone,
-    MainDialog::kCmdAddSamples, MainDialog::kCmdAddSampleFolder, MainDialog::kCmdDownloadSamples,
-    MainDialog::kCmdRemoveSamples, MainDialog::kCmdClearSamples, MainDialog::kCmdEditSampleBpm,
-    MainDialog::kCmdEditSampleWithTovik, MainDialog::kCmdMoveSampleToTop, MainDialog::kCmdImportSampleList,
-    MainDialog::kCmdExportSampleList, MainDialog::kCmdAddDeckEffect, MainDialog::kCmdRemoveDeckEffect,
+    MainDialog::kCmdAddDeckEffect, MainDialog::kCmdRemoveDeckEffect,
     MainDialog::kCmdRefreshAvailableEffects, MainDialog::kCmdClearDeckEffects, MainDialog::kCmdExportEffectChain,
     MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
     MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
@@ -135,9 +132,6 @@ std::vector<int> MainDialog::LegacyCommandIds()
             ids.push_back(r.firstA + i);
             ids.push_back(r.firstB + i);
         }
-    for (int first : { kFirstPlaySample, kFirstStopSample, kFirstTogglePlaySample })
-        for (int i = 0; i < kSamplePads; ++i)
-            ids.push_back(first + i);
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -261,18 +255,9 @@ void MainDialog::AddSelectedTrackToDeck(int deck)
     Handlers().CmAddTrackToDeck(deck, item);
 }
 
-void MainDialog::RemoveSelectedClips()
-{
-    ShowTab(kTabSamples);
-    if (Handlers().RemoveSelectedClips())
-        Handlers().EvClipGUIUpdate();
-}
-
 void MainDialog::DispatchDeckCommand(int idA, int deck)
 {
     MainDialogHandlers& h = Handlers();
-    DJDeckGUI* panel = m_cmdDecks[deck];
-    const bool panelHasDeck = panel != nullptr && panel->GetDeck() != nullptr;
     switch (idA) {
     case kCmdEditDeckBpmA:
         h.EditBPM(DeckLibraryId(deck, "its BPM was"), this);
@@ -296,18 +281,6 @@ void MainDialog::DispatchCommand(int id)
     // Refusals of Safe Live Mode: while any deck plays, or while the output runs.
     auto refusedWhilePlaying = [&] { return GetSafeLiveMode().RefusesWhilePlaying(); };
     auto refusedWhileOutput = [&] { return GetSafeLiveMode().RefusesWhileOutput(); };
-    if (id >= kFirstPlaySample && id < kFirstPlaySample + kSamplePads) {
-        h.CmSCPlay(id - kFirstPlaySample);
-        return;
-    }
-    if (id >= kFirstStopSample && id < kFirstStopSample + kSamplePads) {
-        h.CmSCStop(id - kFirstStopSample);
-        return;
-    }
-    if (id >= kFirstTogglePlaySample && id < kFirstTogglePlaySample + kSamplePads) {
-        h.CmToggleSCPlay(id - kFirstTogglePlaySample);
-        return;
-    }
     switch (id) {
     // Audio library.
     case kCmdAddMusicFiles: h.CmBrowseLoadFiles(); break;
@@ -344,17 +317,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdFeedToDeckA: h.CmSetFeedToForSelectedRows(0); break;
     case kCmdFeedToDeckB: h.CmSetFeedToForSelectedRows(1); break;
     case kCmdFeedToNone: h.CmSetFeedToForSelectedRows(9); break;
-    // Loops and samples.
-    case kCmdAddSamples: h.CmBrowseAddClip(); break;
-    case kCmdAddSampleFolder: h.CmLoadSoundClipFolder(); break;
-    case kCmdDownloadSamples: h.DownloadStockDialog(); break;
-    case kCmdRemoveSamples: RemoveSelectedClips(); break;
-    case kCmdClearSamples: h.CmSCClear(); break;
-    case kCmdEditSampleBpm: h.CmEditClipBPM(); break;
-    case kCmdEditSampleWithTovik: h.CmEditClip(); break;
-    case kCmdMoveSampleToTop: h.MoveSelectedClipToTop(); break;
-    case kCmdImportSampleList: h.CmSCImport(); break;
-    case kCmdExportSampleList: h.CmSCExport(); break;
     // Deck effects and master effects.
     case kCmdAddDeckEffect: ShowTab(kTabEffects); h.AddSelectedEffect(); break;
     case kCmdRemoveDeckEffect: ShowTab(kTabEffects); h.RemoveSelectedEffect(); break;

@@ -151,26 +151,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     }
     case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
     case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
-    case kMessagePlaySample: h.CmSCPlay(a); break;
-    case kMessageStopSample: h.CmSCStop(a); break;
-    case kMessageSampleVolume: h.CmSCVolume(a, b); break;
-    case kMessageSampleLoop: h.CmSCLoop(a, b != 0); break;
-    case kMessageAddSamples: h.CmBrowseAddClip(); break;
-    case kMessageRemoveSamples: RemoveSelectedClips(); break;
-    case kMessageSamplesRemoved:
-        if (a != 0) {
-            h.RemoveClipsFromBPMQueue(reinterpret_cast<const void*>(a));
-            h.RemoveSoundClips(reinterpret_cast<const void*>(a));
-        }
-        break;
-    case kMessageClearSamples: h.CmSCClear(); break;
-    case kMessageSampleSync: h.CmSCSync(a, b != 0); break;
-    case kMessageSampleSelection:
-        h.EvClipBottomPanelGUIUpdate();
-        EnableControls();
-        break;
-    case kMessageSampleSearchChanged: h.EvClipSearchTextChange(); break;
-    case kMessageSamplePitch: h.CmSCPitch(a, b != 0); break;
     case kMessageMasterEffectsClosed:
         LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), false);
         if (m_cmdStrip != nullptr)
@@ -196,7 +176,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     case kMessageTrackDragMove: h.EvTrackDragging(a, b); break;
     case kMessageTrackDragEnd: h.EvTrackDragFinish(a, b); break;
     case kMessageLibrarySearchChanged: h.RefreshAudioLibrary(); break;
-    case kMessageDownloadSamples: h.DownloadStockDialog(); break;
     case kMessageDeckTime:
         if (panel != nullptr)
             panel->UpdateDeckTimeAndWaveformPos(LSoundTime(int(b)));
@@ -206,7 +185,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->EvDeckFailedError(DJDeckPosition(deck));
         break;
-    case kMessageFilesDroppedOnSamples: h.EvFilesDroppedOnSoundCliplist(reinterpret_cast<const void*>(a)); break;
     case kMessageAddTrackToDeck: h.CmAddTrackToDeck(deck, b); break;
     case kMessageLibrarySortCompleted: h.CmAudioSortCompleted(); break;
     case kMessageEnableDeckTiming:

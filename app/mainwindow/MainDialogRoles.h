@@ -114,30 +114,9 @@ public:
     virtual void EditBPM(long itemId, LWindow* parent) { NotBuilt("EditBPM", { itemId, Ptr(parent) }); }
     virtual void RemoveClipsFromBPMQueue(const void* ids) { NotBuilt("RemoveClipsFromBPMQueue", { Ptr(ids) }); }
 
-    // Sound clips: the commands and the visible sample panel.
-    virtual void CmBrowseAddClip() { NotBuilt("CmBrowseAddClip"); }
-    virtual void CmLoadSoundClipFolder() { NotBuilt("CmLoadSoundClipFolder"); }
-    virtual void DownloadStockDialog() { NotBuilt("DownloadStockDialog"); }
-    // The visible sample panel removes its selected clips; true when any went.
-    virtual bool RemoveSelectedClips() { return false; }
+    // Sound clips: the visible sample panel.
     virtual void EvClipGUIUpdate() { NotBuilt("EvClipGUIUpdate"); }
-    virtual void CmSCClear() { NotBuilt("CmSCClear"); }
-    virtual void CmEditClipBPM() { NotBuilt("CmEditClipBPM"); }
-    virtual void CmEditClip() { NotBuilt("CmEditClip"); }
-    virtual void MoveSelectedClipToTop() { NotBuilt("MoveSelectedClipToTop"); }
-    virtual void CmSCImport() { NotBuilt("CmSCImport"); }
-    virtual void CmSCExport() { NotBuilt("CmSCExport"); }
-    virtual void CmSCPlay(long clip) { NotBuilt("CmSCPlay", { clip }); }
-    virtual void CmSCStop(long clip) { NotBuilt("CmSCStop", { clip }); }
-    virtual void CmToggleSCPlay(long clip) { NotBuilt("CmToggleSCPlay", { clip }); }
-    virtual void CmSCVolume(long clip, long volume) { NotBuilt("CmSCVolume", { clip, volume }); }
-    virtual void CmSCLoop(long clip, bool on) { NotBuilt("CmSCLoop", { clip, on }); }
-    virtual void CmSCSync(long clip, bool on) { NotBuilt("CmSCSync", { clip, on }); }
-    virtual void CmSCPitch(long clip, bool on) { NotBuilt("CmSCPitch", { clip, on }); }
     virtual void EvClipBottomPanelGUIUpdate() { NotBuilt("EvClipBottomPanelGUIUpdate"); }
-    virtual void EvClipSearchTextChange() { NotBuilt("EvClipSearchTextChange"); }
-    virtual void EvFilesDroppedOnSoundCliplist(const void* files) { NotBuilt("EvFilesDroppedOnSoundCliplist", { Ptr(files) }); }
-    virtual void RemoveSoundClips(const void* ids) { NotBuilt("RemoveSoundClips", { Ptr(ids) }); }
 
     // Deck effect chain (the visible panel) and master effects.
     virtual void AddSelectedEffect() { NotBuilt("AddSelectedEffect"); }

@@ -1,9 +1,10 @@
 #pragma once
 // The sample list of the main window: the "samplelibrary.xml" file (its
-// exact layout, written through a temporary name after every change), the
+// layout in SampleListFile.h) written after every change, the
 // ways files become sound clips (files, folders, sample lists, drops, saved
 // deck loops, library rows dragged onto the pads) and the pad commands
-// (play, stop, loop, volume, sync, pitch lock, rename, clear, search).
+// (rename, search; the pads' play, stop, loop, volume, sync and pitch lock
+// and clearing the list are the samples feature's).
 // Main thread only; the console owns the clips.
 
 #include <functional>
@@ -12,6 +13,8 @@
 
 #include "MainDeckControls.h"
 #include "MainTrackLoading.h"
+#include "SampleListFile.h"
+#include "Samples.h"
 
 #include "LProcessInterface.h"
 
@@ -25,68 +28,6 @@ class VSoundClipGUI;
 class VSoundClipBottomPanel;
 struct LDroppedFileData;
 
-namespace samplelist {
-
-constexpr int kMaxClips = 32;
-constexpr const char* kFileName = "samplelibrary.xml";
-
-// The file's text for the clips in list order (no XML declaration).
-std::string Text(const SoundClipList& clips);
-// Text written through a temporary file renamed over path; false with the
-// reason (the old file intact) when it could not be written.
-bool Write(const char* path, const SoundClipList& clips, std::string& error);
-
-// One "samplebankitem" as read.
-struct Entry {
-    std::string path;
-    std::string name;
-    bool hasName = false;
-    bool loop = false;
-    signed char volume = 0;
-    double bpm = 0;
-    int offset = 0;
-};
-enum class ReadResult { kRead, kNoList, kDamaged };
-// Reads a sample list file; kDamaged (error says why) for a file that cannot
-// be read, is malformed or truncated, or declares its own DOCTYPE; kNoList
-// for a sound file without a "samplelist" element.
-ReadResult Read(const char* path, std::vector<Entry>& entries, std::string& error);
-
-// Lower-case extension tests of a path's file name.
-bool IsClipFile(const char* path);     // .wav .mp3 .aif .aiff .aifc
-bool IsListFile(const char* path);     // .pls .m3u .xml .wpl
-bool HasExtension(const char* path, const char* lowerExtension);
-
-// The entries of a folder a walk visits: names beginning with '.' or
-// "__MACOSX" are skipped, and so are links to folders (no loops, no walks
-// out of the tree). isFolder tells a real subfolder.
-void ForEachEntry(const std::string& folder, const std::function<bool(const std::string& path, bool isFolder)>& each);
-// Clip files under folder (subfolders too), stopping above 31.
-int CountClipFiles(const std::string& folder);
-
-// The name a downloaded file keeps: its base name; empty for an empty name,
-// ".", ".." or a name with a '/' or a '\\' in it.
-std::string SafeBaseName(const std::string& name);
-// Moves a file; across file systems it is copied, synced, renamed into place
-// and the source deleted. False with the reason; nothing half-written stays.
-bool MoveFile(const char* from, const char* to, std::string& error);
-// Tests replace the rename (e.g. to report EXDEV); null restores it.
-using RenameFunction = int (*)(const char*, const char*);
-void SetRenameFunction(RenameFunction rename);
-
-// What the deck choice of a clip's sync reads of each deck.
-struct SyncDeckFacts {
-    bool valid = false;   // the clip's beat fits the deck's (ratio 0.5 to 1.5)
-    bool playing = false;
-    int syncRole = 0;     // 2: slave
-    int volumeDb = 0;
-};
-// 0 deck A, 1 deck B, 9 none: the only deck that fits; of two playing, the
-// master of a slave, else the louder; else the only one playing, else the
-// one loaded last.
-int ChooseSyncDeck(const SyncDeckFacts& a, const SyncDeckFacts& b, int lastLoadedDeck);
-
-} // namespace samplelist
 
 class MainSampleList : public MainClipAdder,
                        public MainDeckClipTarget,
@@ -137,25 +78,12 @@ public:
     bool IsDuplicate(const char* path) const;
 
     // ---- pad commands
-    void CmSCPlay(unsigned long id);
-    void CmSCStop(unsigned long id);
-    void CmToggleSCPlay(unsigned long id);
-    void CmSCLoop(unsigned long id, bool on);
-    void CmSCSync(unsigned long id, bool on);
-    void CmSCPitch(unsigned long id, bool on);
-    void CmSCVolume(unsigned long id, signed char volume);
-    void CmSCClear();
     void djcntfSoundClipStop(unsigned long id);
-    // 0 deck A, 1 deck B, 9 none.
-    int GetSCPrimaryDeckToSyncWith(unsigned long id) const;
     void RefreshClipList();
     void EvClipGUIUpdate();
     void EvClipBottomPanelGUIUpdate();
     void UpdateSoundClipTooltips();
     void EvClipSearchTextChange();
-    bool RemoveSelectedClips();
-    void RemoveSoundClips(const int* ids);
-    void MoveSelectedClipToTop();
     // The clip of the first selected pad of the visible list, or null.
     SoundClip* SelectedClip() const;
     // The same when its file is there; else null, and info-bar message 9
@@ -176,7 +104,6 @@ private:
     void AfterClipsAdded(bool duplicate, bool invalidExtension);
     bool IsSamplesFloating() const;
     void OfferToBPMQueue(SoundClip& clip, const char* givenPath);
-    void SyncAlert(const char* text, unsigned long id);
 
     MainDialog& m_main;
     bool m_writable = true;

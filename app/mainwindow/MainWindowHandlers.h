@@ -88,32 +88,12 @@ public:
     // ---- end of library commands
     // ---- sound clips and the companion editor (MainDialogClips.cpp, MainAudioEditor.cpp)
     void FillMenuSnapshot(MenuSnapshot& s) override;
-    void CmBrowseAddClip() override;
-    void CmLoadSoundClipFolder() override;
-    void DownloadStockDialog() override;
-    bool RemoveSelectedClips() override;
     void EvClipGUIUpdate() override;
-    void CmSCClear() override;
-    void CmEditClipBPM() override;
-    void CmEditClip() override;
     void CmEditWithTovik() override;
     // The editor item runs the companion editor; the other items each start
     // one of the maker's programs, installing it first when it is missing.
     void LaunchProgram(int command) override;
-    void MoveSelectedClipToTop() override;
-    void CmSCImport() override;
-    void CmSCExport() override;
-    void CmSCPlay(long clip) override;
-    void CmSCStop(long clip) override;
-    void CmToggleSCPlay(long clip) override;
-    void CmSCVolume(long clip, long volume) override;
-    void CmSCLoop(long clip, bool on) override;
-    void CmSCSync(long clip, bool on) override;
-    void CmSCPitch(long clip, bool on) override;
     void EvClipBottomPanelGUIUpdate() override;
-    void EvClipSearchTextChange() override;
-    void EvFilesDroppedOnSoundCliplist(const void* files) override;
-    void RemoveSoundClips(const void* ids) override;
     // ---- end of sound clips
     // ---- video (MainDialogVideo.cpp)
     bool IsVideoDisplayVisible() override;

@@ -2,18 +2,23 @@
 // output in virtual time: a clip heard over a deck, a looped clip repeating
 // sample for sample, the pad volume in decibels, play on a playing clip,
 // sync refused while the BPM is measured, Safe Live Mode keeping the clips,
-// the deck a clip syncs to, and the pads' key tips.
+// the deck a clip syncs to, the pads' key tips, and the sample items of the
+// menu bar following the list through the samples feature's rows.
+#include "CommandTable.h"
 #include "FileConversion.h"
 #include "LListView.h"
 #include "MainAudioEditor.h"
 #include "MainMenuTable.h"
 #include "MainSampleList.h"
+#include "Samples.h"
 #include "SoundClip.h"
 #include "VKeyCommands.h"
 #include "VSoundClipGUI.h"
 #include "VSoundClipItem.h"
 #include "support/DeckWindowFixture.h"
 #include "support/FileText.h"
+#include "support/KeyTestSupport.h"
+#include "support/MenuItemText.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +92,7 @@ TEST_F(ClipCommands, ALoopedClipRepeatsSampleForSample)
     ASSERT_GT(length, 1000);
     main->EvInterWinMessage(23, id, 1); // the pad's loop switch
     EXPECT_TRUE(Clips().Get(unsigned(id))->loop);
-    Samples().CmSCPlay(unsigned(id));
+    main->GetSamples().Play(id);
     Hear(length * 4);
     ASSERT_GE(heardLeft.size(), size_t(length) * 4);
     // Past the first pass, every sample comes back one clip length later.
@@ -102,7 +107,7 @@ TEST_F(ClipCommands, ALoopedClipRepeatsSampleForSample)
 TEST_F(ClipCommands, PadVolumeIsDecibels)
 {
     const int id = AddClip(Tone("steady", 1000, 3, "-12"));
-    Samples().CmSCPlay(unsigned(id));
+    main->GetSamples().Play(id);
     Hear(kRate / 2);
     const size_t n = 8820;
     const double full = Rms(heardLeft.size() - n, n);
@@ -126,7 +131,7 @@ TEST_F(ClipCommands, PlayCommandsAndClearing)
     ASSERT_TRUE(Clips().IsActive(unsigned(id)));
     Hear(kRate / 4);
     const int before = Clips().Get(unsigned(id))->playSource.GetPositionSample();
-    Samples().CmSCPlay(unsigned(id)); // already playing: not started again
+    main->GetSamples().Play(id); // already playing: not started again
     EXPECT_TRUE(Clips().IsActive(unsigned(id)));
     EXPECT_GE(Clips().Get(unsigned(id))->playSource.GetPositionSample(), before);
     EXPECT_TRUE(main->GetSoundClipList().IsClipPlaying(unsigned(id)));
@@ -142,6 +147,37 @@ TEST_F(ClipCommands, PlayCommandsAndClearing)
     main->answer = 1; // "Remove"
     main->SendCommand(1399);
     EXPECT_EQ(Clips().Count(), 0);
+}
+
+TEST_F(ClipCommands, TheSampleItemsFollowTheListThroughTheSamplesRows)
+{
+    const CommandTable& table = main->GetCommandTable();
+    for (int id : { MainCommand::kCmdAddSamples, MainCommand::kCmdClearSamples, MainCommand::kCmdExportSampleList,
+                    MainCommand::kCmdRemoveSamples, MainCommand::kFirstPlaySample + 7,
+                    MainCommand::kFirstTogglePlaySample }) {
+        ASSERT_NE(table.Find(id), nullptr) << id;
+        EXPECT_EQ(table.Find(id)->owner, Samples::kOwner) << id;
+    }
+    ASSERT_TRUE(ShowAndMap(*main));
+    main->EnableControls();
+    GtkWidget* clear = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdClearSamples);
+    GtkWidget* exportList = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdExportSampleList);
+    GtkWidget* add = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdAddSamples);
+    ASSERT_NE(clear, nullptr);
+    ASSERT_NE(exportList, nullptr);
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(gtk_widget_get_sensitive(clear)) << "nothing to clear";
+    EXPECT_FALSE(gtk_widget_get_sensitive(exportList)) << "nothing to export";
+    EXPECT_TRUE(gtk_widget_get_sensitive(add));
+    AddClip(Tone("one", 660, 1));
+    main->EnableControls();
+    EXPECT_TRUE(gtk_widget_get_sensitive(clear));
+    EXPECT_TRUE(gtk_widget_get_sensitive(exportList));
+    // The keys' and the controllers' pad commands.
+    main->Command(MainCommand::kFirstPlaySample, 0);
+    EXPECT_TRUE(Clips().IsActive(0));
+    main->Command(MainCommand::kFirstStopSample, 0);
+    EXPECT_FALSE(Clips().IsActive(0));
 }
 
 TEST_F(ClipCommands, SyncWaitsForTheBPM)

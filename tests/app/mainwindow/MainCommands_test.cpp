@@ -1,8 +1,8 @@
 // The main window's command dispatch: each id reaches its action (owners of
 // later parts recorded by a stand-in), one control refresh after every id,
-// the alert for adding without a selected track, the sample removal
-// refresh, shuffle, and under the real toolkit the Safe Live Mode key and
-// the shuffle item lighting the console strip.
+// the alert for adding without a selected track, shuffle, and under the
+// real toolkit the Safe Live Mode key and the shuffle item lighting the
+// console strip.
 #include "DJConsoleGUI.h"
 #include "LMenu.h"
 #include "MainMenuTable.h"
@@ -71,21 +71,9 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1867, { "CmSetFeedToForSelectedRows(0)" } },
         { 1868, { "CmSetFeedToForSelectedRows(1)" } },
         { 1869, { "CmSetFeedToForSelectedRows(9)" } },
-        { 1398, { "CmBrowseAddClip()" } },
-        { 1401, { "CmLoadSoundClipFolder()" } },
-        { 1405, { "DownloadStockDialog()" } },
-        { 1399, { "CmSCClear()" } },
-        { 1804, { "CmEditClipBPM()" } },
-        { 1805, { "CmEditClip()" } },
-        { 1806, { "MoveSelectedClipToTop()" } },
-        { 1404, { "CmSCImport()" } },
-        { 1409, { "CmSCExport()" } },
-        { 1665, { "CmSCPlay(0)" } },
-        { 1672, { "CmSCPlay(7)" } },
-        { 1673, { "CmSCStop(0)" } },
-        { 1680, { "CmSCStop(7)" } },
-        { 1854, { "CmToggleSCPlay(0)" } },
-        { 1861, { "CmToggleSCPlay(7)" } },
+        // The sample list's commands (1398, 1399, 1401, 1404, 1405, 1409,
+        // 1692, 1804-1806) and the pads' (1665-1680, 1854-1861) are the
+        // samples feature's rows: Samples_test, and ClipCommands on the engine.
         { 1697, { "SelectTabWithDataTag(2)", "EvTabChanged()", "AddSelectedEffect()" } },
         { 1700, { "SelectTabWithDataTag(2)", "EvTabChanged()", "RemoveSelectedEffect()" } },
         { 1703, { "SelectTabWithDataTag(2)", "EvTabChanged()", "CmRefreshAvailableEffectsList()" } },
@@ -192,15 +180,6 @@ TEST_F(MainCommands, AddingWithoutASelectedTrackAsksForOne)
         for (const std::string& call : calls)
             EXPECT_EQ(call.find("CmAddTrackToDeck"), std::string::npos) << "nothing is loaded";
     }
-}
-
-TEST_F(MainCommands, RemovingSamplesRefreshesTheClipListOnlyWhenSomeWent)
-{
-    handlers.clipsSelected = false;
-    EXPECT_EQ(Run(1692), (Calls { "SelectTabWithDataTag(1)", "EvTabChanged()", "RemoveSelectedClips()" }));
-    handlers.clipsSelected = true;
-    EXPECT_EQ(Run(1692),
-              (Calls { "SelectTabWithDataTag(1)", "EvTabChanged()", "RemoveSelectedClips()", "EvClipGUIUpdate()" }));
 }
 
 TEST_F(MainCommands, ShuffleRebuildsTheOrderOnlyWhenSwitchedOn)

@@ -23,11 +23,6 @@ public:
         Record("FindFreestDeck", {});
         return freestDeck;
     }
-    bool RemoveSelectedClips() override
-    {
-        Record("RemoveSelectedClips", {});
-        return clipsSelected;
-    }
     bool IsMasterEffectsVisible() override { return masterEffectsVisible; }
     bool IsVideoDisplayVisible() override { return videoDisplayVisible; }
     bool IsVideoControlsVisible() override { return false; }
@@ -39,7 +34,6 @@ public:
 
     std::vector<std::string> calls;
     int freestDeck = 9;
-    bool clipsSelected = false;
     bool masterEffectsVisible = false;
     bool videoDisplayVisible = false;
     int clipCount = 0;

@@ -1,6 +1,6 @@
 // The sample list file, folder walks and moving a downloaded file: the parts
 // of the sample list that touch only files.
-#include "MainSampleList.h"
+#include "SampleListFile.h"
 
 #include <cerrno>
 #include <cstdarg>
