@@ -103,6 +103,7 @@ set(VORN_SUBSYSTEMS
   app/library
   app/mainwindow/commands
   app/mainwindow/transport
+  app/mainwindow/autoplay
   app/mainwindow
   app/commands
   media/input

@@ -10,6 +10,7 @@
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
 #include "MainAutoplayParts.h"
+#include "MainDeckAutoplay.h"
 #include "MainDeckTransport.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
@@ -121,6 +122,8 @@ MainDialog::MainDialog()
     // The features take their commands before the older dispatch sees them.
     m_deckTransport = std::make_unique<MainDeckTransport>(*this);
     m_deckTransport->Transport().Register(m_commandTable);
+    m_deckAutoplay = std::make_unique<MainDeckAutoplay>(*this);
+    m_deckAutoplay->Autoplay().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

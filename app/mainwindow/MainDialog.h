@@ -72,6 +72,7 @@ class LQueuedNotifyDataHandler;
 class MainAudioEditor;
 class MainAutoplay;
 class MainAutoplayDecks;
+class MainDeckAutoplay;
 class MainDeckTransport;
 class MainFileSaver;
 class MainPrefsHooks;
@@ -301,7 +302,6 @@ private:
     void AddSelectedTrackToDeck(int deck);
     void RemoveSelectedClips();
     void ShowTab(int tag);
-    void ShowAutoplayTip();
     void ToggleStrictBeat(int deck);
     void ToggleVinyl(int deck);
     void RevealRecordingFolder();
@@ -742,18 +742,14 @@ public:
     // ---- autoplay
     // Autoplay and beat-matched autoplay (MainDialogAutoplay.cpp, the rules in
     // MainAutoplay): made on first use over the console, the deck panels and
-    // the audio library; timer 5 runs its tick.
+    // the audio library; its commands and timer 5's tick go through
+    // DeckAutoplay (MainDeckAutoplay.h).
     MainAutoplay& GetAutoplay();
-    void TmBeatAutoPlay();
     void SetAutoPlay(bool on);
     void CmAutoplaySkipPlayingDeck(bool loadNext);
     // A user's load during autoplay (onto the playing deck the playing role
     // is handed over first); false when autoplay does not take it.
     bool CmAutoplayLoadTo(int deck, int id);
-    // Message 40 (the item id of a row whose Feed To cell changed) and
-    // commands 1867-1869.
-    void CmUpdateTracksFeedTo(int id, int deck);
-    void CmSetFeedToForSelectedRows(int deck);
     // After the preferences changed "FeedTo".
     void EvFeedToChanged();
     // After library rows were removed while autoplay is on (the library's
@@ -770,6 +766,9 @@ public:
 
 private:
     std::unique_ptr<MainAutoplayParts> m_autoplay; // MainAutoplayParts.h, made on first use
+    // Autoplay's commands, registered in the command table at construction.
+    std::unique_ptr<MainDeckAutoplay> m_deckAutoplay; // MainDeckAutoplay.h
+    friend class MainDeckAutoplay;
 
 public:
     // ---- end of autoplay

@@ -7,7 +7,6 @@
 
 #include "MainAutoplayParts.h"
 #include "MainMenuTable.h"
-#include "MainWindowHandlers.h"
 
 #include "LUserSetting.h"
 
@@ -169,15 +168,7 @@ void MainDialog::AutoplayStateChanged()
 // The strip's Auto Play button does what the menu item does.
 void MainDialog::CmAutoPlay()
 {
-    DispatchCommand(MainCommand::kAutoPlay);
-}
-
-void MainDialog::TmBeatAutoPlay()
-{
-    if (m_commandState.autoplayMode == 0 && !GetAutoplay().IsOn())
-        return;
-    GetAutoplay().TmBeatAutoPlay();
-    AutoplayStateChanged();
+    m_commandTable.Perform(MainCommand::kAutoPlay, 0);
 }
 
 void MainDialog::SetAutoPlay(bool on)
@@ -199,21 +190,6 @@ bool MainDialog::CmAutoplayLoadTo(int deck, int id)
     return loaded;
 }
 
-void MainDialog::CmUpdateTracksFeedTo(int id, int deck)
-{
-    GetAutoplay().CmUpdateTracksFeedTo(id, deck);
-    AutoplayStateChanged();
-}
-
-void MainDialog::CmSetFeedToForSelectedRows(int deck)
-{
-    std::vector<int> ids;
-    for (const LPlayItem* item : GetSelectedLibraryItems())
-        ids.push_back(item->GetOrder());
-    GetAutoplay().CmSetFeedToForSelectedRows(ids, deck);
-    AutoplayStateChanged();
-}
-
 void MainDialog::RepairAutoplayAfterDelete()
 {
     GetAutoplay().RepairAfterDelete();
@@ -229,31 +205,4 @@ void MainDialog::EvFeedToChanged()
             floating->ShowFeedToColumn(on);
     GetAutoplay().EvFeedToChanged();
     RefreshAudioLibrary();
-}
-
-void MainWindowHandlers::CmAutoPlay()
-{
-    m_main.GetAutoplay().CmAutoPlay();
-    m_main.AutoplayStateChanged();
-}
-
-void MainWindowHandlers::CmAutoplaySkipPlayingDeck(bool loadNext)
-{
-    m_main.CmAutoplaySkipPlayingDeck(loadNext);
-}
-
-void MainWindowHandlers::UpdateShuffleArrays()
-{
-    m_main.GetAutoplay().UpdateShuffleArrays();
-}
-
-void MainWindowHandlers::CmUpdateTracksFeedTo(long id, long deck)
-{
-    // The list's message carries the row's item id.
-    m_main.CmUpdateTracksFeedTo(int(id), int(deck));
-}
-
-void MainWindowHandlers::CmSetFeedToForSelectedRows(int deck)
-{
-    m_main.CmSetFeedToForSelectedRows(deck);
 }

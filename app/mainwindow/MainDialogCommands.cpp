@@ -42,7 +42,6 @@ constexpr int32_t kCmdSelectAll = LCommandCode("sall");
 
 constexpr const char* kAddTrackCaption = "Add track to deck";
 constexpr const char* kAddTrackText = "Please select a track in the list";
-constexpr const char* kAutoplayTip = "Disable Autoplay to enable manual mixing.";
 
 // Tab data tags of the docked panels.
 constexpr int kTabLibrary = 0, kTabSamples = 1, kTabEffects = 2, kTabVideo = 4;
@@ -108,7 +107,6 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
     MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
     MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
-    MainDialog::kCmdFeedToDeckA, MainDialog::kCmdFeedToDeckB, MainDialog::kCmdFeedToNone,
     MainDialog::kCmdAddSamples, MainDialog::kCmdAddSampleFolder, MainDialog::kCmdDownloadSamples,
     MainDialog::kCmdRemoveSamples, MainDialog::kCmdClearSamples, MainDialog::kCmdEditSampleBpm,
     MainDialog::kCmdEditSampleWithTovik, MainDialog::kCmdMoveSampleToTop, MainDialog::kCmdImportSampleList,
@@ -122,10 +120,10 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdPlaySelectedVideo, MainDialog::kCmdPauseVideo, MainDialog::kCmdStopVideo,
     MainDialog::kCmdImportVideoPlaylist, MainDialog::kCmdImportVideoPlaylistAlt,
     MainDialog::kCmdExportVideoPlaylist, MainDialog::kCmdRefreshVideoLocations, MainDialog::kCmdSetVideoFilePath,
-    MainDialog::kCmdDockVideo, MainDialog::kCmdUndockVideo, MainCommand::kAutoPlay, MainCommand::kSkipPlayingTrack,
-    MainCommand::kShuffle, MainDialog::kCmdRecord, MainDialog::kCmdMicrophone, MainCommand::kSafeLiveMode,
+    MainDialog::kCmdDockVideo, MainDialog::kCmdUndockVideo,
+    MainDialog::kCmdRecord, MainDialog::kCmdMicrophone, MainCommand::kSafeLiveMode,
     MainDialog::kCmdMasterVolumeUp, MainDialog::kCmdMasterVolumeDown, MainDialog::kCmdHeadphoneVolumeUp,
-    MainDialog::kCmdHeadphoneVolumeDown, MainDialog::kCmdAutoplayTip, MainCommand::kOpenRecordingFolder,
+    MainDialog::kCmdHeadphoneVolumeDown, MainCommand::kOpenRecordingFolder,
     MainDialog::kCmdCrossfadeLeftStep, MainDialog::kCmdCrossfadeRightStep, MainDialog::kCmdCrossfadeLeftAuto,
     MainDialog::kCmdCrossfadeRightAuto, MainDialog::kCmdCrossfadeLeftFull, MainDialog::kCmdCrossfadeRightFull,
     MainDialog::kCmdCrossfadeCentre, MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
@@ -268,12 +266,6 @@ void MainDialog::ShowTab(int tag)
                           (tag == kTabVideo && Handlers().IsVideoControlsVisible());
     if (!floating && Handlers().SelectTabWithDataTag(tag))
         Handlers().EvTabChanged();
-}
-
-void MainDialog::ShowAutoplayTip()
-{
-    if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
-        m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
 }
 
 void MainDialog::AddSelectedTrackToDeck(int deck)
@@ -510,9 +502,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
     case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
-    case kCmdFeedToDeckA: h.CmSetFeedToForSelectedRows(0); break;
-    case kCmdFeedToDeckB: h.CmSetFeedToForSelectedRows(1); break;
-    case kCmdFeedToNone: h.CmSetFeedToForSelectedRows(9); break;
     // Loops and samples.
     case kCmdAddSamples: h.CmBrowseAddClip(); break;
     case kCmdAddSampleFolder: h.CmLoadSoundClipFolder(); break;
@@ -584,16 +573,6 @@ void MainDialog::DispatchCommand(int id)
             h.CmOpenVideoControlsWindow();
         break;
     // Console.
-    case MainCommand::kAutoPlay: h.CmAutoPlay(); break;
-    case MainCommand::kSkipPlayingTrack: h.CmAutoplaySkipPlayingDeck(true); break;
-    case MainCommand::kShuffle:
-        m_commandState.shuffle = !m_commandState.shuffle;
-        if (m_commandState.shuffle)
-            h.UpdateShuffleArrays();
-        LMainMenu::CheckMenuItem(unsigned(MainCommand::kShuffle), m_commandState.shuffle);
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->EnableControls();
-        break;
     case kCmdRecord: h.CmRecord(); break;
     case kCmdMicrophone: h.ToggleMicrophoneMode(); break;
     case MainCommand::kSafeLiveMode: CmToggleSafeLiveMode(); break;
@@ -610,7 +589,6 @@ void MainDialog::DispatchCommand(int id)
                 slider.KeyLevelDown();
         }
         break;
-    case kCmdAutoplayTip: ShowAutoplayTip(); break;
     case MainCommand::kOpenRecordingFolder: RevealRecordingFolder(); break;
     // Crossfader.
     case kCmdCrossfadeLeftStep:

@@ -1,5 +1,6 @@
 // The main window's timers: one dispatch on the timer's id.
 #include "MainDialog.h"
+#include "MainDeckAutoplay.h"
 
 #include "DJConsole.h"
 
@@ -78,7 +79,7 @@ void MainDialog::EvTimer(int id)
         ShowBadNumberAlert();
         break;
     case kTimerBeatAutoPlay:
-        TmBeatAutoPlay();
+        m_deckAutoplay->Autoplay().Tick();
         break;
     case kTimerAutoCrossFade:
         TmAutoCrossFadeUpdate();

@@ -68,9 +68,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1862, { "CmValidatePlaylist()" } },
         { 1863, { "CmResolveSelectedFilePaths()" } },
         { 1866, { "CmCacheSelectedFiles()" } },
-        { 1867, { "CmSetFeedToForSelectedRows(0)" } },
-        { 1868, { "CmSetFeedToForSelectedRows(1)" } },
-        { 1869, { "CmSetFeedToForSelectedRows(9)" } },
+        // Feed To Deck A, B and None (1867-1869) are autoplay's rows: DeckAutoplay_test.
         { 1398, { "CmBrowseAddClip()" } },
         { 1401, { "CmLoadSoundClipFolder()" } },
         { 1405, { "DownloadStockDialog()" } },
@@ -103,8 +101,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1865, { "CmVideo(1865)" } },
         { 1776, { "CmOpenVideoControlsWindow()" } },
         { 1777, { "CmOpenVideoControlsWindow()" } },
-        { 1370, { "CmAutoPlay()" } },
-        { 1873, { "CmAutoplaySkipPlayingDeck(1)" } },
+        // Auto Play (1370) and Skip Playing Track (1873) are autoplay's rows: DeckAutoplay_test.
         { 1374, { "CmRecord()" } },
         { 1375, { "ToggleMicrophoneMode()" } },
         { 1565, { "CmAutoCrossFade(0)" } },
@@ -251,8 +248,10 @@ TEST_F(MainCommands, RemovingSamplesRefreshesTheClipListOnlyWhenSomeWent)
 
 TEST_F(MainCommands, ShuffleRebuildsTheOrderOnlyWhenSwitchedOn)
 {
+    // The orders are autoplay's own now: DeckAutoplay_test sees them rebuilt
+    // only when shuffle goes on.
     ASSERT_FALSE(main.GetCommandState().shuffle);
-    EXPECT_EQ(Run(MainCommand::kShuffle), (Calls { "UpdateShuffleArrays()" }));
+    EXPECT_EQ(Run(MainCommand::kShuffle), Calls {});
     EXPECT_TRUE(main.GetCommandState().shuffle);
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
     EXPECT_EQ(Run(MainCommand::kShuffle), Calls {});

@@ -116,7 +116,7 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         { 30, 0, 0, { "EvClipSearchTextChange()" }, 0 },
         { 32, 4, 1, { "CmSCPitch(4,1)" }, 0 },
         { 39, 2, 5, { "MoveAudioPlaylistItems(2,5)" }, 0 },
-        { 40, 3, 1, { "CmUpdateTracksFeedTo(3,1)" }, 0 },
+        // 40 (a row's Feed To cell) is autoplay's: DeckAutoplay_test.
         { 44, 10, 20, { "EvTrackDragging(10,20)" }, 0 },
         { 45, 10, 20, { "EvTrackDragFinish(10,20)" }, 0 },
         { 46, 0, 0, { "RefreshAudioLibrary()" }, 0 },

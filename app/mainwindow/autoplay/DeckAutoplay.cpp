@@ -1,0 +1,116 @@
+#include "DeckAutoplay.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "CommandTable.h"
+#include "MainCommandIds.h"
+#include "MenuState.h"
+
+namespace {
+
+// The key lists' codes: the character, with the modifier bits.
+constexpr uint32_t kCtrlBit = 0x00010000;
+
+constexpr int kModeOn = 2;
+
+} // namespace
+
+void DeckAutoplay::AutoPlay()
+{
+    m_rules.SwitchOnOrOff();
+}
+
+void DeckAutoplay::SkipPlayingTrack()
+{
+    m_rules.SkipPlayingTrack();
+}
+
+void DeckAutoplay::ToggleShuffle()
+{
+    // The rules read the mode while they build the orders.
+    const bool on = !m_window.ShuffleOn();
+    m_window.SetShuffle(on);
+    if (on)
+        m_rules.NewShuffleOrders();
+    m_window.ShowShuffle(on);
+}
+
+void DeckAutoplay::FeedSelectedRowsTo(int deck)
+{
+    m_rules.SetFeedTo(m_window.SelectedItems(), deck);
+}
+
+void DeckAutoplay::FeedToCellChanged(long id, long deck)
+{
+    m_rules.FeedToChanged(int(id), int(deck));
+}
+
+void DeckAutoplay::ShowTip()
+{
+    m_window.ShowManualMixingTip();
+}
+
+void DeckAutoplay::Tick()
+{
+    if (m_rules.Running())
+        m_rules.Tick();
+}
+
+bool DeckAutoplay::Register(CommandTable& table)
+{
+    CommandRow autoPlay;
+    autoPlay.id = MainCommand::kAutoPlay;
+    autoPlay.owner = kOwner;
+    autoPlay.handler = [this](int) { AutoPlay(); };
+    // Nothing to play from an empty library.
+    autoPlay.enabled = [](const MenuSnapshot& s) { return s.Provides(MainRole::kAutoplay) && s.libraryCount > 0; };
+    autoPlay.checked = [](const MenuSnapshot& s) { return s.autoplayMode == kModeOn; };
+    autoPlay.defaultKey = kCtrlBit | 'P';
+    bool registered = table.Register(std::move(autoPlay));
+
+    CommandRow skip;
+    skip.id = MainCommand::kSkipPlayingTrack;
+    skip.owner = kOwner;
+    skip.handler = [this](int) { SkipPlayingTrack(); };
+    skip.enabled = [](const MenuSnapshot& s) { return s.Provides(MainRole::kAutoplay) && s.autoplayMode == kModeOn; };
+    registered = table.Register(std::move(skip)) && registered;
+
+    CommandRow shuffle;
+    shuffle.id = MainCommand::kShuffle;
+    shuffle.owner = kOwner;
+    shuffle.handler = [this](int) { ToggleShuffle(); };
+    shuffle.checked = [](const MenuSnapshot& s) { return s.shuffle; };
+    shuffle.defaultKey = kCtrlBit | 'S';
+    registered = table.Register(std::move(shuffle)) && registered;
+
+    // A library row's deck is shown and chosen only with "Feed To" on.
+    const struct {
+        int id, deck;
+    } feeds[] = {
+        { MainCommand::kCmdFeedToDeckA, 0 },
+        { MainCommand::kCmdFeedToDeckB, 1 },
+        { MainCommand::kCmdFeedToNone, kNoDeck },
+    };
+    for (const auto& feed : feeds) {
+        CommandRow row;
+        row.id = feed.id;
+        row.owner = kOwner;
+        row.handler = [this, deck = feed.deck](int) { FeedSelectedRowsTo(deck); };
+        row.enabled = [](const MenuSnapshot& s) {
+            return s.Provides(MainRole::kLibrary) && s.selectedCount > 0 && s.feedTo;
+        };
+        registered = table.Register(std::move(row)) && registered;
+    }
+
+    CommandRow tip;
+    tip.id = MainCommand::kCmdAutoplayTip;
+    tip.owner = kOwner;
+    tip.handler = [this](int) { ShowTip(); };
+    registered = table.Register(std::move(tip)) && registered;
+
+    // The list's cell names the row's item id and the deck chosen.
+    return table.RegisterMessage(MainCommand::kMessageFeedTo, kOwner,
+                                 [this](long a, long b) { FeedToCellChanged(a, b); }) &&
+           registered;
+}

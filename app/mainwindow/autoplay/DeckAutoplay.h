@@ -1,0 +1,77 @@
+#pragma once
+// Autoplay's commands: switching it on and off, skipping the playing track,
+// shuffle, a library row's "Feed To" deck (the selected rows' from the menu,
+// one row's from its cell), the strip's tip while its Auto Play button is
+// down, and the tick of its timer; over small ports onto the autoplay rules
+// (MainAutoplay, kept by the window) and the window around them. Main thread
+// only.
+
+#include <vector>
+
+class CommandTable;
+
+// The autoplay rules as the window keeps them; after each the window's
+// command state, menu marks and controls follow the mode.
+class AutoplayRules {
+public:
+    virtual ~AutoplayRules() = default;
+    // On when off, off when on (refused in Safe Live Mode, with its tip).
+    virtual void SwitchOnOrOff() = 0;
+    // The playing deck hands over to the other, the next track loaded.
+    virtual void SkipPlayingTrack() = 0;
+    // New shuffled orders of the library.
+    virtual void NewShuffleOrders() = 0;
+    // Library items ids' "Feed To" deck (0 A, 1 B, else none).
+    virtual void SetFeedTo(const std::vector<int>& ids, int deck) = 0;
+    // One row's cell changed: the item id and its deck.
+    virtual void FeedToChanged(int id, int deck) = 0;
+    // Autoplay runs or the window still shows it running.
+    virtual bool Running() const = 0;
+    virtual void Tick() = 0;
+};
+
+// The window around autoplay.
+class AutoplayWindow {
+public:
+    virtual ~AutoplayWindow() = default;
+    virtual bool ShuffleOn() const = 0;
+    // The command state only: the rules read it.
+    virtual void SetShuffle(bool on) = 0;
+    // The menu item's mark and the strip's button.
+    virtual void ShowShuffle(bool on) = 0;
+    // The library items of the library list's selected rows.
+    virtual std::vector<int> SelectedItems() const = 0;
+    // The strip's tip that manual mixing waits for autoplay to end, while
+    // its Auto Play button is down.
+    virtual void ShowManualMixingTip() = 0;
+};
+
+class DeckAutoplay {
+public:
+    static constexpr const char* kOwner = "autoplay";
+    // The deck of a row with no "Feed To" deck.
+    static constexpr int kNoDeck = 9;
+    static constexpr const char* kManualMixingTip = "Disable Autoplay to enable manual mixing.";
+
+    DeckAutoplay(AutoplayRules& rules, AutoplayWindow& window) : m_rules(rules), m_window(window) { }
+
+    void AutoPlay();
+    void SkipPlayingTrack();
+    void ToggleShuffle();
+    // The selected rows' "Feed To" deck: 0 A, 1 B, kNoDeck none.
+    void FeedSelectedRowsTo(int deck);
+    void FeedToCellChanged(long id, long deck);
+    // Also how the window refuses a loaded track's BPM edit during autoplay.
+    void ShowTip();
+    // Timer 5.
+    void Tick();
+
+    // Auto Play, Skip Playing Track, shuffle, the three "Feed To" items, the
+    // tip, and the library list's "Feed To" cell message. False when the
+    // table refused one.
+    bool Register(CommandTable& table);
+
+private:
+    AutoplayRules& m_rules;
+    AutoplayWindow& m_window;
+};

@@ -1,0 +1,178 @@
+// Autoplay's commands over fake ports, each step recorded in order: every
+// row and the Feed To cell's message reach their action, shuffle rebuilds
+// the orders only when it goes on and after the mode is set, the selected
+// rows' deck, the tick only while autoplay runs, and the rows' menu states
+// and keys against the menus' own rules.
+#include "CommandTable.h"
+#include "DeckAutoplay.h"
+#include "MainCommandIds.h"
+#include "MenuState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct FakePorts : AutoplayRules, AutoplayWindow {
+    bool running = false, shuffle = false;
+    std::vector<int> selected = { 3, 5 };
+    Calls calls;
+
+    void SwitchOnOrOff() override { calls.push_back("SwitchOnOrOff"); }
+    void SkipPlayingTrack() override { calls.push_back("SkipPlayingTrack"); }
+    void NewShuffleOrders() override
+    {
+        calls.push_back(std::string("NewShuffleOrders with shuffle ") + (shuffle ? "on" : "off"));
+    }
+    void SetFeedTo(const std::vector<int>& ids, int deck) override
+    {
+        std::string text = "SetFeedTo(";
+        for (int id : ids)
+            text += std::to_string(id) + ",";
+        calls.push_back(text + "deck " + std::to_string(deck) + ")");
+    }
+    void FeedToChanged(int id, int deck) override
+    {
+        calls.push_back("FeedToChanged(" + std::to_string(id) + "," + std::to_string(deck) + ")");
+    }
+    bool Running() const override { return running; }
+    void Tick() override { calls.push_back("Tick"); }
+
+    bool ShuffleOn() const override { return shuffle; }
+    void SetShuffle(bool on) override
+    {
+        shuffle = on;
+        calls.push_back(on ? "SetShuffle(1)" : "SetShuffle(0)");
+    }
+    void ShowShuffle(bool on) override { calls.push_back(on ? "ShowShuffle(1)" : "ShowShuffle(0)"); }
+    std::vector<int> SelectedItems() const override { return selected; }
+    void ShowManualMixingTip() override { calls.push_back("ShowManualMixingTip"); }
+};
+
+class DeckAutoplayTest : public ::testing::Test {
+protected:
+    FakePorts ports;
+    DeckAutoplay autoplay { ports, ports };
+    CommandTable table;
+
+    void SetUp() override { ASSERT_TRUE(autoplay.Register(table)); }
+};
+
+TEST_F(DeckAutoplayTest, EachRowAndTheFeedToCellReachTheirAction)
+{
+    const struct {
+        int id;
+        Calls expected;
+    } rows[] = {
+        { MainCommand::kAutoPlay, { "SwitchOnOrOff" } },
+        { MainCommand::kSkipPlayingTrack, { "SkipPlayingTrack" } },
+        { MainCommand::kCmdFeedToDeckA, { "SetFeedTo(3,5,deck 0)" } },
+        { MainCommand::kCmdFeedToDeckB, { "SetFeedTo(3,5,deck 1)" } },
+        { MainCommand::kCmdFeedToNone, { "SetFeedTo(3,5,deck 9)" } },
+        { MainCommand::kCmdAutoplayTip, { "ShowManualMixingTip" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        ports.calls.clear();
+        ASSERT_NE(table.Find(row.id), nullptr);
+        EXPECT_EQ(table.Find(row.id)->owner, DeckAutoplay::kOwner);
+        EXPECT_TRUE(table.Perform(row.id, 0));
+        EXPECT_EQ(ports.calls, row.expected);
+    }
+    // The cell's message names the row's item and its new deck as sent.
+    ports.calls.clear();
+    EXPECT_TRUE(table.Deliver(MainCommand::kMessageFeedTo, 7, 1));
+    EXPECT_TRUE(table.Deliver(MainCommand::kMessageFeedTo, 2, 9));
+    EXPECT_EQ(ports.calls, (Calls { "FeedToChanged(7,1)", "FeedToChanged(2,9)" }));
+    EXPECT_TRUE(table.Refusals().empty());
+}
+
+TEST_F(DeckAutoplayTest, FeedingWithNothingSelectedHandsTheRulesNoRows)
+{
+    ports.selected.clear();
+    EXPECT_TRUE(table.Perform(MainCommand::kCmdFeedToDeckB, 0));
+    EXPECT_EQ(ports.calls, (Calls { "SetFeedTo(deck 1)" }));
+}
+
+TEST_F(DeckAutoplayTest, ShuffleRebuildsTheOrdersOnlyWhenItGoesOnAndAfterTheModeIsSet)
+{
+    EXPECT_TRUE(table.Perform(MainCommand::kShuffle, 0));
+    EXPECT_EQ(ports.calls, (Calls { "SetShuffle(1)", "NewShuffleOrders with shuffle on", "ShowShuffle(1)" }));
+    ports.calls.clear();
+    EXPECT_TRUE(table.Perform(MainCommand::kShuffle, 0));
+    EXPECT_EQ(ports.calls, (Calls { "SetShuffle(0)", "ShowShuffle(0)" }));
+    EXPECT_FALSE(ports.shuffle);
+}
+
+TEST_F(DeckAutoplayTest, TheTickRunsOnlyWhileAutoplayRuns)
+{
+    autoplay.Tick();
+    EXPECT_TRUE(ports.calls.empty());
+    ports.running = true;
+    autoplay.Tick();
+    EXPECT_EQ(ports.calls, Calls { "Tick" });
+}
+
+TEST_F(DeckAutoplayTest, TheRowsMenuStatesAreTheMenusOwnAndTheirKeysTheKeyLists)
+{
+    const int ids[] = { MainCommand::kAutoPlay,       MainCommand::kSkipPlayingTrack, MainCommand::kShuffle,
+                        MainCommand::kCmdFeedToDeckA, MainCommand::kCmdFeedToDeckB,   MainCommand::kCmdFeedToNone,
+                        MainCommand::kCmdAutoplayTip };
+    const uint32_t allRoles = ~0u;
+    const uint32_t noRoles = 0;
+    const uint32_t libraryOnly = 1u << unsigned(MainRole::kLibrary);
+    const uint32_t autoplayOnly = 1u << unsigned(MainRole::kAutoplay);
+    int compared = 0;
+    for (uint32_t roles : { allRoles, noRoles, libraryOnly, autoplayOnly })
+        for (long count : { 0L, 4L })
+            for (long selected : { 0L, 2L })
+                for (bool feedTo : { false, true })
+                    for (int mode : { 0, 1, 2 })
+                        for (bool shuffle : { false, true }) {
+                            MenuSnapshot s;
+                            s.providedRoles = roles;
+                            s.libraryCount = count;
+                            s.selectedCount = selected;
+                            s.feedTo = feedTo;
+                            s.autoplayMode = mode;
+                            s.shuffle = shuffle;
+                            MenuState state;
+                            state.Compute(s);
+                            for (int id : ids) {
+                                SCOPED_TRACE(::testing::Message() << "id " << id << " roles " << roles << " count "
+                                                                  << count << " selected " << selected << " feed "
+                                                                  << feedTo << " mode " << mode);
+                                EXPECT_EQ(table.Enabled(id, s), state.Enabled(id));
+                                EXPECT_EQ(table.Checked(id, s), state.Checked(id));
+                                ++compared;
+                            }
+                        }
+    EXPECT_GT(compared, 0);
+
+    // Ctrl+P and Ctrl+S, as the key list codes them; the others have none.
+    constexpr uint32_t kCtrl = 0x00010000;
+    EXPECT_EQ(table.Find(MainCommand::kAutoPlay)->defaultKey, kCtrl | 'P');
+    EXPECT_EQ(table.Find(MainCommand::kShuffle)->defaultKey, kCtrl | 'S');
+    for (int id : { MainCommand::kSkipPlayingTrack, MainCommand::kCmdFeedToDeckA, MainCommand::kCmdAutoplayTip })
+        EXPECT_EQ(table.Find(id)->defaultKey, 0u) << id;
+}
+
+TEST(DeckAutoplay, ASecondOwnerOfTheIdsIsRefused)
+{
+    FakePorts ports;
+    DeckAutoplay first(ports, ports), second(ports, ports);
+    CommandTable table;
+    EXPECT_TRUE(first.Register(table));
+    EXPECT_FALSE(second.Register(table));
+    EXPECT_FALSE(table.Refusals().empty());
+    // The first owner keeps its rows.
+    EXPECT_TRUE(table.Perform(MainCommand::kAutoPlay, 0));
+    EXPECT_EQ(ports.calls, Calls { "SwitchOnOrOff" });
+}
+
+} // namespace
