@@ -1,7 +1,7 @@
 #pragma once
 // The main window's autoplay (MainDialogAutoplay.cpp): the rules of
 // MainAutoplay over the console's decks and the window, made on first use
-// and owned by the window.
+// and owned by the window's autoplay commands (MainDeckAutoplay).
 
 #include <cstdint>
 #include <functional>

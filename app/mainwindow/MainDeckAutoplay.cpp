@@ -1,6 +1,7 @@
 #include "MainDeckAutoplay.h"
 
 #include "MainAutoplay.h"
+#include "MainAutoplayParts.h"
 #include "MainDialog.h"
 
 #include "LPlayList.h"
@@ -9,9 +10,60 @@
 
 #include "LMenu.h"
 
+MainDeckAutoplay::MainDeckAutoplay(MainDialog& main) : m_main(main), m_autoplay(*this, *this) { }
+
+MainDeckAutoplay::~MainDeckAutoplay() = default;
+
+MainAutoplay& MainDeckAutoplay::Rules()
+{
+    if (m_parts)
+        return m_parts->autoplay;
+    m_parts = std::make_unique<MainAutoplayParts>(m_main);
+    MainAutoplayParts& parts = *m_parts;
+    MainDialog& main = m_main;
+    parts.decks.to = &parts.consoleDecks;
+    parts.consoleDecks.SetPanels(&main.m_deckPanels[0], &main.m_deckPanels[1]);
+    parts.consoleDecks.onDeckItem = [&main](int deck, long id) { main.SetDeckRow(deck, int(id)); };
+    parts.consoleDecks.onCrossfader = [&main](int position) {
+        main.m_commandState.crossfaderPosition = position;
+        main.m_consoleStrip.GetCrossFader().SetPosition(position);
+    };
+    parts.consoleDecks.stopConverting = [&main](int deck) { main.Handlers().StopConverting(deck); };
+    // Autoplay loads through the window's own path (cached copies,
+    // conversion, cue points), never with an alert.
+    parts.consoleDecks.loadItem = [&main](int deck, int id) {
+        const int mode = main.m_commandState.autoplayMode;
+        main.m_commandState.autoplayMode = mode != 0 ? mode : 1;
+        const bool loaded = main.CmAddValidFileToDeck(deck, id);
+        main.m_commandState.autoplayMode = mode;
+        return loaded;
+    };
+    parts.loading.main = &main;
+    parts.loading.host = &parts.host;
+    main.SetAutoplayLoading(&parts.loading);
+    return parts.autoplay;
+}
+
+void MainDeckAutoplay::SetDecks(MainAutoplayDecks* decks)
+{
+    Rules();
+    m_parts->decks.to = decks != nullptr ? decks : &m_parts->consoleDecks;
+}
+
+void MainDeckAutoplay::SetClock(std::function<int64_t()> clock)
+{
+    Rules();
+    m_parts->host.clock = std::move(clock);
+}
+
+bool MainDeckAutoplay::FeedToOn() const
+{
+    return m_parts ? m_parts->host.FeedToOn() : MainAutoplayWindowHost(m_main).FeedToOn();
+}
+
 void MainDeckAutoplay::SwitchOnOrOff()
 {
-    m_main.GetAutoplay().CmAutoPlay();
+    Rules().CmAutoPlay();
     m_main.AutoplayStateChanged();
 }
 
@@ -22,18 +74,18 @@ void MainDeckAutoplay::SkipPlayingTrack()
 
 void MainDeckAutoplay::NewShuffleOrders()
 {
-    m_main.GetAutoplay().UpdateShuffleArrays();
+    Rules().UpdateShuffleArrays();
 }
 
 void MainDeckAutoplay::SetFeedTo(const std::vector<int>& ids, int deck)
 {
-    m_main.GetAutoplay().CmSetFeedToForSelectedRows(ids, deck);
+    Rules().CmSetFeedToForSelectedRows(ids, deck);
     m_main.AutoplayStateChanged();
 }
 
 void MainDeckAutoplay::FeedToChanged(int id, int deck)
 {
-    m_main.GetAutoplay().CmUpdateTracksFeedTo(id, deck);
+    Rules().CmUpdateTracksFeedTo(id, deck);
     m_main.AutoplayStateChanged();
 }
 
@@ -44,7 +96,7 @@ bool MainDeckAutoplay::Running() const
 
 void MainDeckAutoplay::Tick()
 {
-    m_main.GetAutoplay().TmBeatAutoPlay();
+    Rules().TmBeatAutoPlay();
     m_main.AutoplayStateChanged();
 }
 

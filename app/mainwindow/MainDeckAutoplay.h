@@ -1,21 +1,36 @@
 #pragma once
-// Autoplay's commands over the window: the rules the window keeps
-// (MainAutoplay, made on first use), the command state, the menus, the
-// console strip and the library list's selection.
+// Autoplay's commands over the window: the rules (MainAutoplay, made on first
+// use over the console, the deck panels and the audio library), the command
+// state, the menus, the console strip and the library list's selection.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "DeckAutoplay.h"
 
+class MainAutoplay;
+class MainAutoplayDecks;
 class MainDialog;
+struct MainAutoplayParts;
 
 class MainDeckAutoplay final : public AutoplayRules, public AutoplayWindow {
 public:
-    explicit MainDeckAutoplay(MainDialog& main) : m_main(main), m_autoplay(*this, *this) { }
+    explicit MainDeckAutoplay(MainDialog& main);
     MainDeckAutoplay(const MainDeckAutoplay&) = delete;
     MainDeckAutoplay& operator=(const MainDeckAutoplay&) = delete;
 
+    ~MainDeckAutoplay() override;
+
     DeckAutoplay& Autoplay() { return m_autoplay; }
+    MainAutoplay& Rules();
+    // The decks the rules drive (null: the console's own, loading through
+    // the window) and the clock of their fades (empty: monotonic).
+    void SetDecks(MainAutoplayDecks* decks);
+    void SetClock(std::function<int64_t()> clock);
+    // "FeedTo" as the rules read it.
+    bool FeedToOn() const;
 
     void SwitchOnOrOff() override;
     void SkipPlayingTrack() override;
@@ -34,4 +49,5 @@ public:
 private:
     MainDialog& m_main;
     DeckAutoplay m_autoplay;
+    std::unique_ptr<MainAutoplayParts> m_parts; // MainAutoplayParts.h
 };

@@ -9,7 +9,6 @@
 #include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
-#include "MainAutoplayParts.h"
 #include "MainDeckAutoplay.h"
 #include "MainDeckTransport.h"
 #include "MainDialogKeysAndMidi.h"

@@ -90,7 +90,6 @@ struct LDroppedFileData;
 struct LDroppedListViewElement;
 struct LMidiEvent;
 struct LPRSourceToSink;
-struct MainAutoplayParts;
 struct MainKeysAndMidi;
 struct MainTrackProbe;
 
@@ -765,8 +764,8 @@ public:
     void AutoplayStateChanged();
 
 private:
-    std::unique_ptr<MainAutoplayParts> m_autoplay; // MainAutoplayParts.h, made on first use
-    // Autoplay's commands, registered in the command table at construction.
+    // Autoplay's commands, registered in the command table at construction,
+    // and its rules, made on first use.
     std::unique_ptr<MainDeckAutoplay> m_deckAutoplay; // MainDeckAutoplay.h
     friend class MainDeckAutoplay;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MainAutoplayParts.h"
+#include "MainDeckAutoplay.h"
 #include "MainMenuTable.h"
 
 #include "LUserSetting.h"
@@ -116,43 +117,17 @@ void MainAutoplayParts::Loading::SetAutoplayPosition(int deck, int id)
 
 MainAutoplay& MainDialog::GetAutoplay()
 {
-    if (!m_autoplay) {
-        m_autoplay = std::make_unique<MainAutoplayParts>(*this);
-        MainAutoplayParts& parts = *m_autoplay;
-        parts.decks.to = &parts.consoleDecks;
-        parts.consoleDecks.SetPanels(&m_deckPanels[0], &m_deckPanels[1]);
-        parts.consoleDecks.onDeckItem = [this](int deck, long id) { SetDeckRow(deck, int(id)); };
-        parts.consoleDecks.onCrossfader = [this](int position) {
-            m_commandState.crossfaderPosition = position;
-            m_consoleStrip.GetCrossFader().SetPosition(position);
-        };
-        parts.consoleDecks.stopConverting = [this](int deck) { Handlers().StopConverting(deck); };
-        // Autoplay loads through the window's own path (cached copies,
-        // conversion, cue points), never with an alert.
-        parts.consoleDecks.loadItem = [this](int deck, int id) {
-            const int mode = m_commandState.autoplayMode;
-            m_commandState.autoplayMode = mode != 0 ? mode : 1;
-            const bool loaded = CmAddValidFileToDeck(deck, id);
-            m_commandState.autoplayMode = mode;
-            return loaded;
-        };
-        parts.loading.main = this;
-        parts.loading.host = &parts.host;
-        SetAutoplayLoading(&parts.loading);
-    }
-    return m_autoplay->autoplay;
+    return m_deckAutoplay->Rules();
 }
 
 void MainDialog::SetAutoplayDecks(MainAutoplayDecks* decks)
 {
-    GetAutoplay();
-    m_autoplay->decks.to = decks != nullptr ? decks : &m_autoplay->consoleDecks;
+    m_deckAutoplay->SetDecks(decks);
 }
 
 void MainDialog::SetAutoplayClock(std::function<int64_t()> clock)
 {
-    GetAutoplay();
-    m_autoplay->host.clock = std::move(clock);
+    m_deckAutoplay->SetClock(std::move(clock));
 }
 
 void MainDialog::AutoplayStateChanged()
@@ -198,7 +173,7 @@ void MainDialog::RepairAutoplayAfterDelete()
 
 void MainDialog::EvFeedToChanged()
 {
-    const bool on = m_autoplay ? m_autoplay->host.FeedToOn() : MainAutoplayWindowHost(*this).FeedToOn();
+    const bool on = m_deckAutoplay->FeedToOn();
     m_audioLibraryGui.ShowFeedToColumn(on);
     if (GetFloatingPlaylist().HasWindow())
         if (auto* floating = dynamic_cast<VAudioPlaylistHandler*>(&GetFloatingPlaylist().GetPanel()))

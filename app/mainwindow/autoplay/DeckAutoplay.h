@@ -3,8 +3,8 @@
 // shuffle, a library row's "Feed To" deck (the selected rows' from the menu,
 // one row's from its cell), the strip's tip while its Auto Play button is
 // down, and the tick of its timer; over small ports onto the autoplay rules
-// (MainAutoplay, kept by the window) and the window around them. Main thread
-// only.
+// (MainAutoplay, made on first use over the window's decks and library) and
+// the window around them. Main thread only.
 
 #include <vector>
 
