@@ -100,16 +100,6 @@ void MainDeckAutoplay::Tick()
     m_main.AutoplayStateChanged();
 }
 
-bool MainDeckAutoplay::ShuffleOn() const
-{
-    return m_main.m_commandState.shuffle;
-}
-
-void MainDeckAutoplay::SetShuffle(bool on)
-{
-    m_main.m_commandState.shuffle = on;
-}
-
 void MainDeckAutoplay::ShowShuffle(bool on)
 {
     LMainMenu::CheckMenuItem(unsigned(MainCommand::kShuffle), on);

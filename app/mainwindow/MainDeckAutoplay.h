@@ -40,8 +40,6 @@ public:
     bool Running() const override;
     void Tick() override;
 
-    bool ShuffleOn() const override;
-    void SetShuffle(bool on) override;
     void ShowShuffle(bool on) override;
     std::vector<int> SelectedItems() const override;
     void ShowManualMixingTip() override;

@@ -210,7 +210,7 @@ public:
     void EvTutorialEvents(int step) { m_tutorial.EvTutorialEvents(step); }
 
     // DJConsoleGUIHost
-    bool IsShuffleMode() const override { return m_commandState.shuffle; }
+    bool IsShuffleMode() const override;
     bool IsSmallMode() const override { return bIsSmallMode; }
     void CmAutoPlay() override;
     void CmToggleShuffleMode() override;
@@ -251,7 +251,6 @@ public:
     // The window's state that commands, messages and menus read and change.
     struct CommandState {
         bool safeLiveMode = false;
-        bool shuffle = false;
         bool videoFullscreen = false;
         bool midiScratchMode[2] = { false, false };
         int crossfaderPosition = 50; // 0 full deck A, 100 full deck B

@@ -44,7 +44,7 @@ bool MainAutoplayWindowHost::FeedToOn() const
 
 bool MainAutoplayWindowHost::ShuffleOn() const
 {
-    return m_main.GetCommandState().shuffle;
+    return m_main.IsShuffleMode();
 }
 
 bool MainAutoplayWindowHost::SafeLiveMode() const
@@ -138,6 +138,11 @@ void MainDialog::AutoplayStateChanged()
     m_commandState.autoplayMode = mode;
     CheckMenuItems();
     EnableControls();
+}
+
+bool MainDialog::IsShuffleMode() const
+{
+    return m_deckAutoplay != nullptr && m_deckAutoplay->Autoplay().ShuffleOn();
 }
 
 // The strip's Auto Play button does what the menu item does.

@@ -29,11 +29,10 @@ void DeckAutoplay::SkipPlayingTrack()
 void DeckAutoplay::ToggleShuffle()
 {
     // The rules read the mode while they build the orders.
-    const bool on = !m_window.ShuffleOn();
-    m_window.SetShuffle(on);
-    if (on)
+    m_shuffle = !m_shuffle;
+    if (m_shuffle)
         m_rules.NewShuffleOrders();
-    m_window.ShowShuffle(on);
+    m_window.ShowShuffle(m_shuffle);
 }
 
 void DeckAutoplay::FeedSelectedRowsTo(int deck)

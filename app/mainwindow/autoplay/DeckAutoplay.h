@@ -34,9 +34,6 @@ public:
 class AutoplayWindow {
 public:
     virtual ~AutoplayWindow() = default;
-    virtual bool ShuffleOn() const = 0;
-    // The command state only: the rules read it.
-    virtual void SetShuffle(bool on) = 0;
     // The menu item's mark and the strip's button.
     virtual void ShowShuffle(bool on) = 0;
     // The library items of the library list's selected rows.
@@ -54,6 +51,9 @@ public:
     static constexpr const char* kManualMixingTip = "Disable Autoplay to enable manual mixing.";
 
     DeckAutoplay(AutoplayRules& rules, AutoplayWindow& window) : m_rules(rules), m_window(window) { }
+
+    // Off at start; not kept between runs.
+    bool ShuffleOn() const { return m_shuffle; }
 
     void AutoPlay();
     void SkipPlayingTrack();
@@ -74,4 +74,5 @@ public:
 private:
     AutoplayRules& m_rules;
     AutoplayWindow& m_window;
+    bool m_shuffle = false;
 };

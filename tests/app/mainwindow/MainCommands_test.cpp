@@ -250,12 +250,12 @@ TEST_F(MainCommands, ShuffleRebuildsTheOrderOnlyWhenSwitchedOn)
 {
     // The orders are autoplay's own now: DeckAutoplay_test sees them rebuilt
     // only when shuffle goes on.
-    ASSERT_FALSE(main.GetCommandState().shuffle);
+    ASSERT_FALSE(main.IsShuffleMode());
     EXPECT_EQ(Run(MainCommand::kShuffle), Calls {});
-    EXPECT_TRUE(main.GetCommandState().shuffle);
+    EXPECT_TRUE(main.IsShuffleMode());
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
     EXPECT_EQ(Run(MainCommand::kShuffle), Calls {});
-    EXPECT_FALSE(main.GetCommandState().shuffle);
+    EXPECT_FALSE(main.IsShuffleMode());
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 0);
 }
 
@@ -330,7 +330,7 @@ TEST_F(MainCommands, TheShuffleMenuItemChecksItselfAndLightsTheStrip)
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(item)), "Toggle Shuffle Mode");
     gtk_menu_item_activate(GTK_MENU_ITEM(item));
-    ASSERT_TRUE(RunLoopUntil([&] { return main.GetCommandState().shuffle; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return main.IsShuffleMode(); }));
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
     EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
     EXPECT_TRUE(strip.IsCoolButtonDown(DJConsoleGUI::kIdShuffle)) << "the strip's button is lit";

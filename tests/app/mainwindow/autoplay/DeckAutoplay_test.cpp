@@ -19,15 +19,17 @@ namespace {
 using Calls = std::vector<std::string>;
 
 struct FakePorts : AutoplayRules, AutoplayWindow {
-    bool running = false, shuffle = false;
+    bool running = false;
     std::vector<int> selected = { 3, 5 };
+    // The feature, to see what the rules would read of it.
+    const DeckAutoplay* feature = nullptr;
     Calls calls;
 
     void SwitchOnOrOff() override { calls.push_back("SwitchOnOrOff"); }
     void SkipPlayingTrack() override { calls.push_back("SkipPlayingTrack"); }
     void NewShuffleOrders() override
     {
-        calls.push_back(std::string("NewShuffleOrders with shuffle ") + (shuffle ? "on" : "off"));
+        calls.push_back(std::string("NewShuffleOrders with shuffle ") + (feature->ShuffleOn() ? "on" : "off"));
     }
     void SetFeedTo(const std::vector<int>& ids, int deck) override
     {
@@ -43,12 +45,6 @@ struct FakePorts : AutoplayRules, AutoplayWindow {
     bool Running() const override { return running; }
     void Tick() override { calls.push_back("Tick"); }
 
-    bool ShuffleOn() const override { return shuffle; }
-    void SetShuffle(bool on) override
-    {
-        shuffle = on;
-        calls.push_back(on ? "SetShuffle(1)" : "SetShuffle(0)");
-    }
     void ShowShuffle(bool on) override { calls.push_back(on ? "ShowShuffle(1)" : "ShowShuffle(0)"); }
     std::vector<int> SelectedItems() const override { return selected; }
     void ShowManualMixingTip() override { calls.push_back("ShowManualMixingTip"); }
@@ -60,7 +56,11 @@ protected:
     DeckAutoplay autoplay { ports, ports };
     CommandTable table;
 
-    void SetUp() override { ASSERT_TRUE(autoplay.Register(table)); }
+    void SetUp() override
+    {
+        ports.feature = &autoplay;
+        ASSERT_TRUE(autoplay.Register(table));
+    }
 };
 
 TEST_F(DeckAutoplayTest, EachRowAndTheFeedToCellReachTheirAction)
@@ -101,12 +101,14 @@ TEST_F(DeckAutoplayTest, FeedingWithNothingSelectedHandsTheRulesNoRows)
 
 TEST_F(DeckAutoplayTest, ShuffleRebuildsTheOrdersOnlyWhenItGoesOnAndAfterTheModeIsSet)
 {
+    ASSERT_FALSE(autoplay.ShuffleOn()) << "off at start";
     EXPECT_TRUE(table.Perform(MainCommand::kShuffle, 0));
-    EXPECT_EQ(ports.calls, (Calls { "SetShuffle(1)", "NewShuffleOrders with shuffle on", "ShowShuffle(1)" }));
+    EXPECT_TRUE(autoplay.ShuffleOn());
+    EXPECT_EQ(ports.calls, (Calls { "NewShuffleOrders with shuffle on", "ShowShuffle(1)" }));
     ports.calls.clear();
     EXPECT_TRUE(table.Perform(MainCommand::kShuffle, 0));
-    EXPECT_EQ(ports.calls, (Calls { "SetShuffle(0)", "ShowShuffle(0)" }));
-    EXPECT_FALSE(ports.shuffle);
+    EXPECT_FALSE(autoplay.ShuffleOn());
+    EXPECT_EQ(ports.calls, (Calls { "ShowShuffle(0)" }));
 }
 
 TEST_F(DeckAutoplayTest, TheTickRunsOnlyWhileAutoplayRuns)
