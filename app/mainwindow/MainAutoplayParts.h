@@ -26,7 +26,7 @@ public:
     void ShowSafeModeTip() override;
     void ShowNotEnoughMemory() override;
     void ShowAutoplayMode(bool on) override;
-    // The window's marks and controls follow in AutoplayStateChanged, once
+    // The window's marks and controls follow in DeckAutoplay's FollowMode, once
     // the command state holds the new mode.
     void ArmTick(unsigned ms) override;
     void CancelTick() override;

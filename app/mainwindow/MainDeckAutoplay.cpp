@@ -64,12 +64,26 @@ bool MainDeckAutoplay::FeedToOn() const
 void MainDeckAutoplay::SwitchOnOrOff()
 {
     Rules().CmAutoPlay();
-    m_main.AutoplayStateChanged();
 }
 
-void MainDeckAutoplay::SkipPlayingTrack()
+void MainDeckAutoplay::SetOn(bool on)
 {
-    m_main.CmAutoplaySkipPlayingDeck(true);
+    Rules().SetAutoPlay(on);
+}
+
+void MainDeckAutoplay::SkipPlayingDeck(bool loadNext)
+{
+    Rules().CmAutoplaySkipPlayingDeck(loadNext);
+}
+
+bool MainDeckAutoplay::UserLoad(int deck, int id)
+{
+    return Rules().UserLoad(deck, id);
+}
+
+void MainDeckAutoplay::RepairAfterDelete()
+{
+    Rules().RepairAfterDelete();
 }
 
 void MainDeckAutoplay::NewShuffleOrders()
@@ -80,13 +94,11 @@ void MainDeckAutoplay::NewShuffleOrders()
 void MainDeckAutoplay::SetFeedTo(const std::vector<int>& ids, int deck)
 {
     Rules().CmSetFeedToForSelectedRows(ids, deck);
-    m_main.AutoplayStateChanged();
 }
 
 void MainDeckAutoplay::FeedToChanged(int id, int deck)
 {
     Rules().CmUpdateTracksFeedTo(id, deck);
-    m_main.AutoplayStateChanged();
 }
 
 bool MainDeckAutoplay::Running() const
@@ -97,7 +109,16 @@ bool MainDeckAutoplay::Running() const
 void MainDeckAutoplay::Tick()
 {
     Rules().TmBeatAutoPlay();
-    m_main.AutoplayStateChanged();
+}
+
+void MainDeckAutoplay::FollowMode()
+{
+    const int mode = Rules().Mode();
+    if (m_main.m_commandState.autoplayMode == mode)
+        return;
+    m_main.m_commandState.autoplayMode = mode;
+    m_main.CheckMenuItems();
+    m_main.EnableControls();
 }
 
 void MainDeckAutoplay::ShowShuffle(bool on)

@@ -33,13 +33,17 @@ public:
     bool FeedToOn() const;
 
     void SwitchOnOrOff() override;
-    void SkipPlayingTrack() override;
+    void SetOn(bool on) override;
+    void SkipPlayingDeck(bool loadNext) override;
+    bool UserLoad(int deck, int id) override;
+    void RepairAfterDelete() override;
     void NewShuffleOrders() override;
     void SetFeedTo(const std::vector<int>& ids, int deck) override;
     void FeedToChanged(int id, int deck) override;
     bool Running() const override;
     void Tick() override;
 
+    void FollowMode() override;
     void ShowShuffle(bool on) override;
     std::vector<int> SelectedItems() const override;
     void ShowManualMixingTip() override;

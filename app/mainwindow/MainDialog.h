@@ -759,8 +759,6 @@ public:
     void SetAutoplayClock(std::function<int64_t()> clock);
 
     short RunAutoplayAlert(LAlert& alert) { return RunAlert(alert); }
-    // The command state, menu marks and controls after autoplay acted.
-    void AutoplayStateChanged();
 
 private:
     // Autoplay's commands, registered in the command table at construction,

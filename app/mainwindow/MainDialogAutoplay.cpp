@@ -130,16 +130,6 @@ void MainDialog::SetAutoplayClock(std::function<int64_t()> clock)
     m_deckAutoplay->SetClock(std::move(clock));
 }
 
-void MainDialog::AutoplayStateChanged()
-{
-    const int mode = GetAutoplay().Mode();
-    if (m_commandState.autoplayMode == mode)
-        return;
-    m_commandState.autoplayMode = mode;
-    CheckMenuItems();
-    EnableControls();
-}
-
 bool MainDialog::IsShuffleMode() const
 {
     return m_deckAutoplay != nullptr && m_deckAutoplay->Autoplay().ShuffleOn();
@@ -153,27 +143,22 @@ void MainDialog::CmAutoPlay()
 
 void MainDialog::SetAutoPlay(bool on)
 {
-    GetAutoplay().SetAutoPlay(on);
-    AutoplayStateChanged();
+    m_deckAutoplay->Autoplay().SetOn(on);
 }
 
 void MainDialog::CmAutoplaySkipPlayingDeck(bool loadNext)
 {
-    GetAutoplay().CmAutoplaySkipPlayingDeck(loadNext);
-    AutoplayStateChanged();
+    m_deckAutoplay->Autoplay().SkipPlayingTrack(loadNext);
 }
 
 bool MainDialog::CmAutoplayLoadTo(int deck, int id)
 {
-    const bool loaded = GetAutoplay().UserLoad(deck, id);
-    AutoplayStateChanged();
-    return loaded;
+    return m_deckAutoplay->Autoplay().UserLoad(deck, id);
 }
 
 void MainDialog::RepairAutoplayAfterDelete()
 {
-    GetAutoplay().RepairAfterDelete();
-    AutoplayStateChanged();
+    m_deckAutoplay->Autoplay().RepairAfterDelete();
 }
 
 void MainDialog::EvFeedToChanged()

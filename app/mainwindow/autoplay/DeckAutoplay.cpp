@@ -19,11 +19,32 @@ constexpr int kModeOn = 2;
 void DeckAutoplay::AutoPlay()
 {
     m_rules.SwitchOnOrOff();
+    m_window.FollowMode();
 }
 
-void DeckAutoplay::SkipPlayingTrack()
+void DeckAutoplay::SetOn(bool on)
 {
-    m_rules.SkipPlayingTrack();
+    m_rules.SetOn(on);
+    m_window.FollowMode();
+}
+
+void DeckAutoplay::SkipPlayingTrack(bool loadNext)
+{
+    m_rules.SkipPlayingDeck(loadNext);
+    m_window.FollowMode();
+}
+
+bool DeckAutoplay::UserLoad(int deck, int id)
+{
+    const bool loaded = m_rules.UserLoad(deck, id);
+    m_window.FollowMode();
+    return loaded;
+}
+
+void DeckAutoplay::RepairAfterDelete()
+{
+    m_rules.RepairAfterDelete();
+    m_window.FollowMode();
 }
 
 void DeckAutoplay::ToggleShuffle()
@@ -38,11 +59,13 @@ void DeckAutoplay::ToggleShuffle()
 void DeckAutoplay::FeedSelectedRowsTo(int deck)
 {
     m_rules.SetFeedTo(m_window.SelectedItems(), deck);
+    m_window.FollowMode();
 }
 
 void DeckAutoplay::FeedToCellChanged(long id, long deck)
 {
     m_rules.FeedToChanged(int(id), int(deck));
+    m_window.FollowMode();
 }
 
 void DeckAutoplay::ShowTip()
@@ -52,8 +75,10 @@ void DeckAutoplay::ShowTip()
 
 void DeckAutoplay::Tick()
 {
-    if (m_rules.Running())
-        m_rules.Tick();
+    if (!m_rules.Running())
+        return;
+    m_rules.Tick();
+    m_window.FollowMode();
 }
 
 bool DeckAutoplay::Register(CommandTable& table)

@@ -10,15 +10,21 @@
 
 class CommandTable;
 
-// The autoplay rules as the window keeps them; after each the window's
-// command state, menu marks and controls follow the mode.
+// The autoplay rules (MainAutoplay).
 class AutoplayRules {
 public:
     virtual ~AutoplayRules() = default;
     // On when off, off when on (refused in Safe Live Mode, with its tip).
     virtual void SwitchOnOrOff() = 0;
-    // The playing deck hands over to the other, the next track loaded.
-    virtual void SkipPlayingTrack() = 0;
+    virtual void SetOn(bool on) = 0;
+    // The playing deck hands over to the other; loadNext: the next track
+    // goes into the deck it leaves.
+    virtual void SkipPlayingDeck(bool loadNext) = 0;
+    // A user's load (onto the playing deck the playing role is handed over
+    // first); false when autoplay does not take it.
+    virtual bool UserLoad(int deck, int id) = 0;
+    // Library rows were removed: new orders, emptied decks refilled.
+    virtual void RepairAfterDelete() = 0;
     // New shuffled orders of the library.
     virtual void NewShuffleOrders() = 0;
     // Library items ids' "Feed To" deck (0 A, 1 B, else none).
@@ -34,7 +40,10 @@ public:
 class AutoplayWindow {
 public:
     virtual ~AutoplayWindow() = default;
-    // The menu item's mark and the strip's button.
+    // The command state's mode, then the menus' marks and the controls,
+    // after the rules acted.
+    virtual void FollowMode() = 0;
+    // Shuffle's menu mark and the strip's button.
     virtual void ShowShuffle(bool on) = 0;
     // The library items of the library list's selected rows.
     virtual std::vector<int> SelectedItems() const = 0;
@@ -55,8 +64,12 @@ public:
     // Off at start; not kept between runs.
     bool ShuffleOn() const { return m_shuffle; }
 
+    // Each of these leaves the window showing the mode the rules are in.
     void AutoPlay();
-    void SkipPlayingTrack();
+    void SetOn(bool on);
+    void SkipPlayingTrack(bool loadNext = true);
+    bool UserLoad(int deck, int id);
+    void RepairAfterDelete();
     void ToggleShuffle();
     // The selected rows' "Feed To" deck: 0 A, 1 B, kNoDeck none.
     void FeedSelectedRowsTo(int deck);

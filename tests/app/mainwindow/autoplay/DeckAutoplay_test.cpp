@@ -1,8 +1,10 @@
 // Autoplay's commands over fake ports, each step recorded in order: every
-// row and the Feed To cell's message reach their action, shuffle rebuilds
-// the orders only when it goes on and after the mode is set, the selected
-// rows' deck, the tick only while autoplay runs, and the rows' menu states
-// and keys against the menus' own rules.
+// row and the Feed To cell's message reach their action and leave the window
+// following the mode, as do the window's own requests (on, off, a skip
+// without a load, a user's load, a repair), shuffle rebuilds the orders only
+// when it goes on and after the flag is set, the selected rows' deck, the
+// tick only while autoplay runs, and the rows' menu states and keys against
+// the menus' own rules.
 #include "CommandTable.h"
 #include "DeckAutoplay.h"
 #include "MainCommandIds.h"
@@ -25,8 +27,20 @@ struct FakePorts : AutoplayRules, AutoplayWindow {
     const DeckAutoplay* feature = nullptr;
     Calls calls;
 
+    bool loads = true;
+
     void SwitchOnOrOff() override { calls.push_back("SwitchOnOrOff"); }
-    void SkipPlayingTrack() override { calls.push_back("SkipPlayingTrack"); }
+    void SetOn(bool on) override { calls.push_back(on ? "SetOn(1)" : "SetOn(0)"); }
+    void SkipPlayingDeck(bool loadNext) override
+    {
+        calls.push_back(loadNext ? "SkipPlayingDeck(load)" : "SkipPlayingDeck(no load)");
+    }
+    bool UserLoad(int deck, int id) override
+    {
+        calls.push_back("UserLoad(" + std::to_string(deck) + "," + std::to_string(id) + ")");
+        return loads;
+    }
+    void RepairAfterDelete() override { calls.push_back("RepairAfterDelete"); }
     void NewShuffleOrders() override
     {
         calls.push_back(std::string("NewShuffleOrders with shuffle ") + (feature->ShuffleOn() ? "on" : "off"));
@@ -45,6 +59,7 @@ struct FakePorts : AutoplayRules, AutoplayWindow {
     bool Running() const override { return running; }
     void Tick() override { calls.push_back("Tick"); }
 
+    void FollowMode() override { calls.push_back("FollowMode"); }
     void ShowShuffle(bool on) override { calls.push_back(on ? "ShowShuffle(1)" : "ShowShuffle(0)"); }
     std::vector<int> SelectedItems() const override { return selected; }
     void ShowManualMixingTip() override { calls.push_back("ShowManualMixingTip"); }
@@ -69,11 +84,11 @@ TEST_F(DeckAutoplayTest, EachRowAndTheFeedToCellReachTheirAction)
         int id;
         Calls expected;
     } rows[] = {
-        { MainCommand::kAutoPlay, { "SwitchOnOrOff" } },
-        { MainCommand::kSkipPlayingTrack, { "SkipPlayingTrack" } },
-        { MainCommand::kCmdFeedToDeckA, { "SetFeedTo(3,5,deck 0)" } },
-        { MainCommand::kCmdFeedToDeckB, { "SetFeedTo(3,5,deck 1)" } },
-        { MainCommand::kCmdFeedToNone, { "SetFeedTo(3,5,deck 9)" } },
+        { MainCommand::kAutoPlay, { "SwitchOnOrOff", "FollowMode" } },
+        { MainCommand::kSkipPlayingTrack, { "SkipPlayingDeck(load)", "FollowMode" } },
+        { MainCommand::kCmdFeedToDeckA, { "SetFeedTo(3,5,deck 0)", "FollowMode" } },
+        { MainCommand::kCmdFeedToDeckB, { "SetFeedTo(3,5,deck 1)", "FollowMode" } },
+        { MainCommand::kCmdFeedToNone, { "SetFeedTo(3,5,deck 9)", "FollowMode" } },
         { MainCommand::kCmdAutoplayTip, { "ShowManualMixingTip" } },
     };
     for (const auto& row : rows) {
@@ -88,7 +103,7 @@ TEST_F(DeckAutoplayTest, EachRowAndTheFeedToCellReachTheirAction)
     ports.calls.clear();
     EXPECT_TRUE(table.Deliver(MainCommand::kMessageFeedTo, 7, 1));
     EXPECT_TRUE(table.Deliver(MainCommand::kMessageFeedTo, 2, 9));
-    EXPECT_EQ(ports.calls, (Calls { "FeedToChanged(7,1)", "FeedToChanged(2,9)" }));
+    EXPECT_EQ(ports.calls, (Calls { "FeedToChanged(7,1)", "FollowMode", "FeedToChanged(2,9)", "FollowMode" }));
     EXPECT_TRUE(table.Refusals().empty());
 }
 
@@ -96,7 +111,35 @@ TEST_F(DeckAutoplayTest, FeedingWithNothingSelectedHandsTheRulesNoRows)
 {
     ports.selected.clear();
     EXPECT_TRUE(table.Perform(MainCommand::kCmdFeedToDeckB, 0));
-    EXPECT_EQ(ports.calls, (Calls { "SetFeedTo(deck 1)" }));
+    EXPECT_EQ(ports.calls, (Calls { "SetFeedTo(deck 1)", "FollowMode" }));
+}
+
+TEST_F(DeckAutoplayTest, TheWindowsOwnRequestsLeaveItFollowingTheMode)
+{
+    const struct {
+        const char* name;
+        void (*run)(DeckAutoplay&);
+        Calls expected;
+    } cases[] = {
+        { "on", [](DeckAutoplay& a) { a.SetOn(true); }, { "SetOn(1)", "FollowMode" } },
+        { "off", [](DeckAutoplay& a) { a.SetOn(false); }, { "SetOn(0)", "FollowMode" } },
+        { "skip after a removal", [](DeckAutoplay& a) { a.SkipPlayingTrack(false); },
+          { "SkipPlayingDeck(no load)", "FollowMode" } },
+        { "repair", [](DeckAutoplay& a) { a.RepairAfterDelete(); }, { "RepairAfterDelete", "FollowMode" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ports.calls.clear();
+        c.run(autoplay);
+        EXPECT_EQ(ports.calls, c.expected);
+    }
+    // A user's load answers as the rules do; the mode is followed either way.
+    for (bool loads : { true, false }) {
+        ports.calls.clear();
+        ports.loads = loads;
+        EXPECT_EQ(autoplay.UserLoad(1, 12), loads);
+        EXPECT_EQ(ports.calls, (Calls { "UserLoad(1,12)", "FollowMode" }));
+    }
 }
 
 TEST_F(DeckAutoplayTest, ShuffleRebuildsTheOrdersOnlyWhenItGoesOnAndAfterTheModeIsSet)
@@ -117,7 +160,7 @@ TEST_F(DeckAutoplayTest, TheTickRunsOnlyWhileAutoplayRuns)
     EXPECT_TRUE(ports.calls.empty());
     ports.running = true;
     autoplay.Tick();
-    EXPECT_EQ(ports.calls, Calls { "Tick" });
+    EXPECT_EQ(ports.calls, (Calls { "Tick", "FollowMode" }));
 }
 
 TEST_F(DeckAutoplayTest, TheRowsMenuStatesAreTheMenusOwnAndTheirKeysTheKeyLists)
@@ -174,7 +217,7 @@ TEST(DeckAutoplay, ASecondOwnerOfTheIdsIsRefused)
     EXPECT_FALSE(table.Refusals().empty());
     // The first owner keeps its rows.
     EXPECT_TRUE(table.Perform(MainCommand::kAutoPlay, 0));
-    EXPECT_EQ(ports.calls, Calls { "SwitchOnOrOff" });
+    EXPECT_EQ(ports.calls, (Calls { "SwitchOnOrOff", "FollowMode" }));
 }
 
 } // namespace
