@@ -101,6 +101,11 @@ void MainDeckAutoplay::FeedToChanged(int id, int deck)
     Rules().CmUpdateTracksFeedTo(id, deck);
 }
 
+void MainDeckAutoplay::FeedToSettingChanged()
+{
+    Rules().EvFeedToChanged();
+}
+
 bool MainDeckAutoplay::Running() const
 {
     return m_main.m_commandState.autoplayMode != 0 || m_main.GetAutoplay().IsOn();
@@ -126,6 +131,19 @@ void MainDeckAutoplay::ShowShuffle(bool on)
     LMainMenu::CheckMenuItem(unsigned(MainCommand::kShuffle), on);
     if (m_main.m_cmdStrip != nullptr)
         m_main.m_cmdStrip->EnableControls();
+}
+
+void MainDeckAutoplay::ShowFeedToColumn(bool on)
+{
+    m_main.m_audioLibraryGui.ShowFeedToColumn(on);
+    if (m_main.GetFloatingPlaylist().HasWindow())
+        if (auto* floating = dynamic_cast<VAudioPlaylistHandler*>(&m_main.GetFloatingPlaylist().GetPanel()))
+            floating->ShowFeedToColumn(on);
+}
+
+void MainDeckAutoplay::RefreshLibrary()
+{
+    m_main.RefreshAudioLibrary();
 }
 
 std::vector<int> MainDeckAutoplay::SelectedItems() const

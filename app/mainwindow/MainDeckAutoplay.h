@@ -29,8 +29,6 @@ public:
     // the window) and the clock of their fades (empty: monotonic).
     void SetDecks(MainAutoplayDecks* decks);
     void SetClock(std::function<int64_t()> clock);
-    // "FeedTo" as the rules read it.
-    bool FeedToOn() const;
 
     void SwitchOnOrOff() override;
     void SetOn(bool on) override;
@@ -40,11 +38,15 @@ public:
     void NewShuffleOrders() override;
     void SetFeedTo(const std::vector<int>& ids, int deck) override;
     void FeedToChanged(int id, int deck) override;
+    bool FeedToOn() const override;
+    void FeedToSettingChanged() override;
     bool Running() const override;
     void Tick() override;
 
     void FollowMode() override;
     void ShowShuffle(bool on) override;
+    void ShowFeedToColumn(bool on) override;
+    void RefreshLibrary() override;
     std::vector<int> SelectedItems() const override;
     void ShowManualMixingTip() override;
 

@@ -748,8 +748,6 @@ public:
     // A user's load during autoplay (onto the playing deck the playing role
     // is handed over first); false when autoplay does not take it.
     bool CmAutoplayLoadTo(int deck, int id);
-    // After the preferences changed "FeedTo".
-    void EvFeedToChanged();
     // After library rows were removed while autoplay is on (the library's
     // deck hooks call it).
     void RepairAutoplayAfterDelete();

@@ -160,14 +160,3 @@ void MainDialog::RepairAutoplayAfterDelete()
 {
     m_deckAutoplay->Autoplay().RepairAfterDelete();
 }
-
-void MainDialog::EvFeedToChanged()
-{
-    const bool on = m_deckAutoplay->FeedToOn();
-    m_audioLibraryGui.ShowFeedToColumn(on);
-    if (GetFloatingPlaylist().HasWindow())
-        if (auto* floating = dynamic_cast<VAudioPlaylistHandler*>(&GetFloatingPlaylist().GetPanel()))
-            floating->ShowFeedToColumn(on);
-    GetAutoplay().EvFeedToChanged();
-    RefreshAudioLibrary();
-}

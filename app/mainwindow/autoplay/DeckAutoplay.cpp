@@ -68,6 +68,13 @@ void DeckAutoplay::FeedToCellChanged(long id, long deck)
     m_window.FollowMode();
 }
 
+void DeckAutoplay::FeedToSettingChanged()
+{
+    m_window.ShowFeedToColumn(m_rules.FeedToOn());
+    m_rules.FeedToSettingChanged();
+    m_window.RefreshLibrary();
+}
+
 void DeckAutoplay::ShowTip()
 {
     m_window.ShowManualMixingTip();

@@ -1,10 +1,11 @@
 #pragma once
 // Autoplay's commands: switching it on and off, skipping the playing track,
 // shuffle, a library row's "Feed To" deck (the selected rows' from the menu,
-// one row's from its cell), the strip's tip while its Auto Play button is
-// down, and the tick of its timer; over small ports onto the autoplay rules
-// (MainAutoplay, made on first use over the window's decks and library) and
-// the window around them. Main thread only.
+// one row's from its cell, the setting's change), the strip's tip while its
+// Auto Play button is down, the window's own requests, and the tick of its
+// timer; over small ports onto the autoplay rules (MainAutoplay, made on
+// first use over the window's decks and library) and the window around them.
+// Main thread only.
 
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     virtual void SetFeedTo(const std::vector<int>& ids, int deck) = 0;
     // One row's cell changed: the item id and its deck.
     virtual void FeedToChanged(int id, int deck) = 0;
+    // The setting "FeedTo", as the rules read it, and its change.
+    virtual bool FeedToOn() const = 0;
+    virtual void FeedToSettingChanged() = 0;
     // Autoplay runs or the window still shows it running.
     virtual bool Running() const = 0;
     virtual void Tick() = 0;
@@ -45,6 +49,9 @@ public:
     virtual void FollowMode() = 0;
     // Shuffle's menu mark and the strip's button.
     virtual void ShowShuffle(bool on) = 0;
+    // The library lists' "Feed To" column (docked and floating).
+    virtual void ShowFeedToColumn(bool on) = 0;
+    virtual void RefreshLibrary() = 0;
     // The library items of the library list's selected rows.
     virtual std::vector<int> SelectedItems() const = 0;
     // The strip's tip that manual mixing waits for autoplay to end, while
@@ -74,6 +81,9 @@ public:
     // The selected rows' "Feed To" deck: 0 A, 1 B, kNoDeck none.
     void FeedSelectedRowsTo(int deck);
     void FeedToCellChanged(long id, long deck);
+    // After the preferences were applied: the column shown or hidden, the
+    // rules' orders and positions for one order or two.
+    void FeedToSettingChanged();
     // Also how the window refuses a loaded track's BPM edit during autoplay.
     void ShowTip();
     // Timer 5.

@@ -27,7 +27,7 @@ struct FakePorts : AutoplayRules, AutoplayWindow {
     const DeckAutoplay* feature = nullptr;
     Calls calls;
 
-    bool loads = true;
+    bool loads = true, feedTo = false;
 
     void SwitchOnOrOff() override { calls.push_back("SwitchOnOrOff"); }
     void SetOn(bool on) override { calls.push_back(on ? "SetOn(1)" : "SetOn(0)"); }
@@ -56,10 +56,14 @@ struct FakePorts : AutoplayRules, AutoplayWindow {
     {
         calls.push_back("FeedToChanged(" + std::to_string(id) + "," + std::to_string(deck) + ")");
     }
+    bool FeedToOn() const override { return feedTo; }
+    void FeedToSettingChanged() override { calls.push_back("FeedToSettingChanged"); }
     bool Running() const override { return running; }
     void Tick() override { calls.push_back("Tick"); }
 
     void FollowMode() override { calls.push_back("FollowMode"); }
+    void ShowFeedToColumn(bool on) override { calls.push_back(on ? "ShowFeedToColumn(1)" : "ShowFeedToColumn(0)"); }
+    void RefreshLibrary() override { calls.push_back("RefreshLibrary"); }
     void ShowShuffle(bool on) override { calls.push_back(on ? "ShowShuffle(1)" : "ShowShuffle(0)"); }
     std::vector<int> SelectedItems() const override { return selected; }
     void ShowManualMixingTip() override { calls.push_back("ShowManualMixingTip"); }
@@ -152,6 +156,17 @@ TEST_F(DeckAutoplayTest, ShuffleRebuildsTheOrdersOnlyWhenItGoesOnAndAfterTheMode
     EXPECT_TRUE(table.Perform(MainCommand::kShuffle, 0));
     EXPECT_FALSE(autoplay.ShuffleOn());
     EXPECT_EQ(ports.calls, (Calls { "ShowShuffle(0)" }));
+}
+
+TEST_F(DeckAutoplayTest, TheFeedToSettingShowsOrHidesTheColumnBeforeTheRulesAndTheListFollow)
+{
+    for (bool on : { true, false }) {
+        ports.calls.clear();
+        ports.feedTo = on;
+        autoplay.FeedToSettingChanged();
+        EXPECT_EQ(ports.calls, (Calls { on ? "ShowFeedToColumn(1)" : "ShowFeedToColumn(0)", "FeedToSettingChanged",
+                                        "RefreshLibrary" }));
+    }
 }
 
 TEST_F(DeckAutoplayTest, TheTickRunsOnlyWhileAutoplayRuns)
