@@ -109,6 +109,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/safelive
   app/mainwindow/cues
   app/mainwindow/samples
+  app/mainwindow/autoplay
   app/mainwindow
   app/commands
   media/input

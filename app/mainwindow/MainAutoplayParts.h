@@ -1,7 +1,7 @@
 #pragma once
 // The main window's autoplay (MainDialogAutoplay.cpp): the rules of
 // MainAutoplay over the console's decks and the window, made on first use
-// and owned by the window.
+// and owned by the window's autoplay commands (MainDeckAutoplay).
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +26,7 @@ public:
     void ShowSafeModeTip() override;
     void ShowNotEnoughMemory() override;
     void ShowAutoplayMode(bool on) override;
-    // The window's marks and controls follow in AutoplayStateChanged, once
+    // The window's marks and controls follow in DeckAutoplay's FollowMode, once
     // the command state holds the new mode.
     void ArmTick(unsigned ms) override;
     void CancelTick() override;

@@ -9,7 +9,7 @@
 #include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
-#include "MainAutoplayParts.h"
+#include "MainDeckAutoplay.h"
 #include "MainDeckPitch.h"
 #include "MainDeckCues.h"
 #include "MainDeckTransport.h"
@@ -137,6 +137,8 @@ MainDialog::MainDialog()
     m_deckCues->Cues().Register(m_commandTable);
     m_samples = std::make_unique<MainSamples>(*this);
     m_samples->Feature().Register(m_commandTable);
+    m_deckAutoplay = std::make_unique<MainDeckAutoplay>(*this);
+    m_deckAutoplay->Autoplay().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

@@ -75,6 +75,7 @@ class MainAudioEditor;
 class MainAutoplay;
 class MainAutoplayDecks;
 class MainDeckPitch;
+class MainDeckAutoplay;
 class MainDeckTransport;
 class MainDeckCues;
 class DeckCues;
@@ -101,7 +102,6 @@ struct LDroppedFileData;
 struct LDroppedListViewElement;
 struct LMidiEvent;
 struct LPRSourceToSink;
-struct MainAutoplayParts;
 struct MainKeysAndMidi;
 struct MainTrackProbe;
 
@@ -220,7 +220,7 @@ public:
     void EvTutorialEvents(int step) { m_tutorial.EvTutorialEvents(step); }
 
     // DJConsoleGUIHost
-    bool IsShuffleMode() const override { return m_commandState.shuffle; }
+    bool IsShuffleMode() const override;
     bool IsSmallMode() const override { return bIsSmallMode; }
     void CmAutoPlay() override;
     void CmToggleShuffleMode() override;
@@ -264,7 +264,6 @@ public:
     // The window's state that commands, messages and menus read and change.
     struct CommandState {
         bool safeLiveMode = false;
-        bool shuffle = false;
         bool midiScratchMode[2] = { false, false };
         int crossfaderPosition = 50; // 0 full deck A, 100 full deck B
         long loadedItem[2] = { -1, -1 }; // library item id in each deck, -1 none
@@ -313,7 +312,6 @@ private:
     void DispatchDeckCommand(int id, int deck);
     void AddSelectedTrackToDeck(int deck);
     void ShowTab(int tag);
-    void ShowAutoplayTip();
     void ApplyMenuState(const MenuState& state);
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
@@ -724,20 +722,14 @@ public:
     // ---- autoplay
     // Autoplay and beat-matched autoplay (MainDialogAutoplay.cpp, the rules in
     // MainAutoplay): made on first use over the console, the deck panels and
-    // the audio library; timer 5 runs its tick.
+    // the audio library; its commands and timer 5's tick go through
+    // DeckAutoplay (MainDeckAutoplay.h).
     MainAutoplay& GetAutoplay();
-    void TmBeatAutoPlay();
     void SetAutoPlay(bool on);
     void CmAutoplaySkipPlayingDeck(bool loadNext);
     // A user's load during autoplay (onto the playing deck the playing role
     // is handed over first); false when autoplay does not take it.
     bool CmAutoplayLoadTo(int deck, int id);
-    // Message 40 (the item id of a row whose Feed To cell changed) and
-    // commands 1867-1869.
-    void CmUpdateTracksFeedTo(int id, int deck);
-    void CmSetFeedToForSelectedRows(int deck);
-    // After the preferences changed "FeedTo".
-    void EvFeedToChanged();
     // After library rows were removed while autoplay is on (the library's
     // deck hooks call it).
     void RepairAutoplayAfterDelete();
@@ -747,11 +739,12 @@ public:
     void SetAutoplayClock(std::function<int64_t()> clock);
 
     short RunAutoplayAlert(LAlert& alert) { return RunAlert(alert); }
-    // The command state, menu marks and controls after autoplay acted.
-    void AutoplayStateChanged();
 
 private:
-    std::unique_ptr<MainAutoplayParts> m_autoplay; // MainAutoplayParts.h, made on first use
+    // Autoplay's commands, registered in the command table at construction,
+    // and its rules, made on first use.
+    std::unique_ptr<MainDeckAutoplay> m_deckAutoplay; // MainDeckAutoplay.h
+    friend class MainDeckAutoplay;
 
 public:
     // ---- end of autoplay

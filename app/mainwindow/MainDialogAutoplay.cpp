@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "MainAutoplayParts.h"
+#include "MainDeckAutoplay.h"
 #include "MainMenuTable.h"
-#include "MainWindowHandlers.h"
 
 #include "LUserSetting.h"
 
@@ -44,7 +44,7 @@ bool MainAutoplayWindowHost::FeedToOn() const
 
 bool MainAutoplayWindowHost::ShuffleOn() const
 {
-    return m_main.GetCommandState().shuffle;
+    return m_main.IsShuffleMode();
 }
 
 bool MainAutoplayWindowHost::SafeLiveMode() const
@@ -117,143 +117,46 @@ void MainAutoplayParts::Loading::SetAutoplayPosition(int deck, int id)
 
 MainAutoplay& MainDialog::GetAutoplay()
 {
-    if (!m_autoplay) {
-        m_autoplay = std::make_unique<MainAutoplayParts>(*this);
-        MainAutoplayParts& parts = *m_autoplay;
-        parts.decks.to = &parts.consoleDecks;
-        parts.consoleDecks.SetPanels(&m_deckPanels[0], &m_deckPanels[1]);
-        parts.consoleDecks.onDeckItem = [this](int deck, long id) { SetDeckRow(deck, int(id)); };
-        parts.consoleDecks.onCrossfader = [this](int position) {
-            m_commandState.crossfaderPosition = position;
-            m_consoleStrip.GetCrossFader().SetPosition(position);
-        };
-        parts.consoleDecks.stopConverting = [this](int deck) { Handlers().StopConverting(deck); };
-        // Autoplay loads through the window's own path (cached copies,
-        // conversion, cue points), never with an alert.
-        parts.consoleDecks.loadItem = [this](int deck, int id) {
-            const int mode = m_commandState.autoplayMode;
-            m_commandState.autoplayMode = mode != 0 ? mode : 1;
-            const bool loaded = CmAddValidFileToDeck(deck, id);
-            m_commandState.autoplayMode = mode;
-            return loaded;
-        };
-        parts.loading.main = this;
-        parts.loading.host = &parts.host;
-        SetAutoplayLoading(&parts.loading);
-    }
-    return m_autoplay->autoplay;
+    return m_deckAutoplay->Rules();
 }
 
 void MainDialog::SetAutoplayDecks(MainAutoplayDecks* decks)
 {
-    GetAutoplay();
-    m_autoplay->decks.to = decks != nullptr ? decks : &m_autoplay->consoleDecks;
+    m_deckAutoplay->SetDecks(decks);
 }
 
 void MainDialog::SetAutoplayClock(std::function<int64_t()> clock)
 {
-    GetAutoplay();
-    m_autoplay->host.clock = std::move(clock);
+    m_deckAutoplay->SetClock(std::move(clock));
 }
 
-void MainDialog::AutoplayStateChanged()
+bool MainDialog::IsShuffleMode() const
 {
-    const int mode = GetAutoplay().Mode();
-    if (m_commandState.autoplayMode == mode)
-        return;
-    m_commandState.autoplayMode = mode;
-    CheckMenuItems();
-    EnableControls();
+    return m_deckAutoplay != nullptr && m_deckAutoplay->Autoplay().ShuffleOn();
 }
 
 // The strip's Auto Play button does what the menu item does.
 void MainDialog::CmAutoPlay()
 {
-    DispatchCommand(MainCommand::kAutoPlay);
-}
-
-void MainDialog::TmBeatAutoPlay()
-{
-    if (m_commandState.autoplayMode == 0 && !GetAutoplay().IsOn())
-        return;
-    GetAutoplay().TmBeatAutoPlay();
-    AutoplayStateChanged();
+    m_commandTable.Perform(MainCommand::kAutoPlay, 0);
 }
 
 void MainDialog::SetAutoPlay(bool on)
 {
-    GetAutoplay().SetAutoPlay(on);
-    AutoplayStateChanged();
+    m_deckAutoplay->Autoplay().SetOn(on);
 }
 
 void MainDialog::CmAutoplaySkipPlayingDeck(bool loadNext)
 {
-    GetAutoplay().CmAutoplaySkipPlayingDeck(loadNext);
-    AutoplayStateChanged();
+    m_deckAutoplay->Autoplay().SkipPlayingTrack(loadNext);
 }
 
 bool MainDialog::CmAutoplayLoadTo(int deck, int id)
 {
-    const bool loaded = GetAutoplay().UserLoad(deck, id);
-    AutoplayStateChanged();
-    return loaded;
-}
-
-void MainDialog::CmUpdateTracksFeedTo(int id, int deck)
-{
-    GetAutoplay().CmUpdateTracksFeedTo(id, deck);
-    AutoplayStateChanged();
-}
-
-void MainDialog::CmSetFeedToForSelectedRows(int deck)
-{
-    std::vector<int> ids;
-    for (const LPlayItem* item : GetSelectedLibraryItems())
-        ids.push_back(item->GetOrder());
-    GetAutoplay().CmSetFeedToForSelectedRows(ids, deck);
-    AutoplayStateChanged();
+    return m_deckAutoplay->Autoplay().UserLoad(deck, id);
 }
 
 void MainDialog::RepairAutoplayAfterDelete()
 {
-    GetAutoplay().RepairAfterDelete();
-    AutoplayStateChanged();
-}
-
-void MainDialog::EvFeedToChanged()
-{
-    const bool on = m_autoplay ? m_autoplay->host.FeedToOn() : MainAutoplayWindowHost(*this).FeedToOn();
-    m_audioLibraryGui.ShowFeedToColumn(on);
-    if (GetFloatingPlaylist().HasWindow())
-        if (auto* floating = dynamic_cast<VAudioPlaylistHandler*>(&GetFloatingPlaylist().GetPanel()))
-            floating->ShowFeedToColumn(on);
-    GetAutoplay().EvFeedToChanged();
-    RefreshAudioLibrary();
-}
-
-void MainWindowHandlers::CmAutoPlay()
-{
-    m_main.GetAutoplay().CmAutoPlay();
-    m_main.AutoplayStateChanged();
-}
-
-void MainWindowHandlers::CmAutoplaySkipPlayingDeck(bool loadNext)
-{
-    m_main.CmAutoplaySkipPlayingDeck(loadNext);
-}
-
-void MainWindowHandlers::UpdateShuffleArrays()
-{
-    m_main.GetAutoplay().UpdateShuffleArrays();
-}
-
-void MainWindowHandlers::CmUpdateTracksFeedTo(long id, long deck)
-{
-    // The list's message carries the row's item id.
-    m_main.CmUpdateTracksFeedTo(int(id), int(deck));
-}
-
-void MainWindowHandlers::CmSetFeedToForSelectedRows(int deck)
-{
-    m_main.CmSetFeedToForSelectedRows(deck);
+    m_deckAutoplay->Autoplay().RepairAfterDelete();
 }

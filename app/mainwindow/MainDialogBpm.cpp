@@ -3,6 +3,7 @@
 // clips, the library's progress column, and the commands that rescan, reset
 // or hand-edit a track's BPM.
 #include "MainDialog.h"
+#include "MainDeckAutoplay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -342,7 +343,7 @@ void MainDialog::EditBPM(int id, LWindow* parent)
                 return;
             }
     if (m_commandState.autoplayMode != 0) {
-        ShowAutoplayTip();
+        m_deckAutoplay->Autoplay().ShowTip();
         return;
     }
     LItemAttributes& attributes = item->Attributes();

@@ -42,7 +42,6 @@ constexpr int32_t kCmdSelectAll = LCommandCode("sall");
 
 constexpr const char* kAddTrackCaption = "Add track to deck";
 constexpr const char* kAddTrackText = "Please select a track in the list";
-constexpr const char* kAutoplayTip = "Disable Autoplay to enable manual mixing.";
 
 // Tab data tags of the docked panels.
 constexpr int kTabLibrary = 0, kTabSamples = 1, kTabEffects = 2, kTabVideo = 4;
@@ -91,13 +90,10 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
     MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
     MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
-    MainDialog::kCmdFeedToDeckA, MainDialog::kCmdFeedToDeckB, MainDialog::kCmdFeedToNone,
     MainDialog::kCmdAddDeckEffect, MainDialog::kCmdRemoveDeckEffect,
     MainDialog::kCmdRefreshAvailableEffects, MainDialog::kCmdClearDeckEffects, MainDialog::kCmdExportEffectChain,
     MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
     MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
-    MainCommand::kAutoPlay, MainCommand::kSkipPlayingTrack,
-    MainCommand::kShuffle, MainDialog::kCmdAutoplayTip,
     MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
     MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
@@ -237,12 +233,6 @@ void MainDialog::ShowTab(int tag)
         Handlers().EvTabChanged();
 }
 
-void MainDialog::ShowAutoplayTip()
-{
-    if (m_cmdStrip != nullptr && m_cmdStrip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
-        m_cmdStrip->BubbleTipRun(m_cmdStrip->FindControl(DJConsoleGUI::kIdAutoPlay), kAutoplayTip, -1, -1, 0);
-}
-
 void MainDialog::AddSelectedTrackToDeck(int deck)
 {
     const long row = m_libraryView != nullptr ? m_libraryView->FirstSelectedRow() : -1;
@@ -314,9 +304,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
     case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
-    case kCmdFeedToDeckA: h.CmSetFeedToForSelectedRows(0); break;
-    case kCmdFeedToDeckB: h.CmSetFeedToForSelectedRows(1); break;
-    case kCmdFeedToNone: h.CmSetFeedToForSelectedRows(9); break;
     // Deck effects and master effects.
     case kCmdAddDeckEffect: ShowTab(kTabEffects); h.AddSelectedEffect(); break;
     case kCmdRemoveDeckEffect: ShowTab(kTabEffects); h.RemoveSelectedEffect(); break;
@@ -339,17 +326,6 @@ void MainDialog::DispatchCommand(int id)
             h.CmClearMasterEffects();
         break;
     // Console.
-    case MainCommand::kAutoPlay: h.CmAutoPlay(); break;
-    case MainCommand::kSkipPlayingTrack: h.CmAutoplaySkipPlayingDeck(true); break;
-    case MainCommand::kShuffle:
-        m_commandState.shuffle = !m_commandState.shuffle;
-        if (m_commandState.shuffle)
-            h.UpdateShuffleArrays();
-        LMainMenu::CheckMenuItem(unsigned(MainCommand::kShuffle), m_commandState.shuffle);
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->EnableControls();
-        break;
-    case kCmdAutoplayTip: ShowAutoplayTip(); break;
     // Windows, tabs and other.
     case kCmdTabChanged: h.EvTabChanged(); break;
     case kCmdTabContextMenu: h.EvTabRightClicked(); break;

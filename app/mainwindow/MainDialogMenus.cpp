@@ -153,7 +153,7 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
     }
     s.autoplayMode = m_commandState.autoplayMode;
     s.panEditor = m_deck.panDialog != nullptr;
-    s.shuffle = m_commandState.shuffle;
+    s.shuffle = IsShuffleMode();
     s.safeLive = m_commandState.safeLiveMode;
     s.recording = m_cmdStrip != nullptr && m_cmdStrip->IsRecording();
     s.microphone = m_cmdConsole != nullptr && m_cmdConsole->microphoneMode;

@@ -162,7 +162,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageTrackPlayCount: h.CmSetTrackPlaycount(a, text); break;
     case kMessageMoveLibraryRows: h.MoveAudioPlaylistItems(a, b); break;
-    case kMessageFeedTo: h.CmUpdateTracksFeedTo(a, b); break;
     case kMessageEditState:
         state.keyShortcutsEnabled = a != 0;
         EnableControls();

@@ -1,5 +1,6 @@
 // Applying the preferences in the running program once the sheet has closed.
 #include "MainDialog.h"
+#include "MainDeckAutoplay.h"
 
 #include <cstring>
 #include <string>
@@ -78,7 +79,7 @@ bool MainDialog::CmSettings(unsigned long page)
         if (m_prefsHooks)
             m_prefsHooks->FeedToChanged();
         else
-            EvFeedToChanged();
+            m_deckAutoplay->Autoplay().FeedToSettingChanged();
         const std::string shift = Setting("CrossFadeShiftValue");
         iCrossfadeShift = shift.empty() ? kDefaultCrossfadeShift : std::atoi(shift.c_str());
         if (m_console)

@@ -78,11 +78,9 @@ public:
     virtual void CmResolveSelectedFilePaths() { NotBuilt("CmResolveSelectedFilePaths"); }
     virtual void CmCacheSelectedFiles() { NotBuilt("CmCacheSelectedFiles"); }
     virtual bool CanAnySelectedTracksBeCached() { return false; }
-    virtual void CmSetFeedToForSelectedRows(int deck) { NotBuilt("CmSetFeedToForSelectedRows", { deck }); }
     virtual void CmSetTrackComment(long row, const char* text) { NotBuilt("CmSetTrackComment", { row, Text(text) }); }
     virtual void CmSetTrackPlaycount(long row, const char* text) { NotBuilt("CmSetTrackPlaycount", { row, Text(text) }); }
     virtual void MoveAudioPlaylistItems(long from, long to) { NotBuilt("MoveAudioPlaylistItems", { from, to }); }
-    virtual void CmUpdateTracksFeedTo(long row, long deck) { NotBuilt("CmUpdateTracksFeedTo", { row, deck }); }
     virtual void EvFilesDroppedOnPlaylist(const void* files) { NotBuilt("EvFilesDroppedOnPlaylist", { Ptr(files) }); }
     virtual void RefreshAudioLibrary() { NotBuilt("RefreshAudioLibrary"); }
     virtual void CmAudioSortCompleted() { NotBuilt("CmAudioSortCompleted"); }
@@ -104,11 +102,6 @@ public:
 
     // Pitch, sync, scratch and crossfader.
     virtual void CmDeckPitch(int deck, long pitch) { NotBuilt("CmDeckPitch", { deck, pitch }); }
-
-    // Autoplay.
-    virtual void CmAutoPlay() { NotBuilt("CmAutoPlay"); }
-    virtual void CmAutoplaySkipPlayingDeck(bool skip) { NotBuilt("CmAutoplaySkipPlayingDeck", { skip }); }
-    virtual void UpdateShuffleArrays() { NotBuilt("UpdateShuffleArrays"); }
 
     // BPM of loaded tracks and the BPM queue.
     virtual void EditBPM(long itemId, LWindow* parent) { NotBuilt("EditBPM", { itemId, Ptr(parent) }); }

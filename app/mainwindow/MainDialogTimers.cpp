@@ -1,6 +1,7 @@
 // The main window's timers: one dispatch on the timer's id.
 #include "MainDialog.h"
 #include "MainMixer.h"
+#include "MainDeckAutoplay.h"
 
 #include "DJConsole.h"
 
@@ -53,7 +54,7 @@ void MainDialog::EvTimer(int id)
         ShowBadNumberAlert();
         break;
     case kTimerBeatAutoPlay:
-        TmBeatAutoPlay();
+        m_deckAutoplay->Autoplay().Tick();
         break;
     case kTimerAutoCrossFade:
         m_mixer->Feature().Crossfade().Tick();

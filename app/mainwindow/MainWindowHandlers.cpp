@@ -118,7 +118,7 @@ void MainWindowHandlers::CmClearMasterEffects()
 // The strip's Shuffle button does what the menu item does.
 void MainDialog::CmToggleShuffleMode()
 {
-    DispatchCommand(MainCommand::kShuffle);
+    m_commandTable.Perform(MainCommand::kShuffle, 0);
 }
 
 bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)

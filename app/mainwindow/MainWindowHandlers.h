@@ -42,13 +42,6 @@ public:
     void RefreshAudioLibrary() override;
     void CmAudioSortCompleted() override;
 
-    // ---- autoplay (MainDialogAutoplay.cpp)
-    void CmAutoPlay() override;
-    void CmAutoplaySkipPlayingDeck(bool loadNext) override;
-    void UpdateShuffleArrays() override;
-    void CmUpdateTracksFeedTo(long id, long deck) override;
-    void CmSetFeedToForSelectedRows(int deck) override;
-    // ---- end of autoplay
     // ---- loading tracks, track cache, BPM front end and drag and drop
     void CmAddTrackToDeck(int deck, long itemId) override;
     int FindFreestDeck() override;

@@ -111,7 +111,7 @@ TEST_F(AutoplayMainWindow, TheCommandTheKeyAndTheStripButtonSwitchAutoplay)
     static_cast<DJConsoleGUIHost&>(main).CmAutoPlay();
     EXPECT_TRUE(main.GetAutoplay().IsOn());
     static_cast<DJConsoleGUIHost&>(main).CmToggleShuffleMode();
-    EXPECT_TRUE(main.GetCommandState().shuffle);
+    EXPECT_TRUE(main.IsShuffleMode());
     EXPECT_EQ(main.GetAutoplay().ShuffleOrder(0).size(), 3u);
     main.SendCommand(MainCommand::kAutoPlay);
     EXPECT_FALSE(main.GetAutoplay().IsOn());

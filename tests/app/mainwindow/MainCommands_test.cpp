@@ -68,9 +68,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1862, { "CmValidatePlaylist()" } },
         { 1863, { "CmResolveSelectedFilePaths()" } },
         { 1866, { "CmCacheSelectedFiles()" } },
-        { 1867, { "CmSetFeedToForSelectedRows(0)" } },
-        { 1868, { "CmSetFeedToForSelectedRows(1)" } },
-        { 1869, { "CmSetFeedToForSelectedRows(9)" } },
+        // Feed To Deck A, B and None (1867-1869) are autoplay's rows: DeckAutoplay_test.
         // The sample list's commands (1398, 1399, 1401, 1404, 1405, 1409,
         // 1692, 1804-1806) and the pads' (1665-1680, 1854-1861) are the
         // samples feature's rows: Samples_test, and ClipCommands on the engine.
@@ -85,8 +83,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1809, {} }, // only while the master effects window is shown
         // Video's commands (1749-1751, 1758-1778, 1864, 1865) are the video
         // feature's rows: VideoFeature_test.
-        { 1370, { "CmAutoPlay()" } },
-        { 1873, { "CmAutoplaySkipPlayingDeck(1)" } },
+        // Auto Play (1370) and Skip Playing Track (1873) are autoplay's rows: DeckAutoplay_test.
         // Record (1374), Microphone (1375), the crossfader (1563-1569), the
         // decks' pan (1545, 1546), pan editor (1551, 1552) and equaliser reset
         // (1185, 1186) are the mixer's rows: Mixer_test, Crossfade_test.
@@ -184,12 +181,14 @@ TEST_F(MainCommands, AddingWithoutASelectedTrackAsksForOne)
 
 TEST_F(MainCommands, ShuffleRebuildsTheOrderOnlyWhenSwitchedOn)
 {
-    ASSERT_FALSE(main.GetCommandState().shuffle);
-    EXPECT_EQ(Run(MainCommand::kShuffle), (Calls { "UpdateShuffleArrays()" }));
-    EXPECT_TRUE(main.GetCommandState().shuffle);
+    // The orders are autoplay's own now: DeckAutoplay_test sees them rebuilt
+    // only when shuffle goes on.
+    ASSERT_FALSE(main.IsShuffleMode());
+    EXPECT_EQ(Run(MainCommand::kShuffle), Calls {});
+    EXPECT_TRUE(main.IsShuffleMode());
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
     EXPECT_EQ(Run(MainCommand::kShuffle), Calls {});
-    EXPECT_FALSE(main.GetCommandState().shuffle);
+    EXPECT_FALSE(main.IsShuffleMode());
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 0);
 }
 
@@ -264,7 +263,7 @@ TEST_F(MainCommands, TheShuffleMenuItemChecksItselfAndLightsTheStrip)
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(item)), "Toggle Shuffle Mode");
     gtk_menu_item_activate(GTK_MENU_ITEM(item));
-    ASSERT_TRUE(RunLoopUntil([&] { return main.GetCommandState().shuffle; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return main.IsShuffleMode(); }));
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainCommand::kShuffle)), 1);
     EXPECT_TRUE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item)));
     EXPECT_TRUE(strip.IsCoolButtonDown(DJConsoleGUI::kIdShuffle)) << "the strip's button is lit";

@@ -102,7 +102,7 @@ TEST_F(MainMessages, EachIdReachesItsHandler)
         // The sample panel's 19, 20, 22-30, 32, 47 and 53 are the samples
         // feature's rows: Samples_test, and ClipCommands on the engine.
         { 39, 2, 5, { "MoveAudioPlaylistItems(2,5)" }, 0 },
-        { 40, 3, 1, { "CmUpdateTracksFeedTo(3,1)" }, 0 },
+        // 40 (a row's Feed To cell) is autoplay's: DeckAutoplay_test.
         { 44, 10, 20, { "EvTrackDragging(10,20)" }, 0 },
         { 45, 10, 20, { "EvTrackDragFinish(10,20)" }, 0 },
         { 46, 0, 0, { "RefreshAudioLibrary()" }, 0 },

@@ -99,7 +99,7 @@ protected:
 class MainStripHost : public DJConsoleGUIHost {
 public:
     explicit MainStripHost(MainDialog& window) : main(window) { }
-    bool IsShuffleMode() const override { return main.GetCommandState().shuffle; }
+    bool IsShuffleMode() const override { return main.IsShuffleMode(); }
     bool IsSmallMode() const override { return false; }
     void CmAutoPlay() override { }
     void CmToggleShuffleMode() override { }
