@@ -103,6 +103,7 @@ set(VORN_SUBSYSTEMS
   app/library
   app/mainwindow/commands
   app/mainwindow/transport
+  app/mainwindow/effects
   app/mainwindow
   app/commands
   media/input

@@ -13,6 +13,7 @@
 #include "MainDeckTransport.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
+#include "MainEffectsFeature.h"
 #include "MainFileSaver.h"
 #include "MainSampleList.h"
 #include "MainWindowHandlers.h"
@@ -121,6 +122,8 @@ MainDialog::MainDialog()
     // The features take their commands before the older dispatch sees them.
     m_deckTransport = std::make_unique<MainDeckTransport>(*this);
     m_deckTransport->Transport().Register(m_commandTable);
+    m_effectsFeature = std::make_unique<MainEffectsFeature>(*this);
+    m_effectsFeature->Feature().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

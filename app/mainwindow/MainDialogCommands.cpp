@@ -112,11 +112,7 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdAddSamples, MainDialog::kCmdAddSampleFolder, MainDialog::kCmdDownloadSamples,
     MainDialog::kCmdRemoveSamples, MainDialog::kCmdClearSamples, MainDialog::kCmdEditSampleBpm,
     MainDialog::kCmdEditSampleWithTovik, MainDialog::kCmdMoveSampleToTop, MainDialog::kCmdImportSampleList,
-    MainDialog::kCmdExportSampleList, MainDialog::kCmdAddDeckEffect, MainDialog::kCmdRemoveDeckEffect,
-    MainDialog::kCmdRefreshAvailableEffects, MainDialog::kCmdClearDeckEffects, MainDialog::kCmdExportEffectChain,
-    MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
-    MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
-    MainDialog::kCmdEnableVideo, MainDialog::kCmdToggleVideoDisplay, MainDialog::kCmdCloseVideoDisplay,
+    MainDialog::kCmdExportSampleList, MainDialog::kCmdEnableVideo, MainDialog::kCmdToggleVideoDisplay, MainDialog::kCmdCloseVideoDisplay,
     MainDialog::kCmdToggleVideoFullscreen, MainDialog::kCmdVideoFullscreenChanged, MainDialog::kCmdAddVideos,
     MainDialog::kCmdAddVideosAlt, MainDialog::kCmdDeleteVideos, MainDialog::kCmdClearVideos,
     MainDialog::kCmdPlaySelectedVideo, MainDialog::kCmdPauseVideo, MainDialog::kCmdStopVideo,
@@ -524,27 +520,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdMoveSampleToTop: h.MoveSelectedClipToTop(); break;
     case kCmdImportSampleList: h.CmSCImport(); break;
     case kCmdExportSampleList: h.CmSCExport(); break;
-    // Deck effects and master effects.
-    case kCmdAddDeckEffect: ShowTab(kTabEffects); h.AddSelectedEffect(); break;
-    case kCmdRemoveDeckEffect: ShowTab(kTabEffects); h.RemoveSelectedEffect(); break;
-    case kCmdRefreshAvailableEffects: ShowTab(kTabEffects); h.CmRefreshAvailableEffectsList(); break;
-    case kCmdClearDeckEffects: ShowTab(kTabEffects); h.CmClearEffects(); break;
-    case kCmdExportEffectChain: ShowTab(kTabEffects); h.SaveEffectChain(); break;
-    case kCmdImportEffectChain: ShowTab(kTabEffects); h.LoadEffectChain(); break;
-    case kCmdMasterEffects:
-    case kCmdCloseMasterEffects: h.CmMasterEffects(); break;
-    case kCmdAddMasterEffect:
-        if (h.IsMasterEffectsVisible())
-            h.AddSelectedMasterEffect();
-        break;
-    case kCmdRemoveMasterEffect:
-        if (h.IsMasterEffectsVisible())
-            h.RemoveSelectedMasterEffect();
-        break;
-    case kCmdClearMasterEffects:
-        if (h.IsMasterEffectsVisible())
-            h.CmClearMasterEffects();
-        break;
     // Video.
     case kCmdEnableVideo: h.CmEnableVideo(!IsVideoEnabled()); break;
     case kCmdToggleVideoDisplay:

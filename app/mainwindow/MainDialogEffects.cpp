@@ -17,11 +17,9 @@
 #include "DJConsole.h"
 
 #include "EffectChainFiles.h"
-#include "EffectChainFolders.h"
 #include "VEffectChainNotify.h"
 
 #include "LAlert.h"
-#include "LMenu.h"
 #include "LProgressDialog.h"
 
 namespace {
@@ -194,20 +192,6 @@ bool MainDialog::SaveEffectChain(const char* path) const
     return false;
 }
 
-void MainDialog::SaveEffectChain()
-{
-    if (*m_effects.deckChain.GetProcessList(kDeckA) == nullptr)
-        return;
-    char folder[kMaxPathBytes] = "";
-    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
-    char path[kMaxPathBytes] = "";
-    if (!LFile::BrowseSaveFilePathOverwrite(this, path, kSaveEffectChainTitle, folder, kEffectChainFilter,
-                                            kEffectChainExtension))
-        return;
-    EffectChainRememberFolder(kEffectChainFolderSetting, path);
-    SaveEffectChain(path);
-}
-
 bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job, bool readErrorInBar)
 {
     job.SetProgressIndeterminateOn();
@@ -242,18 +226,6 @@ bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job, bool 
     default:
         return false;
     }
-}
-
-void MainDialog::LoadEffectChain()
-{
-    char folder[kMaxPathBytes] = "";
-    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
-    char path[kMaxPathBytes] = "";
-    if (!LFile::BrowseReadFilePath(this, path, kLoadEffectChainTitle, folder, kEffectChainFilter,
-                                   kEffectChainExtension, nullptr))
-        return;
-    EffectChainRememberFolder(kEffectChainFolderSetting, path);
-    LoadEffectChainArgument(path);
 }
 
 bool MainDialog::LoadEffectChainArgument(const char* path)
@@ -350,16 +322,3 @@ bool MainDialog::LoadDJMasterEffectChain(std::vector<std::string>& restored)
     }
     }
 }
-
-void MainDialog::CmMasterEffects()
-{
-    const bool hiding = m_effects.floatingMasterFx.HasWindow() && m_effects.floatingMasterFx.IsWindowVisible();
-    if (hiding)
-        m_effects.floatingMasterFx.HideFloatingWindow();
-    else
-        m_effects.floatingMasterFx.Open(this, VFloatingMasterFx::kSection, kCmdCloseMasterEffects,
-                                m_effects.console != nullptr ? &m_effects.console->GetMasterEffects() : nullptr,
-                                m_effects.notify.get());
-    LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), !hiding);
-}
-

@@ -179,11 +179,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageSampleSearchChanged: h.EvClipSearchTextChange(); break;
     case kMessageSamplePitch: h.CmSCPitch(a, b != 0); break;
-    case kMessageMasterEffectsClosed:
-        LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), false);
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->KeyMasterEffects(false);
-        break;
     case kMessageSafeModeRefused:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->CmShowSafeModeBubbleTip();

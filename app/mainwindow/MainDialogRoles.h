@@ -169,19 +169,6 @@ public:
     virtual void EvFilesDroppedOnSoundCliplist(const void* files) { NotBuilt("EvFilesDroppedOnSoundCliplist", { Ptr(files) }); }
     virtual void RemoveSoundClips(const void* ids) { NotBuilt("RemoveSoundClips", { Ptr(ids) }); }
 
-    // Deck effect chain (the visible panel) and master effects.
-    virtual void AddSelectedEffect() { NotBuilt("AddSelectedEffect"); }
-    virtual void RemoveSelectedEffect() { NotBuilt("RemoveSelectedEffect"); }
-    virtual void CmRefreshAvailableEffectsList() { NotBuilt("CmRefreshAvailableEffectsList"); }
-    virtual void CmClearEffects() { NotBuilt("CmClearEffects"); }
-    virtual void SaveEffectChain() { NotBuilt("SaveEffectChain"); }
-    virtual void LoadEffectChain() { NotBuilt("LoadEffectChain"); }
-    virtual void CmMasterEffects() { NotBuilt("CmMasterEffects"); }
-    virtual bool IsMasterEffectsVisible() { return false; }
-    virtual void AddSelectedMasterEffect() { NotBuilt("AddSelectedMasterEffect"); }
-    virtual void RemoveSelectedMasterEffect() { NotBuilt("RemoveSelectedMasterEffect"); }
-    virtual void CmClearMasterEffects() { NotBuilt("CmClearMasterEffects"); }
-
     // Video.
     virtual void CmEnableVideo(bool on) { NotBuilt("CmEnableVideo", { on }); }
     virtual void CmHideVideoDisplay() { NotBuilt("CmHideVideoDisplay"); }

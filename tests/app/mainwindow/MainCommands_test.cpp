@@ -86,15 +86,9 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         { 1680, { "CmSCStop(7)" } },
         { 1854, { "CmToggleSCPlay(0)" } },
         { 1861, { "CmToggleSCPlay(7)" } },
-        { 1697, { "SelectTabWithDataTag(2)", "EvTabChanged()", "AddSelectedEffect()" } },
-        { 1700, { "SelectTabWithDataTag(2)", "EvTabChanged()", "RemoveSelectedEffect()" } },
-        { 1703, { "SelectTabWithDataTag(2)", "EvTabChanged()", "CmRefreshAvailableEffectsList()" } },
-        { 1706, { "SelectTabWithDataTag(2)", "EvTabChanged()", "CmClearEffects()" } },
-        { 1709, { "SelectTabWithDataTag(2)", "EvTabChanged()", "SaveEffectChain()" } },
-        { 1712, { "SelectTabWithDataTag(2)", "EvTabChanged()", "LoadEffectChain()" } },
-        { 1369, { "CmMasterEffects()" } },
-        { 1808, { "CmMasterEffects()" } },
-        { 1809, {} }, // only while the master effects window is shown
+        // The deck effects (1697 to 1712) and the Master Effects window (1369,
+        // 1808 to 1811) are the effects feature's rows: Effects_test takes them
+        // to its ports, DeckEffectsMainWindow to the window's panels.
         { 1749, { "CmEnableVideo(1)" } },
         { 1750, { "OpenVideoDisplay()" } },
         { 1775, { "ToggleVideoFullscreen()" } },

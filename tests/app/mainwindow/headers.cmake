@@ -4,7 +4,8 @@
 # otherwise hide a missing include until someone includes the header alone.
 # The features' folders beside it are held to the same.
 file(GLOB vorn_mainwindow_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/mainwindow/*.h
-     ${CMAKE_SOURCE_DIR}/app/mainwindow/commands/*.h ${CMAKE_SOURCE_DIR}/app/mainwindow/transport/*.h)
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/commands/*.h ${CMAKE_SOURCE_DIR}/app/mainwindow/transport/*.h
+     ${CMAKE_SOURCE_DIR}/app/mainwindow/effects/*.h)
 set(vorn_alone_sources "")
 foreach(h ${vorn_mainwindow_headers})
   get_filename_component(stem ${h} NAME_WE)

@@ -28,7 +28,6 @@ public:
         Record("RemoveSelectedClips", {});
         return clipsSelected;
     }
-    bool IsMasterEffectsVisible() override { return masterEffectsVisible; }
     bool IsVideoDisplayVisible() override { return videoDisplayVisible; }
     bool IsVideoControlsVisible() override { return false; }
     bool SelectTabWithDataTag(int tag) override
@@ -40,7 +39,6 @@ public:
     std::vector<std::string> calls;
     int freestDeck = 9;
     bool clipsSelected = false;
-    bool masterEffectsVisible = false;
     bool videoDisplayVisible = false;
     int clipCount = 0;
 

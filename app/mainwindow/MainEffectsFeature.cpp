@@ -1,0 +1,126 @@
+#include "MainEffectsFeature.h"
+
+#include "MainDialog.h"
+
+#include "LFile.h"
+
+#include "DJConsole.h"
+
+#include "EffectChainFolders.h"
+#include "VEffectChainNotify.h"
+
+#include "LMenu.h"
+
+void MainEffectsFeature::ShowEffectsTab()
+{
+    m_main.ShowTab(MainTabs::kEffects);
+}
+
+void MainEffectsFeature::AddSelectedDeckEffect()
+{
+    m_main.GetDeckEffectsInUse().AddSelectedEffect();
+}
+
+void MainEffectsFeature::RemoveSelectedDeckEffect()
+{
+    m_main.GetDeckEffectsInUse().RemoveSelectedEffect();
+}
+
+void MainEffectsFeature::RefreshAvailableEffects()
+{
+    m_main.GetDeckEffectsInUse().CmRefreshAvailableEffectsList();
+}
+
+void MainEffectsFeature::ClearDeckEffects()
+{
+    m_main.GetDeckEffectsInUse().CmClearEffects();
+}
+
+bool MainEffectsFeature::ChainHasEffects() const
+{
+    return *m_main.m_effects.deckChain.GetProcessList(kDeckA) != nullptr;
+}
+
+bool MainEffectsFeature::ChooseExportFile(std::string& path)
+{
+    char folder[kMaxPathBytes] = "";
+    EffectChainStartFolder(MainDialog::kEffectChainFolderSetting, MainDialog::kEffectChainFolderName, folder);
+    char chosen[kMaxPathBytes] = "";
+    if (!LFile::BrowseSaveFilePathOverwrite(&m_main, chosen, kSaveEffectChainTitle, folder, kEffectChainFilter,
+                                            kEffectChainExtension))
+        return false;
+    path = chosen;
+    return true;
+}
+
+bool MainEffectsFeature::ChooseImportFile(std::string& path)
+{
+    char folder[kMaxPathBytes] = "";
+    EffectChainStartFolder(MainDialog::kEffectChainFolderSetting, MainDialog::kEffectChainFolderName, folder);
+    char chosen[kMaxPathBytes] = "";
+    if (!LFile::BrowseReadFilePath(&m_main, chosen, kLoadEffectChainTitle, folder, kEffectChainFilter,
+                                   kEffectChainExtension, nullptr))
+        return false;
+    path = chosen;
+    return true;
+}
+
+void MainEffectsFeature::RememberFolder(const std::string& path)
+{
+    EffectChainRememberFolder(MainDialog::kEffectChainFolderSetting, path.c_str());
+}
+
+void MainEffectsFeature::Export(const std::string& path)
+{
+    m_main.SaveEffectChain(path.c_str());
+}
+
+void MainEffectsFeature::Import(const std::string& path)
+{
+    m_main.LoadEffectChainArgument(path.c_str());
+}
+
+bool MainEffectsFeature::IsShown() const
+{
+    VFloatingMasterFx& master = m_main.m_effects.floatingMasterFx;
+    return master.HasWindow() && master.IsWindowVisible();
+}
+
+void MainEffectsFeature::Open()
+{
+    MainEffectsState& effects = m_main.m_effects;
+    // Its close box sends the close command.
+    effects.floatingMasterFx.Open(&m_main, VFloatingMasterFx::kSection, MainCommand::kCmdCloseMasterEffects,
+                                  effects.console != nullptr ? &effects.console->GetMasterEffects() : nullptr,
+                                  effects.notify.get());
+}
+
+void MainEffectsFeature::Hide()
+{
+    m_main.m_effects.floatingMasterFx.HideFloatingWindow();
+}
+
+void MainEffectsFeature::AddSelectedMasterEffect()
+{
+    m_main.m_effects.floatingMasterFx.GetPanel().AddSelectedEffect();
+}
+
+void MainEffectsFeature::RemoveSelectedMasterEffect()
+{
+    m_main.m_effects.floatingMasterFx.GetPanel().RemoveSelectedEffect();
+}
+
+void MainEffectsFeature::ClearMasterEffects()
+{
+    m_main.m_effects.floatingMasterFx.GetPanel().CmClearEffects();
+}
+
+void MainEffectsFeature::CheckMenuItem(bool on)
+{
+    LMainMenu::CheckMenuItem(unsigned(MainCommand::kCmdMasterEffects), on);
+}
+
+void MainEffectsFeature::LightStripButton(bool on)
+{
+    m_main.GetConsoleStrip().KeyMasterEffects(on);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The deck and master effects' commands over the window: the Deck Effects
+// tab, the chain's panel in use, its ".ecf" files and the Master Effects
+// window.
+
+#include <string>
+
+#include "Effects.h"
+
+class MainDialog;
+
+class MainEffectsFeature final : public EffectsTab,
+                                 public DeckEffectsPanel,
+                                 public EffectChainFiles,
+                                 public MasterEffectsWindow {
+public:
+    explicit MainEffectsFeature(MainDialog& main) : m_main(main), m_effects(*this, *this, *this, *this) { }
+    MainEffectsFeature(const MainEffectsFeature&) = delete;
+    MainEffectsFeature& operator=(const MainEffectsFeature&) = delete;
+
+    Effects& Feature() { return m_effects; }
+
+    void ShowEffectsTab() override;
+
+    void AddSelectedDeckEffect() override;
+    void RemoveSelectedDeckEffect() override;
+    void RefreshAvailableEffects() override;
+    void ClearDeckEffects() override;
+
+    bool ChainHasEffects() const override;
+    bool ChooseExportFile(std::string& path) override;
+    bool ChooseImportFile(std::string& path) override;
+    void RememberFolder(const std::string& path) override;
+    void Export(const std::string& path) override;
+    void Import(const std::string& path) override;
+
+    bool IsShown() const override;
+    void Open() override;
+    void Hide() override;
+    void AddSelectedMasterEffect() override;
+    void RemoveSelectedMasterEffect() override;
+    void ClearMasterEffects() override;
+    void CheckMenuItem(bool on) override;
+    void LightStripButton(bool on) override;
+
+private:
+    MainDialog& m_main;
+    Effects m_effects;
+};

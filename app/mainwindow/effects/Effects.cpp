@@ -1,0 +1,155 @@
+#include "Effects.h"
+
+#include <cstdint>
+#include <functional>
+
+#include "CommandTable.h"
+#include "MainCommandIds.h"
+#include "MenuState.h"
+
+namespace {
+
+// The key lists' codes: the character or the special key's code in the top
+// byte, with the modifier bits.
+constexpr uint32_t kCtrlBit = 0x00010000, kShiftBit = 0x00020000, kAltBit = 0x00080000;
+constexpr uint32_t kBackSpaceKey = uint32_t(0x33) << 24;
+
+using Predicate = std::function<bool(const MenuSnapshot&)>;
+
+Predicate WithRole(MainRole role, std::function<bool(const MenuSnapshot&)> rule = nullptr)
+{
+    return [role, rule = std::move(rule)](const MenuSnapshot& s) { return s.Provides(role) && (!rule || rule(s)); };
+}
+
+} // namespace
+
+void Effects::AddDeckEffect()
+{
+    m_tab.ShowEffectsTab();
+    m_deckPanel.AddSelectedDeckEffect();
+}
+
+void Effects::RemoveDeckEffect()
+{
+    m_tab.ShowEffectsTab();
+    m_deckPanel.RemoveSelectedDeckEffect();
+}
+
+void Effects::RefreshAvailableEffects()
+{
+    m_tab.ShowEffectsTab();
+    m_deckPanel.RefreshAvailableEffects();
+}
+
+void Effects::ClearDeckEffects()
+{
+    m_tab.ShowEffectsTab();
+    m_deckPanel.ClearDeckEffects();
+}
+
+void Effects::ExportEffectChain()
+{
+    m_tab.ShowEffectsTab();
+    if (!m_files.ChainHasEffects())
+        return;
+    std::string path;
+    if (!m_files.ChooseExportFile(path))
+        return;
+    m_files.RememberFolder(path);
+    m_files.Export(path);
+}
+
+void Effects::ImportEffectChain()
+{
+    m_tab.ShowEffectsTab();
+    std::string path;
+    if (!m_files.ChooseImportFile(path))
+        return;
+    m_files.RememberFolder(path);
+    m_files.Import(path);
+}
+
+void Effects::ToggleMasterEffects()
+{
+    const bool hiding = m_master.IsShown();
+    if (hiding)
+        m_master.Hide();
+    else
+        m_master.Open();
+    m_master.CheckMenuItem(!hiding);
+    // The strip's button shows whether the window did open.
+    m_master.LightStripButton(m_master.IsShown());
+}
+
+void Effects::AddMasterEffect()
+{
+    if (m_master.IsShown())
+        m_master.AddSelectedMasterEffect();
+}
+
+void Effects::RemoveMasterEffect()
+{
+    if (m_master.IsShown())
+        m_master.RemoveSelectedMasterEffect();
+}
+
+void Effects::ClearMasterEffects()
+{
+    if (m_master.IsShown())
+        m_master.ClearMasterEffects();
+}
+
+void Effects::MasterEffectsClosed()
+{
+    m_master.CheckMenuItem(false);
+    m_master.LightStripButton(false);
+}
+
+bool Effects::Register(CommandTable& table)
+{
+    struct Row {
+        int id;
+        void (Effects::*action)();
+        Predicate enabled;
+        uint32_t key;
+    };
+    const Row rows[] = {
+        { MainCommand::kCmdAddDeckEffect, &Effects::AddDeckEffect,
+          WithRole(MainRole::kEffects, [](const MenuSnapshot& s) { return s.effectSelected; }), kAltBit | 'O' },
+        { MainCommand::kCmdRemoveDeckEffect, &Effects::RemoveDeckEffect,
+          WithRole(MainRole::kEffects, [](const MenuSnapshot& s) { return s.chainHasCurrent; }),
+          kCtrlBit | kShiftBit | kBackSpaceKey },
+        { MainCommand::kCmdRefreshAvailableEffects, &Effects::RefreshAvailableEffects, WithRole(MainRole::kEffects),
+          0 },
+        { MainCommand::kCmdClearDeckEffects, &Effects::ClearDeckEffects,
+          WithRole(MainRole::kEffects, [](const MenuSnapshot& s) { return s.chainRows > 0; }), 0 },
+        { MainCommand::kCmdExportEffectChain, &Effects::ExportEffectChain,
+          WithRole(MainRole::kEffects, [](const MenuSnapshot& s) { return s.chainRows > 0; }), 0 },
+        { MainCommand::kCmdImportEffectChain, &Effects::ImportEffectChain, WithRole(MainRole::kEffects), 0 },
+        { MainCommand::kCmdMasterEffects, &Effects::ToggleMasterEffects, WithRole(MainRole::kMasterEffects),
+          kCtrlBit | 'E' },
+        // The window's close box sends this one.
+        { MainCommand::kCmdCloseMasterEffects, &Effects::ToggleMasterEffects, WithRole(MainRole::kMasterEffects),
+          0 },
+        { MainCommand::kCmdAddMasterEffect, &Effects::AddMasterEffect, WithRole(MainRole::kMasterEffects), 0 },
+        { MainCommand::kCmdRemoveMasterEffect, &Effects::RemoveMasterEffect, WithRole(MainRole::kMasterEffects),
+          0 },
+        { MainCommand::kCmdClearMasterEffects, &Effects::ClearMasterEffects, WithRole(MainRole::kMasterEffects),
+          0 },
+    };
+    bool all = true;
+    for (const Row& r : rows) {
+        CommandRow row;
+        row.id = r.id;
+        row.owner = kOwner;
+        row.handler = [this, action = r.action](int) { (this->*action)(); };
+        row.enabled = r.enabled;
+        if (r.id == MainCommand::kCmdMasterEffects)
+            row.checked = [](const MenuSnapshot& s) { return s.masterEffectsVisible; };
+        row.defaultKey = r.key;
+        all = table.Register(std::move(row)) && all;
+    }
+    const bool closed = table.RegisterMessage(MainCommand::kMessageMasterEffectsClosed, kOwner,
+                                              [this](long, long) { MasterEffectsClosed(); });
+    return all && closed;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The deck effect chain's commands (add, delete and clear the panel's
+// effects, refresh the effects to add, export and import ".ecf" files), each
+// showing the Deck Effects tab first, and the Master Effects window's (open
+// and close it, add, delete and clear its effects while it shows); their
+// command rows and the window's closed message.
+
+#include <string>
+
+class CommandTable;
+
+// The tab area around the deck effects.
+class EffectsTab {
+public:
+    virtual ~EffectsTab() = default;
+    // Selects the Deck Effects tab, unless the panel floats in its window.
+    virtual void ShowEffectsTab() = 0;
+};
+
+// The deck effect chain's panel in use: the floating one while its window
+// shows, else the tab's.
+class DeckEffectsPanel {
+public:
+    virtual ~DeckEffectsPanel() = default;
+    // The effect selected among those to add, at the chain's end.
+    virtual void AddSelectedDeckEffect() = 0;
+    virtual void RemoveSelectedDeckEffect() = 0;
+    virtual void RefreshAvailableEffects() = 0;
+    virtual void ClearDeckEffects() = 0;
+};
+
+// The deck chain as ".ecf" files the user names.
+class EffectChainFiles {
+public:
+    virtual ~EffectChainFiles() = default;
+    virtual bool ChainHasEffects() const = 0;
+    // The file the save (open) box gives, starting in the folder last used;
+    // false when the user cancels.
+    virtual bool ChooseExportFile(std::string& path) = 0;
+    virtual bool ChooseImportFile(std::string& path) = 0;
+    // The folder the next box starts in.
+    virtual void RememberFolder(const std::string& path) = 0;
+    // Writes the chain there; the user is told when it could not be.
+    virtual void Export(const std::string& path) = 0;
+    // Appends the file's effects under a progress box; the panel shows them.
+    virtual void Import(const std::string& path) = 0;
+};
+
+// The Master Effects window.
+class MasterEffectsWindow {
+public:
+    virtual ~MasterEffectsWindow() = default;
+    virtual bool IsShown() const = 0;
+    virtual void Open() = 0;
+    virtual void Hide() = 0;
+    virtual void AddSelectedMasterEffect() = 0;
+    virtual void RemoveSelectedMasterEffect() = 0;
+    virtual void ClearMasterEffects() = 0;
+    // The menu item's check mark.
+    virtual void CheckMenuItem(bool on) = 0;
+    // The console strip's button.
+    virtual void LightStripButton(bool on) = 0;
+};
+
+class Effects {
+public:
+    static constexpr const char* kOwner = "effects";
+
+    Effects(EffectsTab& tab, DeckEffectsPanel& deckPanel, EffectChainFiles& files, MasterEffectsWindow& master)
+        : m_tab(tab), m_deckPanel(deckPanel), m_files(files), m_master(master)
+    {
+    }
+
+    // Deck effects: each shows the tab first.
+    void AddDeckEffect();
+    void RemoveDeckEffect();
+    void RefreshAvailableEffects();
+    void ClearDeckEffects();
+    // Nothing for an empty chain.
+    void ExportEffectChain();
+    void ImportEffectChain();
+
+    // Shows the window, or hides it when it shows.
+    void ToggleMasterEffects();
+    // Each only while the window shows.
+    void AddMasterEffect();
+    void RemoveMasterEffect();
+    void ClearMasterEffects();
+    // The window's close box.
+    void MasterEffectsClosed();
+
+    // The deck effects' and master effects' rows and the window's closed
+    // message. False when the table refused one.
+    bool Register(CommandTable& table);
+
+private:
+    EffectsTab& m_tab;
+    DeckEffectsPanel& m_deckPanel;
+    EffectChainFiles& m_files;
+    MasterEffectsWindow& m_master;
+};

@@ -1,0 +1,246 @@
+// The deck and master effects' commands over fake ports, each step recorded
+// in order: the deck chain's commands show the Deck Effects tab before they
+// act, export and import ask for a file and remember its folder (nothing for
+// an empty chain or a cancelled box), the Master Effects window toggles with
+// its check mark and strip button and edits its chain only while it shows,
+// its close box, and the rows' menu states and keys, which are the menus'
+// and the key list's.
+#include "CommandTable.h"
+#include "Effects.h"
+#include "MainCommandIds.h"
+#include "MenuState.h"
+#include "VKeyCommandTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffectsWindow {
+    bool hasEffects = true, chooses = true, shown = false, opens = true;
+    std::string chosen = "/home/dj/Effect Chains/night.ecf";
+    Calls calls;
+
+    void ShowEffectsTab() override { calls.push_back("ShowEffectsTab"); }
+
+    void AddSelectedDeckEffect() override { calls.push_back("AddSelectedDeckEffect"); }
+    void RemoveSelectedDeckEffect() override { calls.push_back("RemoveSelectedDeckEffect"); }
+    void RefreshAvailableEffects() override { calls.push_back("RefreshAvailableEffects"); }
+    void ClearDeckEffects() override { calls.push_back("ClearDeckEffects"); }
+
+    bool ChainHasEffects() const override { return hasEffects; }
+    bool ChooseExportFile(std::string& path) override { return Choose("ChooseExportFile", path); }
+    bool ChooseImportFile(std::string& path) override { return Choose("ChooseImportFile", path); }
+    void RememberFolder(const std::string& path) override { calls.push_back("RememberFolder(" + path + ")"); }
+    void Export(const std::string& path) override { calls.push_back("Export(" + path + ")"); }
+    void Import(const std::string& path) override { calls.push_back("Import(" + path + ")"); }
+
+    bool IsShown() const override { return shown; }
+    void Open() override
+    {
+        calls.push_back("Open");
+        shown = opens;
+    }
+    void Hide() override
+    {
+        calls.push_back("Hide");
+        shown = false;
+    }
+    void AddSelectedMasterEffect() override { calls.push_back("AddSelectedMasterEffect"); }
+    void RemoveSelectedMasterEffect() override { calls.push_back("RemoveSelectedMasterEffect"); }
+    void ClearMasterEffects() override { calls.push_back("ClearMasterEffects"); }
+    void CheckMenuItem(bool on) override { calls.push_back(std::string("CheckMenuItem(") + (on ? "1" : "0") + ")"); }
+    void LightStripButton(bool on) override
+    {
+        calls.push_back(std::string("LightStripButton(") + (on ? "1" : "0") + ")");
+    }
+
+private:
+    bool Choose(const char* name, std::string& path)
+    {
+        calls.push_back(name);
+        if (chooses)
+            path = chosen;
+        return chooses;
+    }
+};
+
+struct CommandCase {
+    const char* name;
+    int id;
+    void (*set)(FakePorts&);
+    Calls calls;
+};
+
+void Nothing(FakePorts&) { }
+
+void RunCases(const std::vector<CommandCase>& cases)
+{
+    for (const CommandCase& c : cases) {
+        FakePorts ports;
+        c.set(ports);
+        Effects effects(ports, ports, ports, ports);
+        CommandTable table;
+        ASSERT_TRUE(effects.Register(table)) << c.name;
+        ASSERT_TRUE(table.Perform(c.id, 0)) << c.name;
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
+    }
+}
+
+TEST(Effects, TheDeckChainsCommandsShowTheTabFirstThenReachThePanelInUse)
+{
+    using M = MainCommand;
+    RunCases({
+        { "add", M::kCmdAddDeckEffect, Nothing, { "ShowEffectsTab", "AddSelectedDeckEffect" } },
+        { "delete", M::kCmdRemoveDeckEffect, Nothing, { "ShowEffectsTab", "RemoveSelectedDeckEffect" } },
+        { "refresh", M::kCmdRefreshAvailableEffects, Nothing, { "ShowEffectsTab", "RefreshAvailableEffects" } },
+        { "clear", M::kCmdClearDeckEffects, Nothing, { "ShowEffectsTab", "ClearDeckEffects" } },
+    });
+}
+
+TEST(Effects, ExportAndImportAskForAFileRememberItsFolderAndStopWhenThereIsNothingToDo)
+{
+    using M = MainCommand;
+    const std::string file = "/home/dj/Effect Chains/night.ecf";
+    RunCases({
+        { "export", M::kCmdExportEffectChain, Nothing,
+          { "ShowEffectsTab", "ChooseExportFile", "RememberFolder(" + file + ")", "Export(" + file + ")" } },
+        // An empty chain has nothing to write: no box asks for a file.
+        { "export of an empty chain", M::kCmdExportEffectChain, [](FakePorts& p) { p.hasEffects = false; },
+          { "ShowEffectsTab" } },
+        { "export cancelled", M::kCmdExportEffectChain, [](FakePorts& p) { p.chooses = false; },
+          { "ShowEffectsTab", "ChooseExportFile" } },
+        { "import", M::kCmdImportEffectChain, Nothing,
+          { "ShowEffectsTab", "ChooseImportFile", "RememberFolder(" + file + ")", "Import(" + file + ")" } },
+        // Importing adds to what is there: an empty chain imports too.
+        { "import into an empty chain", M::kCmdImportEffectChain, [](FakePorts& p) { p.hasEffects = false; },
+          { "ShowEffectsTab", "ChooseImportFile", "RememberFolder(" + file + ")", "Import(" + file + ")" } },
+        { "import cancelled", M::kCmdImportEffectChain, [](FakePorts& p) { p.chooses = false; },
+          { "ShowEffectsTab", "ChooseImportFile" } },
+    });
+}
+
+TEST(Effects, TheMasterWindowTogglesWithItsMarkAndButtonAndIsEditedOnlyWhileItShows)
+{
+    using M = MainCommand;
+    const auto shown = [](FakePorts& p) { p.shown = true; };
+    RunCases({
+        { "open", M::kCmdMasterEffects, Nothing, { "Open", "CheckMenuItem(1)", "LightStripButton(1)" } },
+        { "close", M::kCmdMasterEffects, shown, { "Hide", "CheckMenuItem(0)", "LightStripButton(0)" } },
+        // The button shows what is on the screen, not what was asked.
+        { "a window that did not open", M::kCmdMasterEffects, [](FakePorts& p) { p.opens = false; },
+          { "Open", "CheckMenuItem(1)", "LightStripButton(0)" } },
+        { "its close box", M::kCmdCloseMasterEffects, shown, { "Hide", "CheckMenuItem(0)", "LightStripButton(0)" } },
+        { "add", M::kCmdAddMasterEffect, shown, { "AddSelectedMasterEffect" } },
+        { "delete", M::kCmdRemoveMasterEffect, shown, { "RemoveSelectedMasterEffect" } },
+        { "clear", M::kCmdClearMasterEffects, shown, { "ClearMasterEffects" } },
+        { "add while hidden", M::kCmdAddMasterEffect, Nothing, {} },
+        { "delete while hidden", M::kCmdRemoveMasterEffect, Nothing, {} },
+        { "clear while hidden", M::kCmdClearMasterEffects, Nothing, {} },
+    });
+
+    // The window closed by its own means: the mark and the button follow.
+    FakePorts ports;
+    ports.shown = true;
+    Effects effects(ports, ports, ports, ports);
+    CommandTable table;
+    ASSERT_TRUE(effects.Register(table));
+    ASSERT_TRUE(table.Deliver(MainCommand::kMessageMasterEffectsClosed, 0, 0));
+    EXPECT_EQ(ports.calls, (Calls { "CheckMenuItem(0)", "LightStripButton(0)" }));
+}
+
+const int kIds[] = { MainCommand::kCmdAddDeckEffect,        MainCommand::kCmdRemoveDeckEffect,
+                     MainCommand::kCmdRefreshAvailableEffects, MainCommand::kCmdClearDeckEffects,
+                     MainCommand::kCmdExportEffectChain,    MainCommand::kCmdImportEffectChain,
+                     MainCommand::kCmdMasterEffects,        MainCommand::kCmdCloseMasterEffects,
+                     MainCommand::kCmdAddMasterEffect,      MainCommand::kCmdRemoveMasterEffect,
+                     MainCommand::kCmdClearMasterEffects };
+
+uint32_t Bit(MainRole role)
+{
+    return 1u << unsigned(role);
+}
+
+TEST(Effects, TheItemsAreEnabledAndCheckedAsTheMenusComputeThem)
+{
+    FakePorts ports;
+    Effects effects(ports, ports, ports, ports);
+    CommandTable table;
+    ASSERT_TRUE(effects.Register(table));
+
+    const struct {
+        const char* name;
+        uint32_t roles;
+        bool effectSelected, chainHasCurrent;
+        int chainRows;
+        bool masterShown;
+    } states[] = {
+        { "every owner, nothing chosen", ~0u, false, false, 0, false },
+        { "an effect to add selected", ~0u, true, false, 0, false },
+        { "a chain row current", ~0u, false, true, 3, false },
+        { "rows, none current", ~0u, false, false, 2, false },
+        { "the master window shows", ~0u, true, true, 1, true },
+        { "no deck effects owner", ~Bit(MainRole::kEffects), true, true, 4, true },
+        { "no master effects owner", ~Bit(MainRole::kMasterEffects), true, true, 4, true },
+        { "no owners", 0, true, true, 4, true },
+    };
+    for (const auto& st : states) {
+        MenuSnapshot s;
+        s.providedRoles = st.roles;
+        s.effectSelected = st.effectSelected;
+        s.chainHasCurrent = st.chainHasCurrent;
+        s.chainRows = st.chainRows;
+        s.masterEffectsVisible = st.masterShown;
+        MenuState menus;
+        menus.Compute(s);
+        for (int id : kIds) {
+            SCOPED_TRACE(std::string(st.name) + ", id " + std::to_string(id));
+            EXPECT_EQ(table.Enabled(id, s), menus.Enabled(id));
+            EXPECT_EQ(table.Checked(id, s), menus.Checked(id));
+        }
+    }
+}
+
+TEST(Effects, TheRowsAreTheFeaturesWithTheKeyListsKeysAndCannotBeTakenTwice)
+{
+    FakePorts ports;
+    Effects effects(ports, ports, ports, ports);
+    CommandTable table;
+    ASSERT_TRUE(effects.Register(table));
+    EXPECT_TRUE(table.Refusals().empty());
+    std::vector<int> ids(std::begin(kIds), std::end(kIds));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(table.Ids(), ids);
+    for (int id : kIds) {
+        ASSERT_NE(table.Find(id), nullptr) << id;
+        EXPECT_EQ(table.Find(id)->owner, Effects::kOwner) << id;
+    }
+    EXPECT_EQ(table.MessageIds(), (std::vector<int> { MainCommand::kMessageMasterEffectsClosed }));
+
+    // Each default key is the keyboard list's: Alt+O adds, Ctrl+Shift+BackSpace
+    // deletes, Ctrl+E opens the master window.
+    int listed = 0;
+    for (size_t i = 0; i < kKeyboardCommandRowCount; ++i) {
+        const VKeyCommandTableRow& row = kKeyboardCommandRows[i];
+        if (const CommandRow* found = row.run == 1 ? table.Find(row.command) : nullptr) {
+            EXPECT_EQ(found->defaultKey, row.defaultKey) << row.name;
+            ++listed;
+        }
+    }
+    EXPECT_EQ(listed, 7);
+    EXPECT_EQ(table.Find(MainCommand::kCmdMasterEffects)->defaultKey, 0x00010000u | 'E');
+    EXPECT_EQ(table.Find(MainCommand::kCmdImportEffectChain)->defaultKey, 0u);
+
+    Effects again(ports, ports, ports, ports);
+    EXPECT_FALSE(again.Register(table));
+    EXPECT_EQ(table.Refusals().size(), 12u);
+    EXPECT_TRUE(ports.calls.empty()) << "registering runs nothing";
+}
+
+} // namespace
