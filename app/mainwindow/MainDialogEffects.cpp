@@ -2,6 +2,7 @@
 // carried in ".ecf" files, the Deck Effects tab (docked, or in its floating
 // window) and the Master Effects window.
 #include "MainDialog.h"
+#include "MainEffectsFeature.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,10 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LProcessInterfaceVoid.h"
-#include "LSDFMemoryStream.h"
 
 #include "DJConsole.h"
 
@@ -81,44 +80,7 @@ bool MainDialog::SaveDJEffectChain() const
     char folder[kMaxPathBytes] = "";
     LFile::GetUserDataFolderAppSubFolder("Library", folder);
     LFile::CreateFolderTree(folder);
-    struct Chain {
-        std::string path, recovery, bytes;
-        bool made = false;
-    };
-    std::vector<Chain> failed;
-    Chain deck { EffectChainFilePath(), EffectChainRecoveryPath(), {} };
-    deck.made = m_effects.deckChain.SaveToBytes(deck.bytes);
-    if (!deck.made || !LSDFMemoryStream(deck.bytes).SaveToFile(deck.path.c_str()))
-        failed.push_back(std::move(deck));
-    // The master chain lives in the console; a file that could not be read
-    // is kept as it is.
-    if (m_effects.console != nullptr && m_effects.masterChainReadWhole) {
-        Chain master { MasterEffectChainFilePath(), MasterEffectChainRecoveryPath(), {} };
-        master.made = BuildMasterFxChainFile(m_effects.console->GetMasterEffects(), master.bytes);
-        if (!master.made || !LSDFMemoryStream(master.bytes).SaveToFile(master.path.c_str()))
-            failed.push_back(std::move(master));
-    }
-    if (failed.empty())
-        return true;
-    if (!bDestroyed) {
-        Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
-        return false;
-    }
-    // At the quit the window is gone: a box then would wait on an empty
-    // screen and keep the program alive. What could not be written goes
-    // where it can, and one line of the log says so for both chains.
-    std::string line = kEffectWriteErrorText;
-    for (const Chain& chain : failed) {
-        line += " \"" + chain.path + "\"";
-        if (chain.made && LAtomicFileWriter::WriteWholeFile(chain.recovery.c_str(), chain.bytes.data(),
-                                                            chain.bytes.size()))
-            line += ": kept in \"" + chain.recovery + "\" and restored at the next start;";
-        else
-            line += ": lost;";
-    }
-    line.pop_back();
-    std::fprintf(stderr, "vorndj: %s\n", line.c_str());
-    return false;
+    return m_effectsFeature->Feature().SaveStoredChains();
 }
 
 void MainDialog::DestroyEffects()

@@ -2,13 +2,20 @@
 
 #include "MainDialog.h"
 
+#include <cstdio>
+#include <utility>
+
+#include "LAtomicFileWriter.h"
 #include "LFile.h"
+#include "LSDFMemoryStream.h"
 
 #include "DJConsole.h"
 
+#include "EffectChainFiles.h"
 #include "EffectChainFolders.h"
 #include "VEffectChainNotify.h"
 
+#include "LAlert.h"
 #include "LMenu.h"
 
 void MainEffectsFeature::ShowEffectsTab()
@@ -123,4 +130,51 @@ void MainEffectsFeature::CheckMenuItem(bool on)
 void MainEffectsFeature::LightStripButton(bool on)
 {
     m_main.GetConsoleStrip().KeyMasterEffects(on);
+}
+
+std::vector<StoredChain> MainEffectsFeature::ChainsToSave() const
+{
+    const MainEffectsState& effects = m_main.m_effects;
+    std::vector<StoredChain> chains(1);
+    StoredChain& deck = chains.front();
+    deck.path = MainDialog::EffectChainFilePath();
+    deck.recovery = MainDialog::EffectChainRecoveryPath();
+    deck.made = effects.deckChain.SaveToBytes(deck.bytes);
+    // The master chain lives in the console; a file that could not be read
+    // is kept as it is.
+    if (effects.console != nullptr && effects.masterChainReadWhole) {
+        StoredChain master;
+        master.path = MainDialog::MasterEffectChainFilePath();
+        master.recovery = MainDialog::MasterEffectChainRecoveryPath();
+        master.made = BuildMasterFxChainFile(effects.console->GetMasterEffects(), master.bytes);
+        chains.push_back(std::move(master));
+    }
+    return chains;
+}
+
+bool MainEffectsFeature::Write(const StoredChain& chain)
+{
+    return LSDFMemoryStream(chain.bytes).SaveToFile(chain.path.c_str());
+}
+
+bool MainEffectsFeature::WriteRecovery(const StoredChain& chain)
+{
+    return LAtomicFileWriter::WriteWholeFile(chain.recovery.c_str(), chain.bytes.data(), chain.bytes.size());
+}
+
+bool MainEffectsFeature::WindowGone() const
+{
+    return m_main.bDestroyed;
+}
+
+void MainEffectsFeature::AlertWriteError()
+{
+    LAlert alert(&m_main, kEffectWriteErrorText, kEffectWriteErrorCaption);
+    alert.type = LAlert::kStop;
+    alert._Run();
+}
+
+void MainEffectsFeature::LogWriteError(const std::string& told)
+{
+    std::fprintf(stderr, "vorndj: %s%s\n", kEffectWriteErrorText, told.c_str());
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The deck and master effects' commands over the window: the Deck Effects
-// tab, the chain's panel in use, its ".ecf" files and the Master Effects
-// window.
+// tab, the chain's panel in use, its ".ecf" files, the Master Effects window
+// and the chain files kept between runs.
 
 #include <string>
+#include <vector>
 
 #include "Effects.h"
 
@@ -12,9 +13,10 @@ class MainDialog;
 class MainEffectsFeature final : public EffectsTab,
                                  public DeckEffectsPanel,
                                  public EffectChainFiles,
-                                 public MasterEffectsWindow {
+                                 public MasterEffectsWindow,
+                                 public StoredChains {
 public:
-    explicit MainEffectsFeature(MainDialog& main) : m_main(main), m_effects(*this, *this, *this, *this) { }
+    explicit MainEffectsFeature(MainDialog& main) : m_main(main), m_effects(*this, *this, *this, *this, *this) { }
     MainEffectsFeature(const MainEffectsFeature&) = delete;
     MainEffectsFeature& operator=(const MainEffectsFeature&) = delete;
 
@@ -42,6 +44,13 @@ public:
     void ClearMasterEffects() override;
     void CheckMenuItem(bool on) override;
     void LightStripButton(bool on) override;
+
+    std::vector<StoredChain> ChainsToSave() const override;
+    bool Write(const StoredChain& chain) override;
+    bool WriteRecovery(const StoredChain& chain) override;
+    bool WindowGone() const override;
+    void AlertWriteError() override;
+    void LogWriteError(const std::string& told) override;
 
 private:
     MainDialog& m_main;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "CommandTable.h"
 #include "MainCommandIds.h"
@@ -103,6 +105,33 @@ void Effects::MasterEffectsClosed()
 {
     m_master.CheckMenuItem(false);
     m_master.LightStripButton(false);
+}
+
+bool Effects::SaveStoredChains()
+{
+    std::vector<StoredChain> failed;
+    for (StoredChain& chain : m_stored.ChainsToSave())
+        if (!chain.made || !m_stored.Write(chain))
+            failed.push_back(std::move(chain));
+    if (failed.empty())
+        return true;
+    if (!m_stored.WindowGone()) {
+        m_stored.AlertWriteError();
+        return false;
+    }
+    // A box now would wait on an empty screen and keep the program alive:
+    // what could not be written goes where it can, and the log says so.
+    std::string told;
+    for (const StoredChain& chain : failed) {
+        told += " \"" + chain.path + "\"";
+        if (chain.made && m_stored.WriteRecovery(chain))
+            told += ": kept in \"" + chain.recovery + "\" and restored at the next start;";
+        else
+            told += ": lost;";
+    }
+    told.pop_back();
+    m_stored.LogWriteError(told);
+    return false;
 }
 
 bool Effects::Register(CommandTable& table)

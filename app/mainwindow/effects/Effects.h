@@ -6,6 +6,7 @@
 // command rows and the window's closed message.
 
 #include <string>
+#include <vector>
 
 class CommandTable;
 
@@ -62,12 +63,39 @@ public:
     virtual void LightStripButton(bool on) = 0;
 };
 
+// A chain kept between runs: its file, the copy kept when the file cannot
+// be written at the quit, and its bytes.
+struct StoredChain {
+    std::string path, recovery, bytes;
+    bool made = false; // the bytes were built
+};
+
+// The chain files the window keeps between runs.
+class StoredChains {
+public:
+    virtual ~StoredChains() = default;
+    // Their bytes built: the deck chain's, then the master chain's while
+    // the console has one and its file was read whole (else it is kept as
+    // it is).
+    virtual std::vector<StoredChain> ChainsToSave() const = 0;
+    // Replaces the file whole, or leaves it as it was.
+    virtual bool Write(const StoredChain& chain) = 0;
+    virtual bool WriteRecovery(const StoredChain& chain) = 0;
+    // At the quit: no window left to show a box on.
+    virtual bool WindowGone() const = 0;
+    // The "Write Error" box.
+    virtual void AlertWriteError() = 0;
+    // One line of the log after the write error's text.
+    virtual void LogWriteError(const std::string& told) = 0;
+};
+
 class Effects {
 public:
     static constexpr const char* kOwner = "effects";
 
-    Effects(EffectsTab& tab, DeckEffectsPanel& deckPanel, EffectChainFiles& files, MasterEffectsWindow& master)
-        : m_tab(tab), m_deckPanel(deckPanel), m_files(files), m_master(master)
+    Effects(EffectsTab& tab, DeckEffectsPanel& deckPanel, EffectChainFiles& files, MasterEffectsWindow& master,
+            StoredChains& stored)
+        : m_tab(tab), m_deckPanel(deckPanel), m_files(files), m_master(master), m_stored(stored)
     {
     }
 
@@ -89,6 +117,11 @@ public:
     // The window's close box.
     void MasterEffectsClosed();
 
+    // Writes the chains kept between runs; false (old files kept) after a
+    // "Write Error". At the quit a chain that cannot be written is kept in
+    // its recovery copy instead and one line of the log tells both chains.
+    bool SaveStoredChains();
+
     // The deck effects' and master effects' rows and the window's closed
     // message. False when the table refused one.
     bool Register(CommandTable& table);
@@ -98,4 +131,5 @@ private:
     DeckEffectsPanel& m_deckPanel;
     EffectChainFiles& m_files;
     MasterEffectsWindow& m_master;
+    StoredChains& m_stored;
 };

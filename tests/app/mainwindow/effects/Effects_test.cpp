@@ -3,8 +3,9 @@
 // act, export and import ask for a file and remember its folder (nothing for
 // an empty chain or a cancelled box), the Master Effects window toggles with
 // its check mark and strip button and edits its chain only while it shows,
-// its close box, and the rows' menu states and keys, which are the menus'
-// and the key list's.
+// its close box, the rows' menu states and keys, which are the menus' and
+// the key list's, and the chain files kept between runs, written at the quit
+// or kept in their recovery copies.
 #include "CommandTable.h"
 #include "Effects.h"
 #include "MainCommandIds.h"
@@ -22,9 +23,12 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffectsWindow {
+struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffectsWindow, StoredChains {
     bool hasEffects = true, chooses = true, shown = false, opens = true;
     std::string chosen = "/home/dj/Effect Chains/night.ecf";
+    std::vector<StoredChain> stored;
+    std::vector<std::string> unwritable, unkeepable; // paths
+    bool windowGone = false;
     Calls calls;
 
     void ShowEffectsTab() override { calls.push_back("ShowEffectsTab"); }
@@ -61,6 +65,21 @@ struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffects
         calls.push_back(std::string("LightStripButton(") + (on ? "1" : "0") + ")");
     }
 
+    std::vector<StoredChain> ChainsToSave() const override { return stored; }
+    bool Write(const StoredChain& chain) override
+    {
+        calls.push_back("Write(" + chain.path + "," + chain.bytes + ")");
+        return std::find(unwritable.begin(), unwritable.end(), chain.path) == unwritable.end();
+    }
+    bool WriteRecovery(const StoredChain& chain) override
+    {
+        calls.push_back("WriteRecovery(" + chain.recovery + "," + chain.bytes + ")");
+        return std::find(unkeepable.begin(), unkeepable.end(), chain.recovery) == unkeepable.end();
+    }
+    bool WindowGone() const override { return windowGone; }
+    void AlertWriteError() override { calls.push_back("AlertWriteError"); }
+    void LogWriteError(const std::string& told) override { calls.push_back("Log(" + told + ")"); }
+
 private:
     bool Choose(const char* name, std::string& path)
     {
@@ -85,7 +104,7 @@ void RunCases(const std::vector<CommandCase>& cases)
     for (const CommandCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        Effects effects(ports, ports, ports, ports);
+        Effects effects(ports, ports, ports, ports, ports);
         CommandTable table;
         ASSERT_TRUE(effects.Register(table)) << c.name;
         ASSERT_TRUE(table.Perform(c.id, 0)) << c.name;
@@ -148,11 +167,72 @@ TEST(Effects, TheMasterWindowTogglesWithItsMarkAndButtonAndIsEditedOnlyWhileItSh
     // The window closed by its own means: the mark and the button follow.
     FakePorts ports;
     ports.shown = true;
-    Effects effects(ports, ports, ports, ports);
+    Effects effects(ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(effects.Register(table));
     ASSERT_TRUE(table.Deliver(MainCommand::kMessageMasterEffectsClosed, 0, 0));
     EXPECT_EQ(ports.calls, (Calls { "CheckMenuItem(0)", "LightStripButton(0)" }));
+}
+
+StoredChain Chain(const char* name, const char* bytes, bool made = true)
+{
+    StoredChain chain;
+    chain.path = std::string("/data/") + name + ".sdf";
+    chain.recovery = std::string("/config/") + name + "-recovery.sdf";
+    chain.bytes = bytes;
+    chain.made = made;
+    return chain;
+}
+
+TEST(Effects, TheStoredChainsAreWrittenAndAtTheQuitKeptWhereTheyCanBe)
+{
+    const std::string deckWritten = "Write(/data/deck.sdf,D)", masterWritten = "Write(/data/master.sdf,M)";
+    const struct {
+        const char* name;
+        void (*set)(FakePorts&);
+        bool saved;
+        Calls calls;
+    } cases[] = {
+        { "both written", [](FakePorts&) { }, true, { deckWritten, masterWritten } },
+        { "the deck chain alone", [](FakePorts& p) { p.stored.pop_back(); }, true, { deckWritten } },
+        // While the window is there one box tells it, whichever failed.
+        { "neither written", [](FakePorts& p) { p.unwritable = { "/data/deck.sdf", "/data/master.sdf" }; }, false,
+          { deckWritten, masterWritten, "AlertWriteError" } },
+        { "bytes not built", [](FakePorts& p) { p.stored[1].made = false; }, false,
+          { deckWritten, "AlertWriteError" } },
+        // At the quit each is kept in its recovery copy, and one line says so.
+        { "at the quit", [](FakePorts& p) { p.windowGone = true; p.unwritable = { "/data/master.sdf" }; }, false,
+          { deckWritten, masterWritten, "WriteRecovery(/config/master-recovery.sdf,M)",
+            "Log( \"/data/master.sdf\": kept in \"/config/master-recovery.sdf\" and restored at the next start)" } },
+        { "at the quit, nothing kept",
+          [](FakePorts& p) {
+              p.windowGone = true;
+              p.unwritable = { "/data/deck.sdf", "/data/master.sdf" };
+              p.unkeepable = { "/config/master-recovery.sdf" };
+              p.stored[0].made = false;
+          },
+          false,
+          { masterWritten, "WriteRecovery(/config/master-recovery.sdf,M)",
+            "Log( \"/data/deck.sdf\": lost; \"/data/master.sdf\": lost)" } },
+        { "at the quit, both kept",
+          [](FakePorts& p) {
+              p.windowGone = true;
+              p.unwritable = { "/data/deck.sdf", "/data/master.sdf" };
+          },
+          false,
+          { deckWritten, masterWritten, "WriteRecovery(/config/deck-recovery.sdf,D)",
+            "WriteRecovery(/config/master-recovery.sdf,M)",
+            "Log( \"/data/deck.sdf\": kept in \"/config/deck-recovery.sdf\" and restored at the next start; "
+            "\"/data/master.sdf\": kept in \"/config/master-recovery.sdf\" and restored at the next start)" } },
+    };
+    for (const auto& c : cases) {
+        FakePorts ports;
+        ports.stored = { Chain("deck", "D"), Chain("master", "M") };
+        c.set(ports);
+        Effects effects(ports, ports, ports, ports, ports);
+        EXPECT_EQ(effects.SaveStoredChains(), c.saved) << c.name;
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
+    }
 }
 
 const int kIds[] = { MainCommand::kCmdAddDeckEffect,        MainCommand::kCmdRemoveDeckEffect,
@@ -170,7 +250,7 @@ uint32_t Bit(MainRole role)
 TEST(Effects, TheItemsAreEnabledAndCheckedAsTheMenusComputeThem)
 {
     FakePorts ports;
-    Effects effects(ports, ports, ports, ports);
+    Effects effects(ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(effects.Register(table));
 
@@ -210,7 +290,7 @@ TEST(Effects, TheItemsAreEnabledAndCheckedAsTheMenusComputeThem)
 TEST(Effects, TheRowsAreTheFeaturesWithTheKeyListsKeysAndCannotBeTakenTwice)
 {
     FakePorts ports;
-    Effects effects(ports, ports, ports, ports);
+    Effects effects(ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(effects.Register(table));
     EXPECT_TRUE(table.Refusals().empty());
@@ -237,7 +317,7 @@ TEST(Effects, TheRowsAreTheFeaturesWithTheKeyListsKeysAndCannotBeTakenTwice)
     EXPECT_EQ(table.Find(MainCommand::kCmdMasterEffects)->defaultKey, 0x00010000u | 'E');
     EXPECT_EQ(table.Find(MainCommand::kCmdImportEffectChain)->defaultKey, 0u);
 
-    Effects again(ports, ports, ports, ports);
+    Effects again(ports, ports, ports, ports, ports);
     EXPECT_FALSE(again.Register(table));
     EXPECT_EQ(table.Refusals().size(), 12u);
     EXPECT_TRUE(ports.calls.empty()) << "registering runs nothing";
