@@ -366,7 +366,6 @@ public:
     // (the file kept, never written over) when it cannot be read. A recovery
     // copy used is added to restored.
     bool LoadDJMasterEffectChain(std::vector<std::string>& restored);
-    void TellChainsRestored(const std::vector<std::string>& copies);
     // Writes the fixed chain files; false (old files kept) after a "Write
     // Error". At the quit (no window left) a chain that cannot be written is
     // kept in its recovery copy instead and the log says so, once.
@@ -378,9 +377,6 @@ public:
     static std::string MasterEffectChainRecoveryPath();
     // Loads an ".ecf" named at start-up (or imported); false for other files.
     bool LoadEffectChainArgument(const char* path);
-    // Dock and undock of the deck effects: the selection moves across.
-    void BeforeEffectsDockChange();
-    void AfterEffectsDockChange();
 
 private:
     void InitEffects();

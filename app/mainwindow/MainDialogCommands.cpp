@@ -10,6 +10,7 @@
 
 #include "LRawSettingsDialog.h"
 #include "MainDialogVideo.h"
+#include "MainEffectsFeature.h"
 #include "MainMenuTable.h"
 
 #include "LDesktopOpen.h"
@@ -618,10 +619,10 @@ void MainDialog::DispatchCommand(int id)
         break;
     case kCmdUndockEffects:
     case kCmdDockEffects:
-        BeforeEffectsDockChange();
+        m_effectsFeature->Feature().BeforeDockChange();
         ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
                        "IsEffectChainFloating");
-        AfterEffectsDockChange();
+        m_effectsFeature->Feature().AfterDockChange();
         break;
     case kCmdSelectLibraryTab: ShowTab(kTabLibrary); break;
     case kCmdSelectSamplesTab: ShowTab(kTabSamples); break;

@@ -122,25 +122,6 @@ void MainDialog::PlaceDeckEffectsPanel(int x, int y, int width, int height)
     m_effects.deckPanel.MovePixels(x, y, width, height);
 }
 
-void MainDialog::BeforeEffectsDockChange()
-{
-    GetDeckEffectsInUse().HideEffectDisplay();
-}
-
-void MainDialog::AfterEffectsDockChange()
-{
-    if (m_effects.floatingDeckPanel == nullptr)
-        return;
-    const bool floating = m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible();
-    VMultiEffectGUI& docked = GetDeckEffectsPanel();
-    VMultiEffectGUI& now = floating ? *m_effects.floatingDeckPanel : docked;
-    VMultiEffectGUI& before = floating ? docked : *m_effects.floatingDeckPanel;
-    now.CmRefreshCurrentEffectsList();
-    now.CmUpdateSelection(before);
-    VMultiEffectGUI::SetFloating(floating);
-    docked.ShowWindow(!floating);
-}
-
 bool MainDialog::SaveEffectChain(const char* path) const
 {
     if (m_effects.deckChain.SaveToFile(path))
@@ -230,26 +211,8 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
         if (path == recovery && m_effects.deckChain.SaveToFile(EffectChainFilePath().c_str()))
             rename(recovery.c_str(), (recovery + ".restored").c_str());
     }
-    TellChainsRestored(restored);
+    m_effectsFeature->Feature().TellChainsRestored(restored);
     return loaded;
-}
-
-void MainDialog::TellChainsRestored(const std::vector<std::string>& copies)
-{
-    if (copies.empty())
-        return;
-    // One line for all that came back: the library's note, told just before
-    // when it came back too, is kept and tells the chains too.
-    const InfoBarNote* library = m_notes.Find(kLibraryRestoredText);
-    if (library != nullptr && !library->text.empty() && library->text.back() == '.') {
-        std::string text = library->text;
-        text.back() = ';';
-        TellInInfoBar(text + " the effect chains kept beside it were restored too.", kLibraryRestoredText);
-        return;
-    }
-    const std::string folder = copies.front().substr(0, copies.front().rfind('/'));
-    TellInInfoBar("The effect chains could not be saved when Vorn DJ last quit; the copies kept then in \"" +
-                  folder + "\" were restored.");
 }
 
 bool MainDialog::LoadDJMasterEffectChain(std::vector<std::string>& restored)

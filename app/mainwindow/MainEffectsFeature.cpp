@@ -43,6 +43,37 @@ void MainEffectsFeature::ClearDeckEffects()
     m_main.GetDeckEffectsInUse().CmClearEffects();
 }
 
+void MainEffectsFeature::HideEffectDisplay()
+{
+    m_main.GetDeckEffectsInUse().HideEffectDisplay();
+}
+
+bool MainEffectsFeature::HasFloatingPanel() const
+{
+    return m_main.m_effects.floatingDeckPanel != nullptr;
+}
+
+bool MainEffectsFeature::Floats() const
+{
+    VFloatingEffectChainWindow& window = m_main.m_floatingEffects;
+    return window.HasWindow() && window.IsWindowVisible();
+}
+
+void MainEffectsFeature::TakeOverSelection(bool floating)
+{
+    VMultiEffectGUI& docked = m_main.GetDeckEffectsPanel();
+    VMultiEffectGUI& now = floating ? *m_main.m_effects.floatingDeckPanel : docked;
+    VMultiEffectGUI& before = floating ? docked : *m_main.m_effects.floatingDeckPanel;
+    now.CmRefreshCurrentEffectsList();
+    now.CmUpdateSelection(before);
+}
+
+void MainEffectsFeature::ShowFloating(bool floating)
+{
+    VMultiEffectGUI::SetFloating(floating);
+    m_main.GetDeckEffectsPanel().ShowWindow(!floating);
+}
+
 bool MainEffectsFeature::ChainHasEffects() const
 {
     return *m_main.m_effects.deckChain.GetProcessList(kDeckA) != nullptr;
@@ -177,4 +208,15 @@ void MainEffectsFeature::AlertWriteError()
 void MainEffectsFeature::LogWriteError(const std::string& told)
 {
     std::fprintf(stderr, "vorndj: %s%s\n", kEffectWriteErrorText, told.c_str());
+}
+
+std::string MainEffectsFeature::LibraryRestoredNote() const
+{
+    const InfoBarNote* library = m_main.m_notes.Find(MainDialog::kLibraryRestoredText);
+    return library != nullptr ? library->text : std::string();
+}
+
+void MainEffectsFeature::TellInInfoBar(const std::string& text, bool replacingLibraryNote)
+{
+    m_main.TellInInfoBar(text, replacingLibraryNote ? MainDialog::kLibraryRestoredText : nullptr);
 }

@@ -28,6 +28,11 @@ public:
     void RemoveSelectedDeckEffect() override;
     void RefreshAvailableEffects() override;
     void ClearDeckEffects() override;
+    void HideEffectDisplay() override;
+    bool HasFloatingPanel() const override;
+    bool Floats() const override;
+    void TakeOverSelection(bool floating) override;
+    void ShowFloating(bool floating) override;
 
     bool ChainHasEffects() const override;
     bool ChooseExportFile(std::string& path) override;
@@ -51,6 +56,8 @@ public:
     bool WindowGone() const override;
     void AlertWriteError() override;
     void LogWriteError(const std::string& told) override;
+    std::string LibraryRestoredNote() const override;
+    void TellInInfoBar(const std::string& text, bool replacingLibraryNote) override;
 
 private:
     MainDialog& m_main;

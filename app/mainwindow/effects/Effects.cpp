@@ -107,6 +107,38 @@ void Effects::MasterEffectsClosed()
     m_master.LightStripButton(false);
 }
 
+void Effects::BeforeDockChange()
+{
+    m_deckPanel.HideEffectDisplay();
+}
+
+void Effects::AfterDockChange()
+{
+    if (!m_deckPanel.HasFloatingPanel())
+        return;
+    const bool floating = m_deckPanel.Floats();
+    m_deckPanel.TakeOverSelection(floating);
+    m_deckPanel.ShowFloating(floating);
+}
+
+void Effects::TellChainsRestored(const std::vector<std::string>& copies)
+{
+    if (copies.empty())
+        return;
+    // One line for all that came back: the library's note, told just before
+    // when it came back too, is kept and tells the chains too.
+    std::string library = m_stored.LibraryRestoredNote();
+    if (!library.empty() && library.back() == '.') {
+        library.back() = ';';
+        m_stored.TellInInfoBar(library + " the effect chains kept beside it were restored too.", true);
+        return;
+    }
+    const std::string folder = copies.front().substr(0, copies.front().rfind('/'));
+    m_stored.TellInInfoBar("The effect chains could not be saved when Vorn DJ last quit; the copies kept then in \"" +
+                               folder + "\" were restored.",
+                           false);
+}
+
 bool Effects::SaveStoredChains()
 {
     std::vector<StoredChain> failed;

@@ -28,6 +28,18 @@ public:
     virtual void RemoveSelectedDeckEffect() = 0;
     virtual void RefreshAvailableEffects() = 0;
     virtual void ClearDeckEffects() = 0;
+    // Closes the effect editor of the panel in use.
+    virtual void HideEffectDisplay() = 0;
+    // The floating window's panel is there.
+    virtual bool HasFloatingPanel() const = 0;
+    // Its window shows.
+    virtual bool Floats() const = 0;
+    // The panel now in use (the floating one when floating) lists the chain
+    // and selects what the other one had selected.
+    virtual void TakeOverSelection(bool floating) = 0;
+    // The panels' context menus offer docking while floating; the docked
+    // panel shows only while not.
+    virtual void ShowFloating(bool floating) = 0;
 };
 
 // The deck chain as ".ecf" files the user names.
@@ -87,6 +99,11 @@ public:
     virtual void AlertWriteError() = 0;
     // One line of the log after the write error's text.
     virtual void LogWriteError(const std::string& told) = 0;
+    // The text of the bar's note that the library's recovery copy was
+    // restored; empty when there is none.
+    virtual std::string LibraryRestoredNote() const = 0;
+    // A note in the bar; replacing the library's note, or one of its own.
+    virtual void TellInInfoBar(const std::string& text, bool replacingLibraryNote) = 0;
 };
 
 class Effects {
@@ -116,6 +133,16 @@ public:
     void ClearMasterEffects();
     // The window's close box.
     void MasterEffectsClosed();
+
+    // Around a dock or undock of the deck effects, which the window does:
+    // the selection moves across to the panel then in use.
+    void BeforeDockChange();
+    void AfterDockChange();
+
+    // The chain files' recovery copies restored at start (paths): one note
+    // in the window's bar, joined to the library's when that was restored
+    // just before.
+    void TellChainsRestored(const std::vector<std::string>& copies);
 
     // Writes the chains kept between runs; false (old files kept) after a
     // "Write Error". At the quit a chain that cannot be written is kept in

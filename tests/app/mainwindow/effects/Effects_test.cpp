@@ -4,8 +4,9 @@
 // an empty chain or a cancelled box), the Master Effects window toggles with
 // its check mark and strip button and edits its chain only while it shows,
 // its close box, the rows' menu states and keys, which are the menus' and
-// the key list's, and the chain files kept between runs, written at the quit
-// or kept in their recovery copies.
+// the key list's, a dock change moving the selection across, and the chain
+// files kept between runs: written, at the quit kept in their recovery
+// copies, and told in the bar when restored.
 #include "CommandTable.h"
 #include "Effects.h"
 #include "MainCommandIds.h"
@@ -29,6 +30,8 @@ struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffects
     std::vector<StoredChain> stored;
     std::vector<std::string> unwritable, unkeepable; // paths
     bool windowGone = false;
+    bool hasFloatingPanel = true, floats = false;
+    std::string libraryNote;
     Calls calls;
 
     void ShowEffectsTab() override { calls.push_back("ShowEffectsTab"); }
@@ -37,6 +40,11 @@ struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffects
     void RemoveSelectedDeckEffect() override { calls.push_back("RemoveSelectedDeckEffect"); }
     void RefreshAvailableEffects() override { calls.push_back("RefreshAvailableEffects"); }
     void ClearDeckEffects() override { calls.push_back("ClearDeckEffects"); }
+    void HideEffectDisplay() override { calls.push_back("HideEffectDisplay"); }
+    bool HasFloatingPanel() const override { return hasFloatingPanel; }
+    bool Floats() const override { return floats; }
+    void TakeOverSelection(bool floating) override { calls.push_back(Flag("TakeOverSelection", floating)); }
+    void ShowFloating(bool floating) override { calls.push_back(Flag("ShowFloating", floating)); }
 
     bool ChainHasEffects() const override { return hasEffects; }
     bool ChooseExportFile(std::string& path) override { return Choose("ChooseExportFile", path); }
@@ -79,8 +87,14 @@ struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffects
     bool WindowGone() const override { return windowGone; }
     void AlertWriteError() override { calls.push_back("AlertWriteError"); }
     void LogWriteError(const std::string& told) override { calls.push_back("Log(" + told + ")"); }
+    std::string LibraryRestoredNote() const override { return libraryNote; }
+    void TellInInfoBar(const std::string& text, bool replacing) override
+    {
+        calls.push_back(Flag("TellInInfoBar", replacing) + " " + text);
+    }
 
 private:
+    static std::string Flag(const char* name, bool on) { return std::string(name) + "(" + (on ? "1" : "0") + ")"; }
     bool Choose(const char* name, std::string& path)
     {
         calls.push_back(name);
@@ -172,6 +186,60 @@ TEST(Effects, TheMasterWindowTogglesWithItsMarkAndButtonAndIsEditedOnlyWhileItSh
     ASSERT_TRUE(effects.Register(table));
     ASSERT_TRUE(table.Deliver(MainCommand::kMessageMasterEffectsClosed, 0, 0));
     EXPECT_EQ(ports.calls, (Calls { "CheckMenuItem(0)", "LightStripButton(0)" }));
+}
+
+TEST(Effects, ADockChangeClosesTheEditorFirstAndMovesTheSelectionToThePanelThenInUse)
+{
+    const struct {
+        const char* name;
+        bool hasFloatingPanel, floats;
+        Calls after;
+    } cases[] = {
+        { "undocked", true, true, { "TakeOverSelection(1)", "ShowFloating(1)" } },
+        { "docked", true, false, { "TakeOverSelection(0)", "ShowFloating(0)" } },
+        { "no floating panel yet", false, true, {} },
+    };
+    for (const auto& c : cases) {
+        FakePorts ports;
+        ports.hasFloatingPanel = c.hasFloatingPanel;
+        ports.floats = c.floats;
+        Effects effects(ports, ports, ports, ports, ports);
+        effects.BeforeDockChange();
+        EXPECT_EQ(ports.calls, (Calls { "HideEffectDisplay" })) << c.name;
+        ports.calls.clear();
+        effects.AfterDockChange();
+        EXPECT_EQ(ports.calls, c.after) << c.name;
+    }
+}
+
+TEST(Effects, RestoredChainsAreToldOnceJoiningTheLibrarysNoteWhenItCameBackToo)
+{
+    const std::vector<std::string> copies = { "/config/vorn/EffectChain-recovery.sdf",
+                                              "/config/vorn/MasterEffectChain-recovery.sdf" };
+    const struct {
+        const char* name;
+        std::string libraryNote;
+        std::vector<std::string> copies;
+        Calls calls;
+    } cases[] = {
+        { "the chains alone", "", copies,
+          { "TellInInfoBar(0) The effect chains could not be saved when Vorn DJ last quit; the copies kept then in "
+            "\"/config/vorn\" were restored." } },
+        { "after the library", "The library was restored.", copies,
+          { "TellInInfoBar(1) The library was restored; the effect chains kept beside it were restored too." } },
+        // A note that does not end its sentence is not the library's to extend.
+        { "after an unfinished note", "The library was restored", { copies[1] },
+          { "TellInInfoBar(0) The effect chains could not be saved when Vorn DJ last quit; the copies kept then in "
+            "\"/config/vorn\" were restored." } },
+        { "nothing restored", "The library was restored.", {}, {} },
+    };
+    for (const auto& c : cases) {
+        FakePorts ports;
+        ports.libraryNote = c.libraryNote;
+        Effects effects(ports, ports, ports, ports, ports);
+        effects.TellChainsRestored(c.copies);
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
+    }
 }
 
 StoredChain Chain(const char* name, const char* bytes, bool made = true)
