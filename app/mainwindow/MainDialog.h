@@ -362,10 +362,6 @@ public:
     // The fixed chain file, when there is one; at start. True when the chain
     // was read whole (no file counts: the chain is empty).
     bool LoadDJEffectChain(LProcessInterface& job);
-    // The master chain kept between runs into the console's chain; false
-    // (the file kept, never written over) when it cannot be read. A recovery
-    // copy used is added to restored.
-    bool LoadDJMasterEffectChain(std::vector<std::string>& restored);
     // Writes the fixed chain files; false (old files kept) after a "Write
     // Error". At the quit (no window left) a chain that cannot be written is
     // kept in its recovery copy instead and the log says so, once.

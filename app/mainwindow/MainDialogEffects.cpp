@@ -188,7 +188,8 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
     // The master chain too: it is the console's, whatever the deck file holds.
     std::vector<std::string> restored;
-    m_effects.masterChainReadWhole = LoadDJMasterEffectChain(restored);
+    m_effects.masterChainReadWhole = m_effectsFeature->Feature().LoadStoredMasterChain(
+        MasterEffectChainFilePath(), MasterEffectChainRecoveryPath(), restored);
     std::string path = EffectChainFilePath();
     const std::string recovery = EffectChainRecoveryPath();
     // A copy kept at the last quit is newer than the file it could not
@@ -213,37 +214,4 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
     }
     m_effectsFeature->Feature().TellChainsRestored(restored);
     return loaded;
-}
-
-bool MainDialog::LoadDJMasterEffectChain(std::vector<std::string>& restored)
-{
-    std::string path = MasterEffectChainFilePath();
-    const std::string recovery = MasterEffectChainRecoveryPath();
-    if (m_effects.console == nullptr)
-        return true;
-    if (access(recovery.c_str(), F_OK) == 0) {
-        LList<LSoundProcess> probe;
-        if (ImportMasterFxChain(recovery.c_str(), &probe) == EffectFileResult::kLoaded) {
-            path = recovery;
-            restored.push_back(recovery);
-        }
-    }
-    if (access(path.c_str(), F_OK) != 0)
-        return true;
-    LList<LSoundProcess>& chain = m_effects.console->GetMasterEffects();
-    switch (ImportMasterFxChain(path.c_str(), &chain)) {
-    case EffectFileResult::kLoaded:
-        if (path == recovery && ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &chain))
-            rename(recovery.c_str(), (recovery + ".restored").c_str());
-        m_effects.console->djntfProcessMasterFxChainUpdateNow();
-        m_effects.floatingMasterFx.GetPanel().Bind(&chain, m_effects.notify.get());
-        return true;
-    default: {
-        // Kept as it is (never saved over) and told in the window.
-        const std::string text =
-            "The master effects could not be read from \"" + path + "\" and will not be saved over.";
-        TellInInfoBar(text);
-        return false;
-    }
-    }
 }

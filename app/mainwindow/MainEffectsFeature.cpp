@@ -3,6 +3,7 @@
 #include "MainDialog.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 #include "LAtomicFileWriter.h"
@@ -219,4 +220,43 @@ std::string MainEffectsFeature::LibraryRestoredNote() const
 void MainEffectsFeature::TellInInfoBar(const std::string& text, bool replacingLibraryNote)
 {
     m_main.TellInInfoBar(text, replacingLibraryNote ? MainDialog::kLibraryRestoredText : nullptr);
+}
+
+bool MainEffectsFeature::HasConsole() const
+{
+    return m_main.m_effects.console != nullptr;
+}
+
+bool MainEffectsFeature::Exists(const std::string& path) const
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+bool MainEffectsFeature::ReadsWhole(const std::string& path) const
+{
+    LList<LSoundProcess> probe;
+    return ImportMasterFxChain(path.c_str(), &probe) == EffectFileResult::kLoaded;
+}
+
+bool MainEffectsFeature::Load(const std::string& path)
+{
+    return ImportMasterFxChain(path.c_str(), &m_main.m_effects.console->GetMasterEffects()) ==
+           EffectFileResult::kLoaded;
+}
+
+bool MainEffectsFeature::Save(const std::string& path)
+{
+    return ExportMasterFxChain(path.c_str(), &m_main.m_effects.console->GetMasterEffects());
+}
+
+void MainEffectsFeature::Rename(const std::string& from, const std::string& to)
+{
+    rename(from.c_str(), to.c_str());
+}
+
+void MainEffectsFeature::Loaded()
+{
+    MainEffectsState& effects = m_main.m_effects;
+    effects.console->djntfProcessMasterFxChainUpdateNow();
+    effects.floatingMasterFx.GetPanel().Bind(&effects.console->GetMasterEffects(), effects.notify.get());
 }

@@ -14,9 +14,13 @@ class MainEffectsFeature final : public EffectsTab,
                                  public DeckEffectsPanel,
                                  public EffectChainFiles,
                                  public MasterEffectsWindow,
-                                 public StoredChains {
+                                 public StoredChains,
+                                 public MasterChainFile {
 public:
-    explicit MainEffectsFeature(MainDialog& main) : m_main(main), m_effects(*this, *this, *this, *this, *this) { }
+    explicit MainEffectsFeature(MainDialog& main)
+        : m_main(main), m_effects(*this, *this, *this, *this, *this, *this)
+    {
+    }
     MainEffectsFeature(const MainEffectsFeature&) = delete;
     MainEffectsFeature& operator=(const MainEffectsFeature&) = delete;
 
@@ -58,6 +62,14 @@ public:
     void LogWriteError(const std::string& told) override;
     std::string LibraryRestoredNote() const override;
     void TellInInfoBar(const std::string& text, bool replacingLibraryNote) override;
+
+    bool HasConsole() const override;
+    bool Exists(const std::string& path) const override;
+    bool ReadsWhole(const std::string& path) const override;
+    bool Load(const std::string& path) override;
+    bool Save(const std::string& path) override;
+    void Rename(const std::string& from, const std::string& to) override;
+    void Loaded() override;
 
 private:
     MainDialog& m_main;

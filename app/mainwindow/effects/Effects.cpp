@@ -139,6 +139,32 @@ void Effects::TellChainsRestored(const std::vector<std::string>& copies)
                            false);
 }
 
+bool Effects::LoadStoredMasterChain(const std::string& path, const std::string& recovery,
+                                    std::vector<std::string>& restored)
+{
+    if (!m_masterFile.HasConsole())
+        return true;
+    // A copy kept at the last quit is newer than the file it could not
+    // replace; a copy that does not read whole leaves the file in use.
+    std::string from = path;
+    if (m_masterFile.Exists(recovery) && m_masterFile.ReadsWhole(recovery)) {
+        from = recovery;
+        restored.push_back(recovery);
+    }
+    if (!m_masterFile.Exists(from))
+        return true;
+    if (!m_masterFile.Load(from)) {
+        m_stored.TellInInfoBar("The master effects could not be read from \"" + from + "\" and will not be saved over.",
+                               false);
+        return false;
+    }
+    // Offered until the chain file holds it.
+    if (from == recovery && m_masterFile.Save(path))
+        m_masterFile.Rename(recovery, recovery + ".restored");
+    m_masterFile.Loaded();
+    return true;
+}
+
 bool Effects::SaveStoredChains()
 {
     std::vector<StoredChain> failed;

@@ -106,13 +106,32 @@ public:
     virtual void TellInInfoBar(const std::string& text, bool replacingLibraryNote) = 0;
 };
 
+// The master chain's file kept between runs, read into the console's chain.
+class MasterChainFile {
+public:
+    virtual ~MasterChainFile() = default;
+    // The console whose master chain it is.
+    virtual bool HasConsole() const = 0;
+    virtual bool Exists(const std::string& path) const = 0;
+    // Reads whole as a master chain (into a chain of its own).
+    virtual bool ReadsWhole(const std::string& path) const = 0;
+    // Into the console's chain; false when it cannot be read whole.
+    virtual bool Load(const std::string& path) = 0;
+    // The console's chain written there.
+    virtual bool Save(const std::string& path) = 0;
+    virtual void Rename(const std::string& from, const std::string& to) = 0;
+    // The console plays the chain loaded and the window's panel shows it.
+    virtual void Loaded() = 0;
+};
+
 class Effects {
 public:
     static constexpr const char* kOwner = "effects";
 
     Effects(EffectsTab& tab, DeckEffectsPanel& deckPanel, EffectChainFiles& files, MasterEffectsWindow& master,
-            StoredChains& stored)
-        : m_tab(tab), m_deckPanel(deckPanel), m_files(files), m_master(master), m_stored(stored)
+            StoredChains& stored, MasterChainFile& masterFile)
+        : m_tab(tab), m_deckPanel(deckPanel), m_files(files), m_master(master), m_stored(stored),
+          m_masterFile(masterFile)
     {
     }
 
@@ -144,6 +163,14 @@ public:
     // just before.
     void TellChainsRestored(const std::vector<std::string>& copies);
 
+    // The master chain kept between runs (path), into the console's chain;
+    // its recovery copy instead when that reads whole (added to restored),
+    // written back to path and set aside. False (the file kept, never
+    // written over, and told in the bar) when it cannot be read; no file or
+    // no console count as read whole.
+    bool LoadStoredMasterChain(const std::string& path, const std::string& recovery,
+                               std::vector<std::string>& restored);
+
     // Writes the chains kept between runs; false (old files kept) after a
     // "Write Error". At the quit a chain that cannot be written is kept in
     // its recovery copy instead and one line of the log tells both chains.
@@ -159,4 +186,5 @@ private:
     EffectChainFiles& m_files;
     MasterEffectsWindow& m_master;
     StoredChains& m_stored;
+    MasterChainFile& m_masterFile;
 };

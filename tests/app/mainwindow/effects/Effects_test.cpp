@@ -6,7 +6,8 @@
 // its close box, the rows' menu states and keys, which are the menus' and
 // the key list's, a dock change moving the selection across, and the chain
 // files kept between runs: written, at the quit kept in their recovery
-// copies, and told in the bar when restored.
+// copies, and told in the bar when restored; the master chain read at start
+// from its file or its recovery copy.
 #include "CommandTable.h"
 #include "Effects.h"
 #include "MainCommandIds.h"
@@ -24,7 +25,8 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffectsWindow, StoredChains {
+struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffectsWindow, StoredChains,
+                   MasterChainFile {
     bool hasEffects = true, chooses = true, shown = false, opens = true;
     std::string chosen = "/home/dj/Effect Chains/night.ecf";
     std::vector<StoredChain> stored;
@@ -32,6 +34,8 @@ struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffects
     bool windowGone = false;
     bool hasFloatingPanel = true, floats = false;
     std::string libraryNote;
+    bool hasConsole = true, saves = true;
+    std::vector<std::string> files, whole; // paths there, and those that read whole
     Calls calls;
 
     void ShowEffectsTab() override { calls.push_back("ShowEffectsTab"); }
@@ -93,7 +97,30 @@ struct FakePorts : EffectsTab, DeckEffectsPanel, EffectChainFiles, MasterEffects
         calls.push_back(Flag("TellInInfoBar", replacing) + " " + text);
     }
 
+    bool HasConsole() const override { return hasConsole; }
+    bool Exists(const std::string& path) const override { return Has(files, path); }
+    bool ReadsWhole(const std::string& path) const override { return Has(whole, path); }
+    bool Load(const std::string& path) override
+    {
+        calls.push_back("Load(" + path + ")");
+        return Has(whole, path);
+    }
+    bool Save(const std::string& path) override
+    {
+        calls.push_back("Save(" + path + ")");
+        return saves;
+    }
+    void Rename(const std::string& from, const std::string& to) override
+    {
+        calls.push_back("Rename(" + from + "," + to + ")");
+    }
+    void Loaded() override { calls.push_back("Loaded"); }
+
 private:
+    static bool Has(const std::vector<std::string>& paths, const std::string& path)
+    {
+        return std::find(paths.begin(), paths.end(), path) != paths.end();
+    }
     static std::string Flag(const char* name, bool on) { return std::string(name) + "(" + (on ? "1" : "0") + ")"; }
     bool Choose(const char* name, std::string& path)
     {
@@ -118,7 +145,7 @@ void RunCases(const std::vector<CommandCase>& cases)
     for (const CommandCase& c : cases) {
         FakePorts ports;
         c.set(ports);
-        Effects effects(ports, ports, ports, ports, ports);
+        Effects effects(ports, ports, ports, ports, ports, ports);
         CommandTable table;
         ASSERT_TRUE(effects.Register(table)) << c.name;
         ASSERT_TRUE(table.Perform(c.id, 0)) << c.name;
@@ -181,7 +208,7 @@ TEST(Effects, TheMasterWindowTogglesWithItsMarkAndButtonAndIsEditedOnlyWhileItSh
     // The window closed by its own means: the mark and the button follow.
     FakePorts ports;
     ports.shown = true;
-    Effects effects(ports, ports, ports, ports, ports);
+    Effects effects(ports, ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(effects.Register(table));
     ASSERT_TRUE(table.Deliver(MainCommand::kMessageMasterEffectsClosed, 0, 0));
@@ -203,7 +230,7 @@ TEST(Effects, ADockChangeClosesTheEditorFirstAndMovesTheSelectionToThePanelThenI
         FakePorts ports;
         ports.hasFloatingPanel = c.hasFloatingPanel;
         ports.floats = c.floats;
-        Effects effects(ports, ports, ports, ports, ports);
+        Effects effects(ports, ports, ports, ports, ports, ports);
         effects.BeforeDockChange();
         EXPECT_EQ(ports.calls, (Calls { "HideEffectDisplay" })) << c.name;
         ports.calls.clear();
@@ -236,9 +263,52 @@ TEST(Effects, RestoredChainsAreToldOnceJoiningTheLibrarysNoteWhenItCameBackToo)
     for (const auto& c : cases) {
         FakePorts ports;
         ports.libraryNote = c.libraryNote;
-        Effects effects(ports, ports, ports, ports, ports);
+        Effects effects(ports, ports, ports, ports, ports, ports);
         effects.TellChainsRestored(c.copies);
         EXPECT_EQ(ports.calls, c.calls) << c.name;
+    }
+}
+
+TEST(Effects, TheStoredMasterChainComesFromItsFileOrANewerRecoveryCopyThatReadsWhole)
+{
+    const std::string file = "/data/master.sdf", copy = "/config/master-recovery.sdf";
+    const std::string told = "TellInInfoBar(0) The master effects could not be read from \"";
+    const struct {
+        const char* name;
+        std::vector<std::string> files, whole;
+        void (*set)(FakePorts&);
+        bool readWhole;
+        Calls calls;
+        std::vector<std::string> restored;
+    } cases[] = {
+        { "the file", { file }, { file }, [](FakePorts&) { }, true, { "Load(" + file + ")", "Loaded" }, {} },
+        { "no file yet", {}, {}, [](FakePorts&) { }, true, {}, {} },
+        { "no console", { file }, { file }, [](FakePorts& p) { p.hasConsole = false; }, true, {}, {} },
+        // Kept as it is, never written over, and told.
+        { "a damaged file", { file }, {}, [](FakePorts&) { }, false,
+          { "Load(" + file + ")", told + file + "\" and will not be saved over." }, {} },
+        { "the copy", { file, copy }, { file, copy }, [](FakePorts&) { }, true,
+          { "Load(" + copy + ")", "Save(" + file + ")", "Rename(" + copy + "," + copy + ".restored)", "Loaded" },
+          { copy } },
+        // Still offered at the next start while the file cannot hold it.
+        { "the copy, the file unwritable", { copy }, { copy }, [](FakePorts& p) { p.saves = false; }, true,
+          { "Load(" + copy + ")", "Save(" + file + ")", "Loaded" }, { copy } },
+        { "a damaged copy", { file, copy }, { file }, [](FakePorts&) { }, true, { "Load(" + file + ")", "Loaded" },
+          {} },
+    };
+    for (const auto& c : cases) {
+        FakePorts ports;
+        ports.files = c.files;
+        ports.whole = c.whole;
+        c.set(ports);
+        Effects effects(ports, ports, ports, ports, ports, ports);
+        // Added to what came back before.
+        std::vector<std::string> restored = { "/config/EffectChain-recovery.sdf" };
+        std::vector<std::string> expected = restored;
+        expected.insert(expected.end(), c.restored.begin(), c.restored.end());
+        EXPECT_EQ(effects.LoadStoredMasterChain(file, copy, restored), c.readWhole) << c.name;
+        EXPECT_EQ(ports.calls, c.calls) << c.name;
+        EXPECT_EQ(restored, expected) << c.name;
     }
 }
 
@@ -297,7 +367,7 @@ TEST(Effects, TheStoredChainsAreWrittenAndAtTheQuitKeptWhereTheyCanBe)
         FakePorts ports;
         ports.stored = { Chain("deck", "D"), Chain("master", "M") };
         c.set(ports);
-        Effects effects(ports, ports, ports, ports, ports);
+        Effects effects(ports, ports, ports, ports, ports, ports);
         EXPECT_EQ(effects.SaveStoredChains(), c.saved) << c.name;
         EXPECT_EQ(ports.calls, c.calls) << c.name;
     }
@@ -318,7 +388,7 @@ uint32_t Bit(MainRole role)
 TEST(Effects, TheItemsAreEnabledAndCheckedAsTheMenusComputeThem)
 {
     FakePorts ports;
-    Effects effects(ports, ports, ports, ports, ports);
+    Effects effects(ports, ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(effects.Register(table));
 
@@ -358,7 +428,7 @@ TEST(Effects, TheItemsAreEnabledAndCheckedAsTheMenusComputeThem)
 TEST(Effects, TheRowsAreTheFeaturesWithTheKeyListsKeysAndCannotBeTakenTwice)
 {
     FakePorts ports;
-    Effects effects(ports, ports, ports, ports, ports);
+    Effects effects(ports, ports, ports, ports, ports, ports);
     CommandTable table;
     ASSERT_TRUE(effects.Register(table));
     EXPECT_TRUE(table.Refusals().empty());
@@ -385,7 +455,7 @@ TEST(Effects, TheRowsAreTheFeaturesWithTheKeyListsKeysAndCannotBeTakenTwice)
     EXPECT_EQ(table.Find(MainCommand::kCmdMasterEffects)->defaultKey, 0x00010000u | 'E');
     EXPECT_EQ(table.Find(MainCommand::kCmdImportEffectChain)->defaultKey, 0u);
 
-    Effects again(ports, ports, ports, ports, ports);
+    Effects again(ports, ports, ports, ports, ports, ports);
     EXPECT_FALSE(again.Register(table));
     EXPECT_EQ(table.Refusals().size(), 12u);
     EXPECT_TRUE(ports.calls.empty()) << "registering runs nothing";
