@@ -110,6 +110,7 @@ set(VORN_SUBSYSTEMS
   app/mainwindow/cues
   app/mainwindow/samples
   app/mainwindow/autoplay
+  app/mainwindow/effects
   app/mainwindow
   app/commands
   media/input

@@ -16,6 +16,7 @@
 #include "MainMixer.h"
 #include "MainDialogKeysAndMidi.h"
 #include "MainDialogVideo.h"
+#include "MainEffectsFeature.h"
 #include "MainFileSaver.h"
 #include "MainSafeLive.h"
 #include "MainSampleList.h"
@@ -139,6 +140,8 @@ MainDialog::MainDialog()
     m_samples->Feature().Register(m_commandTable);
     m_deckAutoplay = std::make_unique<MainDeckAutoplay>(*this);
     m_deckAutoplay->Autoplay().Register(m_commandTable);
+    m_effectsFeature = std::make_unique<MainEffectsFeature>(*this);
+    m_effectsFeature->Feature().Register(m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);

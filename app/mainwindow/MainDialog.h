@@ -79,6 +79,7 @@ class MainDeckAutoplay;
 class MainDeckTransport;
 class MainDeckCues;
 class DeckCues;
+class MainEffectsFeature;
 class MainFileSaver;
 class MainMixer;
 class MainPrefsHooks;
@@ -361,22 +362,13 @@ public:
     static std::string MasterEffectChainFilePath();
     // Writes the chain; false with a "Write Error" alert (old file kept).
     bool SaveEffectChain(const char* path) const;
-    // The export command: asks for a file and writes the chain there.
-    void SaveEffectChain();
     // Appends the file's entries to the chain; true when it loaded. A read
     // error is told in the bar when readErrorInBar (the start's own file),
     // in a box otherwise.
     bool LoadEffectChain(const char* path, LProcessInterface& job, bool readErrorInBar = false);
-    // The import command: asks for a file, loads it under a progress dialog.
-    void LoadEffectChain();
     // The fixed chain file, when there is one; at start. True when the chain
     // was read whole (no file counts: the chain is empty).
     bool LoadDJEffectChain(LProcessInterface& job);
-    // The master chain kept between runs into the console's chain; false
-    // (the file kept, never written over) when it cannot be read. A recovery
-    // copy used is added to restored.
-    bool LoadDJMasterEffectChain(std::vector<std::string>& restored);
-    void TellChainsRestored(const std::vector<std::string>& copies);
     // Writes the fixed chain files; false (old files kept) after a "Write
     // Error". At the quit (no window left) a chain that cannot be written is
     // kept in its recovery copy instead and the log says so, once.
@@ -386,19 +378,17 @@ public:
     // file, writes the file again and tells it in the info bar.
     static std::string EffectChainRecoveryPath();
     static std::string MasterEffectChainRecoveryPath();
-    // Loads an ".ecf" named at start-up; false for other files.
+    // Loads an ".ecf" named at start-up (or imported); false for other files.
     bool LoadEffectChainArgument(const char* path);
-    // Shows or hides the Master Effects window (1369, and 1808 from its close box).
-    void CmMasterEffects();
-    // Dock and undock of the deck effects: the selection moves across.
-    void BeforeEffectsDockChange();
-    void AfterEffectsDockChange();
 
 private:
     void InitEffects();
     void DestroyEffects();
 
     MainEffectsState m_effects; // MainEffects.h
+    // The effects' commands, registered in the command table at construction.
+    std::unique_ptr<MainEffectsFeature> m_effectsFeature; // MainEffectsFeature.h
+    friend class MainEffectsFeature;
 
 public:
     // ---- end of effect chains

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LRawSettingsDialog.h"
+#include "MainEffectsFeature.h"
 #include "MainMenuTable.h"
 #include "SafeLiveMode.h"
 
@@ -90,10 +91,6 @@ constexpr int kDispatchSwitchIds[] = {
     MainDialog::kCmdEditPlayCount, MainCommand::kContextMenu, MainDialog::kCmdEditWithTovik,
     MainDialog::kCmdOpenTrackLocation, MainDialog::kCmdScanTracksBpm, MainDialog::kCmdResetTracksBpm,
     MainDialog::kCmdValidatePlaylist, MainDialog::kCmdSetTrackFilePaths, MainDialog::kCmdCacheTracks,
-    MainDialog::kCmdAddDeckEffect, MainDialog::kCmdRemoveDeckEffect,
-    MainDialog::kCmdRefreshAvailableEffects, MainDialog::kCmdClearDeckEffects, MainDialog::kCmdExportEffectChain,
-    MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects, MainDialog::kCmdCloseMasterEffects,
-    MainDialog::kCmdAddMasterEffect, MainDialog::kCmdRemoveMasterEffect, MainDialog::kCmdClearMasterEffects,
     MainDialog::kCmdTabChanged, MainDialog::kCmdTabContextMenu,
     MainDialog::kCmdUndockLibrary, MainDialog::kCmdDockLibrary, MainDialog::kCmdUndockSamples,
     MainDialog::kCmdDockSamples, MainDialog::kCmdUndockEffects, MainDialog::kCmdDockEffects,
@@ -304,27 +301,6 @@ void MainDialog::DispatchCommand(int id)
     case kCmdValidatePlaylist: h.CmValidatePlaylist(); break;
     case kCmdSetTrackFilePaths: h.CmResolveSelectedFilePaths(); break;
     case kCmdCacheTracks: h.CmCacheSelectedFiles(); break;
-    // Deck effects and master effects.
-    case kCmdAddDeckEffect: ShowTab(kTabEffects); h.AddSelectedEffect(); break;
-    case kCmdRemoveDeckEffect: ShowTab(kTabEffects); h.RemoveSelectedEffect(); break;
-    case kCmdRefreshAvailableEffects: ShowTab(kTabEffects); h.CmRefreshAvailableEffectsList(); break;
-    case kCmdClearDeckEffects: ShowTab(kTabEffects); h.CmClearEffects(); break;
-    case kCmdExportEffectChain: ShowTab(kTabEffects); h.SaveEffectChain(); break;
-    case kCmdImportEffectChain: ShowTab(kTabEffects); h.LoadEffectChain(); break;
-    case kCmdMasterEffects:
-    case kCmdCloseMasterEffects: h.CmMasterEffects(); break;
-    case kCmdAddMasterEffect:
-        if (h.IsMasterEffectsVisible())
-            h.AddSelectedMasterEffect();
-        break;
-    case kCmdRemoveMasterEffect:
-        if (h.IsMasterEffectsVisible())
-            h.RemoveSelectedMasterEffect();
-        break;
-    case kCmdClearMasterEffects:
-        if (h.IsMasterEffectsVisible())
-            h.CmClearMasterEffects();
-        break;
     // Console.
     // Windows, tabs and other.
     case kCmdTabChanged: h.EvTabChanged(); break;
@@ -343,10 +319,10 @@ void MainDialog::DispatchCommand(int id)
         break;
     case kCmdUndockEffects:
     case kCmdDockEffects:
-        BeforeEffectsDockChange();
+        m_effectsFeature->Feature().BeforeDockChange();
         ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
                        "IsEffectChainFloating");
-        AfterEffectsDockChange();
+        m_effectsFeature->Feature().AfterDockChange();
         break;
     case kCmdSelectLibraryTab: ShowTab(kTabLibrary); break;
     case kCmdSelectSamplesTab: ShowTab(kTabSamples); break;

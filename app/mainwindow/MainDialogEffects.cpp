@@ -2,6 +2,7 @@
 // carried in ".ecf" files, the Deck Effects tab (docked, or in its floating
 // window) and the Master Effects window.
 #include "MainDialog.h"
+#include "MainEffectsFeature.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,19 +10,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "LAtomicFileWriter.h"
 #include "LFile.h"
 #include "LProcessInterfaceVoid.h"
-#include "LSDFMemoryStream.h"
 
 #include "DJConsole.h"
 
 #include "EffectChainFiles.h"
-#include "EffectChainFolders.h"
 #include "VEffectChainNotify.h"
 
 #include "LAlert.h"
-#include "LMenu.h"
 #include "LProgressDialog.h"
 
 namespace {
@@ -83,44 +80,7 @@ bool MainDialog::SaveDJEffectChain() const
     char folder[kMaxPathBytes] = "";
     LFile::GetUserDataFolderAppSubFolder("Library", folder);
     LFile::CreateFolderTree(folder);
-    struct Chain {
-        std::string path, recovery, bytes;
-        bool made = false;
-    };
-    std::vector<Chain> failed;
-    Chain deck { EffectChainFilePath(), EffectChainRecoveryPath(), {} };
-    deck.made = m_effects.deckChain.SaveToBytes(deck.bytes);
-    if (!deck.made || !LSDFMemoryStream(deck.bytes).SaveToFile(deck.path.c_str()))
-        failed.push_back(std::move(deck));
-    // The master chain lives in the console; a file that could not be read
-    // is kept as it is.
-    if (m_effects.console != nullptr && m_effects.masterChainReadWhole) {
-        Chain master { MasterEffectChainFilePath(), MasterEffectChainRecoveryPath(), {} };
-        master.made = BuildMasterFxChainFile(m_effects.console->GetMasterEffects(), master.bytes);
-        if (!master.made || !LSDFMemoryStream(master.bytes).SaveToFile(master.path.c_str()))
-            failed.push_back(std::move(master));
-    }
-    if (failed.empty())
-        return true;
-    if (!bDestroyed) {
-        Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
-        return false;
-    }
-    // At the quit the window is gone: a box then would wait on an empty
-    // screen and keep the program alive. What could not be written goes
-    // where it can, and one line of the log says so for both chains.
-    std::string line = kEffectWriteErrorText;
-    for (const Chain& chain : failed) {
-        line += " \"" + chain.path + "\"";
-        if (chain.made && LAtomicFileWriter::WriteWholeFile(chain.recovery.c_str(), chain.bytes.data(),
-                                                            chain.bytes.size()))
-            line += ": kept in \"" + chain.recovery + "\" and restored at the next start;";
-        else
-            line += ": lost;";
-    }
-    line.pop_back();
-    std::fprintf(stderr, "vorndj: %s\n", line.c_str());
-    return false;
+    return m_effectsFeature->Feature().SaveStoredChains();
 }
 
 void MainDialog::DestroyEffects()
@@ -162,25 +122,6 @@ void MainDialog::PlaceDeckEffectsPanel(int x, int y, int width, int height)
     m_effects.deckPanel.MovePixels(x, y, width, height);
 }
 
-void MainDialog::BeforeEffectsDockChange()
-{
-    GetDeckEffectsInUse().HideEffectDisplay();
-}
-
-void MainDialog::AfterEffectsDockChange()
-{
-    if (m_effects.floatingDeckPanel == nullptr)
-        return;
-    const bool floating = m_floatingEffects.HasWindow() && m_floatingEffects.IsWindowVisible();
-    VMultiEffectGUI& docked = GetDeckEffectsPanel();
-    VMultiEffectGUI& now = floating ? *m_effects.floatingDeckPanel : docked;
-    VMultiEffectGUI& before = floating ? docked : *m_effects.floatingDeckPanel;
-    now.CmRefreshCurrentEffectsList();
-    now.CmUpdateSelection(before);
-    VMultiEffectGUI::SetFloating(floating);
-    docked.ShowWindow(!floating);
-}
-
 bool MainDialog::SaveEffectChain(const char* path) const
 {
     if (m_effects.deckChain.SaveToFile(path))
@@ -192,20 +133,6 @@ bool MainDialog::SaveEffectChain(const char* path) const
     else
         Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);
     return false;
-}
-
-void MainDialog::SaveEffectChain()
-{
-    if (*m_effects.deckChain.GetProcessList(kDeckA) == nullptr)
-        return;
-    char folder[kMaxPathBytes] = "";
-    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
-    char path[kMaxPathBytes] = "";
-    if (!LFile::BrowseSaveFilePathOverwrite(this, path, kSaveEffectChainTitle, folder, kEffectChainFilter,
-                                            kEffectChainExtension))
-        return;
-    EffectChainRememberFolder(kEffectChainFolderSetting, path);
-    SaveEffectChain(path);
 }
 
 bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job, bool readErrorInBar)
@@ -244,18 +171,6 @@ bool MainDialog::LoadEffectChain(const char* path, LProcessInterface& job, bool 
     }
 }
 
-void MainDialog::LoadEffectChain()
-{
-    char folder[kMaxPathBytes] = "";
-    EffectChainStartFolder(kEffectChainFolderSetting, kEffectChainFolderName, folder);
-    char path[kMaxPathBytes] = "";
-    if (!LFile::BrowseReadFilePath(this, path, kLoadEffectChainTitle, folder, kEffectChainFilter,
-                                   kEffectChainExtension, nullptr))
-        return;
-    EffectChainRememberFolder(kEffectChainFolderSetting, path);
-    LoadEffectChainArgument(path);
-}
-
 bool MainDialog::LoadEffectChainArgument(const char* path)
 {
     if (!HasChainExtension(path))
@@ -273,7 +188,8 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
     // The master chain too: it is the console's, whatever the deck file holds.
     std::vector<std::string> restored;
-    m_effects.masterChainReadWhole = LoadDJMasterEffectChain(restored);
+    m_effects.masterChainReadWhole = m_effectsFeature->Feature().LoadStoredMasterChain(
+        MasterEffectChainFilePath(), MasterEffectChainRecoveryPath(), restored);
     std::string path = EffectChainFilePath();
     const std::string recovery = EffectChainRecoveryPath();
     // A copy kept at the last quit is newer than the file it could not
@@ -296,70 +212,6 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
         if (path == recovery && m_effects.deckChain.SaveToFile(EffectChainFilePath().c_str()))
             rename(recovery.c_str(), (recovery + ".restored").c_str());
     }
-    TellChainsRestored(restored);
+    m_effectsFeature->Feature().TellChainsRestored(restored);
     return loaded;
 }
-
-void MainDialog::TellChainsRestored(const std::vector<std::string>& copies)
-{
-    if (copies.empty())
-        return;
-    // One line for all that came back: the library's note, told just before
-    // when it came back too, is kept and tells the chains too.
-    const InfoBarNote* library = m_notes.Find(kLibraryRestoredText);
-    if (library != nullptr && !library->text.empty() && library->text.back() == '.') {
-        std::string text = library->text;
-        text.back() = ';';
-        TellInInfoBar(text + " the effect chains kept beside it were restored too.", kLibraryRestoredText);
-        return;
-    }
-    const std::string folder = copies.front().substr(0, copies.front().rfind('/'));
-    TellInInfoBar("The effect chains could not be saved when Vorn DJ last quit; the copies kept then in \"" +
-                  folder + "\" were restored.");
-}
-
-bool MainDialog::LoadDJMasterEffectChain(std::vector<std::string>& restored)
-{
-    std::string path = MasterEffectChainFilePath();
-    const std::string recovery = MasterEffectChainRecoveryPath();
-    if (m_effects.console == nullptr)
-        return true;
-    if (access(recovery.c_str(), F_OK) == 0) {
-        LList<LSoundProcess> probe;
-        if (ImportMasterFxChain(recovery.c_str(), &probe) == EffectFileResult::kLoaded) {
-            path = recovery;
-            restored.push_back(recovery);
-        }
-    }
-    if (access(path.c_str(), F_OK) != 0)
-        return true;
-    LList<LSoundProcess>& chain = m_effects.console->GetMasterEffects();
-    switch (ImportMasterFxChain(path.c_str(), &chain)) {
-    case EffectFileResult::kLoaded:
-        if (path == recovery && ExportMasterFxChain(MasterEffectChainFilePath().c_str(), &chain))
-            rename(recovery.c_str(), (recovery + ".restored").c_str());
-        m_effects.console->djntfProcessMasterFxChainUpdateNow();
-        m_effects.floatingMasterFx.GetPanel().Bind(&chain, m_effects.notify.get());
-        return true;
-    default: {
-        // Kept as it is (never saved over) and told in the window.
-        const std::string text =
-            "The master effects could not be read from \"" + path + "\" and will not be saved over.";
-        TellInInfoBar(text);
-        return false;
-    }
-    }
-}
-
-void MainDialog::CmMasterEffects()
-{
-    const bool hiding = m_effects.floatingMasterFx.HasWindow() && m_effects.floatingMasterFx.IsWindowVisible();
-    if (hiding)
-        m_effects.floatingMasterFx.HideFloatingWindow();
-    else
-        m_effects.floatingMasterFx.Open(this, VFloatingMasterFx::kSection, kCmdCloseMasterEffects,
-                                m_effects.console != nullptr ? &m_effects.console->GetMasterEffects() : nullptr,
-                                m_effects.notify.get());
-    LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), !hiding);
-}
-

@@ -151,11 +151,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
     }
     case kMessageTrackComment: h.CmSetTrackComment(a, text); break;
     case kMessageCountPlay: h.IncreasePlayCount(IsDeck(a) ? DeckLibraryId(deck, "its play count was") : -1); break;
-    case kMessageMasterEffectsClosed:
-        LMainMenu::CheckMenuItem(unsigned(kCmdMasterEffects), false);
-        if (m_cmdStrip != nullptr)
-            m_cmdStrip->KeyMasterEffects(false);
-        break;
     case kMessageSafeModeRefused:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->CmShowSafeModeBubbleTip();

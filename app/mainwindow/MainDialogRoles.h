@@ -111,19 +111,6 @@ public:
     virtual void EvClipGUIUpdate() { NotBuilt("EvClipGUIUpdate"); }
     virtual void EvClipBottomPanelGUIUpdate() { NotBuilt("EvClipBottomPanelGUIUpdate"); }
 
-    // Deck effect chain (the visible panel) and master effects.
-    virtual void AddSelectedEffect() { NotBuilt("AddSelectedEffect"); }
-    virtual void RemoveSelectedEffect() { NotBuilt("RemoveSelectedEffect"); }
-    virtual void CmRefreshAvailableEffectsList() { NotBuilt("CmRefreshAvailableEffectsList"); }
-    virtual void CmClearEffects() { NotBuilt("CmClearEffects"); }
-    virtual void SaveEffectChain() { NotBuilt("SaveEffectChain"); }
-    virtual void LoadEffectChain() { NotBuilt("LoadEffectChain"); }
-    virtual void CmMasterEffects() { NotBuilt("CmMasterEffects"); }
-    virtual bool IsMasterEffectsVisible() { return false; }
-    virtual void AddSelectedMasterEffect() { NotBuilt("AddSelectedMasterEffect"); }
-    virtual void RemoveSelectedMasterEffect() { NotBuilt("RemoveSelectedMasterEffect"); }
-    virtual void CmClearMasterEffects() { NotBuilt("CmClearMasterEffects"); }
-
     // Video.
     virtual bool IsVideoDisplayVisible() { return false; }
     virtual bool IsVideoControlsVisible() { return false; }

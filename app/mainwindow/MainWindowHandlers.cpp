@@ -57,64 +57,6 @@ void MainWindowHandlers::EvTutorialEvents(long step)
     m_main.EvTutorialEvents(int(step));
 }
 
-void MainWindowHandlers::AddSelectedEffect()
-{
-    m_main.GetDeckEffectsInUse().AddSelectedEffect();
-}
-
-void MainWindowHandlers::RemoveSelectedEffect()
-{
-    m_main.GetDeckEffectsInUse().RemoveSelectedEffect();
-}
-
-void MainWindowHandlers::CmRefreshAvailableEffectsList()
-{
-    m_main.GetDeckEffectsInUse().CmRefreshAvailableEffectsList();
-}
-
-void MainWindowHandlers::CmClearEffects()
-{
-    m_main.GetDeckEffectsInUse().CmClearEffects();
-}
-
-void MainWindowHandlers::SaveEffectChain()
-{
-    m_main.SaveEffectChain();
-}
-
-void MainWindowHandlers::LoadEffectChain()
-{
-    m_main.LoadEffectChain();
-}
-
-void MainWindowHandlers::CmMasterEffects()
-{
-    m_main.CmMasterEffects();
-    // The strip's button shows whether the window is open.
-    m_main.GetConsoleStrip().KeyMasterEffects(IsMasterEffectsVisible());
-}
-
-bool MainWindowHandlers::IsMasterEffectsVisible()
-{
-    VFloatingMasterFx& master = m_main.GetFloatingMasterFx();
-    return master.HasWindow() && master.IsWindowVisible();
-}
-
-void MainWindowHandlers::AddSelectedMasterEffect()
-{
-    m_main.GetFloatingMasterFx().GetPanel().AddSelectedEffect();
-}
-
-void MainWindowHandlers::RemoveSelectedMasterEffect()
-{
-    m_main.GetFloatingMasterFx().GetPanel().RemoveSelectedEffect();
-}
-
-void MainWindowHandlers::CmClearMasterEffects()
-{
-    m_main.GetFloatingMasterFx().GetPanel().CmClearEffects();
-}
-
 // The strip's Shuffle button does what the menu item does.
 void MainDialog::CmToggleShuffleMode()
 {

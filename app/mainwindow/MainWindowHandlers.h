@@ -1,8 +1,8 @@
 #pragma once
 // The parts of the main window that the dispatch, the start-up and the tab
 // area reach through their interfaces and that the window carries out
-// itself: its tab bar, info bar and tutorial, its effect chains, the files
-// loaded after it shows and the Deck Effects tab.
+// itself: its tab bar, info bar and tutorial, the files loaded after it
+// shows and the Deck Effects tab.
 
 #include <vector>
 
@@ -22,18 +22,6 @@ public:
     void EvTabRightClicked() override;
     void CmHideCurrentlyVisibleMessage() override;
     void EvTutorialEvents(long step) override;
-
-    void AddSelectedEffect() override;
-    void RemoveSelectedEffect() override;
-    void CmRefreshAvailableEffectsList() override;
-    void CmClearEffects() override;
-    void SaveEffectChain() override;
-    void LoadEffectChain() override;
-    void CmMasterEffects() override;
-    bool IsMasterEffectsVisible() override;
-    void AddSelectedMasterEffect() override;
-    void RemoveSelectedMasterEffect() override;
-    void CmClearMasterEffects() override;
 
     // The library list's own messages.
     void CmSetTrackComment(long row, const char* text) override;

@@ -4,6 +4,7 @@
 // command.
 #include "DJConsole.h"
 #include "EffectChainFiles.h"
+#include "Effects.h"
 #include "LMenu.h"
 #include "LSPEcho.h"
 #include "LSPLowPass.h"
@@ -288,6 +289,44 @@ TEST_F(MainEffects, UndockingMovesTheTabWithItsSelectionAndTheMasterWindowToggle
     EXPECT_FALSE(master.IsWindowVisible());
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainDialog::kCmdMasterEffects)), 0);
     Close(main);
+}
+
+// The effects' commands are the effects feature's rows; the Master Effects
+// window's edit the console's master chain only while the window shows, and
+// the window's closed message takes the menu's mark away.
+TEST_F(MainEffects, TheMasterWindowsCommandsEditTheConsolesChainOnlyWhileItShows)
+{
+    std::error_code ignored;
+    std::filesystem::remove(MainDialog::MasterEffectChainFilePath(), ignored);
+    MainDialog main;
+    Open(main);
+    for (int id : { MainDialog::kCmdAddDeckEffect, MainDialog::kCmdImportEffectChain, MainDialog::kCmdMasterEffects,
+                    MainDialog::kCmdCloseMasterEffects, MainDialog::kCmdAddMasterEffect,
+                    MainDialog::kCmdClearMasterEffects }) {
+        ASSERT_NE(main.GetCommandTable().Find(id), nullptr) << id;
+        EXPECT_EQ(main.GetCommandTable().Find(id)->owner, Effects::kOwner) << id;
+    }
+    LList<LSoundProcess>& chain = main.GetConsole().GetMasterEffects();
+    const long before = long(chain.GetCount());
+    VMasterFxGui& panel = main.GetFloatingMasterFx().GetPanel();
+    main.SendCommand(MainDialog::kCmdAddMasterEffect);
+    EXPECT_EQ(long(chain.GetCount()), before) << "the window is not shown";
+
+    main.SendCommand(MainDialog::kCmdMasterEffects);
+    VFloatingMasterFx& master = main.GetFloatingMasterFx();
+    ASSERT_TRUE(RunLoopUntil([&] { return master.HasWindow() && gtk_widget_get_mapped(master.GetGtkWindow()); }));
+    panel.GetAvailable().SelectItem(panel.GetAvailable().ItemOfPrototype(0));
+    main.SendCommand(MainDialog::kCmdAddMasterEffect);
+    EXPECT_EQ(long(chain.GetCount()), before + 1);
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainDialog::kCmdMasterEffects)), 1);
+    main.EvInterWinMessage(MainCommand::kMessageMasterEffectsClosed, 0, 0);
+    EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainDialog::kCmdMasterEffects)), 0);
+    main.SendCommand(MainDialog::kCmdCloseMasterEffects);
+    EXPECT_FALSE(master.IsWindowVisible());
+    main.SendCommand(MainDialog::kCmdAddMasterEffect);
+    EXPECT_EQ(long(chain.GetCount()), before + 1) << "hidden again";
+    Close(main);
+    std::filesystem::remove(MainDialog::MasterEffectChainFilePath(), ignored);
 }
 
 } // namespace

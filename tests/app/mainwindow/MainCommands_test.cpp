@@ -72,15 +72,9 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         // The sample list's commands (1398, 1399, 1401, 1404, 1405, 1409,
         // 1692, 1804-1806) and the pads' (1665-1680, 1854-1861) are the
         // samples feature's rows: Samples_test, and ClipCommands on the engine.
-        { 1697, { "SelectTabWithDataTag(2)", "EvTabChanged()", "AddSelectedEffect()" } },
-        { 1700, { "SelectTabWithDataTag(2)", "EvTabChanged()", "RemoveSelectedEffect()" } },
-        { 1703, { "SelectTabWithDataTag(2)", "EvTabChanged()", "CmRefreshAvailableEffectsList()" } },
-        { 1706, { "SelectTabWithDataTag(2)", "EvTabChanged()", "CmClearEffects()" } },
-        { 1709, { "SelectTabWithDataTag(2)", "EvTabChanged()", "SaveEffectChain()" } },
-        { 1712, { "SelectTabWithDataTag(2)", "EvTabChanged()", "LoadEffectChain()" } },
-        { 1369, { "CmMasterEffects()" } },
-        { 1808, { "CmMasterEffects()" } },
-        { 1809, {} }, // only while the master effects window is shown
+        // The deck effects (1697 to 1712) and the Master Effects window (1369,
+        // 1808 to 1811) are the effects feature's rows: Effects_test takes them
+        // to its ports, DeckEffectsMainWindow to the window's panels.
         // Video's commands (1749-1751, 1758-1778, 1864, 1865) are the video
         // feature's rows: VideoFeature_test.
         // Auto Play (1370) and Skip Playing Track (1873) are autoplay's rows: DeckAutoplay_test.

@@ -23,7 +23,6 @@ public:
         Record("FindFreestDeck", {});
         return freestDeck;
     }
-    bool IsMasterEffectsVisible() override { return masterEffectsVisible; }
     bool IsVideoDisplayVisible() override { return videoDisplayVisible; }
     bool IsVideoControlsVisible() override { return false; }
     bool SelectTabWithDataTag(int tag) override
@@ -34,7 +33,6 @@ public:
 
     std::vector<std::string> calls;
     int freestDeck = 9;
-    bool masterEffectsVisible = false;
     bool videoDisplayVisible = false;
     int clipCount = 0;
 
