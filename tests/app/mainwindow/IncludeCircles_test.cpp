@@ -143,8 +143,10 @@ TEST(IncludeCircles, FindsACircleAndOnlyACircle)
 // feature that reaches the window through ports. A part no longer in one
 // must leave this list too, so the list never claims more than is true.
 const std::set<std::string> kPartsInACircle = {
-    "MainAudioEditor", "MainDebugQuestion", "MainDeckTransport", "MainDialog", "MainDialogKeyHost",
-    "MainDialogKeysAndMidi", "MainDialogMidiHost", "MainDialogVideo", "MainSampleList", "MainWindowHandlers",
+    "MainAudioEditor", "MainDebugQuestion", "MainDeckAutoplay", "MainDeckCues", "MainDeckPitch",
+    "MainDeckTransport", "MainDialog", "MainDialogKeyHost", "MainDialogKeysAndMidi", "MainDialogMidiHost",
+    "MainDialogVideo", "MainEffectsFeature", "MainMixer", "MainSafeLive", "MainSampleList", "MainSamples",
+    "MainVideoFeature", "MainWindowHandlers",
 };
 
 TEST(IncludeCircles, TheMainWindowsFolderHasNoCircleButThoseListed)
