@@ -108,8 +108,8 @@ MainDialog::MainDialog()
                                                               VFloatingLibraryPanel::kColumnSettings)),
       m_floatingEffects(std::make_unique<VMultiEffectGUI>()),
       m_console(std::make_unique<DJConsole>()),
-      iCrossfadeShift(VGlobalSettings::GetCrossfadeShiftValue()),
-      iTracksPlayed(VGlobalSettings::GetTracksPlayedCount()),
+      m_crossfadeShift(VGlobalSettings::GetCrossfadeShiftValue()),
+      m_tracksPlayed(VGlobalSettings::GetTracksPlayedCount()),
       m_infoRows(*this),
       m_tutorial(*this, VGlobalSettings::GetTutorialCurrentMessage())
 {
@@ -145,7 +145,7 @@ MainDialog::MainDialog()
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
-    pLibraryStore = m_ownStore.get();
+    m_libraryStore = m_ownStore.get();
     m_ownKeyMap = std::make_unique<MainWindowKeyMap>();
     SetKeyMap(m_ownKeyMap.get());
     m_effectsTab = std::make_unique<MainDeckEffectsTab>(*this);
@@ -168,12 +168,12 @@ MainDialog::MainDialog()
 
 void MainDialog::DestroyDialog()
 {
-    if (bDestroyed)
+    if (m_destroyed)
         return;
-    bDestroyed = true;
+    m_destroyed = true;
     // Nothing may write into the decks or the files any more.
-    if (pConverters != nullptr)
-        pConverters->StopConverting();
+    if (m_converters != nullptr)
+        m_converters->StopConverting();
     m_console->SetNotify(nullptr);
     m_console->Shutdown();
     StopReadingTags();
@@ -185,8 +185,8 @@ void MainDialog::DestroyDialog()
         PointTemporaryCopiesAtTheirFiles(m_audioLibrary);
     SaveLibraries(FinishLibrarySave());
     DestroyEffects();
-    if (pConverters != nullptr)
-        pConverters->DeleteTmpWavFiles();
+    if (m_converters != nullptr)
+        m_converters->DeleteTmpWavFiles();
     TimerDestroy();
     // Their geometry is stored now, while the settings are still written.
     m_floatingPlaylist.CloseFloatingWindow();
@@ -194,7 +194,7 @@ void MainDialog::DestroyDialog()
     m_floatingSamples.CloseFloatingWindow();
     m_video->CloseWindows();
     DestroyPanels();
-    VGlobalSettings::WriteNumber("UsageStats", "TracksPlayed", iTracksPlayed);
+    VGlobalSettings::WriteNumber("UsageStats", "TracksPlayed", m_tracksPlayed);
     m_infoBar.Hide();
     EndLibrarySave();
 }
@@ -204,11 +204,11 @@ void MainDialog::SaveLibraries(bool audioLibraryBySaver)
     // Only a file that was read whole is written back: one that failed to
     // load (corrupt, unreadable) stays as the user left it, and nothing is
     // written when the window closes before the loading ran.
-    if (!bLibrariesLoaded || pLibraryStore == nullptr)
+    if (!m_librariesLoaded || m_libraryStore == nullptr)
         return;
     for (int kind = 0; kind < MainLibraryStore::kKinds; ++kind)
-        if (bLoadedOk[kind] && !(audioLibraryBySaver && kind == MainLibraryStore::kAudioLibrary))
-            pLibraryStore->Save(MainLibraryStore::Kind(kind));
+        if (m_loadedOk[kind] && !(audioLibraryBySaver && kind == MainLibraryStore::kAudioLibrary))
+            m_libraryStore->Save(MainLibraryStore::Kind(kind));
 }
 
 bool MainDialog::MayClose(bool safeMode, bool anyDeckPlaying, const std::function<bool()>& askUser)

@@ -172,11 +172,11 @@ public:
         "One or more decks are currently playing. Are you sure you want to quit?";
 
     // The compact layout, read by the console strip.
-    static bool bIsSmallMode;
+    static bool s_smallMode;
 
     // Objects built beside the window; set before Run (not owned, may be null).
-    void SetLibraryStore(MainLibraryStore* store) { pLibraryStore = store; }
-    void SetFileConverters(MainFileConverters* converters) { pConverters = converters; }
+    void SetLibraryStore(MainLibraryStore* store) { m_libraryStore = store; }
+    void SetFileConverters(MainFileConverters* converters) { m_converters = converters; }
     // The docked panel of a tab (library 0, deck effects 2, video 4) until
     // then a placeholder; set before Run (not owned).
     void SetTabPanel(int tag, MainDockedPanel* panel);
@@ -222,7 +222,7 @@ public:
 
     // DJConsoleGUIHost
     bool IsShuffleMode() const override;
-    bool IsSmallMode() const override { return bIsSmallMode; }
+    bool IsSmallMode() const override { return s_smallMode; }
     void CmAutoPlay() override;
     void CmToggleShuffleMode() override;
     bool GetKeyCommand(int command, const char*& text, LKey& key) const override;
@@ -252,14 +252,14 @@ public:
     // Video's commands and messages (MainVideoFeature.h).
     VideoFeature& GetVideoFeature();
     // How far one crossfader step (1563/1564) moves, in percent.
-    int GetCrossfadeShift() const { return iCrossfadeShift; }
-    bool AreLibrariesLoaded() const { return bLibrariesLoaded; }
-    bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return bLoadedOk[kind]; }
+    int GetCrossfadeShift() const { return m_crossfadeShift; }
+    bool AreLibrariesLoaded() const { return m_librariesLoaded; }
+    bool IsLibraryLoaded(MainLibraryStore::Kind kind) const { return m_loadedOk[kind]; }
     bool IsCDImportRequested() const { return m_cdImport.requested; }
-    int GetTracksPlayed() const { return iTracksPlayed; }
-    int GetNoDeviceAlertCount() const { return iNoDeviceAlerts; }
+    int GetTracksPlayed() const { return m_tracksPlayed; }
+    int GetNoDeviceAlertCount() const { return m_noDeviceAlerts; }
     // The audio library holds no track (until the library arrives: always).
-    bool bLibraryEmpty = true;
+    bool m_libraryEmpty = true;
     // ---- end of main window object, start-up, timers, layout, info bar and tutorial
     // ---- command dispatch, messages and menus
     // The window's state that commands, messages and menus read and change.
@@ -832,7 +832,7 @@ private:
     bool NoteBarReady() const override;
     void NoteServeSoon() override;
     // MainTutorialHost
-    bool IsAudioLibraryEmpty() const override { return bLibraryEmpty; }
+    bool IsAudioLibraryEmpty() const override { return m_libraryEmpty; }
     void HideTutorialBubbles() override;
     void TutorialTimerSet(int id, unsigned ms) override { TimerSet(id, ms); }
     void ShowAutoplayPopup() override { m_consoleStrip.EvTutorialAutoplayPopup(); }
@@ -856,20 +856,20 @@ private:
     std::unique_ptr<MainVideo> m_video;
     // Video's commands, registered in the command table at construction.
     std::unique_ptr<MainVideoFeature> m_videoFeature; // MainVideoFeature.h
-    MainLibraryStore* pLibraryStore = nullptr;
-    MainFileConverters* pConverters = nullptr;
+    MainLibraryStore* m_libraryStore = nullptr;
+    MainFileConverters* m_converters = nullptr;
     MainMidiPending m_midiPending;
     MainTabs m_tabs;
-    bool bLibraryWasFloating = false;
-    bool bLibrariesLoaded = false;
-    bool bLoadedOk[MainLibraryStore::kKinds] = {};
-    bool bFirstRun = false;
+    bool m_libraryWasFloating = false;
+    bool m_librariesLoaded = false;
+    bool m_loadedOk[MainLibraryStore::kKinds] = {};
+    bool m_firstRun = false;
     std::vector<std::string> m_startArguments;
     std::vector<std::string> m_openFiles;
-    bool bDestroyed = false;
-    int iCrossfadeShift;
-    int iTracksPlayed;
-    int iNoDeviceAlerts = 0;
+    bool m_destroyed = false;
+    int m_crossfadeShift;
+    int m_tracksPlayed;
+    int m_noDeviceAlerts = 0;
     InfoBarQueue m_infoRows;
     MainTutorial m_tutorial;
     // ---- end of main window members

@@ -56,7 +56,7 @@ void MainDialog::StartBPMCalculation()
 void MainDialog::QueueTemposFrom(std::size_t first)
 {
     const std::size_t count = m_audioLibrary.GetCount();
-    if (first >= count || bDestroyed || !MainBackgroundScanOn())
+    if (first >= count || m_destroyed || !MainBackgroundScanOn())
         return;
     if (m_import.tempoTimer != 0 && m_import.tempoFrom < m_import.tempoTo) {
         m_import.tempoFrom = std::min(m_import.tempoFrom, first);

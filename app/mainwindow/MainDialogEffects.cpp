@@ -128,7 +128,7 @@ bool MainDialog::SaveEffectChain(const char* path) const
         return true;
     // At the quit the window is gone: a box then would wait on an empty
     // screen and keep the program alive; the log says it instead.
-    if (bDestroyed)
+    if (m_destroyed)
         std::fprintf(stderr, "vorndj: %s (%s)\n", kEffectWriteErrorText, path);
     else
         Alert(this, LAlert::kStop, kEffectWriteErrorText, kEffectWriteErrorCaption);

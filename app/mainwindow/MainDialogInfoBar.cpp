@@ -55,12 +55,12 @@ void MainDialog::NoteShow(const InfoBarNote& note)
 
 bool MainDialog::NoteBarReady() const
 {
-    return HasWindow() && !bDestroyed;
+    return HasWindow() && !m_destroyed;
 }
 
 void MainDialog::NoteServeSoon()
 {
-    if (!bDestroyed)
+    if (!m_destroyed)
         TimerSet(kTimerInfoNotes, 0);
 }
 

@@ -31,7 +31,7 @@ void MainDialog::LayoutControls(int width, int height)
         if (clientHeight > layout.minimumHeight)
             SetClientSizePixels(clientWidth, layout.minimumHeight);
     }
-    bIsSmallMode = layout.smallMode;
+    s_smallMode = layout.smallMode;
     auto place = [](LEmbeddedWindow& window, const MainRect& r) {
         if (window.GetRootView() != nullptr)
             window.MovePixels(r.x, r.y, r.width, r.height);
@@ -137,17 +137,17 @@ void MainDialog::EvTabChanged()
     const bool wasHidden = m_tabs.IsTabAreaHidden();
     const int minimum = MainLayout::MinimumHeight(HasStatusBar());
     const int resizeTo = m_tabs.EvTabsChanged(anyTab, clientHeight, minimum);
-    const bool live = HasWindow() && !bDestroyed;
+    const bool live = HasWindow() && !m_destroyed;
     if (m_tabs.IsTabAreaHidden() != wasHidden) {
         // The decks alone may be lower than the window's usual minimum.
         SetMinimumClientSize(kMinWidth, m_tabs.IsTabAreaHidden() ? minimum : kMinHeight + GetStatusbarHeightPixels());
         if (resizeTo > 0 && live)
             SetClientSizePixels(clientWidth, resizeTo);
-    } else if (bLibraryWasFloating && live &&
+    } else if (m_libraryWasFloating && live &&
                clientHeight < MainLayout::kNormal.deckHeight + MainLayout::kTabBarHeight + MainLayout::kRefitExtra) {
         RefitToScreen();
     }
-    bLibraryWasFloating = IsFloatingShown(MainTabs::kLibrary);
+    m_libraryWasFloating = IsFloatingShown(MainTabs::kLibrary);
     if (live)
         Relayout();
 }
@@ -190,7 +190,7 @@ void MainDialog::OpenFloatingAudioLibrary()
     m_floatingPlaylist.Open(this, VFloatingPlaylistWindow::kSection, *this, m_audioLibrary, kCmdDockLibrary);
     RefreshAudioLibrary();
     RebuildTabs();
-    if (HasWindow() && !bDestroyed)
+    if (HasWindow() && !m_destroyed)
         RefitToScreen();
     WriteFloating("IsPlaylistFloating", true);
 }

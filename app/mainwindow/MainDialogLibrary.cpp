@@ -383,7 +383,7 @@ bool MainDialog::LoadPlayList(LProcessInterface& job, const char* path, bool ale
         m_import.probes.reset();
     VAudioLibraryGui::ResizeTrackSelectionVector(m_audioLibrary.GetCount());
     // The tracks go to the background scan when the add ends (AfterTracksAdded).
-    if (!library && bLibrariesLoaded)
+    if (!library && m_librariesLoaded)
         StartReadingTags();
     if (library)
         return result != kProcessFailed || !job.IsToStop();
@@ -442,7 +442,7 @@ bool MainDialog::SaveDJLibrary(std::string* error) const
         if (m_audioLibrary.SaveToXml(quiet, path.c_str(), failure, true))
             return true;
         // At the quit nothing is left to retry: the state goes where it can.
-        if (bDestroyed) {
+        if (m_destroyed) {
             const std::string recovery = GetLibraryRecoveryPath();
             std::string kept;
             if (m_audioLibrary.SaveToXml(quiet, recovery.c_str(), kept, true))

@@ -74,7 +74,7 @@ public:
     void RepairAutoplayAfterDelete() override { m_main.RepairAutoplayAfterDelete(); }
     void LibraryCountChanged(bool empty) override
     {
-        m_main.bLibraryEmpty = empty;
+        m_main.m_libraryEmpty = empty;
         m_main.EnableControls();
     }
 

@@ -396,7 +396,7 @@ void MainDialog::NoteTrackAdded(const LPlayItem& item)
 
 void MainDialog::StartReadingTags()
 {
-    if (m_import.tagging || m_import.untagged.empty() || bDestroyed)
+    if (m_import.tagging || m_import.untagged.empty() || m_destroyed)
         return;
     m_import.tagging = std::make_unique<MainTrackProbes>(std::move(m_import.untagged));
     m_import.untagged.clear();
@@ -484,7 +484,7 @@ void MainDialog::AfterTracksAdded(bool clearSearch)
         gui.SetSearchText("");
     RefreshAudioLibrary();
     gui.CmReorderTrackSelection();
-    bLibraryEmpty = m_audioLibrary.IsEmpty();
+    m_libraryEmpty = m_audioLibrary.IsEmpty();
     m_libraryHooks->LibraryCountChanged(m_audioLibrary.IsEmpty());
     if (!m_audioLibrary.IsEmpty())
         EvTutorialEvents(2);

@@ -121,8 +121,8 @@ void MainDialog::InitTrackLoading()
     for (auto& converter : m_loading.converters)
         converter = MainDeckConverter::MakeThreaded();
     m_loading.ownConverters = std::make_unique<WindowConverters>(*this);
-    if (pConverters == nullptr)
-        pConverters = m_loading.ownConverters.get();
+    if (m_converters == nullptr)
+        m_converters = m_loading.ownConverters.get();
 }
 
 LQueuedNotifyDataHandler& MainDialog::GetLoadNotifyHandler()
@@ -498,7 +498,7 @@ void MainDialog::fcntfComplete(int result, const char* path, int deck, int id)
 
 void MainDialog::EvQueuedNotifyData(uint32_t id, const void* data, uint32_t size)
 {
-    if (data == nullptr || bDestroyed)
+    if (data == nullptr || m_destroyed)
         return;
     switch (id) {
     case kNotifyConversionProgress: {

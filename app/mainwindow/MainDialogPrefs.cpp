@@ -81,7 +81,7 @@ bool MainDialog::CmSettings(unsigned long page)
         else
             m_deckAutoplay->Autoplay().FeedToSettingChanged();
         const std::string shift = Setting("CrossFadeShiftValue");
-        iCrossfadeShift = shift.empty() ? kDefaultCrossfadeShift : std::atoi(shift.c_str());
+        m_crossfadeShift = shift.empty() ? kDefaultCrossfadeShift : std::atoi(shift.c_str());
         if (m_console)
             for (DJDeckPosition position : { kDeckA, kDeckB })
                 if (DJDeck* deck = m_console->GetDeck(position))

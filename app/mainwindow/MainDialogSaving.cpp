@@ -67,7 +67,7 @@ void MainDialog::StartSavers()
     auto report = [this](const char* what) {
         return [this, what](bool ok, const std::string& error) { ShowSaveState(what, ok, error); };
     };
-    if (bLoadedOk[MainLibraryStore::kAudioLibrary]) {
+    if (m_loadedOk[MainLibraryStore::kAudioLibrary]) {
         MainFileSaver::Owner library;
         library.path = [] { return GetLibraryFilePath(); };
         // Taken only after a change, a few milliseconds at a time; the XML is
@@ -96,7 +96,7 @@ void MainDialog::StartSavers()
         // (tags read meanwhile) is written at the first check.
         m_saving.library->Start(m_saving.libraryReadAt);
     }
-    if (bLoadedOk[MainLibraryStore::kEffectChain]) {
+    if (m_loadedOk[MainLibraryStore::kEffectChain]) {
         MainFileSaver::Owner deck;
         deck.path = [] { return EffectChainFilePath(); };
         deck.state = [this](std::string& bytes) { return m_effects.deckChain.SaveToBytes(bytes); };
@@ -125,7 +125,7 @@ void MainDialog::StopSavers()
 
 bool MainDialog::FinishLibrarySave()
 {
-    if (!m_saving.library || !bLibrariesLoaded || !bLoadedOk[MainLibraryStore::kAudioLibrary])
+    if (!m_saving.library || !m_librariesLoaded || !m_loadedOk[MainLibraryStore::kAudioLibrary])
         return false;
     m_saving.library->FinishSoon();
     m_saving.finishing = true;
@@ -154,7 +154,7 @@ void MainDialog::LibraryChanged()
 
 void MainDialog::ShowSaveState(const char* what, bool ok, const std::string& error)
 {
-    if (bDestroyed)
+    if (m_destroyed)
         return;
     if (!ok) {
         // The reason last: the bar cuts a long path short. Not always the

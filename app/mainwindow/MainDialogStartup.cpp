@@ -98,14 +98,14 @@ void ShowCaptureNotice(MainDialog& main)
 
 } // namespace
 
-bool MainDialog::bIsSmallMode = false;
+bool MainDialog::s_smallMode = false;
 
 void MainDialog::InitMainWindow()
 {
     // The shell marks the first run as over once the window is built.
     char firstRun[kSettingValueBytes] = {};
     _LUserSettingGetString("Settings", "FirstRun", "", firstRun);
-    bFirstRun = firstRun[0] == 0 || std::strcmp(firstRun, "0") == 0;
+    m_firstRun = firstRun[0] == 0 || std::strcmp(firstRun, "0") == 0;
 
     SetBackgroundSolidColor(pTheme->GetColour(kBackgroundColour));
     PaintBackgroundInit(*this);
@@ -227,14 +227,14 @@ void MainDialog::PostInitDialog()
         TimerSet(kTimerPostInit, kPostInitRetryMs);
         return;
     }
-    if (bFirstRun)
+    if (m_firstRun)
         SizeWindowZoom();
-    if (pLibraryStore != nullptr) {
-        LibraryLoadDialog dialog(*pLibraryStore, bLoadedOk);
+    if (m_libraryStore != nullptr) {
+        LibraryLoadDialog dialog(*m_libraryStore, m_loadedOk);
         LWindow* parent = IsFloatingShown(MainTabs::kLibrary) ? static_cast<LWindow*>(&m_floatingPlaylist) : this;
         dialog.Open(parent);
     }
-    bLibrariesLoaded = true;
+    m_librariesLoaded = true;
     m_saving.libraryReadAt = m_audioLibrary.GetChangeCount();
     ReportLibraryRead(m_audioLibrary.GetCount());
     StartReadingTags();
@@ -266,11 +266,11 @@ void MainDialog::PostInitDialog()
 
 void MainDialog::OpenFiles(const std::vector<std::string>& paths)
 {
-    if (!bLibrariesLoaded) {
+    if (!m_librariesLoaded) {
         m_openFiles.insert(m_openFiles.end(), paths.begin(), paths.end());
         return;
     }
-    if (!bDestroyed)
+    if (!m_destroyed)
         LApplication::ShowApplication();
     std::vector<std::string> sounds;
     std::vector<const char*> chains = {""}; // as the command line: a program name first
@@ -310,13 +310,13 @@ void MainDialog::EvRunArguments(const char* const* args, int count)
             m_cdImport.requested = true;
             continue;
         }
-        if (!HasExtension(arg, ".ecf") || pLibraryStore == nullptr)
+        if (!HasExtension(arg, ".ecf") || m_libraryStore == nullptr)
             continue;
         if (!IsFloatingShown(MainTabs::kEffects) && m_tabBar.GetTabCount() > 1) {
             m_tabBar.SelectTabWithDataTag(MainTabs::kEffects);
             EvTabChanged();
         }
-        EffectChainLoadDialog dialog(*pLibraryStore, arg);
+        EffectChainLoadDialog dialog(*m_libraryStore, arg);
         dialog.Open(this);
     }
 }

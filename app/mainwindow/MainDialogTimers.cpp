@@ -10,7 +10,7 @@
 void MainDialog::EvTimer(int id)
 {
     // A timer due while the quit serves the waiting events is dropped.
-    if (IsQuitting() || bDestroyed)
+    if (IsQuitting() || m_destroyed)
         return;
     if (m_infoRows.EvTimer(id))
         return;
@@ -34,8 +34,8 @@ void MainDialog::EvTimer(int id)
         PostInitDialog();
         break;
     case kTimerCaching:
-        if (pConverters != nullptr)
-            if (const unsigned next = pConverters->StartBackGroundConverting(); next > 0)
+        if (m_converters != nullptr)
+            if (const unsigned next = m_converters->StartBackGroundConverting(); next > 0)
                 TimerSet(kTimerCaching, next);
         break;
     case kTimerMidiJog:
@@ -93,7 +93,7 @@ void MainDialog::EvLibraryHint()
 
 void MainDialog::ShowNoDeviceAlert()
 {
-    ++iNoDeviceAlerts;
+    ++m_noDeviceAlerts;
     LAlert alert(this, kNoDeviceText, kNoDeviceTitle);
     alert.type = LAlert::kStop;
     RunAlert(alert);

@@ -196,7 +196,7 @@ bool MainEffectsFeature::WriteRecovery(const StoredChain& chain)
 
 bool MainEffectsFeature::WindowGone() const
 {
-    return m_main.bDestroyed;
+    return m_main.m_destroyed;
 }
 
 void MainEffectsFeature::AlertWriteError()

@@ -91,7 +91,7 @@ void MainMixer::BothDecksFaded()
 
 int MainMixer::Shift() const
 {
-    return m_main.iCrossfadeShift;
+    return m_main.m_crossfadeShift;
 }
 
 int64_t MainMixer::NowMs()

@@ -434,7 +434,7 @@ bool MainSampleList::SaveSoundClipLibrary()
 
 void MainSampleList::EvTimer(int id)
 {
-    if (id == kTimerSave && !m_main.bDestroyed)
+    if (id == kTimerSave && !m_main.m_destroyed)
         SaveSoundClipLibrary();
 }
 

@@ -70,7 +70,7 @@ bool MainWindowLibraryStore::Load(Kind kind, LProcessInterface* job)
     switch (kind) {
     case kAudioLibrary:
         m_main.LoadDJLibrary(progress);
-        m_main.bLibraryEmpty = m_main.GetAudioLibrary().GetCount() == 0;
+        m_main.m_libraryEmpty = m_main.GetAudioLibrary().GetCount() == 0;
         return m_main.IsAudioLibraryLoaded();
     case kEffectChain:
         return m_main.LoadDJEffectChain(progress);

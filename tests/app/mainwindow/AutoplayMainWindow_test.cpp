@@ -61,7 +61,7 @@ protected:
             item.Attributes().SetString("bpm", "120.00");
             item.Attributes().SetString("beatoffset", "0");
         }
-        main.bLibraryEmpty = false;
+        main.m_libraryEmpty = false;
         main.EnableControls();
     }
 

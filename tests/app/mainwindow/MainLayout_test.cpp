@@ -179,7 +179,7 @@ TEST(MainLayout, FloatingEveryPanelHidesTheTabBarAndDockingOneRestoresTheHeight)
     EXPECT_TRUE(main.GetTabState().IsTabAreaHidden());
     EXPECT_TRUE(RunLoopUntil([&] { return ClientHeight(main) == MainLayout::kMinHeightWithStatusBar; }))
         << ClientHeight(main);
-    EXPECT_FALSE(MainDialog::bIsSmallMode) << "the decks keep their full height";
+    EXPECT_FALSE(MainDialog::s_smallMode) << "the decks keep their full height";
     ScreenshotOf(main.GetGtkWindow(), "MainLayout-decks-only");
 
     // Docking the samples brings their tab back, selected, at the old height.
@@ -244,7 +244,7 @@ TEST(MainLayout, TheWindowAt1280By800AndAtClientHeights563And564)
         EXPECT_TRUE(RunLoopUntil([&] {
             return gtk_widget_get_allocated_height(main.GetDeckPanel(0).GetPlacedView()) == c.deckHeight;
         })) << gtk_widget_get_allocated_height(main.GetDeckPanel(0).GetPlacedView());
-        EXPECT_EQ(MainDialog::bIsSmallMode, c.deckHeight == 340);
+        EXPECT_EQ(MainDialog::s_smallMode, c.deckHeight == 340);
         ScreenshotOf(main.GetGtkWindow(), c.picture);
     }
     main.Quit();

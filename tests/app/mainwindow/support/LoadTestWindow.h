@@ -167,7 +167,7 @@ protected:
         a.SetString("bpm", bpm);
         a.SetString("length", "88200");
         a.SetString("samplerate", "44100");
-        main.bLibraryEmpty = false;
+        main.m_libraryEmpty = false;
         main.RefreshAudioLibrary();
         return item.GetOrder();
     }
