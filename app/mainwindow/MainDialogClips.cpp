@@ -121,7 +121,8 @@ void MainSampleList::UpdateSoundClipTooltips()
 void MainWindowHandlers::FillMenuSnapshot(MenuSnapshot& s)
 {
     MainSampleList& clips = m_main.GetSampleList();
-    const SoundClip* clip = clips.VisiblePads().GetSelectedClipAmount() == 1 ? clips.SelectedClip() : nullptr;
+    s.selectedPads = clips.VisiblePads().GetSelectedClipAmount();
+    const SoundClip* clip = s.selectedPads == 1 ? clips.SelectedClip() : nullptr;
     s.selectedClipFileExists = clip != nullptr && access(clip->path.c_str(), F_OK) == 0;
     s.selectedClipPlaying = clip != nullptr && clip->active;
 }

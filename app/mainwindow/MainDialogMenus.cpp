@@ -16,6 +16,8 @@
 #include "DJConsoleGUI.h"
 #include "DJDeckGUI.h"
 
+#include "VMultiEffectGUI.h"
+
 namespace {
 
 // The shortcuts the menus show until the user's key table is there.
@@ -189,6 +191,19 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
     s.libraryFloating = Visible(const_cast<VFloatingPlaylistWindow&>(m_floatingPlaylist));
     s.samplesFloating = Visible(const_cast<VFloatingSoundClipWindow&>(m_floatingSamples));
     s.effectsFloating = Visible(const_cast<VFloatingEffectChainWindow&>(m_floatingEffects));
+    // The deck effects panel in use, once it is there: the menus never build
+    // the docked one, which comes after the first frame.
+    const VMultiEffectGUI* effects = nullptr;
+    if (m_effects.floatingDeckPanel != nullptr && s.effectsFloating)
+        effects = m_effects.floatingDeckPanel;
+    else if (IsTabPanelBuilt(MainTabs::kEffects))
+        effects = &m_effects.deckPanel;
+    if (effects != nullptr && effects->GetRootView() != nullptr) {
+        VMultiEffectGUI& panel = const_cast<VMultiEffectGUI&>(*effects);
+        s.effectSelected = panel.GetAvailable().IsEffectSelected();
+        s.chainRows = panel.GetCurrent().GetRowCount();
+        s.chainHasCurrent = panel.GetCurrent().GetSelectedEffectIndex() >= 0;
+    }
     s.videoControlsFloating = h.IsVideoControlsVisible();
     s.videoEnabled = IsVideoEnabled();
     s.videoFullscreen = IsVideoFullscreen();

@@ -173,6 +173,13 @@ TEST_F(ClipCommands, TheSampleItemsFollowTheListThroughTheSamplesRows)
     main->EnableControls();
     EXPECT_TRUE(gtk_widget_get_sensitive(clear));
     EXPECT_TRUE(gtk_widget_get_sensitive(exportList));
+    // Remove Sample(s) with a pad chosen.
+    GtkWidget* remove = MenuItemOf(LMainMenu::GetMenuBar(), MainCommand::kCmdRemoveSamples);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_FALSE(gtk_widget_get_sensitive(remove)) << "no pad chosen";
+    Samples().VisiblePads().EvSingleSelection(0);
+    main->EnableControls();
+    EXPECT_TRUE(gtk_widget_get_sensitive(remove)) << "a pad chosen";
     // The keys' and the controllers' pad commands.
     main->Command(MainCommand::kFirstPlaySample, 0);
     EXPECT_TRUE(Clips().IsActive(0));

@@ -11,6 +11,7 @@
 #include "LUserSetting.h"
 #include "MainDialog.h"
 #include "VDeckEffectChainEdit.h"
+#include "support/MenuItemText.h"
 #include "support/NoPermissionOverride.h"
 #include "support/WindowTestSupport.h"
 
@@ -288,6 +289,50 @@ TEST_F(MainEffects, UndockingMovesTheTabWithItsSelectionAndTheMasterWindowToggle
     main.SendCommand(MainDialog::kCmdCloseMasterEffects);
     EXPECT_FALSE(master.IsWindowVisible());
     EXPECT_EQ(LMainMenu::GetMenuItemMark(unsigned(MainDialog::kCmdMasterEffects)), 0);
+    Close(main);
+}
+
+// The deck chain's menu items follow the panel in use: Add with an effect
+// chosen to add, Delete with a row of the chain chosen, Clear and Export
+// with a chain that has effects.
+TEST_F(MainEffects, TheDeckChainItemsFollowThePanelInUse)
+{
+    MainDialog main;
+    Open(main);
+    VMultiEffectGUI& docked = main.GetDeckEffectsPanel();
+    struct Item {
+        int command;
+        const char* name;
+    };
+    const Item items[] = { { MainDialog::kCmdAddDeckEffect, "Add" },
+                           { MainDialog::kCmdRemoveDeckEffect, "Delete" },
+                           { MainDialog::kCmdClearDeckEffects, "Clear" },
+                           { MainDialog::kCmdExportEffectChain, "Export" } };
+    // The items enabled, by name.
+    auto enabled = [&] {
+        main.EnableControls();
+        std::string on;
+        for (const Item& item : items) {
+            GtkWidget* widget = MenuItemOf(LMainMenu::GetMenuBar(), item.command);
+            if (widget == nullptr)
+                return std::string("no item ") + item.name;
+            if (gtk_widget_get_sensitive(widget))
+                on += std::string(on.empty() ? "" : " ") + item.name;
+        }
+        return on;
+    };
+    EXPECT_EQ(enabled(), "");
+    for (int cutoff : { 100, 200 })
+        DeckChainAdd(main.GetDeckEffectChain(), new LSPLowPass(cutoff), new LSPLowPass(cutoff));
+    docked.CmRefreshCurrentEffectsList();
+    EXPECT_EQ(enabled(), "Clear Export");
+    docked.GetCurrent().SetSelectedEffect(1);
+    EXPECT_EQ(enabled(), "Delete Clear Export");
+    docked.GetAvailable().SelectItem(docked.GetAvailable().ItemOfPrototype(0));
+    EXPECT_EQ(enabled(), "Add Delete Clear Export");
+    main.SendCommand(MainDialog::kCmdClearDeckEffects);
+    EXPECT_EQ(DeckChainCount(main.GetDeckEffectChain()), 0);
+    EXPECT_EQ(enabled(), "Add");
     Close(main);
 }
 
