@@ -9,6 +9,7 @@
 #include "FloatingPanelPlaceholder.h"
 #include "LRawSettingsDialog.h"
 #include "MainAudioEditor.h"
+#include "MainComposition.h"
 #include "MainDeckAutoplay.h"
 #include "MainDeckPitch.h"
 #include "MainDeckCues.h"
@@ -126,22 +127,7 @@ MainDialog::MainDialog()
     m_ownHandlers = std::make_unique<MainWindowHandlers>(*this);
     SetCommandHandlers(m_ownHandlers.get());
     // The features take their commands before the older dispatch sees them.
-    m_deckTransport = std::make_unique<MainDeckTransport>(*this);
-    m_deckTransport->Transport().Register(m_commandTable);
-    m_mixer = std::make_unique<MainMixer>(*this);
-    m_mixer->Feature().Register(m_commandTable);
-    m_deckPitch = std::make_unique<MainDeckPitch>(*this);
-    m_deckPitch->Pitch().Register(m_commandTable);
-    m_safeLive = std::make_unique<MainSafeLive>(*this);
-    m_safeLive->Mode().Register(m_commandTable);
-    m_deckCues = std::make_unique<MainDeckCues>(*this);
-    m_deckCues->Cues().Register(m_commandTable);
-    m_samples = std::make_unique<MainSamples>(*this);
-    m_samples->Feature().Register(m_commandTable);
-    m_deckAutoplay = std::make_unique<MainDeckAutoplay>(*this);
-    m_deckAutoplay->Autoplay().Register(m_commandTable);
-    m_effectsFeature = std::make_unique<MainEffectsFeature>(*this);
-    m_effectsFeature->Feature().Register(m_commandTable);
+    m_features = std::make_unique<MainComposition>(*this, m_commandTable);
     InitLibraryHooks();
     InstallHeldFileTest();
     m_ownStore = std::make_unique<MainWindowLibraryStore>(*this);
@@ -154,8 +140,7 @@ MainDialog::MainDialog()
     m_tabPanels[0] = m_libraryTab.get();
     m_video = std::make_unique<MainVideo>(*this);
     m_tabPanels[2] = m_video.get();
-    m_videoFeature = std::make_unique<MainVideoFeature>(*this);
-    m_videoFeature->Feature().Register(m_commandTable);
+    m_features->AddVideo(*this, m_commandTable);
     AttachCommandTargets(m_console.get(), &m_deckPanels[0], &m_deckPanels[1], &m_consoleStrip);
     InitTrackLoading();
     // The sample list takes files, dropped rows and saved deck loops as clips.
@@ -243,7 +228,7 @@ void MainDialog::ToggleFloating(VFloatingWindow& window, const char*, int, int u
 
 DeckCues& MainDialog::GetDeckCues()
 {
-    return m_deckCues->Cues();
+    return m_features->deckCues->Cues();
 }
 
 MainDialog::~MainDialog()
@@ -251,14 +236,19 @@ MainDialog::~MainDialog()
     LGeneralPage::SetHeldFileTest(nullptr);
 }
 
+MainMixer& MainDialog::GetMixer()
+{
+    return *m_features->mixer;
+}
+
 DeckPitch& MainDialog::GetDeckPitch()
 {
-    return m_deckPitch->Pitch();
+    return m_features->deckPitch->Pitch();
 }
 
 SafeLiveMode& MainDialog::GetSafeLiveMode()
 {
-    return m_safeLive->Mode();
+    return m_features->safeLive->Mode();
 }
 
 void MainDialog::CmEditTrackBPM()

@@ -74,6 +74,7 @@ class LQueuedNotifyDataHandler;
 class MainAudioEditor;
 class MainAutoplay;
 class MainAutoplayDecks;
+struct MainComposition;
 class MainDeckPitch;
 class MainDeckAutoplay;
 class MainDeckTransport;
@@ -386,8 +387,6 @@ private:
     void DestroyEffects();
 
     MainEffectsState m_effects; // MainEffects.h
-    // The effects' commands, registered in the command table at construction.
-    std::unique_ptr<MainEffectsFeature> m_effectsFeature; // MainEffectsFeature.h
     friend class MainEffectsFeature;
 
 public:
@@ -665,7 +664,7 @@ public:
     DeckPitch& GetDeckPitch();
     // The crossfader, the decks' channels, the outputs, recording and the
     // microphone (MainMixer.h).
-    MainMixer& GetMixer() { return *m_mixer; }
+    MainMixer& GetMixer();
 
 protected:
     // The save dialog of "Save Loop To Sample": false when cancelled.
@@ -692,18 +691,13 @@ private:
     void IncreaseLoadedPlayCount(int itemId);
 
     MainDeckControlsState m_deck; // MainDeckControls.h
-    // Play and Pause, registered in the command table at construction.
-    std::unique_ptr<MainDeckTransport> m_deckTransport; // MainDeckTransport.h
+    // The features, built at construction over their window adapters, each
+    // registering its rows in the command table (MainComposition.h).
+    std::unique_ptr<MainComposition> m_features;
     friend class MainDeckTransport;
-    // Its rows registered in the command table at construction.
-    std::unique_ptr<MainMixer> m_mixer; // MainMixer.h
     friend class MainMixer;
-    std::unique_ptr<MainDeckPitch> m_deckPitch; // MainDeckPitch.h
     friend class MainDeckPitch;
-    std::unique_ptr<MainSafeLive> m_safeLive; // MainSafeLive.h
     friend class MainSafeLive;
-    // The cue point and loop commands, registered beside the transport's.
-    std::unique_ptr<MainDeckCues> m_deckCues; // MainDeckCues.h
     friend class MainDeckCues;
 
 public:
@@ -731,9 +725,6 @@ public:
     short RunAutoplayAlert(LAlert& alert) { return RunAlert(alert); }
 
 private:
-    // Autoplay's commands, registered in the command table at construction,
-    // and its rules, made on first use.
-    std::unique_ptr<MainDeckAutoplay> m_deckAutoplay; // MainDeckAutoplay.h
     friend class MainDeckAutoplay;
 
 public:
@@ -854,8 +845,6 @@ private:
     static int TabPanelSlot(int tag);
     void PlaceTabPanel(int tag, const MainRect& place);
     std::unique_ptr<MainVideo> m_video;
-    // Video's commands, registered in the command table at construction.
-    std::unique_ptr<MainVideoFeature> m_videoFeature; // MainVideoFeature.h
     MainLibraryStore* m_libraryStore = nullptr;
     MainFileConverters* m_converters = nullptr;
     MainMidiPending m_midiPending;
@@ -1011,7 +1000,6 @@ private:
     friend class MainSamples;
     std::unique_ptr<MainSampleList> m_sampleList;
     std::unique_ptr<MainAudioEditor> m_audioEditor;
-    std::unique_ptr<MainSamples> m_samples;
     // ---- end of sound clips
     // ---- pan dialog
 public:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "MainAutoplayParts.h"
+#include "MainComposition.h"
 #include "MainDeckAutoplay.h"
 #include "MainMenuTable.h"
 
@@ -117,22 +118,22 @@ void MainAutoplayParts::Loading::SetAutoplayPosition(int deck, int id)
 
 MainAutoplay& MainDialog::GetAutoplay()
 {
-    return m_deckAutoplay->Rules();
+    return m_features->deckAutoplay->Rules();
 }
 
 void MainDialog::SetAutoplayDecks(MainAutoplayDecks* decks)
 {
-    m_deckAutoplay->SetDecks(decks);
+    m_features->deckAutoplay->SetDecks(decks);
 }
 
 void MainDialog::SetAutoplayClock(std::function<int64_t()> clock)
 {
-    m_deckAutoplay->SetClock(std::move(clock));
+    m_features->deckAutoplay->SetClock(std::move(clock));
 }
 
 bool MainDialog::IsShuffleMode() const
 {
-    return m_deckAutoplay != nullptr && m_deckAutoplay->Autoplay().ShuffleOn();
+    return m_features && m_features->deckAutoplay->Autoplay().ShuffleOn();
 }
 
 // The strip's Auto Play button does what the menu item does.
@@ -143,20 +144,20 @@ void MainDialog::CmAutoPlay()
 
 void MainDialog::SetAutoPlay(bool on)
 {
-    m_deckAutoplay->Autoplay().SetOn(on);
+    m_features->deckAutoplay->Autoplay().SetOn(on);
 }
 
 void MainDialog::CmAutoplaySkipPlayingDeck(bool loadNext)
 {
-    m_deckAutoplay->Autoplay().SkipPlayingTrack(loadNext);
+    m_features->deckAutoplay->Autoplay().SkipPlayingTrack(loadNext);
 }
 
 bool MainDialog::CmAutoplayLoadTo(int deck, int id)
 {
-    return m_deckAutoplay->Autoplay().UserLoad(deck, id);
+    return m_features->deckAutoplay->Autoplay().UserLoad(deck, id);
 }
 
 void MainDialog::RepairAutoplayAfterDelete()
 {
-    m_deckAutoplay->Autoplay().RepairAfterDelete();
+    m_features->deckAutoplay->Autoplay().RepairAfterDelete();
 }

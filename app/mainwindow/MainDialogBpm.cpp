@@ -12,6 +12,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "MainComposition.h"
+
 #include "VLibraryRows.h"
 
 #include "EventLoop.h"
@@ -343,7 +345,7 @@ void MainDialog::EditBPM(int id, LWindow* parent)
                 return;
             }
     if (m_commandState.autoplayMode != 0) {
-        m_deckAutoplay->Autoplay().ShowTip();
+        m_features->deckAutoplay->Autoplay().ShowTip();
         return;
     }
     LItemAttributes& attributes = item->Attributes();

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "MainComposition.h"
+
 #include "LRawSettingsDialog.h"
 #include "MainEffectsFeature.h"
 #include "MainMenuTable.h"
@@ -319,10 +321,10 @@ void MainDialog::DispatchCommand(int id)
         break;
     case kCmdUndockEffects:
     case kCmdDockEffects:
-        m_effectsFeature->Feature().BeforeDockChange();
+        m_features->effectsFeature->Feature().BeforeDockChange();
         ToggleFloating(m_floatingEffects, VFloatingEffectChainWindow::kSection, kCmdDockEffects, kCmdUndockEffects,
                        "IsEffectChainFloating");
-        m_effectsFeature->Feature().AfterDockChange();
+        m_features->effectsFeature->Feature().AfterDockChange();
         break;
     case kCmdSelectLibraryTab: ShowTab(kTabLibrary); break;
     case kCmdSelectSamplesTab: ShowTab(kTabSamples); break;

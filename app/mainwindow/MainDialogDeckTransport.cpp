@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "DeckPitch.h"
+#include "MainComposition.h"
 #include "MainDeckTransport.h"
 #include "MainMenuTable.h"
 #include "SafeLiveMode.h"
@@ -138,17 +139,17 @@ void MainDialog::IncreaseLoadedPlayCount(int itemId)
 
 void MainDialog::CmPlayDeck(unsigned long position)
 {
-    m_deckTransport->Transport().Play(int(position));
+    m_features->deckTransport->Transport().Play(int(position));
 }
 
 void MainDialog::CmPauseDeck(unsigned long position)
 {
-    m_deckTransport->Transport().Pause(int(position));
+    m_features->deckTransport->Transport().Pause(int(position));
 }
 
 void MainDialog::CmDeckCuePause(DJDeckPosition position, unsigned long cue)
 {
-    m_deckTransport->Transport().CuePause(int(position), cue);
+    m_features->deckTransport->Transport().CuePause(int(position), cue);
 }
 
 void MainDialog::DeckSeek(int position, DJDeck* deck)
@@ -173,12 +174,12 @@ void MainDialog::DeckSeek(int position, DJDeck* deck)
 
 void MainDialog::CmResetDeck(DJDeckPosition position)
 {
-    m_deckTransport->Transport().ResetDeck(int(position));
+    m_features->deckTransport->Transport().ResetDeck(int(position));
 }
 
 void MainDialog::CmClearDeck(DJDeckPosition position)
 {
-    m_deckTransport->Transport().ClearDeck(int(position));
+    m_features->deckTransport->Transport().ClearDeck(int(position));
 }
 
 void MainDialog::CmDeckClearGUI(DJDeckPosition position)

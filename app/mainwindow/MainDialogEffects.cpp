@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "MainComposition.h"
+
 #include "LFile.h"
 #include "LProcessInterfaceVoid.h"
 
@@ -80,7 +82,7 @@ bool MainDialog::SaveDJEffectChain() const
     char folder[kMaxPathBytes] = "";
     LFile::GetUserDataFolderAppSubFolder("Library", folder);
     LFile::CreateFolderTree(folder);
-    return m_effectsFeature->Feature().SaveStoredChains();
+    return m_features->effectsFeature->Feature().SaveStoredChains();
 }
 
 void MainDialog::DestroyEffects()
@@ -188,7 +190,7 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
 {
     // The master chain too: it is the console's, whatever the deck file holds.
     std::vector<std::string> restored;
-    m_effects.masterChainReadWhole = m_effectsFeature->Feature().LoadStoredMasterChain(
+    m_effects.masterChainReadWhole = m_features->effectsFeature->Feature().LoadStoredMasterChain(
         MasterEffectChainFilePath(), MasterEffectChainRecoveryPath(), restored);
     std::string path = EffectChainFilePath();
     const std::string recovery = EffectChainRecoveryPath();
@@ -212,6 +214,6 @@ bool MainDialog::LoadDJEffectChain(LProcessInterface& job)
         if (path == recovery && m_effects.deckChain.SaveToFile(EffectChainFilePath().c_str()))
             rename(recovery.c_str(), (recovery + ".restored").c_str());
     }
-    m_effectsFeature->Feature().TellChainsRestored(restored);
+    m_features->effectsFeature->Feature().TellChainsRestored(restored);
     return loaded;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "MainComposition.h"
 #include "MainMixer.h"
 #include "MainWindowHandlers.h"
 
@@ -437,7 +438,7 @@ void MainDialog::LoadFileToDeck(int deck, const char* path, int id, LItemAttribu
     if (!SettingOn("ResetDeckWhenLoaded")) {
         Handlers().CmDeckPitch(deck, panel.GetPitchSlider().GetPitch());
         if (engineDeck != nullptr && engineDeck->IsLoaded())
-            m_mixer->Feature().ApplyEqualiser(deck);
+            m_features->mixer->Feature().ApplyEqualiser(deck);
     }
 
     SetDeckRow(deck, id);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "MainComposition.h"
 #include "MainEffectsFeature.h"
 #include "MainMenuTable.h"
 
@@ -160,7 +161,7 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
     s.safeLive = m_commandState.safeLiveMode;
     s.recording = m_cmdStrip != nullptr && m_cmdStrip->IsRecording();
     s.microphone = m_cmdConsole != nullptr && m_cmdConsole->microphoneMode;
-    s.masterEffectsVisible = m_effectsFeature != nullptr && m_effectsFeature->IsShown();
+    s.masterEffectsVisible = m_features->effectsFeature != nullptr && m_features->effectsFeature->IsShown();
     s.stripAttached = m_cmdStrip != nullptr;
     for (int d = 0; d < 2; ++d) {
         MenuSnapshot::Deck& deck = s.deck[d];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "MainComposition.h"
 #include "MainPrefsHooks.h"
 #include "MainWindowHandlers.h"
 
@@ -79,7 +80,7 @@ bool MainDialog::CmSettings(unsigned long page)
         if (m_prefsHooks)
             m_prefsHooks->FeedToChanged();
         else
-            m_deckAutoplay->Autoplay().FeedToSettingChanged();
+            m_features->deckAutoplay->Autoplay().FeedToSettingChanged();
         const std::string shift = Setting("CrossFadeShiftValue");
         m_crossfadeShift = shift.empty() ? kDefaultCrossfadeShift : std::atoi(shift.c_str());
         if (m_console)

@@ -1,7 +1,9 @@
 // The main window's timers: one dispatch on the timer's id.
 #include "MainDialog.h"
-#include "MainMixer.h"
+
+#include "MainComposition.h"
 #include "MainDeckAutoplay.h"
+#include "MainMixer.h"
 
 #include "DJConsole.h"
 
@@ -54,10 +56,10 @@ void MainDialog::EvTimer(int id)
         ShowBadNumberAlert();
         break;
     case kTimerBeatAutoPlay:
-        m_deckAutoplay->Autoplay().Tick();
+        m_features->deckAutoplay->Autoplay().Tick();
         break;
     case kTimerAutoCrossFade:
-        m_mixer->Feature().Crossfade().Tick();
+        m_features->mixer->Feature().Crossfade().Tick();
         break;
     default:
         // 13 and others do nothing.

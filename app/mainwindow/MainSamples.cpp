@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "MainAudioEditor.h"
+#include "MainComposition.h"
 #include "MainDialog.h"
 #include "MainSampleList.h"
 
@@ -319,5 +320,5 @@ void MainSamples::UpdateKeyTips()
 
 Samples& MainDialog::GetSamples()
 {
-    return m_samples->Feature();
+    return m_features->samples->Feature();
 }

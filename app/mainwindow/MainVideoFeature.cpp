@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "MainComposition.h"
 #include "MainDialog.h"
 #include "MainDialogVideo.h"
 #include "MainLayout.h"
@@ -12,23 +13,23 @@
 
 bool MainDialog::IsVideoEnabled() const
 {
-    return m_videoFeature && m_videoFeature->Feature().IsEnabled();
+    return m_features->videoFeature && m_features->videoFeature->Feature().IsEnabled();
 }
 
 void MainDialog::SetVideoEnabled(bool on)
 {
-    if (m_videoFeature)
-        m_videoFeature->Feature().SetEnabled(on);
+    if (m_features->videoFeature)
+        m_features->videoFeature->Feature().SetEnabled(on);
 }
 
 bool MainDialog::IsVideoFullscreen() const
 {
-    return m_videoFeature && m_videoFeature->Feature().IsFullscreen();
+    return m_features->videoFeature && m_features->videoFeature->Feature().IsFullscreen();
 }
 
 VideoFeature& MainDialog::GetVideoFeature()
 {
-    return m_videoFeature->Feature();
+    return m_features->videoFeature->Feature();
 }
 
 bool MainVideoFeature::IsVisible()
