@@ -314,7 +314,6 @@ private:
     void DispatchDeckCommand(int id, int deck);
     void AddSelectedTrackToDeck(int deck);
     void ShowTab(int tag);
-    void ApplyMenuState(const MenuState& state);
     void SetMenuTexts();
     // The Help menu's links and the maker's pages (MainDialog.cpp), again
     // after every rebuild of the bar.

@@ -161,7 +161,7 @@ MenuSnapshot MainDialog::CollectMenuSnapshot() const
     s.safeLive = m_commandState.safeLiveMode;
     s.recording = m_cmdStrip != nullptr && m_cmdStrip->IsRecording();
     s.microphone = m_cmdConsole != nullptr && m_cmdConsole->microphoneMode;
-    s.masterEffectsVisible = m_features->effectsFeature != nullptr && m_features->effectsFeature->IsShown();
+    s.masterEffectsVisible = m_features != nullptr && m_features->effectsFeature->IsShown();
     s.stripAttached = m_cmdStrip != nullptr;
     for (int d = 0; d < 2; ++d) {
         MenuSnapshot::Deck& deck = s.deck[d];

@@ -13,18 +13,18 @@
 
 bool MainDialog::IsVideoEnabled() const
 {
-    return m_features->videoFeature && m_features->videoFeature->Feature().IsEnabled();
+    return m_features && m_features->videoFeature && m_features->videoFeature->Feature().IsEnabled();
 }
 
 void MainDialog::SetVideoEnabled(bool on)
 {
-    if (m_features->videoFeature)
+    if (m_features && m_features->videoFeature)
         m_features->videoFeature->Feature().SetEnabled(on);
 }
 
 bool MainDialog::IsVideoFullscreen() const
 {
-    return m_features->videoFeature && m_features->videoFeature->Feature().IsFullscreen();
+    return m_features && m_features->videoFeature && m_features->videoFeature->Feature().IsFullscreen();
 }
 
 VideoFeature& MainDialog::GetVideoFeature()
