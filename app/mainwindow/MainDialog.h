@@ -24,6 +24,7 @@
 #include "MainMidiPending.h"
 #include "MainSaving.h"
 #include "MainSettingsProblems.h"
+#include "MainShellPorts.h"
 #include "MainTimers.h"
 #include "MainTrackLoading.h"
 #include "MainTutorial.h"
@@ -118,7 +119,8 @@ class MainDialog : public LMainWindow,
                    public InfoBarNotesHost,
                    public MainTutorialHost,
                    public MainCommand,
-                   public MainTimers {
+                   public MainTimers,
+                   public MainShell {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -136,7 +138,7 @@ public:
     LInfoBar<LMainWindow>& GetInfoBar() { return m_infoBar; }
     // A note in the info bar, in turn with the others (one per cause; the
     // text is the cause when none is given).
-    void TellInInfoBar(const std::string& text, const char* cause = nullptr);
+    void TellInInfoBar(const std::string& text, const char* cause = nullptr) override;
     InfoBarNotes& GetInfoBarNotes() { return m_notes; }
     const MainSettingsProblems& GetSettingsProblems() const { return m_settingsProblems; }
 
@@ -264,15 +266,9 @@ public:
     // ---- end of main window object, start-up, timers, layout, info bar and tutorial
     // ---- command dispatch, messages and menus
     // The window's state that commands, messages and menus read and change.
-    struct CommandState {
-        bool safeLiveMode = false;
-        bool midiScratchMode[2] = { false, false };
-        int crossfaderPosition = 50; // 0 full deck A, 100 full deck B
-        long loadedItem[2] = { -1, -1 }; // library item id in each deck, -1 none
-        int autoplayMode = 0; // 0 off, 1 starting, 2 on
-        bool keyShortcutsEnabled = true; // false while a library cell is edited
-    };
+    using CommandState = MainCommandState;
     CommandState& GetCommandState() { return m_commandState; }
+    MainCommandState& State() override { return m_commandState; }
 
     // Who carries out what the dispatch hands on (null: nobody yet), the
     // library list the commands act on, and the key map of the menus.
@@ -281,6 +277,11 @@ public:
     void SetKeyMap(MainKeyMap* keys) { m_keyMap = keys; }
     // The engine and the panels the dispatch works on directly.
     void AttachCommandTargets(DJConsole* console, DJDeckGUI* deckA, DJDeckGUI* deckB, DJConsoleGUI* strip);
+    DJConsole* CommandConsole() const override { return m_cmdConsole; }
+    DJConsoleGUI* CommandStrip() const override { return m_cmdStrip; }
+    LWindow* AlertParent() override { return GetAlertParent(); }
+    void StartTimer(int id, unsigned ms) override { TimerSet(id, ms); }
+    void StopTimer(int id) override { TimerReset(id); }
 
     bool DeliverCommand(LCommandRecord& record) override;
     void EnableControls() override;
@@ -291,8 +292,8 @@ public:
 
     // The menu bar: "Vorn DJ", Edit, the window's table, Window and Help.
     void RefreshMenu();
-    void CheckMenuItems();
-    void SetCuePointMenuText(int item, unsigned long index, int deck);
+    void CheckMenuItems() override;
+    void SetCuePointMenuText(int item, unsigned long index, int deck) override;
     void SetCuePointMenuTextDeckA();
     void SetCuePointMenuTextDeckB();
     // The library list's context menu (command 1421).
@@ -632,7 +633,7 @@ public:
     void CmPlayDeck(unsigned long deck);
     void CmPauseDeck(unsigned long deck);
     void CmDeckCuePause(DJDeckPosition deck, unsigned long cue);
-    void DeckSeek(int position, DJDeck* deck);
+    void DeckSeek(int position, DJDeck* deck) override;
     void CmResetDeck(DJDeckPosition deck);
     void CmClearDeck(DJDeckPosition deck);
     void CmDeckClearGUI(DJDeckPosition deck);
@@ -645,7 +646,7 @@ public:
     void djcntfDeckPitchUpdate(DJDeck& deck) override;
     void djcntfSoundClipStop(unsigned long id) override;
     // The cue-point menu texts of one deck.
-    void RefreshCueMenuTexts(int deck);
+    void RefreshCueMenuTexts(int deck) override;
 
     // Cue points and beat loops (the deck cues feature, cues/; what it asks
     // of the window in MainDialogDeckCues.cpp).
@@ -672,18 +673,18 @@ protected:
     virtual LProcessResult RunLoopSaveJob(LPRSourceToSink& job);
 
 private:
-    DJDeck* EngineDeck(int deck) const;
-    DJDeckGUI* DeckPanel(int deck) const;
+    DJDeck* EngineDeck(int deck) const override;
+    DJDeckGUI* DeckPanel(int deck) const override;
     // The guards; true when the action is refused (the tip shown).
-    bool RefusedByStartStopGuard(int deck);
-    bool RefusedAsUnsafeDeck(int deck);
-    bool RefusedByAutoplay(bool anyMode);
-    void ShowAutoplayManualTip();
+    bool RefusedByStartStopGuard(int deck) override;
+    bool RefusedAsUnsafeDeck(int deck) override;
+    bool RefusedByAutoplay(bool anyMode) override;
+    void ShowAutoplayManualTip() override;
     // The deck panel's clock and waveform and the sync display at the
     // deck's play position.
-    void RefreshDeckView(int deck);
-    void SyncDisplayTiming(int deck, int samples);
-    void ShowDeckTransportState(int deck);
+    void RefreshDeckView(int deck) override;
+    void SyncDisplayTiming(int deck, int samples) override;
+    void ShowDeckTransportState(int deck) override;
     // A cue point set or cleared: its button, the library item, the menu.
     void CuePointChanged(int deck, unsigned long n);
     LPlayItem* LibraryItemById(int itemId);
@@ -768,7 +769,7 @@ protected:
 
     // ---- main window object (overridable for tests)
     // Runs an alert; the number of the button chosen.
-    virtual short RunAlert(LAlert& alert) { return alert._Run(); }
+    short RunAlert(LAlert& alert) override { return alert._Run(); }
     // The sound output devices a user can hear (the null output when it is
     // the chosen device or the capture output counts as one).
     virtual int CountUsableOutputDevices() const;
