@@ -298,6 +298,10 @@ public:
     void CmDeckUpdateEQ(DJDeckPosition position, LdB<signed char> b0, LdB<signed char> b1, LdB<signed char> b2,
                         LdB<signed char> b3, LdB<signed char> b4);
     void CmDeckPitchLock(DJDeckPosition position, bool on);
+    // FreeStyle (off) or beat-locked cue loops and sync (on), and whether
+    // a scratch on a playing deck goes on playing after it (vinyl mode).
+    void CmDeckSetStrictBeatMode(DJDeckPosition position, bool on);
+    void CmDeckSetScratchWhilePlaying(DJDeckPosition position, bool on);
     void CmSeek(int sample, DJDeck* deck);
     void CmDeckSetCuePoint(DJDeckPosition position, unsigned long i);
     void CmDeckCuePause(DJDeckPosition position, unsigned long i);

@@ -92,6 +92,18 @@ void DJConsole::CmDeckPitchLock(DJDeckPosition position, bool on)
     ResyncPlayerRebuild(*deck);
 }
 
+void DJConsole::CmDeckSetStrictBeatMode(DJDeckPosition position, bool on)
+{
+    if (DJDeck* deck = GetDeck(position))
+        deck->strictBeatMode = on;
+}
+
+void DJConsole::CmDeckSetScratchWhilePlaying(DJDeckPosition position, bool on)
+{
+    if (DJDeck* deck = GetDeck(position))
+        deck->scratchWhilePlaying = on;
+}
+
 // --- Positions and cue points ---
 
 void DJConsole::CmSeek(int sample, DJDeck* deck)

@@ -436,6 +436,8 @@ TEST_F(ConsoleTest, CommandsForADeckThatDoesNotExistChangeNothing)
     console->CmDeckReset(none);
     console->CmDeckClear(none);
     console->CmDeckUpdateEQ(none, 0, 0, 0, 0, 0);
+    console->CmDeckSetStrictBeatMode(none, false);
+    console->CmDeckSetScratchWhilePlaying(none, false);
     EXPECT_EQ(console->CmDeckSync(none), DJConsole::kSyncNotLoaded);
     console->UpdateDeckVolume(nullptr, 50);
     console->tmntfTimer();
