@@ -5,6 +5,7 @@
 #include "MainDeckPitch.h"
 #include "MainDeckTransport.h"
 #include "MainDialog.h"
+#include "MainDialogMidiHost.h"
 #include "MainEffectsFeature.h"
 #include "MainMixer.h"
 #include "MainSafeLive.h"
@@ -18,6 +19,7 @@
 #include "DeckPitch.h"
 #include "DeckTransport.h"
 #include "Effects.h"
+#include "KeyInput.h"
 #include "Mixer.h"
 #include "SafeLiveMode.h"
 #include "Samples.h"
@@ -42,6 +44,11 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckAutoplay->Autoplay().Register(table);
     effectsFeature = std::make_unique<MainEffectsFeature>(window);
     effectsFeature->Feature().Register(table);
+    keyInput = std::make_unique<KeyInput>(window.State(), window);
+    keyInput->Register(table);
+    midiInput = std::make_unique<MainDialogMidiHost>(window, window, window, table, deckPitch->Pitch(),
+                                                     mixer->Feature().Crossfade());
+    midiInput->Feature().Register(table);
 }
 
 MainComposition::~MainComposition() = default;

@@ -7,11 +7,13 @@
 #include <memory>
 
 class CommandTable;
+class KeyInput;
 class MainDeckAutoplay;
 class MainDeckCues;
 class MainDeckPitch;
 class MainDeckTransport;
 class MainDialog;
+class MainDialogMidiHost;
 class MainEffectsFeature;
 class MainMixer;
 class MainSafeLive;
@@ -35,5 +37,7 @@ struct MainComposition {
     std::unique_ptr<MainSamples> samples;
     std::unique_ptr<MainDeckAutoplay> deckAutoplay;
     std::unique_ptr<MainEffectsFeature> effectsFeature;
+    std::unique_ptr<KeyInput> keyInput;
+    std::unique_ptr<MainDialogMidiHost> midiInput; // with the MIDI input feature
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };

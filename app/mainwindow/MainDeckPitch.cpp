@@ -1,6 +1,7 @@
 #include "MainDeckPitch.h"
 
 #include "MainDialog.h"
+#include "MidiInputFeature.h"
 #include "LMenu.h"
 
 #include "DJConsole.h"
@@ -246,21 +247,20 @@ void MainDeckPitch::ShowVinyl(int deck, bool on)
 
 bool MainDeckPitch::MidiScratchMode(int deck) const
 {
-    return (deck == 0 || deck == 1) && m_main.m_commandState.midiScratchMode[deck];
+    return m_main.GetMidiInput().ScratchMode(deck);
 }
 
 void MainDeckPitch::TurnOnMidiScratchMode(int deck)
 {
-    if (deck == 0 || deck == 1)
-        m_main.m_commandState.midiScratchMode[deck] = true;
+    m_main.GetMidiInput().TurnOnScratchMode(deck);
 }
 
 void MainDeckPitch::BeginMidiScratch(int deck)
 {
-    m_main.Handlers().CmDeckMidiBeginScratch(deck);
+    m_main.GetMidiInput().BeginScratch(deck);
 }
 
 void MainDeckPitch::EndMidiScratchMode(int deck)
 {
-    m_main.Handlers().CmMidiDisableScratchMode(deck);
+    m_main.GetMidiInput().TurnOffScratchMode(deck);
 }

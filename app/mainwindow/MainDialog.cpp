@@ -234,6 +234,8 @@ DeckCues& MainDialog::GetDeckCues()
 MainDialog::~MainDialog()
 {
     LGeneralPage::SetHeldFileTest(nullptr);
+    // The key and MIDI input reach features the composition holds.
+    m_keysAndMidi.reset();
 }
 
 MainMixer& MainDialog::GetMixer()

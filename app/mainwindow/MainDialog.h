@@ -13,12 +13,14 @@
 
 #include "InfoBarNotes.h"
 #include "InfoBarQueue.h"
+#include "KeyInput.h"
 #include "MainCommandIds.h"
 #include "MainDeckControls.h"
 #include "MainDialogRoles.h"
 #include "MainDialogServices.h"
 #include "MainEffects.h"
 #include "MainInfoBar.h"
+#include "MainInputShell.h"
 #include "MainLayout.h"
 #include "MainLibraryImport.h"
 #include "MainMidiPending.h"
@@ -84,6 +86,7 @@ class DeckCues;
 class MainEffectsFeature;
 class MainFileSaver;
 class MainMixer;
+class MidiInputFeature;
 class MainPrefsHooks;
 class MainSafeLive;
 class MainSampleList;
@@ -99,11 +102,11 @@ struct VBPMResult;
 class VLibraryDeckHooks;
 class VMidiMonitor;
 class VStereoPanDialog;
+class VVideoGUI;
 struct LAudioSettingsSave;
 struct LCDDBInfo;
 struct LDroppedFileData;
 struct LDroppedListViewElement;
-struct LMidiEvent;
 struct LPRSourceToSink;
 struct MainKeysAndMidi;
 struct MainTrackProbe;
@@ -120,7 +123,8 @@ class MainDialog : public LMainWindow,
                    public MainTutorialHost,
                    public MainCommand,
                    public MainTimers,
-                   public MainShell {
+                   public MainShell,
+                   public MainKeyShell, public KeyInputControls {
 public:
     static constexpr const char* kWelcomeMessage =
         "Welcome to Vorn DJ: load a track onto a deck to start mixing.";
@@ -351,7 +355,7 @@ public:
     VSoundProcessChain& GetDeckEffectChain() { return m_effects.deckChain; }
     // The docked tab (the layout places it with PlaceDeckEffectsPanel) and
     // the instance in use (the floating one while its window shows).
-    VMultiEffectGUI& GetDeckEffectsPanel();
+    VMultiEffectGUI& GetDeckEffectsPanel() override;
     // The same, as it stands (built or not), for the tab that builds it.
     VMultiEffectGUI& GetDeckEffectsPanelAsIs() { return m_effects.deckPanel; }
     VMultiEffectGUI& GetDeckEffectsInUse();
@@ -409,23 +413,17 @@ public:
     bool EvKeySelectAll();
     bool EvKeySearch();
     void EvMouseWheel(int x, int y, int delta);
-    // Message 41: off while a library cell is edited or its search field
-    // has the focus.
-    void SetShortcutsEnabled(bool on) { m_commandState.keyShortcutsEnabled = on; }
-    bool AreShortcutsEnabled() const { return m_commandState.keyShortcutsEnabled; }
-    // A mapped MIDI event (message 10); continuous controls never pass
-    // through Command.
-    void ProcessMidiCommand(int command, const LMidiEvent& event);
-    // "Scratch Mode On/Off" (1641, 1642) of deck 0 or 1.
-    void ToggleMidiScratchMode(int deck);
-    // The mode's two ends: a jog touch, and the mode switched off.
-    void CmDeckMidiBeginScratch(int deck);
-    void CmMidiDisableScratchMode(int deck);
+    // The shortcuts' state (message 41) and the MIDI scratch modes and
+    // events (message 10), registered in the command table at construction.
+    KeyInput& GetKeyInput();
+    MidiInputFeature& GetMidiInput();
+    // MainKeyShell
+    void PadSelectionChanged() override;
+    bool IsVideoFullScreen() override;
+    void LeaveVideoFullScreen() override;
+    VVideoGUI& VisibleVideoList() override;
 
 private:
-    // They drive the decks, the strip and the panes as the window's own hand.
-    friend class MainDialogKeyHost;
-    friend class MainDialogMidiHost;
     std::unique_ptr<MainKeysAndMidi> m_keysAndMidi; // MainDialogKeysAndMidi.h
 
 public:
@@ -807,9 +805,9 @@ private:
     void ApplyMidiKnob(int id);
     void ShowDockedPanel(int tag, bool show);
     void PanelDocked(int tag, const char* record);
-    bool IsFloatingShown(int tag);
+    bool IsFloatingShown(int tag) override;
     void RefitToScreen();
-    int SelectedTag() const;
+    int SelectedTag() const override;
     // InfoBarQueueHost
     void InfoBarShow(const InfoBarMessage& message) override;
     void InfoBarHide() override;

@@ -1,7 +1,10 @@
 #include "MainDialogKeyHost.h"
 
-#include "MainDialog.h"
-#include "MainDialogVideo.h"
+#include <algorithm>
+#include <vector>
+
+#include "MainLayout.h"
+#include "MainShellPorts.h"
 
 #include "VAudioLibraryGui.h"
 
@@ -9,29 +12,42 @@
 
 #include "VMultiEffectGUI.h"
 
+#include "VFloatingEffectChainWindow.h"
+#include "VFloatingPlaylistWindow.h"
+#include "VFloatingSoundClipWindow.h"
+#include "VVideoGUI.h"
+
 #include "LKeyHandler.h"
 #include "LListView.h"
+#include "LTabBar.h"
+
+static_assert(int(VKeyInputHost::kMainWindow) == KeyInput::kMainWindow);
 
 VKeyInputHost::Window MainDialogKeyHost::KindOf(const VFloatingWindow& floating)
 {
-    if (&floating == &m_window.GetFloatingPlaylist())
+    if (&floating == &m_panes.floatingLibrary)
         return kLibraryWindow;
-    if (&floating == &m_window.GetFloatingSamples())
+    if (&floating == &m_panes.floatingSamples)
         return kSampleWindow;
-    if (&floating == &m_window.GetFloatingEffects())
+    if (&floating == &m_panes.floatingEffects)
         return kEffectWindow;
     return kOtherWindow;
+}
+
+VKeyInputHost::Window MainDialogKeyHost::ActiveWindow()
+{
+    return Window(m_keys.Front());
 }
 
 bool MainDialogKeyHost::IsFloatingShown(Window window)
 {
     switch (window) {
     case kLibraryWindow:
-        return m_window.IsFloatingShown(MainTabs::kLibrary);
+        return m_shell.IsFloatingShown(MainTabs::kLibrary);
     case kSampleWindow:
-        return m_window.IsFloatingShown(MainTabs::kSamples);
+        return m_shell.IsFloatingShown(MainTabs::kSamples);
     case kEffectWindow:
-        return m_window.IsFloatingShown(MainTabs::kEffects);
+        return m_shell.IsFloatingShown(MainTabs::kEffects);
     default:
         return false;
     }
@@ -39,7 +55,7 @@ bool MainDialogKeyHost::IsFloatingShown(Window window)
 
 int MainDialogKeyHost::SelectedTab()
 {
-    return m_window.m_tabBar.GetTabCount() > 0 ? m_window.SelectedTag() : kNoTab;
+    return m_panes.tabs.GetTabCount() > 0 ? m_shell.SelectedTag() : kNoTab;
 }
 
 bool MainDialogKeyHost::IsTextFieldFocused()
@@ -49,7 +65,7 @@ bool MainDialogKeyHost::IsTextFieldFocused()
 
 bool MainDialogKeyHost::AreShortcutsEnabled()
 {
-    return m_window.AreShortcutsEnabled();
+    return m_keys.ShortcutsEnabled();
 }
 
 bool MainDialogKeyHost::RunMappedKey(LKey key, const LKeyToCommandMap* map, size_t count)
@@ -59,30 +75,30 @@ bool MainDialogKeyHost::RunMappedKey(LKey key, const LKeyToCommandMap* map, size
 
 void MainDialogKeyHost::EnableControls()
 {
-    m_window.EnableControls();
+    m_menus.EnableControls();
 }
 
 VAudioLibraryGui* MainDialogKeyHost::Library(bool floating)
 {
-    VAudioLibraryGui* panel = floating ? dynamic_cast<VAudioLibraryGui*>(&m_window.GetFloatingPlaylist().GetPanel())
-                                       : &m_window.GetAudioLibraryGui();
+    VAudioLibraryGui* panel = floating ? dynamic_cast<VAudioLibraryGui*>(&m_panes.floatingLibrary.GetPanel())
+                                       : &m_panes.library;
     return panel != nullptr && panel->GetRootView() != nullptr ? panel : nullptr;
 }
 
 VSoundClipGUI& MainDialogKeyHost::Pads(bool floating)
 {
-    return floating ? m_window.GetFloatingSamples().GetSoundClipList() : m_window.GetSoundClipList();
+    return floating ? m_panes.floatingSamples.GetSoundClipList() : m_panes.pads;
 }
 
 VSoundClipBottomPanel& MainDialogKeyHost::SampleStrip(bool floating)
 {
-    return floating ? m_window.GetFloatingSamples().GetBottomPanel() : m_window.GetSoundClipStrip();
+    return floating ? m_panes.floatingSamples.GetBottomPanel() : m_panes.sampleStrip;
 }
 
 VMultiEffectGUI* MainDialogKeyHost::Effects(bool floating)
 {
-    VMultiEffectGUI* panel = floating ? dynamic_cast<VMultiEffectGUI*>(&m_window.GetFloatingEffects().GetPanel())
-                                      : &m_window.GetDeckEffectsPanel();
+    VMultiEffectGUI* panel = floating ? dynamic_cast<VMultiEffectGUI*>(&m_panes.floatingEffects.GetPanel())
+                                      : &m_shell.GetDeckEffectsPanel();
     return panel != nullptr && panel->HasWindow() && panel->GetCurrent().HasWindow() ? panel : nullptr;
 }
 
@@ -103,7 +119,7 @@ void MainDialogKeyHost::ClearSampleSearch(bool floating)
 {
     SampleStrip(floating).ClearSearchString();
     if (floating)
-        m_window.GetFloatingSamples().EvRefreshSearch();
+        m_panes.floatingSamples.EvRefreshSearch();
 }
 
 void MainDialogKeyHost::FocusLibrarySearch(bool floating)
@@ -144,7 +160,7 @@ size_t MainDialogKeyHost::PadCount(bool floating)
 void MainDialogKeyHost::SelectAllPads(bool floating)
 {
     Pads(floating).CmSelectAll();
-    m_window.Handlers().EvClipBottomPanelGUIUpdate();
+    m_shell.PadSelectionChanged();
 }
 
 size_t MainDialogKeyHost::DeckEffectCount()
@@ -178,31 +194,30 @@ void MainDialogKeyHost::ScrollLibrary(bool down)
 
 void MainDialogKeyHost::PadListWheel(int delta)
 {
-    if (m_window.GetSoundClipList().HasWindow())
-        m_window.GetSoundClipList().EvMouseWheel(0, 0, delta);
+    if (m_panes.pads.HasWindow())
+        m_panes.pads.EvMouseWheel(0, 0, delta);
 }
 
 // The video list shown (docked or floating, whichever is visible) and the
 // display's full screen.
 bool MainDialogKeyHost::IsVideoFullScreen()
 {
-    return m_window.GetVideo().Display().IsFullscreen();
+    return m_shell.IsVideoFullScreen();
 }
 
 void MainDialogKeyHost::LeaveVideoFullScreen()
 {
-    if (IsVideoFullScreen())
-        m_window.GetVideo().Display().CmStopFullscreen();
+    m_shell.LeaveVideoFullScreen();
 }
 
 size_t MainDialogKeyHost::VideoRowCount(bool)
 {
-    return size_t(std::max(m_window.GetVideo().Visible().GetRowCount(), 0));
+    return size_t(std::max(m_shell.VisibleVideoList().GetRowCount(), 0));
 }
 
 void MainDialogKeyHost::SelectAllVideoRows(bool)
 {
-    VVideoGUI& list = m_window.GetVideo().Visible();
+    VVideoGUI& list = m_shell.VisibleVideoList();
     std::vector<int> rows(size_t(std::max(list.GetRowCount(), 0)));
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = int(i);

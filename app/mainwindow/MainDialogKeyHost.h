@@ -4,18 +4,24 @@
 // docked or floating. A key taken from a floating window is answered as
 // that window's while it runs; every other key is the main window's.
 
+#include <utility>
+
+#include "KeyInput.h"
+#include "MainInputShell.h"
 #include "VKeyInput.h"
 
-class MainDialog;
-class VAudioLibraryGui;
+class LWindow;
+class ShellMenus;
 class VFloatingWindow;
-class VMultiEffectGUI;
-class VSoundClipBottomPanel;
-class VSoundClipGUI;
 
 class MainDialogKeyHost final : public VKeyInputHost {
 public:
-    explicit MainDialogKeyHost(MainDialog& window) : m_window(window) { }
+    // window: the one whose menus' keys run mapped keys' commands.
+    MainDialogKeyHost(MainKeyShell& shell, ShellMenus& menus, KeyInput& keys, LWindow& window,
+                      const MainKeyPanes& panes)
+        : m_shell(shell), m_menus(menus), m_keys(keys), m_window(window), m_panes(panes)
+    {
+    }
 
     // The floating window's own kind, kOtherWindow for none of ours.
     Window KindOf(const VFloatingWindow& floating);
@@ -23,14 +29,10 @@ public:
     template <typename F>
     bool InFloating(Window kind, F&& run)
     {
-        const Window before = m_active;
-        m_active = kind;
-        const bool handled = run();
-        m_active = before;
-        return handled;
+        return m_keys.InFront(int(kind), std::forward<F>(run));
     }
 
-    Window ActiveWindow() override { return m_active; }
+    Window ActiveWindow() override;
     bool IsFloatingShown(Window window) override;
     int SelectedTab() override;
     bool IsVideoFullScreen() override;
@@ -61,6 +63,9 @@ private:
     VSoundClipBottomPanel& SampleStrip(bool floating);
     VMultiEffectGUI* Effects(bool floating);
 
-    MainDialog& m_window;
-    Window m_active = kMainWindow;
+    MainKeyShell& m_shell;
+    ShellMenus& m_menus;
+    KeyInput& m_keys;
+    LWindow& m_window;
+    MainKeyPanes m_panes;
 };

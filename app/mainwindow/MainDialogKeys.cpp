@@ -4,7 +4,9 @@
 
 #include "MainDialog.h"
 
+#include "MainComposition.h"
 #include "MainDialogKeysAndMidi.h"
+#include "MainDialogVideo.h"
 
 #include "VAudioLibraryGui.h"
 #include "VKeyCommands.h"
@@ -20,12 +22,13 @@ const MainKeysAndMidi* gPaneKeysOwner = nullptr;
 
 } // namespace
 
-MainKeysAndMidi::MainKeysAndMidi(MainDialog& window)
-    : keyHost(window),
+MainKeysAndMidi::MainKeysAndMidi(MainKeyShell& shell, ShellMenus& menus, KeyInput& keys, LWindow& window,
+                                 const MainKeyPanes& panes, MainDialogMidiHost& midi)
+    : keyHost(shell, menus, keys, window, panes),
       keyInput(VKeyCommandsSingleton::Instance(), keyHost),
-      wheel(window),
-      midiHost(window),
-      monitor(VKeyCommandsMIDISingleton::Instance(), midiHost)
+      wheel(keyInput),
+      midiHost(midi),
+      monitor(VKeyCommandsMIDISingleton::Instance(), midi)
 {
     // Escape, select all and find in a floating window act on its pane.
     gPaneKeysOwner = this;
@@ -52,11 +55,6 @@ MainKeysAndMidi::~MainKeysAndMidi()
     VFloatingWindow::pPaneKeys = nullptr;
 }
 
-void MainDialogWheel::EvMouseWheel(int x, int y, int delta)
-{
-    m_window.EvMouseWheel(x, y, delta);
-}
-
 void MainDialog::DefineKeyCommands() const
 {
     VKeyCommands& keys = VKeyCommandsSingleton::Instance();
@@ -76,7 +74,10 @@ void MainDialog::InitKeysAndMidi()
     // has it bound.
     VAudioLibraryGui::SetKeyTextLookup(
         [](int command) { return KeyShortcutTextForCommand(VKeyCommandsSingleton::Instance(), command); });
-    m_keysAndMidi = std::make_unique<MainKeysAndMidi>(*this);
+    const MainKeyPanes panes { GetTabBar(),           GetAudioLibraryGui(),  GetSoundClipList(), GetSoundClipStrip(),
+                               GetFloatingPlaylist(), GetFloatingSamples(), GetFloatingEffects() };
+    m_keysAndMidi =
+        std::make_unique<MainKeysAndMidi>(*this, *this, *m_features->keyInput, *this, panes, *m_features->midiInput);
     m_keysAndMidi->wheel.MouseHandlerInit(*this);
     StartMidiMonitor();
 }
@@ -111,4 +112,25 @@ void MainDialog::EvMouseWheel(int x, int y, int delta)
 {
     if (m_keysAndMidi)
         m_keysAndMidi->keyInput.EvMouseWheel(x, y, delta);
+}
+
+void MainDialog::PadSelectionChanged()
+{
+    Handlers().EvClipBottomPanelGUIUpdate();
+}
+
+bool MainDialog::IsVideoFullScreen()
+{
+    return GetVideo().Display().IsFullscreen();
+}
+
+void MainDialog::LeaveVideoFullScreen()
+{
+    if (IsVideoFullScreen())
+        GetVideo().Display().CmStopFullscreen();
+}
+
+VVideoGUI& MainDialog::VisibleVideoList()
+{
+    return GetVideo().Visible();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The main window's keyboard, wheel and MIDI parts (MainDialogKeys.cpp,
+// The main window's keyboard, wheel and MIDI input parts (MainDialogKeys.cpp,
 // MainDialogMidi.cpp): the key input over the window and its panes, the
-// wheel's handler, and the MIDI monitor with the processing it feeds.
+// wheel's handler, and the MIDI monitor feeding the MIDI host the
+// composition holds.
 
 #include "MainDialogKeyHost.h"
 #include "MainDialogMidiHost.h"
@@ -11,27 +12,27 @@
 
 #include "LMouseHandler.h"
 
-class MainDialog;
-
-// Wheel turns anywhere over the main window.
+// Wheel turns anywhere over the main window, to the key input.
 class MainDialogWheel final : public LMouseHandler {
 public:
-    explicit MainDialogWheel(MainDialog& window) : m_window(window) { }
-    void EvMouseWheel(int x, int y, int delta) override;
+    explicit MainDialogWheel(VKeyInput& keys) : m_keys(keys) { }
+    void EvMouseWheel(int x, int y, int delta) override { m_keys.EvMouseWheel(x, y, delta); }
 
 private:
-    MainDialog& m_window;
+    VKeyInput& m_keys;
 };
 
-// Made once by the window's InitKeysAndMidi, which owns it.
+// Made once by the window's InitKeysAndMidi, which owns it; it goes before
+// the features it reaches.
 struct MainKeysAndMidi {
-    explicit MainKeysAndMidi(MainDialog& window);
+    MainKeysAndMidi(MainKeyShell& shell, ShellMenus& menus, KeyInput& keys, LWindow& window, const MainKeyPanes& panes,
+                    MainDialogMidiHost& midiHost);
     ~MainKeysAndMidi();
     MainKeysAndMidi(const MainKeysAndMidi&) = delete;
     MainKeysAndMidi& operator=(const MainKeysAndMidi&) = delete;
     MainDialogKeyHost keyHost;
     VKeyInput keyInput;
     MainDialogWheel wheel;
-    MainDialogMidiHost midiHost;
+    MainDialogMidiHost& midiHost;
     VMidiMonitor monitor;
 };

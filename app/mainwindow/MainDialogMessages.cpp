@@ -127,14 +127,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().UpdateTiming(static_cast<unsigned long>(a), int(b));
         break;
-    case kMessageMidiEvent: {
-        // The sender's event lives only for this call.
-        if (b == 0)
-            break;
-        const MainMidiEvent event = *reinterpret_cast<const MainMidiEvent*>(b);
-        h.ProcessMidiCommand(int(a & 0xFFFF), event);
-        break;
-    }
     case kMessageResetSyncDisplay:
         if (m_cmdStrip != nullptr)
             m_cmdStrip->GetSyncDisplay().Reset(DJDeckPosition(deck));
@@ -157,10 +149,6 @@ void MainDialog::EvInterWinMessage(int id, long a, long b)
         break;
     case kMessageTrackPlayCount: h.CmSetTrackPlaycount(a, text); break;
     case kMessageMoveLibraryRows: h.MoveAudioPlaylistItems(a, b); break;
-    case kMessageEditState:
-        state.keyShortcutsEnabled = a != 0;
-        EnableControls();
-        break;
     case kMessageFilesDroppedOnLibrary: h.EvFilesDroppedOnPlaylist(reinterpret_cast<const void*>(a)); break;
     case kMessageTrackDragStart:
         for (DJDeckGUI* p : m_cmdDecks)

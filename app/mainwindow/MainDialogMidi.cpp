@@ -1,8 +1,9 @@
-// The main window's MIDI: the monitor on the chosen controller and the
-// processing of its mapped events.
+// The main window's MIDI: the monitor on the chosen controller; the
+// processing of its mapped events is the MIDI host's (MainComposition).
 
 #include "MainDialog.h"
 
+#include "MainComposition.h"
 #include "MainDialogKeysAndMidi.h"
 
 void MainDialog::StartMidiMonitor()
@@ -25,36 +26,12 @@ VMidiMonitor* MainDialog::GetMidiInputMonitor() const
     return m_keysAndMidi ? &m_keysAndMidi->monitor : nullptr;
 }
 
-void MainDialog::ProcessMidiCommand(int command, const LMidiEvent& event)
+MidiInputFeature& MainDialog::GetMidiInput()
 {
-    if (!m_keysAndMidi)
-        return;
-    m_keysAndMidi->midiHost.SyncScratchModes();
-    m_keysAndMidi->midiHost.Processor().ProcessMidiCommand(command, event);
+    return m_features->midiInput->Feature();
 }
 
-void MainDialog::ToggleMidiScratchMode(int deck)
+KeyInput& MainDialog::GetKeyInput()
 {
-    // As the menu item does.
-    if (deck == 0 || deck == 1)
-        Command(deck == 0 ? kCmdScratchModeA : kCmdScratchModeB, 0);
-}
-
-void MainDialog::CmDeckMidiBeginScratch(int deck)
-{
-    if (!m_keysAndMidi || (deck != 0 && deck != 1))
-        return;
-    m_keysAndMidi->midiHost.SyncScratchModes();
-    m_keysAndMidi->midiHost.Processor().CmDeckMidiBeginScratch(deck);
-}
-
-void MainDialog::CmMidiDisableScratchMode(int deck)
-{
-    if (deck != 0 && deck != 1)
-        return;
-    m_commandState.midiScratchMode[deck] = false;
-    if (!m_keysAndMidi)
-        return;
-    m_keysAndMidi->midiHost.SyncScratchModes();
-    m_keysAndMidi->midiHost.Processor().CmMidiDisableScratchMode(deck);
+    return *m_features->keyInput;
 }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "CommandTable.h"
 #include "DeckPitch.h"
-#include "MainDialog.h"
-#include "MainMixer.h"
+#include "MainShellPorts.h"
+#include "Mixer.h"
 
 #include "VMidiMonitor.h"
 
@@ -14,10 +15,13 @@
 #include "DJDeckGUI.h"
 
 #include "LAlert.h"
+#include "LInterWinMessageHandler.h"
+#include "LWindow.h"
 
 namespace {
 
-constexpr int kPitchMax = 1000;
+constexpr int kPitchMax = DeckPitch::kPitchMax;
+constexpr int kPitchCentre = kPitchMax / 2;
 // A jog step before the waveform has been laid out: about 6 ms of audio.
 constexpr double kSamplesPerStepUnlaid = 256.0;
 
@@ -28,15 +32,24 @@ DJDeckPosition Position(int deck)
 
 } // namespace
 
-void MainDialogMidiHost::SyncScratchModes()
+MainDialogMidiHost::MainDialogMidiHost(MainShell& shell, LWindow& window, LInterWinMessageHandler& messages,
+                                       const CommandTable& table, DeckPitch& pitch, Crossfader& crossfader)
+    : m_shell(shell),
+      m_window(window),
+      m_messages(messages),
+      m_table(table),
+      m_pitch(pitch),
+      m_crossfader(crossfader),
+      m_processor(*this),
+      m_feature(shell.State(), *this)
 {
-    for (int deck = 0; deck < 2; ++deck)
-        m_processor.SetScratchMode(deck, m_window.GetCommandState().midiScratchMode[deck]);
 }
 
 void MainDialogMidiHost::MidiCommand(int command, const LMidiEvent& event)
 {
-    m_window.ProcessMidiCommand(command, event);
+    // The feature keeps the processing's scratch modes as the menus have
+    // them, so the event goes straight on.
+    m_processor.ProcessMidiCommand(command, event);
 }
 
 void MainDialogMidiHost::MidiDeviceFailed()
@@ -46,26 +59,51 @@ void MainDialogMidiHost::MidiDeviceFailed()
     alert._Run();
 }
 
+void MainDialogMidiHost::Process(int command, const LMidiEvent& event)
+{
+    m_processor.ProcessMidiCommand(command, event);
+}
+
+void MainDialogMidiHost::SetScratchMode(int deck, bool on)
+{
+    m_processor.SetScratchMode(deck, on);
+}
+
+void MainDialogMidiHost::BeginScratch(int deck)
+{
+    m_processor.CmDeckMidiBeginScratch(deck);
+}
+
+void MainDialogMidiHost::EndScratchMode(int deck)
+{
+    m_processor.CmMidiDisableScratchMode(deck);
+}
+
 void MainDialogMidiHost::Command(int id, int value)
 {
-    m_window.Command(id, value);
+    // The window's Command in short: the table's row, else the window's
+    // older dispatch; the controls refreshed once either way.
+    if (m_table.Perform(id, value))
+        m_shell.EnableControls();
+    else
+        m_window.Command(id, value);
 }
 
 void MainDialogMidiHost::EnableControls()
 {
-    m_window.EnableControls();
+    m_shell.EnableControls();
 }
 
 VDBEditSlider* MainDialogMidiHost::VolumeSlider(int slider)
 {
     switch (slider) {
     case kMasterVolume:
-        return m_window.m_cmdStrip != nullptr ? &m_window.m_cmdStrip->GetMainSlider() : nullptr;
+        return m_shell.CommandStrip() != nullptr ? &m_shell.CommandStrip()->GetMainSlider() : nullptr;
     case kHeadphoneVolume:
-        return m_window.m_cmdStrip != nullptr ? &m_window.m_cmdStrip->GetHeadphoneSlider() : nullptr;
+        return m_shell.CommandStrip() != nullptr ? &m_shell.CommandStrip()->GetHeadphoneSlider() : nullptr;
     case kDeckAVolume:
     case kDeckBVolume: {
-        DJDeckGUI* panel = m_window.DeckPanel(slider - kDeckAVolume);
+        DJDeckGUI* panel = m_shell.DeckPanel(slider - kDeckAVolume);
         return panel != nullptr ? &panel->GetVolumeSlider() : nullptr;
     }
     default:
@@ -92,25 +130,25 @@ void MainDialogMidiHost::SetVolumeLevel(int slider, int level)
 
 void MainDialogMidiHost::SetCrossfadePosition(int position)
 {
-    m_window.GetMixer().Feature().Crossfade().Move(position);
+    m_crossfader.Move(position);
 }
 
 void MainDialogMidiHost::SetPitchFromMidi(int deck, unsigned value)
 {
-    if (DJDeckGUI* panel = m_window.DeckPanel(deck))
+    if (DJDeckGUI* panel = m_shell.DeckPanel(deck))
         panel->SetPitchFromMidi(static_cast<int>(value));
 }
 
 void MainDialogMidiHost::SetEqPosition(int deck, int band, int position)
 {
-    DJDeckGUI* panel = m_window.DeckPanel(deck);
+    DJDeckGUI* panel = m_shell.DeckPanel(deck);
     if (panel != nullptr && band >= 0 && band < VEqualizerRack::kBands && panel->GetEqualizerRack().HasWindow())
         panel->GetEqualizerRack().Band(band).SetPosition(position);
 }
 
 void MainDialogMidiHost::BendStart(int deck, bool faster)
 {
-    DJDeckGUI* panel = m_window.DeckPanel(deck);
+    DJDeckGUI* panel = m_shell.DeckPanel(deck);
     if (panel == nullptr)
         return;
     if (faster)
@@ -122,92 +160,92 @@ void MainDialogMidiHost::BendStart(int deck, bool faster)
 void MainDialogMidiHost::BendEnd(int deck)
 {
     // As the panel's bend button does on release: back to the kept pitch.
-    DJDeckGUI* panel = m_window.DeckPanel(deck);
+    DJDeckGUI* panel = m_shell.DeckPanel(deck);
     if (panel != nullptr && panel->GetDeck() != nullptr)
-        m_window.EvInterWinMessage(DJDeckGUI::kMessagePitchBend, deck, panel->iSavedPitch);
+        m_messages.EvInterWinMessage(DJDeckGUI::kMessagePitchBend, deck, panel->iSavedPitch);
 }
 
 bool MainDialogMidiHost::IsDeckPlaying(int deck)
 {
-    return m_window.m_cmdConsole != nullptr && m_window.EngineDeck(deck) != nullptr &&
-           m_window.m_cmdConsole->IsDeckPlaying(deck);
+    return m_shell.CommandConsole() != nullptr && m_shell.EngineDeck(deck) != nullptr &&
+           m_shell.CommandConsole()->IsDeckPlaying(deck);
 }
 
 bool MainDialogMidiHost::IsVinylMode(int deck)
 {
-    const DJDeck* engineDeck = m_window.EngineDeck(deck);
+    const DJDeck* engineDeck = m_shell.EngineDeck(deck);
     return engineDeck != nullptr && engineDeck->scratchWhilePlaying;
 }
 
 bool MainDialogMidiHost::IsDeckScratching(int deck)
 {
-    return m_window.EngineDeck(deck) != nullptr && m_window.m_cmdConsole->IsDeckScratching(Position(deck));
+    return m_shell.EngineDeck(deck) != nullptr && m_shell.CommandConsole()->IsDeckScratching(Position(deck));
 }
 
 int MainDialogMidiHost::GetPitchSlider(int deck)
 {
-    DJDeckGUI* panel = m_window.DeckPanel(deck);
-    return panel != nullptr ? panel->GetPitchSlider().GetPitch() : MainDialog::kPitchCentre;
+    DJDeckGUI* panel = m_shell.DeckPanel(deck);
+    return panel != nullptr ? panel->GetPitchSlider().GetPitch() : kPitchCentre;
 }
 
 void MainDialogMidiHost::SetDeckPitch(int deck, int pitch)
 {
-    if (m_window.EngineDeck(deck) != nullptr)
-        m_window.GetDeckPitch().Pitch(deck, std::clamp(pitch, 0, kPitchMax));
+    if (m_shell.EngineDeck(deck) != nullptr)
+        m_pitch.Pitch(deck, std::clamp(pitch, 0, kPitchMax));
 }
 
 void MainDialogMidiHost::BeginMidiBend(int deck)
 {
     // The window's end of a scratch then sets the kept pitch back.
-    m_window.GetDeckPitch().BeginBend(deck);
+    m_pitch.BeginBend(deck);
 }
 
 int MainDialogMidiHost::AutoplayMode()
 {
-    return m_window.GetCommandState().autoplayMode;
+    return m_shell.State().autoplayMode;
 }
 
 void MainDialogMidiHost::ShowAutoplayRefusal()
 {
-    m_window.ShowAutoplayManualTip();
+    m_shell.ShowAutoplayManualTip();
 }
 
 void MainDialogMidiHost::StartMidiScratch(int deck)
 {
-    DJDeck* engineDeck = m_window.EngineDeck(deck);
+    DJDeck* engineDeck = m_shell.EngineDeck(deck);
     if (engineDeck == nullptr)
         return;
-    m_window.GetDeckPitch().CancelBend(deck);
-    m_window.m_cmdConsole->CmStartMidiScratch(Position(deck));
-    DJDeckGUI* panel = m_window.DeckPanel(deck);
+    m_pitch.CancelBend(deck);
+    m_shell.CommandConsole()->CmStartMidiScratch(Position(deck));
+    DJDeckGUI* panel = m_shell.DeckPanel(deck);
     if (panel != nullptr && panel->GetDeck() != nullptr)
         panel->ScratchStopLoop();
-    m_window.ShowDeckTransportState(deck);
-    m_window.SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
+    m_shell.ShowDeckTransportState(deck);
+    m_shell.SyncDisplayTiming(deck, engineDeck->GetCurrentPosition());
 }
 
 void MainDialogMidiHost::MidiScratch(int deck, int delta)
 {
-    DJDeck* engineDeck = m_window.EngineDeck(deck);
-    if (engineDeck == nullptr || !m_window.m_cmdConsole->IsDeckScratching(Position(deck)))
+    DJDeck* engineDeck = m_shell.EngineDeck(deck);
+    if (engineDeck == nullptr || !m_shell.CommandConsole()->IsDeckScratching(Position(deck)))
         return;
-    DJDeckGUI* panel = m_window.DeckPanel(deck);
+    DJDeckGUI* panel = m_shell.DeckPanel(deck);
     double perStep = panel != nullptr ? panel->GetScrollingWaveform().GetSamplesPerPixel() : 0.0;
     if (perStep <= 0.0)
         perStep = kSamplesPerStepUnlaid;
     const int amount = static_cast<int>(perStep * engineDeck->GetRate() * delta);
-    m_window.m_cmdConsole->CmMidiScratchToPosition(Position(deck), amount);
-    const int sample = m_window.m_cmdConsole->GetMidiScratchTarget(Position(deck));
+    m_shell.CommandConsole()->CmMidiScratchToPosition(Position(deck), amount);
+    const int sample = m_shell.CommandConsole()->GetMidiScratchTarget(Position(deck));
     if (panel != nullptr) {
         panel->GetScrollingWaveform().ScratchWave(sample);
         panel->GetOverviewWaveform().SetFrameNow(sample);
         panel->UpdateDeckTime(DJDeck::OutputSampleToTime(sample));
     }
-    m_window.SyncDisplayTiming(deck, sample);
+    m_shell.SyncDisplayTiming(deck, sample);
 }
 
 void MainDialogMidiHost::EndScratch(int deck)
 {
-    if (m_window.EngineDeck(deck) != nullptr)
-        m_window.GetDeckPitch().EndScratch(deck);
+    if (m_shell.EngineDeck(deck) != nullptr)
+        m_pitch.EndScratch(deck);
 }

@@ -1,28 +1,50 @@
 #pragma once
-// The main window's side of MIDI processing: controls move the window's own
+// The window's side of MIDI processing: controls move the window's own
 // sliders as a hand would (so Safe Live Mode and the engine see each move),
-// the crossfader and the bends go through the window's verbs, and the jog
-// wheel scratches a stopped deck or bends a playing one. The knob and jog
-// timers (ids of this handler's own) apply the last stored value.
+// buttons run their commands through the command table, the crossfader and
+// the pitch go to their features, and the jog wheel scratches a stopped deck
+// or bends a playing one. The knob and jog timers (ids of this handler's
+// own) apply the last stored value. It gives the MIDI input feature its
+// processing and holds it.
 
+#include "MidiInputFeature.h"
 #include "VMidiCommandProcessor.h"
 #include "VMidiMonitor.h"
 
 #include "LTimerHandler.h"
 
-class MainDialog;
+class CommandTable;
+class Crossfader;
+class DeckPitch;
+class LInterWinMessageHandler;
+class LWindow;
+class MainShell;
 class VDBEditSlider;
 
-class MainDialogMidiHost final : public VMidiHost, public VMidiCommandTarget, public LTimerHandler {
+class MainDialogMidiHost final : public VMidiHost,
+                                 public VMidiCommandTarget,
+                                 public LTimerHandler,
+                                 public MidiProcessing {
 public:
-    explicit MainDialogMidiHost(MainDialog& window) : m_window(window), m_processor(*this) { }
-    VMidiCommandProcessor& Processor() { return m_processor; }
-    // Takes the window's "Scratch Mode On/Off" flags into the processing.
-    void SyncScratchModes();
+    // window: the alerts' parent and the commands no row has; messages: the
+    // window's, for the bend's end.
+    MainDialogMidiHost(MainShell& shell, LWindow& window, LInterWinMessageHandler& messages, const CommandTable& table,
+                       DeckPitch& pitch, Crossfader& crossfader);
+    MainDialogMidiHost(const MainDialogMidiHost&) = delete;
+    MainDialogMidiHost& operator=(const MainDialogMidiHost&) = delete;
 
-    // VMidiCommandTarget: message 10, sent at once.
+    MidiInputFeature& Feature() { return m_feature; }
+    VMidiCommandProcessor& Processor() { return m_processor; }
+
+    // VMidiCommandTarget: the monitor's mapped events, sent at once.
     void MidiCommand(int command, const LMidiEvent& event) override;
     void MidiDeviceFailed() override;
+
+    // MidiProcessing
+    void Process(int command, const LMidiEvent& event) override;
+    void SetScratchMode(int deck, bool on) override;
+    void BeginScratch(int deck) override;
+    void EndScratchMode(int deck) override;
 
     // VMidiHost
     void Command(int id, int value) override;
@@ -52,6 +74,12 @@ public:
 private:
     VDBEditSlider* VolumeSlider(int slider);
 
-    MainDialog& m_window;
+    MainShell& m_shell;
+    LWindow& m_window;
+    LInterWinMessageHandler& m_messages;
+    const CommandTable& m_table;
+    DeckPitch& m_pitch;
+    Crossfader& m_crossfader;
     VMidiCommandProcessor m_processor;
+    MidiInputFeature m_feature;
 };

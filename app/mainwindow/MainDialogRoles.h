@@ -16,13 +16,6 @@
 class LWindow;
 struct MenuSnapshot;
 
-// One MIDI channel event as the MIDI monitor passes it with message 10.
-struct MainMidiEvent {
-    uint32_t ticks = 0;
-    uint8_t status = 0, data1 = 0, data2 = 0;
-    uint32_t milliseconds = 0;
-};
-
 // The owners of actions the dispatch hands on.
 enum class MainRole : uint8_t {
     kNone = 0,    // done inside the dispatch itself: always available
@@ -129,15 +122,6 @@ public:
 
     // The maker's other programs (by command id) and the companion editor.
     virtual void LaunchProgram(int command) { NotBuilt("LaunchProgram", { command }); }
-
-    // MIDI.
-    virtual void CmMidiDisableScratchMode(int deck) { NotBuilt("CmMidiDisableScratchMode", { deck }); }
-    virtual void CmDeckMidiBeginScratch(int deck) { NotBuilt("CmDeckMidiBeginScratch", { deck }); }
-    // Runs with the main window's own copy of the event.
-    virtual void ProcessMidiCommand(int command, const MainMidiEvent& event)
-    {
-        NotBuilt("ProcessMidiCommand", { command, event.status | event.data1 << 8, event.data2 });
-    }
 
 protected:
     // Where an action without an owner ends; a fake records it.

@@ -7,7 +7,6 @@
 #include "MainMenuTable.h"
 #include "MainSampleList.h"
 
-#include "LMidiEvent.h"
 #include "VKeyCommands.h"
 
 #include "LProcessInterfaceVoid.h"
@@ -203,23 +202,3 @@ void MainAudioLibraryTab::ShowPanel(bool show)
         m_main.GetAudioLibraryGui().ShowWindow(show);
 }
 
-void MainWindowHandlers::CmMidiDisableScratchMode(int deck)
-{
-    m_main.CmMidiDisableScratchMode(deck);
-}
-
-void MainWindowHandlers::CmDeckMidiBeginScratch(int deck)
-{
-    m_main.CmDeckMidiBeginScratch(deck);
-}
-
-void MainWindowHandlers::ProcessMidiCommand(int command, const MainMidiEvent& event)
-{
-    LMidiEvent midi;
-    midi.ticks = event.ticks;
-    midi.status = event.status;
-    midi.data1 = event.data1;
-    midi.data2 = event.data2;
-    midi.timeMs = static_cast<int32_t>(event.milliseconds);
-    m_main.ProcessMidiCommand(command, midi);
-}

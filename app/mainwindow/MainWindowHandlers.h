@@ -80,11 +80,6 @@ public:
     bool IsVideoDisplayVisible() override;
     bool IsVideoControlsVisible() override;
     // ---- end of video
-    // ---- MIDI scratch mode and mapped controller events
-    void CmMidiDisableScratchMode(int deck) override;
-    void CmDeckMidiBeginScratch(int deck) override;
-    void ProcessMidiCommand(int command, const MainMidiEvent& event) override;
-    // ---- end of MIDI
     // ---- preferences
     // Message 13 opens the preferences at the Audio page.
     void CmSettingsAtPage(int page) override;

@@ -12,6 +12,7 @@
 #include "LMidiEvent.h"
 #include "MainMixer.h"
 #include "MainMenuTable.h"
+#include "MidiInputFeature.h"
 #include "VKeyCommandTables.h"
 #include "VMidiCommandProcessor.h"
 #include "support/DeckWindowFixture.h"
@@ -64,7 +65,7 @@ TEST_F(CommandTableMainWindow, AKeyAMenuItemAMidiNoteAndThePanelEachPlayDeckA)
               LMidiEvent note;
               note.status = 0x90;
               note.data2 = 100;
-              main->ProcessMidiCommand(MainCommand::kCmdPlayPauseA, note);
+              main->GetMidiInput().Process(MainCommand::kCmdPlayPauseA, note);
           },
           true },
         { "panel", [&] { main->GetDeckPanel(0).Command(DJDeckGUI::kIdPlay, 0); }, false },
@@ -174,7 +175,7 @@ TEST_F(CommandTableMainWindow, AKeyAMenuItemAMidiKnobAndTheStripEachMoveTheMix)
               LMidiEvent knob;
               knob.status = 0xB0;
               knob.data2 = 0;
-              main->ProcessMidiCommand(MainCommand::kCmdCrossfadeSlider, knob);
+              main->GetMidiInput().Process(MainCommand::kCmdCrossfadeSlider, knob);
           },
           0 },
         { "strip", [&] { main->EvInterWinMessage(MainCommand::kMessageCrossfader, 30, 0); }, 30 },

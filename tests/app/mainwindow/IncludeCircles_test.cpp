@@ -144,8 +144,7 @@ TEST(IncludeCircles, FindsACircleAndOnlyACircle)
 // must leave this list too, so the list never claims more than is true.
 const std::set<std::string> kPartsInACircle = {
     "MainAudioEditor", "MainComposition", "MainDebugQuestion", "MainDeckAutoplay", "MainDeckCues", "MainDeckPitch",
-    "MainDeckTransport", "MainDialog", "MainDialogKeyHost", "MainDialogKeysAndMidi", "MainDialogMidiHost",
-    "MainDialogVideo", "MainEffectsFeature", "MainMixer", "MainSafeLive", "MainSampleList", "MainSamples",
+    "MainDeckTransport", "MainDialog", "MainDialogVideo", "MainEffectsFeature", "MainMixer", "MainSafeLive", "MainSampleList", "MainSamples",
     "MainVideoFeature", "MainWindowHandlers",
 };
 

@@ -6,6 +6,7 @@
 #include "DJConsoleGUI.h"
 #include "LMenu.h"
 #include "MainMenuTable.h"
+#include "MidiInputFeature.h"
 #include "support/DialogTestSupport.h"
 #include "support/KeyTestSupport.h"
 #include "support/MenuItemText.h"
@@ -87,7 +88,7 @@ TEST_F(MainCommands, EachIdReachesItsActionFollowedByOneRefresh)
         // rows: DeckCues_test, and CueLoopCommands on the engine.
         // Sync (1497, 1498) and Pitch Lock (1586, 1587) are the deck pitch's
         // rows: DeckPitch_test, and PitchSyncScratch on the engine.
-        { 1641, { "CmDeckMidiBeginScratch(0)" } },
+        { 1641, {} }, // Scratch Mode: the MIDI input's processing (MidiScratchModeTogglesPerDeck, MainMidiDecks)
         { 1433, {} }, // Play/Pause of an empty deck
         { 1527, {} }, // Clear Deck of an empty deck
         // Reset Deck (1521, 1522) is the deck transport's row: DeckTransport_test.
@@ -188,10 +189,15 @@ TEST_F(MainCommands, ShuffleRebuildsTheOrderOnlyWhenSwitchedOn)
 
 TEST_F(MainCommands, MidiScratchModeTogglesPerDeck)
 {
-    EXPECT_EQ(Run(1642), (Calls { "CmDeckMidiBeginScratch(1)" }));
+    // The mode is the MIDI input's, kept in the window's state: nothing is
+    // handed on.
+    EXPECT_EQ(Run(1642), Calls {});
     EXPECT_TRUE(main.GetCommandState().midiScratchMode[1]);
+    EXPECT_TRUE(main.GetMidiInput().ScratchMode(1));
     EXPECT_FALSE(main.GetCommandState().midiScratchMode[0]);
-    EXPECT_EQ(Run(1642), (Calls { "CmMidiDisableScratchMode(1)" }));
+    EXPECT_EQ(Run(1642), Calls {});
+    EXPECT_FALSE(main.GetCommandState().midiScratchMode[1]);
+    EXPECT_FALSE(main.GetMidiInput().ScratchMode(1));
 }
 
 TEST_F(MainCommands, OpenRecordingFolderHandsTheFolderToTheDesktopWhole)

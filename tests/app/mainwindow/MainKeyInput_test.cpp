@@ -94,11 +94,11 @@ TEST(MainKeyInput, KeysRunTheirCommandsInTheMainWindow)
 
     // Shortcuts off (a library cell edited): Space runs nothing.
     main.commands.clear();
-    main.SetShortcutsEnabled(false);
+    main.GetKeyInput().SetShortcutsEnabled(false);
     SendKey(main, GDK_KEY_space, 0, true, [] { return true; });
     SendKey(main, GDK_KEY_space, 0, false, [] { return true; });
     EXPECT_FALSE(main.Ran(1433));
-    main.SetShortcutsEnabled(true);
+    main.GetKeyInput().SetShortcutsEnabled(true);
 
     // A key changed in the preferences is used from the first press on.
     VKeyCommands& keys = VKeyCommandsSingleton::Instance();

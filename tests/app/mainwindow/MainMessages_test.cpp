@@ -10,6 +10,7 @@
 #include "LMenu.h"
 #include "LThreadRunOnMainThread.h"
 #include "MainMenuTable.h"
+#include "MidiInputFeature.h"
 #include "NullAudioDevice.h"
 #include "support/DeckTestKit.h"
 #include "support/DialogTestSupport.h"
@@ -26,19 +27,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-// Checks that the MIDI event handed on is the window's own copy.
-class MidiCopyHandlers : public RecordingHandlers {
-public:
-    void ProcessMidiCommand(int command, const MainMidiEvent& event) override
-    {
-        RecordingHandlers::ProcessMidiCommand(command, event);
-        copied = &event != sent;
-    }
-    const MainMidiEvent* sent = nullptr;
-    bool copied = false;
-};
-
-class MainMessages : public MainWindowTest<MidiCopyHandlers> {
+class MainMessages : public MainWindowTest<RecordingHandlers> {
 protected:
     void TearDown() override
     {
@@ -157,16 +146,15 @@ TEST_F(MainMessages, PointerSizedValuesArriveWhole)
     handlers.calls.clear();
     main.SendInterWinMessage(39, big, big + 1);
     EXPECT_EQ(handlers.calls, (Calls { "MoveAudioPlaylistItems(1099511627776,1099511627777)" }));
-    // A MIDI event is copied before its command runs.
+    // A MIDI event, by its address, runs the command in the low bits:
+    // Scratch Mode On/Off of deck A. (The event's copy: Input_test.)
     MainMidiEvent event;
     event.status = 0x90;
     event.data1 = 0x24;
     event.data2 = 0x7F;
-    handlers.sent = &event;
-    handlers.calls.clear();
-    main.SendInterWinMessage(10, 0x10000 + 1433, reinterpret_cast<long>(&event));
-    EXPECT_EQ(handlers.calls, (Calls { "ProcessMidiCommand(1433,9360,127)" }));
-    EXPECT_TRUE(handlers.copied);
+    ASSERT_FALSE(main.GetCommandState().midiScratchMode[0]);
+    main.SendInterWinMessage(10, 0x10000 + 1641, reinterpret_cast<long>(&event));
+    EXPECT_TRUE(main.GetCommandState().midiScratchMode[0]);
 }
 
 TEST_F(MainMessages, MessagesCarryingAddressesAreTakenOnlyWhenSent)

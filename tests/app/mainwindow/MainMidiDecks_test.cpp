@@ -8,6 +8,7 @@
 #include "LMidiEvent.h"
 #include "MainMenuTable.h"
 #include "MidiInput.h"
+#include "MidiInputFeature.h"
 #include "VKeyCommands.h"
 #include "VMidiMonitor.h"
 #include "support/DeckWindowFixture.h"
@@ -44,7 +45,7 @@ protected:
         LMidiEvent event;
         event.status = 0xB0;
         event.data2 = static_cast<uint8_t>(value);
-        main->ProcessMidiCommand(command, event);
+        main->GetMidiInput().Process(command, event);
     }
     int Slider(int deck) { return main->GetDeckPanel(deck).GetPitchSlider().GetPitch(); }
     int Band(int deck, int band) { return main->GetDeckPanel(deck).GetEqualizerRack().Band(band).GetPosition(); }
