@@ -28,19 +28,24 @@
 MainComposition::MainComposition(MainDialog& window, CommandTable& table)
 {
     // A refused row is reported by the table itself, at start-up.
-    deckTransport = std::make_unique<MainDeckTransport>(window);
+    MainCommandState& state = window.State();
+    // The transport unsyncs through pitch: pitch is made first, its rows
+    // still follow the transport's.
+    deckPitch = std::make_unique<MainDeckPitch>(window, window, window, window, state);
+    deckTransport = std::make_unique<MainDeckTransport>(window, window, window, window, window, state,
+                                                        deckPitch->Pitch());
     deckTransport->Transport().Register(table);
     mixer = std::make_unique<MainMixer>(window);
     mixer->Feature().Register(table);
-    deckPitch = std::make_unique<MainDeckPitch>(window);
     deckPitch->Pitch().Register(table);
-    safeLive = std::make_unique<MainSafeLive>(window);
+    safeLive = std::make_unique<MainSafeLive>(window, window, state);
     safeLive->Mode().Register(table);
-    deckCues = std::make_unique<MainDeckCues>(window);
+    deckCues = std::make_unique<MainDeckCues>(window, window, window, window, window, state,
+                                              deckTransport->Transport());
     deckCues->Cues().Register(table);
     samples = std::make_unique<MainSamples>(window);
     samples->Feature().Register(table);
-    deckAutoplay = std::make_unique<MainDeckAutoplay>(window);
+    deckAutoplay = std::make_unique<MainDeckAutoplay>(window, window, window, window, state);
     deckAutoplay->Autoplay().Register(table);
     effectsFeature = std::make_unique<MainEffectsFeature>(window);
     effectsFeature->Feature().Register(table);

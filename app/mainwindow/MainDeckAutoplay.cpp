@@ -2,7 +2,7 @@
 
 #include "MainAutoplay.h"
 #include "MainAutoplayParts.h"
-#include "MainDialog.h"
+#include "MainCommandIds.h"
 
 #include "LPlayList.h"
 
@@ -10,38 +10,24 @@
 
 #include "LMenu.h"
 
-MainDeckAutoplay::MainDeckAutoplay(MainDialog& main) : m_main(main), m_autoplay(*this, *this) { }
+MainDeckAutoplay::MainDeckAutoplay(ShellDecks& decks, ShellMenus& menus, ShellLists& lists, ShellAutoplay& window,
+                                   MainCommandState& state)
+    : m_decks(decks), m_menus(menus), m_lists(lists), m_window(window), m_state(state), m_autoplay(*this, *this)
+{
+}
 
 MainDeckAutoplay::~MainDeckAutoplay() = default;
 
+MainAutoplay& MainDeckAutoplay::Made() const
+{
+    if (!m_parts)
+        m_parts = m_window.MakeAutoplayParts();
+    return m_parts->autoplay;
+}
+
 MainAutoplay& MainDeckAutoplay::Rules()
 {
-    if (m_parts)
-        return m_parts->autoplay;
-    m_parts = std::make_unique<MainAutoplayParts>(m_main);
-    MainAutoplayParts& parts = *m_parts;
-    MainDialog& main = m_main;
-    parts.decks.to = &parts.consoleDecks;
-    parts.consoleDecks.SetPanels(&main.m_deckPanels[0], &main.m_deckPanels[1]);
-    parts.consoleDecks.onDeckItem = [&main](int deck, long id) { main.SetDeckRow(deck, int(id)); };
-    parts.consoleDecks.onCrossfader = [&main](int position) {
-        main.m_commandState.crossfaderPosition = position;
-        main.m_consoleStrip.GetCrossFader().SetPosition(position);
-    };
-    parts.consoleDecks.stopConverting = [&main](int deck) { main.Handlers().StopConverting(deck); };
-    // Autoplay loads through the window's own path (cached copies,
-    // conversion, cue points), never with an alert.
-    parts.consoleDecks.loadItem = [&main](int deck, int id) {
-        const int mode = main.m_commandState.autoplayMode;
-        main.m_commandState.autoplayMode = mode != 0 ? mode : 1;
-        const bool loaded = main.CmAddValidFileToDeck(deck, id);
-        main.m_commandState.autoplayMode = mode;
-        return loaded;
-    };
-    parts.loading.main = &main;
-    parts.loading.host = &parts.host;
-    main.SetAutoplayLoading(&parts.loading);
-    return parts.autoplay;
+    return Made();
 }
 
 void MainDeckAutoplay::SetDecks(MainAutoplayDecks* decks)
@@ -58,7 +44,7 @@ void MainDeckAutoplay::SetClock(std::function<int64_t()> clock)
 
 bool MainDeckAutoplay::FeedToOn() const
 {
-    return m_parts ? m_parts->host.FeedToOn() : MainAutoplayWindowHost(m_main).FeedToOn();
+    return m_parts ? m_parts->host.FeedToOn() : m_window.AutoplayFeedToOn();
 }
 
 void MainDeckAutoplay::SwitchOnOrOff()
@@ -108,7 +94,7 @@ void MainDeckAutoplay::FeedToSettingChanged()
 
 bool MainDeckAutoplay::Running() const
 {
-    return m_main.m_commandState.autoplayMode != 0 || m_main.GetAutoplay().IsOn();
+    return m_state.autoplayMode != 0 || Made().IsOn();
 }
 
 void MainDeckAutoplay::Tick()
@@ -119,44 +105,41 @@ void MainDeckAutoplay::Tick()
 void MainDeckAutoplay::FollowMode()
 {
     const int mode = Rules().Mode();
-    if (m_main.m_commandState.autoplayMode == mode)
+    if (m_state.autoplayMode == mode)
         return;
-    m_main.m_commandState.autoplayMode = mode;
-    m_main.CheckMenuItems();
-    m_main.EnableControls();
+    m_state.autoplayMode = mode;
+    m_menus.CheckMenuItems();
+    m_menus.EnableControls();
 }
 
 void MainDeckAutoplay::ShowShuffle(bool on)
 {
     LMainMenu::CheckMenuItem(unsigned(MainCommand::kShuffle), on);
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->EnableControls();
+    if (DJConsoleGUI* strip = m_decks.CommandStrip())
+        strip->EnableControls();
 }
 
 void MainDeckAutoplay::ShowFeedToColumn(bool on)
 {
-    m_main.m_audioLibraryGui.ShowFeedToColumn(on);
-    if (m_main.GetFloatingPlaylist().HasWindow())
-        if (auto* floating = dynamic_cast<VAudioPlaylistHandler*>(&m_main.GetFloatingPlaylist().GetPanel()))
-            floating->ShowFeedToColumn(on);
+    m_lists.ShowFeedToColumn(on);
 }
 
 void MainDeckAutoplay::RefreshLibrary()
 {
-    m_main.RefreshAudioLibrary();
+    m_lists.RefreshAudioLibrary();
 }
 
 std::vector<int> MainDeckAutoplay::SelectedItems() const
 {
     std::vector<int> ids;
-    for (const LPlayItem* item : m_main.GetSelectedLibraryItems())
+    for (const LPlayItem* item : m_lists.GetSelectedLibraryItems())
         ids.push_back(item->GetOrder());
     return ids;
 }
 
 void MainDeckAutoplay::ShowManualMixingTip()
 {
-    DJConsoleGUI* strip = m_main.m_cmdStrip;
+    DJConsoleGUI* strip = m_decks.CommandStrip();
     if (strip != nullptr && strip->IsCoolButtonDown(DJConsoleGUI::kIdAutoPlay))
         strip->BubbleTipRun(strip->FindControl(DJConsoleGUI::kIdAutoPlay), DeckAutoplay::kManualMixingTip, -1, -1, 0);
 }

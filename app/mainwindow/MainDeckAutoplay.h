@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "DeckAutoplay.h"
+#include "MainShellPorts.h"
 
 class MainAutoplay;
 class MainAutoplayDecks;
-class MainDialog;
-struct MainAutoplayParts;
 
 class MainDeckAutoplay final : public AutoplayRules, public AutoplayWindow {
 public:
-    explicit MainDeckAutoplay(MainDialog& main);
+    MainDeckAutoplay(ShellDecks& decks, ShellMenus& menus, ShellLists& lists, ShellAutoplay& window,
+                     MainCommandState& state);
     MainDeckAutoplay(const MainDeckAutoplay&) = delete;
     MainDeckAutoplay& operator=(const MainDeckAutoplay&) = delete;
 
@@ -51,7 +51,13 @@ public:
     void ShowManualMixingTip() override;
 
 private:
-    MainDialog& m_main;
+    ShellDecks& m_decks;
+    ShellMenus& m_menus;
+    ShellLists& m_lists;
+    ShellAutoplay& m_window;
+    MainCommandState& m_state;
     DeckAutoplay m_autoplay;
-    std::unique_ptr<MainAutoplayParts> m_parts; // MainAutoplayParts.h
+    // Made on first use, also by a question that only reads them.
+    mutable std::unique_ptr<MainAutoplayParts> m_parts; // MainAutoplayParts.h
+    MainAutoplay& Made() const;
 };

@@ -4,8 +4,9 @@
 // behind the window's guards.
 
 #include "DeckCues.h"
+#include "MainShellPorts.h"
 
-class MainDialog;
+class DeckTransport;
 
 class MainDeckCues final : public CueDecks,
                             public CueState,
@@ -14,7 +15,18 @@ class MainDeckCues final : public CueDecks,
                             public CueBeatLoops,
                             public CueWindow {
 public:
-    explicit MainDeckCues(MainDialog& main) : m_main(main), m_cues(*this, *this, *this, *this, *this, *this) { }
+    MainDeckCues(ShellDecks& decks, ShellGuards& guards, ShellMenus& menus, ShellTracks& tracks, ShellCues& kept,
+                 MainCommandState& state, DeckTransport& transport)
+        : m_decks(decks),
+          m_guards(guards),
+          m_menus(menus),
+          m_tracks(tracks),
+          m_kept(kept),
+          m_state(state),
+          m_transport(transport),
+          m_cues(*this, *this, *this, *this, *this, *this)
+    {
+    }
     MainDeckCues(const MainDeckCues&) = delete;
     MainDeckCues& operator=(const MainDeckCues&) = delete;
 
@@ -65,6 +77,12 @@ public:
     void RefreshDeckView(int deck) override;
 
 private:
-    MainDialog& m_main;
+    ShellDecks& m_decks;
+    ShellGuards& m_guards;
+    ShellMenus& m_menus;
+    ShellTracks& m_tracks;
+    ShellCues& m_kept;
+    MainCommandState& m_state;
+    DeckTransport& m_transport;
     DeckCues m_cues;
 };

@@ -3,8 +3,7 @@
 // panels, the sync display and the menus, behind the window's guards.
 
 #include "DeckPitch.h"
-
-class MainDialog;
+#include "MainShellPorts.h"
 
 class MainDeckPitch final : public PitchDecks,
                             public PitchConsole,
@@ -12,7 +11,12 @@ class MainDeckPitch final : public PitchDecks,
                             public PitchScratching,
                             public PitchModes {
 public:
-    explicit MainDeckPitch(MainDialog& main) : m_main(main), m_pitch(*this, *this, *this, *this, *this) { }
+    MainDeckPitch(ShellDecks& decks, ShellGuards& guards, ShellMenus& menus, ShellPitchHooks& hooks,
+                  MainCommandState& state)
+        : m_decks(decks), m_guards(guards), m_menus(menus), m_hooks(hooks), m_state(state),
+          m_pitch(*this, *this, *this, *this, *this)
+    {
+    }
     MainDeckPitch(const MainDeckPitch&) = delete;
     MainDeckPitch& operator=(const MainDeckPitch&) = delete;
 
@@ -63,6 +67,10 @@ private:
     // The sync display's beat cycle and play time, and the cue texts.
     void ShowDeckTiming(int deck);
 
-    MainDialog& m_main;
+    ShellDecks& m_decks;
+    ShellGuards& m_guards;
+    ShellMenus& m_menus;
+    ShellPitchHooks& m_hooks;
+    MainCommandState& m_state;
     DeckPitch m_pitch;
 };

@@ -3,8 +3,9 @@
 // panels the window's commands work on, behind the window's guards.
 
 #include "DeckTransport.h"
+#include "MainShellPorts.h"
 
-class MainDialog;
+class DeckPitch;
 
 class MainDeckTransport final : public TransportDecks,
                                 public TransportWindow,
@@ -12,7 +13,18 @@ class MainDeckTransport final : public TransportDecks,
                                 public TransportSafeLive,
                                 public TransportSeeking {
 public:
-    explicit MainDeckTransport(MainDialog& main) : m_main(main), m_transport(*this, *this, *this, *this, *this) { }
+    MainDeckTransport(ShellDecks& decks, ShellGuards& guards, ShellMenus& menus, ShellStatus& status,
+                      ShellTracks& tracks, MainCommandState& state, DeckPitch& pitch)
+        : m_decks(decks),
+          m_guards(guards),
+          m_menus(menus),
+          m_status(status),
+          m_tracks(tracks),
+          m_state(state),
+          m_pitch(pitch),
+          m_transport(*this, *this, *this, *this, *this)
+    {
+    }
     MainDeckTransport(const MainDeckTransport&) = delete;
     MainDeckTransport& operator=(const MainDeckTransport&) = delete;
 
@@ -53,6 +65,12 @@ public:
     void Seek(int deck, long position) override;
 
 private:
-    MainDialog& m_main;
+    ShellDecks& m_decks;
+    ShellGuards& m_guards;
+    ShellMenus& m_menus;
+    ShellStatus& m_status;
+    ShellTracks& m_tracks;
+    MainCommandState& m_state;
+    DeckPitch& m_pitch;
     DeckTransport m_transport;
 };

@@ -123,6 +123,7 @@ class MainDialog : public LMainWindow,
                    public MainTutorialHost,
                    public MainCommand,
                    public MainTimers,
+                   public ShellTracks, public ShellCues, public ShellPitchHooks, public ShellLists, public ShellAutoplay,
                    public MainShell,
                    public MainKeyShell, public KeyInputControls {
 public:
@@ -226,6 +227,8 @@ public:
     void InfoBarShowNextMessage() { m_infoRows.ShowNext(); }
     void CmHideCurrentlyVisibleMessage() { m_infoRows.HideCurrent(); }
     void EvTutorialEvents(int step) { m_tutorial.EvTutorialEvents(step); }
+    int TutorialStep() const override { return m_tutorial.GetStep(); }
+    void TutorialEvent(int step) override { Handlers().EvTutorialEvents(step); }
 
     // DJConsoleGUIHost
     bool IsShuffleMode() const override;
@@ -422,6 +425,10 @@ public:
     bool IsVideoFullScreen() override;
     void LeaveVideoFullScreen() override;
     VVideoGUI& VisibleVideoList() override;
+    bool MidiScratchMode(int deck) const override;
+    void TurnOnMidiScratchMode(int deck) override;
+    void BeginMidiScratch(int deck) override;
+    void EndMidiScratchMode(int deck) override;
 
 private:
     std::unique_ptr<MainKeysAndMidi> m_keysAndMidi; // MainDialogKeysAndMidi.h
@@ -487,11 +494,13 @@ public:
     // takes it, null for all files); false when cancelled.
     bool ResolveFilePath(LPlayItem& item, const char* filter);
     void CmResolveSelectedFilePaths(LWindow& window, int listId, LPlayList& list, const char* filter);
-    void RefreshAudioLibrary();
+    void RefreshAudioLibrary() override;
+    void ShowFeedToColumn(bool on) override;
+    VSoundClipGUI& SoundClipsInUse() override;
     void MoveAudioPlaylistItems(int from, int to);
     void CmAudioSortCompleted();
     // The selected rows' items of the visible panel, in row order.
-    std::vector<LPlayItem*> GetSelectedLibraryItems();
+    std::vector<LPlayItem*> GetSelectedLibraryItems() override;
     int GetSelectedLibraryCount();
     void CmRemoveSelectedPlaylistFiles();
     bool DeleteTrackFromIterator(LPlayItem*& item, bool& autoplayAffected);
@@ -507,7 +516,7 @@ public:
     // found again by that file when the id went stale); -1 when the deck
     // holds no library track. A track that has left the library gives -1 and
     // is told once on the info bar, naming what was not saved (what).
-    long DeckLibraryId(int deck, const char* what);
+    long DeckLibraryId(int deck, const char* what) override;
     LPlayItem* DeckLibraryItem(int deck, const char* what);
 
     // Adding and exporting (MainDialogLibraryImport.cpp).
@@ -606,7 +615,6 @@ public:
     // window's guards (Safe Live Mode, autoplay), and then brings the deck
     // panels, the console strip, the sync display and the menus up to date.
     static constexpr const char* kAutoplayManualTip = "Disable Autoplay to enable manual mixing.";
-    static constexpr const char* kCueLockTip = "Cue Points are currently locked. Press here to unlock them.";
     static constexpr const char* kSaveLoopTitle = "Save Loop To Sample";
     static constexpr const char* kSaveLoopFilter = "Vorn DJ Sample (*.wav)";
     static constexpr const char* kSaveLoopProgress = "Saving Loop";
@@ -635,6 +643,9 @@ public:
     void CmResetDeck(DJDeckPosition deck);
     void CmClearDeck(DJDeckPosition deck);
     void CmDeckClearGUI(DJDeckPosition deck);
+    void ClearDeckView(int deck) override { CmDeckClearGUI(DJDeckPosition(deck)); }
+    DJDeck* OwnConsoleDeck(int deck) override;
+    void StopDeckConverting(int deck) override;
     LdB<signed char> GetDeckVolume(DJDeckPosition deck) const;
     void EvStopAudioPlayback();
     void djcntfLevel(const LDBMultiChannel<LdB<signed char>>& levels, DJDeckPosition position) override;
@@ -650,9 +661,10 @@ public:
     // of the window in MainDialogDeckCues.cpp).
     DeckCues& GetDeckCues();
     void CmSaveDeckLoop(DJDeckPosition deck);
-    void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n);
-    void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value);
-    void UpdateAllCuePoints(int itemId);
+    void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n) override;
+    void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value) override;
+    void UpdateAllCuePoints(int itemId) override;
+    void SaveDeckLoop(int deck) override { CmSaveDeckLoop(DJDeckPosition(deck)); }
     // The loop running on the deck written to path (through a temporary
     // file renamed when whole); the job's result, no file unless 0.
     LProcessResult SaveDeckLoopToFile(DJDeck& deck, const char* path);
@@ -684,19 +696,15 @@ private:
     void SyncDisplayTiming(int deck, int samples) override;
     void ShowDeckTransportState(int deck) override;
     // A cue point set or cleared: its button, the library item, the menu.
-    void CuePointChanged(int deck, unsigned long n);
+    void CuePointChanged(int deck, unsigned long n) override;
     LPlayItem* LibraryItemById(int itemId);
-    void IncreaseLoadedPlayCount(int itemId);
+    void IncreaseLoadedPlayCount(int itemId) override;
 
     MainDeckControlsState m_deck; // MainDeckControls.h
     // The features, built at construction over their window adapters, each
     // registering its rows in the command table (MainComposition.h).
     std::unique_ptr<MainComposition> m_features;
-    friend class MainDeckTransport;
     friend class MainMixer;
-    friend class MainDeckPitch;
-    friend class MainSafeLive;
-    friend class MainDeckCues;
 
 public:
     // ---- end of deck transport, cue points and beat loops, pitch, sync, scratch and crossfade
@@ -721,11 +729,9 @@ public:
     void SetAutoplayClock(std::function<int64_t()> clock);
 
     short RunAutoplayAlert(LAlert& alert) { return RunAlert(alert); }
+    std::unique_ptr<MainAutoplayParts> MakeAutoplayParts() override;
+    bool AutoplayFeedToOn() const override;
 
-private:
-    friend class MainDeckAutoplay;
-
-public:
     // ---- end of autoplay
 
     // ---- preferences

@@ -36,11 +36,20 @@ void MainAutoplayWindowHost::SetFeedToAttribute(int id, const char* text)
         item->Attributes().SetString("feedto", text);
 }
 
-bool MainAutoplayWindowHost::FeedToOn() const
+namespace {
+
+bool FeedToSettingOn()
 {
     char value[kSettingValueBytes] = "";
     _LUserSettingGetString("Settings", "FeedTo", "", value);
     return value[0] != 0 && std::strcmp(value, "0") != 0;
+}
+
+} // namespace
+
+bool MainAutoplayWindowHost::FeedToOn() const
+{
+    return FeedToSettingOn();
 }
 
 bool MainAutoplayWindowHost::ShuffleOn() const
@@ -114,6 +123,46 @@ void MainAutoplayParts::Loading::SetAutoplayPosition(int deck, int id)
 {
     MainAutoplay& autoplay = main->GetAutoplay();
     autoplay.SetPosition(host->FeedToOn() ? deck : 0, id);
+}
+
+std::unique_ptr<MainAutoplayParts> MainDialog::MakeAutoplayParts()
+{
+    auto made = std::make_unique<MainAutoplayParts>(*this);
+    MainAutoplayParts& parts = *made;
+    parts.decks.to = &parts.consoleDecks;
+    parts.consoleDecks.SetPanels(&m_deckPanels[0], &m_deckPanels[1]);
+    parts.consoleDecks.onDeckItem = [this](int deck, long id) { SetDeckRow(deck, int(id)); };
+    parts.consoleDecks.onCrossfader = [this](int position) {
+        m_commandState.crossfaderPosition = position;
+        m_consoleStrip.GetCrossFader().SetPosition(position);
+    };
+    parts.consoleDecks.stopConverting = [this](int deck) { Handlers().StopConverting(deck); };
+    // Autoplay loads through the window's own path (cached copies,
+    // conversion, cue points), never with an alert.
+    parts.consoleDecks.loadItem = [this](int deck, int id) {
+        const int mode = m_commandState.autoplayMode;
+        m_commandState.autoplayMode = mode != 0 ? mode : 1;
+        const bool loaded = CmAddValidFileToDeck(deck, id);
+        m_commandState.autoplayMode = mode;
+        return loaded;
+    };
+    parts.loading.main = this;
+    parts.loading.host = &parts.host;
+    SetAutoplayLoading(&parts.loading);
+    return made;
+}
+
+bool MainDialog::AutoplayFeedToOn() const
+{
+    return FeedToSettingOn();
+}
+
+void MainDialog::ShowFeedToColumn(bool on)
+{
+    m_audioLibraryGui.ShowFeedToColumn(on);
+    if (m_floatingPlaylist.HasWindow())
+        if (auto* floating = dynamic_cast<VAudioPlaylistHandler*>(&m_floatingPlaylist.GetPanel()))
+            floating->ShowFeedToColumn(on);
 }
 
 MainAutoplay& MainDialog::GetAutoplay()

@@ -135,6 +135,24 @@ void MainDialog::IncreaseLoadedPlayCount(int itemId)
     item->Attributes().SetInt("playtimes", count < kMaxPlayCount ? count + 1 : count);
 }
 
+DJDeck* MainDialog::OwnConsoleDeck(int deck)
+{
+    return IsDeck(deck) && m_console != nullptr ? m_console->GetDeck(DJDeckPosition(deck)) : nullptr;
+}
+
+void MainDialog::StopDeckConverting(int deck)
+{
+    if (m_converters != nullptr)
+        Handlers().StopConverting(deck);
+}
+
+// Safe Live Mode reaches the sample list in use: the floating one while it shows.
+VSoundClipGUI& MainDialog::SoundClipsInUse()
+{
+    return m_floatingSamples.HasWindow() && m_floatingSamples.IsWindowVisible() ? m_floatingSamples.GetSoundClipList()
+                                                                                : m_soundClips;
+}
+
 // ---- transport
 
 void MainDialog::CmPlayDeck(unsigned long position)

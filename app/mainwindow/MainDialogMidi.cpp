@@ -31,6 +31,26 @@ MidiInputFeature& MainDialog::GetMidiInput()
     return m_features->midiInput->Feature();
 }
 
+bool MainDialog::MidiScratchMode(int deck) const
+{
+    return m_features->midiInput->Feature().ScratchMode(deck);
+}
+
+void MainDialog::TurnOnMidiScratchMode(int deck)
+{
+    GetMidiInput().TurnOnScratchMode(deck);
+}
+
+void MainDialog::BeginMidiScratch(int deck)
+{
+    GetMidiInput().BeginScratch(deck);
+}
+
+void MainDialog::EndMidiScratchMode(int deck)
+{
+    GetMidiInput().TurnOffScratchMode(deck);
+}
+
 KeyInput& MainDialog::GetKeyInput()
 {
     return *m_features->keyInput;

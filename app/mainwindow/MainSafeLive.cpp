@@ -1,6 +1,6 @@
 #include "MainSafeLive.h"
 
-#include "MainDialog.h"
+#include "MainCommandIds.h"
 
 #include "LMenu.h"
 
@@ -12,65 +12,64 @@
 
 bool MainSafeLive::IsOn() const
 {
-    return m_main.m_commandState.safeLiveMode;
+    return m_state.safeLiveMode;
 }
 
 void MainSafeLive::SetOn(bool on)
 {
-    m_main.m_commandState.safeLiveMode = on;
+    m_state.safeLiveMode = on;
 }
 
 bool MainSafeLive::IsAnyDeckPlaying() const
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsAnyDeckPlaying();
+    return m_decks.CommandConsole() != nullptr && m_decks.CommandConsole()->IsAnyDeckPlaying();
 }
 
 bool MainSafeLive::IsOutputRunning() const
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsOutputRunning();
+    return m_decks.CommandConsole() != nullptr && m_decks.CommandConsole()->IsOutputRunning();
 }
 
 bool MainSafeLive::IsDeckPlaying(int deck) const
 {
-    return m_main.m_cmdConsole != nullptr && m_main.m_cmdConsole->IsDeckPlaying(deck);
+    return m_decks.CommandConsole() != nullptr && m_decks.CommandConsole()->IsDeckPlaying(deck);
 }
 
 bool MainSafeLive::IsDeckFadedOut(int deck) const
 {
     // The crossfader shuts deck A out at 100 and deck B at 0.
-    const int fader = m_main.m_commandState.crossfaderPosition;
+    const int fader = m_state.crossfaderPosition;
     return (deck == 0 && fader == 100) || (deck == 1 && fader == 0);
 }
 
 bool MainSafeLive::IsDeckHeard(int deck) const
 {
-    return m_main.m_cmdStrip != nullptr && m_main.m_cmdStrip->IsDeckActionUnsafe(deck);
+    const DJConsoleGUI* strip = m_decks.CommandStrip();
+    return strip != nullptr && strip->IsDeckActionUnsafe(deck);
 }
 
 void MainSafeLive::ShowMode(bool on)
 {
     LMainMenu::CheckMenuItem(unsigned(MainCommand::kSafeLiveMode), on);
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->CmSetSafeMode(on);
+    if (DJConsoleGUI* strip = m_decks.CommandStrip())
+        strip->CmSetSafeMode(on);
 }
 
 void MainSafeLive::CopyToPanels(bool on)
 {
-    for (DJDeckGUI* panel : m_main.m_cmdDecks) {
+    for (int deck = 0; deck < 2; ++deck) {
+        DJDeckGUI* panel = m_decks.DeckPanel(deck);
         if (panel == nullptr)
             continue;
         panel->bSafeLiveMode = on;
         panel->GetScrollingWaveform().bSafeLiveMode = on;
         panel->GetOverviewWaveform().bSafeLiveMode = on;
     }
-    VSoundClipGUI& samples = m_main.m_floatingSamples.HasWindow() && m_main.m_floatingSamples.IsWindowVisible()
-                                 ? m_main.m_floatingSamples.GetSoundClipList()
-                                 : m_main.m_soundClips;
-    samples.bSafeLiveMode = on;
+    m_lists.SoundClipsInUse().bSafeLiveMode = on;
 }
 
 void MainSafeLive::ShowRefusal()
 {
-    if (m_main.m_cmdStrip != nullptr)
-        m_main.m_cmdStrip->CmShowSafeModeBubbleTip();
+    if (DJConsoleGUI* strip = m_decks.CommandStrip())
+        strip->CmShowSafeModeBubbleTip();
 }

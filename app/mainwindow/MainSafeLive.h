@@ -2,13 +2,15 @@
 // Safe Live Mode over the window: the flag in its command state, the console,
 // the strip, the deck panels and the sample panel.
 
+#include "MainShellPorts.h"
 #include "SafeLiveMode.h"
-
-class MainDialog;
 
 class MainSafeLive final : public SafeLiveState, public SafeLiveConsole, public SafeLiveShow {
 public:
-    explicit MainSafeLive(MainDialog& main) : m_main(main), m_mode(*this, *this, *this) { }
+    MainSafeLive(ShellDecks& decks, ShellLists& lists, MainCommandState& state)
+        : m_decks(decks), m_lists(lists), m_state(state), m_mode(*this, *this, *this)
+    {
+    }
     MainSafeLive(const MainSafeLive&) = delete;
     MainSafeLive& operator=(const MainSafeLive&) = delete;
 
@@ -28,6 +30,8 @@ public:
     void ShowRefusal() override;
 
 private:
-    MainDialog& m_main;
+    ShellDecks& m_decks;
+    ShellLists& m_lists;
+    MainCommandState& m_state;
     SafeLiveMode m_mode;
 };

@@ -99,3 +99,83 @@ public:
 protected:
     ~MainShell() = default;
 };
+
+#include <memory>
+#include <vector>
+
+class LPlayItem;
+class VSoundClipGUI;
+struct MainAutoplayParts;
+
+// The library track each deck holds and the window's own console, as the
+// deck features reach them.
+class ShellTracks {
+public:
+    // The library item of the deck's track, -1 for none (a track that left
+    // the library is told once, naming what was not saved).
+    virtual long DeckLibraryId(int deck, const char* what) = 0;
+    virtual void IncreaseLoadedPlayCount(int itemId) = 0;
+    // A deck of the console the window owns; null before it has one.
+    virtual DJDeck* OwnConsoleDeck(int deck) = 0;
+    // The deck's running conversion stopped (when there are converters).
+    virtual void StopDeckConverting(int deck) = 0;
+    // The deck's panel and the sync display emptied after a clear.
+    virtual void ClearDeckView(int deck) = 0;
+
+protected:
+    ~ShellTracks() = default;
+};
+
+// Cue points and loops as the track's library item keeps them.
+class ShellCues {
+public:
+    // A cue point set or cleared: its button, the library item, the menu.
+    virtual void CuePointChanged(int deck, unsigned long n) = 0;
+    virtual void SaveCuePoint(int itemId, DJDeck& deck, unsigned long n) = 0;
+    virtual void SaveDeckCueBeatLoop(int itemId, unsigned long n, int value) = 0;
+    virtual void UpdateAllCuePoints(int itemId) = 0;
+    // The running loop saved as a sound clip (asks where).
+    virtual void SaveDeckLoop(int deck) = 0;
+
+protected:
+    ~ShellCues() = default;
+};
+
+// The tutorial and the MIDI scratch mode, as pitch reaches them.
+class ShellPitchHooks {
+public:
+    virtual int TutorialStep() const = 0;
+    virtual void TutorialEvent(int step) = 0;
+    // The MIDI scratch mode of a deck: on, a jog touch begins a scratch.
+    virtual bool MidiScratchMode(int deck) const = 0;
+    virtual void TurnOnMidiScratchMode(int deck) = 0;
+    virtual void BeginMidiScratch(int deck) = 0;
+    virtual void EndMidiScratchMode(int deck) = 0;
+
+protected:
+    ~ShellPitchHooks() = default;
+};
+
+// The library and sample lists as they show now (docked or floating).
+class ShellLists {
+public:
+    virtual VSoundClipGUI& SoundClipsInUse() = 0;
+    virtual void ShowFeedToColumn(bool on) = 0;
+    virtual void RefreshAudioLibrary() = 0;
+    // The selected rows' items of the visible panel, in row order.
+    virtual std::vector<LPlayItem*> GetSelectedLibraryItems() = 0;
+
+protected:
+    ~ShellLists() = default;
+};
+
+// Autoplay's rules over the window, made on first use.
+class ShellAutoplay {
+public:
+    virtual std::unique_ptr<MainAutoplayParts> MakeAutoplayParts() = 0;
+    // The "FeedTo" setting, read before the rules are made.
+    virtual bool AutoplayFeedToOn() const = 0;
+
+protected:
+    ~ShellAutoplay() = default;
+};

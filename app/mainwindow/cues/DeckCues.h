@@ -127,6 +127,8 @@ public:
     // The loop lengths, shortest (an eighth of a beat) to longest (32 beats).
     static constexpr int kLoopLengths = 12;
     static constexpr double kShortestLoopBeats = 0.125, kLongestLoopBeats = 32.0;
+    // The lock button's tip while the cue points are locked.
+    static constexpr const char* kCueLockTip = "Cue Points are currently locked. Press here to unlock them.";
 
     DeckCues(CueDecks& decks, CueState& state, CuePoints& points, CueStore& store, CueBeatLoops& loops,
              CueWindow& window)

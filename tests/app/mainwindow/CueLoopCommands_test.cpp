@@ -117,7 +117,7 @@ TEST_F(CueLoopCommands, ClearingACueWritesMinusOneAndLockedCuesStayWithTheLockTi
     main->GetDeckCues().ClearCue(0, 2);
     EXPECT_NE(Deck(0).GetCuePoint(2)->position, VCuePoint::kNotSet);
     EXPECT_EQ(Attribute(id, "cuemarkpos2"), before);
-    EXPECT_STREQ(TipText(), MainDialog::kCueLockTip);
+    EXPECT_STREQ(TipText(), DeckCues::kCueLockTip);
     main->Command(1495, 0); // unlock
     EXPECT_FALSE(Deck(0).cueBeatLock);
     main->GetDeckCues().ClearCue(0, 2);
