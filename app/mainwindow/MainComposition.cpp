@@ -2,6 +2,7 @@
 
 #include "MainDeckAutoplay.h"
 #include "MainDeckCues.h"
+#include "MainDeckDisplay.h"
 #include "MainDeckPitch.h"
 #include "MainDeckTransport.h"
 #include "MainDialog.h"
@@ -15,6 +16,7 @@
 
 #include "DeckAutoplay.h"
 #include "DeckCues.h"
+#include "DeckDisplay.h"
 #include "DeckPitch.h"
 #include "DeckTransport.h"
 #include "Effects.h"
@@ -42,6 +44,9 @@ MainComposition::MainComposition(MainDialog& window, CommandTable& table)
     deckAutoplay->Autoplay().Register(table);
     effectsFeature = std::make_unique<MainEffectsFeature>(window);
     effectsFeature->Feature().Register(table);
+    deckDisplay = std::make_unique<MainDeckDisplay>(window, window, window.GetTutorial());
+    deckDisplay->Display().Register(table);
+    window.RegisterShellRows(table);
 }
 
 MainComposition::~MainComposition() = default;

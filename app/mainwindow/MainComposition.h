@@ -9,6 +9,7 @@
 class CommandTable;
 class MainDeckAutoplay;
 class MainDeckCues;
+class MainDeckDisplay;
 class MainDeckPitch;
 class MainDeckTransport;
 class MainDialog;
@@ -35,5 +36,6 @@ struct MainComposition {
     std::unique_ptr<MainSamples> samples;
     std::unique_ptr<MainDeckAutoplay> deckAutoplay;
     std::unique_ptr<MainEffectsFeature> effectsFeature;
+    std::unique_ptr<MainDeckDisplay> deckDisplay;
     std::unique_ptr<MainVideoFeature> videoFeature; // null until AddVideo
 };
